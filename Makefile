@@ -1,0 +1,40 @@
+# The two commands of the README. Both install what a fresh Debian machine lacks first.
+#   make run   - release build, then start the timing server and the console
+#   make test  - sanitized build with warnings as errors, then every test through CTest
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+# A fresh clone in another folder reuses the compiler cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+ASAN_DIR := build/asan
+RELEASE_DIR := build/release
+
+.PHONY: setup test run build-test build-release bench format
+
+setup:
+	./scripts/setup
+
+build-test: setup
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	      -DTARVEX_SANITIZE=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+
+test: build-test
+	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS) --timeout 300
+
+build-release: setup
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEX_TESTS=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: build-release
+	./scripts/run $(RELEASE_DIR)/bin
+
+bench: build-release
+	$(RELEASE_DIR)/bin/tarvex_bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i

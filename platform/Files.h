@@ -1,0 +1,39 @@
+// File helpers over POSIX. Data files are replaced atomically so that a crash never leaves a
+// half-written file: write a temp file beside the target, fsync it, rename it over the target,
+// fsync the folder. Callable from any thread; no shared state.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Replaces `path` with `data`. Returns false (and leaves the old file as it was, removing the
+// temp file) when any step fails; `error` then says which step and why.
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view data,
+                           std::string* error = nullptr);
+
+// Reads a whole file. std::nullopt when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Flushes a folder's entry table to disk, after a rename or a removal inside it.
+bool SyncFolder(const std::filesystem::path& folder);
+
+struct FolderEntry {
+    std::filesystem::path path;  // full path
+    std::string relative;        // path relative to the walked root, '/'-separated
+    bool isFolder = false;
+    std::uintmax_t size = 0;
+    std::int64_t lastWrite = 0;  // seconds since 1970 (UTC)
+    int depth = 0;               // 0 for entries directly in the root
+};
+
+// Walks a folder depth-first in name order; symbolic links are reported but never followed.
+// The visitor returns false to stop. Returns false when the root cannot be read.
+bool WalkFolder(const std::filesystem::path& root, const std::function<bool(const FolderEntry&)>& visit,
+                bool recursive = true);
+
+}  // namespace platform

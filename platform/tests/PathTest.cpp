@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/Path.h"
+#include "platform/tests/TempFolder.h"
+
+using platform::ResolveBelow;
+
+TEST(ResolveBelow, ConfinesSystemPathsToTheirFolder) {
+    TempFolder home;
+    struct Row {
+        const char* name;
+        const char* relative;
+        const char* expected;  // nullptr: refused
+    } rows[] = {
+        {"backslashes", "Config\\Server.ini", "Config/Server.ini"},
+        {"slashes", "Config/Server.ini", "Config/Server.ini"},
+        {"dot and empty parts", ".\\Log\\\\a.log", "Log/a.log"},
+        {"empty is the folder itself", "", "."},
+        {"parent", "..\\etc\\passwd", nullptr},
+        {"parent in the middle", "Config\\..\\..\\x", nullptr},
+        {"parent that stays inside is still refused", "Config\\..\\x", nullptr},
+        {"absolute", "/etc/passwd", nullptr},
+        {"absolute with backslash", "\\etc\\passwd", nullptr},
+        {"drive", "C:\\Windows", nullptr},
+        {"drive-relative", "C:x", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto result = ResolveBelow(home.Path(), row.relative);
+        if (row.expected == nullptr) {
+            EXPECT_FALSE(result.has_value());
+        } else {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(result->lexically_relative(home.Path()).lexically_normal(),
+                      std::filesystem::path(row.expected).lexically_normal());
+        }
+    }
+}
+
+TEST(ResolveBelow, RefusesSymbolicLinksThatLeaveTheFolder) {
+    TempFolder home;
+    TempFolder outside;
+    std::filesystem::create_directory_symlink(outside.Path(), home.Path() / "escape");
+    std::filesystem::create_directory(home.Path() / "inner");
+    std::filesystem::create_directory_symlink(home.Path() / "inner", home.Path() / "alias");
+
+    EXPECT_FALSE(ResolveBelow(home.Path(), "escape\\file.txt").has_value());
+    EXPECT_FALSE(ResolveBelow(home.Path(), "escape").has_value());
+    EXPECT_TRUE(ResolveBelow(home.Path(), "alias\\file.txt").has_value());
+}
+
+TEST(ProgramFolder, HomeArgumentIsTakenOutOfTheArguments) {
+    TempFolder temp;
+    std::string home = (temp.Path() / "made").string();
+    std::string a0 = "prog", a1 = "--home", a3 = "--other";
+    char* argv[] = {a0.data(), a1.data(), home.data(), a3.data(), nullptr};
+    int argc = 4;
+    platform::ProgramFolder::Initialise(argc, argv);
+    EXPECT_EQ(argc, 2);
+    EXPECT_STREQ(argv[1], "--other");
+    EXPECT_EQ(argv[2], nullptr);
+    EXPECT_EQ(platform::ProgramFolder::Get(), std::filesystem::path(home));
+    EXPECT_TRUE(std::filesystem::is_directory(home));
+    auto ini = platform::ProgramFolder::Resolve("Config\\Server.ini");
+    ASSERT_TRUE(ini.has_value());
+    EXPECT_EQ(*ini, std::filesystem::path(home) / "Config" / "Server.ini");
+}
