@@ -1,0 +1,102 @@
+// Growable byte block with a read/write position and typed little-endian writes and reads.
+// Every record and message body of the system is written with it, in an order that writer and
+// reader agree on; the encoding carries no tags and no padding.
+//
+// Ownership: the buffer owns its block. Threads: one thread at a time; buffers move between
+// threads only through the guarded message queues.
+//
+// Reads never pass the data length: a short or hostile body (a count larger than the bytes
+// left) throws a CQRVException* with the operation's trace text before anything is allocated.
+// With auto-grow off (after SetSize), a write past the capacity or SetPosition past it throws.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CKXBuffer {
+public:
+    // Allocates `size` bytes; capacity and growth step = size; data length 0; auto-grow on.
+    explicit CKXBuffer(DWORD size);
+    virtual ~CKXBuffer();
+
+    CKXBuffer(const CKXBuffer&) = delete;
+    CKXBuffer& operator=(const CKXBuffer&) = delete;
+
+    BYTE* GetData();
+    const BYTE* GetData() const { return m_data; }
+
+    // Position to the start; the data length is unchanged.
+    void Reset();
+    // Moves the position to `offset` from the start and returns the previous offset.
+    DWORD SetPosition(DWORD offset);
+    // Makes room for n bytes at the position and extends the data length to cover them.
+    void SetNewSize(DWORD n);
+    // Fixes the data length at n, reallocates to a multiple of the growth step, auto-grow off.
+    void SetSize(DWORD n);
+
+    DWORD GetDataLength() const { return m_dataLength; }
+    DWORD GetCapacity() const { return m_capacity; }
+    DWORD GetGrowthStep() const { return m_growthStep; }
+    DWORD GetOffset() const { return m_offset; }
+    bool IsAutoGrow() const { return m_autoGrow != 0; }
+    // Bytes between the position and the data length (0 when the position is past it).
+    DWORD GetBytesLeft() const;
+
+    CKXBuffer& operator<<(BYTE value);
+    CKXBuffer& operator<<(char value);
+    CKXBuffer& operator<<(WORD value);
+    CKXBuffer& operator<<(DWORD value);
+    CKXBuffer& operator<<(int value);
+    CKXBuffer& operator<<(QRVTIME value);
+    CKXBuffer& operator<<(double value);
+    CKXBuffer& operator<<(const std::string& value);
+    CKXBuffer& operator<<(const std::vector<BYTE>& value);
+
+    CKXBuffer& operator>>(BYTE& value);
+    CKXBuffer& operator>>(WORD& value);
+    CKXBuffer& operator>>(DWORD& value);
+    CKXBuffer& operator>>(int& value);
+    CKXBuffer& operator>>(QRVTIME& value);
+    CKXBuffer& operator>>(double& value);
+    CKXBuffer& operator>>(std::string& value);
+    CKXBuffer& operator>>(std::vector<BYTE>& value);
+
+    // Raw bytes at the position, for file blocks and frames; bounded like the typed operations.
+    void WriteBytes(const void* bytes, DWORD length);
+    void ReadBytes(void* bytes, DWORD length);
+
+protected:
+    void SetGrowthStep(DWORD step) { m_growthStep = step; }
+    // Replaces the block by exactly `length` bytes copied from `bytes`: capacity = data length
+    // = length, position at the start; growth step and auto-grow stay.
+    void AssignBody(const BYTE* bytes, DWORD length);
+
+private:
+    // Makes room for a write of `length` bytes (or checks the room with auto-grow off) and
+    // returns where it goes; the caller stores the bytes and the position advances.
+    BYTE* Room(DWORD length);
+    // Checks that `length` bytes are left before the data length and returns where they are;
+    // the position advances past them.
+    const BYTE* Take(DWORD length);
+    // A DWORD count and the bytes, made room for in one step; and its bounded reader.
+    void PutCounted(const void* bytes, size_t count);
+    const BYTE* TakeCounted(DWORD& count);
+    void Reallocate(DWORD capacity, DWORD keep);
+
+    BYTE* m_data = nullptr;
+    DWORD m_offset = 0;  // the position, as a distance from the block start
+    DWORD m_capacity = 0;
+    DWORD m_growthStep = 0;
+    DWORD m_dataLength = 0;
+    BOOL m_autoGrow = 1;
+};
+
+// A buffer for larger blocks (backups, upload tables, feed pages): starts with 1024 bytes and
+// the growth step its creator gives until the first growth.
+class CKXGrowBuffer : public CKXBuffer {
+public:
+    explicit CKXGrowBuffer(DWORD growthStep);
+    ~CKXGrowBuffer() override;
+};
