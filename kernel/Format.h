@@ -1,0 +1,118 @@
+// The shared formatting and conversion functions: times, gaps, points, versions and transponder
+// numbers to text and back, the clock in QRVTIME, buffer compression and CRC-32, and trace lines.
+//
+// These fix how every time and gap looks wherever the system shows or prints one, so their texts
+// are exact and tests pin them character by character.
+//
+// Threads: every function may be called from any thread. Results are owned strings; nothing is
+// kept between calls except the translator and the trace switch, both set once at start-up and
+// read atomically.
+#pragma once
+
+#include <fmt/printf.h>
+
+#include <cstddef>
+#include <string>
+
+#include "kernel/QRVException.h"
+#include "platform/Types.h"
+
+// ---- Times, gaps, points ------------------------------------------------------------------------
+
+// A time of day or a duration in microseconds as "h:mm:ss" plus `decimals` (1-4) truncated
+// fraction digits. Compact leaves out zero hours and zero minutes ("1:05.500", "0.000").
+// A value of more than 50 days shows its time of day; up to 50 days every hour is kept (49:00:00).
+// QRVTIME_NONE gives dashes shaped like a time ("--:--:--.---", compact "-.---"); with a decimal
+// count outside 0-4 it gives the dashes without a fraction.
+std::string TimeToString(QRVTIME time, bool compact, int decimals);
+
+// A gap value: 0 and QRVTIME_NONE give "-"; a positive value whose low 48 bits are zero counts
+// laps in its top 16 bits ("2 Laps", translated); anything else is a time difference, negative
+// ones with "-", positive ones with "+" when `plusSign` is set.
+std::string GapToString(INT64 gap, bool plusSign, bool compact, int decimals);
+
+// Points as "%g"; magnitudes of 0.0001 or less give "0".
+std::string PointsToString(double points);
+
+// Reads "h:mm:ss.ffff"; parts that are missing count 0. The digits after the point are a whole
+// number of milliseconds (".345" is 345 ms, ".5" is 5 ms), as the system writes 3-decimal times.
+// Never fails: text that stops matching ends the reading there.
+INT64 StringToTime(const std::string& text);
+
+// Takes the part of `text` before the first `separator` off its front and returns it. The final
+// part comes back whole (its first CR and first LF removed) and leaves `text` empty; the call
+// after that returns "" with `last` set. `last` is cleared otherwise.
+std::string SplitString(std::string& text, char separator, bool& last);
+
+// ---- Versions -----------------------------------------------------------------------------------
+
+// Packed version: major in bits 24-31, minor in bits 16-23, build in bits 0-15.
+DWORD MakeVersion(DWORD major, DWORD minor, DWORD build);
+
+// "3.1 Build 563" with the build, "3.1" without.
+std::string VersionToString(DWORD version, bool withBuild);
+
+// ---- Clock --------------------------------------------------------------------------------------
+
+// Seconds to add to local time to get UTC (positive west of Greenwich), daylight saving included.
+int GetTimezoneCorrection();
+
+// Local wall-clock seconds since 1970 (32-bit, as stored in records).
+DWORD GetTimeOfDay();
+
+// Local wall-clock time now as QRVTIME, to the millisecond.
+QRVTIME GetQRVTimeOfDay();
+
+// ---- Compression and checksums ------------------------------------------------------------------
+
+// Both run zlib in one step with the gzip wrapper. `destLength` holds the room of `dest` on entry
+// and the bytes written on success (Z_OK, 0); it is left alone on failure. Results are zlib codes:
+// Z_BUF_ERROR (-5) when the output does not fit; UncompressBuffer accepts gzip-wrapped data only
+// and reports truncated or dictionary-wanting input as Z_DATA_ERROR (-3). Null pointers give
+// Z_STREAM_ERROR (-2). The caller owns both buffers.
+int CompressBuffer(BYTE* dest, DWORD* destLength, const BYTE* src, DWORD srcLength);
+int UncompressBuffer(BYTE* dest, DWORD* destLength, const BYTE* src, DWORD srcLength);
+
+// The zlib CRC-32 of `length` bytes, continued from `start` (0 to begin).
+DWORD CalculateCRC32(DWORD start, const BYTE* bytes, DWORD length);
+
+// ---- Transponder numbers ------------------------------------------------------------------------
+
+// Transponder numbers keep 29 bits. From 0x6000000 up they show as a letter code and five digits
+// ("FCF-00017"; a leading C is dropped: "CF-00017"); smaller ones as decimal numbers.
+DWORD StringToTransponder(const std::string& text);
+std::string TransponderToString(DWORD number);
+
+// ---- Texts --------------------------------------------------------------------------------------
+
+// Doubles every "&" so that window texts and menu entries show it instead of an access key.
+std::string CheckForAmpersand(const std::string& text);
+
+// Language translation used by GapToString for "lgHeader_Lap"/"lgHeader_Laps". The package object
+// installs its translator at start-up; without one the key itself is shown.
+using TranslateFunction = std::string (*)(const std::string& key);
+void SetFormatTranslator(TranslateFunction translate);
+
+// ---- Trace --------------------------------------------------------------------------------------
+
+// Trace lines go to standard error while tracing is enabled and nowhere otherwise (the default).
+void SetTraceEnabled(bool enabled);
+bool IsTraceEnabled();
+
+// Longest trace line written; longer ones are cut.
+inline constexpr std::size_t kTraceMessageMax = 1024;
+
+// Writes an already formatted line, cut to kTraceMessageMax, when tracing is enabled.
+void TraceText(const std::string& text);
+
+// printf-style trace line, formatted through fmt's type-checked printf. A format that does not
+// match its arguments is a programming fault and raises a CQRVException.
+template <class... Args>
+void TraceMessage(const char* format, const Args&... args) {
+    QRV_TRY {
+        if (!IsTraceEnabled())
+            return;
+        TraceText(fmt::sprintf(format, args...));
+    }
+    QRV_CATCH("TraceMessage()")
+}
