@@ -1,0 +1,26 @@
+// The system's 16-bit CRC: polynomial 0x1021, most significant bit first, register preset
+// 0xFFFF, no final XOR, and each input value entering the low byte after the table step (so a
+// message followed by two zero bytes gives the CRC-16/AUG-CCITT of the message). P3 records,
+// feed packets, P98 records and generated registration codes all depend on these exact values.
+//
+// Threads: read-only after construction; one instance may be shared by any number of threads.
+#pragma once
+
+#include "platform/Types.h"
+
+class CCrc16 {
+public:
+    // Builds the 256-entry table.
+    CCrc16();
+
+    // CRC of the characters before the terminator, each taken as a signed character: a
+    // character from 0x80 up enters as 0xFF00 plus its byte and so changes the high byte too.
+    // NULL counts as the empty text.
+    WORD CalculateString(const char* text) const;
+
+    // CRC of `count` bytes, each taken as unsigned; a count of 0 or less (or NULL) gives 0xFFFF.
+    WORD Calculate(const void* bytes, int count) const;
+
+private:
+    WORD m_table[256];
+};
