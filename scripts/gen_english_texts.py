@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Generates common/EnglishTexts.cpp, the built-in English texts of every language key.
+
+    scripts/gen_english_texts.py --docs DIR [--output common/EnglishTexts.cpp] [--report]
+
+The key list and the quoted English texts come from the design notes in DIR (the *.md files):
+
+  * the key list is the block of lines '- "lgFamily_": Name1, Name2, ...';
+  * a text is taken as it is quoted next to its key: rows of tables whose header names an
+    "English text" column, and the phrases '"key" (English "text")', '"key" (built-in English
+    text "text")', '"key" ("text")' and '"key" "text";';
+  * a few texts are written out in prose rather than quoted next to their key; they are listed in
+    PROSE_TEXTS below;
+  * every other key gets a text read from its own name ("Add_a_New_Class" -> "Add a New Class").
+
+The table is emitted sorted by key in byte order, so the program can binary-search it. Only the
+Python standard library is used, so the script runs on a bare machine. --report lists where each
+quoted text came from and which keys got a text from their name, for review.
+"""
+
+import argparse
+import glob
+import os
+import re
+import sys
+
+# Texts that the notes spell out in words ("A" followed by the web name and " B") or by position
+# ("the two header keys: "A" and "B""), so that no pattern can pair them with their key.
+WEB_NAME = "Vexola"
+PROSE_TEXTS = {
+    "lgLabel_Account_Settings": WEB_NAME + " Account Settings",
+    "lgLabel_Account_Settings_Details": "Enter the " + WEB_NAME + " username and password",
+    "lgLabel_Vexola_Info": "In order to use the " + WEB_NAME
+    + " services, you must log in with your username and password.\r\n\r\n"
+    "This should be the username and password which are asociated with your organization.",
+    "lgLabel_New_User": "Not Registered yet?\r\nClick here to register new user",
+    "lgLabel_Live_Upload_Info": "Publish the result on " + WEB_NAME + " live",
+    "lgLabel_Select_Merge_Type": "General Settings",
+    "lgLabel_Select_Merge_Type_Special": "Select the name and the merge method",
+    "lgCombo_MostPoints": "Most Points,\nsort on most points",
+    "lgCombo_MergeMostPoints": "Most Points Sort",
+    "lgCombo_LessPoints": "Least Points,\nsort on least points",
+    "lgCombo_MergeLessPoints": "Least Points Sort",
+}
+
+KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
+KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
+
+# '"key" ... (English "text")', '(English text "text")', '(built-in English text "text")',
+# '(built-in default text "text")', '", whose English text is "text"'.
+PHRASE_RES = [
+    re.compile(KEY_RE + r'[^()"]{0,40}(?:"(?!lg)[^"]*"[^()"]{0,20})?\((?:built-in )?(?:English|default)(?: text)? '
+               r'"([^"]*)"\)'),
+    re.compile(KEY_RE + r', whose English text is "([^"]*)"'),
+    # '"key" ("text")': a caption in brackets right after its key.
+    re.compile(KEY_RE + r' \("([^"]*)"\)'),
+    # '"key" "text";' in lists of key and text pairs.
+    re.compile(KEY_RE + r' "([^"]*)"(?=[;.,]|$)'),
+]
+
+
+def read_keys(lines):
+    """The key list: '- "lgFamily_": Name, Name, ... Name.' lines, in list order."""
+    keys = []
+    family_re = re.compile(r'^- "(lg[A-Za-z]*_)": (.*)$')
+    for line in lines:
+        m = family_re.match(line)
+        if not m:
+            continue
+        prefix, names = m.group(1), m.group(2).rstrip()
+        if names.endswith("."):
+            names = names[:-1]  # the list's own full stop
+        for name in names.split(", "):
+            keys.append(prefix + name.strip())
+    return keys
+
+
+def unescape(text):
+    return text.replace("\\r", "\r").replace("\\n", "\n").replace("\\t", "\t")
+
+
+def table_cell_text(cell):
+    """The text of a table cell that holds one quoted text, or two ("title" / "description")."""
+    cell = cell.strip()
+    m = re.fullmatch(r'"([^"]*)" / "([^"]*)"', cell)
+    if m:
+        return m.group(1) + "\n" + m.group(2)
+    if len(cell) >= 2 and cell[0] == '"' and cell[-1] == '"':
+        inner = cell[1:-1]
+        # A cell such as '"A" and, on a second line, "B"' is prose, not one text.
+        if re.search(r'"\s*(?:\+|and|,|followed)', inner):
+            return None
+        if inner.startswith("lg") and re.fullmatch(r'lg[A-Za-z]*_[^"\s]*', inner):
+            return None  # a key, not a text
+        return inner
+    return None
+
+
+def split_row(line):
+    cells = line.strip().split(" | ")
+    cells[0] = cells[0].lstrip("| ").rstrip()
+    cells[-1] = cells[-1].rstrip(" |")
+    return cells
+
+
+def harvest_tables(path, lines, found):
+    header = None
+    for number, line in enumerate(lines, 1):
+        if not line.startswith("|"):
+            header = None
+            continue
+        if header is None:
+            header = [h.lower() for h in split_row(line)]
+            continue
+        if set(line.strip()) <= set("|-: "):
+            continue
+        english = [i for i, h in enumerate(header) if "english text" in h]
+        if not english:
+            continue
+        cells = split_row(line)
+        if len(cells) != len(header):
+            continue
+        text = table_cell_text(cells[english[0]])
+        if text is None:
+            continue
+        # Key columns are named so ("key", "language key", "easy page key"). Where the table pairs
+        # a source key with a target key, the text belongs to the source; the target only takes
+        # it over at run time.
+        key_columns = [i for i, h in enumerate(header) if h == "source key"] or \
+            [i for i, h in enumerate(header) if "key" in h and "target" not in h]
+        for i in key_columns:
+            if i == english[0]:
+                continue
+            m = KEY_ONLY_RE.match(cells[i])
+            if m:
+                found.append((m.group(1), text, "%s:%d" % (os.path.basename(path), number)))
+
+
+def harvest_phrases(path, lines, found):
+    for number, line in enumerate(lines, 1):
+        for pattern in PHRASE_RES:
+            for m in pattern.finditer(line):
+                key, text = m.group(1), m.group(2)
+                if pattern is PHRASE_RES[2] and not re.search(r"[A-Z ]", text):
+                    continue  # a lower-case word in brackets is a class name, not a caption
+                if re.fullmatch(r'lg[A-Za-z]*_\S*', text):
+                    continue
+                found.append((key, text, "%s:%d" % (os.path.basename(path), number)))
+
+
+def words_from_name(name):
+    """A readable text from a key's name: underscores and case changes become blanks."""
+    name = name.rstrip(".:")
+    parts = []
+    for word in name.split("_"):
+        if not word:
+            continue
+        if re.fullmatch(r"[kKMG]?Hz", word):
+            parts.append(word)
+            continue
+        # Split "ActiveHeatWillNotAppear", "IPAddress", "ChampionshipFooter1", "2ndTransponder";
+        # keep "F9".
+        pieces = re.findall(r"[A-Z]+(?=[A-Z][a-z])|[A-Z]?[a-z]+|[A-Z]+\d*|\d+[a-z]*", word)
+        parts.extend(pieces if pieces else [word])
+    if not parts:
+        return name or "?"
+    text = " ".join(parts)
+    return text[0].upper() + text[1:]
+
+
+def conversions(text):
+    """The printf conversions of a text, or None when it holds a '%' that is not one."""
+    result = []
+    i = 0
+    while i < len(text):
+        if text[i] != "%":
+            i += 1
+            continue
+        m = re.compile(r"%([-+ #0]*)(\*|\d+)?(?:\.(\*|\d+))?(hh|h|ll|l|L|j|z|t)?([diouxXeEfFgGaAcs%])").match(text, i)
+        if not m:
+            return None
+        if m.group(5) != "%":
+            result.append(m.group(5))
+        i = m.end()
+    return result
+
+
+def to_ansi(text):
+    try:
+        return text.encode("cp1252")
+    except UnicodeEncodeError:
+        replacements = {"\u2212": "-", "\u2013": "-", "\u2014": "-", "\u2018": "'", "\u2019": "'",
+                        "\u201c": '"', "\u201d": '"', "\u2026": "..."}
+        return "".join(replacements.get(ch, ch) for ch in text).encode("cp1252", errors="replace")
+
+
+def c_literal(data):
+    out = ['"']
+    previous_hex = False
+    for byte in data:
+        ch = chr(byte)
+        if ch == "\\":
+            piece = "\\\\"
+        elif ch == '"':
+            piece = '\\"'
+        elif ch == "\n":
+            piece = "\\n"
+        elif ch == "\r":
+            piece = "\\r"
+        elif ch == "\t":
+            piece = "\\t"
+        elif ch == "?":
+            piece = "\\?"  # no trigraphs
+        elif 32 <= byte < 127:
+            piece = ch
+            if previous_hex and ch in "0123456789abcdefABCDEF":
+                piece = '""' + ch  # end the hex escape before a hex digit
+        else:
+            out.append("\\x%02X" % byte)
+            previous_hex = True
+            continue
+        previous_hex = False
+        out.append(piece)
+    out.append('"')
+    return "".join(out)
+
+
+HEADER = """\
+// Generated by scripts/gen_english_texts.py: do not edit; run the script again instead.
+//
+// The built-in English text of every language key, sorted by key in ascending byte order.
+
+#include "common/EnglishTexts.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// clang-format off
+constexpr CEnglishText kEnglishTexts[] = {
+"""
+
+FOOTER = """\
+};
+// clang-format on
+
+}  // namespace
+
+std::span<const CEnglishText> GetEnglishTexts() {
+    return kEnglishTexts;
+}
+
+const char* FindEnglishText(std::string_view key) {
+    const CEnglishText* end = kEnglishTexts + std::size(kEnglishTexts);
+    const CEnglishText* found = std::lower_bound(
+        kEnglishTexts, end, key,
+        [](const CEnglishText& row, std::string_view k) { return std::string_view(row.key) < k; });
+    if (found == end || std::string_view(found->key) != key)
+        return nullptr;
+    return found->text;
+}
+"""
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--docs", required=True, help="folder of the design notes (*.md)")
+    parser.add_argument("--output", default=os.path.join(os.path.dirname(__file__), "..", "common",
+                                                         "EnglishTexts.cpp"))
+    parser.add_argument("--report", action="store_true", help="list sources and derived texts")
+    args = parser.parse_args()
+
+    files = sorted(glob.glob(os.path.join(args.docs, "*.md")))
+    if not files:
+        sys.exit("no *.md files in " + args.docs)
+    documents = [(path, open(path, encoding="utf-8").read().split("\n")) for path in files]
+
+    keys = []
+    for _, lines in documents:
+        keys.extend(read_keys(lines))
+    if len(set(keys)) != len(keys):
+        sys.exit("the key list repeats keys")
+    key_set = set(keys)
+
+    found = []
+    for path, lines in documents:
+        harvest_tables(path, lines, found)
+        harvest_phrases(path, lines, found)
+
+    texts, sources, conflicts = {}, {}, []
+    for key, text, where in found:
+        if key not in key_set:
+            continue
+        text = unescape(text)
+        if key in texts:
+            if texts[key] != text:
+                conflicts.append((key, texts[key], sources[key], text, where))
+            continue
+        texts[key] = text
+        sources[key] = where
+    for key, text in PROSE_TEXTS.items():
+        if key in key_set:
+            texts[key] = text
+            sources[key] = "prose"
+
+    derived = []
+    for key in keys:
+        if key not in texts or not texts[key]:
+            prefix, _, name = key.partition("_")
+            texts[key] = words_from_name(name)
+            derived.append(key)
+
+    for key, text in texts.items():
+        if conversions(text) is None:
+            sys.exit("%s: %r holds a '%%' that is no conversion" % (key, text))
+
+    rows = sorted((key.encode("ascii"), to_ansi(texts[key])) for key in keys)
+    with open(args.output, "w", encoding="ascii", newline="\n") as out:
+        out.write(HEADER)
+        for key, text in rows:
+            out.write("    {%s, %s},\n" % (c_literal(key), c_literal(text)))
+        out.write(FOOTER)
+
+    print("%d keys, %d quoted texts, %d from key names, %d conflicts" %
+          (len(keys), len(keys) - len(derived), len(derived), len(conflicts)), file=sys.stderr)
+    if args.report:
+        for key in sorted(sources):
+            print("quoted  %-55s %-16s %r" % (key, sources[key], texts[key]))
+        for key, first, first_where, other, where in conflicts:
+            print("differs %-55s %s %r / %s %r" % (key, first_where, first, where, other))
+        for key in derived:
+            print("name    %-55s %r" % (key, texts[key]))
+
+
+if __name__ == "__main__":
+    main()
