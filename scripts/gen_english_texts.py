@@ -43,6 +43,10 @@ PROSE_TEXTS = {
     "lgCombo_MergeLessPoints": "Least Points Sort",
 }
 
+# Keys that the product package names as additional field captions but the key list leaves out;
+# without them the event fields would show their key.
+EXTRA_KEYS = ["lgHeader_Chief", "lgHeader_Race_Director", "lgHeader_Other", "lgHeader_Sport"]
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 
@@ -281,6 +285,7 @@ def main():
         keys.extend(read_keys(lines))
     if len(set(keys)) != len(keys):
         sys.exit("the key list repeats keys")
+    keys.extend(key for key in EXTRA_KEYS if key not in keys)
     key_set = set(keys)
 
     found = []

@@ -92,7 +92,8 @@ protected:
 
 TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     auto rows = GetEnglishTexts();
-    ASSERT_EQ(rows.size(), 2970u);
+    // The key list, plus the four event field captions that only the product package names.
+    ASSERT_EQ(rows.size(), 2970u + 4u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -106,7 +107,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225}, {"lgButton_", 329}, {"lgHeader_", 329},     {"lgMenu_", 313},
+        {"lgLabel_", 1225}, {"lgButton_", 329}, {"lgHeader_", 329 + 4},     {"lgMenu_", 313},
         {"lgTitle_", 259},  {"lgCombo_", 175},  {"lgMsgGeneral_", 154}, {"lgHint_", 57},
         {"lgTooltip_", 39}, {"lgView_", 26},    {"lgMsgError_", 25},    {"lgMsgWarning_", 20},
         {"lglabel_", 4},    {"lgMessage_", 4},  {"lgMsgGenaral_", 4},   {"lgText_", 3},
@@ -117,7 +118,6 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
                             "lgLabel_Select_a_Group_or_Heat:", "lgLabel_Select_a_Group_or_Run:"})
         EXPECT_NE(FindEnglishText(key), nullptr) << key;
     EXPECT_EQ(FindEnglishText("lgLabel_Select_a_Group"), nullptr);
-    EXPECT_EQ(FindEnglishText("lgHeader_Chief"), nullptr);
     EXPECT_EQ(FindEnglishText(""), nullptr);
 }
 
@@ -662,8 +662,9 @@ TEST_F(PackageTest, FieldLists) {
                                              "lgHeader_Hometown", "lgHeader_Club", "lgHeader_ModelEngine",
                                              "lgHeader_Tires", "lgHeader_Email",
                                              "lgHeader_Starting_Grid_Comment", "lgHeader_Caused_Accident"}));
-    // Field captions without an English text show their keys.
-    EXPECT_EQ(package.GetTranslation("lgHeader_Chief"), "lgHeader_Chief");
+    // Every field has a caption, the event fields too.
+    for (const auto& key : event)
+        EXPECT_NE(package.GetTranslation(key.c_str()), key);
 }
 
 // ---- Network ------------------------------------------------------------------------------------
