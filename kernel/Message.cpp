@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kernel/BaseModule.h"
 #include "kernel/QRVException.h"
 
 CMessage::CMessage(WORD code, WORD destinationType, DWORD destinationProcess, DWORD destinationComputer)
@@ -21,6 +22,13 @@ CMessage::CMessage(WORD code, const CMessage& request)
       m_sourceProcess(request.m_destinationProcess),
       m_sourceComputer(request.m_destinationComputer),
       m_synchronous(request.m_synchronous) {}
+
+CMessage::CMessage(WORD code, const CBaseModule* module)
+    : CKXBuffer(1024),
+      m_code(code),
+      m_destinationType(module->GetConnectedType()),
+      m_destinationProcess(module->GetConnectedProcess()),
+      m_destinationComputer(module->GetConnectedComputer()) {}
 
 CMessage::~CMessage() = default;
 

@@ -6,6 +6,8 @@
 
 #include "kernel/KXBuffer.h"
 
+class CBaseModule;
+
 class CMessage : public CKXBuffer {
 public:
     // Values of the queue command: never sent; set by the queues of module containers and
@@ -19,6 +21,9 @@ public:
     // A reply to `request`: addressed to its source, from its destination, with its
     // synchronous flag.
     CMessage(WORD code, const CMessage& request);
+    // A message to the module that `module` is connected to (its connected destination); source
+    // fields and flags 0, empty body.
+    CMessage(WORD code, const CBaseModule* module);
     ~CMessage() override;
 
     // Sets the three source fields, the two flags and the reserved byte.

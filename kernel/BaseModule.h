@@ -1,0 +1,146 @@
+// CBaseModule: the base of every module (the console module, the server's modules, plug-ins).
+//
+// A module never calls another module or the kernel: it sends messages through its container,
+// which stamps the module's address as their source. The container creates the module, calls
+// its hooks and ProcessMessage, and deletes it, all on one thread: the container's own thread,
+// or the user-interface thread for a module with the user-interface flag. So a module's fields
+// need no lock, and every operation below is called on that thread.
+//
+// A plug-in builds this class into its own library; its module object reaches the host's
+// container only through CModuleContainerOperations, whose implementation lives in the host.
+//
+// Ownership: the container owns the module. Messages handed to the Send operations belong to the
+// container from then on; ProcessMessage borrows the request and returns an owned reply or null.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kernel/Message.h"
+#include "platform/Types.h"
+
+namespace platform {
+class SharedLibrary;
+}
+
+// What a module may ask of its container. Implemented by CModuleContainer in the host program.
+class CModuleContainerOperations {
+public:
+    // Stamps the module's address as source and hands the message to the kernel for routing.
+    virtual void KernelSendMessage(std::unique_ptr<CMessage> message) = 0;
+    // Stamps the source and queues the message for this module's own ProcessMessage, later, on
+    // its thread, whatever its destination.
+    virtual void ThreadSendMessage(std::unique_ptr<CMessage> message) = 0;
+    // Sends a synchronous request and blocks until its reply (returned), an empty reply, the
+    // container's stop or the request time-out (null in the last three cases).
+    virtual std::unique_ptr<CMessage> KernelRequestMessage(std::unique_ptr<CMessage> request) = 0;
+    // Asks the kernel to start (start != 0) or stop the module of that type in the own process.
+    virtual void StartStopModule(WORD moduleType, int start) = 0;
+    // Asks the program for a dockable window (modules on the user-interface thread only).
+    virtual void* KernelCreateDockableWindow(const std::string& title, DWORD value1, DWORD value2,
+                                             DWORD value3, DWORD value4, DWORD value5) = 0;
+
+protected:
+    ~CModuleContainerOperations() = default;
+};
+
+class CBaseModule {
+public:
+    CBaseModule();
+    // Deleted by its container through this destructor, also when the module lives in a plug-in.
+    virtual ~CBaseModule();
+
+    CBaseModule(const CBaseModule&) = delete;
+    CBaseModule& operator=(const CBaseModule&) = delete;
+
+    // Handles one message from another module and returns the reply (addressed by the module,
+    // usually with CMessage(code, request)) or null. The request stays with the container.
+    virtual std::unique_ptr<CMessage> ProcessMessage(CMessage& message) = 0;
+    // Called once the kernel has sent the module its record (type, name, Flags setting, ...).
+    virtual void OnInitialize() {}
+    // For modules that serve clients (the data manager): drops every client connection. The base
+    // never calls it.
+    virtual void DisconnectAllClients() {}
+    // Called for every module of the system the module learns about, and whenever one of them
+    // starts or stops.
+    virtual void OnModifyModule(WORD /*moduleType*/, DWORD /*processId*/, DWORD /*computerAddress*/,
+                                int /*running*/) {}
+    // Called on every TimerEvent of the module's timer.
+    virtual void OnTimer() {}
+    // Called on every press of a key the module hooked.
+    virtual void OnKeyboard(DWORD /*virtualKey*/, QRVTIME /*time*/) {}
+
+    // Hands the message to the container for routing; discarded when the module has none.
+    void Send(std::unique_ptr<CMessage> message);
+    // An empty message with that code to the connected destination.
+    void Send(WORD code);
+    // An empty message with that code and destination.
+    void Send(WORD code, WORD moduleType, DWORD processId, DWORD computerAddress);
+    // Queues the message for this module's own ProcessMessage.
+    void SendThreadMessage(std::unique_ptr<CMessage> message);
+    // Starts (start != 0) or stops the module of that type in the own process.
+    void SendModifyModule(WORD moduleType, int start);
+    void SetConnected(WORD moduleType, DWORD processId, DWORD computerAddress);
+    // Asks the kernel for the complete module list; forgets the connected destination and the
+    // module list until the list arrives.
+    void GetAllModules();
+    void EnableWaiting(int enable);
+    // Hooks (add != 0) or releases a key; presses arrive at OnKeyboard.
+    void SetKeyboadHook(DWORD virtualKey, int add);
+    // Asks for a periodic timer; its events arrive at OnTimer.
+    void SetTimerInterval(int milliseconds);
+
+    // Dispatches a message from the kernel by its code; the container keeps and deletes it.
+    void ProcessKernelMessage(CMessage& message);
+
+    // Set by the container when it creates the module. `operations` is the container; the
+    // synchronous request is granted to modules with their own thread, the dockable window to
+    // modules on the user-interface thread.
+    void SetContainer(CModuleContainerOperations* operations, const platform::SharedLibrary* library,
+                      BOOL grantRequest, BOOL grantDockableWindow);
+
+    WORD GetModuleType() const { return m_moduleType; }
+    const std::string& GetName() const { return m_name; }
+    DWORD GetKernelVersion() const { return m_kernelVersion; }
+    DWORD GetModuleVersion() const { return m_moduleVersion; }
+    BOOL GetUserInterface() const { return m_userInterface; }
+    DWORD GetFlags() const { return m_flags; }
+    DWORD GetProgramType() const { return m_programType; }
+    BOOL HasModuleList() const { return m_moduleList; }
+    WORD GetConnectedType() const { return m_connectedType; }
+    DWORD GetConnectedProcess() const { return m_connectedProcess; }
+    DWORD GetConnectedComputer() const { return m_connectedComputer; }
+    // The plug-in library holding the module's code; null for a built-in module.
+    const platform::SharedLibrary* GetLibrary() const { return m_library; }
+
+protected:
+    // The synchronous request (null when not granted or the module has no container).
+    std::unique_ptr<CMessage> KernelRequestMessage(std::unique_ptr<CMessage> request);
+    // The dockable window of the program (null when not granted or the module has no container).
+    void* KernelCreateDockableWindow(const std::string& title, DWORD value1, DWORD value2, DWORD value3,
+                                     DWORD value4, DWORD value5);
+
+private:
+    void OnInitialize(CMessage& message);
+    void OnAllModules(CMessage& message);
+    void OnModifyModule(CMessage& message);
+    void ModifyModule(DWORD computerAddress, DWORD processId, CMessage& message);
+    void OnTimerEvent(CMessage& message);
+    void OnKeyboardEvent(CMessage& message);
+
+    WORD m_moduleType = 0xFFFF;
+    std::string m_name = "No description";
+    DWORD m_kernelVersion = 0;
+    DWORD m_moduleVersion = 0;
+    BOOL m_userInterface = 0;
+    WORD m_connectedType;
+    DWORD m_connectedProcess;
+    DWORD m_connectedComputer;
+    CModuleContainerOperations* m_container = nullptr;
+    BOOL m_grantRequest = 0;
+    BOOL m_grantDockableWindow = 0;
+    BOOL m_moduleList = 0;
+    DWORD m_flags = 0;
+    DWORD m_programType = 8;
+    const platform::SharedLibrary* m_library = nullptr;
+};

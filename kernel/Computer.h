@@ -1,0 +1,77 @@
+// CComputer: one computer the kernel knows, with the processes (programs) it runs. The local
+// computer holds the program's own process; other processes arrive with connections and with the
+// configurations that peers send.
+//
+// This is the local part of the computer model; opening and accepting connections and closing
+// them belong to the connection layer, which adds processes through ProcessAdd.
+//
+// Ownership: the computer owns its processes. Threads: processes are added and removed on the
+// kernel thread only (the local process is made by the kernel's constructor); the module walk of
+// the local process runs on any thread (CProcess guards its own map).
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "kernel/Message.h"
+#include "kernel/ModuleInformation.h"
+#include "kernel/Process.h"
+#include "platform/Types.h"
+
+class CKernelThread;
+class CKernelCallback;
+class CModuleContainer;
+
+class CComputer {
+public:
+    // `callback` is set for the local computer only.
+    CComputer(CKernelThread* kernel, CKernelCallback* callback, DWORD computerAddress);
+    virtual ~CComputer();
+
+    CComputer(const CComputer&) = delete;
+    CComputer& operator=(const CComputer&) = delete;
+
+    // Makes this the local computer: creates the own process and loads the plug-ins into it when
+    // asked.
+    void InitializeLocal(int loadPlugIns, DWORD programType);
+    // Registers a built-in module in the local process.
+    CModuleContainer* CreateModule(const ModuleInformation& record, DWORD programType);
+    // The placeholder of a module of another program; null when the process is unknown.
+    CModuleContainer* CreateModule(DWORD processId, WORD moduleType);
+    CModuleContainer* ModuleGetHead(CProcess::ModuleCursor& cursor) const;
+    CModuleContainer* ModuleGetNext(CProcess::ModuleCursor& cursor) const;
+    // processId 0: the local process; 0xFFFFFFFF: the first process (ascending id) that has the
+    // type; else that process.
+    CModuleContainer* ModuleFind(DWORD processId, WORD moduleType) const;
+
+    // To the local process (id 0 or its own), else to the process of that id, else deleted.
+    BOOL PushMessage(DWORD processId, std::unique_ptr<CMessage> message);
+    // A copy to the kernel of every process whose id differs from the own process id.
+    void BroadcastMessage(const CMessage& message);
+
+    // Enters a process (replacing, and so closing, an earlier one of the same id).
+    CProcess* ProcessAdd(DWORD processId, std::unique_ptr<CProcessConnection> connection);
+    CProcess* ProcessFind(DWORD processId) const;
+    void ProcessRemove(DWORD processId);
+    void CloseAllConnections();
+
+    // Computer record: address, process count, process records (all, or the local one alone).
+    void ComputerToMessage(CMessage& message, int localOnly);
+    // DWORD 1 and the computer record of one process (count 0 when it is unknown).
+    void ModulesToMessage(CMessage& message, DWORD processId, int markStopped);
+    // Reads the process count and records behind the computer address.
+    void MessageToComputer(CMessage& message);
+    // Passes the active console on to the next process after the sender (see the kernel's
+    // SwitchConsole).
+    void OnSwitchConsole(const CMessage& message);
+
+    DWORD GetComputerAddress() const { return m_computerAddress; }
+    CProcess* GetLocalProcess() const { return m_localProcess; }
+
+private:
+    CKernelThread* m_kernel;
+    CKernelCallback* m_callback;
+    DWORD m_computerAddress;
+    CProcess* m_localProcess = nullptr;  // also held by m_processes
+    std::map<DWORD, std::unique_ptr<CProcess>> m_processes;
+};

@@ -1,0 +1,5 @@
+#include "kernel/KernelServices.h"
+
+CKernelServices CreateKernelServices(CKernelThread& /*kernel*/, DWORD /*programType*/) {
+    return {};
+}

@@ -1,0 +1,706 @@
+#include "kernel/KernelThread.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include <fmt/printf.h>
+
+#include "common/IniFile.h"
+#include "common/Package.h"
+#include "kernel/Computer.h"
+#include "kernel/Format.h"
+#include "kernel/KernelCallback.h"
+#include "kernel/KernelMessageId.h"
+#include "kernel/ModuleContainer.h"
+#include "kernel/QRVException.h"
+#include "platform/Path.h"
+
+namespace {
+
+CPackage& Package() {
+    CPackage* package = CPackage::GetProgramPackage();
+    if (package == nullptr)
+        ThrowQRVException("CPackage::GetProgramPackage()");
+    return *package;
+}
+
+// The primary language id (English 9, German 7, ...) of the user's language setting, 9 when it
+// names none we know.
+DWORD UserDefaultLanguage() {
+    static const struct {
+        const char* code;
+        DWORD id;
+    } kLanguages[] = {
+        {"ar", 0x01}, {"bg", 0x02}, {"ca", 0x03}, {"zh", 0x04}, {"cs", 0x05}, {"da", 0x06}, {"de", 0x07},
+        {"el", 0x08}, {"en", 0x09}, {"es", 0x0A}, {"fi", 0x0B}, {"fr", 0x0C}, {"he", 0x0D}, {"hu", 0x0E},
+        {"is", 0x0F}, {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"nl", 0x13}, {"nb", 0x14}, {"no", 0x14},
+        {"pl", 0x15}, {"pt", 0x16}, {"ro", 0x18}, {"ru", 0x19}, {"hr", 0x1A}, {"sk", 0x1B}, {"sv", 0x1D},
+        {"th", 0x1E}, {"tr", 0x1F}, {"id", 0x21}, {"sl", 0x24}, {"et", 0x25}, {"lv", 0x26}, {"lt", 0x27},
+    };
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || value[0] == '\0')
+            continue;
+        std::string code(value, strnlen(value, 2));
+        for (const auto& language : kLanguages)
+            if (code == language.code)
+                return language.id;
+        return 9;
+    }
+    return 9;
+}
+
+std::string DottedAddress(DWORD address) {
+    return fmt::format("{}.{}.{}.{}", address & 0xFF, (address >> 8) & 0xFF, (address >> 16) & 0xFF,
+                       (address >> 24) & 0xFF);
+}
+
+}  // namespace
+
+std::unique_ptr<CKernelInterface> CreateKernel(CKernelCallback* callback, DWORD programType,
+                                               int loadPlugIns) {
+    try {
+        return std::make_unique<CKernelThread>(callback, programType, loadPlugIns);
+    } catch (CQRVException* e) {
+        std::fprintf(stderr, "The kernel cannot be created:\n%s", e->TraceText().c_str());
+        delete e;
+    } catch (...) {
+    }
+    return nullptr;
+}
+
+CKernelThread::CKernelThread(CKernelCallback* callback, DWORD programType, int loadPlugIns,
+                             const KernelServicesFactory& servicesFactory)
+    : m_callback(callback), m_programType(programType) {
+    QRV_TRY {
+        CPackage& package = Package();
+        m_ownProcessId = package.GetProcessId();
+        m_localAddress = package.GetLocalAddress();
+
+        std::filesystem::path folder = package.GetProgramFolder().empty()
+                                           ? platform::ProgramFolder::Get()
+                                           : std::filesystem::path(package.GetProgramFolder());
+        folder /= "Config";
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        m_settings =
+            std::make_unique<CIniFile>((folder / (IsConsole() ? "Console.ini" : "Server.ini")).string());
+        m_settings->Load();
+        ReadSettings();
+
+        auto local = std::make_unique<CComputer>(this, callback, m_localAddress);
+        local->InitializeLocal(loadPlugIns, programType);
+        m_localComputer = local.get();
+        m_computers[m_localAddress] = std::move(local);
+
+        // The services exist before the thread routes anything that could reach them.
+        m_services = servicesFactory(*this, programType);
+        Start();
+    }
+    QRV_CATCH("CKernelThread::CKernelThread()")
+}
+
+CKernelThread::~CKernelThread() {
+    // No message is routed while the parts below go away; what arrives from now on is deleted.
+    try {
+        CQRVMessageThread::Stop();
+        WriteSettings();
+    } catch (CQRVException* e) {
+        delete e;
+    } catch (...) {
+    }
+    m_settings.reset();  // saves when changed
+    m_localComputer = nullptr;
+    m_computers.clear();
+    m_services.timeServer.reset();
+    m_services.discovery.reset();
+    m_services.timerThread.reset();
+    m_services.listener.reset();
+    m_services.keyboardHooks.reset();
+    m_stopList.clear();
+    ClearMessageQueue();
+}
+
+void CKernelThread::Start() {
+    QRV_TRY {
+        StartThread();
+    }
+    QRV_CATCH("CKernelThread::Start()")
+}
+
+void CKernelThread::ReadSettings() {
+    QRV_TRY {
+        if (IsConsole())
+            return;
+        CPackage& package = Package();
+        m_settings->Read(kSettingsSection, "Flags", m_flags, 3);
+        DWORD language = 9;
+        m_settings->Read(kSettingsSection, "Language", language, UserDefaultLanguage());
+        package.SwitchLanguage(language);
+        std::string remote;
+        m_settings->Read(kSettingsSection, "Remote", remote, "");
+        package.SetServerPassword(remote);
+        // A password found in clear text does not stay in the file until the kernel ends.
+        if (package.GetServerPassword() != remote) {
+            m_settings->Write(kSettingsSection, "Remote", package.GetServerPassword());
+            m_settings->Save();
+        }
+    }
+    QRV_CATCH("CKernelThread::ReadSettings()")
+}
+
+void CKernelThread::WriteSettings() {
+    QRV_TRY {
+        if (IsConsole() || !m_settings)
+            return;
+        CPackage& package = Package();
+        m_settings->Write(kSettingsSection, "Language", package.GetCurrentLanguageId());
+        m_settings->Write(kSettingsSection, "Remote", package.GetServerPassword());
+    }
+    QRV_CATCH("CKernelThread::WriteSettings()")
+}
+
+void CKernelThread::PostCode(DWORD code, DWORD value) {
+    if (m_callback != nullptr)
+        m_callback->PostMessage(code, value);
+}
+
+BOOL CKernelThread::SendKernelMessage(std::unique_ptr<CMessage> message) {
+    message->SetSpecial(kKernelModuleType, 0, 0, 0, 0, 0);
+    return PushMessage(std::move(message));
+}
+
+// ---- Routing ----------------------------------------------------------------------------------
+
+void CKernelThread::ProcessMessage(std::unique_ptr<CMessage> message) {
+    QRV_TRY {
+        if (m_shuttingDown) {
+            if (message->GetDestinationType() == kKernelModuleType &&
+                message->GetCode() == KernelMessage::ModifyLocalModule) {
+                auto it = std::find(m_stopList.begin(), m_stopList.end(), message->GetSourceType());
+                if (it != m_stopList.end())
+                    m_stopList.erase(it);
+                TraceMessage("  Module stopped  : 0x%04X\r\n", message->GetSourceType());
+            }
+            message.reset();
+            if (m_stopList.empty())
+                PostCode(CKernelCallback::kWindowCodeAllModulesStopped, 0);
+            return;
+        }
+
+        WORD type = message->GetDestinationType();
+        DWORD process = message->GetDestinationProcess();
+        DWORD computer = message->GetDestinationComputer();
+        if (type == kKernelModuleType) {
+            if (process == 0 || process == m_ownProcessId) {
+                ProcessKernelMessage(std::move(message));
+                return;
+            }
+            // The kernel of another process: its computer address is taken as it stands.
+        } else if (type == kFileServerModuleType || type == kWebServerModuleType) {
+            DWORD redirectProcess = type == kFileServerModuleType ? m_redirectProcess1 : m_redirectProcess2;
+            DWORD redirectComputer =
+                type == kFileServerModuleType ? m_redirectComputer1 : m_redirectComputer2;
+            if (redirectComputer != 0xFFFFFFFF) {
+                process = redirectProcess;
+                computer = redirectComputer;
+                message->SetDestination(type, process, computer);
+            } else if (computer == 0) {
+                computer = m_localAddress;
+            }
+        } else if (computer == 0) {
+            computer = m_localAddress;
+        }
+
+        auto it = m_computers.find(computer);
+        if (it == m_computers.end())
+            return;  // no such computer: deleted without a word
+        it->second->PushMessage(process, std::move(message));
+    }
+    QRV_CATCH("CKernelThread::ProcessMessage()")
+}
+
+void CKernelThread::LocalBroadcastMessage(const CMessage& message) {
+    QRV_TRY {
+        CProcess* own = m_localComputer->GetLocalProcess();
+        if (own == nullptr)
+            return;
+        for (const CProcess::ModuleState& module : own->GetModuleStates()) {
+            if (!module.running)
+                continue;
+            auto copy = std::make_unique<CMessage>(message.GetCode(), module.moduleType, m_ownProcessId,
+                                                   m_localAddress);
+            *copy = message;
+            copy->SetSpecial(kKernelModuleType, m_ownProcessId, m_localAddress, 0, 0, 0);
+            PushMessage(std::move(copy));
+        }
+    }
+    QRV_CATCH("CKernelThread::LocalBroadcastMessage()")
+}
+
+void CKernelThread::RemoteBroadcastMessage(const CMessage& message) {
+    QRV_TRY {
+        for (auto& [address, computer] : m_computers)
+            computer->BroadcastMessage(message);
+    }
+    QRV_CATCH("CKernelThread::RemoteBroadcastMessage()")
+}
+
+CComputer* CKernelThread::ComputerFind(DWORD computerAddress) const {
+    auto it = m_computers.find(computerAddress);
+    return it == m_computers.end() ? nullptr : it->second.get();
+}
+
+CComputer* CKernelThread::ComputerFindOrCreate(DWORD computerAddress) {
+    std::unique_ptr<CComputer>& slot = m_computers[computerAddress];
+    if (!slot)
+        slot = std::make_unique<CComputer>(this, nullptr, computerAddress);
+    return slot.get();
+}
+
+void CKernelThread::SetModuleRedirection(WORD moduleType, DWORD processId, DWORD computerAddress) {
+    if (moduleType == kFileServerModuleType) {
+        m_redirectProcess1 = processId;
+        m_redirectComputer1 = computerAddress;
+    } else if (moduleType == kWebServerModuleType) {
+        m_redirectProcess2 = processId;
+        m_redirectComputer2 = computerAddress;
+    }
+}
+
+// ---- Messages to the kernel ---------------------------------------------------------------------
+
+void CKernelThread::ProcessKernelMessage(std::unique_ptr<CMessage> message) {
+    // A short or damaged body (it may come from a peer) costs that message only: the kernel
+    // thread goes on routing.
+    QRVRunOutermost(
+        "CKernelThread::ProcessKernelMessage()", [&] { DispatchKernelMessage(std::move(message)); },
+        [](CQRVExceptionPtr exception) {
+            std::fprintf(stderr, "Kernel message dropped:\n%s", exception->TraceText().c_str());
+        });
+}
+
+void CKernelThread::DispatchKernelMessage(std::unique_ptr<CMessage> message) {
+    {
+        switch (message->GetCode()) {
+            case KernelMessage::AllModules:
+                OnAllModules(*message);
+                break;
+            case KernelMessage::ModuleInitialized:
+                OnModuleInitialized(*message);
+                break;
+            case KernelMessage::SetTimerInterval:
+                if (m_services.timerThread)
+                    m_services.timerThread->PushMessage(std::move(message));
+                break;
+            case KernelMessage::TimerEvent:
+                OnTimerEvent(*message);
+                break;
+            case KernelMessage::KeyboardHook:
+                if (m_services.keyboardHooks)
+                    m_services.keyboardHooks->ProcessKernelMessage(std::move(message));
+                break;
+            case KernelMessage::SwitchSetup:
+                OnSwitchSetup(*message);
+                break;
+            case KernelMessage::SwitchConsole:
+                OnSwitchConsole(*message);
+                break;
+            case KernelMessage::ActivateConsole:
+                OnActivateConsole(*message);
+                break;
+            case KernelMessage::RequestShutdown:
+                OnRequestShutdown();
+                break;
+            case KernelMessage::StartAllModules:
+                OnStartAllModules();
+                break;
+            case KernelMessage::StartModule:
+            case KernelMessage::StopModule:
+                // Addressed to the kernel itself: the container of the destination type (none,
+                // the kernel's) decides; as the routing of any local message.
+                m_localComputer->PushMessage(0, std::move(message));
+                break;
+            case KernelMessage::ModifyLocalModule:
+                OnModifyLocalModule(*message);
+                break;
+            case KernelMessage::ModifyLanguage:
+                OnModifyLanguage(*message);
+                break;
+            case KernelMessage::ModifyPassword:
+                OnModifyPassword(*message);
+                break;
+            // FIXME: ConnectionAccept, ConnectionOpen, ConnectionOpened, ConnectionClose,
+            // ConnectionCloseAll, ModuleConfiguration and ModifyRemoteModule are handled here once
+            // the connection layer lands; until then they are deleted like the ids below.
+            default:
+                // ModifyModule, ModuleRecord, EnableWaiting and unknown ids: no effect.
+                break;
+        }
+    }
+}
+
+void CKernelThread::OnAllModules(CMessage& message) {
+    QRV_TRY {
+        auto reply = std::make_unique<CMessage>(KernelMessage::AllModules, message);
+        *reply << static_cast<DWORD>(m_computers.size());
+        for (auto& [address, computer] : m_computers)
+            computer->ComputerToMessage(*reply, 0);
+        PushMessage(std::move(reply));
+    }
+    QRV_CATCH("CKernelThread::OnAllModules()")
+}
+
+void CKernelThread::OnModuleInitialized(CMessage& message) {
+    QRV_TRY {
+        PostCode(CKernelCallback::kWindowCodeModuleInitialized, message.GetSourceType());
+    }
+    QRV_CATCH("CKernelThread::OnModuleInitialized()")
+}
+
+void CKernelThread::OnModifyModule(CModuleContainer& module, DWORD processId, DWORD computerAddress) {
+    QRV_TRY {
+        CMessage notification(KernelMessage::ModifyModule, kKernelModuleType, 0, 0);
+        notification << computerAddress << processId;
+        module.ContainerToMessage(notification);
+        LocalBroadcastMessage(notification);
+    }
+    QRV_CATCH("CKernelThread::OnModifyModule()")
+}
+
+void CKernelThread::OnModifyLocalModule(CMessage& message) {
+    QRV_TRY {
+        CModuleContainer* module = m_localComputer->ModuleFind(0, message.GetSourceType());
+        if (module == nullptr)
+            return;
+        int replyFlag = 0;
+        message >> replyFlag;
+        if (replyFlag != 0) {
+            auto record = std::make_unique<CMessage>(KernelMessage::ModuleRecord, message);
+            module->ContainerToMessage(*record);
+            *record << m_flags;
+            PushMessage(std::move(record));
+        }
+        OnModifyModule(*module, m_ownProcessId, m_localAddress);
+
+        CMessage remote(KernelMessage::ModifyRemoteModule, kKernelModuleType, 0, 0);
+        remote << m_localAddress << m_ownProcessId;
+        module->ContainerToMessage(remote);
+        RemoteBroadcastMessage(remote);
+    }
+    QRV_CATCH("CKernelThread::OnModifyLocalModule()")
+}
+
+void CKernelThread::OnStartAllModules() {
+    QRV_TRY {
+        CProcess* own = m_localComputer->GetLocalProcess();
+        if (own == nullptr)
+            return;
+        for (const CProcess::ModuleState& module : own->GetModuleStates())
+            SendKernelMessage(
+                std::make_unique<CMessage>(KernelMessage::StartModule, module.moduleType, 0, 0));
+    }
+    QRV_CATCH("CKernelThread::OnStartAllModules()")
+}
+
+void CKernelThread::OnModifyLanguage(CMessage& message) {
+    QRV_TRY {
+        DWORD languageId = 0;
+        message >> languageId;
+        if (IsConsole()) {
+            CMessage forward(KernelMessage::ModifyLanguage, kKernelModuleType, 0, 0);
+            forward << languageId;
+            RemoteBroadcastMessage(forward);
+        } else {
+            Package().SwitchLanguage(languageId);
+        }
+    }
+    QRV_CATCH("CKernelThread::OnModifyLanguage()")
+}
+
+void CKernelThread::OnModifyPassword(CMessage& message) {
+    QRV_TRY {
+        std::string password;
+        message >> password;
+        if (IsConsole()) {
+            CMessage forward(KernelMessage::ModifyPassword, kKernelModuleType, 0, 0);
+            forward << password;
+            RemoteBroadcastMessage(forward);
+        } else {
+            // FIXME: once connections land, take a new password only from a peer whose console
+            // has passed the password check.
+            Package().SetServerPassword(password);
+        }
+    }
+    QRV_CATCH("CKernelThread::OnModifyPassword()")
+}
+
+void CKernelThread::OnTimerEvent(CMessage& /*message*/) {
+    QRV_TRY {
+        if (m_serverAddress == 0xFFFFFFFF || !m_services.timeServer)
+            return;
+        int result = m_services.timeServer->SynchronizeTime(m_serverAddress);
+        PostCode(CKernelCallback::kWindowCodeTimeSynchronized, static_cast<DWORD>(result));
+    }
+    QRV_CATCH("CKernelThread::OnTimerEvent()")
+}
+
+void CKernelThread::OnSwitchSetup(CMessage& message) {
+    QRV_TRY {
+        DWORD value = 0;
+        message >> value;
+        PostCode(CKernelCallback::kWindowCodeSwitchSetup, value);
+    }
+    QRV_CATCH("CKernelThread::OnSwitchSetup()")
+}
+
+void CKernelThread::OnSwitchConsole(CMessage& message) {
+    QRV_TRY {
+        if (IsConsole()) {
+            CMessage forward(KernelMessage::SwitchConsole, kKernelModuleType, 0, 0);
+            RemoteBroadcastMessage(forward);
+        } else {
+            m_localComputer->OnSwitchConsole(message);
+        }
+    }
+    QRV_CATCH("CKernelThread::OnSwitchConsole()")
+}
+
+void CKernelThread::OnActivateConsole(CMessage& /*message*/) {
+    QRV_TRY {
+        PostCode(CKernelCallback::kWindowCodeActivateConsole, 0);
+    }
+    QRV_CATCH("CKernelThread::OnActivateConsole()")
+}
+
+// ---- Services and shutdown ----------------------------------------------------------------------
+
+void CKernelThread::StartServices(int hookArgument) {
+    QRV_TRY {
+        TraceMessage("   Starting services...\r\n");
+        TraceMessage("   --------------------\r\n");
+        if (m_services.timerThread)
+            m_services.timerThread->Start();
+        if (m_services.discovery)
+            m_services.discovery->Start();
+        if (!IsConsole()) {
+            if (m_services.listener)
+                m_services.listener->Start();
+            if (m_services.timeServer)
+                m_services.timeServer->Start();
+        } else {
+            if (m_services.keyboardHooks)
+                m_services.keyboardHooks->StartKeyboardHooks(hookArgument);
+            if (m_services.discovery)
+                m_services.discovery->ScanNetwork();
+            auto interval =
+                std::make_unique<CMessage>(KernelMessage::SetTimerInterval, kKernelModuleType, 0, 0);
+            *interval << 60000;
+            SendKernelMessage(std::move(interval));
+        }
+        PostCode(CKernelCallback::kWindowCodeServicesStarted, m_localAddress);
+    }
+    QRV_CATCH("CKernelThread::StartServices()")
+}
+
+void CKernelThread::OnRequestShutdown() {
+    QRV_TRY {
+        if (m_shuttingDown)
+            return;
+        m_shuttingDown = 1;
+        TraceMessage("   Stopping services...\r\n");
+        TraceMessage("   --------------------\r\n");
+        if (IsConsole()) {
+            if (m_services.keyboardHooks)
+                m_services.keyboardHooks->StopKeyboardHooks();
+        } else {
+            if (m_services.listener)
+                m_services.listener->Stop();
+            if (m_services.timeServer)
+                m_services.timeServer->Stop();
+        }
+        if (m_services.discovery)
+            m_services.discovery->Stop();
+        if (m_services.timerThread)
+            m_services.timerThread->Stop();
+
+        TraceMessage("   Stopping modules...\r\n");
+        TraceMessage("   --------------------\r\n");
+        CProcess* own = m_localComputer->GetLocalProcess();
+        if (own != nullptr) {
+            for (const CProcess::ModuleState& module : own->GetModuleStates()) {
+                if (!module.running)
+                    continue;
+                m_stopList.push_back(module.moduleType);
+                auto stop = std::make_unique<CMessage>(KernelMessage::StopModule, module.moduleType, 0, 0);
+                stop->SetSpecial(kKernelModuleType, 0, 0, 0, 0, 0);
+                m_localComputer->PushMessage(0, std::move(stop));
+                TraceMessage("  Request for stop: 0x%04X (%s)\r\n", module.moduleType, module.name);
+            }
+        }
+        if (m_stopList.empty())
+            PostCode(CKernelCallback::kWindowCodeAllModulesStopped, 0);
+    }
+    QRV_CATCH("CKernelThread::OnRequestShutdown()")
+}
+
+// ---- Interface ----------------------------------------------------------------------------------
+
+BOOL CKernelThread::RequestShutdown() {
+    QRV_TRY {
+        return SendKernelMessage(std::make_unique<CMessage>(KernelMessage::RequestShutdown, 0, 0, 0));
+    }
+    QRV_CATCH("CKernelThread::RequestShutdown()")
+}
+
+BOOL CKernelThread::OpenConnection(DWORD computerAddress) {
+    QRV_TRY {
+        auto message = std::make_unique<CMessage>(KernelMessage::ConnectionOpen, 0, 0, 0);
+        *message << computerAddress;
+        return SendKernelMessage(std::move(message));
+    }
+    QRV_CATCH("CKernelThread::OpenConnection()")
+}
+
+BOOL CKernelThread::CloseAllConnections() {
+    QRV_TRY {
+        return SendKernelMessage(std::make_unique<CMessage>(KernelMessage::ConnectionCloseAll, 0, 0, 0));
+    }
+    QRV_CATCH("CKernelThread::CloseAllConnections()")
+}
+
+int CKernelThread::IsConnected() {
+    return (m_localConnections.load() != 0 || m_remoteConnections.load() != 0) ? 1 : 0;
+}
+
+CModuleContainer* CKernelThread::RegisterModule(ModuleInformation record) {
+    return m_localComputer->CreateModule(record, m_programType);
+}
+
+BOOL CKernelThread::StartStopModule(WORD moduleType, int start) {
+    QRV_TRY {
+        return SendKernelMessage(std::make_unique<CMessage>(
+            start != 0 ? KernelMessage::StartModule : KernelMessage::StopModule, moduleType, 0, 0));
+    }
+    QRV_CATCH("CKernelThread::StartStopModule()")
+}
+
+BOOL CKernelThread::StartAllModules() {
+    QRV_TRY {
+        return SendKernelMessage(std::make_unique<CMessage>(KernelMessage::StartAllModules, 0, 0, 0));
+    }
+    QRV_CATCH("CKernelThread::StartAllModules()")
+}
+
+BOOL CKernelThread::ModifyLanguage(DWORD languageId) {
+    auto message = std::make_unique<CMessage>(KernelMessage::ModifyLanguage, 0, 0, 0);
+    *message << languageId;
+    return SendKernelMessage(std::move(message));
+}
+
+BOOL CKernelThread::ModifyPassword(const std::string& password) {
+    auto message = std::make_unique<CMessage>(KernelMessage::ModifyPassword, 0, 0, 0);
+    *message << password;
+    return SendKernelMessage(std::move(message));
+}
+
+CModuleContainer* CKernelThread::ModuleGetHead(ModuleCursor& cursor) {
+    return m_localComputer->ModuleGetHead(cursor);
+}
+
+CModuleContainer* CKernelThread::ModuleGetNext(ModuleCursor& cursor) {
+    return m_localComputer->ModuleGetNext(cursor);
+}
+
+CModuleContainer* CKernelThread::ModuleFind(WORD moduleType) {
+    return m_localComputer->ModuleFind(0, moduleType);
+}
+
+void CKernelThread::ScanNetwork() {
+    if (m_services.discovery)
+        m_services.discovery->ScanNetwork();
+}
+
+CAvailableServer* CKernelThread::AvailableServerGetHead() {
+    return m_services.discovery ? m_services.discovery->AvailableServerGetHead() : nullptr;
+}
+
+CAvailableServer* CKernelThread::AvailableServerGetNext() {
+    return m_services.discovery ? m_services.discovery->AvailableServerGetNext() : nullptr;
+}
+
+CAvailableServer* CKernelThread::AvailableServerFind(DWORD computerAddress) {
+    return m_services.discovery ? m_services.discovery->AvailableServerFind(computerAddress) : nullptr;
+}
+
+// ---- Text services ------------------------------------------------------------------------------
+
+bool CKernelThread::FileExists(const std::string& path) {
+    QRV_TRY {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat info{};
+        bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        ::close(fd);
+        return regular;
+    }
+    QRV_CATCH("CKernelThread::FileExists()")
+}
+
+std::string CKernelThread::FormatMessage(const std::string& text, int indent) {
+    QRV_TRY {
+        std::string result;
+        if (indent && !text.empty())
+            result += "   ";
+        result += text;
+        result += "\r\n";
+        if (indent)
+            result += "   ";
+        result += "Kernel@" + Package().GetHostName() + ":> ";
+        return result;
+    }
+    QRV_CATCH("CKernelThread::FormatMessage()")
+}
+
+std::string CKernelThread::GetHostInformation(int withConnectionLine) {
+    QRV_TRY {
+        CPackage& package = Package();
+        const std::string dashes(71, '-');
+        std::string text;
+        auto line = [&text](const std::string& value) { text += value + "\r\n"; };
+        line(dashes);
+        line("System Information: " +
+             fmt::sprintf("'%s %s %s'-kernel", package.GetProductName(),
+                          VersionToString(package.GetProductVersion(), false), package.GetReleaseLabel()) +
+             " (v" + VersionToString(package.GetProductVersion(), true) + ")");
+        line(dashes);
+        line(fmt::sprintf("Codename         : %s", package.GetReleaseCodeName()));
+        line("Hostname         : " + package.GetHostName());
+        line(fmt::sprintf("Process ID       : %lX", static_cast<unsigned long>(m_ownProcessId)));
+        line(fmt::sprintf("IP-address       : %s", DottedAddress(package.GetLocalAddress())));
+        line(fmt::sprintf("Netmask          : %s", DottedAddress(package.GetNetmask())));
+        line(fmt::sprintf("Broadcast        : %s", DottedAddress(package.GetBroadcastAddress())));
+        line("OS-type          : Linux");
+        line("Path             : " + package.GetProgramFolder());
+        line("Kernel version   : " + VersionToString(package.GetKernelVersion(), false));
+        line(fmt::sprintf("TCP/IP port      : %d", static_cast<int>(package.GetPort())));
+        if (withConnectionLine)
+            line(fmt::sprintf("Connected        : %s", IsConnected() ? "Yes" : "No"));
+        line(dashes);
+        struct utsname system{};
+        if (::uname(&system) == 0)
+            line(fmt::sprintf("OS version       : %s %s %s", system.sysname, system.release, system.machine));
+        line(dashes);
+        return text;
+    }
+    QRV_CATCH("CKernelThread::GetHostInformation()")
+}

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "kernel/tests/KernelTestSupport.h"
+
+namespace {
+
+using namespace kerneltest;
+
+class ModuleContainerTest : public KernelEnvironment {
+protected:
+    // A server kernel with probes of type 5 and 6 running.
+    void StartTwo() {
+        MakeKernel(kProgramTypeServer);
+        m_kernel->RegisterModule(ProbeInformation<5>());
+        m_kernel->RegisterModule(ProbeInformation<6>());
+        StartAll(2);
+    }
+
+    // Lets module 5 make a synchronous request to (type, process, computer).
+    void Ask(WORD type, DWORD process, DWORD computer, int value) {
+        KernelEnvironment::Ask(5, type, process, computer, value);
+    }
+
+    std::vector<Received> ReceivedBy5() {
+        auto probe = Probes::Get(5);
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        return probe->received;
+    }
+
+    std::vector<AskResult> WaitForAnswers(size_t count) {
+        auto probe = Probes::Get(5);
+        EXPECT_TRUE(probe->Wait([&](Probe& p) { return p.asked.size() >= count; }));
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        return probe->asked;
+    }
+};
+
+TEST_F(ModuleContainerTest, StartedModuleIsInitialisedAndLearnsEveryModule) {
+    StartTwo();
+    auto probe = Probes::Get(5);
+    // Its own start and module 6's reach it, from the list or as changes.
+    ASSERT_TRUE(probe->Wait([](Probe& p) {
+        int running6 = 0;
+        for (const auto& event : p.modified)
+            running6 += (event.moduleType == 6 && event.running == 1) ? 1 : 0;
+        return running6 >= 1;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        EXPECT_EQ(probe->initialized, 1);
+        EXPECT_EQ(probe->name, "Probe 5");
+        EXPECT_EQ(probe->flags, 3u);
+    }
+    Shutdown();
+}
+
+TEST_F(ModuleContainerTest, SynchronousRequestGetsTheRepliesOfItsPeer) {
+    StartTwo();
+    Ask(6, OwnProcess(), kLocalAddress, 41);
+    auto answers = WaitForAnswers(1);
+    ASSERT_TRUE(answers[0].hasReply);
+    EXPECT_EQ(answers[0].value, 42);
+
+    // A module that returns no reply: its container answers with an empty reply, and the request
+    // ends with null long before its time-out (ten minutes here).
+    Probes::Get(6)->Update([](Probe& p) { p.answerRequests = false; });
+    Ask(6, OwnProcess(), kLocalAddress, 1);
+    answers = WaitForAnswers(2);
+    EXPECT_FALSE(answers[1].hasReply);
+
+    // Neither the reply nor the empty reply reached the requesting module itself.
+    for (const auto& received : ReceivedBy5())
+        EXPECT_NE(received.code, kRequest);
+    Shutdown();
+}
+
+TEST_F(ModuleContainerTest, RequestThatNobodyAnswersEndsAtItsTimeOut) {
+    StartTwo();
+    m_kernel->ModuleFind(5)->SetRequestTimeout(std::chrono::milliseconds(50));
+
+    struct Case {
+        const char* name;
+        WORD type;
+        DWORD process;
+        DWORD computer;
+    };
+    const Case cases[] = {
+        {"no such module", 9, OwnProcess(), kLocalAddress},
+        {"no such computer", 6, OwnProcess(), 0x01020304},
+        // The reply carries the real address, so it is not taken for the reply: the peer's answer
+        // arrives at module 5 later as an ordinary message.
+        {"addressed with process 0", 6, 0, 0},
+    };
+    size_t asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ask(c.type, c.process, c.computer, 7);
+        auto answers = WaitForAnswers(++asked);
+        EXPECT_FALSE(answers.back().hasReply);
+    }
+    auto probe = Probes::Get(5);
+    EXPECT_TRUE(probe->Wait([](Probe& p) {
+        for (const auto& received : p.received)
+            if (received.code == kRequest && received.synchronous == 1 && received.value == 8)
+                return true;
+        return false;
+    }));
+    Shutdown();
+}
+
+TEST_F(ModuleContainerTest, RequestToAStoppedContainerEndsAtItsTimeOut) {
+    StartTwo();
+    m_kernel->ModuleFind(5)->SetRequestTimeout(std::chrono::milliseconds(50));
+    m_kernel->ModuleFind(6)->Stop();
+    EXPECT_TRUE(Probes::Get(6)->Wait([](Probe& p) { return p.destroyed == 1; }));
+    Ask(6, OwnProcess(), kLocalAddress, 1);
+    auto answers = WaitForAnswers(1);
+    EXPECT_FALSE(answers[0].hasReply);
+    Shutdown();
+}
+
+TEST_F(ModuleContainerTest, StoppingTheRequestersContainerWakesItWithNull) {
+    MakeKernel(kProgramTypeServer);
+    // A peer that never answers: without the stop the request would wait ten minutes.
+    auto log = std::make_shared<FakeConnection::Log>();
+    m_kernel->ComputerFindOrCreate(0x0200000A)->ProcessAdd(1234, std::make_unique<FakeConnection>(log));
+    m_kernel->RegisterModule(ProbeInformation<5>());
+    StartAll(1);
+    size_t before = 0;  // the start announcements
+    {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        before = log->messages.size();
+    }
+    Ask(3, 1234, 0x0200000A, 1);
+    auto isRequest = [&] {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        return log->messages.size() > before && log->messages.back()->GetCode() == kRequest;
+    };
+    ASSERT_TRUE(log->WaitForCount(before + 1));
+    ASSERT_TRUE(isRequest());
+    auto probe5 = Probes::Get(5);
+    m_kernel->ModuleFind(5)->Stop();
+    std::lock_guard<std::mutex> lock(probe5->mutex);
+    ASSERT_EQ(probe5->asked.size(), 1u);
+    EXPECT_FALSE(probe5->asked[0].hasReply);
+    EXPECT_EQ(probe5->destroyed, 1);
+}
+
+TEST_F(ModuleContainerTest, StartAndStopEdgeCases) {
+    MakeKernel(kProgramTypeServer);
+    CModuleContainer* container = m_kernel->RegisterModule(ProbeInformation<5>());
+    // A message before the start is discarded: no module yet.
+    Push(kNote, 5, 0, 0, 1);
+    StartAll(1);
+    m_kernel->StartStopModule(5, 1);  // already running: nothing
+    Push(kNote, 5, 0, 0, 2);
+    auto probe = Probes::Get(5);
+    ASSERT_TRUE(probe->Wait([](Probe& p) { return !p.received.empty(); }));
+    {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        ASSERT_EQ(probe->received.size(), 1u);
+        EXPECT_EQ(probe->received[0].value, 2);
+        EXPECT_EQ(probe->created, 1);
+    }
+    EXPECT_EQ(container->GetRunning(), 1);
+
+    // A stop request for a container without a module still reports, and the kernel counts it.
+    m_kernel->StartStopModule(5, 0);
+    ASSERT_TRUE(probe->Wait([](Probe& p) { return p.destroyed == 1; }));
+    m_kernel->StartStopModule(5, 0);
+    m_kernel->StartStopModule(5, 1);  // a stopped module may start again
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeModuleInitialized, 2));
+    EXPECT_TRUE(probe->Wait([](Probe& p) { return p.created == 2; }));
+    Shutdown();
+    EXPECT_TRUE(probe->Wait([](Probe& p) { return p.destroyed == 2; }));
+}
+
+class UserInterfaceModuleTest : public KernelEnvironment {};
+
+TEST_F(UserInterfaceModuleTest, MessagesRunOnTheUserInterfaceThreadInOrder) {
+    MakeKernel(kProgramTypeConsole);
+    m_kernel->RegisterModule(ProbeInformation<0x38>(1));
+    m_kernel->StartStopModule(0x38, 1);
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeModuleInitialized, 1, true));
+
+    for (int value = 1; value <= 3; ++value)
+        Push(kNote, 0x38, 0, 0, value);
+    Push(kThrow, 0x38, 0, 0, 0);  // shown through ShowError; the next message still runs
+    Push(kNote, 0x38, 0, 0, 4);
+    auto probe = Probes::Get(0x38);
+    ASSERT_TRUE(m_callback.PumpUntil([&] {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        return probe->received.size() >= 4;
+    }));
+    {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(probe->received[i].value, i + 1);
+            EXPECT_EQ(probe->received[i].thread, std::this_thread::get_id());
+        }
+    }
+    auto errors = m_callback.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("ProbeModule::ProcessMessage()\r\nCModuleContainer::ProcessMessage()"),
+              std::string::npos);
+
+    // The user-interface thread never blocks: the request returns null without being sent.
+    Ask(0x38, 0x38, OwnProcess(), kLocalAddress, 0);
+    ASSERT_TRUE(m_callback.PumpUntil([&] {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        return !probe->asked.empty();
+    }));
+    {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        EXPECT_FALSE(probe->asked[0].hasReply);
+        EXPECT_EQ(probe->received.size(), 4u);
+    }
+    Shutdown();
+    std::lock_guard<std::mutex> lock(probe->mutex);
+    EXPECT_EQ(probe->destroyed, 1);
+}
+
+}  // namespace
