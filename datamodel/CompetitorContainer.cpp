@@ -1,0 +1,346 @@
+#include "datamodel/CompetitorContainer.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "datamodel/BasePassing.h"
+#include "datamodel/RecordIO.h"
+#include "kernel/BaseModule.h"
+#include "kernel/Message.h"
+#include "kernel/QRVException.h"
+
+namespace {
+void AddOnce(std::vector<CBaseCompetitor*>& list, CBaseCompetitor* competitor) {
+    if (std::find(list.begin(), list.end(), competitor) == list.end())
+        list.push_back(competitor);
+}
+}  // namespace
+
+CBaseCompetitorContainer::CBaseCompetitorContainer() = default;
+
+CBaseCompetitorContainer::~CBaseCompetitorContainer() = default;
+
+void CBaseCompetitorContainer::ClearCompetitors() {
+    m_changed.clear();
+    m_removed.clear();
+    m_transponders.clear();
+    m_competitors.clear();
+}
+
+CBaseCompetitor* CBaseCompetitorContainer::CompetitorFind(DWORD id) const {
+    QRV_TRY {
+        auto it = m_competitors.find(id);
+        return it == m_competitors.end() ? nullptr : it->second.get();
+    }
+    QRV_CATCH("CBaseCompetitorContainer::CompetitorFind()")
+}
+
+CBaseCompetitor* CBaseCompetitorContainer::CompetitorGetHead() {
+    QRV_TRY {
+        m_cursorStarted = true;
+        if (m_competitors.empty()) {
+            m_cursorAtEnd = true;
+            return nullptr;
+        }
+        m_cursorAtEnd = false;
+        m_cursorId = m_competitors.begin()->first;
+        return m_competitors.begin()->second.get();
+    }
+    QRV_CATCH("CBaseCompetitorContainer::CompetitorGetHead()")
+}
+
+CBaseCompetitor* CBaseCompetitorContainer::CompetitorGetNext() {
+    QRV_TRY {
+        if (!m_cursorStarted)
+            return CompetitorGetHead();
+        if (m_cursorAtEnd)
+            return nullptr;
+        auto it = m_competitors.upper_bound(m_cursorId);
+        if (it == m_competitors.end()) {
+            m_cursorAtEnd = true;
+            return nullptr;
+        }
+        m_cursorId = it->first;
+        return it->second.get();
+    }
+    QRV_CATCH("CBaseCompetitorContainer::CompetitorGetNext()")
+}
+
+CBaseCompetitor* CBaseCompetitorContainer::Find(const std::string& carRegistration) const {
+    QRV_TRY {
+        for (const auto& [id, competitor] : m_competitors)
+            if (competitor->GetCarRegistration() == carRegistration)
+                return competitor.get();
+        return nullptr;
+    }
+    QRV_CATCH("CBaseCompetitorContainer::Find()")
+}
+
+DWORD CBaseCompetitorContainer::FindOnTx(DWORD transponder) const {
+    QRV_TRY {
+        if (transponder == 0 || transponder == QRV_NO_ID)
+            return QRV_NO_ID;
+        auto it = m_transponders.find(transponder);
+        return it == m_transponders.end() ? QRV_NO_ID : it->second;
+    }
+    QRV_CATCH("CBaseCompetitorContainer::FindOnTx()")
+}
+
+bool CBaseCompetitorContainer::CompetitorToTransponderMap(const CBaseCompetitor& competitor) {
+    QRV_TRY {
+        bool entered = false;
+        for (int i = 0; i < competitor.GetTransponderCount(); ++i) {
+            DWORD transponder = competitor.GetTransponder(i, true);
+            if (transponder == QRV_NO_ID)
+                continue;
+            transponder &= kTransponderMask;
+            if (transponder == 0)
+                continue;
+            entered = m_transponders.emplace(transponder, competitor.GetID()).second || entered;
+        }
+        return entered;
+    }
+    QRV_CATCH("CBaseCompetitorContainer::CompetitorToTransponderMap()")
+}
+
+void CBaseCompetitorContainer::UpdateTransponderMap() {
+    QRV_TRY {
+        m_transponders.clear();
+        for (const auto& [id, competitor] : m_competitors)
+            CompetitorToTransponderMap(*competitor);
+    }
+    QRV_CATCH("CBaseCompetitorContainer::UpdateTransponderMap()")
+}
+
+void CBaseCompetitorContainer::ContainerToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        message << static_cast<int>(m_competitors.size());
+        for (const auto& [id, competitor] : m_competitors)
+            competitor->CompetitorToMessage(message);
+    }
+    QRV_CATCH("CCompetitorContainer::ContainerToMessage()")
+}
+
+CBaseCompetitor* CBaseCompetitorContainer::Store(std::unique_ptr<CBaseCompetitor> competitor) {
+    auto [it, inserted] = m_competitors.try_emplace(competitor->GetID(), nullptr);
+    if (inserted) {
+        it->second = std::move(competitor);
+    } else {
+        *it->second = *competitor;
+    }
+    return it->second.get();
+}
+
+CCompetitorContainer::CCompetitorContainer(CBaseModule* module, CCompetitorsCallback* owner)
+    : m_module(module), m_owner(owner) {}
+
+CCompetitorContainer::~CCompetitorContainer() {
+    m_new.clear();
+    m_modify.clear();
+    m_remove.clear();
+    ClearCompetitors();
+}
+
+void CCompetitorContainer::ProcessMessage(CMessage& message) {
+    QRV_TRY {
+        switch (message.GetCode()) {
+            case kCodeGetAll:
+            case kCodeEventsAll:
+            case kCodeRunsAll:
+            case kCodeAdd:
+                OnAddCompetitors(message);
+                break;
+            case kCodeModify:
+                OnModifyCompetitors(message);
+                break;
+            case kCodeRemove:
+                OnRemoveCompetitors(message);
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CCompetitorContainer::ProcessMessage()")
+}
+
+void CCompetitorContainer::OnAddCompetitors(CMessage& message) {
+    QRV_TRY {
+        const bool announce = message.GetCode() == kCodeAdd;
+        m_changed.clear();
+        std::exception_ptr failure;
+        try {
+            int count = RecordReadCount(message, CBaseCompetitor::kMessageMinimumSize);
+            for (int i = 0; i < count; ++i) {
+                DWORD id = 0;
+                message >> id;
+                auto competitor = std::make_unique<CBaseCompetitor>();
+                competitor->SetID(id);
+                competitor->MessageToCompetitor(message);
+                CBaseCompetitor* stored = Store(std::move(competitor));
+                if (announce)
+                    AddOnce(m_changed, stored);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Records stored before a damaged one stay; the map must name them either way.
+        UpdateTransponderMap();
+        if (failure) {
+            m_changed.clear();
+            std::rethrow_exception(failure);
+        }
+        if (announce && m_owner != nullptr) {
+            try {
+                m_owner->AddCompetitors();
+            } catch (...) {
+                m_changed.clear();
+                throw;
+            }
+        }
+        m_changed.clear();
+    }
+    QRV_CATCH("CCompetitorContainer::OnAddCompetitors()")
+}
+
+void CCompetitorContainer::OnModifyCompetitors(CMessage& message) {
+    QRV_TRY {
+        m_changed.clear();
+        std::exception_ptr failure;
+        bool unknown = false;
+        try {
+            int count = RecordReadCount(message, CBaseCompetitor::kMessageMinimumSize);
+            for (int i = 0; i < count; ++i) {
+                DWORD id = 0;
+                message >> id;
+                CBaseCompetitor* held = CompetitorFind(id);
+                if (held == nullptr) {
+                    // The rest of the message is left unread and the owner is not told;
+                    // records applied before stay applied.
+                    unknown = true;
+                    break;
+                }
+                // Read aside so that a damaged record leaves the held one as it was.
+                CBaseCompetitor incoming;
+                incoming.MessageToCompetitor(message);
+                incoming.SetID(id);
+                *held = incoming;
+                AddOnce(m_changed, held);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // The map follows the records even when the message ends early, so that no passing is
+        // assigned by a transponder a competitor no longer carries.
+        UpdateTransponderMap();
+        if (failure || unknown) {
+            m_changed.clear();
+            if (failure)
+                std::rethrow_exception(failure);
+            return;
+        }
+        if (m_owner != nullptr) {
+            try {
+                m_owner->ModifyCompetitors();
+            } catch (...) {
+                m_changed.clear();
+                throw;
+            }
+        }
+        m_changed.clear();
+    }
+    QRV_CATCH("CCompetitorContainer::OnModifyCompetitors()")
+}
+
+void CCompetitorContainer::OnRemoveCompetitors(CMessage& message) {
+    QRV_TRY {
+        m_removed.clear();
+        int count = RecordReadCount(message, 4);
+        std::vector<DWORD> ids;
+        for (int i = 0; i < count; ++i) {
+            DWORD id = 0;
+            message >> id;
+            if (CBaseCompetitor* held = CompetitorFind(id)) {
+                m_removed.push_back(held);
+                ids.push_back(id);
+            }
+        }
+        std::exception_ptr failure;
+        if (m_owner != nullptr) {
+            try {
+                m_owner->RemoveCompetitors();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        // The removal is the server's and is applied even when the owner failed.
+        // By id: an id listed twice names a record that the first erase already deleted.
+        for (DWORD id : ids)
+            m_competitors.erase(id);
+        m_removed.clear();
+        UpdateTransponderMap();
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    QRV_CATCH("CCompetitorContainer::OnRemoveCompetitors()")
+}
+
+CModifyCompetitor* CCompetitorContainer::AddNew(std::unique_ptr<CModifyCompetitor> competitor) {
+    QRV_TRY {
+        if (competitor == nullptr)
+            competitor = std::make_unique<CModifyCompetitor>();
+        m_new.push_back(std::move(competitor));
+        return m_new.back().get();
+    }
+    QRV_CATCH("CCompetitorContainer::AddNew()")
+}
+
+CModifyCompetitor* CCompetitorContainer::GetModify(DWORD id) {
+    QRV_TRY {
+        CBaseCompetitor* held = CompetitorFind(id);
+        if (held == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyCompetitor>();
+        *copy = *held;
+        m_modify.push_back(std::move(copy));
+        return m_modify.back().get();
+    }
+    QRV_CATCH("CCompetitorContainer::GetModify()")
+}
+
+void CCompetitorContainer::ForwardRemove(DWORD id) {
+    QRV_TRY {
+        CBaseCompetitor* held = CompetitorFind(id);
+        if (held == nullptr)
+            return;
+        auto copy = std::make_unique<CModifyCompetitor>();
+        *copy = *held;
+        m_remove.push_back(std::move(copy));
+    }
+    QRV_CATCH("CCompetitorContainer::ForwardRemove()")
+}
+
+void CCompetitorContainer::SendQueue(WORD code, DWORD ownerId, const Queue& queue, bool idsOnly) {
+    if (queue.empty() || m_module == nullptr)
+        return;
+    auto message = std::make_unique<CMessage>(code, m_module);
+    *message << ownerId << static_cast<int>(queue.size());
+    for (const auto& copy : queue) {
+        if (idsOnly)
+            *message << copy->GetID();
+        else
+            copy->CompetitorToMessage(*message);
+    }
+    m_module->Send(std::move(message));
+}
+
+void CCompetitorContainer::Synchronize(DWORD ownerId) {
+    QRV_TRY {
+        SendQueue(kCodeAdd, ownerId, m_new, false);
+        SendQueue(kCodeModify, ownerId, m_modify, false);
+        SendQueue(kCodeRemove, ownerId, m_remove, true);
+        m_new.clear();
+        m_modify.clear();
+        m_remove.clear();
+    }
+    QRV_CATCH("CCompetitorContainer::Synchronize()")
+}

@@ -1,0 +1,109 @@
+#include "datamodel/BasePassing.h"
+
+#include <gtest/gtest.h>
+
+#include "datamodel/tests/RecordTestUtil.h"
+
+namespace {
+
+// id 0x01020304, kind 0x0D, transponder 0xE0000123, time of day 0x1122334455667788, hits
+// 0x0102, strength 0x0304, noise 5, status 6, timeline 7, competitor -2, derived 8, decoder
+// passing 0x0A0B0C0D, decoder 0x00ABCDEF, RTC 0x0000000100000002, UTC 0x0000000300000004,
+// offset -1.
+const Bytes kPassing = {0x04, 0x03, 0x02, 0x01, 0x0D, 0x23, 0x01, 0x00, 0xE0, 0x88, 0x77, 0x66, 0x55,
+                        0x44, 0x33, 0x22, 0x11, 0x02, 0x01, 0x04, 0x03, 0x05, 0x06, 0x07, 0xFE, 0xFF,
+                        0xFF, 0xFF, 0x08, 0x0D, 0x0C, 0x0B, 0x0A, 0xEF, 0xCD, 0xAB, 0x00, 0x02, 0x00,
+                        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00,
+                        0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// A new record with id 7: timeline 0xFF and competitor -1, everything else 0.
+const Bytes kNewPassing = {0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
+                           0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+TEST(BasePassingTest, ReadsAndWritesTheWireForm) {
+    auto message = MessageOf(kPassing);
+    DWORD id = 0;
+    *message >> id;
+    CBasePassing passing(id);
+    passing.MessageToPassing(*message);
+    EXPECT_EQ(message->GetBytesLeft(), 0u);
+    EXPECT_EQ(passing.GetPassingID(), 0x01020304u);
+    EXPECT_EQ(passing.GetKind(), kPassingKindManual);
+    EXPECT_TRUE(passing.IsDeleted());
+    EXPECT_EQ(passing.GetTransponderNr(), 0x123u);
+    EXPECT_EQ(passing.GetTransponderNr(true), 0xE0000123u);
+    EXPECT_EQ(passing.GetTimeOfDay(), 0x1122334455667788);
+    EXPECT_EQ(passing.GetHits(), 0x0102);
+    EXPECT_EQ(passing.GetStrength(), 0x0304);
+    EXPECT_EQ(passing.GetNoise(), 5);
+    EXPECT_EQ(passing.GetStatus(), 6);
+    EXPECT_EQ(passing.GetTimelineID(), 7);
+    EXPECT_EQ(passing.GetCompetitorID(), -2);
+    EXPECT_EQ(passing.GetDerivedBits(), 8);
+    EXPECT_EQ(passing.GetDecoderPassingNr(), 0x0A0B0C0Du);
+    EXPECT_EQ(passing.GetDecoderID(), 0x00ABCDEFu);
+    EXPECT_EQ(passing.GetDecoderRTCTime(), 0x0000000100000002);
+    EXPECT_EQ(passing.GetDecoderUTCTime(), 0x0000000300000004);
+    EXPECT_EQ(passing.GetTimebaseOffset(), -1);
+
+    CMessage out(0, 0, 0, 0);
+    passing.PassingToMessage(out);
+    EXPECT_EQ(WrittenBytes(out), kPassing);
+
+    CMessage fresh(0, 0, 0, 0);
+    CBasePassing(7).PassingToMessage(fresh);
+    EXPECT_EQ(WrittenBytes(fresh), kNewPassing);
+}
+
+TEST(BasePassingTest, EveryShortRecordIsRefused) {
+    for (size_t length = 4; length < kPassing.size(); ++length) {
+        SCOPED_TRACE(length);
+        auto message = MessageOf(Bytes(kPassing.begin(), kPassing.begin() + static_cast<long>(length)));
+        message->SetPosition(4);
+        CBasePassing passing(1);
+        ExpectQRVThrow([&] { passing.MessageToPassing(*message); }, "CBasePassing::MessageToPassing()");
+    }
+}
+
+TEST(BasePassingTest, TimeOfDayAndTransponder) {
+    struct Case {
+        const char* name;
+        QRVTIME rtc, utc;
+        INT64 offset;
+        bool useUtc;
+        QRVTIME expected;
+    } cases[] = {
+        {"rtc plus offset", 1000, 5000, 20, false, 1020},
+        {"negative offset", 1000, 5000, -300, false, 700},
+        {"utc plus offset", 1000, 5000, 20, true, 5020},
+        {"no utc time", 1000, 0, 20, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CModifyPassing passing;
+        passing.SetDecoderRTCTime(c.rtc);
+        passing.SetDecoderUTCTime(c.utc);
+        passing.SetTimebaseOffset(c.offset);
+        passing.CalculateTimeOfDay(c.useUtc);
+        EXPECT_EQ(passing.GetTimeOfDay(), c.expected);
+    }
+
+    CModifyPassing passing;
+    passing.SetTransponderNr(QRV_NO_ID);
+    EXPECT_EQ(passing.GetTransponderNr(), QRV_NO_ID);
+
+    // SetTimeOfDay changes the decoder times only; the time of day follows the next derivation.
+    passing.SetTimebaseOffset(99);
+    passing.SetTimeOfDay(123456);
+    EXPECT_EQ(passing.GetDecoderRTCTime(), 123456);
+    EXPECT_EQ(passing.GetDecoderUTCTime(), 123456);
+    EXPECT_EQ(passing.GetTimebaseOffset(), 0);
+    EXPECT_EQ(passing.GetTimeOfDay(), 0);
+    passing.CalculateTimeOfDay(true);
+    EXPECT_EQ(passing.GetTimeOfDay(), 123456);
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include "datamodel/CompetitorContainer.h"
+
+#include <gtest/gtest.h>
+
+#include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/RecordTestUtil.h"
+
+namespace {
+
+// A competitor record with id, car registration and transponders (no drivers); every field
+// after the transponder list is an empty text or zero: 88 bytes.
+Bytes Competitor(DWORD id, const std::string& car, const std::vector<DWORD>& transponders) {
+    Bytes bytes = Concat({Le32(id), Text(car), Text(""), Le32(static_cast<DWORD>(transponders.size()))});
+    for (DWORD t : transponders)
+        bytes = Concat({bytes, Le32(t), Text("")});
+    bytes.resize(bytes.size() + 88, 0);
+    return bytes;
+}
+
+// Logs each owner call with the ids of the competitors concerned, and checks that removed
+// competitors are still found by id and transponder during the call.
+class Owner : public CCompetitorsCallback {
+public:
+    void AddCompetitors() override { Log("add", container->GetChangedCompetitors()); }
+    void ModifyCompetitors() override { Log("modify", container->GetChangedCompetitors()); }
+    void RemoveCompetitors() override {
+        for (CBaseCompetitor* c : container->GetRemovedCompetitors()) {
+            EXPECT_EQ(container->CompetitorFind(c->GetID()), c);
+            if (c->GetTransponderCount() > 0) {
+                EXPECT_EQ(container->FindOnTx(c->GetTransponder(0)), c->GetID());
+            }
+        }
+        Log("remove", container->GetRemovedCompetitors());
+    }
+    void Log(const std::string& what, const std::vector<CBaseCompetitor*>& list) {
+        std::string entry = what;
+        for (CBaseCompetitor* c : list)
+            entry += " " + std::to_string(c->GetID());
+        log.push_back(entry);
+    }
+    CCompetitorContainer* container = nullptr;
+    std::vector<std::string> log;
+};
+
+class CompetitorContainerTest : public ::testing::Test {
+protected:
+    CompetitorContainerTest() : container(&module, &owner) { owner.container = &container; }
+
+    void Apply(WORD code, const Bytes& body) {
+        auto message = MessageOf(body, code);
+        container.ProcessMessage(*message);
+    }
+    // A get-all list of 5 "A" (0x20000064 = 100 with top bits), 3 "" (100, 200), 9 "C" (300).
+    void Load() {
+        Apply(CCompetitorContainer::kCodeGetAll,
+              Concat({Le32(3), Competitor(5, "A", {0x20000064}), Competitor(3, "", {100, 200}),
+                      Competitor(9, "C", {300})}));
+    }
+
+    FakeModule module;
+    Owner owner;
+    CCompetitorContainer container;
+};
+
+TEST_F(CompetitorContainerTest, CompleteDataSetFillsWithoutTellingTheOwner) {
+    for (WORD code : {CCompetitorContainer::kCodeGetAll, CCompetitorContainer::kCodeEventsAll,
+                      CCompetitorContainer::kCodeRunsAll}) {
+        SCOPED_TRACE(code);
+        Apply(code, Concat({Le32(1), Competitor(20 + code, "X", {})}));
+    }
+    Load();
+    EXPECT_TRUE(owner.log.empty());
+    EXPECT_EQ(container.GetCount(), 6);
+    std::vector<DWORD> walk;
+    for (auto* c = container.CompetitorGetHead(); c != nullptr; c = container.CompetitorGetNext())
+        walk.push_back(c->GetID());
+    EXPECT_EQ(walk, (std::vector<DWORD>{3, 5, 9, 22, 68, 84}));
+    EXPECT_EQ(container.CompetitorGetNext(), nullptr);
+    // The lower id keeps a shared transponder; 0 and "none" name nobody.
+    EXPECT_EQ(container.FindOnTx(100), 3u);
+    EXPECT_EQ(container.FindOnTx(200), 3u);
+    EXPECT_EQ(container.FindOnTx(300), 9u);
+    EXPECT_EQ(container.FindOnTx(0), QRV_NO_ID);
+    EXPECT_EQ(container.FindOnTx(QRV_NO_ID), QRV_NO_ID);
+    EXPECT_EQ(container.Find("")->GetID(), 3u);
+    EXPECT_EQ(container.Find("C")->GetID(), 9u);
+    EXPECT_EQ(container.Find("c"), nullptr);
+}
+
+TEST_F(CompetitorContainerTest, AddModifyAndRemoveTellTheOwner) {
+    Load();
+    CBaseCompetitor* five = container.CompetitorFind(5);
+
+    // An add that names a held id updates the held record: pointers others keep stay valid.
+    Apply(CCompetitorContainer::kCodeAdd,
+          Concat({Le32(2), Competitor(7, "N", {700}), Competitor(5, "A2", {500})}));
+    EXPECT_EQ(owner.log, (std::vector<std::string>{"add 7 5"}));
+    EXPECT_EQ(container.CompetitorFind(5), five);
+    EXPECT_EQ(five->GetCarRegistration(), "A2");
+    EXPECT_EQ(container.FindOnTx(500), 5u);
+    EXPECT_EQ(container.FindOnTx(100), 3u);
+    EXPECT_TRUE(container.GetChangedCompetitors().empty());
+
+    Apply(CCompetitorContainer::kCodeModify, Concat({Le32(1), Competitor(9, "C2", {900})}));
+    EXPECT_EQ(owner.log.back(), "modify 9");
+    EXPECT_EQ(container.FindOnTx(300), QRV_NO_ID);
+    EXPECT_EQ(container.FindOnTx(900), 9u);
+
+    // 42 is not held, and 3 is listed twice.
+    Apply(CCompetitorContainer::kCodeRemove, Concat({Le32(4), Le32(3), Le32(42), Le32(9), Le32(3)}));
+    EXPECT_EQ(owner.log.back(), "remove 3 9 3");
+    EXPECT_EQ(container.GetCount(), 2);
+    EXPECT_EQ(container.CompetitorFind(3), nullptr);
+    EXPECT_EQ(container.FindOnTx(100), QRV_NO_ID);
+    EXPECT_EQ(container.FindOnTx(900), QRV_NO_ID);
+    EXPECT_TRUE(container.GetRemovedCompetitors().empty());
+}
+
+TEST_F(CompetitorContainerTest, ModifyOfAnUnknownIdEndsTheMessage) {
+    Load();
+    auto message = MessageOf(
+        Concat({Le32(3), Competitor(5, "A2", {555}), Competitor(77, "?", {}), Competitor(9, "C2", {})}),
+        CCompetitorContainer::kCodeModify);
+    container.ProcessMessage(*message);
+    EXPECT_TRUE(owner.log.empty());
+    EXPECT_EQ(container.CompetitorFind(5)->GetCarRegistration(), "A2");
+    EXPECT_EQ(container.CompetitorFind(9)->GetCarRegistration(), "C");
+    EXPECT_GT(message->GetBytesLeft(), 0u);
+    EXPECT_EQ(container.FindOnTx(555), 5u);
+}
+
+TEST_F(CompetitorContainerTest, DamagedMessagesThrowAndKeepWhatWasApplied) {
+    Load();
+    struct Case {
+        const char* name;
+        WORD code;
+        Bytes body;
+        const char* trace;
+    } cases[] = {
+        {"add count past the data", CCompetitorContainer::kCodeAdd,
+         Concat({Le32(2), Competitor(11, "x", {})}), "CCompetitorContainer::OnAddCompetitors()"},
+        {"huge add count", CCompetitorContainer::kCodeAdd,
+         Concat({Le32(0x7FFFFFFF), Competitor(11, "x", {})}), "CCompetitorContainer::OnAddCompetitors()"},
+        {"negative add count", CCompetitorContainer::kCodeGetAll, Le32(0xFFFFFFFF),
+         "CCompetitorContainer::OnAddCompetitors()"},
+        {"short modify record", CCompetitorContainer::kCodeModify, Concat({Le32(1), Bytes(20, 0)}),
+         "CCompetitorContainer::OnModifyCompetitors()"},
+        {"remove count past the data", CCompetitorContainer::kCodeRemove, Concat({Le32(3), Le32(5)}),
+         "CCompetitorContainer::OnRemoveCompetitors()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectQRVThrow([&] { Apply(c.code, c.body); }, c.trace);
+        EXPECT_TRUE(container.GetChangedCompetitors().empty());
+    }
+    EXPECT_EQ(container.GetCount(), 3);
+    EXPECT_TRUE(owner.log.empty());
+
+    // A truncated second record: the first one stays stored and mapped.
+    Bytes second = Competitor(12, "y", {1200});
+    second.resize(100);  // the count check still passes: 2 x 104 <= 213
+    ExpectQRVThrow(
+        [&] {
+            Apply(CCompetitorContainer::kCodeAdd, Concat({Le32(2), Competitor(11, "x", {1100}), second}));
+        },
+        "CCompetitorContainer::OnAddCompetitors()");
+    EXPECT_EQ(container.FindOnTx(1100), 11u);
+    EXPECT_EQ(container.CompetitorFind(12), nullptr);
+}
+
+TEST_F(CompetitorContainerTest, SynchronizeSendsTheQueuesInOrder) {
+    Load();
+    // Only removals: one message 98.
+    container.ForwardRemove(5);
+    container.ForwardRemove(42);  // not held: ignored
+    container.Synchronize(0x80000000);
+    ASSERT_EQ(module.operations.sent.size(), 1u);
+    const CMessage& removal = *module.operations.sent[0];
+    EXPECT_EQ(removal.GetCode(), CCompetitorContainer::kCodeRemove);
+    EXPECT_EQ(removal.GetDestinationType(), 3);
+    EXPECT_EQ(removal.GetDestinationProcess(), 0x1234u);
+    EXPECT_EQ(WrittenBytes(removal), Concat({Le32(0x80000000), Le32(1), Le32(5)}));
+    EXPECT_EQ(container.GetRemoveCount(), 0);
+    EXPECT_EQ(container.CompetitorFind(5)->GetID(), 5u);  // only the server's echo removes it
+
+    module.operations.sent.clear();
+    CModifyCompetitor* added = container.AddNew(std::make_unique<CModifyCompetitor>());
+    added->SetCarRegistration("NEW");
+    CModifyCompetitor* edited = container.GetModify(9);
+    ASSERT_NE(edited, nullptr);
+    edited->SetCarRegistration("C9");
+    EXPECT_EQ(container.GetModify(42), nullptr);
+    container.Synchronize(0x40000001);
+    ASSERT_EQ(module.operations.sent.size(), 2u);
+    EXPECT_EQ(module.operations.sent[0]->GetCode(), CCompetitorContainer::kCodeAdd);
+    EXPECT_EQ(WrittenBytes(*module.operations.sent[0]),
+              Concat({Le32(0x40000001), Le32(1), Competitor(kNewCompetitorID, "NEW", {})}));
+    EXPECT_EQ(module.operations.sent[1]->GetCode(), CCompetitorContainer::kCodeModify);
+    EXPECT_EQ(WrittenBytes(*module.operations.sent[1]),
+              Concat({Le32(0x40000001), Le32(1), Competitor(9, "C9", {300})}));
+    EXPECT_EQ(container.GetNewCount() + container.GetModifyCount(), 0);
+
+    // Empty queues send nothing.
+    module.operations.sent.clear();
+    container.Synchronize(0x40000001);
+    EXPECT_TRUE(module.operations.sent.empty());
+}
+
+}  // namespace
