@@ -1,0 +1,261 @@
+// The data root (CData): one client-side mirror of the whole race data model, kept in step with
+// one server module (the result manager, type 5, in consoles, the feed plug-in and the
+// datafeed; the data manager, type 4, in the result manager).
+//
+// Connection. The owner calls OnInitialize once, then hands over every module notification of
+// the kernel (OnModifyModule). The first server module reported becomes the owner module's
+// connected destination and gets the connect request (code 0, int32 connect parameter: 1 full,
+// 0 reduced subscription). A server on the local computer is preferred: when one appears while
+// a remote server is connected, the remote one is told (code 1) and left. The server's code 0
+// turns the owner's waiting state off, calls OnConnect and asks for the complete data set
+// (code 2). Code 1 from the server, or the connected server vanishing, clears the mirror
+// (OnDisconnect first, while observers still see the old data) and asks the kernel for the
+// module list again. States: created -> searching (OnInitialize) -> connecting (code 0 sent)
+// -> connected (code 0 received); every disconnect goes back to searching.
+//
+// Messages. The owner (CDataComm) reads the complete data set (2) and the whole-group and
+// single-add messages of tracks, events, runs and merges (32/33, 48/49, 64/65, 80/81) through
+// the readers below, creating the live objects of its own kind; every other message goes to
+// ProcessDataManagerMessage. Only messages of the connected server are to be passed in
+// (IsFromServer). Records of the complete data set call no hooks and tell nobody; the same
+// record in any other message is announced. A message for an id or owner the mirror lacks, and
+// a code the mirror does not know, is dropped without error; a damaged message throws and
+// leaves the mirror as far as it got.
+//
+// Duplicates. An add for a track, event, translation or championship id already held replaces
+// the held object: the old one leaves the map, is announced as removed (not for the complete
+// data set, which announces nothing), stops being the default track, and is destroyed before
+// the new one is announced, so no list, observer or pointer of the data root keeps it.
+//
+// Custom fields: four lists (0 tracks, 1 events, 2 runs, 3 competitors). Messages 16, 17, 18
+// whose list number is outside 0-3, or whose index is past the end of the list, are dropped.
+// Changes are told to the callback (OnAddField, OnModifyField, OnRemoveField), not to subjects.
+//
+// Ownership: the owner creates the data root with the owner module and the callback (neither
+// owned, both outliving it), makes every call on it and destroys it. The data root owns every
+// live object, definition and record in its maps and lists.
+// Threads: the thread that runs the owner module; no locks, nothing else may call it.
+#pragma once
+
+#include <memory>
+
+#include "datamodel/BaseDataComm.h"
+#include "platform/Types.h"
+
+class CBaseModule;
+class CKXBuffer;
+class CMessage;
+class CRun;
+class CMerge;
+
+// The data message codes shared by every data root and its server module. The same code is used
+// for a client's request and the server's answer or broadcast.
+namespace DataMessage {
+inline constexpr WORD kConnect = 0;
+inline constexpr WORD kDisconnect = 1;
+inline constexpr WORD kGetAll = 2;
+inline constexpr WORD kBackup = 3;
+inline constexpr WORD kRestore = 4;
+inline constexpr WORD kFieldAdd = 16;
+inline constexpr WORD kFieldRemove = 17;
+inline constexpr WORD kFieldModify = 18;
+inline constexpr WORD kTracksAll = 32;
+inline constexpr WORD kTrackAdd = 33;
+inline constexpr WORD kTrackModify = 34;
+inline constexpr WORD kTimelineAdd = 35;
+inline constexpr WORD kTimelineModify = 36;
+inline constexpr WORD kTimelineRemove = 37;
+inline constexpr WORD kSectionAdd = 38;
+inline constexpr WORD kSectionModify = 39;
+inline constexpr WORD kSectionRemove = 40;
+inline constexpr WORD kTrackRecordAdd = 41;
+inline constexpr WORD kTrackRecordModify = 42;
+inline constexpr WORD kTrackRecordRemove = 43;
+inline constexpr WORD kEventsAll = 48;
+inline constexpr WORD kEventAdd = 49;
+inline constexpr WORD kEventModify = 50;
+inline constexpr WORD kRunsAll = 64;
+inline constexpr WORD kRunAdd = 65;
+inline constexpr WORD kRunModify = 66;
+inline constexpr WORD kRangeAdd = 67;
+inline constexpr WORD kRangeModify = 68;
+inline constexpr WORD kRangeRemove = 69;
+inline constexpr WORD kAnnouncementAdd = 70;
+inline constexpr WORD kAnnouncementModify = 71;
+inline constexpr WORD kAnnouncementRemove = 72;
+inline constexpr WORD kMergesAll = 80;
+inline constexpr WORD kMergeAdd = 81;
+inline constexpr WORD kMergeModify = 82;
+inline constexpr WORD kMergeRowsAdd = 83;
+inline constexpr WORD kMergeRowsModify = 84;
+inline constexpr WORD kMergeRowsRemove = 85;
+inline constexpr WORD kCompetitorsAdd = 96;
+inline constexpr WORD kCompetitorsModify = 97;
+inline constexpr WORD kCompetitorsRemove = 98;
+inline constexpr WORD kPassingsAll = 112;
+inline constexpr WORD kPassingsAdd = 113;
+inline constexpr WORD kPassingsModify = 114;
+inline constexpr WORD kPassingsStop = 115;
+inline constexpr WORD kTxTranslationAdd = 128;
+inline constexpr WORD kTxTranslationModify = 129;
+inline constexpr WORD kTxTranslationRemove = 130;
+inline constexpr WORD kEventStructureXml = 144;
+inline constexpr WORD kTrackXml = 145;
+inline constexpr WORD kEventXml = 146;
+inline constexpr WORD kChampionshipAdd = 257;
+inline constexpr WORD kChampionshipModify = 258;
+inline constexpr WORD kChampionshipRemove = 259;
+}  // namespace DataMessage
+
+// What the data root tells its owner. Slots 0, 1, 3, 5, 7, 9 and 11-14 come from the data root,
+// slots 2, 4, 6, 8 and 10 from the owner's readers (which run inside the data root here). Every
+// call is synchronous, on the owner module's thread.
+class CDataCallback {
+public:
+    // The server accepted the connection; the get-all request follows.
+    virtual void OnConnect() = 0;
+    // The connection ends; the mirror still holds its data during the call.
+    virtual void OnDisconnect() = 0;
+    // The whole complete data set has been applied.
+    virtual void OnAllData() = 0;
+    // A new track, id and data root set, before it enters the map or reads its record.
+    virtual void OnInitializeTrack(CTrack* track) = 0;
+    virtual void OnAllTracks() = 0;
+    // A new event, before its id is read.
+    virtual void OnInitializeEvent(Cevent* event) = 0;
+    virtual void OnAllEvents() = 0;
+    // A new run, before its id is read. FIXME: comes with the live run.
+    virtual void OnInitializeRun(CRun* run) = 0;
+    virtual void OnAllRuns() = 0;
+    // A new merge, before its id is read. FIXME: comes with the live merge.
+    virtual void OnInitializeMerge(CMerge* merge) = 0;
+    virtual void OnAllMerges() = 0;
+    // After the field was appended to its list.
+    virtual void OnAddField(int listNumber, CBaseField* field) = 0;
+    // After the field was re-read in place.
+    virtual void OnModifyField(int listNumber, CBaseField* field) = 0;
+    // After the field left its list, before it is destroyed.
+    virtual void OnRemoveField(int listNumber, CBaseField* field) = 0;
+    // The server made a backup.
+    virtual void OnBackupCreated() = 0;
+    virtual ~CDataCallback();
+};
+
+// Makes the live objects of the owner's own kind (the consoles' client kinds, the result
+// manager's result kinds), each with the owner module. Ownership passes to the caller.
+class CLiveObjectFactory {
+public:
+    virtual std::unique_ptr<CTrack> CreateTrack() = 0;
+    virtual std::unique_ptr<Cevent> CreateEvent() = 0;
+    // FIXME: CreateRun and CreateMerge come with the live run and merge.
+
+protected:
+    ~CLiveObjectFactory() = default;
+};
+
+// The part of the data root that files new tracks.
+class CTrackList {
+public:
+    // Files the new track (owned by the data root from then on) and reads it from the message
+    // positioned at its id; returns it.
+    virtual CTrack* OnAddTrack(std::unique_ptr<CTrack> track, CMessage& message) = 0;
+
+protected:
+    ~CTrackList() = default;
+};
+
+class CData : public CBaseDataComm, public CTrackList {
+public:
+    // The default track's name, compared byte for byte.
+    static constexpr const char* kDefaultTrackName = "Def@ult Track Properties";
+
+    CData(CBaseModule* ownerModule, CDataCallback* callback);
+    // Clear, then the base part.
+    ~CData() override;
+
+    // ---- connection ----
+    // Stores the server's module type and the connect parameter; turns the owner's waiting on.
+    void OnInitialize(WORD serverModuleType, int connectParameter);
+    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int appeared);
+    // Code 0 of the server.
+    void OnConnect();
+    // `requery` 0 only when a remote server is left for a local one.
+    void OnDisconnect(int requery);
+    void OnBackupCreated();
+    // True when the message comes from the connected server module (its type and computer).
+    bool IsFromServer(const CMessage& message) const;
+
+    // Every message of the server but those the owner reads (see the header comment).
+    void ProcessDataManagerMessage(CMessage& message);
+
+    // ---- readers of the complete data set and the group messages ----
+    // Fields, the four groups, translations, championships, then OnAllData.
+    void OnGetAllData(CMessage& message, CLiveObjectFactory& factory);
+    // Each replaces its group: the old objects go untold, every new one is read with its parts
+    // (announced unless the code is 2), then the group's callback.
+    void OnGetAllTracks(CMessage& message, CLiveObjectFactory& factory);
+    void OnGetAllEvents(CMessage& message, CLiveObjectFactory& factory);
+    // FIXME: until the live run and merge exist, these read every run and merge in full and
+    // keep nothing, so that what follows them in the message stays in step.
+    void OnGetAllRuns(CMessage& message);
+    void OnGetAllMerges(CMessage& message);
+
+    CTrack* OnAddTrack(std::unique_ptr<CTrack> track, CMessage& message) override;
+    Cevent* OnAddEvent(std::unique_ptr<Cevent> event, CMessage& message);
+    void TrackAddTimeline(CTrack* track, CMessage& message);
+    void TrackAddSection(CTrack* track, CMessage& message);
+    void TrackAddTrackRecord(CTrack* track, CMessage& message);
+    // The event's competitors in the container's list form (int32 count first).
+    void OnAddCompetitors(Cevent* event, CMessage& message);
+    void MessageToAllFields(CMessage& message);
+    // Replaces one field list (int32 count, definitions); tells nobody.
+    void MessageToFields(int listNumber, CMessage& message);
+    // int32 count, translations; tells nobody.
+    void OnAddTxTranslations(CMessage& message);
+    // int32 count, championships; then one championships notification of kind 0.
+    void OnAddChampionships(CMessage& message);
+    // Destroy every object of the group, telling nobody.
+    void DeleteAllTracks();
+    void DeleteAllEvents();
+
+    // The groups, the field lists, translations and championships, all untold.
+    void Clear();
+
+    // ---- writers of the server's complete data set ----
+    // int32 count, then the definitions of the list in order.
+    void FieldsToMessage(int listNumber, CKXBuffer& message);
+    void AllFieldsToMessage(CKXBuffer& message);
+
+    CTrack* GetDefaultTrack() const { return m_defaultTrack; }
+    // FIXME: the default run and the active run come with the live run.
+    CBaseModule* GetOwnerModule() const { return m_ownerModule; }
+    CDataCallback* GetCallback() const { return m_callback; }
+    WORD GetServerModuleType() const { return m_serverModuleType; }
+    int GetConnectParameter() const { return m_connectParameter; }
+
+private:
+    void OnAddField(CMessage& message);
+    void OnModifyField(CMessage& message);
+    void OnRemoveField(CMessage& message);
+    void OnAddTxTranslation(CMessage& message);
+    void OnModifyTxTranslation(CMessage& message);
+    void OnRemoveTxTranslation(CMessage& message);
+    void OnAddChampionship(CMessage& message);
+    void OnModifyChampionship(CMessage& message);
+    void OnRemoveChampionship(CMessage& message);
+    void ProcessTrackMessage(CMessage& message);
+    void ProcessEventMessage(CMessage& message);
+    void ProcessCompetitorMessage(CMessage& message);
+    void SendConnect();
+
+    // Files an object under its id; an object displaced from the id is announced as removed
+    // (unless `announce` is false) and destroyed before this returns.
+    void StoreTrack(DWORD id, std::unique_ptr<CTrack> track, bool announce);
+    void StoreEvent(DWORD id, std::unique_ptr<Cevent> event, bool announce);
+
+    CBaseModule* m_ownerModule;
+    CDataCallback* m_callback;
+    WORD m_serverModuleType = 0xFFFF;
+    int m_connectParameter = 0;
+    CTrack* m_defaultTrack = nullptr;  // in the track map; not owned here
+};

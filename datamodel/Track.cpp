@@ -1,0 +1,387 @@
+#include "datamodel/Track.h"
+
+#include <algorithm>
+
+#include "datamodel/Data.h"
+#include "kernel/BaseModule.h"
+#include "kernel/Message.h"
+#include "kernel/QRVException.h"
+
+CTrack::CTrack(CBaseModule* module) : m_module(module) {}
+
+CTrack::~CTrack() = default;
+
+void CTrack::TracksNotify(int kind) {
+    QRV_TRY {
+        if (m_data != nullptr)
+            m_data->TracksNotify(kind, this);
+    }
+    QRV_CATCH("CTrack::TracksNotify()")
+}
+
+void CTrack::ProcessMessage(CMessage& message) {
+    QRV_TRY {
+        switch (message.GetCode()) {
+            case DataMessage::kTrackModify:
+                OnModifyTrack(message);
+                break;
+            case DataMessage::kTimelineAdd:
+                OnAddTimeline(message);
+                break;
+            case DataMessage::kTimelineModify:
+                OnModifyTimeline(message);
+                break;
+            case DataMessage::kTimelineRemove:
+                OnRemoveTimeline(message);
+                break;
+            case DataMessage::kSectionAdd:
+                OnAddSection(message);
+                break;
+            case DataMessage::kSectionModify:
+                OnModifySection(message);
+                break;
+            case DataMessage::kSectionRemove:
+                OnRemoveSection(message);
+                break;
+            case DataMessage::kTrackRecordAdd:
+                OnAddTrackRecord(message);
+                break;
+            case DataMessage::kTrackRecordModify:
+                OnModifyTrackRecord(message);
+                break;
+            case DataMessage::kTrackRecordRemove:
+                OnRemoveTrackRecord(message);
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CTrack::ProcessMessage()")
+}
+
+bool CTrack::OnAddTrack(CMessage& message) {
+    QRV_TRY {
+        MessageToTrack(message);
+        LinkSectionsAndTimelines();
+        if (message.GetCode() == DataMessage::kGetAll)
+            return false;
+        OnAddTrack();
+        TracksNotify(kNotifyAdd);
+        return true;
+    }
+    QRV_CATCH("CTrack::OnAddTrack()")
+}
+
+void CTrack::OnModifyTrack(CMessage& message) {
+    QRV_TRY {
+        OnBeginModifyTrack();
+        const bool wasDeleted = IsDeleted();
+        MessageToTrack(message);
+        OnEndModifyTrack();
+        int kind = kNotifyModify;
+        if (!wasDeleted && IsDeleted())
+            kind = kNotifyRemove;
+        else if (wasDeleted && !IsDeleted())
+            kind = kNotifyAdd;
+        TracksNotify(kind);
+    }
+    QRV_CATCH("CTrack::OnModifyTrack()")
+}
+
+// ---- timelines ----
+
+void CTrack::ModifyTimeline(CBaseTimeline* timeline, CMessage& message, bool announce) {
+    QRV_TRY {
+        if (announce)
+            OnBeginModifyTimeline(timeline);
+        CBaseTimeline incoming;
+        incoming.MessageToTimeLine(message);
+        incoming.SetID(timeline->GetID());
+        *timeline = incoming;
+        TimelinesSort();
+        if (announce)
+            OnEndModifyTimeline(timeline);
+    }
+    QRV_CATCH("CTrack::ModifyTimeline()")
+}
+
+void CTrack::OnAddTimeline(CMessage& message) {
+    QRV_TRY {
+        BYTE number = 0;
+        message >> number;
+        if (CBaseTimeline* held = TimelineFind(number)) {
+            ModifyTimeline(held, message, message.GetCode() != DataMessage::kGetAll);
+            return;
+        }
+        auto timeline = std::make_unique<CBaseTimeline>();
+        timeline->SetID(number);
+        timeline->MessageToTimeLine(message);
+        CBaseTimeline* stored = TimelineAdd(std::move(timeline));
+        // Sections that arrived first and end or start here are linked now.
+        LinkSectionsAndTimelines();
+        if (message.GetCode() != DataMessage::kGetAll)
+            OnAddTimeline(stored);
+    }
+    QRV_CATCH("CTrack::OnAddTimeline()")
+}
+
+void CTrack::OnModifyTimeline(CMessage& message) {
+    QRV_TRY {
+        BYTE number = 0;
+        message >> number;
+        CBaseTimeline* timeline = TimelineFind(number);
+        if (timeline == nullptr)
+            return;
+        ModifyTimeline(timeline, message, true);
+    }
+    QRV_CATCH("CTrack::OnModifyTimeline()")
+}
+
+void CTrack::OnRemoveTimeline(CMessage& message) {
+    QRV_TRY {
+        BYTE number = 0;
+        message >> number;
+        CBaseTimeline* timeline = TimelineFind(number);
+        if (timeline == nullptr)
+            return;
+        OnRemoveTimeline(timeline);
+        TimelineRemove(number);  // clears every section link to it first
+    }
+    QRV_CATCH("CTrack::OnRemoveTimeline()")
+}
+
+// ---- sections ----
+
+void CTrack::ModifySection(CBaseSection* section, CMessage& message, bool announce) {
+    QRV_TRY {
+        if (announce)
+            OnBeginModifySection(section);
+        CBaseSection incoming;
+        incoming.MessageToSection(message);
+        incoming.SetID(section->GetID());
+        *section = incoming;
+        SectionsSort();
+        // A new end moves the section to the list of its new end timeline.
+        LinkSectionAndTimelines(section);
+        if (announce)
+            OnEndModifySection(section);
+    }
+    QRV_CATCH("CTrack::ModifySection()")
+}
+
+void CTrack::OnAddSection(CMessage& message) {
+    QRV_TRY {
+        BYTE number = 0;
+        message >> number;
+        if (CBaseSection* held = SectionFind(number)) {
+            ModifySection(held, message, message.GetCode() != DataMessage::kGetAll);
+            return;
+        }
+        auto section = std::make_unique<CBaseSection>();
+        section->SetID(number);
+        section->MessageToSection(message);
+        CBaseSection* stored = SectionAdd(std::move(section));
+        LinkSectionAndTimelines(stored);
+        if (message.GetCode() != DataMessage::kGetAll)
+            OnAddSection(stored);
+    }
+    QRV_CATCH("CTrack::OnAddSection()")
+}
+
+void CTrack::OnModifySection(CMessage& message) {
+    QRV_TRY {
+        BYTE number = 0;
+        message >> number;
+        CBaseSection* section = SectionFind(number);
+        if (section == nullptr)
+            return;
+        ModifySection(section, message, true);
+    }
+    QRV_CATCH("CTrack::OnModifySection()")
+}
+
+void CTrack::OnRemoveSection(CMessage& message) {
+    QRV_TRY {
+        BYTE number = 0;
+        message >> number;
+        CBaseSection* section = SectionFind(number);
+        if (section == nullptr)
+            return;
+        OnRemoveSection(section);
+        SectionRemove(number);  // leaves every timeline's list of ending sections first
+    }
+    QRV_CATCH("CTrack::OnRemoveSection()")
+}
+
+// ---- track records ----
+
+void CTrack::ModifyTrackRecord(CBaseTrackRecord* record, CMessage& message, bool announce) {
+    QRV_TRY {
+        if (announce)
+            OnBeginModifyTrackRecord(record);
+        CBaseTrackRecord incoming;
+        incoming.MessageToTrackRecord(message);
+        incoming.SetID(record->GetID());
+        *record = incoming;
+        TrackRecordsSort();
+        if (!announce)
+            return;
+        OnEndModifyTrackRecord(record);
+        TrackRecordsNotify(kNotifyModify, record);
+    }
+    QRV_CATCH("CTrack::ModifyTrackRecord()")
+}
+
+void CTrack::OnAddTrackRecord(CMessage& message) {
+    QRV_TRY {
+        DWORD id = 0;
+        message >> id;
+        if (CBaseTrackRecord* held = TrackRecordFind(id)) {
+            ModifyTrackRecord(held, message, message.GetCode() != DataMessage::kGetAll);
+            return;
+        }
+        auto record = std::make_unique<CBaseTrackRecord>();
+        record->SetID(id);
+        record->MessageToTrackRecord(message);
+        CBaseTrackRecord* stored = TrackRecordAdd(std::move(record));
+        if (message.GetCode() == DataMessage::kGetAll)
+            return;
+        OnAddTrackRecord(stored);
+        TrackRecordsNotify(kNotifyAdd, stored);
+    }
+    QRV_CATCH("CTrack::OnAddTrackRecord()")
+}
+
+void CTrack::OnModifyTrackRecord(CMessage& message) {
+    QRV_TRY {
+        DWORD id = 0;
+        message >> id;
+        CBaseTrackRecord* record = TrackRecordFind(id);
+        if (record == nullptr)
+            return;
+        ModifyTrackRecord(record, message, true);
+    }
+    QRV_CATCH("CTrack::OnModifyTrackRecord()")
+}
+
+void CTrack::OnRemoveTrackRecord(CMessage& message) {
+    QRV_TRY {
+        DWORD id = 0;
+        message >> id;
+        CBaseTrackRecord* record = TrackRecordFind(id);
+        if (record == nullptr)
+            return;
+        OnRemoveTrackRecord(record);
+        // The removal is the server's: it is applied even when an observer fails.
+        std::exception_ptr failure;
+        try {
+            TrackRecordsNotify(kNotifyRemove, record);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        TrackRecordRemove(id);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+    QRV_CATCH("CTrack::OnRemoveTrackRecord()")
+}
+
+// ---- edits ----
+
+CModifyTrackRecord* CTrack::TrackRecordGetNew() {
+    QRV_TRY {
+        m_newTrackRecords.push_back(std::make_unique<CModifyTrackRecord>());
+        return m_newTrackRecords.back().get();
+    }
+    QRV_CATCH("CTrack::TrackRecordGetNew()")
+}
+
+CModifyTrackRecord* CTrack::TrackRecordGetModify(const CBaseTrackRecord* record) {
+    QRV_TRY {
+        if (record == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyTrackRecord>();
+        *copy = *record;
+        m_modifyTrackRecords.push_back(std::move(copy));
+        return m_modifyTrackRecords.back().get();
+    }
+    QRV_CATCH("CTrack::TrackRecordGetModify()")
+}
+
+void CTrack::TrackRecordDelete(const CBaseTrackRecord* record) {
+    QRV_TRY {
+        if (record == nullptr || m_module == nullptr)
+            return;
+        auto message = std::make_unique<CMessage>(DataMessage::kTrackRecordRemove, m_module);
+        *message << GetID() << record->GetID();
+        m_module->Send(std::move(message));
+    }
+    QRV_CATCH("CTrack::TrackRecordDelete()")
+}
+
+void CTrack::SendQueue(WORD code, const Queue& queue) {
+    QRV_TRY {
+        if (m_module == nullptr)
+            return;
+        for (const auto& copy : queue) {
+            auto message = std::make_unique<CMessage>(code, m_module);
+            *message << GetID();
+            copy->TrackRecordMessage(*message);
+            m_module->Send(std::move(message));
+        }
+    }
+    QRV_CATCH("CTrack::SendQueue()")
+}
+
+void CTrack::Synchronize() {
+    QRV_TRY {
+        SendQueue(DataMessage::kTrackRecordAdd, m_newTrackRecords);
+        SendQueue(DataMessage::kTrackRecordModify, m_modifyTrackRecords);
+        m_newTrackRecords.clear();
+        m_modifyTrackRecords.clear();
+    }
+    QRV_CATCH("CTrack::Synchronize()")
+}
+
+// ---- writers ----
+
+namespace {
+
+template <class T>
+std::vector<const T*> ByID(const std::vector<T*>& items) {
+    std::vector<const T*> sorted(items.begin(), items.end());
+    std::sort(sorted.begin(), sorted.end(), [](const T* a, const T* b) { return a->GetID() < b->GetID(); });
+    return sorted;
+}
+
+}  // namespace
+
+void CTrack::TimelinesToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        auto timelines = ByID(GetTimelines().GetItems());
+        message << static_cast<DWORD>(timelines.size());
+        for (const CBaseTimeline* timeline : timelines)
+            timeline->TimeLineToMessage(message);
+    }
+    QRV_CATCH("CTrack::TimelinesToMessage()")
+}
+
+void CTrack::SectionsToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        auto sections = ByID(GetSections().GetItems());
+        message << static_cast<DWORD>(sections.size());
+        for (const CBaseSection* section : sections)
+            section->SectionToMessage(message);
+    }
+    QRV_CATCH("CTrack::SectionsToMessage()")
+}
+
+void CTrack::TrackRecordsToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        auto records = ByID(GetTrackRecords().GetItems());
+        message << static_cast<DWORD>(records.size());
+        for (const CBaseTrackRecord* record : records)
+            record->TrackRecordMessage(message);
+    }
+    QRV_CATCH("CTrack::TrackRecordsToMessage()")
+}
