@@ -540,6 +540,31 @@ void CPackage::SetServerPassword(const std::string& text) {
     QRV_CATCH("CPackage::SetServerPassword()")
 }
 
+std::optional<CPasswordParts> CPackage::GetServerPasswordParts() const {
+    QRV_TRY {
+        std::optional<CProtectedPassword> form = ParseProtected(GetServerPassword());
+        if (!form)
+            return std::nullopt;
+        CPasswordParts parts;
+        parts.iterations = form->iterations;
+        parts.salt = std::move(form->salt);
+        parts.key = std::move(form->hash);
+        return parts;
+    }
+    QRV_CATCH("CPackage::GetServerPasswordParts()")
+}
+
+std::vector<BYTE> CPackage::DerivePasswordKey(const std::string& typed, const std::vector<BYTE>& salt,
+                                              unsigned iterations) {
+    QRV_TRY {
+        if (iterations < kPasswordIterationsMin || iterations > kPasswordIterationsMax || salt.size() < 8 ||
+            salt.size() > 64)
+            return {};
+        return DerivePassword(typed, salt, iterations);
+    }
+    QRV_CATCH("CPackage::DerivePasswordKey()")
+}
+
 bool CPackage::CheckServerPassword(const std::string& typed) const {
     QRV_TRY{std::string stored = GetServerPassword();
 if (stored.empty())

@@ -136,6 +136,13 @@ bool WriteLanguageFile(const std::string& path, const CLanguageFile& file);
 // is allocated before its bytes have been read.
 std::optional<CLanguageFile> ReadLanguageFile(const std::string& path, bool* complete = nullptr);
 
+// The parts of a stored protected password: PBKDF2 iterations, salt and derived key.
+struct CPasswordParts {
+    unsigned iterations = 0;
+    std::vector<BYTE> salt;
+    std::vector<BYTE> key;
+};
+
 class CPackage {
 public:
     CPackage();
@@ -198,6 +205,15 @@ public:
     // The protected form of a password as typed, with a fresh random salt.
     static std::string ProtectPassword(const std::string& typed);
     static bool IsProtectedPassword(const std::string& text);
+    // The parts of the stored protected form, for a check in which a peer proves that it knows
+    // the password without sending it. nullopt when no password is set or the stored text is
+    // not in protected form.
+    std::optional<CPasswordParts> GetServerPasswordParts() const;
+    // The key that a typed password derives with that salt and iteration count (the peer's half
+    // of such a check); empty when the count or the salt length lies outside what a protected
+    // form may hold, so a peer cannot make us spend unbounded time.
+    static std::vector<BYTE> DerivePasswordKey(const std::string& typed, const std::vector<BYTE>& salt,
+                                               unsigned iterations);
 
     // ---- Languages ----------------------------------------------------------------------------
     // Appends a language record (no test for an id already listed) and returns a copy of it.

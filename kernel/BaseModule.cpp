@@ -1,7 +1,9 @@
 #include "kernel/BaseModule.h"
 
+#include "kernel/FileServerCallback.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
+#include "kernel/WebServerPage.h"
 
 CBaseModule::CBaseModule()
     : m_connectedType(kNoModuleType),
@@ -210,6 +212,10 @@ void CBaseModule::ModifyModule(DWORD computerAddress, DWORD processId, CMessage&
         int running = 0;
         message >> moduleType >> name >> kernelVersion >> moduleVersion >> programType >> userInterface >>
             running;
+        // Every (re)start of a web-server module gets the module's pages registered there.
+        if (moduleType == kWebServerModuleType && running != 0 && !m_webFolder.empty() &&
+            m_moduleType != kWebServerModuleType)
+            WebServerRegisterModule(processId, computerAddress);
         OnModifyModule(moduleType, processId, computerAddress, running);
     }
     QRV_CATCH("CBaseModule::ModifyModule()")
@@ -230,4 +236,317 @@ void CBaseModule::OnKeyboardEvent(CMessage& message) {
         OnKeyboard(virtualKey, time);
     }
     QRV_CATCH("CBaseModule::OnKeyboardEvent()")
+}
+
+// ---- Module log ---------------------------------------------------------------------------------
+
+int CBaseModule::OpenLog(const char* name, int truncate) {
+    QRV_TRY {
+        return m_log.Open(name != nullptr ? name : "", m_moduleVersion, truncate);
+    }
+    QRV_CATCH("CBaseModule::OpenLog()")
+}
+
+void CBaseModule::WriteLog(const std::string& text, int withTime) {
+    QRV_TRY {
+        m_log.Write(text, withTime);
+    }
+    QRV_CATCH("CBaseModule::WriteLog()")
+}
+
+void CBaseModule::CloseLog(const char* name) {
+    QRV_TRY {
+        m_log.Close(name != nullptr ? name : "");
+    }
+    QRV_CATCH("CBaseModule::CloseLog()")
+}
+
+// ---- Remote files -------------------------------------------------------------------------------
+
+DWORD CBaseModule::SendFileRequest(std::unique_ptr<CMessage> request, DWORD requestId,
+                                   CFileServerCallback* receiver, bool answered) {
+    Send(std::move(request));
+    ++m_fileRequestCounter;
+    if (answered && receiver != nullptr)
+        m_fileRequests[requestId] = receiver;
+    return requestId;
+}
+
+DWORD CBaseModule::FileGetDirectory(const std::string& path, CFileServerCallback* receiver) {
+    QRV_TRY {
+        DWORD requestId = m_fileRequestCounter;
+        auto request =
+            std::make_unique<CMessage>(FileServerMessage::GetDirectoryStructure, kFileServerModuleType, 0, 0);
+        *request << requestId << path;
+        return SendFileRequest(std::move(request), requestId, receiver, true);
+    }
+    QRV_CATCH("CBaseModule::FileGetDirectory()")
+}
+
+DWORD CBaseModule::FileRead(const std::string& path, CFileServerCallback* receiver) {
+    QRV_TRY {
+        DWORD requestId = m_fileRequestCounter;
+        auto request = std::make_unique<CMessage>(FileServerMessage::ReadFile, kFileServerModuleType, 0, 0);
+        *request << requestId << path;
+        return SendFileRequest(std::move(request), requestId, receiver, true);
+    }
+    QRV_CATCH("CBaseModule::FileRead()")
+}
+
+DWORD CBaseModule::FileWrite(const std::string& path, CFileServerCallback* receiver, int reserved,
+                             int overwrite, const std::vector<BYTE>* data) {
+    QRV_TRY {
+        DWORD requestId = m_fileRequestCounter;
+        auto request = std::make_unique<CMessage>(FileServerMessage::WriteFile, kFileServerModuleType, 0, 0);
+        *request << requestId << path << reserved << overwrite
+                 << (data != nullptr ? *data : std::vector<BYTE>());
+        return SendFileRequest(std::move(request), requestId, receiver, true);
+    }
+    QRV_CATCH("CBaseModule::FileWrite()")
+}
+
+DWORD CBaseModule::FileRemove(const std::string& path, CFileServerCallback* receiver) {
+    QRV_TRY {
+        DWORD requestId = m_fileRequestCounter;
+        auto request = std::make_unique<CMessage>(FileServerMessage::RemoveFile, kFileServerModuleType, 0, 0);
+        *request << requestId << path;
+        // Its reply reaches no receiver, so none is kept (it could be gone by then).
+        return SendFileRequest(std::move(request), requestId, receiver, false);
+    }
+    QRV_CATCH("CBaseModule::FileRemove()")
+}
+
+DWORD CBaseModule::DirectoryMake(const std::string& path, CFileServerCallback* receiver) {
+    QRV_TRY {
+        DWORD requestId = m_fileRequestCounter;
+        auto request =
+            std::make_unique<CMessage>(FileServerMessage::MakeDirectory, kFileServerModuleType, 0, 0);
+        *request << requestId << path;
+        return SendFileRequest(std::move(request), requestId, receiver, false);
+    }
+    QRV_CATCH("CBaseModule::DirectoryMake()")
+}
+
+void CBaseModule::FileCancelRequests(CFileServerCallback* receiver) {
+    QRV_TRY {
+        std::erase_if(m_fileRequests, [receiver](const auto& entry) { return entry.second == receiver; });
+    }
+    QRV_CATCH("CBaseModule::FileCancelRequests()")
+}
+
+CFileServerCallback* CBaseModule::TakeFileReceiver(DWORD requestId) {
+    auto it = m_fileRequests.find(requestId);
+    if (it == m_fileRequests.end())
+        return nullptr;
+    CFileServerCallback* receiver = it->second;
+    // Each request is answered once; a receiver deleted after its reply is never called again.
+    m_fileRequests.erase(it);
+    return receiver;
+}
+
+void CBaseModule::ProcessFileServerMessage(CMessage& reply) {
+    QRV_TRY {
+        switch (reply.GetCode()) {
+            case FileServerMessage::GetDirectoryStructure:
+                OnGetDirectoryStructure(reply);
+                break;
+            case FileServerMessage::GetFileAttributes:
+                OnGetFileAttributes(reply);
+                break;
+            case FileServerMessage::ReadFile:
+                OnReadFile(reply);
+                break;
+            case FileServerMessage::WriteFile:
+                OnWriteFile(reply);
+                break;
+            case FileServerMessage::RenameFile:
+                OnRenameFile(reply);
+                break;
+            case FileServerMessage::RemoveFile:
+                OnRemoveFile(reply);
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CBaseModule::ProcessFileServerMessage()")
+}
+
+void CBaseModule::OnGetDirectoryStructure(CMessage& reply) {
+    QRV_TRY {
+        DWORD requestId = 0;
+        int count = 0;
+        reply >> requestId >> count;
+        CFileServerCallback* receiver = TakeFileReceiver(requestId);
+        if (receiver == nullptr)
+            return;
+        // Entries are read one by one: a count larger than the reply fails at the first missing
+        // byte, before anything is allocated for it.
+        std::vector<CDirectoryEntry> entries;
+        for (int i = 0; i < count; ++i) {
+            CDirectoryEntry entry;
+            ReadDirectoryEntry(reply, entry);
+            entries.push_back(std::move(entry));
+        }
+        receiver->OnFileGetDirectory(requestId, &entries);
+    }
+    QRV_CATCH("CBaseModule::OnGetDirectoryStructure()")
+}
+
+void CBaseModule::OnGetFileAttributes(CMessage& /*reply*/) {
+    QRV_TRY {
+    }
+    QRV_CATCH("CBaseModule::OnGetFileAttributes()")
+}
+
+void CBaseModule::OnReadFile(CMessage& reply) {
+    QRV_TRY {
+        DWORD requestId = 0;
+        int ok = 0;
+        reply >> requestId >> ok;
+        CFileServerCallback* receiver = TakeFileReceiver(requestId);
+        if (receiver == nullptr)
+            return;
+        std::vector<BYTE> contents;
+        std::string text;
+        if (ok == 0) {
+            reply >> text;
+            receiver->OnFileRead(requestId, &contents, 0, text);
+        } else {
+            reply >> text >> contents;
+            receiver->OnFileRead(requestId, &contents, 1, text);
+        }
+    }
+    QRV_CATCH("CBaseModule::OnReadFile()")
+}
+
+void CBaseModule::OnWriteFile(CMessage& reply) {
+    QRV_TRY {
+        DWORD requestId = 0;
+        int ok = 0;
+        std::string text;
+        reply >> requestId >> ok >> text;
+        CFileServerCallback* receiver = TakeFileReceiver(requestId);
+        if (receiver != nullptr)
+            receiver->OnFileWrite(requestId, ok, text);
+    }
+    QRV_CATCH("CBaseModule::OnWriteFile()")
+}
+
+void CBaseModule::OnRenameFile(CMessage& /*reply*/) {
+    QRV_TRY {
+    }
+    QRV_CATCH("CBaseModule::OnRenameFile()")
+}
+
+void CBaseModule::OnRemoveFile(CMessage& /*reply*/) {
+    QRV_TRY {
+    }
+    QRV_CATCH("CBaseModule::OnRemoveFile()")
+}
+
+// ---- Web pages ----------------------------------------------------------------------------------
+
+void CBaseModule::SetWebServerModule(const std::string& title, const std::string& folder,
+                                     const std::string& homePage) {
+    QRV_TRY {
+        m_webTitle = title;
+        m_webFolder = folder;
+        m_webHomePage = homePage;
+    }
+    QRV_CATCH("CBaseModule::SetWebServerModule()")
+}
+
+void CBaseModule::WebServerAddPage(std::unique_ptr<CWebServerPage> page) {
+    QRV_TRY {
+        if (!page)
+            return;
+        std::string path = page->GetPath();
+        m_pages[path] = std::move(page);
+    }
+    QRV_CATCH("CBaseModule::WebServerAddPage()")
+}
+
+void CBaseModule::WebServerRemovePage(const std::string& path) {
+    QRV_TRY {
+        m_pages.erase(path);
+    }
+    QRV_CATCH("CBaseModule::WebServerRemovePage()")
+}
+
+void CBaseModule::WebServerRegisterModule(DWORD processId, DWORD computerAddress) {
+    QRV_TRY {
+        m_webServerProcess = processId;
+        m_webServerComputer = computerAddress;
+        auto message = std::make_unique<CMessage>(WebServerMessage::RegisterModule, kWebServerModuleType,
+                                                  processId, computerAddress);
+        *message << m_webTitle << m_webFolder << m_webHomePage;
+        int listed = 0;
+        for (const auto& [path, page] : m_pages)
+            listed += page->GetListed() != 0 ? 1 : 0;
+        *message << listed;
+        for (const auto& [path, page] : m_pages) {
+            if (page->GetListed() != 0)
+                *message << path << page->GetTitle();
+        }
+        Send(std::move(message));
+    }
+    QRV_CATCH("CBaseModule::WebServerRegisterModule()")
+}
+
+void CBaseModule::WebServerProcessMessage(CMessage& message) {
+    QRV_TRY {
+        if (message.GetCode() == WebServerMessage::Request)
+            WebServerOnHandleRequest(message);
+    }
+    QRV_CATCH("CBaseModule::WebServerProcessMessage()")
+}
+
+void CBaseModule::WebServerOnHandleRequest(CMessage& message) {
+    QRV_TRY {
+        DWORD requestId = 0;
+        message >> requestId;
+        CQRVHttpRequest request(requestId);
+        request.MessageToRequest(message);
+        DWORD responseId = 0;
+        message >> responseId;
+        auto response = std::make_unique<CQRVHttpResponse>(responseId);
+        response->MessageToResponse(message);
+
+        auto it = m_pages.find(request.GetPath());
+        if (it != m_pages.end()) {
+            if (it->second->HandleRequest(&request, response.get()) == 0) {
+                // The page completes it later through WebServerSendResponse.
+                m_pendingResponses[responseId] = std::move(response);
+                return;
+            }
+        } else if (auto fallback = m_pages.find(kWebServerFallbackPage); fallback != m_pages.end()) {
+            fallback->second->HandleRequest(&request, response.get());
+        } else {
+            response->SetBody("404 Page not Found");
+            response->SetStatus(404);
+        }
+        WebServerSendResponse(response.release());
+    }
+    QRV_CATCH("CBaseModule::WebServerOnHandleRequest()")
+}
+
+void CBaseModule::WebServerSendResponse(CQRVHttpResponse* response) {
+    QRV_TRY {
+        if (response == nullptr)
+            return;
+        std::unique_ptr<CQRVHttpResponse> owned;
+        auto it = m_pendingResponses.find(response->GetResponseId());
+        if (it != m_pendingResponses.end() && it->second.get() == response) {
+            owned = std::move(it->second);
+            m_pendingResponses.erase(it);
+        } else {
+            owned.reset(response);
+        }
+        auto message = std::make_unique<CMessage>(WebServerMessage::Response, kWebServerModuleType,
+                                                  m_webServerProcess, m_webServerComputer);
+        owned->ResponseToMessage(*message);
+        Send(std::move(message));
+    }
+    QRV_CATCH("CBaseModule::WebServerSendResponse()")
 }

@@ -11,17 +11,25 @@
 //
 // Ownership: the container owns the module. Messages handed to the Send operations belong to the
 // container from then on; ProcessMessage borrows the request and returns an owned reply or null.
+// The module owns its log, its web pages and the responses its pages keep; it does not own the
+// receivers of its file requests.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kernel/Message.h"
+#include "kernel/ModuleLog.h"
 #include "platform/Types.h"
 
 namespace platform {
 class SharedLibrary;
 }
+class CFileServerCallback;
+class CWebServerPage;
+class CQRVHttpResponse;
 
 // What a module may ask of its container. Implemented by CModuleContainer in the host program.
 class CModuleContainerOperations {
@@ -93,6 +101,54 @@ public:
     // Dispatches a message from the kernel by its code; the container keeps and deletes it.
     void ProcessKernelMessage(CMessage& message);
 
+    // ---- Module log (see CModuleLog) ------------------------------------------------------------
+    // Opens today's log "Log/<name><MMDDYYYY>.log" with a banner and a start line carrying the
+    // module version; truncate not 0 starts the file empty. Returns 1 when open, 0 when not.
+    int OpenLog(const char* name, int truncate);
+    // One line, with the time of day when withTime is not 0; nothing while the log is closed.
+    void WriteLog(const std::string& text, int withTime);
+    // The stop line and the closing banner; nothing while the log is closed. CBaseModule's
+    // destructor does not write them: a module that opens a log closes it in its own destructor.
+    void CloseLog(const char* name);
+
+    // ---- Remote files ---------------------------------------------------------------------------
+    // Each sends one request to the file-server module (type 1, which the kernel finds: the own
+    // server's, or the connected server's for a console) and returns its request id at once.
+    // Paths are relative to the server's program folder, with backslashes. The reply reaches the
+    // receiver later, on this module's thread, once; a request that is never answered (no file
+    // server) stays unanswered without notice. The receiver must outlive its requests or cancel
+    // them with FileCancelRequests.
+    DWORD FileGetDirectory(const std::string& path, CFileServerCallback* receiver);
+    DWORD FileRead(const std::string& path, CFileServerCallback* receiver);
+    // `reserved` is 0; `overwrite` 1 lets the write replace an existing file; `data` is the
+    // whole new contents (null: an empty file).
+    DWORD FileWrite(const std::string& path, CFileServerCallback* receiver, int reserved, int overwrite,
+                    const std::vector<BYTE>* data);
+    // Removal and folder creation report no result: their replies reach no receiver.
+    DWORD FileRemove(const std::string& path, CFileServerCallback* receiver);
+    DWORD DirectoryMake(const std::string& path, CFileServerCallback* receiver);
+    // Forgets every unanswered request of `receiver`: their replies are dropped.
+    void FileCancelRequests(CFileServerCallback* receiver);
+    // A reply of the file-server module (called by the container): hands it to its receiver.
+    void ProcessFileServerMessage(CMessage& reply);
+
+    // ---- Web pages ------------------------------------------------------------------------------
+    // Enters the page under its path, replacing (and deleting) an earlier page of that path.
+    void WebServerAddPage(std::unique_ptr<CWebServerPage> page);
+    // Deletes the page of that path; nothing when there is none.
+    void WebServerRemovePage(const std::string& path);
+    // Remembers the web-server module's address and sends it this module's registration. Called
+    // by the base class whenever it learns that a web-server module runs, for modules that set
+    // a web folder (SetWebServerModule).
+    void WebServerRegisterModule(DWORD processId, DWORD computerAddress);
+    // A message of the web-server module (called by the container): a request goes to the page of
+    // its path, else to the page "GET", else it is answered with 404. The "GET" page's response
+    // is sent whatever the page returns, so that page never keeps it.
+    void WebServerProcessMessage(CMessage& message);
+    // Sends the response to the web-server module and deletes it. Takes ownership: a pending
+    // response (kept by a page that returned 0) is taken out of the module's pending responses.
+    void WebServerSendResponse(CQRVHttpResponse* response);
+
     // Set by the container when it creates the module. `operations` is the container; the
     // synchronous request is granted to modules with their own thread, the dockable window to
     // modules on the user-interface thread.
@@ -114,6 +170,11 @@ public:
     const platform::SharedLibrary* GetLibrary() const { return m_library; }
 
 protected:
+    // The module's title, folder (the first part of its pages' URLs) and home page on the web
+    // server. A module with pages sets them in its constructor; an empty folder means the
+    // module does not register with the web server.
+    void SetWebServerModule(const std::string& title, const std::string& folder, const std::string& homePage);
+
     // The synchronous request (null when not granted or the module has no container).
     std::unique_ptr<CMessage> KernelRequestMessage(std::unique_ptr<CMessage> request);
     // The dockable window of the program (null when not granted or the module has no container).
@@ -127,7 +188,23 @@ private:
     void ModifyModule(DWORD computerAddress, DWORD processId, CMessage& message);
     void OnTimerEvent(CMessage& message);
     void OnKeyboardEvent(CMessage& message);
+    // A request of the file service to type 1; enters the receiver for the reply when `answered`.
+    DWORD SendFileRequest(std::unique_ptr<CMessage> request, DWORD requestId, CFileServerCallback* receiver,
+                          bool answered);
+    // The receiver of a reply's request id, forgotten from then on; null when there is none.
+    CFileServerCallback* TakeFileReceiver(DWORD requestId);
+    void OnGetDirectoryStructure(CMessage& reply);
+    void OnGetFileAttributes(CMessage& reply);
+    void OnReadFile(CMessage& reply);
+    void OnWriteFile(CMessage& reply);
+    void OnRenameFile(CMessage& reply);
+    void OnRemoveFile(CMessage& reply);
+    void WebServerOnHandleRequest(CMessage& message);
 
+    CModuleLog m_log;
+    std::string m_webTitle;
+    std::string m_webFolder;
+    std::string m_webHomePage;
     WORD m_moduleType = 0xFFFF;
     std::string m_name = "No description";
     DWORD m_kernelVersion = 0;
@@ -143,4 +220,13 @@ private:
     DWORD m_flags = 0;
     DWORD m_programType = 8;
     const platform::SharedLibrary* m_library = nullptr;
+    DWORD m_fileRequestCounter = 0;  // id of the next file request; wraps at 2^32
+    // The web-server module's address; (0, 0) until a registration: the kernel then routes to
+    // the own program's web server (or the one it redirects to).
+    DWORD m_webServerProcess = 0;
+    DWORD m_webServerComputer = 0;
+    std::map<std::string, std::unique_ptr<CWebServerPage>> m_pages;
+    std::map<DWORD, std::unique_ptr<CQRVHttpResponse>> m_pendingResponses;
+    // Receivers of unanswered requests; not owned.
+    std::map<DWORD, CFileServerCallback*> m_fileRequests;
 };

@@ -4,8 +4,13 @@
 #include "kernel/KernelMessageId.h"
 #include "kernel/ModuleContainer.h"
 #include "kernel/QRVException.h"
+#include "kernel/SocketPair.h"
 
 namespace {
+
+// Handshakes under way from one computer; more are refused at once, so that a peer that opens
+// connections and stays silent ties up a bounded number of threads.
+constexpr size_t kMaxPendingHandshakes = 16;
 
 DWORD OwnProcessId() {
     CPackage* package = CPackage::GetProgramPackage();
@@ -23,6 +28,7 @@ CComputer::CComputer(CKernelThread* kernel, CKernelCallback* callback, DWORD com
     : m_kernel(kernel), m_callback(callback), m_computerAddress(computerAddress) {}
 
 CComputer::~CComputer() {
+    m_pendingPairs.clear();
     // Each process closes its connection first.
     m_localProcess = nullptr;
     m_processes.clear();
@@ -147,8 +153,96 @@ void CComputer::CloseAllConnections() {
     QRV_TRY {
         for (auto& [id, process] : m_processes)
             process->CloseConnection();
+        m_pendingPairs.clear();
     }
     QRV_CATCH("CComputer::CloseAllConnections()")
+}
+
+int CComputer::AcceptConnection(platform::SocketHandle socket) {
+    QRV_TRY {
+        if (m_pendingPairs.size() >= kMaxPendingHandshakes)
+            return 0;  // the socket closes here
+        auto pair = std::make_unique<CSocketPair>(m_computerAddress, 0xFFFFFFFF, m_kernel);
+        if (!pair->AcceptConnection(std::move(socket)))
+            return 0;
+        DWORD id = pair->GetConnectionId();
+        m_pendingPairs[id] = std::move(pair);
+        return 1;
+    }
+    QRV_CATCH("CComputer::AcceptConnection()")
+}
+
+int CComputer::OpenConnection() {
+    QRV_TRY {
+        auto pair = std::make_unique<CSocketPair>(m_computerAddress, 0xFFFFFFFF, m_kernel);
+        if (!pair->OpenConnection())
+            return 0;
+        DWORD id = pair->GetConnectionId();
+        m_pendingPairs[id] = std::move(pair);
+        return 1;
+    }
+    QRV_CATCH("CComputer::OpenConnection()")
+}
+
+CSocketPair* CComputer::FindPendingConnection(DWORD connectionId) const {
+    auto it = m_pendingPairs.find(connectionId);
+    return it == m_pendingPairs.end() ? nullptr : it->second.get();
+}
+
+CProcess* CComputer::ConfirmConnection(DWORD connectionId, bool checked) {
+    QRV_TRY {
+        auto it = m_pendingPairs.find(connectionId);
+        if (it == m_pendingPairs.end())
+            return nullptr;
+        std::unique_ptr<CSocketPair> pair = std::move(it->second);
+        m_pendingPairs.erase(it);
+        DWORD processId = pair->GetPeerProcessId();
+        // 0 and 0xFFFFFFFF name the own process and "any process" in addresses.
+        if (processId == 0 || processId == 0xFFFFFFFF)
+            return nullptr;
+        CProcess* known = ProcessFind(processId);
+        // Never replace this program's own process; an accepted peer never replaces anybody.
+        if (known != nullptr && (known == m_localProcess || !pair->IsOpener()))
+            return nullptr;  // the pair closes here: its peer's next receive fails
+        if (checked)
+            pair->SetChecked();
+        CSocketPair* confirmed = pair.get();
+        CProcess* process = ProcessAdd(processId, std::move(pair));
+        confirmed->ConfirmConnection();
+        return process;
+    }
+    QRV_CATCH("CComputer::ConfirmConnection()")
+}
+
+bool CComputer::RemovePendingConnection(DWORD connectionId) {
+    QRV_TRY {
+        auto it = m_pendingPairs.find(connectionId);
+        if (it == m_pendingPairs.end())
+            return false;
+        std::unique_ptr<CSocketPair> pair = std::move(it->second);
+        m_pendingPairs.erase(it);
+        return true;
+    }
+    QRV_CATCH("CComputer::RemovePendingConnection()")
+}
+
+CProcess* CComputer::FindConnection(DWORD connectionId) const {
+    if (connectionId == 0)
+        return nullptr;
+    for (const auto& [id, process] : m_processes) {
+        CProcessConnection* connection = process->GetConnection();
+        if (connection != nullptr && connection->GetConnectionId() == connectionId)
+            return process.get();
+    }
+    return nullptr;
+}
+
+std::vector<DWORD> CComputer::GetConnectedProcesses() const {
+    std::vector<DWORD> result;
+    for (const auto& [id, process] : m_processes)
+        if (process->HasConnection())
+            result.push_back(id);
+    return result;
 }
 
 void CComputer::ComputerToMessage(CMessage& message, int localOnly) {

@@ -2,25 +2,32 @@
 // computer holds the program's own process; other processes arrive with connections and with the
 // configurations that peers send.
 //
-// This is the local part of the computer model; opening and accepting connections and closing
-// them belong to the connection layer, which adds processes through ProcessAdd.
+// Connections: OpenConnection and AcceptConnection start a connection (CSocketPair) whose process
+// ids are exchanged on its own threads; until the kernel hears ConnectionOpened the pair waits in
+// the computer's pending list, then ConfirmConnection enters it with its process (or refuses it).
+// A pair whose handshake fails reports ConnectionClose and is taken off the list
+// (RemovePendingConnection), so no half-open pair remains.
 //
-// Ownership: the computer owns its processes. Threads: processes are added and removed on the
-// kernel thread only (the local process is made by the kernel's constructor); the module walk of
-// the local process runs on any thread (CProcess guards its own map).
+// Ownership: the computer owns its processes and its pending pairs. Threads: processes and pending
+// pairs are added and removed on the kernel thread only (the local process is made by the
+// kernel's constructor); the module walk of the local process runs on any thread (CProcess guards
+// its own map).
 #pragma once
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "kernel/Message.h"
 #include "kernel/ModuleInformation.h"
 #include "kernel/Process.h"
+#include "platform/Socket.h"
 #include "platform/Types.h"
 
 class CKernelThread;
 class CKernelCallback;
 class CModuleContainer;
+class CSocketPair;
 
 class CComputer {
 public:
@@ -53,7 +60,31 @@ public:
     CProcess* ProcessAdd(DWORD processId, std::unique_ptr<CProcessConnection> connection);
     CProcess* ProcessFind(DWORD processId) const;
     void ProcessRemove(DWORD processId);
+    // Closes every connection (ascending process id) and every pending one.
     void CloseAllConnections();
+
+    // ---- Connections (kernel thread) ----
+    // Server side: a pending pair takes the accepted socket and exchanges the process ids on its
+    // own threads. 0 when the socket is refused (closed): too many handshakes of this computer
+    // are under way, or the socket cannot be used.
+    int AcceptConnection(platform::SocketHandle socket);
+    // Client side: a pending pair connects to this computer's kernel port and exchanges the
+    // process ids on its own threads. 1 when started.
+    int OpenConnection();
+    // The pending pair of that id, or null.
+    CSocketPair* FindPendingConnection(DWORD connectionId) const;
+    // The pending pair's ids are exchanged: enters it as the connection of a new process of the
+    // peer's id (an opened pair replaces an earlier process of that id) and lets frames flow;
+    // `checked` says whether its peer may use the program without the password check. Refused
+    // (closed, null returned): an accepted pair whose process id is known here already, and any
+    // pair claiming the id of this program's own process.
+    CProcess* ConfirmConnection(DWORD connectionId, bool checked);
+    // Deletes a pending pair (its handshake failed); false when there is none of that id.
+    bool RemovePendingConnection(DWORD connectionId);
+    // The process holding the connection of that id, or null.
+    CProcess* FindConnection(DWORD connectionId) const;
+    // Every process that holds a connection, ascending process id.
+    std::vector<DWORD> GetConnectedProcesses() const;
 
     // Computer record: address, process count, process records (all, or the local one alone).
     void ComputerToMessage(CMessage& message, int localOnly);
@@ -74,4 +105,5 @@ private:
     DWORD m_computerAddress;
     CProcess* m_localProcess = nullptr;  // also held by m_processes
     std::map<DWORD, std::unique_ptr<CProcess>> m_processes;
+    std::map<DWORD, std::unique_ptr<CSocketPair>> m_pendingPairs;  // by connection id
 };

@@ -254,15 +254,31 @@ int GetTimezoneCorrection(){QRV_TRY{return -platform::GetLocalOffsetSeconds();
 QRV_CATCH("GetTimezoneCorrection()")
 }
 
-DWORD GetTimeOfDay(){QRV_TRY{const INT64 utcSeconds = platform::GetUtcMicroseconds() / 1000000;
-return static_cast<DWORD>(utcSeconds - GetTimezoneCorrection());
+// The program's clock offset: the console's time synchronisation moves the program's clock to the
+// server's this way instead of setting the computer's clock.
+namespace {
+std::atomic<INT64> g_clockOffset{0};
+}  // namespace
+
+void SetClockOffset(INT64 microseconds) {
+    g_clockOffset.store(microseconds);
 }
-QRV_CATCH("GetTimeOfDay()")
+
+INT64 GetClockOffset() {
+    return g_clockOffset.load();
+}
+
+DWORD GetTimeOfDay() {
+    QRV_TRY {
+        const INT64 utcSeconds = (platform::GetUtcMicroseconds() + GetClockOffset()) / 1000000;
+        return static_cast<DWORD>(utcSeconds - GetTimezoneCorrection());
+    }
+    QRV_CATCH("GetTimeOfDay()")
 }
 
 QRVTIME GetQRVTimeOfDay() {
     QRV_TRY {
-        const INT64 utc = platform::GetUtcMicroseconds();
+        const INT64 utc = platform::GetUtcMicroseconds() + GetClockOffset();
         const INT64 seconds = utc / 1000000;
         const INT64 millis = (utc % 1000000) / 1000;
         return (seconds - GetTimezoneCorrection()) * 1000000 + millis * 1000;

@@ -57,10 +57,16 @@ std::string VersionToString(DWORD version, bool withBuild);
 // Seconds to add to local time to get UTC (positive west of Greenwich), daylight saving included.
 int GetTimezoneCorrection();
 
-// Local wall-clock seconds since 1970 (32-bit, as stored in records).
+// The program's clock offset in microseconds, added to the computer's clock by GetTimeOfDay and
+// GetQRVTimeOfDay: a console keeps its clock with the timing server's this way (see
+// kernel/TimeServer.h). 0 until the time service sets it.
+void SetClockOffset(INT64 microseconds);
+INT64 GetClockOffset();
+
+// Local wall-clock seconds since 1970 (32-bit, as stored in records), clock offset included.
 DWORD GetTimeOfDay();
 
-// Local wall-clock time now as QRVTIME, to the millisecond.
+// Local wall-clock time now as QRVTIME, to the millisecond, clock offset included.
 QRVTIME GetQRVTimeOfDay();
 
 // ---- Compression and checksums ------------------------------------------------------------------

@@ -35,6 +35,10 @@ enum KernelMessageId : WORD {
     ModifyLocalModule = 4118,
     ModifyLanguage = 4123,
     ModifyPassword = 4124,
+    // The server's password check of a peer on another computer (see CPasswordCheck).
+    PasswordChallenge = 4125,
+    PasswordCheck = 4126,
+    PasswordResult = 4127,
 };
 }  // namespace KernelMessage
 using KernelMessage::KernelMessageId;

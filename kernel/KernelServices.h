@@ -81,6 +81,7 @@ struct CKernelServices {
 // Makes the services of a kernel (called once by its constructor, before its thread starts).
 using KernelServicesFactory = std::function<CKernelServices(CKernelThread& kernel, DWORD programType)>;
 
-// The services of the system's programs. FIXME: the timer thread, time server, discovery,
-// listener and keyboard hooks are created here once they exist; until then the set is empty.
+// The services of the system's programs. The time service and the discovery read their settings
+// from the kernel's settings file (see CTimeServiceSettings and CDiscoverySettings); a server's
+// connection listener listens on the package's kernel port.
 CKernelServices CreateKernelServices(CKernelThread& kernel, DWORD programType);

@@ -19,7 +19,10 @@
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/ModuleContainer.h"
+#include "kernel/PasswordCheck.h"
 #include "kernel/QRVException.h"
+#include "kernel/SocketListener.h"
+#include "kernel/SocketPair.h"
 #include "platform/Path.h"
 
 namespace {
@@ -101,6 +104,7 @@ CKernelThread::CKernelThread(CKernelCallback* callback, DWORD programType, int l
         m_localComputer = local.get();
         m_computers[m_localAddress] = std::move(local);
 
+        m_passwordCheck = std::make_unique<CPasswordCheck>(this);
         // The services exist before the thread routes anything that could reach them.
         m_services = servicesFactory(*this, programType);
         Start();
@@ -118,6 +122,8 @@ CKernelThread::~CKernelThread() {
     } catch (...) {
     }
     m_settings.reset();  // saves when changed
+    // Its delayed answers now reach a stopped kernel and are deleted.
+    m_passwordCheck.reset();
     m_localComputer = nullptr;
     m_computers.clear();
     m_services.timeServer.reset();
@@ -338,9 +344,33 @@ void CKernelThread::DispatchKernelMessage(std::unique_ptr<CMessage> message) {
             case KernelMessage::ModifyPassword:
                 OnModifyPassword(*message);
                 break;
-            // FIXME: ConnectionAccept, ConnectionOpen, ConnectionOpened, ConnectionClose,
-            // ConnectionCloseAll, ModuleConfiguration and ModifyRemoteModule are handled here once
-            // the connection layer lands; until then they are deleted like the ids below.
+            case KernelMessage::ConnectionAccept:
+                OnConnectionAccept(*message);
+                break;
+            case KernelMessage::ConnectionOpen:
+                OnConnectionOpen(*message);
+                break;
+            case KernelMessage::ConnectionOpened:
+                OnConnectionOpened(*message);
+                break;
+            case KernelMessage::ConnectionClose:
+                OnConnectionClose(*message);
+                break;
+            case KernelMessage::ConnectionCloseAll:
+                OnConnectionCloseAll();
+                break;
+            case KernelMessage::ModuleConfiguration:
+                OnModuleConfiguration(*message);
+                break;
+            case KernelMessage::ModifyRemoteModule:
+                OnModifyRemoteModule(*message);
+                break;
+            case KernelMessage::PasswordChallenge:
+                OnPasswordChallenge(*message);
+                break;
+            case KernelMessage::PasswordCheck:
+                OnPasswordCheck(*message);
+                break;
             default:
                 // ModifyModule, ModuleRecord, EnableWaiting and unknown ids: no effect.
                 break;
@@ -435,8 +465,13 @@ void CKernelThread::OnModifyPassword(CMessage& message) {
             forward << password;
             RemoteBroadcastMessage(forward);
         } else {
-            // FIXME: once connections land, take a new password only from a peer whose console
-            // has passed the password check.
+            // Only a program on this computer, or a peer that has passed the password check (or
+            // came while none was set), may change it.
+            if (!IsFromThisComputer(message)) {
+                CProcessConnection* connection = FindSenderConnection(message);
+                if (connection == nullptr || !connection->IsChecked())
+                    return;
+            }
             Package().SetServerPassword(password);
         }
     }
@@ -479,6 +514,274 @@ void CKernelThread::OnActivateConsole(CMessage& /*message*/) {
         PostCode(CKernelCallback::kWindowCodeActivateConsole, 0);
     }
     QRV_CATCH("CKernelThread::OnActivateConsole()")
+}
+
+// ---- Connections --------------------------------------------------------------------------------
+
+bool CKernelThread::IsFromThisComputer(const CMessage& message) const {
+    return message.GetSourceComputer() == 0 || message.GetSourceComputer() == m_localAddress;
+}
+
+CProcessConnection* CKernelThread::FindSenderConnection(const CMessage& message) const {
+    CComputer* computer = ComputerFind(message.GetSourceComputer());
+    if (computer == nullptr)
+        return nullptr;
+    CProcess* process = computer->ProcessFind(message.GetSourceProcess());
+    return process ? process->GetConnection() : nullptr;
+}
+
+void CKernelThread::OnConnectionAccept(CMessage& message) {
+    QRV_TRY {
+        DWORD address = 0;
+        int handle = -1;
+        message >> address >> handle;
+        // Only the listener's own message holds a socket: a number in a body never becomes one.
+        auto* accepted = dynamic_cast<CAcceptedSocketMessage*>(&message);
+        if (accepted == nullptr)
+            return;
+        platform::SocketHandle socket = accepted->TakeSocket();
+        if (address == platform::kIpv4Loopback)
+            address = m_localAddress;  // a program on this computer is known under its address
+        ComputerFindOrCreate(address)->AcceptConnection(std::move(socket));
+    }
+    QRV_CATCH("CKernelThread::OnConnectionAccept()")
+}
+
+void CKernelThread::OnConnectionOpen(CMessage& message) {
+    QRV_TRY {
+        DWORD address = 0;
+        message >> address;
+        // The connection opens on its own threads; ConnectionOpened follows when it is open,
+        // nothing when it fails.
+        ComputerFindOrCreate(address)->OpenConnection();
+    }
+    QRV_CATCH("CKernelThread::OnConnectionOpen()")
+}
+
+void CKernelThread::OnConnectionOpened(CMessage& message) {
+    QRV_TRY {
+        DWORD address = 0;
+        DWORD processId = 0;
+        DWORD connectionId = 0;
+        message >> address >> processId;
+        if (message.GetBytesLeft() >= 4)
+            message >> connectionId;
+        CComputer* computer = ComputerFind(address);
+        if (computer == nullptr)
+            return;
+        if (connectionId != 0) {
+            CSocketPair* pending = computer->FindPendingConnection(connectionId);
+            if (pending == nullptr)
+                return;  // closed while its report was on its way
+            bool opener = pending->IsOpener();
+            // Programs on this computer are never asked for the password, nor anybody when the
+            // server has none.
+            bool checked = IsConsole() || address == m_localAddress || Package().GetServerPassword().empty();
+            if (computer->ConfirmConnection(connectionId, checked) == nullptr)
+                return;  // refused: the peer's next receive fails
+            if (opener) {
+                m_serverAddress = address;
+                if (m_services.timeServer)
+                    PostCode(CKernelCallback::kWindowCodeTimeSynchronized,
+                             static_cast<DWORD>(m_services.timeServer->SynchronizeTime(address)));
+            }
+        }
+
+        auto configuration = std::make_unique<CMessage>(KernelMessage::ModuleConfiguration, kKernelModuleType,
+                                                        processId, address);
+        configuration->SetSpecial(kKernelModuleType, m_ownProcessId, m_localAddress, 0, 0, 0);
+        m_localComputer->ComputerToMessage(*configuration, 1);
+        if (IsConsole()) {
+            *configuration << 0;
+        } else {
+            CPackage& package = Package();
+            *configuration << 1;
+            package.WriteLanguage(*configuration);
+            // Only whether a password is set, never the password or its protected form.
+            *configuration << std::string(
+                package.GetServerPassword().empty() ? "" : CPasswordCheck::kPasswordSetText);
+        }
+        PushMessage(std::move(configuration));
+
+        if (address == m_localAddress)
+            ++m_localConnections;
+        else
+            ++m_remoteConnections;
+        PostCode(CKernelCallback::kWindowCodeConnectionOpened, address);
+    }
+    QRV_CATCH("CKernelThread::OnConnectionOpened()")
+}
+
+void CKernelThread::DropProcess(CComputer& computer, DWORD processId) {
+    std::atomic<int>& count = &computer == m_localComputer ? m_localConnections : m_remoteConnections;
+    int value = count.load();
+    count.store(value > 0 ? value - 1 : 0);
+    if (computer.GetComputerAddress() == m_serverAddress)
+        m_serverAddress = 0xFFFFFFFF;
+    CMessage notification(KernelMessage::AllModules, kKernelModuleType, 0, 0);
+    computer.ModulesToMessage(notification, processId, 1);
+    LocalBroadcastMessage(notification);
+    computer.ProcessRemove(processId);
+}
+
+void CKernelThread::OnConnectionClose(CMessage& message) {
+    QRV_TRY {
+        DWORD address = 0;
+        DWORD processId = 0;
+        DWORD connectionId = 0;
+        message >> address >> processId;
+        if (message.GetBytesLeft() >= 4)
+            message >> connectionId;
+        CComputer* computer = ComputerFind(address);
+        if (computer == nullptr)
+            return;
+        if (connectionId != 0) {
+            // A handshake that failed: the connection was never reported open.
+            if (computer->RemovePendingConnection(connectionId))
+                return;
+            // A late report of a connection that was closed or replaced since changes nothing.
+            CProcess* process = computer->FindConnection(connectionId);
+            if (process == nullptr)
+                return;
+            processId = process->GetProcessId();
+            m_passwordCheck->Forget(connectionId);
+        }
+        DropProcess(*computer, processId);
+        PostCode(CKernelCallback::kWindowCodeConnectionClosed, 0);
+    }
+    QRV_CATCH("CKernelThread::OnConnectionClose()")
+}
+
+void CKernelThread::OnConnectionCloseAll() {
+    QRV_TRY {
+        for (auto& [address, computer] : m_computers) {
+            computer->CloseAllConnections();
+            // Their processes go as after a lost connection, so the counts say that nothing is
+            // connected, the modules hear of it, and a program that connects again is taken.
+            for (DWORD processId : computer->GetConnectedProcesses()) {
+                if (CProcess* process = computer->ProcessFind(processId))
+                    m_passwordCheck->Forget(process->GetConnection()->GetConnectionId());
+                DropProcess(*computer, processId);
+            }
+        }
+        m_serverAddress = 0xFFFFFFFF;
+        PostCode(CKernelCallback::kWindowCodeConnectionClosed, 0);
+    }
+    QRV_CATCH("CKernelThread::OnConnectionCloseAll()")
+}
+
+void CKernelThread::UpdateRedirections(CComputer& computer) {
+    for (WORD type : {kFileServerModuleType, kWebServerModuleType}) {
+        CModuleContainer* module = computer.ModuleFind(0xFFFFFFFF, type);
+        if (module != nullptr && module->GetRunning())
+            SetModuleRedirection(type, module->GetProcessId(), module->GetComputerAddress());
+    }
+}
+
+void CKernelThread::OnModuleConfiguration(CMessage& message) {
+    QRV_TRY {
+        DWORD written = 0;
+        message >> written;
+        // A peer describes itself only: the computer is the one its connection belongs to (what
+        // it writes is its own idea of its address), and the one process is the sender's, never
+        // this program's own.
+        DWORD address = message.GetSourceComputer() != 0 ? message.GetSourceComputer() : m_localAddress;
+        CComputer* computer = ComputerFind(address);
+        if (computer == nullptr)
+            return;
+        DWORD start = message.GetOffset();
+        DWORD count = 0;
+        message >> count;
+        if (count > 1)
+            return;
+        if (count == 1) {
+            DWORD processId = 0;
+            message >> processId;
+            if (processId != message.GetSourceProcess() || processId == 0 || processId == 0xFFFFFFFF)
+                return;
+            CProcess* process = computer->ProcessFind(processId);
+            if (process != nullptr && process == computer->GetLocalProcess())
+                return;
+        }
+        message.SetPosition(start);
+        computer->MessageToComputer(message);
+
+        int serverFlag = 0;
+        message >> serverFlag;
+        // A server takes language data from nobody: only a console follows its server's.
+        if (serverFlag != 0 && IsConsole()) {
+            Package().ReadLanguage(message);
+            std::string password;
+            message >> password;
+            m_serverPasswordSet.store(password.empty() ? 0 : 1);
+            PostCode(CKernelCallback::kWindowCodeServerConfiguration, address);
+        }
+        // A peer that has not passed the password check redirects nothing here.
+        CProcessConnection* connection = FindSenderConnection(message);
+        if (connection == nullptr || connection->IsChecked())
+            UpdateRedirections(*computer);
+
+        CMessage notification(KernelMessage::AllModules, kKernelModuleType, 0, 0);
+        computer->ModulesToMessage(notification, message.GetSourceProcess(), 0);
+        LocalBroadcastMessage(notification);
+    }
+    QRV_CATCH("CKernelThread::OnModuleConfiguration()")
+}
+
+void CKernelThread::OnModifyRemoteModule(CMessage& message) {
+    QRV_TRY {
+        DWORD written = 0;
+        DWORD processId = 0;
+        WORD type = 0;
+        message >> written >> processId >> type;
+        // As for the configuration: a peer announces only its own modules.
+        DWORD address = message.GetSourceComputer() != 0 ? message.GetSourceComputer() : m_localAddress;
+        if (processId != message.GetSourceProcess() || processId == 0 || processId == 0xFFFFFFFF)
+            return;
+        CComputer* computer = ComputerFind(address);
+        if (computer == nullptr)
+            return;
+        CProcess* process = computer->ProcessFind(processId);
+        if (process != nullptr && process == computer->GetLocalProcess())
+            return;
+        CModuleContainer* module = computer->ModuleFind(processId, type);
+        if (module == nullptr)
+            module = computer->CreateModule(processId, type);
+        if (module == nullptr)
+            return;
+        module->MessageToModule(message);
+        OnModifyModule(*module, processId, address);
+    }
+    QRV_CATCH("CKernelThread::OnModifyRemoteModule()")
+}
+
+void CKernelThread::OnPasswordChallenge(CMessage& message) {
+    QRV_TRY {
+        CProcessConnection* connection = nullptr;
+        if (!IsFromThisComputer(message)) {
+            connection = FindSenderConnection(message);
+            if (connection == nullptr)
+                return;  // nobody to answer
+        }
+        m_passwordCheck->OnChallenge(message, connection);
+    }
+    QRV_CATCH("CKernelThread::OnPasswordChallenge()")
+}
+
+void CKernelThread::OnPasswordCheck(CMessage& message) {
+    QRV_TRY {
+        CProcessConnection* connection = nullptr;
+        if (!IsFromThisComputer(message)) {
+            connection = FindSenderConnection(message);
+            if (connection == nullptr)
+                return;
+        }
+        if (m_passwordCheck->OnCheck(message, connection)) {
+            if (CComputer* computer = ComputerFind(message.GetSourceComputer()))
+                UpdateRedirections(*computer);
+        }
+    }
+    QRV_CATCH("CKernelThread::OnPasswordCheck()")
 }
 
 // ---- Services and shutdown ----------------------------------------------------------------------

@@ -14,6 +14,9 @@
 //  - PushMessage (inherited) and the sending interface operations run on any thread.
 //  - RegisterModule and StartServices run on the program's thread; the module walk and the
 //    counts on any thread (the module map has its own lock in CProcess; the counts are atomic).
+//  - Connections (CSocketPair) and the listener run threads of their own that only push messages
+//    to the kernel; the kernel learns of opened, refused and lost connections from those
+//    messages (see CComputer), and the password check's delay thread likewise.
 //  - The destructor stops the kernel thread before it releases anything, so no message is routed
 //    while computers, services and settings go away.
 #pragma once
@@ -30,6 +33,8 @@
 
 class CComputer;
 class CIniFile;
+class CPasswordCheck;
+class CProcessConnection;
 class CKernelCallback;
 
 class CKernelThread : public CQRVMessageThread, public CKernelInterface {
@@ -86,6 +91,12 @@ public:
     // Every later message for module type 1 (or 2) goes to that process and computer.
     void SetModuleRedirection(WORD moduleType, DWORD processId, DWORD computerAddress);
 
+    // The settings file, for the services made by the services factory (kernel constructor).
+    CIniFile* GetSettings() const { return m_settings.get(); }
+    // The server's password check of peers on other computers (tests shorten its delay).
+    CPasswordCheck& GetPasswordCheck() { return *m_passwordCheck; }
+    // Console: 1 when the last server configuration said that the server has a password.
+    int IsServerPasswordSet() const { return m_serverPasswordSet.load(); }
     CComputer* GetLocalComputer() const { return m_localComputer; }
     CKernelCallback* GetCallback() const { return m_callback; }
     DWORD GetProgramType() const { return m_programType; }
@@ -112,6 +123,24 @@ private:
     void OnSwitchSetup(CMessage& message);
     void OnSwitchConsole(CMessage& message);
     void OnActivateConsole(CMessage& message);
+    // Connections between programs.
+    void OnConnectionAccept(CMessage& message);
+    void OnConnectionOpen(CMessage& message);
+    void OnConnectionOpened(CMessage& message);
+    void OnConnectionClose(CMessage& message);
+    void OnConnectionCloseAll();
+    void OnModuleConfiguration(CMessage& message);
+    void OnModifyRemoteModule(CMessage& message);
+    void OnPasswordChallenge(CMessage& message);
+    void OnPasswordCheck(CMessage& message);
+    // A connection has ended: counts, notification of the own modules, the process removed.
+    void DropProcess(CComputer& computer, DWORD processId);
+    // The module-type-1 and -2 redirections from the modules that computer runs.
+    void UpdateRedirections(CComputer& computer);
+    // True when the sender of the message is in this program or on this computer.
+    bool IsFromThisComputer(const CMessage& message) const;
+    // The connection of the peer process that sent the message, or null.
+    CProcessConnection* FindSenderConnection(const CMessage& message) const;
     void PostCode(DWORD code, DWORD value);
 
     CKernelCallback* m_callback;
@@ -132,4 +161,6 @@ private:
     DWORD m_redirectProcess2 = 0xFFFFFFFF;
     DWORD m_redirectComputer2 = 0xFFFFFFFF;
     std::vector<WORD> m_stopList;
+    std::unique_ptr<CPasswordCheck> m_passwordCheck;
+    std::atomic<int> m_serverPasswordSet{0};
 };

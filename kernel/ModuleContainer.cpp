@@ -149,14 +149,22 @@ void CModuleContainer::ProcessMessage(std::unique_ptr<CMessage> message) {
                 handled = true;
                 break;
             case kFileServerModuleType:
-                // FIXME: replies of the file server go to the module's file-request handling
-                // once the module log and remote file access land; until then they are dropped.
-                handled = m_moduleType != kFileServerModuleType;
+                // Replies to the module's file requests; the file server's own container passes
+                // messages on to its module.
+                if (m_moduleType == kFileServerModuleType)
+                    break;
+                if (m_module && GetRunning())
+                    m_module->ProcessFileServerMessage(*message);
+                handled = true;
                 break;
             case kWebServerModuleType:
-                // FIXME: requests of the web server go to the module's page handling once the
-                // embedded web pages land; until then they are dropped.
-                handled = m_moduleType != kWebServerModuleType;
+                // Requests for the module's pages; the web server's own container passes
+                // messages on to its module.
+                if (m_moduleType == kWebServerModuleType)
+                    break;
+                if (m_module && GetRunning())
+                    m_module->WebServerProcessMessage(*message);
+                handled = true;
                 break;
             default:
                 break;

@@ -43,6 +43,12 @@ public:
     virtual void PushMessage(std::unique_ptr<CMessage> message) = 0;
     // Sends what is queued, then closes; waits for the connection's threads to end.
     virtual void CloseConnection() = 0;
+    // The connection's number, unique in the program; 0 for one that has none.
+    virtual DWORD GetConnectionId() const { return 0; }
+    // True when the peer may use this program: it has passed the server's password check or
+    // needs none.
+    virtual bool IsChecked() const { return true; }
+    virtual void SetChecked() {}
 };
 
 class CProcess {
@@ -93,6 +99,8 @@ public:
 
     DWORD GetProcessId() const { return m_processId; }
     bool HasConnection() const { return m_connection != nullptr; }
+    // The connection to this (other) program, or null; owned by the process.
+    CProcessConnection* GetConnection() const { return m_connection.get(); }
 
     // The folder searched for plug-ins; set before any kernel is created (tests point it at a
     // folder of their own).

@@ -1,0 +1,187 @@
+#include "controls/QtKernelCallback.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThread>
+#include <QtWidgets/QDockWidget>
+#include <QtWidgets/QMainWindow>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+
+#include "controls/ErrorReport.h"
+#include "controls/TextCodec.h"
+#include "kernel/QRVException.h"
+
+// One piece of work handed to the user-interface thread, and the thread waiting for it.
+struct CQtKernelCallback::Handover {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;   // guarded by mutex
+    bool released = false;   // guarded by mutex
+    void* result = nullptr;  // guarded by mutex
+};
+
+CQtKernelCallback::CQtKernelCallback(QObject* parent) : QObject(parent) {
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &CQtKernelCallback::ReleaseWaitingThreads);
+}
+
+CQtKernelCallback::~CQtKernelCallback() {
+    ReleaseWaitingThreads();
+}
+
+void CQtKernelCallback::SetMainWindow(QWidget* window) {
+    QRV_TRY {
+        m_mainWindow = window;
+        // The posts go to this object; the kernel only needs to know that there is a receiver.
+        SetWindow(this);
+    }
+    QRV_CATCH("CQtKernelCallback::SetMainWindow()")
+}
+
+int CQtKernelCallback::PostWindowMessage(void* /*window*/, DWORD windowMessage, std::uintptr_t parameter,
+                                         DWORD value) {
+    QRV_TRY {
+        bool posted = QMetaObject::invokeMethod(
+            this,
+            [this, windowMessage, parameter, value] { OnWindowMessage(windowMessage, parameter, value); },
+            Qt::QueuedConnection);
+        return posted ? 1 : 0;
+    }
+    QRV_CATCH("CQtKernelCallback::PostWindowMessage()")
+}
+
+void CQtKernelCallback::OnWindowMessage(DWORD windowMessage, std::uintptr_t parameter, DWORD value) {
+    const DWORD code = windowMessage - kWindowMessageBase;
+    if (code == kWindowCodeModuleWaiting) {
+        // An exception must not cross the event loop: it is shown here and the program goes on.
+        QRVRunOutermost(
+            "CQtKernelCallback::OnWindowMessage()", [this] { ProcessConsoleMessage(); },
+            [this](CQRVExceptionPtr exception) { ShowError(*exception); });
+    }
+    emit WindowCode(code, static_cast<quintptr>(parameter), value);
+}
+
+void CQtKernelCallback::ShowError(const CQRVException& exception) {
+    QRV_TRY {
+        std::vector<std::string> trace = exception.GetTrace();
+        auto shown = RunOnUserInterfaceThread([this, trace] {
+            OnShowError(trace);
+            return nullptr;
+        });
+        if (shown)
+            return;
+        // No window any more: the report still reaches its file.
+        QRVRunOutermost(
+            "CQtKernelCallback::ShowError()",
+            [&] { CErrorReport(trace, ErrorReportSettings::FromProgram(m_serverReport)).WriteErrorReport(); },
+            [](CQRVExceptionPtr) {});
+        std::fprintf(stderr, "%s", exception.TraceText().c_str());
+    }
+    QRV_CATCH("CQtKernelCallback::ShowError()")
+}
+
+void* CQtKernelCallback::CreateDockableWindow(const std::string& title, DWORD value1, DWORD value2,
+                                              DWORD value3, DWORD value4, DWORD value5) {
+    QRV_TRY {
+        auto window = RunOnUserInterfaceThread([=, this]() -> void* {
+            void* created = nullptr;
+            QRVRunOutermost(
+                "CQtKernelCallback::CreateDockableWindow()",
+                [&] { created = OnCreateDockableWindow(title, value1, value2, value3, value4, value5); },
+                [this](CQRVExceptionPtr exception) { OnShowError(exception->GetTrace()); });
+            return created;
+        });
+        return window.value_or(nullptr);
+    }
+    QRV_CATCH("CQtKernelCallback::CreateDockableWindow()")
+}
+
+void CQtKernelCallback::OnShowError(const std::vector<std::string>& trace) {
+    QRVRunOutermost(
+        "CQtKernelCallback::OnShowError()",
+        [&] {
+            CErrorReport report(trace, ErrorReportSettings::FromProgram(m_serverReport));
+            ShowErrorReport(report, m_mainWindow);
+        },
+        [](CQRVExceptionPtr exception) {
+            std::fprintf(stderr, "The error report cannot be shown:\n%s", exception->TraceText().c_str());
+        });
+}
+
+void* CQtKernelCallback::OnCreateDockableWindow(const std::string& title, DWORD, DWORD, DWORD, DWORD, DWORD) {
+    QRV_TRY {
+        auto* mainWindow = qobject_cast<QMainWindow*>(m_mainWindow.data());
+        if (mainWindow == nullptr)
+            return nullptr;
+        auto* dock = new QDockWidget(ToQString(title), mainWindow);
+        dock->setAllowedAreas(Qt::AllDockWidgetAreas);
+        mainWindow->addDockWidget(Qt::LeftDockWidgetArea, dock);
+        return dock;
+    }
+    QRV_CATCH("CQtKernelCallback::OnCreateDockableWindow()")
+}
+
+std::optional<void*> CQtKernelCallback::RunOnUserInterfaceThread(std::function<void*()> work) {
+    QRV_TRY {
+        if (QThread::currentThread() == thread())
+            return work();
+
+        auto handover = std::make_shared<Handover>();
+        {
+            std::lock_guard<std::mutex> lock(m_handoverMutex);
+            if (m_released)
+                return std::nullopt;
+            m_handovers.push_back(handover);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [handover, work = std::move(work)] {
+                {
+                    std::lock_guard<std::mutex> lock(handover->mutex);
+                    if (handover->released)
+                        return;
+                }
+                void* result = work();
+                {
+                    std::lock_guard<std::mutex> lock(handover->mutex);
+                    handover->finished = true;
+                    handover->result = result;
+                }
+                handover->done.notify_all();
+            },
+            Qt::QueuedConnection);
+
+        std::optional<void*> result;
+        {
+            std::unique_lock<std::mutex> lock(handover->mutex);
+            handover->done.wait(lock, [&] { return handover->finished || handover->released; });
+            if (handover->finished)
+                result = handover->result;
+        }
+        std::lock_guard<std::mutex> lock(m_handoverMutex);
+        m_handovers.erase(std::remove(m_handovers.begin(), m_handovers.end(), handover), m_handovers.end());
+        return result;
+    }
+    QRV_CATCH("CQtKernelCallback::RunOnUserInterfaceThread()")
+}
+
+void CQtKernelCallback::ReleaseWaitingThreads() {
+    QRV_TRY {
+        std::vector<std::shared_ptr<Handover>> waiting;
+        {
+            std::lock_guard<std::mutex> lock(m_handoverMutex);
+            m_released = true;
+            waiting = m_handovers;
+        }
+        for (const auto& handover : waiting) {
+            {
+                std::lock_guard<std::mutex> lock(handover->mutex);
+                handover->released = true;
+            }
+            handover->done.notify_all();
+        }
+    }
+    QRV_CATCH("CQtKernelCallback::ReleaseWaitingThreads()")
+}

@@ -1,0 +1,21 @@
+// The one pair of helpers through which text crosses between the system's 8-bit text (code page
+// 1252: race data, message bodies, data files, translated language texts) and Qt's QString. Every
+// other part of the program keeps its text 8-bit; convert only where a widget, a file name from a
+// dialog or another Qt interface is involved.
+//
+// Threads: any thread; no state.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <string>
+#include <string_view>
+
+// Code page 1252 to Unicode. Every byte has a character: the five bytes the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same number, so
+// that FromQString gives them back unchanged.
+QString ToQString(std::string_view text);
+
+// Unicode to code page 1252. A character the code page cannot hold becomes '?'; a surrogate pair
+// counts as one character.
+std::string FromQString(const QString& text);

@@ -1,0 +1,40 @@
+#include "controls/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextCodecTest, ConvertsCodePage1252BothWays) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string unicode;
+    };
+    const Case cases[] = {
+        {"ASCII", "Lap 12: +1.5s", u"Lap 12: +1.5s"},
+        {"Latin-1 range", "\xE9\xFC\xDF\xA0\xFF", u"\u00E9\u00FC\u00DF\u00A0\u00FF"},
+        {"the code page's own 0x80 - 0x9F", "\x80\x8A\x99\x9F", u"\u20AC\u0160\u2122\u0178"},
+        {"undefined bytes keep their number", "\x81\x8D\x8F\x90\x9D", u"\u0081\u008D\u008F\u0090\u009D"},
+        {"NUL stays in the text", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = ToQString(c.bytes);
+        EXPECT_EQ(text.toStdU16String(), c.unicode);
+        EXPECT_EQ(FromQString(text), c.bytes);
+    }
+}
+
+TEST(TextCodecTest, EveryByteRoundTrips) {
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte)
+        all.push_back(static_cast<char>(byte));
+    EXPECT_EQ(FromQString(ToQString(all)), all);
+}
+
+TEST(TextCodecTest, CharactersOutsideTheCodePageBecomeOneQuestionMark) {
+    // Omega, a CJK character and an emoji (a surrogate pair in UTF-16).
+    EXPECT_EQ(FromQString(QString::fromUtf8("a\u03A9b\u4E2Dc\U0001F3C1d")), "a?b?c?d");
+}
+
+}  // namespace

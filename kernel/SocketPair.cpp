@@ -1,0 +1,579 @@
+#include "kernel/SocketPair.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "common/Package.h"
+#include "kernel/KernelMessageId.h"
+#include "kernel/KernelThread.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+constexpr size_t kInputSize = 256 * 1024;
+constexpr size_t kOutputSize = 256 * 1024;
+// At most this many received messages wait to be handed to the kernel together.
+constexpr size_t kDeliveryBatch = 64;
+// While a handshake may still reset the socket's wake, closing repeats the wake this often.
+constexpr std::chrono::milliseconds kWakeRepeat{100};
+
+std::mutex g_settingsMutex;
+CConnectionSettings g_settings;  // guarded by g_settingsMutex
+std::atomic<DWORD> g_nextConnectionId{1};
+std::atomic<int> g_openCount{0};
+
+DWORD OwnProcessId() {
+    CPackage* package = CPackage::GetProgramPackage();
+    return package ? package->GetProcessId() : 0;
+}
+
+DWORD LocalAddress() {
+    CPackage* package = CPackage::GetProgramPackage();
+    return package ? package->GetLocalAddress() : 0;
+}
+
+void PutWord(BYTE* out, WORD value) {
+    out[0] = static_cast<BYTE>(value);
+    out[1] = static_cast<BYTE>(value >> 8);
+}
+
+void PutDword(BYTE* out, DWORD value) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<BYTE>(value >> (8 * i));
+}
+
+WORD GetWord(const BYTE* in) {
+    return static_cast<WORD>(in[0] | in[1] << 8);
+}
+
+DWORD GetDword(const BYTE* in) {
+    return DWORD(in[0]) | DWORD(in[1]) << 8 | DWORD(in[2]) << 16 | DWORD(in[3]) << 24;
+}
+
+int ToMilliseconds(std::chrono::steady_clock::duration duration) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    return ms <= 0 ? 0 : static_cast<int>(std::min<long long>(ms, 0x7FFFFFFF));
+}
+
+// The messages that kernels exchange; a peer may send no other message to a kernel.
+bool IsPeerKernelMessage(WORD code) {
+    switch (code) {
+        case KernelMessage::AllModules:
+        case KernelMessage::SwitchConsole:
+        case KernelMessage::ActivateConsole:
+        case KernelMessage::ModuleConfiguration:
+        case KernelMessage::ModifyRemoteModule:
+        case KernelMessage::ModifyLanguage:
+        case KernelMessage::ModifyPassword:
+        case KernelMessage::PasswordChallenge:
+        case KernelMessage::PasswordCheck:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsPasswordMessage(WORD code) {
+    return code == KernelMessage::PasswordChallenge || code == KernelMessage::PasswordCheck;
+}
+
+void ReportThreadFailure(CQRVExceptionPtr exception) {
+    std::fprintf(stderr, "Connection thread ended by an exception:\n%s", exception->TraceText().c_str());
+}
+
+}  // namespace
+
+void CSocketPair::SetSettings(const CConnectionSettings& settings) {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    g_settings = settings;
+}
+
+CConnectionSettings CSocketPair::GetSettings() {
+    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    return g_settings;
+}
+
+int CSocketPair::GetOpenCount() {
+    return g_openCount.load();
+}
+
+CSocketPair::CSocketPair(DWORD peerComputerAddress, DWORD peerProcessId, CKernelThread* kernel)
+    : m_settings(GetSettings()),
+      m_connectionId(g_nextConnectionId.fetch_add(1)),
+      m_kernel(kernel),
+      m_peerComputerAddress(peerComputerAddress),
+      m_peerProcessId(peerProcessId) {}
+
+CSocketPair::~CSocketPair() {
+    try {
+        CloseConnection();
+    } catch (CQRVException* e) {
+        delete e;
+    } catch (...) {
+    }
+    m_sendQueue.clear();
+}
+
+int CSocketPair::OpenConnection() {
+    QRV_TRY {
+        if (m_started)
+            return 0;
+        m_opener = true;
+        StartThreads();
+        return 1;
+    }
+    QRV_CATCH("CSocketPair::OpenConnection()")
+}
+
+int CSocketPair::AcceptConnection(platform::SocketHandle socket) {
+    QRV_TRY {
+        if (m_started)
+            return 0;  // the socket closes as it goes out of scope
+        if (m_connection.Adopt(std::move(socket)))
+            return 0;
+        // Our own keep-alive watches the connection; a close does not linger.
+        m_connection.SetNoDelay(true);
+        m_connection.SetKeepAlive(false);
+        m_connection.SetLinger(false, 0);
+        StartThreads();
+        return 1;
+    }
+    QRV_CATCH("CSocketPair::AcceptConnection()")
+}
+
+void CSocketPair::StartThreads() {
+    m_started = true;
+    m_running.store(1);
+    m_input.resize(kInputSize);
+    m_output.resize(kOutputSize);
+    g_openCount.fetch_add(1);
+    m_sendThread = std::thread([this] { SendThread(); });
+    m_receiveThread = std::thread([this] { ReceiveThread(); });
+}
+
+void CSocketPair::ConfirmConnection() {
+    m_confirmed.store(true);
+    m_confirmSignal.release();
+}
+
+// ---- Queue ------------------------------------------------------------------------------------
+
+void CSocketPair::PushMessage(std::unique_ptr<CMessage> message) {
+    QRV_TRY {
+        if (!message)
+            return;
+        message->SetQueueCommand(CMessage::kQueueProcess);
+        bool overflow = false;
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            if (!m_started || m_closing.load())
+                return;  // nobody will send it: deleted here
+            if (m_sendQueue.size() >= m_settings.maxQueuedMessages) {
+                overflow = !m_overflowed;
+                m_overflowed = true;
+            } else {
+                m_sendQueue.push_back(std::move(message));
+            }
+        }
+        if (message) {
+            // The peer takes nothing any more: the connection ends, its loss reported as usual.
+            if (overflow) {
+                std::fprintf(stderr, "Connection to %s (process %X) closed: %u messages wait to be sent.\n",
+                             platform::FormatIpv4(m_peerComputerAddress).c_str(),
+                             static_cast<unsigned>(m_peerProcessId.load()),
+                             static_cast<unsigned>(m_settings.maxQueuedMessages));
+                m_running.store(0);
+                m_connection.Wake();
+            }
+            return;
+        }
+        m_queueCount.release();
+    }
+    QRV_CATCH("CSocketPair::PushMessage()")
+}
+
+void CSocketPair::AddMessageToQueue(std::unique_ptr<CMessage> message) {
+    QRV_TRY {
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_sendQueue.push_back(std::move(message));
+        }
+        m_queueCount.release();
+    }
+    QRV_CATCH("CSocketPair::AddMessageToQueue()")
+}
+
+std::unique_ptr<CMessage> CSocketPair::PopMessage() {
+    QRV_TRY {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_sendQueue.empty())
+            return nullptr;
+        std::unique_ptr<CMessage> message = std::move(m_sendQueue.front());
+        m_sendQueue.pop_front();
+        return message;
+    }
+    QRV_CATCH("CSocketPair::PopMessage()")
+}
+
+// ---- Closing ----------------------------------------------------------------------------------
+
+void CSocketPair::CloseConnection() {
+    QRV_TRY {
+        if (m_closing.exchange(1))
+            return;
+        bool healthy = m_running.exchange(0) != 0 && m_confirmed.load();
+        if (!m_started) {
+            m_connection.Close();
+            return;
+        }
+        m_confirmSignal.release();  // a receive thread waiting for the kernel's word ends
+        auto marker = std::make_unique<CMessage>(0, 0, 0, 0);
+        marker->SetQueueCommand(CMessage::kQueueStop);
+        AddMessageToQueue(std::move(marker));
+
+        // A lost connection sends nothing more; a healthy one gets its queue out first, unless
+        // the peer takes nothing.
+        if (!healthy)
+            m_connection.Wake();
+        if (!m_sendEnded.try_acquire_for(m_settings.drainTimeout)) {
+            m_connection.Wake();
+            m_sendEnded.acquire();
+        }
+        m_connection.Wake();
+        // A handshake that is just connecting clears the wake: repeat it until the thread ends.
+        while (!m_receiveEnded.try_acquire_for(kWakeRepeat))
+            m_connection.Wake();
+        m_sendThread.join();
+        m_receiveThread.join();
+        m_connection.Shutdown();
+        m_connection.Close();
+        g_openCount.fetch_sub(1);
+    }
+    QRV_CATCH("CSocketPair::CloseConnection()")
+}
+
+// ---- Receive thread ---------------------------------------------------------------------------
+
+void CSocketPair::ReceiveThread() {
+    QRVRunOutermost(
+        "CSocketPair::ReceiveLoop()",
+        [this] {
+            bool opened = m_opener ? ConnectAndHandshake() : AcceptHandshake();
+            if (!opened || m_closing.load()) {
+                m_running.store(0);
+                return;
+            }
+            Report(KernelMessage::ConnectionOpened);
+            m_confirmSignal.acquire();
+            if (m_closing.load())
+                return;
+            // The frames that one read brought are handed on together, so the kernel thread is
+            // woken once for them rather than once per frame.
+            std::vector<std::unique_ptr<CMessage>> batch;
+            auto deliver = [&] {
+                for (std::unique_ptr<CMessage>& message : batch)
+                    m_kernel->PushMessage(std::move(message));
+                batch.clear();
+            };
+            while (m_running.load()) {
+                std::unique_ptr<CMessage> message = ReadMessage();
+                bool keepAlive = message && message->GetSourceType() == kKernelModuleType &&
+                                 message->GetCode() == KernelMessage::KeepAlive;
+                if (message && !keepAlive && Admit(*message))  // a keep-alive is deleted here
+                    batch.push_back(std::move(message));
+                if (batch.size() >= kDeliveryBatch || !HasBufferedFrame())
+                    deliver();
+            }
+            deliver();
+        },
+        ReportThreadFailure);
+    m_running.store(0);
+    m_receiveEnded.release();
+    if (!m_closing.load())
+        Report(KernelMessage::ConnectionClose);
+}
+
+bool CSocketPair::ConnectAndHandshake() {
+    CPackage* package = CPackage::GetProgramPackage();
+    if (package == nullptr)
+        return false;
+    auto deadline = std::chrono::steady_clock::now() + m_settings.handshakeTimeout;
+    DWORD target =
+        m_peerComputerAddress == package->GetLocalAddress() ? platform::kIpv4Loopback : m_peerComputerAddress;
+    if (m_connection.Connect(target, static_cast<WORD>(package->GetPort()),
+                             ToMilliseconds(m_settings.handshakeTimeout)))
+        return false;
+    m_connection.SetNoDelay(true);
+    m_connection.SetKeepAlive(false);
+    m_connection.SetLinger(false, 0);
+    BYTE own[4];
+    PutDword(own, OwnProcessId());
+    if (m_connection.SendAll(own, sizeof own, ToMilliseconds(deadline - std::chrono::steady_clock::now())))
+        return false;
+    BYTE peer[4];
+    if (!FillInput(4, &deadline))
+        return false;
+    ReadBytes(peer, 4);
+    m_peerProcessId.store(GetDword(peer));
+    return true;
+}
+
+bool CSocketPair::AcceptHandshake() {
+    auto deadline = std::chrono::steady_clock::now() + m_settings.handshakeTimeout;
+    BYTE peer[4];
+    if (!FillInput(4, &deadline))
+        return false;
+    ReadBytes(peer, 4);
+    m_peerProcessId.store(GetDword(peer));
+    BYTE own[4];
+    PutDword(own, OwnProcessId());
+    return !m_connection.SendAll(own, sizeof own,
+                                 ToMilliseconds(deadline - std::chrono::steady_clock::now()));
+}
+
+bool CSocketPair::FillInput(size_t count, const std::chrono::steady_clock::time_point* deadline) {
+    while (m_inputEnd - m_inputStart < count) {
+        if (!m_running.load())
+            return false;
+        if (m_input.size() - m_inputStart < count) {
+            std::memmove(m_input.data(), m_input.data() + m_inputStart, m_inputEnd - m_inputStart);
+            m_inputEnd -= m_inputStart;
+            m_inputStart = 0;
+        }
+        int waitMs = ToMilliseconds(m_settings.idleSlice);
+        if (deadline != nullptr)
+            waitMs = std::min(waitMs, ToMilliseconds(*deadline - std::chrono::steady_clock::now()));
+        size_t received = 0;
+        std::error_code ec = m_connection.ReceiveSome(m_input.data() + m_inputEnd,
+                                                      m_input.size() - m_inputEnd, received, waitMs);
+        if (!ec) {
+            m_inputEnd += received;
+            m_idleCount.store(0);
+            continue;
+        }
+        if (ec != std::errc::timed_out) {
+            m_running.store(0);  // closed by the peer, woken by the owner, or failed
+            return false;
+        }
+        if (deadline != nullptr) {
+            if (std::chrono::steady_clock::now() >= *deadline)
+                return false;
+        } else {
+            CheckConnection();
+        }
+    }
+    return true;
+}
+
+bool CSocketPair::ReadBytes(BYTE* data, size_t count) {
+    size_t buffered = std::min(count, m_inputEnd - m_inputStart);
+    std::memcpy(data, m_input.data() + m_inputStart, buffered);
+    m_inputStart += buffered;
+    size_t got = buffered;
+    while (got < count) {
+        if (!m_running.load())
+            return false;
+        size_t received = 0;
+        std::error_code ec =
+            m_connection.ReceiveSome(data + got, count - got, received, ToMilliseconds(m_settings.idleSlice));
+        if (!ec) {
+            got += received;
+            m_idleCount.store(0);
+        } else if (ec == std::errc::timed_out) {
+            CheckConnection();
+        } else {
+            m_running.store(0);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CSocketPair::HasBufferedFrame() const {
+    size_t buffered = m_inputEnd - m_inputStart;
+    if (buffered < kHeaderSize)
+        return false;
+    auto length = static_cast<int32_t>(GetDword(m_input.data() + m_inputStart + 25));
+    // An impossible length is a whole frame too: reading it ends the connection at once.
+    return length < 0 || buffered - kHeaderSize >= static_cast<size_t>(length);
+}
+
+std::unique_ptr<CMessage> CSocketPair::ReadMessage() {
+    if (!FillInput(kHeaderSize))
+        return nullptr;
+    const BYTE* header = m_input.data() + m_inputStart;
+    WORD code = GetWord(header);
+    WORD destinationType = GetWord(header + 2);
+    DWORD destinationProcess = GetDword(header + 4);
+    DWORD destinationComputer = GetDword(header + 8);
+    WORD sourceType = GetWord(header + 12);
+    DWORD sourceProcess = GetDword(header + 14);
+    // header + 18: the source computer, replaced by the connection's peer computer
+    BYTE synchronous = header[22];
+    BYTE emptyReply = header[23];
+    BYTE reserved = header[24];
+    auto length = static_cast<int32_t>(GetDword(header + 25));
+    if (length < 0 || static_cast<DWORD>(length) > m_settings.maxBodyLength) {
+        std::fprintf(stderr, "Connection to %s (process %X) closed: frame of code %u with body length %d.\n",
+                     platform::FormatIpv4(m_peerComputerAddress).c_str(),
+                     static_cast<unsigned>(m_peerProcessId.load()), static_cast<unsigned>(code), length);
+        m_running.store(0);
+        return nullptr;
+    }
+    m_inputStart += kHeaderSize;
+
+    auto message = std::make_unique<CMessage>(code, destinationType, destinationProcess, destinationComputer);
+    message->SetSpecial(sourceType, sourceProcess, m_peerComputerAddress, synchronous, emptyReply, reserved);
+    auto size = static_cast<DWORD>(length);
+    if (size > 0 && size <= message->GetCapacity()) {
+        // Fits the new message's first block: no second allocation.
+        if (!FillInput(size))
+            return nullptr;
+        message->WriteBytes(m_input.data() + m_inputStart, size);
+        m_inputStart += size;
+    } else if (size > 0 && size <= m_input.size()) {
+        if (!FillInput(size))
+            return nullptr;
+        message->SetSize(size);
+        ReadBytes(message->GetData(), size);
+    } else if (size > 0) {
+        // A large body: the block grows with the bytes that came, never ahead of them by more
+        // than what arrived already.
+        DWORD got = 0;
+        while (got < size) {
+            DWORD chunk = std::min(size - got, std::max<DWORD>(got, static_cast<DWORD>(m_input.size())));
+            message->SetPosition(got);
+            message->SetNewSize(chunk);
+            if (!ReadBytes(message->GetData() + got, chunk))
+                return nullptr;
+            got += chunk;
+        }
+    }
+    message->Reset();
+    m_idleCount.store(0);
+    return message;
+}
+
+bool CSocketPair::Admit(CMessage& message) {
+    bool toKernel = message.GetDestinationType() == kKernelModuleType;
+    WORD code = message.GetCode();
+    if (toKernel && !IsPeerKernelMessage(code))
+        return false;
+    bool checked = m_checked.load();
+    if (!checked) {
+        DWORD process = message.GetDestinationProcess();
+        bool toOwnKernel = toKernel && (process == 0 || process == OwnProcessId());
+        if (!toOwnKernel || !(code == KernelMessage::ModuleConfiguration || IsPasswordMessage(code)))
+            return false;
+    }
+    if (!checked || (toKernel && IsPasswordMessage(code)))
+        message.SetSpecial(message.GetSourceType(), m_peerProcessId.load(), m_peerComputerAddress,
+                           message.GetSynchronous(), message.GetEmptyReply(), message.GetReserved());
+    return true;
+}
+
+void CSocketPair::CheckConnection() {
+    QRV_TRY {
+        int idle = m_idleCount.fetch_add(1) + 1;
+        if (idle >= kLostSlices) {
+            m_running.store(0);
+            return;
+        }
+        if (idle % kKeepAliveSlices == 0) {
+            auto keepAlive = std::make_unique<CMessage>(KernelMessage::KeepAlive, kKernelModuleType,
+                                                        m_peerProcessId.load(), m_peerComputerAddress);
+            keepAlive->SetSpecial(kKernelModuleType, OwnProcessId(), LocalAddress(), 0, 0, 0);
+            PushMessage(std::move(keepAlive));
+        }
+    }
+    QRV_CATCH("CSocketPair::CheckConnection()")
+}
+
+void CSocketPair::Report(WORD code) {
+    auto message = std::make_unique<CMessage>(code, kKernelModuleType, 0, 0);
+    *message << m_peerComputerAddress << m_peerProcessId.load() << m_connectionId;
+    m_kernel->PushMessage(std::move(message));
+}
+
+// ---- Send thread ------------------------------------------------------------------------------
+
+void CSocketPair::SendThread() {
+    QRVRunOutermost(
+        "CSocketPair::SendLoop()",
+        [this] {
+            for (;;) {
+                m_queueCount.acquire();
+                std::unique_ptr<CMessage> message = PopMessage();
+                if (!message)
+                    continue;
+                if (message->GetQueueCommand() == CMessage::kQueueStop)
+                    break;
+                WriteMessage(*message);
+                message.reset();
+                bool more = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_queueMutex);
+                    more = !m_sendQueue.empty();
+                }
+                if (!more)
+                    Flush();
+            }
+            Flush();
+        },
+        ReportThreadFailure);
+    m_sendEnded.release();
+}
+
+void CSocketPair::WriteMessage(const CMessage& message) {
+    if (m_sendFailed)
+        return;
+    if (m_output.size() - m_outputUsed < kHeaderSize)
+        Flush();
+    BYTE* header = m_output.data() + m_outputUsed;
+    DWORD length = message.GetDataLength();
+    PutWord(header, message.GetCode());
+    PutWord(header + 2, message.GetDestinationType());
+    PutDword(header + 4, message.GetDestinationProcess());
+    PutDword(header + 8, message.GetDestinationComputer());
+    PutWord(header + 12, message.GetSourceType());
+    PutDword(header + 14, message.GetSourceProcess());
+    PutDword(header + 18, message.GetSourceComputer());
+    header[22] = static_cast<BYTE>(message.GetSynchronous());
+    header[23] = static_cast<BYTE>(message.GetEmptyReply());
+    header[24] = message.GetReserved();
+    PutDword(header + 25, length);
+    m_outputUsed += kHeaderSize;
+    const BYTE* body = message.GetData();
+    for (DWORD sent = 0; sent < length && !m_sendFailed;) {
+        DWORD piece = std::min(length - sent, kPieceSize);
+        if (m_output.size() - m_outputUsed < piece)
+            Flush();
+        std::memcpy(m_output.data() + m_outputUsed, body + sent, piece);
+        m_outputUsed += piece;
+        sent += piece;
+    }
+    if (!(message.GetSourceType() == kKernelModuleType && message.GetCode() == KernelMessage::KeepAlive))
+        m_outputActivity = true;
+}
+
+void CSocketPair::Flush() {
+    if (m_outputUsed > 0 && !m_sendFailed) {
+        // A peer that takes nothing for as long as a silent connection may last is gone.
+        int stallMs = ToMilliseconds(m_settings.idleSlice * kLostSlices);
+        if (m_connection.SendAll(m_output.data(), m_outputUsed, stallMs)) {
+            m_sendFailed = true;
+            if (!m_closing.load()) {
+                m_running.store(0);
+                m_connection.Shutdown();
+            }
+        }
+    }
+    m_outputUsed = 0;
+    if (m_outputActivity)
+        m_idleCount.store(0);
+    m_outputActivity = false;
+}

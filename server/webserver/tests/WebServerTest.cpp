@@ -1,0 +1,259 @@
+// The web-server module against real HTTP clients (curl) on 127.0.0.1: pages of test modules,
+// posted forms, the fallback page, 404, the index, a response that a page completes later.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+
+#include "common/IniFile.h"
+#include "kernel/WebServerPage.h"
+#include "kernel/tests/ServiceModuleSupport.h"
+#include "server/webserver/WebServer.h"
+
+namespace {
+
+using namespace servicetest;
+
+constexpr WORD kDecoders = 0x30;
+constexpr WORD kFeed = 0x31;
+
+using PageHandler = std::function<int(CQRVHttpRequest*, CQRVHttpResponse*)>;
+
+class TestPage : public CWebServerPage {
+public:
+    TestPage(CBaseModule* owner, const std::string& path, const std::string& title, BOOL listed,
+             PageHandler handler)
+        : CWebServerPage(owner), m_handler(std::move(handler)) {
+        m_path = path;
+        m_title = title;
+        m_listed = listed;
+    }
+    int HandleRequest(CQRVHttpRequest* request, CQRVHttpResponse* response) override {
+        return m_handler(request, response);
+    }
+
+private:
+    PageHandler m_handler;
+};
+
+PageHandler Fixed(int status, const std::string& body) {
+    return [status, body](CQRVHttpRequest*, CQRVHttpResponse* response) {
+        response->SetStatus(status);
+        response->SetBody(body);
+        return 1;
+    };
+}
+
+struct HttpAnswer {
+    int status = 0;
+    std::string headers;  // the header lines, lower case
+    std::string body;
+};
+
+// Runs curl with the given arguments (the test's own constant texts and a port number) and
+// splits what it printed (-i: the status line and headers, then the body).
+HttpAnswer Curl(const std::string& arguments) {
+    std::string command = "curl -s -i --max-time 20 " + arguments;
+    HttpAnswer answer;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return answer;
+    std::string output;
+    char block[4096];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0)
+        output.append(block, got);
+    ::pclose(pipe);
+    size_t end = output.find("\r\n\r\n");
+    if (end == std::string::npos)
+        return answer;
+    std::string head = output.substr(0, end);
+    answer.body = output.substr(end + 4);
+    if (head.size() > 12)
+        answer.status = std::atoi(head.c_str() + head.find(' ') + 1);
+    for (char& c : head)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    answer.headers = head;
+    return answer;
+}
+
+class WebServerTest : public ServiceEnvironment {
+protected:
+    void SetUp() override {
+        ServiceEnvironment::SetUp();
+        {
+            // Any free port, so that tests run side by side.
+            CIniFile settings((m_folder.Path() / "Config" / "Server.ini").string());
+            settings.Write(CWebServer::kSettingsSection, CWebServer::kPortKey, 0);
+            std::filesystem::create_directories(m_folder.Path() / "Config");
+            settings.Save();
+        }
+        MakeKernel(kProgramTypeServer);
+        m_kernel->RegisterModule(WebServerModuleInformation());
+        m_kernel->RegisterModule(ServiceInformation<kDecoders>());
+        m_kernel->RegisterModule(ServiceInformation<kFeed>());
+
+        // The page modules come first, so that they register as the web server starts.
+        StartOne(kDecoders, 1);
+        RunOn(kDecoders, [this](ServiceModule& module) {
+            module.SetWebServerModule("Decoder Manager", "decodermanager", "index.html");
+            module.WebServerAddPage(
+                std::make_unique<TestPage>(&module, "index.html", "Home", 0, Fixed(200, "<p>home</p>")));
+            module.WebServerAddPage(std::make_unique<TestPage>(
+                &module, "decoders.html", "Show Decoders", 1,
+                [](CQRVHttpRequest* request, CQRVHttpResponse* response) {
+                    response->SetStatus(200);
+                    response->SetBody("<p>decoder " + HtmlEscape(request->AttributeGetValue("id")) + "</p>");
+                    response->HeaderSetValue("X-Note", "a\r\nSet-Cookie: planted=1");
+                    return 1;
+                }));
+            module.WebServerAddPage(std::make_unique<TestPage>(
+                &module, "form.html", "Form", 0,
+                [this](CQRVHttpRequest* request, CQRVHttpResponse* response) {
+                    std::lock_guard<std::mutex> lock(m_keptMutex);
+                    m_posted = request->FormGetValue("name") + "|" + request->FormGetValue("percent");
+                    m_method = request->GetMethod();
+                    response->SetStatus(301);
+                    response->HeaderSetValue("location", "/decodermanager/decoders.html");
+                    return 1;
+                }));
+            module.WebServerAddPage(std::make_unique<TestPage>(
+                &module, "slow.html", "Slow", 0, [this](CQRVHttpRequest*, CQRVHttpResponse* response) {
+                    {
+                        std::lock_guard<std::mutex> lock(m_keptMutex);
+                        m_kept = response;
+                    }
+                    m_keptChanged.notify_all();
+                    return 0;
+                }));
+        });
+        StartOne(kFeed, 2);
+        RunOn(kFeed, [](ServiceModule& module) {
+            module.SetWebServerModule("Results <&> \"Live\"", "feed", "");
+            module.WebServerAddPage(std::make_unique<TestPage>(
+                &module, kWebServerFallbackPage, "", 0,
+                [](CQRVHttpRequest* request, CQRVHttpResponse* response) {
+                    response->SetStatus(200);
+                    response->SetBody("<p>any page: " + HtmlEscape(request->GetPath()) + "</p>");
+                    return 1;
+                }));
+        });
+        StartOne(kWebServerModuleType, 3);
+
+        auto* server = dynamic_cast<CWebServer*>(m_kernel->ModuleFind(kWebServerModuleType)->GetModule());
+        ASSERT_NE(server, nullptr);
+        m_port = server->GetPort();
+        ASSERT_GT(m_port, 0);
+        // The registrations travel as messages: wait until the index shows both modules.
+        auto deadline = std::chrono::steady_clock::now() + kDeadline;
+        for (;;) {
+            HttpAnswer index = Curl(Url("/"));
+            if (index.body.find("/decodermanager/") != std::string::npos &&
+                index.body.find("/feed/") != std::string::npos)
+                break;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << index.body;
+        }
+    }
+    void TearDown() override {
+        Shutdown();
+        ServiceEnvironment::TearDown();
+    }
+
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+
+    int m_port = 0;
+    std::mutex m_keptMutex;
+    std::condition_variable m_keptChanged;
+    std::string m_posted;                // guarded by m_keptMutex
+    int m_method = 0;                    // guarded by m_keptMutex
+    CQRVHttpResponse* m_kept = nullptr;  // guarded by m_keptMutex
+};
+
+TEST_F(WebServerTest, PagesOfAModule) {
+    struct Case {
+        const char* name;
+        std::string path;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"listed page with a query", "/decodermanager/decoders.html?id=%3Cb%3E7", 200,
+         "<p>decoder &lt;b&gt;7</p>"},
+        {"home page of the folder", "/decodermanager/", 200, "<p>home</p>"},
+        {"page the module does not have", "/decodermanager/nothing.html", 404, "404 Page not Found"},
+        {"folder nobody registered", "/nobody/index.html", 404, "404 Page not Found"},
+        {"fallback page", "/feed/%3Cscript%3E.html", 200, "<p>any page: &lt;script&gt;.html</p>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer answer = Curl(Url(c.path));
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+    }
+    // A header field that would split the response is left out.
+    HttpAnswer answer = Curl(Url("/decodermanager/decoders.html"));
+    EXPECT_EQ(answer.headers.find("set-cookie"), std::string::npos) << answer.headers;
+    EXPECT_EQ(answer.headers.find("x-note"), std::string::npos) << answer.headers;
+    EXPECT_NE(answer.headers.find("content-type: text/html"), std::string::npos) << answer.headers;
+}
+
+TEST_F(WebServerTest, PostedFormReachesThePageAndRedirects) {
+    HttpAnswer answer = Curl("-d 'name=a+b%2Fc&percent=100%25+%2B%41' " + Url("/decodermanager/form.html"));
+    EXPECT_EQ(answer.status, 301);
+    EXPECT_NE(answer.headers.find("location: /decodermanager/decoders.html"), std::string::npos)
+        << answer.headers;
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    // Each field decoded once, whatever it holds.
+    EXPECT_EQ(m_posted, "a b/c|100% +A");
+    EXPECT_EQ(m_method, kHttpMethodPost);
+}
+
+TEST_F(WebServerTest, IndexListsModulesAndListedPagesEscaped) {
+    HttpAnswer index = Curl(Url("/index.html"));
+    EXPECT_EQ(index.status, 200);
+    EXPECT_NE(index.body.find("<a href=\"/decodermanager/index.html\">Decoder Manager</a>"),
+              std::string::npos)
+        << index.body;
+    EXPECT_NE(index.body.find("<a href=\"/decodermanager/decoders.html\">Show Decoders</a>"),
+              std::string::npos);
+    EXPECT_EQ(index.body.find("form.html"), std::string::npos);  // not listed
+    EXPECT_NE(index.body.find("Results &lt;&amp;&gt; &quot;Live&quot;"), std::string::npos);
+    EXPECT_EQ(index.body.find("<&>"), std::string::npos);
+}
+
+TEST_F(WebServerTest, AResponseThePageCompletesLater) {
+    auto pending = std::async(std::launch::async, [this] { return Curl(Url("/decodermanager/slow.html")); });
+    {
+        std::unique_lock<std::mutex> lock(m_keptMutex);
+        ASSERT_TRUE(m_keptChanged.wait_until(lock, std::chrono::steady_clock::now() + kDeadline,
+                                             [this] { return m_kept != nullptr; }));
+    }
+    // The client still waits; another request is served meanwhile.
+    EXPECT_EQ(Curl(Url("/decodermanager/")).body, "<p>home</p>");
+    RunOn(kDecoders, [this](ServiceModule& module) {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_kept->SetStatus(200);
+        m_kept->SetBody("<p>late</p>");
+        module.WebServerSendResponse(m_kept);
+        m_kept = nullptr;
+    });
+    HttpAnswer answer = pending.get();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "<p>late</p>");
+}
+
+TEST_F(WebServerTest, AStoppedModuleIsNoLongerServed) {
+    m_kernel->StartStopModule(kFeed, 0);
+    auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    for (;;) {
+        HttpAnswer answer = Curl(Url("/feed/page.html"));
+        if (answer.status == 404)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    }
+    EXPECT_EQ(Curl(Url("/")).body.find("/feed/"), std::string::npos);
+}
+
+}  // namespace
