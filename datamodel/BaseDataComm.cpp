@@ -6,6 +6,8 @@
 #include "datamodel/BaseField.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/Event.h"
+#include "datamodel/Merge.h"
+#include "datamodel/Run.h"
 #include "datamodel/Track.h"
 #include "kernel/QRVException.h"
 
@@ -32,7 +34,8 @@ void CBaseDataComm::Clear() {
     QRV_TRY {
         m_tracks.Clear();
         m_events.Clear();
-        // FIXME: runs and merges, between events and championships.
+        m_runs.Clear();
+        m_merges.Clear();
         m_championships.Clear();
     }
     QRV_CATCH("CBaseDataComm::Clear()")

@@ -1,7 +1,7 @@
 // The part of every data root (CData) that the rest of the program looks at: the list subjects
 // through which the mirror announces additions, changes and removals, the id maps of the live
-// tracks and events and of the flat translation and championship records, and the four custom
-// field lists, with the few lookups that owners hand on to windows.
+// tracks, events, runs and merges and of the flat translation and championship records, and the
+// four custom field lists, with the few lookups that owners hand on to windows.
 //
 // Subjects, in base order: tracks, events, runs, merges, translations, championships, timer.
 // The live objects and the data root's handlers notify them through their pointer back to the
@@ -14,9 +14,9 @@
 // definitions although they are plain pointer lists.
 //
 // Ownership: everything in the maps and lists belongs to the data root. Clear destroys the
-// tracks, events and championships without telling anybody; the data root (CData::Clear) also
-// empties the translations and field lists. The destructor runs Clear, frees what is left, and
-// then the subjects let their observers go (OnSubjectRemoved).
+// tracks, events, runs, merges and championships, in that order, without telling anybody; the
+// data root (CData::Clear) also empties the translations and field lists. The destructor runs
+// Clear, frees what is left, and then the subjects let their observers go (OnSubjectRemoved).
 //
 // Threads: the thread of the module that owns the data root; no locks.
 #pragma once
@@ -31,6 +31,8 @@
 
 class CTrack;
 class Cevent;
+class CRun;
+class CMerge;
 class CBaseField;
 class CBaseTxTranslation;
 class CBaseChampionship;
@@ -121,7 +123,8 @@ public:
     CBaseDataComm(const CBaseDataComm&) = delete;
     CBaseDataComm& operator=(const CBaseDataComm&) = delete;
 
-    // Destroys the tracks, events and championships in ascending id order; tells nobody.
+    // Destroys the tracks, events, runs, merges and championships, each map in ascending id
+    // order; tells nobody.
     void Clear();
 
     // The field list of that number; null for a number other than 0-3.
@@ -141,9 +144,10 @@ public:
 
     TIdMap<CTrack>& GetTracks() { return m_tracks; }
     TIdMap<Cevent>& GetEvents() { return m_events; }
+    TIdMap<CRun>& GetRuns() { return m_runs; }
+    TIdMap<CMerge>& GetMerges() { return m_merges; }
     TIdMap<CBaseTxTranslation>& GetTxTranslations() { return m_txTranslations; }
     TIdMap<CBaseChampionship>& GetChampionships() { return m_championships; }
-    // FIXME: the run and merge maps come with the live run and merge.
 
 protected:
     // Destroys every definition of the list and empties it.
@@ -151,6 +155,8 @@ protected:
 
     TIdMap<CTrack> m_tracks;
     TIdMap<Cevent> m_events;
+    TIdMap<CRun> m_runs;
+    TIdMap<CMerge> m_merges;
     TIdMap<CBaseTxTranslation> m_txTranslations;
     TIdMap<CBaseChampionship> m_championships;
     // The lists own their definitions (FieldsClear, the destructor).

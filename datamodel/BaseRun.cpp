@@ -86,6 +86,16 @@ const CBaseRange* CBaseRun::GetRange(int index) const {
     return m_ranges[static_cast<size_t>(index)].get();
 }
 
+bool CBaseRun::InRange(DWORD passingId) const {
+    QRV_TRY {
+        for (const auto& range : m_ranges)
+            if (range->InRange(passingId))
+                return true;
+        return false;
+    }
+    QRV_CATCH("CBaseRun::InRange()")
+}
+
 void CBaseRun::RangeAdd(std::unique_ptr<CBaseRange> range) {
     QRV_TRY {
         if (range != nullptr)

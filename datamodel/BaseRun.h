@@ -123,6 +123,8 @@ public:
     const CBaseRange* GetRange(int index) const;
     void RangeAdd(std::unique_ptr<CBaseRange> range);
     void RangesClear() { m_ranges.clear(); }
+    // True when a range, tried in order, holds the passing id; false without ranges.
+    bool InRange(DWORD passingId) const;
 
     CBaseTrack* GetTrack() const { return m_track; }
     CBaseEvent* GetEvent() const { return m_event; }

@@ -11,7 +11,9 @@
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/Event.h"
+#include "datamodel/Merge.h"
 #include "datamodel/RecordIO.h"
+#include "datamodel/Run.h"
 #include "datamodel/Track.h"
 #include "kernel/BaseModule.h"
 #include "kernel/KernelMessageId.h"
@@ -51,48 +53,25 @@ DWORD LocalAddress() {
     return package == nullptr ? 0 : package->GetLocalAddress();
 }
 
-// FIXME: the live run and merge take these over; until then a run or merge of the complete
-// data set is read in full, with every part, and dropped.
-void SkipRun(CMessage& message) {
-    QRV_TRY {
-        DWORD id = 0;
-        message >> id;
-        CBaseRun run;
-        run.MessageToRun(message);
-        int ranges = ReadGroupCount(message, CBaseRange::kMessageSize);
-        for (int i = 0; i < ranges; ++i) {
-            CBaseRange range;
-            range.MessageToRange(message);
-        }
-        CCompetitorContainer competitors(nullptr, nullptr);
-        competitors.ProcessMessage(message);
-        int announcements = ReadGroupCount(message, CBaseAnnouncement::kMessageMinimumSize);
-        CAnnouncementContainer container(nullptr, nullptr);
-        for (int i = 0; i < announcements; ++i)
-            container.ProcessMessage(message);
+// Sends one message per copy, each with the code and what `write` puts in it, in queue order.
+// A copy leaves the queue (and is destroyed) only once its message is with the module, so a
+// failure half way leaves exactly the copies not yet sent.
+template <class T, class Write>
+void SendCopies(CBaseModule* module, WORD code, std::vector<std::unique_ptr<T>>& copies, Write write) {
+    while (!copies.empty()) {
+        auto message = std::make_unique<CMessage>(code, module);
+        write(*message, *copies.front());
+        module->Send(std::move(message));
+        copies.erase(copies.begin());
     }
-    QRV_CATCH("SkipRun()")
 }
 
-void SkipMerge(CMessage& message) {
-    QRV_TRY {
-        DWORD id = 0;
-        message >> id;
-        CBaseMerge merge;
-        merge.MessageToMerge(message);
-        int rows = ReadGroupCount(message, CBaseMergeRow::kMessageMinimumSize);
-        for (int i = 0; i < rows; ++i) {
-            DWORD rowId = 0;
-            message >> rowId;
-            CBaseMergeRow row;
-            row.MessageToMergeRow(message);
-        }
-        int announcements = ReadGroupCount(message, CBaseAnnouncement::kMessageMinimumSize);
-        CAnnouncementContainer container(nullptr, nullptr);
-        for (int i = 0; i < announcements; ++i)
-            container.ProcessMessage(message);
-    }
-    QRV_CATCH("SkipMerge()")
+// Calls `each` on every object of the map in ascending id order. The map's own cursor belongs to
+// the owner's walks and is left alone; `each` must not add to or remove from the map.
+template <class T, class Each>
+void ForEach(TIdMap<T>& map, Each each) {
+    for (const auto& entry : map.GetMap())
+        each(entry.second.get());
 }
 
 }  // namespace
@@ -164,9 +143,13 @@ void CData::OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddre
 void CData::OnConnect() {
     QRV_TRY {
         m_ownerModule->EnableWaiting(0);
+        m_serverAccepted = true;
         if (m_callback != nullptr)
             m_callback->OnConnect();
         m_ownerModule->Send(DataMessage::kGetAll);
+        // The server answers the get-all request first; the edits' broadcasts follow it.
+        if (m_synchronizePending)
+            Synchronize();
     }
     QRV_CATCH("CData::OnConnect()")
 }
@@ -175,6 +158,7 @@ void CData::OnDisconnect(int requery) {
     QRV_TRY {
         if (m_callback != nullptr)
             m_callback->OnDisconnect();
+        m_serverAccepted = false;
         m_ownerModule->EnableWaiting(1);
         m_ownerModule->SetConnected(kNoModuleType, 0xFFFFFFFF, kNoModuleComputer);
         Clear();
@@ -240,9 +224,28 @@ void CData::ProcessDataManagerMessage(CMessage& message) {
             case DataMessage::kEventModify:
                 ProcessEventMessage(message);
                 break;
-            // FIXME: runs (66-69, active run re-evaluated), announcements (70-72), merges (82-85)
-            // and passings (112-114) come with the live run and merge; until then they have no
-            // effect, like every code not listed here.
+            case DataMessage::kRunModify:
+            case DataMessage::kRangeAdd:
+            case DataMessage::kRangeModify:
+            case DataMessage::kRangeRemove:
+                ProcessRunMessage(message);
+                break;
+            case DataMessage::kAnnouncementAdd:
+            case DataMessage::kAnnouncementModify:
+            case DataMessage::kAnnouncementRemove:
+                ProcessAnnouncementMessage(message);
+                break;
+            case DataMessage::kMergeModify:
+            case DataMessage::kMergeRowsAdd:
+            case DataMessage::kMergeRowsModify:
+            case DataMessage::kMergeRowsRemove:
+                ProcessMergeMessage(message);
+                break;
+            case DataMessage::kPassingsAll:
+            case DataMessage::kPassingsAdd:
+            case DataMessage::kPassingsModify:
+                ProcessPassingsMessage(message);
+                break;
             case DataMessage::kCompetitorsAdd:
             case DataMessage::kCompetitorsModify:
             case DataMessage::kCompetitorsRemove:
@@ -300,11 +303,66 @@ void CData::ProcessCompetitorMessage(CMessage& message) {
         if ((ownerId & 0x80000000) != 0) {
             if (Cevent* event = m_events.Find(ownerId))
                 event->ProcessMessage(message);
+        } else if ((ownerId & 0x40000000) != 0) {
+            if (CRun* run = m_runs.Find(ownerId))
+                run->ProcessMessage(message);
         }
-        // FIXME: an owner id with bit 30 names a run and goes to the live run; a merge (bit 29)
-        // takes no competitor messages.
+        // A merge (bit 29) has no competitors: the message has no effect.
     }
     QRV_CATCH("CData::ProcessCompetitorMessage()")
+}
+
+void CData::ProcessRunMessage(CMessage& message) {
+    QRV_TRY {
+        DWORD id = 0;
+        message >> id;
+        CRun* run = m_runs.Find(id);
+        if (run == nullptr)
+            return;
+        run->ProcessMessage(message);
+        if ((run->GetFlags() & kRunFlagRunning) != 0)
+            m_activeRun = run;
+        else if (m_activeRun != nullptr && (m_activeRun->GetFlags() & kRunFlagRunning) == 0)
+            m_activeRun = nullptr;
+    }
+    QRV_CATCH("CData::ProcessRunMessage()")
+}
+
+void CData::ProcessAnnouncementMessage(CMessage& message) {
+    QRV_TRY {
+        DWORD ownerId = 0;
+        message >> ownerId;
+        if ((ownerId & 0x20000000) != 0) {
+            if (CMerge* merge = m_merges.Find(ownerId))
+                merge->ProcessMessage(message);
+        } else if ((ownerId & 0x40000000) != 0) {
+            if (CRun* run = m_runs.Find(ownerId))
+                run->ProcessMessage(message);
+        }
+    }
+    QRV_CATCH("CData::ProcessAnnouncementMessage()")
+}
+
+void CData::ProcessMergeMessage(CMessage& message) {
+    QRV_TRY {
+        DWORD id = 0;
+        message >> id;
+        if (CMerge* merge = m_merges.Find(id))
+            merge->ProcessMessage(message);
+    }
+    QRV_CATCH("CData::ProcessMergeMessage()")
+}
+
+void CData::ProcessPassingsMessage(CMessage& message) {
+    QRV_TRY {
+        DWORD id = 0;
+        message >> id;
+        if (id == QRV_NO_ID)
+            return;
+        if (CRun* run = m_runs.Find(id))
+            run->ProcessMessage(message);
+    }
+    QRV_CATCH("CData::ProcessPassingsMessage()")
 }
 
 // ---- the complete data set and the group messages ----
@@ -314,8 +372,8 @@ void CData::OnGetAllData(CMessage& message, CLiveObjectFactory& factory) {
         MessageToAllFields(message);
         OnGetAllTracks(message, factory);
         OnGetAllEvents(message, factory);
-        OnGetAllRuns(message);
-        OnGetAllMerges(message);
+        OnGetAllRuns(message, factory);
+        OnGetAllMerges(message, factory);
         OnAddTxTranslations(message);
         OnAddChampionships(message);
         if (m_callback != nullptr)
@@ -340,6 +398,7 @@ void CData::OnGetAllTracks(CMessage& message, CLiveObjectFactory& factory) {
             for (int j = 0; j < records; ++j)
                 TrackAddTrackRecord(track, message);
         }
+        UpdateTrackEvents();
         if (m_callback != nullptr)
             m_callback->OnAllTracks();
     }
@@ -354,28 +413,42 @@ void CData::OnGetAllEvents(CMessage& message, CLiveObjectFactory& factory) {
             Cevent* event = OnAddEvent(factory.CreateEvent(), message);
             OnAddCompetitors(event, message);
         }
+        UpdateTrackEvents();
         if (m_callback != nullptr)
             m_callback->OnAllEvents();
     }
     QRV_CATCH("CData::OnGetAllEvents()")
 }
 
-void CData::OnGetAllRuns(CMessage& message) {
+void CData::OnGetAllRuns(CMessage& message, CLiveObjectFactory& factory) {
     QRV_TRY {
+        DeleteAllRuns();
         const int count = ReadGroupCount(message, kRunEntryMinimumSize);
-        for (int i = 0; i < count; ++i)
-            SkipRun(message);
+        for (int i = 0; i < count; ++i) {
+            CRun* run = OnAddRun(factory.CreateRun(), message);
+            RunAddRanges(run, message);
+            OnAddCompetitors(run, message);
+            const int announcements = ReadGroupCount(message, CBaseAnnouncement::kMessageMinimumSize);
+            for (int j = 0; j < announcements; ++j)
+                RunAddAnnouncements(run, message);
+        }
         if (m_callback != nullptr)
             m_callback->OnAllRuns();
     }
     QRV_CATCH("CData::OnGetAllRuns()")
 }
 
-void CData::OnGetAllMerges(CMessage& message) {
+void CData::OnGetAllMerges(CMessage& message, CLiveObjectFactory& factory) {
     QRV_TRY {
+        DeleteAllMerges();
         const int count = ReadGroupCount(message, kMergeEntryMinimumSize);
-        for (int i = 0; i < count; ++i)
-            SkipMerge(message);
+        for (int i = 0; i < count; ++i) {
+            CMerge* merge = OnAddMerge(factory.CreateMerge(), message);
+            OnAddMergeRows(merge, message);
+            const int announcements = ReadGroupCount(message, CBaseAnnouncement::kMessageMinimumSize);
+            for (int j = 0; j < announcements; ++j)
+                MergeAddAnnouncements(merge, message);
+        }
         if (m_callback != nullptr)
             m_callback->OnAllMerges();
     }
@@ -389,7 +462,7 @@ void CData::StoreTrack(DWORD id, std::unique_ptr<CTrack> track, bool announce) {
             return;
         if (m_defaultTrack == displaced.get())
             m_defaultTrack = nullptr;
-        // FIXME: runs and merges that point at the displaced track look their track up again.
+        UpdateTrackEvents();
         if (announce)
             TracksNotify(kNotifyRemove, displaced.get());
     }
@@ -401,11 +474,43 @@ void CData::StoreEvent(DWORD id, std::unique_ptr<Cevent> event, bool announce) {
         std::unique_ptr<Cevent> displaced = m_events.Put(id, std::move(event));
         if (!displaced)
             return;
-        // FIXME: runs and merges that point at the displaced event look their event up again.
+        UpdateTrackEvents();
         if (announce)
             EventsNotify(kNotifyRemove, displaced.get());
     }
     QRV_CATCH("CData::StoreEvent()")
+}
+
+void CData::StoreRun(DWORD id, std::unique_ptr<CRun> run, bool announce) {
+    QRV_TRY {
+        std::unique_ptr<CRun> displaced = m_runs.Put(id, std::move(run));
+        if (!displaced)
+            return;
+        if (m_defaultRun == displaced.get())
+            m_defaultRun = nullptr;
+        if (m_activeRun == displaced.get())
+            m_activeRun = nullptr;
+        if (announce)
+            RunsNotify(kNotifyRemove, displaced.get());
+    }
+    QRV_CATCH("CData::StoreRun()")
+}
+
+void CData::StoreMerge(DWORD id, std::unique_ptr<CMerge> merge, bool announce) {
+    QRV_TRY {
+        std::unique_ptr<CMerge> displaced = m_merges.Put(id, std::move(merge));
+        if (displaced && announce)
+            MergesNotify(kNotifyRemove, displaced.get());
+    }
+    QRV_CATCH("CData::StoreMerge()")
+}
+
+void CData::UpdateTrackEvents() {
+    QRV_TRY {
+        ForEach(m_runs, [](CRun* run) { run->UpdateTrackEvent(); });
+        ForEach(m_merges, [](CMerge* merge) { merge->UpdateTrackEvent(); });
+    }
+    QRV_CATCH("CData::UpdateTrackEvents()")
 }
 
 CTrack* CData::OnAddTrack(std::unique_ptr<CTrack> track, CMessage& message) {
@@ -420,6 +525,9 @@ CTrack* CData::OnAddTrack(std::unique_ptr<CTrack> track, CMessage& message) {
         if (m_callback != nullptr)
             m_callback->OnInitializeTrack(added);
         StoreTrack(id, std::move(track), message.GetCode() != DataMessage::kGetAll);
+        // Runs and merges of a track that arrives late find it now.
+        if (message.GetCode() != DataMessage::kGetAll)
+            UpdateTrackEvents();
         added->OnAddTrack(message);
         if (added->GetName() == kDefaultTrackName)
             m_defaultTrack = added;
@@ -441,9 +549,52 @@ Cevent* CData::OnAddEvent(std::unique_ptr<Cevent> event, CMessage& message) {
         added->SetData(this);
         StoreEvent(id, std::move(event), message.GetCode() != DataMessage::kGetAll);
         added->OnAddEvent(message);
+        // After the record: its parent and track ids decide what the runs and merges find.
+        if (message.GetCode() != DataMessage::kGetAll)
+            UpdateTrackEvents();
         return added;
     }
     QRV_CATCH("CData::OnAddEvent()")
+}
+
+CRun* CData::OnAddRun(std::unique_ptr<CRun> run, CMessage& message) {
+    QRV_TRY {
+        if (run == nullptr)
+            ThrowQRVException("no run object");
+        CRun* added = run.get();
+        if (m_callback != nullptr)
+            m_callback->OnInitializeRun(added);
+        DWORD id = 0;
+        message >> id;
+        added->SetID(id);
+        added->SetData(this);
+        StoreRun(id, std::move(run), message.GetCode() != DataMessage::kGetAll);
+        added->OnAddRun(message);
+        if (added->GetName() == kDefaultRunName)
+            m_defaultRun = added;
+        if ((added->GetFlags() & kRunFlagRunning) != 0)
+            m_activeRun = added;
+        return added;
+    }
+    QRV_CATCH("CData::OnAddRun()")
+}
+
+CMerge* CData::OnAddMerge(std::unique_ptr<CMerge> merge, CMessage& message) {
+    QRV_TRY {
+        if (merge == nullptr)
+            ThrowQRVException("no merge object");
+        CMerge* added = merge.get();
+        if (m_callback != nullptr)
+            m_callback->OnInitializeMerge(added);
+        DWORD id = 0;
+        message >> id;
+        added->SetID(id);
+        added->SetData(this);
+        StoreMerge(id, std::move(merge), message.GetCode() != DataMessage::kGetAll);
+        added->OnAddMerge(message);
+        return added;
+    }
+    QRV_CATCH("CData::OnAddMerge()")
 }
 
 void CData::TrackAddTimeline(CTrack* track, CMessage& message) {
@@ -474,28 +625,80 @@ void CData::OnAddCompetitors(Cevent* event, CMessage& message) {
     QRV_CATCH("CData::OnAddCompetitors()")
 }
 
+void CData::OnAddCompetitors(CRun* run, CMessage& message) {
+    QRV_TRY {
+        run->ProcessMessage(message);
+    }
+    QRV_CATCH("CData::OnAddCompetitors()")
+}
+
+void CData::RunAddRanges(CRun* run, CMessage& message) {
+    QRV_TRY {
+        run->MessageToRanges(message);
+    }
+    QRV_CATCH("CData::RunAddRanges()")
+}
+
+void CData::RunAddAnnouncements(CRun* run, CMessage& message) {
+    QRV_TRY {
+        run->ProcessAnnouncementMessage(message);
+    }
+    QRV_CATCH("CData::RunAddAnnouncements()")
+}
+
+void CData::OnAddMergeRows(CMerge* merge, CMessage& message) {
+    QRV_TRY {
+        merge->MessageToMergeRows(message);
+    }
+    QRV_CATCH("CData::OnAddMergeRows()")
+}
+
+void CData::MergeAddAnnouncements(CMerge* merge, CMessage& message) {
+    QRV_TRY {
+        merge->ProcessAnnouncementMessage(message);
+    }
+    QRV_CATCH("CData::MergeAddAnnouncements()")
+}
+
 void CData::DeleteAllTracks() {
     QRV_TRY {
         m_defaultTrack = nullptr;
-        // FIXME: runs and merges that point at a track look their track up again.
         m_tracks.Clear();
+        UpdateTrackEvents();
     }
     QRV_CATCH("CData::DeleteAllTracks()")
 }
 
 void CData::DeleteAllEvents() {
     QRV_TRY {
-        // FIXME: runs and merges that point at an event look their event up again.
         m_events.Clear();
+        UpdateTrackEvents();
     }
     QRV_CATCH("CData::DeleteAllEvents()")
+}
+
+void CData::DeleteAllRuns() {
+    QRV_TRY {
+        m_defaultRun = nullptr;
+        m_activeRun = nullptr;
+        m_runs.Clear();
+    }
+    QRV_CATCH("CData::DeleteAllRuns()")
+}
+
+void CData::DeleteAllMerges() {
+    QRV_TRY {
+        m_merges.Clear();
+    }
+    QRV_CATCH("CData::DeleteAllMerges()")
 }
 
 void CData::Clear() {
     QRV_TRY {
         DeleteAllTracks();
         DeleteAllEvents();
-        // FIXME: runs and merges (DeleteAllRuns, DeleteAllMerges), and the default and active run.
+        DeleteAllRuns();
+        DeleteAllMerges();
         for (int list = 0; list < kFieldListCount; ++list)
             FieldsClear(list);
         m_txTranslations.Clear();
@@ -723,4 +926,259 @@ void CData::OnRemoveChampionship(CMessage& message) {
             ChampionshipsNotify(kNotifyRemove, removed.get());
     }
     QRV_CATCH("CData::OnRemoveChampionship()")
+}
+
+// ---- edit queues and the synchronisation pass ----
+
+CModifyEvent* CData::EventGetNew(const CBaseEvent* source) {
+    QRV_TRY {
+        auto copy = std::make_unique<CModifyEvent>();
+        if (source != nullptr)
+            *copy = *source;
+        m_eventEdits.newCopies.push_back(std::move(copy));
+        return m_eventEdits.newCopies.back().get();
+    }
+    QRV_CATCH("CData::EventGetNew()")
+}
+
+CModifyRun* CData::RunGetNew(const CBaseRun* source) {
+    QRV_TRY {
+        auto copy = std::make_unique<CModifyRun>();
+        if (source != nullptr)
+            *copy = *source;
+        m_runEdits.newCopies.push_back(std::move(copy));
+        return m_runEdits.newCopies.back().get();
+    }
+    QRV_CATCH("CData::RunGetNew()")
+}
+
+CModifyMerge* CData::MergeGetNew(const CBaseMerge* source) {
+    QRV_TRY {
+        auto copy = std::make_unique<CModifyMerge>();
+        if (source != nullptr)
+            *copy = *source;
+        m_mergeEdits.newCopies.push_back(std::move(copy));
+        return m_mergeEdits.newCopies.back().get();
+    }
+    QRV_CATCH("CData::MergeGetNew()")
+}
+
+CModifyTxTranslation* CData::TxTranslationGetNew() {
+    QRV_TRY {
+        m_txTranslationEdits.newCopies.push_back(std::make_unique<CModifyTxTranslation>());
+        return m_txTranslationEdits.newCopies.back().get();
+    }
+    QRV_CATCH("CData::TxTranslationGetNew()")
+}
+
+CModifyChampionship* CData::ChampionshipGetNew() {
+    QRV_TRY {
+        m_championshipEdits.newCopies.push_back(std::make_unique<CModifyChampionship>());
+        return m_championshipEdits.newCopies.back().get();
+    }
+    QRV_CATCH("CData::ChampionshipGetNew()")
+}
+
+CModifyTrack* CData::TrackGetModify(const CTrack* track) {
+    QRV_TRY {
+        if (track == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyTrack>();
+        *copy = *track;
+        m_trackEdits.modifyCopies.push_back(std::move(copy));
+        return m_trackEdits.modifyCopies.back().get();
+    }
+    QRV_CATCH("CData::TrackGetModify()")
+}
+
+CModifyEvent* CData::EventGetModify(const Cevent* event) {
+    QRV_TRY {
+        if (event == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyEvent>();
+        *copy = *event;
+        m_eventEdits.modifyCopies.push_back(std::move(copy));
+        return m_eventEdits.modifyCopies.back().get();
+    }
+    QRV_CATCH("CData::EventGetModify()")
+}
+
+CModifyRun* CData::RunGetModify(const CRun* run) {
+    QRV_TRY {
+        if (run == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyRun>();
+        *copy = *run;
+        m_runEdits.modifyCopies.push_back(std::move(copy));
+        return m_runEdits.modifyCopies.back().get();
+    }
+    QRV_CATCH("CData::RunGetModify()")
+}
+
+CModifyMerge* CData::MergeGetModify(const CMerge* merge) {
+    QRV_TRY {
+        if (merge == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyMerge>();
+        *copy = *merge;
+        m_mergeEdits.modifyCopies.push_back(std::move(copy));
+        return m_mergeEdits.modifyCopies.back().get();
+    }
+    QRV_CATCH("CData::MergeGetModify()")
+}
+
+CModifyTxTranslation* CData::TxTranslationGetModify(DWORD id) {
+    QRV_TRY {
+        CBaseTxTranslation* translation = m_txTranslations.Find(id);
+        if (translation == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyTxTranslation>();
+        *copy = *translation;
+        m_txTranslationEdits.modifyCopies.push_back(std::move(copy));
+        return m_txTranslationEdits.modifyCopies.back().get();
+    }
+    QRV_CATCH("CData::TxTranslationGetModify()")
+}
+
+CModifyChampionship* CData::ChampionshipGetModify(DWORD id) {
+    QRV_TRY {
+        CBaseChampionship* championship = m_championships.Find(id);
+        if (championship == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyChampionship>();
+        *copy = *championship;
+        m_championshipEdits.modifyCopies.push_back(std::move(copy));
+        return m_championshipEdits.modifyCopies.back().get();
+    }
+    QRV_CATCH("CData::ChampionshipGetModify()")
+}
+
+CModifyField* CData::FieldGetModify(int listNumber, int index) {
+    QRV_TRY {
+        CBaseField* field = FieldGetHead(listNumber, index);
+        if (field == nullptr)
+            return nullptr;
+        SFieldEdit edit;
+        edit.listNumber = static_cast<DWORD>(listNumber);
+        edit.index = static_cast<DWORD>(index);
+        edit.field = std::make_unique<CModifyField>();
+        *edit.field = *field;
+        m_fieldEdits.push_back(std::move(edit));
+        return m_fieldEdits.back().field.get();
+    }
+    QRV_CATCH("CData::FieldGetModify()")
+}
+
+void CData::TxTranslationForwardRemove(DWORD id) {
+    QRV_TRY {
+        auto message = std::make_unique<CMessage>(DataMessage::kTxTranslationRemove, m_ownerModule);
+        *message << id;
+        m_ownerModule->Send(std::move(message));
+    }
+    QRV_CATCH("CData::TxTranslationForwardRemove()")
+}
+
+void CData::ChampionshipForwardRemove(DWORD id) {
+    QRV_TRY {
+        auto message = std::make_unique<CMessage>(DataMessage::kChampionshipRemove, m_ownerModule);
+        *message << id;
+        m_ownerModule->Send(std::move(message));
+    }
+    QRV_CATCH("CData::ChampionshipForwardRemove()")
+}
+
+void CData::Synchronize() {
+    QRV_TRY {
+        // Without a server that accepted the connection the messages would go nowhere: the pass
+        // is held with every copy and runs when a server accepts (OnConnect).
+        if (!m_serverAccepted) {
+            m_synchronizePending = true;
+            return;
+        }
+        m_synchronizePending = false;
+        TracksSynchronize();
+        EventsSynchronize();
+        RunsSynchronize();
+        MergesSynchronize();
+        TxTranslationsSynchronize();
+        ChampionshipsSynchronize();
+        FieldsSynchronize();
+    }
+    QRV_CATCH("CData::Synchronize()")
+}
+
+void CData::TracksSynchronize() {
+    QRV_TRY {
+        auto write = [](CMessage& message, const CModifyTrack& copy) { copy.TrackToMessage(message); };
+        SendCopies(m_ownerModule, DataMessage::kTrackModify, m_trackEdits.modifyCopies, write);
+        ForEach(m_tracks, [](CTrack* track) { track->Synchronize(); });
+    }
+    QRV_CATCH("CData::TracksSynchronize()")
+}
+
+void CData::EventsSynchronize() {
+    QRV_TRY {
+        auto write = [](CMessage& message, const CModifyEvent& copy) { copy.EventToMessage(message); };
+        SendCopies(m_ownerModule, DataMessage::kEventAdd, m_eventEdits.newCopies, write);
+        SendCopies(m_ownerModule, DataMessage::kEventModify, m_eventEdits.modifyCopies, write);
+        ForEach(m_events, [](Cevent* event) { event->Synchronize(); });
+    }
+    QRV_CATCH("CData::EventsSynchronize()")
+}
+
+void CData::RunsSynchronize() {
+    QRV_TRY {
+        auto write = [](CMessage& message, const CModifyRun& copy) { copy.RunToMessage(message); };
+        SendCopies(m_ownerModule, DataMessage::kRunAdd, m_runEdits.newCopies, write);
+        SendCopies(m_ownerModule, DataMessage::kRunModify, m_runEdits.modifyCopies, write);
+        ForEach(m_runs, [](CRun* run) { run->Synchronize(); });
+    }
+    QRV_CATCH("CData::RunsSynchronize()")
+}
+
+void CData::MergesSynchronize() {
+    QRV_TRY {
+        auto write = [](CMessage& message, const CModifyMerge& copy) { copy.MergeToMessage(message); };
+        SendCopies(m_ownerModule, DataMessage::kMergeAdd, m_mergeEdits.newCopies, write);
+        SendCopies(m_ownerModule, DataMessage::kMergeModify, m_mergeEdits.modifyCopies, write);
+        ForEach(m_merges, [](CMerge* merge) { merge->Synchronize(); });
+    }
+    QRV_CATCH("CData::MergesSynchronize()")
+}
+
+void CData::TxTranslationsSynchronize() {
+    QRV_TRY {
+        auto write = [](CMessage& message, const CModifyTxTranslation& copy) {
+            copy.TxTranslationToMessage(message);
+        };
+        SendCopies(m_ownerModule, DataMessage::kTxTranslationAdd, m_txTranslationEdits.newCopies, write);
+        SendCopies(m_ownerModule, DataMessage::kTxTranslationModify, m_txTranslationEdits.modifyCopies,
+                   write);
+    }
+    QRV_CATCH("CData::TxTranslationsSynchronize()")
+}
+
+void CData::ChampionshipsSynchronize() {
+    QRV_TRY {
+        auto write = [](CMessage& message, const CModifyChampionship& copy) {
+            copy.ChampionshipToMessage(message);
+        };
+        SendCopies(m_ownerModule, DataMessage::kChampionshipAdd, m_championshipEdits.newCopies, write);
+        SendCopies(m_ownerModule, DataMessage::kChampionshipModify, m_championshipEdits.modifyCopies, write);
+    }
+    QRV_CATCH("CData::ChampionshipsSynchronize()")
+}
+
+void CData::FieldsSynchronize() {
+    QRV_TRY {
+        while (!m_fieldEdits.empty()) {
+            const SFieldEdit& edit = m_fieldEdits.front();
+            auto message = std::make_unique<CMessage>(DataMessage::kFieldModify, m_ownerModule);
+            *message << edit.listNumber << edit.index;
+            edit.field->FieldsToMessage(*message);
+            m_ownerModule->Send(std::move(message));
+            m_fieldEdits.erase(m_fieldEdits.begin());
+        }
+    }
+    QRV_CATCH("CData::FieldsSynchronize()")
 }

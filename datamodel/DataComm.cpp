@@ -1,6 +1,8 @@
 #include "datamodel/DataComm.h"
 
 #include "datamodel/Event.h"
+#include "datamodel/Merge.h"
+#include "datamodel/Run.h"
 #include "datamodel/Track.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -37,9 +39,10 @@ void CDataComm::ProcessMessage(CMessage& message) {
                 OnGetAllMerges(message);
                 break;
             case DataMessage::kRunAdd:
+                m_data->OnAddRun(CreateRun(), message);
+                break;
             case DataMessage::kMergeAdd:
-                // FIXME: the new live run or merge of the owner's kind, filed by CData::OnAddRun
-                // or CData::OnAddMerge; until they exist a new run or merge is not mirrored.
+                m_data->OnAddMerge(CreateMerge(), message);
                 break;
             default:
                 m_data->ProcessDataManagerMessage(message);
@@ -73,14 +76,14 @@ void CDataComm::OnGetAllEvents(CMessage& message) {
 
 void CDataComm::OnGetAllRuns(CMessage& message) {
     QRV_TRY {
-        m_data->OnGetAllRuns(message);
+        m_data->OnGetAllRuns(message, *this);
     }
     QRV_CATCH("CDataComm::OnGetAllRuns()")
 }
 
 void CDataComm::OnGetAllMerges(CMessage& message) {
     QRV_TRY {
-        m_data->OnGetAllMerges(message);
+        m_data->OnGetAllMerges(message, *this);
     }
     QRV_CATCH("CDataComm::OnGetAllMerges()")
 }
@@ -104,4 +107,18 @@ std::unique_ptr<Cevent> CDataComm::CreateEvent() {
         return std::make_unique<Cevent>(m_module);
     }
     QRV_CATCH("CDataComm::CreateEvent()")
+}
+
+std::unique_ptr<CRun> CDataComm::CreateRun() {
+    QRV_TRY {
+        return std::make_unique<CRun>(m_module);
+    }
+    QRV_CATCH("CDataComm::CreateRun()")
+}
+
+std::unique_ptr<CMerge> CDataComm::CreateMerge() {
+    QRV_TRY {
+        return std::make_unique<CMerge>(m_module);
+    }
+    QRV_CATCH("CDataComm::CreateMerge()")
 }

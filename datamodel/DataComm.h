@@ -1,13 +1,14 @@
 // The data dispatcher: the first reader of every data message that a module receives from its
 // server module. It owns the data root, reads the complete data set and the group and
-// single-add messages of tracks and events through the data root's readers, creating the live
-// objects of the owner's own kind (CreateTrack, CreateEvent), and hands every other message of
-// the connected server to CData::ProcessDataManagerMessage. Messages from any other module (a
-// server that was left, a stray sender) are dropped.
+// single-add messages of tracks, events, runs and merges through the data root's readers,
+// creating the live objects of the owner's own kind (CreateTrack, CreateEvent, CreateRun,
+// CreateMerge), and hands every other message of the connected server to
+// CData::ProcessDataManagerMessage. Messages from any other module (a server that was left, a
+// stray sender) are dropped.
 //
 // The owner's kind: a module that needs live objects of its own kind (the consoles' client
 // kinds, the result manager's result tables) derives from CDataComm and overrides the
-// factories; CDataComm itself makes plain CTrack and Cevent objects.
+// factories; CDataComm itself makes plain CTrack, Cevent, CRun and CMerge objects.
 //
 // Ownership: the hosting module owns the dispatcher, the dispatcher owns the data root. The
 // module and the callback are not owned and outlive it.
@@ -51,6 +52,8 @@ public:
 
     std::unique_ptr<CTrack> CreateTrack() override;
     std::unique_ptr<Cevent> CreateEvent() override;
+    std::unique_ptr<CRun> CreateRun() override;
+    std::unique_ptr<CMerge> CreateMerge() override;
 
 private:
     CBaseModule* m_module;

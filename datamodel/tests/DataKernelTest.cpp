@@ -162,7 +162,8 @@ TEST_F(DataKernelTest, MirrorFollowsAScriptedServer) {
     EXPECT_EQ(owner.journal,
               (Journal{"OnConnect", "OnInitializeTrack 0", "OnInitializeTrack 1", "OnAllTracks",
                        "OnInitializeEvent " + none, "OnInitializeEvent " + none, "OnInitializeEvent " + none,
-                       "OnAllEvents", "OnAllRuns", "OnAllMerges", "championships 0", "OnAllData"}));
+                       "OnAllEvents", "OnInitializeRun", "OnAllRuns", "OnInitializeMerge", "OnAllMerges",
+                       "championships 0", "OnAllData"}));
     {
         std::lock_guard<std::mutex> lock(m_script.mutex);
         ASSERT_GE(m_script.received.size(), 2u);
@@ -192,29 +193,52 @@ TEST_F(DataKernelTest, MirrorFollowsAScriptedServer) {
     Queue(DataMessage::kFieldRemove, Concat({Le32(3), Le32(0)}));
     Queue(DataMessage::kChampionshipRemove, Le32(1));
     Queue(DataMessage::kEventModify, Event(kCupID, QRV_NO_ID, "Cup", kEventFlagDeleted));
+    Queue(DataMessage::kRunModify, RunRecord(kRunID, kGroupID, "Race", 0x0032));
+    Queue(DataMessage::kMergeRowsRemove, Concat({Le32(kMergeID), Le32(1), Le32(41)}));
     Queue(DataMessage::kBackup, {});
     Push(kSendQueued, kServerType, OwnProcess(), kLocalAddress, 0);
     ASSERT_TRUE(PumpUntilLogged("OnBackupCreated"));
-    EXPECT_EQ(owner.journal,
-              (Journal{"hook add record 1/9", "records 1 9", "hook begin modify track 1",
-                       "hook end modify track 1", "tracks 3 1", "OnInitializeEvent " + none,
-                       "hook add event 80000003", "events 1 80000003", "hook add competitors 80000002",
-                       "competitors 1 80000002: 22", "translations 1 BB8", "translations 3 3E8",
-                       "OnRemoveField 3 Club", "championships 3 1", "hook begin modify event 80000001",
-                       "hook end modify event 80000001", "events 3 80000001", "OnBackupCreated"}));
+    EXPECT_EQ(owner.journal, (Journal{"hook add record 1/9",
+                                      "records 1 9",
+                                      "hook begin modify track 1",
+                                      "hook end modify track 1",
+                                      "tracks 3 1",
+                                      "OnInitializeEvent " + none,
+                                      "hook add event 80000003",
+                                      "events 1 80000003",
+                                      "hook add competitors 80000002",
+                                      "competitors 1 80000002: 22",
+                                      "translations 1 BB8",
+                                      "translations 3 3E8",
+                                      "OnRemoveField 3 Club",
+                                      "championships 3 1",
+                                      "hook begin modify event 80000001",
+                                      "hook end modify event 80000001",
+                                      "events 3 80000001",
+                                      "hook begin modify run 40000000",
+                                      "hook active run changed 40000000",
+                                      "hook end modify run 40000000",
+                                      "runs 2 40000000",
+                                      "hook remove rows 20000000",
+                                      "OnBackupCreated"}));
     EXPECT_EQ(data.GetTracks().Find(1)->GetTrackRecords().GetItems().front()->GetID(), 9u);
     EXPECT_TRUE(data.GetTracks().Find(1)->IsDeleted());  // removed, but still mirrored
+    EXPECT_EQ(data.GetActiveRun(), data.GetRuns().Find(kRunID));
+    EXPECT_EQ(data.GetMerges().Find(kMergeID)->GetMergeRowCount(), 0);
 
     // Edits leave through the owner module and reach the server.
     CTrack* speedway = data.GetTracks().Find(1);
     speedway->TrackRecordDelete(speedway->TrackRecordFind(5));
     data.GetEvents().Find(kGroupID)->CompetitorGetNew();
-    data.GetEvents().Find(kGroupID)->Synchronize();
+    data.RunGetModify(data.GetRuns().Find(kRunID))->SetName("Final");
+    data.Synchronize();
+    ASSERT_TRUE(m_script.WaitForCode(DataMessage::kRunModify));
     ASSERT_TRUE(m_script.WaitForCode(DataMessage::kCompetitorsAdd));
     ASSERT_TRUE(m_script.WaitForCode(DataMessage::kTrackRecordRemove));
     {
         std::lock_guard<std::mutex> lock(m_script.mutex);
         EXPECT_EQ(m_script.Find(DataMessage::kTrackRecordRemove)->body, Concat({Le32(1), Le32(5)}));
+        EXPECT_EQ(m_script.Find(DataMessage::kRunModify)->body, RunRecord(kRunID, kGroupID, "Final", 0x0032));
         Bytes body = m_script.Find(DataMessage::kCompetitorsAdd)->body;
         ASSERT_GE(body.size(), 8u);
         EXPECT_EQ(Bytes(body.begin(), body.begin() + 8), Concat({Le32(kGroupID), Le32(1)}));
@@ -225,6 +249,8 @@ TEST_F(DataKernelTest, MirrorFollowsAScriptedServer) {
     ASSERT_TRUE(PumpUntilLogged("OnDisconnect"));
     EXPECT_EQ(data.GetTracks().GetCount(), 0);
     EXPECT_EQ(data.GetEvents().GetCount(), 0);
+    EXPECT_EQ(data.GetRuns().GetCount(), 0);
+    EXPECT_EQ(data.GetActiveRun(), nullptr);
     EXPECT_EQ(owner.GetConnectedComputer(), kNoModuleComputer);
     owner.journal.clear();
     m_kernel->StartStopModule(kServerType, 1);

@@ -199,10 +199,11 @@ TEST_F(DataTest, CompleteDataSetFillsTheMirrorWithoutTellingObservers) {
     TakeJournal();
     Deliver(DataMessage::kGetAll, CompleteDataSet());
     const std::string none = Hex(QRV_NO_ID);
-    EXPECT_EQ(TakeJournal(),
-              (Journal{"OnInitializeTrack 0", "OnInitializeTrack 1", "OnAllTracks",
-                       "OnInitializeEvent " + none, "OnInitializeEvent " + none, "OnInitializeEvent " + none,
-                       "OnAllEvents", "OnAllRuns", "OnAllMerges", "championships 0", "OnAllData"}));
+    EXPECT_EQ(
+        TakeJournal(),
+        (Journal{"OnInitializeTrack 0", "OnInitializeTrack 1", "OnAllTracks", "OnInitializeEvent " + none,
+                 "OnInitializeEvent " + none, "OnInitializeEvent " + none, "OnAllEvents", "OnInitializeRun",
+                 "OnAllRuns", "OnInitializeMerge", "OnAllMerges", "championships 0", "OnAllData"}));
     EXPECT_EQ(owner.GetAllDataFlag(), 1);
 
     ASSERT_EQ(data().FieldGetCount(3), 2);
@@ -242,7 +243,7 @@ TEST_F(DataTest, CompleteDataSetFillsTheMirrorWithoutTellingObservers) {
     EXPECT_EQ(group->GetCompetitorContainer()->GetCount(), 1);
     EXPECT_EQ(data().EventGetRoot(group), data().GetEvents().Find(kCupID));
 
-    // The runs and merges were read through, so what follows them is in place.
+    // The runs and merges were read whole, so what follows them is in place.
     ASSERT_EQ(data().GetTxTranslations().GetCount(), 2);
     EXPECT_EQ(data().TxTranslationFind("7")->GetTransponder(), 2000u);
     ASSERT_NE(data().GetChampionships().Find(1), nullptr);
@@ -303,7 +304,9 @@ TEST_F(DataTest, GroupMessagesReplaceTheirGroupAndAnnounceEachObject) {
     Deliver(DataMessage::kRunsAll,
             Concat({Le32(1), RunRecord(kRunID, kCupID, "Heat"), Le32(0), Le32(0), Le32(0)}));
     Deliver(DataMessage::kMergesAll, Concat({Le32(1), Merge(kMergeID, kCupID, "Sum"), Le32(0), Le32(0)}));
-    EXPECT_EQ(TakeJournal(), (Journal{"OnAllRuns", "OnAllMerges"}));
+    EXPECT_EQ(TakeJournal(),
+              (Journal{"OnInitializeRun", "hook add run 40000000", "runs 1 40000000", "OnAllRuns",
+                       "OnInitializeMerge", "hook add merge 20000000", "merges 1 20000000", "OnAllMerges"}));
     EXPECT_EQ(owner.GetAllDataFlag(), 1);  // from the first complete data set, never cleared
 }
 
@@ -388,7 +391,7 @@ TEST_F(DataTest, MessagesForUnknownTargetsAndUnknownCodesChangeNothing) {
         {DataMessage::kTrackRecordRemove, Concat({Le32(1), Le32(99)})},
         {DataMessage::kEventModify, Event(0x8000FFFF, QRV_NO_ID, "x")},
         {DataMessage::kCompetitorsAdd, Concat({Le32(0x8000FFFF), Competitors({Competitor(1, "x")})})},
-        {DataMessage::kCompetitorsAdd, Concat({Le32(kRunID), Competitors({Competitor(1, "x")})})},
+        {DataMessage::kCompetitorsAdd, Concat({Le32(kRunID + 99), Competitors({Competitor(1, "x")})})},
         {DataMessage::kCompetitorsAdd, Concat({Le32(kMergeID), Competitors({Competitor(1, "x")})})},
         {DataMessage::kTxTranslationModify, TxTranslation(5, "x")},
         {DataMessage::kTxTranslationRemove, Le32(5)},

@@ -18,6 +18,8 @@
 #include "datamodel/Data.h"
 #include "datamodel/DataComm.h"
 #include "datamodel/Event.h"
+#include "datamodel/Merge.h"
+#include "datamodel/Run.h"
 #include "datamodel/Track.h"
 #include "datamodel/tests/RecordTestUtil.h"
 
@@ -117,6 +119,24 @@ inline Bytes Merge(DWORD id, DWORD event, const std::string& name) {
 inline Bytes MergeRow(DWORD id, WORD position) {
     return Concat(
         {Le32(id), Le16(position), Byte(1), Le64(0), Le64(0), Le32(0xFFFFFFFF), Zeros(106), Le32(0)});
+}
+
+// id, kind BYTE, transponder, time of day, hits WORD, strength WORD, noise BYTE, status BYTE,
+// timeline id BYTE, competitor id int, derived bits BYTE, decoder passing number, decoder id,
+// decoder RTC time, decoder UTC time, timebase offset (61 bytes).
+inline Bytes Passing(DWORD id, int competitor = -1, QRVTIME rtc = 1000, QRVTIME utc = 2000,
+                     INT64 offset = 5) {
+    return Concat({Le32(id), Byte(0), Le32(4711), Le64(0), Le16(3), Le16(90), Byte(1), Byte(0), Byte(0),
+                   Le32(static_cast<DWORD>(competitor)), Byte(0), Le32(id + 100), Le32(0x00ABCDEF),
+                   Le64(static_cast<UINT64>(rtc)), Le64(static_cast<UINT64>(utc)),
+                   Le64(static_cast<UINT64>(offset))});
+}
+// count, then the records.
+inline Bytes Passings(std::initializer_list<Bytes> records) {
+    Bytes all = Le32(static_cast<DWORD>(records.size()));
+    for (const Bytes& record : records)
+        all.insert(all.end(), record.begin(), record.end());
+    return all;
 }
 
 // transponder, short number.
@@ -257,6 +277,79 @@ private:
     Journal* m_journal;
 };
 
+class LogRun : public CRun {
+public:
+    LogRun(CBaseModule* module, Journal* journal) : CRun(module), m_journal(journal) {}
+
+    // The passing list's reports, with the ids of the batch.
+    void OnAllPassings() override { Log("passings all", GetPassingList()->GetCount()); }
+    void OnAddPassings(const CPassingBatch& passings) override { LogBatch("passings add", passings); }
+    void OnModifyPassings(const CPassingBatch& passings) override { LogBatch("passings modify", passings); }
+
+    // Queues a range edit as only the server's own kinds do.
+    void QueueRange(DWORD begin, DWORD end, int replaces = -1) {
+        auto range = std::make_unique<CBaseRange>();
+        range->SetBegin(begin);
+        range->SetEnd(end);
+        if (replaces < 0)
+            m_newRanges.push_back(std::move(range));
+        else
+            m_replacedRanges.emplace_back(replaces, std::move(range));
+    }
+
+protected:
+    void OnAddRun() override { Log("add run"); }
+    void OnBeginModifyRun() override { Log("begin modify run"); }
+    void OnEndModifyRun() override { Log("end modify run"); }
+    void OnActiveRunChanged() override { Log("active run changed"); }
+    void OnAddRange(CBaseRange* r) override { Log("add range", r->GetBegin()); }
+    void OnModifyRange(CBaseRange* r) override { Log("modify range", r->GetBegin()); }
+    void OnRemoveRange(CBaseRange* r) override { Log("remove range", r->GetBegin()); }
+    void OnAddAnnouncements() override { Log("add announcements"); }
+    void OnModifyAnnouncement() override { Log("modify announcement"); }
+    void OnRemoveAnnouncement() override { Log("remove announcement"); }
+    void OnAddCompetitors() override { Log("add competitors"); }
+    void OnModifyCompetitors() override { Log("modify competitors"); }
+    void OnRemoveCompetitors() override { Log("remove competitors"); }
+    void OnClearAllPassings() override { Log("clear passings"); }
+
+private:
+    void Log(const std::string& what) { m_journal->push_back("hook " + what + " " + Hex(GetID())); }
+    void Log(const std::string& what, DWORD member) {
+        m_journal->push_back("hook " + what + " " + Hex(GetID()) + "/" + Hex(member));
+    }
+    void Log(const std::string& what, int count) {
+        m_journal->push_back(what + " " + Hex(GetID()) + " (" + std::to_string(count) + ")");
+    }
+    void LogBatch(const std::string& what, const CPassingBatch& passings) {
+        std::string entry = what + " " + Hex(GetID()) + ":";
+        for (const CBasePassing* p : passings)
+            entry += " " + std::to_string(p->GetPassingID());
+        m_journal->push_back(entry);
+    }
+    Journal* m_journal;
+};
+
+class LogMerge : public CMerge {
+public:
+    LogMerge(CBaseModule* module, Journal* journal) : CMerge(module), m_journal(journal) {}
+
+protected:
+    void OnAddMerge() override { Log("add merge"); }
+    void OnBeginModifyMerge() override { Log("begin modify merge"); }
+    void OnEndModifyMerge() override { Log("end modify merge"); }
+    void OnAddMergeRows() override { Log("add rows"); }
+    void OnModifyMergeRows() override { Log("modify rows"); }
+    void OnRemoveMergeRows() override { Log("remove rows"); }
+    void OnAddAnnouncements() override { Log("add announcements"); }
+    void OnModifyAnnouncement() override { Log("modify announcement"); }
+    void OnRemoveAnnouncement() override { Log("remove announcement"); }
+
+private:
+    void Log(const std::string& what) { m_journal->push_back("hook " + what + " " + Hex(GetID())); }
+    Journal* m_journal;
+};
+
 class LogCallback : public CDataCallback {
 public:
     explicit LogCallback(Journal* journal) : m_journal(journal) {}
@@ -306,6 +399,10 @@ public:
     std::unique_ptr<Cevent> CreateEvent() override {
         return std::make_unique<LogEvent>(GetModule(), m_journal);
     }
+    std::unique_ptr<CRun> CreateRun() override { return std::make_unique<LogRun>(GetModule(), m_journal); }
+    std::unique_ptr<CMerge> CreateMerge() override {
+        return std::make_unique<LogMerge>(GetModule(), m_journal);
+    }
 
 private:
     Journal* m_journal;
@@ -314,6 +411,8 @@ private:
 // Observers of the data root's lists, of a track's records and of an event's competitors.
 class LogObservers : public CTracksObserver,
                      public CEventsObserver,
+                     public CRunsObserver,
+                     public CMergesObserver,
                      public CTxTranslationsObserver,
                      public CChampionshipsObserver {
 public:
@@ -321,11 +420,15 @@ public:
     void AttachAll(CData* data) {
         CTracksObserver::Attach(data);
         CEventsObserver::Attach(data);
+        CRunsObserver::Attach(data);
+        CMergesObserver::Attach(data);
         CTxTranslationsObserver::Attach(data);
         CChampionshipsObserver::Attach(data);
     }
     void OnNotify(int kind, CBaseTrack* track) override { Log("tracks", kind, track->GetID()); }
     void OnNotify(int kind, CBaseEvent* event) override { Log("events", kind, event->GetID()); }
+    void OnNotify(int kind, CBaseRun* run) override { Log("runs", kind, run->GetID()); }
+    void OnNotify(int kind, CBaseMerge* merge) override { Log("merges", kind, merge->GetID()); }
     void OnNotify(int kind, CBaseTxTranslation* t) override {
         Log("translations", kind, t->GetTransponder());
     }
@@ -374,6 +477,64 @@ public:
 private:
     Journal* m_journal;
     Cevent* m_event;
+};
+
+// Logs the kind and the ids of the competitors concerned, read from a run's container.
+class LogRunCompetitors : public CCompetitorsObserver {
+public:
+    LogRunCompetitors(Journal* journal, CRun* run) : m_journal(journal), m_run(run) {}
+    void OnNotify(int kind, CCompetitorsSubject*) override {
+        CCompetitorContainer* container = m_run->GetCompetitorContainer();
+        const auto& list =
+            kind == kNotifyRemove ? container->GetRemovedCompetitors() : container->GetChangedCompetitors();
+        std::string entry = "competitors " + std::to_string(kind) + " " + Hex(m_run->GetID()) + ":";
+        for (CBaseCompetitor* c : list)
+            entry += " " + std::to_string(c->GetID());
+        m_journal->push_back(entry);
+    }
+
+private:
+    Journal* m_journal;
+    CRun* m_run;
+};
+
+// Logs the kind and the ids of the announcements concerned, read from the owner's container.
+class LogAnnouncements : public CAnnouncementsObserver {
+public:
+    LogAnnouncements(Journal* journal, CAnnouncementContainer* container, DWORD ownerId)
+        : m_journal(journal), m_container(container), m_ownerId(ownerId) {}
+    void OnNotify(int kind, CAnnouncementsSubject*) override {
+        const auto& list = kind == kNotifyRemove ? m_container->GetRemovedAnnouncements()
+                                                 : m_container->GetChangedAnnouncements();
+        std::string entry = "announcements " + std::to_string(kind) + " " + Hex(m_ownerId) + ":";
+        for (CBaseAnnouncement* a : list)
+            entry += " " + std::to_string(a->GetID());
+        m_journal->push_back(entry);
+    }
+
+private:
+    Journal* m_journal;
+    CAnnouncementContainer* m_container;
+    DWORD m_ownerId;
+};
+
+// Logs the kind and the rows concerned (id and position), read from the merge during the call.
+class LogMergeRows : public CMergeRowsObserver {
+public:
+    LogMergeRows(Journal* journal, CMerge* merge) : m_journal(journal), m_merge(merge) {}
+    void OnNotify(int kind, CMergeRowsSubject*) override {
+        const auto& list = kind == kNotifyRemove ? m_merge->GetRemovedRows() : m_merge->GetChangedRows();
+        std::string entry = "rows " + std::to_string(kind) + " " + Hex(m_merge->GetID()) + ":";
+        for (const CBaseMergeRow* row : list) {
+            entry += " " + std::to_string(row->GetID()) + "@" + std::to_string(row->GetPosition());
+            EXPECT_EQ(m_merge->MergeRowFind(row->GetID()), row);  // still held during the call
+        }
+        m_journal->push_back(entry);
+    }
+
+private:
+    Journal* m_journal;
+    CMerge* m_merge;
 };
 
 }  // namespace datatest

@@ -1,0 +1,161 @@
+#include "datamodel/PassingList.h"
+
+#include "datamodel/Data.h"
+#include "datamodel/RecordIO.h"
+#include "kernel/BaseModule.h"
+#include "kernel/Message.h"
+#include "kernel/QRVException.h"
+
+CPassingList::CPassingList(CBaseModule* module, CPassingListObserver* observer)
+    : m_module(module), m_observer(observer) {}
+
+CPassingList::~CPassingList() {
+    m_passings.clear();
+    m_new.clear();
+    m_modify.clear();
+}
+
+void CPassingList::Clear() {
+    QRV_TRY {
+        // Out of the map before the first one goes, so nothing finds a half-destroyed passing.
+        Map passings;
+        passings.swap(m_passings);
+        for (auto& entry : passings)
+            entry.second.reset();
+    }
+    QRV_CATCH("CPassingList::Clear()")
+}
+
+CBasePassing* CPassingList::PassingFind(DWORD passingId) const {
+    QRV_TRY {
+        auto it = m_passings.find(passingId);
+        return it == m_passings.end() ? nullptr : it->second.get();
+    }
+    QRV_CATCH("CPassingList::PassingFind()")
+}
+
+CBasePassing* CPassingList::ReadPassing(CMessage& message, bool* added) {
+    QRV_TRY {
+        DWORD id = 0;
+        message >> id;
+        auto passing = std::make_unique<CBasePassing>(id);
+        passing->MessageToPassing(message);
+        passing->CalculateTimeOfDay(m_observer->GetPassingTimeChoice() != 0);
+        auto [it, inserted] = m_passings.try_emplace(id, nullptr);
+        *added = inserted;
+        if (inserted)
+            it->second = std::move(passing);
+        else
+            *it->second = *passing;
+        return it->second.get();
+    }
+    QRV_CATCH("CPassingList::ReadPassing()")
+}
+
+void CPassingList::AddPassings(CMessage& message) {
+    QRV_TRY {
+        if (m_observer == nullptr)
+            return;
+        // Passing records have one fixed size, so once the count fits the bytes left no record
+        // of the batch can fail half-way and the observer always hears of what was applied.
+        const DWORD count = RecordReadCountDword(message, CBasePassing::kMessageSize);
+        const bool all = message.GetCode() == DataMessage::kPassingsAll;
+        CPassingBatch batch;
+        if (!all)
+            batch.reserve(count);
+        for (DWORD i = 0; i < count; ++i) {
+            bool added = false;
+            CBasePassing* passing = ReadPassing(message, &added);
+            if (!all)
+                batch.push_back(passing);
+        }
+        if (all)
+            m_observer->OnAllPassings();
+        else
+            m_observer->OnAddPassings(batch);
+    }
+    QRV_CATCH("CPassingList::AddPassings()")
+}
+
+void CPassingList::ModifyPassings(CMessage& message) {
+    QRV_TRY {
+        if (m_observer == nullptr)
+            return;
+        int count = 0;
+        message >> count;
+        if (count <= 0)
+            return;
+        RecordCheckCount(message, count, CBasePassing::kMessageSize);
+        CPassingBatch modified;
+        CPassingBatch added;
+        for (int i = 0; i < count; ++i) {
+            bool isNew = false;
+            CBasePassing* passing = ReadPassing(message, &isNew);
+            (isNew ? added : modified).push_back(passing);
+        }
+        if (!added.empty())
+            m_observer->OnAddPassings(added);
+        if (!modified.empty())
+            m_observer->OnModifyPassings(modified);
+    }
+    QRV_CATCH("CPassingList::ModifyPassings()")
+}
+
+void CPassingList::SendQueue(WORD code, Queue& queue) {
+    QRV_TRY {
+        if (queue.empty())
+            return;
+        auto message = std::make_unique<CMessage>(code, m_module);
+        *message << m_observer->GetObserverRunID() << static_cast<DWORD>(queue.size());
+        for (const auto& copy : queue)
+            copy->PassingToMessage(*message);
+        m_module->Send(std::move(message));
+        queue.clear();
+    }
+    QRV_CATCH("CPassingList::SendQueue()")
+}
+
+void CPassingList::Synchronize() {
+    QRV_TRY {
+        // Without an observer there is no run id to send them under; without a module no way to
+        // send them. Either way the copies wait.
+        if (m_observer == nullptr || m_module == nullptr)
+            return;
+        SendQueue(DataMessage::kPassingsAdd, m_new);
+        SendQueue(DataMessage::kPassingsModify, m_modify);
+    }
+    QRV_CATCH("CPassingList::Synchronize()")
+}
+
+void CPassingList::FillPassingVector(std::vector<CBasePassing*>& passings, int competitorId) const {
+    QRV_TRY {
+        passings.clear();
+        if (competitorId == -1)
+            passings.reserve(m_passings.size());
+        for (const auto& [id, passing] : m_passings)
+            if (competitorId == -1 || passing->GetCompetitorID() == competitorId)
+                passings.push_back(passing.get());
+    }
+    QRV_CATCH("CPassingList::FillPassingVector()")
+}
+
+CModifyPassing* CPassingList::PassingGetNew() {
+    QRV_TRY {
+        m_new.push_back(std::make_unique<CModifyPassing>());
+        return m_new.back().get();
+    }
+    QRV_CATCH("CPassingList::PassingGetNew()")
+}
+
+CModifyPassing* CPassingList::PassingGetModify(DWORD passingId) {
+    QRV_TRY {
+        CBasePassing* passing = PassingFind(passingId);
+        if (passing == nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CModifyPassing>();
+        *copy = *passing;
+        m_modify.push_back(std::move(copy));
+        return m_modify.back().get();
+    }
+    QRV_CATCH("CPassingList::PassingGetModify()")
+}
