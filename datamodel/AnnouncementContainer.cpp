@@ -6,6 +6,25 @@
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 
+namespace {
+
+// Lets the owner's hook see `record` as the one changed announcement; the changed list is empty
+// again afterwards, also when the hook throws.
+void TellChanged(std::vector<CBaseAnnouncement*>& changed, CBaseAnnouncement* record,
+                 CAnnouncementsCallback* owner, void (CAnnouncementsCallback::*hook)()) {
+    changed.assign(1, record);
+    try {
+        if (owner != nullptr)
+            (owner->*hook)();
+    } catch (...) {
+        changed.clear();
+        throw;
+    }
+    changed.clear();
+}
+
+}  // namespace
+
 CBaseAnnouncementContainer::CBaseAnnouncementContainer() = default;
 
 CBaseAnnouncementContainer::~CBaseAnnouncementContainer() = default;
@@ -111,15 +130,7 @@ void CAnnouncementContainer::OnAddAnnouncement(CMessage& message) {
         CBaseAnnouncement* stored = Store(std::move(announcement));
         if (message.GetCode() != kCodeAdd)
             return;
-        m_changed.assign(1, stored);
-        try {
-            if (m_owner != nullptr)
-                m_owner->AddAnnouncement();
-        } catch (...) {
-            m_changed.clear();
-            throw;
-        }
-        m_changed.clear();
+        TellChanged(m_changed, stored, m_owner, &CAnnouncementsCallback::AddAnnouncement);
     }
     QRV_CATCH("CAnnouncementContainer::OnAddAnnouncement()")
 }
@@ -136,15 +147,7 @@ void CAnnouncementContainer::OnModifyAnnouncement(CMessage& message) {
         incoming.MessageToAnnouncement(message);
         incoming.SetID(id);
         *held = incoming;
-        m_changed.assign(1, held);
-        try {
-            if (m_owner != nullptr)
-                m_owner->ModifyAnnouncement();
-        } catch (...) {
-            m_changed.clear();
-            throw;
-        }
-        m_changed.clear();
+        TellChanged(m_changed, held, m_owner, &CAnnouncementsCallback::ModifyAnnouncement);
     }
     QRV_CATCH("CAnnouncementContainer::OnModifyAnnouncement()")
 }

@@ -74,6 +74,30 @@ void ForEach(TIdMap<T>& map, Each each) {
         each(entry.second.get());
 }
 
+// Files `object` under `id`. When `announce` is set, an object displaced from the id is
+// announced as removed and destroyed before `object` is announced as added.
+template <class T, class Notify>
+void PutAnnounced(TIdMap<T>& map, DWORD id, std::unique_ptr<T> object, bool announce, Notify notify) {
+    T* added = object.get();
+    std::unique_ptr<T> displaced = map.Put(id, std::move(object));
+    if (displaced && announce)
+        notify(kNotifyRemove, displaced.get());
+    displaced.reset();
+    if (announce)
+        notify(kNotifyAdd, added);
+}
+
+// Queues an editable copy of `source` (a blank one for null) and returns it; the queue owns it
+// until the synchronisation pass sends it.
+template <class Copy, class Source>
+Copy* QueueCopy(std::vector<std::unique_ptr<Copy>>& queue, const Source* source) {
+    auto copy = std::make_unique<Copy>();
+    if (source != nullptr)
+        *copy = *source;
+    queue.push_back(std::move(copy));
+    return queue.back().get();
+}
+
 }  // namespace
 
 CDataCallback::~CDataCallback() = default;
@@ -830,14 +854,8 @@ void CData::OnAddTxTranslation(CMessage& message) {
         auto translation = std::make_unique<CBaseTxTranslation>();
         translation->SetTransponder(id);
         translation->MessageToTxTranslation(message);
-        CBaseTxTranslation* added = translation.get();
-        const bool announce = message.GetCode() != DataMessage::kGetAll;
-        std::unique_ptr<CBaseTxTranslation> displaced = m_txTranslations.Put(id, std::move(translation));
-        if (displaced && announce)
-            TxTranslationsNotify(kNotifyRemove, displaced.get());
-        displaced.reset();
-        if (announce)
-            TxTranslationsNotify(kNotifyAdd, added);
+        PutAnnounced(m_txTranslations, id, std::move(translation), message.GetCode() != DataMessage::kGetAll,
+                     [this](int kind, CBaseTxTranslation* t) { TxTranslationsNotify(kind, t); });
     }
     QRV_CATCH("CData::OnAddTxTranslation()")
 }
@@ -889,14 +907,8 @@ void CData::OnAddChampionship(CMessage& message) {
         auto championship = std::make_unique<CBaseChampionship>();
         championship->SetID(id);
         championship->MessageToChampionship(message);
-        CBaseChampionship* added = championship.get();
-        const bool announce = message.GetCode() != DataMessage::kGetAll;
-        std::unique_ptr<CBaseChampionship> displaced = m_championships.Put(id, std::move(championship));
-        if (displaced && announce)
-            ChampionshipsNotify(kNotifyRemove, displaced.get());
-        displaced.reset();
-        if (announce)
-            ChampionshipsNotify(kNotifyAdd, added);
+        PutAnnounced(m_championships, id, std::move(championship), message.GetCode() != DataMessage::kGetAll,
+                     [this](int kind, CBaseChampionship* c) { ChampionshipsNotify(kind, c); });
     }
     QRV_CATCH("CData::OnAddChampionship()")
 }
@@ -932,33 +944,21 @@ void CData::OnRemoveChampionship(CMessage& message) {
 
 CModifyEvent* CData::EventGetNew(const CBaseEvent* source) {
     QRV_TRY {
-        auto copy = std::make_unique<CModifyEvent>();
-        if (source != nullptr)
-            *copy = *source;
-        m_eventEdits.newCopies.push_back(std::move(copy));
-        return m_eventEdits.newCopies.back().get();
+        return QueueCopy(m_eventEdits.newCopies, source);
     }
     QRV_CATCH("CData::EventGetNew()")
 }
 
 CModifyRun* CData::RunGetNew(const CBaseRun* source) {
     QRV_TRY {
-        auto copy = std::make_unique<CModifyRun>();
-        if (source != nullptr)
-            *copy = *source;
-        m_runEdits.newCopies.push_back(std::move(copy));
-        return m_runEdits.newCopies.back().get();
+        return QueueCopy(m_runEdits.newCopies, source);
     }
     QRV_CATCH("CData::RunGetNew()")
 }
 
 CModifyMerge* CData::MergeGetNew(const CBaseMerge* source) {
     QRV_TRY {
-        auto copy = std::make_unique<CModifyMerge>();
-        if (source != nullptr)
-            *copy = *source;
-        m_mergeEdits.newCopies.push_back(std::move(copy));
-        return m_mergeEdits.newCopies.back().get();
+        return QueueCopy(m_mergeEdits.newCopies, source);
     }
     QRV_CATCH("CData::MergeGetNew()")
 }
@@ -983,10 +983,7 @@ CModifyTrack* CData::TrackGetModify(const CTrack* track) {
     QRV_TRY {
         if (track == nullptr)
             return nullptr;
-        auto copy = std::make_unique<CModifyTrack>();
-        *copy = *track;
-        m_trackEdits.modifyCopies.push_back(std::move(copy));
-        return m_trackEdits.modifyCopies.back().get();
+        return QueueCopy(m_trackEdits.modifyCopies, track);
     }
     QRV_CATCH("CData::TrackGetModify()")
 }
@@ -995,10 +992,7 @@ CModifyEvent* CData::EventGetModify(const Cevent* event) {
     QRV_TRY {
         if (event == nullptr)
             return nullptr;
-        auto copy = std::make_unique<CModifyEvent>();
-        *copy = *event;
-        m_eventEdits.modifyCopies.push_back(std::move(copy));
-        return m_eventEdits.modifyCopies.back().get();
+        return QueueCopy(m_eventEdits.modifyCopies, event);
     }
     QRV_CATCH("CData::EventGetModify()")
 }
@@ -1007,10 +1001,7 @@ CModifyRun* CData::RunGetModify(const CRun* run) {
     QRV_TRY {
         if (run == nullptr)
             return nullptr;
-        auto copy = std::make_unique<CModifyRun>();
-        *copy = *run;
-        m_runEdits.modifyCopies.push_back(std::move(copy));
-        return m_runEdits.modifyCopies.back().get();
+        return QueueCopy(m_runEdits.modifyCopies, run);
     }
     QRV_CATCH("CData::RunGetModify()")
 }
@@ -1019,10 +1010,7 @@ CModifyMerge* CData::MergeGetModify(const CMerge* merge) {
     QRV_TRY {
         if (merge == nullptr)
             return nullptr;
-        auto copy = std::make_unique<CModifyMerge>();
-        *copy = *merge;
-        m_mergeEdits.modifyCopies.push_back(std::move(copy));
-        return m_mergeEdits.modifyCopies.back().get();
+        return QueueCopy(m_mergeEdits.modifyCopies, merge);
     }
     QRV_CATCH("CData::MergeGetModify()")
 }
@@ -1032,10 +1020,7 @@ CModifyTxTranslation* CData::TxTranslationGetModify(DWORD id) {
         CBaseTxTranslation* translation = m_txTranslations.Find(id);
         if (translation == nullptr)
             return nullptr;
-        auto copy = std::make_unique<CModifyTxTranslation>();
-        *copy = *translation;
-        m_txTranslationEdits.modifyCopies.push_back(std::move(copy));
-        return m_txTranslationEdits.modifyCopies.back().get();
+        return QueueCopy(m_txTranslationEdits.modifyCopies, translation);
     }
     QRV_CATCH("CData::TxTranslationGetModify()")
 }
@@ -1045,10 +1030,7 @@ CModifyChampionship* CData::ChampionshipGetModify(DWORD id) {
         CBaseChampionship* championship = m_championships.Find(id);
         if (championship == nullptr)
             return nullptr;
-        auto copy = std::make_unique<CModifyChampionship>();
-        *copy = *championship;
-        m_championshipEdits.modifyCopies.push_back(std::move(copy));
-        return m_championshipEdits.modifyCopies.back().get();
+        return QueueCopy(m_championshipEdits.modifyCopies, championship);
     }
     QRV_CATCH("CData::ChampionshipGetModify()")
 }

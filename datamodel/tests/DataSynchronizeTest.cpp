@@ -5,8 +5,7 @@
 #include <stdexcept>
 
 #include "common/Package.h"
-#include "datamodel/tests/DataTestSupport.h"
-#include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/DataFixtures.h"
 #include "kernel/KernelMessageId.h"
 
 namespace {
@@ -16,18 +15,9 @@ using namespace datatest;
 constexpr DWORD kLocal = 0x0100007F;  // the package's local address
 constexpr WORD kServer = 5;
 
-class DataRootTest : public ::testing::Test {
+class DataRootTest : public DataRootFixture {
 protected:
-    DataRootTest() : callback(&journal), owner(&module, &callback, &journal), observers(&journal) {
-        CPackage::SetProgramPackage(&package);
-        module.SetConnected(kNoModuleType, 0, kNoModuleComputer);
-        data().OnInitialize(kServer, 1);
-        observers.AttachAll(&data());
-        module.operations.sent.clear();
-    }
-    ~DataRootTest() override { CPackage::SetProgramPackage(nullptr); }
-
-    CData& data() { return *owner.GetData(); }
+    DataRootTest() : DataRootFixture(kServer) {}
     void Connect() {
         data().OnModifyModule(kServer, 77, kLocal, 1);
         Deliver(DataMessage::kConnect, Le32(0));
@@ -68,20 +58,8 @@ protected:
                 return **it;
         throw std::runtime_error("not sent");
     }
-    Journal TakeJournal() {
-        Journal taken;
-        taken.swap(journal);
-        return taken;
-    }
     CRun* Run(DWORD id) { return data().GetRuns().Find(id); }
     CMerge* Merge(DWORD id) { return data().GetMerges().Find(id); }
-
-    CPackage package;
-    FakeModule module;
-    Journal journal;
-    LogCallback callback;
-    LogOwner owner;
-    LogObservers observers;
 };
 
 // ---- runs and merges in the mirror ----

@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #include "common/Package.h"
-#include "datamodel/tests/DataTestSupport.h"
-#include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/DataFixtures.h"
 #include "kernel/KernelMessageId.h"
 
 namespace {
@@ -20,18 +19,9 @@ constexpr WORD kServer = 5;
 constexpr DWORD kNone = kNoModuleComputer;
 
 // A data root with the logging owner on a fake module; nothing connected at the start.
-class DataTest : public ::testing::Test {
+class DataTest : public DataRootFixture {
 protected:
-    DataTest() : callback(&journal), owner(&module, &callback, &journal), observers(&journal) {
-        CPackage::SetProgramPackage(&package);
-        module.SetConnected(kNoModuleType, 0, kNone);
-        data().OnInitialize(kServer, 1);
-        observers.AttachAll(&data());
-        module.operations.sent.clear();
-    }
-    ~DataTest() override { CPackage::SetProgramPackage(nullptr); }
-
-    CData& data() { return *owner.GetData(); }
+    DataTest() : DataRootFixture(kServer) {}
 
     // The server on `computer` appears and accepts the connection.
     void Connect(DWORD computer = kLocal) {
@@ -74,18 +64,6 @@ protected:
         module.operations.sent.clear();
         return sent;
     }
-    Journal TakeJournal() {
-        Journal taken;
-        taken.swap(journal);
-        return taken;
-    }
-
-    CPackage package;
-    FakeModule module;
-    Journal journal;
-    LogCallback callback;
-    LogOwner owner;
-    LogObservers observers;
 };
 
 // ---- connection ----

@@ -1,15 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "datamodel/tests/DataTestSupport.h"
-#include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/DataFixtures.h"
 
 namespace {
 
 using namespace datatest;
-
-Bytes AfterID(const Bytes& record) {
-    return Bytes(record.begin() + 4, record.end());
-}
 
 // The merge record after its id, with the flags byte (the ninth byte of the record) set.
 Bytes MergeBody(BYTE flags) {
@@ -20,9 +15,9 @@ Bytes MergeBody(BYTE flags) {
 
 // A live merge of the logging kind filed in a data root, with observers of the data root's
 // merges, of the merge's rows and of its announcements.
-class LiveMergeTest : public ::testing::Test {
+class LiveMergeTest : public LiveObjectFixture {
 protected:
-    LiveMergeTest() : callback(&journal), data(&module, &callback), merge(&module, &journal) {
+    LiveMergeTest() : merge(&module, &journal) {
         merge.SetID(kMergeID);
         merge.SetData(&data);
         auto record = MessageOf(MergeBody(0), DataMessage::kGetAll);
@@ -44,16 +39,7 @@ protected:
             ids.push_back(row->GetID());
         return ids;
     }
-    Journal TakeJournal() {
-        Journal taken;
-        taken.swap(journal);
-        return taken;
-    }
 
-    FakeModule module;
-    Journal journal;
-    LogCallback callback;
-    CData data;
     LogMerge merge;
     LogObservers observers{&journal};
     LogMergeRows rows{&journal, &merge};
@@ -66,12 +52,7 @@ TEST_F(LiveMergeTest, AdditionAndModificationsAnnounceByTheDeletedBit) {
     auto added = MessageOf(MergeBody(0), DataMessage::kMergeAdd);
     EXPECT_TRUE(live().OnAddMerge(*added));
     EXPECT_EQ(TakeJournal(), (Journal{"hook add merge 20000000", "merges 1 20000000"}));
-    const struct {
-        BYTE before;
-        BYTE after;
-        int kind;
-    } cases[] = {{0, 0, 2}, {0, 1, 3}, {1, 0, 1}, {1, 1, 2}};
-    for (const auto& c : cases) {
+    for (const auto& c : kDeletedBitCases) {
         SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
         Apply(DataMessage::kMergeModify, MergeBody(c.before));
         TakeJournal();

@@ -1,22 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "datamodel/tests/DataTestSupport.h"
-#include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/DataFixtures.h"
 
 namespace {
 
 using namespace datatest;
 
-// A record's body after its DWORD id, as a live object reads it.
-Bytes AfterID(const Bytes& record) {
-    return Bytes(record.begin() + 4, record.end());
-}
-
 // A live track of the logging kind filed in a data root, with observers of the track list and
 // of the track's records.
-class LiveTrackTest : public ::testing::Test {
+class LiveTrackTest : public LiveObjectFixture {
 protected:
-    LiveTrackTest() : callback(&journal), data(&module, &callback), track(&module, &journal) {
+    LiveTrackTest() : track(&module, &journal) {
         track.SetID(1);
         track.SetData(&data);
         observers.AttachAll(&data);
@@ -52,16 +46,7 @@ protected:
             ids.push_back(r->GetID());
         return ids;
     }
-    Journal TakeJournal() {
-        Journal taken;
-        taken.swap(journal);
-        return taken;
-    }
 
-    FakeModule module;
-    Journal journal;
-    LogCallback callback;
-    CData data;
     LogTrack track;
     LogObservers observers{&journal};
     LogRecords records{&journal};
@@ -160,12 +145,7 @@ TEST_F(LiveTrackTest, CompleteDataSetCallsNoHooksAndDuplicatesAreModifications) 
 }
 
 TEST_F(LiveTrackTest, ModificationAnnouncesRemovalAndReturnByTheDeletedBit) {
-    const struct {
-        BYTE before;
-        BYTE after;
-        int kind;
-    } cases[] = {{0, 0, 2}, {0, 1, 3}, {1, 0, 1}, {1, 1, 2}};
-    for (const auto& c : cases) {
+    for (const auto& c : kDeletedBitCases) {
         SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
         Apply(DataMessage::kTrackModify, AfterID(Track(1, "T", c.before)));
         TakeJournal();
@@ -226,9 +206,9 @@ TEST_F(LiveTrackTest, WritersListMembersByNumberAndId) {
 
 // ---- the live event ----
 
-class LiveEventTest : public ::testing::Test {
+class LiveEventTest : public LiveObjectFixture {
 protected:
-    LiveEventTest() : callback(&journal), data(&module, &callback), event(&module, &journal) {
+    LiveEventTest() : event(&module, &journal) {
         event.SetID(kCupID);
         event.SetData(&data);
         observers.AttachAll(&data);
@@ -238,16 +218,7 @@ protected:
     // The record after its id.
     Cevent& live() { return event; }
     static Bytes Record(BYTE flags) { return AfterID(Event(kCupID, QRV_NO_ID, "Cup", flags)); }
-    Journal TakeJournal() {
-        Journal taken;
-        taken.swap(journal);
-        return taken;
-    }
 
-    FakeModule module;
-    Journal journal;
-    LogCallback callback;
-    CData data;
     LogEvent event;
     LogObservers observers{&journal};
     LogCompetitors competitors{&journal, &event};
@@ -264,12 +235,7 @@ TEST_F(LiveEventTest, AdditionIsAnnouncedUnlessItIsPartOfTheCompleteDataSet) {
 }
 
 TEST_F(LiveEventTest, ModificationKindFollowsTheDeletedBit) {
-    const struct {
-        BYTE before;
-        BYTE after;
-        int kind;
-    } cases[] = {{0, 0, 2}, {0, 1, 3}, {1, 0, 1}, {1, 1, 2}};
-    for (const auto& c : cases) {
+    for (const auto& c : kDeletedBitCases) {
         SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.after));
         auto before = MessageOf(Record(c.before), DataMessage::kEventModify);
         event.ProcessMessage(*before);

@@ -1,16 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "datamodel/tests/DataTestSupport.h"
-#include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/DataFixtures.h"
 
 namespace {
 
 using namespace datatest;
-
-// A record's body after its DWORD id, as a live object reads it.
-Bytes AfterID(const Bytes& record) {
-    return Bytes(record.begin() + 4, record.end());
-}
 
 Bytes RunBody(WORD flags) {
     return AfterID(RunRecord(kRunID, kGroupID, "Race", flags));
@@ -18,9 +12,9 @@ Bytes RunBody(WORD flags) {
 
 // A live run of the logging kind, read from the complete data set, with observers of the data
 // root's runs and of the run's competitors and announcements.
-class LiveRunTest : public ::testing::Test {
+class LiveRunTest : public LiveObjectFixture {
 protected:
-    LiveRunTest() : callback(&journal), data(&module, &callback), run(&module, &journal) {
+    LiveRunTest() : run(&module, &journal) {
         run.SetID(kRunID);
         run.SetData(&data);
         auto record = MessageOf(RunBody(0x0030), DataMessage::kGetAll);
@@ -52,16 +46,7 @@ protected:
         return codes;
     }
     Bytes Sent(size_t index) { return WrittenBytes(*module.operations.sent.at(index)); }
-    Journal TakeJournal() {
-        Journal taken;
-        taken.swap(journal);
-        return taken;
-    }
 
-    FakeModule module;
-    Journal journal;
-    LogCallback callback;
-    CData data;
     LogRun run;
     LogObservers observers{&journal};
     LogRunCompetitors competitors{&journal, &run};
