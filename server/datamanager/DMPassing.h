@@ -85,6 +85,17 @@ public:
     BYTE GetPassingBits() const { return m_status; }
     BYTE GetCalculatedBits() const { return m_derived; }
 
+    // What a run sets when it places a passing on a timeline of its track and gives it to one of
+    // its competitors.
+    void SetDecoderID(DWORD id) { m_decoderId = id; }
+    void SetPassingBits(BYTE bits) { m_status = bits; }
+    void SetTransponderNr(DWORD transponder) { m_transponder = transponder; }
+    void SetDecoderRTCTime(QRVTIME time) { m_decoderRtcTime = time; }
+    void SetDecoderUTCTime(QRVTIME time) { m_decoderUtcTime = time; }
+    void SetTimelineID(BYTE id) { m_timelineId = id; }
+    // 0xFFFFFFFF: no competitor.
+    void SetCompetitorID(DWORD id) { m_competitorId = static_cast<int>(id); }
+
 private:
     // The fields older layouts do not hold, back to the defaults of a new passing.
     void ClearNewerFields();

@@ -2,12 +2,20 @@
 // to the data manager's subscribers, and lines in the data manager's log. The data-manager module
 // implements it; tests record the calls.
 //
+// A stored run needs more (CDMRunServices): the event and the track it belongs to, the records of
+// the passing file that its ranges name, and the event id offset of old files.
+//
 // Ownership: the records hold a plain pointer to it; the data manager outlives every record.
 // Threads: the data manager's module thread only.
 #pragma once
 
 #include <string>
 
+#include "platform/Types.h"
+
+class CDMEvent;
+class CDMTrack;
+class CKXBuffer;
 class CMessage;
 
 class CDMServices {
@@ -19,4 +27,24 @@ public:
 
 protected:
     ~CDMServices() = default;
+};
+
+class CDMRunServices : public CDMServices {
+public:
+    // The stored event or track with that id, or null. A run keeps what these return until it is
+    // told to look again (CDMRun::UpdateTrackEvent), so the data manager has every run look again
+    // before an event or track goes.
+    virtual CDMEvent* FindEvent(DWORD id) = 0;
+    virtual CDMTrack* FindTrack(DWORD id) = 0;
+    // Appends the stored passing records with ids from `beginId` to `endId` to `buffer` and leaves
+    // its position at the first of them; returns their number. An end id of 0xFFFFFFFF or past the
+    // last record means the last record; a range that holds no record gives 0. Throws when the
+    // passing file cannot be read.
+    virtual DWORD ReadPassings(DWORD beginId, DWORD endId, CKXBuffer& buffer) = 0;
+    // Added to the event id of every run read from a run file of 1.5.0 up to below 2.0.0: the data
+    // manager sets it while it converts the event and run files of those versions.
+    virtual DWORD GetOldEventIDOffset() const = 0;
+
+protected:
+    ~CDMRunServices() = default;
 };

@@ -31,7 +31,8 @@ void DMLogRefusedFile(CDMServices& services, const std::string& fileName, const 
 
 DMLoadResult DMReadListFile(const std::filesystem::path& path, DWORD newestVersion, DWORD minimumRecordSize,
                             CDMServices& services,
-                            const std::function<void(CDatablock& block, DWORD version)>& readRecord) {
+                            const std::function<void(CDatablock& block, DWORD version)>& readRecord,
+                            const DMUnreadableVersion& unreadable) {
     QRV_TRY {
         const std::string name = path.filename().string();
         std::error_code ec;
@@ -48,14 +49,16 @@ DMLoadResult DMReadListFile(const std::filesystem::path& path, DWORD newestVersi
             DMLogRefusedFile(services, name, error);
             return DMLoadResult::Refused;
         }
-        return DMReadListBlock(block, name, newestVersion, minimumRecordSize, services, readRecord);
+        return DMReadListBlock(block, name, newestVersion, minimumRecordSize, services, readRecord,
+                               unreadable);
     }
     QRV_CATCH("DMReadListFile()")
 }
 
 DMLoadResult DMReadListBlock(CDatablock& block, const std::string& name, DWORD newestVersion,
                              DWORD minimumRecordSize, CDMServices& services,
-                             const std::function<void(CDatablock& block, DWORD version)>& readRecord) {
+                             const std::function<void(CDatablock& block, DWORD version)>& readRecord,
+                             const DMUnreadableVersion& unreadable) {
     QRV_TRY {
         if (block.GetDataLength() < 8) {
             DMLogRefusedFile(services, name,
@@ -70,6 +73,13 @@ DMLoadResult DMReadListBlock(CDatablock& block, const std::string& name, DWORD n
                              "version " + VersionToString(version, true) + " is newer than " +
                                  VersionToString(newestVersion, true));
             return DMLoadResult::Refused;
+        }
+        if (unreadable) {
+            const std::string reason = unreadable(version);
+            if (!reason.empty()) {
+                DMLogRefusedFile(services, name, "version " + VersionToString(version, true) + ": " + reason);
+                return DMLoadResult::Refused;
+            }
         }
         DWORD index = 0;
         try {

@@ -18,8 +18,10 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Records what the stored records broadcast and log.
-class RecordingServices : public CDMServices {
+// Records what the stored records broadcast and log; `Base` is the services interface it
+// implements.
+template <class Base = CDMServices>
+class RecordingServicesOf : public Base {
 public:
     struct Broadcast {
         WORD code;
@@ -48,6 +50,8 @@ public:
     std::vector<Broadcast> broadcasts;
     std::vector<std::string> log;
 };
+
+using RecordingServices = RecordingServicesOf<>;
 
 inline std::filesystem::path FixturePath(const std::string& name) {
     return std::filesystem::path(DATAMANAGER_TEST_DATA) / name;

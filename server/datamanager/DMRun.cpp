@@ -1,0 +1,884 @@
+#include "server/datamanager/DMRun.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "datamodel/RecordIO.h"
+#include "kernel/Format.h"
+#include "kernel/KXBuffer.h"
+#include "kernel/Message.h"
+#include "kernel/QRVException.h"
+#include "server/datamanager/DMAnnouncement.h"
+#include "server/datamanager/DMCompetitor.h"
+#include "server/datamanager/DMCompetitorOlderFiles.h"
+#include "server/datamanager/DMEvent.h"
+#include "server/datamanager/DMField.h"
+#include "server/datamanager/DMPassing.h"
+#include "server/datamanager/DMServices.h"
+#include "server/datamanager/DMTrack.h"
+
+namespace {
+
+constexpr DWORD kVersion150 = 0x01050000;
+constexpr DWORD kVersion20 = 0x02000000;
+constexpr DWORD kVersion21 = 0x02010000;
+constexpr DWORD kVersion22 = 0x02020000;
+constexpr DWORD kVersion30 = 0x03000000;
+
+constexpr DWORD kRunBit = 0x40000000u;
+constexpr DWORD kEventBit = 0x80000000u;
+
+// Transponder values that never get a competitor of their own.
+constexpr DWORD kNoTransponder = 0;
+constexpr DWORD kTestTransponder1 = 9991;
+constexpr DWORD kTestTransponder2 = 9992;
+
+// Passing bits of a passing on loop 1 with the decoder's flag bit clear.
+constexpr BYTE kLoop1Bits = 0x02;
+
+constexpr INT64 kMicrosecondsPerMillisecond = 1000;
+
+// A time of old records, in units of 100 microseconds. Widened first: the product of a long race
+// does not fit in 32 bits.
+QRVTIME OldTime(DWORD value) {
+    return static_cast<QRVTIME>(value) * 100;
+}
+
+// Files before 3.0.0 counted events from 0.
+DWORD NextEventID(DWORD id) {
+    return id == QRV_NO_ID ? id : id + 1;
+}
+
+WORD SetOrClear(WORD flags, WORD bits, bool set) {
+    return set ? static_cast<WORD>(flags | bits) : static_cast<WORD>(flags & ~bits);
+}
+
+QRVTIME ToWholeMilliseconds(QRVTIME time) {
+    if (time == QRVTIME_NONE)
+        return time;
+    return time / kMicrosecondsPerMillisecond * kMicrosecondsPerMillisecond;
+}
+
+}  // namespace
+
+// ---- range ----
+
+CDMRange::CDMRange(DWORD beginId, DWORD endId) {
+    SetBegin(beginId);
+    SetEnd(endId);
+}
+
+CDMRange::~CDMRange() = default;
+
+void CDMRange::Read(CKXBuffer& buffer, DWORD version) {
+    QRV_TRY {
+        MessageToRange(buffer);
+        if (version >= kVersion20) {
+            DWORD reserved = 0;
+            buffer >> reserved >> reserved;
+        }
+    }
+    QRV_CATCH("CDMRange::Read()")
+}
+
+void CDMRange::Write(CKXBuffer& buffer) const {
+    QRV_TRY {
+        RangeToMessage(buffer);
+        buffer << DWORD{0} << DWORD{0};
+    }
+    QRV_CATCH("CDMRange::Write()")
+}
+
+// ---- run: record ----
+
+std::string CDMRun::GetUnreadableReason(DWORD version) {
+    QRV_TRY {
+        if (version >= kVersion22 && version < kVersion30)
+            return "run records from 2.2.0 up to below 3.0.0 have no reader";
+        return {};
+    }
+    QRV_CATCH("CDMRun::GetUnreadableReason()")
+}
+
+CDMRun::CDMRun(CDMRunServices& dataManager, const CDMFieldList& competitorFields)
+    : m_dataManager(dataManager),
+      m_competitorFields(competitorFields),
+      m_storedCompetitors(std::make_unique<CDMCompetitorContainer>(&dataManager, competitorFields, true)),
+      m_storedAnnouncements(std::make_unique<CDMAnnouncementContainer>(&dataManager)) {}
+
+CDMRun::~CDMRun() {
+    m_passings.clear();
+    m_ranges.clear();
+}
+
+void CDMRun::Log(const std::string& text) const {
+    m_dataManager.WriteLog(text);
+}
+
+void CDMRun::Read(CKXBuffer& buffer, DWORD version, const CDMFieldList& runFields) {
+    QRV_TRY {
+        if (version < kVersion30) {
+            // The next save writes the run in the current layout.
+            m_changed = 1;
+            Read_pre30(buffer, version, runFields);
+            return;
+        }
+        buffer >> m_id >> m_creationTime >> m_flags >> m_eventId >> m_name >> m_date >> m_raceLaps >>
+            m_raceTime >> m_minimumLapTime >> m_runType >> m_shortName >> m_uploadTimestamp >> m_runValue;
+        m_flags |= kRunFlagCountDuringYellow;
+        RecordReadTexts(buffer, m_additional);
+        CheckFields(runFields);
+        m_parameters.Clear();
+        m_parameters.BufferToParameters(buffer);
+        const DWORD ranges = RecordReadCountDword(buffer, CDMRange::kDiskSize);
+        for (DWORD i = 0; i < ranges; ++i) {
+            auto range = std::make_unique<CDMRange>(QRV_NO_ID, QRV_NO_ID);
+            range->Read(buffer, version);
+            m_ranges.push_back(std::move(range));
+        }
+        m_storedAnnouncements->Read(buffer);
+        m_storedCompetitors->Read(buffer, version);
+        FinishRead();
+    }
+    QRV_CATCH("CDMRun::Read()")
+}
+
+void CDMRun::Read_pre30(CKXBuffer& buffer, DWORD version, const CDMFieldList& runFields) {
+    QRV_TRY {
+        const std::string unreadable = GetUnreadableReason(version);
+        if (!unreadable.empty())
+            ThrowQRVException(("version " + VersionToString(version, true) + ": " + unreadable).c_str());
+        if (version < kVersion20) {
+            Read_pre20(buffer, version, runFields);
+            m_eventId = NextEventID(m_eventId);
+        } else {
+            if (version < kVersion21)
+                Read_pre21(buffer, version, runFields);
+            else
+                Read_pre22(buffer, version, runFields);
+            Read_2xTail(buffer, version, runFields);
+        }
+        FinishRead();
+    }
+    QRV_CATCH("CDMRun::Read_pre30()")
+}
+
+void CDMRun::Read_pre20(CKXBuffer& buffer, DWORD version, const CDMFieldList& runFields) {
+    QRV_TRY {
+        BYTE finished = 0;
+        DWORD raceTime = 0;
+        DWORD minimumLapTime = 0;
+        buffer >> m_id >> m_creationTime >> finished >> m_eventId;
+        // A finished run holds its timing data. Bit 0x0001 now withdraws a run from the event
+        // structure, and the run list would drop such a run at its next save.
+        if (finished != 0)
+            m_flags |= kRunFlagHasData;
+        if (version >= kVersion150 && m_eventId != QRV_NO_ID)
+            m_eventId += m_dataManager.GetOldEventIDOffset();
+        buffer >> m_name >> m_date >> m_raceLaps >> raceTime >> minimumLapTime;
+        m_raceTime = OldTime(raceTime);
+        m_minimumLapTime = OldTime(minimumLapTime);
+
+        BYTE state = 0;
+        BYTE oldType = 0;
+        if (version < kVersion150) {
+            BYTE countFirst = 0;
+            BYTE countYellow = 0;
+            buffer >> countFirst >> countYellow >> state >> oldType;
+            m_flags = SetOrClear(m_flags, kRunFlagCountFirstPassing, countFirst != 0);
+            m_flags = SetOrClear(m_flags, kRunFlagCountDuringYellow, countYellow != 0);
+        }
+        BYTE ignored = 0;
+        buffer >> ignored >> m_shortName;
+        if (version >= kVersion150) {
+            DWORD option = 0;
+            buffer >> state >> oldType >> m_shortName >> option;
+            const bool on = (option & 0x01) != 0;
+            m_flags = SetOrClear(m_flags, kRunFlagCountFirstPassing, on);
+            m_flags = SetOrClear(m_flags, kRunFlagCountDuringYellow, on);
+            m_flags = SetOrClear(m_flags, kRunFlagStaggeredStart, on);
+        }
+        if (state == 1)
+            m_flags |= kRunFlagHasData | kRunFlagRunning;
+        else if (state == 2)
+            m_flags |= kRunFlagHasData;
+        switch (oldType) {
+            case 0:
+            case 1:
+                m_runType = kRunTypePractice;
+                break;
+            case 2:
+                m_runType = kRunTypeQualifying;
+                break;
+            case 3:
+                m_runType = kRunTypeRace;
+                break;
+            case 4:
+                m_runType = kRunTypeRace;
+                m_flags |= kRunFlagStartOnGreen;
+                break;
+            default:
+                break;
+        }
+
+        RecordReadTexts(buffer, m_additional);
+        CheckFields(runFields);
+        const DWORD ranges = RecordReadCountDword(buffer, CDMRange::kDiskSize_pre20 + 4);
+        for (DWORD i = 0; i < ranges; ++i) {
+            auto range = std::make_unique<CDMRange>(QRV_NO_ID, QRV_NO_ID);
+            range->Read(buffer, version);
+            DWORD spare = 0;
+            buffer >> spare;
+            m_ranges.push_back(std::move(range));
+        }
+        m_storedAnnouncements->Read(buffer);
+        m_storedCompetitors->Read(buffer, version);
+    }
+    QRV_CATCH("CDMRun::Read_pre20()")
+}
+
+void CDMRun::Read_pre21(CKXBuffer& buffer, DWORD /*version*/, const CDMFieldList& /*runFields*/) {
+    QRV_TRY {
+        DWORD raceTime = 0;
+        DWORD minimumLapTime = 0;
+        BYTE requirementKind = 0;
+        DWORD requirement = 0;
+        buffer >> m_id >> m_creationTime >> m_flags >> m_eventId >> m_name >> m_date >> m_raceLaps >>
+            raceTime >> minimumLapTime >> m_runType >> m_shortName >> requirementKind >> requirement >>
+            m_runValue;
+        m_raceTime = raceTime == QRV_NO_ID ? QRVTIME_NONE : OldTime(raceTime);
+        m_minimumLapTime =
+            minimumLapTime == 0 || minimumLapTime == QRV_NO_ID ? QRVTIME_NONE : OldTime(minimumLapTime);
+        if (requirement == QRV_NO_ID)
+            return;
+        // The value as it was, without conversion of units.
+        const int value = static_cast<int>(requirement);
+        switch (requirementKind) {
+            case 0:
+                m_parameters.Add("BestLaptime", value);
+                break;
+            case 1:
+                m_parameters.Add("LeaderLaps", value);
+                break;
+            case 2:
+                m_parameters.Add("Position", value);
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CDMRun::Read_pre21()")
+}
+
+void CDMRun::Read_pre22(CKXBuffer& buffer, DWORD /*version*/, const CDMFieldList& /*runFields*/) {
+    QRV_TRY {
+        BYTE requirementKind = 0;
+        QRVTIME requirement = 0;
+        buffer >> m_id >> m_creationTime >> m_flags >> m_eventId >> m_name >> m_date >> m_raceLaps >>
+            m_raceTime >> m_minimumLapTime >> m_runType >> m_shortName >> requirementKind >> requirement >>
+            m_runValue;
+        if (requirement == QRVTIME_NONE)
+            return;
+        switch (requirementKind) {
+            case 0:
+                m_parameters.Add("BestLaptime", INT64{requirement});
+                break;
+            case 1:
+                m_parameters.Add("LeaderLaps", INT64{requirement});
+                break;
+            case 2:
+                m_parameters.Add("Position", INT64{requirement});
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CDMRun::Read_pre22()")
+}
+
+void CDMRun::Read_2xTail(CKXBuffer& buffer, DWORD version, const CDMFieldList& runFields) {
+    QRV_TRY {
+        m_eventId = NextEventID(m_eventId);
+        m_flags |= kRunFlagCountDuringYellow;
+        RecordReadTexts(buffer, m_additional);
+        CheckFields(runFields);
+        const DWORD ranges = RecordReadCountDword(buffer, CDMRange::kDiskSize);
+        for (DWORD i = 0; i < ranges; ++i) {
+            auto range = std::make_unique<CDMRange>(QRV_NO_ID, QRV_NO_ID);
+            range->Read(buffer, version);
+            m_ranges.push_back(std::move(range));
+        }
+        m_storedAnnouncements->Read(buffer);
+        const DWORD count = RecordReadCountDword(buffer, CPenalty::kDiskMinimumSize);
+        std::vector<CPenalty> penalties(count);
+        for (CPenalty& penalty : penalties)
+            penalty.Read(buffer, version);
+        m_storedCompetitors->Read(buffer, version);
+        for (const CPenalty& penalty : penalties) {
+            CDMCompetitor* competitor = m_storedCompetitors->FindCompetitor(penalty.GetCompetitorID());
+            if (competitor == nullptr)
+                continue;
+            switch (penalty.GetKind()) {
+                case kPenaltyTotalTime:
+                    competitor->SetTotalTimeCorrection(penalty.GetValue());
+                    break;
+                case kPenaltyLaps:
+                    competitor->SetLapsCorrection(static_cast<int>(static_cast<DWORD>(penalty.GetValue())));
+                    break;
+                case kPenaltyLapTime:
+                    competitor->SetLapTimeCorrection(penalty.GetValue());
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    QRV_CATCH("CDMRun::Read_2xTail()")
+}
+
+void CDMRun::FinishRead() {
+    QRV_TRY {
+        m_id |= kRunBit;
+        m_eventId |= kEventBit;
+        UpdateTrackEvent();
+    }
+    QRV_CATCH("CDMRun::FinishRead()")
+}
+
+void CDMRun::Write(CKXBuffer& buffer) {
+    QRV_TRY {
+        buffer << m_id << m_creationTime << m_flags << m_eventId << m_name << m_date << m_raceLaps
+               << m_raceTime << m_minimumLapTime << m_runType << m_shortName << m_uploadTimestamp
+               << m_runValue;
+        RecordWriteTexts(buffer, m_additional);
+        m_parameters.ParametersToBuffer(buffer);
+        buffer << static_cast<DWORD>(m_ranges.size());
+        for (const auto& range : m_ranges)
+            static_cast<const CDMRange&>(*range).Write(buffer);
+        m_storedAnnouncements->Write(buffer);
+        m_storedCompetitors->Write(buffer);
+        m_changed = 0;
+    }
+    QRV_CATCH("CDMRun::Write()")
+}
+
+// ---- run: messages, fields, links ----
+
+std::unique_ptr<CMessage> CDMRun::ProcessMessage(CMessage& message) {
+    QRV_TRY {
+        switch (message.GetCode()) {
+            case kMsgAddRange:
+                OnAddRange(message);
+                break;
+            case kMsgModifyRange:
+                OnModifyRange(message);
+                break;
+            case kMsgRemoveRange:
+                OnRemoveRange(message);
+                break;
+            case kMsgAddAnnouncement:
+            case kMsgModifyAnnouncement:
+            case kMsgRemoveAnnouncement:
+                m_storedAnnouncements->ProcessMessage(m_id, message);
+                break;
+            case kMsgAddCompetitors:
+            case kMsgModifyCompetitors:
+            case kMsgRemoveCompetitors:
+                if (m_storedCompetitors->ProcessMessage(m_id, message) != 0)
+                    UpdatePassings();
+                m_changed = 1;
+                break;
+            case kMsgGetRunPassings:
+                return OnGetPassings(message);
+            case kMsgStopRunPassings:
+                OnDisconnectPassings(message);
+                break;
+            default:
+                break;
+        }
+        return nullptr;
+    }
+    QRV_CATCH("CDMRun::ProcessMessage()")
+}
+
+void CDMRun::CompetitorsToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        m_storedCompetitors->CompetitorsToMessage(message);
+    }
+    QRV_CATCH("CDMRun::CompetitorsToMessage()")
+}
+
+void CDMRun::AllAnnouncementsToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        m_storedAnnouncements->AnnouncementsToMessage(message);
+    }
+    QRV_CATCH("CDMRun::AllAnnouncementsToMessage()")
+}
+
+void CDMRun::RangesToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        message << static_cast<DWORD>(m_ranges.size());
+        for (const auto& range : m_ranges)
+            range->RangeToMessage(message);
+    }
+    QRV_CATCH("CDMRun::RangesToMessage()")
+}
+
+void CDMRun::UpdateTrackEvent() {
+    QRV_TRY {
+        CDMEvent* event = m_dataManager.FindEvent(m_eventId);
+        CDMTrack* track = event != nullptr ? m_dataManager.FindTrack(event->GetTrackID()) : nullptr;
+        SetTrackEvent(track, event);
+    }
+    QRV_CATCH("CDMRun::UpdateTrackEvent()")
+}
+
+CDMEvent* CDMRun::GetDMEvent() const {
+    // Only UpdateTrackEvent sets the links, and only to stored events and tracks.
+    return static_cast<CDMEvent*>(GetEvent());
+}
+
+CDMTrack* CDMRun::GetDMTrack() const {
+    return static_cast<CDMTrack*>(GetTrack());
+}
+
+void CDMRun::CheckFields(const CDMFieldList& runFields) {
+    QRV_TRY {
+        runFields.CheckFields(m_additional);
+    }
+    QRV_CATCH("CDMRun::CheckFields()")
+}
+
+void CDMRun::AddField(const std::string& value) {
+    QRV_TRY {
+        m_additional.push_back(value);
+        m_changed = 1;
+    }
+    QRV_CATCH("CDMRun::AddField()")
+}
+
+void CDMRun::RemoveField(DWORD index) {
+    QRV_TRY {
+        if (index < m_additional.size())
+            m_additional.erase(m_additional.begin() + index);
+        m_changed = 1;
+    }
+    QRV_CATCH("CDMRun::RemoveField()")
+}
+
+void CDMRun::AddCompetitorField(const std::string& value) {
+    QRV_TRY {
+        m_storedCompetitors->AddField(value);
+        m_changed = 1;
+    }
+    QRV_CATCH("CDMRun::AddCompetitorField()")
+}
+
+void CDMRun::RemoveCompetitorField(DWORD index) {
+    QRV_TRY {
+        m_storedCompetitors->RemoveField(index);
+        m_changed = 1;
+    }
+    QRV_CATCH("CDMRun::RemoveCompetitorField()")
+}
+
+CDMRun& CDMRun::operator=(const CDMRun& other) {
+    QRV_TRY {
+        if (&other == this)
+            return *this;
+        m_id = other.m_id;
+        m_creationTime = other.m_creationTime;
+        m_flags = other.m_flags;
+        m_eventId = other.m_eventId;
+        m_name = other.m_name;
+        m_date = other.m_date;
+        m_raceLaps = other.m_raceLaps;
+        m_raceTime = other.m_raceTime;
+        m_minimumLapTime = other.m_minimumLapTime;
+        m_runType = other.m_runType;
+        m_shortName = other.m_shortName;
+        m_runValue = other.m_runValue;
+        m_additional = other.m_additional;
+        for (const auto& range : other.m_ranges)
+            m_ranges.push_back(std::make_unique<CDMRange>(static_cast<const CDMRange&>(*range)));
+        return *this;
+    }
+    QRV_CATCH("CDMRun::operator=()")
+}
+
+// ---- ranges ----
+
+int CDMRun::IndexOf(const CDMRange& range) const {
+    for (size_t i = 0; i < m_ranges.size(); ++i)
+        if (m_ranges[i].get() == &range)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void CDMRun::SetBeginID(DWORD id) {
+    QRV_TRY {
+        if (!m_ranges.empty() && m_ranges.back()->GetBegin() == QRV_NO_ID) {
+            auto& last = static_cast<CDMRange&>(*m_ranges.back());
+            last.SetBegin(id);
+            BroadcastRange(kMsgModifyRange, last);
+            return;
+        }
+        auto range = std::make_unique<CDMRange>(id, QRV_NO_ID);
+        range->SetStartTime(GetTimeOfDay());
+        m_ranges.push_back(std::move(range));
+        BroadcastRange(kMsgAddRange, static_cast<const CDMRange&>(*m_ranges.back()));
+    }
+    QRV_CATCH("CDMRun::SetBeginID()")
+}
+
+void CDMRun::SetEndID(DWORD id) {
+    QRV_TRY {
+        if (m_ranges.empty() || m_ranges.back()->GetEnd() != QRV_NO_ID)
+            return;
+        auto& last = static_cast<CDMRange&>(*m_ranges.back());
+        last.SetEnd(id);
+        BroadcastRange(kMsgModifyRange, last);
+    }
+    QRV_CATCH("CDMRun::SetEndID()")
+}
+
+void CDMRun::ClearRanges(bool broadcast) {
+    QRV_TRY {
+        if (broadcast)
+            for (size_t i = m_ranges.size(); i-- > 0;)
+                BroadcastRange(kMsgRemoveRange, static_cast<const CDMRange&>(*m_ranges[i]));
+        m_ranges.clear();
+    }
+    QRV_CATCH("CDMRun::ClearRanges()")
+}
+
+void CDMRun::OnAddRange(CMessage& message) {
+    QRV_TRY {
+        auto range = std::make_unique<CDMRange>(QRV_NO_ID, QRV_NO_ID);
+        range->MessageToRange(message);
+        range->SetStartTime(GetTimeOfDay());
+        m_ranges.push_back(std::move(range));
+        BroadcastRange(kMsgAddRange, static_cast<const CDMRange&>(*m_ranges.back()));
+    }
+    QRV_CATCH("CDMRun::OnAddRange()")
+}
+
+void CDMRun::OnModifyRange(CMessage& message) {
+    QRV_TRY {
+        DWORD index = 0;
+        message >> index;
+        if (index >= m_ranges.size())
+            return;
+        auto& range = static_cast<CDMRange&>(*m_ranges[index]);
+        // Read into a copy first: a damaged request must not leave the range half changed.
+        CDMRange changed(range);
+        changed.MessageToRange(message);
+        range = changed;
+        BroadcastRange(kMsgModifyRange, range);
+    }
+    QRV_CATCH("CDMRun::OnModifyRange()")
+}
+
+void CDMRun::OnRemoveRange(CMessage& message) {
+    QRV_TRY {
+        DWORD index = 0;
+        message >> index;
+        if (index >= m_ranges.size())
+            return;
+        BroadcastRange(kMsgRemoveRange, static_cast<const CDMRange&>(*m_ranges[index]));
+        m_ranges.erase(m_ranges.begin() + index);
+    }
+    QRV_CATCH("CDMRun::OnRemoveRange()")
+}
+
+void CDMRun::BroadcastRange(WORD code, const CDMRange& range) const {
+    QRV_TRY {
+        CMessage message(code, 0, 0, 0);
+        message << m_id;
+        const int index = IndexOf(range);
+        const DWORD indexField = index < 0 ? QRV_NO_ID : static_cast<DWORD>(index);
+        if (code == kMsgAddRange) {
+            range.RangeToMessage(message);
+        } else if (code == kMsgModifyRange) {
+            message << indexField;
+            range.RangeToMessage(message);
+        } else {
+            message << indexField;
+        }
+        m_dataManager.BroadcastMessage(message);
+    }
+    QRV_CATCH("CDMRun::BroadcastRange()")
+}
+
+// ---- passings ----
+
+void CDMRun::OnAddPassing(CDMPassing& passing) {
+    QRV_TRY {
+        const BYTE kind = passing.GetKind();
+        if (GetDMTrack() != nullptr) {
+            if (kind == kPassingKindPhotocell1 || kind == kPassingKindPhotocell2)
+                CheckPhotocell(passing);
+            else if (kind == kPassingKindManual)
+                CheckManual(passing);
+        }
+        // What the run made of its copy is what the data manager stores and broadcasts.
+        if (const CDMPassing* kept = AddPassing(std::make_unique<CDMPassing>(passing)))
+            passing = *kept;
+    }
+    QRV_CATCH("CDMRun::OnAddPassing()")
+}
+
+void CDMRun::OnModifyPassing(CDMPassing& passing) {
+    QRV_TRY {
+        const BYTE kind = passing.GetKind();
+        if (GetDMTrack() != nullptr) {
+            if (kind == kPassingKindManual)
+                CheckManual(passing);
+            else if (kind == kPassingKindPhotocell1)
+                CheckPhotocell(passing);
+        }
+        auto it = m_passings.find(passing.GetPassingID());
+        if (it != m_passings.end())
+            *it->second = passing;
+    }
+    QRV_CATCH("CDMRun::OnModifyPassing()")
+}
+
+CDMPassing* CDMRun::AddPassing(std::unique_ptr<CDMPassing> passing) {
+    QRV_TRY {
+        if (passing == nullptr)
+            return nullptr;
+        const BYTE kind = passing->GetKind();
+        if (kind != kPassingKindFlag) {
+            // A decoder with an override id is known by that id alone.
+            const DWORD decoderId = passing->GetDecoderID();
+            const DWORD decoderKey = (decoderId >> 24) != 0 ? decoderId >> 24 : decoderId;
+            const DWORD loop = (passing->GetPassingBits() >> 1) & 0x07;
+            CDMTrack* track = GetDMTrack();
+            CDMTimeline* timeline = track != nullptr ? track->FindTimeline(decoderKey, loop) : nullptr;
+            if (timeline == nullptr) {
+                CDMTimeline* startFinish = track != nullptr ? track->GetStartFinishTimeline() : nullptr;
+                if ((kind != kPassingKindPhotocell1 && kind != kPassingKindPhotocell2) ||
+                    startFinish == nullptr)
+                    return nullptr;
+                passing->SetDecoderID(startFinish->GetDecoderID());
+                passing->SetPassingBits(kLoop1Bits);
+                timeline = startFinish;
+            }
+            if (track->GetDecimals() == 3) {
+                passing->SetDecoderRTCTime(ToWholeMilliseconds(passing->GetDecoderRTCTime()));
+                passing->SetDecoderUTCTime(ToWholeMilliseconds(passing->GetDecoderUTCTime()));
+            }
+            passing->SetTimelineID(timeline->GetID());
+            passing->SetCalculatedBits(timeline->GetFlags());
+            CDMCompetitor* competitor = RequestCompetitor(passing->GetTransponderNr());
+            if (competitor != nullptr) {
+                passing->SetCompetitorID(competitor->GetID());
+                competitor->SetPassingCount(competitor->GetPassingCount() + 1);
+            } else {
+                passing->SetCompetitorID(QRV_NO_ID);
+            }
+        } else {
+            // Its calculated bits carry the flag state; flags belong to no timeline and no one.
+            passing->SetCalculatedBits();
+        }
+        std::unique_ptr<CDMPassing>& slot = m_passings[passing->GetPassingID()];
+        slot = std::move(passing);
+        return slot.get();
+    }
+    QRV_CATCH("CDMRun::AddPassing()")
+}
+
+void CDMRun::CheckPhotocell(CDMPassing& passing) {
+    QRV_TRY {
+        CDMTrack* track = GetDMTrack();
+        if (CDMTimeline* startFinish = track != nullptr ? track->GetStartFinishTimeline() : nullptr) {
+            passing.SetDecoderID(startFinish->GetDecoderID());
+            passing.SetPassingBits(kLoop1Bits);
+        }
+        const DWORD competitorId = static_cast<DWORD>(passing.GetCompetitorID());
+        if (competitorId == QRV_NO_ID) {
+            passing.SetTransponderNr(QRV_NO_ID);
+            passing.SetCalculatedBits(0);
+            return;
+        }
+        if (CDMCompetitor* competitor = m_storedCompetitors->FindCompetitor(competitorId)) {
+            passing.SetTransponderNr(competitor->GetTransponder(0));
+            competitor->SetPassingCount(competitor->GetPassingCount() + 1);
+        }
+    }
+    QRV_CATCH("CDMRun::CheckPhotocell()")
+}
+
+void CDMRun::CheckManual(CDMPassing& passing) {
+    QRV_TRY {
+        CDMTrack* track = GetDMTrack();
+        CDMTimeline* timeline = nullptr;
+        if (track != nullptr)
+            timeline = (passing.GetCalculatedBits() & kCalculatedInPit) != 0
+                           ? track->GetPitStartFinishTimeline()
+                           : track->GetStartFinishTimeline();
+        if (timeline != nullptr) {
+            passing.SetDecoderID(timeline->GetDecoderID());
+            switch (timeline->GetLoopID()) {
+                case 0:
+                case 1:
+                case 4:
+                    passing.SetPassingBits(0x02);
+                    break;
+                case 2:
+                    passing.SetPassingBits(0x04);
+                    break;
+                case 3:
+                    passing.SetPassingBits(0x06);
+                    break;
+                default:
+                    break;
+            }
+        }
+        const DWORD competitorId = static_cast<DWORD>(passing.GetCompetitorID());
+        if (competitorId == QRV_NO_ID) {
+            passing.SetTransponderNr(QRV_NO_ID);
+            passing.SetCalculatedBits(0);
+            return;
+        }
+        if (CDMCompetitor* competitor = m_storedCompetitors->FindCompetitor(competitorId))
+            competitor->SetPassingCount(competitor->GetPassingCount() + 1);
+    }
+    QRV_CATCH("CDMRun::CheckManual()")
+}
+
+CDMCompetitor* CDMRun::RequestCompetitor(DWORD transponder) {
+    QRV_TRY {
+        m_storedCompetitors->AddPassing(transponder);
+        const DWORD holderId = m_storedCompetitors->FindOnTx(transponder);
+        if (holderId != QRV_NO_ID)
+            return m_storedCompetitors->FindCompetitor(holderId);
+        if (transponder == QRV_NO_ID || transponder == kNoTransponder || transponder == kTestTransponder1 ||
+            transponder == kTestTransponder2)
+            return nullptr;
+        const UINT64 nextId = m_storedCompetitors->GetNextID();
+        if (nextId >= CDMCompetitorContainer::kIDsUsedUp) {
+            Log("Competitor for transponder " + std::to_string(transponder) + " in run " +
+                std::to_string(m_id) + " not made: every competitor id is in use.");
+            return nullptr;
+        }
+        const DWORD id = static_cast<DWORD>(nextId);
+        auto competitor = std::make_unique<CDMCompetitor>(id);
+        competitor->AddTransponder(transponder);
+        competitor->SetFlags(static_cast<BYTE>(competitor->GetFlags() | kCompetitorHidden));
+        competitor->CheckFields(m_competitorFields);
+
+        // Known in the run's group or a group above it. The walk remembers where it has been, so
+        // that a parent chain that loops back ends.
+        std::set<DWORD> visited;
+        for (CDMEvent* event = GetDMEvent(); event != nullptr && event->GetParentEventID() != QRV_NO_ID &&
+                                             visited.insert(event->GetID()).second;
+             event = m_dataManager.FindEvent(event->GetParentEventID())) {
+            const DWORD knownId = event->GetCompetitors().FindOnTx(transponder);
+            if (knownId == QRV_NO_ID)
+                continue;
+            if (const CDMCompetitor* known = event->GetCompetitors().FindCompetitor(knownId)) {
+                competitor->CopyFrom(*known, false);
+                competitor->SetID(id);
+                competitor->SetFlags(static_cast<BYTE>(competitor->GetFlags() & ~kCompetitorHidden));
+                break;
+            }
+        }
+
+        CDMCompetitor* stored = m_storedCompetitors->AddCompetitorToMap(std::move(competitor));
+        if (stored == nullptr)
+            return nullptr;
+        m_storedCompetitors->BroadcastCompetitor(m_id, kMsgAddCompetitors, {stored});
+        return stored;
+    }
+    QRV_CATCH("CDMRun::RequestCompetitor()")
+}
+
+void CDMRun::UpdatePassings() {
+    QRV_TRY {
+        std::vector<const CDMPassing*> changed;
+        for (auto& [id, passing] : m_passings) {
+            const DWORD holderId = m_storedCompetitors->FindOnTx(passing->GetTransponderNr());
+            if (holderId != QRV_NO_ID && holderId != static_cast<DWORD>(passing->GetCompetitorID())) {
+                passing->SetCompetitorID(holderId);
+                changed.push_back(passing.get());
+            }
+        }
+        if (changed.empty())
+            return;
+        CMessage message(kMsgModifiedPassings, 0, 0, 0);
+        message << m_id << static_cast<DWORD>(changed.size());
+        for (const CDMPassing* passing : changed)
+            passing->PassingToMessage(message);
+        m_dataManager.BroadcastMessage(message);
+    }
+    QRV_CATCH("CDMRun::UpdatePassings()")
+}
+
+std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
+    QRV_TRY {
+        m_subscribers.emplace(request.GetSourceType(), request.GetSourceProcess(),
+                              request.GetSourceComputer());
+        if (!m_loaded) {
+            ClearPassings();
+            for (size_t i = 0; i < m_ranges.size(); ++i) {
+                const CBaseRange& range = *m_ranges[i];
+                try {
+                    CKXGrowBuffer buffer(4096);
+                    const DWORD count = m_dataManager.ReadPassings(range.GetBegin(), range.GetEnd(), buffer);
+                    for (DWORD n = 0; n < count; ++n) {
+                        auto passing = std::make_unique<CDMPassing>(0);
+                        passing->Read(buffer);
+                        AddPassing(std::move(passing));
+                    }
+                } catch (CQRVException* exception) {
+                    // What was read stays; the ranges after this one are not read.
+                    CQRVExceptionPtr owned(exception);
+                    std::string trace;
+                    for (const std::string& line : owned->GetTrace())
+                        trace += (trace.empty() ? "" : " <- ") + line;
+                    Log("Passings of run " + std::to_string(m_id) + " loaded only in part: range " +
+                        std::to_string(i) + " could not be read (" + trace + ").");
+                    break;
+                }
+            }
+            m_loaded = true;
+        }
+        auto reply = std::make_unique<CMessage>(kMsgGetRunPassings, request);
+        *reply << m_id << static_cast<DWORD>(m_passings.size());
+        for (const auto& [id, passing] : m_passings)
+            passing->PassingToMessage(*reply);
+        return reply;
+    }
+    QRV_CATCH("CDMRun::OnGetPassings()")
+}
+
+void CDMRun::OnDisconnectPassings(CMessage& request) {
+    QRV_TRY {
+        m_subscribers.erase(
+            {request.GetSourceType(), request.GetSourceProcess(), request.GetSourceComputer()});
+        if (m_subscribers.empty())
+            ClearPassings();
+    }
+    QRV_CATCH("CDMRun::OnDisconnectPassings()")
+}
+
+void CDMRun::ClearPassings() {
+    QRV_TRY {
+        m_passings.clear();
+        m_loaded = false;
+        for (CDMCompetitor* competitor : m_storedCompetitors->GetCompetitorsByID())
+            competitor->SetPassingCount(0);
+        m_storedCompetitors->ClearPassings();
+    }
+    QRV_CATCH("CDMRun::ClearPassings()")
+}
+
+const CDMPassing* CDMRun::FindPassing(DWORD id) const {
+    QRV_TRY {
+        auto it = m_passings.find(id);
+        return it == m_passings.end() ? nullptr : it->second.get();
+    }
+    QRV_CATCH("CDMRun::FindPassing()")
+}
