@@ -172,9 +172,11 @@ void CIniFile::Save() {
     QRV_CATCH("CIniFile::Save()")
 }
 
-void CIniFile::Clear(){QRV_TRY{m_items.clear();
-}
-QRV_CATCH("CIniFile::Clear()")
+void CIniFile::Clear() {
+    QRV_TRY {
+        m_items.clear();
+    }
+    QRV_CATCH("CIniFile::Clear()")
 }
 
 CIniItem* CIniFile::FindItem(const std::string& section, const std::string& key) {

@@ -365,48 +365,53 @@ bool TranslationFormatMatches(std::string_view english, std::string_view text) {
     return expected && found && *expected == *found;
 }
 
-bool WriteLanguageFile(const std::string& path, const CLanguageFile& file){QRV_TRY{std::string bytes;
-AppendDword(bytes, file.fileTag);
-AppendDword(bytes, file.languageId);
-if (file.name.size() > kLanguageTextMax)
-    return false;
-AppendString(bytes, file.name);
-AppendDword(bytes, static_cast<DWORD>(file.entries.size()));
-for (const auto& [key, text] : file.entries) {
-    if (key.size() > kLanguageTextMax || text.size() > kLanguageTextMax)
-        return false;
-    AppendString(bytes, key);
-    AppendString(bytes, text);
-}
-return platform::ReplaceFileAtomically(path, bytes);
-}
-QRV_CATCH("WriteLanguageFile()")
+bool WriteLanguageFile(const std::string& path, const CLanguageFile& file) {
+    QRV_TRY {
+        std::string bytes;
+        AppendDword(bytes, file.fileTag);
+        AppendDword(bytes, file.languageId);
+        if (file.name.size() > kLanguageTextMax)
+            return false;
+        AppendString(bytes, file.name);
+        AppendDword(bytes, static_cast<DWORD>(file.entries.size()));
+        for (const auto& [key, text] : file.entries) {
+            if (key.size() > kLanguageTextMax || text.size() > kLanguageTextMax)
+                return false;
+            AppendString(bytes, key);
+            AppendString(bytes, text);
+        }
+        return platform::ReplaceFileAtomically(path, bytes);
+    }
+    QRV_CATCH("WriteLanguageFile()")
 }
 
-std::optional<CLanguageFile> ReadLanguageFile(const std::string& path,
-                                              bool* complete){QRV_TRY{if (complete) * complete = false;
-bool tooLarge = false;
-std::optional<std::string> bytes = ReadFilePrefix(path, kLanguageFileMax, &tooLarge);
-if (!bytes || tooLarge)
-    return std::nullopt;
-CByteReader reader(*bytes);
-CLanguageFile file;
-if (!reader.ReadDword(file.fileTag) || !reader.ReadDword(file.languageId) || !reader.ReadString(file.name))
-    return std::nullopt;
-DWORD count = 0;
-if (!reader.ReadDword(count))
-    return file;
-for (DWORD i = 0; i < count; ++i) {
-    std::string key, text;
-    if (!reader.ReadString(key) || !reader.ReadString(text))
+std::optional<CLanguageFile> ReadLanguageFile(const std::string& path, bool* complete) {
+    QRV_TRY {
+        if (complete)
+            *complete = false;
+        bool tooLarge = false;
+        std::optional<std::string> bytes = ReadFilePrefix(path, kLanguageFileMax, &tooLarge);
+        if (!bytes || tooLarge)
+            return std::nullopt;
+        CByteReader reader(*bytes);
+        CLanguageFile file;
+        if (!reader.ReadDword(file.fileTag) || !reader.ReadDword(file.languageId) ||
+            !reader.ReadString(file.name))
+            return std::nullopt;
+        DWORD count = 0;
+        if (!reader.ReadDword(count))
+            return file;
+        for (DWORD i = 0; i < count; ++i) {
+            std::string key, text;
+            if (!reader.ReadString(key) || !reader.ReadString(text))
+                return file;
+            file.entries.emplace_back(std::move(key), std::move(text));
+        }
+        if (complete)
+            *complete = true;
         return file;
-    file.entries.emplace_back(std::move(key), std::move(text));
-}
-if (complete)
-    *complete = true;
-return file;
-}
-QRV_CATCH("ReadLanguageFile()")
+    }
+    QRV_CATCH("ReadLanguageFile()")
 }
 
 // ---- CPackage -----------------------------------------------------------------------------------
@@ -566,16 +571,17 @@ std::vector<BYTE> CPackage::DerivePasswordKey(const std::string& typed, const st
 }
 
 bool CPackage::CheckServerPassword(const std::string& typed) const {
-    QRV_TRY{std::string stored = GetServerPassword();
-if (stored.empty())
-    return true;
-std::optional<CProtectedPassword> form = ParseProtected(stored);
-if (!form)
-    return false;
-std::vector<BYTE> hash = DerivePassword(typed, form->salt, form->iterations);
-return CryptoPP::VerifyBufsEqual(hash.data(), form->hash.data(), hash.size());
-}
-QRV_CATCH("CPackage::CheckServerPassword()")
+    QRV_TRY {
+        std::string stored = GetServerPassword();
+        if (stored.empty())
+            return true;
+        std::optional<CProtectedPassword> form = ParseProtected(stored);
+        if (!form)
+            return false;
+        std::vector<BYTE> hash = DerivePassword(typed, form->salt, form->iterations);
+        return CryptoPP::VerifyBufsEqual(hash.data(), form->hash.data(), hash.size());
+    }
+    QRV_CATCH("CPackage::CheckServerPassword()")
 }
 
 // ---- Languages ----------------------------------------------------------------------------------
@@ -612,59 +618,63 @@ CLanguage CPackage::AddLanguage(DWORD id, const std::string& name, const std::st
     QRV_CATCH("CPackage::AddLanguage()")
 }
 
-void CPackage::LoadLanguages(){QRV_TRY{auto english = std::make_shared<CTextMap>();
-for (const CEnglishText& row : GetEnglishTexts())
-    (*english)[row.key] = row.text;
+void CPackage::LoadLanguages() {
+    QRV_TRY {
+        auto english = std::make_shared<CTextMap>();
+        for (const CEnglishText& row : GetEnglishTexts())
+            (*english)[row.key] = row.text;
 
-std::vector<CLanguage> languages;
-languages.push_back(CLanguage{kLanguageEnglish, 0, "English", ""});
+        std::vector<CLanguage> languages;
+        languages.push_back(CLanguage{kLanguageEnglish, 0, "English", ""});
 
-std::filesystem::path base =
-    m_programFolder.empty() ? platform::ProgramFolder::Get() : std::filesystem::path(m_programFolder);
-std::vector<std::filesystem::path> files;
-if (std::optional<std::filesystem::path> folder = platform::ResolveBelow(base, "Languages")) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".lang")
-            files.push_back(it->path());
+        std::filesystem::path base =
+            m_programFolder.empty() ? platform::ProgramFolder::Get() : std::filesystem::path(m_programFolder);
+        std::vector<std::filesystem::path> files;
+        if (std::optional<std::filesystem::path> folder = platform::ResolveBelow(base, "Languages")) {
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(*folder, ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                if (it->path().extension() == ".lang")
+                    files.push_back(it->path());
+            }
+        }
+        // Directory order differs between file systems; name order makes "the first file found"
+        // the same on every machine.
+        std::sort(files.begin(), files.end());
+        for (const std::filesystem::path& path : files) {
+            // Only the header is needed here; the texts are read when the language is chosen.
+            std::optional<std::string> head = ReadFilePrefix(path, 12 + kLanguageTextMax);
+            if (!head || head->empty())
+                continue;
+            CByteReader reader(*head);
+            DWORD tag = 0, id = 0;
+            std::string name;
+            if (!reader.ReadDword(tag) || !reader.ReadDword(id) || !reader.ReadString(name))
+                continue;
+            languages.push_back(CLanguage{id, tag, name, path.string()});
+        }
+
+        std::lock_guard write(m_writeMutex);
+        m_localEnglish = english;
+        auto data = std::make_shared<LanguageData>();
+        data->currentLanguageId = GetLanguageData()->currentLanguageId;
+        data->languages = std::move(languages);
+        data->english = english;
+        data->translation = GetLanguageData()->translation;
+        SetLanguageData(std::move(data));
     }
-}
-// Directory order differs between file systems; name order makes "the first file found"
-// the same on every machine.
-std::sort(files.begin(), files.end());
-for (const std::filesystem::path& path : files) {
-    // Only the header is needed here; the texts are read when the language is chosen.
-    std::optional<std::string> head = ReadFilePrefix(path, 12 + kLanguageTextMax);
-    if (!head || head->empty())
-        continue;
-    CByteReader reader(*head);
-    DWORD tag = 0, id = 0;
-    std::string name;
-    if (!reader.ReadDword(tag) || !reader.ReadDword(id) || !reader.ReadString(name))
-        continue;
-    languages.push_back(CLanguage{id, tag, name, path.string()});
-}
-
-std::lock_guard write(m_writeMutex);
-m_localEnglish = english;
-auto data = std::make_shared<LanguageData>();
-data->currentLanguageId = GetLanguageData()->currentLanguageId;
-data->languages = std::move(languages);
-data->english = english;
-data->translation = GetLanguageData()->translation;
-SetLanguageData(std::move(data));
-}
-QRV_CATCH("CPackage::LoadLanguages()")
+    QRV_CATCH("CPackage::LoadLanguages()")
 }
 
 std::optional<CLanguage> CPackage::FindLanguage(DWORD id) const {
-    QRV_TRY{std::shared_ptr<const LanguageData> data = GetLanguageData();
-for (const CLanguage& language : data->languages)
-    if (language.languageId == id)
-        return language;
-return std::nullopt;
-}
-QRV_CATCH("CPackage::FindLanguage()")
+    QRV_TRY {
+        std::shared_ptr<const LanguageData> data = GetLanguageData();
+        for (const CLanguage& language : data->languages)
+            if (language.languageId == id)
+                return language;
+        return std::nullopt;
+    }
+    QRV_CATCH("CPackage::FindLanguage()")
 }
 
 std::vector<CLanguage> CPackage::GetLanguages() const {
@@ -732,51 +742,53 @@ void CPackage::WriteLanguage(CKXBuffer& message) const {
     QRV_CATCH("CPackage::WriteLanguage()")
 }
 
-void CPackage::ReadLanguage(CKXBuffer& message){QRV_TRY{std::lock_guard write(m_writeMutex);
-// Everything is read before anything is replaced: a short block changes nothing.
-auto data = std::make_shared<LanguageData>();
-int count = 0;
-message >> data->currentLanguageId >> count;
-if (count < 0)
-    throw std::length_error("negative language count");
-for (int i = 0; i < count; ++i) {
-    CLanguage language;
-    message >> language.fileTag >> language.languageId >> language.name >> language.path;
-    if (language.name.size() <= kLanguageTextMax && language.path.size() <= kLanguageTextMax)
-        data->languages.push_back(std::move(language));
-}
+void CPackage::ReadLanguage(CKXBuffer& message) {
+    QRV_TRY {
+        std::lock_guard write(m_writeMutex);
+        // Everything is read before anything is replaced: a short block changes nothing.
+        auto data = std::make_shared<LanguageData>();
+        int count = 0;
+        message >> data->currentLanguageId >> count;
+        if (count < 0)
+            throw std::length_error("negative language count");
+        for (int i = 0; i < count; ++i) {
+            CLanguage language;
+            message >> language.fileTag >> language.languageId >> language.name >> language.path;
+            if (language.name.size() <= kLanguageTextMax && language.path.size() <= kLanguageTextMax)
+                data->languages.push_back(std::move(language));
+        }
 
-// A peer's texts are checked against this program's own English: callers pass the
-// arguments that this program's texts take, whatever the peer's texts say.
-const CTextMap& reference = *m_localEnglish;
-auto readTexts = [&](CTextMap& map) {
-    int entries = 0;
-    message >> entries;
-    if (entries < 0)
-        throw std::length_error("negative text count");
-    std::string key, text;
-    for (int i = 0; i < entries; ++i) {
-        message >> key >> text;
-        if (!IsEntryAcceptable(key, text))
-            continue;
-        const std::string* english = FindReferenceText(reference, key);
-        if (!TranslationFormatMatches(english ? *english : std::string(), text))
-            continue;
-        map[key] = text;
+        // A peer's texts are checked against this program's own English: callers pass the
+        // arguments that this program's texts take, whatever the peer's texts say.
+        const CTextMap& reference = *m_localEnglish;
+        auto readTexts = [&](CTextMap& map) {
+            int entries = 0;
+            message >> entries;
+            if (entries < 0)
+                throw std::length_error("negative text count");
+            std::string key, text;
+            for (int i = 0; i < entries; ++i) {
+                message >> key >> text;
+                if (!IsEntryAcceptable(key, text))
+                    continue;
+                const std::string* english = FindReferenceText(reference, key);
+                if (!TranslationFormatMatches(english ? *english : std::string(), text))
+                    continue;
+                map[key] = text;
+            }
+        };
+        // The peer's English overlays this program's own, so that a key the peer leaves out or
+        // sends unusable still has its English text.
+        auto english = std::make_shared<CTextMap>(reference);
+        readTexts(*english);
+        auto translation = std::make_shared<CTextMap>();
+        readTexts(*translation);
+
+        data->english = std::move(english);
+        data->translation = std::move(translation);
+        SetLanguageData(std::move(data));
     }
-};
-// The peer's English overlays this program's own, so that a key the peer leaves out or
-// sends unusable still has its English text.
-auto english = std::make_shared<CTextMap>(reference);
-readTexts(*english);
-auto translation = std::make_shared<CTextMap>();
-readTexts(*translation);
-
-data->english = std::move(english);
-data->translation = std::move(translation);
-SetLanguageData(std::move(data));
-}
-QRV_CATCH("CPackage::ReadLanguage()")
+    QRV_CATCH("CPackage::ReadLanguage()")
 }
 
 std::string CPackage::GetTranslationArgs(const char* key, std::span<const CTranslationArg> args) const {
@@ -824,16 +836,18 @@ void CPackage::FieldAdd(const std::string& list, const std::string& value) {
     QRV_CATCH("CPackage::FieldAdd()")
 }
 
-int CPackage::FieldGetCount(const std::string& list) const {QRV_TRY{auto found = m_fields.find(list);
-if (found == m_fields.end())
-    return 0;
-int count = 0;
-const std::string& text = found->second;
-auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
-(void)end;
-return ec == std::errc() && count > 0 ? count : 0;
-}
-QRV_CATCH("CPackage::FieldGetCount()")
+int CPackage::FieldGetCount(const std::string& list) const {
+    QRV_TRY {
+        auto found = m_fields.find(list);
+        if (found == m_fields.end())
+            return 0;
+        int count = 0;
+        const std::string& text = found->second;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+        (void)end;
+        return ec == std::errc() && count > 0 ? count : 0;
+    }
+    QRV_CATCH("CPackage::FieldGetCount()")
 }
 
 std::string CPackage::FieldGetValue(const std::string& key) const {

@@ -244,68 +244,69 @@ public:
     // formatted with the arguments given falls back the same way.
     template <class... Args>
     std::string GetTranslation(const char* key, const Args&... args) const {
-        QRV_TRY{const CTranslationArg list[] = {CTranslationArg(args)..., CTranslationArg(0)};
-    return GetTranslationArgs(key, std::span<const CTranslationArg>(list, sizeof...(Args)));
-} QRV_CATCH("CPackage::GetTranslation()")
-}
-std::string GetTranslationArgs(const char* key, std::span<const CTranslationArg> args) const;
+        QRV_TRY {
+            const CTranslationArg list[] = {CTranslationArg(args)..., CTranslationArg(0)};
+            return GetTranslationArgs(key, std::span<const CTranslationArg>(list, sizeof...(Args)));
+        }
+        QRV_CATCH("CPackage::GetTranslation()")
+    }
+    std::string GetTranslationArgs(const char* key, std::span<const CTranslationArg> args) const;
 
-// ---- Field lists ----------------------------------------------------------------------------
-// The field map holds, for a list L of n values, L = "n" and L0 .. L(n-1) = the values.
-void FieldAdd(const std::string& list, const std::string& value);
-int FieldGetCount(const std::string& list) const;
-// The value stored under a field-map key; empty when absent.
-std::string FieldGetValue(const std::string& key) const;
+    // ---- Field lists ----------------------------------------------------------------------------
+    // The field map holds, for a list L of n values, L = "n" and L0 .. L(n-1) = the values.
+    void FieldAdd(const std::string& list, const std::string& value);
+    int FieldGetCount(const std::string& list) const;
+    // The value stored under a field-map key; empty when absent.
+    std::string FieldGetValue(const std::string& key) const;
 
 protected:
-// Gives `target` a copy of the English text of `source` (an absent key counts as an empty
-// text and is created), in the English map only; the product package adapts its texts so.
-void SubstituteEnglish(const std::string& source, const std::string& target);
+    // Gives `target` a copy of the English text of `source` (an absent key counts as an empty
+    // text and is created), in the English map only; the product package adapts its texts so.
+    void SubstituteEnglish(const std::string& source, const std::string& target);
 
-// Product fields, set by the product package's constructor.
-BYTE m_packageNumber = 0;
-DWORD m_productVersion = 0;
-DWORD m_kernelVersion = 0;
-std::string m_productName;
-std::string m_releaseLabel;
-std::string m_releaseCodeName;
-DWORD m_port = 0;
-std::string m_programSemaphoreName;
-std::string m_programMutexName;
+    // Product fields, set by the product package's constructor.
+    BYTE m_packageNumber = 0;
+    DWORD m_productVersion = 0;
+    DWORD m_kernelVersion = 0;
+    std::string m_productName;
+    std::string m_releaseLabel;
+    std::string m_releaseCodeName;
+    DWORD m_port = 0;
+    std::string m_programSemaphoreName;
+    std::string m_programMutexName;
 
-// The local interface, set by FindLocalInterface (addresses in network byte order).
-std::string m_hostName;
-DWORD m_localAddress = 0x0100007F;      // 127.0.0.1
-DWORD m_netmask = 0x00FFFFFF;           // 255.255.255.0
-DWORD m_broadcastAddress = 0xFFFFFFFF;  // 255.255.255.255
-DWORD m_interfaceFlags = 0;
+    // The local interface, set by FindLocalInterface (addresses in network byte order).
+    std::string m_hostName;
+    DWORD m_localAddress = 0x0100007F;      // 127.0.0.1
+    DWORD m_netmask = 0x00FFFFFF;           // 255.255.255.0
+    DWORD m_broadcastAddress = 0xFFFFFFFF;  // 255.255.255.255
+    DWORD m_interfaceFlags = 0;
 
 private:
-struct LanguageData;
+    struct LanguageData;
 
-std::shared_ptr<const LanguageData> GetLanguageData() const;
-void SetLanguageData(std::shared_ptr<const LanguageData> data);
-// The English text that a translated text of `key` must match, or nullptr when this program
-// has none (then only texts without conversions are taken).
-const std::string* FindReferenceText(const CTextMap& reference, const std::string& key) const;
+    std::shared_ptr<const LanguageData> GetLanguageData() const;
+    void SetLanguageData(std::shared_ptr<const LanguageData> data);
+    // The English text that a translated text of `key` must match, or nullptr when this program
+    // has none (then only texts without conversions are taken).
+    const std::string* FindReferenceText(const CTextMap& reference, const std::string& key) const;
 
-DWORD m_processId = 0xFFFFFFFF;
-std::string m_programFolder;
+    DWORD m_processId = 0xFFFFFFFF;
+    std::string m_programFolder;
 
-bool m_loopbackAllowed = false;
+    bool m_loopbackAllowed = false;
 
-CTextMap m_fields;
+    CTextMap m_fields;
 
-mutable std::mutex m_passwordMutex;
-std::string m_serverPassword;  // guarded by m_passwordMutex
+    mutable std::mutex m_passwordMutex;
+    std::string m_serverPassword;  // guarded by m_passwordMutex
 
-std::mutex m_writeMutex;
-// This program's own English texts (built-in table plus the product's substitutions): what
-// translated texts are checked against, and what ReadLanguage starts from. Guarded by
-// m_writeMutex; the snapshot shares it until a peer's block replaces the English map.
-std::shared_ptr<const CTextMap> m_localEnglish;  // guarded by m_writeMutex
+    std::mutex m_writeMutex;
+    // This program's own English texts (built-in table plus the product's substitutions): what
+    // translated texts are checked against, and what ReadLanguage starts from. Guarded by
+    // m_writeMutex; the snapshot shares it until a peer's block replaces the English map.
+    std::shared_ptr<const CTextMap> m_localEnglish;  // guarded by m_writeMutex
 
-mutable std::mutex m_languageMutex;
-std::shared_ptr<const LanguageData> m_language;  // guarded by m_languageMutex
-}
-;
+    mutable std::mutex m_languageMutex;
+    std::shared_ptr<const LanguageData> m_language;  // guarded by m_languageMutex
+};

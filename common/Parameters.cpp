@@ -38,21 +38,27 @@ INT64 ParseSigned64(const std::string& text) {
 
 CParameters::CParameters() = default;
 
-CParameters::CParameters(const std::string& name, DWORD value){QRV_TRY{Add(name, value);
-}
-QRV_CATCH("CParameters::CParameters()")
-}
-
-CParameters::CParameters(const CParameters& other){QRV_TRY{m_parameters = other.m_parameters;
-}
-QRV_CATCH("CParameters::CParameters()")
+CParameters::CParameters(const std::string& name, DWORD value) {
+    QRV_TRY {
+        Add(name, value);
+    }
+    QRV_CATCH("CParameters::CParameters()")
 }
 
-CParameters& CParameters::operator=(const CParameters& other){
-    QRV_TRY{if (this != &other) m_parameters = other.m_parameters;
-return *this;
+CParameters::CParameters(const CParameters& other) {
+    QRV_TRY {
+        m_parameters = other.m_parameters;
+    }
+    QRV_CATCH("CParameters::CParameters()")
 }
-QRV_CATCH("CParameters::operator=()")
+
+CParameters& CParameters::operator=(const CParameters& other) {
+    QRV_TRY {
+        if (this != &other)
+            m_parameters = other.m_parameters;
+        return *this;
+    }
+    QRV_CATCH("CParameters::operator=()")
 }
 
 CParameters::~CParameters() {
@@ -115,10 +121,12 @@ void CParameters::Remove(const std::string& name) {
     QRV_CATCH("CParameters::Remove()")
 }
 
-int CParameters::IsEnabled(const std::string& name) const {QRV_TRY{auto it = m_parameters.find(name);
-return it != m_parameters.end() && !it->second.empty() ? 1 : 0;
-}
-QRV_CATCH("CParameters::IsEnabled()")
+int CParameters::IsEnabled(const std::string& name) const {
+    QRV_TRY {
+        auto it = m_parameters.find(name);
+        return it != m_parameters.end() && !it->second.empty() ? 1 : 0;
+    }
+    QRV_CATCH("CParameters::IsEnabled()")
 }
 
 INT64 CParameters::GetValue(const std::string& name) const {
@@ -129,11 +137,12 @@ INT64 CParameters::GetValue(const std::string& name) const {
     QRV_CATCH("CParameters::GetValue()")
 }
 
-void CParameters::GetValue(const std::string& name,
-                           double& value) const {QRV_TRY{auto it = m_parameters.find(name);
-value = it == m_parameters.end() ? 0.0 : std::bit_cast<double>(ParseSigned64(it->second));
-}
-QRV_CATCH("CParameters::GetValue()")
+void CParameters::GetValue(const std::string& name, double& value) const {
+    QRV_TRY {
+        auto it = m_parameters.find(name);
+        value = it == m_parameters.end() ? 0.0 : std::bit_cast<double>(ParseSigned64(it->second));
+    }
+    QRV_CATCH("CParameters::GetValue()")
 }
 
 std::string CParameters::GetString(const std::string& name) const {

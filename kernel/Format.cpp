@@ -142,98 +142,107 @@ int TransponderLetterIndex(char c) {
 
 // ---- Times, gaps, points ------------------------------------------------------------------------
 
-std::string TimeToString(QRVTIME time, bool compact, int decimals){
-    QRV_TRY{if (time == QRVTIME_NONE){static const char* const kNoTime[5][2] = {
-                                          {"--:--:--", "-"},
-                                          {"--:--:--.-", "-.-"},
-                                          {"--:--:--.--", "-.--"},
-                                          {"--:--:--.---", "-.---"},
-                                          {"--:--:--.----", "-.----"},
-                                      };
-const int row = (decimals >= 0 && decimals <= 4) ? decimals : 0;
-return kNoTime[row][compact ? 1 : 0];
-}
-if (time < 0)
-    return FormatMagnitude("-", 0 - static_cast<UINT64>(time), compact, decimals);
-return FormatMagnitude("", TimeOfDayBeyondDurations(static_cast<UINT64>(time)), compact, decimals);
-}
-QRV_CATCH("TimeToString()")
-}
-
-std::string GapToString(INT64 gap, bool plusSign, bool compact,
-                        int decimals){QRV_TRY{if (gap == 0 || gap == QRVTIME_NONE) return "-";
-if (gap < 0) {
-    // The magnitude of the most negative gap does not fit in INT64; format it unsigned.
-    const UINT64 magnitude = TimeOfDayBeyondDurations(0 - static_cast<UINT64>(gap));
-    return "-" + FormatMagnitude("", magnitude, compact, decimals);
-}
-const INT64 low = gap & kLowGapMask;
-if (low != 0)
-    return (plusSign ? "+" : "") + TimeToString(low, compact, decimals);
-const INT64 laps = gap >> 48;
-return fmt::format("{} {}", laps, Translate(laps > 1 ? "lgHeader_Laps" : "lgHeader_Lap"));
-}
-QRV_CATCH("GapToString()")
-}
-
-std::string PointsToString(double points){QRV_TRY{if (points > 0.0001) return fmt::sprintf("%g", points);
-if (points < -0.0001)
-    return fmt::sprintf("%s%g", "-", -points);
-return "0";
-}
-QRV_CATCH("PointsToString()")
-}
-
-INT64 StringToTime(const std::string& text){QRV_TRY{INT64 hours = 0, minutes = 0, seconds = 0, millis = 0;
-std::size_t pos = 0;
-auto literal = [&](char c) {
-    if (pos < text.size() && text[pos] == c) {
-        ++pos;
-        return true;
+std::string TimeToString(QRVTIME time, bool compact, int decimals) {
+    QRV_TRY {
+        if (time == QRVTIME_NONE) {
+            static const char* const kNoTime[5][2] = {
+                {"--:--:--", "-"},         {"--:--:--.-", "-.-"},       {"--:--:--.--", "-.--"},
+                {"--:--:--.---", "-.---"}, {"--:--:--.----", "-.----"},
+            };
+            const int row = (decimals >= 0 && decimals <= 4) ? decimals : 0;
+            return kNoTime[row][compact ? 1 : 0];
+        }
+        if (time < 0)
+            return FormatMagnitude("-", 0 - static_cast<UINT64>(time), compact, decimals);
+        return FormatMagnitude("", TimeOfDayBeyondDurations(static_cast<UINT64>(time)), compact, decimals);
     }
-    return false;
-};
-// Each part is read only when everything before it matched.
-if (ReadSignedField(text, pos, std::string::npos, kMaxHours, hours) && literal(':') &&
-    ReadSignedField(text, pos, 2, 99, minutes) && literal(':') &&
-    ReadSignedField(text, pos, 2, 99, seconds) && literal('.')) {
-    ReadSignedField(text, pos, 4, 9999, millis);
-}
-return ((hours * 3600 + minutes * 60 + seconds) * 1000 + millis) * 1000;
-}
-QRV_CATCH("StringToTime()")
+    QRV_CATCH("TimeToString()")
 }
 
-std::string SplitString(std::string& text, char separator, bool& last){QRV_TRY{last = false;
-if (text.empty()) {
-    last = true;
-    return std::string();
+std::string GapToString(INT64 gap, bool plusSign, bool compact, int decimals) {
+    QRV_TRY {
+        if (gap == 0 || gap == QRVTIME_NONE)
+            return "-";
+        if (gap < 0) {
+            // The magnitude of the most negative gap does not fit in INT64; format it unsigned.
+            const UINT64 magnitude = TimeOfDayBeyondDurations(0 - static_cast<UINT64>(gap));
+            return "-" + FormatMagnitude("", magnitude, compact, decimals);
+        }
+        const INT64 low = gap & kLowGapMask;
+        if (low != 0)
+            return (plusSign ? "+" : "") + TimeToString(low, compact, decimals);
+        const INT64 laps = gap >> 48;
+        return fmt::format("{} {}", laps, Translate(laps > 1 ? "lgHeader_Laps" : "lgHeader_Lap"));
+    }
+    QRV_CATCH("GapToString()")
 }
-const std::size_t at = text.find(separator);
-if (at != std::string::npos) {
-    std::string first = text.substr(0, at);
-    text.erase(0, at + 1);
-    return first;
+
+std::string PointsToString(double points) {
+    QRV_TRY {
+        if (points > 0.0001)
+            return fmt::sprintf("%g", points);
+        if (points < -0.0001)
+            return fmt::sprintf("%s%g", "-", -points);
+        return "0";
+    }
+    QRV_CATCH("PointsToString()")
 }
-std::string rest;
-rest.swap(text);
-const std::size_t cr = rest.find('\r');
-if (cr != std::string::npos)
-    rest.erase(cr, 1);
-const std::size_t lf = rest.find('\n');
-if (lf != std::string::npos)
-    rest.erase(lf, 1);
-return rest;
+
+INT64 StringToTime(const std::string& text) {
+    QRV_TRY {
+        INT64 hours = 0, minutes = 0, seconds = 0, millis = 0;
+        std::size_t pos = 0;
+        auto literal = [&](char c) {
+            if (pos < text.size() && text[pos] == c) {
+                ++pos;
+                return true;
+            }
+            return false;
+        };
+        // Each part is read only when everything before it matched.
+        if (ReadSignedField(text, pos, std::string::npos, kMaxHours, hours) && literal(':') &&
+            ReadSignedField(text, pos, 2, 99, minutes) && literal(':') &&
+            ReadSignedField(text, pos, 2, 99, seconds) && literal('.')) {
+            ReadSignedField(text, pos, 4, 9999, millis);
+        }
+        return ((hours * 3600 + minutes * 60 + seconds) * 1000 + millis) * 1000;
+    }
+    QRV_CATCH("StringToTime()")
 }
-QRV_CATCH("SplitString()")
+
+std::string SplitString(std::string& text, char separator, bool& last) {
+    QRV_TRY {
+        last = false;
+        if (text.empty()) {
+            last = true;
+            return std::string();
+        }
+        const std::size_t at = text.find(separator);
+        if (at != std::string::npos) {
+            std::string first = text.substr(0, at);
+            text.erase(0, at + 1);
+            return first;
+        }
+        std::string rest;
+        rest.swap(text);
+        const std::size_t cr = rest.find('\r');
+        if (cr != std::string::npos)
+            rest.erase(cr, 1);
+        const std::size_t lf = rest.find('\n');
+        if (lf != std::string::npos)
+            rest.erase(lf, 1);
+        return rest;
+    }
+    QRV_CATCH("SplitString()")
 }
 
 // ---- Versions -----------------------------------------------------------------------------------
 
-DWORD MakeVersion(DWORD major, DWORD minor,
-                  DWORD build){QRV_TRY{return (major << 24) | ((minor << 16) & 0xFFFFFFu) | (build & 0xFFFFu);
-}
-QRV_CATCH("MakeVersion()")
+DWORD MakeVersion(DWORD major, DWORD minor, DWORD build) {
+    QRV_TRY {
+        return (major << 24) | ((minor << 16) & 0xFFFFFFu) | (build & 0xFFFFu);
+    }
+    QRV_CATCH("MakeVersion()")
 }
 
 std::string VersionToString(DWORD version, bool withBuild) {
@@ -249,9 +258,11 @@ std::string VersionToString(DWORD version, bool withBuild) {
 
 // ---- Clock --------------------------------------------------------------------------------------
 
-int GetTimezoneCorrection(){QRV_TRY{return -platform::GetLocalOffsetSeconds();
-}
-QRV_CATCH("GetTimezoneCorrection()")
+int GetTimezoneCorrection() {
+    QRV_TRY {
+        return -platform::GetLocalOffsetSeconds();
+    }
+    QRV_CATCH("GetTimezoneCorrection()")
 }
 
 // The program's clock offset: the console's time synchronisation moves the program's clock to the
@@ -322,83 +333,92 @@ int CompressBuffer(BYTE* dest, DWORD* destLength, const BYTE* src, DWORD srcLeng
     QRV_CATCH("CompressBuffer()")
 }
 
-int UncompressBuffer(BYTE* dest, DWORD* destLength, const BYTE* src, DWORD srcLength){
-    QRV_TRY{if (destLength == nullptr || (dest == nullptr && *destLength != 0) ||
-                (src == nullptr && srcLength != 0)) return Z_STREAM_ERROR;
-z_stream stream{};
-stream.next_in = const_cast<Bytef*>(src);
-stream.avail_in = srcLength;
-int result = inflateInit2(&stream, kGzipWindowBits);
-if (result != Z_OK)
-    return result;
-stream.next_out = dest;
-stream.avail_out = *destLength;
-result = inflate(&stream, Z_FINISH);
-const uLong used = stream.total_out;
-const uInt inputLeft = stream.avail_in;
-inflateEnd(&stream);
-if (result != Z_STREAM_END) {
-    if (result == Z_NEED_DICT || (result == Z_BUF_ERROR && inputLeft == 0))
-        return Z_DATA_ERROR;
-    // An unfinished stream is never a success, whatever inflate called it.
-    return result == Z_OK ? Z_BUF_ERROR : result;
-}
-*destLength = static_cast<DWORD>(used);
-return Z_OK;
-}
-QRV_CATCH("UncompressBuffer()")
+int UncompressBuffer(BYTE* dest, DWORD* destLength, const BYTE* src, DWORD srcLength) {
+    QRV_TRY {
+        if (destLength == nullptr || (dest == nullptr && *destLength != 0) ||
+            (src == nullptr && srcLength != 0))
+            return Z_STREAM_ERROR;
+        z_stream stream{};
+        stream.next_in = const_cast<Bytef*>(src);
+        stream.avail_in = srcLength;
+        int result = inflateInit2(&stream, kGzipWindowBits);
+        if (result != Z_OK)
+            return result;
+        stream.next_out = dest;
+        stream.avail_out = *destLength;
+        result = inflate(&stream, Z_FINISH);
+        const uLong used = stream.total_out;
+        const uInt inputLeft = stream.avail_in;
+        inflateEnd(&stream);
+        if (result != Z_STREAM_END) {
+            if (result == Z_NEED_DICT || (result == Z_BUF_ERROR && inputLeft == 0))
+                return Z_DATA_ERROR;
+            // An unfinished stream is never a success, whatever inflate called it.
+            return result == Z_OK ? Z_BUF_ERROR : result;
+        }
+        *destLength = static_cast<DWORD>(used);
+        return Z_OK;
+    }
+    QRV_CATCH("UncompressBuffer()")
 }
 
-DWORD CalculateCRC32(DWORD start, const BYTE* bytes, DWORD length){QRV_TRY{if (length == 0) return start;
-// zlib reads a null buffer as "give the initial value", which would hide the fault.
-if (bytes == nullptr)
-    throw std::invalid_argument("no bytes");
-return static_cast<DWORD>(crc32(start, bytes, length));
-}
-QRV_CATCH("CalculateCRC32()")
+DWORD CalculateCRC32(DWORD start, const BYTE* bytes, DWORD length) {
+    QRV_TRY {
+        if (length == 0)
+            return start;
+        // zlib reads a null buffer as "give the initial value", which would hide the fault.
+        if (bytes == nullptr)
+            throw std::invalid_argument("no bytes");
+        return static_cast<DWORD>(crc32(start, bytes, length));
+    }
+    QRV_CATCH("CalculateCRC32()")
 }
 
 // ---- Transponder numbers ------------------------------------------------------------------------
 
-DWORD StringToTransponder(const std::string& text){QRV_TRY{std::string code = text;
-const std::size_t dash = code.find('-');
-if (dash != std::string::npos)
-    code.erase(dash, 1);
-// A 2-letter code has the implicit first letter C.
-if (code.size() == 7)
-    code.insert(code.begin(), 'C');
+DWORD StringToTransponder(const std::string& text) {
+    QRV_TRY {
+        std::string code = text;
+        const std::size_t dash = code.find('-');
+        if (dash != std::string::npos)
+            code.erase(dash, 1);
+        // A 2-letter code has the implicit first letter C.
+        if (code.size() == 7)
+            code.insert(code.begin(), 'C');
 
-int digits[3] = {-1, -1, -1};
-if (code.size() >= 3)
-    for (int i = 0; i < 3; ++i)
-        digits[i] = TransponderLetterIndex(code[static_cast<std::size_t>(i)]);
-if (text.size() < 4 || digits[0] < 0 || digits[1] < 0 || digits[2] < 0)
-    return static_cast<DWORD>(ReadDecimal(text, 0)) & kTransponderMask;
+        int digits[3] = {-1, -1, -1};
+        if (code.size() >= 3)
+            for (int i = 0; i < 3; ++i)
+                digits[i] = TransponderLetterIndex(code[static_cast<std::size_t>(i)]);
+        if (text.size() < 4 || digits[0] < 0 || digits[1] < 0 || digits[2] < 0)
+            return static_cast<DWORD>(ReadDecimal(text, 0)) & kTransponderMask;
 
-const UINT64 letters = static_cast<UINT64>(digits[0]) * 225 + static_cast<UINT64>(digits[1]) * 15 +
-                       static_cast<UINT64>(digits[2]);
-const UINT64 number = letters * 100000 + ReadDecimal(code, 3) + kTransponderCodeBase;
-return static_cast<DWORD>(number) & kTransponderMask;
-}
-QRV_CATCH("StringToTransponder()")
+        const UINT64 letters = static_cast<UINT64>(digits[0]) * 225 + static_cast<UINT64>(digits[1]) * 15 +
+                               static_cast<UINT64>(digits[2]);
+        const UINT64 number = letters * 100000 + ReadDecimal(code, 3) + kTransponderCodeBase;
+        return static_cast<DWORD>(number) & kTransponderMask;
+    }
+    QRV_CATCH("StringToTransponder()")
 }
 
-std::string TransponderToString(DWORD number){QRV_TRY{number &= kTransponderMask;
-if (number < kTransponderCodeBase)
-    return fmt::format("{}", number);
-const DWORD value = number - kTransponderCodeBase;
-const DWORD code = value / 100000;
-// Three base-15 digits; a code of 3375 or more loses its highest part.
-const char letters[3] = {
-    kTransponderLetters[(code / 225) % kTransponderLetterCount],
-    kTransponderLetters[(code / 15) % kTransponderLetterCount],
-    kTransponderLetters[code % kTransponderLetterCount],
-};
-std::string text = letters[0] == 'C' ? std::string(letters + 1, 2) : std::string(letters, 3);
-fmt::format_to(std::back_inserter(text), "-{:05}", value % 100000);
-return text;
-}
-QRV_CATCH("TransponderToString()")
+std::string TransponderToString(DWORD number) {
+    QRV_TRY {
+        number &= kTransponderMask;
+        if (number < kTransponderCodeBase)
+            return fmt::format("{}", number);
+        const DWORD value = number - kTransponderCodeBase;
+        const DWORD code = value / 100000;
+        // Three base-15 digits; a code of 3375 or more loses its highest part.
+        const char letters[3] = {
+            kTransponderLetters[(code / 225) % kTransponderLetterCount],
+            kTransponderLetters[(code / 15) % kTransponderLetterCount],
+            kTransponderLetters[code % kTransponderLetterCount],
+        };
+        std::string text = letters[0] == 'C' ? std::string(letters + 1, 2) : std::string(letters, 3);
+        fmt::format_to(std::back_inserter(text), "-{:05}", value % 100000);
+        return text;
+    }
+    QRV_CATCH("TransponderToString()")
 }
 
 // ---- Texts --------------------------------------------------------------------------------------

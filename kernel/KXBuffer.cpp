@@ -39,7 +39,9 @@ CKXBuffer::CKXBuffer(DWORD size) : m_capacity(size), m_growthStep(size) {
         throw std::bad_alloc();
 }
 
-CKXBuffer::~CKXBuffer() { std::free(m_data); }
+CKXBuffer::~CKXBuffer() {
+    std::free(m_data);
+}
 
 void CKXBuffer::Reallocate(DWORD capacity, DWORD keep) {
     BYTE* block = static_cast<BYTE*>(std::calloc(capacity == 0 ? 1 : capacity, 1));
@@ -65,12 +67,16 @@ void CKXBuffer::AssignBody(const BYTE* bytes, DWORD length) {
 }
 
 BYTE* CKXBuffer::GetData() {
-    QRV_TRY { return m_data; }
+    QRV_TRY {
+        return m_data;
+    }
     QRV_CATCH("CKXBuffer::GetData()")
 }
 
 void CKXBuffer::Reset() {
-    QRV_TRY { m_offset = 0; }
+    QRV_TRY {
+        m_offset = 0;
+    }
     QRV_CATCH("CKXBuffer::Reset()")
 }
 
@@ -122,7 +128,9 @@ void CKXBuffer::SetSize(DWORD n) {
     QRV_CATCH("CKXBuffer::SetSize()")
 }
 
-DWORD CKXBuffer::GetBytesLeft() const { return m_offset < m_dataLength ? m_dataLength - m_offset : 0; }
+DWORD CKXBuffer::GetBytesLeft() const {
+    return m_offset < m_dataLength ? m_dataLength - m_offset : 0;
+}
 
 BYTE* CKXBuffer::Room(DWORD length) {
     if (m_autoGrow) {
@@ -143,21 +151,21 @@ const BYTE* CKXBuffer::Take(DWORD length) {
     return at;
 }
 
-#define QRV_BUFFER_WRITE(type, text)                                     \
-    CKXBuffer& CKXBuffer::operator<<(type value) {                       \
-        QRV_TRY {                                                        \
-            StoreLittleEndian(Room(sizeof(type)), value);                \
-            return *this;                                                \
-        }                                                                \
-        QRV_CATCH(text)                                                  \
+#define QRV_BUFFER_WRITE(type, text)                      \
+    CKXBuffer& CKXBuffer::operator<<(type value) {        \
+        QRV_TRY {                                         \
+            StoreLittleEndian(Room(sizeof(type)), value); \
+            return *this;                                 \
+        }                                                 \
+        QRV_CATCH(text)                                   \
     }
-#define QRV_BUFFER_READ(type, text)                                      \
-    CKXBuffer& CKXBuffer::operator>>(type& value) {                      \
-        QRV_TRY {                                                        \
-            value = LoadLittleEndian<type>(Take(sizeof(type)));          \
-            return *this;                                                \
-        }                                                                \
-        QRV_CATCH(text)                                                  \
+#define QRV_BUFFER_READ(type, text)                             \
+    CKXBuffer& CKXBuffer::operator>>(type& value) {             \
+        QRV_TRY {                                               \
+            value = LoadLittleEndian<type>(Take(sizeof(type))); \
+            return *this;                                       \
+        }                                                       \
+        QRV_CATCH(text)                                         \
     }
 
 QRV_BUFFER_WRITE(BYTE, "CKXBuffer::operator<<(BYTE)")
@@ -253,6 +261,8 @@ void CKXBuffer::ReadBytes(void* bytes, DWORD length) {
     QRV_CATCH("CKXBuffer::ReadBytes()")
 }
 
-CKXGrowBuffer::CKXGrowBuffer(DWORD growthStep) : CKXBuffer(1024) { SetGrowthStep(growthStep); }
+CKXGrowBuffer::CKXGrowBuffer(DWORD growthStep) : CKXBuffer(1024) {
+    SetGrowthStep(growthStep);
+}
 
 CKXGrowBuffer::~CKXGrowBuffer() = default;

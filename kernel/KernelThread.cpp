@@ -951,7 +951,7 @@ bool CKernelThread::FileExists(const std::string& path) {
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
-        struct stat info{};
+        struct stat info {};
         bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         ::close(fd);
         return regular;
@@ -999,7 +999,7 @@ std::string CKernelThread::GetHostInformation(int withConnectionLine) {
         if (withConnectionLine)
             line(fmt::sprintf("Connected        : %s", IsConnected() ? "Yes" : "No"));
         line(dashes);
-        struct utsname system{};
+        struct utsname system {};
         if (::uname(&system) == 0)
             line(fmt::sprintf("OS version       : %s %s %s", system.sysname, system.release, system.machine));
         line(dashes);

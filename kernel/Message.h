@@ -27,8 +27,8 @@ public:
     ~CMessage() override;
 
     // Sets the three source fields, the two flags and the reserved byte.
-    void SetSpecial(WORD sourceType, DWORD sourceProcess, DWORD sourceComputer, DWORD synchronous, DWORD emptyReply,
-                    BYTE reserved);
+    void SetSpecial(WORD sourceType, DWORD sourceProcess, DWORD sourceComputer, DWORD synchronous,
+                    DWORD emptyReply, BYTE reserved);
 
     // Copies the body only: the block becomes exactly the other's data, the position goes to
     // the start; code, addresses, flags, growth step and auto-grow stay.

@@ -41,15 +41,15 @@ using CQRVExceptionPtr = std::unique_ptr<CQRVException>;
 
 #define QRV_TRY try
 
-#define QRV_CATCH(text)                          \
-    catch (CQRVException * qrvException__) {     \
-        qrvException__->AddTrace(text);          \
-        throw;                                   \
-    }                                            \
-    catch (...) {                                \
+#define QRV_CATCH(text)                           \
+    catch (CQRVException * qrvException__) {      \
+        qrvException__->AddTrace(text);           \
+        throw;                                    \
+    }                                             \
+    catch (...) {                                 \
         auto* qrvException__ = new CQRVException; \
-        qrvException__->AddTrace(text);          \
-        throw qrvException__;                    \
+        qrvException__->AddTrace(text);           \
+        throw qrvException__;                     \
     }
 
 // The top of a worker thread or of an event loop: runs `body`; a CQRVException* (or any other

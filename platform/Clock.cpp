@@ -12,7 +12,7 @@ std::int64_t GetUtcMicroseconds() {
 
 int GetLocalOffsetSeconds() {
     time_t now = ::time(nullptr);
-    struct tm local{};
+    struct tm local {};
     if (::localtime_r(&now, &local) == nullptr)
         return 0;
     return static_cast<int>(local.tm_gmtoff);

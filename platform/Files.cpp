@@ -121,7 +121,7 @@ bool WalkLevel(const std::filesystem::path& folder, const std::string& relative,
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
     for (const auto& entry : entries) {
-        struct stat info{};
+        struct stat info {};
         if (::lstat(entry.path().c_str(), &info) != 0)
             continue;
         FolderEntry item;

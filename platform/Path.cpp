@@ -33,7 +33,8 @@ std::string ToSlashes(std::string_view path) {
     return result;
 }
 
-std::optional<std::filesystem::path> ResolveBelow(const std::filesystem::path& base, std::string_view relative) {
+std::optional<std::filesystem::path> ResolveBelow(const std::filesystem::path& base,
+                                                  std::string_view relative) {
     std::string text = ToSlashes(relative);
     if (!text.empty() && text.front() == '/')
         return std::nullopt;

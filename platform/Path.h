@@ -14,7 +14,8 @@ namespace platform {
 // Resolves `relative` below `base`. Backslashes and slashes both separate parts; empty and "."
 // parts are skipped. Refused (std::nullopt): absolute paths, drive names ("C:"), ".." parts, and
 // paths whose existing part leads outside `base` through a symbolic link.
-std::optional<std::filesystem::path> ResolveBelow(const std::filesystem::path& base, std::string_view relative);
+std::optional<std::filesystem::path> ResolveBelow(const std::filesystem::path& base,
+                                                  std::string_view relative);
 
 // Turns a system path into the '/'-separated form without checking where it leads. For display
 // and for names that are compared, not opened.

@@ -107,7 +107,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225}, {"lgButton_", 329}, {"lgHeader_", 329 + 4},     {"lgMenu_", 313},
+        {"lgLabel_", 1225}, {"lgButton_", 329}, {"lgHeader_", 329 + 4}, {"lgMenu_", 313},
         {"lgTitle_", 259},  {"lgCombo_", 175},  {"lgMsgGeneral_", 154}, {"lgHint_", 57},
         {"lgTooltip_", 39}, {"lgView_", 26},    {"lgMsgError_", 25},    {"lgMsgWarning_", 20},
         {"lglabel_", 4},    {"lgMessage_", 4},  {"lgMsgGenaral_", 4},   {"lgText_", 3},

@@ -28,8 +28,8 @@ std::vector<std::string> TraceOf(const std::function<void()>& body) {
 
 TEST(KXBuffer, WritesEveryTypeLittleEndian) {
     CMessage m(1, 0, 0, 0);
-    m << BYTE{0xAB} << 'z' << WORD{0x1234} << DWORD{0x01020304} << int{-2} << QRVTIME{0x0000000100000002LL} << 1.0
-      << std::string("a\0b", 3) << std::string() << std::vector<BYTE>{7, 8};
+    m << BYTE{0xAB} << 'z' << WORD{0x1234} << DWORD{0x01020304} << int{-2} << QRVTIME{0x0000000100000002LL}
+      << 1.0 << std::string("a\0b", 3) << std::string() << std::vector<BYTE>{7, 8};
     const std::vector<BYTE> expected = {
         0xAB,                                            // BYTE
         'z',                                             // char
@@ -38,9 +38,9 @@ TEST(KXBuffer, WritesEveryTypeLittleEndian) {
         0xFE, 0xFF, 0xFF, 0xFF,                          // int -2
         0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // time: low 32 bits first
         0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0, 0x3F,  // double 1.0
-        0x03, 0x00, 0x00, 0x00, 'a', 0x00, 'b',          // string with a zero byte inside
+        0x03, 0x00, 0x00, 0x00, 'a',  0x00, 'b',         // string with a zero byte inside
         0x00, 0x00, 0x00, 0x00,                          // empty string
-        0x02, 0x00, 0x00, 0x00, 7, 8,                    // vector of BYTE
+        0x02, 0x00, 0x00, 0x00, 7,    8,                 // vector of BYTE
     };
     EXPECT_EQ(Bytes(m), expected);
 
@@ -132,7 +132,8 @@ TEST(KXBuffer, SetSizeFixesLengthAndStopsGrowth) {
     empty << DWORD{1};
     EXPECT_EQ(empty.GetDataLength(), 0u);
     EXPECT_EQ(TraceOf([&] { empty << BYTE{1}; }), (std::vector<std::string>{"CKXBuffer::operator<<(BYTE)"}));
-    EXPECT_EQ(TraceOf([&] { empty.SetPosition(1025); }), (std::vector<std::string>{"CKXBuffer::SetPosition()"}));
+    EXPECT_EQ(TraceOf([&] { empty.SetPosition(1025); }),
+              (std::vector<std::string>{"CKXBuffer::SetPosition()"}));
 }
 
 TEST(KXBuffer, ShortOrHostileBodiesThrowWithoutAllocating) {
@@ -142,18 +143,55 @@ TEST(KXBuffer, ShortOrHostileBodiesThrowWithoutAllocating) {
         std::function<void(CKXBuffer&)> read;
         const char* trace;
     } rows[] = {
-        {"DWORD from three bytes", {1, 2, 3}, [](CKXBuffer& b) { DWORD d; b >> d; }, "CKXBuffer::operator>>(DWORD)"},
-        {"time from seven bytes", {1, 2, 3, 4, 5, 6, 7}, [](CKXBuffer& b) { QRVTIME t; b >> t; },
+        {"DWORD from three bytes",
+         {1, 2, 3},
+         [](CKXBuffer& b) {
+             DWORD d;
+             b >> d;
+         },
+         "CKXBuffer::operator>>(DWORD)"},
+        {"time from seven bytes",
+         {1, 2, 3, 4, 5, 6, 7},
+         [](CKXBuffer& b) {
+             QRVTIME t;
+             b >> t;
+         },
          "CKXBuffer::operator>>(QRVTIME)"},
-        {"string count past the data", {5, 0, 0, 0, 'a', 'b'}, [](CKXBuffer& b) { std::string s; b >> s; },
+        {"string count past the data",
+         {5, 0, 0, 0, 'a', 'b'},
+         [](CKXBuffer& b) {
+             std::string s;
+             b >> s;
+         },
          "CKXBuffer::operator>>(string)"},
-        {"string count of 4 GB", {0xFF, 0xFF, 0xFF, 0xFF}, [](CKXBuffer& b) { std::string s; b >> s; },
+        {"string count of 4 GB",
+         {0xFF, 0xFF, 0xFF, 0xFF},
+         [](CKXBuffer& b) {
+             std::string s;
+             b >> s;
+         },
          "CKXBuffer::operator>>(string)"},
-        {"vector count past the data", {0, 0, 0, 0x40}, [](CKXBuffer& b) { std::vector<BYTE> v; b >> v; },
+        {"vector count past the data",
+         {0, 0, 0, 0x40},
+         [](CKXBuffer& b) {
+             std::vector<BYTE> v;
+             b >> v;
+         },
          "CKXBuffer::operator>>(vector<BYTE>)"},
-        {"string count cut short", {1, 0}, [](CKXBuffer& b) { std::string s; b >> s; },
+        {"string count cut short",
+         {1, 0},
+         [](CKXBuffer& b) {
+             std::string s;
+             b >> s;
+         },
          "CKXBuffer::operator>>(string)"},
-        {"empty body", {}, [](CKXBuffer& b) { BYTE x; b >> x; }, "CKXBuffer::operator>>(BYTE)"},
+        {"empty body",
+         {},
+         [](CKXBuffer& b) {
+             BYTE x;
+             b >> x;
+         },
+         "CKXBuffer::operator>>(BYTE)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

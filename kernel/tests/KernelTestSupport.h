@@ -154,8 +154,9 @@ public:
         });
     }
     void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override {
-        m_probe->Update(
-            [&](Probe& p) { p.modified.push_back({moduleType, processId, computerAddress, running}); });
+        m_probe->Update([&](Probe& p) {
+            p.modified.push_back({moduleType, processId, computerAddress, running});
+        });
     }
 
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {

@@ -8,19 +8,27 @@ namespace {
 
 // Five nested frames; the innermost raises a foreign exception.
 void Level5() {
-    QRV_TRY { throw std::runtime_error("lost on the way"); }
+    QRV_TRY {
+        throw std::runtime_error("lost on the way");
+    }
     QRV_CATCH("CTest::Level5()")
 }
 void Level4() {
-    QRV_TRY { Level5(); }
+    QRV_TRY {
+        Level5();
+    }
     QRV_CATCH("CTest::Level4()")
 }
 void Level3() {
-    QRV_TRY { Level4(); }
+    QRV_TRY {
+        Level4();
+    }
     QRV_CATCH("CTest::Level3()")
 }
 void Level2() {
-    QRV_TRY { Level3(); }
+    QRV_TRY {
+        Level3();
+    }
     QRV_CATCH("CTest::Level2()")
 }
 int Level1() {
@@ -48,8 +56,9 @@ TEST(QRVException, ForeignExceptionBecomesTraceInnermostFirst) {
         FAIL() << "no exception";
     } catch (CQRVException* raw) {
         CQRVExceptionPtr e(raw);
-        EXPECT_EQ(e->GetTrace(), (std::vector<std::string>{"CTest::Level5()", "CTest::Level4()", "CTest::Level3()",
-                                                           "CTest::Level2()", "CTest::Level1()"}));
+        EXPECT_EQ(e->GetTrace(),
+                  (std::vector<std::string>{"CTest::Level5()", "CTest::Level4()", "CTest::Level3()",
+                                            "CTest::Level2()", "CTest::Level1()"}));
         EXPECT_EQ(e->TraceText().substr(0, 17), "CTest::Level5()\r\n");
     }
 }
@@ -70,8 +79,10 @@ TEST(QRVException, RecursionAddsOneEntryPerFrame) {
 TEST(QRVException, OutermostHandlerReportsAndKeepsGoing) {
     std::vector<std::string> reported;
     auto report = [&](CQRVExceptionPtr e) { reported = e->GetTrace(); };
-    EXPECT_FALSE(QRVRunOutermost("CConsoleApp::Run()", [] { Level2(); }, report));
+    EXPECT_FALSE(QRVRunOutermost(
+        "CConsoleApp::Run()", [] { Level2(); }, report));
     EXPECT_EQ(reported.back(), "CConsoleApp::Run()");
     EXPECT_EQ(reported.size(), 5u);
-    EXPECT_TRUE(QRVRunOutermost("CConsoleApp::Run()", [] {}, report));
+    EXPECT_TRUE(QRVRunOutermost(
+        "CConsoleApp::Run()", [] {}, report));
 }

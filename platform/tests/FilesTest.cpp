@@ -53,6 +53,8 @@ TEST(WalkFolder, VisitsDepthFirstInNameOrderWithoutFollowingLinks) {
                        std::to_string(e.size));
         return true;
     }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"0:a.txt:5", "0:b/:0", "1:b/c/:0", "2:b/c/d.txt:1", "0:loop:0"}));
-    EXPECT_FALSE(platform::WalkFolder(temp.Path() / "missing", [](const platform::FolderEntry&) { return true; }));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"0:a.txt:5", "0:b/:0", "1:b/c/:0", "2:b/c/d.txt:1", "0:loop:0"}));
+    EXPECT_FALSE(
+        platform::WalkFolder(temp.Path() / "missing", [](const platform::FolderEntry&) { return true; }));
 }
