@@ -1,0 +1,72 @@
+// CDMPassingStore: the message side of the passing store around the passing file (CDMPassingList):
+// new passings (113), modified passings (114), a decoder's last stored passing number (116) and
+// the store's session key (117), with the file "PassingIDs.data" that keeps both.
+//
+// Durability: a message of new passings is written as one batch that is durable (synced) before
+// it is broadcast, and "PassingIDs.data" is replaced atomically after every stored batch, so an
+// acknowledged passing survives a crash and the last-passing answers never run ahead of the
+// file. Passings that cannot be stored (store closed, write failed) leave a log line and are not
+// broadcast.
+//
+// "PassingIDs.data": version (0x03010233), session key, entry count, entries (decoder id, last
+// decoder passing number) in ascending decoder id. One written by a newer version is left alone:
+// the store then keeps its answers in memory only.
+//
+// Ownership: owned by the data manager; borrows the passing file and the services, which outlive
+// it. Threads: the data manager's module thread only.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "kernel/Message.h"
+#include "platform/Types.h"
+
+class CDMPassing;
+class CDMPassingList;
+class CDMServices;
+class CKXBuffer;
+
+class CDMPassingStore {
+public:
+    enum : WORD { kAddPassings = 113, kModifyPassings = 114, kLastPassingID = 116, kSessionKey = 117 };
+    static constexpr DWORD kCurrentRun = 0xFFFFFFFF;
+    static constexpr DWORD kIdFileVersion = 0x03010233;
+    static constexpr const char* kIdFileName = "PassingIDs.data";
+
+    CDMPassingStore(CDMServices& services, CDMPassingList& passings, const std::filesystem::path& dataFolder,
+                    const std::filesystem::path& backupFolder);
+    // Writes "PassingIDs.data" a last time.
+    ~CDMPassingStore();
+
+    CDMPassingStore(const CDMPassingStore&) = delete;
+    CDMPassingStore& operator=(const CDMPassingStore&) = delete;
+
+    // 113 and 114 are stored and broadcast (no reply); 116 and 117 are answered; others ignored.
+    std::unique_ptr<CMessage> ProcessMessage(CMessage& message);
+
+    // Reads "PassingIDs.data" into the map and the session key (missing or unreadable: as they
+    // were).
+    void ReadPassingIDMap();
+    // Replaces "PassingIDs.data" atomically; when the data folder refuses, the backup folder.
+    void WritePassingIDMap();
+
+    DWORD GetSessionKey() const { return m_sessionKey; }
+
+private:
+    void OnAddPassing(CMessage& message);
+    void OnModifyPassings(CMessage& message);
+    std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
+    std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);
+    void AddPassingIDToMap(const CDMPassing& passing);
+
+    CDMServices& m_services;
+    CDMPassingList& m_passings;
+    std::filesystem::path m_dataFolder;
+    std::filesystem::path m_backupFolder;
+    std::map<DWORD, DWORD> m_decoderMap;
+    DWORD m_sessionKey;
+    // A newer program's "PassingIDs.data" is never written over.
+    bool m_idFileRefused = false;
+};

@@ -1,0 +1,116 @@
+// TarvexServer [--home DIR] [--port N] [--lock-folder DIR] [--loopback]
+//
+// The timing server. Runs until SIGTERM or SIGINT, which stop it in order. Exit status: 0 after an
+// orderly stop or when there is no usable network interface, 1 when the kernel cannot be made or
+// an error ended it, 2 for a bad command line, 3 when another server already runs.
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "common/TarvexPackage.h"
+#include "kernel/QRVException.h"
+#include "platform/InstanceLock.h"
+#include "platform/Path.h"
+#include "platform/Socket.h"
+#include "server/shell/TarvexServer.h"
+
+namespace {
+
+// The product package with the kernel port the command line chose.
+class CServerPackage : public CTarvexPackage {
+public:
+    void SetPort(DWORD port) { m_port = port; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Blocked here, before any thread exists, so that every thread inherits the mask and only the
+    // signal thread below takes SIGTERM and SIGINT.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A shell starts background programs with SIGINT ignored, and an ignored signal never reaches
+    // sigwait; blocked as they are, the default actions never run.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    platform::IgnoreSigPipe();
+
+    int status = 0;
+    try {
+        platform::ProgramFolder::Initialise(argc, argv);
+        CServerOptions options;
+        std::string error;
+        if (!CServerOptions::Parse(argc, argv, options, error)) {
+            std::fprintf(stderr,
+                         "TarvexServer: %s\nusage: TarvexServer [--home DIR] [--port N] [--lock-folder DIR] "
+                         "[--loopback]\n",
+                         error.c_str());
+            return 2;
+        }
+        if (!options.lockFolder.empty())
+            platform::InstanceLock::SetFolder(options.lockFolder);
+
+        auto package = std::make_unique<CServerPackage>();
+        if (options.kernelPort != 0)
+            package->SetPort(options.kernelPort);
+        CPackage::SetProgramPackage(package.get());
+        package->Initialize();
+        // A computer without a network still serves the consoles of its own.
+        package->SetLoopbackAllowed(true);
+        if (!options.loopbackOnly && !package->FindLocalInterface()) {
+            CPackage::SetProgramPackage(nullptr);
+            return 0;
+        }
+
+        std::string lockError;
+        std::unique_ptr<platform::InstanceLock> lock =
+            platform::InstanceLock::TryAcquire(package->GetProgramSemaphoreName(), &lockError);
+        if (!lock) {
+            std::fprintf(stderr, "TarvexServer: There's already a server running. (%s)\n", lockError.c_str());
+            CPackage::SetProgramPackage(nullptr);
+            return 3;
+        }
+
+        std::printf("TarvexServer: process %lu, kernel port %lu, program folder %s\n",
+                    static_cast<unsigned long>(package->GetProcessId()),
+                    static_cast<unsigned long>(package->GetPort()), package->GetProgramFolder().c_str());
+        std::fflush(stdout);
+        auto server = std::make_unique<CTarvexServer>();
+        std::atomic<bool> ending{false};
+        std::thread signalThread([&] {
+            for (;;) {
+                int signal = 0;
+                if (sigwait(&stopSignals, &signal) != 0 || ending.load())
+                    return;
+                server->RequestStop();
+            }
+        });
+        try {
+            if (!server->Run())
+                status = 1;
+        } catch (CQRVException* e) {
+            server->ShowError(*e);
+            delete e;
+            status = 1;
+        }
+        ending.store(true);
+        pthread_kill(signalThread.native_handle(), SIGTERM);
+        signalThread.join();
+        server.reset();
+        lock.reset();
+        CPackage::SetProgramPackage(nullptr);
+        std::printf("TarvexServer: stopped\n");
+    } catch (CQRVException* e) {
+        std::fprintf(stderr, "TarvexServer: error\n%s\n", e->TraceText().c_str());
+        delete e;
+        status = 1;
+    }
+    return status;
+}

@@ -1,0 +1,396 @@
+// The timing server as a real process: one instance per lock folder, the orderly stop on SIGTERM
+// with the data manager's final save, and a console kernel in this process that subscribes to the
+// server's data manager over the kernel port.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "kernel/tests/ServiceModuleSupport.h"
+#include "kernel/tests/TestHostProcess.h"
+#include "platform/tests/TempFolder.h"
+#include "server/datamanager/DataManager.h"
+
+namespace {
+
+using namespace servicetest;
+
+constexpr WORD kClient = 0x30;
+
+// A port that nothing listens on at the moment.
+DWORD FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    DWORD port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every log file of the data manager, one after another.
+std::string DataManagerLog(const std::filesystem::path& home) {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "Log"))
+        if (entry.path().filename().string().rfind("DataManager", 0) == 0)
+            text += ReadText(entry.path());
+    return text;
+}
+
+// A program folder whose settings keep every listening port off the fixed numbers.
+class ServerHome {
+public:
+    explicit ServerHome(bool acceptRemote) {
+        std::filesystem::create_directories(Home() / "Config");
+        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
+        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n";
+        if (acceptRemote)
+            ini << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
+    }
+    std::filesystem::path Home() const { return m_folder.Path() / "home"; }
+    std::filesystem::path Locks() const { return m_folder.Path(); }
+
+    // Starts a server on `port`; true once it runs (its data manager has started).
+    bool Start(TestHostProcess& process, DWORD port) const {
+        return process.Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
+                                             "--lock-folder", Locks().string(), "--loopback"}) &&
+               process.WaitForLine("TarvexServer: running").has_value();
+    }
+
+private:
+    TempFolder m_folder;
+};
+
+TEST(TarvexServerProcessTest, RunsOnceAndStopsInOrderOnSigterm) {
+    ServerHome home(false);
+    TestHostProcess first;
+    ASSERT_TRUE(home.Start(first, FreePort()));
+
+    TestHostProcess second;
+    ASSERT_TRUE(
+        second.Start(TARVEX_SERVER, {"--home", home.Home().string(), "--port", std::to_string(FreePort()),
+                                     "--lock-folder", home.Locks().string()}));
+    EXPECT_EQ(second.Stop(std::chrono::seconds(20)), 3);
+
+    ASSERT_EQ(::kill(first.GetPid(), SIGTERM), 0);
+    EXPECT_TRUE(first.WaitForLine("TarvexServer: stopped").has_value());
+    EXPECT_EQ(first.Stop(std::chrono::seconds(20)), 0);
+
+    std::string log = DataManagerLog(home.Home());
+    EXPECT_NE(log.find("Data saved."), std::string::npos) << log;
+    EXPECT_NE(log.find("DataManager stopped."), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(home.Home() / "Data" / "Passings.data"));
+    EXPECT_TRUE(std::filesystem::is_directory(home.Home() / "Data" / "Backup"));
+
+    // The lock went with the process: the next server starts.
+    TestHostProcess third;
+    ASSERT_TRUE(home.Start(third, FreePort()));
+    ASSERT_EQ(::kill(third.GetPid(), SIGINT), 0);
+    EXPECT_EQ(third.Stop(std::chrono::seconds(20)), 0);
+}
+
+class ConsolePackage : public kerneltest::TestPackage {
+public:
+    void SetPort(DWORD port) { m_port = port; }
+};
+
+// This process is a console with one module; the server runs beside it.
+class DataManagerSubscriptionTest : public ::testing::Test {
+protected:
+    // Starts a server (on the same program folder when there was one before) and a console
+    // connected to it.
+    void Connect(bool acceptRemote) {
+        if (!m_home)
+            m_home = std::make_unique<ServerHome>(acceptRemote);
+        m_callback = std::make_unique<kerneltest::TestCallback>();
+        DWORD port = FreePort();
+        m_server = std::make_unique<TestHostProcess>();
+        ASSERT_TRUE(m_home->Start(*m_server, port));
+        ServiceRegistry::Get().Reset();
+        platform::ProgramFolder::Set(m_folder.Path());
+        m_package.SetPort(port);
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_kernel = std::make_unique<CKernelThread>(m_callback.get(), kProgramTypeConsole, 0,
+                                                   [](CKernelThread&, DWORD) { return CKernelServices{}; });
+        m_kernel->RegisterModule(ServiceInformation<kClient>());
+        m_kernel->StartAllModules();
+        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeModuleInitialized));
+        m_kernel->OpenConnection(kerneltest::kLocalAddress);
+        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeServerConfiguration));
+        for (const auto& post : m_callback->Posts())
+            if (post.code == CKernelCallback::kWindowCodeServerConfiguration)
+                m_serverComputer = post.value;
+    }
+    // Stops the console kernel.
+    void Disconnect() {
+        if (m_kernel) {
+            m_kernel->RequestShutdown();
+            EXPECT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeAllModulesStopped, 1, true));
+            m_kernel.reset();
+        }
+        CPackage::SetProgramPackage(nullptr);
+    }
+    void TearDown() override {
+        Disconnect();
+        if (m_server && m_server->GetPid() > 0) {
+            ::kill(m_server->GetPid(), SIGTERM);
+            EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+        }
+        CPackage::SetProgramPackage(nullptr);
+        ServiceRegistry::Get().Reset();
+    }
+    // Sends data messages with these codes and bodies from the console's module to the data
+    // manager.
+    void SendToDataManager(std::vector<WORD> codes, std::vector<std::vector<BYTE>> bodies = {}) {
+        DWORD serverProcess = static_cast<DWORD>(m_server->GetPid());
+        int slot = ServiceRegistry::Get().AddAction([&](ServiceModule& module) {
+            for (size_t i = 0; i < codes.size(); ++i) {
+                auto message = std::make_unique<CMessage>(codes[i], kDataManagerModuleType, serverProcess,
+                                                          m_serverComputer);
+                if (i < bodies.size() && !bodies[i].empty())
+                    message->WriteBytes(bodies[i].data(), static_cast<DWORD>(bodies[i].size()));
+                module.Send(std::move(message));
+            }
+        });
+        auto message = std::make_unique<CMessage>(kRun, kClient, 0, 0);
+        message->SetSpecial(kTestSource, m_package.GetProcessId(), kerneltest::kLocalAddress, 0, 0, 0);
+        *message << slot;
+        m_kernel->PushMessage(std::move(message));
+        std::optional<std::string> error = ServiceRegistry::Get().WaitForAction(slot);
+        ASSERT_TRUE(error.has_value());
+        ASSERT_EQ(*error, "");
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<ServerHome> m_home;
+    std::unique_ptr<TestHostProcess> m_server;
+    ConsolePackage m_package;
+    std::unique_ptr<kerneltest::TestCallback> m_callback;
+    std::unique_ptr<CKernelThread> m_kernel;
+    DWORD m_serverComputer = 0;
+};
+
+TEST_F(DataManagerSubscriptionTest, AConnectIsAnsweredOncePerSubscription) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    auto record = ServiceRegistry::Get().Record(kClient);
+    // Connect, connect again (no answer), leave, connect: two answers, in order.
+    SendToDataManager(
+        {CDataManager::kConnect, CDataManager::kConnect, CDataManager::kDisconnect, CDataManager::kConnect});
+    ASSERT_TRUE(record->WaitForCount(2));
+    auto incoming = record->Incomings();
+    ASSERT_EQ(incoming.size(), 2u);
+    for (const Incoming& in : incoming) {
+        EXPECT_EQ(in.code, CDataManager::kConnect);
+        EXPECT_EQ(in.sourceType, kDataManagerModuleType);
+        EXPECT_EQ(in.sourceProcess, static_cast<DWORD>(m_server->GetPid()));
+        EXPECT_TRUE(in.body.empty());
+    }
+}
+
+TEST_F(DataManagerSubscriptionTest, ModulesOfOtherProcessesAreNotAdmittedByDefault) {
+    ASSERT_NO_FATAL_FAILURE(Connect(false));
+    auto record = ServiceRegistry::Get().Record(kClient);
+    SendToDataManager({CDataManager::kConnect});
+    // The connect travels before the console's connection closes; the server sees the close
+    // after it queued the connect for its data manager, which works off its queue before it stops.
+    m_kernel->RequestShutdown();
+    ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeAllModulesStopped, 1, true));
+    m_kernel.reset();
+    ASSERT_TRUE(m_server->WaitForLine("TarvexServer: no console of this computer is connected").has_value());
+    ::kill(m_server->GetPid(), SIGTERM);
+    EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+    EXPECT_TRUE(record->Incomings().empty());
+    EXPECT_NE(
+        DataManagerLog(m_home->Home()).find("Data message 0 of module type 48 of another process dropped."),
+        std::string::npos);
+}
+
+// ---- Passings ------------------------------------------------------------------------------------
+
+// Little-endian bytes, written by hand from the message and file layouts.
+class Bytes {
+public:
+    Bytes& Byte(BYTE v) {
+        m_bytes.push_back(v);
+        return *this;
+    }
+    Bytes& Word(WORD v) { return Byte(v & 0xFF).Byte(v >> 8); }
+    Bytes& Dword(DWORD v) { return Word(v & 0xFFFF).Word(v >> 16); }
+    Bytes& Qword(UINT64 v) { return Dword(static_cast<DWORD>(v)).Dword(static_cast<DWORD>(v >> 32)); }
+    const std::vector<BYTE>& Get() const { return m_bytes; }
+
+private:
+    std::vector<BYTE> m_bytes;
+};
+
+DWORD DwordAt(const std::vector<BYTE>& bytes, size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<DWORD>(bytes[at + 3]) << 24;
+}
+
+// Data message 113 for the current run: `count` transponder passings of decoder `decoder`, with
+// decoder passing numbers from `firstNumber` on and transponder = number + 1000.
+std::vector<BYTE> NewPassings(DWORD count, DWORD decoder, DWORD firstNumber) {
+    Bytes body;
+    body.Dword(0xFFFFFFFF).Dword(count);
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD number = firstNumber + i;
+        body.Dword(0x7777)               // id, replaced by the store
+            .Byte(0)                     // kind byte: transponder passing
+            .Dword(number + 1000)        // transponder
+            .Qword(0)                    // time of day
+            .Word(30)                    // hits
+            .Word(120)                   // strength
+            .Byte(7)                     // noise
+            .Byte(1)                     // status
+            .Byte(0xFF)                  // timeline
+            .Dword(0xFFFFFFFF)           // competitor
+            .Byte(0)                     // calculated bits
+            .Dword(number)               // decoder passing number
+            .Dword(decoder)              // decoder id
+            .Qword(1000000ull * number)  // decoder clock time
+            .Qword(0)                    // UTC time
+            .Qword(0);                   // timebase offset
+    }
+    return body.Get();
+}
+
+// The passing ids of a 113 or 112 body (run id, count, 61-byte passings).
+std::vector<DWORD> PassingIds(const std::vector<BYTE>& body) {
+    std::vector<DWORD> ids;
+    for (size_t at = 8; at + 61 <= body.size(); at += 61)
+        ids.push_back(DwordAt(body, at));
+    return ids;
+}
+
+std::vector<DWORD> Range(DWORD first, DWORD last) {
+    std::vector<DWORD> ids;
+    for (DWORD id = first; id <= last; ++id)
+        ids.push_back(id);
+    return ids;
+}
+
+// "Passings.data" read by its layout: version 3.0.2, then 47-byte records whose first DWORD is
+// the id, the decoder passing number at 5, the decoder id at 9 and the transponder at 13.
+void ExpectStoredPassings(const std::filesystem::path& file, DWORD count, DWORD decoder) {
+    std::string text = ReadText(file);
+    std::vector<BYTE> bytes(text.begin(), text.end());
+    ASSERT_EQ(bytes.size(), 4 + 47u * count);
+    EXPECT_EQ(DwordAt(bytes, 0), 0x03000002u);
+    for (DWORD id = 0; id < count; ++id) {
+        SCOPED_TRACE(id);
+        size_t at = 4 + 47u * id;
+        EXPECT_EQ(DwordAt(bytes, at), id);
+        EXPECT_EQ(DwordAt(bytes, at + 5), id);
+        EXPECT_EQ(DwordAt(bytes, at + 9), decoder);
+        EXPECT_EQ(DwordAt(bytes, at + 13), id + 1000);
+    }
+}
+
+TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
+    constexpr DWORD kDecoder = 0x0A0B0C;
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    auto record = ServiceRegistry::Get().Record(kClient);
+    SendToDataManager({CDataManager::kConnect, CDataManager::kNewPassings, CDataManager::kNewPassings,
+                       CDataManager::kNewPassings},
+                      {{},
+                       NewPassings(100, kDecoder, 0),
+                       NewPassings(100, kDecoder, 100),
+                       NewPassings(100, kDecoder, 200)});
+    ASSERT_TRUE(record->WaitForCount(4));
+    std::vector<DWORD> broadcastIds;
+    for (const Incoming& in : record->Incomings())
+        if (in.code == CDataManager::kNewPassings) {
+            EXPECT_EQ(DwordAt(in.body, 0), 0xFFFFFFFFu);
+            EXPECT_EQ(DwordAt(in.body, 4), 100u);
+            for (DWORD id : PassingIds(in.body))
+                broadcastIds.push_back(id);
+        }
+    EXPECT_EQ(broadcastIds, Range(0, 299));
+
+    // Ranges are clamped to the stored passings; 116 and 117 answer from the decoder map.
+    const struct {
+        DWORD first, last;
+        std::vector<DWORD> ids;
+    } ranges[] = {
+        {10, 5, {5}},
+        {290, 0xFFFFFFFF, Range(290, 299)},
+        {298, 1000, {298, 299}},
+        {500, 1000, {299}},
+    };
+    std::vector<WORD> codes;
+    std::vector<std::vector<BYTE>> bodies;
+    for (const auto& range : ranges) {
+        codes.push_back(CDataManager::kAllPassings);
+        bodies.push_back(Bytes().Dword(0xFFFFFFFF).Dword(range.first).Dword(range.last).Get());
+    }
+    codes.push_back(CDataManager::kLastPassingID);
+    bodies.push_back(Bytes().Dword(kDecoder).Dword(0).Get());
+    codes.push_back(CDataManager::kPassingSessionKey);
+    bodies.push_back({});
+    SendToDataManager(codes, bodies);
+    ASSERT_TRUE(record->WaitForCount(4 + std::size(ranges) + 2));
+    auto incoming = record->Incomings();
+    for (size_t i = 0; i < std::size(ranges); ++i) {
+        SCOPED_TRACE(i);
+        const Incoming& answer = incoming[4 + i];
+        EXPECT_EQ(answer.code, CDataManager::kAllPassings);
+        EXPECT_EQ(DwordAt(answer.body, 0), 0xFFFFFFFFu);
+        EXPECT_EQ(DwordAt(answer.body, 4), ranges[i].ids.size());
+        EXPECT_EQ(PassingIds(answer.body), ranges[i].ids);
+    }
+    const Incoming& last = incoming[4 + std::size(ranges)];
+    EXPECT_EQ(last.code, CDataManager::kLastPassingID);
+    EXPECT_EQ(last.body, Bytes().Dword(kDecoder).Dword(299).Get());
+    const Incoming& key = incoming[5 + std::size(ranges)];
+    EXPECT_EQ(key.code, CDataManager::kPassingSessionKey);
+    ASSERT_EQ(key.body.size(), 4u);
+
+    // Killed without a chance to save: every acknowledged passing is in the file, and the
+    // passing-id file holds the session key and the last number.
+    ::kill(m_server->GetPid(), SIGKILL);
+    m_server->Stop(std::chrono::seconds(20));
+    ExpectStoredPassings(m_home->Home() / "Data" / "Passings.data", 300, kDecoder);
+    std::string ids = ReadText(m_home->Home() / "Data" / "PassingIDs.data");
+    std::vector<BYTE> idBytes(ids.begin(), ids.end());
+    EXPECT_EQ(
+        idBytes,
+        Bytes().Dword(0x03010233).Dword(DwordAt(key.body, 0)).Dword(1).Dword(kDecoder).Dword(299).Get());
+}
+
+TEST_F(DataManagerSubscriptionTest, ARestartedServerGoesOnWithTheNextPassingId) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    auto record = ServiceRegistry::Get().Record(kClient);
+    SendToDataManager({CDataManager::kConnect, CDataManager::kNewPassings}, {{}, NewPassings(5, 3, 0)});
+    ASSERT_TRUE(record->WaitForCount(2));
+    ::kill(m_server->GetPid(), SIGKILL);
+    m_server->Stop(std::chrono::seconds(20));
+    Disconnect();
+
+    // The same program folder, a new server and a new console.
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    record = ServiceRegistry::Get().Record(kClient);
+    SendToDataManager({CDataManager::kConnect, CDataManager::kNewPassings}, {{}, NewPassings(2, 3, 5)});
+    ASSERT_TRUE(record->WaitForCount(2));
+    EXPECT_EQ(PassingIds(record->Incomings()[1].body), Range(5, 6));
+    ::kill(m_server->GetPid(), SIGTERM);
+    EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+    ExpectStoredPassings(m_home->Home() / "Data" / "Passings.data", 7, 3);
+}
+
+}  // namespace
