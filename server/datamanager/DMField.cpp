@@ -1,8 +1,11 @@
 #include "server/datamanager/DMField.h"
 
+#include "datamodel/Data.h"
 #include "datamodel/RecordIO.h"
 #include "kernel/KXBuffer.h"
+#include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "server/datamanager/DMServices.h"
 
 namespace {
 
@@ -97,4 +100,65 @@ void CDMFieldList::CheckFields(std::vector<std::string>& values) const {
         values.resize(m_fields.size());
     }
     QRV_CATCH("CDMFieldList::CheckFields()")
+}
+
+void CDMFieldList::FieldsToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        message << static_cast<int>(m_fields.size());
+        for (const auto& field : m_fields)
+            field->FieldsToMessage(message);
+    }
+    QRV_CATCH("CDMFieldList::FieldsToMessage()")
+}
+
+void CDMFieldList::MessageToAddField(CKXBuffer& message) {
+    QRV_TRY {
+        auto field = std::make_unique<CDMField>(DMFieldDescription{});
+        field->MessageToField(message);
+        const CDMField& stored = *AddFieldToVector(std::move(field));
+        if (m_owner != nullptr) {
+            CMessage broadcast(DataMessage::kFieldAdd, 0, 0, 0);
+            broadcast << static_cast<int>(m_kind);
+            stored.FieldsToMessage(broadcast);
+            m_owner->BroadcastMessage(broadcast);
+        }
+    }
+    QRV_CATCH("CDMFieldList::MessageToAddField()")
+}
+
+int CDMFieldList::MessageToRemoveField(CKXBuffer& message) {
+    QRV_TRY {
+        DWORD index = 0;
+        message >> index;
+        if (index >= m_fields.size())
+            return -1;
+        m_fields.erase(m_fields.begin() + index);
+        if (m_owner != nullptr) {
+            CMessage broadcast(DataMessage::kFieldRemove, 0, 0, 0);
+            broadcast << static_cast<int>(m_kind) << static_cast<int>(index);
+            m_owner->BroadcastMessage(broadcast);
+        }
+        return static_cast<int>(index);
+    }
+    QRV_CATCH("CDMFieldList::MessageToRemoveField()")
+}
+
+void CDMFieldList::MessageToModifyField(CKXBuffer& message) {
+    QRV_TRY {
+        DWORD index = 0;
+        message >> index;
+        if (index >= m_fields.size())
+            return;
+        // Read into a copy so that a damaged message leaves the stored field as it was.
+        CDMField changed(*m_fields[index]);
+        changed.MessageToField(message);
+        *m_fields[index] = changed;
+        if (m_owner != nullptr) {
+            CMessage broadcast(DataMessage::kFieldModify, 0, 0, 0);
+            broadcast << static_cast<int>(m_kind) << static_cast<int>(index);
+            m_fields[index]->FieldsToMessage(broadcast);
+            m_owner->BroadcastMessage(broadcast);
+        }
+    }
+    QRV_CATCH("CDMFieldList::MessageToModifyField()")
 }

@@ -82,6 +82,19 @@ public:
     // the field count are dropped.
     void CheckFields(std::vector<std::string>& values) const;
 
+    // The field messages (the body positioned after the kind). Each change goes to every
+    // subscriber: 16 (kind, field), 17 (kind, index), 18 (kind, index, field). A damaged message
+    // throws and changes nothing.
+    // The int32 count and every field's message form.
+    void FieldsToMessage(CKXBuffer& message) const;
+    // Appends a field read from the message.
+    void MessageToAddField(CKXBuffer& message);
+    // Removes the field at the index read from the message and returns the index; -1, with
+    // nothing sent, when there is no such field.
+    int MessageToRemoveField(CKXBuffer& message);
+    // Replaces the field at the index read from the message; an index past the end changes nothing.
+    void MessageToModifyField(CKXBuffer& message);
+
 private:
     DWORD m_kind;
     CDMServices* m_owner;

@@ -145,6 +145,9 @@ public:
     // before the separation is corrected.
     void CheckPhotocellSettings();
 
+    // The creation time (local seconds since 1970), set by the track list for a track it makes.
+    void SetTimeStamp(DWORD time) { m_timeStamp = time; }
+
     // Applies a data message whose body is positioned after the track id; codes outside 35 to
     // 43 are ignored.
     void ProcessMessage(CMessage& message);

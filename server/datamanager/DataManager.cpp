@@ -12,9 +12,13 @@
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
 #include "server/clientlist/ClientList.h"
+#include "server/datamanager/DMChampionshipList.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMPassingList.h"
 #include "server/datamanager/DMPassingStore.h"
+#include "server/datamanager/DMTrack.h"
+#include "server/datamanager/DMTrackList.h"
+#include "server/datamanager/DMTxTranslationList.h"
 
 namespace {
 
@@ -42,13 +46,16 @@ CBaseModule* CDataManager::Create() {
 CDataManager::CDataManager() {
     QRV_TRY {
         m_clients = std::make_unique<CClientList>(this);
+        m_trackList = std::make_unique<CDMTrackList>(*this);
+        m_txTranslationList = std::make_unique<CDMTxTranslationList>(*this);
+        m_championshipList = std::make_unique<CDMChampionshipList>(*this);
     }
     QRV_CATCH("CDataManager::CDataManager()")
 }
 
 CDataManager::~CDataManager() {
     try {
-        SaveData();
+        SaveLists(0);
         m_passingStore.reset();
         m_passings.reset();
         if (m_logOpen)
@@ -85,6 +92,13 @@ void CDataManager::OnInitialize() {
 
 void CDataManager::LoadData() {
     QRV_TRY {
+        m_trackList->RemoveAllTracks();
+        m_txTranslationList->RemoveAllTxTranslations();
+        m_championshipList->RemoveAllChampionships();
+        m_trackList->Load();
+        m_txTranslationList->Load();
+        m_championshipList->Load();
+        m_loaded = true;
         m_passingStore.reset();
         m_passings = std::make_unique<CDMPassingList>(*this, m_dataFolder);
         CheckFilePermissions(m_dataFolder / "Passings.dat");
@@ -100,9 +114,27 @@ void CDataManager::LoadData() {
 
 void CDataManager::SaveData() {
     QRV_TRY {
-        // Passings are durable as they are stored; the record lists save here when they changed.
+        SaveLists(1);
     }
     QRV_CATCH("CDataManager::SaveData()")
+}
+
+void CDataManager::SaveLists(int changedOnly) {
+    QRV_TRY {
+        // Passings are durable as they are stored; the record lists save here.
+        if (!m_loaded)
+            return;
+        m_trackList->SaveTracks(changedOnly);
+        m_txTranslationList->Save(changedOnly);
+        m_championshipList->Save(changedOnly);
+    }
+    QRV_CATCH("CDataManager::SaveLists()")
+}
+
+void CDataManager::DeleteEvents(DWORD) {
+    QRV_TRY {
+    }
+    QRV_CATCH("CDataManager::DeleteEvents()")
 }
 
 void CDataManager::OnTimer() {
@@ -158,6 +190,31 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case kLastPassingID:
             case kPassingSessionKey:
                 return m_passingStore->ProcessMessage(message);
+            case DataMessage::kTrackAdd:
+            case DataMessage::kTrackModify:
+            case kMsgAddTimeline:
+            case kMsgModifyTimeline:
+            case kMsgRemoveTimeline:
+            case kMsgAddSection:
+            case kMsgModifySection:
+            case kMsgRemoveSection:
+            case kMsgAddTrackRecord:
+            case kMsgModifyTrackRecord:
+            case kMsgRemoveTrackRecord:
+                return m_trackList->ProcessMessage(message);
+            case DataMessage::kFieldAdd:
+            case DataMessage::kFieldRemove:
+            case DataMessage::kFieldModify:
+                ProcessFieldMessage(message);
+                return nullptr;
+            case DataMessage::kTxTranslationAdd:
+            case DataMessage::kTxTranslationModify:
+            case DataMessage::kTxTranslationRemove:
+                return m_txTranslationList->ProcessMessage(message);
+            case DataMessage::kChampionshipAdd:
+            case DataMessage::kChampionshipModify:
+            case DataMessage::kChampionshipRemove:
+                return m_championshipList->ProcessMessage(message);
             default:
                 return nullptr;
         }
@@ -295,4 +352,18 @@ void CDataManager::CheckFilePermissions(const std::filesystem::path& path) {
         WriteLog("Read-only attribute on [ " + path.string() + " ] removed.");
     }
     QRV_CATCH("CDataManager::CheckFilePermissions()")
+}
+
+void CDataManager::ProcessFieldMessage(CMessage& message) {
+    QRV_TRY {
+        DWORD kind = 0;
+        message >> kind;
+        // Only the track fields are kept here so far; the other kinds are ignored.
+        if (kind != 0 || m_trackList->ProcessFieldMessage(message) != 1)
+            return;
+        CMessage all(DataMessage::kTracksAll, 0, 0, 0);
+        m_trackList->TracksToMessage(all);
+        BroadcastMessage(all);
+    }
+    QRV_CATCH("CDataManager::ProcessFieldMessage()")
 }

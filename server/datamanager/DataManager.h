@@ -23,17 +23,21 @@
 
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
+#include "server/datamanager/DMRecordList.h"
 #include "server/datamanager/DMServices.h"
 
 class CClientList;
 class CDMPassingList;
 class CDMPassingStore;
+class CDMTrackList;
+class CDMChampionshipList;
+class CDMTxTranslationList;
 class CKXBuffer;
 
 inline constexpr WORD kDataManagerModuleType = 4;
 inline constexpr WORD kDecoderManagerModuleType = 3;
 
-class CDataManager : public CBaseModule, public CDMServices {
+class CDataManager : public CBaseModule, public CDMListServices {
 public:
     // Data message codes the module itself handles.
     enum : WORD {
@@ -67,12 +71,12 @@ public:
     // CDMServices: a copy to every subscriber; the caller keeps `message`.
     void BroadcastMessage(const CMessage& message) override;
     // The same, skipping the sender of `request`.
-    void BroadcastMessageExcept(const CMessage& message, const CMessage& request);
+    void BroadcastMessageExcept(const CMessage& message, const CMessage& request) override;
     // One line with the time of day in the module's log.
     void WriteLog(const std::string& text) override;
 
-    std::filesystem::path GetDataFolder() const { return m_dataFolder; }
-    std::filesystem::path GetBackupFolder() const { return m_backupFolder; }
+    std::filesystem::path GetDataFolder() const override { return m_dataFolder; }
+    std::filesystem::path GetBackupFolder() const override { return m_backupFolder; }
     // The number of stored passings.
     DWORD GetPassingCount() const;
     // Appends the stored records from `first` to `last` to `block`; returns their number.
@@ -81,13 +85,18 @@ public:
     // A data file could not be written (`write` 1: its data went to the backup folder) or opened
     // (`write` 0). Never blocks the module's thread: a log line, and a line on the server's error
     // output for whoever watches it.
-    void ShowWarning(const std::filesystem::path& path, const std::string& kind, int write);
+    void ShowWarning(const std::filesystem::path& path, const std::string& kind, int write) override;
     // A data file that its owner may not write gets the owner's write bit back (nothing else
     // changes), with a log line.
-    void CheckFilePermissions(const std::filesystem::path& path);
+    void CheckFilePermissions(const std::filesystem::path& path) override;
+    // Deletes the events that use a deleted track. The events are not kept here yet, so there is
+    // nothing to delete.
+    void DeleteEvents(DWORD trackId) override;
 
     // Saves the lists that changed since their last save.
     void SaveData();
+
+    CDMTrackList& GetTrackList() const { return *m_trackList; }
 
 private:
     // True when the sender is a module of this process (or remote modules are accepted).
@@ -96,7 +105,12 @@ private:
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
     void LoadData();
+    // Saves every list; with `changedOnly` only those that changed.
+    void SaveLists(int changedOnly);
     std::unique_ptr<CMessage> OnAllPassingsMessage(CMessage& message);
+    // Field messages 16, 17, 18: the kind first; a change that realigned the records' values is
+    // followed by the whole list of that kind.
+    void ProcessFieldMessage(CMessage& message);
 
     std::filesystem::path m_dataFolder;
     std::filesystem::path m_backupFolder;
@@ -104,6 +118,11 @@ private:
     std::unique_ptr<CClientList> m_clients;
     std::unique_ptr<CDMPassingList> m_passings;
     std::unique_ptr<CDMPassingStore> m_passingStore;
+    std::unique_ptr<CDMTrackList> m_trackList;
+    std::unique_ptr<CDMTxTranslationList> m_txTranslationList;
+    std::unique_ptr<CDMChampionshipList> m_championshipList;
+    // Set once the lists were loaded: before that there is nothing of theirs to save.
+    bool m_loaded = false;
     bool m_logOpen = false;
 };
 

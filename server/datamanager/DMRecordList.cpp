@@ -1,0 +1,156 @@
+#include "server/datamanager/DMRecordList.h"
+
+#include <system_error>
+
+#include "kernel/Format.h"
+#include "kernel/KXBuffer.h"
+#include "kernel/QRVException.h"
+#include "platform/Files.h"
+#include "server/datamanager/DMServices.h"
+#include "server/datamanager/DataFile.h"
+#include "server/datamanager/Datablock.h"
+
+namespace {
+
+// Enough free names for every refusal an operator would let pile up; past that the newest copy is
+// not made and the log says so.
+constexpr int kMaxSetAsideNames = 1000;
+
+}  // namespace
+
+std::filesystem::path DMSetAsideRefusedFile(const std::filesystem::path& path, CDMServices& services) {
+    QRV_TRY {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec || size == 0)
+            return {};
+        std::optional<std::string> bytes = platform::ReadWholeFile(path);
+        for (int n = 0; n < kMaxSetAsideNames; ++n) {
+            std::filesystem::path copy = path;
+            copy += ".refused" + (n == 0 ? std::string() : std::to_string(n));
+            if (std::filesystem::exists(copy, ec) || ec) {
+                // The same file refused at an earlier start is kept once only.
+                if (bytes && platform::ReadWholeFile(copy) == bytes) {
+                    services.WriteLog("WARNING: " + path.filename().string() +
+                                      " could not be read; it is kept as " + copy.filename().string() + ".");
+                    return copy;
+                }
+                continue;
+            }
+            std::string error;
+            if (!bytes || !platform::ReplaceFileAtomically(copy, *bytes, &error)) {
+                services.WriteLog("WARNING: " + path.filename().string() + " could not be kept as " +
+                                  copy.filename().string() + " (" + (bytes ? error : "cannot read it") +
+                                  ").");
+                return {};
+            }
+            services.WriteLog("WARNING: " + path.filename().string() + " could not be read and is kept as " +
+                              copy.filename().string() + ".");
+            return copy;
+        }
+        services.WriteLog("WARNING: " + path.filename().string() +
+                          " could not be read and no free name is left to keep it.");
+        return {};
+    }
+    QRV_CATCH("DMSetAsideRefusedFile()")
+}
+
+DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
+                                     const std::filesystem::path& backupFolder, const DMListFileNames& names,
+                                     DWORD minimumRecordSize, CDMServices& services,
+                                     const std::function<void(CDatablock& block, DWORD version)>& readRecord,
+                                     const std::function<void()>& removeAll) {
+    QRV_TRY {
+        struct Candidate {
+            DMListSource source;
+            std::filesystem::path path;
+        };
+        const Candidate candidates[] = {
+            {DMListSource::Setup,
+             names.setupFile.empty() ? std::filesystem::path() : dataFolder / names.setupFile},
+            {DMListSource::Current, dataFolder / names.currentFile},
+            {DMListSource::Old, backupFolder / names.oldFile},
+        };
+        DMListLoadOutcome outcome;
+        for (const Candidate& candidate : candidates) {
+            if (candidate.path.empty())
+                continue;
+            DWORD version = 0;
+            DMLoadResult result = DMLoadResult::Refused;
+            try {
+                result = DMReadListFile(candidate.path, kDataManagerVersion, minimumRecordSize, services,
+                                        [&](CDatablock& block, DWORD fileVersion) {
+                                            version = fileVersion;
+                                            readRecord(block, fileVersion);
+                                        });
+            } catch (CQRVException* exception) {
+                CQRVExceptionPtr owned(exception);
+                result = DMLoadResult::Refused;
+            }
+            if (result == DMLoadResult::Loaded) {
+                if (version == 0) {
+                    // No record told the version; read it from the file's first word.
+                    CDatablock block;
+                    std::string error;
+                    if (block.LoadFile(candidate.path, &error) && block.GetDataLength() >= 4)
+                        block >> version;
+                }
+                outcome.source = candidate.source;
+                outcome.version = version;
+                if (candidate.source == DMListSource::Setup) {
+                    std::error_code ec;
+                    std::filesystem::remove(candidate.path, ec);
+                    services.WriteLog(names.setupFile +
+                                      " file converted from version: " + VersionToString(version, true));
+                }
+                return outcome;
+            }
+            removeAll();
+            if (result == DMLoadResult::Refused && !DMSetAsideRefusedFile(candidate.path, services).empty())
+                ++outcome.setAside;
+        }
+        return outcome;
+    }
+    QRV_CATCH("DMLoadRotatingList()")
+}
+
+bool DMSaveRotatingList(const std::filesystem::path& dataFolder, const std::filesystem::path& backupFolder,
+                        const DMListFileNames& names, const CKXBuffer& data, CDMServices& services) {
+    QRV_TRY {
+        return DMSaveDataFile(dataFolder / names.currentFile, data, services, backupFolder / names.oldFile);
+    }
+    QRV_CATCH("DMSaveRotatingList()")
+}
+
+DMLoadResult DMLoadDirectList(const std::filesystem::path& path, DWORD minimumRecordSize,
+                              CDMListServices& services, const std::string& warningName,
+                              const std::function<void(CDatablock& block, DWORD version)>& readRecord) {
+    QRV_TRY {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec))
+            services.CheckFilePermissions(path);
+        DMLoadResult result =
+            DMReadListFile(path, kDataManagerVersion, minimumRecordSize, services, readRecord);
+        if (result == DMLoadResult::Refused) {
+            std::error_code sizeError;
+            if (std::filesystem::file_size(path, sizeError) > 0 && !sizeError &&
+                DMSetAsideRefusedFile(path, services).empty())
+                services.ShowWarning(path, warningName, 0);
+        }
+        return result;
+    }
+    QRV_CATCH("DMLoadDirectList()")
+}
+
+bool DMSaveDirectList(const std::string& fileName, const CKXBuffer& data, CDMListServices& services,
+                      const std::string& warningName) {
+    QRV_TRY {
+        if (DMSaveDataFile(services.GetDataFolder() / fileName, data, services))
+            return true;
+        if (!DMSaveDataFile(services.GetBackupFolder() / fileName, data, services))
+            return false;
+        services.ShowWarning(services.GetDataFolder() / fileName, warningName, 1);
+        return true;
+    }
+    QRV_CATCH("DMSaveDirectList()")
+}

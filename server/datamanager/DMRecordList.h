@@ -1,0 +1,102 @@
+// The file handling every stored list of the rotating kind shares: the load with its candidates and
+// the save that keeps the previous copy in the backup folder.
+//
+// Files of one list (tracks shown):
+//   "TrackSetup.dat"  data folder    file of the older program generation; read once, then deleted
+//   "Tracks.data"     data folder    the current file
+//   "TracksOld.data"  backup folder  the file as it was before the last save
+//
+// Load tries the older setup file, the current file and the old file, in that order, and keeps the
+// first one whose records all read; the records of a candidate that fails part way are discarded
+// through the list's own remove-all. A candidate that exists but is refused (damaged, cut short,
+// of a newer version) is first copied under a name of its own next to it ("Tracks.data.refused",
+// then ".refused1", ...) with a line in the log, so that no later save or rotation can destroy
+// what a repair could still recover. An empty file holds nothing to keep and is only skipped.
+//
+// Save writes the block atomically (temp file, fsync, rename) after the present current file was
+// copied, atomically too, to the old file in the backup folder. It returns false when anything
+// failed; the current file is then unchanged and the list keeps its changed marks so that the next
+// save tries again.
+//
+// Threads: the data manager's module thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/Types.h"
+#include "server/datamanager/DMServices.h"
+#include "server/datamanager/DataFile.h"
+
+class CDatablock;
+class CKXBuffer;
+class CMessage;
+
+// What a stored list needs of the data manager beyond broadcast and log: its folders, the reply
+// path that skips the sender, the warnings and the permission repair of its files, and the
+// deletion of the events of a deleted track.
+class CDMListServices : public CDMServices {
+public:
+    virtual std::filesystem::path GetDataFolder() const = 0;
+    virtual std::filesystem::path GetBackupFolder() const = 0;
+    // Sends a copy of `message` to every subscriber except the sender of `request`.
+    virtual void BroadcastMessageExcept(const CMessage& message, const CMessage& request) = 0;
+    // `write` 1: a file could not be written; 0: it could not be opened.
+    virtual void ShowWarning(const std::filesystem::path& path, const std::string& kind, int write) = 0;
+    virtual void CheckFilePermissions(const std::filesystem::path& path) = 0;
+    // Deletes the events that use the track.
+    virtual void DeleteEvents(DWORD trackId) = 0;
+
+protected:
+    ~CDMListServices() = default;
+};
+
+// The version the data manager writes into every data file: 3.1 build 563.
+inline constexpr DWORD kDataManagerVersion = 0x03010233;
+
+struct DMListFileNames {
+    std::string setupFile;    // in the data folder; empty when the kind has none
+    std::string currentFile;  // in the data folder
+    std::string oldFile;      // in the backup folder
+};
+
+enum class DMListSource { None, Setup, Current, Old };
+
+struct DMListLoadOutcome {
+    DMListSource source = DMListSource::None;  // None: every candidate failed, the list is empty
+    DWORD version = 0;                         // the version of the file that was loaded
+    int setAside = 0;                          // refused files copied under a name of their own
+};
+
+// Loads a list as told above. `readRecord` reads one record from the block at its position and
+// stores it in the list; `removeAll` empties the list after a candidate that failed. A setup file
+// that was read is deleted and the line "<setup file> file converted from version: <version>"
+// is logged.
+DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
+                                     const std::filesystem::path& backupFolder, const DMListFileNames& names,
+                                     DWORD minimumRecordSize, CDMServices& services,
+                                     const std::function<void(CDatablock& block, DWORD version)>& readRecord,
+                                     const std::function<void()>& removeAll);
+
+// Replaces the current file by `data` after keeping its present bytes as the old file.
+bool DMSaveRotatingList(const std::filesystem::path& dataFolder, const std::filesystem::path& backupFolder,
+                        const DMListFileNames& names, const CKXBuffer& data, CDMServices& services);
+
+// Copies a refused file to a free name "<file>.refused", "<file>.refused1", ... next to it and logs
+// the copy. Returns the copy's path, or an empty path when the file was empty or missing or no copy
+// could be made (also logged).
+std::filesystem::path DMSetAsideRefusedFile(const std::filesystem::path& path, CDMServices& services);
+
+// The load of a list of the direct-write kind: one file, no fallback. The records read before a
+// fault stay in the list (`readRecord` stores each one). A refused file is copied aside as above
+// before the next save writes over it. Returns the result and, through `version`, the file's version.
+DMLoadResult DMLoadDirectList(const std::filesystem::path& path, DWORD minimumRecordSize,
+                              CDMListServices& services, const std::string& warningName,
+                              const std::function<void(CDatablock& block, DWORD version)>& readRecord);
+
+// The save of a list of the direct-write kind: `data` replaces the file in the data folder
+// atomically; when that fails it goes to the file of the same name in the backup folder with the
+// write warning. False when neither could be written.
+bool DMSaveDirectList(const std::string& fileName, const CKXBuffer& data, CDMListServices& services,
+                      const std::string& warningName);
