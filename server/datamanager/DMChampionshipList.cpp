@@ -31,11 +31,7 @@ void CDMChampionshipList::Load() {
 
 void CDMChampionshipList::Save(int) {
     QRV_TRY {
-        CDatablock block(4096);
-        block << kDataManagerVersion << static_cast<DWORD>(m_championships.size());
-        for (const auto& [id, championship] : m_championships)
-            championship->Write(block);
-        DMSaveDirectList(kFileName, block, m_dataManager, kWarningName);
+        DMSaveDirectMap(kFileName, m_championships, m_dataManager, kWarningName);
     }
     QRV_CATCH("CDMChampionshipList::Save()")
 }

@@ -28,6 +28,7 @@
 #include "platform/Types.h"
 #include "server/datamanager/DMServices.h"
 #include "server/datamanager/DataFile.h"
+#include "server/datamanager/Datablock.h"
 
 class CDatablock;
 class CKXBuffer;
@@ -100,3 +101,15 @@ DMLoadResult DMLoadDirectList(const std::filesystem::path& path, DWORD minimumRe
 // write warning. False when neither could be written.
 bool DMSaveDirectList(const std::string& fileName, const CKXBuffer& data, CDMListServices& services,
                       const std::string& warningName);
+
+// The whole file of a direct-write list: the version, the count and every record of `records`
+// (a map from id to an owning pointer whose record has Write), saved with DMSaveDirectList.
+template <class RecordMap>
+bool DMSaveDirectMap(const std::string& fileName, const RecordMap& records, CDMListServices& services,
+                     const std::string& warningName) {
+    CDatablock block(4096);
+    block << kDataManagerVersion << static_cast<DWORD>(records.size());
+    for (const auto& [id, record] : records)
+        record->Write(block);
+    return DMSaveDirectList(fileName, block, services, warningName);
+}

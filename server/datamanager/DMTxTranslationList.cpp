@@ -43,11 +43,7 @@ void CDMTxTranslationList::Load() {
 
 void CDMTxTranslationList::Save(int) {
     QRV_TRY {
-        CDatablock block(4096);
-        block << kDataManagerVersion << static_cast<DWORD>(m_translations.size());
-        for (const auto& [id, translation] : m_translations)
-            translation->Write(block);
-        DMSaveDirectList(kFileName, block, m_dataManager, kWarningName);
+        DMSaveDirectMap(kFileName, m_translations, m_dataManager, kWarningName);
     }
     QRV_CATCH("CDMTxTranslationList::Save()")
 }
