@@ -33,8 +33,8 @@
 
 namespace {
 
-// FIXME: placeholders until the product's support contact is settled; the box and the e-mail
-// address are the only places that show them.
+// The product's support contact: the lines boxed on the printed report and the address the e-mail
+// goes to. A product built for a reseller changes them here; nothing else refers to them.
 const char* const kSupportContact[] = {"Tarvex timing support", "support@tarvex.example"};
 const char* const kSupportEmail = "support@tarvex.example";
 

@@ -67,14 +67,12 @@ TEST(SubjectsTest, SubjectDestroyedFirstTellsEachObserverOnceInOrder) {
     Watcher a("a", log), b("b", log), c("c", log);
     CEventsSubject other;
     a.Attach(&other);
-    CEventsSubject* gone = nullptr;
-    {
-        CEventsSubject subject;
-        gone = &subject;
-        a.Attach(&subject);
-        b.Attach(&subject);
-        c.Attach(&subject);
-    }
+    auto subject = std::make_unique<CEventsSubject>();
+    CEventsSubject* gone = subject.get();
+    a.Attach(gone);
+    b.Attach(gone);
+    c.Attach(gone);
+    subject.reset();
     EXPECT_EQ(log, (Log{"a:removed", "b:removed", "c:removed"}));
     EXPECT_EQ(a.removedFrom, (std::vector<CEventsSubject*>{gone}));
     EXPECT_FALSE(a.IsAttached(gone));
