@@ -377,6 +377,7 @@ void CDMCompetitorContainer::OnAddCompetitors(DWORD ownerId, CMessage& message) 
                     record->SetID(holder->GetID());
                     *holder = *record;
                     holder->SetPassingCount(passings);
+                    holder->CheckFields(m_fields);
                 }
                 modified.push_back(holder);
             } else if (CDMCompetitor* stored = AddCompetitorToMap(std::move(record))) {
@@ -413,6 +414,7 @@ int CDMCompetitorContainer::OnModifyCompetitors(DWORD ownerId, CMessage& message
             std::vector<DWORD> givenUp = NonZeroTransponders(*competitor);
             // Every field of the request; the passing count is the run's and stays.
             static_cast<CBaseCompetitor&>(*competitor) = static_cast<const CBaseCompetitor&>(*record);
+            competitor->CheckFields(m_fields);
             modified.push_back(competitor);
             if (!m_keepsTransponderMap)
                 continue;
@@ -563,6 +565,8 @@ CDMCompetitor* CDMCompetitorContainer::AddCompetitorToMap(std::unique_ptr<CDMCom
         if (m_keepsTransponderMap && competitor->GetTransponder(0) != 0 &&
             !CompetitorToTransponderMap(*competitor))
             return nullptr;
+        // One value per competitor field, whatever the record brought.
+        competitor->CheckFields(m_fields);
         const DWORD id = competitor->GetID();
         CDMCompetitor* stored = competitor.get();
         m_competitors[id] = std::move(competitor);

@@ -68,6 +68,14 @@ public:
     // int count and every competitor's message record.
     void CompetitorsToMessage(CKXBuffer& message) const;
 
+    // What the event list sets on the events it creates and deletes.
+    void SetCreationTime(DWORD time) { m_creationTime = time; }
+    void SetFlags(BYTE flags) { m_flags = flags; }
+    void SetTrackID(DWORD id) { m_trackId = id; }
+    void SetParentEventID(DWORD id) { m_parentEventId = id; }
+    // The start date the event XML reader takes from its document.
+    void SetStartDate(DWORD date) { m_startDate = date; }
+
     CDMCompetitorContainer& GetCompetitors() const { return *m_storedCompetitors; }
     CDMServices* GetOwner() const { return m_owner; }
     DWORD GetChanged() const { return m_changed; }

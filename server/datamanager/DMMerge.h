@@ -163,6 +163,13 @@ public:
     UINT64 GetNextRowID() const { return m_nextRowId; }
     DWORD GetChanged() const { return m_changed; }
     void SetChanged(DWORD changed) { m_changed = changed; }
+    // For the merges the server makes itself and for deleting the merges of a deleted event.
+    void SetFlags(BYTE flags) { m_flags = flags; }
+    void SetEventID(DWORD id) { m_eventId = id; }
+    void SetTimeStamp(DWORD timeStamp) { m_timeStamp = timeStamp; }
+    // The named parameters, for the merges the event-structure XML reader makes.
+    using CBaseMerge::GetSettings;
+    CParameters& GetSettings() { return m_settings; }
 
 private:
     // Rows are stored only through AddMergeRowToMap, so every one is a CDMMergeRow.

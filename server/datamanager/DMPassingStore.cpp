@@ -7,8 +7,10 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 #include "platform/Files.h"
+#include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMPassingList.h"
+#include "server/datamanager/DMRun.h"
 #include "server/datamanager/DMServices.h"
 
 namespace {
@@ -92,16 +94,24 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
                                 " passings not stored: the passing store is closed.");
             return;
         }
-        // No run list is kept yet, so no run takes the passings: they are stored as received.
+        CDMRun* run = nullptr;
+        if (m_runs != nullptr)
+            run = runId == kCurrentRun ? m_runs->GetCurrentRun() : m_runs->FindRun(runId);
         DWORD next = m_passings.GetNextPassingID();
         std::vector<const CDMPassing*> batch;
         batch.reserve(passings.size());
         for (CDMPassing& passing : passings) {
-            passing.SetPassingBits();
+            CheckPassing(passing, run);
             passing.SetPassingID(next++);
-            passing.SetCalculatedBits();
+            // The run places the passing; what it made of it is stored and broadcast.
+            if (run != nullptr)
+                run->OnAddPassing(passing);
+            else
+                passing.SetCalculatedBits();
             batch.push_back(&passing);
         }
+        if (run != nullptr)
+            runId = run->GetID();
         // Refused batches are logged by the passing file and never broadcast.
         if (!m_passings.WritePassings(batch))
             return;
@@ -133,18 +143,27 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
                                 " modified passings not stored: the passing store is closed.");
             return;
         }
+        CDMRun* run = nullptr;
+        if (m_runs != nullptr)
+            run = runId == kCurrentRun ? m_runs->GetCurrentRun() : m_runs->FindRun(runId);
         std::vector<CDMPassing> kept;
         for (DWORD i = 0; i < count; ++i) {
             DWORD id = 0;
             message >> id;
+            // The first run found serves the later passings of the message.
+            if (run == nullptr && m_runs != nullptr)
+                run = m_runs->FindRunWithPassing(id);
             CDMPassing passing(id);
             bool stored = m_passings.ReadPassing(id, passing);
             passing.SetPassingID(id);
             passing.MessageToPassing(message);
             passing.SetPassingID(id);
-            passing.SetPassingBits();
-            if (stored)
+            CheckPassing(passing, run);
+            if (stored) {
+                if (run != nullptr)
+                    run->OnModifyPassing(passing);
                 kept.push_back(passing);
+            }
         }
         std::vector<const CDMPassing*> batch;
         for (const CDMPassing& passing : kept)
@@ -154,10 +173,8 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
 
         CMessage broadcast(kModifyPassings, 0, 0, 0);
         broadcast << runId << static_cast<int>(kept.size());
-        for (CDMPassing& passing : kept) {
-            passing.SetCalculatedBits();
+        for (const CDMPassing& passing : kept)
             passing.PassingToMessage(broadcast);
-        }
         m_services.BroadcastMessage(broadcast);
     }
     QRV_CATCH("CDMPassingStore::OnModifyPassings()")
@@ -190,6 +207,20 @@ std::unique_ptr<CMessage> CDMPassingStore::OnGetSessionKey(CMessage& message) {
         return reply;
     }
     QRV_CATCH("CDMPassingStore::OnGetSessionKey()")
+}
+
+void CDMPassingStore::CheckPassing(CDMPassing& passing, CDMRun* run) {
+    QRV_TRY {
+        passing.SetPassingBits();
+        if (run == nullptr)
+            return;
+        const BYTE kind = passing.GetKind();
+        if (kind == kPassingKindTransponder || kind == kPassingKindFlag)
+            return;
+        const DWORD transponder = passing.GetTransponderNr();
+        passing.SetCompetitorID(transponder == kNone ? kNone : run->GetCompetitors().FindOnTx(transponder));
+    }
+    QRV_CATCH("CDMPassingStore::CheckPassing()")
 }
 
 void CDMPassingStore::AddPassingIDToMap(const CDMPassing& passing) {

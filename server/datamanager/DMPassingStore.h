@@ -12,8 +12,15 @@
 // decoder passing number) in ascending decoder id. One written by a newer version is left alone:
 // the store then keeps its answers in memory only.
 //
-// Ownership: owned by the data manager; borrows the passing file and the services, which outlive
-// it. Threads: the data manager's module thread only.
+// Runs: with the runs given (SetRuns), a message of new passings goes to the run it names (0xFFFFFFFF:
+// the current run); each passing is prepared for it (photocell and manual passings get the
+// competitor that holds their transponder), handed to the run before it is written, and the
+// broadcast names the run's own id. Modified passings go to the run named, or else to the first
+// run whose ranges hold one of them. Without runs, or when none is found, passings are stored as
+// received.
+//
+// Ownership: owned by the data manager; borrows the passing file, the services and the runs, which
+// outlive it. Threads: the data manager's module thread only.
 #pragma once
 
 #include <filesystem>
@@ -25,8 +32,22 @@
 
 class CDMPassing;
 class CDMPassingList;
+class CDMRun;
 class CDMServices;
 class CKXBuffer;
+
+// The runs as the passing store sees them; the data manager implements it.
+class CDMPassingRuns {
+public:
+    // The run being timed, or null.
+    virtual CDMRun* GetCurrentRun() = 0;
+    virtual CDMRun* FindRun(DWORD id) = 0;
+    // The first run, in ascending id order, whose ranges hold the passing, or null.
+    virtual CDMRun* FindRunWithPassing(DWORD passingId) = 0;
+
+protected:
+    ~CDMPassingRuns() = default;
+};
 
 class CDMPassingStore {
 public:
@@ -53,6 +74,11 @@ public:
     void WritePassingIDMap();
 
     DWORD GetSessionKey() const { return m_sessionKey; }
+    // The runs that take the passings; null: none (the default).
+    void SetRuns(CDMPassingRuns* runs) { m_runs = runs; }
+    // Prepares a passing for storage: its passing bits, and for a photocell or manual passing of a
+    // run the competitor that holds its transponder (0xFFFFFFFF: none).
+    static void CheckPassing(CDMPassing& passing, CDMRun* run);
 
 private:
     void OnAddPassing(CMessage& message);
@@ -69,4 +95,5 @@ private:
     DWORD m_sessionKey;
     // A newer program's "PassingIDs.data" is never written over.
     bool m_idFileRefused = false;
+    CDMPassingRuns* m_runs = nullptr;
 };

@@ -34,10 +34,11 @@ class CDatablock;
 class CKXBuffer;
 class CMessage;
 
-// What a stored list needs of the data manager beyond broadcast and log: its folders, the reply
-// path that skips the sender, the warnings and the permission repair of its files, and the
-// deletion of the events of a deleted track.
-class CDMListServices : public CDMServices {
+// What a stored list needs of the data manager beyond broadcast and log: what its runs need
+// (CDMRunServices), its folders, the reply path that skips the sender, the warnings and the
+// permission repair of its files, the passing count, and the deletions that follow a deletion
+// (events of a deleted track; runs and merges of a deleted event).
+class CDMListServices : public CDMRunServices {
 public:
     virtual std::filesystem::path GetDataFolder() const = 0;
     virtual std::filesystem::path GetBackupFolder() const = 0;
@@ -48,6 +49,12 @@ public:
     virtual void CheckFilePermissions(const std::filesystem::path& path) = 0;
     // Deletes the events that use the track.
     virtual void DeleteEvents(DWORD trackId) = 0;
+    // Marks every run of the event deleted and announces each one.
+    virtual void DeleteRuns(DWORD eventId) = 0;
+    // Marks every merge of the event deleted and announces each one.
+    virtual void DeleteMerges(DWORD eventId) = 0;
+    // The number of stored passings, which is also the id the next passing gets.
+    virtual DWORD GetPassingCount() const = 0;
 
 protected:
     ~CDMListServices() = default;

@@ -223,6 +223,17 @@ public:
     int GetSubscriberCount() const { return static_cast<int>(m_subscribers.size()); }
     DWORD GetChanged() const { return m_changed; }
     void SetChanged(DWORD changed) { m_changed = changed; }
+    // What the run list sets on its own: the creation time, the flags (active, timed, deleted),
+    // the event, the date and time after the name, and the upload time stamp.
+    void SetCreationTime(DWORD time) { m_creationTime = time; }
+    void SetFlags(WORD flags) { m_flags = flags; }
+    void SetEventID(DWORD id) { m_eventId = id; }
+    void SetDate(DWORD date) { m_date = date; }
+    void SetUploadTimestamp(DWORD time) { m_uploadTimestamp = time; }
+    // What the event-structure XML reader takes from its document.
+    void SetRaceLaps(WORD laps) { m_raceLaps = laps; }
+    void SetRaceTime(QRVTIME time) { m_raceTime = time; }
+    void SetRunType(BYTE type) { m_runType = type; }
 
 private:
     // Ranges are added only by the run's own operations, so every one is a CDMRange.

@@ -147,6 +147,11 @@ public:
 
     // The creation time (local seconds since 1970), set by the track list for a track it makes.
     void SetTimeStamp(DWORD time) { m_timeStamp = time; }
+    // What the track XML reader takes from its document; CheckPhotocellSettings keeps the
+    // photocell values in their limits afterwards.
+    void SetLength(double length) { m_length = length; }
+    void SetPhotocellTimeout(DWORD timeout) { m_photocellTimeout = timeout; }
+    void SetPhotocellSeparation(DWORD separation) { m_photocellSeparation = separation; }
 
     // Applies a data message whose body is positioned after the track id; codes outside 35 to
     // 43 are ignored.

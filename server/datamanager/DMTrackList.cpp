@@ -1,5 +1,6 @@
 #include "server/datamanager/DMTrackList.h"
 
+#include "common/Package.h"
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -288,4 +289,11 @@ void CDMTrackList::FieldsToMessage(CKXBuffer& message) const {
         m_fields->FieldsToMessage(message);
     }
     QRV_CATCH("CDMTrackList::FieldsToMessage()")
+}
+
+void CDMTrackList::SetDefaultFields() {
+    QRV_TRY {
+        DMSetDefaultTrackFields(*m_fields, CPackage::GetProgramPackage());
+    }
+    QRV_CATCH("CDMTrackList::SetDefaultFields()")
 }

@@ -69,6 +69,8 @@ public:
     int OnRemoveField(CMessage& message);
     void OnModifyField(CMessage& message);
     void FieldsToMessage(CKXBuffer& message) const;
+    // Replaces the track field definitions by the default "Units" field (see DMField.h).
+    void SetDefaultFields();
 
     CDMTrack* FindTrack(DWORD id) const;
     DWORD GetCount() const { return static_cast<DWORD>(m_tracks.size()); }

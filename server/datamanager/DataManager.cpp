@@ -3,27 +3,58 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "common/IniFile.h"
 #include "common/Package.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
 #include "server/clientlist/ClientList.h"
+#include "server/datamanager/DMBackup.h"
+#include "server/datamanager/DMChampionship.h"
 #include "server/datamanager/DMChampionshipList.h"
+#include "server/datamanager/DMEvent.h"
+#include "server/datamanager/DMEventList.h"
+#include "server/datamanager/DMField.h"
+#include "server/datamanager/DMMerge.h"
+#include "server/datamanager/DMMergeList.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMPassingList.h"
 #include "server/datamanager/DMPassingStore.h"
+#include "server/datamanager/DMRun.h"
+#include "server/datamanager/DMRunList.h"
 #include "server/datamanager/DMTrack.h"
 #include "server/datamanager/DMTrackList.h"
+#include "server/datamanager/DMTxTranslation.h"
 #include "server/datamanager/DMTxTranslationList.h"
+#include "server/datamanager/DataFile.h"
+#include "server/datamanager/Datablock.h"
+#include "server/datamanager/EventXMLParser.h"
+#include "server/datamanager/TrackXMLParser.h"
+#include "server/datamanager/XMLParser.h"
 
 namespace {
 
 constexpr DWORD kVersion = 0x03010233;  // 3.1 Build 563
 constexpr const char* kLogName = "DataManager";
+// Kind bits of record ids.
+constexpr DWORD kEventKindBit = 0x80000000;
+constexpr DWORD kRunKindBit = 0x40000000;
+constexpr DWORD kMergeKindBit = 0x20000000;
+constexpr DWORD kCompetitorFieldKind = 3;
+
+// The owner id that starts the body; the position is left where it was.
+DWORD PeekOwnerID(CMessage& message) {
+    const DWORD start = message.GetOffset();
+    DWORD id = 0;
+    message >> id;
+    message.SetPosition(start);
+    return id;
+}
 
 std::filesystem::path ProgramFolderPath() {
     CPackage* package = CPackage::GetProgramPackage();
@@ -45,28 +76,62 @@ CBaseModule* CDataManager::Create() {
 
 CDataManager::CDataManager() {
     QRV_TRY {
+        m_fieldFile = std::make_unique<CDMFieldFile>(*this);
+        m_competitorFields = std::make_unique<CDMFieldList>(kCompetitorFieldKind, this);
         m_clients = std::make_unique<CClientList>(this);
         m_trackList = std::make_unique<CDMTrackList>(*this);
+        m_eventList = std::make_unique<CDMEventList>(*this, *m_competitorFields);
+        m_runList = std::make_unique<CDMRunList>(*this, *m_competitorFields);
+        m_mergeList = std::make_unique<CDMMergeList>(*this, *m_competitorFields);
         m_txTranslationList = std::make_unique<CDMTxTranslationList>(*this);
         m_championshipList = std::make_unique<CDMChampionshipList>(*this);
+        m_xmlParser =
+            std::make_unique<CXMLParser>(this, m_eventList.get(), m_runList.get(), m_mergeList.get());
     }
     QRV_CATCH("CDataManager::CDataManager()")
 }
 
 CDataManager::~CDataManager() {
-    try {
-        SaveLists(0);
+    // Each step on its own: a list that fails to save must not cost the others theirs.
+    auto guarded = [](const auto& step) {
+        try {
+            step();
+        } catch (CQRVException* e) {
+            delete e;
+        } catch (...) {
+        }
+    };
+    guarded([&] { m_xmlParser.reset(); });
+    if (m_loaded) {
+        guarded([&] { SaveFields(0); });
+        guarded([&] { m_trackList->SaveTracks(0); });
+        guarded([&] { m_eventList->Save(0); });
+        guarded([&] { m_runList->Save(0); });
+        guarded([&] { m_mergeList->Save(0); });
+        guarded([&] { m_txTranslationList->Save(0); });
+        guarded([&] { m_championshipList->Save(0); });
+    }
+    guarded([&] {
+        // Runs and merges point at events and tracks, and every list at the competitor fields:
+        // they go in this order.
+        m_runList.reset();
+        m_mergeList.reset();
+        m_eventList.reset();
+        m_trackList.reset();
+        m_txTranslationList.reset();
+        m_championshipList.reset();
+    });
+    guarded([&] {
+        m_backups.reset();
         m_passingStore.reset();
         m_passings.reset();
         if (m_logOpen)
             CBaseModule::WriteLog("Data saved.", 1);
         m_clients.reset();
+        m_competitorFields.reset();
         if (m_logOpen)
             CloseLog(kLogName);
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    });
 }
 
 void CDataManager::OnInitialize() {
@@ -82,6 +147,17 @@ void CDataManager::OnInitialize() {
         DWORD acceptRemote = 0;
         settings.Read(kSettingsSection, kAcceptRemoteKey, acceptRemote, 0);
         m_acceptRemote = acceptRemote == 1;
+        std::string backupRoot;
+        settings.Read(kSettingsSection, CDMBackups::kBackupRootKey, backupRoot, "");
+
+        DMBackupHooks hooks;
+        hooks.saveData = [this] { SaveData(); };
+        hooks.closePassingStore = [this] { ClosePassingStore(); };
+        hooks.loadData = [this] { return LoadData(); };
+        hooks.disconnectAllClients = [this] { DisconnectAllClients(); };
+        hooks.checkFile = [this](const std::filesystem::path& path) { return CheckStagedFile(path); };
+        m_backups = std::make_unique<CDMBackups>(
+            *this, CDMBackups::GetBackupRoot(ProgramFolderPath(), backupRoot), std::move(hooks));
 
         LoadData();
         SetTimerInterval(kSaveIntervalMs);
@@ -90,15 +166,33 @@ void CDataManager::OnInitialize() {
     QRV_CATCH("CDataManager::OnInitialize()")
 }
 
-void CDataManager::LoadData() {
+bool CDataManager::LoadData() {
     QRV_TRY {
-        m_trackList->RemoveAllTracks();
-        m_txTranslationList->RemoveAllTxTranslations();
-        m_championshipList->RemoveAllChampionships();
-        m_trackList->Load();
-        m_txTranslationList->Load();
-        m_championshipList->Load();
-        m_loaded = true;
+        try {
+            // Runs and merges keep pointers to events and tracks: they go first.
+            m_runList->RemoveAllRuns();
+            m_mergeList->RemoveAllMerges();
+            m_eventList->RemoveAllEvents();
+            m_trackList->RemoveAllTracks();
+            m_txTranslationList->RemoveAllTxTranslations();
+            m_championshipList->RemoveAllChampionships();
+            // The fields first, so that every record read is fitted to complete field lists.
+            LoadFields();
+            m_trackList->Load();
+            m_eventList->Load();
+            m_runList->Load();
+            m_mergeList->Load();
+            m_txTranslationList->Load();
+            m_championshipList->Load();
+            m_loaded = true;
+        } catch (CQRVException* exception) {
+            CQRVExceptionPtr owned(exception);
+            std::string trace;
+            for (const std::string& line : owned->GetTrace())
+                trace += (trace.empty() ? "" : " <- ") + line;
+            WriteLog("Data could not be loaded: " + trace);
+            m_loaded = false;
+        }
         m_passingStore.reset();
         m_passings = std::make_unique<CDMPassingList>(*this, m_dataFolder);
         CheckFilePermissions(m_dataFolder / "Passings.dat");
@@ -107,9 +201,82 @@ void CDataManager::LoadData() {
         if (!m_passings->Open())
             ShowWarning(m_dataFolder / "Passings.data", "Passings", 0);
         m_passingStore = std::make_unique<CDMPassingStore>(*this, *m_passings, m_dataFolder, m_backupFolder);
+        m_passingStore->SetRuns(this);
         m_passingStore->ReadPassingIDMap();
+        return m_loaded;
     }
     QRV_CATCH("CDataManager::LoadData()")
+}
+
+void CDataManager::ClosePassingStore() {
+    QRV_TRY {
+        // The store writes "PassingIDs.data" as it goes; the file is closed with the list.
+        m_passingStore.reset();
+        if (m_passings)
+            m_passings->Close();
+    }
+    QRV_CATCH("CDataManager::ClosePassingStore()")
+}
+
+std::string CDataManager::CheckStagedFile(const std::filesystem::path& path) {
+    QRV_TRY {
+        const std::string name = path.filename().string();
+        using Reader = std::function<void(CDatablock&, DWORD)>;
+        auto check = [&](DWORD minimumSize, const Reader& read, const DMUnreadableVersion& unreadable = {}) {
+            const DMLoadResult result = DMReadListFile(path, kVersion, minimumSize, *this, read, unreadable);
+            return result == DMLoadResult::Refused ? name + " does not load (see the log)" : std::string();
+        };
+        if (name == CDMTrackList::kFileNames.currentFile)
+            return check(CDMTrack::kDiskMinimumSize, [&](CDatablock& block, DWORD version) {
+                CDMTrack(this).Read(block, version, m_trackList->GetFieldList().GetCount());
+            });
+        if (name == CDMEventList::kFileNames.currentFile)
+            return check(CDMEvent::kDiskMinimumSize, [&](CDatablock& block, DWORD version) {
+                CDMEvent(this, *m_competitorFields, true).Read(block, version, m_eventList->GetFieldList());
+            });
+        if (name == CDMRunList::kFileNames.currentFile)
+            return check(
+                CDMRun::kDiskMinimumSize,
+                [&](CDatablock& block, DWORD version) {
+                    CDMRun(*this, *m_competitorFields).Read(block, version, m_runList->GetFieldList());
+                },
+                &CDMRun::GetUnreadableReason);
+        if (name == CDMMergeList::kFileNames.currentFile)
+            return check(CDMMerge::kDiskMinimumSize,
+                         [&](CDatablock& block, DWORD version) { CDMMerge(this).Read(block, version); });
+        if (name == CDMTxTranslationList::kFileName)
+            return check(CDMTxTranslation::kDiskMinimumSize,
+                         [&](CDatablock& block, DWORD version) { CDMTxTranslation().Read(block, version); });
+        if (name == CDMChampionshipList::kFileName)
+            return check(CDMChampionship::kDiskMinimumSize,
+                         [&](CDatablock& block, DWORD version) { CDMChampionship().Read(block, version); });
+        if (name == CDMFieldFile::kFileName)
+            return check(CDMField::kDiskMinimumSize, [&](CDatablock& block, DWORD version) {
+                CDMField(DMFieldDescription{}).Read(block, version);
+            });
+        if (name == CDMEventList::kCompetitorsFile) {
+            // One event record without a count; older layouts are left to the list's own reader.
+            CDatablock block;
+            std::string error;
+            if (!block.LoadFile(path, &error))
+                return name + ": " + error;
+            if (block.GetDataLength() == 0)
+                return {};
+            DWORD version = 0;
+            try {
+                block >> version;
+                if (version >= MakeVersion(3, 0, 0))
+                    CDMEvent(this, *m_competitorFields, false)
+                        .Read(block, version, m_eventList->GetFieldList());
+            } catch (CQRVException* exception) {
+                CQRVExceptionPtr owned(exception);
+                return name + " does not load: damaged at byte " + std::to_string(block.GetOffset());
+            }
+            return {};
+        }
+        return {};
+    }
+    QRV_CATCH("CDataManager::CheckStagedFile()")
 }
 
 void CDataManager::SaveData() {
@@ -121,20 +288,104 @@ void CDataManager::SaveData() {
 
 void CDataManager::SaveLists(int changedOnly) {
     QRV_TRY {
-        // Passings are durable as they are stored; the record lists save here.
+        // Passings are durable as they are stored; the field file and the record lists save here.
+        // Before the first load there is nothing of theirs to save, and after a load that failed
+        // saving would write a partial state over the files.
         if (!m_loaded)
             return;
+        SaveFields(changedOnly);
         m_trackList->SaveTracks(changedOnly);
+        m_eventList->Save(changedOnly);
+        m_runList->Save(changedOnly);
+        m_mergeList->Save(changedOnly);
         m_txTranslationList->Save(changedOnly);
         m_championshipList->Save(changedOnly);
     }
     QRV_CATCH("CDataManager::SaveLists()")
 }
 
-void CDataManager::DeleteEvents(DWORD) {
+void CDataManager::LoadFields() {
     QRV_TRY {
+        m_fieldFile->Load(*m_competitorFields, [this] { SetDefaultFields(); });
+    }
+    QRV_CATCH("CDataManager::LoadFields()")
+}
+
+void CDataManager::SaveFields(int onlyIfChanged) {
+    QRV_TRY {
+        m_fieldFile->Save(*m_competitorFields, onlyIfChanged);
+    }
+    QRV_CATCH("CDataManager::SaveFields()")
+}
+
+void CDataManager::SetDefaultFields() {
+    QRV_TRY {
+        m_trackList->SetDefaultFields();
+        m_eventList->SetDefaultFields();
+        m_runList->SetDefaultFields();
+        DMSetDefaultCompetitorFields(*m_competitorFields, CPackage::GetProgramPackage());
+    }
+    QRV_CATCH("CDataManager::SetDefaultFields()")
+}
+
+bool CDataManager::GetFieldsChanged() const {
+    return m_fieldFile->IsChanged();
+}
+
+void CDataManager::DeleteEvents(DWORD trackId) {
+    QRV_TRY {
+        m_eventList->DeleteEvents(trackId);
     }
     QRV_CATCH("CDataManager::DeleteEvents()")
+}
+
+void CDataManager::DeleteRuns(DWORD eventId) {
+    QRV_TRY {
+        m_runList->DeleteRuns(eventId);
+    }
+    QRV_CATCH("CDataManager::DeleteRuns()")
+}
+
+void CDataManager::DeleteMerges(DWORD eventId) {
+    QRV_TRY {
+        m_mergeList->DeleteMerges(eventId);
+    }
+    QRV_CATCH("CDataManager::DeleteMerges()")
+}
+
+CDMEvent* CDataManager::FindEvent(DWORD id) {
+    QRV_TRY {
+        return m_eventList->FindEvent(id);
+    }
+    QRV_CATCH("CDataManager::FindEvent()")
+}
+
+CDMTrack* CDataManager::FindTrack(DWORD id) {
+    QRV_TRY {
+        return m_trackList->FindTrack(id);
+    }
+    QRV_CATCH("CDataManager::FindTrack()")
+}
+
+CDMRun* CDataManager::FindRun(DWORD id) {
+    QRV_TRY {
+        return m_runList->FindRun(id);
+    }
+    QRV_CATCH("CDataManager::FindRun()")
+}
+
+CDMRun* CDataManager::GetCurrentRun() {
+    QRV_TRY {
+        return m_runList->GetActiveRun();
+    }
+    QRV_CATCH("CDataManager::GetCurrentRun()")
+}
+
+CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
+    QRV_TRY {
+        return m_runList->FindRunWithPassing(passingId);
+    }
+    QRV_CATCH("CDataManager::FindRunWithPassing()")
 }
 
 void CDataManager::OnTimer() {
@@ -183,13 +434,18 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case kDisconnect:
                 DisconnectFromDataManager(message);
                 return nullptr;
-            case kAllPassings:
-                return OnAllPassingsMessage(message);
-            case kNewPassings:
-            case kModifiedPassings:
-            case kLastPassingID:
-            case kPassingSessionKey:
-                return m_passingStore->ProcessMessage(message);
+            case kGetAllData:
+                return GetAllData(message);
+            case DataMessage::kBackup:
+                return CreateBackup(message);
+            case DataMessage::kRestore:
+                RestoreBackup(message);
+                return nullptr;
+            case DataMessage::kFieldAdd:
+            case DataMessage::kFieldRemove:
+            case DataMessage::kFieldModify:
+                ProcessFieldMessage(message);
+                return nullptr;
             case DataMessage::kTrackAdd:
             case DataMessage::kTrackModify:
             case kMsgAddTimeline:
@@ -202,11 +458,38 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case kMsgModifyTrackRecord:
             case kMsgRemoveTrackRecord:
                 return m_trackList->ProcessMessage(message);
-            case DataMessage::kFieldAdd:
-            case DataMessage::kFieldRemove:
-            case DataMessage::kFieldModify:
-                ProcessFieldMessage(message);
-                return nullptr;
+            case DataMessage::kEventAdd:
+            case DataMessage::kEventModify:
+                return m_eventList->ProcessMessage(message);
+            case DataMessage::kRunAdd:
+            case DataMessage::kRunModify:
+            case DataMessage::kRangeAdd:
+            case DataMessage::kRangeModify:
+            case DataMessage::kRangeRemove:
+            case DataMessage::kPassingsStop:
+                return m_runList->ProcessMessage(message);
+            case DataMessage::kAnnouncementAdd:
+            case DataMessage::kAnnouncementModify:
+            case DataMessage::kAnnouncementRemove:
+                return ProcessAnnouncementsMessage(message);
+            case DataMessage::kMergeAdd:
+            case DataMessage::kMergeModify:
+            case DataMessage::kMergeRowsAdd:
+            case DataMessage::kMergeRowsModify:
+            case DataMessage::kMergeRowsRemove:
+                return m_mergeList->ProcessMessage(message);
+            case DataMessage::kCompetitorsAdd:
+            case DataMessage::kCompetitorsModify:
+            case DataMessage::kCompetitorsRemove:
+                return ProcessCompetitorsMessage(message);
+            case kAllPassings:
+                return OnAllPassingsMessage(message);
+            case kNewPassings:
+                return ProcessPassingsMessage(message);
+            case kModifiedPassings:
+            case kLastPassingID:
+            case kPassingSessionKey:
+                return m_passingStore ? m_passingStore->ProcessMessage(message) : nullptr;
             case DataMessage::kTxTranslationAdd:
             case DataMessage::kTxTranslationModify:
             case DataMessage::kTxTranslationRemove:
@@ -215,11 +498,97 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kChampionshipModify:
             case DataMessage::kChampionshipRemove:
                 return m_championshipList->ProcessMessage(message);
+            case DataMessage::kEventStructureXml:
+                ParseXMLFile(message);
+                return nullptr;
+            case DataMessage::kTrackXml:
+                ParseTrackXML(message);
+                return nullptr;
+            case DataMessage::kEventXml:
+                ParseEventXML(message);
+                return nullptr;
             default:
                 return nullptr;
         }
     }
     QRV_CATCH("CDataManager::ProcessDataMessage()")
+}
+
+std::unique_ptr<CMessage> CDataManager::ProcessAnnouncementsMessage(CMessage& message) {
+    QRV_TRY {
+        const DWORD owner = PeekOwnerID(message);
+        if ((owner & kRunKindBit) != 0)
+            return m_runList->ProcessMessage(message);
+        if ((owner & kMergeKindBit) != 0)
+            return m_mergeList->ProcessMessage(message);
+        return nullptr;
+    }
+    QRV_CATCH("CDataManager::ProcessAnnouncementsMessage()")
+}
+
+std::unique_ptr<CMessage> CDataManager::ProcessCompetitorsMessage(CMessage& message) {
+    QRV_TRY {
+        const DWORD owner = PeekOwnerID(message);
+        if ((owner & kEventKindBit) != 0)
+            return m_eventList->ProcessMessage(message);
+        if ((owner & kRunKindBit) != 0)
+            return m_runList->ProcessMessage(message);
+        // Merges take no competitor messages.
+        return m_mergeList->ProcessMessage(message);
+    }
+    QRV_CATCH("CDataManager::ProcessCompetitorsMessage()")
+}
+
+std::unique_ptr<CMessage> CDataManager::ProcessPassingsMessage(CMessage& message) {
+    QRV_TRY {
+        if (!m_passingStore) {
+            WriteLog("Passings not stored: the passing store is closed.");
+            return nullptr;
+        }
+        return m_passingStore->ProcessMessage(message);
+    }
+    QRV_CATCH("CDataManager::ProcessPassingsMessage()")
+}
+
+std::unique_ptr<CMessage> CDataManager::GetAllData(CMessage& message) {
+    QRV_TRY {
+        if (m_clients->FindClient(message, 0, 0, 0) == nullptr)
+            return nullptr;
+        auto reply = std::make_unique<CMessage>(kGetAllData, message);
+        m_trackList->FieldsToMessage(*reply);
+        m_eventList->FieldsToMessage(*reply);
+        m_runList->FieldsToMessage(*reply);
+        m_competitorFields->FieldsToMessage(*reply);
+        m_trackList->TracksToMessage(*reply);
+        m_eventList->EventsToMessage(*reply);
+        m_runList->RunsToMessage(*reply);
+        m_mergeList->MergesToMessage(*reply);
+        m_txTranslationList->TxTranslationsToMessage(*reply);
+        m_championshipList->ChampionshipsToMessage(*reply);
+        return reply;
+    }
+    QRV_CATCH("CDataManager::GetAllData()")
+}
+
+std::unique_ptr<CMessage> CDataManager::CreateBackup(CMessage& message) {
+    QRV_TRY {
+        std::string folder;
+        message >> folder;
+        // A refused or incomplete backup is not answered, so that no client reports it as made.
+        if (!m_backups->CreateBackup(folder))
+            return nullptr;
+        return std::make_unique<CMessage>(DataMessage::kBackup, message);
+    }
+    QRV_CATCH("CDataManager::CreateBackup()")
+}
+
+void CDataManager::RestoreBackup(CMessage& message) {
+    QRV_TRY {
+        std::string folder;
+        message >> folder;
+        m_backups->RestoreBackup(folder);
+    }
+    QRV_CATCH("CDataManager::RestoreBackup()")
 }
 
 std::unique_ptr<CMessage> CDataManager::ConnectToDataManager(CMessage& message) {
@@ -292,13 +661,40 @@ DWORD CDataManager::ReadPassings(DWORD first, DWORD last, CKXBuffer& block) {
     QRV_CATCH("CDataManager::ReadPassings()")
 }
 
+void CDataManager::ParseXMLFile(CMessage& message) {
+    QRV_TRY {
+        m_xmlParser->ParseXML(message);
+    }
+    QRV_CATCH("CDataManager::ParseXMLFile()")
+}
+
+void CDataManager::ParseTrackXML(CMessage& message) {
+    QRV_TRY {
+        CTrackXMLParser reader;
+        reader.Initialize(this, m_trackList.get());
+        reader.ParseTrackXML(message);
+    }
+    QRV_CATCH("CDataManager::ParseTrackXML()")
+}
+
+void CDataManager::ParseEventXML(CMessage& message) {
+    QRV_TRY {
+        CEventXMLParser reader;
+        reader.Initialize(this, m_eventList.get(), m_runList.get());
+        reader.ParseEventXML(message);
+    }
+    QRV_CATCH("CDataManager::ParseEventXML()")
+}
+
 std::unique_ptr<CMessage> CDataManager::OnAllPassingsMessage(CMessage& message) {
     QRV_TRY {
+        const DWORD start = message.GetOffset();
         int runId = 0;
         message >> runId;
-        // The passings of one run come from the run list, which is not kept yet.
-        if (runId != -1)
-            return nullptr;
+        if (runId != -1) {
+            message.SetPosition(start);
+            return m_runList->ProcessMessage(message);
+        }
         DWORD first = 0;
         DWORD last = 0;
         message >> first >> last;
@@ -356,14 +752,117 @@ void CDataManager::CheckFilePermissions(const std::filesystem::path& path) {
 
 void CDataManager::ProcessFieldMessage(CMessage& message) {
     QRV_TRY {
+        // Whatever happens below, the competitor field file is written at the next save.
+        m_fieldFile->SetChanged();
         DWORD kind = 0;
         message >> kind;
-        // Only the track fields are kept here so far; the other kinds are ignored.
-        if (kind != 0 || m_trackList->ProcessFieldMessage(message) != 1)
-            return;
+        switch (kind) {
+            case kFieldListTracks:
+                if (m_trackList->ProcessFieldMessage(message) == 1)
+                    BroadcastAllTracks();
+                break;
+            case kFieldListEvents:
+                if (m_eventList->ProcessFieldMessage(message) == 1)
+                    BroadcastAllEvents();
+                break;
+            case kFieldListRuns:
+                if (m_runList->ProcessFieldMessage(message) == 1)
+                    BroadcastAllRuns();
+                break;
+            case kFieldListCompetitors:
+                if (ProcessCompetitorFieldMessage(message) == 1) {
+                    BroadcastAllEvents();
+                    BroadcastAllRuns();
+                    BroadcastAllMerges();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CDataManager::ProcessFieldMessage()")
+}
+
+int CDataManager::ProcessCompetitorFieldMessage(CMessage& message) {
+    QRV_TRY {
+        switch (message.GetCode()) {
+            case DataMessage::kFieldAdd:
+                return OnAddCompetitorField(message);
+            case DataMessage::kFieldRemove:
+                return OnRemoveCompetitorField(message);
+            case DataMessage::kFieldModify:
+                OnModifyCompetitorField(message);
+                return 0;
+            default:
+                return 0;
+        }
+    }
+    QRV_CATCH("CDataManager::ProcessCompetitorFieldMessage()")
+}
+
+int CDataManager::OnAddCompetitorField(CMessage& message) {
+    QRV_TRY {
+        m_competitorFields->MessageToAddField(message);
+        m_eventList->AddCompetitorField("");
+        m_runList->AddCompetitorField("");
+        m_mergeList->AddCompetitorField("");
+        return 1;
+    }
+    QRV_CATCH("CDataManager::OnAddCompetitorField()")
+}
+
+int CDataManager::OnRemoveCompetitorField(CMessage& message) {
+    QRV_TRY {
+        const int index = m_competitorFields->MessageToRemoveField(message);
+        if (index < 0)
+            return 0;
+        m_eventList->RemoveCompetitorField(static_cast<DWORD>(index));
+        m_runList->RemoveCompetitorField(static_cast<DWORD>(index));
+        m_mergeList->RemoveCompetitorField(static_cast<DWORD>(index));
+        return 1;
+    }
+    QRV_CATCH("CDataManager::OnRemoveCompetitorField()")
+}
+
+void CDataManager::OnModifyCompetitorField(CMessage& message) {
+    QRV_TRY {
+        m_competitorFields->MessageToModifyField(message);
+    }
+    QRV_CATCH("CDataManager::OnModifyCompetitorField()")
+}
+
+void CDataManager::BroadcastAllTracks() {
+    QRV_TRY {
         CMessage all(DataMessage::kTracksAll, 0, 0, 0);
         m_trackList->TracksToMessage(all);
         BroadcastMessage(all);
     }
-    QRV_CATCH("CDataManager::ProcessFieldMessage()")
+    QRV_CATCH("CDataManager::BroadcastAllTracks()")
+}
+
+void CDataManager::BroadcastAllEvents() {
+    QRV_TRY {
+        CMessage all(DataMessage::kEventsAll, 0, 0, 0);
+        m_eventList->EventsToMessage(all);
+        BroadcastMessage(all);
+    }
+    QRV_CATCH("CDataManager::BroadcastAllEvents()")
+}
+
+void CDataManager::BroadcastAllRuns() {
+    QRV_TRY {
+        CMessage all(DataMessage::kRunsAll, 0, 0, 0);
+        m_runList->RunsToMessage(all);
+        BroadcastMessage(all);
+    }
+    QRV_CATCH("CDataManager::BroadcastAllRuns()")
+}
+
+void CDataManager::BroadcastAllMerges() {
+    QRV_TRY {
+        CMessage all(DataMessage::kMergesAll, 0, 0, 0);
+        m_mergeList->MergesToMessage(all);
+        BroadcastMessage(all);
+    }
+    QRV_CATCH("CDataManager::BroadcastAllMerges()")
 }

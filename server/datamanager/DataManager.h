@@ -1,8 +1,10 @@
 // CDataManager: the data-manager module (module type 4, "Data Manager") of the timing server, the
-// one stored copy of the race data. It keeps its files in "Data" below the program folder (with
-// "Backup" inside for what could not be written there), its log "DataManager" in "Log", answers
-// the data messages of its subscribers, sends every accepted change to them, and saves what
-// changed every 30 seconds and everything once more when it is destroyed.
+// one stored copy of the race data: tracks, events with the competitor database, runs, merges,
+// transponder translations, championships, the custom field lists and the passing store. It keeps
+// its files in "Data" below the program folder (with "Backup" inside for previous copies and for
+// what could not be written there), its log "DataManager" in "Log", answers the data messages of
+// its subscribers, sends every accepted change to them, and saves what changed every 30 seconds
+// and everything once more when it is destroyed.
 //
 // Who may speak to it: data messages are admitted only from modules of the server's own process
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other
@@ -11,10 +13,23 @@
 // 116 and 117 are taken.
 //
 // Subscribers: a module subscribes with code 0 (answered with an empty 0 the first time only),
-// leaves with code 1 or when the kernel reports that it vanished.
+// leaves with code 1 or when the kernel reports that it vanished. Get-all (code 2) is answered to
+// subscribers only: the field lists of tracks, events, runs and competitors, then every track,
+// event, run, merge, transponder translation and championship, each as its list writes it.
 //
-// Ownership: the module container owns the module; the module owns its subscriber list and its
-// stored lists. Threads: every operation on the module's container thread; no locks.
+// Routing: each list takes the codes of its kind. Codes 70-72 go by the owner id that starts their
+// body (bit 30 a run, bit 29 a merge), 96-98 likewise (bit 31 an event or the competitor database,
+// bit 30 a run); 112 with a run id goes to that run. Field messages 16-18 go by the kind that starts
+// their body (0 tracks, 1 events, 2 runs, 3 competitors, kept here); a change that realigned the
+// records' values is followed by the whole lists it touched (32; 48; 64; 48, 64 and 80).
+//
+// Backups (3, 4) go through CDMBackups, whose folders are confined below the backup root. A
+// backup that was refused or could not copy every file gets no reply of code 3, so that no client
+// reports it as made.
+//
+// Ownership: the module container owns the module; the module owns its subscriber list, its field
+// lists, its stored lists and the passing store. Threads: every operation on the module's
+// container thread; no locks. Nothing here waits for an operator: file warnings are log lines.
 #pragma once
 
 #include <filesystem>
@@ -23,21 +38,29 @@
 
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
+#include "server/datamanager/DMPassingStore.h"
 #include "server/datamanager/DMRecordList.h"
 #include "server/datamanager/DMServices.h"
 
 class CClientList;
-class CDMPassingList;
-class CDMPassingStore;
-class CDMTrackList;
+class CDMBackups;
 class CDMChampionshipList;
+class CDMEventList;
+class CDMFieldFile;
+class CDMFieldList;
+class CDMMergeList;
+class CDMPassingList;
+class CDMRun;
+class CDMRunList;
+class CDMTrackList;
 class CDMTxTranslationList;
 class CKXBuffer;
+class CXMLParser;
 
 inline constexpr WORD kDataManagerModuleType = 4;
 inline constexpr WORD kDecoderManagerModuleType = 3;
 
-class CDataManager : public CBaseModule, public CDMListServices {
+class CDataManager : public CBaseModule, public CDMListServices, public CDMPassingRuns {
 public:
     // Data message codes the module itself handles.
     enum : WORD {
@@ -78,9 +101,17 @@ public:
     std::filesystem::path GetDataFolder() const override { return m_dataFolder; }
     std::filesystem::path GetBackupFolder() const override { return m_backupFolder; }
     // The number of stored passings.
-    DWORD GetPassingCount() const;
+    DWORD GetPassingCount() const override;
     // Appends the stored records from `first` to `last` to `block`; returns their number.
-    DWORD ReadPassings(DWORD first, DWORD last, CKXBuffer& block);
+    DWORD ReadPassings(DWORD first, DWORD last, CKXBuffer& block) override;
+    CDMEvent* FindEvent(DWORD id) override;
+    CDMTrack* FindTrack(DWORD id) override;
+    CDMRun* FindRun(DWORD id) override;
+    DWORD GetOldEventIDOffset() const override { return m_oldEventIdOffset; }
+    // The run being timed, or null.
+    CDMRun* GetCurrentRun() override;
+    // The first run, in ascending id order, one of whose ranges holds the passing, or null.
+    CDMRun* FindRunWithPassing(DWORD passingId) override;
 
     // A data file could not be written (`write` 1: its data went to the backup folder) or opened
     // (`write` 0). Never blocks the module's thread: a log line, and a line on the server's error
@@ -89,14 +120,28 @@ public:
     // A data file that its owner may not write gets the owner's write bit back (nothing else
     // changes), with a log line.
     void CheckFilePermissions(const std::filesystem::path& path) override;
-    // Deletes the events that use a deleted track. The events are not kept here yet, so there is
-    // nothing to delete.
+    // The deletions that follow a deletion: the events of a track, the runs and merges of an
+    // event; each deleted record is announced to every subscriber.
     void DeleteEvents(DWORD trackId) override;
+    void DeleteRuns(DWORD eventId) override;
+    void DeleteMerges(DWORD eventId) override;
 
-    // Saves the lists that changed since their last save.
+    // Saves the field file and the lists that changed since their last save.
     void SaveData();
 
+    // Custom fields. LoadFields reads "FieldInfo.data" (see DMField.h) after SetDefaultFields has
+    // given every kind its default list; SaveFields writes it, with `onlyIfChanged` only after a
+    // change. SetDefaultFields rebuilds the default lists of all four kinds.
+    void LoadFields();
+    void SaveFields(int onlyIfChanged);
+    void SetDefaultFields();
+    bool GetFieldsChanged() const;
+
     CDMTrackList& GetTrackList() const { return *m_trackList; }
+    CDMEventList& GetEventList() const { return *m_eventList; }
+    CDMRunList& GetRunList() const { return *m_runList; }
+    CDMMergeList& GetMergeList() const { return *m_mergeList; }
+    CDMFieldList& GetCompetitorFields() const { return *m_competitorFields; }
 
 private:
     // True when the sender is a module of this process (or remote modules are accepted).
@@ -104,26 +149,64 @@ private:
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
-    void LoadData();
+    std::unique_ptr<CMessage> GetAllData(CMessage& message);
+    // Empties every list and loads the fields, the lists and the passing store again. False when
+    // something could not be loaded at all (an exception, logged).
+    bool LoadData();
     // Saves every list; with `changedOnly` only those that changed.
     void SaveLists(int changedOnly);
+    // Closes the passing file (a restore replaces it); LoadData opens it again.
+    void ClosePassingStore();
+    // Reads the records of a data file of a backup the way its list would load them; returns why
+    // it would not load, or an empty text. Files that are no list's are not looked into.
+    std::string CheckStagedFile(const std::filesystem::path& path);
+    std::unique_ptr<CMessage> CreateBackup(CMessage& message);
+    void RestoreBackup(CMessage& message);
+    // Data messages 144 (event structure), 145 (tracks) and 146 (events): records made from XML.
+    void ParseXMLFile(CMessage& message);
+    void ParseTrackXML(CMessage& message);
+    void ParseEventXML(CMessage& message);
     std::unique_ptr<CMessage> OnAllPassingsMessage(CMessage& message);
+    std::unique_ptr<CMessage> ProcessPassingsMessage(CMessage& message);
+    // Codes 70-72 and 96-98, routed by the owner id at the start of the body.
+    std::unique_ptr<CMessage> ProcessAnnouncementsMessage(CMessage& message);
+    std::unique_ptr<CMessage> ProcessCompetitorsMessage(CMessage& message);
     // Field messages 16, 17, 18: the kind first; a change that realigned the records' values is
-    // followed by the whole list of that kind.
+    // followed by the whole lists of that kind.
     void ProcessFieldMessage(CMessage& message);
+    // Kind 3. Returns 1 when the competitors' values were realigned.
+    int ProcessCompetitorFieldMessage(CMessage& message);
+    int OnAddCompetitorField(CMessage& message);
+    int OnRemoveCompetitorField(CMessage& message);
+    void OnModifyCompetitorField(CMessage& message);
+    // A whole list (32, 48, 64 or 80) to every subscriber.
+    void BroadcastAllTracks();
+    void BroadcastAllEvents();
+    void BroadcastAllRuns();
+    void BroadcastAllMerges();
 
     std::filesystem::path m_dataFolder;
     std::filesystem::path m_backupFolder;
     bool m_acceptRemote = false;
+    std::unique_ptr<CDMFieldFile> m_fieldFile;
+    // The competitor fields (kind 3); the event, run and merge lists borrow it, so it goes last.
+    std::unique_ptr<CDMFieldList> m_competitorFields;
     std::unique_ptr<CClientList> m_clients;
-    std::unique_ptr<CDMPassingList> m_passings;
-    std::unique_ptr<CDMPassingStore> m_passingStore;
     std::unique_ptr<CDMTrackList> m_trackList;
+    std::unique_ptr<CDMEventList> m_eventList;
+    std::unique_ptr<CDMRunList> m_runList;
+    std::unique_ptr<CDMMergeList> m_mergeList;
     std::unique_ptr<CDMTxTranslationList> m_txTranslationList;
     std::unique_ptr<CDMChampionshipList> m_championshipList;
+    std::unique_ptr<CDMPassingList> m_passings;
+    std::unique_ptr<CDMPassingStore> m_passingStore;
+    std::unique_ptr<CDMBackups> m_backups;
+    // Made last: it borrows the event, run and merge lists.
+    std::unique_ptr<CXMLParser> m_xmlParser;
     // Set once the lists were loaded: before that there is nothing of theirs to save.
     bool m_loaded = false;
     bool m_logOpen = false;
+    DWORD m_oldEventIdOffset = 0;
 };
 
 // The record through which the server registers the module: any package, type 4, "Data Manager".

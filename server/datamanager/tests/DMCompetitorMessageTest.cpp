@@ -403,8 +403,9 @@ TEST_F(CompetitorMessages, CustomFieldsOfEveryCompetitorAndPassingsPerTransponde
     server.AddField("x");
     server.AddField("y");
     server.RemoveField(0);
+    // Each competitor came with one value, for the "Club" field, which the removal took.
     for (const CDMCompetitor* c : server.GetCompetitorsByID())
-        EXPECT_EQ(c->GetAdditionalData(), (std::vector<std::string>{"y"}));
+        EXPECT_EQ(c->GetAdditionalData(), (std::vector<std::string>{"x", "y"}));
     server.AddPassing(20);
     EXPECT_EQ(server.HasPassings(20), 1);
     EXPECT_EQ(server.HasPassings(0x20000014), 1);  // compared on the low 29 bits

@@ -21,10 +21,21 @@ public:
     }
     void CheckFilePermissions(const std::filesystem::path&) override {}
     void DeleteEvents(DWORD trackId) override { deletedEventsOf.push_back(trackId); }
+    void DeleteRuns(DWORD eventId) override { deletedRunsOf.push_back(eventId); }
+    void DeleteMerges(DWORD eventId) override { deletedMergesOf.push_back(eventId); }
+    DWORD GetPassingCount() const override { return passingCount; }
+    // No events, tracks or passings unless a test sets them.
+    CDMEvent* FindEvent(DWORD) override { return nullptr; }
+    CDMTrack* FindTrack(DWORD) override { return nullptr; }
+    DWORD ReadPassings(DWORD, DWORD, CKXBuffer&) override { return 0; }
+    DWORD GetOldEventIDOffset() const override { return 0; }
 
     std::filesystem::path data;
     std::filesystem::path backup;
     std::vector<WORD> exceptCodes;
     std::vector<std::string> warnings;
     std::vector<DWORD> deletedEventsOf;
+    std::vector<DWORD> deletedRunsOf;
+    std::vector<DWORD> deletedMergesOf;
+    DWORD passingCount = 0;
 };

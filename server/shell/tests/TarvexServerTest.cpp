@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
+#include "datamodel/Data.h"
 #include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/TempFolder.h"
@@ -393,4 +395,126 @@ TEST_F(DataManagerSubscriptionTest, ARestartedServerGoesOnWithTheNextPassingId) 
     ExpectStoredPassings(m_home->Home() / "Data" / "Passings.data", 7, 3);
 }
 
+// ---- Custom fields and routing ---------------------------------------------------------------------
+
+// Data message 16/18: int32 kind, [DWORD index,] the field's message form (name, key, width,
+// maximum length, choice flag, column setting, flags, choice count, choices).
+std::vector<BYTE> FieldMessage(DWORD kind, std::optional<DWORD> index, const std::string& name) {
+    Bytes body;
+    body.Dword(kind);
+    if (index)
+        body.Dword(*index);
+    auto text = [&](const std::string& t) {
+        body.Dword(static_cast<DWORD>(t.size()));
+        for (char c : t)
+            body.Byte(static_cast<BYTE>(c));
+    };
+    text(name);
+    text("MyKey");
+    body.Dword(70).Byte(20).Byte(0).Dword(0).Byte(0).Dword(0);
+    return body.Get();
+}
+
+TEST_F(DataManagerSubscriptionTest, FieldMessagesAreFollowedByTheWholeListsTheyRealigned) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    auto record = ServiceRegistry::Get().Record(kClient);
+    // Get-all before connecting is not answered; the session key closes every batch, since the
+    // answers of one connection arrive in order.
+    SendToDataManager(
+        {CDataManager::kGetAllData, CDataManager::kConnect, DataMessage::kFieldAdd, DataMessage::kFieldModify,
+         DataMessage::kFieldRemove, DataMessage::kFieldAdd, DataMessage::kFieldAdd, DataMessage::kFieldAdd,
+         DataMessage::kFieldAdd, DataMessage::kCompetitorsAdd, CDataManager::kPassingSessionKey},
+        {{},
+         {},
+         FieldMessage(3, std::nullopt, "Licence"),
+         FieldMessage(3, 10, "Licence No"),
+         Bytes().Dword(3).Dword(99).Get(),
+         FieldMessage(0, std::nullopt, "Surface"),
+         FieldMessage(1, std::nullopt, "Organiser"),
+         FieldMessage(2, std::nullopt, "Wind"),
+         FieldMessage(7, std::nullopt, "Nothing"),
+         // An owner that is neither an event nor a run: nobody takes it.
+         Bytes().Dword(5).Dword(0).Get(),
+         {}});
+    ASSERT_TRUE(record->WaitForCount(13));
+    std::vector<WORD> codes;
+    for (const Incoming& in : record->Incomings())
+        codes.push_back(in.code);
+    EXPECT_EQ(codes,
+              (std::vector<WORD>{CDataManager::kConnect, DataMessage::kFieldAdd, DataMessage::kEventsAll,
+                                 DataMessage::kRunsAll, DataMessage::kMergesAll, DataMessage::kFieldModify,
+                                 DataMessage::kFieldAdd, DataMessage::kTracksAll, DataMessage::kFieldAdd,
+                                 DataMessage::kEventsAll, DataMessage::kFieldAdd, DataMessage::kRunsAll,
+                                 CDataManager::kPassingSessionKey}));
+    auto incoming = record->Incomings();
+    ASSERT_GE(incoming.size(), 6u);
+    EXPECT_EQ(incoming[1].body, FieldMessage(3, std::nullopt, "Licence"));
+    EXPECT_EQ(incoming[5].body, FieldMessage(3, 10, "Licence No"));
+
+    // Get-all starts with the four field lists: the defaults plus the added fields.
+    SendToDataManager({CDataManager::kGetAllData});
+    ASSERT_TRUE(record->WaitForCount(14));
+    const Incoming all = record->Incomings().back();
+    ASSERT_EQ(all.code, CDataManager::kGetAllData);
+    std::vector<DWORD> counts;
+    size_t at = 0;
+    for (int list = 0; list < 4; ++list) {
+        ASSERT_LE(at + 4, all.body.size());
+        DWORD count = DwordAt(all.body, at);
+        counts.push_back(count);
+        at += 4;
+        for (DWORD field = 0; field < count; ++field) {
+            for (int text = 0; text < 2; ++text)
+                at += 4 + DwordAt(all.body, at);
+            at += 4 + 1 + 1 + 4 + 1;
+            DWORD choices = DwordAt(all.body, at);
+            at += 4;
+            for (DWORD c = 0; c < choices; ++c)
+                at += 4 + DwordAt(all.body, at);
+        }
+    }
+    EXPECT_EQ(counts, (std::vector<DWORD>{2, 6, 2, 11}));
+    // Then the default track alone, the competitor database alone (the count holds it), the
+    // default run alone, no merge.
+    EXPECT_EQ(DwordAt(all.body, at), 1u);
+
+    // The competitor fields are stored, in the current layout.
+    ::kill(m_server->GetPid(), SIGTERM);
+    EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+    std::string file = ReadText(m_home->Home() / "Data" / "FieldInfo.data");
+    std::vector<BYTE> bytes(file.begin(), file.end());
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(DwordAt(bytes, 0), 0x03010233u);
+    EXPECT_EQ(DwordAt(bytes, 4), 11u);
+}
+
+TEST_F(DataManagerSubscriptionTest, ABackupWhoseRecordsDoNotReadIsNotRestored) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    // A run file of the current version whose count promises a run that is not all there.
+    std::filesystem::path folder = m_home->Home() / "Backups" / "bad";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream runs(folder / "Runs.data", std::ios::binary);
+        std::vector<BYTE> bytes = Bytes().Dword(0x03010233).Dword(1).Dword(0x40000001).Dword(0).Get();
+        bytes.resize(bytes.size() + 60, 0xEE);
+        runs.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto record = ServiceRegistry::Get().Record(kClient);
+    Bytes folderText;
+    folderText.Dword(3).Byte('b').Byte('a').Byte('d');
+    SendToDataManager({CDataManager::kConnect, DataMessage::kRestore, CDataManager::kPassingSessionKey},
+                      {{}, folderText.Get(), {}});
+    ASSERT_TRUE(record->WaitForCount(2));
+    std::vector<WORD> codes;
+    for (const Incoming& in : record->Incomings())
+        codes.push_back(in.code);
+    // Still subscribed: no disconnect, and the server's data is as it was.
+    EXPECT_EQ(codes, (std::vector<WORD>{CDataManager::kConnect, CDataManager::kPassingSessionKey}));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Runs.data"));
+    EXPECT_FALSE(std::filesystem::exists(m_home->Home() / "Data" / "Runs.data"));
+    ::kill(m_server->GetPid(), SIGTERM);
+    EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+    std::string log = DataManagerLog(m_home->Home());
+    EXPECT_NE(log.find("Runs.data refused: damaged"), std::string::npos) << log;
+}
 }  // namespace

@@ -1,0 +1,505 @@
+#include "server/datamanager/DMEventList.h"
+
+#include <system_error>
+#include <vector>
+
+#include "common/Package.h"
+#include "datamodel/Data.h"
+#include "kernel/Format.h"
+#include "kernel/Message.h"
+#include "kernel/QRVException.h"
+#include "server/datamanager/DMCompetitor.h"
+#include "server/datamanager/DMCompetitorOlderFiles.h"
+#include "server/datamanager/DMEvent.h"
+#include "server/datamanager/DMField.h"
+#include "server/datamanager/DataFile.h"
+#include "server/datamanager/Datablock.h"
+
+namespace {
+
+constexpr DWORD kEventFieldKind = 1;
+constexpr DWORD kVersion30 = 0x03000000;
+
+}  // namespace
+
+const DMListFileNames CDMEventList::kFileNames{"EventSetup.dat", "Events.data", "EventsOld.data"};
+
+CDMEventList::CDMEventList(CDMListServices& services, const CDMFieldList& competitorFields)
+    : m_dataManager(services), m_competitorFields(competitorFields) {
+    QRV_TRY {
+        m_fields = std::make_unique<CDMFieldList>(kEventFieldKind, &services);
+        RemoveAllEvents();
+    }
+    QRV_CATCH("CDMEventList::CDMEventList()")
+}
+
+CDMEventList::~CDMEventList() = default;
+
+std::unique_ptr<CDMEvent> CDMEventList::MakeEvent(bool keepsTransponderMap) const {
+    QRV_TRY {
+        return std::make_unique<CDMEvent>(&m_dataManager, m_competitorFields, keepsTransponderMap);
+    }
+    QRV_CATCH("CDMEventList::MakeEvent()")
+}
+
+void CDMEventList::RemoveAllEvents() {
+    QRV_TRY {
+        m_events.clear();
+        m_nextId = kFirstEventID;
+        auto database = MakeEvent(false);
+        database->SetID(kCompetitorDatabaseID);
+        database->SetName(kCompetitorDatabaseName);
+        m_competitorDatabase = std::move(database);
+        m_keepCompetitorFile = false;
+    }
+    QRV_CATCH("CDMEventList::RemoveAllEvents()")
+}
+
+void CDMEventList::Load() {
+    QRV_TRY {
+        const std::filesystem::path data = m_dataManager.GetDataFolder();
+        const std::filesystem::path backup = m_dataManager.GetBackupFolder();
+        for (const std::filesystem::path& path :
+             {data / kFileNames.setupFile, data / kFileNames.currentFile, backup / kFileNames.oldFile}) {
+            std::error_code ec;
+            if (std::filesystem::exists(path, ec))
+                m_dataManager.CheckFilePermissions(path);
+        }
+        DMListLoadOutcome outcome = DMLoadRotatingList(
+            data, backup, kFileNames, CDMEvent::kDiskMinimumSize, m_dataManager,
+            [&](CDatablock& block, DWORD version) {
+                auto event = MakeEvent(true);
+                event->Read(block, version, *m_fields);
+                // The competitor database has a file of its own; a copy of it here is stale.
+                if (event->GetID() == kCompetitorDatabaseID)
+                    return;
+                AddEventToMap(std::move(event));
+            },
+            [&] {
+                m_events.clear();
+                m_nextId = kFirstEventID;
+            });
+        // Events read from a file are as stored, except those converted from a setup file (which
+        // is deleted now) or from a file of the older generation: those must reach "Events.data"
+        // at the next save even when nothing else changes.
+        const bool converted = outcome.source == DMListSource::Setup ||
+                               (outcome.source != DMListSource::None && outcome.version < kVersion30);
+        for (const auto& [id, event] : m_events)
+            event->SetChanged(converted ? 1 : 0);
+        LoadCompetitorDatabase();
+    }
+    QRV_CATCH("CDMEventList::Load()")
+}
+
+void CDMEventList::LoadCompetitorDatabase() {
+    QRV_TRY {
+        const std::filesystem::path data = m_dataManager.GetDataFolder();
+        const std::filesystem::path setup = data / kCompetitorsSetupFile;
+        const std::filesystem::path current = data / kCompetitorsFile;
+        std::error_code ec;
+        // A setup file that cannot be read stays where it is; the current file is then read, so
+        // that the next save does not write an empty database over it.
+        std::vector<std::filesystem::path> candidates;
+        if (std::filesystem::exists(setup, ec))
+            candidates.push_back(setup);
+        candidates.push_back(current);
+
+        for (const std::filesystem::path& path : candidates) {
+            const std::string name = path.filename().string();
+            const bool isSetup = path == setup;
+            if (std::filesystem::exists(path, ec))
+                m_dataManager.CheckFilePermissions(path);
+            const std::filesystem::file_status status = std::filesystem::status(path, ec);
+            // A missing current file means an empty database; the first save creates the file.
+            if (status.type() == std::filesystem::file_type::not_found)
+                return;
+
+            CDatablock block(4096);
+            std::string error;
+            if (ec || !block.LoadFile(path, &error)) {
+                m_dataManager.ShowWarning(path, kCompetitorsWarningName, 0);
+                DMLogRefusedFile(m_dataManager, name, ec ? ec.message() : error);
+                if (!isSetup)
+                    m_keepCompetitorFile = true;
+                continue;
+            }
+            // An empty file holds nothing; an empty setup file must not hide the current file.
+            if (block.GetDataLength() == 0) {
+                if (isSetup)
+                    continue;
+                return;
+            }
+
+            std::string refusal;
+            DWORD version = 0;
+            try {
+                if (block.GetDataLength() < 4)
+                    refusal =
+                        "only " + std::to_string(block.GetDataLength()) + " bytes, too short for its version";
+                else {
+                    block >> version;
+                    if (version < kVersion30)
+                        LoadCompetitorDatabase_pre30(m_competitorDatabase->GetCompetitors(), block, version);
+                    else if (version > kDataManagerVersion)
+                        refusal = "version " + VersionToString(version, true) + " is newer than " +
+                                  VersionToString(kDataManagerVersion, true);
+                    else
+                        m_competitorDatabase->Read(block, version, m_competitorFields);
+                }
+            } catch (CQRVException* exception) {
+                CQRVExceptionPtr owned(exception);
+                refusal = "damaged at byte " + std::to_string(block.GetOffset());
+            }
+            // The reader took the id from the file; whatever it says, this record is the database.
+            m_competitorDatabase->SetID(kCompetitorDatabaseID);
+
+            if (refusal.empty()) {
+                if (isSetup) {
+                    std::filesystem::remove(path, ec);
+                    m_dataManager.WriteLog(std::string(kCompetitorsSetupFile) +
+                                           " file converted from version: " + VersionToString(version, true));
+                }
+                return;
+            }
+            DMLogRefusedFile(m_dataManager, name, refusal);
+            if (isSetup) {
+                // Start the current file from an empty database, not from a part of the setup file.
+                auto database = MakeEvent(false);
+                database->SetID(kCompetitorDatabaseID);
+                database->SetName(kCompetitorDatabaseName);
+                m_competitorDatabase = std::move(database);
+                continue;
+            }
+            // What was read before the damage stays; the file itself is kept under a name of its
+            // own before the next save replaces it, or, when that fails, never written over.
+            if (DMSetAsideRefusedFile(path, m_dataManager).empty()) {
+                m_keepCompetitorFile = true;
+                m_dataManager.ShowWarning(path, kCompetitorsWarningName, 0);
+            }
+            return;
+        }
+    }
+    QRV_CATCH("CDMEventList::LoadCompetitorDatabase()")
+}
+
+void CDMEventList::SaveCompetitorDatabase() {
+    QRV_TRY {
+        CDatablock block(4096);
+        block << kDataManagerVersion;
+        m_competitorDatabase->Write(block);
+        if (m_keepCompetitorFile) {
+            // The file in the data folder could not be read nor kept aside: the database goes to
+            // the backup folder until an operator has looked at it (the load showed the warning).
+            DMSaveDataFile(m_dataManager.GetBackupFolder() / kCompetitorsFile, block, m_dataManager);
+            return;
+        }
+        DMSaveDirectList(kCompetitorsFile, block, m_dataManager, kCompetitorsWarningName);
+    }
+    QRV_CATCH("CDMEventList::SaveCompetitorDatabase()")
+}
+
+void CDMEventList::Save(int changedOnly) {
+    QRV_TRY {
+        SaveCompetitorDatabase();
+        if (changedOnly != 0) {
+            bool changed = false;
+            for (const auto& [id, event] : m_events)
+                if (event->GetChanged() != 0) {
+                    changed = true;
+                    break;
+                }
+            if (!changed)
+                return;
+        }
+        CDatablock block(4096);
+        DWORD count = 0;
+        for (const auto& [id, event] : m_events)
+            if (!event->IsDeleted())
+                ++count;
+        block << kDataManagerVersion << count;
+        for (const auto& [id, event] : m_events)
+            if (!event->IsDeleted())
+                event->Write(block);
+        const std::filesystem::path data = m_dataManager.GetDataFolder();
+        if (!DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager)) {
+            // The marks stay, so the next save tries again.
+            m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName, 1);
+            return;
+        }
+        for (const auto& [id, event] : m_events)
+            event->SetChanged(0);
+    }
+    QRV_CATCH("CDMEventList::Save()")
+}
+
+void CDMEventList::AddEventToMap(std::unique_ptr<CDMEvent> event) {
+    QRV_TRY {
+        const DWORD id = event->GetID();
+        m_events[id] = std::move(event);
+        // The last id cannot raise the next one: it would wrap onto the competitor database.
+        if (id >= m_nextId && id != 0xFFFFFFFF)
+            m_nextId = id + 1;
+    }
+    QRV_CATCH("CDMEventList::AddEventToMap()")
+}
+
+void CDMEventList::EventsToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        message << static_cast<DWORD>(m_events.size() + 1);
+        m_competitorDatabase->EventToMessage(message);
+        m_competitorDatabase->CompetitorsToMessage(message);
+        for (const auto& [id, event] : m_events) {
+            event->EventToMessage(message);
+            event->CompetitorsToMessage(message);
+        }
+    }
+    QRV_CATCH("CDMEventList::EventsToMessage()")
+}
+
+std::unique_ptr<CMessage> CDMEventList::ProcessMessage(CMessage& message) {
+    QRV_TRY {
+        switch (message.GetCode()) {
+            case DataMessage::kEventAdd:
+                return OnAddEvent(message);
+            case DataMessage::kEventModify:
+                return OnModifyEvent(message);
+            case DataMessage::kCompetitorsAdd:
+            case DataMessage::kCompetitorsModify:
+            case DataMessage::kCompetitorsRemove: {
+                DWORD owner = 0;
+                message >> owner;
+                if (owner == kCompetitorDatabaseID)
+                    m_competitorDatabase->ProcessMessage(message);
+                else if (CDMEvent* event = FindEvent(owner))
+                    event->ProcessMessage(message);
+                return nullptr;
+            }
+            default:
+                return nullptr;
+        }
+    }
+    QRV_CATCH("CDMEventList::ProcessMessage()")
+}
+
+std::unique_ptr<CMessage> CDMEventList::OnAddEvent(CMessage& message) {
+    QRV_TRY {
+        DWORD provisional = 0;
+        message >> provisional;
+        auto event = MakeEvent(true);
+        // A damaged message throws here, before the event is stored.
+        event->MessageToEvent(message);
+        event->SetID(m_nextId);
+        CDMEvent* stored = event.get();
+        AddEventToMap(std::move(event));
+        stored->SetCreationTime(GetTimeOfDay());
+        stored->CheckFields(*m_fields);
+        stored->SetChanged(1);
+        return ReplyAndBroadcast(DataMessage::kEventAdd, *stored, message);
+    }
+    QRV_CATCH("CDMEventList::OnAddEvent()")
+}
+
+std::unique_ptr<CMessage> CDMEventList::OnModifyEvent(CMessage& message) {
+    QRV_TRY {
+        DWORD id = 0;
+        message >> id;
+        CDMEvent* event = FindEvent(id);
+        if (event == nullptr)
+            return nullptr;
+        const bool wasDeleted = event->IsDeleted();
+        event->MessageToEvent(message);
+        event->CheckFields(*m_fields);
+        event->SetChanged(1);
+        // The event itself goes out below as the reply, after everything below it.
+        if (!wasDeleted && event->IsDeleted())
+            DeleteEvent(id, 0);
+        return ReplyAndBroadcast(DataMessage::kEventModify, *event, message);
+    }
+    QRV_CATCH("CDMEventList::OnModifyEvent()")
+}
+
+std::unique_ptr<CMessage> CDMEventList::ReplyAndBroadcast(WORD code, const CDMEvent& event,
+                                                          const CMessage& request) {
+    QRV_TRY {
+        auto reply = std::make_unique<CMessage>(code, request);
+        event.EventToMessage(*reply);
+        m_dataManager.BroadcastMessageExcept(*reply, request);
+        return reply;
+    }
+    QRV_CATCH("CDMEventList::ReplyAndBroadcast()")
+}
+
+DWORD CDMEventList::CreateEvent(DWORD trackId, DWORD parentId, const std::string& name, int announce) {
+    QRV_TRY {
+        auto event = MakeEvent(true);
+        event->SetTrackID(trackId);
+        event->SetName(name);
+        if (parentId != kNoParent)
+            event->SetParentEventID(parentId);
+        event->SetCreationTime(GetTimeOfDay());
+        event->CheckFields(*m_fields);
+        const DWORD id = m_nextId;
+        event->SetID(id);
+        CDMEvent* stored = event.get();
+        AddEventToMap(std::move(event));
+        if (announce != 0) {
+            CMessage broadcast(DataMessage::kEventAdd, 0, 0, 0);
+            stored->EventToMessage(broadcast);
+            m_dataManager.BroadcastMessage(broadcast);
+        }
+        return id;
+    }
+    QRV_CATCH("CDMEventList::CreateEvent()")
+}
+
+CDMEvent* CDMEventList::CreateEvent() {
+    QRV_TRY {
+        auto event = MakeEvent(true);
+        event->SetID(m_nextId);
+        event->SetCreationTime(GetTimeOfDay());
+        event->CheckFields(*m_fields);
+        CDMEvent* stored = event.get();
+        AddEventToMap(std::move(event));
+        return stored;
+    }
+    QRV_CATCH("CDMEventList::CreateEvent()")
+}
+
+void CDMEventList::DeleteEvent(DWORD id, int announce) {
+    QRV_TRY {
+        std::set<DWORD> visited;
+        DeleteEventBelow(id, announce, visited, 0);
+    }
+    QRV_CATCH("CDMEventList::DeleteEvent()")
+}
+
+void CDMEventList::DeleteEventBelow(DWORD id, int announce, std::set<DWORD>& visited, int depth) {
+    QRV_TRY {
+        CDMEvent* event = FindEvent(id);
+        if (event == nullptr)
+            return;
+        // Parent ids come from clients and files: an event met again in this walk closes a cycle.
+        if (!visited.insert(id).second)
+            return;
+        event->SetFlags(static_cast<BYTE>(event->GetFlags() | kEventFlagDeleted));
+        event->SetChanged(1);
+        if (announce != 0) {
+            CMessage broadcast(DataMessage::kEventModify, 0, 0, 0);
+            event->EventToMessage(broadcast);
+            m_dataManager.BroadcastMessage(broadcast);
+        }
+        std::vector<DWORD> children;
+        for (const auto& [childId, child] : m_events)
+            if (child->GetParentEventID() == id)
+                children.push_back(childId);
+        if (!children.empty() && depth >= kMaxDeleteDepth) {
+            // Only a chain of parents made by hand gets this deep; stop before the stack does.
+            m_dataManager.WriteLog("Deletion of events below event " + std::to_string(id) +
+                                   " stopped at depth " + std::to_string(depth) + ".");
+            children.clear();
+        }
+        for (DWORD childId : children)
+            DeleteEventBelow(childId, 1, visited, depth + 1);
+        m_dataManager.DeleteRuns(id);
+        m_dataManager.DeleteMerges(id);
+    }
+    QRV_CATCH("CDMEventList::DeleteEventBelow()")
+}
+
+void CDMEventList::DeleteEvents(DWORD trackId) {
+    QRV_TRY {
+        std::vector<DWORD> ids;
+        for (const auto& [id, event] : m_events)
+            if (event->GetTrackID() == trackId)
+                ids.push_back(id);
+        for (DWORD id : ids)
+            DeleteEvent(id, 1);
+    }
+    QRV_CATCH("CDMEventList::DeleteEvents()")
+}
+
+int CDMEventList::ProcessFieldMessage(CMessage& message) {
+    QRV_TRY {
+        switch (message.GetCode()) {
+            case DataMessage::kFieldAdd:
+                return OnAddField(message);
+            case DataMessage::kFieldRemove:
+                return OnRemoveField(message);
+            case DataMessage::kFieldModify:
+                return OnModifyField(message);
+            default:
+                return 0;
+        }
+    }
+    QRV_CATCH("CDMEventList::ProcessFieldMessage()")
+}
+
+int CDMEventList::OnAddField(CMessage& message) {
+    QRV_TRY {
+        m_fields->MessageToAddField(message);
+        for (const auto& [id, event] : m_events)
+            event->AddField("");
+        return 1;
+    }
+    QRV_CATCH("CDMEventList::OnAddField()")
+}
+
+int CDMEventList::OnRemoveField(CMessage& message) {
+    QRV_TRY {
+        const int index = m_fields->MessageToRemoveField(message);
+        if (index < 0)
+            return 0;
+        for (const auto& [id, event] : m_events)
+            event->RemoveField(static_cast<DWORD>(index));
+        return 1;
+    }
+    QRV_CATCH("CDMEventList::OnRemoveField()")
+}
+
+int CDMEventList::OnModifyField(CMessage& message) {
+    QRV_TRY {
+        m_fields->MessageToModifyField(message);
+        return 0;
+    }
+    QRV_CATCH("CDMEventList::OnModifyField()")
+}
+
+void CDMEventList::FieldsToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        m_fields->FieldsToMessage(message);
+    }
+    QRV_CATCH("CDMEventList::FieldsToMessage()")
+}
+
+void CDMEventList::SetDefaultFields() {
+    QRV_TRY {
+        DMSetPackageListFields(*m_fields, CPackage::GetProgramPackage(), kDefaultFieldList, 80, 30);
+    }
+    QRV_CATCH("CDMEventList::SetDefaultFields()")
+}
+
+void CDMEventList::AddCompetitorField(const std::string& value) {
+    QRV_TRY {
+        for (const auto& [id, event] : m_events)
+            event->AddCompetitorField(value);
+        m_competitorDatabase->AddCompetitorField(value);
+    }
+    QRV_CATCH("CDMEventList::AddCompetitorField()")
+}
+
+void CDMEventList::RemoveCompetitorField(DWORD index) {
+    QRV_TRY {
+        for (const auto& [id, event] : m_events)
+            event->RemoveCompetitorField(index);
+        m_competitorDatabase->RemoveCompetitorField(index);
+    }
+    QRV_CATCH("CDMEventList::RemoveCompetitorField()")
+}
+
+CDMEvent* CDMEventList::FindEvent(DWORD id) const {
+    QRV_TRY {
+        auto it = m_events.find(id);
+        return it == m_events.end() ? nullptr : it->second.get();
+    }
+    QRV_CATCH("CDMEventList::FindEvent()")
+}

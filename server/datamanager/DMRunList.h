@@ -1,0 +1,135 @@
+// CDMRunList: the data manager's stored runs, among them the default run and the active run.
+//
+// Runs live in "Runs.data" (or are converted once from "RunSetup.dat", or fall back to
+// "RunsOld.data" in the backup folder, see DMRecordList.h) and are saved when one of them carries
+// its changed mark; deleted runs are left out of the file. Run ids are counted from 0x40000000.
+//
+// The default run, named "Def@ult Run Properties", belongs to no event (event id 0xFFFFFFFF) and
+// holds the settings every new run starts from; the consoles keep console-wide settings in its
+// named parameters. It exists after every load and cannot be deleted.
+//
+// The active run is the one run being timed; at most one run is active at any time. Becoming
+// active opens a range of passing ids that begins at the passing count (the id the next passing
+// gets) and sets the timed flag; stopping (or being deleted while active) ends the range at the
+// passing count minus 1 and sets the timed flag. A client that clears the timed flag discards the
+// run's ranges (each removal announced) and its passings. A second run asking to become active
+// keeps its flag cleared and is otherwise changed and answered as asked.
+//
+// The upload time stamp of a run (0xFFFFFFFF: not uploaded) is cleared whenever the run, its
+// ranges, announcements or competitors change, and the run is then announced (66), so every
+// mirror knows it must be uploaded again.
+//
+// Messages: 65 adds a run (a provisional id the server discards, then the run's message form),
+// 66 modifies one (its id, then the message form); both are answered to the sender with the
+// stored run and sent to every other subscriber. 67-72 (ranges, announcements), 96-98
+// (competitors), 112 and 115 (the run's passings) carry the run id first and go to the run.
+// Unknown ids are ignored without a reply.
+//
+// Ownership: the list owns its runs and its run field list (kind 2). The data manager
+// (CDMListServices) and the competitor field list (kind 3) are borrowed and outlive the list.
+// The pointers handed out (FindRun, CreateRun, GetActiveRun...) stay valid until RemoveAllRuns or
+// the list's destruction. Threads: the data manager's module thread only; no locks.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Types.h"
+#include "server/datamanager/DMRecordList.h"
+
+class CDMFieldList;
+class CDMRun;
+class CKXBuffer;
+class CMessage;
+
+class CDMRunList {
+public:
+    static constexpr DWORD kFirstRunID = 0x40000000;
+    // The event id of the default run.
+    static constexpr DWORD kNoEvent = 0xFFFFFFFF;
+    static constexpr DWORD kNoTimestamp = 0xFFFFFFFF;
+    static constexpr DWORD kRunFieldKind = 2;
+    static constexpr const char* kDefaultRunName = "Def@ult Run Properties";
+    static constexpr const char* kWarningName = "Runs";
+    static const DMListFileNames kFileNames;
+
+    CDMRunList(CDMListServices& services, const CDMFieldList& competitorFields);
+    ~CDMRunList();
+    CDMRunList(const CDMRunList&) = delete;
+    CDMRunList& operator=(const CDMRunList&) = delete;
+
+    // Destroys every run; no active or default run, next id 0x40000000.
+    void RemoveAllRuns();
+    // Loads the runs from their files, then makes the default run when none was loaded.
+    void Load();
+    // Writes the file; with `changedOnly` only when a run carries its changed mark. A failed write
+    // keeps the marks so that the next save writes again.
+    void Save(int changedOnly);
+    // Stores the run under its id (replacing one of the same id) and raises the next id.
+    void AddRunToMap(std::unique_ptr<CDMRun> run);
+
+    // The default run under the next id, stored but neither marked changed nor announced.
+    CDMRun* CreateDefaultRun();
+    // A new run of the event under the next id, starting from the default run's settings; stored
+    // and marked changed but not announced: the caller fills it and then calls RunAutoAdded.
+    CDMRun* CreateRun(DWORD eventId);
+    // Announces a run made by CreateRun to every subscriber (65).
+    void RunAutoAdded(CDMRun& run);
+    // Marks every run of the event deleted (never the default run) and announces each one (66).
+    void DeleteRuns(DWORD eventId);
+    // The first run in ascending id order one of whose ranges holds the passing id (deleted runs
+    // included), or null.
+    CDMRun* FindRunWithPassing(DWORD passingId) const;
+    CDMRun* FindRun(DWORD id) const;
+    CDMRun* GetActiveRun() const { return m_activeRun; }
+    CDMRun* GetDefaultRun() const { return m_defaultRun; }
+
+    // Count of all runs (deleted ones included), then each run with its ranges, competitors and
+    // announcements, in ascending id order. Also the body of the whole-list message 64.
+    void RunsToMessage(CKXBuffer& message) const;
+
+    // Codes 65 to 72, 96 to 98, 112 and 115; returns the reply to the sender, or null.
+    std::unique_ptr<CMessage> ProcessMessage(CMessage& message);
+    std::unique_ptr<CMessage> OnAddRun(CMessage& message);
+    std::unique_ptr<CMessage> OnModifyRun(CMessage& message);
+    // Clears a set upload time stamp and announces the run (66); nothing when none is set.
+    void ResetUploadTimestamp(CDMRun& run);
+
+    // Field messages 16, 17, 18 of the run kind, the body positioned after the kind. Returns 1
+    // when the runs' values were realigned, so that the caller sends the whole list (code 64).
+    int ProcessFieldMessage(CMessage& message);
+    int AddRunField(CMessage& message);
+    int OnRemoveField(CMessage& message);
+    int OnModifyField(CMessage& message);
+    void FieldsToMessage(CKXBuffer& message) const;
+    // Replaces the run field definitions by the one weather field.
+    void SetDefaultFields();
+    // Passed to every run, the default run included.
+    void AddCompetitorField(const std::string& value);
+    void RemoveCompetitorField(DWORD index);
+
+    CDMFieldList& GetFieldList() const { return *m_fields; }
+    DWORD GetCount() const { return static_cast<DWORD>(m_runs.size()); }
+    DWORD GetNextID() const { return m_nextId; }
+    // Whether a run carries its changed mark.
+    bool IsChanged() const;
+
+private:
+    std::unique_ptr<CDMRun> MakeRun() const;
+    std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMRun& run, const CMessage& request);
+    void BroadcastRun(WORD code, const CDMRun& run);
+    // Ends the run's timing: the open range ends before the next passing (and goes when no passing
+    // has arrived at all), the timed flag is set, the active flag cleared, and the list has no
+    // active run.
+    void StopRun(CDMRun& run);
+
+    CDMListServices& m_dataManager;
+    const CDMFieldList& m_competitorFields;
+    DWORD m_nextId = kFirstRunID;
+    CDMRun* m_activeRun = nullptr;
+    CDMRun* m_defaultRun = nullptr;
+    std::unique_ptr<CDMFieldList> m_fields;
+    std::map<DWORD, std::unique_ptr<CDMRun>> m_runs;
+};

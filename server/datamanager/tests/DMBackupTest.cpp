@@ -1,0 +1,384 @@
+#include "server/datamanager/DMBackup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/QRVException.h"
+#include "platform/tests/TempFolder.h"
+#include "server/datamanager/tests/DMListTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A data file: the version (little-endian), then `body`.
+Bytes DataFile(DWORD version, const std::string& body) {
+    Bytes bytes;
+    Put(bytes, version, 4);
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+const Bytes kOldTracks = DataFile(kDataManagerVersion, "old tracks");
+const Bytes kNewTracks = DataFile(kDataManagerVersion, "new tracks");
+const Bytes kNewEvents = DataFile(0x02000000, "events of 2.0");
+const Bytes kRuns = DataFile(kDataManagerVersion, "runs");
+
+bool IsLink(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
+// A program folder in a temp folder: "Data" with "Backup" inside, and the backup root "Backups";
+// `outside` is a folder of its own.
+// The hooks record their calls in `calls`.
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        services.data = temp.Path() / "Data";
+        services.backup = services.data / "Backup";
+        fs::create_directories(services.backup);
+        root = temp.Path() / "Backups";
+        outside = elsewhere.Path();
+    }
+
+    DMBackupHooks Hooks() {
+        DMBackupHooks hooks;
+        hooks.saveData = [this] { calls.push_back("save"); };
+        hooks.closePassingStore = [this] { calls.push_back("close"); };
+        hooks.loadData = [this] {
+            calls.push_back("load");
+            tracksAtLoad.push_back(ReadBytes(services.data / "Tracks.data"));
+            if (failLoads > 0) {
+                --failLoads;
+                return false;
+            }
+            return true;
+        };
+        hooks.disconnectAllClients = [this] { calls.push_back("disconnect"); };
+        return hooks;
+    }
+
+    // The root "Backups" unless a test sets another one.
+    CDMBackups Make(const fs::path& backupRoot = {}) {
+        return CDMBackups(services, backupRoot.empty() ? root : backupRoot, Hooks());
+    }
+
+    fs::path Data(const std::string& name) const { return services.data / name; }
+
+    TempFolder temp;
+    TempFolder elsewhere;  // a folder outside every root
+    ListServices services;
+    fs::path root;
+    fs::path outside;
+    std::vector<std::string> calls;
+    std::vector<Bytes> tracksAtLoad;
+    int failLoads = 0;
+};
+
+TEST_F(BackupTest, BackupCopiesEveryDataFileByteForByte) {
+    WriteBytes(Data("Tracks.data"), kOldTracks);
+    WriteBytes(Data("Runs.data"), kRuns);
+    WriteBytes(Data("Passings.data"), DataFile(0x03000002, std::string(47 * 3, 'p')));
+    WriteBytes(Data("notes.txt"), {1, 2, 3});
+    WriteBytes(services.backup / "TracksOld.data", kOldTracks);
+    // A target that holds an older backup: same names are overwritten, others stay.
+    const fs::path target = root / "Season" / "Monday";
+    fs::create_directories(target);
+    WriteBytes(target / "Tracks.data", DataFile(0x02000000, "older backup"));
+    WriteBytes(target / "Other.data", {9, 9});
+
+    CDMBackups backups = Make();
+    ASSERT_TRUE(backups.CreateBackup("Season\\Monday"));
+
+    for (const char* name : {"Tracks.data", "Runs.data", "Passings.data"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadBytes(target / name), ReadBytes(Data(name)));
+    }
+    EXPECT_EQ(ReadBytes(target / "Other.data"), (Bytes{9, 9}));
+    EXPECT_FALSE(fs::exists(target / "notes.txt"));
+    EXPECT_FALSE(fs::exists(target / "TracksOld.data"));
+    EXPECT_FALSE(fs::exists(target / "Backup"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"save"}));
+    EXPECT_TRUE(services.Logged("Backup created to directory: Season\\Monday")) << services.LogText();
+    // Nothing but the copies themselves is left in the target.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(target))
+        ++entries;
+    EXPECT_EQ(entries, 4u);
+}
+
+TEST_F(BackupTest, BackupWritesOverALinkInTheTargetInsteadOfThroughIt) {
+    WriteBytes(Data("Tracks.data"), kNewTracks);
+    const Bytes victim = {'k', 'e', 'e', 'p'};
+    WriteBytes(outside / "victim", victim);
+    fs::create_directories(root / "Monday");
+    fs::create_symlink(outside / "victim", root / "Monday" / "Tracks.data");
+
+    ASSERT_TRUE(Make().CreateBackup("Monday"));
+
+    EXPECT_EQ(ReadBytes(outside / "victim"), victim);
+    EXPECT_FALSE(IsLink(root / "Monday" / "Tracks.data"));
+    EXPECT_EQ(ReadBytes(root / "Monday" / "Tracks.data"), kNewTracks);
+}
+
+TEST_F(BackupTest, AbsolutePathBelowTheRootIsTaken) {
+    WriteBytes(Data("Tracks.data"), kNewTracks);
+    fs::create_directories(root / "Monday");
+    CDMBackups backups = Make();
+    ASSERT_TRUE(backups.CreateBackup((root / "Monday").string()));
+    EXPECT_EQ(ReadBytes(root / "Monday" / "Tracks.data"), kNewTracks);
+}
+
+TEST_F(BackupTest, RestoreReplacesNamedFilesKeepsPreviousAndReloads) {
+    WriteBytes(Data("Tracks.data"), kOldTracks);
+    WriteBytes(Data("Runs.data"), kRuns);
+    const fs::path source = root / "Monday";
+    fs::create_directories(source);
+    WriteBytes(source / "Tracks.data", kNewTracks);
+    WriteBytes(source / "Events.data", kNewEvents);
+    WriteBytes(source / "readme.txt", {1});
+    ::chmod((source / "Tracks.data").c_str(), 0444);
+    std::vector<std::string> checked;
+    DMBackupHooks hooks = Hooks();
+    hooks.checkFile = [&](const fs::path& staged) {
+        checked.push_back(staged.filename().string());
+        EXPECT_NE(staged.parent_path(), source);
+        return std::string();
+    };
+    CDMBackups backups(services, root, hooks);
+
+    ASSERT_TRUE(backups.RestoreBackup("Monday"));
+
+    EXPECT_EQ(checked, (std::vector<std::string>{"Events.data", "Tracks.data"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"save", "close", "load", "disconnect"}));
+    ASSERT_EQ(tracksAtLoad.size(), 1u);
+    EXPECT_EQ(tracksAtLoad[0], kNewTracks);  // the reload saw the restored files
+    EXPECT_EQ(ReadBytes(Data("Tracks.data")), kNewTracks);
+    EXPECT_EQ(ReadBytes(Data("Events.data")), kNewEvents);
+    EXPECT_EQ(ReadBytes(Data("Runs.data")), kRuns);
+    EXPECT_EQ(ReadBytes(services.backup / "Tracks.data"), kOldTracks);
+    EXPECT_FALSE(fs::exists(services.backup / "Events.data"));
+    struct stat info {};
+    ASSERT_EQ(::stat(Data("Tracks.data").c_str(), &info), 0);
+    EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+    // The restore consumed the data files of the source, and left no staging folder.
+    EXPECT_FALSE(fs::exists(source / "Tracks.data"));
+    EXPECT_FALSE(fs::exists(source / "Events.data"));
+    EXPECT_TRUE(fs::exists(source / "readme.txt"));
+    EXPECT_FALSE(fs::exists(services.data / CDMBackups::kStagingFolder));
+    EXPECT_TRUE(services.Logged("Backup restored from directory: Monday")) << services.LogText();
+}
+
+TEST_F(BackupTest, RestoreFromAnEmptyFolderReloadsTheUnchangedData) {
+    WriteBytes(Data("Tracks.data"), kOldTracks);
+    fs::create_directories(root / "Empty");
+    ASSERT_TRUE(Make().RestoreBackup("Empty"));
+    EXPECT_EQ(calls, (std::vector<std::string>{"save", "close", "load", "disconnect"}));
+    EXPECT_EQ(ReadBytes(Data("Tracks.data")), kOldTracks);
+}
+
+TEST_F(BackupTest, DamagedBackupIsRefusedBeforeAnythingChanges) {
+    struct Case {
+        const char* name;
+        Bytes runs;
+        std::string hookSays;  // what the data manager's check says of "Runs.data"
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"newer version", DataFile(0x03020000, "runs of a newer program"), "", "newer than this program's"},
+        {"too short", {0x33, 0x02}, "", "too short"},
+        {"empty", {}, "", "too short"},
+        {"records do not read", DataFile(kDataManagerVersion, "cut"), "record 2 is cut short",
+         "record 2 is cut short"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        calls.clear();
+        services.log.clear();
+        fs::remove_all(services.backup);
+        fs::create_directories(services.backup);
+        WriteBytes(Data("Tracks.data"), kOldTracks);
+        WriteBytes(Data("Runs.data"), kRuns);
+        const fs::path source = root / "Bad";
+        fs::create_directories(source);
+        WriteBytes(source / "Tracks.data", kNewTracks);
+        WriteBytes(source / "Runs.data", row.runs);
+        DMBackupHooks hooks = Hooks();
+        hooks.checkFile = [&](const fs::path& staged) {
+            return staged.filename() == "Runs.data" ? row.hookSays : std::string();
+        };
+        CDMBackups backups(services, root, hooks);
+
+        EXPECT_FALSE(backups.RestoreBackup("Bad"));
+
+        EXPECT_TRUE(calls.empty()) << calls.size();
+        EXPECT_EQ(ReadBytes(Data("Tracks.data")), kOldTracks);
+        EXPECT_EQ(ReadBytes(Data("Runs.data")), kRuns);
+        EXPECT_EQ(ReadBytes(source / "Tracks.data"), kNewTracks);
+        EXPECT_EQ(ReadBytes(source / "Runs.data"), row.runs);
+        EXPECT_FALSE(fs::exists(services.backup / "Tracks.data"));
+        EXPECT_FALSE(fs::exists(services.data / CDMBackups::kStagingFolder));
+        EXPECT_TRUE(services.Logged("Backup restore from directory: Bad refused: Runs.data cannot be loaded"))
+            << services.LogText();
+        EXPECT_TRUE(services.Logged(row.logged)) << services.LogText();
+    }
+}
+
+TEST_F(BackupTest, FailedReloadPutsThePreviousFilesBack) {
+    struct Case {
+        const char* name;
+        bool throws;
+    };
+    for (const Case row : {Case{"load reports failure", false}, Case{"load throws", true}}) {
+        SCOPED_TRACE(row.name);
+        calls.clear();
+        tracksAtLoad.clear();
+        WriteBytes(Data("Tracks.data"), kOldTracks);
+        fs::remove(Data("Events.data"));
+        const fs::path source = root / "Monday";
+        fs::create_directories(source);
+        WriteBytes(source / "Tracks.data", kNewTracks);
+        WriteBytes(source / "Events.data", kNewEvents);
+        DMBackupHooks hooks = Hooks();
+        if (row.throws) {
+            bool first = true;
+            auto load = hooks.loadData;
+            hooks.loadData = [load, first]() mutable {
+                bool result = load();
+                if (std::exchange(first, false))
+                    ThrowQRVException("CDMRunList::Load()");
+                return result;
+            };
+        } else {
+            failLoads = 1;
+        }
+        CDMBackups backups(services, root, hooks);
+
+        EXPECT_FALSE(backups.RestoreBackup("Monday"));
+
+        EXPECT_EQ(calls, (std::vector<std::string>{"save", "close", "load", "close", "load", "disconnect"}));
+        ASSERT_EQ(tracksAtLoad.size(), 2u);
+        EXPECT_EQ(tracksAtLoad[0], kNewTracks);
+        EXPECT_EQ(tracksAtLoad[1], kOldTracks);
+        EXPECT_EQ(ReadBytes(Data("Tracks.data")), kOldTracks);
+        EXPECT_FALSE(fs::exists(Data("Events.data")));
+        EXPECT_EQ(ReadBytes(source / "Tracks.data"), kNewTracks);  // the backup is not consumed
+        EXPECT_EQ(ReadBytes(source / "Events.data"), kNewEvents);
+        EXPECT_TRUE(services.Logged("The previous data files are put back")) << services.LogText();
+        EXPECT_FALSE(services.Logged("Backup restored from directory"));
+    }
+}
+
+TEST_F(BackupTest, FailureWhileReplacingPutsTheReplacedFilesBack) {
+    const Bytes oldEvents = DataFile(kDataManagerVersion, "old events");
+    WriteBytes(Data("Events.data"), oldEvents);
+    WriteBytes(Data("Tracks.data"), kOldTracks);
+    const fs::path source = root / "Monday";
+    fs::create_directories(source);
+    WriteBytes(source / "Events.data", kNewEvents);
+    WriteBytes(source / "Tracks.data", kNewTracks);
+    // "Events.data" is replaced first; the previous "Tracks.data" then cannot be kept.
+    fs::create_directories(services.backup / "Tracks.data" / "in the way");
+
+    EXPECT_FALSE(Make().RestoreBackup("Monday"));
+
+    EXPECT_EQ(calls, (std::vector<std::string>{"save", "close", "load", "disconnect"}));
+    ASSERT_EQ(tracksAtLoad.size(), 1u);
+    EXPECT_EQ(tracksAtLoad[0], kOldTracks);
+    EXPECT_EQ(ReadBytes(Data("Events.data")), oldEvents);
+    EXPECT_EQ(ReadBytes(Data("Tracks.data")), kOldTracks);
+    EXPECT_EQ(ReadBytes(source / "Events.data"), kNewEvents);
+    EXPECT_EQ(ReadBytes(source / "Tracks.data"), kNewTracks);
+    EXPECT_TRUE(services.Logged("the previous Tracks.data cannot be kept")) << services.LogText();
+}
+
+TEST_F(BackupTest, HostileFoldersAreRefused) {
+    // The root is the program folder itself here, so that the data folder lies below it.
+    const fs::path programRoot = temp.Path();
+    fs::create_directories(programRoot / "Inside");
+    fs::create_symlink(outside, programRoot / "LinkOut");
+    fs::create_directories(programRoot / "HasLinkedFile");
+    WriteBytes(outside / "Secret.data", DataFile(kDataManagerVersion, "not ours"));
+    fs::create_symlink(outside / "Secret.data", programRoot / "HasLinkedFile" / "Tracks.data");
+
+    const std::string dataAbsolute = services.data.string();
+    const std::string away = outside.filename().string();  // a sibling of the program folder
+    const std::string tooLong(CDMBackups::kMaxFolderText + 1, 'a');
+    struct Case {
+        std::string folder;
+        bool forRestore;  // a case that only a restore can meet
+    };
+    const Case cases[] = {
+        {outside.string(), false},
+        {"/etc", false},
+        {"..\\" + away, false},
+        {"../" + away, false},
+        {"Inside\\..\\..\\" + away, false},
+        {(programRoot / "Inside" / ".." / ".." / away).string(), false},
+        {"LinkOut", false},
+        {"LinkOut\\Deeper", false},
+        {"C:\\Backups", false},
+        {"\\\\server\\share", false},
+        {"Data", false},
+        {"Data\\Backup", false},
+        {"Data/RestoreStaging", false},
+        {dataAbsolute, false},
+        {"./Data/.", false},
+        {tooLong, false},
+        {"HasLinkedFile", true},
+        {"Missing", false},
+        // A forged second line would read as a restore in the log.
+        {"Mon\nBackup restored from directory: Monday", false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.folder);
+        // The log names the folder on one line, cut at the longest text a client may send.
+        std::string logged = row.folder.substr(0, CDMBackups::kMaxFolderText);
+        std::replace(logged.begin(), logged.end(), '\n', '?');
+        if (logged.size() < row.folder.size())
+            logged += "...";
+        calls.clear();
+        services.log.clear();
+        WriteBytes(Data("Tracks.data"), kOldTracks);
+        WriteBytes(outside / "Tracks.data", kNewTracks);
+        CDMBackups backups = Make(programRoot);
+
+        EXPECT_FALSE(backups.RestoreBackup(row.folder));
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(ReadBytes(Data("Tracks.data")), kOldTracks);
+        EXPECT_EQ(ReadBytes(outside / "Tracks.data"), kNewTracks);
+        EXPECT_TRUE(services.Logged("Backup restore from directory: " + logged + " refused:"))
+            << services.LogText();
+
+        if (row.forRestore)
+            continue;
+        fs::remove(outside / "Tracks.data");
+        EXPECT_FALSE(backups.CreateBackup(row.folder));
+        EXPECT_TRUE(calls.empty());
+        EXPECT_FALSE(fs::exists(outside / "Tracks.data"));
+        EXPECT_FALSE(fs::exists(services.backup / "Tracks.data"));
+        EXPECT_TRUE(services.Logged("Backup to directory: " + logged + " refused:")) << services.LogText();
+        for (const std::string& line : services.log)
+            EXPECT_NE(line.rfind("Backup restored", 0), 0u) << line;
+    }
+    EXPECT_EQ(ReadBytes(outside / "Secret.data"), DataFile(kDataManagerVersion, "not ours"));
+}
+
+TEST_F(BackupTest, BackupRootSetting) {
+    const fs::path program = "/srv/tarvex";
+    EXPECT_EQ(CDMBackups::GetBackupRoot(program, ""), program / "Backups");
+    EXPECT_EQ(CDMBackups::GetBackupRoot(program, "Saved\\Data"), program / "Saved" / "Data");
+    EXPECT_EQ(CDMBackups::GetBackupRoot(program, "/mnt/usb/backups"), fs::path("/mnt/usb/backups"));
+    // The root is made when it is missing.
+    CDMBackups backups = Make(temp.Path() / "New" / "Root");
+    EXPECT_TRUE(fs::is_directory(temp.Path() / "New" / "Root"));
+}
+
+}  // namespace
