@@ -1,14 +1,26 @@
 #include "server/shell/TarvexServer.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/Package.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
+#include "platform/Path.h"
 #include "server/datamanager/DataManager.h"
 #include "server/fileserver/FileServer.h"
 #include "server/webserver/WebServer.h"
+
+extern char** environ;
 
 namespace {
 
@@ -18,7 +30,86 @@ void PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
+void PrintErrorLine(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+// The name part of "NAME=value".
+std::string_view VariableName(std::string_view entry) {
+    return entry.substr(0, entry.find('='));
+}
+
 }  // namespace
+
+std::optional<pid_t> SpawnProgram(const std::filesystem::path& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& workingFolder,
+                                  const std::vector<std::string>& environment, std::string& error) {
+    QRV_TRY {
+        std::vector<std::string> argumentText{program.string()};
+        argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : argumentText)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+
+        std::vector<std::string> environmentText;
+        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+            std::string_view name = VariableName(*entry);
+            bool replaced = std::any_of(environment.begin(), environment.end(),
+                                        [&](const std::string& own) { return VariableName(own) == name; });
+            if (!replaced)
+                environmentText.emplace_back(*entry);
+        }
+        environmentText.insert(environmentText.end(), environment.begin(), environment.end());
+        std::vector<char*> envp;
+        for (std::string& entry : environmentText)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        if (posix_spawn_file_actions_init(&actions) != 0) {
+            error = "cannot prepare the start";
+            return std::nullopt;
+        }
+        if (posix_spawnattr_init(&attributes) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
+            error = "cannot prepare the start";
+            return std::nullopt;
+        }
+        // The server's threads run with the stop signals blocked and SIGPIPE ignored; a started
+        // program must not inherit either. Nor may it inherit a descriptor that was opened
+        // without close-on-exec (a library's socket, a lock file): it would hold the server's
+        // ports and its single-instance lock after the server ended.
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigfillset(&defaults);
+        int result = posix_spawnattr_setsigmask(&attributes, &none);
+        if (result == 0)
+            result = posix_spawnattr_setsigdefault(&attributes, &defaults);
+        if (result == 0)
+            result = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        if (result == 0 && !workingFolder.empty())
+            result = posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+        if (result == 0)
+            result = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        pid_t pid = -1;
+        if (result == 0)
+            result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        if (result != 0) {
+            error = std::strerror(result);
+            return std::nullopt;
+        }
+        return pid;
+    }
+    QRV_CATCH("SpawnProgram()")
+}
 
 bool CServerOptions::Parse(int argc, char** argv, CServerOptions& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -53,18 +144,39 @@ std::vector<ModuleInformation> ServerModuleInformation() {
     return {FileServerModuleInformation(), WebServerModuleInformation(), DataManagerModuleInformation()};
 }
 
-CKernelMessageWindow::CKernelMessageWindow(CKernelInterface* kernel) : m_kernel(kernel) {}
+CKernelMessageWindow::CKernelMessageWindow(CKernelInterface* kernel, CServerDesktop* desktop)
+    : m_kernel(kernel), m_desktop(desktop), m_programFolder(platform::GetExecutableFolder()) {}
 
 void CKernelMessageWindow::Post(DWORD windowMessage, DWORD value) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.emplace_back(windowMessage, value);
+    QRV_TRY {
+        if (m_desktop != nullptr) {
+            // An event still queued when the window is gone (the loop ended before it ran) is
+            // dropped; the token is checked and released on the main thread only.
+            std::weak_ptr<int> alive = m_lifetime;
+            m_desktop->Post([this, alive, windowMessage, value] {
+                if (alive.lock())
+                    HandleEvent(windowMessage, value);
+            });
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.emplace_back(windowMessage, value);
+        }
+        m_posted.notify_one();
     }
-    m_posted.notify_one();
+    QRV_CATCH("CKernelMessageWindow::Post()")
 }
 
 void CKernelMessageWindow::RunMessageLoop() {
     QRV_TRY {
+        if (m_desktop != nullptr) {
+            m_desktop->NotifyTrayIcon(this);
+            if (!m_quit)
+                m_desktop->RunMessageLoop();
+            m_desktop->NotifyTrayIcon(nullptr);
+            return;
+        }
         while (!m_quit) {
             std::pair<DWORD, DWORD> event;
             {
@@ -73,18 +185,27 @@ void CKernelMessageWindow::RunMessageLoop() {
                 event = m_queue.front();
                 m_queue.pop_front();
             }
-            if (event.first == kStopRequest) {
-                if (!m_shutdownRequested) {
-                    m_shutdownRequested = true;
-                    PrintLine("TarvexServer: stopping every module");
-                    m_kernel->RequestShutdown();
-                }
-                continue;
-            }
-            OnNotification(event.first - CKernelCallback::kWindowMessageBase, event.second);
+            HandleEvent(event.first, event.second);
         }
     }
     QRV_CATCH("CKernelMessageWindow::RunMessageLoop()")
+}
+
+void CKernelMessageWindow::HandleEvent(DWORD windowMessage, DWORD value) {
+    QRV_TRY {
+        if (!m_programs.empty())
+            ReapPrograms();
+        if (windowMessage == kStopRequest) {
+            if (!m_shutdownRequested) {
+                m_shutdownRequested = true;
+                PrintLine("TarvexServer: stopping every module");
+                m_kernel->RequestShutdown();
+            }
+            return;
+        }
+        OnNotification(windowMessage - CKernelCallback::kWindowMessageBase, value);
+    }
+    QRV_CATCH("CKernelMessageWindow::HandleEvent()")
 }
 
 void CKernelMessageWindow::OnNotification(DWORD code, DWORD value) {
@@ -108,6 +229,8 @@ void CKernelMessageWindow::OnNotification(DWORD code, DWORD value) {
                 break;
             case CKernelCallback::kWindowCodeAllModulesStopped:
                 m_quit = true;
+                if (m_desktop != nullptr)
+                    m_desktop->Quit();
                 break;
             default:
                 break;
@@ -133,21 +256,130 @@ void CKernelMessageWindow::OnConnectionClosed() {
     QRV_CATCH("CKernelMessageWindow::OnConnectionClosed()")
 }
 
+std::string CKernelMessageWindow::GetTrayTip() const {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        std::string tip = package != nullptr ? package->GetTranslation("lgHint_Name_Server", "Tarvex 3")
+                                             : std::string("Tarvex 3 Server");
+        if (tip.size() > kTrayTipMax)
+            tip.resize(kTrayTipMax);
+        return tip;
+    }
+    QRV_CATCH("CKernelMessageWindow::GetTrayTip()")
+}
+
+std::vector<CTrayMenuItem> CKernelMessageWindow::GetTrayMenu() {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        if (package == nullptr)
+            return {};
+        bool idle = m_kernel->GetLocalConnectionCount() == 0;
+        return {
+            {kCommandStartConsole, package->GetTranslation("lgMenu_Start_Console", "Tarvex"), idle, idle},
+            {0, std::string(), false, false},
+            {kCommandExitServer, package->GetTranslation("lgMenu_Exit_Server", package->GetProductName()),
+             idle, false},
+        };
+    }
+    QRV_CATCH("CKernelMessageWindow::GetTrayMenu()")
+}
+
+void CKernelMessageWindow::OnTrayCommand(DWORD command) {
+    QRV_TRY {
+        if (command == kCommandStartConsole)
+            StartProgram(kConsoleProgram);
+        else if (command == kCommandExitServer)
+            ConfirmCloseServer();
+    }
+    QRV_CATCH("CKernelMessageWindow::OnTrayCommand()")
+}
+
+bool CKernelMessageWindow::StartProgram(const std::string& baseName) {
+    QRV_TRY {
+        ReapPrograms();
+        CPackage* package = CPackage::GetProgramPackage();
+        std::string home = package != nullptr ? package->GetProgramFolder() : std::string();
+        std::filesystem::path program = m_programFolder / baseName;
+        std::string problem;
+        struct stat status {};
+        if (::stat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            ::access(program.c_str(), X_OK) != 0) {
+            problem = package != nullptr ? package->GetTranslation("lgMsgError_File_not_found")
+                                         : std::string("File not found");
+        } else {
+            // The console shares the server's program folder, whichever one the server was given.
+            std::vector<std::string> environment;
+            if (!home.empty())
+                environment.push_back("TARVEX_HOME=" + home);
+            std::string error;
+            std::optional<pid_t> pid = SpawnProgram(program, {}, home, environment, error);
+            if (pid) {
+                m_programs.push_back(*pid);
+                return true;
+            }
+            problem = error;
+        }
+        PrintErrorLine("TarvexServer: cannot start " + program.string() + ": " + problem);
+        if (m_desktop != nullptr)
+            m_desktop->ShowTrayMessage(GetTrayTip(), problem + ": " + program.string());
+        return false;
+    }
+    QRV_CATCH("CKernelMessageWindow::StartProgram()")
+}
+
+void CKernelMessageWindow::ReapPrograms() {
+    QRV_TRY {
+        std::erase_if(m_programs, [](pid_t pid) {
+            int status = 0;
+            pid_t result = ::waitpid(pid, &status, WNOHANG);
+            return result == pid || (result < 0 && errno == ECHILD);
+        });
+    }
+    QRV_CATCH("CKernelMessageWindow::ReapPrograms()")
+}
+
 void CKernelMessageWindow::ConfirmCloseServer() {
     QRV_TRY {
-        // Nobody can answer the exit question without a display; the safe answer keeps the
-        // server running for the consoles that come back.
         int remote = m_kernel->GetRemoteConnectionCount();
-        PrintLine("TarvexServer: no console of this computer is connected (" + std::to_string(remote) +
-                  " remote); the server keeps running");
+        // Connections close while the server stops, and a question that is open already is the
+        // one the operator answers: neither asks again.
+        if (m_shutdownRequested || m_quit || m_asking)
+            return;
+        if (m_desktop == nullptr) {
+            // Nobody can answer the exit question without a display; the safe answer keeps the
+            // server running for the consoles that come back.
+            PrintLine("TarvexServer: no console of this computer is connected (" + std::to_string(remote) +
+                      " remote); the server keeps running");
+            return;
+        }
+        CPackage* package = CPackage::GetProgramPackage();
+        if (package == nullptr)
+            return;
+        std::string text =
+            remote != 0 ? package->GetTranslation("lgMsgGeneral_Close_Server_Remote_Connections", remote)
+                        : package->GetTranslation("lgMsgGeneral_Close_Server");
+        std::string caption = package->GetTranslation("lgHint_Name_Server", package->GetProductName());
+        m_asking = true;
+        bool close = m_desktop->AskCloseServer(text, caption);
+        m_asking = false;
+        // The box runs the event loop: a stop request may have been handled meanwhile.
+        if (close && !m_shutdownRequested && !m_quit) {
+            m_shutdownRequested = true;
+            PrintLine("TarvexServer: stopping every module");
+            m_kernel->RequestShutdown();
+        }
     }
     QRV_CATCH("CKernelMessageWindow::ConfirmCloseServer()")
 }
 
-CTarvexServer::CTarvexServer() = default;
+CTarvexServer::CTarvexServer(CServerDesktop* desktop) : m_desktop(desktop) {}
 
 CTarvexServer::~CTarvexServer() {
     SetWindow(nullptr);
+    // When Run failed, module threads may still wait for the loop; they must not hold up the
+    // kernel's end.
+    if (m_desktop != nullptr)
+        m_desktop->Quit();
 }
 
 bool CTarvexServer::Run() {
@@ -158,7 +390,7 @@ bool CTarvexServer::Run() {
         bool stopAtOnce = false;
         {
             std::lock_guard<std::mutex> lock(m_windowMutex);
-            m_window = std::make_unique<CKernelMessageWindow>(m_kernel.get());
+            m_window = std::make_unique<CKernelMessageWindow>(m_kernel.get(), m_desktop);
             stopAtOnce = m_stopBeforeWindow;
         }
         SetMessageParameter(reinterpret_cast<std::uintptr_t>(m_window.get()));
@@ -188,6 +420,8 @@ void CTarvexServer::ShowError(const CQRVException& exception) {
     QRV_TRY {
         std::fprintf(stderr, "TarvexServer: error\n%s\n", exception.TraceText().c_str());
         std::fflush(stderr);
+        if (m_desktop != nullptr)
+            m_desktop->ShowError(exception);
     }
     QRV_CATCH("CTarvexServer::OnError()")
 }

@@ -8,15 +8,26 @@
 // asks the kernel to shut down; the kernel stops every module (the data manager saves as it is
 // destroyed) and posts window code 7, which ends the loop.
 //
-// Ownership: CTarvexServer owns the kernel and the event loop. Threads: Run and the loop on the
-// main thread; PostWindowMessage and RequestStop on any thread.
+// Headless by default. When a desktop with a system tray is there, main hands the server a
+// CServerDesktop: the loop is then the desktop's event loop, the tray icon offers "start the
+// console" and "exit the server", the exit question and the error report are windows. Without
+// one every question takes its safe answer: the exit question keeps the server running (only a
+// stop request ends it) and error reports go to the standard error output.
+//
+// Ownership: CTarvexServer owns the kernel and the event loop; the desktop belongs to main and
+// outlives the server. Threads: Run, the loop and the tray on the main thread; PostWindowMessage,
+// RequestStop and ShowError on any thread.
 #pragma once
+
+#include <sys/types.h>
 
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,36 +48,116 @@ struct CServerOptions {
     static bool Parse(int argc, char** argv, CServerOptions& options, std::string& error);
 };
 
+class CKernelMessageWindow;
+
+// One item of the tray menu: a command, or a separator (command 0).
+struct CTrayMenuItem {
+    DWORD command = 0;
+    std::string text;
+    bool enabled = false;
+    bool isDefault = false;
+};
+
+// What the server shows and asks on a desktop (see the top of this file).
+// Threads: Post and ShowError on any thread; everything else on the main thread.
+class CServerDesktop {
+public:
+    virtual ~CServerDesktop() = default;
+
+    // Queues `event` for the main thread's event loop and returns at once.
+    virtual void Post(std::function<void()> event) = 0;
+    // Runs the event loop until Quit.
+    virtual void RunMessageLoop() = 0;
+    // Ends the event loop and any box open in it. From then on no thread waits for the main
+    // thread: a later error report only reaches its file and the standard error output.
+    virtual void Quit() = 0;
+    // Adds the tray icon, whose menu and double click go to `window`; null removes it.
+    virtual void NotifyTrayIcon(CKernelMessageWindow* window) = 0;
+    // The exit question, Yes and No with No the default; true for any answer but No.
+    virtual bool AskCloseServer(const std::string& text, const std::string& caption) = 0;
+    // A warning box that returns when the operator has closed it.
+    virtual void ShowWarning(const std::string& text, const std::string& caption) = 0;
+    // A short note shown at the tray icon.
+    virtual void ShowTrayMessage(const std::string& title, const std::string& text) = 0;
+    // The server's error report window; returns when the operator has closed it.
+    virtual void ShowError(const CQRVException& exception) = 0;
+};
+
+// Starts `program` without a shell, with `arguments` after its name, in `workingFolder`, with
+// this process's environment plus `environment` ("NAME=value" entries that replace those of the
+// same name). The child starts with no signal blocked, default signal actions and only the
+// standard input, output and error of this process. The process id, or std::nullopt and `error`
+// set.
+std::optional<pid_t> SpawnProgram(const std::filesystem::path& program,
+                                  const std::vector<std::string>& arguments,
+                                  const std::filesystem::path& workingFolder,
+                                  const std::vector<std::string>& environment, std::string& error);
+
 class CKernelMessageWindow {
 public:
     // A queued event that is no window message: a stop request (signal).
     static constexpr DWORD kStopRequest = 0xFFFFFFFF;
+    // The tray menu's commands.
+    static constexpr DWORD kCommandStartConsole = 1;
+    static constexpr DWORD kCommandExitServer = 11;
+    // The console program, beside the server's executable.
+    static constexpr const char* kConsoleProgram = "Tarvex";
+    // The tray tooltip holds at most this many characters.
+    static constexpr std::size_t kTrayTipMax = 63;
 
-    explicit CKernelMessageWindow(CKernelInterface* kernel);
+    // `desktop` null: headless.
+    explicit CKernelMessageWindow(CKernelInterface* kernel, CServerDesktop* desktop = nullptr);
 
     // Queues a window message (or kStopRequest) for the loop; any thread.
     void Post(DWORD windowMessage, DWORD value);
-    // Handles queued events until window code 7 arrives.
+    // Handles queued events until window code 7 arrives; with a desktop, shows the tray icon
+    // meanwhile.
     void RunMessageLoop();
 
+    // ---- Tray (main thread) -------------------------------------------------------------------
+    std::string GetTrayTip() const;
+    // The menu as it stands now: both commands are disabled while a console of this computer is
+    // connected; otherwise starting the console is the default.
+    std::vector<CTrayMenuItem> GetTrayMenu();
+    void OnTrayCommand(DWORD command);
+    // Starts the program `baseName` of the program folder (see SetProgramFolder) without waiting
+    // for it, with the server's program folder as its working folder and home. When the file is
+    // missing or cannot be run, says so at the tray and on the standard error output; false then.
+    bool StartProgram(const std::string& baseName);
+    // Asks whether the server shall close and asks the kernel to shut down on any answer but No.
+    // Headless, or while the server stops already, nothing is asked and the server keeps running.
+    void ConfirmCloseServer();
+
+    // Where StartProgram looks for programs: the folder of the server's executable unless set.
+    void SetProgramFolder(const std::filesystem::path& folder) { m_programFolder = folder; }
+
 private:
+    void HandleEvent(DWORD windowMessage, DWORD value);
     void OnNotification(DWORD code, DWORD value);
     void RegisterModules();
     void OnConnectionClosed();
-    void ConfirmCloseServer();
+    // Collects the exit status of programs started here that have ended, so that none stays a
+    // zombie; runs before every event and every start.
+    void ReapPrograms();
 
     CKernelInterface* m_kernel;
+    CServerDesktop* m_desktop;
     bool m_quit = false;
     bool m_shutdownRequested = false;
+    bool m_asking = false;
+    std::filesystem::path m_programFolder;
+    std::vector<pid_t> m_programs;                               // started and not yet reaped
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);  // expires with the window
 
     std::mutex m_mutex;
     std::condition_variable m_posted;
-    std::deque<std::pair<DWORD, DWORD>> m_queue;  // guarded by m_mutex
+    std::deque<std::pair<DWORD, DWORD>> m_queue;  // guarded by m_mutex (headless only)
 };
 
 class CTarvexServer : public CKernelCallback {
 public:
-    CTarvexServer();
+    // `desktop` null: headless. The desktop outlives the server.
+    explicit CTarvexServer(CServerDesktop* desktop = nullptr);
     ~CTarvexServer() override;
 
     // Creates the kernel and the event loop, starts the kernel services and runs the loop until
@@ -75,7 +166,7 @@ public:
     // Asks for the orderly shutdown; any thread (the signal thread).
     void RequestStop();
 
-    // No display: the trace goes to the standard error output.
+    // The error report window on a desktop; headless the trace goes to the standard error output.
     void ShowError(const CQRVException& exception) override;
     // The server has no windows for modules.
     void* CreateDockableWindow(const std::string& title, DWORD value1, DWORD value2, DWORD value3,
@@ -85,6 +176,7 @@ protected:
     int PostWindowMessage(void* window, DWORD windowMessage, std::uintptr_t parameter, DWORD value) override;
 
 private:
+    CServerDesktop* m_desktop;
     std::mutex m_windowMutex;
     std::unique_ptr<CKernelMessageWindow> m_window;  // guarded by m_windowMutex for posts
     bool m_stopBeforeWindow = false;                 // guarded by m_windowMutex

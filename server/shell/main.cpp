@@ -1,8 +1,9 @@
 // TarvexServer [--home DIR] [--port N] [--lock-folder DIR] [--loopback]
 //
-// The timing server. Runs until SIGTERM or SIGINT, which stop it in order. Exit status: 0 after an
-// orderly stop or when there is no usable network interface, 1 when the kernel cannot be made or
-// an error ended it, 2 for a bad command line, 3 when another server already runs.
+// The timing server. Runs until SIGTERM or SIGINT, which stop it in order, or (on a desktop with a
+// system tray) until the operator exits it from the tray menu. Exit status: 0 after an orderly
+// stop or when there is no usable network interface, 1 when the kernel cannot be made or an error
+// ended it, 2 for a bad command line, 3 when another server already runs.
 #include <pthread.h>
 #include <signal.h>
 
@@ -16,7 +17,16 @@
 #include "platform/InstanceLock.h"
 #include "platform/Path.h"
 #include "platform/Socket.h"
+#include "server/shell/ServerDesktop.h"
 #include "server/shell/TarvexServer.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Leaks that are not ours: on a desktop, fontconfig and the D-Bus library keep what they set up
+// until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+#endif
 
 namespace {
 
@@ -69,11 +79,18 @@ int main(int argc, char** argv) {
             return 0;
         }
 
+        // Null without a display: every question then takes its safe answer.
+        std::unique_ptr<CServerDesktop> desktop = OpenServerDesktop(argc > 0 ? argv[0] : nullptr);
+
         std::string lockError;
         std::unique_ptr<platform::InstanceLock> lock =
             platform::InstanceLock::TryAcquire(package->GetProgramSemaphoreName(), &lockError);
         if (!lock) {
             std::fprintf(stderr, "TarvexServer: There's already a server running. (%s)\n", lockError.c_str());
+            if (desktop)
+                desktop->ShowWarning("There's already a server running.\nPress OK to close this one.",
+                                     "Server warning.");
+            desktop.reset();
             CPackage::SetProgramPackage(nullptr);
             return 3;
         }
@@ -82,7 +99,7 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long>(package->GetProcessId()),
                     static_cast<unsigned long>(package->GetPort()), package->GetProgramFolder().c_str());
         std::fflush(stdout);
-        auto server = std::make_unique<CTarvexServer>();
+        auto server = std::make_unique<CTarvexServer>(desktop.get());
         std::atomic<bool> ending{false};
         std::thread signalThread([&] {
             for (;;) {
@@ -104,9 +121,11 @@ int main(int argc, char** argv) {
         pthread_kill(signalThread.native_handle(), SIGTERM);
         signalThread.join();
         server.reset();
+        desktop.reset();
         lock.reset();
         CPackage::SetProgramPackage(nullptr);
         std::printf("TarvexServer: stopped\n");
+        std::fflush(stdout);
     } catch (CQRVException* e) {
         std::fprintf(stderr, "TarvexServer: error\n%s\n", e->TraceText().c_str());
         delete e;
