@@ -1,5 +1,7 @@
 #include "kernel/ModuleContainer.h"
 
+#include <cstdio>
+
 #include "common/Package.h"
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelMessageId.h"
@@ -123,7 +125,18 @@ void CModuleContainer::ProcessWaitingMessage() {
     if (message->GetQueueCommand() != CMessage::kQueueProcess)
         return;  // the stop marker
     if (!(m_userInterface && m_callback != nullptr)) {
-        ProcessMessage(std::move(message));
+        // A message that is short or damaged costs that message, not the module: its thread goes
+        // on with the next one (the failure is reported on the standard error output).
+        const WORD code = message->GetCode();
+        const WORD source = message->GetSourceType();
+        try {
+            ProcessMessage(std::move(message));
+        } catch (CQRVException* e) {
+            CQRVExceptionPtr exception(e);
+            std::fprintf(stderr, "Message %u from module type %u dropped by module type %u:\n%s",
+                         static_cast<unsigned>(code), static_cast<unsigned>(source),
+                         static_cast<unsigned>(GetModuleType()), exception->TraceText().c_str());
+        }
         return;
     }
     // The user-interface thread shows a module's failure and goes on with the next message.

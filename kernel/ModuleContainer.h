@@ -69,7 +69,9 @@ public:
 
     // CQRVModule
     // Takes the oldest queued message and processes it. On the user-interface thread an
-    // exception of the module is shown through the callback and the program goes on.
+    // exception of the module is shown through the callback and the program goes on; on the
+    // module's own thread it is written to the standard error output and the thread goes on with
+    // the next message.
     void ProcessWaitingMessage() override;
     void StopModule() override;
 

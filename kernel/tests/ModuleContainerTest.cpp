@@ -175,6 +175,21 @@ TEST_F(ModuleContainerTest, StartAndStopEdgeCases) {
     EXPECT_TRUE(probe->Wait([](Probe& p) { return p.destroyed == 2; }));
 }
 
+TEST_F(ModuleContainerTest, AFailedMessageCostsOnlyThatMessage) {
+    StartTwo();
+    Push(kThrow, 5, 0, 0, 0);
+    Push(kNote, 5, 0, 0, 7);
+    auto probe = Probes::Get(5);
+    ASSERT_TRUE(probe->Wait([](Probe& p) {
+        for (const auto& received : p.received)
+            if (received.code == kNote && received.value == 7)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(m_kernel->ModuleFind(5)->GetRunning(), 1);
+    Shutdown();
+}
+
 class UserInterfaceModuleTest : public KernelEnvironment {};
 
 TEST_F(UserInterfaceModuleTest, MessagesRunOnTheUserInterfaceThreadInOrder) {

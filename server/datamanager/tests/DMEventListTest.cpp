@@ -387,6 +387,24 @@ TEST_F(EventListTest, AddAndModifyAnswerTheSenderAndTellTheOthers) {
     EXPECT_EQ(stored->GetName(), "Renamed");
     EXPECT_EQ(services.journal, (std::vector<Step>{{"except 50", 0x80000001}}));
 
+    // A modify cut off after the name throws and leaves the stored event as it was.
+    services.journal.clear();
+    day.SetName("Cut");
+    day.SetTrackID(9);
+    auto whole = EventMessage(DataMessage::kEventModify, day);
+    CMessage cut(DataMessage::kEventModify, 0, 0, 0);
+    cut.WriteBytes(whole->GetData(), 4 + 4 + 1 + 4 + 4 + 4 + 3);
+    cut.SetPosition(0);
+    try {
+        list.ProcessMessage(cut);
+        ADD_FAILURE() << "a cut-off modify was taken";
+    } catch (CQRVException* exception) {
+        CQRVExceptionPtr owned(exception);
+    }
+    EXPECT_EQ(stored->GetName(), "Renamed");
+    EXPECT_EQ(stored->GetTrackID(), 3u);
+    EXPECT_TRUE(services.journal.empty());
+
     // CreateEvent with announce broadcasts the new event to everyone, without a reply.
     services.journal.clear();
     const DWORD made = list.CreateEvent(3, 0x80000001, "Heat", 1);

@@ -205,6 +205,21 @@ TEST_F(DataManagerSubscriptionTest, AConnectIsAnsweredOncePerSubscription) {
     }
 }
 
+TEST_F(DataManagerSubscriptionTest, ADamagedMessageCostsOnlyThatMessage) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    auto record = ServiceRegistry::Get().Record(kClient);
+    // A run modification cut off inside its id, an event add without its record: both dropped,
+    // and the data manager answers what follows.
+    SendToDataManager({CDataManager::kConnect, DataMessage::kRunModify, DataMessage::kEventAdd,
+                       CDataManager::kPassingSessionKey},
+                      {{}, {0x00, 0x40}, {1, 0, 0, 0}, {}});
+    ASSERT_TRUE(record->WaitForCount(2));
+    auto incoming = record->Incomings();
+    ASSERT_EQ(incoming.size(), 2u);
+    EXPECT_EQ(incoming[0].code, CDataManager::kConnect);
+    EXPECT_EQ(incoming[1].code, CDataManager::kPassingSessionKey);
+}
+
 TEST_F(DataManagerSubscriptionTest, ModulesOfOtherProcessesAreNotAdmittedByDefault) {
     ASSERT_NO_FATAL_FAILURE(Connect(false));
     auto record = ServiceRegistry::Get().Record(kClient);
