@@ -76,6 +76,11 @@ std::unique_ptr<CMessage> CDMChampionshipList::OnModifyChampionship(CMessage& me
         CDMChampionship* championship = Find(id);
         if (championship == nullptr)
             return nullptr;
+        // Read once into a scratch record: a damaged message throws before the stored one
+        // changes, so the server and its mirrors stay equal.
+        const DWORD start = message.GetOffset();
+        CDMChampionship().MessageToChampionship(message);
+        message.SetPosition(start);
         championship->MessageToChampionship(message);
         auto reply = std::make_unique<CMessage>(DataMessage::kChampionshipModify, message);
         championship->ChampionshipToMessage(*reply);

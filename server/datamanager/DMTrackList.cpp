@@ -206,6 +206,11 @@ CDMTrack* CDMTrackList::ModifyTrack(CMessage& message) {
         if (track == nullptr)
             return nullptr;
         const bool wasDeleted = track->IsDeleted();
+        // Read once into a scratch record: a damaged message throws before the stored one
+        // changes, so the server and its mirrors stay equal.
+        const DWORD start = message.GetOffset();
+        CDMTrack(&m_dataManager).MessageToTrack(message);
+        message.SetPosition(start);
         track->MessageToTrack(message);
         track->CheckFields(m_fields->GetCount());
         track->CheckPhotocellSettings();

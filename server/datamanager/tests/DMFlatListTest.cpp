@@ -2,6 +2,7 @@
 
 #include "kernel/Format.h"
 #include "kernel/Message.h"
+#include "kernel/QRVException.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DMChampionship.h"
 #include "server/datamanager/DMChampionshipList.h"
@@ -71,6 +72,24 @@ TEST_F(FlatListTest, ChampionshipIdsComeFromTheList) {
     EXPECT_EQ((services.exceptCodes),
               (std::vector<WORD>{DataMessage::kChampionshipAdd, DataMessage::kChampionshipRemove,
                                  DataMessage::kChampionshipAdd}));
+}
+
+TEST_F(FlatListTest, ADamagedModifyChangesNothing) {
+    WriteBytes(services.data / "Championships.data", ChampionshipFile(3));
+    CDMChampionshipList list(services);
+    list.Load();
+    // The new text is there, the rest of the record is not.
+    CMessage cut(DataMessage::kChampionshipModify, 0, 0, 0);
+    cut << DWORD(1) << std::string("changed") << BYTE(0);
+    cut.SetPosition(0);
+    try {
+        list.ProcessMessage(cut);
+        ADD_FAILURE() << "a cut-off modify was taken";
+    } catch (CQRVException* exception) {
+        CQRVExceptionPtr owned(exception);
+    }
+    EXPECT_EQ(list.Find(1)->GetText(), "1");
+    EXPECT_TRUE(services.exceptCodes.empty());
 }
 
 TEST_F(FlatListTest, ADamagedFileKeepsWhatWasReadAndIsCopiedAsideBeforeTheSave) {
