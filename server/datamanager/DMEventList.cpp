@@ -22,7 +22,8 @@ constexpr DWORD kVersion30 = 0x03000000;
 
 }  // namespace
 
-const DMListFileNames CDMEventList::kFileNames{"EventSetup.dat", "Events.data", "EventsOld.data"};
+const DMListFileNames CDMEventList::kFileNames{"EventSetup.dat", "Events.data", "EventsOld.data",
+                                               kWarningName};
 
 CDMEventList::CDMEventList(CDMListServices& services, const CDMFieldList& competitorFields)
     : m_dataManager(services), m_competitorFields(competitorFields) {
@@ -59,12 +60,6 @@ void CDMEventList::Load() {
     QRV_TRY {
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         const std::filesystem::path backup = m_dataManager.GetBackupFolder();
-        for (const std::filesystem::path& path :
-             {data / kFileNames.setupFile, data / kFileNames.currentFile, backup / kFileNames.oldFile}) {
-            std::error_code ec;
-            if (std::filesystem::exists(path, ec))
-                m_dataManager.CheckFilePermissions(path);
-        }
         DMListLoadOutcome outcome = DMLoadRotatingList(
             data, backup, kFileNames, CDMEvent::kDiskMinimumSize, m_dataManager,
             [&](CDatablock& block, DWORD version) {

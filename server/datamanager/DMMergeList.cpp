@@ -1,6 +1,5 @@
 #include "server/datamanager/DMMergeList.h"
 
-#include <fstream>
 #include <system_error>
 
 #include "common/EnglishTexts.h"
@@ -13,7 +12,7 @@
 #include "server/datamanager/Datablock.h"
 
 // Merges have no file of an older program generation.
-const DMListFileNames CDMMergeList::kFileNames{"", "Merges.data", "MergesOld.data"};
+const DMListFileNames CDMMergeList::kFileNames{"", "Merges.data", "MergesOld.data", kWarningName};
 
 namespace {
 
@@ -46,15 +45,6 @@ void CDMMergeList::Load() {
         RemoveAllMerges();
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         const std::filesystem::path backup = m_dataManager.GetBackupFolder();
-        for (const std::filesystem::path& path :
-             {data / kFileNames.currentFile, backup / kFileNames.oldFile}) {
-            std::error_code ec;
-            if (!std::filesystem::exists(path, ec))
-                continue;
-            m_dataManager.CheckFilePermissions(path);
-            if (!std::ifstream(path, std::ios::binary).is_open())
-                m_dataManager.ShowWarning(path, kWarningName, 0);
-        }
         DMLoadRotatingList(
             data, backup, kFileNames, CDMMerge::kDiskMinimumSize, m_dataManager,
             [&](CDatablock& block, DWORD version) {

@@ -1,5 +1,7 @@
 #include "server/datamanager/DMRecordList.h"
 
+#include <unistd.h>
+
 #include <system_error>
 
 #include "kernel/Format.h"
@@ -57,7 +59,7 @@ std::filesystem::path DMSetAsideRefusedFile(const std::filesystem::path& path, C
 
 DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
                                      const std::filesystem::path& backupFolder, const DMListFileNames& names,
-                                     DWORD minimumRecordSize, CDMServices& services,
+                                     DWORD minimumRecordSize, CDMListServices& services,
                                      const std::function<void(CDatablock& block, DWORD version)>& readRecord,
                                      const std::function<void()>& removeAll) {
     QRV_TRY {
@@ -75,6 +77,16 @@ DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
         for (const Candidate& candidate : candidates) {
             if (candidate.path.empty())
                 continue;
+            std::error_code missing;
+            if (std::filesystem::exists(candidate.path, missing)) {
+                services.CheckFilePermissions(candidate.path);
+                if (::access(candidate.path.c_str(), R_OK | W_OK) != 0) {
+                    // It cannot be read, so it cannot be set aside either: the next candidate serves.
+                    services.ShowWarning(candidate.path, names.warningName, 0);
+                    removeAll();
+                    continue;
+                }
+            }
             DWORD version = 0;
             DMLoadResult result = DMLoadResult::Refused;
             try {

@@ -67,6 +67,7 @@ struct DMListFileNames {
     std::string setupFile;    // in the data folder; empty when the kind has none
     std::string currentFile;  // in the data folder
     std::string oldFile;      // in the backup folder
+    std::string warningName;  // what the file warnings call the list ("Runs")
 };
 
 enum class DMListSource { None, Setup, Current, Old };
@@ -77,13 +78,15 @@ struct DMListLoadOutcome {
     int setAside = 0;                          // refused files copied under a name of their own
 };
 
-// Loads a list as told above. `readRecord` reads one record from the block at its position and
+// Loads a list as told above. Every candidate that exists first gets its owner's write bit back
+// (CheckFilePermissions); one that still cannot be opened for reading and writing gives the open
+// warning and is passed over. `readRecord` reads one record from the block at its position and
 // stores it in the list; `removeAll` empties the list after a candidate that failed. A setup file
 // that was read is deleted and the line "<setup file> file converted from version: <version>"
 // is logged.
 DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
                                      const std::filesystem::path& backupFolder, const DMListFileNames& names,
-                                     DWORD minimumRecordSize, CDMServices& services,
+                                     DWORD minimumRecordSize, CDMListServices& services,
                                      const std::function<void(CDatablock& block, DWORD version)>& readRecord,
                                      const std::function<void()>& removeAll);
 

@@ -14,7 +14,7 @@
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/Datablock.h"
 
-const DMListFileNames CDMRunList::kFileNames{"RunSetup.dat", "Runs.data", "RunsOld.data"};
+const DMListFileNames CDMRunList::kFileNames{"RunSetup.dat", "Runs.data", "RunsOld.data", kWarningName};
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include "server/datamanager/DMTrack.h"
 #include "server/datamanager/Datablock.h"
 
-const DMListFileNames CDMTrackList::kFileNames{"TrackSetup.dat", "Tracks.data", "TracksOld.data"};
+const DMListFileNames CDMTrackList::kFileNames{"TrackSetup.dat", "Tracks.data", "TracksOld.data",
+                                               kWarningName};
 
 CDMTrackList::CDMTrackList(CDMListServices& dataManager) : m_dataManager(dataManager) {
     QRV_TRY {
@@ -31,12 +32,6 @@ void CDMTrackList::Load() {
     QRV_TRY {
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         const std::filesystem::path backup = m_dataManager.GetBackupFolder();
-        for (const std::filesystem::path& path :
-             {data / kFileNames.setupFile, data / kFileNames.currentFile, backup / kFileNames.oldFile}) {
-            std::error_code ec;
-            if (std::filesystem::exists(path, ec))
-                m_dataManager.CheckFilePermissions(path);
-        }
         bool hasDefault = false;
         DMListLoadOutcome outcome = DMLoadRotatingList(
             data, backup, kFileNames, CDMTrack::kDiskMinimumSize, m_dataManager,

@@ -8,11 +8,11 @@
 #include "kernel/KXBuffer.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/Datablock.h"
-#include "server/datamanager/tests/DMTestSupport.h"
+#include "server/datamanager/tests/DMListTestSupport.h"
 
 namespace {
 
-const DMListFileNames kNames{"TrackSetup.dat", "Tracks.data", "TracksOld.data"};
+const DMListFileNames kNames{"TrackSetup.dat", "Tracks.data", "TracksOld.data", "Tracks"};
 
 void Put32(Bytes& bytes, DWORD value) {
     for (int i = 0; i < 4; ++i)
@@ -43,6 +43,8 @@ protected:
         data = temp.Path() / "Data";
         backup = data / "Backup";
         std::filesystem::create_directories(backup);
+        services.data = data;
+        services.backup = backup;
     }
 
     DMListLoadOutcome Load() {
@@ -61,7 +63,7 @@ protected:
     TempFolder temp;
     std::filesystem::path data;
     std::filesystem::path backup;
-    RecordingServices services;
+    ListServices services;
     std::map<DWORD, std::string> records;
 };
 
