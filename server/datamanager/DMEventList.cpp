@@ -436,22 +436,14 @@ int CDMEventList::ProcessFieldMessage(CMessage& message) {
 
 int CDMEventList::OnAddField(CMessage& message) {
     QRV_TRY {
-        m_fields->MessageToAddField(message);
-        for (const auto& [id, event] : m_events)
-            event->AddField("");
-        return 1;
+        return DMAddFieldToRecords(*m_fields, message, m_events);
     }
     QRV_CATCH("CDMEventList::OnAddField()")
 }
 
 int CDMEventList::OnRemoveField(CMessage& message) {
     QRV_TRY {
-        const int index = m_fields->MessageToRemoveField(message);
-        if (index < 0)
-            return 0;
-        for (const auto& [id, event] : m_events)
-            event->RemoveField(static_cast<DWORD>(index));
-        return 1;
+        return DMRemoveFieldFromRecords(*m_fields, message, m_events);
     }
     QRV_CATCH("CDMEventList::OnRemoveField()")
 }

@@ -124,6 +124,29 @@ private:
     std::vector<std::unique_ptr<CDMField>> m_fields;
 };
 
+// The records' side of the field messages 16 and 17 of one kind, after the kind: the field list
+// applies the message (and tells the subscribers), then every record of `records` (a map from id
+// to an owning pointer to a record with AddField and RemoveField) gets an empty value for the
+// added field, or loses the value of the removed one. Both return 1 when the records' values
+// changed, so that the caller sends the whole list; removing a field that does not exist gives 0.
+template <class RecordMap>
+int DMAddFieldToRecords(CDMFieldList& fields, CKXBuffer& message, const RecordMap& records) {
+    fields.MessageToAddField(message);
+    for (const auto& [id, record] : records)
+        record->AddField("");
+    return 1;
+}
+
+template <class RecordMap>
+int DMRemoveFieldFromRecords(CDMFieldList& fields, CKXBuffer& message, const RecordMap& records) {
+    const int index = fields.MessageToRemoveField(message);
+    if (index < 0)
+        return 0;
+    for (const auto& [id, record] : records)
+        record->RemoveField(static_cast<DWORD>(index));
+    return 1;
+}
+
 // The name of a default field: the translation of `key` in the program's language; the key itself
 // without a package object.
 std::string DMFieldTranslation(const CPackage* package, const char* key);

@@ -463,22 +463,14 @@ int CDMRunList::ProcessFieldMessage(CMessage& message) {
 
 int CDMRunList::AddRunField(CMessage& message) {
     QRV_TRY {
-        m_fields->MessageToAddField(message);
-        for (const auto& [id, run] : m_runs)
-            run->AddField("");
-        return 1;
+        return DMAddFieldToRecords(*m_fields, message, m_runs);
     }
     QRV_CATCH("CDMRunList::AddRunField()")
 }
 
 int CDMRunList::OnRemoveField(CMessage& message) {
     QRV_TRY {
-        const int index = m_fields->MessageToRemoveField(message);
-        if (index < 0)
-            return 0;
-        for (const auto& [id, run] : m_runs)
-            run->RemoveField(static_cast<DWORD>(index));
-        return 1;
+        return DMRemoveFieldFromRecords(*m_fields, message, m_runs);
     }
     QRV_CATCH("CDMRunList::OnRemoveField()")
 }

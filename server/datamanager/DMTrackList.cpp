@@ -255,24 +255,19 @@ int CDMTrackList::ProcessFieldMessage(CMessage& message) {
 
 int CDMTrackList::OnAddField(CMessage& message) {
     QRV_TRY {
-        m_fields->MessageToAddField(message);
-        for (const auto& [id, track] : m_tracks)
-            track->AddField("");
+        const int changed = DMAddFieldToRecords(*m_fields, message, m_tracks);
         m_changed = 1;
-        return 1;
+        return changed;
     }
     QRV_CATCH("CDMTrackList::OnAddField()")
 }
 
 int CDMTrackList::OnRemoveField(CMessage& message) {
     QRV_TRY {
-        const int index = m_fields->MessageToRemoveField(message);
-        if (index < 0)
-            return 0;
-        for (const auto& [id, track] : m_tracks)
-            track->RemoveField(static_cast<DWORD>(index));
-        m_changed = 1;
-        return 1;
+        const int changed = DMRemoveFieldFromRecords(*m_fields, message, m_tracks);
+        if (changed != 0)
+            m_changed = 1;
+        return changed;
     }
     QRV_CATCH("CDMTrackList::OnRemoveField()")
 }
