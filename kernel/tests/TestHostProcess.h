@@ -1,6 +1,10 @@
 // A child program for tests and benchmarks that need a second process: started with its standard
 // input and output on pipes, its output read line by line with deadlines. Ending its input asks it
 // to end; the destructor waits a while for that, then kills it (by its own process id).
+//
+// A test program that dies before its destructors run (a sanitizer report, a crash) or exits
+// early still kills its children: a child left behind would keep the test's standard error open,
+// and CTest waits for that to close.
 #pragma once
 
 #include <fcntl.h>
@@ -10,13 +14,59 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 extern char** environ;
+
+namespace testhost {
+
+inline std::mutex& ChildrenMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+inline std::vector<pid_t>& Children() {
+    static std::vector<pid_t> children;
+    return children;
+}
+// Runs from atexit and from the sanitizer's death callback; a dying thread may hold the mutex.
+inline void KillChildren() {
+    std::unique_lock<std::mutex> lock(ChildrenMutex(), std::try_to_lock);
+    for (pid_t pid : Children())
+        ::kill(pid, SIGKILL);
+}
+inline void AddChild(pid_t pid) {
+    static const bool hooked = [] {
+        // Made before the hook is registered, so that they are destroyed after it ran.
+        ChildrenMutex();
+        Children();
+        std::atexit(KillChildren);
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_set_death_callback(KillChildren);
+#endif
+        return true;
+    }();
+    (void)hooked;
+    std::lock_guard<std::mutex> lock(ChildrenMutex());
+    Children().push_back(pid);
+}
+inline void RemoveChild(pid_t pid) {
+    std::lock_guard<std::mutex> lock(ChildrenMutex());
+    auto& children = Children();
+    children.erase(std::remove(children.begin(), children.end(), pid), children.end());
+}
+
+}  // namespace testhost
 
 class TestHostProcess {
 public:
@@ -55,6 +105,7 @@ public:
             m_pid = -1;
             return false;
         }
+        testhost::AddChild(m_pid);
         return true;
     }
 
@@ -125,6 +176,7 @@ public:
                 ReadSome(
                     std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
             }
+            testhost::RemoveChild(m_pid);
             m_pid = -1;
         }
         if (m_output >= 0) {
