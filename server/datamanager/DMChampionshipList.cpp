@@ -76,11 +76,7 @@ std::unique_ptr<CMessage> CDMChampionshipList::OnModifyChampionship(CMessage& me
         CDMChampionship* championship = Find(id);
         if (championship == nullptr)
             return nullptr;
-        // Read once into a scratch record: a damaged message throws before the stored one
-        // changes, so the server and its mirrors stay equal.
-        const DWORD start = message.GetOffset();
-        CDMChampionship().MessageToChampionship(message);
-        message.SetPosition(start);
+        DMTrialRead(message, [](CKXBuffer& trial) { CDMChampionship().MessageToChampionship(trial); });
         championship->MessageToChampionship(message);
         auto reply = std::make_unique<CMessage>(DataMessage::kChampionshipModify, message);
         championship->ChampionshipToMessage(*reply);

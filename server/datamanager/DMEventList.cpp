@@ -302,11 +302,7 @@ std::unique_ptr<CMessage> CDMEventList::OnModifyEvent(CMessage& message) {
         if (event == nullptr)
             return nullptr;
         const bool wasDeleted = event->IsDeleted();
-        // Read once into a scratch event: a damaged message throws before the stored event
-        // changes, so the server and its mirrors stay equal.
-        const DWORD start = message.GetOffset();
-        MakeEvent(true)->MessageToEvent(message);
-        message.SetPosition(start);
+        DMTrialRead(message, [&](CKXBuffer& trial) { MakeEvent(true)->MessageToEvent(trial); });
         event->MessageToEvent(message);
         event->CheckFields(*m_fields);
         event->SetChanged(1);

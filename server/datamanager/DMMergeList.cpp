@@ -166,13 +166,7 @@ std::unique_ptr<CMessage> CDMMergeList::OnModifyMerge(CMessage& message) {
         CDMMerge* merge = FindMerge(id);
         if (merge == nullptr)
             return nullptr;
-        // The record is read into a scratch merge first: a damaged message throws before the
-        // stored merge changes, so the server and its mirrors stay equal.
-        const DWORD start = message.GetOffset();
-        CDMMerge scratch(nullptr);
-        scratch.MessageToMerge(message);
-        message.SetPosition(start);
-
+        DMTrialRead(message, [](CKXBuffer& trial) { CDMMerge(nullptr).MessageToMerge(trial); });
         const bool hadKeepRows = (merge->GetFlags() & kMergeFlagEditorClears) != 0;
         merge->MessageToMerge(message);
         merge->SetChanged(1);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 
+#include "kernel/KXBuffer.h"
 #include "platform/Types.h"
 #include "server/datamanager/DMServices.h"
 #include "server/datamanager/DataFile.h"
@@ -122,4 +123,14 @@ bool DMSaveDirectMap(const std::string& fileName, const RecordMap& records, CDML
     for (const auto& [id, record] : records)
         record->Write(block);
     return DMSaveDirectList(fileName, block, services, warningName);
+}
+
+// Every modify message is first read by `readScratch` into a scratch record: a damaged message
+// throws there, before the stored record changed, so the server and its mirrors stay equal.
+// Afterwards the read position is back where it was, for the stored record's own read.
+template <class ReadScratch>
+void DMTrialRead(CKXBuffer& message, ReadScratch&& readScratch) {
+    const DWORD start = message.GetOffset();
+    readScratch(message);
+    message.SetPosition(start);
 }

@@ -346,13 +346,7 @@ std::unique_ptr<CMessage> CDMRunList::OnModifyRun(CMessage& message) {
         const bool wasTimed = (run->GetFlags() & kRunFlagHasData) != 0;
         const DWORD uploadTimestamp = run->GetUploadTimestamp();
 
-        // A damaged message must not leave the run half changed: it is read once on trial.
-        const DWORD start = message.GetOffset();
-        {
-            CModifyRun trial;
-            trial.MessageToRun(message);
-        }
-        message.SetPosition(start);
+        DMTrialRead(message, [](CKXBuffer& trial) { CModifyRun().MessageToRun(trial); });
         run->MessageToRun(message);
         run->CheckFields(*m_fields);
         run->SetChanged(1);

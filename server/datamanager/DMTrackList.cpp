@@ -201,11 +201,7 @@ CDMTrack* CDMTrackList::ModifyTrack(CMessage& message) {
         if (track == nullptr)
             return nullptr;
         const bool wasDeleted = track->IsDeleted();
-        // Read once into a scratch record: a damaged message throws before the stored one
-        // changes, so the server and its mirrors stay equal.
-        const DWORD start = message.GetOffset();
-        CDMTrack(&m_dataManager).MessageToTrack(message);
-        message.SetPosition(start);
+        DMTrialRead(message, [&](CKXBuffer& trial) { CDMTrack(&m_dataManager).MessageToTrack(trial); });
         track->MessageToTrack(message);
         track->CheckFields(m_fields->GetCount());
         track->CheckPhotocellSettings();

@@ -90,11 +90,7 @@ std::unique_ptr<CMessage> CDMTxTranslationList::OnModifyTxTranslation(CMessage& 
         CDMTxTranslation* translation = Find(id);
         if (translation == nullptr)
             return nullptr;
-        // Read once into a scratch record: a damaged message throws before the stored one
-        // changes, so the server and its mirrors stay equal.
-        const DWORD start = message.GetOffset();
-        CDMTxTranslation().MessageToTxTranslation(message);
-        message.SetPosition(start);
+        DMTrialRead(message, [](CKXBuffer& trial) { CDMTxTranslation().MessageToTxTranslation(trial); });
         translation->MessageToTxTranslation(message);
         auto reply = std::make_unique<CMessage>(DataMessage::kTxTranslationModify, message);
         translation->TxTranslationToMessage(*reply);
