@@ -1,5 +1,6 @@
 #include "server/datamanager/DMPassingStore.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMPassingList.h"
+#include "server/datamanager/DMRecordList.h"
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/DMServices.h"
+#include "server/datamanager/DataFile.h"
 
 namespace {
 
@@ -19,6 +22,8 @@ constexpr DWORD kDecoderIdMask = 0x00FFFFFF;
 constexpr DWORD kNone = 0xFFFFFFFF;
 // Decoder ids have 24 bits, so no sound file holds more entries than this.
 constexpr std::uintmax_t kIdFileMaxSize = 12 + 8ull * (kDecoderIdMask + 1ull);
+// Passings read at a time when the decoder map is rebuilt from the passing file (about 3 MB).
+constexpr DWORD kRebuildChunk = 65536;
 
 // True when the rest of a 113 or 114 body holds the passings its count announces.
 bool HoldsPassings(const CMessage& message, DWORD count) {
@@ -37,6 +42,57 @@ std::vector<CDMPassing> ReadBodyPassings(CMessage& message, DWORD count) {
         passings.push_back(passing);
     }
     return passings;
+}
+
+// What "PassingIDs.data" holds, or why it cannot be used.
+struct IdFile {
+    bool newer = false;        // written by a newer program: left alone
+    std::string damage;        // empty: the file is sound
+    std::optional<DWORD> key;  // the session key, when its bytes are there
+    std::map<DWORD, DWORD> entries;
+};
+
+// The file is sound only when its length is exactly what its count announces.
+IdFile ParseIdFile(const std::string& bytes) {
+    IdFile file;
+    const UINT64 size = bytes.size();
+    CKXBuffer block(static_cast<DWORD>(size) + 1);
+    block.WriteBytes(bytes.data(), static_cast<DWORD>(size));
+    block.Reset();
+    DWORD version = 0;
+    if (size >= 4) {
+        block >> version;
+        if (version > CDMPassingStore::kIdFileVersion) {
+            file.newer = true;
+            return file;
+        }
+    }
+    // The key comes before anything that can be cut off: a file damaged further on still tells
+    // which passing file it belongs to.
+    if (size >= 8) {
+        DWORD key = 0;
+        block >> key;
+        file.key = key;
+    }
+    if (size < 12) {
+        file.damage = "only " + std::to_string(size) + " bytes, too short for its version, key and count";
+        return file;
+    }
+    DWORD count = 0;
+    block >> count;
+    const UINT64 held = size - 12;
+    if (static_cast<UINT64>(count) * 8 != held) {
+        file.damage =
+            std::to_string(count) + " entries announced, " + std::to_string(held) + " bytes after the count";
+        return file;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD decoder = 0;
+        DWORD number = 0;
+        block >> decoder >> number;
+        file.entries[decoder] = number;
+    }
+    return file;
 }
 
 }  // namespace
@@ -232,42 +288,83 @@ void CDMPassingStore::AddPassingIDToMap(const CDMPassing& passing) {
 
 void CDMPassingStore::ReadPassingIDMap() {
     QRV_TRY {
-        std::filesystem::path path = m_dataFolder / kIdFileName;
+        const std::filesystem::path path = m_dataFolder / kIdFileName;
         std::error_code error;
-        std::uintmax_t size = std::filesystem::file_size(path, error);
-        if (error || size == 0)
+        const std::filesystem::file_status status = std::filesystem::status(path, error);
+        // A new store: no last numbers yet, and the key of this start.
+        if (status.type() == std::filesystem::file_type::not_found)
             return;
-        if (size > kIdFileMaxSize) {
-            m_services.WriteLog("Passings: " + path.string() + " is too large; not read.");
-            return;
+
+        IdFile file;
+        std::uintmax_t size = 0;
+        if (!error)
+            size = std::filesystem::file_size(path, error);
+        if (error) {
+            file.damage = "cannot look at it (" + error.message() + ")";
+        } else if (size > kIdFileMaxSize) {
+            file.damage = std::to_string(size) + " bytes, more than any decoder map takes";
+        } else if (std::optional<std::string> bytes = platform::ReadWholeFile(path)) {
+            file = ParseIdFile(*bytes);
+        } else {
+            file.damage = "cannot be read";
         }
-        std::optional<std::string> text = platform::ReadWholeFile(path);
-        if (!text)
-            return;
-        CKXBuffer block(static_cast<DWORD>(text->size()));
-        block.WriteBytes(text->data(), static_cast<DWORD>(text->size()));
-        block.Reset();
-        DWORD version = 0;
-        block >> version;
-        if (version > kIdFileVersion) {
+        if (file.newer) {
             m_idFileRefused = true;
             m_services.WriteLog("Passings: " + path.string() + " is newer than this program; left as it is.");
             return;
         }
-        DWORD key = 0;
-        DWORD count = 0;
-        block >> key >> count;
-        m_sessionKey = key;
-        if (static_cast<UINT64>(count) * 8 > block.GetBytesLeft())
-            count = block.GetBytesLeft() / 8;
-        for (DWORD i = 0; i < count; ++i) {
-            DWORD decoder = 0;
-            DWORD number = 0;
-            block >> decoder >> number;
-            m_decoderMap[decoder] = number;
+        if (file.key)
+            m_sessionKey = *file.key;
+        if (file.damage.empty()) {
+            for (const auto& [decoder, number] : file.entries)
+                m_decoderMap[decoder] = number;
+            return;
         }
+
+        // The passing file holds every stored decoder passing number: the map is rebuilt from
+        // it, and the damaged file is kept aside before the rebuilt one replaces it. A file that
+        // cannot be kept is never written over; the answers then live in memory only.
+        DMLogRefusedFile(m_services, kIdFileName, file.damage);
+        if (size != 0 && DMSetAsideRefusedFile(path, m_services).empty()) {
+            m_idFileRefused = true;
+            m_services.WriteLog("Passings: " + path.string() +
+                                " is left as it is; the last passing numbers are kept in memory only.");
+        }
+        const DWORD decoders = RebuildPassingIDMap();
+        m_services.WriteLog("WARNING: the last passing numbers of " + std::to_string(decoders) +
+                            " decoders were rebuilt from the passing file.");
+        WritePassingIDMap();
     }
     QRV_CATCH("CDMPassingStore::ReadPassingIDMap()")
+}
+
+DWORD CDMPassingStore::RebuildPassingIDMap() {
+    QRV_TRY {
+        const DWORD count = m_passings.GetNextPassingID();
+        CKXBuffer block(kRebuildChunk * m_passings.GetRecordSize());
+        try {
+            for (DWORD first = 0; first < count;) {
+                const DWORD last = count - first > kRebuildChunk ? first + kRebuildChunk - 1 : count - 1;
+                block.Reset();
+                const DWORD read = m_passings.ReadPassings(first, last, block);
+                if (read == 0)
+                    break;
+                block.Reset();
+                // In id order, which is the order of arrival: the last passing of a decoder wins.
+                for (DWORD i = 0; i < read; ++i) {
+                    CDMPassing passing(0);
+                    passing.Read(block);
+                    AddPassingIDToMap(passing);
+                }
+                first += read;
+            }
+        } catch (CQRVException* exception) {
+            // The passing file logged why; what was read so far serves.
+            CQRVExceptionPtr owned(exception);
+        }
+        return static_cast<DWORD>(m_decoderMap.size());
+    }
+    QRV_CATCH("CDMPassingStore::RebuildPassingIDMap()")
 }
 
 void CDMPassingStore::WritePassingIDMap() {

@@ -10,7 +10,11 @@
 //
 // "PassingIDs.data": version (0x03010233), session key, entry count, entries (decoder id, last
 // decoder passing number) in ascending decoder id. One written by a newer version is left alone:
-// the store then keeps its answers in memory only.
+// the store then keeps its answers in memory only. A damaged one (shorter than its header, or a
+// length other than its count announces) is kept as "PassingIDs.data.refused" like every refused
+// data file; the decoder map is then rebuilt from the passing file, which holds every stored
+// decoder passing number, and written at once. Its session key is kept when its bytes are there,
+// so that the decoder manager still sees the same passing file.
 //
 // Runs: with the runs given (SetRuns), a message of new passings goes to the run it names (0xFFFFFFFF:
 // the current run); each passing is prepared for it (photocell and manual passings get the
@@ -67,8 +71,9 @@ public:
     // 113 and 114 are stored and broadcast (no reply); 116 and 117 are answered; others ignored.
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message);
 
-    // Reads "PassingIDs.data" into the map and the session key (missing or unreadable: as they
-    // were).
+    // Reads "PassingIDs.data" into the map and the session key. Missing: both stay as they are.
+    // Damaged: set aside and rebuilt (see above), with lines in the log; never throws for what
+    // the file holds.
     void ReadPassingIDMap();
     // Replaces "PassingIDs.data" atomically; when the data folder refuses, the backup folder.
     void WritePassingIDMap();
@@ -86,6 +91,9 @@ private:
     std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
     std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);
     void AddPassingIDToMap(const CDMPassing& passing);
+    // Enters every stored passing, in id order, into the decoder map; returns the number of
+    // decoders in it. A read that fails ends the walk (the passing file logs it).
+    DWORD RebuildPassingIDMap();
 
     CDMServices& m_services;
     CDMPassingList& m_passings;

@@ -136,6 +136,9 @@ CDataManager::~CDataManager() {
 
 void CDataManager::OnInitialize() {
     QRV_TRY {
+        // The save timer first: a start that fails part way must not leave every later change
+        // unsaved until the server stops. Saves wait for a load that succeeded (SaveLists).
+        SetTimerInterval(kSaveIntervalMs);
         m_dataFolder = ProgramFolderPath() / "Data";
         m_backupFolder = m_dataFolder / "Backup";
         std::error_code ignored;
@@ -160,7 +163,6 @@ void CDataManager::OnInitialize() {
             *this, CDMBackups::GetBackupRoot(ProgramFolderPath(), backupRoot), std::move(hooks));
 
         LoadData();
-        SetTimerInterval(kSaveIntervalMs);
         DisconnectAllClients();
     }
     QRV_CATCH("CDataManager::OnInitialize()")
