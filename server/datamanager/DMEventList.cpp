@@ -5,6 +5,7 @@
 
 #include "common/Package.h"
 #include "datamodel/Data.h"
+#include "datamodel/RecordIDs.h"
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -43,14 +44,24 @@ std::unique_ptr<CDMEvent> CDMEventList::MakeEvent(bool keepsTransponderMap) cons
     QRV_CATCH("CDMEventList::MakeEvent()")
 }
 
+std::unique_ptr<CDMEvent> CDMEventList::MakeCompetitorDatabase() const {
+    QRV_TRY {
+        auto database = MakeEvent(false);
+        database->SetID(kCompetitorDatabaseID);
+        database->SetName(kCompetitorDatabaseName);
+        // The record's own values follow the competitor fields, as its file is read: a new
+        // database is written the way the next start reads it back.
+        database->CheckFields(m_competitorFields);
+        return database;
+    }
+    QRV_CATCH("CDMEventList::MakeCompetitorDatabase()")
+}
+
 void CDMEventList::RemoveAllEvents() {
     QRV_TRY {
         m_events.clear();
         m_nextId = kFirstEventID;
-        auto database = MakeEvent(false);
-        database->SetID(kCompetitorDatabaseID);
-        database->SetName(kCompetitorDatabaseName);
-        m_competitorDatabase = std::move(database);
+        m_competitorDatabase = MakeCompetitorDatabase();
         m_keepCompetitorFile = false;
     }
     QRV_CATCH("CDMEventList::RemoveAllEvents()")
@@ -77,6 +88,7 @@ void CDMEventList::Load() {
         // Events read from a file are as stored, except those converted from a setup file (which
         // is deleted now) or from a file of the older generation: those must reach "Events.data"
         // at the next save even when nothing else changes.
+        m_currentRefused = outcome.currentRefused;
         const bool converted = outcome.source == DMListSource::Setup ||
                                (outcome.source != DMListSource::None && outcome.version < kVersion30);
         for (const auto& [id, event] : m_events)
@@ -88,6 +100,9 @@ void CDMEventList::Load() {
 
 void CDMEventList::LoadCompetitorDatabase() {
     QRV_TRY {
+        // The database was made before the competitor fields were loaded; without a file to read
+        // it keeps the values it gets here.
+        m_competitorDatabase->CheckFields(m_competitorFields);
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         const std::filesystem::path setup = data / kCompetitorsSetupFile;
         const std::filesystem::path current = data / kCompetitorsFile;
@@ -159,10 +174,7 @@ void CDMEventList::LoadCompetitorDatabase() {
             DMLogRefusedFile(m_dataManager, name, refusal);
             if (isSetup) {
                 // Start the current file from an empty database, not from a part of the setup file.
-                auto database = MakeEvent(false);
-                database->SetID(kCompetitorDatabaseID);
-                database->SetName(kCompetitorDatabaseName);
-                m_competitorDatabase = std::move(database);
+                m_competitorDatabase = MakeCompetitorDatabase();
                 continue;
             }
             // What was read before the damage stays; the file itself is kept under a name of its
@@ -216,7 +228,8 @@ void CDMEventList::Save(int changedOnly) {
             if (!event->IsDeleted())
                 event->Write(block);
         const std::filesystem::path data = m_dataManager.GetDataFolder();
-        if (!DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager)) {
+        if (!DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager,
+                                m_currentRefused)) {
             // The marks stay, so the next save tries again.
             m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName, 1);
             return;
@@ -283,6 +296,10 @@ std::unique_ptr<CMessage> CDMEventList::OnAddEvent(CMessage& message) {
         auto event = MakeEvent(true);
         // A damaged message throws here, before the event is stored.
         event->MessageToEvent(message);
+        if (!IsParentEventID(event->GetParentEventID())) {
+            DMLogRefusedID(m_dataManager, DataMessage::kEventAdd, "parent event", event->GetParentEventID());
+            return nullptr;
+        }
         event->SetID(m_nextId);
         CDMEvent* stored = event.get();
         AddEventToMap(std::move(event));
@@ -302,7 +319,16 @@ std::unique_ptr<CMessage> CDMEventList::OnModifyEvent(CMessage& message) {
         if (event == nullptr)
             return nullptr;
         const bool wasDeleted = event->IsDeleted();
-        DMTrialRead(message, [&](CKXBuffer& trial) { MakeEvent(true)->MessageToEvent(trial); });
+        DWORD parent = QRV_NO_ID;
+        DMTrialRead(message, [&](CKXBuffer& trial) {
+            auto scratch = MakeEvent(true);
+            scratch->MessageToEvent(trial);
+            parent = scratch->GetParentEventID();
+        });
+        if (!IsParentEventID(parent)) {
+            DMLogRefusedID(m_dataManager, DataMessage::kEventModify, "parent event", parent);
+            return nullptr;
+        }
         event->MessageToEvent(message);
         event->CheckFields(*m_fields);
         event->SetChanged(1);
@@ -471,6 +497,8 @@ void CDMEventList::AddCompetitorField(const std::string& value) {
         for (const auto& [id, event] : m_events)
             event->AddCompetitorField(value);
         m_competitorDatabase->AddCompetitorField(value);
+        // The database's own values follow the competitor fields too (see MakeCompetitorDatabase).
+        m_competitorDatabase->CheckFields(m_competitorFields);
     }
     QRV_CATCH("CDMEventList::AddCompetitorField()")
 }
@@ -480,6 +508,7 @@ void CDMEventList::RemoveCompetitorField(DWORD index) {
         for (const auto& [id, event] : m_events)
             event->RemoveCompetitorField(index);
         m_competitorDatabase->RemoveCompetitorField(index);
+        m_competitorDatabase->RemoveField(index);
     }
     QRV_CATCH("CDMEventList::RemoveCompetitorField()")
 }

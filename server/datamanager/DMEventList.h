@@ -8,12 +8,16 @@
 // the id 0x80000000 in an event file is never stored: the competitor database comes only from
 // "Competitors.data" (or once from "CompetitorSetup.dat"), which is written whole at every save.
 // A competitor file that could not be read is copied aside before the next save writes over it.
+// The database record's own custom values follow the competitor fields (its file is read with
+// them), from the moment it is made and through every competitor field change, so that a start
+// without edits writes the file the start before wrote.
 //
 // Messages: 49 adds an event (a provisional id the server discards, then the event's message
 // form), 50 modifies one (its id, then the message form); both are answered to the sender with the
 // stored event and sent to every other subscriber. 96, 97, 98 (the owner id first) change the
 // competitors of an event or, with the id 0x80000000, of the competitor database; no reply.
-// Unknown ids are ignored.
+// Unknown ids are ignored. An event whose parent is neither an event nor 0xFFFFFFFF (none) is
+// refused with a line in the log: the competitor database is nobody's parent.
 //
 // Deleting an event deletes everything below it, depth first: each child is deleted and announced
 // (50), then its own children, then its runs and merges (through the data manager); the runs and
@@ -112,12 +116,16 @@ public:
 
 private:
     std::unique_ptr<CDMEvent> MakeEvent(bool keepsTransponderMap) const;
+    // An empty competitor database whose own values are fitted to the competitor fields.
+    std::unique_ptr<CDMEvent> MakeCompetitorDatabase() const;
     std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMEvent& event, const CMessage& request);
     void DeleteEventBelow(DWORD id, int announce, std::set<DWORD>& visited, int depth);
 
     CDMListServices& m_dataManager;
     const CDMFieldList& m_competitorFields;
     DWORD m_nextId = kFirstEventID;
+    // The load refused the current file: the next save must not rotate it into the old file.
+    bool m_currentRefused = false;
     std::unique_ptr<CDMFieldList> m_fields;
     std::unique_ptr<CDMEvent> m_competitorDatabase;
     std::map<DWORD, std::unique_ptr<CDMEvent>> m_events;

@@ -5,6 +5,7 @@
 #include "common/EnglishTexts.h"
 #include "common/Package.h"
 #include "datamodel/Data.h"
+#include "datamodel/RecordIDs.h"
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -45,7 +46,7 @@ void CDMMergeList::Load() {
         RemoveAllMerges();
         const std::filesystem::path data = m_dataManager.GetDataFolder();
         const std::filesystem::path backup = m_dataManager.GetBackupFolder();
-        DMLoadRotatingList(
+        const DMListLoadOutcome outcome = DMLoadRotatingList(
             data, backup, kFileNames, CDMMerge::kDiskMinimumSize, m_dataManager,
             [&](CDatablock& block, DWORD version) {
                 auto merge = std::make_unique<CDMMerge>(&m_dataManager);
@@ -53,6 +54,7 @@ void CDMMergeList::Load() {
                 AddMergeToMap(std::move(merge));
             },
             [&] { RemoveAllMerges(); });
+        m_currentRefused = outcome.currentRefused;
     }
     QRV_CATCH("CDMMergeList::Load()")
 }
@@ -71,7 +73,8 @@ bool CDMMergeList::Save(int changedOnly) {
             if (!merge->IsDeleted())
                 merge->Write(block);
         const std::filesystem::path data = m_dataManager.GetDataFolder();
-        if (!DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager)) {
+        if (!DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager,
+                                m_currentRefused)) {
             // The marks stay so that the next save tries again.
             m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName, 1);
             return false;
@@ -139,6 +142,18 @@ std::unique_ptr<CMessage> CDMMergeList::ProcessMessage(CMessage& message) {
     QRV_CATCH("CDMMergeList::ProcessMessage()")
 }
 
+bool CDMMergeList::CheckIDs(const CDMMerge& merge, WORD code) {
+    QRV_TRY {
+        // Sources are not checked: the merge calculation keeps every id its document names, one
+        // it could not read as 0, and they mean the same after a restart.
+        if (IsParentEventID(merge.GetEventID()))
+            return true;
+        DMLogRefusedID(m_dataManager, code, "event", merge.GetEventID());
+        return false;
+    }
+    QRV_CATCH("CDMMergeList::CheckIDs()")
+}
+
 std::unique_ptr<CMessage> CDMMergeList::OnAddMerge(CMessage& message) {
     QRV_TRY {
         DWORD provisional = 0;
@@ -146,6 +161,8 @@ std::unique_ptr<CMessage> CDMMergeList::OnAddMerge(CMessage& message) {
         auto merge = std::make_unique<CDMMerge>(&m_dataManager);
         // A damaged message throws here, before the merge is stored or an id is used.
         merge->MessageToMerge(message);
+        if (!CheckIDs(*merge, DataMessage::kMergeAdd))
+            return nullptr;
         if (FindMerge(m_nextId) != nullptr) {
             m_dataManager.WriteLog("Merge not added: every merge id is in use.");
             return nullptr;
@@ -166,7 +183,14 @@ std::unique_ptr<CMessage> CDMMergeList::OnModifyMerge(CMessage& message) {
         CDMMerge* merge = FindMerge(id);
         if (merge == nullptr)
             return nullptr;
-        DMTrialRead(message, [](CKXBuffer& trial) { CDMMerge(nullptr).MessageToMerge(trial); });
+        bool sound = false;
+        DMTrialRead(message, [&](CKXBuffer& trial) {
+            CDMMerge scratch(nullptr);
+            scratch.MessageToMerge(trial);
+            sound = CheckIDs(scratch, DataMessage::kMergeModify);
+        });
+        if (!sound)
+            return nullptr;
         const bool hadKeepRows = (merge->GetFlags() & kMergeFlagEditorClears) != 0;
         merge->MessageToMerge(message);
         merge->SetChanged(1);

@@ -7,7 +7,8 @@
 //
 // Messages: 81 adds a merge (a provisional id the server discards, then the merge's message form),
 // 82 modifies one (its id, then the message form); both are answered to the sender with the stored
-// merge and sent to every other subscriber. A modify that clears flag bit 2 (kMergeFlagEditorClears) of a
+// merge and sent to every other subscriber. One whose event id is neither an event nor 0xFFFFFFFF
+// (none) is refused with a line in the log. A modify that clears flag bit 2 (kMergeFlagEditorClears) of a
 // merge that had it empties the merge's rows and announcements and announces the removed rows
 // (85). A client deletes a merge by a modify that sets the deleted flag. 83 to 85 (rows) and 70 to
 // 72 (announcements) carry the merge id first and go to the merge itself, which sends the change
@@ -88,9 +89,13 @@ public:
     bool IsChanged() const;
 
 private:
+    // False, with a line in the log, when the merge names an event id of another kind.
+    bool CheckIDs(const CDMMerge& merge, WORD code);
     std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMMerge& merge, const CMessage& request);
 
     CDMListServices& m_dataManager;
     DWORD m_nextId = kFirstMergeID;
+    // The load refused the current file: the next save must not rotate it into the old file.
+    bool m_currentRefused = false;
     std::map<DWORD, std::unique_ptr<CDMMerge>> m_merges;
 };

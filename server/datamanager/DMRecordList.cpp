@@ -4,6 +4,8 @@
 
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
@@ -55,6 +57,14 @@ std::filesystem::path DMSetAsideRefusedFile(const std::filesystem::path& path, C
         return {};
     }
     QRV_CATCH("DMSetAsideRefusedFile()")
+}
+
+void DMLogRefusedID(CDMServices& services, WORD code, const std::string& what, DWORD id) {
+    QRV_TRY {
+        services.WriteLog(
+            fmt::format("Data message {} refused: {} {:#010x} is not of its kind.", code, what, id));
+    }
+    QRV_CATCH("DMLogRefusedID()")
 }
 
 DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
@@ -118,8 +128,17 @@ DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
                 return outcome;
             }
             removeAll();
-            if (result == DMLoadResult::Refused && !DMSetAsideRefusedFile(candidate.path, services).empty())
+            if (result != DMLoadResult::Refused)
+                continue;
+            std::error_code sizeError;
+            const bool empty = std::filesystem::file_size(candidate.path, sizeError) == 0 && !sizeError;
+            const bool keptAside = !empty && !DMSetAsideRefusedFile(candidate.path, services).empty();
+            if (keptAside)
                 ++outcome.setAside;
+            // A refused file that could not be kept aside stays where the saves rotate it, so that
+            // its bytes survive in the old file.
+            if (candidate.source == DMListSource::Current && (empty || keptAside))
+                outcome.currentRefused = true;
         }
         return outcome;
     }
@@ -127,9 +146,15 @@ DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
 }
 
 bool DMSaveRotatingList(const std::filesystem::path& dataFolder, const std::filesystem::path& backupFolder,
-                        const DMListFileNames& names, const CKXBuffer& data, CDMServices& services) {
+                        const DMListFileNames& names, const CKXBuffer& data, CDMServices& services,
+                        bool& currentRefused) {
     QRV_TRY {
-        return DMSaveDataFile(dataFolder / names.currentFile, data, services, backupFolder / names.oldFile);
+        const std::filesystem::path oldFile =
+            currentRefused ? std::filesystem::path() : backupFolder / names.oldFile;
+        if (!DMSaveDataFile(dataFolder / names.currentFile, data, services, oldFile))
+            return false;
+        currentRefused = false;
+        return true;
     }
     QRV_CATCH("DMSaveRotatingList()")
 }

@@ -16,7 +16,10 @@
 // Save writes the block atomically (temp file, fsync, rename) after the present current file was
 // copied, atomically too, to the old file in the backup folder. It returns false when anything
 // failed; the current file is then unchanged and the list keeps its changed marks so that the next
-// save tries again.
+// save tries again. A current file that the load refused never takes the old file's place: no
+// reader accepts its bytes (they are kept under their own name), and the old file may be the one
+// good copy. The list remembers the refusal (DMListLoadOutcome::currentRefused) until a save has
+// put a good current file in place; only that file is rotated by the saves that follow.
 //
 // Threads: the data manager's module thread.
 #pragma once
@@ -77,6 +80,9 @@ struct DMListLoadOutcome {
     DMListSource source = DMListSource::None;  // None: every candidate failed, the list is empty
     DWORD version = 0;                         // the version of the file that was loaded
     int setAside = 0;                          // refused files copied under a name of their own
+    // The current file was refused and holds nothing that is not kept elsewhere (it was empty or
+    // copied aside): the next save replaces it without rotating it into the old file.
+    bool currentRefused = false;
 };
 
 // Loads a list as told above. Every candidate that exists first gets its owner's write bit back
@@ -91,9 +97,12 @@ DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
                                      const std::function<void(CDatablock& block, DWORD version)>& readRecord,
                                      const std::function<void()>& removeAll);
 
-// Replaces the current file by `data` after keeping its present bytes as the old file.
+// Replaces the current file by `data` after keeping its present bytes as the old file. With
+// `currentRefused` set (from the load), the current file is replaced without taking the old
+// file's place; a save that succeeds clears it.
 bool DMSaveRotatingList(const std::filesystem::path& dataFolder, const std::filesystem::path& backupFolder,
-                        const DMListFileNames& names, const CKXBuffer& data, CDMServices& services);
+                        const DMListFileNames& names, const CKXBuffer& data, CDMServices& services,
+                        bool& currentRefused);
 
 // Copies a refused file to a free name "<file>.refused", "<file>.refused1", ... next to it and logs
 // the copy. Returns the copy's path, or an empty path when the file was empty or missing or no copy
@@ -124,6 +133,12 @@ bool DMSaveDirectMap(const std::string& fileName, const RecordMap& records, CDML
         record->Write(block);
     return DMSaveDirectList(fileName, block, services, warningName);
 }
+
+// Ids that a client's record names must be of their kind (datamodel/RecordIDs.h): one of another
+// kind would change its meaning when the file is read back. A message naming one is refused
+// whole, nothing stored or sent; this writes its line: "Data message <code> refused: <what> <id>
+// is not of its kind."
+void DMLogRefusedID(CDMServices& services, WORD code, const std::string& what, DWORD id);
 
 // Every modify message is first read by `readScratch` into a scratch record: a damaged message
 // throws there, before the stored record changed, so the server and its mirrors stay equal.

@@ -6,6 +6,7 @@
 #include "common/Package.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/Data.h"
+#include "datamodel/RecordIDs.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/Format.h"
 #include "kernel/Message.h"
@@ -100,6 +101,7 @@ void CDMRunList::Load() {
                 }
             },
             [&] { RemoveAllRuns(); });
+        m_currentRefused = outcome.currentRefused;
         // The older setup file is gone once read: its runs must reach the current file.
         if (outcome.source == DMListSource::Setup)
             for (const auto& [id, run] : m_runs)
@@ -129,7 +131,8 @@ void CDMRunList::Save(int changedOnly) {
             if (!run->IsDeleted())
                 run->Write(block);
         const std::filesystem::path data = m_dataManager.GetDataFolder();
-        if (DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager)) {
+        if (DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager,
+                               m_currentRefused)) {
             // A deleted run is now absent from the file: nothing of it is left to write.
             for (CDMRun* run : marked)
                 run->SetChanged(0);
@@ -314,6 +317,10 @@ std::unique_ptr<CMessage> CDMRunList::OnAddRun(CMessage& message) {
         std::unique_ptr<CDMRun> run = MakeRun();
         // A damaged message throws here, before the run is stored.
         run->MessageToRun(message);
+        if (!IsParentEventID(run->GetEventID())) {
+            DMLogRefusedID(m_dataManager, DataMessage::kRunAdd, "event", run->GetEventID());
+            return nullptr;
+        }
         run->SetID(m_nextId);
         run->UpdateTrackEvent();
         CDMRun* stored = run.get();
@@ -346,7 +353,16 @@ std::unique_ptr<CMessage> CDMRunList::OnModifyRun(CMessage& message) {
         const bool wasTimed = (run->GetFlags() & kRunFlagHasData) != 0;
         const DWORD uploadTimestamp = run->GetUploadTimestamp();
 
-        DMTrialRead(message, [](CKXBuffer& trial) { CModifyRun().MessageToRun(trial); });
+        DWORD eventId = QRV_NO_ID;
+        DMTrialRead(message, [&](CKXBuffer& trial) {
+            CModifyRun scratch;
+            scratch.MessageToRun(trial);
+            eventId = scratch.GetEventID();
+        });
+        if (!IsParentEventID(eventId)) {
+            DMLogRefusedID(m_dataManager, DataMessage::kRunModify, "event", eventId);
+            return nullptr;
+        }
         run->MessageToRun(message);
         run->CheckFields(*m_fields);
         run->SetChanged(1);

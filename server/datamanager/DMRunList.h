@@ -23,7 +23,8 @@
 // 66 modifies one (its id, then the message form); both are answered to the sender with the
 // stored run and sent to every other subscriber. 67-72 (ranges, announcements), 96-98
 // (competitors), 112 and 115 (the run's passings) carry the run id first and go to the run.
-// Unknown ids are ignored without a reply.
+// Unknown ids are ignored without a reply. A run whose event id is neither an event nor
+// 0xFFFFFFFF (none) is refused with a line in the log.
 //
 // Ownership: the list owns its runs and its run field list (kind 2). The data manager
 // (CDMListServices) and the competitor field list (kind 3) are borrowed and outlive the list.
@@ -128,6 +129,8 @@ private:
     CDMListServices& m_dataManager;
     const CDMFieldList& m_competitorFields;
     DWORD m_nextId = kFirstRunID;
+    // The load refused the current file: the next save must not rotate it into the old file.
+    bool m_currentRefused = false;
     CDMRun* m_activeRun = nullptr;
     CDMRun* m_defaultRun = nullptr;
     std::unique_ptr<CDMFieldList> m_fields;

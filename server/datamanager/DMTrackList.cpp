@@ -46,6 +46,7 @@ void CDMTrackList::Load() {
                 RemoveAllTracks();
                 hasDefault = false;
             });
+        m_currentRefused = outcome.currentRefused;
         if (outcome.source != DMListSource::None && outcome.version < MakeVersion(2, 0, 0))
             m_changed = 1;
         if (outcome.source == DMListSource::Setup)
@@ -70,7 +71,8 @@ void CDMTrackList::SaveTracks(int changedOnly) {
             if (!track->IsDeleted())
                 track->Write(block);
         const std::filesystem::path data = m_dataManager.GetDataFolder();
-        if (DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager))
+        if (DMSaveRotatingList(data, m_dataManager.GetBackupFolder(), kFileNames, block, m_dataManager,
+                               m_currentRefused))
             m_changed = 0;
         else
             m_dataManager.ShowWarning(data / kFileNames.currentFile, kWarningName, 1);

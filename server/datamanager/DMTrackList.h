@@ -82,6 +82,8 @@ private:
     std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMTrack& track, const CMessage& request);
 
     DWORD m_nextId = 0;
+    // The load refused the current file: the next save must not rotate it into the old file.
+    bool m_currentRefused = false;
     int m_changed = 0;
     CDMListServices& m_dataManager;
     std::unique_ptr<CDMFieldList> m_fields;

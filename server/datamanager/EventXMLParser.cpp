@@ -2,6 +2,7 @@
 
 #include "common/XmlDocument.h"
 #include "datamodel/Data.h"
+#include "datamodel/RecordIDs.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "server/datamanager/DMEvent.h"
@@ -51,6 +52,17 @@ bool CEventXMLParser::CountLevel(int depth, long long& records, std::string& ref
                 return false;
             }
             ++records;
+            // A parent named by the document is a client's id like any other: of its kind or
+            // none, never the competitor database.
+            const std::string parentText = doc.AttributeGet("ParentEventID");
+            if (!parentText.empty()) {
+                const auto parent = static_cast<DWORD>(XMLReadNumber(parentText));
+                if (!IsParentEventID(parent)) {
+                    refusal = "ParentEventID " + parentText + " of \"" + doc.AttributeGet("Name") +
+                              "\" is not an event";
+                    return false;
+                }
+            }
             doc.LevelDown();
             if (!CountLevel(depth + 1, records, refusal))
                 return false;

@@ -10,8 +10,9 @@
 // events (recursively), then its `Run` children after the last nested `Event` (Name), each
 // announced (65). Numbers follow XMLReadNumber.
 // A document that does not parse, holds no `Event`, nests `Event` elements deeper than
-// kXMLMaxEventDepth or would create more than kXMLMaxRecords events and runs creates nothing (the
-// last two with a log line).
+// kXMLMaxEventDepth, would create more than kXMLMaxRecords events and runs, or names a
+// ParentEventID that is neither an event id nor -1 (none) creates nothing (the last three with a
+// log line).
 //
 // Use: the data manager makes one reader per message: construct, Initialize, ParseEventXML,
 // destroy. The reader owns its document; the data manager's services, event list and run list are

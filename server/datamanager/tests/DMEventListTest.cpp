@@ -187,13 +187,45 @@ TEST_F(EventListTest, FirstStartHasNoEventsAndTheFirstSaveWritesTheEmptyDatabase
     EXPECT_TRUE(services.warnings.empty());
 
     list.Save(1);
-    EXPECT_EQ(ReadBytes(Data("Competitors.data")),
+    // The database's own values follow the competitor fields, as its file is read back.
+    EXPECT_EQ(list.GetCompetitorDatabase().GetAdditionalData(), std::vector<std::string>(3));
+    const Bytes database = ReadBytes(Data("Competitors.data"));
+    EXPECT_EQ(database,
               FileOf(kCurrentVersion, {DatabaseRecord(list.GetCompetitorDatabase(), {0, 0, 0, 0})}, false));
     // No event changed: the event file waits for the first change (or the save at shutdown).
     EXPECT_FALSE(fs::exists(Data("Events.data")));
     list.Save(0);
     EXPECT_EQ(ReadBytes(Data("Events.data")), FileOf(kCurrentVersion, {}));
     EXPECT_FALSE(fs::exists(services.backup / "EventsOld.data"));
+
+    // The next start, without an edit, writes what the first one wrote; so does one after a
+    // competitor field was added and one after it was removed again.
+    auto restart = [&] {
+        CDMEventList next(services, competitorFields);
+        next.Load();
+        next.Save(0);
+        return ReadBytes(Data("Competitors.data"));
+    };
+    EXPECT_EQ(restart(), database);
+    // As the data manager does it: the field list changes, then the list follows.
+    CDMEventList edited(services, competitorFields);
+    edited.Load();
+    competitorFields.FieldAdd("Four", "k3", 80, 30, 0);
+    edited.AddCompetitorField("");
+    edited.Save(0);
+    const Bytes withFour = ReadBytes(Data("Competitors.data"));
+    EXPECT_EQ(edited.GetCompetitorDatabase().GetAdditionalData().size(), 4u);
+    EXPECT_EQ(restart(), withFour);
+    CDMEventList removed(services, competitorFields);
+    removed.Load();
+    CKXBuffer remove(4);
+    remove << DWORD(1);
+    remove.Reset();
+    ASSERT_EQ(competitorFields.MessageToRemoveField(remove), 1);
+    removed.RemoveCompetitorField(1);
+    removed.Save(0);
+    EXPECT_EQ(removed.GetCompetitorDatabase().GetAdditionalData().size(), 3u);
+    EXPECT_EQ(restart(), ReadBytes(Data("Competitors.data")));
 }
 
 TEST_F(EventListTest, TheDatabaseComesOnlyFromItsOwnFile) {
@@ -251,6 +283,45 @@ TEST_F(EventListTest, ConvertedEventFilesReachTheCurrentFileAtTheNextSave) {
         reloaded.Load();
         EXPECT_EQ(reloaded.GetCount(), list.GetCount());
     }
+}
+
+// A parent of another kind would read back as a different event (the reader sets bit 31): 0 would
+// hang the event below the competitor database, which is nobody's parent.
+TEST_F(EventListTest, ParentIdsOfAnotherKindAreRefused) {
+    CDMEventList list(services, competitorFields);
+    list.Load();
+    const DWORD day = list.CreateEvent(5, kNone, "Day", 0);
+    for (DWORD parent : {0u, kDatabase, 0x40000001u, 12345u}) {
+        SCOPED_TRACE(parent);
+        services.log.clear();
+        CModifyEvent added;
+        added.SetName("Hostile");
+        added.SetParentEventID(parent);
+        EXPECT_FALSE(list.ProcessMessage(*EventMessage(DataMessage::kEventAdd, added)));
+        CModifyEvent modified;
+        modified = *list.FindEvent(day);
+        modified.SetName("Hostile");
+        modified.SetParentEventID(parent);
+        EXPECT_FALSE(list.ProcessMessage(*EventMessage(DataMessage::kEventModify, modified)));
+        EXPECT_TRUE(services.Logged("Data message 49 refused: parent event")) << services.LogText();
+        EXPECT_TRUE(services.Logged("Data message 50 refused: parent event")) << services.LogText();
+    }
+    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(list.FindEvent(day)->GetName(), "Day");
+    EXPECT_TRUE(services.exceptCodes.empty());
+
+    // None and an event id (stored or not) are of their kind, and read back as they were sent.
+    CModifyEvent group;
+    group.SetName("Group");
+    group.SetParentEventID(day);
+    ASSERT_TRUE(list.ProcessMessage(*EventMessage(DataMessage::kEventAdd, group)));
+    group.SetParentEventID(0x80000777);
+    ASSERT_TRUE(list.ProcessMessage(*EventMessage(DataMessage::kEventAdd, group)));
+    list.Save(0);
+    CDMEventList reloaded(services, competitorFields);
+    reloaded.Load();
+    EXPECT_EQ(reloaded.FindEvent(day + 1)->GetParentEventID(), day);
+    EXPECT_EQ(reloaded.FindEvent(day + 2)->GetParentEventID(), 0x80000777u);
 }
 
 // A group with two phases, the first with two heats: the heats of the first phase were made after

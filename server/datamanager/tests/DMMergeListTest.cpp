@@ -246,6 +246,31 @@ TEST_F(MergeListTest, AddAndModifyAnswerTheSenderAndReachTheOthers) {
     EXPECT_EQ(reloaded.FindMerge(0x20000001)->GetName(), "Grand finals");
 }
 
+// An event id of another kind would read back as a different event (the reader sets bit 31).
+TEST_F(MergeListTest, EventIdsOfAnotherKindAreRefused) {
+    CDMMergeList list(services, competitorFields);
+    list.Load();
+    CMessage add(DataMessage::kMergeAdd, 0, 0, 0);
+    ASSERT_TRUE(list.ProcessMessage(PutMerge(add, 0xFFFFFFFF, 0, 0x80000001, "Finals")));
+    for (DWORD event : {0u, 0x80000000u, 0x40000001u}) {
+        SCOPED_TRACE(event);
+        services.log.clear();
+        CMessage hostileAdd(DataMessage::kMergeAdd, 0, 0, 0);
+        EXPECT_FALSE(list.ProcessMessage(PutMerge(hostileAdd, 0xFFFFFFFF, 0, event, "Hostile")));
+        CMessage hostileModify(DataMessage::kMergeModify, 0, 0, 0);
+        EXPECT_FALSE(list.ProcessMessage(PutMerge(hostileModify, 0x20000000, 0, event, "Hostile")));
+        EXPECT_TRUE(services.Logged("Data message 81 refused: event")) << services.LogText();
+        EXPECT_TRUE(services.Logged("Data message 82 refused: event")) << services.LogText();
+    }
+    EXPECT_EQ(IDs(list), std::vector<DWORD>{0x20000000});
+    EXPECT_EQ(list.FindMerge(0x20000000)->GetName(), "Finals");
+    EXPECT_EQ(list.FindMerge(0x20000000)->GetEventID(), 0x80000001u);
+    EXPECT_EQ(services.exceptCodes, std::vector<WORD>{DataMessage::kMergeAdd});
+    // None is of its kind.
+    CMessage none(DataMessage::kMergeModify, 0, 0, 0);
+    EXPECT_TRUE(list.ProcessMessage(PutMerge(none, 0x20000000, 0, 0xFFFFFFFF, "Finals")));
+}
+
 TEST_F(MergeListTest, ClearingFlagBitTwoEmptiesTheRowsAndTellsEveryone) {
     struct Case {
         const char* name;

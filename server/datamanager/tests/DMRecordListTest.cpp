@@ -109,15 +109,48 @@ TEST_F(RecordListTest, FallsBackToTheOldFileAndKeepsEveryRefusedFile) {
             EXPECT_EQ(ReadBytes(data / "Tracks.data.refused"), c.current);
         }
 
-        // Saves that follow rotate the refused file away, but its copy stays.
-        CDatablock block;
-        block << kDataManagerVersion << DWORD(0);
-        ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, block, services));
-        ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, block, services));
+        // The refused file never takes the good old file's place: the first save leaves the old
+        // file alone, the second rotates the file the first one wrote.
+        EXPECT_TRUE(outcome.currentRefused);
+        bool currentRefused = outcome.currentRefused;
+        CDatablock first;
+        first << kDataManagerVersion << DWORD(1) << DWORD(7) << std::string("x");
+        ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, first, services, currentRefused));
+        EXPECT_FALSE(currentRefused);
+        EXPECT_EQ(ReadBytes(backup / "TracksOld.data"), ListFile(kDataManagerVersion, 2));
+        CDatablock second;
+        second << kDataManagerVersion << DWORD(0);
+        ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, second, services, currentRefused));
+        EXPECT_EQ(ReadBytes(backup / "TracksOld.data"), BufferBytes(first));
         if (c.keptAside) {
             EXPECT_EQ(ReadBytes(data / "Tracks.data.refused"), c.current);
         }
+        // The backup still reads: with the current file gone, the old one serves.
+        std::filesystem::remove(data / "Tracks.data");
+        EXPECT_EQ(Load().source, DMListSource::Old);
+        EXPECT_EQ(records, (std::map<DWORD, std::string>{{7, "x"}}));
     }
+}
+
+// A refused current file that cannot be kept aside stays where the saves rotate it: its bytes
+// survive as the old file.
+TEST_F(RecordListTest, ARefusedFileThatCannotBeKeptAsideIsRotated) {
+    const Bytes damaged = ListFile(kDataManagerVersion, 3, 1);
+    WriteBytes(data / "Tracks.data", damaged);
+    WriteBytes(backup / "TracksOld.data", ListFile(kDataManagerVersion, 2));
+    // Every free name is taken by a different file.
+    WriteBytes(data / "Tracks.data.refused", {1});
+    for (int n = 1; n < 1000; ++n)
+        WriteBytes(data / ("Tracks.data.refused" + std::to_string(n)), {1});
+    DMListLoadOutcome outcome = Load();
+    EXPECT_EQ(outcome.source, DMListSource::Old);
+    EXPECT_EQ(outcome.setAside, 0);
+    EXPECT_FALSE(outcome.currentRefused);
+    bool currentRefused = outcome.currentRefused;
+    CDatablock block;
+    block << kDataManagerVersion << DWORD(0);
+    ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, block, services, currentRefused));
+    EXPECT_EQ(ReadBytes(backup / "TracksOld.data"), damaged);
 }
 
 TEST_F(RecordListTest, LoadsTheCurrentFileAndLeavesTheListEmptyWithoutFiles) {
@@ -157,9 +190,10 @@ TEST_F(RecordListTest, RotationKeepsThePreviousSave) {
     first << kDataManagerVersion << DWORD(0);
     CDatablock second;
     second << kDataManagerVersion << DWORD(1) << DWORD(7) << std::string("x");
-    ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, first, services));
+    bool currentRefused = false;
+    ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, first, services, currentRefused));
     EXPECT_FALSE(std::filesystem::exists(backup / "TracksOld.data"));
-    ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, second, services));
+    ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, second, services, currentRefused));
     EXPECT_EQ(ReadBytes(backup / "TracksOld.data"), BufferBytes(first));
     EXPECT_EQ(ReadBytes(data / "Tracks.data"), BufferBytes(second));
     EXPECT_EQ(Load().source, DMListSource::Current);
@@ -169,12 +203,13 @@ TEST_F(RecordListTest, RotationKeepsThePreviousSave) {
 TEST_F(RecordListTest, AFailedSaveLeavesTheCurrentFileLoadable) {
     CDatablock first;
     first << kDataManagerVersion << DWORD(1) << DWORD(5) << std::string("k");
-    ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, first, services));
+    bool currentRefused = false;
+    ASSERT_TRUE(DMSaveRotatingList(data, backup, kNames, first, services, currentRefused));
     // The backup folder is gone: the previous copy cannot be kept, so nothing is replaced.
     std::filesystem::remove_all(backup);
     CDatablock second;
     second << kDataManagerVersion << DWORD(0);
-    EXPECT_FALSE(DMSaveRotatingList(data, backup, kNames, second, services));
+    EXPECT_FALSE(DMSaveRotatingList(data, backup, kNames, second, services, currentRefused));
     EXPECT_EQ(ReadBytes(data / "Tracks.data"), BufferBytes(first));
     EXPECT_EQ(Load().source, DMListSource::Current);
     EXPECT_EQ(records.at(5), "k");

@@ -404,6 +404,37 @@ TEST_F(RunListTest, UnknownRunsAreIgnoredWithoutReply) {
     EXPECT_EQ(list->GetCount(), 1u);
 }
 
+// An event id of another kind would read back as a different event (the reader sets bit 31): 0
+// would hang the run below the competitor database.
+TEST_F(RunListTest, EventIdsOfAnotherKindAreRefused) {
+    list->Load();
+    CDMRun* run = Add("Sprint");
+    ASSERT_NE(run, nullptr);
+    const DWORD id = run->GetID();
+    for (DWORD event : {0u, 0x80000000u, 0x40000001u, 12345u}) {
+        SCOPED_TRACE(event);
+        services.log.clear();
+        CModifyRun added;
+        added.SetID(77);
+        added.SetName("Hostile");
+        added.SetEventID(event);
+        EXPECT_FALSE(Send(DataMessage::kRunAdd, added));
+        EXPECT_FALSE(Modify(id, [&](CModifyRun& edit) {
+            edit.SetName("Hostile");
+            edit.SetEventID(event);
+        }));
+        EXPECT_TRUE(services.Logged("Data message 65 refused: event")) << services.LogText();
+        EXPECT_TRUE(services.Logged("Data message 66 refused: event")) << services.LogText();
+    }
+    EXPECT_EQ(list->GetCount(), 2u);
+    EXPECT_EQ(run->GetName(), "Sprint");
+    EXPECT_EQ(run->GetEventID(), kEvent);
+    EXPECT_EQ(services.exceptCodes.size(), 1u);
+    // None (the default run's) and an event that is not stored are of their kind.
+    EXPECT_TRUE(Modify(id, [](CModifyRun& edit) { edit.SetEventID(kOpen); }));
+    EXPECT_NE(Add("Elsewhere", kRunFlagsNew, 0x80000777), nullptr);
+}
+
 TEST_F(RunListTest, ADamagedModifyChangesNothing) {
     list->Load();
     CDMRun* run = Add("Sprint");

@@ -663,7 +663,7 @@ TEST_F(XMLParserTest, EventParentsTracksAndRunPositions) {
     CDMEvent* child = Event("Child", top->GetID());
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->GetTrackID(), kNone);
-    CDMEvent* orphan = Event("Orphan", 12345);
+    CDMEvent* orphan = Event("Orphan", 0x80003039);
     ASSERT_NE(orphan, nullptr);
     EXPECT_EQ(orphan->GetTrackID(), kNone);
     EXPECT_TRUE(services.Logged("no stored event"));
@@ -692,6 +692,14 @@ TEST_F(XMLParserTest, HostileEventDocumentsAreRefusedWhole) {
         {"nested too deep", deep, "deeper"},
         {"too many runs", manyRuns, "more than"},
         {"broken", "<Event Name=\"e\"><Run/>", nullptr},
+        // Parents of another kind: 0 and 12345 read back with bit 31, the competitor database
+        // holds no events.
+        {"parent 0", "<Event Name=\"a\"><Event Name=\"b\" ParentEventID=\"0\"/></Event>",
+         "ParentEventID 0 of \"b\" is not an event"},
+        {"parent without the event bit", "<Event Name=\"a\" ParentEventID=\"12345\"/>",
+         "ParentEventID 12345"},
+        {"parent competitor database", "<Event Name=\"a\" ParentEventID=\"-2147483648\"/>",
+         "ParentEventID -2147483648"},
         {"track root", "<Track Name=\"t\"/>", nullptr},
     };
     for (const Case& c : cases) {
