@@ -1,15 +1,23 @@
 // The timing server as a real process: one instance per lock folder, the orderly stop on SIGTERM
-// with the data manager's final save, and a console kernel in this process that subscribes to the
-// server's data manager over the kernel port.
+// with the data manager's final save, a console kernel in this process that subscribes to the
+// server's data manager over the kernel port, and data folders that were damaged between starts.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 
+#include "datamodel/BaseEvent.h"
+#include "datamodel/BaseMerge.h"
+#include "datamodel/BaseRun.h"
 #include "datamodel/Data.h"
 #include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
@@ -532,4 +540,271 @@ TEST_F(DataManagerSubscriptionTest, ABackupWhoseRecordsDoNotReadIsNotRestored) {
     std::string log = DataManagerLog(m_home->Home());
     EXPECT_NE(log.find("Runs.data refused: damaged"), std::string::npos) << log;
 }
+
+// ---- Damaged data folders ------------------------------------------------------------------------
+
+void WriteFile(const std::filesystem::path& path, const std::vector<BYTE>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<BYTE> ReadFile(const std::filesystem::path& path) {
+    std::string text = ReadText(path);
+    return std::vector<BYTE>(text.begin(), text.end());
+}
+
+// Every data file directly in the folder, by name; the backup folder is not looked into.
+std::map<std::string, std::vector<BYTE>> DataFiles(const std::filesystem::path& folder) {
+    std::map<std::string, std::vector<BYTE>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = ReadFile(entry.path());
+    return files;
+}
+
+// Waits until `done` holds, looking again whenever a file in `folder` is written or moved into it
+// (a data file is replaced by a rename). False when `limit` passed first.
+bool WaitForFolder(const std::filesystem::path& folder, const std::function<bool()>& done,
+                   std::chrono::seconds limit) {
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool held = done();
+    while (!held) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd wait{fd, POLLIN, 0};
+        ::poll(&wait, 1, static_cast<int>(left.count()));
+        char events[4096];
+        while (::read(fd, events, sizeof events) > 0) {
+        }
+        held = done();
+    }
+    ::close(fd);
+    return held;
+}
+
+template <class Record>
+std::vector<BYTE> BodyOf(const Record& record, CKXBuffer& (Record::*write)(CKXBuffer&) const) {
+    CKXGrowBuffer buffer(256);
+    (record.*write)(buffer);
+    return std::vector<BYTE>(buffer.GetData(), buffer.GetData() + buffer.GetDataLength());
+}
+
+// Data message 49 (the provisional id first): an event named `name` below `parent`.
+std::vector<BYTE> EventAdd(const std::string& name, DWORD parent) {
+    CModifyEvent event;
+    event.SetName(name);
+    event.SetParentEventID(parent);
+    return BodyOf<CBaseEvent>(event, &CBaseEvent::EventToMessage);
+}
+
+// Data message 65: a run named `name` of event `eventId`.
+std::vector<BYTE> RunAdd(const std::string& name, DWORD eventId) {
+    CModifyRun run;
+    run.SetName(name);
+    run.SetEventID(eventId);
+    return BodyOf<CBaseRun>(run, &CBaseRun::RunToMessage);
+}
+
+// Data message 81: a merge named `name` of event `eventId`.
+std::vector<BYTE> MergeAdd(const std::string& name, DWORD eventId) {
+    CModifyMerge merge;
+    merge.SetName(name);
+    merge.SetEventID(eventId);
+    return BodyOf<CBaseMerge>(merge, &CBaseMerge::MergeToMessage);
+}
+
+class DataFolderTest : public DataManagerSubscriptionTest {
+protected:
+    std::filesystem::path Data() const { return m_home->Home() / "Data"; }
+
+    // The orderly stop with the final save; the console goes with it.
+    void StopServer() {
+        Disconnect();
+        ::kill(m_server->GetPid(), SIGTERM);
+        EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+    }
+
+    // Sends the messages after a connect and returns the codes of every answer, which arrive in
+    // order: the session key (117) closes the batch.
+    std::vector<WORD> Exchange(std::vector<WORD> codes, std::vector<std::vector<BYTE>> bodies) {
+        auto record = ServiceRegistry::Get().Record(kClient);
+        const size_t before = record->Incomings().size();
+        codes.insert(codes.begin(), CDataManager::kConnect);
+        bodies.insert(bodies.begin(), std::vector<BYTE>{});
+        codes.push_back(CDataManager::kPassingSessionKey);
+        bodies.emplace_back();
+        SendToDataManager(codes, bodies);
+        std::vector<WORD> answers;
+        EXPECT_TRUE(record->Wait([&] {
+            return record->incoming.size() > before &&
+                   record->incoming.back().code == CDataManager::kPassingSessionKey;
+        }));
+        auto incoming = record->Incomings();
+        for (size_t i = before; i < incoming.size(); ++i)
+            answers.push_back(incoming[i].code);
+        return answers;
+    }
+};
+
+// "PassingIDs.data" cut short or with a count past its end: the start goes on, the file is kept
+// aside, and the last passing numbers come back from the passing file.
+TEST_F(DataFolderTest, ADamagedPassingIdFileIsKeptAsideAndTheNumbersGoOn) {
+    constexpr DWORD kDecoder = 0x0A0B0C;
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    EXPECT_EQ(Exchange({CDataManager::kNewPassings}, {NewPassings(5, kDecoder, 0)}),
+              (std::vector<WORD>{CDataManager::kConnect, CDataManager::kNewPassings,
+                                 CDataManager::kPassingSessionKey}));
+    StopServer();
+    const std::vector<BYTE> sound = ReadFile(Data() / "PassingIDs.data");
+    ASSERT_EQ(sound.size(), 20u);
+
+    const struct {
+        const char* name;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {"4 bytes", std::vector<BYTE>(sound.begin(), sound.begin() + 4)},
+        {"8 bytes", std::vector<BYTE>(sound.begin(), sound.begin() + 8)},
+        {"10 bytes", std::vector<BYTE>(sound.begin(), sound.begin() + 10)},
+        {"19 bytes", std::vector<BYTE>(sound.begin(), sound.begin() + 19)},
+        {"huge count",
+         Bytes().Dword(0x03010233).Dword(DwordAt(sound, 4)).Dword(0x7FFFFFFF).Dword(kDecoder).Dword(9).Get()},
+    };
+    DWORD next = 5;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Data() / "PassingIDs.data.refused");
+        WriteFile(Data() / "PassingIDs.data", c.bytes);
+        ASSERT_NO_FATAL_FAILURE(Connect(true));
+        auto record = ServiceRegistry::Get().Record(kClient);
+        const size_t before = record->Incomings().size();
+        EXPECT_EQ(Exchange({CDataManager::kLastPassingID, CDataManager::kNewPassings},
+                           {Bytes().Dword(kDecoder).Dword(0).Get(), NewPassings(1, kDecoder, next)}),
+                  (std::vector<WORD>{CDataManager::kConnect, CDataManager::kLastPassingID,
+                                     CDataManager::kNewPassings, CDataManager::kPassingSessionKey}));
+        auto incoming = record->Incomings();
+        ASSERT_GE(incoming.size(), before + 3);
+        EXPECT_EQ(incoming[before + 1].body, Bytes().Dword(kDecoder).Dword(next - 1).Get());
+        EXPECT_EQ(PassingIds(incoming[before + 2].body), std::vector<DWORD>{next});
+        EXPECT_EQ(ReadFile(Data() / "PassingIDs.data.refused"), c.bytes);
+        StopServer();
+        ++next;
+        ExpectStoredPassings(Data() / "Passings.data", next, kDecoder);
+        EXPECT_EQ(ReadFile(Data() / "PassingIDs.data").size(), 20u);
+    }
+    const std::string log = DataManagerLog(m_home->Home());
+    EXPECT_NE(log.find("PassingIDs.data refused:"), std::string::npos) << log;
+    EXPECT_NE(log.find("rebuilt from the passing file"), std::string::npos) << log;
+}
+
+// The start that used to end half way with such a file left the server without its 30-second
+// save: an acknowledged change now reaches its file without a stop.
+TEST_F(DataFolderTest, AStartWithADamagedPassingIdFileSavesOnTime) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    StopServer();
+    WriteFile(Data() / "PassingIDs.data", Bytes().Dword(0x03010233).Word(1).Get());
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    Exchange({DataMessage::kFieldAdd}, {FieldMessage(3, std::nullopt, "Licence")});
+    const std::filesystem::path fields = Data() / "FieldInfo.data";
+    EXPECT_TRUE(WaitForFolder(
+        Data(),
+        [&] {
+            std::vector<BYTE> bytes = ReadFile(fields);
+            return bytes.size() >= 8 && DwordAt(bytes, 4) == 11;
+        },
+        std::chrono::seconds(45)));
+    EXPECT_TRUE(std::filesystem::exists(Data() / "PassingIDs.data.refused"));
+}
+
+// A damaged run file is recovered from its previous copy; the saves that follow never put the
+// damaged bytes into the backup slot, and what they rotate there reads.
+TEST_F(DataFolderTest, SavesAfterARecoveredListKeepAReadableBackup) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    Exchange({DataMessage::kRunAdd}, {RunAdd("First", 0xFFFFFFFF)});
+    StopServer();
+    const std::filesystem::path current = Data() / "Runs.data";
+    const std::filesystem::path old = Data() / "Backup" / "RunsOld.data";
+    const std::vector<BYTE> good = ReadFile(current);
+    WriteFile(old, good);
+    std::vector<BYTE> damaged = good;
+    damaged.resize(damaged.size() - 3);
+    WriteFile(current, damaged);
+
+    // First save after the recovery: the good old copy stays.
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    Exchange({DataMessage::kRunAdd}, {RunAdd("Second", 0xFFFFFFFF)});
+    StopServer();
+    EXPECT_EQ(ReadFile(Data() / "Runs.data.refused"), damaged);
+    EXPECT_EQ(ReadFile(old), good);
+    const std::vector<BYTE> afterFirst = ReadFile(current);
+    EXPECT_NE(afterFirst, good);
+
+    // Second save: the file of the first one becomes the old copy.
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    Exchange({DataMessage::kRunAdd}, {RunAdd("Third", 0xFFFFFFFF)});
+    StopServer();
+    EXPECT_EQ(ReadFile(old), afterFirst);
+
+    // And it reads: without a current file the runs come from it, and are written back unchanged.
+    std::filesystem::remove(current);
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    StopServer();
+    EXPECT_EQ(ReadFile(current), afterFirst);
+    const std::string log = DataManagerLog(m_home->Home());
+    EXPECT_EQ(log.find("RunsOld.data refused"), std::string::npos) << log;
+}
+
+// Events, runs and merges that name an event id of another kind are refused with a log line, and
+// nothing of them reaches the files, whose every parent is an event or none.
+TEST_F(DataFolderTest, IdsOfAnotherKindAreRefused) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    const std::vector<WORD> answers =
+        Exchange({DataMessage::kEventAdd, DataMessage::kEventAdd, DataMessage::kRunAdd, DataMessage::kRunAdd,
+                  DataMessage::kMergeAdd, DataMessage::kEventAdd},
+                 {EventAdd("Below nothing", 0), EventAdd("Below the database", kCompetitorDatabaseID),
+                  RunAdd("Run of nothing", 0), RunAdd("Run of the database", kCompetitorDatabaseID),
+                  MergeAdd("Merge of a run", 0x40000000), EventAdd("Day", 0xFFFFFFFF)});
+    EXPECT_EQ(answers, (std::vector<WORD>{CDataManager::kConnect, DataMessage::kEventAdd,
+                                          CDataManager::kPassingSessionKey}));
+    StopServer();
+    const std::string log = DataManagerLog(m_home->Home());
+    for (const char* line :
+         {"Data message 49 refused: parent event 0x00000000",
+          "Data message 49 refused: parent event 0x80000000", "Data message 65 refused: event 0x00000000",
+          "Data message 65 refused: event 0x80000000", "Data message 81 refused: event 0x40000000"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+
+    // Only "Day" is in the event file (version, count 1, its id, time, flags, track, parent).
+    const std::vector<BYTE> events = ReadFile(Data() / "Events.data");
+    ASSERT_GE(events.size(), 21u);
+    EXPECT_EQ(DwordAt(events, 4), 1u);
+    EXPECT_EQ(DwordAt(events, 8), 0x80000001u);
+    EXPECT_EQ(DwordAt(events, 17), 0xFFFFFFFFu);
+    EXPECT_EQ(ReadFile(Data() / "Merges.data"), Bytes().Dword(0x03010233).Dword(0).Get());
+}
+
+// Two starts without an edit between them leave the data folder as they found it.
+TEST_F(DataFolderTest, AStartWithoutEditsWritesWhatTheStartBeforeWrote) {
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    StopServer();
+    const auto first = DataFiles(Data());
+    EXPECT_TRUE(first.count("Competitors.data") == 1 && first.count("Runs.data") == 1) << first.size();
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    StopServer();
+    const auto second = DataFiles(Data());
+    EXPECT_EQ(second.size(), first.size());
+    for (const auto& [name, bytes] : first) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(second.count(name), 1u);
+        EXPECT_EQ(second.at(name), bytes);
+    }
+}
+
 }  // namespace
