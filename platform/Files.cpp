@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "platform/ScopeGuard.h"
+
 namespace platform {
 namespace {
 
@@ -48,6 +50,36 @@ bool SyncFolder(const std::filesystem::path& folder) {
     return ok;
 }
 
+namespace {
+
+// Makes the temp file `temp` (already written and closed) the file `path`. On success the temp
+// file is gone because it is `path` now.
+bool CommitTempFile(const std::filesystem::path& temp, const std::filesystem::path& path,
+                    std::string* error) {
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        SetError(error, "cannot rename onto", path);
+        return false;
+    }
+    SyncFolder(path.parent_path());
+    return true;
+}
+
+// Syncs and closes a written temp file; false (with `error`) when either fails.
+bool SyncAndClose(int fd, const std::filesystem::path& temp, std::string* error) {
+    if (::fsync(fd) != 0) {
+        SetError(error, "cannot sync", temp);
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        SetError(error, "cannot close", temp);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view data, std::string* error) {
     std::filesystem::path temp = path;
     temp += TempSuffix();
@@ -56,29 +88,61 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view d
         SetError(error, "cannot create", temp);
         return false;
     }
+    ScopeGuard removeTemp([&] { ::unlink(temp.c_str()); });
     if (!WriteAll(fd, data.data(), data.size())) {
         SetError(error, "cannot write", temp);
         ::close(fd);
-        ::unlink(temp.c_str());
         return false;
     }
-    if (::fsync(fd) != 0) {
-        SetError(error, "cannot sync", temp);
-        ::close(fd);
-        ::unlink(temp.c_str());
+    if (!SyncAndClose(fd, temp, error) || !CommitTempFile(temp, path, error))
+        return false;
+    removeTemp.Cancel();
+    return true;
+}
+
+bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+    int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        SetError(error, "cannot open", from);
         return false;
     }
-    if (::close(fd) != 0) {
-        SetError(error, "cannot close", temp);
-        ::unlink(temp.c_str());
+    ScopeGuard closeIn([&] { ::close(in); });
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (error)
+            *error = "not a regular file: " + from.string();
         return false;
     }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        SetError(error, "cannot rename onto", path);
-        ::unlink(temp.c_str());
+    std::filesystem::path temp = to;
+    temp += TempSuffix();
+    // O_EXCL | O_NOFOLLOW: a link planted at the temp name is never written through.
+    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0) {
+        SetError(error, "cannot create", temp);
         return false;
     }
-    SyncFolder(path.parent_path());
+    ScopeGuard removeTemp([&] { ::unlink(temp.c_str()); });
+    char block[65536];
+    for (;;) {
+        ssize_t got = ::read(in, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            SetError(error, "cannot read", from);
+            ::close(out);
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (!WriteAll(out, block, static_cast<size_t>(got))) {
+            SetError(error, "cannot write", temp);
+            ::close(out);
+            return false;
+        }
+    }
+    if (!SyncAndClose(out, temp, error) || !CommitTempFile(temp, to, error))
+        return false;
+    removeTemp.Cancel();
     return true;
 }
 

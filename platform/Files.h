@@ -16,6 +16,13 @@ namespace platform {
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view data,
                            std::string* error = nullptr);
 
+// Copies the regular file `from` to `to` the same way: a temp file beside `to`, filled, synced,
+// renamed over it, the folder synced. A symbolic link or anything but a regular file at `from` is
+// refused; a symbolic link at `to` is replaced, never followed. Returns false (with `error`) when
+// any step fails; `to` is then as it was and the temp file is gone.
+bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to,
+                     std::string* error = nullptr);
+
 // Reads a whole file. std::nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 

@@ -58,3 +58,80 @@ TEST(WalkFolder, VisitsDepthFirstInNameOrderWithoutFollowingLinks) {
     EXPECT_FALSE(
         platform::WalkFolder(temp.Path() / "missing", [](const platform::FolderEntry&) { return true; }));
 }
+
+namespace {
+
+size_t EntryCount(const std::filesystem::path& folder) {
+    size_t count = 0;
+    for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(CopyFileDurably, CopiesOverTheTargetLeavingNoTempFile) {
+    TempFolder temp;
+    const std::string content("Runs\0\xFF data", 11);
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "from.data", content));
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "to.data", "old and longer than the copy"));
+    std::string error;
+    ASSERT_TRUE(platform::CopyFileDurably(temp.Path() / "from.data", temp.Path() / "to.data", &error))
+        << error;
+    EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "to.data"), content);
+    EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "from.data"), content);
+    EXPECT_EQ(EntryCount(temp.Path()), 2u);
+
+    // An empty file copies as an empty file.
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "empty.data", ""));
+    ASSERT_TRUE(platform::CopyFileDurably(temp.Path() / "empty.data", temp.Path() / "to.data"));
+    EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "to.data"), "");
+}
+
+TEST(CopyFileDurably, RefusesLinksFoldersAndMissingFilesAndKeepsTheTarget) {
+    TempFolder temp;
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "real.data", "real"));
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "to.data", "kept"));
+    std::filesystem::create_symlink(temp.Path() / "real.data", temp.Path() / "link.data");
+    std::filesystem::create_directory(temp.Path() / "folder.data");
+    struct Row {
+        const char* name;
+        const char* from;
+        const char* error;
+    };
+    const Row rows[] = {
+        {"symbolic link", "link.data", "cannot open"},
+        {"folder", "folder.data", "not a regular file"},
+        {"missing", "missing.data", "cannot open"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string error;
+        EXPECT_FALSE(platform::CopyFileDurably(temp.Path() / row.from, temp.Path() / "to.data", &error));
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "to.data"), "kept");
+    }
+    EXPECT_EQ(EntryCount(temp.Path()), 4u);
+}
+
+TEST(CopyFileDurably, FailedRenameRemovesTheTempFile) {
+    TempFolder temp;
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "from.data", "new"));
+    std::filesystem::create_directories(temp.Path() / "busy" / "inside");
+    std::string error;
+    EXPECT_FALSE(platform::CopyFileDurably(temp.Path() / "from.data", temp.Path() / "busy", &error));
+    EXPECT_NE(error.find("cannot rename"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(temp.Path() / "busy" / "inside"));
+    EXPECT_EQ(EntryCount(temp.Path()), 2u);
+}
+
+TEST(CopyFileDurably, ReplacesALinkAtTheTargetWithoutWritingThroughIt) {
+    TempFolder temp;
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "from.data", "new"));
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "victim", "untouched"));
+    std::filesystem::create_symlink(temp.Path() / "victim", temp.Path() / "to.data");
+    ASSERT_TRUE(platform::CopyFileDurably(temp.Path() / "from.data", temp.Path() / "to.data"));
+    EXPECT_FALSE(std::filesystem::is_symlink(temp.Path() / "to.data"));
+    EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "to.data"), "new");
+    EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "victim"), "untouched");
+}
