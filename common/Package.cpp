@@ -29,6 +29,7 @@
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 
@@ -193,36 +194,6 @@ std::optional<std::string> FormatText(const std::string& format, std::span<const
 
 // ---- Language files -----------------------------------------------------------------------------
 
-// Bounded little-endian reader over bytes already in memory.
-class CByteReader {
-public:
-    explicit CByteReader(std::string_view bytes) : m_bytes(bytes) {}
-
-    bool ReadDword(DWORD& value) {
-        if (m_bytes.size() - m_position < 4)
-            return false;
-        value = 0;
-        for (int i = 0; i < 4; ++i)
-            value |= static_cast<DWORD>(static_cast<BYTE>(m_bytes[m_position + i])) << (8 * i);
-        m_position += 4;
-        return true;
-    }
-    // A DWORD count and that many bytes; refused when longer than kLanguageTextMax or than what
-    // is left.
-    bool ReadString(std::string& value) {
-        DWORD length = 0;
-        if (!ReadDword(length) || length > kLanguageTextMax || m_bytes.size() - m_position < length)
-            return false;
-        value.assign(m_bytes.substr(m_position, length));
-        m_position += length;
-        return true;
-    }
-
-private:
-    std::string_view m_bytes;
-    size_t m_position = 0;
-};
-
 // Largest language file read: far above any real one (3000 entries of 2 x 1027 bytes at most).
 constexpr size_t kLanguageFileMax = 16u << 20;
 
@@ -259,16 +230,6 @@ std::optional<std::string> ReadFilePrefix(const std::filesystem::path& path, siz
     if (bytes.size() > limit)
         bytes.resize(limit);
     return bytes;
-}
-
-void AppendDword(std::string& out, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-void AppendString(std::string& out, const std::string& value) {
-    AppendDword(out, static_cast<DWORD>(value.size()));
-    out += value;
 }
 
 // The file name part of a path written with either separator.
@@ -368,17 +329,17 @@ bool TranslationFormatMatches(std::string_view english, std::string_view text) {
 bool WriteLanguageFile(const std::string& path, const CLanguageFile& file) {
     QRV_TRY {
         std::string bytes;
-        AppendDword(bytes, file.fileTag);
-        AppendDword(bytes, file.languageId);
+        platform::AppendLittleEndian(bytes, file.fileTag);
+        platform::AppendLittleEndian(bytes, file.languageId);
         if (file.name.size() > kLanguageTextMax)
             return false;
-        AppendString(bytes, file.name);
-        AppendDword(bytes, static_cast<DWORD>(file.entries.size()));
+        platform::AppendCounted(bytes, file.name);
+        platform::AppendLittleEndian(bytes, static_cast<DWORD>(file.entries.size()));
         for (const auto& [key, text] : file.entries) {
             if (key.size() > kLanguageTextMax || text.size() > kLanguageTextMax)
                 return false;
-            AppendString(bytes, key);
-            AppendString(bytes, text);
+            platform::AppendCounted(bytes, key);
+            platform::AppendCounted(bytes, text);
         }
         return platform::ReplaceFileAtomically(path, bytes);
     }
@@ -393,17 +354,17 @@ std::optional<CLanguageFile> ReadLanguageFile(const std::string& path, bool* com
         std::optional<std::string> bytes = ReadFilePrefix(path, kLanguageFileMax, &tooLarge);
         if (!bytes || tooLarge)
             return std::nullopt;
-        CByteReader reader(*bytes);
+        platform::SpanReader reader(*bytes);
         CLanguageFile file;
-        if (!reader.ReadDword(file.fileTag) || !reader.ReadDword(file.languageId) ||
-            !reader.ReadString(file.name))
+        if (!reader.Read(file.fileTag) || !reader.Read(file.languageId) ||
+            !reader.ReadCounted(file.name, kLanguageTextMax))
             return std::nullopt;
         DWORD count = 0;
-        if (!reader.ReadDword(count))
+        if (!reader.Read(count))
             return file;
         for (DWORD i = 0; i < count; ++i) {
             std::string key, text;
-            if (!reader.ReadString(key) || !reader.ReadString(text))
+            if (!reader.ReadCounted(key, kLanguageTextMax) || !reader.ReadCounted(text, kLanguageTextMax))
                 return file;
             file.entries.emplace_back(std::move(key), std::move(text));
         }
@@ -646,10 +607,10 @@ void CPackage::LoadLanguages() {
             std::optional<std::string> head = ReadFilePrefix(path, 12 + kLanguageTextMax);
             if (!head || head->empty())
                 continue;
-            CByteReader reader(*head);
+            platform::SpanReader reader(*head);
             DWORD tag = 0, id = 0;
             std::string name;
-            if (!reader.ReadDword(tag) || !reader.ReadDword(id) || !reader.ReadString(name))
+            if (!reader.Read(tag) || !reader.Read(id) || !reader.ReadCounted(name, kLanguageTextMax))
                 continue;
             languages.push_back(CLanguage{id, tag, name, path.string()});
         }

@@ -6,28 +6,11 @@
 #include <stdexcept>
 
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 
 namespace {
 
 constexpr DWORD kMinimumGrowthStep = 32768;
-
-template <class T>
-void StoreLittleEndian(BYTE* out, T value) {
-    UINT64 bits = 0;
-    std::memcpy(&bits, &value, sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i)
-        out[i] = static_cast<BYTE>(bits >> (8 * i));
-}
-
-template <class T>
-T LoadLittleEndian(const BYTE* in) {
-    UINT64 bits = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        bits |= static_cast<UINT64>(in[i]) << (8 * i);
-    T value;
-    std::memcpy(&value, &bits, sizeof(T));
-    return value;
-}
 
 }  // namespace
 
@@ -151,21 +134,21 @@ const BYTE* CKXBuffer::Take(DWORD length) {
     return at;
 }
 
-#define QRV_BUFFER_WRITE(type, text)                      \
-    CKXBuffer& CKXBuffer::operator<<(type value) {        \
-        QRV_TRY {                                         \
-            StoreLittleEndian(Room(sizeof(type)), value); \
-            return *this;                                 \
-        }                                                 \
-        QRV_CATCH(text)                                   \
+#define QRV_BUFFER_WRITE(type, text)                                \
+    CKXBuffer& CKXBuffer::operator<<(type value) {                  \
+        QRV_TRY {                                                   \
+            platform::StoreLittleEndian(Room(sizeof(type)), value); \
+            return *this;                                           \
+        }                                                           \
+        QRV_CATCH(text)                                             \
     }
-#define QRV_BUFFER_READ(type, text)                             \
-    CKXBuffer& CKXBuffer::operator>>(type& value) {             \
-        QRV_TRY {                                               \
-            value = LoadLittleEndian<type>(Take(sizeof(type))); \
-            return *this;                                       \
-        }                                                       \
-        QRV_CATCH(text)                                         \
+#define QRV_BUFFER_READ(type, text)                                       \
+    CKXBuffer& CKXBuffer::operator>>(type& value) {                       \
+        QRV_TRY {                                                         \
+            value = platform::LoadLittleEndian<type>(Take(sizeof(type))); \
+            return *this;                                                 \
+        }                                                                 \
+        QRV_CATCH(text)                                                   \
     }
 
 QRV_BUFFER_WRITE(BYTE, "CKXBuffer::operator<<(BYTE)")
@@ -190,7 +173,7 @@ void CKXBuffer::PutCounted(const void* bytes, size_t count) {
     if (count > 0xFFFFFFFFu - 4)
         throw std::length_error("value past 4 GB");
     BYTE* at = Room(static_cast<DWORD>(4 + count));
-    StoreLittleEndian(at, static_cast<DWORD>(count));
+    platform::StoreLittleEndian(at, static_cast<DWORD>(count));
     if (count != 0)
         std::memcpy(at + 4, bytes, count);
 }
@@ -199,7 +182,7 @@ const BYTE* CKXBuffer::TakeCounted(DWORD& count) {
     // The count is checked against the bytes that are there before anything is allocated; a
     // refused read leaves the position where it was.
     DWORD start = m_offset;
-    count = LoadLittleEndian<DWORD>(Take(4));
+    count = platform::LoadLittleEndian<DWORD>(Take(4));
     if (count > GetBytesLeft()) {
         m_offset = start;
         throw std::out_of_range("count past the data");

@@ -5,24 +5,11 @@
 #include "common/Crc16.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 
 namespace {
 
 constexpr DWORD kFieldGrowthStep = 32;
-
-WORD LoadWord(const BYTE* at) {
-    return static_cast<WORD>(at[0] | (at[1] << 8));
-}
-
-DWORD LoadDword(const BYTE* at) {
-    return static_cast<DWORD>(at[0]) | (static_cast<DWORD>(at[1]) << 8) | (static_cast<DWORD>(at[2]) << 16) |
-           (static_cast<DWORD>(at[3]) << 24);
-}
-
-void StoreWord(BYTE* at, WORD value) {
-    at[0] = static_cast<BYTE>(value);
-    at[1] = static_cast<BYTE>(value >> 8);
-}
 
 bool TagBefore(const std::unique_ptr<CP3Field>& field, BYTE tag) {
     return field->GetTag() < tag;
@@ -118,9 +105,9 @@ BOOL CP3Record::BuildRecord(const CCrc16& crc) {
         }
         m_raw.push_back(kEndByte);
         m_length = static_cast<WORD>(m_raw.size());
-        StoreWord(&m_raw[2], m_length);
-        StoreWord(&m_raw[4], 0);
-        StoreWord(&m_raw[4], crc.Calculate(m_raw.data(), static_cast<int>(m_raw.size())));
+        platform::StoreWord(&m_raw[2], m_length);
+        platform::StoreWord(&m_raw[4], 0);
+        platform::StoreWord(&m_raw[4], crc.Calculate(m_raw.data(), static_cast<int>(m_raw.size())));
         return 1;
     }
     QRV_CATCH("CP3Record::BuildRecord()")
@@ -143,14 +130,14 @@ BOOL CP3Record::ParseData(const CCrc16& crc) {
             return Refuse("too short");
         BYTE* raw = m_raw.data();
         m_version = raw[1];
-        m_length = LoadWord(raw + 2);
-        m_flags = LoadWord(raw + 6);
-        m_type = LoadWord(raw + 8);
+        m_length = platform::LoadWord(raw + 2);
+        m_flags = platform::LoadWord(raw + 6);
+        m_type = platform::LoadWord(raw + 8);
         if (m_length != size)
             return Refuse(fmt::sprintf("length field says %u", m_length));
 
-        const WORD received = LoadWord(raw + 4);
-        StoreWord(raw + 4, 0);
+        const WORD received = platform::LoadWord(raw + 4);
+        platform::StoreWord(raw + 4, 0);
         const WORD computed = crc.Calculate(raw, static_cast<int>(size));
         if (received != computed)
             return Refuse(fmt::sprintf("checksum 0x%04X received, 0x%04X computed", received, computed));
@@ -170,7 +157,7 @@ BOOL CP3Record::ParseData(const CCrc16& crc) {
             size_t left = end - pos;
             if (left < lengthSize)
                 return Refuse(fmt::sprintf("length of field %u cut by the end byte", unsigned{tag}));
-            const DWORD length = lengthSize == 4 ? LoadDword(raw + pos) : raw[pos];
+            const DWORD length = lengthSize == 4 ? platform::LoadDword(raw + pos) : raw[pos];
             pos += lengthSize;
             left -= lengthSize;
             if (left < length)

@@ -11,6 +11,7 @@
 #include "kernel/KernelMessageId.h"
 #include "kernel/KernelThread.h"
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 
 namespace {
 
@@ -34,24 +35,6 @@ DWORD OwnProcessId() {
 DWORD LocalAddress() {
     CPackage* package = CPackage::GetProgramPackage();
     return package ? package->GetLocalAddress() : 0;
-}
-
-void PutWord(BYTE* out, WORD value) {
-    out[0] = static_cast<BYTE>(value);
-    out[1] = static_cast<BYTE>(value >> 8);
-}
-
-void PutDword(BYTE* out, DWORD value) {
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-WORD GetWord(const BYTE* in) {
-    return static_cast<WORD>(in[0] | in[1] << 8);
-}
-
-DWORD GetDword(const BYTE* in) {
-    return DWORD(in[0]) | DWORD(in[1]) << 8 | DWORD(in[2]) << 16 | DWORD(in[3]) << 24;
 }
 
 int ToMilliseconds(std::chrono::steady_clock::duration duration) {
@@ -311,14 +294,14 @@ bool CSocketPair::ConnectAndHandshake() {
     m_connection.SetKeepAlive(false);
     m_connection.SetLinger(false, 0);
     BYTE own[4];
-    PutDword(own, OwnProcessId());
+    platform::StoreDword(own, OwnProcessId());
     if (m_connection.SendAll(own, sizeof own, ToMilliseconds(deadline - std::chrono::steady_clock::now())))
         return false;
     BYTE peer[4];
     if (!FillInput(4, &deadline))
         return false;
     ReadBytes(peer, 4);
-    m_peerProcessId.store(GetDword(peer));
+    m_peerProcessId.store(platform::LoadDword(peer));
     return true;
 }
 
@@ -328,9 +311,9 @@ bool CSocketPair::AcceptHandshake() {
     if (!FillInput(4, &deadline))
         return false;
     ReadBytes(peer, 4);
-    m_peerProcessId.store(GetDword(peer));
+    m_peerProcessId.store(platform::LoadDword(peer));
     BYTE own[4];
-    PutDword(own, OwnProcessId());
+    platform::StoreDword(own, OwnProcessId());
     return !m_connection.SendAll(own, sizeof own,
                                  ToMilliseconds(deadline - std::chrono::steady_clock::now()));
 }
@@ -397,7 +380,7 @@ bool CSocketPair::HasBufferedFrame() const {
     size_t buffered = m_inputEnd - m_inputStart;
     if (buffered < kHeaderSize)
         return false;
-    auto length = static_cast<int32_t>(GetDword(m_input.data() + m_inputStart + 25));
+    auto length = static_cast<int32_t>(platform::LoadDword(m_input.data() + m_inputStart + 25));
     // An impossible length is a whole frame too: reading it ends the connection at once.
     return length < 0 || buffered - kHeaderSize >= static_cast<size_t>(length);
 }
@@ -406,17 +389,17 @@ std::unique_ptr<CMessage> CSocketPair::ReadMessage() {
     if (!FillInput(kHeaderSize))
         return nullptr;
     const BYTE* header = m_input.data() + m_inputStart;
-    WORD code = GetWord(header);
-    WORD destinationType = GetWord(header + 2);
-    DWORD destinationProcess = GetDword(header + 4);
-    DWORD destinationComputer = GetDword(header + 8);
-    WORD sourceType = GetWord(header + 12);
-    DWORD sourceProcess = GetDword(header + 14);
+    WORD code = platform::LoadWord(header);
+    WORD destinationType = platform::LoadWord(header + 2);
+    DWORD destinationProcess = platform::LoadDword(header + 4);
+    DWORD destinationComputer = platform::LoadDword(header + 8);
+    WORD sourceType = platform::LoadWord(header + 12);
+    DWORD sourceProcess = platform::LoadDword(header + 14);
     // header + 18: the source computer, replaced by the connection's peer computer
     BYTE synchronous = header[22];
     BYTE emptyReply = header[23];
     BYTE reserved = header[24];
-    auto length = static_cast<int32_t>(GetDword(header + 25));
+    auto length = static_cast<int32_t>(platform::LoadDword(header + 25));
     if (length < 0 || static_cast<DWORD>(length) > m_settings.maxBodyLength) {
         std::fprintf(stderr, "Connection to %s (process %X) closed: frame of code %u with body length %d.\n",
                      platform::FormatIpv4(m_peerComputerAddress).c_str(),
@@ -535,17 +518,17 @@ void CSocketPair::WriteMessage(const CMessage& message) {
         Flush();
     BYTE* header = m_output.data() + m_outputUsed;
     DWORD length = message.GetDataLength();
-    PutWord(header, message.GetCode());
-    PutWord(header + 2, message.GetDestinationType());
-    PutDword(header + 4, message.GetDestinationProcess());
-    PutDword(header + 8, message.GetDestinationComputer());
-    PutWord(header + 12, message.GetSourceType());
-    PutDword(header + 14, message.GetSourceProcess());
-    PutDword(header + 18, message.GetSourceComputer());
+    platform::StoreWord(header, message.GetCode());
+    platform::StoreWord(header + 2, message.GetDestinationType());
+    platform::StoreDword(header + 4, message.GetDestinationProcess());
+    platform::StoreDword(header + 8, message.GetDestinationComputer());
+    platform::StoreWord(header + 12, message.GetSourceType());
+    platform::StoreDword(header + 14, message.GetSourceProcess());
+    platform::StoreDword(header + 18, message.GetSourceComputer());
     header[22] = static_cast<BYTE>(message.GetSynchronous());
     header[23] = static_cast<BYTE>(message.GetEmptyReply());
     header[24] = message.GetReserved();
-    PutDword(header + 25, length);
+    platform::StoreDword(header + 25, length);
     m_outputUsed += kHeaderSize;
     const BYTE* body = message.GetData();
     for (DWORD sent = 0; sent < length && !m_sendFailed;) {

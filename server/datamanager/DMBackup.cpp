@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -13,6 +12,7 @@
 
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 #include "server/datamanager/DMRecordList.h"
@@ -88,91 +88,13 @@ std::string ErrnoText(const char* what, const fs::path& path) {
     return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        length -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Copies the regular file `from` to `to` through a temp file beside `to` that is made durable and
-// renamed over it (the folder is made durable too). A symbolic link at `from` is refused; one at
-// `to` is replaced, never followed. False (with `error`) when any step failed; `to` is then as it was.
-bool CopyFileDurably(const fs::path& from, const fs::path& to, std::string* error) {
-    static std::atomic<unsigned> counter{0};
-    int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) {
-        *error = ErrnoText("cannot open", from);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *error = "not a regular file: " + from.string();
-        ::close(in);
-        return false;
-    }
-    fs::path temp = to;
-    temp += ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter.fetch_add(1));
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out < 0) {
-        *error = ErrnoText("cannot create", temp);
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    char block[65536];
-    for (;;) {
-        ssize_t got = ::read(in, block, sizeof block);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            *error = ErrnoText("cannot read", from);
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (!WriteAll(out, block, static_cast<std::size_t>(got))) {
-            *error = ErrnoText("cannot write", temp);
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    if (ok && ::fsync(out) != 0) {
-        *error = ErrnoText("cannot sync", temp);
-        ok = false;
-    }
-    if (::close(out) != 0 && ok) {
-        *error = ErrnoText("cannot close", temp);
-        ok = false;
-    }
-    if (ok && ::rename(temp.c_str(), to.c_str()) != 0) {
-        *error = ErrnoText("cannot rename onto", to);
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    platform::SyncFolder(to.parent_path());
-    return true;
-}
-
 // Why a staged data file would not load, judged by its header alone: every data file begins with
 // the version of the program that wrote it, and a newer one is refused by every list.
 std::string CheckFileHeader(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return ErrnoText("cannot open", path);
-    unsigned char bytes[4] = {};
+    BYTE bytes[4] = {};
     std::size_t have = 0;
     while (have < sizeof bytes) {
         ssize_t got = ::read(fd, bytes + have, sizeof bytes - have);
@@ -185,8 +107,7 @@ std::string CheckFileHeader(const fs::path& path) {
     ::close(fd);
     if (have < sizeof bytes)
         return "the file is too short to hold its version";
-    const DWORD version = static_cast<DWORD>(bytes[0]) | static_cast<DWORD>(bytes[1]) << 8 |
-                          static_cast<DWORD>(bytes[2]) << 16 | static_cast<DWORD>(bytes[3]) << 24;
+    const DWORD version = platform::LoadDword(bytes);
     if (version > kDataManagerVersion)
         return "version " + VersionToString(version, true) + " is newer than this program's " +
                VersionToString(kDataManagerVersion, true);
@@ -307,7 +228,7 @@ bool CDMBackups::CreateBackup(const std::string& targetFolder) {
                 continue;
             }
             std::string error;
-            if (!CopyFileDurably(data / file.name, *target / file.name, &error)) {
+            if (!platform::CopyFileDurably(data / file.name, *target / file.name, &error)) {
                 ++failed;
                 m_services.WriteLog("Backup of " + file.name + " failed: " + error + ".");
             }
@@ -360,7 +281,7 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
         // Nothing of the server's is touched until every file of the backup is here and loads.
         for (const FolderFile& file : files) {
             std::string error;
-            if (!CopyFileDurably(*source / file.name, staging / file.name, &error))
+            if (!platform::CopyFileDurably(*source / file.name, staging / file.name, &error))
                 return refuse(error);
         }
         for (const FolderFile& file : files) {
@@ -395,7 +316,7 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
                 const fs::path current = data / file.name;
                 const bool hadPrevious = IsRegularFile(current);
                 std::string error;
-                if (hadPrevious && !CopyFileDurably(current, backup / file.name, &error)) {
+                if (hadPrevious && !platform::CopyFileDurably(current, backup / file.name, &error)) {
                     failure = "the previous " + file.name + " cannot be kept: " + error;
                     break;
                 }
@@ -423,7 +344,7 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
                 const fs::path current = data / it->name;
                 std::string error;
                 if (it->hadPrevious) {
-                    if (!CopyFileDurably(backup / it->name, current, &error))
+                    if (!platform::CopyFileDurably(backup / it->name, current, &error))
                         m_services.WriteLog("The previous " + it->name + " cannot be put back: " + error +
                                             ".");
                 } else {
