@@ -44,7 +44,7 @@ private:
 
 // Message 113 of `count` passings of four decoders, as the decoder manager sends them.
 std::unique_ptr<CMessage> NewPassings(DWORD count, DWORD firstNumber) {
-    auto message = std::make_unique<CMessage>(CDMPassingStore::kAddPassings, 4, 0, 0);
+    auto message = std::make_unique<CMessage>(DataMessage::kPassingsAdd, 4, 0, 0);
     *message << static_cast<DWORD>(0xFFFFFFFF) << count;
     for (DWORD i = 0; i < count; ++i) {
         CDMPassing passing(0);

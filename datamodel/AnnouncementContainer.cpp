@@ -101,16 +101,16 @@ CAnnouncementContainer::~CAnnouncementContainer() {
 void CAnnouncementContainer::ProcessMessage(CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kCodeGetAll:
-            case kCodeRunsAll:
-            case kCodeMergesAll:
-            case kCodeAdd:
+            case DataMessage::kGetAll:
+            case DataMessage::kRunsAll:
+            case DataMessage::kMergesAll:
+            case DataMessage::kAnnouncementAdd:
                 OnAddAnnouncement(message);
                 break;
-            case kCodeModify:
+            case DataMessage::kAnnouncementModify:
                 OnModifyAnnouncement(message);
                 break;
-            case kCodeRemove:
+            case DataMessage::kAnnouncementRemove:
                 OnRemoveAnnouncement(message);
                 break;
             default:
@@ -128,7 +128,7 @@ void CAnnouncementContainer::OnAddAnnouncement(CMessage& message) {
         announcement->MessageToAnnouncement(message);
         announcement->SetID(id);
         CBaseAnnouncement* stored = Store(std::move(announcement));
-        if (message.GetCode() != kCodeAdd)
+        if (message.GetCode() != DataMessage::kAnnouncementAdd)
             return;
         TellChanged(m_changed, stored, m_owner, &CAnnouncementsCallback::AddAnnouncement);
     }
@@ -214,12 +214,15 @@ void CAnnouncementContainer::ForwardRemove(DWORD id) {
 void CAnnouncementContainer::Synchronize(DWORD ownerId) {
     QRV_TRY {
         if (m_module != nullptr) {
-            for (WORD code : {kCodeAdd, kCodeModify, kCodeRemove}) {
-                const Queue& queue = code == kCodeAdd ? m_new : code == kCodeModify ? m_modify : m_remove;
+            for (WORD code : {DataMessage::kAnnouncementAdd, DataMessage::kAnnouncementModify,
+                              DataMessage::kAnnouncementRemove}) {
+                const Queue& queue = code == DataMessage::kAnnouncementAdd      ? m_new
+                                     : code == DataMessage::kAnnouncementModify ? m_modify
+                                                                                : m_remove;
                 for (const auto& copy : queue) {
                     auto message = std::make_unique<CMessage>(code, m_module);
                     *message << ownerId;
-                    if (code == kCodeRemove)
+                    if (code == DataMessage::kAnnouncementRemove)
                         *message << copy->GetID();
                     else
                         copy->AnnouncementToMessage(*message);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "datamodel/BaseAnnouncement.h"
+#include "datamodel/DataCodes.h"
 #include "platform/Types.h"
 
 class CBaseModule;
@@ -80,14 +81,6 @@ private:
 
 class CAnnouncementContainer : public CBaseAnnouncementContainer {
 public:
-    // Message codes the container applies and sends.
-    static constexpr WORD kCodeGetAll = 2;
-    static constexpr WORD kCodeRunsAll = 64;
-    static constexpr WORD kCodeMergesAll = 80;
-    static constexpr WORD kCodeAdd = 70;
-    static constexpr WORD kCodeModify = 71;
-    static constexpr WORD kCodeRemove = 72;
-
     CAnnouncementContainer(CBaseModule* module, CAnnouncementsCallback* owner);
     ~CAnnouncementContainer() override;
 

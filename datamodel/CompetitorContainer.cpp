@@ -144,16 +144,16 @@ CCompetitorContainer::~CCompetitorContainer() {
 void CCompetitorContainer::ProcessMessage(CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kCodeGetAll:
-            case kCodeEventsAll:
-            case kCodeRunsAll:
-            case kCodeAdd:
+            case DataMessage::kGetAll:
+            case DataMessage::kEventsAll:
+            case DataMessage::kRunsAll:
+            case DataMessage::kCompetitorsAdd:
                 OnAddCompetitors(message);
                 break;
-            case kCodeModify:
+            case DataMessage::kCompetitorsModify:
                 OnModifyCompetitors(message);
                 break;
-            case kCodeRemove:
+            case DataMessage::kCompetitorsRemove:
                 OnRemoveCompetitors(message);
                 break;
             default:
@@ -165,7 +165,7 @@ void CCompetitorContainer::ProcessMessage(CMessage& message) {
 
 void CCompetitorContainer::OnAddCompetitors(CMessage& message) {
     QRV_TRY {
-        const bool announce = message.GetCode() == kCodeAdd;
+        const bool announce = message.GetCode() == DataMessage::kCompetitorsAdd;
         m_changed.clear();
         std::exception_ptr failure;
         try {
@@ -335,9 +335,9 @@ void CCompetitorContainer::SendQueue(WORD code, DWORD ownerId, const Queue& queu
 
 void CCompetitorContainer::Synchronize(DWORD ownerId) {
     QRV_TRY {
-        SendQueue(kCodeAdd, ownerId, m_new, false);
-        SendQueue(kCodeModify, ownerId, m_modify, false);
-        SendQueue(kCodeRemove, ownerId, m_remove, true);
+        SendQueue(DataMessage::kCompetitorsAdd, ownerId, m_new, false);
+        SendQueue(DataMessage::kCompetitorsModify, ownerId, m_modify, false);
+        SendQueue(DataMessage::kCompetitorsRemove, ownerId, m_remove, true);
         m_new.clear();
         m_modify.clear();
         m_remove.clear();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "datamodel/BaseCompetitor.h"
+#include "datamodel/DataCodes.h"
 #include "platform/Types.h"
 
 class CBaseModule;
@@ -99,14 +100,6 @@ private:
 
 class CCompetitorContainer : public CBaseCompetitorContainer {
 public:
-    // Message codes the container applies and sends.
-    static constexpr WORD kCodeGetAll = 2;
-    static constexpr WORD kCodeEventsAll = 48;
-    static constexpr WORD kCodeRunsAll = 64;
-    static constexpr WORD kCodeAdd = 96;
-    static constexpr WORD kCodeModify = 97;
-    static constexpr WORD kCodeRemove = 98;
-
     CCompetitorContainer(CBaseModule* module, CCompetitorsCallback* owner);
     ~CCompetitorContainer() override;
 

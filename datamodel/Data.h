@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "datamodel/BaseDataComm.h"
+#include "datamodel/DataCodes.h"
 #include "platform/Types.h"
 
 class CBaseModule;
@@ -80,65 +81,6 @@ class CModifyField;
 class CBaseEvent;
 class CBaseRun;
 class CBaseMerge;
-
-// The data message codes shared by every data root and its server module. The same code is used
-// for a client's request and the server's answer or broadcast.
-namespace DataMessage {
-inline constexpr WORD kConnect = 0;
-inline constexpr WORD kDisconnect = 1;
-inline constexpr WORD kGetAll = 2;
-inline constexpr WORD kBackup = 3;
-inline constexpr WORD kRestore = 4;
-inline constexpr WORD kFieldAdd = 16;
-inline constexpr WORD kFieldRemove = 17;
-inline constexpr WORD kFieldModify = 18;
-inline constexpr WORD kTracksAll = 32;
-inline constexpr WORD kTrackAdd = 33;
-inline constexpr WORD kTrackModify = 34;
-inline constexpr WORD kTimelineAdd = 35;
-inline constexpr WORD kTimelineModify = 36;
-inline constexpr WORD kTimelineRemove = 37;
-inline constexpr WORD kSectionAdd = 38;
-inline constexpr WORD kSectionModify = 39;
-inline constexpr WORD kSectionRemove = 40;
-inline constexpr WORD kTrackRecordAdd = 41;
-inline constexpr WORD kTrackRecordModify = 42;
-inline constexpr WORD kTrackRecordRemove = 43;
-inline constexpr WORD kEventsAll = 48;
-inline constexpr WORD kEventAdd = 49;
-inline constexpr WORD kEventModify = 50;
-inline constexpr WORD kRunsAll = 64;
-inline constexpr WORD kRunAdd = 65;
-inline constexpr WORD kRunModify = 66;
-inline constexpr WORD kRangeAdd = 67;
-inline constexpr WORD kRangeModify = 68;
-inline constexpr WORD kRangeRemove = 69;
-inline constexpr WORD kAnnouncementAdd = 70;
-inline constexpr WORD kAnnouncementModify = 71;
-inline constexpr WORD kAnnouncementRemove = 72;
-inline constexpr WORD kMergesAll = 80;
-inline constexpr WORD kMergeAdd = 81;
-inline constexpr WORD kMergeModify = 82;
-inline constexpr WORD kMergeRowsAdd = 83;
-inline constexpr WORD kMergeRowsModify = 84;
-inline constexpr WORD kMergeRowsRemove = 85;
-inline constexpr WORD kCompetitorsAdd = 96;
-inline constexpr WORD kCompetitorsModify = 97;
-inline constexpr WORD kCompetitorsRemove = 98;
-inline constexpr WORD kPassingsAll = 112;
-inline constexpr WORD kPassingsAdd = 113;
-inline constexpr WORD kPassingsModify = 114;
-inline constexpr WORD kPassingsStop = 115;
-inline constexpr WORD kTxTranslationAdd = 128;
-inline constexpr WORD kTxTranslationModify = 129;
-inline constexpr WORD kTxTranslationRemove = 130;
-inline constexpr WORD kEventStructureXml = 144;
-inline constexpr WORD kTrackXml = 145;
-inline constexpr WORD kEventXml = 146;
-inline constexpr WORD kChampionshipAdd = 257;
-inline constexpr WORD kChampionshipModify = 258;
-inline constexpr WORD kChampionshipRemove = 259;
-}  // namespace DataMessage
 
 // What the data root tells its owner. Slots 0, 1, 3, 5, 7, 9 and 11-14 come from the data root,
 // slots 2, 4, 6, 8 and 10 from the owner's readers (which run inside the data root here). Every

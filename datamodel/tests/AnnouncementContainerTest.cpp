@@ -68,19 +68,18 @@ protected:
 };
 
 TEST_F(AnnouncementContainerTest, ServerMessagesAndOwnerCalls) {
-    for (WORD code : {CAnnouncementContainer::kCodeGetAll, CAnnouncementContainer::kCodeRunsAll,
-                      CAnnouncementContainer::kCodeMergesAll})
+    for (WORD code : {DataMessage::kGetAll, DataMessage::kRunsAll, DataMessage::kMergesAll})
         Apply(code, Announcement(code, "all"));
     EXPECT_TRUE(owner.log.empty());
     EXPECT_EQ(container.GetCount(), 3);
 
     CBaseAnnouncement* held = container.AnnouncementFind(64);
-    Apply(CAnnouncementContainer::kCodeAdd, Announcement(3, "new"));
-    Apply(CAnnouncementContainer::kCodeAdd, Announcement(64, "again"));  // updates in place
-    Apply(CAnnouncementContainer::kCodeModify, Announcement(2, "mod"));
-    Apply(CAnnouncementContainer::kCodeModify, Announcement(99, "unknown"));
-    Apply(CAnnouncementContainer::kCodeRemove, Le32(80));
-    Apply(CAnnouncementContainer::kCodeRemove, Le32(99));
+    Apply(DataMessage::kAnnouncementAdd, Announcement(3, "new"));
+    Apply(DataMessage::kAnnouncementAdd, Announcement(64, "again"));  // updates in place
+    Apply(DataMessage::kAnnouncementModify, Announcement(2, "mod"));
+    Apply(DataMessage::kAnnouncementModify, Announcement(99, "unknown"));
+    Apply(DataMessage::kAnnouncementRemove, Le32(80));
+    Apply(DataMessage::kAnnouncementRemove, Le32(99));
     Apply(1234, Le32(2));
     EXPECT_EQ(owner.log,
               (std::vector<std::string>{"add 3new", "add 64again", "modify 2mod", "remove 80all"}));
@@ -96,13 +95,13 @@ TEST_F(AnnouncementContainerTest, ServerMessagesAndOwnerCalls) {
     // A damaged modify leaves the held record as it was.
     Bytes damaged = Announcement(2, "broken");
     damaged.resize(damaged.size() - 2);
-    ExpectQRVThrow([&] { Apply(CAnnouncementContainer::kCodeModify, damaged); },
+    ExpectQRVThrow([&] { Apply(DataMessage::kAnnouncementModify, damaged); },
                    "CAnnouncementContainer::OnModifyAnnouncement()");
     EXPECT_EQ(container.AnnouncementFind(2)->GetText(), "mod");
 }
 
 TEST_F(AnnouncementContainerTest, SynchronizeSendsOneMessagePerCopy) {
-    Apply(CAnnouncementContainer::kCodeGetAll, kAnnouncement);
+    Apply(DataMessage::kGetAll, kAnnouncement);
     for (const char* text : {"one", "two", "three"})
         container.AddNew(std::make_unique<CModifyAnnouncement>())->SetText(text);
     CModifyAnnouncement* edited = container.GetModify(5);
@@ -121,11 +120,11 @@ TEST_F(AnnouncementContainerTest, SynchronizeSendsOneMessagePerCopy) {
         WORD code;
         Bytes body;
     } expected[] = {
-        {CAnnouncementContainer::kCodeAdd, Concat({owner, newRecord("one")})},
-        {CAnnouncementContainer::kCodeAdd, Concat({owner, newRecord("two")})},
-        {CAnnouncementContainer::kCodeAdd, Concat({owner, newRecord("three")})},
-        {CAnnouncementContainer::kCodeModify, Concat({owner, modified})},
-        {CAnnouncementContainer::kCodeRemove, Concat({owner, Le32(5)})},
+        {DataMessage::kAnnouncementAdd, Concat({owner, newRecord("one")})},
+        {DataMessage::kAnnouncementAdd, Concat({owner, newRecord("two")})},
+        {DataMessage::kAnnouncementAdd, Concat({owner, newRecord("three")})},
+        {DataMessage::kAnnouncementModify, Concat({owner, modified})},
+        {DataMessage::kAnnouncementRemove, Concat({owner, Le32(5)})},
     };
     ASSERT_EQ(module.operations.sent.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {

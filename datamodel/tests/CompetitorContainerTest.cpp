@@ -52,9 +52,8 @@ protected:
     }
     // A get-all list of 5 "A" (0x20000064 = 100 with top bits), 3 "" (100, 200), 9 "C" (300).
     void Load() {
-        Apply(CCompetitorContainer::kCodeGetAll,
-              Concat({Le32(3), Competitor(5, "A", {0x20000064}), Competitor(3, "", {100, 200}),
-                      Competitor(9, "C", {300})}));
+        Apply(DataMessage::kGetAll, Concat({Le32(3), Competitor(5, "A", {0x20000064}),
+                                            Competitor(3, "", {100, 200}), Competitor(9, "C", {300})}));
     }
 
     FakeModule module;
@@ -63,8 +62,7 @@ protected:
 };
 
 TEST_F(CompetitorContainerTest, CompleteDataSetFillsWithoutTellingTheOwner) {
-    for (WORD code : {CCompetitorContainer::kCodeGetAll, CCompetitorContainer::kCodeEventsAll,
-                      CCompetitorContainer::kCodeRunsAll}) {
+    for (WORD code : {DataMessage::kGetAll, DataMessage::kEventsAll, DataMessage::kRunsAll}) {
         SCOPED_TRACE(code);
         Apply(code, Concat({Le32(1), Competitor(20 + code, "X", {})}));
     }
@@ -92,7 +90,7 @@ TEST_F(CompetitorContainerTest, AddModifyAndRemoveTellTheOwner) {
     CBaseCompetitor* five = container.CompetitorFind(5);
 
     // An add that names a held id updates the held record: pointers others keep stay valid.
-    Apply(CCompetitorContainer::kCodeAdd,
+    Apply(DataMessage::kCompetitorsAdd,
           Concat({Le32(2), Competitor(7, "N", {700}), Competitor(5, "A2", {500})}));
     EXPECT_EQ(owner.log, (std::vector<std::string>{"add 7 5"}));
     EXPECT_EQ(container.CompetitorFind(5), five);
@@ -101,13 +99,13 @@ TEST_F(CompetitorContainerTest, AddModifyAndRemoveTellTheOwner) {
     EXPECT_EQ(container.FindOnTx(100), 3u);
     EXPECT_TRUE(container.GetChangedCompetitors().empty());
 
-    Apply(CCompetitorContainer::kCodeModify, Concat({Le32(1), Competitor(9, "C2", {900})}));
+    Apply(DataMessage::kCompetitorsModify, Concat({Le32(1), Competitor(9, "C2", {900})}));
     EXPECT_EQ(owner.log.back(), "modify 9");
     EXPECT_EQ(container.FindOnTx(300), QRV_NO_ID);
     EXPECT_EQ(container.FindOnTx(900), 9u);
 
     // 42 is not held, and 3 is listed twice.
-    Apply(CCompetitorContainer::kCodeRemove, Concat({Le32(4), Le32(3), Le32(42), Le32(9), Le32(3)}));
+    Apply(DataMessage::kCompetitorsRemove, Concat({Le32(4), Le32(3), Le32(42), Le32(9), Le32(3)}));
     EXPECT_EQ(owner.log.back(), "remove 3 9 3");
     EXPECT_EQ(container.GetCount(), 2);
     EXPECT_EQ(container.CompetitorFind(3), nullptr);
@@ -120,7 +118,7 @@ TEST_F(CompetitorContainerTest, ModifyOfAnUnknownIdEndsTheMessage) {
     Load();
     auto message = MessageOf(
         Concat({Le32(3), Competitor(5, "A2", {555}), Competitor(77, "?", {}), Competitor(9, "C2", {})}),
-        CCompetitorContainer::kCodeModify);
+        DataMessage::kCompetitorsModify);
     container.ProcessMessage(*message);
     EXPECT_TRUE(owner.log.empty());
     EXPECT_EQ(container.CompetitorFind(5)->GetCarRegistration(), "A2");
@@ -137,15 +135,15 @@ TEST_F(CompetitorContainerTest, DamagedMessagesThrowAndKeepWhatWasApplied) {
         Bytes body;
         const char* trace;
     } cases[] = {
-        {"add count past the data", CCompetitorContainer::kCodeAdd,
-         Concat({Le32(2), Competitor(11, "x", {})}), "CCompetitorContainer::OnAddCompetitors()"},
-        {"huge add count", CCompetitorContainer::kCodeAdd,
-         Concat({Le32(0x7FFFFFFF), Competitor(11, "x", {})}), "CCompetitorContainer::OnAddCompetitors()"},
-        {"negative add count", CCompetitorContainer::kCodeGetAll, Le32(0xFFFFFFFF),
+        {"add count past the data", DataMessage::kCompetitorsAdd, Concat({Le32(2), Competitor(11, "x", {})}),
          "CCompetitorContainer::OnAddCompetitors()"},
-        {"short modify record", CCompetitorContainer::kCodeModify, Concat({Le32(1), Bytes(20, 0)}),
+        {"huge add count", DataMessage::kCompetitorsAdd, Concat({Le32(0x7FFFFFFF), Competitor(11, "x", {})}),
+         "CCompetitorContainer::OnAddCompetitors()"},
+        {"negative add count", DataMessage::kGetAll, Le32(0xFFFFFFFF),
+         "CCompetitorContainer::OnAddCompetitors()"},
+        {"short modify record", DataMessage::kCompetitorsModify, Concat({Le32(1), Bytes(20, 0)}),
          "CCompetitorContainer::OnModifyCompetitors()"},
-        {"remove count past the data", CCompetitorContainer::kCodeRemove, Concat({Le32(3), Le32(5)}),
+        {"remove count past the data", DataMessage::kCompetitorsRemove, Concat({Le32(3), Le32(5)}),
          "CCompetitorContainer::OnRemoveCompetitors()"},
     };
     for (const Case& c : cases) {
@@ -161,7 +159,7 @@ TEST_F(CompetitorContainerTest, DamagedMessagesThrowAndKeepWhatWasApplied) {
     second.resize(100);  // the count check still passes: 2 x 104 <= 213
     ExpectQRVThrow(
         [&] {
-            Apply(CCompetitorContainer::kCodeAdd, Concat({Le32(2), Competitor(11, "x", {1100}), second}));
+            Apply(DataMessage::kCompetitorsAdd, Concat({Le32(2), Competitor(11, "x", {1100}), second}));
         },
         "CCompetitorContainer::OnAddCompetitors()");
     EXPECT_EQ(container.FindOnTx(1100), 11u);
@@ -176,7 +174,7 @@ TEST_F(CompetitorContainerTest, SynchronizeSendsTheQueuesInOrder) {
     container.Synchronize(0x80000000);
     ASSERT_EQ(module.operations.sent.size(), 1u);
     const CMessage& removal = *module.operations.sent[0];
-    EXPECT_EQ(removal.GetCode(), CCompetitorContainer::kCodeRemove);
+    EXPECT_EQ(removal.GetCode(), DataMessage::kCompetitorsRemove);
     EXPECT_EQ(removal.GetDestinationType(), 3);
     EXPECT_EQ(removal.GetDestinationProcess(), 0x1234u);
     EXPECT_EQ(WrittenBytes(removal), Concat({Le32(0x80000000), Le32(1), Le32(5)}));
@@ -192,10 +190,10 @@ TEST_F(CompetitorContainerTest, SynchronizeSendsTheQueuesInOrder) {
     EXPECT_EQ(container.GetModify(42), nullptr);
     container.Synchronize(0x40000001);
     ASSERT_EQ(module.operations.sent.size(), 2u);
-    EXPECT_EQ(module.operations.sent[0]->GetCode(), CCompetitorContainer::kCodeAdd);
+    EXPECT_EQ(module.operations.sent[0]->GetCode(), DataMessage::kCompetitorsAdd);
     EXPECT_EQ(WrittenBytes(*module.operations.sent[0]),
               Concat({Le32(0x40000001), Le32(1), Competitor(kNewCompetitorID, "NEW", {})}));
-    EXPECT_EQ(module.operations.sent[1]->GetCode(), CCompetitorContainer::kCodeModify);
+    EXPECT_EQ(module.operations.sent[1]->GetCode(), DataMessage::kCompetitorsModify);
     EXPECT_EQ(WrittenBytes(*module.operations.sent[1]),
               Concat({Le32(0x40000001), Le32(1), Competitor(9, "C9", {300})}));
     EXPECT_EQ(container.GetNewCount() + container.GetModifyCount(), 0);

@@ -83,13 +83,13 @@ void CDMAnnouncementContainer::AnnouncementsToMessage(CKXBuffer& message) const 
 void CDMAnnouncementContainer::ProcessMessage(DWORD ownerId, CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kMsgAddAnnouncement:
+            case DataMessage::kAnnouncementAdd:
                 OnAddAnnouncement(ownerId, message);
                 break;
-            case kMsgModifyAnnouncement:
+            case DataMessage::kAnnouncementModify:
                 OnModifyAnnouncement(ownerId, message);
                 break;
-            case kMsgRemoveAnnouncement:
+            case DataMessage::kAnnouncementRemove:
                 OnRemoveAnnouncement(ownerId, message);
                 break;
             default:
@@ -113,7 +113,7 @@ void CDMAnnouncementContainer::OnAddAnnouncement(DWORD ownerId, CMessage& messag
         announcement->SetID(static_cast<DWORD>(m_nextId));
         CDMAnnouncement* stored = AddAnnouncementToMap(std::move(announcement));
         stored->SetTime(GetCurrentTime());
-        BroadcastAnnouncement(ownerId, kMsgAddAnnouncement, *stored);
+        BroadcastAnnouncement(ownerId, DataMessage::kAnnouncementAdd, *stored);
     }
     QRV_CATCH("CDMAnnouncementContainer::OnAddAnnouncement()")
 }
@@ -129,7 +129,7 @@ void CDMAnnouncementContainer::OnModifyAnnouncement(DWORD ownerId, CMessage& mes
         CDMAnnouncement changed(*announcement);
         changed.MessageToAnnouncement(message);
         *announcement = changed;
-        BroadcastAnnouncement(ownerId, kMsgModifyAnnouncement, *announcement);
+        BroadcastAnnouncement(ownerId, DataMessage::kAnnouncementModify, *announcement);
     }
     QRV_CATCH("CDMAnnouncementContainer::OnModifyAnnouncement()")
 }
@@ -141,7 +141,7 @@ void CDMAnnouncementContainer::OnRemoveAnnouncement(DWORD ownerId, CMessage& mes
         CDMAnnouncement* announcement = FindAnnouncement(id);
         if (announcement == nullptr)
             return;
-        BroadcastAnnouncement(ownerId, kMsgRemoveAnnouncement, *announcement);
+        BroadcastAnnouncement(ownerId, DataMessage::kAnnouncementRemove, *announcement);
         m_announcements.erase(id);
     }
     QRV_CATCH("CDMAnnouncementContainer::OnRemoveAnnouncement()")
@@ -169,7 +169,7 @@ void CDMAnnouncementContainer::BroadcastAnnouncement(DWORD ownerId, WORD code,
             return;
         CMessage message(code, 0, 0, 0);
         message << ownerId;
-        if (code == kMsgRemoveAnnouncement)
+        if (code == DataMessage::kAnnouncementRemove)
             message << announcement.GetID();
         else
             announcement.AnnouncementToMessage(message);

@@ -30,16 +30,12 @@
 
 #include "datamodel/AnnouncementContainer.h"
 #include "datamodel/BaseAnnouncement.h"
+#include "datamodel/DataCodes.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
 class CMessage;
 class CDMServices;
-
-// Data message codes of announcements.
-inline constexpr WORD kMsgAddAnnouncement = 70;
-inline constexpr WORD kMsgModifyAnnouncement = 71;
-inline constexpr WORD kMsgRemoveAnnouncement = 72;
 
 class CDMAnnouncement : public CBaseAnnouncement {
 public:

@@ -313,12 +313,12 @@ void CDMCompetitorContainer::Write(CKXBuffer& buffer) const {
 int CDMCompetitorContainer::ProcessMessage(DWORD ownerId, CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kMsgAddCompetitors:
+            case DataMessage::kCompetitorsAdd:
                 OnAddCompetitors(ownerId, message);
                 return 0;
-            case kMsgModifyCompetitors:
+            case DataMessage::kCompetitorsModify:
                 return OnModifyCompetitors(ownerId, message);
-            case kMsgRemoveCompetitors:
+            case DataMessage::kCompetitorsRemove:
                 OnRemoveCompetitors(ownerId, message);
                 return 0;
             default:
@@ -386,8 +386,8 @@ void CDMCompetitorContainer::OnAddCompetitors(DWORD ownerId, CMessage& message) 
             if (m_keepsTransponderMap)
                 UpdateTransponderMap();
         }
-        BroadcastCompetitor(ownerId, kMsgAddCompetitors, added);
-        BroadcastCompetitor(ownerId, kMsgModifyCompetitors, modified);
+        BroadcastCompetitor(ownerId, DataMessage::kCompetitorsAdd, added);
+        BroadcastCompetitor(ownerId, DataMessage::kCompetitorsModify, modified);
     }
     QRV_CATCH("CDMCompetitorContainer::OnAddCompetitors()")
 }
@@ -456,9 +456,9 @@ int CDMCompetitorContainer::OnModifyCompetitors(DWORD ownerId, CMessage& message
                     added.push_back(unrelated);
             }
             if (!added.empty())
-                BroadcastCompetitor(ownerId, kMsgAddCompetitors, added);
+                BroadcastCompetitor(ownerId, DataMessage::kCompetitorsAdd, added);
             if (!removed.empty())
-                BroadcastCompetitor(ownerId, kMsgRemoveCompetitors, removed);
+                BroadcastCompetitor(ownerId, DataMessage::kCompetitorsRemove, removed);
             for (DWORD id : removedIds) {
                 CDMCompetitor* held = FindCompetitor(id);
                 if (held == nullptr)
@@ -469,7 +469,7 @@ int CDMCompetitorContainer::OnModifyCompetitors(DWORD ownerId, CMessage& message
             UpdateTransponderMap();
         }
         if (!modified.empty())
-            BroadcastCompetitor(ownerId, kMsgModifyCompetitors, modified);
+            BroadcastCompetitor(ownerId, DataMessage::kCompetitorsModify, modified);
         return result;
     }
     QRV_CATCH("CDMCompetitorContainer::OnModifyCompetitors()")
@@ -505,9 +505,9 @@ void CDMCompetitorContainer::OnRemoveCompetitors(DWORD ownerId, CMessage& messag
             }
         }
         if (!removed.empty())
-            BroadcastCompetitor(ownerId, kMsgRemoveCompetitors, removed);
+            BroadcastCompetitor(ownerId, DataMessage::kCompetitorsRemove, removed);
         if (!modified.empty())
-            BroadcastCompetitor(ownerId, kMsgModifyCompetitors, modified);
+            BroadcastCompetitor(ownerId, DataMessage::kCompetitorsModify, modified);
         std::vector<DWORD> removedIds;
         for (CDMCompetitor* competitor : removed)
             removedIds.push_back(competitor->GetID());
@@ -606,7 +606,7 @@ void CDMCompetitorContainer::BroadcastCompetitor(DWORD ownerId, WORD code,
         CMessage message(code, 0, 0, 0);
         message << ownerId << static_cast<int>(list.size());
         for (const CDMCompetitor* competitor : list) {
-            if (code == kMsgRemoveCompetitors)
+            if (code == DataMessage::kCompetitorsRemove)
                 message << competitor->GetID();
             else
                 competitor->CompetitorToMessage(message);

@@ -54,17 +54,13 @@
 
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/CompetitorContainer.h"
+#include "datamodel/DataCodes.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
 class CMessage;
 class CDMFieldList;
 class CDMServices;
-
-// Data message codes of competitors.
-inline constexpr WORD kMsgAddCompetitors = 96;
-inline constexpr WORD kMsgModifyCompetitors = 97;
-inline constexpr WORD kMsgRemoveCompetitors = 98;
 
 // The last name that marks the record of a class.
 inline constexpr const char* kClassCompetitorName = "ClassCompetitor";

@@ -249,7 +249,7 @@ void CDMMerge::Write(CKXBuffer& buffer) const {
 void CDMMerge::Clear(bool announce) {
     QRV_TRY {
         if (announce)
-            BroadcastMergeRows(kMsgRemoveMergeRows, GetRowsByID());
+            BroadcastMergeRows(DataMessage::kMergeRowsRemove, GetRowsByID());
         MergeRowsClear();
     }
     QRV_CATCH("CDMMerge::Clear()")
@@ -276,18 +276,18 @@ void CDMMerge::RemoveCompetitorField(DWORD index) {
 void CDMMerge::ProcessMessage(CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kMsgAddAnnouncement:
-            case kMsgModifyAnnouncement:
-            case kMsgRemoveAnnouncement:
+            case DataMessage::kAnnouncementAdd:
+            case DataMessage::kAnnouncementModify:
+            case DataMessage::kAnnouncementRemove:
                 m_storedAnnouncements->ProcessMessage(m_id, message);
                 break;
-            case kMsgAddMergeRows:
+            case DataMessage::kMergeRowsAdd:
                 OnAddMergeRows(message);
                 break;
-            case kMsgModifyMergeRows:
+            case DataMessage::kMergeRowsModify:
                 OnModifyMergeRows(message);
                 break;
-            case kMsgRemoveMergeRows:
+            case DataMessage::kMergeRowsRemove:
                 OnRemoveMergeRows(message);
                 break;
             default:
@@ -318,7 +318,7 @@ void CDMMerge::OnAddMergeRows(CMessage& message) {
             row->SetID(static_cast<DWORD>(m_nextRowId));
             added.push_back(AddMergeRowToMap(std::move(row)));
         }
-        BroadcastMergeRows(kMsgAddMergeRows, added);
+        BroadcastMergeRows(DataMessage::kMergeRowsAdd, added);
     }
     QRV_CATCH("CDMMerge::OnAddMergeRows()")
 }
@@ -348,7 +348,7 @@ void CDMMerge::OnModifyMergeRows(CMessage& message) {
             held->TakeOver(*row);
             modified.push_back(held);
         }
-        BroadcastMergeRows(kMsgModifyMergeRows, modified);
+        BroadcastMergeRows(DataMessage::kMergeRowsModify, modified);
     }
     QRV_CATCH("CDMMerge::OnModifyMergeRows()")
 }
@@ -369,7 +369,7 @@ void CDMMerge::OnRemoveMergeRows(CMessage& message) {
             }
             rows.push_back(row);
         }
-        BroadcastMergeRows(kMsgRemoveMergeRows, rows);
+        BroadcastMergeRows(DataMessage::kMergeRowsRemove, rows);
         std::vector<DWORD> ids;
         for (const CDMMergeRow* row : rows)
             ids.push_back(row->GetID());
@@ -403,7 +403,7 @@ void CDMMerge::BroadcastMergeRows(WORD code, const std::vector<CDMMergeRow*>& ro
         CMessage message(code, 0, 0, 0);
         message << m_id << static_cast<int>(rows.size());
         for (const CDMMergeRow* row : rows) {
-            if (code == kMsgRemoveMergeRows)
+            if (code == DataMessage::kMergeRowsRemove)
                 message << row->GetID();
             else
                 row->MergeRowToMessage(message);

@@ -51,17 +51,13 @@
 #include <vector>
 
 #include "datamodel/BaseMerge.h"
+#include "datamodel/DataCodes.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
 class CMessage;
 class CDMAnnouncementContainer;
 class CDMServices;
-
-// Data message codes of merge rows.
-inline constexpr WORD kMsgAddMergeRows = 83;
-inline constexpr WORD kMsgModifyMergeRows = 84;
-inline constexpr WORD kMsgRemoveMergeRows = 85;
 
 class CDMMergeCell : public CBaseMergeCell {
 public:

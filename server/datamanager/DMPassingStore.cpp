@@ -118,15 +118,15 @@ CDMPassingStore::~CDMPassingStore() {
 std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kAddPassings:
+            case DataMessage::kPassingsAdd:
                 OnAddPassing(message);
                 return nullptr;
-            case kModifyPassings:
+            case DataMessage::kPassingsModify:
                 OnModifyPassings(message);
                 return nullptr;
-            case kLastPassingID:
+            case DataMessage::kLastPassingID:
                 return OnGetLastPassingID(message);
-            case kSessionKey:
+            case DataMessage::kPassingSessionKey:
                 return OnGetSessionKey(message);
             default:
                 return nullptr;
@@ -175,7 +175,7 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
             AddPassingIDToMap(passing);
         WritePassingIDMap();
 
-        CMessage broadcast(kAddPassings, 0, 0, 0);
+        CMessage broadcast(DataMessage::kPassingsAdd, 0, 0, 0);
         broadcast << runId << count;
         for (const CDMPassing& passing : passings)
             passing.PassingToMessage(broadcast);
@@ -227,7 +227,7 @@ void CDMPassingStore::OnModifyPassings(CMessage& message) {
         if (!batch.empty() && !m_passings.WritePassings(batch))
             return;
 
-        CMessage broadcast(kModifyPassings, 0, 0, 0);
+        CMessage broadcast(DataMessage::kPassingsModify, 0, 0, 0);
         broadcast << runId << static_cast<int>(kept.size());
         for (const CDMPassing& passing : kept)
             passing.PassingToMessage(broadcast);
@@ -249,7 +249,7 @@ std::unique_ptr<CMessage> CDMPassingStore::OnGetLastPassingID(CMessage& message)
             else
                 answer = it->second;
         }
-        auto reply = std::make_unique<CMessage>(kLastPassingID, message);
+        auto reply = std::make_unique<CMessage>(DataMessage::kLastPassingID, message);
         *reply << decoderId << answer;
         return reply;
     }
@@ -258,7 +258,7 @@ std::unique_ptr<CMessage> CDMPassingStore::OnGetLastPassingID(CMessage& message)
 
 std::unique_ptr<CMessage> CDMPassingStore::OnGetSessionKey(CMessage& message) {
     QRV_TRY {
-        auto reply = std::make_unique<CMessage>(kSessionKey, message);
+        auto reply = std::make_unique<CMessage>(DataMessage::kPassingSessionKey, message);
         *reply << m_sessionKey;
         return reply;
     }

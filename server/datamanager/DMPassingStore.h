@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 
+#include "datamodel/DataCodes.h"
 #include "kernel/Message.h"
 #include "platform/Types.h"
 
@@ -55,7 +56,6 @@ protected:
 
 class CDMPassingStore {
 public:
-    enum : WORD { kAddPassings = 113, kModifyPassings = 114, kLastPassingID = 116, kSessionKey = 117 };
     static constexpr DWORD kCurrentRun = 0xFFFFFFFF;
     static constexpr DWORD kIdFileVersion = 0x03010233;
     static constexpr const char* kIdFileName = "PassingIDs.data";

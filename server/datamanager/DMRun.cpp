@@ -367,30 +367,30 @@ void CDMRun::Write(CKXBuffer& buffer) {
 std::unique_ptr<CMessage> CDMRun::ProcessMessage(CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kMsgAddRange:
+            case DataMessage::kRangeAdd:
                 OnAddRange(message);
                 break;
-            case kMsgModifyRange:
+            case DataMessage::kRangeModify:
                 OnModifyRange(message);
                 break;
-            case kMsgRemoveRange:
+            case DataMessage::kRangeRemove:
                 OnRemoveRange(message);
                 break;
-            case kMsgAddAnnouncement:
-            case kMsgModifyAnnouncement:
-            case kMsgRemoveAnnouncement:
+            case DataMessage::kAnnouncementAdd:
+            case DataMessage::kAnnouncementModify:
+            case DataMessage::kAnnouncementRemove:
                 m_storedAnnouncements->ProcessMessage(m_id, message);
                 break;
-            case kMsgAddCompetitors:
-            case kMsgModifyCompetitors:
-            case kMsgRemoveCompetitors:
+            case DataMessage::kCompetitorsAdd:
+            case DataMessage::kCompetitorsModify:
+            case DataMessage::kCompetitorsRemove:
                 if (m_storedCompetitors->ProcessMessage(m_id, message) != 0)
                     UpdatePassings();
                 m_changed = 1;
                 break;
-            case kMsgGetRunPassings:
+            case DataMessage::kPassingsAll:
                 return OnGetPassings(message);
-            case kMsgStopRunPassings:
+            case DataMessage::kPassingsStop:
                 OnDisconnectPassings(message);
                 break;
             default:
@@ -520,13 +520,13 @@ void CDMRun::SetBeginID(DWORD id) {
         if (!m_ranges.empty() && m_ranges.back()->GetBegin() == QRV_NO_ID) {
             auto& last = static_cast<CDMRange&>(*m_ranges.back());
             last.SetBegin(id);
-            BroadcastRange(kMsgModifyRange, last);
+            BroadcastRange(DataMessage::kRangeModify, last);
             return;
         }
         auto range = std::make_unique<CDMRange>(id, QRV_NO_ID);
         range->SetStartTime(GetTimeOfDay());
         m_ranges.push_back(std::move(range));
-        BroadcastRange(kMsgAddRange, static_cast<const CDMRange&>(*m_ranges.back()));
+        BroadcastRange(DataMessage::kRangeAdd, static_cast<const CDMRange&>(*m_ranges.back()));
     }
     QRV_CATCH("CDMRun::SetBeginID()")
 }
@@ -537,7 +537,7 @@ void CDMRun::SetEndID(DWORD id) {
             return;
         auto& last = static_cast<CDMRange&>(*m_ranges.back());
         last.SetEnd(id);
-        BroadcastRange(kMsgModifyRange, last);
+        BroadcastRange(DataMessage::kRangeModify, last);
     }
     QRV_CATCH("CDMRun::SetEndID()")
 }
@@ -546,7 +546,7 @@ void CDMRun::ClearRanges(bool broadcast) {
     QRV_TRY {
         if (broadcast)
             for (size_t i = m_ranges.size(); i-- > 0;)
-                BroadcastRange(kMsgRemoveRange, static_cast<const CDMRange&>(*m_ranges[i]));
+                BroadcastRange(DataMessage::kRangeRemove, static_cast<const CDMRange&>(*m_ranges[i]));
         m_ranges.clear();
     }
     QRV_CATCH("CDMRun::ClearRanges()")
@@ -558,7 +558,7 @@ void CDMRun::OnAddRange(CMessage& message) {
         range->MessageToRange(message);
         range->SetStartTime(GetTimeOfDay());
         m_ranges.push_back(std::move(range));
-        BroadcastRange(kMsgAddRange, static_cast<const CDMRange&>(*m_ranges.back()));
+        BroadcastRange(DataMessage::kRangeAdd, static_cast<const CDMRange&>(*m_ranges.back()));
     }
     QRV_CATCH("CDMRun::OnAddRange()")
 }
@@ -574,7 +574,7 @@ void CDMRun::OnModifyRange(CMessage& message) {
         CDMRange changed(range);
         changed.MessageToRange(message);
         range = changed;
-        BroadcastRange(kMsgModifyRange, range);
+        BroadcastRange(DataMessage::kRangeModify, range);
     }
     QRV_CATCH("CDMRun::OnModifyRange()")
 }
@@ -585,7 +585,7 @@ void CDMRun::OnRemoveRange(CMessage& message) {
         message >> index;
         if (index >= m_ranges.size())
             return;
-        BroadcastRange(kMsgRemoveRange, static_cast<const CDMRange&>(*m_ranges[index]));
+        BroadcastRange(DataMessage::kRangeRemove, static_cast<const CDMRange&>(*m_ranges[index]));
         m_ranges.erase(m_ranges.begin() + index);
     }
     QRV_CATCH("CDMRun::OnRemoveRange()")
@@ -597,9 +597,9 @@ void CDMRun::BroadcastRange(WORD code, const CDMRange& range) const {
         message << m_id;
         const int index = IndexOf(range);
         const DWORD indexField = index < 0 ? QRV_NO_ID : static_cast<DWORD>(index);
-        if (code == kMsgAddRange) {
+        if (code == DataMessage::kRangeAdd) {
             range.RangeToMessage(message);
-        } else if (code == kMsgModifyRange) {
+        } else if (code == DataMessage::kRangeModify) {
             message << indexField;
             range.RangeToMessage(message);
         } else {
@@ -789,7 +789,7 @@ CDMCompetitor* CDMRun::RequestCompetitor(DWORD transponder) {
         CDMCompetitor* stored = m_storedCompetitors->AddCompetitorToMap(std::move(competitor));
         if (stored == nullptr)
             return nullptr;
-        m_storedCompetitors->BroadcastCompetitor(m_id, kMsgAddCompetitors, {stored});
+        m_storedCompetitors->BroadcastCompetitor(m_id, DataMessage::kCompetitorsAdd, {stored});
         return stored;
     }
     QRV_CATCH("CDMRun::RequestCompetitor()")
@@ -807,7 +807,7 @@ void CDMRun::UpdatePassings() {
         }
         if (changed.empty())
             return;
-        CMessage message(kMsgModifiedPassings, 0, 0, 0);
+        CMessage message(DataMessage::kPassingsModify, 0, 0, 0);
         message << m_id << static_cast<DWORD>(changed.size());
         for (const CDMPassing* passing : changed)
             passing->PassingToMessage(message);
@@ -845,7 +845,7 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
             }
             m_loaded = true;
         }
-        auto reply = std::make_unique<CMessage>(kMsgGetRunPassings, request);
+        auto reply = std::make_unique<CMessage>(DataMessage::kPassingsAll, request);
         *reply << m_id << static_cast<DWORD>(m_passings.size());
         for (const auto& [id, passing] : m_passings)
             passing->PassingToMessage(*reply);

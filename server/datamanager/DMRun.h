@@ -90,6 +90,7 @@
 #include <tuple>
 
 #include "datamodel/BaseRun.h"
+#include "datamodel/DataCodes.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
@@ -102,14 +103,6 @@ class CDMFieldList;
 class CDMPassing;
 class CDMRunServices;
 class CDMTrack;
-
-// Data message codes of a run's ranges and passings.
-inline constexpr WORD kMsgAddRange = 67;
-inline constexpr WORD kMsgModifyRange = 68;
-inline constexpr WORD kMsgRemoveRange = 69;
-inline constexpr WORD kMsgGetRunPassings = 112;
-inline constexpr WORD kMsgModifiedPassings = 114;
-inline constexpr WORD kMsgStopRunPassings = 115;
 
 class CDMRange : public CBaseRange {
 public:

@@ -411,7 +411,7 @@ void CDMRunList::StopRun(CDMRun& run) {
             // holds nothing and goes instead.
             const int last = run.GetRangeCount() - 1;
             if (last >= 0 && run.GetRange(last)->GetEnd() == QRV_NO_ID) {
-                CMessage remove(kMsgRemoveRange, 0, 0, 0);
+                CMessage remove(DataMessage::kRangeRemove, 0, 0, 0);
                 remove << static_cast<DWORD>(last);
                 remove.Reset();
                 run.OnRemoveRange(remove);

@@ -237,31 +237,31 @@ void CDMTrack::Log(const std::string& text) const {
 void CDMTrack::ProcessMessage(CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kMsgAddTimeline:
+            case DataMessage::kTimelineAdd:
                 OnAddTimeline(message);
                 break;
-            case kMsgModifyTimeline:
+            case DataMessage::kTimelineModify:
                 OnModifyTimeline(message);
                 break;
-            case kMsgRemoveTimeline:
+            case DataMessage::kTimelineRemove:
                 OnRemoveTimeline(message);
                 break;
-            case kMsgAddSection:
+            case DataMessage::kSectionAdd:
                 OnAddSection(message);
                 break;
-            case kMsgModifySection:
+            case DataMessage::kSectionModify:
                 OnModifySection(message);
                 break;
-            case kMsgRemoveSection:
+            case DataMessage::kSectionRemove:
                 OnRemoveSection(message);
                 break;
-            case kMsgAddTrackRecord:
+            case DataMessage::kTrackRecordAdd:
                 OnAddTrackRecord(message);
                 break;
-            case kMsgModifyTrackRecord:
+            case DataMessage::kTrackRecordModify:
                 OnModifyTrackRecord(message);
                 break;
-            case kMsgRemoveTrackRecord:
+            case DataMessage::kTrackRecordRemove:
                 OnRemoveTrackRecord(message);
                 break;
             default:
@@ -305,7 +305,7 @@ CDMTimeline* CDMTrack::AddNewTimeline(std::unique_ptr<CDMTimeline> timeline) {
         if (stored == nullptr)
             return nullptr;
         UpdateTimelineLookup();
-        Broadcast(kMsgAddTimeline, [&](CKXBuffer& body) { stored->TimeLineToMessage(body); });
+        Broadcast(DataMessage::kTimelineAdd, [&](CKXBuffer& body) { stored->TimeLineToMessage(body); });
         return stored;
     }
     QRV_CATCH("CDMTrack::AddNewTimeline()")
@@ -346,7 +346,7 @@ void CDMTrack::ModifyTimeline(CDMTimeline& timeline, CMessage& message) {
         TimelinesSort();
         UpdateTimelineLookup();
         CheckSFTimelines(&timeline);
-        Broadcast(kMsgModifyTimeline, [&](CKXBuffer& body) { timeline.TimeLineToMessage(body); });
+        Broadcast(DataMessage::kTimelineModify, [&](CKXBuffer& body) { timeline.TimeLineToMessage(body); });
     }
     QRV_CATCH("CDMTrack::ModifyTimeline()")
 }
@@ -364,7 +364,7 @@ void CDMTrack::OnRemoveTimeline(CMessage& message) {
         m_lookup.clear();
         CBaseTrack::TimelineRemove(id);
         UpdateTimelineLookup();
-        Broadcast(kMsgRemoveTimeline, [&](CKXBuffer& body) { body << id; });
+        Broadcast(DataMessage::kTimelineRemove, [&](CKXBuffer& body) { body << id; });
     }
     QRV_CATCH("CDMTrack::OnRemoveTimeline()")
 }
@@ -483,7 +483,7 @@ void CDMTrack::AddSection(CMessage& message) {
         section->SetID(id);
         section->SetOrder(id);
         CDMSection* stored = AddSectionToVector(std::move(section));
-        Broadcast(kMsgAddSection, [&](CKXBuffer& body) { stored->SectionToMessage(body); });
+        Broadcast(DataMessage::kSectionAdd, [&](CKXBuffer& body) { stored->SectionToMessage(body); });
     }
     QRV_CATCH("CDMTrack::AddSection()")
 }
@@ -506,7 +506,7 @@ void CDMTrack::ModifySection(CDMSection& section, CMessage& message) {
         changed.MessageToSection(message);
         section = changed;
         SectionsSort();
-        Broadcast(kMsgModifySection, [&](CKXBuffer& body) { section.SectionToMessage(body); });
+        Broadcast(DataMessage::kSectionModify, [&](CKXBuffer& body) { section.SectionToMessage(body); });
     }
     QRV_CATCH("CDMTrack::ModifySection()")
 }
@@ -518,7 +518,7 @@ void CDMTrack::OnRemoveSection(CMessage& message) {
         if (FindSection(id) == nullptr)
             return;
         CBaseTrack::SectionRemove(id);
-        Broadcast(kMsgRemoveSection, [&](CKXBuffer& body) { body << id; });
+        Broadcast(DataMessage::kSectionRemove, [&](CKXBuffer& body) { body << id; });
     }
     QRV_CATCH("CDMTrack::OnRemoveSection()")
 }
@@ -592,7 +592,7 @@ CDMTrackRecord* CDMTrack::AddNewTrackRecord(std::unique_ptr<CDMTrackRecord> reco
         CDMTrackRecord* stored = AddTrackRecordToVector(std::move(record));
         if (stored == nullptr)
             return nullptr;
-        Broadcast(kMsgAddTrackRecord, [&](CKXBuffer& body) { stored->TrackRecordMessage(body); });
+        Broadcast(DataMessage::kTrackRecordAdd, [&](CKXBuffer& body) { stored->TrackRecordMessage(body); });
         return stored;
     }
     QRV_CATCH("CDMTrack::AddNewTrackRecord()")
@@ -616,7 +616,7 @@ void CDMTrack::ModifyTrackRecord(CDMTrackRecord& record, CMessage& message) {
         changed.MessageToTrackRecord(message);
         record = changed;
         TrackRecordsSort();
-        Broadcast(kMsgModifyTrackRecord, [&](CKXBuffer& body) { record.TrackRecordMessage(body); });
+        Broadcast(DataMessage::kTrackRecordModify, [&](CKXBuffer& body) { record.TrackRecordMessage(body); });
     }
     QRV_CATCH("CDMTrack::ModifyTrackRecord()")
 }
@@ -628,7 +628,7 @@ void CDMTrack::OnRemoveTrackRecord(CMessage& message) {
         if (FindTrackRecord(id) == nullptr)
             return;
         CBaseTrack::TrackRecordRemove(id);
-        Broadcast(kMsgRemoveTrackRecord, [&](CKXBuffer& body) { body << id; });
+        Broadcast(DataMessage::kTrackRecordRemove, [&](CKXBuffer& body) { body << id; });
     }
     QRV_CATCH("CDMTrack::OnRemoveTrackRecord()")
 }

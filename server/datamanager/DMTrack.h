@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "datamodel/BaseTrack.h"
+#include "datamodel/DataCodes.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
@@ -56,17 +57,6 @@ inline constexpr BYTE kTimelineDecoderEntry = 0x01;
 inline constexpr BYTE kTimelinePitMark1 = 0x08;
 inline constexpr BYTE kTimelinePitMark2 = 0x10;
 inline constexpr BYTE kTimelineSpecialLoop = 0x20;
-
-// Data message codes of tracks.
-inline constexpr WORD kMsgAddTimeline = 35;
-inline constexpr WORD kMsgModifyTimeline = 36;
-inline constexpr WORD kMsgRemoveTimeline = 37;
-inline constexpr WORD kMsgAddSection = 38;
-inline constexpr WORD kMsgModifySection = 39;
-inline constexpr WORD kMsgRemoveSection = 40;
-inline constexpr WORD kMsgAddTrackRecord = 41;
-inline constexpr WORD kMsgModifyTrackRecord = 42;
-inline constexpr WORD kMsgRemoveTrackRecord = 43;
 
 class CDMTimeline : public CBaseTimeline {
 public:

@@ -139,7 +139,7 @@ std::unique_ptr<CMessage> CDMTrackList::ProcessMessage(CMessage& message) {
             return OnAddTrack(message);
         if (code == DataMessage::kTrackModify)
             return OnModifyTrack(message);
-        if (code >= kMsgAddTimeline && code <= kMsgRemoveTrackRecord) {
+        if (code >= DataMessage::kTimelineAdd && code <= DataMessage::kTrackRecordRemove) {
             ProcessTrackMessage(message);
             m_changed = 1;
         }

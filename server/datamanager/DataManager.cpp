@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr DWORD kVersion = 0x03010233;  // 3.1 Build 563
 constexpr const char* kLogName = "DataManager";
 // Kind bits of record ids.
 constexpr DWORD kEventKindBit = 0x80000000;
@@ -66,8 +65,8 @@ std::filesystem::path ProgramFolderPath() {
 }  // namespace
 
 ModuleInformation DataManagerModuleInformation() {
-    return MakeModuleInformation(0, kDataManagerModuleType, "Data Manager", kVersion, kVersion, 0,
-                                 &CDataManager::Create);
+    return MakeModuleInformation(0, kDataManagerModuleType, "Data Manager", kDataManagerVersion,
+                                 kDataManagerVersion, 0, &CDataManager::Create);
 }
 
 CBaseModule* CDataManager::Create() {
@@ -225,7 +224,8 @@ std::string CDataManager::CheckStagedFile(const std::filesystem::path& path) {
         const std::string name = path.filename().string();
         using Reader = std::function<void(CDatablock&, DWORD)>;
         auto check = [&](DWORD minimumSize, const Reader& read, const DMUnreadableVersion& unreadable = {}) {
-            const DMLoadResult result = DMReadListFile(path, kVersion, minimumSize, *this, read, unreadable);
+            const DMLoadResult result =
+                DMReadListFile(path, kDataManagerVersion, minimumSize, *this, read, unreadable);
             return result == DMLoadResult::Refused ? name + " does not load (see the log)" : std::string();
         };
         if (name == CDMTrackList::kFileNames.currentFile)
@@ -420,7 +420,8 @@ std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
         }
         if (message.GetSourceType() == kDecoderManagerModuleType) {
             WORD code = message.GetCode();
-            if (code != kNewPassings && code != kLastPassingID && code != kPassingSessionKey)
+            if (code != DataMessage::kPassingsAdd && code != DataMessage::kLastPassingID &&
+                code != DataMessage::kPassingSessionKey)
                 return nullptr;
         }
         return ProcessDataMessage(message);
@@ -431,12 +432,12 @@ std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
 std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
     QRV_TRY {
         switch (message.GetCode()) {
-            case kConnect:
+            case DataMessage::kConnect:
                 return ConnectToDataManager(message);
-            case kDisconnect:
+            case DataMessage::kDisconnect:
                 DisconnectFromDataManager(message);
                 return nullptr;
-            case kGetAllData:
+            case DataMessage::kGetAll:
                 return GetAllData(message);
             case DataMessage::kBackup:
                 return CreateBackup(message);
@@ -450,15 +451,15 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
                 return nullptr;
             case DataMessage::kTrackAdd:
             case DataMessage::kTrackModify:
-            case kMsgAddTimeline:
-            case kMsgModifyTimeline:
-            case kMsgRemoveTimeline:
-            case kMsgAddSection:
-            case kMsgModifySection:
-            case kMsgRemoveSection:
-            case kMsgAddTrackRecord:
-            case kMsgModifyTrackRecord:
-            case kMsgRemoveTrackRecord:
+            case DataMessage::kTimelineAdd:
+            case DataMessage::kTimelineModify:
+            case DataMessage::kTimelineRemove:
+            case DataMessage::kSectionAdd:
+            case DataMessage::kSectionModify:
+            case DataMessage::kSectionRemove:
+            case DataMessage::kTrackRecordAdd:
+            case DataMessage::kTrackRecordModify:
+            case DataMessage::kTrackRecordRemove:
                 return m_trackList->ProcessMessage(message);
             case DataMessage::kEventAdd:
             case DataMessage::kEventModify:
@@ -484,13 +485,13 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kCompetitorsModify:
             case DataMessage::kCompetitorsRemove:
                 return ProcessCompetitorsMessage(message);
-            case kAllPassings:
+            case DataMessage::kPassingsAll:
                 return OnAllPassingsMessage(message);
-            case kNewPassings:
+            case DataMessage::kPassingsAdd:
                 return ProcessPassingsMessage(message);
-            case kModifiedPassings:
-            case kLastPassingID:
-            case kPassingSessionKey:
+            case DataMessage::kPassingsModify:
+            case DataMessage::kLastPassingID:
+            case DataMessage::kPassingSessionKey:
                 return m_passingStore ? m_passingStore->ProcessMessage(message) : nullptr;
             case DataMessage::kTxTranslationAdd:
             case DataMessage::kTxTranslationModify:
@@ -556,7 +557,7 @@ std::unique_ptr<CMessage> CDataManager::GetAllData(CMessage& message) {
     QRV_TRY {
         if (m_clients->FindClient(message, 0, 0, 0) == nullptr)
             return nullptr;
-        auto reply = std::make_unique<CMessage>(kGetAllData, message);
+        auto reply = std::make_unique<CMessage>(DataMessage::kGetAll, message);
         m_trackList->FieldsToMessage(*reply);
         m_eventList->FieldsToMessage(*reply);
         m_runList->FieldsToMessage(*reply);
@@ -598,7 +599,7 @@ std::unique_ptr<CMessage> CDataManager::ConnectToDataManager(CMessage& message) 
         if (m_clients->FindClient(message, 0, 0, 0) != nullptr)
             return nullptr;
         m_clients->AddClient(message, 0, 0, 0);
-        return std::make_unique<CMessage>(kConnect, message);
+        return std::make_unique<CMessage>(DataMessage::kConnect, message);
     }
     QRV_CATCH("CDataManager::ConnectToDataManager()")
 }
@@ -612,7 +613,7 @@ void CDataManager::DisconnectFromDataManager(CMessage& message) {
 
 void CDataManager::DisconnectAllClients() {
     QRV_TRY {
-        CMessage disconnect(kDisconnect, 0, 0, 0);
+        CMessage disconnect(DataMessage::kDisconnect, 0, 0, 0);
         m_clients->BroadcastMessage(disconnect, 0, 0, 0);
         m_clients->DeleteAllClients();
     }
@@ -715,7 +716,7 @@ std::unique_ptr<CMessage> CDataManager::OnAllPassingsMessage(CMessage& message) 
             }
             count = ReadPassings(first, last, block);
         }
-        auto reply = std::make_unique<CMessage>(kAllPassings, message);
+        auto reply = std::make_unique<CMessage>(DataMessage::kPassingsAll, message);
         *reply << -1 << static_cast<int>(count);
         for (DWORD i = 0; i < count; ++i) {
             CDMPassing passing(0);

@@ -36,6 +36,7 @@
 #include <memory>
 #include <string>
 
+#include "datamodel/DataCodes.h"
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
 #include "server/datamanager/DMPassingStore.h"
@@ -62,17 +63,6 @@ inline constexpr WORD kDecoderManagerModuleType = 3;
 
 class CDataManager : public CBaseModule, public CDMListServices, public CDMPassingRuns {
 public:
-    // Data message codes the module itself handles.
-    enum : WORD {
-        kConnect = 0,
-        kDisconnect = 1,
-        kGetAllData = 2,
-        kAllPassings = 112,
-        kNewPassings = 113,
-        kModifiedPassings = 114,
-        kLastPassingID = 116,
-        kPassingSessionKey = 117,
-    };
     static constexpr int kSaveIntervalMs = 30000;
     // The most passings one range answer carries: the newest of a longer range.
     static constexpr DWORD kMaxRangePassings = 50000;

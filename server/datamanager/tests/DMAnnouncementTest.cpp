@@ -85,11 +85,11 @@ protected:
 
 TEST_F(AnnouncementMessages, AddIsStampedWithTheServersTime) {
     const DWORD before = CDMAnnouncementContainer::GetCurrentTime();
-    Send(kMsgAddAnnouncement, Record(55, 1234, 3, "Yellow flag at turn 4"));
+    Send(DataMessage::kAnnouncementAdd, Record(55, 1234, 3, "Yellow flag at turn 4"));
     const DWORD after = CDMAnnouncementContainer::GetCurrentTime();
     ASSERT_EQ(SentDword(), 1u);
     const RecordingServices::Broadcast& broadcast = services.broadcasts.back();
-    EXPECT_EQ(broadcast.code, kMsgAddAnnouncement);
+    EXPECT_EQ(broadcast.code, DataMessage::kAnnouncementAdd);
     const CDMAnnouncement* stored = server.FindAnnouncement(0);
     ASSERT_NE(stored, nullptr);
     EXPECT_GE(stored->GetTimestamp(), before);
@@ -100,36 +100,38 @@ TEST_F(AnnouncementMessages, AddIsStampedWithTheServersTime) {
 }
 
 TEST_F(AnnouncementMessages, ModifyKeepsTheRequestsTimeAndUnknownIdsDoNothing) {
-    Send(kMsgAddAnnouncement, Record(0, 0, 1, "first"));
-    Send(kMsgModifyAnnouncement, Record(0, 4242, 2, "changed"));
+    Send(DataMessage::kAnnouncementAdd, Record(0, 0, 1, "first"));
+    Send(DataMessage::kAnnouncementModify, Record(0, 4242, 2, "changed"));
     ASSERT_EQ(SentDword(), 1u);
     EXPECT_EQ(services.broadcasts.back().body, Join({Dword(kOwnerID), Record(0, 4242, 2, "changed")}));
-    Send(kMsgModifyAnnouncement, Record(9, 1, 1, "nobody"));
+    Send(DataMessage::kAnnouncementModify, Record(9, 1, 1, "nobody"));
     EXPECT_EQ(SentDword(), 0u);
     ExpectMirrorEqualsServer();
 }
 
 TEST_F(AnnouncementMessages, RemovingTwiceBroadcastsOnce) {
-    Send(kMsgAddAnnouncement, Record(0, 0, 1, "a"));
-    Send(kMsgAddAnnouncement, Record(0, 0, 1, "b"));
-    Send(kMsgRemoveAnnouncement, Dword(0));
+    Send(DataMessage::kAnnouncementAdd, Record(0, 0, 1, "a"));
+    Send(DataMessage::kAnnouncementAdd, Record(0, 0, 1, "b"));
+    Send(DataMessage::kAnnouncementRemove, Dword(0));
     ASSERT_EQ(SentDword(), 1u);
-    EXPECT_EQ(services.broadcasts.back().code, kMsgRemoveAnnouncement);
+    EXPECT_EQ(services.broadcasts.back().code, DataMessage::kAnnouncementRemove);
     EXPECT_EQ(services.broadcasts.back().body, Join({Dword(kOwnerID), Dword(0)}));
-    Send(kMsgRemoveAnnouncement, Dword(0));
+    Send(DataMessage::kAnnouncementRemove, Dword(0));
     EXPECT_EQ(SentDword(), 0u);
     EXPECT_EQ(server.GetCount(), 1);
     // Ids are not reused.
-    Send(kMsgAddAnnouncement, Record(0, 0, 1, "c"));
+    Send(DataMessage::kAnnouncementAdd, Record(0, 0, 1, "c"));
     EXPECT_NE(server.FindAnnouncement(2), nullptr);
     ExpectMirrorEqualsServer();
 }
 
 TEST_F(AnnouncementMessages, DamagedRequestsChangeNothing) {
-    Send(kMsgAddAnnouncement, Record(0, 0, 1, "kept"));
+    Send(DataMessage::kAnnouncementAdd, Record(0, 0, 1, "kept"));
     const Bytes before = ServerState();
-    for (WORD code : {kMsgAddAnnouncement, kMsgModifyAnnouncement, kMsgRemoveAnnouncement}) {
-        const Bytes whole = code == kMsgRemoveAnnouncement ? Dword(0) : Record(0, 7, 2, "longer text");
+    for (WORD code : {DataMessage::kAnnouncementAdd, DataMessage::kAnnouncementModify,
+                      DataMessage::kAnnouncementRemove}) {
+        const Bytes whole =
+            code == DataMessage::kAnnouncementRemove ? Dword(0) : Record(0, 7, 2, "longer text");
         for (size_t length = 0; length < whole.size(); ++length) {
             try {
                 Send(code, Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
@@ -169,7 +171,7 @@ TEST(DMAnnouncementFile, ReadWriteAndTheNextId) {
     CKXBuffer again(128);
     Fill(again, form);
     withServices.Read(again);
-    CMessage add(kMsgAddAnnouncement, 4, 0, 0);
+    CMessage add(DataMessage::kAnnouncementAdd, 4, 0, 0);
     add.WriteBytes(Record(0, 0, 1, "next").data(), 17);
     add.Reset();
     withServices.ProcessMessage(kOwnerID, add);

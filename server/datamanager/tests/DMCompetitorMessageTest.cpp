@@ -64,7 +64,7 @@ Decoded Decode(const RecordingServices::Broadcast& broadcast) {
         DWORD id = 0;
         body >> id;
         decoded.ids.push_back(id);
-        if (broadcast.code != kMsgRemoveCompetitors) {
+        if (broadcast.code != DataMessage::kCompetitorsRemove) {
             auto record = std::make_unique<CBaseCompetitor>();
             record->SetID(id);
             record->MessageToCompetitor(body);
@@ -149,14 +149,14 @@ TEST_F(CompetitorMessages, AddGivesIdsATransponderAndStartPositions) {
     second.SetStartPosition(0xFFFF);
     CModifyCompetitor third = Competitor("C", {11});
     third.SetStartPosition(5);
-    EXPECT_EQ(Send(kMsgAddCompetitors, Records({none, second, third})), 0);
+    EXPECT_EQ(Send(DataMessage::kCompetitorsAdd, Records({none, second, third})), 0);
 
     const std::vector<Decoded> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].code, kMsgAddCompetitors);
+    EXPECT_EQ(sent[0].code, DataMessage::kCompetitorsAdd);
     EXPECT_EQ(sent[0].owner, kOwnerID);
     EXPECT_EQ(sent[0].ids, (std::vector<DWORD>{0, 1, 2}));
-    EXPECT_EQ(sent[1].code, kMsgModifyCompetitors);  // sent even when empty
+    EXPECT_EQ(sent[1].code, DataMessage::kCompetitorsModify);  // sent even when empty
     EXPECT_TRUE(sent[1].ids.empty());
     EXPECT_EQ(server.FindCompetitor(0)->GetTransponders(), (std::vector<DWORD>{0}));
     EXPECT_EQ(server.FindCompetitor(0)->GetStartPosition(), 1);
@@ -169,22 +169,22 @@ TEST_F(CompetitorMessages, AddGivesIdsATransponderAndStartPositions) {
 }
 
 TEST_F(CompetitorMessages, AddTakesOverTheUnrelatedHolderOfItsTransponder) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("X", {20})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("X", {20})}));
     // X goes while it has passings, so it stays as the unrelated holder of transponder 20.
     server.FindCompetitor(1)->SetPassingCount(3);
-    Send(kMsgRemoveCompetitors, Ids({1}));
+    Send(DataMessage::kCompetitorsRemove, Ids({1}));
     ASSERT_NE(server.FindCompetitor(1), nullptr);
     ASSERT_TRUE(server.FindCompetitor(1)->GetCarRegistration().empty());
 
     CModifyCompetitor incoming = Competitor("NEW", {20, 21});
     incoming.SetMinimumLapTime(777);
     incoming.SetComment("late entry");
-    EXPECT_EQ(Send(kMsgAddCompetitors, Records({incoming})), 0);
+    EXPECT_EQ(Send(DataMessage::kCompetitorsAdd, Records({incoming})), 0);
 
     const std::vector<Decoded> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(sent[0].ids.empty());
-    EXPECT_EQ(sent[1].code, kMsgModifyCompetitors);
+    EXPECT_EQ(sent[1].code, DataMessage::kCompetitorsModify);
     EXPECT_EQ(sent[1].ids, (std::vector<DWORD>{1}));
     const CDMCompetitor* taken = server.FindCompetitor(1);
     EXPECT_EQ(taken->GetCarRegistration(), "NEW");
@@ -200,9 +200,9 @@ TEST_F(CompetitorMessages, AddTakesOverTheUnrelatedHolderOfItsTransponder) {
 }
 
 TEST_F(CompetitorMessages, AddWithATransponderThatIsKeptAddsNothing) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("X", {20, 21})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("X", {20, 21})}));
     server.FindCompetitor(1)->SetPassingCount(1);
-    Send(kMsgRemoveCompetitors, Ids({1}));  // X: unrelated, with two transponders
+    Send(DataMessage::kCompetitorsRemove, Ids({1}));  // X: unrelated, with two transponders
     struct Case {
         const char* name;
         DWORD transponder;
@@ -211,7 +211,7 @@ TEST_F(CompetitorMessages, AddWithATransponderThatIsKeptAddsNothing) {
     for (const Case& c : {Case{"registered holder", 10, 0}, Case{"unrelated holder of two", 20, 1}}) {
         SCOPED_TRACE(c.name);
         const Bytes before = ServerState();
-        Send(kMsgAddCompetitors, Records({Competitor("Z", {c.transponder})}));
+        Send(DataMessage::kCompetitorsAdd, Records({Competitor("Z", {c.transponder})}));
         const std::vector<Decoded> sent = Sent();
         ASSERT_EQ(sent.size(), 2u);
         EXPECT_TRUE(sent[0].ids.empty());
@@ -222,22 +222,22 @@ TEST_F(CompetitorMessages, AddWithATransponderThatIsKeptAddsNothing) {
 }
 
 TEST_F(DatabaseMessages, CompetitorDatabaseLetsCompetitorsShareATransponder) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("B", {10})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("B", {10})}));
     EXPECT_EQ(Sent()[0].ids, (std::vector<DWORD>{0, 1}));
-    EXPECT_EQ(Send(kMsgModifyCompetitors, Records({Competitor("A", {30}, 0)})), 0);
+    EXPECT_EQ(Send(DataMessage::kCompetitorsModify, Records({Competitor("A", {30}, 0)})), 0);
     ASSERT_EQ(Sent().size(), 1u);
     EXPECT_EQ(server.GetCount(), 2);
     ExpectMirrorEqualsServer();
 }
 
 TEST_F(CompetitorMessages, ModifyTakingAnotherCompetitorsTransponderRemovesThatCompetitor) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("B", {20})}));
-    EXPECT_EQ(Send(kMsgModifyCompetitors, Records({Competitor("A", {10, 20}, 0)})), 1);
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("B", {20})}));
+    EXPECT_EQ(Send(DataMessage::kCompetitorsModify, Records({Competitor("A", {10, 20}, 0)})), 1);
     const std::vector<Decoded> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].code, kMsgRemoveCompetitors);
+    EXPECT_EQ(sent[0].code, DataMessage::kCompetitorsRemove);
     EXPECT_EQ(sent[0].ids, (std::vector<DWORD>{1}));
-    EXPECT_EQ(sent[1].code, kMsgModifyCompetitors);
+    EXPECT_EQ(sent[1].code, DataMessage::kCompetitorsModify);
     EXPECT_EQ(sent[1].ids, (std::vector<DWORD>{0}));
     EXPECT_EQ(server.FindCompetitor(1), nullptr);
     EXPECT_EQ(Holder(20), 0u);
@@ -245,14 +245,14 @@ TEST_F(CompetitorMessages, ModifyTakingAnotherCompetitorsTransponderRemovesThatC
 }
 
 TEST_F(CompetitorMessages, ModifyGivingUpATransponderWithPassingsLeavesItWithAnUnrelatedCompetitor) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10, 11, 12})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10, 11, 12})}));
     server.AddPassing(0xE000000B);  // 11, with the upper bits of the raw value
-    EXPECT_EQ(Send(kMsgModifyCompetitors, Records({Competitor("A", {10, 12, 13}, 0)})), 1);
+    EXPECT_EQ(Send(DataMessage::kCompetitorsModify, Records({Competitor("A", {10, 12, 13}, 0)})), 1);
     std::vector<Decoded> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].code, kMsgAddCompetitors);
+    EXPECT_EQ(sent[0].code, DataMessage::kCompetitorsAdd);
     ASSERT_EQ(sent[0].ids, (std::vector<DWORD>{1}));
-    EXPECT_EQ(sent[1].code, kMsgModifyCompetitors);
+    EXPECT_EQ(sent[1].code, DataMessage::kCompetitorsModify);
     const CDMCompetitor* unrelated = server.FindCompetitor(1);
     EXPECT_EQ(unrelated->GetTransponders(), (std::vector<DWORD>{11}));
     EXPECT_EQ(unrelated->GetFlags(), kCompetitorHidden);
@@ -264,19 +264,19 @@ TEST_F(CompetitorMessages, ModifyGivingUpATransponderWithPassingsLeavesItWithAnU
     ExpectMirrorEqualsServer();
 
     // Giving up one without passings makes nothing.
-    EXPECT_EQ(Send(kMsgModifyCompetitors, Records({Competitor("A", {10}, 0)})), 1);
+    EXPECT_EQ(Send(DataMessage::kCompetitorsModify, Records({Competitor("A", {10}, 0)})), 1);
     sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].code, kMsgModifyCompetitors);
+    EXPECT_EQ(sent[0].code, DataMessage::kCompetitorsModify);
     EXPECT_EQ(server.GetCount(), 2);
     ExpectMirrorEqualsServer();
 }
 
 TEST_F(CompetitorMessages, ModifyWithTheSameTranspondersReturnsZeroAndOnlyModifies) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10, 11})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10, 11})}));
     CModifyCompetitor renamed = Competitor("A", {11, 10}, 0);
     renamed.SetLastName("Renamed");
-    EXPECT_EQ(Send(kMsgModifyCompetitors, Records({renamed, renamed})), 0);
+    EXPECT_EQ(Send(DataMessage::kCompetitorsModify, Records({renamed, renamed})), 0);
     const std::vector<Decoded> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].ids, (std::vector<DWORD>{0, 0}));  // as often as the request names it
@@ -285,15 +285,16 @@ TEST_F(CompetitorMessages, ModifyWithTheSameTranspondersReturnsZeroAndOnlyModifi
 }
 
 TEST_F(CompetitorMessages, RemoveKeepsACompetitorWithPassingsAsUnrelated) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("B", {20}), Competitor("C", {})}));
+    Send(DataMessage::kCompetitorsAdd,
+         Records({Competitor("A", {10}), Competitor("B", {20}), Competitor("C", {})}));
     server.FindCompetitor(0)->SetPassingCount(2);
     server.FindCompetitor(2)->SetPassingCount(5);  // its first transponder is 0
-    Send(kMsgRemoveCompetitors, Ids({0, 1, 2}));
+    Send(DataMessage::kCompetitorsRemove, Ids({0, 1, 2}));
     const std::vector<Decoded> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].code, kMsgRemoveCompetitors);
+    EXPECT_EQ(sent[0].code, DataMessage::kCompetitorsRemove);
     EXPECT_EQ(sent[0].ids, (std::vector<DWORD>{1, 2}));
-    EXPECT_EQ(sent[1].code, kMsgModifyCompetitors);
+    EXPECT_EQ(sent[1].code, DataMessage::kCompetitorsModify);
     EXPECT_EQ(sent[1].ids, (std::vector<DWORD>{0}));
     ASSERT_EQ(server.GetCount(), 1);
     const CDMCompetitor* kept = server.FindCompetitor(0);
@@ -306,7 +307,7 @@ TEST_F(CompetitorMessages, RemoveKeepsACompetitorWithPassingsAsUnrelated) {
 }
 
 TEST_F(CompetitorMessages, RequestsNamingAnUnknownCompetitorAreRefusedWhole) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("B", {20})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("B", {20})}));
     server.FindCompetitor(0)->SetPassingCount(1);
     const Bytes before = ServerState();
     struct Case {
@@ -316,9 +317,10 @@ TEST_F(CompetitorMessages, RequestsNamingAnUnknownCompetitorAreRefusedWhole) {
     };
     const Case cases[] = {
         // The first record alone would take B's transponder and remove B.
-        {"modify", kMsgModifyCompetitors, Records({Competitor("A", {10, 20}, 0), Competitor("?", {}, 99)})},
+        {"modify", DataMessage::kCompetitorsModify,
+         Records({Competitor("A", {10, 20}, 0), Competitor("?", {}, 99)})},
         // The first id alone would turn A unrelated.
-        {"remove", kMsgRemoveCompetitors, Ids({0, 1, 99})},
+        {"remove", DataMessage::kCompetitorsRemove, Ids({0, 1, 99})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,10 +334,10 @@ TEST_F(CompetitorMessages, RequestsNamingAnUnknownCompetitorAreRefusedWhole) {
 }
 
 TEST_F(CompetitorMessages, ARecordRemovedByAnEarlierRecordOfTheSameRequestIsSkipped) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("B", {20})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("B", {20})}));
     CModifyCompetitor renamedB = Competitor("B", {20}, 1);
     renamedB.SetLastName("Gone");
-    EXPECT_EQ(Send(kMsgModifyCompetitors, Records({Competitor("A", {10, 20}, 0), renamedB})), 1);
+    EXPECT_EQ(Send(DataMessage::kCompetitorsModify, Records({Competitor("A", {10, 20}, 0), renamedB})), 1);
     const std::vector<Decoded> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].ids, (std::vector<DWORD>{1}));
@@ -345,7 +347,7 @@ TEST_F(CompetitorMessages, ARecordRemovedByAnEarlierRecordOfTheSameRequestIsSkip
 }
 
 TEST_F(CompetitorMessages, DamagedRequestsChangeNothing) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("B", {20})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("B", {20})}));
     const Bytes before = ServerState();
     struct Case {
         const char* name;
@@ -353,9 +355,10 @@ TEST_F(CompetitorMessages, DamagedRequestsChangeNothing) {
         Bytes body;
     };
     const Case cases[] = {
-        {"add", kMsgAddCompetitors, Records({Competitor("C", {30}), Competitor("D", {40})})},
-        {"modify", kMsgModifyCompetitors, Records({Competitor("A", {10, 20}, 0), Competitor("B", {50}, 1)})},
-        {"remove", kMsgRemoveCompetitors, Ids({0, 1})},
+        {"add", DataMessage::kCompetitorsAdd, Records({Competitor("C", {30}), Competitor("D", {40})})},
+        {"modify", DataMessage::kCompetitorsModify,
+         Records({Competitor("A", {10, 20}, 0), Competitor("B", {50}, 1)})},
+        {"remove", DataMessage::kCompetitorsRemove, Ids({0, 1})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,15 +377,15 @@ TEST_F(CompetitorMessages, DamagedRequestsChangeNothing) {
 }
 
 TEST_F(CompetitorMessages, IdsAreNeverReusedNorWrapped) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10})}));
-    Send(kMsgRemoveCompetitors, Ids({0}));
-    Send(kMsgAddCompetitors, Records({Competitor("B", {10})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10})}));
+    Send(DataMessage::kCompetitorsRemove, Ids({0}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("B", {10})}));
     EXPECT_EQ(Sent()[0].ids, (std::vector<DWORD>{1}));
 
     // A stored id just below the top leaves no id to hand out.
     ASSERT_NE(server.AddCompetitorToMap(std::make_unique<CDMCompetitor>(0xFFFFFFFE)), nullptr);
     const Bytes before = ServerState();
-    Send(kMsgAddCompetitors, Records({Competitor("C", {30})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("C", {30})}));
     const std::vector<Decoded> sent = Sent();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_TRUE(sent[0].ids.empty());
@@ -391,7 +394,7 @@ TEST_F(CompetitorMessages, IdsAreNeverReusedNorWrapped) {
 }
 
 TEST_F(CompetitorMessages, OtherCodesAreIgnored) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10})}));
     const Bytes before = ServerState();
     EXPECT_EQ(Send(99, Ids({0})), 0);
     EXPECT_TRUE(Sent().empty());
@@ -399,7 +402,7 @@ TEST_F(CompetitorMessages, OtherCodesAreIgnored) {
 }
 
 TEST_F(CompetitorMessages, CustomFieldsOfEveryCompetitorAndPassingsPerTransponder) {
-    Send(kMsgAddCompetitors, Records({Competitor("A", {10}), Competitor("B", {20})}));
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("B", {20})}));
     server.AddField("x");
     server.AddField("y");
     server.RemoveField(0);

@@ -167,7 +167,7 @@ TEST(DMEvent, FieldChangesAndCompetitorMessagesMarkTheEventChanged) {
         // A request the competitors refuse still marks the event.
         {"ProcessMessage",
          [&] {
-             CMessage message(kMsgRemoveCompetitors, 4, 0, 0);
+             CMessage message(DataMessage::kCompetitorsRemove, 4, 0, 0);
              message << event.GetID() << 1 << DWORD{999};
              message.Reset();
              DWORD id = 0;
@@ -191,7 +191,7 @@ TEST(DMEvent, CompetitorMessagesAreBroadcastForTheEvent) {
     ASSERT_EQ(LoadFixture("Events_31_563.data", CDMEvent::kDiskMinimumSize, loaded.services, loaded.Reader()),
               DMLoadResult::Loaded);
     CDMEvent& event = *loaded.events[0];
-    CMessage message(kMsgRemoveCompetitors, 4, 0, 0);
+    CMessage message(DataMessage::kCompetitorsRemove, 4, 0, 0);
     message << event.GetID() << 1 << DWORD{12};
     message.Reset();
     DWORD id = 0;
@@ -202,7 +202,7 @@ TEST(DMEvent, CompetitorMessagesAreBroadcastForTheEvent) {
     Put(expected, 0x80000001, 4);
     Put(expected, 1, 4);
     Put(expected, 12, 4);
-    EXPECT_EQ(loaded.services.broadcasts[0].code, kMsgRemoveCompetitors);
+    EXPECT_EQ(loaded.services.broadcasts[0].code, DataMessage::kCompetitorsRemove);
     EXPECT_EQ(loaded.services.broadcasts[0].body, expected);
 
     // The get-all form of its competitors: the count and the message records.

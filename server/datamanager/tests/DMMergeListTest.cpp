@@ -301,7 +301,7 @@ TEST_F(MergeListTest, ClearingFlagBitTwoEmptiesTheRowsAndTellsEveryone) {
         if (c.emptied) {
             EXPECT_EQ(merge->GetMergeRowCount(), 0);
             ASSERT_EQ(services.broadcasts.size(), 1u);
-            EXPECT_EQ(services.broadcasts[0].code, kMsgRemoveMergeRows);
+            EXPECT_EQ(services.broadcasts[0].code, DataMessage::kMergeRowsRemove);
             EXPECT_EQ(services.broadcasts[0].body,
                       (Bytes{0x05, 0, 0, 0x20, 2, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0}));
         } else {
@@ -380,7 +380,7 @@ TEST_F(MergeListTest, RowAndAnnouncementMessagesGoToTheirMergeAndReachTheFile) {
     EXPECT_FALSE(list.ProcessMessage(remove));
     EXPECT_EQ(merge->GetMergeRowCount(), 1);
     ASSERT_EQ(services.broadcasts.size(), 1u);
-    EXPECT_EQ(services.broadcasts[0].code, kMsgRemoveMergeRows);
+    EXPECT_EQ(services.broadcasts[0].code, DataMessage::kMergeRowsRemove);
     EXPECT_TRUE(services.exceptCodes.empty());
 
     CMessage announce(DataMessage::kAnnouncementAdd, 0, 0, 0);

@@ -156,7 +156,7 @@ std::unique_ptr<CMessage> RowMessage(WORD code, const std::function<void(CMessag
 
 TEST(DMMergeRows, AddedRowsGetTheNextIDs) {
     LoadedMerge m;
-    auto add = RowMessage(kMsgAddMergeRows, [](CMessage& message) {
+    auto add = RowMessage(DataMessage::kMergeRowsAdd, [](CMessage& message) {
         message << 2;
         PutRow(message, 3, 4, "New A", 1);  // the ids a request carries are not used
         PutRow(message, 0, 5, "New B", 0);
@@ -171,7 +171,7 @@ TEST(DMMergeRows, AddedRowsGetTheNextIDs) {
 
     ASSERT_EQ(m.services.broadcasts.size(), 1u);
     const RecordingServices::Broadcast& broadcast = m.services.broadcasts[0];
-    EXPECT_EQ(broadcast.code, kMsgAddMergeRows);
+    EXPECT_EQ(broadcast.code, DataMessage::kMergeRowsAdd);
     EXPECT_EQ(Le(broadcast.body, 0, 4), kMergeID);
     EXPECT_EQ(Le(broadcast.body, 4, 4), 2u);
     // The rows in their message form, with their new ids.
@@ -184,7 +184,7 @@ TEST(DMMergeRows, AddedRowsGetTheNextIDs) {
 
     // A damaged request adds nothing.
     m.services.broadcasts.clear();
-    auto damaged = RowMessage(kMsgAddMergeRows, [](CMessage& message) {
+    auto damaged = RowMessage(DataMessage::kMergeRowsAdd, [](CMessage& message) {
         message << 2;
         PutRow(message, 0, 1, "Whole", 0);
         message << DWORD{0} << WORD{1};
@@ -204,7 +204,7 @@ TEST(DMMergeRows, AddedRowsGetTheNextIDs) {
 TEST(DMMergeRows, ModifyAndRemoveChangeAllRowsOrNone) {
     LoadedMerge m;
     // A row the merge does not hold refuses the whole request.
-    auto modifyUnknown = RowMessage(kMsgModifyMergeRows, [](CMessage& message) {
+    auto modifyUnknown = RowMessage(DataMessage::kMergeRowsModify, [](CMessage& message) {
         message << 2;
         PutRow(message, 3, 9, "Changed", 0);
         PutRow(message, 99, 9, "Nobody", 0);
@@ -215,15 +215,15 @@ TEST(DMMergeRows, ModifyAndRemoveChangeAllRowsOrNone) {
     EXPECT_TRUE(m.services.broadcasts.empty());
     EXPECT_TRUE(m.services.Logged("row 99, which is not held")) << m.services.LogText();
 
-    auto removeUnknown =
-        RowMessage(kMsgRemoveMergeRows, [](CMessage& message) { message << 2 << DWORD{3} << DWORD{99}; });
+    auto removeUnknown = RowMessage(DataMessage::kMergeRowsRemove,
+                                    [](CMessage& message) { message << 2 << DWORD{3} << DWORD{99}; });
     m.merge->ProcessMessage(*removeUnknown);
     EXPECT_EQ(m.RowIDs(), (std::vector<DWORD>{3, 7}));
     EXPECT_TRUE(m.services.broadcasts.empty());
 
     // A held row is read anew: fields, main cell and cells replaced, in place.
     const CDMMergeRow* held = m.merge->FindMergeRow(3);
-    auto modify = RowMessage(kMsgModifyMergeRows, [](CMessage& message) {
+    auto modify = RowMessage(DataMessage::kMergeRowsModify, [](CMessage& message) {
         message << 1;
         PutRow(message, 3, 9, "Changed", 1);
     });
@@ -238,15 +238,16 @@ TEST(DMMergeRows, ModifyAndRemoveChangeAllRowsOrNone) {
     CKXBuffer expected(1024);
     expected << kMergeID << 1;
     held->MergeRowToMessage(expected);
-    EXPECT_EQ(m.services.broadcasts[0].code, kMsgModifyMergeRows);
+    EXPECT_EQ(m.services.broadcasts[0].code, DataMessage::kMergeRowsModify);
     EXPECT_EQ(m.services.broadcasts[0].body, BufferBytes(expected));
 
     m.services.broadcasts.clear();
-    auto remove = RowMessage(kMsgRemoveMergeRows, [](CMessage& message) { message << 1 << DWORD{7}; });
+    auto remove =
+        RowMessage(DataMessage::kMergeRowsRemove, [](CMessage& message) { message << 1 << DWORD{7}; });
     m.merge->ProcessMessage(*remove);
     EXPECT_EQ(m.RowIDs(), std::vector<DWORD>{3});
     ASSERT_EQ(m.services.broadcasts.size(), 1u);
-    EXPECT_EQ(m.services.broadcasts[0].code, kMsgRemoveMergeRows);
+    EXPECT_EQ(m.services.broadcasts[0].code, DataMessage::kMergeRowsRemove);
     EXPECT_EQ(m.services.broadcasts[0].body, (Bytes{0x05, 0, 0, 0x20, 1, 0, 0, 0, 7, 0, 0, 0}));
     EXPECT_EQ(m.merge->GetChanged(), 0u);
 }
@@ -256,11 +257,11 @@ TEST(DMMergeRows, ClearAnnouncesEveryRowAndKeepsTheNextID) {
     m.merge->Clear(true);
     EXPECT_TRUE(m.RowIDs().empty());
     ASSERT_EQ(m.services.broadcasts.size(), 1u);
-    EXPECT_EQ(m.services.broadcasts[0].code, kMsgRemoveMergeRows);
+    EXPECT_EQ(m.services.broadcasts[0].code, DataMessage::kMergeRowsRemove);
     EXPECT_EQ(m.services.broadcasts[0].body, (Bytes{0x05, 0, 0, 0x20, 2, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0}));
     EXPECT_EQ(m.merge->GetAnnouncements().GetCount(), 1);
 
-    auto add = RowMessage(kMsgAddMergeRows, [](CMessage& message) {
+    auto add = RowMessage(DataMessage::kMergeRowsAdd, [](CMessage& message) {
         message << 1;
         PutRow(message, 0, 1, "After", 0);
     });
@@ -278,7 +279,7 @@ TEST(DMMergeRows, RowIDsNeverWrap) {
     CDMMerge merge(&merges.services);
     merge.AddMergeRowToMap(std::make_unique<CDMMergeRow>(0xFFFFFFFE));
     EXPECT_EQ(merge.GetNextRowID(), 0xFFFFFFFFu);
-    auto add = RowMessage(kMsgAddMergeRows, [](CMessage& message) {
+    auto add = RowMessage(DataMessage::kMergeRowsAdd, [](CMessage& message) {
         message << 1;
         PutRow(message, 0, 1, "Too many", 0);
     });
@@ -291,7 +292,7 @@ TEST(DMMergeRows, RowIDsNeverWrap) {
 TEST(DMMergeRows, CustomCompetitorFieldsReachEveryCell) {
     LoadedMerge m;
     // A third row with three cells: rows 3 (two cells), 7 (one cell) and 8 give 3 + 2 + 4 cells.
-    auto add = RowMessage(kMsgAddMergeRows, [](CMessage& message) {
+    auto add = RowMessage(DataMessage::kMergeRowsAdd, [](CMessage& message) {
         message << 1;
         PutRow(message, 0, 3, "Third", 3);
     });
@@ -321,13 +322,13 @@ TEST(DMMergeRows, CustomCompetitorFieldsReachEveryCell) {
 
 TEST(DMMergeRows, AnnouncementsAreTheMergesOwn) {
     LoadedMerge m;
-    auto add = RowMessage(kMsgAddAnnouncement, [](CMessage& message) {
+    auto add = RowMessage(DataMessage::kAnnouncementAdd, [](CMessage& message) {
         message << DWORD{0} << DWORD{0} << BYTE{1} << std::string("Provisional");
     });
     m.merge->ProcessMessage(*add);
     EXPECT_EQ(m.merge->GetAnnouncements().GetCount(), 2);
     ASSERT_EQ(m.services.broadcasts.size(), 1u);
-    EXPECT_EQ(m.services.broadcasts[0].code, kMsgAddAnnouncement);
+    EXPECT_EQ(m.services.broadcasts[0].code, DataMessage::kAnnouncementAdd);
     EXPECT_EQ(Le(m.services.broadcasts[0].body, 0, 4), kMergeID);
 
     // The get-all pieces: the rows and the announcements in their message forms.

@@ -257,19 +257,19 @@ TEST(DMRunFile, MessagesReachTheirHandlers) {
     run.SetID(0x40000002);
 
     // An announcement for the run, broadcast with the run's id.
-    CMessage announcement(kMsgAddAnnouncement, 4, 0, 0);
+    CMessage announcement(DataMessage::kAnnouncementAdd, 4, 0, 0);
     announcement << DWORD{0} << DWORD{0} << BYTE{2} << std::string("Rain expected");
     announcement.Reset();
     EXPECT_EQ(run.ProcessMessage(announcement), nullptr);
     EXPECT_EQ(run.GetAnnouncements().GetCount(), 1);
     ASSERT_EQ(dataManager.broadcasts.size(), 1u);
-    EXPECT_EQ(dataManager.broadcasts[0].code, kMsgAddAnnouncement);
+    EXPECT_EQ(dataManager.broadcasts[0].code, DataMessage::kAnnouncementAdd);
     EXPECT_EQ(Bytes(dataManager.broadcasts[0].body.begin(), dataManager.broadcasts[0].body.begin() + 4),
               (Bytes{0x02, 0x00, 0x00, 0x40}));
     EXPECT_EQ(run.GetChanged(), 0u);
 
     // A competitor message that changes nothing still marks the run changed.
-    CMessage remove(kMsgRemoveCompetitors, 4, 0, 0);
+    CMessage remove(DataMessage::kCompetitorsRemove, 4, 0, 0);
     remove << 0;
     remove.Reset();
     EXPECT_EQ(run.ProcessMessage(remove), nullptr);

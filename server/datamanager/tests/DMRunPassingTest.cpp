@@ -189,9 +189,9 @@ struct World {
 Bytes RangeBody(WORD code, DWORD index, DWORD begin, DWORD end, DWORD created) {
     Bytes body;
     Put(body, kRunID, 4);
-    if (code != kMsgAddRange)
+    if (code != DataMessage::kRangeAdd)
         Put(body, index, 4);
-    if (code != kMsgRemoveRange) {
+    if (code != DataMessage::kRangeRemove) {
         Put(body, begin, 4);
         Put(body, end, 4);
         Put(body, created, 4);
@@ -241,13 +241,14 @@ TEST(DMRunPassings, AnActiveRunCollectsItsRangesAndServesItsPassings) {
 
     // The ranges as they were broadcast, and the competitor made for the stranger.
     const DWORD second = run.GetRange(1)->GetStartTime();
-    ASSERT_EQ(world.Codes(), (std::vector<WORD>{kMsgAddRange, kMsgAddCompetitors, kMsgModifyRange,
-                                                kMsgAddRange, kMsgModifyRange}));
+    ASSERT_EQ(world.Codes(), (std::vector<WORD>{DataMessage::kRangeAdd, DataMessage::kCompetitorsAdd,
+                                                DataMessage::kRangeModify, DataMessage::kRangeAdd,
+                                                DataMessage::kRangeModify}));
     const auto& b = world.dataManager.broadcasts;
-    EXPECT_EQ(b[0].body, RangeBody(kMsgAddRange, 0, 2, QRV_NO_ID, created));
-    EXPECT_EQ(b[2].body, RangeBody(kMsgModifyRange, 0, 2, 5, created));
-    EXPECT_EQ(b[3].body, RangeBody(kMsgAddRange, 0, 7, QRV_NO_ID, second));
-    EXPECT_EQ(b[4].body, RangeBody(kMsgModifyRange, 1, 7, 8, second));
+    EXPECT_EQ(b[0].body, RangeBody(DataMessage::kRangeAdd, 0, 2, QRV_NO_ID, created));
+    EXPECT_EQ(b[2].body, RangeBody(DataMessage::kRangeModify, 0, 2, 5, created));
+    EXPECT_EQ(b[3].body, RangeBody(DataMessage::kRangeAdd, 0, 7, QRV_NO_ID, second));
+    EXPECT_EQ(b[4].body, RangeBody(DataMessage::kRangeModify, 1, 7, 8, second));
     EXPECT_EQ(Le(b[1].body, 0, 4), kRunID);
     EXPECT_EQ(Le(b[1].body, 4, 4), 1u);
     const DWORD hiddenId = static_cast<DWORD>(Le(b[1].body, 8, 4));
@@ -259,10 +260,10 @@ TEST(DMRunPassings, AnActiveRunCollectsItsRangesAndServesItsPassings) {
 
     // A first request loads the passings from the file, range by range.
     run.ClearPassings();
-    auto request = Request(kMsgGetRunPassings, 20, 1);
+    auto request = Request(DataMessage::kPassingsAll, 20, 1);
     std::unique_ptr<CMessage> reply = run.ProcessMessage(*request);
     ASSERT_NE(reply, nullptr);
-    EXPECT_EQ(reply->GetCode(), kMsgGetRunPassings);
+    EXPECT_EQ(reply->GetCode(), DataMessage::kPassingsAll);
     EXPECT_EQ(reply->GetDestinationType(), 20);
     EXPECT_TRUE(run.IsLoaded());
     const std::vector<WirePassing> served = DecodePassings(BufferBytes(*reply), kRunID);
@@ -299,7 +300,7 @@ TEST(DMRunPassings, AnActiveRunCollectsItsRangesAndServesItsPassings) {
 
     // While loaded, a request serves what is held without reading the file.
     const int reads = world.dataManager.readCalls;
-    auto again = Request(kMsgGetRunPassings, 20, 2);
+    auto again = Request(DataMessage::kPassingsAll, 20, 2);
     EXPECT_EQ(BufferBytes(*run.ProcessMessage(*again)), BufferBytes(*reply));
     EXPECT_EQ(world.dataManager.readCalls, reads);
 }
@@ -424,7 +425,7 @@ TEST(DMRunPassings, UnknownTransponderGetsItsOwnCompetitor) {
         EXPECT_EQ(made->GetTransponderCount(), 1);
         EXPECT_EQ(made->GetTransponder(0), c.transponder);
         EXPECT_EQ(made->GetAdditionalCount(), 2);
-        ASSERT_EQ(world.Codes(), std::vector<WORD>{kMsgAddCompetitors});
+        ASSERT_EQ(world.Codes(), std::vector<WORD>{DataMessage::kCompetitorsAdd});
         EXPECT_EQ(Le(world.dataManager.broadcasts[0].body, 0, 4), kRunID);
         // The next passing of the transponder finds it.
         world.dataManager.broadcasts.clear();
@@ -468,13 +469,13 @@ TEST(DMRunPassings, RangesFollowTheirMessages) {
     Put(add, QRV_NO_ID, 4);
     Put(add, 12345, 4);
     const DWORD before = GetTimeOfDay();
-    run.ProcessMessage(*message(kMsgAddRange, add));
+    run.ProcessMessage(*message(DataMessage::kRangeAdd, add));
     const DWORD created = run.GetRange(0)->GetStartTime();
     EXPECT_LE(before, created);
     run.SetBeginID(40);
     EXPECT_EQ(run.GetRangeCount(), 1);
     EXPECT_EQ(world.dataManager.broadcasts.back().body,
-              RangeBody(kMsgModifyRange, 0, 40, QRV_NO_ID, created));
+              RangeBody(DataMessage::kRangeModify, 0, 40, QRV_NO_ID, created));
     // A second SetBeginID while the range is open adds another.
     run.SetBeginID(50);
     EXPECT_EQ(run.GetRangeCount(), 2);
@@ -487,16 +488,17 @@ TEST(DMRunPassings, RangesFollowTheirMessages) {
     Put(modify, 1, 4);
     Put(modify, 9, 4);
     Put(modify, 777, 4);
-    run.ProcessMessage(*message(kMsgModifyRange, modify));
+    run.ProcessMessage(*message(DataMessage::kRangeModify, modify));
     modify[0] = 2;
-    run.ProcessMessage(*message(kMsgModifyRange, modify));
+    run.ProcessMessage(*message(DataMessage::kRangeModify, modify));
     // A damaged request changes nothing.
     modify[0] = 0;
     modify[4] = 5;
-    ExpectQRVException(
-        [&] { run.ProcessMessage(*message(kMsgModifyRange, Bytes(modify.begin(), modify.end() - 1))); });
-    ASSERT_EQ(world.Codes(), std::vector<WORD>{kMsgModifyRange});
-    EXPECT_EQ(world.dataManager.broadcasts[0].body, RangeBody(kMsgModifyRange, 0, 1, 9, 777));
+    ExpectQRVException([&] {
+        run.ProcessMessage(*message(DataMessage::kRangeModify, Bytes(modify.begin(), modify.end() - 1)));
+    });
+    ASSERT_EQ(world.Codes(), std::vector<WORD>{DataMessage::kRangeModify});
+    EXPECT_EQ(world.dataManager.broadcasts[0].body, RangeBody(DataMessage::kRangeModify, 0, 1, 9, 777));
 
     CMessage ranges(64, 0, 0, 0);
     run.RangesToMessage(ranges);
@@ -511,10 +513,10 @@ TEST(DMRunPassings, RangesFollowTheirMessages) {
     world.dataManager.broadcasts.clear();
     Bytes remove;
     Put(remove, 7, 4);
-    run.ProcessMessage(*message(kMsgRemoveRange, remove));
+    run.ProcessMessage(*message(DataMessage::kRangeRemove, remove));
     EXPECT_TRUE(world.dataManager.broadcasts.empty());
     remove[0] = 0;
-    run.ProcessMessage(*message(kMsgRemoveRange, remove));
+    run.ProcessMessage(*message(DataMessage::kRangeRemove, remove));
     ASSERT_EQ(run.GetRangeCount(), 2);
     EXPECT_EQ(run.GetRange(0)->GetBegin(), 50u);
     run.SetBeginID(70);
@@ -523,7 +525,7 @@ TEST(DMRunPassings, RangesFollowTheirMessages) {
     EXPECT_EQ(run.GetRangeCount(), 0);
     ASSERT_EQ(world.dataManager.broadcasts.size(), 3u);
     for (DWORD i = 0; i < 3; ++i)
-        EXPECT_EQ(world.dataManager.broadcasts[i].body, RangeBody(kMsgRemoveRange, 2 - i, 0, 0, 0));
+        EXPECT_EQ(world.dataManager.broadcasts[i].body, RangeBody(DataMessage::kRangeRemove, 2 - i, 0, 0, 0));
 }
 
 TEST(DMRunPassings, PassingsStayLoadedWhileSomebodyWatches) {
@@ -531,24 +533,24 @@ TEST(DMRunPassings, PassingsStayLoadedWhileSomebodyWatches) {
     CDMRun& run = *world.run;
 
     // No ranges: nothing to read, and loaded all the same.
-    auto first = Request(kMsgGetRunPassings, 20, 1);
+    auto first = Request(DataMessage::kPassingsAll, 20, 1);
     const Bytes empty = BufferBytes(*run.ProcessMessage(*first));
     EXPECT_EQ(empty, (Bytes{0x01, 0x00, 0x00, 0x40, 0, 0, 0, 0}));
     EXPECT_TRUE(run.IsLoaded());
 
     run.SetBeginID(0);
     world.Feed({});
-    auto repeat = Request(kMsgGetRunPassings, 20, 1);  // the same module asks again
+    auto repeat = Request(DataMessage::kPassingsAll, 20, 1);  // the same module asks again
     run.ProcessMessage(*repeat);
-    auto second = Request(kMsgGetRunPassings, 20, 2);
+    auto second = Request(DataMessage::kPassingsAll, 20, 2);
     run.ProcessMessage(*second);
     EXPECT_EQ(run.GetSubscriberCount(), 2);
 
-    auto leaveFirst = Request(kMsgStopRunPassings, 20, 1);
+    auto leaveFirst = Request(DataMessage::kPassingsStop, 20, 1);
     EXPECT_EQ(run.ProcessMessage(*leaveFirst), nullptr);
     EXPECT_TRUE(run.IsLoaded());
     EXPECT_EQ(run.GetHeldPassingCount(), 1);
-    auto leaveSecond = Request(kMsgStopRunPassings, 20, 2);
+    auto leaveSecond = Request(DataMessage::kPassingsStop, 20, 2);
     run.ProcessMessage(*leaveSecond);
     EXPECT_FALSE(run.IsLoaded());
     EXPECT_EQ(run.GetHeldPassingCount(), 0);
@@ -570,7 +572,7 @@ TEST(DMRunPassings, AnUnreadableRangeEndsTheLoading) {
     run.ClearPassings();
     world.dataManager.failAtBegin = 1;
 
-    auto request = Request(kMsgGetRunPassings, 20, 1);
+    auto request = Request(DataMessage::kPassingsAll, 20, 1);
     const std::vector<WirePassing> served =
         DecodePassings(BufferBytes(*run.ProcessMessage(*request)), kRunID);
     ASSERT_EQ(served.size(), 1u);
@@ -592,7 +594,7 @@ TEST(DMRunPassings, PassingsFollowTheirTransponders) {
 
     // Competitor 2 takes transponder 100: competitor 1 goes, 200 keeps its passing with a new
     // unrelated competitor, and both passings follow.
-    CMessage modify(kMsgModifyCompetitors, 4, 0, 0);
+    CMessage modify(DataMessage::kCompetitorsModify, 4, 0, 0);
     modify << 1;
     auto changed = std::make_unique<CDMCompetitor>(2);
     changed->CopyFrom(*run.GetCompetitors().FindCompetitor(2), false);
@@ -604,7 +606,7 @@ TEST(DMRunPassings, PassingsFollowTheirTransponders) {
 
     ASSERT_FALSE(world.dataManager.broadcasts.empty());
     const auto& last = world.dataManager.broadcasts.back();
-    ASSERT_EQ(last.code, kMsgModifiedPassings);
+    ASSERT_EQ(last.code, DataMessage::kPassingsModify);
     const std::vector<WirePassing> moved = DecodePassings(last.body, kRunID);
     ASSERT_EQ(moved.size(), 2u);
     EXPECT_EQ(moved[0].id, 0u);

@@ -90,7 +90,7 @@ protected:
     }
 
     void AddTimeline(BYTE flags, DWORD decoder, BYTE loop, BYTE order = 0) {
-        Send(kMsgAddTimeline, TimelineForm(0, flags, "T", decoder, loop, order, 0));
+        Send(DataMessage::kTimelineAdd, TimelineForm(0, flags, "T", decoder, loop, order, 0));
     }
 
     RecordingServices services;
@@ -98,9 +98,9 @@ protected:
 };
 
 TEST_F(TrackMessages, AddTimelineBroadcastsItsRecord) {
-    Send(kMsgAddTimeline, TimelineForm(0x77, 0x03, "SF", 0x00ABCDEF, 1, 1, 2.5));
+    Send(DataMessage::kTimelineAdd, TimelineForm(0x77, 0x03, "SF", 0x00ABCDEF, 1, 1, 2.5));
     ASSERT_EQ(services.broadcasts.size(), 1u);
-    EXPECT_EQ(services.broadcasts[0].code, kMsgAddTimeline);
+    EXPECT_EQ(services.broadcasts[0].code, DataMessage::kTimelineAdd);
     // Track id, id 0 (the request's 0x77 is ignored), flags, "SF", decoder, loop 1, order 255
     // (no timeline yet: any order above 0 becomes 255), 2.5.
     const Bytes expected = {0x04, 0x03, 0x02, 0x01, 0x00, 0x03, 0x02, 0x00, 0x00, 0x00, 0x53, 0x46, 0xEF,
@@ -124,7 +124,7 @@ TEST_F(TrackMessages, AddedTimelineOrderIsClamped) {
     EXPECT_EQ(track.FindTimeline(BYTE{4})->GetTrackOrder(), 4);
 
     CDMTrack empty(&services);
-    CMessage message(kMsgAddTimeline, 4, 0, 0);
+    CMessage message(DataMessage::kTimelineAdd, 4, 0, 0);
     const Bytes body = TimelineForm(0, 0x01, "", 1, 1, 1, 0);
     message.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
     message.Reset();
@@ -136,9 +136,9 @@ TEST_F(TrackMessages, ModifyTimeline) {
     AddTimeline(0x03, 7, 1);
     services.broadcasts.clear();
 
-    Send(kMsgModifyTimeline, TimelineForm(0, 0x07, "Pit SF", 8, 2, 0, -1.0));
+    Send(DataMessage::kTimelineModify, TimelineForm(0, 0x07, "Pit SF", 8, 2, 0, -1.0));
     ASSERT_EQ(services.broadcasts.size(), 1u);
-    EXPECT_EQ(services.broadcasts[0].code, kMsgModifyTimeline);
+    EXPECT_EQ(services.broadcasts[0].code, DataMessage::kTimelineModify);
     EXPECT_EQ(services.broadcasts[0].body, Broadcast(TimelineForm(0, 0x07, "Pit SF", 8, 2, 0, -1.0)));
     CDMTimeline* timeline = track.FindTimeline(BYTE{0});
     // Moved into the pit: the pit start/finish now, and still the start/finish until another
@@ -148,19 +148,19 @@ TEST_F(TrackMessages, ModifyTimeline) {
     EXPECT_EQ(track.FindTimeline(7, 1), nullptr);
     EXPECT_EQ(track.FindTimeline(8, 2), timeline);
 
-    Send(kMsgModifyTimeline, TimelineForm(0, 0x01, "Plain", 8, 2, 0, 0));
+    Send(DataMessage::kTimelineModify, TimelineForm(0, 0x01, "Plain", 8, 2, 0, 0));
     EXPECT_EQ(track.GetPitStartFinishTimeline(), nullptr);
     EXPECT_EQ(track.GetStartFinishTimeline(), nullptr);
 
     // An id the track does not hold, and a message cut short: nothing changes, nothing is sent.
     services.broadcasts.clear();
-    Send(kMsgModifyTimeline, TimelineForm(5, 0x03, "X", 1, 1, 0, 0));
+    Send(DataMessage::kTimelineModify, TimelineForm(5, 0x03, "X", 1, 1, 0, 0));
     Bytes cut = TimelineForm(0, 0x03, "Cut", 9, 1, 0, 0);
     cut.resize(cut.size() - 3);
     EXPECT_THROW(
         {
             try {
-                Send(kMsgModifyTimeline, cut);
+                Send(DataMessage::kTimelineModify, cut);
             } catch (CQRVException* exception) {
                 CQRVExceptionPtr owned(exception);
                 EXPECT_EQ(owned->GetTrace().back(), "CDMTrack::ProcessMessage()");
@@ -181,29 +181,29 @@ TEST_F(TrackMessages, RemoveTimeline) {
     ASSERT_EQ(track.GetStartFinishTimeline(), track.FindTimeline(BYTE{1}));
     services.broadcasts.clear();
 
-    Send(kMsgRemoveTimeline, {1});
+    Send(DataMessage::kTimelineRemove, {1});
     ASSERT_EQ(services.broadcasts.size(), 1u);
-    EXPECT_EQ(services.broadcasts[0].code, kMsgRemoveTimeline);
+    EXPECT_EQ(services.broadcasts[0].code, DataMessage::kTimelineRemove);
     EXPECT_EQ(services.broadcasts[0].body, (Bytes{0x04, 0x03, 0x02, 0x01, 0x01}));
     EXPECT_EQ(track.FindTimeline(BYTE{1}), nullptr);
     EXPECT_EQ(track.FindTimeline(2, 1), nullptr);
     // Timeline 0 still counts laps, but no other timeline is searched.
     EXPECT_EQ(track.GetStartFinishTimeline(), nullptr);
 
-    Send(kMsgRemoveTimeline, {9});  // not held
+    Send(DataMessage::kTimelineRemove, {9});  // not held
     EXPECT_EQ(services.broadcasts.size(), 1u);
 
-    Send(kMsgRemoveTimeline, {0});
+    Send(DataMessage::kTimelineRemove, {0});
     AddTimeline(0x01, 4, 1);
     EXPECT_NE(track.FindTimeline(BYTE{3}), nullptr);  // ids never go back
     EXPECT_EQ(track.GetTimelines().GetCount(), 2);
 }
 
 TEST_F(TrackMessages, Sections) {
-    Send(kMsgAddSection, SectionForm(0x66, 0x01, "S1", "first", 0.5, 0, 1, 9));
-    Send(kMsgAddSection, SectionForm(0x66, 0x00, "S2", "", 0.25, 1, 0, 9));
+    Send(DataMessage::kSectionAdd, SectionForm(0x66, 0x01, "S1", "first", 0.5, 0, 1, 9));
+    Send(DataMessage::kSectionAdd, SectionForm(0x66, 0x00, "S2", "", 0.25, 1, 0, 9));
     ASSERT_EQ(services.broadcasts.size(), 2u);
-    EXPECT_EQ(services.broadcasts[0].code, kMsgAddSection);
+    EXPECT_EQ(services.broadcasts[0].code, DataMessage::kSectionAdd);
     // The section gets the next id, and its order is that id.
     const Bytes first = {0x04, 0x03, 0x02, 0x01, 0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x53,
                          0x31, 0x05, 0x00, 0x00, 0x00, 0x66, 0x69, 0x72, 0x73, 0x74, 0x00,
@@ -211,20 +211,20 @@ TEST_F(TrackMessages, Sections) {
     EXPECT_EQ(services.broadcasts[0].body, first);
     EXPECT_EQ(services.broadcasts[1].body, Broadcast(SectionForm(1, 0x00, "S2", "", 0.25, 1, 0, 1)));
 
-    Send(kMsgModifySection, SectionForm(1, 0x01, "S2b", "d", 0.75, 2, 3, 7));
+    Send(DataMessage::kSectionModify, SectionForm(1, 0x01, "S2b", "d", 0.75, 2, 3, 7));
     ASSERT_EQ(services.broadcasts.size(), 3u);
-    EXPECT_EQ(services.broadcasts[2].code, kMsgModifySection);
+    EXPECT_EQ(services.broadcasts[2].code, DataMessage::kSectionModify);
     EXPECT_EQ(services.broadcasts[2].body, Broadcast(SectionForm(1, 0x01, "S2b", "d", 0.75, 2, 3, 7)));
 
-    Send(kMsgModifySection, SectionForm(4, 0x01, "X", "", 0, 0, 0, 0));
-    Send(kMsgRemoveSection, {4});
+    Send(DataMessage::kSectionModify, SectionForm(4, 0x01, "X", "", 0, 0, 0, 0));
+    Send(DataMessage::kSectionRemove, {4});
     EXPECT_EQ(services.broadcasts.size(), 3u);
 
-    Send(kMsgRemoveSection, {0});
+    Send(DataMessage::kSectionRemove, {0});
     ASSERT_EQ(services.broadcasts.size(), 4u);
-    EXPECT_EQ(services.broadcasts[3].code, kMsgRemoveSection);
+    EXPECT_EQ(services.broadcasts[3].code, DataMessage::kSectionRemove);
     EXPECT_EQ(services.broadcasts[3].body, (Bytes{0x04, 0x03, 0x02, 0x01, 0x00}));
-    Send(kMsgAddSection, SectionForm(0, 0x01, "S3", "", 0, 0, 0, 0));
+    Send(DataMessage::kSectionAdd, SectionForm(0, 0x01, "S3", "", 0, 0, 0, 0));
     EXPECT_NE(track.FindSection(2), nullptr);
     EXPECT_EQ(track.FindSection(0), nullptr);
 }
@@ -234,10 +234,10 @@ TEST_F(TrackMessages, TrackRecords) {
     Put(add, 0xDEADBEEF, 4);  // ignored
     const Bytes form = TrackRecordForm(0, 4, "Senior", 45123000, 1700000000000000LL, "wet");
     add.insert(add.end(), form.begin() + 4, form.end());
-    Send(kMsgAddTrackRecord, add);
-    Send(kMsgAddTrackRecord, add);
+    Send(DataMessage::kTrackRecordAdd, add);
+    Send(DataMessage::kTrackRecordAdd, add);
     ASSERT_EQ(services.broadcasts.size(), 2u);
-    EXPECT_EQ(services.broadcasts[0].code, kMsgAddTrackRecord);
+    EXPECT_EQ(services.broadcasts[0].code, DataMessage::kTrackRecordAdd);
     const Bytes first = {0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x04, 0x06, 0x00, 0x00, 0x00, 0x53,
                          0x65, 0x6E, 0x69, 0x6F, 0x72, 0xB8, 0x85, 0xB0, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                          0x40, 0x1E, 0x18, 0x24, 0x0A, 0x06, 0x00, 0x03, 0x00, 0x00, 0x00, 0x77, 0x65, 0x74};
@@ -246,18 +246,18 @@ TEST_F(TrackMessages, TrackRecords) {
               Broadcast(TrackRecordForm(1, 4, "Senior", 45123000, 1700000000000000LL, "wet")));
 
     const Bytes changed = TrackRecordForm(1, 0, "Junior", 50000000, 0x7FFFFFFFFFFFFFFFLL, "");
-    Send(kMsgModifyTrackRecord, changed);
+    Send(DataMessage::kTrackRecordModify, changed);
     ASSERT_EQ(services.broadcasts.size(), 3u);
-    EXPECT_EQ(services.broadcasts[2].code, kMsgModifyTrackRecord);
+    EXPECT_EQ(services.broadcasts[2].code, DataMessage::kTrackRecordModify);
     EXPECT_EQ(services.broadcasts[2].body, Broadcast(changed));
 
     Bytes remove;
     Put(remove, 0, 4);
-    Send(kMsgRemoveTrackRecord, remove);
+    Send(DataMessage::kTrackRecordRemove, remove);
     ASSERT_EQ(services.broadcasts.size(), 4u);
-    EXPECT_EQ(services.broadcasts[3].code, kMsgRemoveTrackRecord);
+    EXPECT_EQ(services.broadcasts[3].code, DataMessage::kTrackRecordRemove);
     EXPECT_EQ(services.broadcasts[3].body, (Bytes{0x04, 0x03, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00}));
-    Send(kMsgRemoveTrackRecord, remove);
+    Send(DataMessage::kTrackRecordRemove, remove);
     EXPECT_EQ(services.broadcasts.size(), 4u);
     EXPECT_EQ(track.FindTrackRecord(0), nullptr);
     EXPECT_EQ(track.GetNextTrackRecordID(), 2u);
@@ -274,14 +274,14 @@ TEST_F(TrackMessages, OtherCodesAreIgnored) {
 TEST_F(TrackMessages, UsedUpIdsRefuseTheAddition) {
     for (int i = 0; i < 255; ++i) {
         AddTimeline(0x01, static_cast<DWORD>(100 + i), 1);
-        Send(kMsgAddSection, SectionForm(0, 0x01, "S", "", 0, 0, 0, 0));
+        Send(DataMessage::kSectionAdd, SectionForm(0, 0x01, "S", "", 0, 0, 0, 0));
     }
     EXPECT_EQ(track.GetTimelines().GetCount(), 255);
     EXPECT_EQ(track.FindTimeline(BYTE{254})->GetDecoderID(), 354u);
     services.broadcasts.clear();
 
     AddTimeline(0x03, 999, 1);
-    Send(kMsgAddSection, SectionForm(0, 0x01, "Last", "", 0, 0, 0, 0));
+    Send(DataMessage::kSectionAdd, SectionForm(0, 0x01, "Last", "", 0, 0, 0, 0));
     EXPECT_TRUE(services.broadcasts.empty());
     EXPECT_EQ(track.GetTimelines().GetCount(), 255);
     EXPECT_EQ(track.GetSections().GetCount(), 255);
@@ -291,7 +291,7 @@ TEST_F(TrackMessages, UsedUpIdsRefuseTheAddition) {
     EXPECT_TRUE(services.Logged("section not added, every section id is in use")) << services.LogText();
 
     // Removing frees no id: ids only grow.
-    Send(kMsgRemoveTimeline, {0});
+    Send(DataMessage::kTimelineRemove, {0});
     AddTimeline(0x01, 1000, 1);
     EXPECT_EQ(track.FindTimeline(1000, 1), nullptr);
 }
@@ -312,7 +312,7 @@ TEST_F(TrackMessages, StoredLastIdsRefuseTheAddition) {
     Put(add, 0, 4);
     const Bytes form = TrackRecordForm(0, 0, "C", 1, 1, "");
     add.insert(add.end(), form.begin() + 4, form.end());
-    Send(kMsgAddTrackRecord, add);
+    Send(DataMessage::kTrackRecordAdd, add);
     EXPECT_TRUE(services.broadcasts.empty());
     EXPECT_EQ(track.FindTimeline(BYTE{0}), nullptr);
     EXPECT_EQ(track.GetTimelines().GetCount(), 1);

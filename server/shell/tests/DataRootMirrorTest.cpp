@@ -277,7 +277,7 @@ public:
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
         if (!Data().IsFromServer(message))
             return nullptr;
-        if (message.GetCode() == CDataManager::kPassingSessionKey)
+        if (message.GetCode() == DataMessage::kPassingSessionKey)
             ++m_barriers;
         else
             m_comm.ProcessMessage(message);
@@ -287,7 +287,7 @@ public:
     // Asks the data manager for an answer to this module alone; returns the number of answers
     // that marks its arrival.
     int SendBarrier() {
-        Send(std::make_unique<CMessage>(CDataManager::kPassingSessionKey, this));
+        Send(std::make_unique<CMessage>(DataMessage::kPassingSessionKey, this));
         return ++m_barriersSent;
     }
     // Sends a message of that code to the data manager with the body `write` puts in.
@@ -371,7 +371,7 @@ protected:
                    MirrorModule::Slot(kMirror)->GetAllDataCount() == 1 &&
                    MirrorModule::Slot(kWatcher)->GetAllDataCount() == 1;
         })) << "the data roots did not receive the complete data set";
-        ASSERT_NO_FATAL_FAILURE(FetcherSend(CDataManager::kConnect, {}));
+        ASSERT_NO_FATAL_FAILURE(FetcherSend(DataMessage::kConnect, {}));
         ASSERT_TRUE(ServiceRegistry::Get().Record(kFetcher)->WaitForCount(1))
             << "the fetcher's connect was not answered";
     }
@@ -446,10 +446,10 @@ protected:
 
     // The dump of a data root built from a new complete data set of the server.
     std::string FreshDump(bool asStored = false) {
-        std::vector<BYTE> body = FetcherAsk(CDataManager::kGetAllData, {});
+        std::vector<BYTE> body = FetcherAsk(DataMessage::kGetAll, {});
         QuietCallback callback;
         CDataComm fresh(nullptr, &callback);
-        CMessage message(CDataManager::kGetAllData, 0, 0, 0);
+        CMessage message(DataMessage::kGetAll, 0, 0, 0);
         if (!body.empty())
             message.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
         message.Reset();
@@ -507,7 +507,7 @@ protected:
     void ExpectPassingsEqualToServer(CRun& run, const std::string& step) {
         SCOPED_TRACE(step);
         Settle();
-        std::vector<BYTE> body = FetcherAsk(CDataManager::kAllPassings, Bytes().Dword(run.GetID()));
+        std::vector<BYTE> body = FetcherAsk(DataMessage::kPassingsAll, Bytes().Dword(run.GetID()));
         ASSERT_GE(body.size(), 4u);
         class Observer : public CPassingListObserver {
         public:
@@ -520,7 +520,7 @@ protected:
             void OnModifyPassings(const CPassingBatch&) override {}
         } observer(run.GetID(), run.GetPassingTimeChoice());
         CPassingList stored(nullptr, &observer);
-        CMessage message(CDataManager::kAllPassings, 0, 0, 0);
+        CMessage message(DataMessage::kPassingsAll, 0, 0, 0);
         message.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
         message.Reset();
         DWORD runId = 0;
@@ -822,7 +822,7 @@ TEST_F(DataRootMirrorTest, ARestoredBackupReachesEveryMirror) {
     ASSERT_TRUE(m_callback->PumpUntil([&] {
         return Mirror().GetAllDataCount() > mirrorSets && Watcher().GetAllDataCount() > watcherSets;
     })) << "the data roots did not fetch the restored data";
-    ASSERT_NO_FATAL_FAILURE(FetcherSend(CDataManager::kConnect, {}));
+    ASSERT_NO_FATAL_FAILURE(FetcherSend(DataMessage::kConnect, {}));
     ExpectEqualToServer("restored");
     EXPECT_EQ(FreshDump(true), backedUp);
     CData& restored = Mirror().Data();

@@ -201,12 +201,12 @@ TEST_F(DataManagerSubscriptionTest, AConnectIsAnsweredOncePerSubscription) {
     auto record = ServiceRegistry::Get().Record(kClient);
     // Connect, connect again (no answer), leave, connect: two answers, in order.
     SendToDataManager(
-        {CDataManager::kConnect, CDataManager::kConnect, CDataManager::kDisconnect, CDataManager::kConnect});
+        {DataMessage::kConnect, DataMessage::kConnect, DataMessage::kDisconnect, DataMessage::kConnect});
     ASSERT_TRUE(record->WaitForCount(2));
     auto incoming = record->Incomings();
     ASSERT_EQ(incoming.size(), 2u);
     for (const Incoming& in : incoming) {
-        EXPECT_EQ(in.code, CDataManager::kConnect);
+        EXPECT_EQ(in.code, DataMessage::kConnect);
         EXPECT_EQ(in.sourceType, kDataManagerModuleType);
         EXPECT_EQ(in.sourceProcess, static_cast<DWORD>(m_server->GetPid()));
         EXPECT_TRUE(in.body.empty());
@@ -218,20 +218,20 @@ TEST_F(DataManagerSubscriptionTest, ADamagedMessageCostsOnlyThatMessage) {
     auto record = ServiceRegistry::Get().Record(kClient);
     // A run modification cut off inside its id, an event add without its record: both dropped,
     // and the data manager answers what follows.
-    SendToDataManager({CDataManager::kConnect, DataMessage::kRunModify, DataMessage::kEventAdd,
-                       CDataManager::kPassingSessionKey},
+    SendToDataManager({DataMessage::kConnect, DataMessage::kRunModify, DataMessage::kEventAdd,
+                       DataMessage::kPassingSessionKey},
                       {{}, {0x00, 0x40}, {1, 0, 0, 0}, {}});
     ASSERT_TRUE(record->WaitForCount(2));
     auto incoming = record->Incomings();
     ASSERT_EQ(incoming.size(), 2u);
-    EXPECT_EQ(incoming[0].code, CDataManager::kConnect);
-    EXPECT_EQ(incoming[1].code, CDataManager::kPassingSessionKey);
+    EXPECT_EQ(incoming[0].code, DataMessage::kConnect);
+    EXPECT_EQ(incoming[1].code, DataMessage::kPassingSessionKey);
 }
 
 TEST_F(DataManagerSubscriptionTest, ModulesOfOtherProcessesAreNotAdmittedByDefault) {
     ASSERT_NO_FATAL_FAILURE(Connect(false));
     auto record = ServiceRegistry::Get().Record(kClient);
-    SendToDataManager({CDataManager::kConnect});
+    SendToDataManager({DataMessage::kConnect});
     // The connect travels before the console's connection closes; the server sees the close
     // after it queued the connect for its data manager, which works off its queue before it stops.
     m_kernel->RequestShutdown();
@@ -331,8 +331,8 @@ TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
     constexpr DWORD kDecoder = 0x0A0B0C;
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     auto record = ServiceRegistry::Get().Record(kClient);
-    SendToDataManager({CDataManager::kConnect, CDataManager::kNewPassings, CDataManager::kNewPassings,
-                       CDataManager::kNewPassings},
+    SendToDataManager({DataMessage::kConnect, DataMessage::kPassingsAdd, DataMessage::kPassingsAdd,
+                       DataMessage::kPassingsAdd},
                       {{},
                        NewPassings(100, kDecoder, 0),
                        NewPassings(100, kDecoder, 100),
@@ -340,7 +340,7 @@ TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
     ASSERT_TRUE(record->WaitForCount(4));
     std::vector<DWORD> broadcastIds;
     for (const Incoming& in : record->Incomings())
-        if (in.code == CDataManager::kNewPassings) {
+        if (in.code == DataMessage::kPassingsAdd) {
             EXPECT_EQ(DwordAt(in.body, 0), 0xFFFFFFFFu);
             EXPECT_EQ(DwordAt(in.body, 4), 100u);
             for (DWORD id : PassingIds(in.body))
@@ -361,12 +361,12 @@ TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
     std::vector<WORD> codes;
     std::vector<std::vector<BYTE>> bodies;
     for (const auto& range : ranges) {
-        codes.push_back(CDataManager::kAllPassings);
+        codes.push_back(DataMessage::kPassingsAll);
         bodies.push_back(Bytes().Dword(0xFFFFFFFF).Dword(range.first).Dword(range.last).Get());
     }
-    codes.push_back(CDataManager::kLastPassingID);
+    codes.push_back(DataMessage::kLastPassingID);
     bodies.push_back(Bytes().Dword(kDecoder).Dword(0).Get());
-    codes.push_back(CDataManager::kPassingSessionKey);
+    codes.push_back(DataMessage::kPassingSessionKey);
     bodies.push_back({});
     SendToDataManager(codes, bodies);
     ASSERT_TRUE(record->WaitForCount(4 + std::size(ranges) + 2));
@@ -374,16 +374,16 @@ TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
     for (size_t i = 0; i < std::size(ranges); ++i) {
         SCOPED_TRACE(i);
         const Incoming& answer = incoming[4 + i];
-        EXPECT_EQ(answer.code, CDataManager::kAllPassings);
+        EXPECT_EQ(answer.code, DataMessage::kPassingsAll);
         EXPECT_EQ(DwordAt(answer.body, 0), 0xFFFFFFFFu);
         EXPECT_EQ(DwordAt(answer.body, 4), ranges[i].ids.size());
         EXPECT_EQ(PassingIds(answer.body), ranges[i].ids);
     }
     const Incoming& last = incoming[4 + std::size(ranges)];
-    EXPECT_EQ(last.code, CDataManager::kLastPassingID);
+    EXPECT_EQ(last.code, DataMessage::kLastPassingID);
     EXPECT_EQ(last.body, Bytes().Dword(kDecoder).Dword(299).Get());
     const Incoming& key = incoming[5 + std::size(ranges)];
-    EXPECT_EQ(key.code, CDataManager::kPassingSessionKey);
+    EXPECT_EQ(key.code, DataMessage::kPassingSessionKey);
     ASSERT_EQ(key.body.size(), 4u);
 
     // Killed without a chance to save: every acknowledged passing is in the file, and the
@@ -401,7 +401,7 @@ TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
 TEST_F(DataManagerSubscriptionTest, ARestartedServerGoesOnWithTheNextPassingId) {
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     auto record = ServiceRegistry::Get().Record(kClient);
-    SendToDataManager({CDataManager::kConnect, CDataManager::kNewPassings}, {{}, NewPassings(5, 3, 0)});
+    SendToDataManager({DataMessage::kConnect, DataMessage::kPassingsAdd}, {{}, NewPassings(5, 3, 0)});
     ASSERT_TRUE(record->WaitForCount(2));
     ::kill(m_server->GetPid(), SIGKILL);
     m_server->Stop(std::chrono::seconds(20));
@@ -410,7 +410,7 @@ TEST_F(DataManagerSubscriptionTest, ARestartedServerGoesOnWithTheNextPassingId) 
     // The same program folder, a new server and a new console.
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     record = ServiceRegistry::Get().Record(kClient);
-    SendToDataManager({CDataManager::kConnect, CDataManager::kNewPassings}, {{}, NewPassings(2, 3, 5)});
+    SendToDataManager({DataMessage::kConnect, DataMessage::kPassingsAdd}, {{}, NewPassings(2, 3, 5)});
     ASSERT_TRUE(record->WaitForCount(2));
     EXPECT_EQ(PassingIds(record->Incomings()[1].body), Range(5, 6));
     ::kill(m_server->GetPid(), SIGTERM);
@@ -444,9 +444,9 @@ TEST_F(DataManagerSubscriptionTest, FieldMessagesAreFollowedByTheWholeListsTheyR
     // Get-all before connecting is not answered; the session key closes every batch, since the
     // answers of one connection arrive in order.
     SendToDataManager(
-        {CDataManager::kGetAllData, CDataManager::kConnect, DataMessage::kFieldAdd, DataMessage::kFieldModify,
+        {DataMessage::kGetAll, DataMessage::kConnect, DataMessage::kFieldAdd, DataMessage::kFieldModify,
          DataMessage::kFieldRemove, DataMessage::kFieldAdd, DataMessage::kFieldAdd, DataMessage::kFieldAdd,
-         DataMessage::kFieldAdd, DataMessage::kCompetitorsAdd, CDataManager::kPassingSessionKey},
+         DataMessage::kFieldAdd, DataMessage::kCompetitorsAdd, DataMessage::kPassingSessionKey},
         {{},
          {},
          FieldMessage(3, std::nullopt, "Licence"),
@@ -464,21 +464,21 @@ TEST_F(DataManagerSubscriptionTest, FieldMessagesAreFollowedByTheWholeListsTheyR
     for (const Incoming& in : record->Incomings())
         codes.push_back(in.code);
     EXPECT_EQ(codes,
-              (std::vector<WORD>{CDataManager::kConnect, DataMessage::kFieldAdd, DataMessage::kEventsAll,
+              (std::vector<WORD>{DataMessage::kConnect, DataMessage::kFieldAdd, DataMessage::kEventsAll,
                                  DataMessage::kRunsAll, DataMessage::kMergesAll, DataMessage::kFieldModify,
                                  DataMessage::kFieldAdd, DataMessage::kTracksAll, DataMessage::kFieldAdd,
                                  DataMessage::kEventsAll, DataMessage::kFieldAdd, DataMessage::kRunsAll,
-                                 CDataManager::kPassingSessionKey}));
+                                 DataMessage::kPassingSessionKey}));
     auto incoming = record->Incomings();
     ASSERT_GE(incoming.size(), 6u);
     EXPECT_EQ(incoming[1].body, FieldMessage(3, std::nullopt, "Licence"));
     EXPECT_EQ(incoming[5].body, FieldMessage(3, 10, "Licence No"));
 
     // Get-all starts with the four field lists: the defaults plus the added fields.
-    SendToDataManager({CDataManager::kGetAllData});
+    SendToDataManager({DataMessage::kGetAll});
     ASSERT_TRUE(record->WaitForCount(14));
     const Incoming all = record->Incomings().back();
-    ASSERT_EQ(all.code, CDataManager::kGetAllData);
+    ASSERT_EQ(all.code, DataMessage::kGetAll);
     std::vector<DWORD> counts;
     size_t at = 0;
     for (int list = 0; list < 4; ++list) {
@@ -525,14 +525,14 @@ TEST_F(DataManagerSubscriptionTest, ABackupWhoseRecordsDoNotReadIsNotRestored) {
     auto record = ServiceRegistry::Get().Record(kClient);
     Bytes folderText;
     folderText.Dword(3).Byte('b').Byte('a').Byte('d');
-    SendToDataManager({CDataManager::kConnect, DataMessage::kRestore, CDataManager::kPassingSessionKey},
+    SendToDataManager({DataMessage::kConnect, DataMessage::kRestore, DataMessage::kPassingSessionKey},
                       {{}, folderText.Get(), {}});
     ASSERT_TRUE(record->WaitForCount(2));
     std::vector<WORD> codes;
     for (const Incoming& in : record->Incomings())
         codes.push_back(in.code);
     // Still subscribed: no disconnect, and the server's data is as it was.
-    EXPECT_EQ(codes, (std::vector<WORD>{CDataManager::kConnect, CDataManager::kPassingSessionKey}));
+    EXPECT_EQ(codes, (std::vector<WORD>{DataMessage::kConnect, DataMessage::kPassingSessionKey}));
     EXPECT_TRUE(std::filesystem::exists(folder / "Runs.data"));
     EXPECT_FALSE(std::filesystem::exists(m_home->Home() / "Data" / "Runs.data"));
     ::kill(m_server->GetPid(), SIGTERM);
