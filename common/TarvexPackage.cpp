@@ -1,12 +1,11 @@
 #include "common/TarvexPackage.h"
 
 #include "kernel/QRVException.h"
+#include "platform/BuildVersion.h"
 
 namespace {
 
 constexpr BYTE kPackageNumber = 5;
-constexpr DWORD kProductVersion = 0x03000233;  // 3.0 Build 563
-constexpr DWORD kKernelVersion = 0x03010233;   // 3.1 Build 563
 constexpr DWORD kKernelPortBase = 51600;
 
 // Keys whose English text this product takes from another key (source, target), in order.
@@ -34,8 +33,8 @@ constexpr const char* kCompetitorFields[] = {
 
 CTarvexPackage::CTarvexPackage() {
     m_packageNumber = kPackageNumber;
-    m_productVersion = kProductVersion;
-    m_kernelVersion = kKernelVersion;
+    m_productVersion = kBuildProductVersion;
+    m_kernelVersion = kBuildVersion;
     m_productName = "Tarvex";
     m_releaseLabel = "Release 3";
     m_releaseCodeName = "Chequered";

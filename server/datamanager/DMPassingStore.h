@@ -8,7 +8,7 @@
 // file. Passings that cannot be stored (store closed, write failed) leave a log line and are not
 // broadcast.
 //
-// "PassingIDs.data": version (0x03010233), session key, entry count, entries (decoder id, last
+// "PassingIDs.data": version (the build's), session key, entry count, entries (decoder id, last
 // decoder passing number) in ascending decoder id. One written by a newer version is left alone:
 // the store then keeps its answers in memory only. A damaged one (shorter than its header, or a
 // length other than its count announces) is kept as "PassingIDs.data.refused" like every refused
@@ -33,6 +33,7 @@
 
 #include "datamodel/DataCodes.h"
 #include "kernel/Message.h"
+#include "platform/BuildVersion.h"
 #include "platform/Types.h"
 
 class CDMPassing;
@@ -57,7 +58,7 @@ protected:
 class CDMPassingStore {
 public:
     static constexpr DWORD kCurrentRun = 0xFFFFFFFF;
-    static constexpr DWORD kIdFileVersion = 0x03010233;
+    static constexpr DWORD kIdFileVersion = kBuildVersion;
     static constexpr const char* kIdFileName = "PassingIDs.data";
 
     CDMPassingStore(CDMServices& services, CDMPassingList& passings, const std::filesystem::path& dataFolder,

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "kernel/KXBuffer.h"
+#include "platform/BuildVersion.h"
 #include "platform/Types.h"
 #include "server/datamanager/DMServices.h"
 #include "server/datamanager/DataFile.h"
@@ -64,8 +65,8 @@ protected:
     ~CDMListServices() = default;
 };
 
-// The version the data manager writes into every data file: 3.1 build 563.
-inline constexpr DWORD kDataManagerVersion = 0x03010233;
+// The version the data manager writes into every data file, the build's (3.1 build 563).
+inline constexpr DWORD kDataManagerVersion = kBuildVersion;
 
 struct DMListFileNames {
     std::string setupFile;    // in the data folder; empty when the kind has none

@@ -1,4 +1,5 @@
 #include "server/fileserver/FileServer.h"
+#include "platform/BuildVersion.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr DWORD kKernelVersion = 0x03010233;  // 3.1 Build 563
-constexpr DWORD kModuleVersion = 0x03000233;  // 3.0 Build 563
 constexpr DWORD kBlockSize = 4096;
 // Seconds from 1601-01-01 (the origin of the file times in listings) to 1970-01-01.
 constexpr UINT64 kFileTimeEpochOffset = 11644473600ull;
@@ -73,8 +72,8 @@ CBaseModule* CFileServer::Create() {
 }
 
 ModuleInformation FileServerModuleInformation() {
-    return MakeModuleInformation(4, kFileServerModuleType, "File Server", kKernelVersion, kModuleVersion, 0,
-                                 &CFileServer::Create);
+    return MakeModuleInformation(4, kFileServerModuleType, "File Server", kBuildVersion, kBuildProductVersion,
+                                 0, &CFileServer::Create);
 }
 
 std::filesystem::path CFileServer::GetBaseFolder() {

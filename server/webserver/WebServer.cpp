@@ -1,4 +1,5 @@
 #include "server/webserver/WebServer.h"
+#include "platform/BuildVersion.h"
 
 #include <httplib.h>
 #include <strings.h>
@@ -15,8 +16,6 @@
 
 namespace {
 
-constexpr DWORD kKernelVersion = 0x03010233;  // 3.1 Build 563
-constexpr DWORD kModuleVersion = 0x03000233;  // 3.0 Build 563
 constexpr const char* kListenAddress = "0.0.0.0";
 constexpr const char* kDefaultContentType = "text/html; charset=windows-1252";
 constexpr const char* kNotFoundText = "404 Page not Found";
@@ -70,8 +69,8 @@ CBaseModule* CWebServer::Create() {
 }
 
 ModuleInformation WebServerModuleInformation() {
-    return MakeModuleInformation(4, kWebServerModuleType, "Web Server", kKernelVersion, kModuleVersion, 0,
-                                 &CWebServer::Create);
+    return MakeModuleInformation(4, kWebServerModuleType, "Web Server", kBuildVersion, kBuildProductVersion,
+                                 0, &CWebServer::Create);
 }
 
 CWebServer::CWebServer() = default;
