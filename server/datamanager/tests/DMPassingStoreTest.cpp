@@ -26,7 +26,7 @@ constexpr DWORD kNone = 0xFFFFFFFF;
 
 // Data message 113 for the current run: passings of `decoder` with the given decoder numbers.
 std::unique_ptr<CMessage> NewPassings(DWORD decoder, const std::vector<DWORD>& numbers) {
-    auto message = std::make_unique<CMessage>(CDMPassingStore::kAddPassings, 0, 0, 0);
+    auto message = std::make_unique<CMessage>(DataMessage::kPassingsAdd, 0, 0, 0);
     *message << kNone << static_cast<DWORD>(numbers.size());
     for (DWORD number : numbers) {
         CModifyPassing passing;
@@ -49,7 +49,7 @@ struct Store {
 
     // The answer to data message 116 for `decoder`.
     DWORD LastNumber(DWORD decoder) {
-        CMessage ask(CDMPassingStore::kLastPassingID, 0, 0, 0);
+        CMessage ask(DataMessage::kLastPassingID, 0, 0, 0);
         ask << decoder << 0;
         ask.SetPosition(0);
         std::unique_ptr<CMessage> reply = store->ProcessMessage(ask);

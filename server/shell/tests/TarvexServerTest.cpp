@@ -637,15 +637,15 @@ protected:
     std::vector<WORD> Exchange(std::vector<WORD> codes, std::vector<std::vector<BYTE>> bodies) {
         auto record = ServiceRegistry::Get().Record(kClient);
         const size_t before = record->Incomings().size();
-        codes.insert(codes.begin(), CDataManager::kConnect);
+        codes.insert(codes.begin(), DataMessage::kConnect);
         bodies.insert(bodies.begin(), std::vector<BYTE>{});
-        codes.push_back(CDataManager::kPassingSessionKey);
+        codes.push_back(DataMessage::kPassingSessionKey);
         bodies.emplace_back();
         SendToDataManager(codes, bodies);
         std::vector<WORD> answers;
         EXPECT_TRUE(record->Wait([&] {
             return record->incoming.size() > before &&
-                   record->incoming.back().code == CDataManager::kPassingSessionKey;
+                   record->incoming.back().code == DataMessage::kPassingSessionKey;
         }));
         auto incoming = record->Incomings();
         for (size_t i = before; i < incoming.size(); ++i)
@@ -659,9 +659,9 @@ protected:
 TEST_F(DataFolderTest, ADamagedPassingIdFileIsKeptAsideAndTheNumbersGoOn) {
     constexpr DWORD kDecoder = 0x0A0B0C;
     ASSERT_NO_FATAL_FAILURE(Connect(true));
-    EXPECT_EQ(Exchange({CDataManager::kNewPassings}, {NewPassings(5, kDecoder, 0)}),
-              (std::vector<WORD>{CDataManager::kConnect, CDataManager::kNewPassings,
-                                 CDataManager::kPassingSessionKey}));
+    EXPECT_EQ(Exchange({DataMessage::kPassingsAdd}, {NewPassings(5, kDecoder, 0)}),
+              (std::vector<WORD>{DataMessage::kConnect, DataMessage::kPassingsAdd,
+                                 DataMessage::kPassingSessionKey}));
     StopServer();
     const std::vector<BYTE> sound = ReadFile(Data() / "PassingIDs.data");
     ASSERT_EQ(sound.size(), 20u);
@@ -685,10 +685,10 @@ TEST_F(DataFolderTest, ADamagedPassingIdFileIsKeptAsideAndTheNumbersGoOn) {
         ASSERT_NO_FATAL_FAILURE(Connect(true));
         auto record = ServiceRegistry::Get().Record(kClient);
         const size_t before = record->Incomings().size();
-        EXPECT_EQ(Exchange({CDataManager::kLastPassingID, CDataManager::kNewPassings},
+        EXPECT_EQ(Exchange({DataMessage::kLastPassingID, DataMessage::kPassingsAdd},
                            {Bytes().Dword(kDecoder).Dword(0).Get(), NewPassings(1, kDecoder, next)}),
-                  (std::vector<WORD>{CDataManager::kConnect, CDataManager::kLastPassingID,
-                                     CDataManager::kNewPassings, CDataManager::kPassingSessionKey}));
+                  (std::vector<WORD>{DataMessage::kConnect, DataMessage::kLastPassingID,
+                                     DataMessage::kPassingsAdd, DataMessage::kPassingSessionKey}));
         auto incoming = record->Incomings();
         ASSERT_GE(incoming.size(), before + 3);
         EXPECT_EQ(incoming[before + 1].body, Bytes().Dword(kDecoder).Dword(next - 1).Get());
@@ -771,8 +771,8 @@ TEST_F(DataFolderTest, IdsOfAnotherKindAreRefused) {
                  {EventAdd("Below nothing", 0), EventAdd("Below the database", kCompetitorDatabaseID),
                   RunAdd("Run of nothing", 0), RunAdd("Run of the database", kCompetitorDatabaseID),
                   MergeAdd("Merge of a run", 0x40000000), EventAdd("Day", 0xFFFFFFFF)});
-    EXPECT_EQ(answers, (std::vector<WORD>{CDataManager::kConnect, DataMessage::kEventAdd,
-                                          CDataManager::kPassingSessionKey}));
+    EXPECT_EQ(answers, (std::vector<WORD>{DataMessage::kConnect, DataMessage::kEventAdd,
+                                          DataMessage::kPassingSessionKey}));
     StopServer();
     const std::string log = DataManagerLog(m_home->Home());
     for (const char* line :
