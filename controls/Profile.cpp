@@ -1,0 +1,103 @@
+#include "controls/Profile.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSettings>
+
+#include <cctype>
+
+#include "controls/TextCodec.h"
+#include "platform/Path.h"
+
+namespace {
+
+CProfile* g_programProfile = nullptr;
+
+// QSettings keeps a backslash in a group name (percent-encoded in the file) and takes "/" as
+// the separator of nested groups.
+QString SettingsKey(const std::string& section, const std::string& key) {
+    return ToQString(section) + QLatin1Char('/') + ToQString(key);
+}
+
+}  // namespace
+
+CProfile::CProfile(const std::string& fileName)
+    : m_fileName(fileName), m_settings(std::make_unique<QSettings>(ToQString(fileName), QSettings::IniFormat)) {}
+
+CProfile::~CProfile() {
+    if (g_programProfile == this)
+        g_programProfile = nullptr;
+}
+
+std::string CProfile::GetProgramProfilePath(const std::string& programName) {
+    return (platform::ProgramFolder::Get() / "Config" / (programName + ".ini")).string();
+}
+
+void CProfile::SetProgramProfile(CProfile* profile) {
+    g_programProfile = profile;
+}
+
+CProfile* CProfile::GetProgramProfile() {
+    return g_programProfile;
+}
+
+std::optional<QString> CProfile::Read(const std::string& section, const std::string& key) const {
+    QVariant value = m_settings->value(SettingsKey(section, key));
+    if (!value.isValid())
+        return std::nullopt;
+    // A text with commas comes back from an INI file as a list when it was written by hand.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+bool CProfile::Write(const std::string& section, const std::string& key, const QString& text) {
+    QDir().mkpath(QFileInfo(ToQString(m_fileName)).absolutePath());
+    m_settings->setValue(SettingsKey(section, key), text);
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+int CProfile::GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const {
+    std::optional<QString> text = Read(section, key);
+    if (!text)
+        return defaultValue;
+    bool ok = false;
+    int value = text->trimmed().toInt(&ok);
+    return ok ? value : defaultValue;
+}
+
+std::string CProfile::GetProfileString(const std::string& section, const std::string& key,
+                                       const std::string& defaultValue) const {
+    std::optional<QString> text = Read(section, key);
+    return text ? FromQString(*text) : defaultValue;
+}
+
+std::optional<std::vector<BYTE>> CProfile::GetProfileBinary(const std::string& section, const std::string& key) const {
+    std::optional<QString> text = Read(section, key);
+    if (!text)
+        return std::nullopt;
+    const QByteArray digits = text->trimmed().toLatin1();
+    if (digits.size() % 2 != 0)
+        return std::nullopt;
+    for (char c : digits) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+    }
+    const QByteArray bytes = QByteArray::fromHex(digits);
+    return std::vector<BYTE>(bytes.begin(), bytes.end());
+}
+
+bool CProfile::WriteProfileInt(const std::string& section, const std::string& key, int value) {
+    return Write(section, key, QString::number(value));
+}
+
+bool CProfile::WriteProfileString(const std::string& section, const std::string& key, const std::string& value) {
+    return Write(section, key, ToQString(value));
+}
+
+bool CProfile::WriteProfileBinary(const std::string& section, const std::string& key, const std::vector<BYTE>& value) {
+    QByteArray bytes(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size()));
+    return Write(section, key, QString::fromLatin1(bytes.toHex().toUpper()));
+}

@@ -1,0 +1,67 @@
+// CProfile: the program's profile, where windows keep their layouts between runs (dialog
+// placements in section "Window", list columns in "ListCtrl", child frames and splitters in the
+// section of their module) and the console its small choices. Values are integers, texts and
+// byte arrays, each under a section and a key.
+//
+// The file is the INI file "Config/<program>.ini" below the program folder (GetProgramProfilePath),
+// read and written through QSettings: every write goes to the file at once (replaced as a whole,
+// never half-written). Every section is one INI section; a backslash in its name ("Modules\Tarvex")
+// is written percent-encoded ("[Modules%5CTarvex]"), as QSettings writes characters it reserves;
+// a "/" in a section or key name is not allowed. Integers are decimal text, texts are UTF-8 (converted from and to the
+// program's 8-bit text), byte arrays are hexadecimal text, two digits per byte.
+//
+// Reading never fails: a missing value, or one that is not of the asked kind (a number that does
+// not parse, hex digits that do not pair up), gives the default.
+//
+// Ownership: the program makes one for its own file at start and makes it the program's profile
+// (SetProgramProfile); windows reach it through GetProgramProfile. It outlives every window that
+// uses it; destroying the program's profile clears the program's profile.
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class QSettings;
+
+class CProfile {
+public:
+    // `fileName` is the full path of the INI file; it and its folder are made on the first write.
+    explicit CProfile(const std::string& fileName);
+    ~CProfile();
+
+    CProfile(const CProfile&) = delete;
+    CProfile& operator=(const CProfile&) = delete;
+
+    // "<program folder>/Config/<programName>.ini".
+    static std::string GetProgramProfilePath(const std::string& programName);
+
+    static void SetProgramProfile(CProfile* profile);
+    // Null until the program has set one.
+    static CProfile* GetProgramProfile();
+
+    const std::string& GetFileName() const { return m_fileName; }
+
+    int GetProfileInt(const std::string& section, const std::string& key, int defaultValue) const;
+    std::string GetProfileString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue = std::string()) const;
+    // std::nullopt when the value is missing or not a byte array.
+    std::optional<std::vector<BYTE>> GetProfileBinary(const std::string& section, const std::string& key) const;
+
+    // Each write returns false when the file could not be written; the value is still readable
+    // from this object until it ends.
+    bool WriteProfileInt(const std::string& section, const std::string& key, int value);
+    bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value);
+    bool WriteProfileBinary(const std::string& section, const std::string& key, const std::vector<BYTE>& value);
+
+private:
+    bool Write(const std::string& section, const std::string& key, const QString& text);
+    std::optional<QString> Read(const std::string& section, const std::string& key) const;
+
+    std::string m_fileName;
+    std::unique_ptr<QSettings> m_settings;
+};
