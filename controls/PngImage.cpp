@@ -237,7 +237,8 @@ BOOL CPngImage::Decode(const BYTE* data, std::size_t size) {
                 if (transparency && transAlpha) {
                     const int named = std::min(transCount, count);
                     for (int i = 0; i < named; ++i)
-                        m_palette[i] = qRgba(qRed(m_palette[i]), qGreen(m_palette[i]), qBlue(m_palette[i]), transAlpha[i]);
+                        m_palette[i] = qRgba(qRed(m_palette[i]), qGreen(m_palette[i]), qBlue(m_palette[i]),
+                                             transAlpha[i]);
                     if (transCount > 1 || transAlpha[0] != 0) {
                         m_alphaPalette = true;
                         for (int i = named; i < count; ++i)
@@ -315,7 +316,8 @@ QImage CPngImage::GetDrawImage(int width, int height) const {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < m_width; ++x) {
                 const QRgb colour = GetPixel(x, y);
-                line[x] = blended ? qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour), GetDrawWeight(x, y)))
+                line[x] = blended ? qPremultiply(qRgba(qRed(colour), qGreen(colour), qBlue(colour),
+                                                       GetDrawWeight(x, y)))
                                   : colour;
             }
         }
@@ -331,7 +333,8 @@ QImage CPngImage::GetDrawImage(int width, int height) const {
         columns[x] = std::clamp(static_cast<int>(std::floor(static_cast<float>(x) * ratioX)), 0, m_width - 1);
     QImage scaled(width, height, m_drawImage.format());
     for (int y = 0; y < height; ++y) {
-        const int row = std::clamp(static_cast<int>(std::ceil(static_cast<float>(y + 1) * ratioY)) - 1, 0, m_height - 1);
+        const int row =
+            std::clamp(static_cast<int>(std::ceil(static_cast<float>(y + 1) * ratioY)) - 1, 0, m_height - 1);
         const auto* source = reinterpret_cast<const QRgb*>(m_drawImage.constScanLine(row));
         auto* line = reinterpret_cast<QRgb*>(scaled.scanLine(y));
         for (int x = 0; x < width; ++x)

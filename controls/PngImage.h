@@ -87,7 +87,8 @@ private:
     void Clear();
     bool IsBlended() const { return !m_alpha.empty() || m_alphaPalette || m_transparentIndex >= 0; }
     std::size_t Offset(int x, int yFromTop) const {
-        return static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x);
+        return static_cast<std::size_t>(yFromTop) * static_cast<std::size_t>(m_width) +
+               static_cast<std::size_t>(x);
     }
 
     int m_width = 0;

@@ -23,7 +23,8 @@ QString SettingsKey(const std::string& section, const std::string& key) {
 }  // namespace
 
 CProfile::CProfile(const std::string& fileName)
-    : m_fileName(fileName), m_settings(std::make_unique<QSettings>(ToQString(fileName), QSettings::IniFormat)) {}
+    : m_fileName(fileName),
+      m_settings(std::make_unique<QSettings>(ToQString(fileName), QSettings::IniFormat)) {}
 
 CProfile::~CProfile() {
     if (g_programProfile == this)
@@ -74,7 +75,8 @@ std::string CProfile::GetProfileString(const std::string& section, const std::st
     return text ? FromQString(*text) : defaultValue;
 }
 
-std::optional<std::vector<BYTE>> CProfile::GetProfileBinary(const std::string& section, const std::string& key) const {
+std::optional<std::vector<BYTE>> CProfile::GetProfileBinary(const std::string& section,
+                                                            const std::string& key) const {
     std::optional<QString> text = Read(section, key);
     if (!text)
         return std::nullopt;
@@ -93,11 +95,13 @@ bool CProfile::WriteProfileInt(const std::string& section, const std::string& ke
     return Write(section, key, QString::number(value));
 }
 
-bool CProfile::WriteProfileString(const std::string& section, const std::string& key, const std::string& value) {
+bool CProfile::WriteProfileString(const std::string& section, const std::string& key,
+                                  const std::string& value) {
     return Write(section, key, ToQString(value));
 }
 
-bool CProfile::WriteProfileBinary(const std::string& section, const std::string& key, const std::vector<BYTE>& value) {
+bool CProfile::WriteProfileBinary(const std::string& section, const std::string& key,
+                                  const std::vector<BYTE>& value) {
     QByteArray bytes(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size()));
     return Write(section, key, QString::fromLatin1(bytes.toHex().toUpper()));
 }

@@ -7,8 +7,8 @@
 // read and written through QSettings: every write goes to the file at once (replaced as a whole,
 // never half-written). Every section is one INI section; a backslash in its name ("Modules\Tarvex")
 // is written percent-encoded ("[Modules%5CTarvex]"), as QSettings writes characters it reserves;
-// a "/" in a section or key name is not allowed. Integers are decimal text, texts are UTF-8 (converted from and to the
-// program's 8-bit text), byte arrays are hexadecimal text, two digits per byte.
+// a "/" in a section or key name is not allowed. Integers are decimal text, texts are UTF-8 (converted from
+// and to the program's 8-bit text), byte arrays are hexadecimal text, two digits per byte.
 //
 // Reading never fails: a missing value, or one that is not of the asked kind (a number that does
 // not parse, hex digits that do not pair up), gives the default.
@@ -50,13 +50,15 @@ public:
     std::string GetProfileString(const std::string& section, const std::string& key,
                                  const std::string& defaultValue = std::string()) const;
     // std::nullopt when the value is missing or not a byte array.
-    std::optional<std::vector<BYTE>> GetProfileBinary(const std::string& section, const std::string& key) const;
+    std::optional<std::vector<BYTE>> GetProfileBinary(const std::string& section,
+                                                      const std::string& key) const;
 
     // Each write returns false when the file could not be written; the value is still readable
     // from this object until it ends.
     bool WriteProfileInt(const std::string& section, const std::string& key, int value);
     bool WriteProfileString(const std::string& section, const std::string& key, const std::string& value);
-    bool WriteProfileBinary(const std::string& section, const std::string& key, const std::vector<BYTE>& value);
+    bool WriteProfileBinary(const std::string& section, const std::string& key,
+                            const std::vector<BYTE>& value);
 
 private:
     bool Write(const std::string& section, const std::string& key, const QString& text);

@@ -1,8 +1,8 @@
 #include "controls/QRVBufferDC.h"
 
-#include <QtGui/QPaintEngine>
 #include <QtGui/QPagedPaintDevice>
 #include <QtGui/QPaintDevice>
+#include <QtGui/QPaintEngine>
 
 #include <algorithm>
 
@@ -41,7 +41,8 @@ CQRVBufferDC::CQRVBufferDC(QPainter& target, const QRect& rect) : m_target(targe
         m_rect = QRect();
         m_bitmap = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
     } else {
-        const qreal ratio = target.device() ? std::max<qreal>(1.0, target.device()->devicePixelRatioF()) : 1.0;
+        const qreal ratio =
+            target.device() ? std::max<qreal>(1.0, target.device()->devicePixelRatioF()) : 1.0;
         m_bitmap = QImage(qRound(m_rect.width() * ratio), qRound(m_rect.height() * ratio),
                           QImage::Format_ARGB32_Premultiplied);
         m_bitmap.setDevicePixelRatio(ratio);

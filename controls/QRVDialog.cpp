@@ -43,7 +43,8 @@ void TranslateControls(QWidget* parent, const CPackage& package) {
         if (!widget || widget->isWindow() || qobject_cast<CQRVDialog*>(widget))
             continue;
         if (std::optional<QString> text = GetControlText(widget)) {
-            if (std::optional<std::string> translated = CQRVDialog::TranslateControlText(FromQString(*text), package))
+            if (std::optional<std::string> translated =
+                    CQRVDialog::TranslateControlText(FromQString(*text), package))
                 SetControlText(widget, ToQString(*translated));
         }
         TranslateControls(widget, package);
@@ -113,7 +114,8 @@ void CQRVDialog::InitializeLanguage() {
     QRV_CATCH("CQRVDialog::InitializeLanguage()")
 }
 
-std::optional<std::string> CQRVDialog::TranslateControlText(const std::string& text, const CPackage& package) {
+std::optional<std::string> CQRVDialog::TranslateControlText(const std::string& text,
+                                                            const CPackage& package) {
     if (text.compare(0, 2, "lg") != 0)
         return std::nullopt;
     std::string key = text;
@@ -160,8 +162,10 @@ void CQRVDialog::LoadWindowPlacement(const std::string& name) {
         const QRect current = CurrentPlacement(*this);
         const int top = profile->GetProfileInt(kPlacementSection, name + "Top", current.top());
         const int left = profile->GetProfileInt(kPlacementSection, name + "Left", current.left());
-        const int bottom = profile->GetProfileInt(kPlacementSection, name + "Bottom", current.top() + current.height());
-        const int right = profile->GetProfileInt(kPlacementSection, name + "Right", current.left() + current.width());
+        const int bottom =
+            profile->GetProfileInt(kPlacementSection, name + "Bottom", current.top() + current.height());
+        const int right =
+            profile->GetProfileInt(kPlacementSection, name + "Right", current.left() + current.width());
         const QRect saved(left, top, right - left, bottom - top);
 
         QRect centreOver;

@@ -16,12 +16,29 @@ struct SchemeColours {
 };
 
 constexpr SchemeColours kWhiteColours = {
-    RGB(0, 0, 0),       RGB(255, 255, 255), RGB(0, 0, 0),       RGB(225, 225, 230), RGB(255, 255, 255),
-    RGB(0, 0, 0),       RGB(255, 255, 255), RGB(191, 17, 11),   RGB(245, 245, 250), RGB(225, 225, 230),
+    .text = RGB(0, 0, 0),
+    .background = RGB(255, 255, 255),
+    .panelText = RGB(0, 0, 0),
+    .panel = RGB(225, 225, 230),
+    .itemBackground = RGB(255, 255, 255),
+    .itemText = RGB(0, 0, 0),
+    .headerText = RGB(255, 255, 255),
+    .header = RGB(191, 17, 11),
+    .gradientFrom = RGB(245, 245, 250),
+    .gradientTo = RGB(225, 225, 230),
 };
+// The classic and shaded schemes differ only in how buttons are styled.
 constexpr SchemeColours kClassicColours = {
-    RGB(0, 0, 0),       RGB(239, 239, 241), RGB(0, 0, 0),       RGB(239, 239, 241), RGB(255, 255, 255),
-    RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(204, 213, 231), RGB(240, 240, 240), RGB(200, 200, 200),
+    .text = RGB(0, 0, 0),
+    .background = RGB(239, 239, 241),
+    .panelText = RGB(0, 0, 0),
+    .panel = RGB(239, 239, 241),
+    .itemBackground = RGB(255, 255, 255),
+    .itemText = RGB(0, 0, 0),
+    .headerText = RGB(0, 0, 0),
+    .header = RGB(204, 213, 231),
+    .gradientFrom = RGB(240, 240, 240),
+    .gradientTo = RGB(200, 200, 200),
 };
 
 // Cell heights of the white scheme's large and medium fonts.
@@ -99,8 +116,8 @@ void CQRVInterface::Initialize(const QFont& defaultGuiFont) {
     QRV_CATCH("CQRVInterface::Initialize()")
 }
 
-void CQRVInterface::DrawGradient(QPainter& dc, int left, int top, int right, int bottom, COLORREF from, COLORREF to,
-                                 bool vertical) {
+void CQRVInterface::DrawGradient(QPainter& dc, int left, int top, int right, int bottom, COLORREF from,
+                                 COLORREF to, bool vertical) {
     QRV_TRY {
         const int n = vertical ? bottom - top : right - left;
         if (n < 2)

@@ -78,8 +78,8 @@ public:
     // Solid brushes; the background and header brushes are Qt::NoBrush before Initialize.
     const QBrush& GetBackgroundBrush() const { return m_backgroundBrush; }
     const QBrush& GetHeaderBrush() const { return m_headerBrush; }
-    const QBrush& GetWhiteBrush() const { return m_whiteBrush; }   // RGB(255, 255, 255)
-    const QBrush& GetLightBrush() const { return m_lightBrush; }   // RGB(231, 233, 241)
+    const QBrush& GetWhiteBrush() const { return m_whiteBrush; }  // RGB(255, 255, 255)
+    const QBrush& GetLightBrush() const { return m_lightBrush; }  // RGB(231, 233, 241)
 
     // The eight fonts. Each exists from construction; before Initialize, and in the white scheme
     // the title, title measuring and big fonts, they hold no font (CQRVFont::IsCreated).
@@ -98,8 +98,8 @@ public:
     // min(p, n - 2): the last colour drawn is from + (n - 2) / (n - 1) of the way, not `to`
     // itself. A rectangle 1 pixel (or less) across draws nothing; 2 pixels draw one strip of
     // `from`.
-    static void DrawGradient(QPainter& dc, int left, int top, int right, int bottom, COLORREF from, COLORREF to,
-                             bool vertical);
+    static void DrawGradient(QPainter& dc, int left, int top, int right, int bottom, COLORREF from,
+                             COLORREF to, bool vertical);
 
 private:
     Scheme m_scheme = SchemeShaded;

@@ -29,7 +29,8 @@ CQRVMemDC::CQRVMemDC(int width, int height, const QPainter* reference, COLORREF 
     qreal ratio = 1.0;
     if (reference && reference->device())
         ratio = std::max<qreal>(1.0, reference->device()->devicePixelRatioF());
-    m_bitmap = QImage(std::max(0, qRound(width * ratio)), std::max(0, qRound(height * ratio)), FormatFor(reference));
+    m_bitmap =
+        QImage(std::max(0, qRound(width * ratio)), std::max(0, qRound(height * ratio)), FormatFor(reference));
     if (m_bitmap.isNull())
         return;
     m_bitmap.setDevicePixelRatio(ratio);

@@ -35,6 +35,7 @@ public:
         header = new CQRVStatic(QStringLiteral("lgTitle_Competitor_Settings"), this);
         header->setFixedHeight(56);
         header->SetPNG(1);
+        header->setMinimumWidth(header->GetPictureWidth());
         header->SetBGColor(RGB(255, 255, 255));
         header->SetFGColor(RGB(0, 0, 0));
         header->SetCustomFont(&look.GetTitleFont());
@@ -43,8 +44,8 @@ public:
         auto* form = new QGridLayout;
         form->setContentsMargins(16, 4, 16, 0);
         form->setHorizontalSpacing(12);
-        const char* const labels[] = {"lgLabel_First_Name:", "lgLabel_Last_Name:", "lgLabel_Transponder:",
-                                      "lgLabel_Class:"};
+        const char* const labels[] = {
+            "lgLabel_First_Name:", "lgLabel_Last_Name:", "lgLabel_Transponder:", "lgLabel_Class:"};
         const char* const values[] = {"Anna", "Verbeek", "4711-23", "Junior Rotax"};
         for (int row = 0; row < 4; ++row) {
             auto* label = new CQRVStatic(QString::fromLatin1(labels[row]), this);
@@ -137,7 +138,8 @@ TEST(DemoDialogTest, CompetitorFormInEachScheme) {
         EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 255));  // the header picture
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
-            EXPECT_TRUE(shot.save(QDir(shots).filePath(QStringLiteral("QRVDialog-%1.png").arg(QLatin1String(name)))));
+            EXPECT_TRUE(
+                shot.save(QDir(shots).filePath(QStringLiteral("QRVDialog-%1.png").arg(QLatin1String(name)))));
         }
     }
     CPackage::SetProgramPackage(nullptr);

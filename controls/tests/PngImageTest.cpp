@@ -85,8 +85,8 @@ TEST(PngImageTest, RgbaBlendsPerPixelAndKeepsItsAlphaPlaneBottomUp) {
     spec.width = 2;
     spec.height = 2;
     spec.colourType = pngtest::Rgba;
-    spec.samples = {255, 255, 255, 255, 255, 0, 0, 0,  // top: opaque white, red with alpha 0
-                    0, 0, 255, 128, 9, 8, 7, 1};       // bottom: half blue, almost clear
+    spec.samples = {255, 255, 255, 255, 255, 0, 0, 0,   // top: opaque white, red with alpha 0
+                    0,   0,   255, 128, 9,   8, 7, 1};  // bottom: half blue, almost clear
     CPngImage picture;
     ASSERT_TRUE(Decode(picture, WritePng(spec)));
     EXPECT_EQ(picture.GetBitsPerPixel(), 24);
@@ -246,7 +246,8 @@ TEST(PngImageTest, ScaledDrawingPicksColumnsDownwardAndRowsUpward) {
     spec.height = 4;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            spec.samples.insert(spec.samples.end(), {static_cast<unsigned>(x * 60), static_cast<unsigned>(y * 60), 0u});
+            spec.samples.insert(spec.samples.end(),
+                                {static_cast<unsigned>(x * 60), static_cast<unsigned>(y * 60), 0u});
     CPngImage picture;
     ASSERT_TRUE(Decode(picture, WritePng(spec)));
 

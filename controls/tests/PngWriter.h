@@ -46,7 +46,8 @@ inline void PutBig32(std::vector<std::uint8_t>& out, std::uint32_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-inline void PutChunk(std::vector<std::uint8_t>& out, const char* kind, const std::vector<std::uint8_t>& body) {
+inline void PutChunk(std::vector<std::uint8_t>& out, const char* kind,
+                     const std::vector<std::uint8_t>& body) {
     PutBig32(out, static_cast<std::uint32_t>(body.size()));
     std::vector<std::uint8_t> typed(kind, kind + 4);
     typed.insert(typed.end(), body.begin(), body.end());
@@ -65,7 +66,8 @@ inline void AppendRows(const PngSpec& spec, int x0, int y0, int dx, int dy, std:
         int count = 0;
         for (int x = x0; x < spec.width; x += dx) {
             for (int c = 0; c < channels; ++c) {
-                const unsigned sample = spec.samples[(static_cast<std::size_t>(y) * spec.width + x) * channels + c];
+                const unsigned sample =
+                    spec.samples[(static_cast<std::size_t>(y) * spec.width + x) * channels + c];
                 if (spec.bitDepth == 16) {
                     raw.push_back(static_cast<std::uint8_t>(sample >> 8));
                     raw.push_back(static_cast<std::uint8_t>(sample));

@@ -21,7 +21,9 @@ TEST_F(ProfileTest, ValuesSurviveInTheFile) {
     {
         CProfile profile(File().string());
         EXPECT_TRUE(profile.WriteProfileInt("Window", "SimulatorTop", -35));
-        EXPECT_TRUE(profile.WriteProfileString("Modules\\Tarvex", "LastEvent", "Zandv\xE9" "rt, 12=3; \"night\""));
+        EXPECT_TRUE(profile.WriteProfileString("Modules\\Tarvex", "LastEvent",
+                                               "Zandv\xE9"
+                                               "rt, 12=3; \"night\""));
         EXPECT_TRUE(profile.WriteProfileBinary("ListCtrl", "ResultsColumnOrder", {0x01, 0x00, 0xFF, 0x7F}));
         EXPECT_TRUE(profile.WriteProfileBinary("ListCtrl", "Empty", {}));
     }
@@ -30,8 +32,11 @@ TEST_F(ProfileTest, ValuesSurviveInTheFile) {
 
     CProfile profile(File().string());
     EXPECT_EQ(profile.GetProfileInt("Window", "SimulatorTop", 0), -35);
-    EXPECT_EQ(profile.GetProfileString("Modules\\Tarvex", "LastEvent"), "Zandv\xE9" "rt, 12=3; \"night\"");
-    EXPECT_EQ(profile.GetProfileBinary("ListCtrl", "ResultsColumnOrder"), (std::vector<BYTE>{0x01, 0x00, 0xFF, 0x7F}));
+    EXPECT_EQ(profile.GetProfileString("Modules\\Tarvex", "LastEvent"),
+              "Zandv\xE9"
+              "rt, 12=3; \"night\"");
+    EXPECT_EQ(profile.GetProfileBinary("ListCtrl", "ResultsColumnOrder"),
+              (std::vector<BYTE>{0x01, 0x00, 0xFF, 0x7F}));
     EXPECT_EQ(profile.GetProfileBinary("ListCtrl", "Empty"), std::vector<BYTE>{});
     // A section with a backslash stays one section of its own.
     EXPECT_NE(Contents().find("[Modules%5CTarvex]"), std::string::npos) << Contents();
@@ -40,8 +45,9 @@ TEST_F(ProfileTest, ValuesSurviveInTheFile) {
 
 TEST_F(ProfileTest, MissingOrMalformedValuesGiveTheDefault) {
     std::filesystem::create_directories(File().parent_path());
-    ASSERT_TRUE(platform::ReplaceFileAtomically(File(), "[Window]\r\nNumber=12abc\r\nSpaced= 42 \r\nList=1,2\r\n"
-                                                 "[ListCtrl]\r\nOdd=ABC\r\nNotHex=zz\r\nLower=0aff\r\n"));
+    ASSERT_TRUE(platform::ReplaceFileAtomically(File(),
+                                                "[Window]\r\nNumber=12abc\r\nSpaced= 42 \r\nList=1,2\r\n"
+                                                "[ListCtrl]\r\nOdd=ABC\r\nNotHex=zz\r\nLower=0aff\r\n"));
     CProfile profile(File().string());
     EXPECT_EQ(profile.GetProfileInt("Window", "Missing", 7), 7);
     EXPECT_EQ(profile.GetProfileInt("Nowhere", "Number", 7), 7);

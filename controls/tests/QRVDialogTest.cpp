@@ -54,7 +54,7 @@ TEST_F(DialogTest, LanguageKeysAreTranslatedWithTheColonAtTheEnd) {
     const Case cases[] = {
         {"lgButton_OK", "&OK"},
         {"lgLabel_Name:", "Name:"},
-        {"lgLabel_Na:me", "Name:"},        // a colon anywhere moves to the end
+        {"lgLabel_Na:me", "Name:"},            // a colon anywhere moves to the end
         {"lgLabel_Name::", "lgLabel_Name::"},  // only the first: "lgLabel_Name:" is no key
         {"lgNo_Such_Key", "lgNo_Such_Key"},
         {"lgNo_Such_Key:", "lgNo_Such_Key:"},
@@ -178,7 +178,8 @@ TEST_F(DialogTest, PlacementRoundTripsThroughTheProfile) {
         dialog.SaveWindowPlacement("Simulator");
     }
     const std::string file = platform::ReadWholeFile(m_profile->GetFileName()).value_or("");
-    for (const char* line : {"SimulatorTop=120", "SimulatorLeft=110", "SimulatorBottom=330", "SimulatorRight=410"})
+    for (const char* line :
+         {"SimulatorTop=120", "SimulatorLeft=110", "SimulatorBottom=330", "SimulatorRight=410"})
         EXPECT_NE(file.find(line), std::string::npos) << line << " in " << file;
 
     SampleDialog restored;
@@ -311,7 +312,9 @@ TEST_F(DialogTest, NewStaticTextRepaintsTheParentBehindIt) {
     QTest::qWait(0);
     parent.painted = QRegion();
 
-    EXPECT_EQ(label->SetWindowText("Zandv\xE9" "rt"), 1);
+    EXPECT_EQ(label->SetWindowText("Zandv\xE9"
+                                   "rt"),
+              1);
     EXPECT_EQ(label->text(), QStringLiteral("Zandv\u00E9rt"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return parent.painted.contains(QRect(20, 30, 80, 20)); }));
 

@@ -54,7 +54,8 @@ TEST(QRVInterfaceTest, GradientStripsRunFromTheFirstColourToAlmostTheSecond) {
         int length;
         bool vertical;
     };
-    const Case narrow[] = {{"1 wide", 1, false}, {"1 high", 1, true}, {"none", 0, false}, {"negative", -3, true}};
+    const Case narrow[] = {
+        {"1 wide", 1, false}, {"1 high", 1, true}, {"none", 0, false}, {"negative", -3, true}};
     for (const Case& c : narrow) {
         SCOPED_TRACE(c.name);
         const QImage image = Gradient(c.length, c.vertical, RGB(0, 0, 0), RGB(255, 255, 255));
@@ -154,8 +155,9 @@ TEST(QRVInterfaceTest, SchemeComesFromTheProfile) {
     EXPECT_EQ(CQRVInterface::GetProfileScheme(nullptr), CQRVInterface::SchemeShaded);
     EXPECT_EQ(CQRVInterface::GetProfileScheme(&profile), CQRVInterface::SchemeShaded);
     const std::pair<const char*, CQRVInterface::Scheme> cases[] = {
-        {"0", CQRVInterface::SchemeWhite}, {"1", CQRVInterface::SchemeClassic}, {"2", CQRVInterface::SchemeShaded},
-        {"3", CQRVInterface::SchemeShaded}, {"-1", CQRVInterface::SchemeShaded}, {"white", CQRVInterface::SchemeShaded},
+        {"0", CQRVInterface::SchemeWhite},   {"1", CQRVInterface::SchemeClassic},
+        {"2", CQRVInterface::SchemeShaded},  {"3", CQRVInterface::SchemeShaded},
+        {"-1", CQRVInterface::SchemeShaded}, {"white", CQRVInterface::SchemeShaded},
     };
     for (const auto& [text, scheme] : cases) {
         SCOPED_TRACE(text);
