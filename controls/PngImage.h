@@ -9,8 +9,9 @@
 //  - a palette picture (1, 4 or 8 bits per pixel: palette PNGs, and grey PNGs through a grey
 //    ramp) or a 24-bit colour picture;
 //  - for PNGs with an alpha channel (8-bit RGBA, and 16-bit grey with alpha) an alpha plane, one
-//    value per pixel; other PNGs with alpha are blended over their background colour (the file's
-//    bKGD colour, else grey RGB(192, 192, 192)) while decoding;
+//    value per pixel; other PNGs with alpha (8-bit grey with alpha, 16-bit RGBA) and colour PNGs
+//    with a transparent colour (tRNS) are blended over their background colour (the file's bKGD
+//    colour, else grey RGB(192, 192, 192)) while decoding;
 //  - for palette PNGs with a tRNS chunk the entries' alpha values: a single value 0 makes entry
 //    0 the transparent index (every pixel of that entry's colour is left out), anything else
 //    gives the palette per-entry alpha;

@@ -151,6 +151,18 @@ TEST(PngImageTest, SixteenBitPicturesAreReducedToEightBitsAndCopiedOpaque) {
     ASSERT_TRUE(Decode(clear, WritePng(rgba)));
     EXPECT_FALSE(clear.HasAlphaPlane());
     EXPECT_EQ(clear.GetPixel(0, 0), qRgb(192, 192, 192));
+
+    // An 8-bit colour picture's transparent colour is blended the same way.
+    PngSpec keyed;
+    keyed.width = 2;
+    keyed.height = 1;
+    keyed.samples = {1, 2, 3, 4, 5, 6};
+    keyed.trns = {0, 1, 0, 2, 0, 3};
+    CPngImage blended;
+    ASSERT_TRUE(Decode(blended, WritePng(keyed)));
+    EXPECT_EQ(blended.GetPixel(0, 0), qRgb(192, 192, 192));
+    EXPECT_EQ(blended.GetPixel(1, 0), qRgb(4, 5, 6));
+    EXPECT_EQ(blended.GetDrawWeight(0, 0), 255);
 }
 
 TEST(PngImageTest, InterlacedPicturesCombineEveryPass) {
