@@ -1,0 +1,120 @@
+// The P98 decoder protocol: one line of ASCII text per record and per command.
+//
+// A line is SOH (0x01), the kind character, fields each preceded by a separator (';', ',' or
+// TAB, in any mix; a run of separators counts as one), a last separator, "x" and the CRC-16 of
+// everything between SOH and that "x" in hexadecimal, then CR LF. Kinds: '#' status, '@'
+// passing, '$' system record (its system kind in position 3). Position 0 is the kind character.
+//
+// Received records become the same decoded-record messages as P3 records (DecodedRecords.h),
+// with fixed values for what P98 does not carry. A line names its decoder by a small decoder
+// number (its low 8 bits); the decoder's version record tells which decoder id belongs to it,
+// and until then its passings are dropped and its status goes out with decoder id 0xFFFFFFFF.
+//
+// Bounds: at most 4096 bytes wait for the end of a line (more empty the buffer first, and a
+// chunk of 4096 bytes or more is dropped whole); a record text over 255 characters after the
+// CRC check is refused. Damaged lines (bad CRC, unknown kinds) are dropped silently. A line
+// that lost its LF costs only itself: the record starts at the last SOH before the next LF.
+//
+// Commands are framed lines addressed by decoder number; a command for a decoder id with no
+// number produces nothing. The switch-protocol command carries an access code that the
+// decoders expect; it is a setting (SetAccessCode), never built in and never logged.
+//
+// Ownership and threads: as CBaseProtocol.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Crc16.h"
+#include "server/decoder/BaseProtocol.h"
+
+class CP98Protocol : public CBaseProtocol {
+public:
+    static constexpr BYTE kSOH = 0x01;
+    static constexpr size_t kBufferSize = 4096;
+    static constexpr size_t kMaximumRecordText = 255;
+    // A decoder number that stands for none.
+    static constexpr BYTE kNoDecoderNumber = 255;
+    // Length of the switch-protocol access code: decimal digits.
+    static constexpr size_t kAccessCodeLength = 7;
+
+    CP98Protocol(DWORD portId, CProtocolServices* module);
+    ~CP98Protocol() override;
+
+    void AddData(const BYTE* bytes, DWORD count) override;
+    bool ProcessMessage(CMessage& message, std::vector<BYTE>& output, QRVTIME& time) override;
+    bool IsP3Protocol() const override;
+
+    // Forgets the bytes waiting for the end of a line (the UDP service's serial probe).
+    void ClearBuffer();
+
+    // The access code of the switch-protocol command: seven decimal digits. Any other text
+    // leaves the command unsent.
+    void SetAccessCode(const std::string& code) { m_accessCode = code; }
+
+    // Removes SOH, the first CR LF and the CRC text (the separator before it stays) from a
+    // received line and returns whether the CRC held. A CRC text of 8 characters or more fails.
+    bool CheckCRC16(std::string& text) const;
+    // SOH, body, "x", the body's CRC-16 as four upper-case hex digits, CR LF.
+    std::string FrameCommand(const std::string& body) const;
+
+    // The decoder id registered for a decoder number, or 0xFFFFFFFF.
+    DWORD GetMACAddress(BYTE decoderNumber) const;
+    // The lowest decoder number registered for the id, or kNoDecoderNumber.
+    BYTE GetDecoderID(DWORD decoderId) const;
+
+private:
+    // One record text as received (SOH through LF).
+    void ParseRecord(std::string& text);
+    void ParseStatusRecord();
+    void ParsePassingRecord();
+    void ParseSystemRecord();
+    void ParseErrorRecord(DWORD decoderId);
+    void ParseGetTimeRecord(DWORD decoderId);
+    void ParseBeepRecord(DWORD decoderId);
+    void ParseVersionRecord(BYTE decoderNumber);
+    void ParseIPAddressRecord(DWORD decoderId);
+    void ParseNetmaskRecord(DWORD decoderId);
+
+    // The fields of the record being parsed, by position (views into m_record).
+    void SplitFields(std::string_view text);
+    bool HasField(size_t position) const { return position < m_fields.size(); }
+    // A decimal field, read as far as it is a number; `absent` when the record has none.
+    INT64 NumberField(size_t position, INT64 absent) const;
+    BYTE DecoderNumberField() const { return static_cast<BYTE>(NumberField(1, 0)); }
+    // Positions first to first + 3 as "a.b.c.d", in the DWORD form of platform/Socket.h; false
+    // when that is no IPv4 address.
+    bool AddressField(size_t first, DWORD& address) const;
+
+    // The framed command: `everyDecoder` for every decoder, when the command has such a form;
+    // else "?;", the decoder's number and `afterNumber`. Empty when the decoder has no number.
+    std::string AddressCommand(DWORD decoderId, const std::string* everyDecoder,
+                               const std::string& afterNumber) const;
+    // Command operations: the framed text to send, or an empty text for nothing to send.
+    std::string OnReset(DWORD decoderId) const;
+    std::string OnGetVersion(DWORD decoderId) const;
+    std::string OnNetSettings(CMessage& message, DWORD decoderId);
+    std::string OnPassingsInfo(DWORD decoderId);
+    std::string OnGetTime(DWORD decoderId) const;
+    std::string OnBeep(CMessage& message, DWORD decoderId) const;
+    std::string PowerOffDecoder(DWORD decoderId) const;
+    std::string OnSwitchProtocol(CMessage& message, DWORD decoderId) const;
+
+    CCrc16 m_crc;
+    // Received bytes; the pending ones start at m_bufferStart.
+    std::vector<BYTE> m_buffer;
+    size_t m_bufferStart = 0;
+    // Network byte order in memory, as platform/Socket.h keeps addresses.
+    DWORD m_storedIP = 0;
+    std::map<BYTE, DWORD> m_decoders;
+    std::string m_accessCode;
+    // The record being parsed and its fields; kept to reuse their room.
+    std::string m_record;
+    std::vector<std::string_view> m_fields;
+};
+
+// A seconds text with a decimal fraction as microseconds: "45.123" is 45 123 000. Fraction
+// digits past the sixth are ignored; a text that stops being a number ends there.
+INT64 StringToMicroseconds(std::string_view text);
