@@ -143,6 +143,10 @@ void CBaseModule::ProcessKernelMessage(CMessage& message) {
 
 void CBaseModule::OnInitialize(CMessage& message) {
     QRV_TRY {
+        // The kernel sends the record once per start; a module object is started once. A second
+        // record would set a running module up again over itself (a second listener, lost edits).
+        if (m_initialized)
+            return;
         WORD moduleType = 0;
         std::string name;
         DWORD kernelVersion = 0;
@@ -160,6 +164,7 @@ void CBaseModule::OnInitialize(CMessage& message) {
         m_programType = programType;
         m_userInterface = userInterface;
         m_flags = flags;
+        m_initialized = 1;
 
         OnInitialize();
         GetAllModules();

@@ -64,7 +64,8 @@ public:
     // Handles one message from another module and returns the reply (addressed by the module,
     // usually with CMessage(code, request)) or null. The request stays with the container.
     virtual std::unique_ptr<CMessage> ProcessMessage(CMessage& message) = 0;
-    // Called once the kernel has sent the module its record (type, name, Flags setting, ...).
+    // Called once the kernel has sent the module its record (type, name, Flags setting, ...);
+    // never a second time for the same module object.
     virtual void OnInitialize() {}
     // For modules that serve clients (the data manager): drops every client connection. The base
     // never calls it.
@@ -217,6 +218,7 @@ private:
     BOOL m_grantRequest = 0;
     BOOL m_grantDockableWindow = 0;
     BOOL m_moduleList = 0;
+    BOOL m_initialized = 0;  // the record has arrived
     DWORD m_flags = 0;
     DWORD m_programType = 8;
     const platform::SharedLibrary* m_library = nullptr;

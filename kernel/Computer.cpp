@@ -245,6 +245,14 @@ std::vector<DWORD> CComputer::GetConnectedProcesses() const {
     return result;
 }
 
+size_t CComputer::GetConnectionCount() const {
+    size_t count = m_pendingPairs.size();
+    for (const auto& [id, process] : m_processes)
+        if (process->HasConnection())
+            ++count;
+    return count;
+}
+
 void CComputer::ComputerToMessage(CMessage& message, int localOnly) {
     QRV_TRY {
         message << m_computerAddress;

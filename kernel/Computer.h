@@ -85,6 +85,8 @@ public:
     CProcess* FindConnection(DWORD connectionId) const;
     // Every process that holds a connection, ascending process id.
     std::vector<DWORD> GetConnectedProcesses() const;
+    // Connections of this computer: open ones and those whose handshake is under way.
+    size_t GetConnectionCount() const;
 
     // Computer record: address, process count, process records (all, or the local one alone).
     void ComputerToMessage(CMessage& message, int localOnly);

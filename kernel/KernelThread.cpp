@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <fmt/format.h>
 #include <fmt/printf.h>
 
 #include "common/IniFile.h"
@@ -82,7 +83,7 @@ std::unique_ptr<CKernelInterface> CreateKernel(CKernelCallback* callback, DWORD 
 
 CKernelThread::CKernelThread(CKernelCallback* callback, DWORD programType, int loadPlugIns,
                              const KernelServicesFactory& servicesFactory)
-    : m_callback(callback), m_programType(programType) {
+    : m_callback(callback), m_programType(programType), m_refusals(CLogThrottle::WriteErrorOutput) {
     QRV_TRY {
         CPackage& package = Package();
         m_ownProcessId = package.GetProcessId();
@@ -144,6 +145,10 @@ void CKernelThread::Start() {
 
 void CKernelThread::ReadSettings() {
     QRV_TRY {
+        // The limits of connections hold for both kinds of program; keys the file does not hold
+        // leave what the program set before.
+        CSocketPair::SetSettings(
+            CConnectionSettings::Read(*m_settings, kSettingsSection, CSocketPair::GetSettings()));
         if (IsConsole())
             return;
         CPackage& package = Package();
@@ -289,8 +294,8 @@ void CKernelThread::ProcessKernelMessage(std::unique_ptr<CMessage> message) {
     // thread goes on routing.
     QRVRunOutermost(
         "CKernelThread::ProcessKernelMessage()", [&] { DispatchKernelMessage(std::move(message)); },
-        [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "Kernel message dropped:\n%s", exception->TraceText().c_str());
+        [this](CQRVExceptionPtr exception) {
+            m_refusals.Write("damaged", "Kernel message dropped:\n" + exception->TraceText());
         });
 }
 
@@ -542,6 +547,22 @@ void CKernelThread::OnConnectionAccept(CMessage& message) {
         platform::SocketHandle socket = accepted->TakeSocket();
         if (address == platform::kIpv4Loopback)
             address = m_localAddress;  // a program on this computer is known under its address
+        // Each connection holds two threads and their buffers: a computer that opens more than a
+        // site has consoles is refused (the socket closes here) rather than exhaust the program.
+        const CConnectionSettings limits = CSocketPair::GetSettings();
+        size_t total = 0;
+        for (const auto& [known, computer] : m_computers)
+            total += computer->GetConnectionCount();
+        CComputer* computer = ComputerFind(address);
+        size_t ofComputer = computer != nullptr ? computer->GetConnectionCount() : 0;
+        bool perComputer = ofComputer >= limits.maxConnectionsPerComputer;
+        if (perComputer || total >= limits.maxConnections) {
+            const char* what = perComputer ? "connections of that computer" : "connections";
+            m_refusals.Write(
+                what, fmt::format("Connection from {} refused: {} {} are open.",
+                                  platform::FormatIpv4(address), perComputer ? ofComputer : total, what));
+            return;
+        }
         ComputerFindOrCreate(address)->AcceptConnection(std::move(socket));
     }
     QRV_CATCH("CKernelThread::OnConnectionAccept()")

@@ -4,6 +4,9 @@
 // It also owns the computer model, the settings file and the kernel services, broadcasts to the
 // own modules and to other programs' kernels, and runs the shutdown that ends in window code 7.
 //
+// Connections that peers open are capped per computer and in all (CConnectionSettings, read from
+// the settings file); refusals and damaged kernel messages are logged through a CLogThrottle.
+//
 // Ownership: the kernel owns its computers (and through them every process, container and
 // module), its services and its settings file; not the callback or the package.
 //
@@ -29,6 +32,7 @@
 
 #include "kernel/KernelInterface.h"
 #include "kernel/KernelServices.h"
+#include "kernel/LogThrottle.h"
 #include "kernel/MessageThread.h"
 
 class CComputer;
@@ -163,4 +167,6 @@ private:
     std::vector<WORD> m_stopList;
     std::unique_ptr<CPasswordCheck> m_passwordCheck;
     std::atomic<int> m_serverPasswordSet{0};
+    // Refused connections and damaged kernel messages, on the standard error output.
+    CLogThrottle m_refusals;
 };

@@ -1,6 +1,6 @@
 #include "kernel/ModuleContainer.h"
 
-#include <cstdio>
+#include <fmt/format.h>
 
 #include "common/Package.h"
 #include "kernel/KernelCallback.h"
@@ -13,6 +13,7 @@ CModuleContainer::CModuleContainer(WORD moduleType, DWORD processId, DWORD compu
     : CQRVModule(moduleType, processId, computerAddress, programType),
       m_kernel(kernel),
       m_callback(callback),
+      m_failures(CLogThrottle::WriteErrorOutput),
       m_awaitedType(kNoModuleType),
       m_awaitedProcess(kNoModuleProcess),
       m_awaitedComputer(kNoModuleComputer) {}
@@ -133,9 +134,9 @@ void CModuleContainer::ProcessWaitingMessage() {
             ProcessMessage(std::move(message));
         } catch (CQRVException* e) {
             CQRVExceptionPtr exception(e);
-            std::fprintf(stderr, "Message %u from module type %u dropped by module type %u:\n%s",
-                         static_cast<unsigned>(code), static_cast<unsigned>(source),
-                         static_cast<unsigned>(GetModuleType()), exception->TraceText().c_str());
+            m_failures.Write(
+                "damaged", fmt::format("Message {} from module type {} dropped by module type {}:\n{}", code,
+                                       source, GetModuleType(), exception->TraceText()));
         }
         return;
     }
@@ -153,6 +154,11 @@ void CModuleContainer::ProcessMessage(std::unique_ptr<CMessage> message) {
         bool handled = false;
         switch (message->GetSourceType()) {
             case kKernelModuleType:
+                // Starting, stopping, initialising and the module list are the own kernel's
+                // word alone (the connections let no peer's kernel message through to a module;
+                // this holds whatever routes a message here).
+                if (!IsFromOwnKernel(*message))
+                    return;
                 if (message->GetCode() == KernelMessage::StartModule)
                     OnStartModule(*message);
                 else if (message->GetCode() == KernelMessage::StopModule)
@@ -199,6 +205,13 @@ void CModuleContainer::ProcessMessage(std::unique_ptr<CMessage> message) {
             m_kernel->PushMessage(std::move(reply));
     }
     QRV_CATCH("CModuleContainer::ProcessMessage()")
+}
+
+bool CModuleContainer::IsFromOwnKernel(const CMessage& message) const {
+    // The kernel stamps itself as process 0 on computer 0, or with its real address.
+    DWORD process = message.GetSourceProcess();
+    DWORD computer = message.GetSourceComputer();
+    return (process == 0 || process == m_processId) && (computer == 0 || computer == m_computerAddress);
 }
 
 void CModuleContainer::OnStartModule(CMessage& /*message*/) {

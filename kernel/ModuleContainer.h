@@ -13,6 +13,9 @@
 // (loaded on the first start, unloaded by the destructor after the module is gone) and every
 // queued message. The kernel and callback outlive it.
 //
+// Kernel messages (source module type 0) are taken from the program's own kernel only: a start,
+// stop, initialisation or module change that names another sender is dropped.
+//
 // Threads:
 //  - PushMessage runs on any thread (mostly the kernel thread).
 //  - The module is created, used and deleted on the module's thread (the container's thread or
@@ -29,6 +32,7 @@
 #include <string>
 
 #include "kernel/BaseModule.h"
+#include "kernel/LogThrottle.h"
 #include "kernel/MessageThread.h"
 #include "kernel/ModuleInformation.h"
 #include "kernel/QRVModule.h"
@@ -91,6 +95,9 @@ public:
     CBaseModule* GetModule() const { return m_module.get(); }
 
 private:
+    // True when the kernel of this program sent the message (source process 0 or the own one,
+    // computer 0 or the own one).
+    bool IsFromOwnKernel(const CMessage& message) const;
     void OnStartModule(CMessage& message);
     void OnStopModule(CMessage& message);
     // The module object of a plug-in, or null when the library cannot give one.
@@ -101,6 +108,8 @@ private:
     ModuleCreator m_creator = nullptr;
     CKernelThread* m_kernel;
     CKernelCallback* m_callback;
+    // Messages the module's thread dropped as damaged, on the standard error output.
+    CLogThrottle m_failures;
     std::atomic<long long> m_requestTimeoutMs{kDefaultRequestTimeout.count()};
 
     // Declared before the module so that it is unloaded only after the module is gone.

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "common/IniFile.h"
 #include "common/Package.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/KernelThread.h"
@@ -64,11 +65,40 @@ bool IsPasswordMessage(WORD code) {
     return code == KernelMessage::PasswordChallenge || code == KernelMessage::PasswordCheck;
 }
 
+// What a server's kernel answers to a module's password check.
+bool IsPasswordAnswer(WORD code) {
+    return code == KernelMessage::PasswordChallenge || code == KernelMessage::PasswordResult;
+}
+
+// What a message takes of the send queue's byte limit.
+size_t QueuedSize(const CMessage& message) {
+    return CSocketPair::kHeaderSize + message.GetDataLength();
+}
+
 void ReportThreadFailure(CQRVExceptionPtr exception) {
     std::fprintf(stderr, "Connection thread ended by an exception:\n%s", exception->TraceText().c_str());
 }
 
 }  // namespace
+
+CConnectionSettings CConnectionSettings::Read(CIniFile& file, const std::string& section,
+                                              const CConnectionSettings& base) {
+    QRV_TRY {
+        CConnectionSettings settings = base;
+        for (auto [key, value] :
+             {std::pair{kMaxQueuedBytesKey, &settings.maxQueuedBytes},
+              std::pair{kMaxConnectionsPerComputerKey, &settings.maxConnectionsPerComputer},
+              std::pair{kMaxConnectionsKey, &settings.maxConnections}}) {
+            DWORD read = *value;
+            file.Read(section, key, read, *value);
+            // "-1" and other negative texts read as huge values: no limit is what they ask for.
+            if (read != 0)
+                *value = read;
+        }
+        return settings;
+    }
+    QRV_CATCH("CConnectionSettings::Read()")
+}
 
 void CSocketPair::SetSettings(const CConnectionSettings& settings) {
     std::lock_guard<std::mutex> lock(g_settingsMutex);
@@ -89,7 +119,8 @@ CSocketPair::CSocketPair(DWORD peerComputerAddress, DWORD peerProcessId, CKernel
       m_connectionId(g_nextConnectionId.fetch_add(1)),
       m_kernel(kernel),
       m_peerComputerAddress(peerComputerAddress),
-      m_peerProcessId(peerProcessId) {}
+      m_peerProcessId(peerProcessId),
+      m_refusals(CLogThrottle::WriteErrorOutput) {}
 
 CSocketPair::~CSocketPair() {
     try {
@@ -150,25 +181,35 @@ void CSocketPair::PushMessage(std::unique_ptr<CMessage> message) {
         if (!message)
             return;
         message->SetQueueCommand(CMessage::kQueueProcess);
+        const size_t size = QueuedSize(*message);
         bool overflow = false;
+        size_t waiting = 0;
+        size_t waitingBytes = 0;
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
             if (!m_started || m_closing.load())
                 return;  // nobody will send it: deleted here
-            if (m_sendQueue.size() >= m_settings.maxQueuedMessages) {
+            waiting = m_sendQueue.size();
+            waitingBytes = m_queuedBytes;
+            bool full = waiting >= m_settings.maxQueuedMessages || waitingBytes >= m_settings.maxQueuedBytes;
+            if (full || m_overflowed) {
                 overflow = !m_overflowed;
                 m_overflowed = true;
             } else {
+                m_queuedBytes += size;
                 m_sendQueue.push_back(std::move(message));
             }
         }
         if (message) {
             // The peer takes nothing any more: the connection ends, its loss reported as usual.
             if (overflow) {
-                std::fprintf(stderr, "Connection to %s (process %X) closed: %u messages wait to be sent.\n",
+                std::fprintf(stderr,
+                             "Connection to %s (process %X) closed: %zu messages of %zu bytes wait to be "
+                             "sent (at most %u messages, %u bytes).\n",
                              platform::FormatIpv4(m_peerComputerAddress).c_str(),
-                             static_cast<unsigned>(m_peerProcessId.load()),
-                             static_cast<unsigned>(m_settings.maxQueuedMessages));
+                             static_cast<unsigned>(m_peerProcessId.load()), waiting, waitingBytes,
+                             static_cast<unsigned>(m_settings.maxQueuedMessages),
+                             static_cast<unsigned>(m_settings.maxQueuedBytes));
                 m_running.store(0);
                 m_connection.Wake();
             }
@@ -183,6 +224,7 @@ void CSocketPair::AddMessageToQueue(std::unique_ptr<CMessage> message) {
     QRV_TRY {
         {
             std::lock_guard<std::mutex> lock(m_queueMutex);
+            m_queuedBytes += QueuedSize(*message);
             m_sendQueue.push_back(std::move(message));
         }
         m_queueCount.release();
@@ -197,6 +239,7 @@ std::unique_ptr<CMessage> CSocketPair::PopMessage() {
             return nullptr;
         std::unique_ptr<CMessage> message = std::move(m_sendQueue.front());
         m_sendQueue.pop_front();
+        m_queuedBytes -= QueuedSize(*message);
         return message;
     }
     QRV_CATCH("CSocketPair::PopMessage()")
@@ -441,22 +484,32 @@ std::unique_ptr<CMessage> CSocketPair::ReadMessage() {
     return message;
 }
 
-bool CSocketPair::Admit(CMessage& message) {
-    bool toKernel = message.GetDestinationType() == kKernelModuleType;
-    WORD code = message.GetCode();
-    if (toKernel && !IsPeerKernelMessage(code))
-        return false;
-    bool checked = m_checked.load();
-    if (!checked) {
+bool CSocketPair::Admit(const CMessage& message) {
+    const WORD code = message.GetCode();
+    const WORD sourceType = message.GetSourceType();
+    const bool toKernel = message.GetDestinationType() == kKernelModuleType;
+    const DWORD peerProcess = m_peerProcessId.load();
+    const char* refusal = nullptr;
+    if (message.GetSourceProcess() != peerProcess) {
+        refusal = "it names another process as its sender";
+    } else if (toKernel && !IsPeerKernelMessage(code)) {
+        refusal = "only a program itself makes that kernel message";
+    } else if (!toKernel && sourceType == kKernelModuleType && !IsPasswordAnswer(code)) {
+        refusal = "a module takes kernel messages from its own kernel only";
+    } else if (!m_checked.load()) {
         DWORD process = message.GetDestinationProcess();
         bool toOwnKernel = toKernel && (process == 0 || process == OwnProcessId());
         if (!toOwnKernel || !(code == KernelMessage::ModuleConfiguration || IsPasswordMessage(code)))
-            return false;
+            refusal = "the peer has not passed the password check";
     }
-    if (!checked || (toKernel && IsPasswordMessage(code)))
-        message.SetSpecial(message.GetSourceType(), m_peerProcessId.load(), m_peerComputerAddress,
-                           message.GetSynchronous(), message.GetEmptyReply(), message.GetReserved());
-    return true;
+    if (refusal == nullptr)
+        return true;
+    m_refusals.Write(refusal,
+                     fmt::format("Connection to {} (process {:X}): message {} of module type {} "
+                                 "(process {:X}) for module type {} dropped: {}.",
+                                 platform::FormatIpv4(m_peerComputerAddress), peerProcess, code, sourceType,
+                                 message.GetSourceProcess(), message.GetDestinationType(), refusal));
+    return false;
 }
 
 void CSocketPair::CheckConnection() {

@@ -23,21 +23,34 @@
 // after 15 slices even while our keep-alives still fit into its socket. A keep-alive from the
 // peer (source type 0) is dropped on arrival.
 //
-// What a peer may send (checked on the receive thread before the kernel sees anything):
+// What a peer may send (checked on the receive thread before the kernel sees anything; what
+// fails is dropped, with a log line on the standard error output that a flood cannot multiply,
+// see CLogThrottle):
+//  - only as itself: the frame's source process must be the peer process id of the handshake
+//    (its source computer is always the connection's peer computer), so a peer can pass neither
+//    for this program's own process nor for another program;
 //  - to a kernel, only the messages kernels exchange: AllModules, SwitchConsole, ActivateConsole,
 //    ModuleConfiguration, ModifyRemoteModule, ModifyLanguage, ModifyPassword and the password
 //    check (PasswordChallenge, PasswordCheck). The messages a program makes for itself
 //    (ConnectionAccept with a socket, ConnectionClose, RequestShutdown...) never come from a peer.
+//  - to a module, never as a kernel (source module type 0): start, stop, initialise and module
+//    changes come from the module's own kernel only. The one exception are the answers of a
+//    server's password check (PasswordChallenge, PasswordResult), which its kernel sends to the
+//    module that asked; a container takes them only as the reply it awaits.
 //  - until the pair is checked (SetChecked: the peer passed the server's password check or needs
-//    none), only ModuleConfiguration and the password check to our own kernel; everything else is
-//    dropped. Such messages, and every password-check message, carry the connection's own peer
-//    process id as their source process, so a peer speaks only for its own connection.
+//    none), only ModuleConfiguration and the password check to our own kernel.
 //
 // Sending: frames are copied into a 64 KB send buffer (the header, then the body in pieces of at
 // most 4096 bytes) and consecutive queued frames share one send; Nagle is off, so the buffer is
 // what keeps small frames from travelling one packet each. A send that fails or makes no progress
 // for 15 idle slices ends the connection; the rest of the queue is dropped unsent (a frame cut
 // short would leave the stream without frame boundaries).
+//
+// Send queue: besides the count (maxQueuedMessages) the bytes waiting are capped
+// (maxQueuedBytes, headers and bodies): a peer that asks for large answers and never reads them
+// ends its connection instead of growing the program. A message is taken while fewer bytes wait,
+// so one large answer (a whole file) still goes out, and the queue holds at most the cap and one
+// message.
 //
 // Ownership: the pair owns its socket and every queued message. Until the kernel confirms it the
 // pair belongs to its computer's pending list, then to its process (CProcess).
@@ -59,16 +72,24 @@
 #include <thread>
 #include <vector>
 
+#include "kernel/LogThrottle.h"
 #include "kernel/Message.h"
 #include "kernel/Process.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
 
+class CIniFile;
 class CKernelThread;
 
 // Timing and limits of the program's connections. Each pair takes a copy when it is made, so a
-// change applies to later connections; tests shorten the times.
+// change applies to later connections; tests shorten the times. The limits a site may need to
+// change are keys of the kernel's settings file (section "System" of "Server.ini" or
+// "Console.ini"), read by the kernel at its construction.
 struct CConnectionSettings {
+    static constexpr const char* kMaxQueuedBytesKey = "MaxQueuedBytes";
+    static constexpr const char* kMaxConnectionsPerComputerKey = "MaxConnectionsPerComputer";
+    static constexpr const char* kMaxConnectionsKey = "MaxConnections";
+
     std::chrono::milliseconds idleSlice{1000};
     std::chrono::milliseconds handshakeTimeout{5000};
     // How long closing by request waits for the queue to be sent before it cuts the send short.
@@ -77,6 +98,18 @@ struct CConnectionSettings {
     DWORD maxBodyLength = 256u << 20;
     // A message pushed while this many wait ends the connection (logged).
     DWORD maxQueuedMessages = 100000;
+    // A message pushed while this many bytes wait ends the connection (logged); see the class
+    // comment of CSocketPair.
+    DWORD maxQueuedBytes = 64u << 20;
+    // Connections a server takes from one computer, and from all computers together (handshakes
+    // under way included); further ones are closed at once (logged).
+    DWORD maxConnectionsPerComputer = 16;
+    DWORD maxConnections = 128;
+
+    // `base` with the keys of `section` that the file holds; a value of 0 (no limit makes
+    // sense at 0) keeps the base's.
+    static CConnectionSettings Read(CIniFile& file, const std::string& section,
+                                    const CConnectionSettings& base);
 };
 
 class CSocketPair : public CProcessConnection {
@@ -113,7 +146,8 @@ public:
 
     // CProcessConnection
     // Queues the message for the send thread (null is ignored). Dropped when the pair is closing;
-    // when maxQueuedMessages wait already, dropped and the connection is ended.
+    // when maxQueuedMessages or maxQueuedBytes would be passed, dropped and the connection is
+    // ended.
     void PushMessage(std::unique_ptr<CMessage> message) override;
     // Closes by request: what was queued is sent first (for at most drainTimeout while the
     // connection is healthy; at once dropped when it is lost), then both threads end and the
@@ -143,9 +177,9 @@ private:
     std::unique_ptr<CMessage> ReadMessage();
     // True when the input holds a whole frame (ReadMessage would not wait).
     bool HasBufferedFrame() const;
-    // Whether a message from the peer may reach the kernel (see the class comment); stamps the
-    // source process where it says.
-    bool Admit(CMessage& message);
+    // Whether a message from the peer may reach the kernel (see the class comment); the log line
+    // of a refusal goes through m_refusals.
+    bool Admit(const CMessage& message);
     void CheckConnection();
     // ConnectionOpened or ConnectionClose to the kernel.
     void Report(WORD code);
@@ -171,13 +205,15 @@ private:
 
     std::mutex m_queueMutex;
     std::deque<std::unique_ptr<CMessage>> m_sendQueue;  // guarded by m_queueMutex
+    size_t m_queuedBytes = 0;                           // guarded by m_queueMutex
     bool m_overflowed = false;                          // guarded by m_queueMutex
     std::counting_semaphore<> m_queueCount{0};
     std::binary_semaphore m_sendEnded{0};
     std::binary_semaphore m_receiveEnded{0};
     std::counting_semaphore<> m_confirmSignal{0};  // released by ConfirmConnection and by closing
 
-    // Receive thread only.
+    // Receive thread only (its lines go to the standard error output).
+    CLogThrottle m_refusals;
     std::vector<BYTE> m_input;
     size_t m_inputStart = 0;
     size_t m_inputEnd = 0;

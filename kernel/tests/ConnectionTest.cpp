@@ -160,6 +160,114 @@ TEST_F(ConnectionTest, PeersCannotSendTheMessagesAProgramMakesForItself) {
     EXPECT_EQ(m_kernel->GetLocalConnectionCount(), 2);
 }
 
+TEST_F(ConnectionTest, APeerSpeaksOnlyAsItselfAndNeverAsAKernelToAModule) {
+    MakeServer({5, 6});
+    auto peer = ConnectPeer(kPeerA);
+    auto other = ConnectPeer(kPeerB);
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeConnectionOpened, 2));
+    // A module change that would tell module 5 that a module 0x77 runs, and one that would tell
+    // it that the other peer's module stopped.
+    auto modify = [&](WORD type, DWORD process, int running) {
+        auto record = std::make_unique<CMessage>(0, 0, 0, 0);
+        *record << Local() << process << type << std::string("Forged") << kKernelVersion << kKernelVersion
+                << kProgramTypeConsole << 0 << running;
+        return Bytes(record->GetData(), record->GetData() + record->GetDataLength());
+    };
+    struct Case {
+        const char* name;
+        OutFrame frame;
+    };
+    const Case forged[] = {
+        {"initialise again, 88 zero bytes",
+         OutFrame(KernelMessage::ModuleRecord).To(5).From(0, kPeerA).Body(Bytes(88))},
+        {"stop", OutFrame(KernelMessage::StopModule).To(5).From(0, kPeerA)},
+        {"stop in the server's own name", OutFrame(KernelMessage::StopModule).To(6).From(0, OwnProcess())},
+        {"stop in the name of process 0", OutFrame(KernelMessage::StopModule).To(6).From(0, 0)},
+        {"a module that runs",
+         OutFrame(KernelMessage::ModifyModule).To(5).From(0, kPeerA).Body(modify(0x77, kPeerA, 1))},
+        {"another peer's module stopped",
+         OutFrame(KernelMessage::ModifyModule).To(5).From(0, kPeerA).Body(modify(kPeerModule, kPeerB, 0))},
+        {"module list", OutFrame(KernelMessage::AllModules).To(6).From(0, kPeerA).Body(Int(1))},
+        {"a module message in the server's own name",
+         OutFrame(kNote).To(5).From(kPeerModule, OwnProcess()).Body(Int(51))},
+        {"a module message in another peer's name",
+         OutFrame(kNote).To(5).From(kPeerModule, kPeerB).Body(Int(52))},
+        {"a module message of process 0", OutFrame(kNote).To(6).From(kPeerModule, 0).Body(Int(53))},
+    };
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 50; ++round)
+        for (const Case& c : forged)
+            ASSERT_TRUE(peer->Send(c.frame)) << c.name;
+    // Everything sent before the fence has been handled when the fence arrives.
+    ASSERT_TRUE(peer->Send(OutFrame(kNote).To(5).From(kPeerModule, kPeerA).Body(Int(54))));
+    ASSERT_TRUE(peer->Send(OutFrame(kNote).To(6).From(kPeerModule, kPeerA).Body(Int(55))));
+    EXPECT_TRUE(ProbeGot(5, 54));
+    EXPECT_TRUE(ProbeGot(6, 55));
+    for (int value : {51, 52})
+        EXPECT_FALSE(ProbeGotBeforeFence(5, value, -value)) << value;
+    EXPECT_FALSE(ProbeGotBeforeFence(6, 53, -53));
+    std::string errors = testing::internal::GetCapturedStderr();
+
+    for (WORD type : {5, 6}) {
+        SCOPED_TRACE(type);
+        auto probe = Probes::Get(type);
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        EXPECT_EQ(probe->created, 1);
+        EXPECT_EQ(probe->destroyed, 0);
+        EXPECT_EQ(probe->initialized, 1);
+        for (const ModifyEvent& event : probe->modified) {
+            EXPECT_NE(event.moduleType, 0x77);
+            EXPECT_FALSE(event.processId == kPeerB && event.running == 0);
+        }
+    }
+    // Both peers are still served; 500 refusals made a handful of log lines, not 500.
+    ASSERT_TRUE(other->Send(OutFrame(kRequest).To(6).From(kPeerModule, kPeerB).Synchronous().Body(Int(7))));
+    EXPECT_TRUE(other->ReadFrame(kRequest));
+    EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeConnectionClosed), 0u);
+    size_t lines = 0;
+    for (size_t at = errors.find("dropped: "); at != std::string::npos; at = errors.find("dropped: ", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 1u) << errors;
+    EXPECT_LE(lines, 4u) << errors;
+
+    // The answers of a server's password check are the one thing a kernel sends a module of
+    // another program; they pass the connection and reach a module only as an awaited reply.
+    ASSERT_TRUE(peer->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerA).Body(Int(56))));
+    EXPECT_FALSE(ProbeGotBeforeFence(5, 56, -56));
+}
+
+TEST_F(ConnectionTest, ConnectionsAreCappedPerComputerAndInAll) {
+    Configure([](CConnectionSettings& s) {
+        s.maxConnectionsPerComputer = 2;
+        s.maxConnections = 3;
+    });
+    MakeServer();
+    // Refused: closed before the process ids are exchanged.
+    auto refused = [this](DWORD source) {
+        RawPeer peer;
+        if (!peer.Connect(m_port, source))
+            return false;
+        peer.SendProcessId(kPeerServer);
+        return !peer.ReadProcessId().has_value() && peer.WaitForEnd();
+    };
+    auto a = ConnectPeer(kPeerA);
+    auto b = ConnectPeer(kPeerB);
+    EXPECT_TRUE(refused(kLoopback));
+    auto c = ConnectPeer(kPeerA, kOtherComputer);
+    EXPECT_TRUE(refused(kOtherComputer));  // the computer has one, but all have three
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeConnectionOpened, 3));
+    EXPECT_EQ(m_kernel->GetLocalConnectionCount(), 2);
+    EXPECT_EQ(m_kernel->GetRemoteConnectionCount(), 1);
+
+    // A connection that ends makes room.
+    a.reset();
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeConnectionClosed));
+    auto d = ConnectPeer(kPeerB, kOtherComputer);
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeConnectionOpened, 4));
+    ASSERT_TRUE(d->Send(OutFrame(kRequest).To(5).From(kPeerModule, kPeerB).Synchronous().Body(Int(3))));
+    EXPECT_TRUE(d->ReadFrame(kRequest));
+}
+
 TEST_F(ConnectionTest, KeepAliveEveryFiveIdleSlicesAndLossAfterFifteen) {
     constexpr auto kSlice = std::chrono::milliseconds(100);
     // Waits are timed in whole milliseconds, so a slice may end a fraction of one early.
@@ -366,6 +474,30 @@ TEST_F(ConnectionTest, AFullSendQueueEndsTheConnection) {
     ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeConnectionClosed));
     EXPECT_TRUE(peer->WaitForEnd());
     EXPECT_TRUE(WaitForOpenCount(m_openBefore));
+}
+
+TEST_F(ConnectionTest, QueuedBytesAreCappedButOneLargeMessageAlwaysGoes) {
+    Configure([](CConnectionSettings& s) { s.maxQueuedBytes = 256 * 1024; });
+    MakeServer();
+    // Alone in the queue, a message larger than the cap is sent.
+    auto reader = ConnectPeer(kPeerB);
+    Bytes large(1 << 20, 0x22);
+    large[0] = 7;
+    PushFromModule(kNote, 5, 0x33, kPeerB, Local(), large);
+    std::optional<Frame> frame = reader->ReadFrame(kNote);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->Body(), large);
+
+    // A peer that reads nothing while answers pile up is cut off at the cap, long before the
+    // 40 MB it asked for are queued.
+    auto silent = ConnectPeer(kPeerA);
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeConnectionOpened, 2));
+    Bytes answer(1 << 20, 0x11);
+    for (int i = 0; i < 40; ++i)
+        PushFromModule(kNote, 5, 0x33, kPeerA, Local(), answer);
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeConnectionClosed));
+    EXPECT_TRUE(silent->WaitForEnd());
+    EXPECT_EQ(m_kernel->GetLocalConnectionCount(), 1);
 }
 
 TEST_F(ConnectionTest, SwitchConsolePassesTheActiveConsoleOnSkippingTheServer) {

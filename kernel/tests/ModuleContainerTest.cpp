@@ -175,6 +175,55 @@ TEST_F(ModuleContainerTest, StartAndStopEdgeCases) {
     EXPECT_TRUE(probe->Wait([](Probe& p) { return p.destroyed == 2; }));
 }
 
+TEST_F(ModuleContainerTest, KernelMessagesCountOnlyFromTheOwnKernel) {
+    StartTwo();
+    // Stop and initialise in the name of another program's kernel, or of the own kernel on
+    // another computer: both modules go on, initialised once.
+    const struct {
+        const char* name;
+        WORD code;
+        DWORD process;
+        DWORD computer;
+    } foreign[] = {
+        {"stop from another process", KernelMessage::StopModule, OwnProcess() + 1, kLocalAddress},
+        {"stop from another computer", KernelMessage::StopModule, 0, platform::MakeIpv4(10, 1, 2, 3)},
+        {"initialise from another process", KernelMessage::ModuleRecord, OwnProcess() + 1, 0},
+    };
+    const std::vector<BYTE> zeros(88);
+    for (WORD type : {5, 6}) {
+        for (const auto& c : foreign) {
+            auto message = std::make_unique<CMessage>(c.code, type, 0, 0);
+            message->SetSpecial(kKernelModuleType, c.process, c.computer, 0, 0, 0);
+            message->WriteBytes(zeros.data(), static_cast<DWORD>(zeros.size()));
+            m_kernel->PushMessage(std::move(message));
+        }
+    }
+    // The own kernel's second record changes nothing either: a module is initialised once.
+    auto again = std::make_unique<CMessage>(KernelMessage::ModuleRecord, 5, 0, 0);
+    again->SetSpecial(kKernelModuleType, 0, 0, 0, 0, 0);
+    again->WriteBytes(zeros.data(), static_cast<DWORD>(zeros.size()));
+    m_kernel->PushMessage(std::move(again));
+    Push(kNote, 5, 0, 0, 8);
+    Push(kNote, 6, 0, 0, 9);
+    for (auto [type, value] : {std::pair<WORD, int>{5, 8}, {6, 9}}) {
+        auto probe = Probes::Get(type);
+        ASSERT_TRUE(probe->Wait([value](Probe& p) {
+            for (const auto& received : p.received)
+                if (received.value == value)
+                    return true;
+            return false;
+        }));
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        EXPECT_EQ(probe->destroyed, 0);
+        EXPECT_EQ(probe->initialized, 1);
+    }
+    EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeModuleInitialized), 2u);
+    // The own kernel still stops them.
+    m_kernel->StartStopModule(6, 0);
+    EXPECT_TRUE(Probes::Get(6)->Wait([](Probe& p) { return p.destroyed == 1; }));
+    Shutdown();
+}
+
 TEST_F(ModuleContainerTest, AFailedMessageCostsOnlyThatMessage) {
     StartTwo();
     Push(kThrow, 5, 0, 0, 0);
