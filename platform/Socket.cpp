@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -454,6 +455,63 @@ std::error_code TcpConnection::ReceiveExactly(void* data, std::size_t size, int 
 void TcpConnection::Shutdown() {
     if (m_socket.IsValid())
         ::shutdown(m_socket.Get(), SHUT_RDWR);
+}
+
+// ---- SocketPoller ----
+
+SocketPoller::SocketPoller() : m_event(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+void SocketPoller::Wake() {
+    std::uint64_t one = 1;
+    // Fails only when the counter is about to overflow, and then it is readable already.
+    [[maybe_unused]] ssize_t written = ::write(m_event.Get(), &one, sizeof one);
+}
+
+std::error_code SocketPoller::WaitReadable(const TcpListener* listener,
+                                           const std::vector<const TcpConnection*>& connections,
+                                           bool& acceptable, std::vector<bool>& readable, int timeoutMs) {
+    acceptable = false;
+    readable.assign(connections.size(), false);
+    if (!m_event.IsValid())
+        return ErrorOf(std::errc::bad_file_descriptor);
+    std::vector<pollfd> fds;
+    fds.reserve(connections.size() + 2);
+    fds.push_back({m_event.Get(), POLLIN, 0});
+    fds.push_back({listener != nullptr ? listener->m_socket.Get() : -1, POLLIN, 0});
+    for (const TcpConnection* connection : connections)
+        fds.push_back({connection->m_socket.Get(), POLLIN, 0});
+    long long deadline = detail::DeadlineFromTimeout(timeoutMs);
+    for (;;) {
+        int waitMs = -1;
+        if (deadline >= 0) {
+            long long left = deadline - NowMs();
+            waitMs = left > 0 ? static_cast<int>(left) : 0;
+        }
+        int ready = ::poll(fds.data(), fds.size(), waitMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastError();
+        }
+        bool any = false;
+        acceptable = fds[1].revents != 0;
+        any = any || acceptable;
+        for (size_t i = 0; i < connections.size(); ++i) {
+            // Errors and hang-ups count as readable: the receive that follows reports them.
+            readable[i] = fds[i + 2].revents != 0;
+            any = any || readable[i];
+        }
+        if (fds[0].revents != 0) {
+            std::uint64_t count;
+            [[maybe_unused]] ssize_t got = ::read(m_event.Get(), &count, sizeof count);
+            if (!any)
+                return ErrorOf(std::errc::operation_canceled);
+        }
+        if (any)
+            return {};
+        if (deadline >= 0 && NowMs() >= deadline)
+            return ErrorOf(std::errc::timed_out);
+    }
 }
 
 }  // namespace platform

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/Types.h"
 
@@ -116,6 +117,7 @@ std::error_code GetSocketName(int fd, bool peer, DWORD& address, WORD& port);
 }  // namespace detail
 
 class TcpConnection;
+class SocketPoller;
 
 // A listening TCP socket (address reuse on). One thread accepts; Wake() may come from any thread.
 // Open and Close belong to the owner while no other thread uses the object.
@@ -142,6 +144,8 @@ public:
     void Wake() { m_latch.Set(); }
 
 private:
+    friend class SocketPoller;
+
     SocketHandle m_socket;
     detail::WakeLatch m_latch;
     WORD m_localPort = 0;
@@ -200,6 +204,7 @@ public:
 
 private:
     friend class TcpListener;
+    friend class SocketPoller;
     // Takes a connected socket; `peer` is its peer when known already (else asked for).
     std::error_code TakeOver(SocketHandle socket, const sockaddr_in* peer);
 
@@ -209,6 +214,29 @@ private:
     WORD m_peerPort = 0;
     DWORD m_localAddress = 0;
     WORD m_localPort = 0;
+};
+
+// One thread's wait for many sockets at once: for servers that hold many connections of which
+// few have something to say at a time. Wake() may come from any thread; it ends the wait in
+// progress, or the next one when none is in progress, once.
+class SocketPoller {
+public:
+    SocketPoller();
+    SocketPoller(const SocketPoller&) = delete;
+    SocketPoller& operator=(const SocketPoller&) = delete;
+
+    // Waits up to `timeoutMs` (kNoTimeout: no limit) until `listener` (may be null) has a
+    // connection to accept or one of `connections` has bytes, its end or an error to read.
+    // `acceptable` and `readable` (one flag per connection) tell which. Returns {} when one of
+    // them is ready, std::errc::operation_canceled when woken, std::errc::timed_out when the
+    // time passed, the errno of poll otherwise.
+    std::error_code WaitReadable(const TcpListener* listener,
+                                 const std::vector<const TcpConnection*>& connections, bool& acceptable,
+                                 std::vector<bool>& readable, int timeoutMs);
+    void Wake();
+
+private:
+    SocketHandle m_event;  // eventfd
 };
 
 }  // namespace platform

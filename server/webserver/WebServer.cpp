@@ -4,7 +4,9 @@
 #include <httplib.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
+#include <type_traits>
 
 #include "common/IniFile.h"
 #include "common/Package.h"
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kListenAddress = "0.0.0.0";
 constexpr const char* kDefaultContentType = "text/html; charset=windows-1252";
 constexpr const char* kNotFoundText = "404 Page not Found";
 
@@ -93,49 +94,39 @@ void CWebServer::OnInitialize() {
                          static_cast<int>(port), static_cast<unsigned>(kDefaultPort));
             port = kDefaultPort;
         }
-        StartListening(static_cast<int>(port));
+        CHttpServerSettings http;
+        http.maxRequestBody = kMaxRequestBody;
+        // Counts and seconds; 0 (or no number) keeps the default.
+        auto read = [&settings](const char* key, auto& value, auto unit) {
+            DWORD number = 0;
+            settings.Read(kSettingsSection, key, number, 0);
+            if (number != 0 && number <= 1000000)
+                value = std::remove_reference_t<decltype(value)>(unit * number);
+        };
+        read(kWorkersKey, http.workers, size_t{1});
+        read(kMaxConnectionsKey, http.maxConnections, size_t{1});
+        read(kMaxConnectionsPerClientKey, http.maxConnectionsPerClient, size_t{1});
+        read(kRequestTimeoutKey, http.requestTimeout, std::chrono::milliseconds(1000));
+        read(kWriteTimeoutKey, http.writeTimeout, std::chrono::milliseconds(1000));
+        StartListening(static_cast<int>(port), http);
     }
     QRV_CATCH("CWebServer::OnInitialize()")
 }
 
-void CWebServer::StartListening(int port) {
+void CWebServer::StartListening(int port, const CHttpServerSettings& settings) {
     QRV_TRY {
-        auto server = std::make_unique<httplib::Server>();
-        auto handler = [this](const httplib::Request& request, httplib::Response& response) {
-            HandleHttp(request, response);
-        };
-        server->Get(R"(/.*)", handler);
-        server->Post(R"(/.*)", handler);
-        server->set_payload_max_length(kMaxRequestBody);
-        // Short, so that a stop does not wait long for idle keep-alive connections.
-        server->set_keep_alive_timeout(2);
-
-        int bound = port;
-        if (port == 0)
-            bound = server->bind_to_any_port(kListenAddress);
-        else if (!server->bind_to_port(kListenAddress, port))
-            bound = -1;
-        if (bound <= 0) {
-            std::fprintf(stderr, "Web server: cannot listen on port %d.\n", port);
+        if (m_http)
+            return;  // one listener per module, whatever asks again
+        auto http = std::make_unique<CHttpServer>(
+            settings, [this](const httplib::Request& request, httplib::Response& response) {
+                HandleHttp(request, response);
+            });
+        if (std::error_code ec = http->Start(static_cast<WORD>(port))) {
+            std::fprintf(stderr, "Web server: cannot listen on port %d (%s).\n", port, ec.message().c_str());
             return;
         }
-        m_server = std::move(server);
-        m_port.store(bound);
-        m_listenThread = std::thread([this] {
-            try {
-                m_server->listen_after_bind();
-            } catch (...) {
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_listenEnded = true;
-            }
-            m_changed.notify_all();
-        });
-        // A stop is only heard once the server runs: wait for that (or for its end).
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_listenEnded && !m_server->is_running())
-            m_changed.wait_for(lock, std::chrono::milliseconds(1));
+        m_port.store(http->GetPort());
+        m_http = std::move(http);
     }
     QRV_CATCH("CWebServer::StartListening()")
 }
@@ -147,18 +138,34 @@ void CWebServer::StopListening() {
     }
     // Handlers waiting for a response give up now, so the server's workers can end.
     m_changed.notify_all();
-    if (!m_server)
-        return;
-    bool ended = false;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ended = m_listenEnded;
-    }
-    if (!ended)
-        m_server->stop();
-    if (m_listenThread.joinable())
-        m_listenThread.join();
+    if (m_http)
+        m_http->Stop();
+    m_http.reset();
     m_port.store(0);
+}
+
+bool CWebServer::IsSafeUrlPath(const std::string& path) {
+    if (path.empty())
+        return true;
+    for (unsigned char c : path)
+        if (c < 0x20 || c == 0x7F || c == '\\')
+            return false;
+    // A drive name ("C:") in any part would make it an absolute path on some systems.
+    size_t start = 0;
+    for (;;) {
+        size_t slash = path.find('/', start);
+        bool last = slash == std::string::npos;
+        std::string part = path.substr(start, last ? std::string::npos : slash - start);
+        // An empty part other than the last (a trailing "/" names a folder's page) would make the
+        // rest an absolute path.
+        if ((part.empty() && !last) || part == "." || part == "..")
+            return false;
+        if (part.size() >= 2 && part[1] == ':' && std::isalpha(static_cast<unsigned char>(part[0])))
+            return false;
+        if (last)
+            return true;
+        start = slash + 1;
+    }
 }
 
 void CWebServer::OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) {
@@ -252,6 +259,11 @@ void CWebServer::HandleHttp(const httplib::Request& httpRequest, httplib::Respon
         "CWebServer::HandleHttp()",
         [&] {
             const std::string& url = httpRequest.path;
+            if (url.empty() || url[0] != '/' || !IsSafeUrlPath(url.substr(1))) {
+                httpResponse.status = 400;
+                httpResponse.set_content("400 Bad Request", "text/plain");
+                return;
+            }
             if (url == "/" || url == "/index.html") {
                 httpResponse.status = 200;
                 httpResponse.set_content(IndexPage(), kDefaultContentType);

@@ -15,11 +15,19 @@
 // stops, or does not answer within kResponseTimeout, leaves its client with 503 or 504. Header
 // fields that a response cannot carry safely (line breaks, NUL bytes) are left out.
 //
-// Settings: "Config/Server.ini", section "WebServer", key "Port" (default 8080; 0 takes any free
-// port, which GetPort tells). The server listens on every interface.
+// Page paths reach a module only in a form that names no other place: a decoded URL path with a
+// "." or ".." part, an empty part (an absolute path after the folder), a backslash, a drive name
+// or a control character (NUL included) is answered with 400 before any module sees it.
+//
+// Settings: "Config/Server.ini", section "WebServer": "Port" (default 8080; 0 takes any free
+// port, which GetPort tells); "Workers" (requests served at once, default 8); "RequestTimeout"
+// (seconds within which a request must arrive whole, default 10); "WriteTimeout" (seconds within
+// which a client must take a response, default 10); "MaxConnections" (default 256) and
+// "MaxConnectionsPerClient" (from one address, default 32). Slow clients wait without holding a
+// worker (see CHttpServer). The server listens on every interface.
 //
 // Threads: the module's container thread runs the module operations (registrations, responses,
-// module changes, creation and destruction); cpp-httplib's worker threads run the HTTP handler,
+// module changes, creation and destruction); the HTTP server's workers run the HTTP handler,
 // which sends the request message (the container's send operations only hand the message to the
 // kernel's queue) and waits for the response. The registrations, the waiting exchanges and the
 // id counter are guarded by m_mutex. The destructor wakes every waiting handler and stops the
@@ -33,15 +41,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
+#include "server/webserver/HttpServer.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 }  // namespace httplib
@@ -51,6 +58,11 @@ class CWebServer : public CBaseModule {
 public:
     static constexpr const char* kSettingsSection = "WebServer";
     static constexpr const char* kPortKey = "Port";
+    static constexpr const char* kWorkersKey = "Workers";
+    static constexpr const char* kRequestTimeoutKey = "RequestTimeout";
+    static constexpr const char* kWriteTimeoutKey = "WriteTimeout";
+    static constexpr const char* kMaxConnectionsKey = "MaxConnections";
+    static constexpr const char* kMaxConnectionsPerClientKey = "MaxConnectionsPerClient";
     static constexpr DWORD kDefaultPort = 8080;
     // How long an HTTP client waits for a module's response.
     static constexpr std::chrono::seconds kResponseTimeout{30};
@@ -63,8 +75,9 @@ public:
     // The creator named by the module information record.
     static CBaseModule* Create();
 
-    // Reads the port setting and starts listening. A port that cannot be bound is reported on
-    // standard error; the module then runs without HTTP.
+    // Reads the settings and starts listening (once: a module that listens already goes on as
+    // it is). A port that cannot be bound is reported on standard error; the module then runs
+    // without HTTP.
     void OnInitialize() override;
     // Forgets the registrations of a module that stops and fails its waiting requests.
     void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override;
@@ -73,6 +86,10 @@ public:
 
     // The port the server listens on; 0 while it does not listen. Any thread.
     int GetPort() const { return m_port.load(); }
+
+    // True when a decoded URL path (without its leading "/") names no place but itself; see the
+    // class comment.
+    static bool IsSafeUrlPath(const std::string& path);
 
 private:
     struct Registration {
@@ -95,14 +112,13 @@ private:
 
     void OnRegisterModule(CMessage& message);
     void OnResponse(CMessage& message);
-    void StartListening(int port);
+    void StartListening(int port, const CHttpServerSettings& settings);
     void StopListening();
     // cpp-httplib worker threads.
     void HandleHttp(const httplib::Request& request, httplib::Response& response);
     std::string IndexPage();
 
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_listenThread;
+    std::unique_ptr<CHttpServer> m_http;
     std::atomic<int> m_port{0};
 
     std::mutex m_mutex;
@@ -111,7 +127,6 @@ private:
     std::map<DWORD, std::shared_ptr<Exchange>> m_exchanges;  // guarded by m_mutex; by id
     DWORD m_nextId = 1;                                      // guarded by m_mutex
     bool m_stopping = false;                                 // guarded by m_mutex
-    bool m_listenEnded = false;                              // guarded by m_mutex
 };
 
 // The record through which the server registers the module: package 4, type 2, "Web Server".

@@ -2,12 +2,15 @@
 // posted forms, the fallback page, 404, the index, a response that a page completes later.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <future>
+#include <thread>
 
 #include "common/IniFile.h"
 #include "kernel/WebServerPage.h"
 #include "kernel/tests/ServiceModuleSupport.h"
+#include "platform/Socket.h"
 #include "server/webserver/WebServer.h"
 
 namespace {
@@ -85,6 +88,9 @@ protected:
             // Any free port, so that tests run side by side.
             CIniFile settings((m_folder.Path() / "Config" / "Server.ini").string());
             settings.Write(CWebServer::kSettingsSection, CWebServer::kPortKey, 0);
+            // Two workers serve everything here, slow clients or not; a request has 2 s.
+            settings.Write(CWebServer::kSettingsSection, CWebServer::kWorkersKey, 2);
+            settings.Write(CWebServer::kSettingsSection, CWebServer::kRequestTimeoutKey, 2);
             std::filesystem::create_directories(m_folder.Path() / "Config");
             settings.Save();
         }
@@ -128,11 +134,15 @@ protected:
                 }));
         });
         StartOne(kFeed, 2);
-        RunOn(kFeed, [](ServiceModule& module) {
+        RunOn(kFeed, [this](ServiceModule& module) {
             module.SetWebServerModule("Results <&> \"Live\"", "feed", "");
             module.WebServerAddPage(std::make_unique<TestPage>(
                 &module, kWebServerFallbackPage, "", 0,
-                [](CQRVHttpRequest* request, CQRVHttpResponse* response) {
+                [this](CQRVHttpRequest* request, CQRVHttpResponse* response) {
+                    {
+                        std::lock_guard<std::mutex> lock(m_keptMutex);
+                        m_fallbackPaths.push_back(request->GetPath());
+                    }
                     response->SetStatus(200);
                     response->SetBody("<p>any page: " + HtmlEscape(request->GetPath()) + "</p>");
                     return 1;
@@ -166,9 +176,10 @@ protected:
     int m_port = 0;
     std::mutex m_keptMutex;
     std::condition_variable m_keptChanged;
-    std::string m_posted;                // guarded by m_keptMutex
-    int m_method = 0;                    // guarded by m_keptMutex
-    CQRVHttpResponse* m_kept = nullptr;  // guarded by m_keptMutex
+    std::string m_posted;                      // guarded by m_keptMutex
+    int m_method = 0;                          // guarded by m_keptMutex
+    CQRVHttpResponse* m_kept = nullptr;        // guarded by m_keptMutex
+    std::vector<std::string> m_fallbackPaths;  // guarded by m_keptMutex: what the page "GET" got
 };
 
 TEST_F(WebServerTest, PagesOfAModule) {
@@ -254,6 +265,131 @@ TEST_F(WebServerTest, AStoppedModuleIsNoLongerServed) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     }
     EXPECT_EQ(Curl(Url("/")).body.find("/feed/"), std::string::npos);
+}
+
+TEST_F(WebServerTest, PathsThatNameAnotherPlaceReachNoPage) {
+    const struct {
+        const char* name;
+        const char* path;
+    } refused[] = {
+        {"encoded dot-dot parts", "/feed/%2e%2e/%2e%2e/etc/passwd"},
+        {"dot-dot parts", "/feed/../../etc/passwd"},
+        {"a dot part", "/feed/./x.html"},
+        {"encoded backslashes", "/feed/..%5c..%5cwin.ini"},
+        {"an absolute path after the folder", "/feed//etc/passwd"},
+        {"an encoded absolute path", "/feed/%2fetc/passwd"},
+        {"a drive name", "/feed/C:/boot.ini"},
+        {"a NUL byte", "/feed/x.html%00.png"},
+        {"a line break", "/feed/x%0d%0aSet-Cookie:%20a"},
+        {"an encoded folder", "/%2e%2e/feed/x.html"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer answer = Curl(std::string("--path-as-is ") + Url(c.path));
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(answer.body, "400 Bad Request");
+    }
+    // Paths that stay where they are still reach the page, a folder's page with its "/".
+    EXPECT_EQ(Curl(Url("/feed/a.b/c..d%20e.html")).body, "<p>any page: a.b/c..d e.html</p>");
+    EXPECT_EQ(Curl(Url("/feed/results/")).body, "<p>any page: results/</p>");
+    std::lock_guard<std::mutex> lock(m_keptMutex);
+    EXPECT_EQ(m_fallbackPaths, (std::vector<std::string>{"a.b/c..d e.html", "results/"}));
+}
+
+// A client that sends its request a little at a time, from a thread of its own.
+class SlowClients {
+public:
+    SlowClients(int port, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto& connection = m_connections.emplace_back(std::make_unique<platform::TcpConnection>());
+            EXPECT_FALSE(connection->Connect(platform::kIpv4Loopback, static_cast<WORD>(port), 5000));
+            const std::string start = "GET /decodermanager/ HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+            EXPECT_FALSE(connection->SendAll(start.data(), start.size(), 5000));
+        }
+        m_thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // A byte of a header line that never ends, to each, every 300 ms.
+            while (!m_changed.wait_for(lock, std::chrono::milliseconds(300), [this] { return m_stop; }))
+                for (auto& connection : m_connections)
+                    connection->SendAll("x", 1, 0);
+        });
+    }
+    ~SlowClients() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    // True when the server ended every connection within `timeout`.
+    bool WaitUntilAllEnded(std::chrono::milliseconds timeout) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (auto& connection : m_connections) {
+            for (;;) {
+                char block[256];
+                size_t received = 0;
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0)
+                    return false;
+                std::error_code ec =
+                    connection->ReceiveSome(block, sizeof block, received, static_cast<int>(left.count()));
+                if (ec == platform::SocketErrc::kPeerClosed || ec == std::errc::connection_reset)
+                    break;
+                if (ec)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<platform::TcpConnection>> m_connections;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stop = false;  // guarded by m_mutex
+    std::thread m_thread;
+};
+
+TEST_F(WebServerTest, SlowClientsDelayNoOtherRequest) {
+    SlowClients slow(m_port, 16);
+    // Eight times as many slow clients as workers; a normal request is answered at once.
+    for (int i = 0; i < 3; ++i) {
+        auto started = std::chrono::steady_clock::now();
+        HttpAnswer answer = Curl(Url("/decodermanager/"));
+        EXPECT_EQ(answer.body, "<p>home</p>");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    }
+    // Two requests on one kept-alive connection, the second sent with the first.
+    platform::TcpConnection connection;
+    ASSERT_FALSE(connection.Connect(platform::kIpv4Loopback, static_cast<WORD>(m_port), 5000));
+    const std::string requests =
+        "GET /decodermanager/ HTTP/1.1\r\nHost: a\r\n\r\n"
+        "GET /feed/two.html HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+    ASSERT_FALSE(connection.SendAll(requests.data(), requests.size(), 5000));
+    std::string answers;
+    for (;;) {
+        char block[4096];
+        size_t received = 0;
+        if (connection.ReceiveSome(block, sizeof block, received, 20000))
+            break;
+        answers.append(block, received);
+    }
+    EXPECT_NE(answers.find("<p>home</p>"), std::string::npos) << answers;
+    EXPECT_NE(answers.find("<p>any page: two.html</p>"), std::string::npos) << answers;
+    // The slow ones are closed once their request time has passed, although they keep sending.
+    EXPECT_TRUE(slow.WaitUntilAllEnded(std::chrono::seconds(20)));
+}
+
+TEST_F(WebServerTest, InitialisingAgainKeepsTheOneListener) {
+    CWebServer second;
+    second.OnInitialize();
+    int port = second.GetPort();
+    ASSERT_GT(port, 0);
+    second.OnInitialize();
+    EXPECT_EQ(second.GetPort(), port);
+    EXPECT_EQ(Curl("http://127.0.0.1:" + std::to_string(port) + "/").status, 200);
 }
 
 }  // namespace
