@@ -75,6 +75,9 @@ public:
     TestHostProcess(const TestHostProcess&) = delete;
     TestHostProcess& operator=(const TestHostProcess&) = delete;
 
+    // The program's error output joins its lines (for the next Start).
+    void SetMergeErrorOutput(bool merge) { m_mergeErrorOutput = merge; }
+
     bool Start(const std::string& program, const std::vector<std::string>& arguments) {
         int input[2];
         int output[2];
@@ -89,6 +92,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        if (m_mergeErrorOutput)
+            posix_spawn_file_actions_adddup2(&actions, output[1], 2);
         std::vector<std::string> all{program};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -214,6 +219,7 @@ private:
     }
 
     pid_t m_pid = -1;
+    bool m_mergeErrorOutput = false;
     int m_input = -1;
     int m_output = -1;
     std::string m_partial;

@@ -73,7 +73,11 @@ CBaseModule* CDataManager::Create() {
     return new CDataManager;
 }
 
-CDataManager::CDataManager() {
+CDataManager::CDataManager()
+    : m_refusals([this](const std::string& line) {
+          if (m_logOpen)
+              CBaseModule::WriteLog(line, 1);
+      }) {
     QRV_TRY {
         m_fieldFile = std::make_unique<CDMFieldFile>(*this);
         m_competitorFields = std::make_unique<CDMFieldList>(kCompetitorFieldKind, this);
@@ -128,8 +132,10 @@ CDataManager::~CDataManager() {
             CBaseModule::WriteLog("Data saved.", 1);
         m_clients.reset();
         m_competitorFields.reset();
+        m_refusals.Flush(true);
         if (m_logOpen)
             CloseLog(kLogName);
+        m_logOpen = false;
     });
 }
 
@@ -392,6 +398,7 @@ CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
 
 void CDataManager::OnTimer() {
     QRV_TRY {
+        m_refusals.Flush();
         SaveData();
     }
     QRV_CATCH("CDataManager::OnTimer()")
@@ -414,8 +421,10 @@ bool CDataManager::IsAdmitted(const CMessage& message) const {
 std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
     QRV_TRY {
         if (!IsAdmitted(message)) {
-            WriteLog(fmt::format("Data message {} of module type {} of another process dropped.",
-                                 message.GetCode(), message.GetSourceType()));
+            // A flood of them is counted, not written line by line.
+            m_refusals.Write("another process",
+                             fmt::format("Data message {} of module type {} of another process dropped.",
+                                         message.GetCode(), message.GetSourceType()));
             return nullptr;
         }
         if (message.GetSourceType() == kDecoderManagerModuleType) {

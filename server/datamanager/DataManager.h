@@ -8,9 +8,9 @@
 //
 // Who may speak to it: data messages are admitted only from modules of the server's own process
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other
-// process are dropped with a log line, unless the setting "AcceptRemoteModules" (section
-// "DataManager" of "Config/Server.ini") is 1. From the decoder manager only the passing codes 113,
-// 116 and 117 are taken.
+// process are dropped with a log line (repeats within a minute only counted, see CLogThrottle),
+// unless the setting "AcceptRemoteModules" (section "DataManager" of "Config/Server.ini") is 1. From the
+// decoder manager only the passing codes 113, 116 and 117 are taken.
 //
 // Subscribers: a module subscribes with code 0 (answered with an empty 0 the first time only),
 // leaves with code 1 or when the kernel reports that it vanished. Get-all (code 2) is answered to
@@ -38,6 +38,7 @@
 
 #include "datamodel/DataCodes.h"
 #include "kernel/BaseModule.h"
+#include "kernel/LogThrottle.h"
 #include "kernel/ModuleInformation.h"
 #include "server/datamanager/DMPassingStore.h"
 #include "server/datamanager/DMRecordList.h"
@@ -196,6 +197,8 @@ private:
     // Set once the lists were loaded: before that there is nothing of theirs to save.
     bool m_loaded = false;
     bool m_logOpen = false;
+    // Log lines of refused data messages (see ProcessMessage).
+    CLogThrottle m_refusals;
     DWORD m_oldEventIdOffset = 0;
 };
 

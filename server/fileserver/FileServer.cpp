@@ -67,6 +67,8 @@ std::unique_ptr<CMessage> Failure(std::unique_ptr<CMessage> reply, const char* t
 
 }  // namespace
 
+CFileServer::CFileServer() : m_failures(CLogThrottle::WriteErrorOutput) {}
+
 CBaseModule* CFileServer::Create() {
     return new CFileServer;
 }
@@ -126,8 +128,8 @@ std::unique_ptr<CMessage> CFileServer::ProcessMessage(CMessage& message) {
     std::unique_ptr<CMessage> reply;
     QRVRunOutermost(
         "CFileServer::ProcessMessage()", [&] { reply = Dispatch(message); },
-        [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "File request dropped:\n%s", exception->TraceText().c_str());
+        [this](CQRVExceptionPtr exception) {
+            m_failures.Write("damaged", "File request dropped:\n" + exception->TraceText());
         });
     return reply;
 }

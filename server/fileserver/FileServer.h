@@ -14,7 +14,8 @@
 // rename) and never replaces an existing file unless the request allows it.
 //
 // A request that cannot be read (a short or damaged body) is dropped without a reply, and the
-// module goes on with the next one.
+// module goes on with the next one; a flood of them is counted on the standard error output,
+// not written line by line.
 //
 // Ownership and threads: created by its container through Create and used only on that
 // container's thread; it keeps no state between requests and takes no locks.
@@ -26,6 +27,7 @@
 #include <string>
 
 #include "kernel/BaseModule.h"
+#include "kernel/LogThrottle.h"
 #include "kernel/ModuleInformation.h"
 
 class CFileServer : public CBaseModule {
@@ -34,7 +36,7 @@ public:
     // connection carries messages of up to 256 MB.
     static constexpr DWORD kMaxFileSize = 255u * 1024 * 1024;
 
-    CFileServer() = default;
+    CFileServer();
     ~CFileServer() override = default;
 
     // The creator named by the module information record.
@@ -71,6 +73,8 @@ private:
     static std::filesystem::path GetBaseFolder();
     // `relative` resolved below the program folder; std::nullopt when refused.
     static std::optional<std::filesystem::path> Resolve(const std::string& relative);
+
+    CLogThrottle m_failures;
 };
 
 // The record through which the server registers the module: package 4, type 1, "File Server".

@@ -19,6 +19,7 @@
 #include "datamodel/BaseMerge.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/Data.h"
+#include "kernel/tests/ConnectionTestSupport.h"
 #include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/TempFolder.h"
@@ -62,13 +63,14 @@ std::string DataManagerLog(const std::filesystem::path& home) {
     return text;
 }
 
-// A program folder whose settings keep every listening port off the fixed numbers.
+// A program folder whose settings keep every listening port off the fixed numbers. `systemKeys`
+// are further lines of the kernel's section; the web server listens on `webPort` (0: any).
 class ServerHome {
 public:
-    explicit ServerHome(bool acceptRemote) {
+    explicit ServerHome(bool acceptRemote, const std::string& systemKeys = "", DWORD webPort = 0) {
         std::filesystem::create_directories(Home() / "Config");
         std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n";
+        ini << "[System]\r\nTimePort=0\r\n" << systemKeys << "[WebServer]\r\nPort=" << webPort << "\r\n";
         if (acceptRemote)
             ini << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
     }
@@ -124,12 +126,14 @@ class DataManagerSubscriptionTest : public ::testing::Test {
 protected:
     // Starts a server (on the same program folder when there was one before) and a console
     // connected to it.
-    void Connect(bool acceptRemote) {
+    void Connect(bool acceptRemote, const std::string& systemKeys = "", DWORD webPort = 0) {
         if (!m_home)
-            m_home = std::make_unique<ServerHome>(acceptRemote);
+            m_home = std::make_unique<ServerHome>(acceptRemote, systemKeys, webPort);
         m_callback = std::make_unique<kerneltest::TestCallback>();
         DWORD port = FreePort();
+        m_port = static_cast<WORD>(port);
         m_server = std::make_unique<TestHostProcess>();
+        m_server->SetMergeErrorOutput(true);
         ASSERT_TRUE(m_home->Start(*m_server, port));
         ServiceRegistry::Get().Reset();
         platform::ProgramFolder::Set(m_folder.Path());
@@ -187,9 +191,21 @@ protected:
         ASSERT_EQ(*error, "");
     }
 
+    // A program of this computer, as raw bytes on the kernel port, that has exchanged process ids
+    // and read the server's configuration.
+    std::unique_ptr<connectiontest::RawPeer> ConnectRawPeer(DWORD processId) {
+        auto peer = std::make_unique<connectiontest::RawPeer>();
+        EXPECT_TRUE(peer->Connect(m_port));
+        EXPECT_EQ(peer->Handshake(processId), std::optional<DWORD>(ServerProcess()));
+        EXPECT_TRUE(peer->ReadFrame(KernelMessage::ModuleConfiguration).has_value());
+        return peer;
+    }
+    DWORD ServerProcess() const { return static_cast<DWORD>(m_server->GetPid()); }
+
     TempFolder m_folder;
     std::unique_ptr<ServerHome> m_home;
     std::unique_ptr<TestHostProcess> m_server;
+    WORD m_port = 0;
     ConsolePackage m_package;
     std::unique_ptr<kerneltest::TestCallback> m_callback;
     std::unique_ptr<CKernelThread> m_kernel;
@@ -805,6 +821,197 @@ TEST_F(DataFolderTest, AStartWithoutEditsWritesWhatTheStartBeforeWrote) {
         ASSERT_EQ(second.count(name), 1u);
         EXPECT_EQ(second.at(name), bytes);
     }
+}
+
+// ---- Peers that pass for somebody else -------------------------------------------------------------
+
+namespace forged {
+
+using connectiontest::OutFrame;
+constexpr WORD kPeerModule = connectiontest::kPeerModule;
+constexpr DWORD kPeer = connectiontest::kPeerA;
+
+std::vector<BYTE> ZeroBytes(size_t count) {
+    return std::vector<BYTE>(count, 0);
+}
+
+// A file read of the peer: request id and path.
+OutFrame ReadFileFrame(DWORD requestId, const std::string& path) {
+    Bytes body;
+    body.Dword(requestId).Dword(static_cast<DWORD>(path.size()));
+    for (char c : path)
+        body.Byte(static_cast<BYTE>(c));
+    return OutFrame(FileServerMessage::ReadFile)
+        .To(kFileServerModuleType)
+        .From(kPeerModule, kPeer)
+        .Body(body.Get());
+}
+
+// The status line of a GET over HTTP/1.0, or "" when nothing came.
+std::string HttpStatusLine(DWORD port, const std::string& path) {
+    platform::TcpConnection connection;
+    if (connection.Connect(platform::kIpv4Loopback, static_cast<WORD>(port), 5000))
+        return "";
+    std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+    if (connection.SendAll(request.data(), request.size(), 5000))
+        return "";
+    std::string answer;
+    char block[4096];
+    size_t received = 0;
+    while (answer.find("\r\n") == std::string::npos &&
+           !connection.ReceiveSome(block, sizeof block, received, 20000))
+        answer.append(block, received);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+}  // namespace forged
+
+TEST_F(DataManagerSubscriptionTest, ForgedKernelMessagesOfAPeerStopAndChangeNothing) {
+    using namespace forged;
+    DWORD webPort = FreePort();
+    ASSERT_NO_FATAL_FAILURE(Connect(true, "", webPort));
+    auto record = ServiceRegistry::Get().Record(kClient);
+    SendToDataManager({DataMessage::kConnect});
+    ASSERT_TRUE(record->WaitForCount(1));
+
+    auto peer = ConnectRawPeer(kPeer);
+    const DWORD server = ServerProcess();
+    // The console's module stopped, as its kernel would tell the data manager.
+    Bytes stopped;
+    stopped.Dword(kerneltest::kLocalAddress).Dword(m_package.GetProcessId()).Word(kClient).Dword(0);
+    stopped.Dword(0x03010233).Dword(0x03000233).Dword(kProgramTypeConsole).Dword(0).Dword(0);
+    std::vector<OutFrame> frames;
+    for (DWORD sender : {kPeer, server}) {
+        frames.push_back(OutFrame(KernelMessage::ModuleRecord)
+                             .To(kWebServerModuleType)
+                             .From(0, sender)
+                             .Body(ZeroBytes(88)));
+        frames.push_back(OutFrame(KernelMessage::ModuleRecord)
+                             .To(kDataManagerModuleType)
+                             .From(0, sender)
+                             .Body(ZeroBytes(88)));
+        frames.push_back(OutFrame(KernelMessage::ModifyModule)
+                             .To(kDataManagerModuleType)
+                             .From(0, sender)
+                             .Body(stopped.Get()));
+        for (WORD type : {kFileServerModuleType, kWebServerModuleType, kDataManagerModuleType})
+            frames.push_back(OutFrame(KernelMessage::StopModule).To(type).From(0, sender));
+    }
+    for (const OutFrame& frame : frames)
+        ASSERT_TRUE(peer->Send(frame));
+
+    // Every module answers what came after the forged frames.
+    ASSERT_TRUE(peer->Send(
+        OutFrame(DataMessage::kConnect).To(kDataManagerModuleType, server).From(kPeerModule, kPeer)));
+    std::optional<connectiontest::Frame> answer = peer->ReadFrame(DataMessage::kConnect);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->SourceType(), kDataManagerModuleType);
+    ASSERT_TRUE(peer->Send(ReadFileFrame(17, "Config\\Server.ini")));
+    answer = peer->ReadFrame(FileServerMessage::ReadFile);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(DwordAt(answer->Body(), 0), 17u);
+    EXPECT_EQ(DwordAt(answer->Body(), 4), 1u);  // read
+    EXPECT_EQ(HttpStatusLine(webPort, "/"), "HTTP/1.1 200 OK");
+
+    // The console is still subscribed and hears the passing it sends; nothing was reloaded.
+    SendToDataManager({DataMessage::kPassingsAdd}, {NewPassings(1, 5, 0)});
+    ASSERT_TRUE(record->WaitForCount(2));
+    EXPECT_EQ(record->Incomings()[1].code, DataMessage::kPassingsAdd);
+    EXPECT_EQ(::kill(m_server->GetPid(), 0), 0);
+    ::kill(m_server->GetPid(), SIGTERM);
+    EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+    std::string log = DataManagerLog(m_home->Home());
+    size_t starts = 0;
+    for (size_t at = log.find("DataManager started"); at != std::string::npos;
+         at = log.find("DataManager started", at + 1))
+        ++starts;
+    EXPECT_EQ(starts, 1u) << log;
+}
+
+TEST_F(DataManagerSubscriptionTest, DataMessagesInTheServersNameAndFloodsOfRefusalsStoreAndLogLittle) {
+    using namespace forged;
+    ASSERT_NO_FATAL_FAILURE(Connect(false));
+    auto peer = ConnectRawPeer(kPeer);
+    const DWORD server = ServerProcess();
+    // Passings as if the server's decoder manager sent them: dropped on arrival.
+    ASSERT_TRUE(peer->Send(OutFrame(DataMessage::kPassingsAdd)
+                               .To(kDataManagerModuleType, server)
+                               .From(kDecoderManagerModuleType, server)
+                               .Body(NewPassings(5, 9, 0))));
+    // A flood of data messages in the peer's own name: refused by the data manager.
+    constexpr int kFlood = 20000;
+    std::vector<BYTE> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        std::vector<BYTE> frame = connectiontest::MakeFrame(
+            OutFrame(DataMessage::kConnect).To(kDataManagerModuleType).From(kPeerModule, kPeer));
+        flood.insert(flood.end(), frame.begin(), frame.end());
+    }
+    ASSERT_TRUE(peer->Send(flood));
+    // The file server's answer to a later request means the kernel has handed the data manager
+    // everything before it; its queue is worked off before it stops.
+    Bytes list;
+    list.Dword(1).Dword(0);
+    ASSERT_TRUE(peer->Send(OutFrame(FileServerMessage::GetDirectoryStructure)
+                               .To(kFileServerModuleType)
+                               .From(kPeerModule, kPeer)
+                               .Body(list.Get())));
+    ASSERT_TRUE(peer->ReadFrame(FileServerMessage::GetDirectoryStructure, std::chrono::seconds(60)));
+    ::kill(m_server->GetPid(), SIGTERM);
+    EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+
+    ExpectStoredPassings(m_home->Home() / "Data" / "Passings.data", 0, 9);
+    std::string log = DataManagerLog(m_home->Home());
+    EXPECT_LT(log.size(), 4096u) << log;
+    EXPECT_NE(log.find("Data message 0 of module type 56 of another process dropped."), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(std::to_string(kFlood - 1) + " more like this within 60 s: Data message 0"),
+              std::string::npos)
+        << log;
+    // The connection said why it dropped the passings, once.
+    size_t refusals = 0;
+    for (const std::string& line : m_server->Lines())
+        refusals += line.find("it names another process as its sender") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(refusals, 1u);
+}
+
+TEST_F(DataManagerSubscriptionTest, APeerThatNeverReadsIsCutOffAtTheQueueLimit) {
+    using namespace forged;
+    constexpr DWORD kLimit = 2u << 20;
+    constexpr DWORD kFileSize = 1u << 20;
+    m_home = std::make_unique<ServerHome>(true, "MaxQueuedBytes=" + std::to_string(kLimit) + "\r\n");
+    std::filesystem::create_directories(m_home->Home() / "Documents");
+    {
+        std::ofstream big(m_home->Home() / "Documents" / "big.bin", std::ios::binary);
+        big << std::string(kFileSize, 'x');
+    }
+    ASSERT_NO_FATAL_FAILURE(Connect(true));
+    auto peer = ConnectRawPeer(kPeer);
+    // Thirty reads of a 1 MB file; the peer reads none of the answers.
+    for (DWORD id = 0; id < 30; ++id)
+        ASSERT_TRUE(peer->Send(ReadFileFrame(id, "Documents\\big.bin")));
+    std::optional<std::string> closed;
+    const std::string said = " (process 10000001) closed: ";
+    m_server->WaitFor(
+        [&](const std::vector<std::string>& lines) {
+            for (const std::string& line : lines)
+                if (line.rfind("Connection to ", 0) == 0 && line.find(said) != std::string::npos)
+                    closed = line.substr(line.find(said) + said.size());
+            return closed.has_value();
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(closed);
+    // "<n> messages of <bytes> bytes wait to be sent ...": never more than the limit and one answer.
+    size_t of = closed->find(" messages of ");
+    ASSERT_NE(of, std::string::npos) << *closed;
+    unsigned long long waiting = std::stoull(closed->substr(of + 13));
+    EXPECT_GE(waiting, kLimit);
+    EXPECT_LE(waiting, kLimit + kFileSize + 64);
+    EXPECT_TRUE(peer->WaitForEnd(std::chrono::seconds(60)));
+
+    // The server goes on serving the console.
+    auto record = ServiceRegistry::Get().Record(kClient);
+    SendToDataManager({DataMessage::kConnect});
+    EXPECT_TRUE(record->WaitForCount(1));
 }
 
 }  // namespace
