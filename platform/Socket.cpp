@@ -358,6 +358,10 @@ std::error_code TcpConnection::SetKeepAlive(bool on) {
     return SetIntOption(m_socket.Get(), SOL_SOCKET, SO_KEEPALIVE, on ? 1 : 0);
 }
 
+std::error_code TcpConnection::SetSendBufferSize(int bytes) {
+    return SetIntOption(m_socket.Get(), SOL_SOCKET, SO_SNDBUF, bytes);
+}
+
 std::error_code TcpConnection::SetLinger(bool on, int seconds) {
     if (!m_socket.IsValid())
         return ErrorOf(std::errc::bad_file_descriptor);
@@ -389,6 +393,25 @@ std::error_code TcpConnection::SendAll(const void* data, std::size_t size, int t
         }
     }
     return {};
+}
+
+std::error_code TcpConnection::SendSome(const void* data, std::size_t size, std::size_t& sent) {
+    sent = 0;
+    if (!m_socket.IsValid())
+        return ErrorOf(std::errc::bad_file_descriptor);
+    if (size == 0)
+        return {};
+    for (;;) {
+        ssize_t n = ::send(m_socket.Get(), data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent = static_cast<std::size_t>(n);
+            return {};
+        }
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
+            return ErrorOf(std::errc::resource_unavailable_try_again);
+        if (errno != EINTR)
+            return LastError();
+    }
 }
 
 std::error_code TcpConnection::WaitReadable(int timeoutMs) {
@@ -470,8 +493,20 @@ void SocketPoller::Wake() {
 std::error_code SocketPoller::WaitReadable(const TcpListener* listener,
                                            const std::vector<const TcpConnection*>& connections,
                                            bool& acceptable, std::vector<bool>& readable, int timeoutMs) {
+    return Wait(listener, connections, POLLIN, acceptable, readable, timeoutMs);
+}
+
+std::error_code SocketPoller::WaitWritable(const TcpListener* listener,
+                                           const std::vector<const TcpConnection*>& connections,
+                                           bool& acceptable, std::vector<bool>& writable, int timeoutMs) {
+    return Wait(listener, connections, POLLOUT, acceptable, writable, timeoutMs);
+}
+
+std::error_code SocketPoller::Wait(const TcpListener* listener,
+                                   const std::vector<const TcpConnection*>& connections, short events,
+                                   bool& acceptable, std::vector<bool>& ready, int timeoutMs) {
     acceptable = false;
-    readable.assign(connections.size(), false);
+    ready.assign(connections.size(), false);
     if (!m_event.IsValid())
         return ErrorOf(std::errc::bad_file_descriptor);
     std::vector<pollfd> fds;
@@ -479,7 +514,7 @@ std::error_code SocketPoller::WaitReadable(const TcpListener* listener,
     fds.push_back({m_event.Get(), POLLIN, 0});
     fds.push_back({listener != nullptr ? listener->m_socket.Get() : -1, POLLIN, 0});
     for (const TcpConnection* connection : connections)
-        fds.push_back({connection->m_socket.Get(), POLLIN, 0});
+        fds.push_back({connection->m_socket.Get(), events, 0});
     long long deadline = detail::DeadlineFromTimeout(timeoutMs);
     for (;;) {
         int waitMs = -1;
@@ -487,8 +522,8 @@ std::error_code SocketPoller::WaitReadable(const TcpListener* listener,
             long long left = deadline - NowMs();
             waitMs = left > 0 ? static_cast<int>(left) : 0;
         }
-        int ready = ::poll(fds.data(), fds.size(), waitMs);
-        if (ready < 0) {
+        int count = ::poll(fds.data(), fds.size(), waitMs);
+        if (count < 0) {
             if (errno == EINTR)
                 continue;
             return LastError();
@@ -497,13 +532,13 @@ std::error_code SocketPoller::WaitReadable(const TcpListener* listener,
         acceptable = fds[1].revents != 0;
         any = any || acceptable;
         for (size_t i = 0; i < connections.size(); ++i) {
-            // Errors and hang-ups count as readable: the receive that follows reports them.
-            readable[i] = fds[i + 2].revents != 0;
-            any = any || readable[i];
+            // Errors and hang-ups count as ready: the receive or send that follows reports them.
+            ready[i] = fds[i + 2].revents != 0;
+            any = any || ready[i];
         }
         if (fds[0].revents != 0) {
-            std::uint64_t count;
-            [[maybe_unused]] ssize_t got = ::read(m_event.Get(), &count, sizeof count);
+            std::uint64_t wakes;
+            [[maybe_unused]] ssize_t got = ::read(m_event.Get(), &wakes, sizeof wakes);
             if (!any)
                 return ErrorOf(std::errc::operation_canceled);
         }

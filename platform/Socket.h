@@ -176,10 +176,17 @@ public:
     std::error_code SetNoDelay(bool on);                  // TCP_NODELAY: Nagle off when on
     std::error_code SetKeepAlive(bool on);                // SO_KEEPALIVE
     std::error_code SetLinger(bool on, int seconds = 0);  // SO_LINGER
+    // SO_SNDBUF: caps what the system holds for the peer (it doubles the value for its own
+    // bookkeeping) and ends the system's own growing of the buffer.
+    std::error_code SetSendBufferSize(int bytes);
 
     // Sends all `size` bytes, waiting while the send buffer is full; `timeoutMs` bounds the whole
     // call. On an error an unknown part may have gone out: the stream is then unusable.
     std::error_code SendAll(const void* data, std::size_t size, int timeoutMs = kNoTimeout);
+    // Sends what the send buffer takes now, without waiting, and tells how much in `sent`. A full
+    // buffer is std::errc::resource_unavailable_try_again with `sent` 0. For a thread that serves
+    // many connections and waits for them together (SocketPoller::WaitWritable).
+    std::error_code SendSome(const void* data, std::size_t size, std::size_t& sent);
     // Waits until bytes (or the end of the stream) can be read, without reading them.
     std::error_code WaitReadable(int timeoutMs = kNoTimeout);
     // Waits up to `timeoutMs` for bytes and reads what is there, at most `capacity`. The end of the
@@ -233,9 +240,17 @@ public:
     std::error_code WaitReadable(const TcpListener* listener,
                                  const std::vector<const TcpConnection*>& connections, bool& acceptable,
                                  std::vector<bool>& readable, int timeoutMs);
+    // The same for servers that only write: one of `connections` can take data again (or
+    // failed, which the send that follows reports); `writable` tells which.
+    std::error_code WaitWritable(const TcpListener* listener,
+                                 const std::vector<const TcpConnection*>& connections, bool& acceptable,
+                                 std::vector<bool>& writable, int timeoutMs);
     void Wake();
 
 private:
+    std::error_code Wait(const TcpListener* listener, const std::vector<const TcpConnection*>& connections,
+                         short events, bool& acceptable, std::vector<bool>& ready, int timeoutMs);
+
     SocketHandle m_event;  // eventfd
 };
 

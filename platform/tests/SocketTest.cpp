@@ -172,6 +172,7 @@ TEST_F(TcpTest, OptionsReachTheSocket) {
     ASSERT_EQ(server.SetNoDelay(true), std::error_code());
     ASSERT_EQ(server.SetKeepAlive(true), std::error_code());
     ASSERT_EQ(server.SetLinger(true, 7), std::error_code());
+    ASSERT_EQ(server.SetSendBufferSize(64 * 1024), std::error_code());
     auto readInt = [](int fd, int level, int option) {
         int value = -1;
         socklen_t length = sizeof value;
@@ -190,6 +191,7 @@ TEST_F(TcpTest, OptionsReachTheSocket) {
         EXPECT_EQ(readInt(handle.Get(), SOL_SOCKET, SO_KEEPALIVE), 1);
         EXPECT_EQ(readLinger(handle.Get()).l_onoff, 1);
         EXPECT_EQ(readLinger(handle.Get()).l_linger, 7);
+        EXPECT_EQ(readInt(handle.Get(), SOL_SOCKET, SO_SNDBUF), 2 * 64 * 1024);  // doubled by the system
         ASSERT_EQ(server.Adopt(std::move(handle)), std::error_code());
     }
     // The settings of the kernel connections: keep-alive off, linger off.
@@ -371,6 +373,72 @@ TEST_F(TcpTest, WritingToAGonePeerDoesNotEndTheProcess) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Waiting on many sockets ----
+
+// SendSome takes what the buffer holds and never waits; the poller reports the connection once
+// the peer has read enough to make room again.
+TEST_F(TcpTest, SendSomeStopsAtAFullBufferAndThePollerSeesItDrain) {
+    std::vector<char> block(1 << 16, 'x');
+    std::size_t total = 0;
+    std::error_code ec;
+    for (int i = 0; i < 100000 && !ec; ++i) {
+        std::size_t sent = 0;
+        ec = server.SendSome(block.data(), block.size(), sent);
+        total += sent;
+    }
+    ASSERT_EQ(ec, std::errc::resource_unavailable_try_again);
+    ASSERT_GT(total, 0u);
+
+    platform::SocketPoller poller;
+    bool acceptable = true;
+    std::vector<bool> writable;
+    EXPECT_EQ(poller.WaitWritable(nullptr, {&server}, acceptable, writable, 0), std::errc::timed_out);
+    EXPECT_EQ(writable, std::vector<bool>{false});
+    EXPECT_FALSE(acceptable);
+
+    auto reader = std::async(std::launch::async, [&] {
+        std::size_t got = 0;
+        std::vector<char> buffer(1 << 16);
+        while (got < total) {
+            std::size_t received = 0;
+            if (client.ReceiveSome(buffer.data(), buffer.size(), received, kLongWaitMs))
+                break;
+            got += received;
+        }
+        return got;
+    });
+    ASSERT_EQ(poller.WaitWritable(&listener, {&server}, acceptable, writable, kLongWaitMs),
+              std::error_code());
+    EXPECT_EQ(writable, std::vector<bool>{true});
+    EXPECT_FALSE(acceptable);
+    EXPECT_EQ(reader.get(), total);
+
+    // A connection waiting to be accepted ends the wait as well.
+    TcpConnection second;
+    ASSERT_EQ(second.Connect(kIpv4Loopback, listener.GetLocalPort(), kLongWaitMs), std::error_code());
+    ASSERT_EQ(poller.WaitWritable(&listener, {}, acceptable, writable, kLongWaitMs), std::error_code());
+    EXPECT_TRUE(acceptable);
+}
+
+TEST_F(TcpTest, AWakeEndsOnePollerWait) {
+    platform::SocketPoller poller;
+    bool acceptable = false;
+    std::vector<bool> readable;
+    auto waiting = std::async(std::launch::async, [&] {
+        return poller.WaitReadable(&listener, {&server}, acceptable, readable, platform::kNoTimeout);
+    });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+    poller.Wake();
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(waiting.get(), std::errc::operation_canceled);
+    // Used up by that wait.
+    EXPECT_EQ(poller.WaitReadable(&listener, {&server}, acceptable, readable, 0), std::errc::timed_out);
+    // A wake before a wait ends the next one.
+    poller.Wake();
+    EXPECT_EQ(poller.WaitWritable(nullptr, {}, acceptable, readable, kLongWaitMs),
+              std::errc::operation_canceled);
 }
 
 // ---- UDP ----
