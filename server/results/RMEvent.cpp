@@ -26,27 +26,21 @@ void CRMEvent::OnEndModifyEvent() {
 
 void CRMEvent::OnAddCompetitors() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kCompetitorsAdd, kToFullClients, [&](CKXBuffer& body) {
-            RMChangedCompetitorsToMessage(body, GetID(), *GetCompetitorContainer(), false);
-        });
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsAdd, GetID(), *GetCompetitorContainer(), false);
     }
     QRV_CATCH("CRMEvent::OnAddCompetitors()")
 }
 
 void CRMEvent::OnModifyCompetitors() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kCompetitorsModify, kToFullClients, [&](CKXBuffer& body) {
-            RMChangedCompetitorsToMessage(body, GetID(), *GetCompetitorContainer(), false);
-        });
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsModify, GetID(), *GetCompetitorContainer(), false);
     }
     QRV_CATCH("CRMEvent::OnModifyCompetitors()")
 }
 
 void CRMEvent::OnRemoveCompetitors() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kCompetitorsRemove, kToFullClients, [&](CKXBuffer& body) {
-            RMChangedCompetitorsToMessage(body, GetID(), *GetCompetitorContainer(), true);
-        });
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsRemove, GetID(), *GetCompetitorContainer(), true);
     }
     QRV_CATCH("CRMEvent::OnRemoveCompetitors()")
 }

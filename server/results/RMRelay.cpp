@@ -5,20 +5,22 @@
 #include "kernel/QRVException.h"
 #include "server/results/RMServices.h"
 
-void RMChangedCompetitorsToMessage(CKXBuffer& body, DWORD ownerId, const CBaseCompetitorContainer& container,
-                                   bool removed) {
+void RMRelayCompetitors(CRMServices& services, WORD code, DWORD ownerId, const CBaseCompetitorContainer& container,
+                        bool removed) {
     QRV_TRY {
         const std::vector<CBaseCompetitor*>& competitors =
             removed ? container.GetRemovedCompetitors() : container.GetChangedCompetitors();
-        body << ownerId << static_cast<int>(competitors.size());
-        for (const CBaseCompetitor* competitor : competitors) {
-            if (removed)
-                body << competitor->GetID();
-            else
-                competitor->CompetitorToMessage(body);
-        }
+        services.Broadcast(code, kToFullClients, [&](CKXBuffer& body) {
+            body << ownerId << static_cast<int>(competitors.size());
+            for (const CBaseCompetitor* competitor : competitors) {
+                if (removed)
+                    body << competitor->GetID();
+                else
+                    competitor->CompetitorToMessage(body);
+            }
+        });
     }
-    QRV_CATCH("RMChangedCompetitorsToMessage()")
+    QRV_CATCH("RMRelayCompetitors()")
 }
 
 void RMRelayAnnouncements(CRMServices& services, WORD code, DWORD ownerId,

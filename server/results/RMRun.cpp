@@ -73,26 +73,30 @@ void CRMRun::OnAddRange(CBaseRange* range) {
     QRV_CATCH("CRMRun::OnAddRange()")
 }
 
-void CRMRun::OnModifyRange(CBaseRange* range) {
+void CRMRun::RelayRange(WORD code, const CBaseRange* range, bool withRange) {
     QRV_TRY {
         const int index = RangeIndex(range);
         if (index < 0)
             return;
-        m_services.Broadcast(DataMessage::kRangeModify, kToFullClients, [&](CKXBuffer& body) {
+        m_services.Broadcast(code, kToFullClients, [&](CKXBuffer& body) {
             body << GetID() << index;
-            range->RangeToMessage(body);
+            if (withRange)
+                range->RangeToMessage(body);
         });
+    }
+    QRV_CATCH("CRMRun::RelayRange()")
+}
+
+void CRMRun::OnModifyRange(CBaseRange* range) {
+    QRV_TRY {
+        RelayRange(DataMessage::kRangeModify, range, true);
     }
     QRV_CATCH("CRMRun::OnModifyRange()")
 }
 
 void CRMRun::OnRemoveRange(CBaseRange* range) {
     QRV_TRY {
-        const int index = RangeIndex(range);
-        if (index < 0)
-            return;
-        m_services.Broadcast(DataMessage::kRangeRemove, kToFullClients,
-                             [&](CKXBuffer& body) { body << GetID() << index; });
+        RelayRange(DataMessage::kRangeRemove, range, false);
     }
     QRV_CATCH("CRMRun::OnRemoveRange()")
 }
@@ -122,27 +126,21 @@ void CRMRun::OnRemoveAnnouncement() {
 
 void CRMRun::OnAddCompetitors() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kCompetitorsAdd, kToFullClients, [&](CKXBuffer& body) {
-            RMChangedCompetitorsToMessage(body, GetID(), *GetCompetitorContainer(), false);
-        });
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsAdd, GetID(), *GetCompetitorContainer(), false);
     }
     QRV_CATCH("CRMRun::OnAddCompetitors()")
 }
 
 void CRMRun::OnModifyCompetitors() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kCompetitorsModify, kToFullClients, [&](CKXBuffer& body) {
-            RMChangedCompetitorsToMessage(body, GetID(), *GetCompetitorContainer(), false);
-        });
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsModify, GetID(), *GetCompetitorContainer(), false);
     }
     QRV_CATCH("CRMRun::OnModifyCompetitors()")
 }
 
 void CRMRun::OnRemoveCompetitors() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kCompetitorsRemove, kToFullClients, [&](CKXBuffer& body) {
-            RMChangedCompetitorsToMessage(body, GetID(), *GetCompetitorContainer(), true);
-        });
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsRemove, GetID(), *GetCompetitorContainer(), true);
     }
     QRV_CATCH("CRMRun::OnRemoveCompetitors()")
 }

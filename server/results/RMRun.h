@@ -71,6 +71,9 @@ protected:
 private:
     // The range's position in the run's list, or -1.
     int RangeIndex(const CBaseRange* range) const;
+    // Run id, the range's position, and with `withRange` the range, to the full clients; nothing
+    // for a range that is not in the run's list.
+    void RelayRange(WORD code, const CBaseRange* range, bool withRange);
     // Whether the modification just applied touches what the results are computed from.
     bool NeedsRecalculation() const;
 

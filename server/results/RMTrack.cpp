@@ -9,6 +9,14 @@ CRMTrack::CRMTrack(CRMServices& services) : CTrack(services.GetModule()), m_serv
 
 CRMTrack::~CRMTrack() = default;
 
+template <class Write>
+void CRMTrack::RelayMember(WORD code, Write write) {
+    m_services.Broadcast(code, kToFullClients, [&](CKXBuffer& body) {
+        body << GetID();
+        write(body);
+    });
+}
+
 void CRMTrack::OnAddTrack() {
     QRV_TRY {
         m_services.Broadcast(DataMessage::kTrackAdd, kToAllClients,
@@ -50,86 +58,63 @@ void CRMTrack::RecalculateRuns() {
 
 void CRMTrack::OnAddTimeline(CBaseTimeline* timeline) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kTimelineAdd, kToFullClients, [&](CKXBuffer& body) {
-            body << GetID();
-            timeline->TimeLineToMessage(body);
-        });
+        RelayMember(DataMessage::kTimelineAdd, [&](CKXBuffer& body) { timeline->TimeLineToMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnAddTimeline()")
 }
 
 void CRMTrack::OnEndModifyTimeline(CBaseTimeline* timeline) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kTimelineModify, kToFullClients, [&](CKXBuffer& body) {
-            body << GetID();
-            timeline->TimeLineToMessage(body);
-        });
+        RelayMember(DataMessage::kTimelineModify, [&](CKXBuffer& body) { timeline->TimeLineToMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnEndModifyTimeline()")
 }
 
 void CRMTrack::OnRemoveTimeline(CBaseTimeline* timeline) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kTimelineRemove, kToFullClients,
-                             [&](CKXBuffer& body) { body << GetID() << timeline->GetID(); });
+        RelayMember(DataMessage::kTimelineRemove, [&](CKXBuffer& body) { body << timeline->GetID(); });
     }
     QRV_CATCH("CRMTrack::OnRemoveTimeline()")
 }
 
 void CRMTrack::OnAddSection(CBaseSection* section) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kSectionAdd, kToFullClients, [&](CKXBuffer& body) {
-            body << GetID();
-            section->SectionToMessage(body);
-        });
+        RelayMember(DataMessage::kSectionAdd, [&](CKXBuffer& body) { section->SectionToMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnAddSection()")
 }
 
 void CRMTrack::OnEndModifySection(CBaseSection* section) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kSectionModify, kToFullClients, [&](CKXBuffer& body) {
-            body << GetID();
-            section->SectionToMessage(body);
-        });
+        RelayMember(DataMessage::kSectionModify, [&](CKXBuffer& body) { section->SectionToMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnEndModifySection()")
 }
 
 void CRMTrack::OnRemoveSection(CBaseSection* section) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kSectionRemove, kToFullClients,
-                             [&](CKXBuffer& body) { body << GetID() << section->GetID(); });
+        RelayMember(DataMessage::kSectionRemove, [&](CKXBuffer& body) { body << section->GetID(); });
     }
     QRV_CATCH("CRMTrack::OnRemoveSection()")
 }
 
 void CRMTrack::OnAddTrackRecord(CBaseTrackRecord* record) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kTrackRecordAdd, kToFullClients, [&](CKXBuffer& body) {
-            body << GetID();
-            record->TrackRecordMessage(body);
-        });
+        RelayMember(DataMessage::kTrackRecordAdd, [&](CKXBuffer& body) { record->TrackRecordMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnAddTrackRecord()")
 }
 
 void CRMTrack::OnEndModifyTrackRecord(CBaseTrackRecord* record) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kTrackRecordModify, kToFullClients, [&](CKXBuffer& body) {
-            body << GetID();
-            record->TrackRecordMessage(body);
-        });
+        RelayMember(DataMessage::kTrackRecordModify, [&](CKXBuffer& body) { record->TrackRecordMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnEndModifyTrackRecord()")
 }
 
 void CRMTrack::OnRemoveTrackRecord(CBaseTrackRecord* record) {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kTrackRecordRemove, kToFullClients, [&](CKXBuffer& body) {
-            body << GetID();
-            record->TrackRecordMessage(body);
-        });
+        RelayMember(DataMessage::kTrackRecordRemove, [&](CKXBuffer& body) { record->TrackRecordMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnRemoveTrackRecord()")
 }

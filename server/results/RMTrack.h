@@ -48,6 +48,9 @@ protected:
 private:
     // Every run of the mirror on this track recalculates.
     void RecalculateRuns();
+    // One message of `code` to the full clients: the track id, then what `write` puts in.
+    template <class Write>
+    void RelayMember(WORD code, Write write);
 
     CRMServices& m_services;
     // The values of the track before the modification under way.

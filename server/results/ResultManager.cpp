@@ -53,6 +53,21 @@ bool IsLapRowWrite(WORD code) {
            code == RMMessage::kSimulationPassing;
 }
 
+// A translation or championship added, modified or removed (kinds 1-3; any other kind sends
+// nothing) to the full clients, with the codes `addCode`, `addCode` + 1, `addCode` + 2: the
+// record, or for a removal only its key.
+template <class WriteRecord, class WriteKey>
+void RelayListChange(CRMServices& services, int kind, WORD addCode, WriteRecord writeRecord, WriteKey writeKey) {
+    if (kind < kNotifyAdd || kind > kNotifyRemove)
+        return;
+    services.Broadcast(static_cast<WORD>(addCode + kind - kNotifyAdd), kToFullClients, [&](CKXBuffer& body) {
+        if (kind == kNotifyRemove)
+            writeKey(body);
+        else
+            writeRecord(body);
+    });
+}
+
 std::string Sender(const CMessage& message) {
     return fmt::format("module type {} of process {}", message.GetSourceType(), message.GetSourceProcess());
 }
@@ -482,44 +497,18 @@ void CResultManager::OnBackupCreated() {
 
 void CResultManager::OnNotify(int kind, CBaseTxTranslation* translation) {
     QRV_TRY {
-        switch (kind) {
-            case kNotifyAdd:
-                Broadcast(DataMessage::kTxTranslationAdd, kToFullClients,
-                          [&](CKXBuffer& body) { translation->TxTranslationToMessage(body); });
-                break;
-            case kNotifyModify:
-                Broadcast(DataMessage::kTxTranslationModify, kToFullClients,
-                          [&](CKXBuffer& body) { translation->TxTranslationToMessage(body); });
-                break;
-            case kNotifyRemove:
-                Broadcast(DataMessage::kTxTranslationRemove, kToFullClients,
-                          [&](CKXBuffer& body) { body << translation->GetTransponder(); });
-                break;
-            default:
-                break;
-        }
+        RelayListChange(*this, kind, DataMessage::kTxTranslationAdd,
+                        [&](CKXBuffer& body) { translation->TxTranslationToMessage(body); },
+                        [&](CKXBuffer& body) { body << translation->GetTransponder(); });
     }
     QRV_CATCH("CResultManager::OnNotify()")
 }
 
 void CResultManager::OnNotify(int kind, CBaseChampionship* championship) {
     QRV_TRY {
-        switch (kind) {
-            case kNotifyAdd:
-                Broadcast(DataMessage::kChampionshipAdd, kToFullClients,
-                          [&](CKXBuffer& body) { championship->ChampionshipToMessage(body); });
-                break;
-            case kNotifyModify:
-                Broadcast(DataMessage::kChampionshipModify, kToFullClients,
-                          [&](CKXBuffer& body) { championship->ChampionshipToMessage(body); });
-                break;
-            case kNotifyRemove:
-                Broadcast(DataMessage::kChampionshipRemove, kToFullClients,
-                          [&](CKXBuffer& body) { body << championship->GetID(); });
-                break;
-            default:
-                break;
-        }
+        RelayListChange(*this, kind, DataMessage::kChampionshipAdd,
+                        [&](CKXBuffer& body) { championship->ChampionshipToMessage(body); },
+                        [&](CKXBuffer& body) { body << championship->GetID(); });
     }
     QRV_CATCH("CResultManager::OnNotify()")
 }

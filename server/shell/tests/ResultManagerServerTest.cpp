@@ -9,13 +9,9 @@
 // order, and its answers come back the same way, so a full client's edit whose relay has arrived
 // proves that everything sent before it was handled. The test thread pumps the data roots while
 // it waits; nothing sleeps.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
@@ -24,43 +20,22 @@
 #include "datamodel/DataComm.h"
 #include "datamodel/Event.h"
 #include "datamodel/Track.h"
-#include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
 #include "server/results/ResultManager.h"
 #include "server/results/TheMatrix.h"
+#include "server/shell/tests/ServerTestSupport.h"
 
 namespace {
 
-using namespace servicetest;
+using namespace servertest;
+using servicetest::kModuleVersion;
+using servicetest::ServiceInformation;
 
 constexpr WORD kFetcher = 0x30;
 constexpr WORD kConsole = 0x31;
 constexpr WORD kFeed = 0x32;
-
-// A port that nothing listens on at the moment.
-DWORD FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    DWORD port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every data file of the server, one after another.
 std::string StoredData(const std::filesystem::path& home) {
@@ -73,7 +48,7 @@ std::string StoredData(const std::filesystem::path& home) {
 
 // A data root of a result-manager client on the user-interface thread (the test thread while it
 // pumps): 1 connects as a full client (a console), 0 as a light client (a feed).
-class ClientRoot : public CBaseModule, public CDataCallback {
+class ClientRoot : public CBaseModule, public QuietCallback {
 public:
     ClientRoot(WORD type, int parameter) : m_type(type), m_parameter(parameter), m_comm(this, this) {
         Slot(type) = this;
@@ -103,21 +78,7 @@ public:
         return nullptr;
     }
 
-    void OnConnect() override {}
-    void OnDisconnect() override {}
     void OnAllData() override { ++m_allData; }
-    void OnInitializeTrack(CTrack*) override {}
-    void OnAllTracks() override {}
-    void OnInitializeEvent(Cevent*) override {}
-    void OnAllEvents() override {}
-    void OnInitializeRun(CRun*) override {}
-    void OnAllRuns() override {}
-    void OnInitializeMerge(CMerge*) override {}
-    void OnAllMerges() override {}
-    void OnAddField(int, CBaseField*) override {}
-    void OnModifyField(int, CBaseField*) override {}
-    void OnRemoveField(int, CBaseField*) override {}
-    void OnBackupCreated() override {}
 
 private:
     WORD m_type;
@@ -130,11 +91,6 @@ template <WORD Type, int Parameter>
 CBaseModule* CreateRoot() {
     return new ClientRoot(Type, Parameter);
 }
-
-class ConsolePackage : public kerneltest::TestPackage {
-public:
-    void SetPort(DWORD port) { m_port = port; }
-};
 
 class ResultManagerServerTest : public ::testing::Test {
 protected:
@@ -153,53 +109,28 @@ protected:
                                                     "--lock-folder", m_folder.Path().string(), "--loopback"}));
         ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
 
-        ServiceRegistry::Get().Reset();
-        platform::ProgramFolder::Set(m_consoleFolder.Path());
-        m_package.SetPort(port);
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_callback = std::make_unique<kerneltest::TestCallback>();
-        m_kernel = std::make_unique<CKernelThread>(m_callback.get(), kProgramTypeConsole, 0,
-                                                   [](CKernelThread&, DWORD) { return CKernelServices{}; });
-        m_kernel->RegisterModule(ServiceInformation<kFetcher>());
-        m_kernel->RegisterModule(MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion,
-                                                       kModuleVersion, 1, &CreateRoot<kConsole, 1>));
-        m_kernel->RegisterModule(MakeModuleInformation(0, kFeed, "Feed", kerneltest::kKernelVersion,
-                                                       kModuleVersion, 1, &CreateRoot<kFeed, 0>));
-        m_kernel->StartAllModules();
-        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeModuleInitialized, 3, true));
-        m_kernel->OpenConnection(kerneltest::kLocalAddress);
-        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeServerConfiguration, 1, true));
-        for (const auto& post : m_callback->Posts())
-            if (post.code == CKernelCallback::kWindowCodeServerConfiguration)
-                m_serverComputer = post.value;
+        ASSERT_NO_FATAL_FAILURE(m_console.Start(
+            port, m_consoleFolder.Path(),
+            {ServiceInformation<kFetcher>(),
+             MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion, kModuleVersion, 1,
+                                   &CreateRoot<kConsole, 1>),
+             MakeModuleInformation(0, kFeed, "Feed", kerneltest::kKernelVersion, kModuleVersion, 1,
+                                   &CreateRoot<kFeed, 0>)}));
         // Whether a root connected before or after the result manager's mirror was complete, it
         // gets one answer and then the complete data set.
-        ASSERT_TRUE(m_callback->PumpUntil([] {
+        ASSERT_TRUE(m_console.Callback().PumpUntil([] {
             return ClientRoot::Slot(kConsole) != nullptr && ClientRoot::Slot(kFeed) != nullptr &&
                    ClientRoot::Slot(kConsole)->GetAllDataCount() == 1 &&
                    ClientRoot::Slot(kFeed)->GetAllDataCount() == 1;
         })) << "the clients did not receive the result manager's complete data set";
     }
 
-    void StopConsole() {
-        if (m_kernel) {
-            m_kernel->RequestShutdown();
-            EXPECT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeAllModulesStopped, 1, true));
-            m_kernel.reset();
-        }
-        CPackage::SetProgramPackage(nullptr);
-    }
-    void StopServer() {
-        if (m_server && m_server->GetPid() > 0) {
-            ::kill(m_server->GetPid(), SIGTERM);
-            EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
-        }
-    }
+    void StopConsole() { m_console.Stop(); }
+    void StopServer() { servertest::StopServer(m_server.get()); }
     void TearDown() override {
         StopConsole();
         StopServer();
-        ServiceRegistry::Get().Reset();
+        servicetest::ServiceRegistry::Get().Reset();
     }
 
     std::filesystem::path Home() const { return m_folder.Path() / "home"; }
@@ -209,52 +140,18 @@ protected:
     // Sends a message from the fetcher to a server module and returns the body of the next
     // message of that code from that module.
     std::vector<BYTE> FetcherAsk(WORD moduleType, WORD code, const std::vector<BYTE>& body) {
-        auto record = ServiceRegistry::Get().Record(kFetcher);
-        auto countOf = [&] {
-            size_t count = 0;
-            for (const Incoming& in : record->incoming)
-                count += in.code == code && in.sourceType == moduleType ? 1 : 0;
-            return count;
-        };
-        size_t before = 0;
-        {
-            std::lock_guard<std::mutex> lock(record->mutex);
-            before = countOf();
-        }
-        const DWORD process = static_cast<DWORD>(m_server->GetPid());
-        const DWORD computer = m_serverComputer;
-        const int slot = ServiceRegistry::Get().AddAction([=](ServiceModule& module) {
-            auto message = std::make_unique<CMessage>(code, moduleType, process, computer);
-            if (!body.empty())
-                message->WriteBytes(body.data(), static_cast<DWORD>(body.size()));
-            module.Send(std::move(message));
-        });
-        auto run = std::make_unique<CMessage>(kRun, kFetcher, 0, 0);
-        run->SetSpecial(kTestSource, m_package.GetProcessId(), kerneltest::kLocalAddress, 0, 0, 0);
-        *run << slot;
-        m_kernel->PushMessage(std::move(run));
-        EXPECT_TRUE(ServiceRegistry::Get().WaitForAction(slot).has_value());
-        EXPECT_TRUE(record->Wait([&] { return countOf() > before; }))
-            << "no answer to code " << code << " from module type " << moduleType;
-        std::lock_guard<std::mutex> lock(record->mutex);
-        for (auto it = record->incoming.rbegin(); it != record->incoming.rend(); ++it)
-            if (it->code == code && it->sourceType == moduleType)
-                return it->body;
-        return {};
+        return m_console.Ask(kFetcher, moduleType, static_cast<DWORD>(m_server->GetPid()), code, body);
     }
 
     // Pumps the data roots until `done` holds.
     void PumpUntil(const std::function<bool()>& done, const std::string& what) {
-        ASSERT_TRUE(m_callback->PumpUntil(done)) << what;
+        ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what;
     }
 
     TempFolder m_folder;
     TempFolder m_consoleFolder;
     std::unique_ptr<TestHostProcess> m_server;
-    ConsolePackage m_package;
-    std::unique_ptr<kerneltest::TestCallback> m_callback;
-    std::unique_ptr<CKernelThread> m_kernel;
-    DWORD m_serverComputer = 0;
+    TestConsole m_console;
 };
 
 TEST_F(ResultManagerServerTest, AConsolesEditsReachTheDataManagerAndComeBackALightClientCannotEdit) {
@@ -298,23 +195,7 @@ TEST_F(ResultManagerServerTest, AConsolesEditsReachTheDataManagerAndComeBackALig
     // A client's get-all now carries the edits: the full form with the competitor.
     ASSERT_EQ(FetcherAsk(kResultManagerModuleType, DataMessage::kConnect, {1, 0, 0, 0}).size(), 4u);
     std::vector<BYTE> complete = FetcherAsk(kResultManagerModuleType, DataMessage::kGetAll, {});
-    class Quiet : public CDataCallback {
-        void OnConnect() override {}
-        void OnDisconnect() override {}
-        void OnAllData() override {}
-        void OnInitializeTrack(CTrack*) override {}
-        void OnAllTracks() override {}
-        void OnInitializeEvent(Cevent*) override {}
-        void OnAllEvents() override {}
-        void OnInitializeRun(CRun*) override {}
-        void OnAllRuns() override {}
-        void OnInitializeMerge(CMerge*) override {}
-        void OnAllMerges() override {}
-        void OnAddField(int, CBaseField*) override {}
-        void OnModifyField(int, CBaseField*) override {}
-        void OnRemoveField(int, CBaseField*) override {}
-        void OnBackupCreated() override {}
-    } quiet;
+    QuietCallback quiet;
     CDataComm fresh(nullptr, &quiet);
     CMessage message(DataMessage::kGetAll, 0, 0, 0);
     message.WriteBytes(complete.data(), static_cast<DWORD>(complete.size()));
