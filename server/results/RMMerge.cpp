@@ -1,6 +1,6 @@
 #include "server/results/RMMerge.h"
 
-#include "datamodel/Data.h"
+#include "datamodel/DataCodes.h"
 #include "kernel/QRVException.h"
 #include "server/results/RMRelay.h"
 #include "server/results/RMServices.h"

@@ -1,6 +1,6 @@
 #include "server/results/RMRun.h"
 
-#include "datamodel/Data.h"
+#include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/QRVException.h"
 #include "server/results/RMRelay.h"

@@ -1,6 +1,7 @@
 #include "server/results/RMTrack.h"
 
 #include "datamodel/Data.h"
+#include "datamodel/DataCodes.h"
 #include "kernel/QRVException.h"
 #include "server/results/RMRun.h"
 #include "server/results/RMServices.h"

@@ -9,12 +9,14 @@
 #include "datamodel/BaseChampionship.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/CompetitorContainer.h"
+#include "datamodel/DataCodes.h"
 #include "datamodel/Event.h"
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "datamodel/Track.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
+#include "platform/BuildVersion.h"
 #include "platform/Path.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/RMDataComm.h"
@@ -26,7 +28,6 @@
 
 namespace {
 
-constexpr DWORD kVersion = 0x03010233;  // 3.1 Build 563
 constexpr const char* kLogName = "ResultManager";
 constexpr WORD kDataManagerType = 4;
 // The connect parameter with which the mirror subscribes to the data manager: everything.
@@ -75,7 +76,7 @@ std::string Sender(const CMessage& message) {
 }  // namespace
 
 ModuleInformation ResultManagerModuleInformation() {
-    return MakeModuleInformation(0, kResultManagerModuleType, "Result Manager", kVersion, kVersion, 0,
+    return MakeModuleInformation(0, kResultManagerModuleType, "Result Manager", kBuildVersion, kBuildVersion, 0,
                                  &CResultManager::Create);
 }
 
