@@ -117,6 +117,16 @@ const CBaseMergeCell* CBaseMergeRow::GetCell(int index) const {
     return m_cells[static_cast<size_t>(index)].get();
 }
 
+const CBaseMergeCell* CBaseMergeRow::CellFind(DWORD sourceId) const {
+    QRV_TRY {
+        for (const auto& cell : m_cells)
+            if (cell->GetSourceID() == sourceId)
+                return cell.get();
+        return nullptr;
+    }
+    QRV_CATCH("CBaseMergeRow::CellFind()")
+}
+
 void CBaseMergeRow::TakeOver(CBaseMergeRow& other) {
     QRV_TRY {
         if (&other == this)
@@ -174,6 +184,24 @@ CModifyMergeCell* CModifyMergeRow::GetModifyCell(int index) {
     if (index < 0 || static_cast<size_t>(index) >= m_modifyCells.size())
         return nullptr;
     return m_modifyCells[static_cast<size_t>(index)].get();
+}
+
+CModifyMergeCell* CModifyMergeRow::CellGetNew() {
+    QRV_TRY {
+        m_modifyCells.push_back(std::make_unique<CModifyMergeCell>());
+        return m_modifyCells.back().get();
+    }
+    QRV_CATCH("CModifyMergeRow::CellGetNew()")
+}
+
+CModifyMergeCell* CModifyMergeRow::CellFind(DWORD sourceId) {
+    QRV_TRY {
+        for (const auto& cell : m_modifyCells)
+            if (cell->GetSourceID() == sourceId)
+                return cell.get();
+        return nullptr;
+    }
+    QRV_CATCH("CModifyMergeRow::CellFind()")
 }
 
 CModifyMergeRow& CModifyMergeRow::operator=(const CBaseMergeRow& row) {

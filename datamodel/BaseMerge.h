@@ -158,6 +158,8 @@ public:
     const CBaseMergeCell& GetTotalsCell() const { return *m_totals; }
     int GetCellCount() const { return static_cast<int>(m_cells.size()); }
     const CBaseMergeCell* GetCell(int index) const;
+    // The first source cell of that source id, or null.
+    const CBaseMergeCell* CellFind(DWORD sourceId) const;
     // Takes over another row's fields and cells (the other is left without cells); used to
     // update a held row in place so that pointers to it stay valid.
     void TakeOver(CBaseMergeRow& other);
@@ -194,6 +196,11 @@ public:
     CModifyMergeCell& GetModifyTotalsCell() { return *m_modifyTotals; }
     int GetModifyCellCount() const { return static_cast<int>(m_modifyCells.size()); }
     CModifyMergeCell* GetModifyCell(int index);
+    // A new source cell at the end of the row, every value at its new-cell value (no source, no
+    // position, times unset, numbers and points 0); owned by the row.
+    CModifyMergeCell* CellGetNew();
+    // The first editable source cell of that source id, or null.
+    CModifyMergeCell* CellFind(DWORD sourceId);
 
 private:
     std::unique_ptr<CModifyMergeCell> m_modifyTotals;

@@ -1,5 +1,7 @@
 #include "datamodel/Run.h"
 
+#include <exception>
+
 #include "datamodel/Data.h"
 #include "datamodel/Event.h"
 #include "datamodel/RecordIO.h"
@@ -194,10 +196,17 @@ void CRun::OnRemoveRange(CMessage& message) {
         message >> index;
         if (RangeAt(index) == nullptr)
             return;
-        auto position = m_ranges.begin() + index;
-        std::unique_ptr<CBaseRange> removed = std::move(*position);
-        m_ranges.erase(position);
-        OnRemoveRange(removed.get());
+        // The hook still finds the range at its position (the result manager tells its clients
+        // which position goes); the removal is the server's and happens even when the hook fails.
+        std::exception_ptr failure;
+        try {
+            OnRemoveRange(m_ranges[static_cast<size_t>(index)].get());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_ranges.erase(m_ranges.begin() + index);
+        if (failure)
+            std::rethrow_exception(failure);
     }
     QRV_CATCH("CRun::OnRemoveRange()")
 }

@@ -139,7 +139,7 @@ protected:
     virtual void OnActiveRunChanged() {}
     virtual void OnAddRange(CBaseRange* /*range*/) {}
     virtual void OnModifyRange(CBaseRange* /*range*/) {}
-    // Before the range is deleted; it is no longer in the run's list.
+    // Before the range leaves the run's list: it is still found at its position.
     virtual void OnRemoveRange(CBaseRange* /*range*/) {}
     virtual void OnAddAnnouncements() {}
     virtual void OnModifyAnnouncement() {}

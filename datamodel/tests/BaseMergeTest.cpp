@@ -194,4 +194,29 @@ TEST(BaseMergeTest, EditableCellAndRowStore) {
     EXPECT_EQ(merge.GetRowOrder().size(), 1u);
 }
 
+TEST(BaseMergeTest, SourceCellsAreAddedNewAndFoundBySource) {
+    // A row as the server sent it: kCell is the cell of source 0x40000001.
+    CBaseMergeRow row;
+    auto message = MessageOf(kRow);
+    message->SetPosition(4);
+    row.MessageToMergeRow(*message);
+    ASSERT_NE(row.CellFind(0x40000001), nullptr);
+    EXPECT_EQ(row.CellFind(0x40000001)->GetLaps(), 20);
+    EXPECT_EQ(row.CellFind(0x40000002), nullptr);
+
+    CModifyMergeRow edited;
+    EXPECT_EQ(edited.CellFind(0xFFFFFFFF), nullptr);
+    CModifyMergeCell* first = edited.CellGetNew();
+    CModifyMergeCell* second = edited.CellGetNew();
+    EXPECT_EQ(edited.GetModifyCellCount(), 2);
+    EXPECT_EQ(edited.GetModifyCell(1), second);
+    // Every value of a new cell is the new-cell value: the wire form of a default cell.
+    CKXGrowBuffer written(256);
+    first->MergeCellToMessage(written);
+    EXPECT_EQ(WrittenBytes(written), kNewCell);
+    second->SetSourceID(0x40000007);
+    first->SetSourceID(0x40000007);
+    EXPECT_EQ(edited.CellFind(0x40000007), first);  // the first of that source
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/Path.h"
 #include "server/datamanager/DataManager.h"
 #include "server/fileserver/FileServer.h"
+#include "server/results/ResultManager.h"
 #include "server/webserver/WebServer.h"
 
 extern char** environ;
@@ -140,8 +141,9 @@ bool CServerOptions::Parse(int argc, char** argv, CServerOptions& options, std::
 }
 
 std::vector<ModuleInformation> ServerModuleInformation() {
-    // The decoder manager, result manager and datafeed join this list when they exist.
-    return {FileServerModuleInformation(), WebServerModuleInformation(), DataManagerModuleInformation()};
+    // The decoder manager and the datafeed join this list when they exist.
+    return {FileServerModuleInformation(), WebServerModuleInformation(), DataManagerModuleInformation(),
+            ResultManagerModuleInformation()};
 }
 
 CKernelMessageWindow::CKernelMessageWindow(CKernelInterface* kernel, CServerDesktop* desktop)

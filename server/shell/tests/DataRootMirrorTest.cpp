@@ -19,10 +19,7 @@
 // when a root has its answer, the data manager has handled everything sent before it and the root
 // has received everything the data manager sent it before. The test thread pumps the data roots'
 // messages while it waits on the kernel's window posts; nothing sleeps.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,34 +39,19 @@
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "datamodel/Track.h"
-#include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
+#include "server/shell/tests/ServerTestSupport.h"
 
 namespace {
 
 using namespace servicetest;
+using namespace servertest;
 
 constexpr WORD kFetcher = 0x30;
 constexpr WORD kMirror = 0x31;
 constexpr WORD kWatcher = 0x32;
-
-// A port that nothing listens on at the moment.
-DWORD FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    DWORD port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 // ---- canonical dump -------------------------------------------------------------------------------
 
@@ -237,26 +219,6 @@ std::string PassingsDump(const CPassingList& passings) {
 
 // ---- the data roots' host ----------------------------------------------------------------------
 
-// A data root's callback that hears nothing it needs.
-class QuietCallback : public CDataCallback {
-public:
-    void OnConnect() override {}
-    void OnDisconnect() override {}
-    void OnAllData() override {}
-    void OnInitializeTrack(CTrack*) override {}
-    void OnAllTracks() override {}
-    void OnInitializeEvent(Cevent*) override {}
-    void OnAllEvents() override {}
-    void OnInitializeRun(CRun*) override {}
-    void OnAllRuns() override {}
-    void OnInitializeMerge(CMerge*) override {}
-    void OnAllMerges() override {}
-    void OnAddField(int, CBaseField*) override {}
-    void OnModifyField(int, CBaseField*) override {}
-    void OnRemoveField(int, CBaseField*) override {}
-    void OnBackupCreated() override {}
-};
-
 // Hosts one data root on the user-interface thread, connected to the data manager (type 4).
 // Counts the complete data sets and barrier answers it received; every call happens on the test
 // thread, so nothing here needs a lock.
@@ -319,11 +281,6 @@ CBaseModule* CreateMirror() {
     return new MirrorModule(Type);
 }
 
-class ConsolePackage : public kerneltest::TestPackage {
-public:
-    void SetPort(DWORD port) { m_port = port; }
-};
-
 // ---- the fixture ---------------------------------------------------------------------------------
 
 class DataRootMirrorTest : public ::testing::Test {
@@ -346,27 +303,14 @@ protected:
                                             "--lock-folder", m_folder.Path().string(), "--loopback"}));
         ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
 
-        ServiceRegistry::Get().Reset();
-        platform::ProgramFolder::Set(m_consoleFolder.Path());
-        m_package.SetPort(port);
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_callback = std::make_unique<kerneltest::TestCallback>();
-        m_kernel = std::make_unique<CKernelThread>(m_callback.get(), kProgramTypeConsole, 0,
-                                                   [](CKernelThread&, DWORD) { return CKernelServices{}; });
-        m_kernel->RegisterModule(ServiceInformation<kFetcher>());
-        m_kernel->RegisterModule(MakeModuleInformation(0, kMirror, "Mirror", kerneltest::kKernelVersion,
-                                                       kModuleVersion, 1, &CreateMirror<kMirror>));
-        m_kernel->RegisterModule(MakeModuleInformation(0, kWatcher, "Watcher", kerneltest::kKernelVersion,
-                                                       kModuleVersion, 1, &CreateMirror<kWatcher>));
-        m_kernel->StartAllModules();
-        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeModuleInitialized, 3, true));
-        m_kernel->OpenConnection(kerneltest::kLocalAddress);
-        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeServerConfiguration, 1, true));
-        for (const auto& post : m_callback->Posts())
-            if (post.code == CKernelCallback::kWindowCodeServerConfiguration)
-                m_serverComputer = post.value;
-        ASSERT_TRUE(m_callback->PumpUntil([] {
+        ASSERT_NO_FATAL_FAILURE(m_console.Start(
+            port, m_consoleFolder.Path(),
+            {ServiceInformation<kFetcher>(),
+             MakeModuleInformation(0, kMirror, "Mirror", kerneltest::kKernelVersion, kModuleVersion, 1,
+                                   &CreateMirror<kMirror>),
+             MakeModuleInformation(0, kWatcher, "Watcher", kerneltest::kKernelVersion, kModuleVersion, 1,
+                                   &CreateMirror<kWatcher>)}));
+        ASSERT_TRUE(m_console.Callback().PumpUntil([] {
             return MirrorModule::Slot(kMirror) != nullptr && MirrorModule::Slot(kWatcher) != nullptr &&
                    MirrorModule::Slot(kMirror)->GetAllDataCount() == 1 &&
                    MirrorModule::Slot(kWatcher)->GetAllDataCount() == 1;
@@ -377,21 +321,9 @@ protected:
     }
 
     // Stops the console kernel.
-    void StopConsole() {
-        if (m_kernel) {
-            m_kernel->RequestShutdown();
-            EXPECT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeAllModulesStopped, 1, true));
-            m_kernel.reset();
-        }
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void StopConsole() { m_console.Stop(); }
     // The orderly stop: SIGTERM, and the server saves everything before it ends.
-    void StopServer() {
-        if (m_server && m_server->GetPid() > 0) {
-            ::kill(m_server->GetPid(), SIGTERM);
-            EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
-        }
-    }
+    void StopServer() { servertest::StopServer(m_server.get()); }
     void TearDown() override {
         StopConsole();
         StopServer();
@@ -404,44 +336,12 @@ protected:
 
     // Sends one message from the fetcher to the data manager and waits until it left.
     void FetcherSend(WORD code, const std::vector<BYTE>& body) {
-        DWORD serverProcess = static_cast<DWORD>(m_server->GetPid());
-        DWORD computer = m_serverComputer;
-        int slot = ServiceRegistry::Get().AddAction([=](ServiceModule& module) {
-            auto message = std::make_unique<CMessage>(code, kDataManagerModuleType, serverProcess, computer);
-            if (!body.empty())
-                message->WriteBytes(body.data(), static_cast<DWORD>(body.size()));
-            module.Send(std::move(message));
-        });
-        auto message = std::make_unique<CMessage>(kRun, kFetcher, 0, 0);
-        message->SetSpecial(kTestSource, m_package.GetProcessId(), kerneltest::kLocalAddress, 0, 0, 0);
-        *message << slot;
-        m_kernel->PushMessage(std::move(message));
-        std::optional<std::string> error = ServiceRegistry::Get().WaitForAction(slot);
-        ASSERT_TRUE(error.has_value());
-        ASSERT_EQ(*error, "");
+        m_console.Send(kFetcher, kDataManagerModuleType, static_cast<DWORD>(m_server->GetPid()), {{code, body}});
     }
-    // Sends a request from the fetcher and returns the body of its answer (the next message of
-    // that code to arrive).
+    // Sends a request from the fetcher and returns the body of the data manager's answer (the
+    // next message of that code to arrive from it).
     std::vector<BYTE> FetcherAsk(WORD code, const std::vector<BYTE>& body) {
-        auto record = ServiceRegistry::Get().Record(kFetcher);
-        auto countOf = [&] {
-            size_t count = 0;
-            for (const Incoming& in : record->incoming)
-                count += in.code == code ? 1 : 0;
-            return count;
-        };
-        size_t before = 0;
-        {
-            std::lock_guard<std::mutex> lock(record->mutex);
-            before = countOf();
-        }
-        FetcherSend(code, body);
-        EXPECT_TRUE(record->Wait([&] { return countOf() > before; })) << "no answer to code " << code;
-        std::lock_guard<std::mutex> lock(record->mutex);
-        for (auto it = record->incoming.rbegin(); it != record->incoming.rend(); ++it)
-            if (it->code == code)
-                return it->body;
-        return {};
+        return m_console.Ask(kFetcher, kDataManagerModuleType, static_cast<DWORD>(m_server->GetPid()), code, body);
     }
 
     // The dump of a data root built from a new complete data set of the server.
@@ -468,7 +368,7 @@ protected:
     void Settle() {
         for (MirrorModule* root : {&Mirror(), &Watcher()}) {
             int wanted = root->SendBarrier();
-            ASSERT_TRUE(m_callback->PumpUntil([&] { return root->GetBarriers() >= wanted; }))
+            ASSERT_TRUE(m_console.Callback().PumpUntil([&] { return root->GetBarriers() >= wanted; }))
                 << "the data manager did not answer";
         }
     }
@@ -486,7 +386,7 @@ protected:
         if (!misaligned.empty() && misaligned != m_misaligned)
             ADD_FAILURE() << "custom values out of line with their fields: " << misaligned;
         m_misaligned = misaligned;
-        std::vector<std::string> errors = m_callback->Errors();
+        std::vector<std::string> errors = m_console.Callback().Errors();
         EXPECT_TRUE(errors.empty()) << errors.front();
         return fresh;
     }
@@ -540,10 +440,7 @@ protected:
     TempFolder m_consoleFolder;
     bool m_home = false;
     std::unique_ptr<TestHostProcess> m_server;
-    ConsolePackage m_package;
-    std::unique_ptr<kerneltest::TestCallback> m_callback;
-    std::unique_ptr<CKernelThread> m_kernel;
-    DWORD m_serverComputer = 0;
+    TestConsole m_console;
     std::string m_misaligned;
 };
 
@@ -819,7 +716,7 @@ TEST_F(DataRootMirrorTest, ARestoredBackupReachesEveryMirror) {
     const int mirrorSets = Mirror().GetAllDataCount();
     const int watcherSets = Watcher().GetAllDataCount();
     Watcher().SendRaw(DataMessage::kRestore, [](CKXBuffer& b) { b << std::string("first"); });
-    ASSERT_TRUE(m_callback->PumpUntil([&] {
+    ASSERT_TRUE(m_console.Callback().PumpUntil([&] {
         return Mirror().GetAllDataCount() > mirrorSets && Watcher().GetAllDataCount() > watcherSets;
     })) << "the data roots did not fetch the restored data";
     ASSERT_NO_FATAL_FAILURE(FetcherSend(DataMessage::kConnect, {}));

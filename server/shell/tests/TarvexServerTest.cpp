@@ -24,35 +24,16 @@
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
+#include "server/shell/tests/ServerTestSupport.h"
 
 namespace {
 
 using namespace servicetest;
+using servertest::ConsolePackage;
+using servertest::FreePort;
+using servertest::ReadText;
 
 constexpr WORD kClient = 0x30;
-
-// A port that nothing listens on at the moment.
-DWORD FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    DWORD port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Every log file of the data manager, one after another.
 std::string DataManagerLog(const std::filesystem::path& home) {
@@ -115,11 +96,6 @@ TEST(TarvexServerProcessTest, RunsOnceAndStopsInOrderOnSigterm) {
     ASSERT_EQ(::kill(third.GetPid(), SIGINT), 0);
     EXPECT_EQ(third.Stop(std::chrono::seconds(20)), 0);
 }
-
-class ConsolePackage : public kerneltest::TestPackage {
-public:
-    void SetPort(DWORD port) { m_port = port; }
-};
 
 // This process is a console with one module; the server runs beside it.
 class DataManagerSubscriptionTest : public ::testing::Test {

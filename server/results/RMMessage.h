@@ -1,0 +1,21 @@
+// The result manager's own message codes: what its clients send besides the data messages, and
+// the one message it posts to itself. The data messages it relays and forwards keep the codes of
+// the data model.
+#pragma once
+
+#include "platform/Types.h"
+
+namespace RMMessage {
+// Lap rows of one run; every body starts with the run id.
+inline constexpr WORD kLapViewAttach = 0x8000;
+inline constexpr WORD kLapRowAdd = 0x8001;
+inline constexpr WORD kLapRowsModify = 0x8002;
+inline constexpr WORD kLapViewDetach = 0x8003;
+inline constexpr WORD kSimulationPassing = 0x8004;
+// Views: the list of view names, connect to a view, disconnect from it.
+inline constexpr WORD kViewList = 0x8020;
+inline constexpr WORD kViewConnect = 0x8021;
+inline constexpr WORD kViewDisconnect = 0x8022;
+// Posted to the module's own queue: a merge calculation goes on (merge id first).
+inline constexpr WORD kContinueMerge = 0x8030;
+}  // namespace RMMessage

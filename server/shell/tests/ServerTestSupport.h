@@ -1,0 +1,182 @@
+// Shared pieces of the timing server's end-to-end tests: free ports, file text, a data-root
+// callback that hears nothing it needs, and this test process as a console whose kernel hosts the
+// test's modules and is connected to a real server. Every wait has a deadline; nothing sleeps.
+#pragma once
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "datamodel/Data.h"
+#include "kernel/tests/ServiceModuleSupport.h"
+#include "kernel/tests/TestHostProcess.h"
+
+namespace servertest {
+
+// A port that nothing listens on at the moment.
+inline DWORD FreePort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof address;
+    DWORD port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return port;
+}
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The orderly stop of a server process that runs: SIGTERM, and the server saves everything before
+// it ends with status 0.
+inline void StopServer(TestHostProcess* server) {
+    if (server != nullptr && server->GetPid() > 0) {
+        ::kill(server->GetPid(), SIGTERM);
+        EXPECT_EQ(server->Stop(std::chrono::seconds(20)), 0);
+    }
+}
+
+// A data root's callback that hears nothing it needs.
+class QuietCallback : public CDataCallback {
+public:
+    void OnConnect() override {}
+    void OnDisconnect() override {}
+    void OnAllData() override {}
+    void OnInitializeTrack(CTrack*) override {}
+    void OnAllTracks() override {}
+    void OnInitializeEvent(Cevent*) override {}
+    void OnAllEvents() override {}
+    void OnInitializeRun(CRun*) override {}
+    void OnAllRuns() override {}
+    void OnInitializeMerge(CMerge*) override {}
+    void OnAllMerges() override {}
+    void OnAddField(int, CBaseField*) override {}
+    void OnModifyField(int, CBaseField*) override {}
+    void OnRemoveField(int, CBaseField*) override {}
+    void OnBackupCreated() override {}
+};
+
+class ConsolePackage : public kerneltest::TestPackage {
+public:
+    void SetPort(DWORD port) { m_port = port; }
+};
+
+// This process as a console: its package, a console kernel with the test's modules and the
+// recording callback (which acts as the user-interface thread while the test pumps), connected
+// to the timing server on `port` of this computer.
+class TestConsole {
+public:
+    ~TestConsole() { Stop(); }
+
+    // Starts the kernel with `modules` on the program folder `folder` and connects it; returns
+    // when every module is initialised and the server's configuration has arrived (a fatal
+    // failure otherwise).
+    void Start(DWORD port, const std::filesystem::path& folder, const std::vector<ModuleInformation>& modules) {
+        servicetest::ServiceRegistry::Get().Reset();
+        platform::ProgramFolder::Set(folder);
+        m_package.SetPort(port);
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_callback = std::make_unique<kerneltest::TestCallback>();
+        m_kernel = std::make_unique<CKernelThread>(m_callback.get(), kProgramTypeConsole, 0,
+                                                   [](CKernelThread&, DWORD) { return CKernelServices{}; });
+        for (const ModuleInformation& module : modules)
+            m_kernel->RegisterModule(module);
+        m_kernel->StartAllModules();
+        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeModuleInitialized, modules.size(), true));
+        m_kernel->OpenConnection(kerneltest::kLocalAddress);
+        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeServerConfiguration, 1, true));
+        for (const auto& post : m_callback->Posts())
+            if (post.code == CKernelCallback::kWindowCodeServerConfiguration)
+                m_serverComputer = post.value;
+    }
+
+    // Stops every module of the console and forgets the package.
+    void Stop() {
+        if (m_kernel) {
+            m_kernel->RequestShutdown();
+            EXPECT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeAllModulesStopped, 1, true));
+            m_kernel.reset();
+        }
+        CPackage::SetProgramPackage(nullptr);
+    }
+
+    // Sends the messages (code, body), in order, from the service module of type `from` to the
+    // module of type `to` of the server process; returns when the module has sent them.
+    void Send(WORD from, WORD to, DWORD serverProcess, const std::vector<std::pair<WORD, std::vector<BYTE>>>& messages) {
+        const DWORD computer = m_serverComputer;
+        const int slot = servicetest::ServiceRegistry::Get().AddAction([=](servicetest::ServiceModule& module) {
+            for (const auto& [code, body] : messages) {
+                auto message = std::make_unique<CMessage>(code, to, serverProcess, computer);
+                if (!body.empty())
+                    message->WriteBytes(body.data(), static_cast<DWORD>(body.size()));
+                module.Send(std::move(message));
+            }
+        });
+        auto run = std::make_unique<CMessage>(servicetest::kRun, from, 0, 0);
+        run->SetSpecial(servicetest::kTestSource, m_package.GetProcessId(), kerneltest::kLocalAddress, 0, 0, 0);
+        *run << slot;
+        m_kernel->PushMessage(std::move(run));
+        std::optional<std::string> error = servicetest::ServiceRegistry::Get().WaitForAction(slot);
+        ASSERT_TRUE(error.has_value());
+        ASSERT_EQ(*error, "");
+    }
+
+    // Sends one message as Send does and returns the body of the next message of that code from
+    // a module of type `to` to arrive at `from`.
+    std::vector<BYTE> Ask(WORD from, WORD to, DWORD serverProcess, WORD code, const std::vector<BYTE>& body) {
+        auto record = servicetest::ServiceRegistry::Get().Record(from);
+        auto countOf = [&] {
+            size_t count = 0;
+            for (const servicetest::Incoming& in : record->incoming)
+                count += in.code == code && in.sourceType == to ? 1 : 0;
+            return count;
+        };
+        size_t before = 0;
+        {
+            std::lock_guard<std::mutex> lock(record->mutex);
+            before = countOf();
+        }
+        Send(from, to, serverProcess, {{code, body}});
+        EXPECT_TRUE(record->Wait([&] { return countOf() > before; }))
+            << "no answer to code " << code << " from module type " << to;
+        std::lock_guard<std::mutex> lock(record->mutex);
+        for (auto it = record->incoming.rbegin(); it != record->incoming.rend(); ++it)
+            if (it->code == code && it->sourceType == to)
+                return it->body;
+        return {};
+    }
+
+    kerneltest::TestCallback& Callback() { return *m_callback; }
+    CKernelThread& Kernel() { return *m_kernel; }
+    bool IsRunning() const { return m_kernel != nullptr; }
+    DWORD GetServerComputer() const { return m_serverComputer; }
+    ConsolePackage& Package() { return m_package; }
+
+private:
+    ConsolePackage m_package;
+    std::unique_ptr<kerneltest::TestCallback> m_callback;
+    std::unique_ptr<CKernelThread> m_kernel;
+    DWORD m_serverComputer = 0;
+};
+
+}  // namespace servertest
