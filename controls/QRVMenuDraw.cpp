@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "controls/QRVEdges.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
 #include "kernel/QRVException.h"
@@ -51,34 +52,14 @@ struct MenuColours {
     }
 };
 
-QRect Box(int left, int top, int right, int bottom) {
-    return QRect(left, top, right - left, bottom - top);
-}
-
-void Fill(QPainter& painter, int left, int top, int right, int bottom, COLORREF colour) {
-    if (right > left && bottom > top)
-        painter.fillRect(Box(left, top, right, bottom), ToQColor(colour));
-}
-
-// A one-pixel frame inside the rectangle: top and left in one colour, bottom and right in another.
-void Frame3D(QPainter& painter, int left, int top, int right, int bottom, COLORREF topLeft,
-             COLORREF bottomRight) {
-    if (right - left < 1 || bottom - top < 1)
-        return;
-    Fill(painter, left, top, right - 1, top + 1, topLeft);
-    Fill(painter, left, top, left + 1, bottom - 1, topLeft);
-    Fill(painter, right - 1, top, right, bottom, bottomRight);
-    Fill(painter, left, bottom - 1, right, bottom, bottomRight);
-}
-
 void Frame(QPainter& painter, int left, int top, int right, int bottom, COLORREF colour) {
-    Frame3D(painter, left, top, right, bottom, colour, colour);
+    FrameEdges(painter, left, top, right, bottom, colour, colour);
 }
 
 // The etched line of a separator: shadow over highlight.
 void Etched(QPainter& painter, int left, int right, int y, const MenuColours& colours) {
-    Fill(painter, left, y, right, y + 1, colours.shadow);
-    Fill(painter, left, y + 1, right, y + 2, colours.buttonHighlight);
+    FillEdges(painter, left, y, right, y + 1, colours.shadow);
+    FillEdges(painter, left, y + 1, right, y + 2, colours.buttonHighlight);
 }
 
 // Seven vertical lines x … x + 6; the thin tick ends each one pixel earlier.
@@ -86,7 +67,7 @@ void Tick(QPainter& painter, int x, int y, COLORREF colour, bool thin) {
     static constexpr int kFrom[7] = {2, 3, 4, 3, 2, 1, 0};
     static constexpr int kTo[7] = {5, 6, 7, 6, 5, 4, 3};
     for (int i = 0; i < 7; ++i)
-        Fill(painter, x + i, y + kFrom[i], x + i + 1, y + kTo[i] - (thin ? 1 : 0), colour);
+        FillEdges(painter, x + i, y + kFrom[i], x + i + 1, y + kTo[i] - (thin ? 1 : 0), colour);
 }
 
 void RadioDot(QPainter& painter, int x, int y, COLORREF colour) {
@@ -208,7 +189,7 @@ void DrawItemText(QPainter& painter, const QString& text, int left, int top, int
     if (text.isEmpty())
         return;
     const qsizetype tab = text.indexOf(u'\t');
-    const QRect rect = Box(left, top - 1, tab < 0 ? right : right - CQRVMenu::kPictureSize, bottom - 1);
+    const QRect rect = EdgeRect(left, top - 1, tab < 0 ? right : right - CQRVMenu::kPictureSize, bottom - 1);
     const int mnemonic = underline ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
     painter.setPen(ToQColor(colour));
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | mnemonic,
@@ -223,7 +204,7 @@ void DrawSubMenuArrow(QPainter& painter, int right, int top, int bottom, COLORRE
     const int x = right - 12;
     const int y = top + (bottom - top) / 2;
     for (int i = 0; i < 4; ++i)
-        Fill(painter, x + i, y - 3 + i, x + i + 1, y + 4 - i, colour);
+        FillEdges(painter, x + i, y - 3 + i, x + i + 1, y + 4 - i, colour);
 }
 
 void DrawFlat(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColours& colours) {
@@ -245,17 +226,17 @@ void DrawFlat(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColours
     const COLORREF checkedBox = CQRVMenu::LightenColor(colours.highlight, selected ? 0.55 : 0.85);
 
     if (item.separator) {
-        Fill(painter, left, top, right, bottom, background);
-        Fill(painter, left, top, left + column, bottom, columnColour);
+        FillEdges(painter, left, top, right, bottom, background);
+        FillEdges(painter, left, top, left + column, bottom, columnColour);
         Etched(painter, left + column + 7, right, top + height / 2, colours);
         return;
     }
     if (selected) {
-        Fill(painter, left, top, right, bottom, selection);
+        FillEdges(painter, left, top, right, bottom, selection);
         Frame(painter, left, top, right, bottom, colours.highlight);
     } else {
-        Fill(painter, left, top, right, bottom, background);
-        Fill(painter, left, top, left + column, bottom, columnColour);
+        FillEdges(painter, left, top, right, bottom, background);
+        FillEdges(painter, left, top, left + column, bottom, columnColour);
     }
 
     // The picture box and the picture's place in it, centred with halves rounded up.
@@ -269,11 +250,11 @@ void DrawFlat(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColours
     const ItemPicture picture(item.data);
     if (picture.Has() && !grayed) {
         if (checked) {
-            Fill(painter, boxLeft, boxTop, boxRight, boxBottom, checkedBox);
+            FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom, checkedBox);
             Frame(painter, boxLeft, boxTop, boxRight, boxBottom, colours.highlight);
             picture.Draw(painter, origin - QPoint(1, 1));
         } else if (selected) {
-            Fill(painter, boxLeft, boxTop, boxRight, boxBottom, selection);
+            FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom, selection);
             if (picture.states) {
                 picture.Draw(painter, origin + QPoint(1, 1), CQRVMenu::StateShadow);
                 picture.Draw(painter, origin - QPoint(1, 1));
@@ -281,7 +262,7 @@ void DrawFlat(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColours
                 picture.Draw(painter, origin);
             }
         } else {
-            Fill(painter, boxLeft, boxTop, boxRight, boxBottom, columnColour);
+            FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom, columnColour);
             picture.Draw(painter, origin, picture.states ? CQRVMenu::StateFaded : 0);
         }
     } else if (picture.Has()) {
@@ -290,7 +271,7 @@ void DrawFlat(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColours
         else
             DrawEmbossed(painter, picture.Image(), origin, columnColour, colours);
     } else if (checked) {
-        Fill(painter, boxLeft, boxTop, boxRight, boxBottom, checkedBox);
+        FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom, checkedBox);
         Frame(painter, boxLeft, boxTop, boxRight, boxBottom, colours.highlight);
         const int x = boxLeft + std::max(0, (boxRight - boxLeft) / 2 - 3);
         const int y = boxTop + std::max(0, (boxBottom - boxTop) / 2 - 3);
@@ -323,7 +304,7 @@ void DrawClassic(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColo
     const COLORREF background = colours.menu;
 
     if (item.separator) {
-        Fill(painter, left, top, right, bottom, background);
+        FillEdges(painter, left, top, right, bottom, background);
         Etched(painter, left, right, top + height / 2, colours);
         return;
     }
@@ -331,12 +312,12 @@ void DrawClassic(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColo
     COLORREF textColour = colours.text;
     if (selected) {
         // The box part left of the selection keeps the background.
-        Fill(painter, left, top, right, bottom, background);
-        Fill(painter, picture.Has() || checked ? left + size + 5 : left, top, right, bottom,
-             colours.highlight);
+        FillEdges(painter, left, top, right, bottom, background);
+        FillEdges(painter, picture.Has() || checked ? left + size + 5 : left, top, right, bottom,
+                  colours.highlight);
         textColour = colours.highlightText;
     } else {
-        Fill(painter, left, top, right, bottom, background);
+        FillEdges(painter, left, top, right, bottom, background);
     }
 
     if (picture.Has()) {
@@ -347,24 +328,25 @@ void DrawClassic(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColo
         const QPoint origin(left + 2, top + dy + 2);
         Frame(painter, boxLeft, boxTop, boxRight, boxBottom, background);
         auto outer = [&](bool sunken) {
-            Frame3D(painter, left, top + dy, left + size + 4, top + dy + size + 4,
-                    sunken ? colours.shadow : colours.buttonHighlight,
-                    sunken ? colours.buttonHighlight : colours.shadow);
+            FrameEdges(painter, left, top + dy, left + size + 4, top + dy + size + 4,
+                       sunken ? colours.shadow : colours.buttonHighlight,
+                       sunken ? colours.buttonHighlight : colours.shadow);
         };
         if (grayed) {
-            Fill(painter, boxLeft, boxTop, boxRight, boxBottom, background);
+            FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom, background);
             if (CQRVMenu::IsRawBitmap())
                 DrawWashedOut(painter, picture.Image(), origin, background, colours);
             else
                 DrawEmbossed(painter, picture.Image(), origin, background, colours);
         } else {
             if (!selected && checked) {
-                Fill(painter, boxLeft, boxTop, boxRight, boxBottom, CQRVMenu::LightenColor(background, 0.6));
+                FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom,
+                          CQRVMenu::LightenColor(background, 0.6));
                 outer(true);
             } else if (!selected) {
-                Fill(painter, boxLeft, boxTop, boxRight, boxBottom, background);
+                FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom, background);
             } else {
-                Fill(painter, boxLeft, boxTop, boxRight, boxBottom, background);
+                FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom, background);
                 outer(checked);
             }
             picture.Draw(painter, origin);
@@ -374,9 +356,9 @@ void DrawClassic(QPainter& painter, const CQRVMenuDrawItem& item, const MenuColo
         const int boxTop = top + dy + 2;
         const int boxRight = left + 17;
         const int boxBottom = top + dy + 18;
-        Fill(painter, boxLeft, boxTop, boxRight, boxBottom,
-             selected ? background : CQRVMenu::LightenColor(background, 0.6));
-        Frame3D(painter, boxLeft, boxTop, boxRight, boxBottom, colours.shadow, colours.buttonHighlight);
+        FillEdges(painter, boxLeft, boxTop, boxRight, boxBottom,
+                  selected ? background : CQRVMenu::LightenColor(background, 0.6));
+        FrameEdges(painter, boxLeft, boxTop, boxRight, boxBottom, colours.shadow, colours.buttonHighlight);
         if (item.radio)
             RadioDot(painter, boxLeft + 5, boxTop + 4, colours.text);
         else
