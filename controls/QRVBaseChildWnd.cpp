@@ -59,17 +59,7 @@ void CQRVBaseChildWnd::ActivateFrame(int) {
     QRV_TRY {
         LoadSettings();
         // The saved show state wins over the one asked for.
-        switch (GetWindowPlacement().showCmd) {
-            case kShowMaximized:
-                showMaximized();
-                break;
-            case kShowMinimized:
-                showMinimized();
-                break;
-            default:
-                show();
-                break;
-        }
+        ShowState(GetWindowPlacement().showCmd);
         if (QMdiArea* area = mdiArea())
             area->setActiveSubWindow(this);
     }
@@ -138,7 +128,12 @@ BOOL CQRVBaseChildWnd::SetWindowPlacement(const WindowPlacement& placement) {
         showNormal();
     if (normal.isValid())
         setGeometry(normal);
-    switch (placement.showCmd) {
+    ShowState(placement.showCmd);
+    return 1;
+}
+
+void CQRVBaseChildWnd::ShowState(int showCmd) {
+    switch (showCmd) {
         case kShowHide:
             hide();
             break;
@@ -149,9 +144,9 @@ BOOL CQRVBaseChildWnd::SetWindowPlacement(const WindowPlacement& placement) {
             showMinimized();
             break;
         default:
+            show();
             break;
     }
-    return 1;
 }
 
 void CQRVBaseChildWnd::RememberNormalGeometry() {

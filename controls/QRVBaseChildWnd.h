@@ -93,6 +93,8 @@ protected:
 
 private:
     void RememberNormalGeometry();
+    // Shows the frame in a placement's show state (hides it for kShowHide).
+    void ShowState(int showCmd);
 
     std::string m_section = kUndefinedSection;
     CBaseModule* m_module = nullptr;
