@@ -496,10 +496,17 @@ protected:
         return {first, last};
     }
 
-    const COLORREF m_highlight = GetSysColor(QPalette::Highlight);
-    const COLORREF m_column = CQRVMenu::LightenColor(GetSysColor(QPalette::Button), 0.25);
-    const COLORREF m_background =
-        CQRVMenu::DarkenColor(FromQColor(QGuiApplication::palette().color(QPalette::Base)), 0.02);
+    // The desktop colours, read once the application exists.
+    void SetUp() override {
+        MenuTest::SetUp();
+        m_highlight = GetSysColor(QPalette::Highlight);
+        m_column = CQRVMenu::LightenColor(GetSysColor(QPalette::Button), 0.25);
+        m_background = CQRVMenu::DarkenColor(GetSysColor(QPalette::Base), 0.02);
+    }
+
+    COLORREF m_highlight = 0;
+    COLORREF m_column = 0;
+    COLORREF m_background = 0;
 };
 
 TEST_F(MenuDrawTest, FlatItemsShowTheColumnAndALightSelection) {
