@@ -120,28 +120,33 @@ void CQRVInterface::DrawGradient(QPainter& dc, int left, int top, int right, int
                                  COLORREF to, bool vertical) {
     QRV_TRY {
         const int n = vertical ? bottom - top : right - left;
-        if (n < 2)
-            return;
-        const double steps = n - 1;
-        const double stepRed = (GetRValue(to) - GetRValue(from)) / steps;
-        const double stepGreen = (GetGValue(to) - GetGValue(from)) / steps;
-        const double stepBlue = (GetBValue(to) - GetBValue(from)) / steps;
-        double red = GetRValue(from);
-        double green = GetGValue(from);
-        double blue = GetBValue(from);
-        // Strips 2 pixels thick, each starting one pixel after the last: the overlap leaves no
-        // gap whatever the rounding, and later strips cover earlier ones.
-        for (int i = 0; i < n - 1; ++i) {
-            const QColor colour(static_cast<int>(red) & 0xFF, static_cast<int>(green) & 0xFF,
-                                static_cast<int>(blue) & 0xFF);
-            if (vertical)
-                dc.fillRect(QRect(QPoint(left, top + i), QPoint(right - 1, top + i + 1)), colour);
-            else
-                dc.fillRect(QRect(QPoint(left + i, top), QPoint(left + i + 1, bottom - 1)), colour);
-            red += stepRed;
-            green += stepGreen;
-            blue += stepBlue;
-        }
+        DrawGradientStrips(dc, left, top, right, bottom, from, to, vertical, n - 1);
     }
     QRV_CATCH("CQRVInterface::DrawGradient()")
+}
+
+void CQRVInterface::DrawGradientStrips(QPainter& dc, int left, int top, int right, int bottom, COLORREF from,
+                                       COLORREF to, bool vertical, double divisor) {
+    const int n = vertical ? bottom - top : right - left;
+    if (n < 2 || !(divisor > 0))
+        return;
+    const double stepRed = (GetRValue(to) - GetRValue(from)) / divisor;
+    const double stepGreen = (GetGValue(to) - GetGValue(from)) / divisor;
+    const double stepBlue = (GetBValue(to) - GetBValue(from)) / divisor;
+    double red = GetRValue(from);
+    double green = GetGValue(from);
+    double blue = GetBValue(from);
+    // Strips 2 pixels thick, each starting one pixel after the last: the overlap leaves no
+    // gap whatever the rounding, and later strips cover earlier ones.
+    for (int i = 0; i < n - 1; ++i) {
+        const QColor colour(static_cast<int>(red) & 0xFF, static_cast<int>(green) & 0xFF,
+                            static_cast<int>(blue) & 0xFF);
+        if (vertical)
+            dc.fillRect(QRect(QPoint(left, top + i), QPoint(right - 1, top + i + 1)), colour);
+        else
+            dc.fillRect(QRect(QPoint(left + i, top), QPoint(left + i + 1, bottom - 1)), colour);
+        red += stepRed;
+        green += stepGreen;
+        blue += stepBlue;
+    }
 }

@@ -100,6 +100,11 @@ public:
     // `from`.
     static void DrawGradient(QPainter& dc, int left, int top, int right, int bottom, COLORREF from,
                              COLORREF to, bool vertical);
+    // The strips of DrawGradient with a colour step of (to − from) / `divisor` per strip, for the
+    // gradients whose steps are counted otherwise (the menus' DrawGradieant). Nothing for fewer
+    // than 2 pixels across or a divisor that is not positive.
+    static void DrawGradientStrips(QPainter& dc, int left, int top, int right, int bottom, COLORREF from,
+                                   COLORREF to, bool vertical, double divisor);
 
 private:
     Scheme m_scheme = SchemeShaded;

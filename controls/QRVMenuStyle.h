@@ -1,0 +1,28 @@
+// CQRVMenuStyle: the style of the menu objects' popups. It measures and draws their items through
+// CQRVMenu::MeasureItem and CQRVMenu::DrawItem and leaves everything else, and every other
+// widget, to the application's style.
+//
+// Qt gives the style no item record, so drawing finds the item by its rectangle (the menu's
+// actionAt) and the record through the item. Sizes allow for what QMenu adds on its own: it
+// widens the column by the widest accelerator text, so an item's accelerator is taken off its
+// measured width; and it adds nothing for the check-mark room the window system gives every
+// owner-drawn item, so that room is added.
+//
+// Ownership: one instance for the process (Instance), made on first use and owned by the
+// application object. Threads: the user-interface thread only.
+#pragma once
+
+#include <QtWidgets/QProxyStyle>
+
+class CQRVMenuStyle : public QProxyStyle {
+public:
+    static CQRVMenuStyle* Instance();
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
+
+private:
+    CQRVMenuStyle() = default;
+};
