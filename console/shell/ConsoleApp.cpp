@@ -44,23 +44,18 @@ CConsoleApplication::CConsoleApplication(int& argc, char** argv) : QApplication(
 CConsoleApplication::~CConsoleApplication() = default;
 
 bool CConsoleApplication::notify(QObject* receiver, QEvent* event) {
-    CQRVException* caught = nullptr;
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (CQRVException* exception) {
-        caught = exception;
-    } catch (...) {
-        caught = new CQRVException;
-    }
-    caught->AddTrace(kRunTrace);
-    CQRVExceptionPtr exception(caught);
-    if (m_handler) {
-        m_handler(std::move(exception));
-    } else {
-        std::fprintf(stderr, "Tarvex: error\n%s", exception->TraceText().c_str());
-        std::fflush(stderr);
-    }
-    return false;
+    bool result = false;
+    QRVRunOutermost(
+        kRunTrace, [&] { result = QApplication::notify(receiver, event); },
+        [this](CQRVExceptionPtr exception) {
+            if (m_handler) {
+                m_handler(std::move(exception));
+                return;
+            }
+            std::fprintf(stderr, "Tarvex: error\n%s", exception->TraceText().c_str());
+            std::fflush(stderr);
+        });
+    return result;
 }
 
 CConsoleApp::CConsoleApp(CConsoleOptions options) : m_options(std::move(options)) {
@@ -149,20 +144,16 @@ bool CConsoleApp::InitInstance() {
 }
 
 int CConsoleApp::Run() {
-    for (;;) {
-        if (m_frameClosed)
-            return 0;
-        CQRVException* caught = nullptr;
-        try {
-            return QCoreApplication::exec();
-        } catch (CQRVException* exception) {
-            caught = exception;
-        } catch (...) {
-            caught = new CQRVException;
-        }
-        caught->AddTrace(kRunTrace);
-        OnRunException(CQRVExceptionPtr(caught));
+    // The handlers' exceptions are reported by the application's notify; this catches what
+    // escapes the loop itself.
+    int code = 0;
+    while (!m_frameClosed) {
+        if (QRVRunOutermost(
+                kRunTrace, [&] { code = QCoreApplication::exec(); },
+                [this](CQRVExceptionPtr exception) { OnRunException(std::move(exception)); }))
+            return code;
     }
+    return 0;
 }
 
 int CConsoleApp::ExitInstance() {

@@ -31,7 +31,6 @@
 
 namespace {
 
-using consoletest::FreePort;
 using consoletest::TestApplication;
 
 constexpr int kWaitMs = 60000;

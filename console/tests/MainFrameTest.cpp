@@ -76,15 +76,10 @@ TEST(FramePlacementTest, WritesWhatItReadsBack) {
     EXPECT_FALSE(ReadFramePlacement(partial, workArea, QSize(1024, 768), QSize(32, 32)));
 }
 
-class MainFrameTest : public ::testing::Test {
+class MainFrameTest : public consoletest::ProgramTest {
 protected:
     void SetUp() override {
-        TestApplication();
-        platform::ProgramFolder::Set(m_folder.Path());
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>(CProfile::GetProgramProfilePath("Tarvex"));
-        CProfile::SetProgramProfile(m_profile.get());
+        ProgramTest::SetUp();
         m_frame = std::make_unique<CMainFrame>();
         m_frame->Initialize(nullptr, &m_kernel, nullptr);
         m_frame->SetExitPrompter([this](const std::string& text, const std::string& caption) {
@@ -99,9 +94,7 @@ protected:
     }
     void TearDown() override {
         m_frame.reset();
-        CProfile::SetProgramProfile(nullptr);
-        m_profile.reset();
-        CPackage::SetProgramPackage(nullptr);
+        ProgramTest::TearDown();
     }
 
     QStringList BarTexts() const {
@@ -111,9 +104,6 @@ protected:
         return texts;
     }
 
-    TempFolder m_folder;
-    CTarvexPackage m_package;
-    std::unique_ptr<CProfile> m_profile;
     FakeKernel m_kernel;
     std::unique_ptr<CMainFrame> m_frame;
     bool m_answer = false;

@@ -22,7 +22,6 @@
 
 namespace {
 
-using consoletest::FreePort;
 
 constexpr const char* kLockName = "QRV_TARVEX3_PROGRAM";
 

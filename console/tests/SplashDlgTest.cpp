@@ -101,19 +101,13 @@ TEST(SplashRegionTest, CentresOnTheScreen) {
     EXPECT_EQ(CSplashDlg::GetCentredPosition(QSize(1280, 1024), QSize(647, 349)), QPoint(317, 338));
 }
 
-class SplashDlgTest : public ::testing::Test {
+class SplashDlgTest : public consoletest::ProgramTest {
 protected:
     void SetUp() override {
-        TestApplication();
-        platform::ProgramFolder::Set(m_folder.Path());
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
+        ProgramTest::SetUp();
         m_look.Initialize();
     }
-    void TearDown() override { CPackage::SetProgramPackage(nullptr); }
 
-    TempFolder m_folder;
-    CTarvexPackage m_package;
     CQRVInterface m_look;
 };
 

@@ -44,6 +44,7 @@
 #include "datamodel/Track.h"
 #include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
+#include "platform/tests/FreePort.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
 
@@ -54,22 +55,6 @@ using namespace servicetest;
 constexpr WORD kFetcher = 0x30;
 constexpr WORD kMirror = 0x31;
 constexpr WORD kWatcher = 0x32;
-
-// A port that nothing listens on at the moment.
-DWORD FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    DWORD port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
 
 // ---- canonical dump -------------------------------------------------------------------------------
 

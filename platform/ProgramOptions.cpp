@@ -1,8 +1,10 @@
-#include "console/shell/ConsoleOptions.h"
+#include "platform/ProgramOptions.h"
 
 #include <cstdlib>
 
-bool CConsoleOptions::Parse(int argc, char** argv, CConsoleOptions& options, std::string& error) {
+namespace platform {
+
+bool ProgramOptions::Parse(int argc, char** argv, ProgramOptions& options, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--loopback") {
@@ -29,3 +31,5 @@ bool CConsoleOptions::Parse(int argc, char** argv, CConsoleOptions& options, std
     }
     return true;
 }
+
+}  // namespace platform
