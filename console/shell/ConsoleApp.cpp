@@ -60,16 +60,18 @@ bool CConsoleApplication::notify(QObject* receiver, QEvent* event) {
 
 CConsoleApp::CConsoleApp(CConsoleOptions options) : m_options(std::move(options)) {
     if (auto* application = dynamic_cast<CConsoleApplication*>(QCoreApplication::instance()))
-        application->SetExceptionHandler([this](CQRVExceptionPtr exception) { OnRunException(std::move(exception)); });
+        application->SetExceptionHandler(
+            [this](CQRVExceptionPtr exception) { OnRunException(std::move(exception)); });
 }
 
 CConsoleApp::~CConsoleApp() {
     if (auto* application = dynamic_cast<CConsoleApplication*>(QCoreApplication::instance()))
         application->SetExceptionHandler(nullptr);
-    QRVRunOutermost("CConsoleApp::~CConsoleApp()", [this] { ExitInstance(); },
-                    [](CQRVExceptionPtr exception) {
-                        std::fprintf(stderr, "Tarvex: error\n%s", exception->TraceText().c_str());
-                    });
+    QRVRunOutermost(
+        "CConsoleApp::~CConsoleApp()", [this] { ExitInstance(); },
+        [](CQRVExceptionPtr exception) {
+            std::fprintf(stderr, "Tarvex: error\n%s", exception->TraceText().c_str());
+        });
 }
 
 bool CConsoleApp::InitInstance() {
@@ -303,10 +305,10 @@ std::string CConsoleApp::DescribeLaunchFailure(const CServerLauncher::Result& re
         CPackage* package = CPackage::GetProgramPackage();
         if (package == nullptr)
             return result.error;
-        const std::string program = (m_options.serverProgram.empty()
-                                         ? platform::GetExecutableFolder() / kServerProgram
-                                         : m_options.serverProgram)
-                                        .string();
+        const std::string program =
+            (m_options.serverProgram.empty() ? platform::GetExecutableFolder() / kServerProgram
+                                             : m_options.serverProgram)
+                .string();
         switch (result.failure) {
             case CServerLauncher::Failure::ProgramMissing:
                 return package->GetTranslation("lgMsgError_Server_Program_Missing", program);
@@ -319,8 +321,9 @@ std::string CConsoleApp::DescribeLaunchFailure(const CServerLauncher::Result& re
             default:
                 return package->GetTranslation(
                     "lgMsgError_Server_Not_Ready", static_cast<int>(package->GetPort()),
-                    static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(m_options.serverReadyTimeout)
-                                         .count()));
+                    static_cast<int>(
+                        std::chrono::duration_cast<std::chrono::seconds>(m_options.serverReadyTimeout)
+                            .count()));
         }
     }
     QRV_CATCH("CConsoleApp::DescribeLaunchFailure()")

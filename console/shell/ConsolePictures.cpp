@@ -200,9 +200,12 @@ QImage DrawMenuPictures() {
                 continue;
             }
             const double weight = colour.alphaF();
-            auto mix = [&](int over, int under) { return static_cast<int>(over * weight + under * (1 - weight) + 0.5); };
-            strip.setPixel(x, y, qRgb(mix(colour.red(), face.red()), mix(colour.green(), face.green()),
-                                      mix(colour.blue(), face.blue())));
+            auto mix = [&](int over, int under) {
+                return static_cast<int>(over * weight + under * (1 - weight) + 0.5);
+            };
+            strip.setPixel(x, y,
+                           qRgb(mix(colour.red(), face.red()), mix(colour.green(), face.green()),
+                                mix(colour.blue(), face.blue())));
         }
     }
     return strip;
@@ -268,8 +271,8 @@ QImage CutMaskedPicture(const QImage& strip, int index, int width, QRgb key) {
     QRV_TRY {
         if (strip.isNull() || index < 0 || width <= 0 || (index + 1) * width > strip.width())
             return QImage();
-        QImage picture = strip.copy(index * width, 0, width, strip.height())
-                             .convertToFormat(QImage::Format_ARGB32);
+        QImage picture =
+            strip.copy(index * width, 0, width, strip.height()).convertToFormat(QImage::Format_ARGB32);
         const QRgb opaqueKey = key | 0xFF000000u;
         for (int y = 0; y < picture.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));

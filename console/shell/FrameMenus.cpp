@@ -23,7 +23,9 @@ std::vector<CFrameMenuPopup> GetFramePopups(const CPackage& package) {
         const std::string about =
             package.GetTranslation("lgMenu_Help_About") + " " + package.GetProductName() + "...";
         return {
-            {0, package.GetTranslation("lgMenu_File"), {{kExit, package.GetTranslation("lgMenu_File_Exit"), -1}}},
+            {0,
+             package.GetTranslation("lgMenu_File"),
+             {{kExit, package.GetTranslation("lgMenu_File_Exit"), -1}}},
             {3,
              package.GetTranslation("lgMenu_Tools"),
              {{kSetPassword, package.GetTranslation("lgMenu_Set_Remote_Password"), -1}}},
@@ -69,8 +71,9 @@ void CFrameMenuBar::AddMenuItems(const std::vector<CFrameMenuPopup>& popups, con
                 QAction* action = popup->addAction(ToQString(entry.text));
                 action->setData(static_cast<uint>(entry.command));
                 if (entry.picture >= 0) {
-                    QImage picture = CutMaskedPicture(pictures, entry.picture, ConsolePicture::kMenuPictureWidth,
-                                                      ConsolePicture::kMenuPictureKey);
+                    QImage picture =
+                        CutMaskedPicture(pictures, entry.picture, ConsolePicture::kMenuPictureWidth,
+                                         ConsolePicture::kMenuPictureKey);
                     if (!picture.isNull())
                         action->setIcon(QIcon(QPixmap::fromImage(picture)));
                 }

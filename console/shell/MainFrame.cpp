@@ -120,7 +120,8 @@ bool CMainFrame::LoadWindowPosition() {
             profile->GetProfileInt(kSection, kStatus, CFramePlacement::kMaximised),
             profile->GetProfileInt(kSection, kTop, top), profile->GetProfileInt(kSection, kLeft, left),
             profile->GetProfileInt(kSection, kBottom, top + current.height()),
-            profile->GetProfileInt(kSection, kRight, left + current.width()), workArea, ScreenSize(), IconSize());
+            profile->GetProfileInt(kSection, kRight, left + current.width()), workArea, ScreenSize(),
+            IconSize());
         if (placement)
             setGeometry(placement->normal);
         return true;
@@ -274,8 +275,10 @@ void CMainFrame::OnClose() {
             return;
         if (m_confirmOnClose) {
             CPackage* package = CPackage::GetProgramPackage();
-            std::string text = package != nullptr ? package->GetTranslation("lgLabel_Exit_Program") : "Exit Program";
-            std::string caption = package != nullptr ? package->GetTranslation("lgTitle_Exit_Program") : "Exit Program";
+            std::string text =
+                package != nullptr ? package->GetTranslation("lgLabel_Exit_Program") : "Exit Program";
+            std::string caption =
+                package != nullptr ? package->GetTranslation("lgTitle_Exit_Program") : "Exit Program";
             m_asking = true;
             bool yes = AskExit(text, caption);
             m_asking = false;
@@ -324,8 +327,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
             // Help asked for in an open menu shows the default topic.
-            const QWidget* window = QApplication::activePopupWidget() != nullptr ? nullptr
-                                                                                 : QApplication::focusWidget();
+            const QWidget* window =
+                QApplication::activePopupWidget() != nullptr ? nullptr : QApplication::focusWidget();
             ShowContextHelp(window);
             return true;
         }

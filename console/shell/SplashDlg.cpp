@@ -1,10 +1,10 @@
 #include "console/shell/SplashDlg.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
-#include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 
 #include <algorithm>
@@ -118,8 +118,7 @@ BOOL CSplashDlg::OnInitDialog() {
         CPackage* package = CPackage::GetProgramPackage();
         if (package != nullptr) {
             const DWORD version = package->GetProductVersion();
-            GetControl(kIdVersion)->setText(
-                ToQString("Version: " + VersionToString(version, false)));
+            GetControl(kIdVersion)->setText(ToQString("Version: " + VersionToString(version, false)));
             GetControl(kIdBuild)->setText(QStringLiteral("Build: %1").arg(version & 0xFFFF));
             GetControl(kIdCopyright)->setText(ToQString(package->GetTranslation("lgMsgGeneral_Copyright")));
             GetControl(kIdRelease)->setText(ToQString(package->GetReleaseLabel()));
@@ -130,12 +129,19 @@ BOOL CSplashDlg::OnInitDialog() {
             QLabel* control = GetControl(id);
             control->resize(control->size().expandedTo(control->sizeHint()));
         }
-        // The build follows the version on the same line; a wider version pushes it along.
+        // Version and build share a line that ends where the template's build ends; texts wider
+        // than the template's move the pair to the left rather than past that end.
         QLabel* version = GetControl(kIdVersion);
         QLabel* build = GetControl(kIdBuild);
         const int gap = fontMetrics().averageCharWidth();
-        if (build->x() < version->geometry().right() + gap)
-            build->move(version->geometry().right() + gap, build->y());
+        const int end = DialogUnitsToPixels(QRect(384, 170, 35, 8)).right();
+        const int width = version->sizeHint().width() + gap + build->sizeHint().width();
+        if (version->x() + width > end) {
+            version->move(end - width, version->y());
+            build->move(end - build->sizeHint().width(), build->y());
+        } else {
+            build->move(std::max(build->x(), version->x() + version->sizeHint().width() + gap), build->y());
+        }
         return 1;
     }
     QRV_CATCH("CSplashDlg::OnInitDialog()")

@@ -28,9 +28,10 @@ int main(int argc, char** argv) {
         CConsoleOptions options;
         std::string error;
         if (!CConsoleOptions::Parse(argc, argv, options, error)) {
-            std::fprintf(stderr,
-                         "Tarvex: %s\nusage: Tarvex [--home DIR] [--port N] [--lock-folder DIR] [--loopback]\n",
-                         error.c_str());
+            std::fprintf(
+                stderr,
+                "Tarvex: %s\nusage: Tarvex [--home DIR] [--port N] [--lock-folder DIR] [--loopback]\n",
+                error.c_str());
             return 2;
         }
         CConsoleApp console(options);

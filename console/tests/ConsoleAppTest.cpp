@@ -172,9 +172,9 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
 
 TEST_F(ConsoleAppTest, UsesTheRunningServerAndLeavesItRunningWhenTheOperatorExits) {
     TestHostProcess server;
-    ASSERT_TRUE(server.Start(TARVEX_SERVER, {"--home", Home().string(), "--port",
-                                             std::to_string(m_options.kernelPort), "--lock-folder",
-                                             m_folder.Path().string(), "--loopback"}));
+    ASSERT_TRUE(server.Start(TARVEX_SERVER,
+                             {"--home", Home().string(), "--port", std::to_string(m_options.kernelPort),
+                              "--lock-folder", m_folder.Path().string(), "--loopback"}));
     ASSERT_TRUE(server.WaitForLine("TarvexServer: running").has_value());
 
     RecordingConsole console(m_options);
@@ -207,7 +207,8 @@ TEST_F(ConsoleAppTest, SaysWhyItCannotStartWithoutAServerProgram) {
     RecordingConsole console(m_options);
     EXPECT_FALSE(console.InitInstance());
     ASSERT_EQ(console.startErrors.size(), 1u);
-    EXPECT_NE(console.startErrors[0].find("NoServerHere was not found"), std::string::npos) << console.startErrors[0];
+    EXPECT_NE(console.startErrors[0].find("NoServerHere was not found"), std::string::npos)
+        << console.startErrors[0];
     EXPECT_FALSE(console.GetMainFrame()->isVisible());
     console.ExitInstance();
     EXPECT_EQ(CPackage::GetProgramPackage(), nullptr);
@@ -223,8 +224,9 @@ TEST_F(ConsoleAppTest, SaysSoWhenTheConnectionDoesNotOpen) {
     TrackServer(console);
     ASSERT_TRUE(QTest::qWaitFor([&] { return console.IsFrameClosed(); }, kWaitMs));
     ASSERT_EQ(console.startErrors.size(), 1u);
-    EXPECT_EQ(console.startErrors[0], "The console could not connect to the timing server at 127.0.0.1, port " +
-                                          std::to_string(m_options.kernelPort) + ".");
+    EXPECT_EQ(console.startErrors[0],
+              "The console could not connect to the timing server at 127.0.0.1, port " +
+                  std::to_string(m_options.kernelPort) + ".");
     EXPECT_FALSE(console.GetMainFrame()->IsConnected());
     console.ExitInstance();
 }

@@ -39,17 +39,20 @@ TEST(FramePlacementTest, OpensWhereTheProfileSaysWithinTheScreen) {
     };
     const Row rows[] = {
         {"normal", 1, 10, 20, 410, 620, CFramePlacement{1, QRect(20, 40, 600, 400)}},
-        {"maximised keeps its restored rectangle", 3, 10, 20, 410, 620, CFramePlacement{3, QRect(20, 40, 600, 400)}},
+        {"maximised keeps its restored rectangle", 3, 10, 20, 410, 620,
+         CFramePlacement{3, QRect(20, 40, 600, 400)}},
         {"minimised opens normal", 2, 10, 20, 410, 620, CFramePlacement{1, QRect(20, 40, 600, 400)}},
-        {"beyond the right and bottom", 1, 900, 1500, 1300, 2100, CFramePlacement{1, QRect(992, 736, 600, 400)}},
-        {"left of and above the screen", 1, -300, -200, 100, 400, CFramePlacement{1, QRect(-200, -270, 600, 400)}},
+        {"beyond the right and bottom", 1, 900, 1500, 1300, 2100,
+         CFramePlacement{1, QRect(992, 736, 600, 400)}},
+        {"left of and above the screen", 1, -300, -200, 100, 400,
+         CFramePlacement{1, QRect(-200, -270, 600, 400)}},
         {"a missing edge", 1, 10, -1, 410, 620, std::nullopt},
         {"no status", -1, 10, 20, 410, 620, std::nullopt},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        auto placement =
-            ComputeFramePlacement(row.status, row.top, row.left, row.bottom, row.right, workArea, screen, icon);
+        auto placement = ComputeFramePlacement(row.status, row.top, row.left, row.bottom, row.right, workArea,
+                                               screen, icon);
         ASSERT_EQ(placement.has_value(), row.expected.has_value());
         if (placement) {
             EXPECT_EQ(placement->showCommand, row.expected->showCommand);

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 constexpr const char* kLockName = "QRV_TARVEX3_PROGRAM";
 
 // Waits until `done` holds or the deadline passes; the result of the last check.
@@ -117,8 +116,9 @@ TEST_F(ServerLauncherTest, StartsTheServerAndWaitsUntilItIsReady) {
     EXPECT_EQ(result.outcome, CServerLauncher::Outcome::Started);
     EXPECT_GT(result.process, 0);
     EXPECT_TRUE(launcher.IsPortAnswering());
-    EXPECT_EQ(RecordedArguments(), "--home\n" + Home().string() + "\n--port\n" + std::to_string(m_settings.port) +
-                                       "\n--lock-folder\n" + m_folder.Path().string() + "\n--loopback\n");
+    EXPECT_EQ(RecordedArguments(), "--home\n" + Home().string() + "\n--port\n" +
+                                       std::to_string(m_settings.port) + "\n--lock-folder\n" +
+                                       m_folder.Path().string() + "\n--loopback\n");
 }
 
 TEST_F(ServerLauncherTest, ReportsAServerThatIsNeverReady) {

@@ -138,7 +138,8 @@ TEST_F(SplashDlgTest, ShowsTheProductShapedAndCentredUntilItsTimerEndsIt) {
 
     EXPECT_EQ(splash.size(), QSize(647, 349));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(splash.pos(), screen.topLeft() + CSplashDlg::GetCentredPosition(screen.size(), QSize(647, 349)));
+    EXPECT_EQ(splash.pos(),
+              screen.topLeft() + CSplashDlg::GetCentredPosition(screen.size(), QSize(647, 349)));
     // The shape is the mask's: the cut corner is outside, the middle inside.
     EXPECT_FALSE(splash.mask().contains(QPoint(646, 0)));
     EXPECT_FALSE(splash.mask().contains(QPoint(0, 0)));
@@ -151,6 +152,10 @@ TEST_F(SplashDlgTest, ShowsTheProductShapedAndCentredUntilItsTimerEndsIt) {
     EXPECT_TRUE(copyright.startsWith(QStringLiteral("Copyright"))) << copyright.toStdString();
     EXPECT_TRUE(splash.GetControl(CSplashDlg::kIdVersion)->font().bold());
     EXPECT_FALSE(splash.GetControl(CSplashDlg::kIdBuild)->font().bold());
+    // Version and build share their line without touching.
+    QLabel* version = splash.GetControl(CSplashDlg::kIdVersion);
+    QLabel* build = splash.GetControl(CSplashDlg::kIdBuild);
+    EXPECT_LT(version->x() + version->sizeHint().width(), build->x());
     // Every text fits inside the window.
     for (int id : {CSplashDlg::kIdDescription, CSplashDlg::kIdCopyright, CSplashDlg::kIdVersion,
                    CSplashDlg::kIdBuild, CSplashDlg::kIdRelease}) {

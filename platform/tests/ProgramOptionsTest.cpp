@@ -18,7 +18,12 @@ struct Row {
 TEST(ProgramOptionsTest, ReadsThePortTheLockFolderAndLoopback) {
     const Row rows[] = {
         {"none", {}, true, 0, "", false},
-        {"all", {"--port", "52000", "--lock-folder", "/tmp/locks", "--loopback"}, true, 52000, "/tmp/locks", true},
+        {"all",
+         {"--port", "52000", "--lock-folder", "/tmp/locks", "--loopback"},
+         true,
+         52000,
+         "/tmp/locks",
+         true},
         {"highest port", {"--port", "65535"}, true, 65535, "", false},
         {"port 0", {"--port", "0"}, false, 0, "", false},
         {"port too high", {"--port", "65536"}, false, 0, "", false},
@@ -35,7 +40,8 @@ TEST(ProgramOptionsTest, ReadsThePortTheLockFolderAndLoopback) {
             argv.push_back(argument.data());
         platform::ProgramOptions options;
         std::string error;
-        bool valid = platform::ProgramOptions::Parse(static_cast<int>(argv.size()), argv.data(), options, error);
+        bool valid =
+            platform::ProgramOptions::Parse(static_cast<int>(argv.size()), argv.data(), options, error);
         EXPECT_EQ(valid, row.valid);
         EXPECT_EQ(error.empty(), row.valid);
         if (valid) {
