@@ -43,9 +43,33 @@ PROSE_TEXTS = {
     "lgCombo_MergeLessPoints": "Least Points Sort",
 }
 
+# Menu entries whose key repeats the name of the popup they sit in ("lgMenu_Help_About" in Help):
+# their text is the entry's own name.
+PROSE_TEXTS.update({
+    "lgMenu_File_Exit": "Exit",
+    "lgMenu_Help_Contents": "Contents",
+    "lgMenu_Help_Change_Language": "Change Language",
+    "lgMenu_Help_About": "About",
+})
+
 # Keys that the product package names as additional field captions but the key list leaves out;
 # without them the event fields would show their key.
 EXTRA_KEYS = ["lgHeader_Chief", "lgHeader_Race_Director", "lgHeader_Other", "lgHeader_Sport"]
+
+# The console's splash window and what its start tells the operator when it cannot go on.
+CONSOLE_TEXTS = {
+    "lgMsgGeneral_Copyright": "Copyright (C) The Tarvex race timing project. All rights reserved.",
+    "lgMsgError_No_Network_Interface":
+        "No network interface is up on this computer, so the console cannot reach a timing server.",
+    "lgMsgError_Server_Program_Missing": "The timing server cannot be started: %s was not found.",
+    "lgMsgError_Server_Start_Failed": "The timing server %s cannot be started: %s",
+    "lgMsgError_Server_Ended": "The timing server ended before it was ready (%s).",
+    "lgMsgError_Server_Not_Ready": "The timing server did not answer on port %d within %d seconds.",
+    "lgMsgError_Server_Not_Running": "The timing server is not running.",
+    "lgMsgError_Server_Connection_Failed": "The console could not connect to the timing server at %s, port %d.",
+}
+EXTRA_KEYS += list(CONSOLE_TEXTS)
+PROSE_TEXTS.update(CONSOLE_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')

@@ -33,20 +33,11 @@
 
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelInterface.h"
+#include "platform/ProgramOptions.h"
 
-// What the command line and the environment choose: everything a test must point elsewhere.
-struct CServerOptions {
-    // Kernel port; 0 keeps the package's port.
-    DWORD kernelPort = 0;
-    // Folder of the single-instance lock; empty keeps the lock's default.
-    std::filesystem::path lockFolder;
-    // Serve on the loopback interface only (consoles of this computer), whatever networks exist.
-    bool loopbackOnly = false;
-
-    // Reads "--port N", "--lock-folder DIR" and "--loopback" (after ProgramFolder took "--home DIR"). False
-    // and `error` set for anything else.
-    static bool Parse(int argc, char** argv, CServerOptions& options, std::string& error);
-};
+// What the command line and the environment choose: everything a test must point elsewhere
+// ("--port N", "--lock-folder DIR" and "--loopback", after ProgramFolder took "--home DIR").
+struct CServerOptions : platform::ProgramOptions {};
 
 class CKernelMessageWindow;
 

@@ -40,6 +40,7 @@
 #include "datamodel/Run.h"
 #include "datamodel/Track.h"
 #include "kernel/tests/TestHostProcess.h"
+#include "platform/tests/FreePort.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
 #include "server/shell/tests/ServerTestSupport.h"

@@ -24,6 +24,7 @@
 #include "controls/ErrorReport.h"
 #include "controls/TextCodec.h"
 #include "kernel/KernelCallback.h"
+#include "kernel/tests/NullKernel.h"
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 #include "server/shell/ServerDesktop.h"
@@ -63,7 +64,7 @@ std::string ReadText(const std::filesystem::path& path) {
 
 // A kernel that only counts connections and shutdown requests. A shutdown posts what the real
 // kernel posts while it stops: a connection closing, then "every module stopped".
-class FakeKernel : public CKernelInterface {
+class FakeKernel : public CNullKernel {
 public:
     int local = 0;
     int remote = 0;
@@ -80,26 +81,6 @@ public:
     }
     int GetLocalConnectionCount() override { return local; }
     int GetRemoteConnectionCount() override { return remote; }
-
-    void StartServices(int) override {}
-    BOOL OpenConnection(DWORD) override { return 0; }
-    BOOL CloseAllConnections() override { return 0; }
-    int IsConnected() override { return 0; }
-    CModuleContainer* RegisterModule(ModuleInformation) override { return nullptr; }
-    BOOL StartStopModule(WORD, int) override { return 0; }
-    BOOL StartAllModules() override { return 0; }
-    std::string GetHostInformation(int) override { return {}; }
-    bool FileExists(const std::string&) override { return false; }
-    std::string FormatMessage(const std::string& text, int) override { return text; }
-    BOOL ModifyLanguage(DWORD) override { return 0; }
-    BOOL ModifyPassword(const std::string&) override { return 0; }
-    CModuleContainer* ModuleGetHead(ModuleCursor&) override { return nullptr; }
-    CModuleContainer* ModuleGetNext(ModuleCursor&) override { return nullptr; }
-    CModuleContainer* ModuleFind(WORD) override { return nullptr; }
-    void ScanNetwork() override {}
-    CAvailableServer* AvailableServerGetHead() override { return nullptr; }
-    CAvailableServer* AvailableServerGetNext() override { return nullptr; }
-    CAvailableServer* AvailableServerFind(DWORD) override { return nullptr; }
 };
 
 // The real desktop, with the notes at the tray icon recorded (there is no tray to show them).

@@ -22,6 +22,7 @@
 #include "kernel/tests/ConnectionTestSupport.h"
 #include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
+#include "platform/tests/FreePort.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
 #include "server/shell/tests/ServerTestSupport.h"

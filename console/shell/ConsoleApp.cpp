@@ -1,0 +1,330 @@
+#include "console/shell/ConsoleApp.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtWidgets/QMessageBox>
+
+#include <cstdio>
+
+#include "common/TarvexPackage.h"
+#include "console/shell/FrameMenus.h"
+#include "console/shell/MainFrame.h"
+#include "console/shell/SplashDlg.h"
+#include "controls/KeyEventFilter.h"
+#include "controls/Profile.h"
+#include "controls/QRVInterface.h"
+#include "controls/TextCodec.h"
+#include "kernel/KernelInterface.h"
+#include "platform/InstanceLock.h"
+#include "platform/Path.h"
+#include "platform/Socket.h"
+
+namespace {
+
+// The name the event loop adds to the trace of an exception that escaped a handler.
+constexpr const char* kRunTrace = "CConsoleApp::Run()";
+// How long the end waits for the kernel to stop the modules of a start that did not finish.
+constexpr int kStopWaitMs = 10000;
+
+// The product package with the kernel port the command line chose.
+class CConsolePackage : public CTarvexPackage {
+public:
+    void SetPort(DWORD port) { m_port = port; }
+};
+
+std::string Translate(const char* key) {
+    CPackage* package = CPackage::GetProgramPackage();
+    return package != nullptr ? package->GetTranslation(key) : std::string(key);
+}
+
+}  // namespace
+
+CConsoleApplication::CConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+CConsoleApplication::~CConsoleApplication() = default;
+
+bool CConsoleApplication::notify(QObject* receiver, QEvent* event) {
+    bool result = false;
+    QRVRunOutermost(
+        kRunTrace, [&] { result = QApplication::notify(receiver, event); },
+        [this](CQRVExceptionPtr exception) {
+            if (m_handler) {
+                m_handler(std::move(exception));
+                return;
+            }
+            std::fprintf(stderr, "Tarvex: error\n%s", exception->TraceText().c_str());
+            std::fflush(stderr);
+        });
+    return result;
+}
+
+CConsoleApp::CConsoleApp(CConsoleOptions options) : m_options(std::move(options)) {
+    if (auto* application = dynamic_cast<CConsoleApplication*>(QCoreApplication::instance()))
+        application->SetExceptionHandler(
+            [this](CQRVExceptionPtr exception) { OnRunException(std::move(exception)); });
+}
+
+CConsoleApp::~CConsoleApp() {
+    if (auto* application = dynamic_cast<CConsoleApplication*>(QCoreApplication::instance()))
+        application->SetExceptionHandler(nullptr);
+    QRVRunOutermost(
+        "CConsoleApp::~CConsoleApp()", [this] { ExitInstance(); },
+        [](CQRVExceptionPtr exception) {
+            std::fprintf(stderr, "Tarvex: error\n%s", exception->TraceText().c_str());
+        });
+}
+
+bool CConsoleApp::InitInstance() {
+    QRV_TRY {
+        auto package = std::make_unique<CConsolePackage>();
+        if (m_options.kernelPort != 0)
+            package->SetPort(m_options.kernelPort);
+        CPackage::SetProgramPackage(package.get());
+        package->Initialize();
+        m_package = std::move(package);
+        if (!m_options.lockFolder.empty())
+            platform::InstanceLock::SetFolder(m_options.lockFolder);
+
+        // A computer whose only interface is the loopback one still reaches its own server.
+        m_package->SetLoopbackAllowed(true);
+        if (!m_options.loopbackOnly && !m_package->FindLocalInterface()) {
+            ReportError(Translate("lgMsgError_No_Network_Interface"));
+            return false;
+        }
+
+        // The profile comes before the look, whose scheme it keeps.
+        SetIniFilename(kIniName);
+        m_look = std::make_unique<CQRVInterface>();
+        m_look->SetScheme(CQRVInterface::GetProfileScheme(m_profile.get()));
+        m_look->Initialize();
+
+        m_kernel = CreateKernel(this, kProgramKind, 0);
+        if (!m_kernel)
+            return false;
+        m_keyFilter = std::make_unique<CKeyEventFilter>(this);
+        m_keyFilter->Install();
+
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->Initialize(this, m_kernel.get(), m_look.get());
+        CMainFrame* frame = m_frame.get();
+        connect(this, &CQtKernelCallback::WindowCode, frame,
+                [frame](unsigned code, quintptr, unsigned value) { frame->OnWindowCode(code, value); });
+        connect(this, &CQtKernelCallback::WindowCode, this,
+                [this](unsigned code, quintptr, unsigned) { OnWindowCode(code); });
+
+        m_helpFolder = platform::ProgramFolder::Get() / kHelpFolder;
+        if (!m_frame->Create())
+            return false;
+        SetMainWindow(m_frame.get());
+
+        m_launch = ExecuteAndWaitForInitialize();
+        if (m_launch.outcome == CServerLauncher::Outcome::Failed) {
+            ReportError(DescribeLaunchFailure(m_launch));
+            return false;
+        }
+
+        m_kernel->StartServices(0);
+        m_servicesStarted = true;
+
+        if (m_options.splashTime.count() > 0) {
+            CSplashDlg splash(m_frame.get(), m_look.get());
+            splash.SetShowTime(m_options.splashTime);
+            splash.exec();
+        }
+
+        if (!MakeConnection()) {
+            ReportError(Translate("lgMsgError_Server_Not_Running"));
+            return false;
+        }
+        m_frame->StartConnectionDeadline(m_options.connectionTimeout);
+
+        m_frame->LoadWindowPosition();
+        m_frame->showMaximized();
+        return true;
+    }
+    QRV_CATCH("CConsoleApp::InitInstance()")
+}
+
+int CConsoleApp::Run() {
+    // The handlers' exceptions are reported by the application's notify; this catches what
+    // escapes the loop itself.
+    int code = 0;
+    while (!m_frameClosed) {
+        if (QRVRunOutermost(
+                kRunTrace, [&] { code = QCoreApplication::exec(); },
+                [this](CQRVExceptionPtr exception) { OnRunException(std::move(exception)); }))
+            return code;
+    }
+    return 0;
+}
+
+int CConsoleApp::ExitInstance() {
+    QRV_TRY {
+        if (m_kernel && m_servicesStarted && !m_allModulesStopped) {
+            // A start that did not finish: the services and any module stop before the kernel goes.
+            QEventLoop wait;
+            QTimer deadline;
+            deadline.setSingleShot(true);
+            connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
+            QMetaObject::Connection stopped = connect(this, &CQtKernelCallback::WindowCode, &wait,
+                                                      [&wait](unsigned code, quintptr, unsigned) {
+                                                          if (code == kWindowCodeAllModulesStopped)
+                                                              wait.quit();
+                                                      });
+            m_kernel->RequestShutdown();
+            deadline.start(kStopWaitMs);
+            if (!m_allModulesStopped)
+                wait.exec();
+            disconnect(stopped);
+        }
+        m_frame.reset();
+        if (m_keyFilter) {
+            m_keyFilter->Uninstall();
+            m_keyFilter.reset();
+        }
+        m_kernel.reset();
+        m_look.reset();
+        if (m_profile) {
+            CProfile::SetProgramProfile(nullptr);
+            m_profile.reset();
+        }
+        if (m_package) {
+            CPackage::SetProgramPackage(nullptr);
+            m_package.reset();
+        }
+        m_servicesStarted = false;
+        return 0;
+    }
+    QRV_CATCH("CConsoleApp::ExitInstance()")
+}
+
+void CConsoleApp::SetIniFilename(const std::string& name) {
+    QRV_TRY {
+        std::string stem = std::filesystem::path(name).stem().string();
+        m_profile = std::make_unique<CProfile>(CProfile::GetProgramProfilePath(stem));
+        CProfile::SetProgramProfile(m_profile.get());
+        m_iniName = name;
+    }
+    QRV_CATCH("CConsoleApp::SetIniFilename()")
+}
+
+CServerLauncher::Result CConsoleApp::ExecuteAndWaitForInitialize() {
+    QRV_TRY {
+        CServerLaunchSettings settings;
+        settings.program = m_options.serverProgram.empty() ? platform::GetExecutableFolder() / kServerProgram
+                                                           : m_options.serverProgram;
+        settings.home = platform::ProgramFolder::Get();
+        settings.port = m_package->GetPort();
+        settings.address = m_package->GetLocalAddress();
+        settings.lockName = m_package->GetProgramSemaphoreName();
+        settings.loopbackOnly = m_options.loopbackOnly;
+        settings.readyTimeout = m_options.serverReadyTimeout;
+        return CServerLauncher(settings).FindOrStartServer();
+    }
+    QRV_CATCH("CConsoleApp::ExecuteAndWaitForInitialize()")
+}
+
+bool CConsoleApp::MakeConnection() {
+    QRV_TRY {
+        const DWORD address = m_package->GetLocalAddress();
+        if (!platform::InstanceLock::IsHeld(m_package->GetProgramSemaphoreName()))
+            return false;
+        m_kernel->OpenConnection(address);
+        return true;
+    }
+    QRV_CATCH("CConsoleApp::MakeConnection()")
+}
+
+bool CConsoleApp::IsCommandHandled(DWORD command) const {
+    return command == FrameCommand::kHelpContents;
+}
+
+void CConsoleApp::OnCommand(DWORD command) {
+    QRV_TRY {
+        if (command == FrameCommand::kHelpContents && m_frame)
+            m_frame->ShowContextHelp(nullptr);
+        // FIXME: the about box (57664), the language (32779) and the server password (32780)
+        // dialogs.
+    }
+    QRV_CATCH("CConsoleApp::OnCommand()")
+}
+
+void CConsoleApp::OnFrameClosed() {
+    m_frameClosed = true;
+    QCoreApplication::exit(0);
+}
+
+void CConsoleApp::ReportConnectionFailure() {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        if (package == nullptr)
+            return;
+        ReportError(package->GetTranslation("lgMsgError_Server_Connection_Failed",
+                                            platform::FormatIpv4(package->GetLocalAddress()),
+                                            static_cast<int>(package->GetPort())));
+    }
+    QRV_CATCH("CConsoleApp::ReportConnectionFailure()")
+}
+
+void CConsoleApp::OnWindowCode(unsigned code) {
+    if (code == kWindowCodeAllModulesStopped)
+        m_allModulesStopped = true;
+}
+
+void CConsoleApp::OnRunException(CQRVExceptionPtr exception) {
+    QRV_TRY {
+        if (exception)
+            ShowError(*exception);
+    }
+    QRV_CATCH("CConsoleApp::OnRunException()")
+}
+
+void CConsoleApp::ReportError(const std::string& text) {
+    QRV_TRY {
+        std::fprintf(stderr, "Tarvex: %s\n", text.c_str());
+        std::fflush(stderr);
+        ShowStartError(text);
+    }
+    QRV_CATCH("CConsoleApp::ReportError()")
+}
+
+void CConsoleApp::ShowStartError(const std::string& text) {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        const std::string caption = package != nullptr ? package->GetProductName() : std::string("Tarvex");
+        QMessageBox box(QMessageBox::Critical, ToQString(caption), ToQString(text), QMessageBox::Ok,
+                        m_frame && m_frame->isVisible() ? m_frame.get() : nullptr);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        box.exec();
+    }
+    QRV_CATCH("CConsoleApp::ShowStartError()")
+}
+
+std::string CConsoleApp::DescribeLaunchFailure(const CServerLauncher::Result& result) const {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        if (package == nullptr)
+            return result.error;
+        const std::string program =
+            (m_options.serverProgram.empty() ? platform::GetExecutableFolder() / kServerProgram
+                                             : m_options.serverProgram)
+                .string();
+        switch (result.failure) {
+            case CServerLauncher::Failure::ProgramMissing:
+                return package->GetTranslation("lgMsgError_Server_Program_Missing", program);
+            case CServerLauncher::Failure::StartFailed:
+                return package->GetTranslation("lgMsgError_Server_Start_Failed", program, result.error);
+            case CServerLauncher::Failure::Ended:
+                return package->GetTranslation("lgMsgError_Server_Ended", result.error);
+            case CServerLauncher::Failure::NotReady:
+            case CServerLauncher::Failure::None:
+            default:
+                return package->GetTranslation(
+                    "lgMsgError_Server_Not_Ready", static_cast<int>(package->GetPort()),
+                    static_cast<int>(
+                        std::chrono::duration_cast<std::chrono::seconds>(m_options.serverReadyTimeout)
+                            .count()));
+        }
+    }
+    QRV_CATCH("CConsoleApp::DescribeLaunchFailure()")
+}

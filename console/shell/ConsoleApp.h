@@ -1,0 +1,134 @@
+// The console program Tarvex: its application object and the Qt application it runs in.
+//
+// CConsoleApp decides what happens from start to end. Start-up (InitInstance): the package, the
+// local network interface, the profile "Config/Tarvex.ini", the shared look, the kernel, the main
+// frame (hidden), the help folder, the timing server (found by its single-instance lock, or
+// started and waited for), the kernel services, the splash window, the connection to the server,
+// and the main frame shown maximised. Running (Run): the event loop; an exception that escapes a
+// handler is shown in the error report with "CConsoleApp::Run()" added, and the program goes on.
+// End: the frame closes once the kernel has stopped every module; ExitInstance then deletes the
+// kernel, the look and the package, in this order.
+//
+// A start that cannot go on says why in a message box (and on the standard error output): no
+// network interface, no server program, a server that ends or is not ready in time, a connection
+// that does not open. The process-wide locale is left alone, so numbers keep the C locale.
+//
+// CConsoleApp is the kernel's callback (through the window-code relay it derives from): the kernel
+// reaches the user-interface thread through it, and the frame receives its window codes.
+//
+// Ownership: the application owns the package, the profile, the look, the kernel and the frame;
+// the Qt application belongs to main and outlives it. Threads: the user-interface thread, except
+// where CQtKernelCallback says otherwise.
+#pragma once
+
+#include <QtWidgets/QApplication>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "console/shell/ConsoleOptions.h"
+#include "console/shell/ServerLauncher.h"
+#include "controls/QtKernelCallback.h"
+#include "kernel/QRVException.h"
+
+class CKernelInterface;
+class CKeyEventFilter;
+class CMainFrame;
+class CProfile;
+class CQRVInterface;
+class CTarvexPackage;
+
+// The console's Qt application: an exception that escapes the handling of an event goes to the
+// exception handler instead of through Qt, and the event loop goes on.
+class CConsoleApplication : public QApplication {
+public:
+    using ExceptionHandler = std::function<void(CQRVExceptionPtr)>;
+
+    CConsoleApplication(int& argc, char** argv);
+    ~CConsoleApplication() override;
+
+    bool notify(QObject* receiver, QEvent* event) override;
+    // Without a handler the exception's trace goes to the standard error output.
+    void SetExceptionHandler(ExceptionHandler handler) { m_handler = std::move(handler); }
+
+private:
+    ExceptionHandler m_handler;
+};
+
+class CConsoleApp : public CQtKernelCallback {
+public:
+    // The profile's file name, in the "Config" folder.
+    static constexpr const char* kIniName = "Tarvex.ini";
+    // The help pages, in the program folder.
+    static constexpr const char* kHelpFolder = "Help";
+    // The server program, beside the console's executable.
+    static constexpr const char* kServerProgram = "TarvexServer";
+    // The program kind of a console's kernel.
+    static constexpr DWORD kProgramKind = 8;
+
+    explicit CConsoleApp(CConsoleOptions options);
+    ~CConsoleApp() override;
+
+    // The start-up sequence; false ends the program (after ExitInstance).
+    bool InitInstance();
+    // The event loop with error display; its exit code.
+    int Run();
+    // Stops the kernel when it still runs, then deletes the frame, the kernel, the look and the
+    // package; returns the exit code.
+    int ExitInstance();
+
+    // Makes "<program folder>/Config/<name>" the program's profile.
+    void SetIniFilename(const std::string& name);
+    const std::string& GetIniName() const { return m_iniName; }
+    // Finds the server or starts it and waits until it is ready.
+    CServerLauncher::Result ExecuteAndWaitForInitialize();
+    // Asks the kernel to connect to the server of this computer; false when no server runs.
+    bool MakeConnection();
+
+    // The application's commands (help contents; the about box, language and password dialogs
+    // are not here yet).
+    bool IsCommandHandled(DWORD command) const;
+    void OnCommand(DWORD command);
+
+    // Called by the frame once it has closed for good.
+    void OnFrameClosed();
+    // The connection did not open in time: tells the operator.
+    void ReportConnectionFailure();
+
+    const std::filesystem::path& GetHelpFolder() const { return m_helpFolder; }
+    CMainFrame* GetMainFrame() const { return m_frame.get(); }
+    CKernelInterface* GetKernel() const { return m_kernel.get(); }
+    CQRVInterface* GetInterface() const { return m_look.get(); }
+    const CServerLauncher::Result& GetLaunchResult() const { return m_launch; }
+    bool IsFrameClosed() const { return m_frameClosed; }
+    bool HaveAllModulesStopped() const { return m_allModulesStopped; }
+    const CConsoleOptions& GetOptions() const { return m_options; }
+
+protected:
+    // Tells the operator why the console cannot go on: a message box (tests record it). The text
+    // also goes to the standard error output.
+    virtual void ShowStartError(const std::string& text);
+    // An exception that escaped an event handler.
+    void OnRunException(CQRVExceptionPtr exception);
+
+private:
+    void ReportError(const std::string& text);
+    std::string DescribeLaunchFailure(const CServerLauncher::Result& result) const;
+    void OnWindowCode(unsigned code);
+
+    CConsoleOptions m_options;
+    std::unique_ptr<CTarvexPackage> m_package;
+    std::unique_ptr<CProfile> m_profile;
+    std::unique_ptr<CQRVInterface> m_look;
+    std::unique_ptr<CKernelInterface> m_kernel;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CKeyEventFilter> m_keyFilter;
+    std::string m_iniName;
+    std::filesystem::path m_helpFolder;
+    CServerLauncher::Result m_launch;
+    bool m_servicesStarted = false;
+    bool m_allModulesStopped = false;
+    bool m_frameClosed = false;
+};

@@ -1,0 +1,286 @@
+#include "console/shell/ConsolePictures.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+
+#include "kernel/QRVException.h"
+
+namespace {
+
+constexpr int kSplashWidth = 647;
+constexpr int kSplashHeight = 349;
+// Where the dark picture ends and the light band for the window's texts begins.
+constexpr int kSplashBandTop = 236;
+
+const QColor kNight(14, 27, 46);
+const QColor kBlue(31, 63, 107);
+const QColor kSignalRed(200, 24, 16);
+
+// The outline of the splash window: a card with round corners whose top right corner is cut off
+// along the chequered flag.
+QPainterPath SplashOutline() {
+    QPainterPath card;
+    card.addRoundedRect(QRectF(0, 0, kSplashWidth, kSplashHeight), 22, 22);
+    QPainterPath cut;
+    cut.moveTo(kSplashWidth - 150, -1);
+    cut.lineTo(kSplashWidth + 1, -1);
+    cut.lineTo(kSplashWidth + 1, 96);
+    cut.closeSubpath();
+    return card.subtracted(cut);
+}
+
+// A chequered band along the line from `from` to `to`, `rows` squares deep.
+void DrawChequeredBand(QPainter& painter, QPointF from, QPointF to, double square, int rows) {
+    QLineF axis(from, to);
+    const int columns = static_cast<int>(axis.length() / square);
+    // Rows run to the right of the direction of travel (into the picture for a top edge drawn
+    // from left to right).
+    QLineF across = axis.normalVector().unitVector();
+    const QPointF down = (across.p1() - across.p2()) * square;
+    const QPointF step = (axis.unitVector().p2() - axis.unitVector().p1()) * square;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            QPointF corner = from + step * column + down * row;
+            QPolygonF cell({corner, corner + step, corner + step + down, corner + down});
+            painter.setBrush((row + column) % 2 == 0 ? QColor(245, 245, 245) : QColor(20, 20, 24));
+            painter.drawPolygon(cell);
+        }
+    }
+}
+
+QImage DrawSplashPicture() {
+    QImage picture(kSplashWidth, kSplashHeight, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+
+    // Night sky over the track.
+    QLinearGradient sky(0, 0, kSplashWidth, kSplashBandTop);
+    sky.setColorAt(0, kNight);
+    sky.setColorAt(1, kBlue);
+    painter.fillRect(QRect(0, 0, kSplashWidth, kSplashBandTop), sky);
+
+    // The track: a sweeping bend of asphalt with white edge lines and a red and white kerb.
+    QPainterPath bend;
+    bend.moveTo(-40, 214);
+    bend.cubicTo(180, 236, 300, 120, 460, 118);
+    bend.cubicTo(560, 117, 640, 160, 700, 210);
+    painter.strokePath(bend, QPen(QColor(52, 60, 72), 46, Qt::SolidLine, Qt::FlatCap));
+    painter.strokePath(bend, QPen(QColor(230, 232, 236), 40, Qt::SolidLine, Qt::FlatCap));
+    painter.strokePath(bend, QPen(QColor(60, 68, 80), 36, Qt::SolidLine, Qt::FlatCap));
+    QPen kerb(kSignalRed, 6, Qt::CustomDashLine, Qt::FlatCap);
+    kerb.setDashPattern({3, 3});
+    QPainterPath inner = bend.translated(0, -20);
+    painter.strokePath(inner, kerb);
+    QPen centre(QColor(240, 240, 240, 170), 2, Qt::CustomDashLine, Qt::FlatCap);
+    centre.setDashPattern({6, 6});
+    painter.strokePath(bend, centre);
+
+    // The chequered flag along the cut corner.
+    painter.setPen(Qt::NoPen);
+    DrawChequeredBand(painter, QPointF(kSplashWidth - 150, -1), QPointF(kSplashWidth + 12, 103), 12, 2);
+
+    // The product's name.
+    QFont name(QStringLiteral("DejaVu Sans"));
+    name.setStyleHint(QFont::SansSerif);
+    name.setPixelSize(76);
+    name.setWeight(QFont::Black);
+    name.setItalic(true);
+    painter.setFont(name);
+    painter.setPen(QColor(0, 0, 0, 90));
+    painter.drawText(QPoint(37, 105), QStringLiteral("Tarvex"));
+    painter.setPen(Qt::white);
+    painter.drawText(QPoint(34, 102), QStringLiteral("Tarvex"));
+    QFont tagline(QStringLiteral("DejaVu Sans"));
+    tagline.setStyleHint(QFont::SansSerif);
+    tagline.setPixelSize(15);
+    tagline.setWeight(QFont::DemiBold);
+    tagline.setLetterSpacing(QFont::AbsoluteSpacing, 5);
+    painter.setFont(tagline);
+    painter.setPen(QColor(150, 190, 235));
+    painter.drawText(QPoint(40, 132), QStringLiteral("RACE TIMING"));
+
+    // The light band for the window's texts, under a red rule.
+    QLinearGradient band(0, kSplashBandTop, 0, kSplashHeight);
+    band.setColorAt(0, QColor(255, 255, 255));
+    band.setColorAt(1, QColor(222, 227, 236));
+    painter.fillRect(QRect(0, kSplashBandTop, kSplashWidth, kSplashHeight - kSplashBandTop), band);
+    painter.fillRect(QRect(0, kSplashBandTop - 4, kSplashWidth, 4), kSignalRed);
+
+    // A thin edge inside the outline.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(90, 100, 120), 2));
+    painter.drawPath(SplashOutline());
+    painter.end();
+    return picture;
+}
+
+QImage DrawSplashMask() {
+    QImage mask(kSplashWidth, kSplashHeight, QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    QPainter painter(&mask);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPath(SplashOutline());
+    painter.end();
+    return mask.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
+// One menu picture, drawn smooth on a transparent ground.
+void DrawMenuPicture(QPainter& painter, int index) {
+    const QRectF box(0.5, 0.5, 14, 14);
+    switch (index) {
+        case 0: {  // a page
+            painter.setPen(QPen(QColor(90, 96, 110), 1));
+            painter.setBrush(Qt::white);
+            painter.drawPolygon(QPolygonF({{3, 1}, {10, 1}, {13, 4}, {13, 14}, {3, 14}}));
+            painter.drawLine(QPointF(5, 6), QPointF(11, 6));
+            painter.drawLine(QPointF(5, 9), QPointF(11, 9));
+            break;
+        }
+        case 1:    // help contents: a question mark on a blue disc
+        case 3: {  // about: an i on a blue disc
+            QLinearGradient disc(0, 0, 0, 15);
+            disc.setColorAt(0, QColor(84, 148, 222));
+            disc.setColorAt(1, QColor(24, 80, 160));
+            painter.setPen(QPen(QColor(20, 60, 120), 1));
+            painter.setBrush(disc);
+            painter.drawEllipse(box);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(11);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(box, Qt::AlignCenter, index == 1 ? QStringLiteral("?") : QStringLiteral("i"));
+            break;
+        }
+        case 2: {  // languages: a globe
+            painter.setPen(QPen(QColor(30, 110, 70), 1));
+            painter.setBrush(QColor(120, 200, 150));
+            painter.drawEllipse(box);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(QRectF(4.5, 0.5, 6, 14));
+            painter.drawLine(QPointF(1, 7.5), QPointF(14, 7.5));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+QImage DrawMenuPictures() {
+    using namespace ConsolePicture;
+    constexpr int kCount = 4;
+    // Drawn smooth, then flattened as a classic bitmap is: the transparent ground becomes the
+    // key colour, the soft edges are blended over the light face of a menu.
+    QImage smooth(kMenuPictureWidth * kCount, kMenuPictureHeight, QImage::Format_ARGB32_Premultiplied);
+    smooth.fill(Qt::transparent);
+    QPainter painter(&smooth);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (int index = 0; index < kCount; ++index) {
+        painter.save();
+        painter.translate(index * kMenuPictureWidth, 0);
+        DrawMenuPicture(painter, index);
+        painter.restore();
+    }
+    painter.end();
+
+    QImage strip(smooth.size(), QImage::Format_RGB32);
+    const QColor face(240, 240, 240);
+    for (int y = 0; y < strip.height(); ++y) {
+        for (int x = 0; x < strip.width(); ++x) {
+            const QColor colour = QColor::fromRgba(smooth.pixel(x, y));
+            if (colour.alpha() == 0) {
+                strip.setPixel(x, y, kMenuPictureKey);
+                continue;
+            }
+            const double weight = colour.alphaF();
+            auto mix = [&](int over, int under) {
+                return static_cast<int>(over * weight + under * (1 - weight) + 0.5);
+            };
+            strip.setPixel(x, y,
+                           qRgb(mix(colour.red(), face.red()), mix(colour.green(), face.green()),
+                                mix(colour.blue(), face.blue())));
+        }
+    }
+    return strip;
+}
+
+QImage DrawFrameIcon(int size) {
+    QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 32.0, size / 32.0);
+    QLinearGradient ground(0, 0, 32, 32);
+    ground.setColorAt(0, kBlue);
+    ground.setColorAt(1, kNight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ground);
+    painter.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    painter.setBrush(QColor(200, 200, 205));
+    painter.drawRect(QRectF(7, 6, 2, 21));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column) {
+            painter.setBrush((row + column) % 2 == 0 ? Qt::white : QColor(20, 20, 24));
+            painter.drawRect(QRectF(9 + column * 3.4, 6 + row * 3.4, 3.4, 3.4));
+        }
+    painter.fillRect(QRectF(4, 27, 24, 2), kSignalRed);
+    painter.end();
+    return icon;
+}
+
+}  // namespace
+
+QImage LoadConsoleBitmap(DWORD id) {
+    QRV_TRY {
+        switch (id) {
+            case ConsolePicture::kMenuPictures:
+                return DrawMenuPictures();
+            case ConsolePicture::kSplashPicture:
+                return DrawSplashPicture();
+            case ConsolePicture::kSplashMask:
+                return DrawSplashMask();
+            case ConsolePicture::kFrameIcon:
+                return DrawFrameIcon(32);
+            default:
+                return QImage();
+        }
+    }
+    QRV_CATCH("LoadConsoleBitmap()")
+}
+
+QIcon LoadConsoleIcon(DWORD id) {
+    QRV_TRY {
+        QIcon icon;
+        if (id != ConsolePicture::kFrameIcon)
+            return icon;
+        for (int size : {16, 32, 48, 64})
+            icon.addPixmap(QPixmap::fromImage(DrawFrameIcon(size)));
+        return icon;
+    }
+    QRV_CATCH("LoadConsoleIcon()")
+}
+
+QImage CutMaskedPicture(const QImage& strip, int index, int width, QRgb key) {
+    QRV_TRY {
+        if (strip.isNull() || index < 0 || width <= 0 || (index + 1) * width > strip.width())
+            return QImage();
+        QImage picture =
+            strip.copy(index * width, 0, width, strip.height()).convertToFormat(QImage::Format_ARGB32);
+        const QRgb opaqueKey = key | 0xFF000000u;
+        for (int y = 0; y < picture.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if ((line[x] | 0xFF000000u) == opaqueKey)
+                    line[x] = 0;
+        }
+        return picture;
+    }
+    QRV_CATCH("CutMaskedPicture()")
+}

@@ -1,0 +1,38 @@
+// The console's own pictures, by their resource ids: the program icon, the menu pictures and the
+// splash window's picture with its mask. They are drawn here when first asked for, so the
+// artwork lives in the source like everything else and needs no file beside the program.
+//
+// Threads: the user-interface thread (text is drawn with the application's fonts).
+#pragma once
+
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+
+#include "platform/Types.h"
+
+namespace ConsolePicture {
+
+// Icon of the main frame's window.
+inline constexpr DWORD kFrameIcon = 102;
+// Strip of four 16 x 15 menu pictures, magenta (0xFF00FF) where transparent: 0 a page, 1 help
+// contents, 2 languages, 3 about.
+inline constexpr DWORD kMenuPictures = 220;
+inline constexpr int kMenuPictureWidth = 16;
+inline constexpr int kMenuPictureHeight = 15;
+inline constexpr QRgb kMenuPictureKey = 0xFFFF00FF;
+// The splash window's picture (647 x 349, 24 bits per pixel) and its mask (the same size, 1 bit
+// per pixel, white outside the window's shape).
+inline constexpr DWORD kSplashPicture = 232;
+inline constexpr DWORD kSplashMask = 234;
+
+}  // namespace ConsolePicture
+
+// The bitmap of that id, or a null image for an id the console does not have.
+QImage LoadConsoleBitmap(DWORD id);
+
+// The program's icon.
+QIcon LoadConsoleIcon(DWORD id);
+
+// Picture `index` of a strip of pictures `width` wide, with every pixel of the `key` colour
+// transparent; a null image when the strip has no such picture.
+QImage CutMaskedPicture(const QImage& strip, int index, int width, QRgb key);

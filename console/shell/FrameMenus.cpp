@@ -1,0 +1,117 @@
+#include "console/shell/FrameMenus.h"
+
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+#include "common/Package.h"
+#include "console/shell/ConsolePictures.h"
+#include "controls/TextCodec.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+constexpr int kPictureHelpContents = 1;
+constexpr int kPictureAbout = 3;
+
+}  // namespace
+
+std::vector<CFrameMenuPopup> GetFramePopups(const CPackage& package) {
+    QRV_TRY {
+        using namespace FrameCommand;
+        const std::string about =
+            package.GetTranslation("lgMenu_Help_About") + " " + package.GetProductName() + "...";
+        return {
+            {0,
+             package.GetTranslation("lgMenu_File"),
+             {{kExit, package.GetTranslation("lgMenu_File_Exit"), -1}}},
+            {3,
+             package.GetTranslation("lgMenu_Tools"),
+             {{kSetPassword, package.GetTranslation("lgMenu_Set_Remote_Password"), -1}}},
+            {4,
+             package.GetTranslation("lgMenu_Help"),
+             {{kHelpContents, package.GetTranslation("lgMenu_Help_Contents"), kPictureHelpContents},
+              {0, std::string(), -1},
+              {kChangeLanguage, package.GetTranslation("lgMenu_Help_Change_Language"), -1},
+              {0, std::string(), -1},
+              {kAbout, about, kPictureAbout}}},
+        };
+    }
+    QRV_CATCH("GetFramePopups()")
+}
+
+CFrameMenuBar::CFrameMenuBar(QMenuBar* bar, std::function<void(DWORD)> onCommand)
+    : m_bar(bar), m_onCommand(std::move(onCommand)) {}
+
+CFrameMenuBar::~CFrameMenuBar() = default;
+
+void CFrameMenuBar::AddMenuItems(const std::vector<CFrameMenuPopup>& popups, const QImage& pictures) {
+    QRV_TRY {
+        // Everything the bar held goes, the frame's own popups with their slots.
+        m_bar->clear();
+        for (auto& slot : m_slots) {
+            if (!slot)
+                continue;
+            int position = FindMenuItem(slot.get());
+            if (position >= 0)
+                m_bar->removeAction(m_bar->actions().at(position));
+            slot.reset();
+        }
+
+        for (const CFrameMenuPopup& description : popups) {
+            if (description.slot < 0 || description.slot >= kSlotCount)
+                continue;
+            auto popup = std::make_unique<QMenu>(ToQString(description.text));
+            for (const CFrameMenuEntry& entry : description.entries) {
+                if (entry.command == 0) {
+                    popup->addSeparator();
+                    continue;
+                }
+                QAction* action = popup->addAction(ToQString(entry.text));
+                action->setData(static_cast<uint>(entry.command));
+                if (entry.picture >= 0) {
+                    QImage picture =
+                        CutMaskedPicture(pictures, entry.picture, ConsolePicture::kMenuPictureWidth,
+                                         ConsolePicture::kMenuPictureKey);
+                    if (!picture.isNull())
+                        action->setIcon(QIcon(QPixmap::fromImage(picture)));
+                }
+                const DWORD command = entry.command;
+                QObject::connect(action, &QAction::triggered, popup.get(), [this, command] {
+                    if (m_onCommand)
+                        m_onCommand(command);
+                });
+            }
+            m_bar->addMenu(popup.get());
+            m_slots[static_cast<std::size_t>(description.slot)] = std::move(popup);
+        }
+        m_bar->update();
+    }
+    QRV_CATCH("CFrameMenuBar::AddMenuItems()")
+}
+
+int CFrameMenuBar::FindMenuItem(const QMenu* popup) const {
+    if (popup == nullptr)
+        return -1;
+    const QList<QAction*> items = m_bar->actions();
+    for (int position = 0; position < items.size(); ++position)
+        if (items.at(position)->menu() == popup)
+            return position;
+    return -1;
+}
+
+QMenu* CFrameMenuBar::GetPopup(int slot) const {
+    return slot >= 0 && slot < kSlotCount ? m_slots[static_cast<std::size_t>(slot)].get() : nullptr;
+}
+
+QAction* CFrameMenuBar::FindCommand(DWORD command) const {
+    for (const auto& slot : m_slots) {
+        if (!slot)
+            continue;
+        for (QAction* action : slot->actions())
+            if (!action->isSeparator() && action->data().toUInt() == command)
+                return action;
+    }
+    return nullptr;
+}
