@@ -92,8 +92,9 @@ protected:
 
 TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     auto rows = GetEnglishTexts();
-    // The key list, plus the four event field captions that only the product package names.
-    ASSERT_EQ(rows.size(), 2970u + 4u);
+    // The key list, the four event field captions that only the product package names, and the
+    // eight texts of the console's start-up and frame menus.
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -108,8 +109,8 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     }
     std::map<std::string, int> expected = {
         {"lgLabel_", 1225}, {"lgButton_", 329}, {"lgHeader_", 329 + 4}, {"lgMenu_", 313},
-        {"lgTitle_", 259},  {"lgCombo_", 175},  {"lgMsgGeneral_", 154}, {"lgHint_", 57},
-        {"lgTooltip_", 39}, {"lgView_", 26},    {"lgMsgError_", 25},    {"lgMsgWarning_", 20},
+        {"lgTitle_", 259},  {"lgCombo_", 175},  {"lgMsgGeneral_", 155}, {"lgHint_", 57},
+        {"lgTooltip_", 39}, {"lgView_", 26},    {"lgMsgError_", 32},    {"lgMsgWarning_", 20},
         {"lglabel_", 4},    {"lgMessage_", 4},  {"lgMsgGenaral_", 4},   {"lgText_", 3},
         {"lgDebug_", 1},    {"lglgHeader_", 1}, {"lglgMsgGeneral_", 1}, {"lgTitel_", 1},
     };

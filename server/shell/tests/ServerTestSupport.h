@@ -20,24 +20,11 @@
 #include "datamodel/Data.h"
 #include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
+#include "platform/tests/FreePort.h"
 
 namespace servertest {
 
-// A port that nothing listens on at the moment.
-inline DWORD FreePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    DWORD port = 0;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return port;
-}
+using ::FreePort;
 
 inline std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
