@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,7 +78,7 @@ bool IsSerialBaudRate(int rate) {
 }
 
 std::error_code SerialPort::Open(const std::string& device, const SerialSettings& settings,
-                                 SerialOpenStep* failedStep) {
+                                 SerialOpenStep* failedStep, SerialAccess access) {
     Close();
     SerialOpenStep step = SerialOpenStep::kOpen;
     if (failedStep)
@@ -96,11 +97,14 @@ std::error_code SerialPort::Open(const std::string& device, const SerialSettings
         step = SerialOpenStep::kSetState;
         return std::make_error_code(std::errc::invalid_argument);
     }
-    m_fd.Reset(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const int mode = access == SerialAccess::kReadWrite ? O_RDWR : O_WRONLY;
+    m_fd.Reset(::open(device.c_str(), mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!m_fd.IsValid())
         return LastError();
     if (!::isatty(m_fd.Get()))
         return std::make_error_code(std::errc::inappropriate_io_control_operation);
+    if (::flock(m_fd.Get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy) : LastError();
 
     step = SerialOpenStep::kGetState;
     termios state{};
@@ -118,11 +122,15 @@ std::error_code SerialPort::Open(const std::string& device, const SerialSettings
         return LastError();
     if (::tcsetattr(m_fd.Get(), TCSANOW, &state) != 0)
         return LastError();
-    // The modem lines stay low, as a scoreboard without handshake expects; a line without modem
-    // lines (a pseudo-terminal) refuses this, which does no harm.
-    int lines = TIOCM_DTR | TIOCM_RTS;
-    ::ioctl(m_fd.Get(), TIOCMBIC, &lines);
-    ::tcflush(m_fd.Get(), TCOFLUSH);
+    // The modem lines stay low, as a scoreboard without handshake expects, unless RTS is asked
+    // for; a line without modem lines (a pseudo-terminal) refuses this, which does no harm.
+    int low = settings.rtsOn ? TIOCM_DTR : TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(m_fd.Get(), TIOCMBIC, &low);
+    if (settings.rtsOn) {
+        int high = TIOCM_RTS;
+        ::ioctl(m_fd.Get(), TIOCMBIS, &high);
+    }
+    ::tcflush(m_fd.Get(), access == SerialAccess::kReadWrite ? TCIOFLUSH : TCOFLUSH);
     closeOnFailure.Cancel();
     return {};
 }
@@ -157,6 +165,60 @@ std::error_code SerialPort::WriteAll(const void* data, std::size_t size, int tim
     if (written)
         *written = done;
     return ec;
+}
+
+std::error_code SerialPort::WriteSome(const void* data, std::size_t size, std::size_t& written) {
+    written = 0;
+    if (!m_fd.IsValid())
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    if (size == 0)
+        return {};
+    for (;;) {
+        ssize_t n = ::write(m_fd.Get(), data, size);
+        if (n > 0) {
+            written = static_cast<std::size_t>(n);
+            return {};
+        }
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK)
+            return std::make_error_code(std::errc::resource_unavailable_try_again);
+        if (errno != EINTR)
+            return LastError();
+    }
+}
+
+std::error_code SerialPort::ReadSome(void* data, std::size_t capacity, std::size_t& received, int timeoutMs) {
+    received = 0;
+    if (!m_fd.IsValid())
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    if (capacity == 0)
+        return {};
+    long long deadline = detail::DeadlineFromTimeout(timeoutMs);
+    for (;;) {
+        if (m_latch.IsSet())
+            return std::make_error_code(std::errc::operation_canceled);
+        ssize_t n = ::read(m_fd.Get(), data, capacity);
+        if (n > 0) {
+            received = static_cast<std::size_t>(n);
+            return {};
+        }
+        // A terminal reads nothing only after a hang-up; without bytes it says EAGAIN.
+        if (n == 0)
+            return std::make_error_code(std::errc::io_error);
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (std::error_code ec = detail::WaitForSocket(m_fd.Get(), POLLIN, m_latch, deadline))
+                return ec;
+        } else if (errno != EINTR) {
+            return LastError();
+        }
+    }
+}
+
+std::error_code SerialPort::DiscardInput() {
+    if (!m_fd.IsValid())
+        return std::make_error_code(std::errc::bad_file_descriptor);
+    if (::tcflush(m_fd.Get(), TCIFLUSH) != 0)
+        return LastError();
+    return {};
 }
 
 std::error_code SerialPort::DiscardOutput() {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -15,6 +16,9 @@
 #include <cstdint>
 #include <utility>
 #include <vector>
+
+#include "platform/SerialPort.h"
+#include "platform/UdpSocket.h"
 
 namespace platform {
 namespace {
@@ -108,6 +112,23 @@ std::string FormatIpv4(DWORD address) {
     char text[INET_ADDRSTRLEN] = {};
     ::inet_ntop(AF_INET, &in, text, sizeof text);
     return text;
+}
+
+std::optional<DWORD> ResolveIpv4(std::string_view host) {
+    if (std::optional<DWORD> address = ParseIpv4(host))
+        return address;
+    if (host.empty() || host.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    std::string copy(host);
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(copy.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return std::nullopt;
+    DWORD address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+    ::freeaddrinfo(found);
+    return address;
 }
 
 const std::error_category& SocketCategory() {
@@ -505,16 +526,54 @@ std::error_code SocketPoller::WaitWritable(const TcpListener* listener,
 std::error_code SocketPoller::Wait(const TcpListener* listener,
                                    const std::vector<const TcpConnection*>& connections, short events,
                                    bool& acceptable, std::vector<bool>& ready, int timeoutMs) {
-    acceptable = false;
-    ready.assign(connections.size(), false);
+    std::vector<std::pair<int, short>> entries;
+    entries.reserve(connections.size() + 1);
+    entries.emplace_back(listener != nullptr ? listener->m_socket.Get() : -1, POLLIN);
+    for (const TcpConnection* connection : connections)
+        entries.emplace_back(connection->m_socket.Get(), events);
+    std::vector<bool> all;
+    std::error_code error = WaitFor(entries, all, timeoutMs);
+    acceptable = all[0];
+    ready.assign(all.begin() + 1, all.end());
+    return error;
+}
+
+std::error_code SocketPoller::WaitOne(const TcpConnection& connection, bool writable, bool& ready,
+                                      int timeoutMs) {
+    std::vector<bool> all;
+    std::error_code error = WaitFor(
+        {{connection.m_socket.Get(), static_cast<short>(POLLIN | (writable ? POLLOUT : 0))}}, all, timeoutMs);
+    ready = all[0];
+    return error;
+}
+
+std::error_code SocketPoller::WaitOne(const SerialPort& line, bool writable, bool& ready, int timeoutMs) {
+    std::vector<bool> all;
+    std::error_code error =
+        WaitFor({{line.m_fd.Get(), static_cast<short>(POLLIN | (writable ? POLLOUT : 0))}}, all, timeoutMs);
+    ready = all[0];
+    return error;
+}
+
+std::error_code SocketPoller::WaitReadable(const std::vector<const UdpSocket*>& sockets,
+                                           std::vector<bool>& readable, int timeoutMs) {
+    std::vector<std::pair<int, short>> entries;
+    entries.reserve(sockets.size());
+    for (const UdpSocket* socket : sockets)
+        entries.emplace_back(socket->m_socket.Get(), POLLIN);
+    return WaitFor(entries, readable, timeoutMs);
+}
+
+std::error_code SocketPoller::WaitFor(const std::vector<std::pair<int, short>>& entries,
+                                      std::vector<bool>& ready, int timeoutMs) {
+    ready.assign(entries.size(), false);
     if (!m_event.IsValid())
         return ErrorOf(std::errc::bad_file_descriptor);
     std::vector<pollfd> fds;
-    fds.reserve(connections.size() + 2);
+    fds.reserve(entries.size() + 1);
     fds.push_back({m_event.Get(), POLLIN, 0});
-    fds.push_back({listener != nullptr ? listener->m_socket.Get() : -1, POLLIN, 0});
-    for (const TcpConnection* connection : connections)
-        fds.push_back({connection->m_socket.Get(), events, 0});
+    for (const auto& [fd, events] : entries)
+        fds.push_back({fd, events, 0});
     long long deadline = detail::DeadlineFromTimeout(timeoutMs);
     for (;;) {
         int waitMs = -1;
@@ -529,11 +588,9 @@ std::error_code SocketPoller::Wait(const TcpListener* listener,
             return LastError();
         }
         bool any = false;
-        acceptable = fds[1].revents != 0;
-        any = any || acceptable;
-        for (size_t i = 0; i < connections.size(); ++i) {
+        for (size_t i = 0; i < entries.size(); ++i) {
             // Errors and hang-ups count as ready: the receive or send that follows reports them.
-            ready[i] = fds[i + 2].revents != 0;
+            ready[i] = fds[i + 1].revents != 0;
             any = any || ready[i];
         }
         if (fds[0].revents != 0) {

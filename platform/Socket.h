@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/Types.h"
@@ -54,6 +55,9 @@ inline constexpr DWORD kIpv4Loopback = MakeIpv4(127, 0, 0, 1);
 std::optional<DWORD> ParseIpv4(std::string_view text);
 // The DWORD form to "a.b.c.d".
 std::string FormatIpv4(DWORD address);
+// The first IPv4 address of a host name, or of "a.b.c.d" as it stands; nullopt when there is none.
+// A name goes to the system's resolver, which may wait on the network.
+std::optional<DWORD> ResolveIpv4(std::string_view host);
 
 enum class SocketErrc {
     kPeerClosed = 1,
@@ -118,6 +122,8 @@ std::error_code GetSocketName(int fd, bool peer, DWORD& address, WORD& port);
 
 class TcpConnection;
 class SocketPoller;
+class SerialPort;
+class UdpSocket;
 
 // A listening TCP socket (address reuse on). One thread accepts; Wake() may come from any thread.
 // Open and Close belong to the owner while no other thread uses the object.
@@ -245,11 +251,24 @@ public:
     std::error_code WaitWritable(const TcpListener* listener,
                                  const std::vector<const TcpConnection*>& connections, bool& acceptable,
                                  std::vector<bool>& writable, int timeoutMs);
+    // For a thread that serves one connection besides its own queue (a decoder port): waits
+    // until the connection has bytes, its end or an error to read, or, with `writable`, can take
+    // data again; `ready` tells whether it is. Returns as WaitReadable. A serial line opened for
+    // reading is waited for alike.
+    std::error_code WaitOne(const TcpConnection& connection, bool writable, bool& ready, int timeoutMs);
+    std::error_code WaitOne(const SerialPort& line, bool writable, bool& ready, int timeoutMs);
+    // Waits until one of `sockets` has a datagram to read; `readable` tells which. With no
+    // sockets the wait is for the wake (or the time) alone.
+    std::error_code WaitReadable(const std::vector<const UdpSocket*>& sockets, std::vector<bool>& readable,
+                                 int timeoutMs);
     void Wake();
 
 private:
     std::error_code Wait(const TcpListener* listener, const std::vector<const TcpConnection*>& connections,
                          short events, bool& acceptable, std::vector<bool>& ready, int timeoutMs);
+    // The wait itself: each entry is a descriptor (-1: none) and the poll events wanted.
+    std::error_code WaitFor(const std::vector<std::pair<int, short>>& entries, std::vector<bool>& ready,
+                            int timeoutMs);
 
     SocketHandle m_event;  // eventfd
 };

@@ -63,6 +63,8 @@ public:
     void Wake() { m_latch.Set(); }
 
 private:
+    friend class SocketPoller;
+
     std::error_code SetIpOption(int option, const void* value, unsigned size);
 
     SocketHandle m_socket;

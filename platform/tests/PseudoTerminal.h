@@ -5,6 +5,7 @@
 // user.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
@@ -26,6 +27,8 @@ public:
     ~PseudoTerminal() {
         if (m_master >= 0)
             ::close(m_master);
+        if (m_held >= 0)
+            ::close(m_held);
     }
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
@@ -59,6 +62,30 @@ public:
         }
         return got;
     }
+    // Writes all of `bytes` to the controlling end: the code under test reads them from the line.
+    // Waits while the line's buffer is full; false when the terminal end went away.
+    bool Write(const std::string& bytes) {
+        size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // Hangs the line up: the terminal end's reads fail from then on.
+    void Close() {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+    // Keeps the terminal end open here too, so that reads at the controlling end wait for the
+    // code under test instead of seeing a hang-up before it has opened the line.
+    void HoldTerminalEnd() {
+        if (m_held < 0)
+            m_held = ::open(m_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
     // Whether bytes wait to be read, without waiting for them.
     bool HasData() const {
         pollfd fd{m_master, POLLIN, 0};
@@ -67,5 +94,6 @@ public:
 
 private:
     int m_master = -1;
+    int m_held = -1;
     std::string m_name;
 };

@@ -122,4 +122,56 @@ TEST(SerialPortTest, AWakeEndsAWriteTheLineDoesNotTake) {
     EXPECT_FALSE(port.DiscardOutput());
 }
 
+// A line opened for reading too: reads never block, the poller wakes for its bytes, writes take
+// what the line holds room for, and a hang-up is an error of its own.
+TEST(SerialPortTest, ReadsAndWritesWithoutBlockingAndHoldsTheLineAlone) {
+    PseudoTerminal terminal;
+    SerialPort port;
+    ASSERT_FALSE(port.Open(terminal.Name(), SerialSettings{}, nullptr, platform::SerialAccess::kReadWrite));
+
+    // One user at a time, until the first one closes.
+    SerialPort second;
+    SerialOpenStep step = SerialOpenStep::kNone;
+    EXPECT_EQ(second.Open(terminal.Name(), SerialSettings{}, &step, platform::SerialAccess::kReadWrite),
+              std::errc::device_or_resource_busy);
+    EXPECT_EQ(step, SerialOpenStep::kOpen);
+    port.Close();
+    ASSERT_FALSE(second.Open(terminal.Name(), SerialSettings{}, nullptr, platform::SerialAccess::kReadWrite));
+    second.Close();
+    ASSERT_FALSE(port.Open(terminal.Name(), SerialSettings{}, nullptr, platform::SerialAccess::kReadWrite));
+
+    char block[64];
+    size_t received = 0;
+    EXPECT_EQ(port.ReadSome(block, sizeof block, received), std::errc::timed_out);
+    platform::SocketPoller poller;
+    bool ready = true;
+    EXPECT_EQ(poller.WaitOne(port, false, ready, 0), std::errc::timed_out);
+    EXPECT_FALSE(ready);
+    ASSERT_TRUE(terminal.Write(std::string("\x01@;3;\r\n")));
+    ASSERT_FALSE(poller.WaitOne(port, false, ready, 20000));
+    EXPECT_TRUE(ready);
+    // Room to write counts as well.
+    ASSERT_FALSE(poller.WaitOne(port, true, ready, 20000));
+    EXPECT_TRUE(ready);
+    ASSERT_FALSE(port.ReadSome(block, sizeof block, received, 20000));
+    EXPECT_EQ(std::string(block, received), std::string("\x01@;3;\r\n").substr(0, received));
+
+    size_t written = 0;
+    ASSERT_FALSE(port.WriteSome("?;", 2, written));
+    EXPECT_EQ(written, 2u);
+    EXPECT_EQ(terminal.Read(2), "?;");
+    const std::vector<char> flood(1 << 20, 'x');
+    size_t total = 0;
+    while (!port.WriteSome(flood.data(), flood.size(), written))
+        total += written;
+    EXPECT_EQ(port.WriteSome(flood.data(), flood.size(), written), std::errc::resource_unavailable_try_again);
+    EXPECT_LT(total, flood.size());
+
+    terminal.Close();
+    std::error_code error;
+    while (!(error = port.ReadSome(block, sizeof block, received, 20000)))
+        ;  // what the line still held
+    EXPECT_EQ(error, std::errc::io_error);
+}
+
 }  // namespace

@@ -126,6 +126,13 @@ TEST(Ipv4Test, ParseAndFormat) {
     EXPECT_EQ(BytesOf(kIpv4Loopback), (std::array<BYTE, 4>{127, 0, 0, 1}));
 }
 
+TEST(Ipv4Test, ResolveTakesAddressesAndNames) {
+    EXPECT_EQ(platform::ResolveIpv4("192.168.1.10"), platform::MakeIpv4(192, 168, 1, 10));
+    EXPECT_EQ(platform::ResolveIpv4("localhost"), kIpv4Loopback);
+    EXPECT_FALSE(platform::ResolveIpv4(""));
+    EXPECT_FALSE(platform::ResolveIpv4(std::string_view("localhost\0junk", 14)));
+}
+
 TEST_F(TcpTest, RoundTrip) {
     const std::string request = "what time is it";
     ASSERT_EQ(client.SendAll(request.data(), request.size(), kLongWaitMs), std::error_code());
@@ -503,6 +510,16 @@ TEST(UdpTest, SendAndReceiveOnLoopback) {
     UdpDatagram datagram;
     char byte;
     EXPECT_EQ(receiver.ReceiveFrom(&byte, 1, datagram, 0), std::errc::timed_out);
+
+    // A poller sees a datagram waiting.
+    platform::SocketPoller poller;
+    std::vector<bool> readable;
+    EXPECT_EQ(poller.WaitReadable({&receiver, &sender}, readable, 0), std::errc::timed_out);
+    ASSERT_EQ(sender.SendTo("x", 1, kIpv4Loopback, receiver.GetLocalPort(), kLongWaitMs), std::error_code());
+    ASSERT_EQ(poller.WaitReadable({&receiver, &sender}, readable, kLongWaitMs), std::error_code());
+    EXPECT_EQ(readable, (std::vector<bool>{true, false}));
+    poller.Wake();
+    EXPECT_EQ(poller.WaitReadable({}, readable, kLongWaitMs), std::errc::operation_canceled);
 }
 
 TEST(UdpTest, WakeEndsBlockedReceive) {
