@@ -1,5 +1,6 @@
 // The decoder manager's internal message codes: between the module, its port threads, the
-// decoder protocols and the decoder UDP service. They never leave the server process.
+// decoder protocols and the decoder UDP service. They never leave the server process, except the
+// two port-record codes, which the subscribers know as well.
 //
 // Every decoder command and every decoded record (0x1000 to 0x1102) starts with DWORD port id
 // (0xFFFFFFFF: the UDP service) and DWORD decoder id (0xFFFFFFFF in a command: every decoder of
@@ -43,6 +44,13 @@ enum DecoderManagerMessageId : WORD {
     DM_THREAD_CLOSE_PORT = 0x2006,
     // Port thread or protocol to module: the warning text (string) only.
     DM_THREAD_ADD_WARNING = 0x2007,
+};
+
+// Port records: the codes by which the decoder manager's subscribers hear of a port added or
+// changed, the same codes with which the port list pushes a port record into a port thread.
+enum DecoderPortMessageId : WORD {
+    DM_PORT_ADD = 0x21,
+    DM_PORT_MODIFY = 0x22,
 };
 
 // The port id of the decoder UDP service's protocols and of commands for it.
