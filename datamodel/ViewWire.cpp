@@ -1,0 +1,207 @@
+#include "datamodel/ViewWire.h"
+
+#include <stdexcept>
+
+#include "datamodel/BaseField.h"
+#include "datamodel/RecordIO.h"
+#include "kernel/KXBuffer.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+constexpr DWORD kRowHeadSize = 4 + 4 + 2;
+// A transponder of a transponder cell: its number and its flags byte.
+constexpr DWORD kTransponderSize = 4 + 1;
+
+// The smallest encoding of a cell of that type, flags byte included.
+DWORD CellMinimumSize(BYTE type) {
+    switch (type) {
+        case kColumnDouble:
+        case kColumnTime:
+        case kColumnDifference:
+            return 8 + 1;
+        default:
+            return 4 + 1;
+    }
+}
+
+}  // namespace
+
+WORD ViewMessage::RowsCode(int kind) {
+    return kind >= 0 && kind <= 3 ? static_cast<WORD>(kRowsAll + kind) : 0;
+}
+
+int ViewMessage::RowsKind(WORD code) {
+    return code >= kRowsAll && code <= kRowsRemove ? code - kRowsAll : -1;
+}
+
+// ---- columns ----
+
+CVGColumn::CVGColumn(BYTE type, std::string title, std::string key, int width, BYTE alignment)
+    : m_type(type), m_title(std::move(title)), m_key(std::move(key)), m_width(width), m_alignment(alignment) {}
+
+CVGColumn::CVGColumn(BYTE type, const CBaseField& field)
+    : CVGColumn(type, field.GetName(), field.GetKey(), field.GetWidth(),
+                static_cast<BYTE>(field.GetColumnFormat() & 0xFF)) {}
+
+void CVGColumn::ColumnToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        message << m_type << m_title << m_key << m_width << m_alignment;
+    }
+    QRV_CATCH("CVGColumn::ColumnToMessage()")
+}
+
+void CVGColumn::MessageToColumn(CKXBuffer& message) {
+    QRV_TRY {
+        message >> m_type;
+        if (m_type >= kColumnTypeCount)
+            throw std::out_of_range("column type");
+        message >> m_title >> m_key >> m_width >> m_alignment;
+    }
+    QRV_CATCH("CVGColumn::MessageToColumn()")
+}
+
+// ---- cells ----
+
+void ViewCell::WriteDWord(CKXBuffer& buffer, DWORD value, BYTE flags) {
+    buffer << value << flags;
+}
+
+void ViewCell::WriteInteger(CKXBuffer& buffer, int value, BYTE flags) {
+    buffer << value << flags;
+}
+
+void ViewCell::WriteDouble(CKXBuffer& buffer, double value, BYTE flags) {
+    buffer << value << flags;
+}
+
+void ViewCell::WriteTime(CKXBuffer& buffer, INT64 value, BYTE flags) {
+    buffer << value << flags;
+}
+
+void ViewCell::WriteText(CKXBuffer& buffer, const std::string& value, BYTE flags) {
+    buffer << value << flags;
+}
+
+void ViewCell::WriteTransponders(CKXBuffer& buffer, const std::vector<DWORD>& numbers, BYTE flags) {
+    buffer << static_cast<int>(numbers.size()) << flags;
+    for (DWORD number : numbers)
+        buffer << number << flags;
+}
+
+CViewCell ViewCell::Read(CKXBuffer& buffer, BYTE type) {
+    QRV_TRY {
+        CViewCell cell;
+        cell.type = type;
+        switch (type) {
+            case kColumnDWord:
+            case kColumnInteger:
+            case kColumnDate:
+            case kColumnDateTime:
+                buffer >> cell.number;
+                break;
+            case kColumnDouble:
+                buffer >> cell.real;
+                break;
+            case kColumnTime:
+            case kColumnDifference:
+                buffer >> cell.time;
+                break;
+            case kColumnText:
+                buffer >> cell.text;
+                break;
+            case kColumnTransponders: {
+                int count = 0;
+                buffer >> count >> cell.flags;
+                RecordCheckCount(buffer, count, kTransponderSize);
+                cell.transponders.resize(static_cast<size_t>(count));
+                for (DWORD& number : cell.transponders) {
+                    BYTE dropped = 0;
+                    buffer >> number >> dropped;
+                }
+                return cell;
+            }
+            default:
+                throw std::out_of_range("column type");
+        }
+        buffer >> cell.flags;
+        return cell;
+    }
+    QRV_CATCH("ViewCell::Read()")
+}
+
+// ---- rows ----
+
+void ViewRowHeadToMessage(CKXBuffer& message, DWORD rowId, DWORD groupId, WORD mark) {
+    message << rowId << groupId << mark;
+}
+
+CViewRowRecord MessageToViewRow(CKXBuffer& message, const std::vector<CVGColumn>& columns) {
+    QRV_TRY {
+        CViewRowRecord row;
+        message >> row.rowId >> row.groupId >> row.mark;
+        row.cells.reserve(columns.size());
+        for (const CVGColumn& column : columns)
+            row.cells.push_back(ViewCell::Read(message, column.GetType()));
+        return row;
+    }
+    QRV_CATCH("MessageToViewRow()")
+}
+
+// ---- messages ----
+
+void ViewStructureToMessage(CKXBuffer& message, DWORD clientViewId, const std::vector<CVGColumn>& columns) {
+    QRV_TRY {
+        message << clientViewId << static_cast<int>(columns.size());
+        for (const CVGColumn& column : columns)
+            column.ColumnToMessage(message);
+    }
+    QRV_CATCH("ViewStructureToMessage()")
+}
+
+CViewStructure MessageToViewStructure(CKXBuffer& message) {
+    QRV_TRY {
+        CViewStructure structure;
+        message >> structure.clientViewId;
+        const int count = RecordReadCount(message, CVGColumn::kMessageMinimumSize);
+        structure.columns.resize(static_cast<size_t>(count));
+        for (CVGColumn& column : structure.columns)
+            column.MessageToColumn(message);
+        return structure;
+    }
+    QRV_CATCH("MessageToViewStructure()")
+}
+
+void ViewRowsHeadToMessage(CKXBuffer& message, DWORD clientViewId, const std::map<DWORD, std::string>& groups,
+                           DWORD rowCount) {
+    QRV_TRY {
+        message << clientViewId << static_cast<DWORD>(groups.size());
+        for (const auto& [id, name] : groups)
+            message << id << name;
+        message << rowCount;
+    }
+    QRV_CATCH("ViewRowsHeadToMessage()")
+}
+
+CViewRows MessageToViewRows(CKXBuffer& message, const std::vector<CVGColumn>& columns) {
+    QRV_TRY {
+        CViewRows rows;
+        message >> rows.clientViewId;
+        const DWORD groups = RecordReadCountDword(message, 4 + kTextMinimumSize);
+        for (DWORD i = 0; i < groups; ++i) {
+            DWORD id = 0;
+            std::string name;
+            message >> id >> name;
+            rows.groups[id] = std::move(name);
+        }
+        DWORD rowSize = kRowHeadSize;
+        for (const CVGColumn& column : columns)
+            rowSize += CellMinimumSize(column.GetType());
+        const DWORD count = RecordReadCountDword(message, rowSize);
+        rows.rows.reserve(count);
+        for (DWORD i = 0; i < count; ++i)
+            rows.rows.push_back(MessageToViewRow(message, columns));
+        return rows;
+    }
+    QRV_CATCH("MessageToViewRows()")
+}
