@@ -3,6 +3,7 @@
 // the data model.
 #pragma once
 
+#include "datamodel/ViewWire.h"
 #include "platform/Types.h"
 
 namespace RMMessage {
@@ -13,9 +14,9 @@ inline constexpr WORD kLapRowsModify = 0x8002;
 inline constexpr WORD kLapViewDetach = 0x8003;
 inline constexpr WORD kSimulationPassing = 0x8004;
 // Views: the list of view names, connect to a view, disconnect from it.
-inline constexpr WORD kViewList = 0x8020;
-inline constexpr WORD kViewConnect = 0x8021;
-inline constexpr WORD kViewDisconnect = 0x8022;
+inline constexpr WORD kViewList = ViewMessage::kViewsAll;
+inline constexpr WORD kViewConnect = ViewMessage::kViewAttach;
+inline constexpr WORD kViewDisconnect = ViewMessage::kViewDetach;
 // Posted to the module's own queue: a merge calculation goes on (merge id first).
 inline constexpr WORD kContinueMerge = 0x8030;
 }  // namespace RMMessage
