@@ -3,7 +3,8 @@
 // connected to the result manager (type 5), and a plain module that asks for complete data sets.
 // The full client's edits go through the result manager to the data manager (which admits only
 // the server's own modules, so whatever it stores came from the result manager) and come back
-// to both mirrors as the result manager's relays; the light client's edits go nowhere.
+// to both mirrors as the result manager's relays; the light client's edits go nowhere. The plain
+// module also follows a list view of the result manager while the console edits.
 //
 // Order without sleeping: the modules of this process reach the server over one connection, in
 // order, and its answers come back the same way, so a full client's edit whose relay has arrived
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 
+#include "common/Parameters.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/CompetitorContainer.h"
@@ -20,6 +23,7 @@
 #include "datamodel/DataComm.h"
 #include "datamodel/Event.h"
 #include "datamodel/Track.h"
+#include "datamodel/ViewWire.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
@@ -234,6 +238,91 @@ TEST_F(ResultManagerServerTest, AFullClientGetsTheDataManagersCompleteDataSet) {
     const std::vector<BYTE> stored = FetcherAsk(kDataManagerModuleType, DataMessage::kGetAll, {});
     EXPECT_FALSE(stored.empty());
     EXPECT_EQ(relayed, stored);
+}
+
+TEST_F(ResultManagerServerTest, AClientFollowsAListViewAsTheConsoleEditsEvents) {
+    ASSERT_NO_FATAL_FAILURE(Start(false));
+    ASSERT_EQ(FetcherAsk(kResultManagerModuleType, DataMessage::kConnect, {1, 0, 0, 0}).size(), 4u);
+    std::vector<BYTE> names = FetcherAsk(kResultManagerModuleType, ViewMessage::kViewsAll, {});
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names[0], 26);
+
+    // The fetcher's messages from the result manager: the body of the n-th one of that code.
+    auto record = servicetest::ServiceRegistry::Get().Record(kFetcher);
+    auto received = [&](WORD code, size_t n) -> std::unique_ptr<CMessage> {
+        std::vector<BYTE> body;
+        const bool arrived = record->Wait([&] {
+            size_t seen = 0;
+            for (const servicetest::Incoming& in : record->incoming)
+                if (in.code == code && in.sourceType == kResultManagerModuleType && ++seen == n) {
+                    body = in.body;
+                    return true;
+                }
+            return false;
+        });
+        EXPECT_TRUE(arrived) << "no message " << code << " number " << n;
+        auto message = std::make_unique<CMessage>(code, 0, 0, 0);
+        if (!body.empty())
+            message->WriteBytes(body.data(), static_cast<DWORD>(body.size()));
+        message->Reset();
+        return message;
+    };
+
+    auto bytes = [](const CMessage& message) {
+        return std::vector<BYTE>(message.GetData(), message.GetData() + message.GetDataLength());
+    };
+    CMessage connect(ViewMessage::kViewAttach, 0, 0, 0);
+    connect << std::string("lgView_Events") << DWORD{3};
+    CParameters().ParametersToBuffer(connect);
+    m_console.Send(kFetcher, kResultManagerModuleType, static_cast<DWORD>(m_server->GetPid()),
+                   {{ViewMessage::kViewAttach, bytes(connect)}});
+    const CViewStructure structure = MessageToViewStructure(*received(ViewMessage::kViewAttach, 1));
+    EXPECT_EQ(structure.clientViewId, 3u);
+    ASSERT_GE(structure.columns.size(), 6u);
+    EXPECT_EQ(structure.columns[3].GetKey(), "lgHeader_Name");
+    const CViewRows all = MessageToViewRows(*received(ViewMessage::kRowsAll, 1), structure.columns);
+    EXPECT_EQ(all.clientViewId, 3u);
+    for (const CViewRowRecord& row : all.rows)
+        EXPECT_NE(row.cells[3].text, "Night Race");
+
+    // The console's new event and its renaming reach the view's client as one row each.
+    CData& console = Console().Data();
+    CModifyEvent* added = console.EventGetNew();
+    added->SetName("Night Race");
+    added->SetTrackID(console.GetDefaultTrack()->GetID());
+    console.Synchronize();
+    const CViewRows add = MessageToViewRows(*received(ViewMessage::kRowsAdd, 1), structure.columns);
+    ASSERT_EQ(add.rows.size(), 1u);
+    EXPECT_EQ(add.clientViewId, 3u);
+    EXPECT_EQ(add.rows[0].cells[3].text, "Night Race");
+    const DWORD id = add.rows[0].rowId;
+    EXPECT_EQ(add.rows[0].cells[0].number, id);
+
+    ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return Console().FindEvent("Night Race") != nullptr; },
+                                      "the new event did not come back to the console"));
+    console.EventGetModify(Console().FindEvent("Night Race"))->SetName("Night Race 2");
+    console.Synchronize();
+    const CViewRows modify = MessageToViewRows(*received(ViewMessage::kRowsModify, 1), structure.columns);
+    ASSERT_EQ(modify.rows.size(), 1u);
+    EXPECT_EQ(modify.rows[0].rowId, id);
+    EXPECT_EQ(modify.rows[0].cells[3].text, "Night Race 2");
+
+    // Leaving is confirmed with the name and the id; a view the catalogue lacks is refused alike.
+    CMessage leave(ViewMessage::kViewDetach, 0, 0, 0);
+    leave << std::string("lgView_Events") << DWORD{3};
+    CMessage unknown(ViewMessage::kViewAttach, 0, 0, 0);
+    unknown << std::string("lgView_Nothing") << DWORD{4};
+    CParameters().ParametersToBuffer(unknown);
+    m_console.Send(kFetcher, kResultManagerModuleType, static_cast<DWORD>(m_server->GetPid()),
+                   {{ViewMessage::kViewDetach, bytes(leave)}, {ViewMessage::kViewAttach, bytes(unknown)}});
+    for (const auto& [n, name, viewId] : {std::tuple{1, "lgView_Events", 3u}, std::tuple{2, "lgView_Nothing", 4u}}) {
+        std::unique_ptr<CMessage> gone = received(ViewMessage::kViewDetach, static_cast<size_t>(n));
+        std::string text;
+        DWORD clientViewId = 0;
+        *gone >> text >> clientViewId;
+        EXPECT_EQ(text, name);
+        EXPECT_EQ(clientViewId, viewId);
+    }
 }
 
 }  // namespace
