@@ -38,7 +38,11 @@ int ViewMessage::RowsKind(WORD code) {
 // ---- columns ----
 
 CVGColumn::CVGColumn(BYTE type, std::string title, std::string key, int width, BYTE alignment)
-    : m_type(type), m_title(std::move(title)), m_key(std::move(key)), m_width(width), m_alignment(alignment) {}
+    : m_type(type),
+      m_title(std::move(title)),
+      m_key(std::move(key)),
+      m_width(width),
+      m_alignment(alignment) {}
 
 CVGColumn::CVGColumn(BYTE type, const CBaseField& field)
     : CVGColumn(type, field.GetName(), field.GetKey(), field.GetWidth(),

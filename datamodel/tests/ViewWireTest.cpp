@@ -27,15 +27,21 @@ TEST(ViewWireTest, CellsHaveTheirValueThenTheFlagsByte) {
     } cases[] = {
         {"DWORD", Written([](CKXBuffer& b) { ViewCell::WriteDWord(b, 0x01020304, 7); }),
          Concat({Le32(0x01020304), Byte(7)})},
-        {"integer", Written([](CKXBuffer& b) { ViewCell::WriteInteger(b, -2, 0); }), Concat({Le32(0xFFFFFFFE), Byte(0)})},
-        {"double", Written([](CKXBuffer& b) { ViewCell::WriteDouble(b, 1.5, 3); }), Concat({LeDouble(1.5), Byte(3)})},
+        {"integer", Written([](CKXBuffer& b) { ViewCell::WriteInteger(b, -2, 0); }),
+         Concat({Le32(0xFFFFFFFE), Byte(0)})},
+        {"double", Written([](CKXBuffer& b) { ViewCell::WriteDouble(b, 1.5, 3); }),
+         Concat({LeDouble(1.5), Byte(3)})},
         {"time", Written([](CKXBuffer& b) { ViewCell::WriteTime(b, QRVTIME_NONE, 0); }),
          Concat({Le64(0x7FFFFFFFFFFFFFFFULL), Byte(0)})},
-        {"empty text: 5 bytes", Written([](CKXBuffer& b) { ViewCell::WriteText(b, "", 0); }), Concat({Le32(0), Byte(0)})},
-        {"text", Written([](CKXBuffer& b) { ViewCell::WriteText(b, "ab", 12); }), Concat({Text("ab"), Byte(12)})},
+        {"empty text: 5 bytes", Written([](CKXBuffer& b) { ViewCell::WriteText(b, "", 0); }),
+         Concat({Le32(0), Byte(0)})},
+        {"text", Written([](CKXBuffer& b) { ViewCell::WriteText(b, "ab", 12); }),
+         Concat({Text("ab"), Byte(12)})},
         {"no transponders: 5 bytes", Written([](CKXBuffer& b) { ViewCell::WriteTransponders(b, {}, 0); }),
          Concat({Le32(0), Byte(0)})},
-        {"two transponders: 15 bytes", Written([](CKXBuffer& b) { ViewCell::WriteTransponders(b, {1234, 5}, 0); }),
+        {"two transponders: 15 bytes", Written([](CKXBuffer& b) {
+             ViewCell::WriteTransponders(b, {1234, 5}, 0);
+         }),
          Concat({Le32(2), Byte(0), Le32(1234), Byte(0), Le32(5), Byte(0)})},
     };
     for (const auto& row : cases) {
@@ -66,8 +72,8 @@ TEST(ViewWireTest, AStructureAndRowsRoundTripThroughTheReaders) {
 
     CMessage structure(ViewMessage::kViewAttach, 0, 0, 0);
     ViewStructureToMessage(structure, 9, columns);
-    const Bytes head = Concat({Le32(9), Le32(10), Byte(kColumnDWord), Text("Unique ID"), Text("lgHeader_UniqueID"),
-                               Le32(40), Byte(kAlignRight)});
+    const Bytes head = Concat({Le32(9), Le32(10), Byte(kColumnDWord), Text("Unique ID"),
+                               Text("lgHeader_UniqueID"), Le32(40), Byte(kAlignRight)});
     EXPECT_EQ(Bytes(structure.GetData(), structure.GetData() + head.size()), head);
     structure.Reset();
     const CViewStructure read = MessageToViewStructure(structure);
@@ -130,22 +136,27 @@ TEST(ViewWireTest, DamagedOrHostileMessagesAreRefusedBeforeAnythingIsSized) {
         std::vector<CVGColumn> columns;
         bool structure;
     } cases[] = {
-        {"a row count far past the bytes", Concat({Le32(3), Le32(0), Le32(0x10000000), goodRow}), text, false},
+        {"a row count far past the bytes", Concat({Le32(3), Le32(0), Le32(0x10000000), goodRow}), text,
+         false},
         {"a group count far past the bytes", Concat({Le32(3), Le32(0x7FFFFFFF)}), text, false},
-        {"a text length past the bytes", Concat({Le32(3), Le32(0), Le32(1), Le32(1), Le32(0), Le16(0), Le32(50),
-                                                 Byte('a'), Byte(0)}),
-         text, false},
+        {"a text length past the bytes",
+         Concat({Le32(3), Le32(0), Le32(1), Le32(1), Le32(0), Le16(0), Le32(50), Byte('a'), Byte(0)}), text,
+         false},
         {"a transponder count past the bytes",
-         Concat({Le32(3), Le32(0), Le32(1), Le32(1), Le32(0), Le16(0), Le32(1000), Byte(0), Le32(1), Byte(0)}),
+         Concat(
+             {Le32(3), Le32(0), Le32(1), Le32(1), Le32(0), Le16(0), Le32(1000), Byte(0), Le32(1), Byte(0)}),
          transponders, false},
         {"a negative transponder count",
-         Concat({Le32(3), Le32(0), Le32(1), Le32(1), Le32(0), Le16(0), Le32(0xFFFFFFFF), Byte(0)}), transponders,
-         false},
+         Concat({Le32(3), Le32(0), Le32(1), Le32(1), Le32(0), Le16(0), Le32(0xFFFFFFFF), Byte(0)}),
+         transponders, false},
         {"a negative column count", Concat({Le32(3), Le32(0xFFFFFFFF)}), {}, true},
-        {"a column count past the bytes", Concat({Le32(3), Le32(2), Byte(0), Text(""), Text(""), Le32(0), Byte(0)}),
+        {"a column count past the bytes",
+         Concat({Le32(3), Le32(2), Byte(0), Text(""), Text(""), Le32(0), Byte(0)}),
          {},
          true},
-        {"a column type outside 0-8", Concat({Le32(3), Le32(1), Byte(9), Text(""), Text(""), Le32(0), Byte(0)}), {},
+        {"a column type outside 0-8",
+         Concat({Le32(3), Le32(1), Byte(9), Text(""), Text(""), Le32(0), Byte(0)}),
+         {},
          true},
     };
     for (const auto& row : cases) {

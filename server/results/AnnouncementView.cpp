@@ -44,8 +44,8 @@ int CAnnouncementView::OnInitialize() {
         AddColumn(kColumnText, "lgHeader_Text", 263, kAlignLeft);
         SetGroup(kAnnouncementGroup, CBaseViewRow::Translate("lgTitle_Announcements"));
         if (m_announcements != nullptr)
-            for (CBaseAnnouncement* announcement = m_announcements->AnnouncementGetHead(); announcement != nullptr;
-                 announcement = m_announcements->AnnouncementGetNext())
+            for (CBaseAnnouncement* announcement = m_announcements->AnnouncementGetHead();
+                 announcement != nullptr; announcement = m_announcements->AnnouncementGetNext())
                 AppendRow(std::make_unique<CAnnouncementViewRow>(announcement))->UpdateRow(GetData());
         return 1;
     }

@@ -59,9 +59,9 @@ bool CBaseView::DisconnectClient(WORD moduleType, DWORD processId, DWORD compute
 }
 
 int CBaseView::CountConnections(WORD moduleType, DWORD processId, DWORD computerAddress) const {
-    return static_cast<int>(std::count_if(m_connections.begin(), m_connections.end(), [&](const CViewConnection& c) {
-        return c.IsClient(moduleType, processId, computerAddress);
-    }));
+    return static_cast<int>(std::count_if(
+        m_connections.begin(), m_connections.end(),
+        [&](const CViewConnection& c) { return c.IsClient(moduleType, processId, computerAddress); }));
 }
 
 // ---- messages ----
@@ -114,8 +114,8 @@ std::unique_ptr<CMessage> CBaseView::CreateMessage(int kind, const std::vector<C
 void CBaseView::BroadcastMessage(std::unique_ptr<CMessage> message) {
     QRV_TRY {
         for (const CViewConnection& connection : m_connections) {
-            auto copy = std::make_unique<CMessage>(message->GetCode(), connection.moduleType, connection.processId,
-                                                   connection.computerAddress);
+            auto copy = std::make_unique<CMessage>(message->GetCode(), connection.moduleType,
+                                                   connection.processId, connection.computerAddress);
             *copy = *message;
             copy->SetPosition(0);
             *copy << connection.clientViewId;

@@ -161,14 +161,15 @@ std::string CBaseViewRow::DoubleToString(double value) {
 }
 
 std::string CBaseViewRow::FlagColorToString(BYTE color) {
-    static constexpr const char* kKeys[] = {"lgLabel_Warmup_Flag", "lgLabel_Green_Flag", "lgLabel_Yellow_Flag",
-                                            "lgLabel_YellowNC_Flag", "lgLabel_Red_Flag"};
+    static constexpr const char* kKeys[] = {"lgLabel_Warmup_Flag", "lgLabel_Green_Flag",
+                                            "lgLabel_Yellow_Flag", "lgLabel_YellowNC_Flag",
+                                            "lgLabel_Red_Flag"};
     return Translate(color < std::size(kKeys) ? kKeys[color] : "lgText_Unknown");
 }
 
 std::string CBaseViewRow::FlagKindToString(BYTE kind) {
-    static constexpr const char* kKeys[] = {"lgLabel_Normal_Flag", "lgLabel_White_Flag", "lgLabel_Finish_Flag",
-                                            "lgLabel_Extra_Flag"};
+    static constexpr const char* kKeys[] = {"lgLabel_Normal_Flag", "lgLabel_White_Flag",
+                                            "lgLabel_Finish_Flag", "lgLabel_Extra_Flag"};
     return Translate(kind < std::size(kKeys) ? kKeys[kind] : "lgText_Unknown");
 }
 

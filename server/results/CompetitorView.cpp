@@ -61,8 +61,8 @@ int CCompetitorView::OnInitialize() {
 
 bool CCompetitorView::IsCompetitorInView(const CBaseCompetitor& competitor) const {
     QRV_TRY {
-        if (m_filterOn && std::find(m_filterIds.begin(), m_filterIds.end(), static_cast<int>(competitor.GetID())) ==
-                              m_filterIds.end())
+        if (m_filterOn && std::find(m_filterIds.begin(), m_filterIds.end(),
+                                    static_cast<int>(competitor.GetID())) == m_filterIds.end())
             return false;
         return competitor.GetLastName() != kClassCompetitorName;
     }

@@ -23,8 +23,9 @@ int CEventView::OnInitialize() {
         AddColumn(kColumnText, "lgHeader_ShortName", 50, kAlignLeft);
         AddColumn(kColumnDate, "lgHeader_Date", 80, kAlignLeft);
         m_customFields = FieldsToColumns(kFieldListEvents);
-        ListRecords(GetData()->GetEvents(), kDefaultEventName,
-                    [&](const CBaseEvent* event) { return std::make_unique<CEventViewRow>(event, m_customFields); });
+        ListRecords(GetData()->GetEvents(), kDefaultEventName, [&](const CBaseEvent* event) {
+            return std::make_unique<CEventViewRow>(event, m_customFields);
+        });
         return 1;
     }
     QRV_CATCH("CEventView::Initialize()")
@@ -34,7 +35,8 @@ void CEventView::OnNotify(int kind, CBaseEvent* event) {
     QRV_TRY {
         if (event == nullptr)
             return;
-        NotifyRow(kind, event->GetID(), [&] { return std::make_unique<CEventViewRow>(event, m_customFields); });
+        NotifyRow(kind, event->GetID(),
+                  [&] { return std::make_unique<CEventViewRow>(event, m_customFields); });
     }
     QRV_CATCH("CEventView::OnNotify()")
 }

@@ -20,8 +20,9 @@ int CTrackView::OnInitialize() {
         AddColumn(kColumnDWord, "lgHeader_Photo_Sep", 40, kAlignRight);
         AddColumn(kColumnDWord, "lgHeader_Photo_TimeOut", 40, kAlignRight);
         m_customFields = FieldsToColumns(kFieldListTracks);
-        ListRecords(GetData()->GetTracks(), kDefaultTrackName,
-                    [&](const CBaseTrack* track) { return std::make_unique<CTrackViewRow>(track, m_customFields); });
+        ListRecords(GetData()->GetTracks(), kDefaultTrackName, [&](const CBaseTrack* track) {
+            return std::make_unique<CTrackViewRow>(track, m_customFields);
+        });
         return 1;
     }
     QRV_CATCH("CTrackView::Initialize()")
@@ -31,7 +32,8 @@ void CTrackView::OnNotify(int kind, CBaseTrack* track) {
     QRV_TRY {
         if (track == nullptr)
             return;
-        NotifyRow(kind, track->GetID(), [&] { return std::make_unique<CTrackViewRow>(track, m_customFields); });
+        NotifyRow(kind, track->GetID(),
+                  [&] { return std::make_unique<CTrackViewRow>(track, m_customFields); });
     }
     QRV_CATCH("CTrackView::OnNotify()")
 }

@@ -140,8 +140,8 @@ void CViewGenerator::ViewDisconnect(CMessage& message) {
         message >> name >> clientViewId;
         // The client's id is taken as it is: 0xFFFFFFFF is its own "any of mine", one per view.
         std::erase_if(m_views, [&](const std::unique_ptr<CBaseView>& view) {
-            return view->Disconnect(message.GetSourceType(), message.GetSourceProcess(), message.GetSourceComputer(),
-                                    clientViewId);
+            return view->Disconnect(message.GetSourceType(), message.GetSourceProcess(),
+                                    message.GetSourceComputer(), clientViewId);
         });
         SendDisconnect(name, message.GetSourceType(), message.GetSourceProcess(), message.GetSourceComputer(),
                        clientViewId);
@@ -159,13 +159,14 @@ CBaseView* CViewGenerator::FindView(const std::string& name, const CParameters& 
     QRV_CATCH("CViewGenerator::FindView()")
 }
 
-void CViewGenerator::ClientDisconnect(WORD moduleType, DWORD processId, DWORD computerAddress, int clientViewId) {
+void CViewGenerator::ClientDisconnect(WORD moduleType, DWORD processId, DWORD computerAddress,
+                                      int clientViewId) {
     QRV_TRY {
         // A module that stops loses every connection it holds; a disconnect names one.
         std::erase_if(m_views, [&](const std::unique_ptr<CBaseView>& view) {
-            return clientViewId == -1
-                       ? view->DisconnectClient(moduleType, processId, computerAddress)
-                       : view->Disconnect(moduleType, processId, computerAddress, static_cast<DWORD>(clientViewId));
+            return clientViewId == -1 ? view->DisconnectClient(moduleType, processId, computerAddress)
+                                      : view->Disconnect(moduleType, processId, computerAddress,
+                                                         static_cast<DWORD>(clientViewId));
         });
     }
     QRV_CATCH("CViewGenerator::ClientDisconnect()")
@@ -181,7 +182,8 @@ int CViewGenerator::CountConnections(WORD moduleType, DWORD processId, DWORD com
 void CViewGenerator::SendDisconnect(const std::string& name, WORD moduleType, DWORD processId,
                                     DWORD computerAddress, DWORD clientViewId) {
     QRV_TRY {
-        auto message = std::make_unique<CMessage>(ViewMessage::kViewDetach, moduleType, processId, computerAddress);
+        auto message =
+            std::make_unique<CMessage>(ViewMessage::kViewDetach, moduleType, processId, computerAddress);
         *message << name << clientViewId;
         m_module->Send(std::move(message));
     }

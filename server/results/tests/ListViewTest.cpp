@@ -52,9 +52,9 @@ TEST_F(ListViewTest, TrackViewListsTheTracksAndFollowsTheirChanges) {
     FromDataManager(DataMessage::kTrackAdd, Track(3, "Retired", kTrackFlagDeleted));
     FromDataManager(DataMessage::kTrackAdd, Track(4, "def@ult Track Properties"));
     ViewCopy& tracks = Open("lgView_Tracks");
-    EXPECT_EQ(tracks.Keys(),
-              (std::vector<std::string>{"lgHeader_UniqueID", "lgHeader_Name", "lgHeader_Venue", "lgHeader_Length",
-                                        "lgHeader_No_Of_Decimals", "lgHeader_Photo_Sep", "lgHeader_Photo_TimeOut"}));
+    EXPECT_EQ(tracks.Keys(), (std::vector<std::string>{"lgHeader_UniqueID", "lgHeader_Name", "lgHeader_Venue",
+                                                       "lgHeader_Length", "lgHeader_No_Of_Decimals",
+                                                       "lgHeader_Photo_Sep", "lgHeader_Photo_TimeOut"}));
     EXPECT_EQ(tracks.columns[0], CVGColumn(kColumnDWord, "Unique ID", "lgHeader_UniqueID", 50, kAlignLeft));
     EXPECT_EQ(tracks.columns[3].GetType(), kColumnDouble);
     // Neither the default record nor a deleted track; a name that only resembles the default's is.
@@ -78,8 +78,15 @@ TEST_F(ListViewTest, TrackViewListsTheTracksAndFollowsTheirChanges) {
     } steps[] = {
         {"added", DataMessage::kTrackAdd, Track(2, "Oval"), kAdd, {1, 4, 2}},
         {"renamed", DataMessage::kTrackModify, Track(2, "Oval 2"), kModify, {1, 4, 2}},
-        {"deleted mark set", DataMessage::kTrackModify, Track(2, "Oval 2", kTrackFlagDeleted), kRemove, {1, 4}},
-        {"a track without a row changed", DataMessage::kTrackModify, Track(3, "Retired 2", kTrackFlagDeleted), 0,
+        {"deleted mark set",
+         DataMessage::kTrackModify,
+         Track(2, "Oval 2", kTrackFlagDeleted),
+         kRemove,
+         {1, 4}},
+        {"a track without a row changed",
+         DataMessage::kTrackModify,
+         Track(3, "Retired 2", kTrackFlagDeleted),
+         0,
          {1, 4}},
         {"deleted mark cleared", DataMessage::kTrackModify, Track(3, "Back"), kAdd, {1, 4, 3}},
     };
@@ -102,8 +109,10 @@ TEST_F(ListViewTest, TrackViewListsTheTracksAndFollowsTheirChanges) {
 }
 
 TEST_F(ListViewTest, CustomFieldsAddColumnsAndEveryRowCarriesOneCellPerColumn) {
-    FromDataManager(DataMessage::kFieldAdd, Concat({Le32(kFieldListTracks), Field("Surface", "lgHeader_Surface")}));
-    FromDataManager(DataMessage::kFieldAdd, Concat({Le32(kFieldListTracks), Field("Lights", "lgHeader_Lights")}));
+    FromDataManager(DataMessage::kFieldAdd,
+                    Concat({Le32(kFieldListTracks), Field("Surface", "lgHeader_Surface")}));
+    FromDataManager(DataMessage::kFieldAdd,
+                    Concat({Le32(kFieldListTracks), Field("Lights", "lgHeader_Lights")}));
     FromDataManager(DataMessage::kFieldAdd, Concat({Le32(kFieldListEvents), Field("Org", "lgHeader_Org")}));
     ASSERT_NE(FromClient(kConsole, DataMessage::kConnect, Le32(1)), nullptr);
     ViewCopy& tracks = Open("lgView_Tracks");
@@ -125,8 +134,9 @@ TEST_F(ListViewTest, EventViewListsEventsAndGroups) {
     FromDataManager(DataMessage::kEventAdd, Event(0x80000005, QRV_NO_ID, "Def@ult Event Properties"));
     FromDataManager(DataMessage::kEventAdd, Event(0x80000006, QRV_NO_ID, "Gone", kEventFlagDeleted));
     ViewCopy& events = Open("lgView_Events");
-    EXPECT_EQ(events.Keys(), (std::vector<std::string>{"lgHeader_UniqueID", "lgHeader_TrackID", "lgHeader_ParentEventID",
-                                                       "lgHeader_Name", "lgHeader_ShortName", "lgHeader_Date"}));
+    EXPECT_EQ(events.Keys(),
+              (std::vector<std::string>{"lgHeader_UniqueID", "lgHeader_TrackID", "lgHeader_ParentEventID",
+                                        "lgHeader_Name", "lgHeader_ShortName", "lgHeader_Date"}));
     EXPECT_EQ(events.columns[5].GetType(), kColumnDate);
     EXPECT_EQ(events.RowIds(), (std::vector<DWORD>{kDatabaseID, kCupID, kGroupID}));
     EXPECT_EQ(events.Cell(kGroupID, "lgHeader_ParentEventID").number, kCupID);
@@ -200,14 +210,16 @@ TEST_F(ListViewTest, RunViewShowsFlagsLimitsAndTheChainOfEvents) {
         EXPECT_EQ(runs.Cell(chain.run, "lgHeader_InEvents").text, chain.chain);
     }
     // Deleting a run removes its row.
-    FromDataManager(DataMessage::kRunModify, RunChanged(0x40000001, [](CModifyRun& run) { run.SetFlags(0x0031); }));
+    FromDataManager(DataMessage::kRunModify,
+                    RunChanged(0x40000001, [](CModifyRun& run) { run.SetFlags(0x0031); }));
     EXPECT_EQ(runs.codes.back(), kRemove);
     EXPECT_EQ(runs.Row(0x40000001), nullptr);
 }
 
 TEST_F(ListViewTest, MergeAndTranslationViews) {
     ViewCopy& merges = Open("lgView_Merges");
-    EXPECT_EQ(merges.Keys(), (std::vector<std::string>{"lgHeader_UniqueID", "lgHeader_EventID", "lgHeader_Name"}));
+    EXPECT_EQ(merges.Keys(),
+              (std::vector<std::string>{"lgHeader_UniqueID", "lgHeader_EventID", "lgHeader_Name"}));
     EXPECT_EQ(merges.RowIds(), (std::vector<DWORD>{kMergeID}));
     EXPECT_EQ(merges.Cell(kMergeID, "lgHeader_EventID").number, kCupID);
     FromDataManager(DataMessage::kMergeAdd, Merge(0x20000001, kGroupID, "Overall"));
@@ -254,10 +266,10 @@ TEST_F(ListViewTest, CompetitorViewChoosesItsOwnerAndColumns) {
     }
     const ViewCopy& database = Copy(kConsole, 1);
     EXPECT_EQ(database.Keys(),
-              (std::vector<std::string>{"lgHeader_No", "lgHeader_First_Name", "lgHeader_Last_Name", "lgHeader_Name",
-                                        "lgHeader_Class", "lgHeader_Club", "lgHeader_Email", "lgHeader_Car_RegNumber",
-                                        "lgHeader_Driver_RegNumber", "lgHeader_Frequency",
-                                        "lgHeader_Car_Transponders"}));
+              (std::vector<std::string>{"lgHeader_No", "lgHeader_First_Name", "lgHeader_Last_Name",
+                                        "lgHeader_Name", "lgHeader_Class", "lgHeader_Club", "lgHeader_Email",
+                                        "lgHeader_Car_RegNumber", "lgHeader_Driver_RegNumber",
+                                        "lgHeader_Frequency", "lgHeader_Car_Transponders"}));
     EXPECT_EQ(database.Cell(11, "lgHeader_Car_RegNumber").text, "DB");
     const ViewCopy& group = Copy(kConsole, 2);
     EXPECT_EQ(group.Column("lgHeader_Points"), 5);
@@ -277,18 +289,20 @@ TEST_F(ListViewTest, CompetitorViewFollowsChangesInBatches) {
 
     auto named = [](const char* last) { return [=](CModifyCompetitor& c) { c.SetLastName(last); }; };
     // One message adds one competitor and changes another: one add, then one modify message.
-    FromDataManager(DataMessage::kCompetitorsAdd,
-                    CompetitorsOf(kGroupID, {CompetitorRecord(40, named("Berg")), CompetitorRecord(41, named("Cole")),
-                                             CompetitorRecord(42, named("ClassCompetitor"))}));
+    FromDataManager(
+        DataMessage::kCompetitorsAdd,
+        CompetitorsOf(kGroupID, {CompetitorRecord(40, named("Berg")), CompetitorRecord(41, named("Cole")),
+                                 CompetitorRecord(42, named("ClassCompetitor"))}));
     EXPECT_EQ(all.codes, (std::vector<WORD>{kAdd}));
     EXPECT_EQ(all.rowCounts, (std::vector<size_t>{2}));
     EXPECT_EQ(all.RowIds(), (std::vector<DWORD>{21, 40, 41}));
     EXPECT_EQ(some.RowIds(), (std::vector<DWORD>{21, 40}));
     m_clients.ClearLogs();
 
-    FromDataManager(DataMessage::kCompetitorsModify,
-                    CompetitorsOf(kGroupID, {CompetitorRecord(21, named("Ames")), CompetitorRecord(40, named("Bo")),
-                                             CompetitorRecord(41, named("ClassCompetitor"))}));
+    FromDataManager(
+        DataMessage::kCompetitorsModify,
+        CompetitorsOf(kGroupID, {CompetitorRecord(21, named("Ames")), CompetitorRecord(40, named("Bo")),
+                                 CompetitorRecord(41, named("ClassCompetitor"))}));
     // A competitor that becomes the class placeholder leaves as a removed row.
     EXPECT_EQ(all.codes, (std::vector<WORD>{kModify, kRemove}));
     EXPECT_EQ(all.rowCounts, (std::vector<size_t>{2, 1}));
@@ -326,7 +340,8 @@ TEST_F(ListViewTest, CompetitorViewFollowsAWholeNewListWithTheCompleteRowSet) {
     // every row the view now holds.
     auto* event = Data().GetEvents().Find(kGroupID);
     ASSERT_NE(event, nullptr);
-    FromDataManager(DataMessage::kCompetitorsAdd, CompetitorsOf(kGroupID, {CompetitorRecord(60, [](auto&) {})}));
+    FromDataManager(DataMessage::kCompetitorsAdd,
+                    CompetitorsOf(kGroupID, {CompetitorRecord(60, [](auto&) {})}));
     m_clients.ClearLogs();
     event->CompetitorsNotify(kNotifyAll);
     Deliver();
@@ -336,8 +351,8 @@ TEST_F(ListViewTest, CompetitorViewFollowsAWholeNewListWithTheCompleteRowSet) {
 
 TEST_F(ListViewTest, AnnouncementViewListsARunsOrAMergesAnnouncementsUnderOneGroup) {
     ViewCopy& run = Open("lgView_Announcements", Owner(kRunID));
-    EXPECT_EQ(run.Keys(),
-              (std::vector<std::string>{"lgHeader_UniqueID", "lgHeader_Time", "lgHeader_Priority", "lgHeader_Text"}));
+    EXPECT_EQ(run.Keys(), (std::vector<std::string>{"lgHeader_UniqueID", "lgHeader_Time", "lgHeader_Priority",
+                                                    "lgHeader_Text"}));
     EXPECT_EQ(run.groups, (std::map<DWORD, std::string>{{0, "Announcements"}}));
     EXPECT_EQ(run.RowIds(), (std::vector<DWORD>{1}));
     EXPECT_EQ(run.Cell(1, "lgHeader_Text").text, "Penalty");

@@ -117,7 +117,8 @@ TEST_F(ViewTest, AViewLivesAsLongAsItsConnections) {
 TEST_F(ViewTest, AChangeIsBuiltOnceAndCopiedToEachConnectionWithItsOwnId) {
     for (DWORD id : {7u, 9u, 12u})
         Connect(id == 9 ? kFeed : kConsole, "lgView_Tracks", id);
-    EXPECT_EQ(Module().ProcessMessage(*rmtest::FromDataManager(DataMessage::kTrackAdd, Track(2, "Oval"))), nullptr);
+    EXPECT_EQ(Module().ProcessMessage(*rmtest::FromDataManager(DataMessage::kTrackAdd, Track(2, "Oval"))),
+              nullptr);
     std::vector<Bytes> bodies;
     for (const auto& message : m_container.sent)
         if (message->GetCode() == ViewMessage::kRowsAdd)
@@ -126,7 +127,8 @@ TEST_F(ViewTest, AChangeIsBuiltOnceAndCopiedToEachConnectionWithItsOwnId) {
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(Bytes(bodies[i].begin(), bodies[i].begin() + 4), Le32(i == 0 ? 7 : i == 1 ? 9 : 12));
-        EXPECT_EQ(Bytes(bodies[i].begin() + 4, bodies[i].end()), Bytes(bodies[0].begin() + 4, bodies[0].end()));
+        EXPECT_EQ(Bytes(bodies[i].begin() + 4, bodies[i].end()),
+                  Bytes(bodies[0].begin() + 4, bodies[0].end()));
     }
     Deliver();
     EXPECT_EQ(Copy(kFeed, 9).Cell(2, "lgHeader_Name").text, "Oval");
@@ -168,8 +170,8 @@ TEST(ViewRowTest, ARowRecordIsItsHeadAndItsCellsAsLastFilled) {
     row.AddData(DWORD{5});
     row.AddData(-1, 3);
     row.AddData(std::string());
-    EXPECT_EQ(RecordOf(row),
-              Concat({Le32(0x40000003), Le32(4), Le16(2), Le32(5), Byte(0), Le32(0xFFFFFFFF), Byte(3), Le32(0), Byte(0)}));
+    EXPECT_EQ(RecordOf(row), Concat({Le32(0x40000003), Le32(4), Le16(2), Le32(5), Byte(0), Le32(0xFFFFFFFF),
+                                     Byte(3), Le32(0), Byte(0)}));
     // Sending twice sends the same bytes; a refill replaces the cells.
     EXPECT_EQ(RecordOf(row), RecordOf(row));
     row.ResetRow();
@@ -227,14 +229,12 @@ TEST(ViewRowTest, CompetitorCellsFollowTheCompetitorColumns) {
     CMessage second(0, 0, 0, 0);
     extended.ViewRowToMessage(second);
     second.Reset();
-    std::vector<CVGColumn> wide = {{kColumnText, "", "", 0, 0},  {kColumnText, "", "", 0, 0},
-                                   {kColumnText, "", "", 0, 0},  {kColumnText, "", "", 0, 0},
-                                   {kColumnText, "", "", 0, 0},  {kColumnText, "", "", 0, 0},
-                                   {kColumnText, "", "", 0, 0},  {kColumnDWord, "", "", 0, 0},
-                                   {kColumnDWord, "", "", 0, 0}, {kColumnText, "", "", 0, 0},
-                                   {kColumnTime, "", "", 0, 0},  {kColumnText, "", "", 0, 0},
-                                   {kColumnText, "", "", 0, 0},  {kColumnText, "", "", 0, 0},
-                                   {kColumnTransponders, "", "", 0, 0}};
+    std::vector<CVGColumn> wide = {
+        {kColumnText, "", "", 0, 0}, {kColumnText, "", "", 0, 0},  {kColumnText, "", "", 0, 0},
+        {kColumnText, "", "", 0, 0}, {kColumnText, "", "", 0, 0},  {kColumnText, "", "", 0, 0},
+        {kColumnText, "", "", 0, 0}, {kColumnDWord, "", "", 0, 0}, {kColumnDWord, "", "", 0, 0},
+        {kColumnText, "", "", 0, 0}, {kColumnTime, "", "", 0, 0},  {kColumnText, "", "", 0, 0},
+        {kColumnText, "", "", 0, 0}, {kColumnText, "", "", 0, 0},  {kColumnTransponders, "", "", 0, 0}};
     const CViewRowRecord full = MessageToViewRow(second, wide);
     EXPECT_EQ(second.GetBytesLeft(), 0u);
     EXPECT_EQ(full.cells[0].text, "17");
@@ -266,9 +266,12 @@ TEST(ViewRowTest, Texts) {
         {"points 1234567", CBaseViewRow::PointsToString(1234567), "1.23457e+06"},
         {"view points", CBaseView::PointsToString(-0.00005), "--"},
         {"double", CBaseViewRow::DoubleToString(1.23456), "1.235"},
-        {"status 7 short", CBaseViewRow::StatusToString(7, 1), package.GetTranslation("lgLabel_ShortProvisional") + "2"},
-        {"status 15 long", CBaseViewRow::StatusToString(15, 0), package.GetTranslation("lgLabel_Provisional") + "10"},
-        {"status 16 long", CBaseViewRow::StatusToString(16, 0), package.GetTranslation("lgLabel_PastChampion")},
+        {"status 7 short", CBaseViewRow::StatusToString(7, 1),
+         package.GetTranslation("lgLabel_ShortProvisional") + "2"},
+        {"status 15 long", CBaseViewRow::StatusToString(15, 0),
+         package.GetTranslation("lgLabel_Provisional") + "10"},
+        {"status 16 long", CBaseViewRow::StatusToString(16, 0),
+         package.GetTranslation("lgLabel_PastChampion")},
         {"status 3", CBaseViewRow::StatusToString(3, 1), package.GetTranslation("lgLabel_DNF")},
         {"status 20", CBaseViewRow::StatusToString(20, 0), ""},
         {"status 0 short", CBaseViewRow::StatusToString(0, 1), ""},

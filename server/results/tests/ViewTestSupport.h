@@ -175,9 +175,8 @@ public:
 
 // The body of a connect request.
 inline Bytes ConnectBody(const std::string& name, DWORD clientViewId, const CParameters& parameters = {}) {
-    return Concat({Text(name), Le32(clientViewId), rmtest::Written([&](CKXBuffer& body) {
-                       parameters.ParametersToBuffer(body);
-                   })});
+    return Concat({Text(name), Le32(clientViewId),
+                   rmtest::Written([&](CKXBuffer& body) { parameters.ParametersToBuffer(body); })});
 }
 
 inline CParameters Owner(DWORD id) {
@@ -220,12 +219,15 @@ protected:
         Deliver();
     }
     // Connects the client's view `clientViewId` and delivers what came back.
-    void Connect(WORD client, const std::string& name, DWORD clientViewId, const CParameters& parameters = {}) {
-        EXPECT_EQ(FromClient(client, ViewMessage::kViewAttach, ConnectBody(name, clientViewId, parameters)), nullptr);
+    void Connect(WORD client, const std::string& name, DWORD clientViewId,
+                 const CParameters& parameters = {}) {
+        EXPECT_EQ(FromClient(client, ViewMessage::kViewAttach, ConnectBody(name, clientViewId, parameters)),
+                  nullptr);
         Deliver();
     }
     void Disconnect(WORD client, const std::string& name, DWORD clientViewId) {
-        EXPECT_EQ(FromClient(client, ViewMessage::kViewDetach, Concat({Text(name), Le32(clientViewId)})), nullptr);
+        EXPECT_EQ(FromClient(client, ViewMessage::kViewDetach, Concat({Text(name), Le32(clientViewId)})),
+                  nullptr);
         Deliver();
     }
     // Hands every message the module sent to a client to the client copies.

@@ -109,17 +109,18 @@ protected:
         ini.close();
         const DWORD port = FreePort();
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                                    "--lock-folder", m_folder.Path().string(), "--loopback"}));
+        ASSERT_TRUE(
+            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
+                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
         ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
 
-        ASSERT_NO_FATAL_FAILURE(m_console.Start(
-            port, m_consoleFolder.Path(),
-            {ServiceInformation<kFetcher>(),
-             MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion, kModuleVersion, 1,
-                                   &CreateRoot<kConsole, 1>),
-             MakeModuleInformation(0, kFeed, "Feed", kerneltest::kKernelVersion, kModuleVersion, 1,
-                                   &CreateRoot<kFeed, 0>)}));
+        ASSERT_NO_FATAL_FAILURE(
+            m_console.Start(port, m_consoleFolder.Path(),
+                            {ServiceInformation<kFetcher>(),
+                             MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion,
+                                                   kModuleVersion, 1, &CreateRoot<kConsole, 1>),
+                             MakeModuleInformation(0, kFeed, "Feed", kerneltest::kKernelVersion,
+                                                   kModuleVersion, 1, &CreateRoot<kFeed, 0>)}));
         // Whether a root connected before or after the result manager's mirror was complete, it
         // gets one answer and then the complete data set.
         ASSERT_TRUE(m_console.Callback().PumpUntil([] {
@@ -170,8 +171,9 @@ TEST_F(ResultManagerServerTest, AConsolesEditsReachTheDataManagerAndComeBackALig
     added->SetName("Night Race");
     added->SetTrackID(track);
     console.Synchronize();
-    ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return Console().FindEvent("Night Race") && Feed().FindEvent("Night Race"); },
-                                      "the new event did not come back to both clients"));
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return Console().FindEvent("Night Race") && Feed().FindEvent("Night Race"); },
+                  "the new event did not come back to both clients"));
     Cevent* night = Console().FindEvent("Night Race");
 
     // Its competitors reach the full client only.
@@ -189,9 +191,9 @@ TEST_F(ResultManagerServerTest, AConsolesEditsReachTheDataManagerAndComeBackALig
     feed.Synchronize();
     console.EventGetModify(night)->SetName("Night Race 2");
     console.Synchronize();
-    ASSERT_NO_FATAL_FAILURE(PumpUntil(
-        [&] { return Console().FindEvent("Night Race 2") && Feed().FindEvent("Night Race 2"); },
-        "the renamed event did not come back to both clients"));
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return Console().FindEvent("Night Race 2") && Feed().FindEvent("Night Race 2"); },
+                  "the renamed event did not come back to both clients"));
     EXPECT_EQ(Console().FindEvent("Light Edit"), nullptr);
     EXPECT_EQ(Feed().FindEvent("Light Edit"), nullptr);
     EXPECT_EQ(Feed().FindEvent("Night Race 2")->GetCompetitorContainer()->GetCount(), 0);
@@ -315,7 +317,8 @@ TEST_F(ResultManagerServerTest, AClientFollowsAListViewAsTheConsoleEditsEvents) 
     CParameters().ParametersToBuffer(unknown);
     m_console.Send(kFetcher, kResultManagerModuleType, static_cast<DWORD>(m_server->GetPid()),
                    {{ViewMessage::kViewDetach, bytes(leave)}, {ViewMessage::kViewAttach, bytes(unknown)}});
-    for (const auto& [n, name, viewId] : {std::tuple{1, "lgView_Events", 3u}, std::tuple{2, "lgView_Nothing", 4u}}) {
+    for (const auto& [n, name, viewId] :
+         {std::tuple{1, "lgView_Events", 3u}, std::tuple{2, "lgView_Nothing", 4u}}) {
         std::unique_ptr<CMessage> gone = received(ViewMessage::kViewDetach, static_cast<size_t>(n));
         std::string text;
         DWORD clientViewId = 0;
