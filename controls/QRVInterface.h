@@ -21,6 +21,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <QtCore/QString>
 #include <QtGui/QBrush>
 #include <QtGui/QImage>
 
@@ -28,6 +29,7 @@
 #include "controls/QRVFont.h"
 
 class CProfile;
+class CQRVButton;
 class QPainter;
 
 class CQRVInterface {
@@ -91,6 +93,16 @@ public:
     const CQRVFont& GetLargeFont() const { return m_largeFont; }
     const CQRVFont& GetMediumFont() const { return m_mediumFont; }
     const CQRVFont& GetBigFont() const { return m_bigFont; }
+
+    // Styles a picture button by the scheme: white gives the rounded look over RGB(220, 220, 220),
+    // classic the system's button face, shaded the shade of kind 8 coloured half toward the
+    // background colour (hover RGB(228, 232, 242)). In every scheme the button then takes the two
+    // PNG pictures (the first while hovered or pressed, and always when the second id is 0; a
+    // faded copy of the first while disabled), the tooltip text (activated, an empty text too) and
+    // a border at all times (not flat).
+    void SetButtonStyle(CQRVButton& button, const QString& tooltip, DWORD hoverPictureId,
+                        DWORD normalPictureId) const;
+    void SetButtonStyle(CQRVButton& button, DWORD hoverPictureId, DWORD normalPictureId) const;
 
     // Fills (left, top, right, bottom) with a gradient from `from` to `to`, top to bottom when
     // `vertical`, else left to right. It paints n - 1 strips 2 pixels thick (n = the height or

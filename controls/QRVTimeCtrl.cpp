@@ -1,0 +1,376 @@
+#include "controls/QRVTimeCtrl.h"
+
+#include <QtGui/QFontMetrics>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyleOptionSpinBox>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr INT64 kHour = 3'600'000'000;
+constexpr INT64 kMinute = 60'000'000;
+constexpr INT64 kSecond = 1'000'000;
+
+INT64 Power10(int exponent) {
+    INT64 value = 1;
+    for (int i = 0; i < exponent; ++i)
+        value *= 10;
+    return value;
+}
+
+const char* FieldCode(CQRVTimeEntry::Field field) {
+    switch (field) {
+        case CQRVTimeEntry::Hours:
+            return "XXXX";
+        case CQRVTimeEntry::Minutes:
+            return "XXX";
+        case CQRVTimeEntry::Seconds:
+            return "XX";
+        case CQRVTimeEntry::Fraction:
+            return "X";
+    }
+    return "";
+}
+
+}  // namespace
+
+CQRVTimeEntry::CQRVTimeEntry() {
+    SetFormat(true, true, true, 3);
+}
+
+void CQRVTimeEntry::SetFormat(bool hours, bool minutes, bool seconds, int digits) {
+    m_digits = std::clamp(digits, 0, 4);
+    if (hours && seconds)
+        m_fields = {Hours, Minutes, Seconds};
+    else if (hours)
+        m_fields = {Hours, Minutes};
+    else if (minutes && seconds)
+        m_fields = {Minutes, Seconds};
+    else
+        m_fields = {Seconds};
+    m_format.clear();
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (i > 0)
+            m_format += "':'";
+        m_format += FieldCode(m_fields[i]);
+    }
+    if (m_digits > 0) {
+        m_fields.push_back(Fraction);
+        m_format += "'.'X";
+    }
+}
+
+void CQRVTimeEntry::SetTime(INT64 value) {
+    const INT64 days = value / kDay;
+    if (days < kDateDays) {
+        m_datePart = 0;
+        m_timePart = value;
+    } else {
+        m_datePart = days * kDay;
+        m_timePart = value - m_datePart;
+    }
+}
+
+INT64 CQRVTimeEntry::GetStep(Field field) const {
+    switch (field) {
+        case Hours:
+            return kHour;
+        case Minutes:
+            return kMinute;
+        case Seconds:
+            return kSecond;
+        case Fraction:
+            return Power10(6 - std::max(m_digits, 1));
+    }
+    return kSecond;
+}
+
+std::string CQRVTimeEntry::GetFieldText(Field field) const {
+    const INT64 v = m_timePart;
+    char text[32];
+    switch (field) {
+        case Hours:
+            std::snprintf(text, sizeof text, "%02lld", static_cast<long long>(v / kHour));
+            break;
+        case Minutes:
+            std::snprintf(text, sizeof text, "%02lld", static_cast<long long>((v / kMinute) % 60));
+            break;
+        case Seconds:
+            std::snprintf(text, sizeof text, "%02lld", static_cast<long long>((v / kSecond) % 60));
+            break;
+        case Fraction: {
+            const int digits = std::max(m_digits, 1);
+            std::snprintf(text, sizeof text, "%0*lld", digits,
+                          static_cast<long long>((v % kSecond) / Power10(6 - digits)));
+            break;
+        }
+    }
+    return text;
+}
+
+std::string CQRVTimeEntry::GetText() const {
+    std::string text;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (i > 0)
+            text += m_fields[i] == Fraction ? '.' : ':';
+        text += GetFieldText(m_fields[i]);
+    }
+    return text;
+}
+
+bool CQRVTimeEntry::OnKey(Field field, Key key, int digit) {
+    INT64 v = m_timePart;
+    INT64 h = v / kHour;
+    INT64 m = (v / kMinute) % 60;
+    INT64 s = (v / kSecond) % 60;
+    INT64 u = v % kSecond;
+    const INT64 step = GetStep(field);
+
+    if (key == Key::Down) {
+        const bool zeroAbove = (field == Hours && h == 0) || (field == Minutes && h == 0 && m == 0) ||
+                               (field == Seconds && h == 0 && m == 0 && s == 0);
+        if (zeroAbove)
+            return false;
+    }
+    auto rebuild = [&] { return ((h * 60 + m) * 60 + s) * kSecond + u; };
+    switch (key) {
+        case Key::Up:
+            v += step;
+            break;
+        case Key::Down:
+            v -= step;
+            break;
+        case Key::Back:
+            switch (field) {
+                case Hours:
+                    h /= 10;
+                    break;
+                case Minutes:
+                    m /= 10;
+                    break;
+                case Seconds:
+                    s /= 10;
+                    break;
+                case Fraction:
+                    u = (u / (10 * step)) * step;
+                    break;
+            }
+            v = rebuild();
+            break;
+        case Key::Digit:
+            switch (field) {
+                case Hours:
+                    h = (h % 10) * 10 + digit;
+                    if (h > 99)
+                        h = 0;
+                    break;
+                case Minutes:
+                    m = (m % 10) * 10 + digit;
+                    if (m > 59)
+                        m = 0;
+                    break;
+                case Seconds:
+                    s = (s % 10) * 10 + digit;
+                    if (s > 59)
+                        s = digit;
+                    break;
+                case Fraction:
+                    u = (u * 10) % kSecond + digit * step;
+                    if (u > 999'999)
+                        u = 0;
+                    break;
+            }
+            v = rebuild();
+            break;
+        case Key::Other:
+            break;
+    }
+    if (v < 0)
+        v = kLargest;
+    else if (v > kLargest)
+        v = 0;
+    m_timePart = v;
+    return true;
+}
+
+CQRVTimeCtrl::CQRVTimeCtrl(QWidget* parent) : QAbstractSpinBox(parent) {
+    setWrapping(true);
+    lineEdit()->installEventFilter(this);
+    Refresh();
+}
+
+CQRVTimeCtrl::~CQRVTimeCtrl() = default;
+
+void CQRVTimeCtrl::SetFormat(bool hours, bool minutes, bool seconds, int digits) {
+    m_entry.SetFormat(hours, minutes, seconds, digits);
+    m_selected = std::clamp(m_selected, 0, static_cast<int>(m_entry.GetFields().size()) - 1);
+    Refresh();
+    updateGeometry();
+}
+
+void CQRVTimeCtrl::SetTime(INT64 value) {
+    m_entry.SetTime(value);
+    Refresh();
+}
+
+void CQRVTimeCtrl::SelectField(int index) {
+    m_selected = std::clamp(index, 0, static_cast<int>(m_entry.GetFields().size()) - 1);
+    Refresh();
+}
+
+void CQRVTimeCtrl::Refresh() {
+    const QString text = QString::fromStdString(m_entry.GetText());
+    lineEdit()->setText(text);
+    // Select the chosen field's characters, as the field is shown selected.
+    int start = 0;
+    const auto& fields = m_entry.GetFields();
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+        const int length = static_cast<int>(m_entry.GetFieldText(fields[static_cast<std::size_t>(i)]).size());
+        if (i == m_selected) {
+            lineEdit()->setSelection(start, length);
+            break;
+        }
+        start += length + 1;
+    }
+    update();
+}
+
+int CQRVTimeCtrl::FieldAt(int position) const {
+    int start = 0;
+    const auto& fields = m_entry.GetFields();
+    for (int i = 0; i < static_cast<int>(fields.size()); ++i) {
+        const int length = static_cast<int>(m_entry.GetFieldText(fields[static_cast<std::size_t>(i)]).size());
+        if (position <= start + length)
+            return i;
+        start += length + 1;
+    }
+    return static_cast<int>(fields.size()) - 1;
+}
+
+void CQRVTimeCtrl::Apply(CQRVTimeEntry::Key key, int digit) {
+    const auto field = m_entry.GetFields()[static_cast<std::size_t>(m_selected)];
+    if (!m_entry.OnKey(field, key, digit))
+        return;
+    Refresh();
+    emit valueChanged(m_entry.GetTime());
+}
+
+void CQRVTimeCtrl::stepBy(int steps) {
+    const auto key = steps > 0 ? CQRVTimeEntry::Key::Up : CQRVTimeEntry::Key::Down;
+    for (int i = 0; i < std::abs(steps); ++i)
+        Apply(key);
+}
+
+QAbstractSpinBox::StepEnabled CQRVTimeCtrl::stepEnabled() const {
+    return isReadOnly() ? StepNone : (StepUpEnabled | StepDownEnabled);
+}
+
+QValidator::State CQRVTimeCtrl::validate(QString& input, int&) const {
+    // Only the keys change the text.
+    return input == QString::fromStdString(m_entry.GetText()) ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+void CQRVTimeCtrl::keyPressEvent(QKeyEvent* event) {
+    using Key = CQRVTimeEntry::Key;
+    const int key = event->key();
+    const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+    switch (key) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            QAbstractSpinBox::keyPressEvent(event);
+            return;
+        case Qt::Key_Left:
+            SelectField(m_selected - 1);
+            return;
+        case Qt::Key_Right:
+            SelectField(m_selected + 1);
+            return;
+        case Qt::Key_Up:
+            Apply(Key::Up);
+            return;
+        case Qt::Key_Down:
+            Apply(Key::Down);
+            return;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            Apply(Key::Back);
+            return;
+        default:
+            break;
+    }
+    if (keypad && key == Qt::Key_Plus) {
+        Apply(Key::Up);
+        return;
+    }
+    if (keypad && key == Qt::Key_Minus) {
+        Apply(Key::Down);
+        return;
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+        Apply(Key::Digit, key - Qt::Key_0);
+        return;
+    }
+    if (!event->text().isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        Apply(Key::Other);
+        return;
+    }
+    event->ignore();
+}
+
+void CQRVTimeCtrl::focusInEvent(QFocusEvent* event) {
+    QAbstractSpinBox::focusInEvent(event);
+    Refresh();
+}
+
+bool CQRVTimeCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit()) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick: {
+                auto* mouse = static_cast<QMouseEvent*>(event);
+                setFocus(Qt::MouseFocusReason);
+                SelectField(FieldAt(lineEdit()->cursorPositionAt(mouse->position().toPoint())));
+                return true;
+            }
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease:
+                // No text selection by dragging: the selection is the field.
+                return true;
+            default:
+                break;
+        }
+    }
+    return QAbstractSpinBox::eventFilter(watched, event);
+}
+
+QSize CQRVTimeCtrl::minimumSizeHint() const {
+    return sizeHint();
+}
+
+QSize CQRVTimeCtrl::sizeHint() const {
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    // Every field measured on "00", a fraction on "123" (3 digits) or "1234".
+    int width = 0;
+    const auto& fields = m_entry.GetFields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            width += metrics.horizontalAdvance(fields[i] == CQRVTimeEntry::Fraction ? u'.' : u':');
+        if (fields[i] == CQRVTimeEntry::Fraction)
+            width += metrics.horizontalAdvance(m_entry.GetDigits() == 3 ? QStringLiteral("123")
+                                                                        : QStringLiteral("1234"));
+        else
+            width += metrics.horizontalAdvance(QStringLiteral("00"));
+    }
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize content(width + 8, metrics.height() + 4);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
+}

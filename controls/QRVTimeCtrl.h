@@ -1,0 +1,113 @@
+// CQRVTimeCtrl: the time entry of the run, penalty, track-record, flag and passing dialogs. It
+// shows a duration or a time of day, held in microseconds, as hours, minutes, seconds and a
+// decimal fraction in fields that are edited one at a time, so that values beyond one day and
+// fractions of a second can be entered.
+//
+// CQRVTimeEntry is what the entry decides, without a display: the format, the field texts, and
+// what each key does to the value. The widget shows its text, keeps the selected field and feeds
+// it keys.
+//
+// Value: the date part (whole days set aside by SetTime, never shown or edited) plus the time
+// part (what the fields show). Fields: "XXXX" hours (not reduced modulo 24), "XXX" minutes, "XX"
+// seconds, "X" the fraction of 0 to 4 digits.
+//
+// Keys on the selected field: Up or keypad plus adds the field's step, Down or keypad minus takes
+// it away (ignored while the field and every field above it are 0, except on the fraction);
+// Backspace or Delete drops the field's last digit; a digit enters as the field's new last digit
+// (hours above 99 and minutes above 59 become 0, seconds above 59 become the digit, a fraction
+// above its range becomes 0). Any other key with a text changes nothing. After every key that is
+// not ignored the value wraps (below 0 to 359,999,999,999, the largest 99:59:59.999999, and above
+// that to 0) and valueChanged tells the parent. Left and Right select the field before or after;
+// a click selects the field under it; the spin arrows and the wheel act as Up and Down.
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <QtWidgets/QAbstractSpinBox>
+
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CQRVTimeEntry {
+public:
+    enum Field { Hours, Minutes, Seconds, Fraction };
+    enum class Key { Up, Down, Back, Digit, Other };
+
+    static constexpr INT64 kLargest = 359'999'999'999;
+    static constexpr INT64 kDay = 86'400'000'000;
+    // Values of fewer whole days than this are durations: all of it shows as hours.
+    static constexpr INT64 kDateDays = 51;
+
+    CQRVTimeEntry();
+
+    // Fields by the flags (hours with or without seconds, minutes and seconds, or seconds alone),
+    // plus a fraction of `digits` (0 to 4) digits.
+    void SetFormat(bool hours, bool minutes, bool seconds, int digits);
+    // The format in fields and quoted separators, as "XXXX':'XXX':'XX'.'X".
+    const std::string& GetFormat() const { return m_format; }
+    const std::vector<Field>& GetFields() const { return m_fields; }
+    int GetDigits() const { return m_digits; }
+
+    void SetTime(INT64 value);
+    INT64 GetTime() const { return m_datePart + m_timePart; }
+    INT64 GetTimePart() const { return m_timePart; }
+    INT64 GetDatePart() const { return m_datePart; }
+
+    std::string GetFieldText(Field field) const;
+    // The fields joined by their separators.
+    std::string GetText() const;
+    INT64 GetStep(Field field) const;
+
+    // Handles one key on `field` (`digit` for Key::Digit). False when the key was ignored: nothing
+    // changed and nothing is to be told.
+    bool OnKey(Field field, Key key, int digit = 0);
+
+private:
+    INT64 m_timePart = 0;
+    INT64 m_datePart = 0;
+    int m_digits = 3;
+    std::vector<Field> m_fields;
+    std::string m_format;
+};
+
+class CQRVTimeCtrl : public QAbstractSpinBox {
+    Q_OBJECT
+
+public:
+    explicit CQRVTimeCtrl(QWidget* parent = nullptr);
+    ~CQRVTimeCtrl() override;
+
+    void SetFormat(bool hours, bool minutes, bool seconds, int digits);
+    // Repaints; tells nothing.
+    void SetTime(INT64 value);
+    INT64 GetTime() const { return m_entry.GetTime(); }
+    const CQRVTimeEntry& GetEntry() const { return m_entry; }
+
+    // The selected field, as an index into the entry's fields.
+    int GetSelectedField() const { return m_selected; }
+    void SelectField(int index);
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void valueChanged(qint64 value);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    StepEnabled stepEnabled() const override;
+
+private:
+    void Refresh();
+    void Apply(CQRVTimeEntry::Key key, int digit = 0);
+    int FieldAt(int position) const;
+
+    CQRVTimeEntry m_entry;
+    int m_selected = 0;
+};
