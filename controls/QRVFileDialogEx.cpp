@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSortFilterProxyModel>
 #include <QtGui/QFileSystemModel>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
@@ -13,6 +14,32 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "kernel/QRVException.h"
+
+namespace {
+
+// Keeps, among the root folder's siblings, only the root: the tree then starts at the root, which
+// can be chosen itself, and nothing above or beside it shows.
+class RootOnlyProxy : public QSortFilterProxyModel {
+public:
+    RootOnlyProxy(QFileSystemModel* model, const QString& root, QObject* parent)
+        : QSortFilterProxyModel(parent), m_model(model), m_root(root) {
+        setSourceModel(model);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const QModelIndex root = m_model->index(m_root);
+        if (parent != root.parent())
+            return true;
+        return row == root.row();
+    }
+
+private:
+    QFileSystemModel* m_model;
+    QString m_root;
+};
+
+}  // namespace
 
 CQRVFileDialogEx::CQRVFileDialogEx(bool open, const QString& defaultExtension, const QString& fileName,
                                    DWORD flags, const QString& filter, QWidget* parent)
@@ -126,15 +153,26 @@ bool CQRVDirDialog::DoBrowse(QWidget* parent) {
         model->setRootPath(root.isEmpty() ? QDir::rootPath() : root);
         auto* tree = new QTreeView(&browser);
         tree->setObjectName(QStringLiteral("tree"));
-        tree->setModel(model);
         tree->setHeaderHidden(true);
+        QAbstractItemModel* shown = model;
+        RootOnlyProxy* proxy = nullptr;
+        if (!root.isEmpty()) {
+            proxy = new RootOnlyProxy(model, root, &browser);
+            shown = proxy;
+        }
+        tree->setModel(shown);
         for (int column = 1; column < model->columnCount(); ++column)
             tree->hideColumn(column);
-        if (!root.isEmpty()) {
-            // The root itself shows as the top item, so its own folder can be chosen too.
-            const QModelIndex rootIndex = model->index(root);
-            tree->setRootIndex(rootIndex.parent());
-        }
+        // The path of an item of the tree, and the tree's item of a path.
+        auto pathOf = [&](const QModelIndex& index) {
+            return model->filePath(proxy ? proxy->mapToSource(index) : index);
+        };
+        auto indexOf = [&](const QString& path) {
+            const QModelIndex index = model->index(path);
+            return proxy ? proxy->mapFromSource(index) : index;
+        };
+        if (proxy)
+            tree->setRootIndex(proxy->mapFromSource(model->index(root).parent()));
         layout->addWidget(tree, 1);
 
         auto* status = new QLabel(&browser);
@@ -150,7 +188,7 @@ bool CQRVDirDialog::DoBrowse(QWidget* parent) {
         ok->setEnabled(false);
 
         auto check = [&, this](const QModelIndex& current) {
-            const QString path = current.isValid() ? model->filePath(current) : QString();
+            const QString path = current.isValid() ? pathOf(current) : QString();
             QString text;
             const bool acceptable = !path.isEmpty() && CheckFolder(path, text);
             if (m_statusText)
@@ -160,7 +198,7 @@ bool CQRVDirDialog::DoBrowse(QWidget* parent) {
         QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, &browser,
                          [&](const QModelIndex& current, const QModelIndex&) { check(current); });
         if (!start.isEmpty()) {
-            const QModelIndex startIndex = model->index(start);
+            const QModelIndex startIndex = indexOf(start);
             if (startIndex.isValid()) {
                 tree->setCurrentIndex(startIndex);
                 tree->scrollTo(startIndex);
@@ -172,7 +210,7 @@ bool CQRVDirDialog::DoBrowse(QWidget* parent) {
         const QModelIndex chosen = tree->currentIndex();
         if (!chosen.isValid())
             return false;
-        m_folder = model->filePath(chosen);
+        m_folder = pathOf(chosen);
         return !m_folder.isEmpty();
     }
     QRV_CATCH("CQRVDirDialog::DoBrowse()")

@@ -1,1 +1,195 @@
+// The time entry: formats, the field texts, the date part, every key rule as a table of cases,
+// and the widget offscreen fed real key presses and clicks.
+#include "controls/QRVTimeCtrl.h"
+
 #include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+
+#include "controls/tests/QtTestSupport.h"
+
+namespace {
+
+using Field = CQRVTimeEntry::Field;
+using Key = CQRVTimeEntry::Key;
+
+constexpr INT64 kHour = 3'600'000'000;
+constexpr INT64 kMinute = 60'000'000;
+constexpr INT64 kSecond = 1'000'000;
+
+INT64 Time(INT64 h, INT64 m, INT64 s, INT64 u = 0) {
+    return h * kHour + m * kMinute + s * kSecond + u;
+}
+
+TEST(TimeEntryTest, FormatsAndTexts) {
+    struct Row {
+        bool hours, minutes, seconds;
+        int digits;
+        const char* format;
+        const char* text;  // of 1:02:03.456789
+    };
+    const Row rows[] = {
+        {false, true, true, 3, "XXX':'XX'.'X", "02:03.456"},
+        {true, true, true, 3, "XXXX':'XXX':'XX'.'X", "01:02:03.456"},
+        {true, true, false, 0, "XXXX':'XXX", "01:02"},
+        {false, true, true, 0, "XXX':'XX", "02:03"},
+        {false, false, true, 0, "XX", "03"},
+        {false, false, false, 2, "XX'.'X", "03.45"},
+        {true, false, true, 4, "XXXX':'XXX':'XX'.'X", "01:02:03.4567"},
+        {true, true, true, 1, "XXXX':'XXX':'XX'.'X", "01:02:03.4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        CQRVTimeEntry entry;
+        entry.SetFormat(row.hours, row.minutes, row.seconds, row.digits);
+        entry.SetTime(Time(1, 2, 3, 456'789));
+        EXPECT_EQ(entry.GetFormat(), row.format);
+        EXPECT_EQ(entry.GetText(), row.text);
+    }
+}
+
+TEST(TimeEntryTest, DatePartFromFiftyOneDays) {
+    CQRVTimeEntry entry;
+    entry.SetTime(50 * CQRVTimeEntry::kDay);
+    EXPECT_EQ(entry.GetFieldText(Field::Hours), "1200");
+    EXPECT_EQ(entry.GetDatePart(), 0);
+
+    const INT64 value = 51 * CQRVTimeEntry::kDay + Time(3, 4, 5, 600'000);
+    entry.SetTime(value);
+    EXPECT_EQ(entry.GetText(), "03:04:05.600");
+    EXPECT_EQ(entry.GetDatePart(), 51 * CQRVTimeEntry::kDay);
+    EXPECT_EQ(entry.GetTime(), value);
+    // Keys leave the date part alone.
+    EXPECT_TRUE(entry.OnKey(Field::Hours, Key::Up));
+    EXPECT_EQ(entry.GetTime(), value + kHour);
+    EXPECT_EQ(entry.GetDatePart(), 51 * CQRVTimeEntry::kDay);
+}
+
+TEST(TimeEntryTest, Keys) {
+    struct Row {
+        const char* name;
+        int digits;
+        INT64 start;
+        Field field;
+        std::vector<std::pair<Key, int>> keys;
+        const char* text;  // after the keys (hours:minutes:seconds.fraction)
+        bool handled;      // the last key
+    };
+    const Row rows[] = {
+        {"Down on seconds at 0 is ignored", 3, 0, Field::Seconds, {{Key::Down, 0}}, "00:00:00.000", false},
+        {"Down on minutes at 0 is ignored", 3, 0, Field::Minutes, {{Key::Down, 0}}, "00:00:00.000", false},
+        {"Down on hours at 0 while minutes are set", 3, Time(0, 5, 0), Field::Hours, {{Key::Down, 0}}, "00:05:00.000",
+         false},
+        {"Down on minutes at 0 with hours set", 3, Time(1, 0, 0), Field::Minutes, {{Key::Down, 0}}, "00:59:00.000",
+         true},
+        {"Down on the fraction at 0 wraps", 3, 0, Field::Fraction, {{Key::Down, 0}}, "99:59:59.999", true},
+        {"Up on hours at 99 wraps to 0", 3, Time(99, 0, 0), Field::Hours, {{Key::Up, 0}}, "00:00:00.000", true},
+        {"Up on seconds carries", 3, Time(0, 0, 59), Field::Seconds, {{Key::Up, 0}}, "00:01:00.000", true},
+        {"Up on a 2-digit fraction", 2, 0, Field::Fraction, {{Key::Up, 0}}, "00:00:00.01", true},
+        {"seconds 7 then 8", 3, 0, Field::Seconds, {{Key::Digit, 7}, {Key::Digit, 8}}, "00:00:08.000", true},
+        {"seconds 7 then 5", 3, 0, Field::Seconds, {{Key::Digit, 7}, {Key::Digit, 5}}, "00:00:05.000", true},
+        {"minutes 7 then 8", 3, 0, Field::Minutes, {{Key::Digit, 7}, {Key::Digit, 8}}, "00:00:00.000", true},
+        {"minutes 5 then 9", 3, 0, Field::Minutes, {{Key::Digit, 5}, {Key::Digit, 9}}, "00:59:00.000", true},
+        {"hours 9, 9, 5", 3, 0, Field::Hours, {{Key::Digit, 9}, {Key::Digit, 9}, {Key::Digit, 5}}, "95:00:00.000",
+         true},
+        {"fraction 123 then 4", 3, Time(0, 0, 0, 123'000), Field::Fraction, {{Key::Digit, 4}}, "00:00:00.234", true},
+        {"1-digit fraction 5 then 7", 1, 0, Field::Fraction, {{Key::Digit, 5}, {Key::Digit, 7}}, "00:00:00.7", true},
+        {"Backspace on hours 12", 3, Time(12, 0, 0), Field::Hours, {{Key::Back, 0}}, "01:00:00.000", true},
+        {"Backspace on fraction 234", 3, Time(0, 0, 0, 234'000), Field::Fraction, {{Key::Back, 0}}, "00:00:00.023",
+         true},
+        {"Backspace on 1200 hours gives 120, beyond the largest", 3, Time(1200, 30, 0), Field::Hours, {{Key::Back, 0}},
+         "00:00:00.000", true},
+        {"another key changes nothing but is told", 3, Time(1, 2, 3), Field::Minutes, {{Key::Other, 0}},
+         "01:02:03.000", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CQRVTimeEntry entry;
+        entry.SetFormat(true, true, true, row.digits);
+        entry.SetTime(row.start);
+        bool handled = false;
+        for (const auto& [key, digit] : row.keys)
+            handled = entry.OnKey(row.field, key, digit);
+        EXPECT_EQ(entry.GetText(), row.text);
+        EXPECT_EQ(handled, row.handled);
+    }
+    // The seconds rule "above 59 becomes the digit" when the tens digit is 6 or more.
+    CQRVTimeEntry entry;
+    entry.SetTime(Time(0, 0, 6));
+    entry.OnKey(Field::Seconds, Key::Digit, 7);
+    EXPECT_EQ(entry.GetFieldText(Field::Seconds), "07");
+    // The wrap goes to the largest value, fraction included.
+    entry.SetTime(0);
+    entry.OnKey(Field::Fraction, Key::Down);
+    EXPECT_EQ(entry.GetTime(), CQRVTimeEntry::kLargest);
+}
+
+class TimeCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controlstest::TestApplication();
+        m_ctrl = std::make_unique<CQRVTimeCtrl>();
+        m_ctrl->SetFormat(true, true, true, 3);
+        m_ctrl->show();
+        m_ctrl->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_ctrl.get()));
+        m_ctrl->setFocus();
+    }
+
+    QString Text() const { return m_ctrl->findChild<QLineEdit*>()->text(); }
+
+    std::unique_ptr<CQRVTimeCtrl> m_ctrl;
+};
+
+TEST_F(TimeCtrlTest, KeysEditTheSelectedFieldAndTellTheParent) {
+    QSignalSpy changes(m_ctrl.get(), &CQRVTimeCtrl::valueChanged);
+    EXPECT_EQ(Text(), QStringLiteral("00:00:00.000"));
+    EXPECT_EQ(m_ctrl->GetSelectedField(), 0);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_Right);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_Right);
+    EXPECT_EQ(m_ctrl->GetSelectedField(), 2);
+
+    QTest::keyClick(m_ctrl.get(), Qt::Key_Down);  // ignored at 0, nothing told
+    EXPECT_EQ(changes.count(), 0);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_7);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_8);
+    EXPECT_EQ(Text(), QStringLiteral("00:00:08.000"));
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.last().at(0).toLongLong(), 8 * kSecond);
+    // The selected field is shown selected.
+    EXPECT_EQ(m_ctrl->findChild<QLineEdit*>()->selectedText(), QStringLiteral("08"));
+
+    QTest::keyClick(m_ctrl.get(), Qt::Key_Plus, Qt::KeypadModifier);
+    EXPECT_EQ(Text(), QStringLiteral("00:00:09.000"));
+    QTest::keyClick(m_ctrl.get(), Qt::Key_Backspace);
+    EXPECT_EQ(Text(), QStringLiteral("00:00:00.000"));
+    QTest::keyClick(m_ctrl.get(), Qt::Key_A);
+    EXPECT_EQ(changes.count(), 5);
+    EXPECT_EQ(Text(), QStringLiteral("00:00:00.000"));
+
+    // The spin arrows step like Up and Down.
+    m_ctrl->stepBy(2);
+    EXPECT_EQ(m_ctrl->GetTime(), 2 * kSecond);
+    m_ctrl->stepBy(-1);
+    EXPECT_EQ(m_ctrl->GetTime(), kSecond);
+}
+
+TEST_F(TimeCtrlTest, AClickSelectsTheFieldUnderIt) {
+    auto* edit = m_ctrl->findChild<QLineEdit*>();
+    m_ctrl->SetTime(Time(1, 2, 3, 456'000));
+    const QFontMetrics metrics(edit->font());
+    // Inside the fraction's digits (the text starts a few pixels in).
+    const QPoint inFraction(metrics.horizontalAdvance(QStringLiteral("01:02:03.4")) + 2, edit->height() / 2);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, inFraction);
+    EXPECT_EQ(m_ctrl->GetSelectedField(), 3);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_4);
+    EXPECT_EQ(Text(), QStringLiteral("01:02:03.564"));
+    // Typed text never reaches the line edit.
+    QString pasted = QStringLiteral("12:00:00.000");
+    int position = 0;
+    EXPECT_EQ(m_ctrl->validate(pasted, position), QValidator::Invalid);
+}
+
+}  // namespace
