@@ -184,7 +184,8 @@ void CQRVButton::MakeShade() {
     m_shade.Make(std::max(width(), 1), std::max(height(), 1), CQRVButtonShade::Colours::System(), m_random);
 }
 
-QPoint CQRVButton::PlaceImage(const QRect& item, const QSize& size, bool hasTitle, bool shifted, QRect* titleRect) {
+QPoint CQRVButton::PlaceImage(const QRect& item, const QSize& size, bool hasTitle, bool shifted,
+                              QRect* titleRect) {
     QPoint at;
     if (hasTitle) {
         at.setX(item.left() + 3);
@@ -249,7 +250,8 @@ void CQRVButton::DrawImage(QPainter& dc, const QRect& item, bool hasTitle, QRect
         if (m_disabled && m_pictures[2].picture)
             entry = 2;
         const PictureEntry& picture = m_pictures[static_cast<std::size_t>(entry)];
-        const QPoint at = PlaceImage(item, QSize(picture.width, picture.height), hasTitle, shifted, titleRect);
+        const QPoint at =
+            PlaceImage(item, QSize(picture.width, picture.height), hasTitle, shifted, titleRect);
         picture.picture->Draw(&dc, at.x(), at.y());
     }
 }
@@ -374,7 +376,8 @@ void CQRVButton::DrawRounded(QPainter& dc, const DrawState& state) {
             if (state.selected)
                 area.translate(1, 1);
             dc.setPen(palette().color(QPalette::ButtonText));
-            dc.drawText(area, horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, title);
+            dc.drawText(area, horizontal | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                        title);
         }
     }
     // The rounded look draws PNG pictures, never icons (a button holds only one of the two).

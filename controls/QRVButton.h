@@ -124,7 +124,8 @@ public:
 
     // Where an image of `size` goes inside `item` (the title rectangle's left edge moves right
     // past it when there is a title), moved by (1, 1) when `shifted`.
-    static QPoint PlaceImage(const QRect& item, const QSize& size, bool hasTitle, bool shifted, QRect* titleRect);
+    static QPoint PlaceImage(const QRect& item, const QSize& size, bool hasTitle, bool shifted,
+                             QRect* titleRect);
     // `measured` centred inside `titleRect`, offsets rounded toward zero.
     static QRect CentreTitle(const QRect& titleRect, const QSize& measured);
     // Which picture entry shows: 1 (normal) when the button is neither hovered nor pressed (in

@@ -24,7 +24,8 @@ CQRVButtonShade::Colours CQRVButtonShade::Colours::System() {
             GetSysColor(QPalette::Highlight)};
 }
 
-void CQRVButtonShade::SetSettings(int kind, BYTE granularity, BYTE highlight, BYTE colouring, COLORREF colour) {
+void CQRVButtonShade::SetSettings(int kind, BYTE granularity, BYTE highlight, BYTE colouring,
+                                  COLORREF colour) {
     m_kind = kind;
     m_granularity = granularity;
     m_highlight = highlight;

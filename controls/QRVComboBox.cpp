@@ -2,8 +2,8 @@
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
-#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QStylePainter>
+#include <QtWidgets/QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -18,7 +18,8 @@ class CQRVComboBoxDelegate : public QStyledItemDelegate {
 public:
     explicit CQRVComboBoxDelegate(CQRVComboBox* box) : QStyledItemDelegate(box), m_box(box) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         CQRVComboBox::DrawItem(*painter, option.rect, index.data(Qt::DisplayRole).toString(),
                                (option.state & QStyle::State_Selected) != 0,
                                (option.state & QStyle::State_HasFocus) != 0, m_box->GetInterface(),
@@ -116,7 +117,8 @@ void CQRVComboBox::paintEvent(QPaintEvent*) {
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     if (currentIndex() < 0)
         return;
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
     painter.setFont(font());
     DrawItem(painter, field, currentText(), hasFocus(), hasFocus(), m_look, palette());
 }

@@ -83,7 +83,8 @@ QRgb CQRVDib::GetPaletteColor(int index) const {
 void CQRVDib::SetPixelIndex(int x, int y, BYTE index) {
     if (m_block.empty() || m_paletteCount == 0 || x < 0 || x >= m_width || y < 0 || y >= m_height)
         return;
-    BYTE* row = GetBits() + static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_lineWidth);
+    BYTE* row =
+        GetBits() + static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_lineWidth);
     if (m_bits == 8) {
         row[x] = index;
         return;
@@ -146,7 +147,8 @@ QImage CQRVDib::ToImage() const {
     const BYTE* bits = GetBits();
     for (int y = 0; y < m_height; ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const BYTE* row = bits + static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_lineWidth);
+        const BYTE* row =
+            bits + static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_lineWidth);
         for (int x = 0; x < m_width; ++x) {
             if (m_bits == 24)
                 out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);

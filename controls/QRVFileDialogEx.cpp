@@ -140,10 +140,11 @@ bool CQRVDirDialog::DoBrowse(QWidget* parent) {
 
         QDialog browser(parent);
         browser.setObjectName(QStringLiteral("CQRVDirDialog"));
-        browser.setWindowTitle(m_caption.isEmpty() ? QCoreApplication::translate("QFileDialog", "Find Directory")
-                                                   : m_caption);
+        browser.setWindowTitle(
+            m_caption.isEmpty() ? QCoreApplication::translate("QFileDialog", "Find Directory") : m_caption);
         auto* layout = new QVBoxLayout(&browser);
-        auto* instruction = new QLabel(m_instruction.isEmpty() ? QStringLiteral("Open") : m_instruction, &browser);
+        auto* instruction =
+            new QLabel(m_instruction.isEmpty() ? QStringLiteral("Open") : m_instruction, &browser);
         instruction->setObjectName(QStringLiteral("instruction"));
         instruction->setWordWrap(true);
         layout->addWidget(instruction);

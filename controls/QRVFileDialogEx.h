@@ -32,9 +32,9 @@ public:
     static constexpr int kOk = 1;
     static constexpr int kCancel = 2;
 
-    CQRVFileDialogEx(bool open, const QString& defaultExtension = QString(), const QString& fileName = QString(),
-                     DWORD flags = kHideReadOnly | kOverwritePrompt, const QString& filter = QString(),
-                     QWidget* parent = nullptr);
+    CQRVFileDialogEx(bool open, const QString& defaultExtension = QString(),
+                     const QString& fileName = QString(), DWORD flags = kHideReadOnly | kOverwritePrompt,
+                     const QString& filter = QString(), QWidget* parent = nullptr);
     ~CQRVFileDialogEx() override;
 
     // kOk or kCancel (a dialog that fails counts as cancelled).

@@ -48,7 +48,8 @@ int CQRVProgressBar::GetBarEnd(int maximum, int position, int width) {
     return static_cast<int>(static_cast<double>(position) / maximum * width);
 }
 
-std::vector<CQRVProgressBar::Band> CQRVProgressBar::GetBands(int width, int barEnd, COLORREF start, COLORREF end) {
+std::vector<CQRVProgressBar::Band> CQRVProgressBar::GetBands(int width, int barEnd, COLORREF start,
+                                                             COLORREF end) {
     auto channel = [](COLORREF colour, int shift) { return static_cast<int>((colour >> shift) & 0xFF); };
     int n = 0;
     for (int shift : {0, 8, 16})
@@ -114,6 +115,8 @@ void CQRVProgressBar::Paint(QPainter& dc, const QRect& client) {
 
 void CQRVProgressBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    CQRVBufferDC buffer(painter);
+    // The whole bar: the painter's clip box is not in the bar's coordinates while a parent is
+    // grabbed.
+    CQRVBufferDC buffer(painter, rect());
     Paint(buffer.GetDC(), rect());
 }

@@ -66,7 +66,9 @@ int CQRVTabCtrl::GetItemImage(int index) const {
 }
 
 void CQRVTabCtrl::tabInserted(int index) {
-    m_images.insert(m_images.begin() + std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(m_images.size())), -1);
+    m_images.insert(
+        m_images.begin() + std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(m_images.size())),
+        -1);
     QTabBar::tabInserted(index);
 }
 
@@ -104,8 +106,8 @@ void CQRVTabCtrl::DrawItem(QPainter& dc, int index) {
         dc.setPen(ToQColor(m_textColour));
         dc.setBackgroundMode(Qt::TransparentMode);
         dc.setFont(font());
-        dc.drawText(GetTextRect(tab, selected, m_bottomTabs), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                    tabText(index).left(kMaxTextLength));
+        dc.drawText(GetTextRect(tab, selected, m_bottomTabs),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, tabText(index).left(kMaxTextLength));
         const int picture = GetItemImage(index);
         if (m_pictures && picture >= 0)
             m_pictures->Draw(dc, picture, GetPicturePosition(tab, selected, m_bottomTabs));

@@ -1,5 +1,6 @@
-// CQRVTabCtrl: the tab bar of the console's dialogs, drawn by the program in flat colours: each
-// tab is its background with its picture (from the bar's picture list) and its text. Tabs sit at
+// CQRVTabCtrl: the tab bar of the console's dialogs, drawn by the program in flat colours: the
+// style draws each tab's edges, and inside them the bar fills the tab with its background colour
+// and draws the tab's picture (from the bar's picture list) and its text. Tabs sit at
 // the top, or at the bottom for a bar of a South shape (SetBottomTabs); the picture and the text
 // of the selected tab sit a little lower or further in, so that it stands out.
 //

@@ -19,20 +19,13 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
 #include "controls/QRVTasksControl.h"
+#include "controls/tests/DemoSupport.h"
 #include "controls/tests/QtTestSupport.h"
 #include "controls/tests/TestPictures.h"
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
 namespace {
-
-void Save(QWidget& window, const QString& name) {
-    const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(window.grab().save(QDir(folder).filePath(name)));
-}
 
 TEST(DemoChildWndTest, ModuleFramesInTheMainWindow) {
     controlstest::TestApplication();
@@ -89,14 +82,14 @@ TEST(DemoChildWndTest, ModuleFramesInTheMainWindow) {
     other.setGeometry(300, 170, 360, 200);
     other.ActivateFrame();
     QTest::qWait(50);
-    Save(window, QStringLiteral("QRVBaseChildWnd-normal.png"));
+    controlstest::SaveScreenshot(window.grab().toImage(), QStringLiteral("QRVBaseChildWnd-normal.png"));
 
     timing.SaveSettings();
     timing.showMaximized();
     area->setActiveSubWindow(&timing);
     QTest::qWait(50);
     EXPECT_TRUE(timing.isMaximized());
-    Save(window, QStringLiteral("QRVBaseChildWnd-maximised.png"));
+    controlstest::SaveScreenshot(window.grab().toImage(), QStringLiteral("QRVBaseChildWnd-maximised.png"));
     // Activating it again brings back the saved (restored) placement.
     timing.ActivateFrame();
     EXPECT_FALSE(timing.isMaximized());

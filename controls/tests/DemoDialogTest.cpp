@@ -16,6 +16,7 @@
 #include "controls/QRVDialog.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/tests/DemoSupport.h"
 #include "controls/tests/QtTestSupport.h"
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
@@ -110,13 +111,7 @@ TEST(DemoDialogTest, CompetitorFormInEachScheme) {
     package.Initialize();
     CPackage::SetProgramPackage(&package);
 
-    const QString shots = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
-    const std::pair<CQRVInterface::Scheme, const char*> schemes[] = {
-        {CQRVInterface::SchemeWhite, "white"},
-        {CQRVInterface::SchemeClassic, "classic"},
-        {CQRVInterface::SchemeShaded, "shaded"},
-    };
-    for (const auto& [scheme, name] : schemes) {
+    for (const auto& [scheme, name] : controlstest::kSchemes) {
         SCOPED_TRACE(name);
         CQRVInterface look;
         look.SetScheme(scheme);
@@ -136,11 +131,7 @@ TEST(DemoDialogTest, CompetitorFormInEachScheme) {
         const QImage shot = dialog.grab().toImage();
         ASSERT_FALSE(shot.isNull());
         EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 255));  // the header picture
-        if (!shots.isEmpty()) {
-            QDir().mkpath(shots);
-            EXPECT_TRUE(
-                shot.save(QDir(shots).filePath(QStringLiteral("QRVDialog-%1.png").arg(QLatin1String(name)))));
-        }
+        controlstest::SaveScreenshot(shot, QStringLiteral("QRVDialog-%1.png").arg(QLatin1String(name)));
     }
     CPackage::SetProgramPackage(nullptr);
 }

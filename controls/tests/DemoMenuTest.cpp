@@ -13,6 +13,7 @@
 #include <QtWidgets/QMenuBar>
 
 #include "controls/QRVMenu.h"
+#include "controls/tests/DemoSupport.h"
 #include "controls/tests/QtTestSupport.h"
 #include "controls/tests/TestPictures.h"
 
@@ -46,14 +47,6 @@ QImage Composite(QWidget& window, QWidget& popup) {
     painter.drawImage(window.geometry().topLeft() - area.topLeft(), window.grab().toImage());
     painter.drawImage(popup.geometry().topLeft() - area.topLeft(), popup.grab().toImage());
     return shot;
-}
-
-void Save(const QImage& shot, const QString& name) {
-    const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(QDir(folder).filePath(name)));
 }
 
 TEST(DemoMenuTest, MenuBarAndContextMenuInEachLook) {
@@ -112,7 +105,7 @@ TEST(DemoMenuTest, MenuBarAndContextMenuInEachLook) {
         for (QAction* action : popup->actions())
             EXPECT_GE(popup->actionGeometry(action).width(),
                       CQRVMenu::MeasureItem(action->text(), action->isSeparator(), popup->font()).width());
-        Save(Composite(window, *popup), QStringLiteral("QRVMenu-%1.png").arg(look));
+        controlstest::SaveScreenshot(Composite(window, *popup), QStringLiteral("QRVMenu-%1.png").arg(look));
         popup->hide();
 
         // A context menu with pictures from a list with a magenta mask, one of them checked, one
@@ -135,7 +128,8 @@ TEST(DemoMenuTest, MenuBarAndContextMenuInEachLook) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(contextPopup));
         contextPopup->setActiveAction(context.GetItemAction(1));
         QTest::qWait(50);
-        Save(Composite(window, *contextPopup), QStringLiteral("QRVMenu-context-%1.png").arg(look));
+        controlstest::SaveScreenshot(Composite(window, *contextPopup),
+                                     QStringLiteral("QRVMenu-context-%1.png").arg(look));
         contextPopup->hide();
     }
     CQRVMenu::SetFlatStyle(true);

@@ -13,18 +13,13 @@
 #include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTasksControl.h"
+#include "controls/tests/DemoSupport.h"
 #include "controls/tests/QtTestSupport.h"
 #include "controls/tests/TestPictures.h"
 
 namespace {
 
-// Puts the pointer there too: on a real display the server's own pointer would otherwise report
-// the mouse elsewhere and end the hover.
-void PointAt(QWidget* widget, QPoint at) {
-    QCursor::setPos(widget->mapToGlobal(at));
-    QTest::qWait(20);
-    QTest::mouseMove(widget, at);
-}
+using controlstest::PointAt;
 
 TEST(DemoTasksTest, ResultsDialogPanelInEachStyle) {
     controlstest::TestApplication();

@@ -46,10 +46,13 @@ TEST(ButtonLayoutTest, ImagePlacement) {
         int titleLeft;
     };
     const Row rows[] = {
-        {"larger than the button, no title", QRect(0, 0, 30, 20), QSize(40, 40), false, false, QPoint(-5, -10), 0},
+        {"larger than the button, no title", QRect(0, 0, 30, 20), QSize(40, 40), false, false,
+         QPoint(-5, -10), 0},
         {"centred without title", QRect(0, 0, 30, 20), QSize(16, 16), false, false, QPoint(7, 2), 0},
-        {"odd difference rounds toward zero", QRect(0, 0, 31, 21), QSize(16, 16), false, false, QPoint(7, 2), 0},
-        {"with a title: left, title moves", QRect(0, 0, 80, 24), QSize(16, 16), true, false, QPoint(3, 4), 19},
+        {"odd difference rounds toward zero", QRect(0, 0, 31, 21), QSize(16, 16), false, false, QPoint(7, 2),
+         0},
+        {"with a title: left, title moves", QRect(0, 0, 80, 24), QSize(16, 16), true, false, QPoint(3, 4),
+         19},
         {"pressed moves by one", QRect(0, 0, 80, 24), QSize(16, 16), true, true, QPoint(4, 5), 19},
         {"item not at the origin", QRect(10, 5, 30, 20), QSize(20, 10), false, false, QPoint(15, 10), 10},
     };
@@ -72,8 +75,8 @@ TEST(ButtonLayoutTest, TitleCentringAndEntries) {
         int entry;
     };
     const Row rows[] = {
-        {false, false, false, true, 1}, {true, false, false, true, 0},  {false, true, false, true, 0},
-        {false, false, false, false, 0}, {true, false, true, true, 1}, {false, true, true, true, 0},
+        {false, false, false, true, 1},  {true, false, false, true, 0}, {false, true, false, true, 0},
+        {false, false, false, false, 0}, {true, false, true, true, 1},  {false, true, true, true, 0},
     };
     for (const Row& row : rows)
         EXPECT_EQ(CQRVButton::ChooseEntry(row.hover, row.pressed, row.checkBox, row.normal), row.entry)
@@ -106,7 +109,7 @@ TEST(QRVDibTest, LayoutPixelsAndPalette) {
     // y counts from the top; the first stored row is the bottom one.
     dib.SetPixelIndex(2, 0, 77);
     dib.SetPixelIndex(3, 2, 99);
-    dib.SetPixelIndex(10, 0, 5);   // outside: ignored
+    dib.SetPixelIndex(10, 0, 5);  // outside: ignored
     dib.SetPixelIndex(-1, 0, 5);
     EXPECT_EQ(dib.GetBits()[2 * 12 + 2], 77);
     EXPECT_EQ(dib.GetBits()[3], 99);
@@ -156,8 +159,10 @@ TEST(ButtonShadeTest, PaletteRunsFromShadowOverFaceToLight) {
     EXPECT_EQ(dib.GetPaletteColor(0), qRgb(0, 0, 0));
     EXPECT_EQ(dib.GetPaletteColor(64), qRgb(64, 32, 16));
     // Entry 128 is the light ramp's first step, just past the face colour.
-    EXPECT_EQ(dib.GetPaletteColor(128), qRgb((128 * 127 + 255) / 128, (64 * 127 + 255) / 128, (32 * 127 + 255) / 128));
-    EXPECT_EQ(dib.GetPaletteColor(254), qRgb((128 + 255 * 127) / 128, (64 + 255 * 127) / 128, (32 + 255 * 127) / 128));
+    EXPECT_EQ(dib.GetPaletteColor(128),
+              qRgb((128 * 127 + 255) / 128, (64 * 127 + 255) / 128, (32 * 127 + 255) / 128));
+    EXPECT_EQ(dib.GetPaletteColor(254),
+              qRgb((128 + 255 * 127) / 128, (64 + 255 * 127) / 128, (32 + 255 * 127) / 128));
     EXPECT_EQ(dib.GetPaletteColor(255), qRgb(255, 255, 255));
 }
 
@@ -168,8 +173,8 @@ TEST(ButtonShadeTest, VerticalRampRowsWithoutNoise) {
     shade.Make(12, 10, kGreys, Constant(16376));
     const CQRVDib& dib = shade.GetNormal();
     for (int x = 0; x < 12; ++x) {
-        EXPECT_EQ(dib.GetPixelIndex(x, 9), 8) << x;     // bottom row
-        EXPECT_EQ(dib.GetPixelIndex(x, 0), 223) << x;   // top row: 8 + 239 × 9 / 10
+        EXPECT_EQ(dib.GetPixelIndex(x, 9), 8) << x;    // bottom row
+        EXPECT_EQ(dib.GetPixelIndex(x, 0), 223) << x;  // top row: 8 + 239 × 9 / 10
         EXPECT_EQ(dib.GetPixelIndex(x, 4), 8 + 239 * 5 / 10) << x;
     }
     // Noise spans −g … +g.
@@ -255,12 +260,20 @@ protected:
         m_owner->show();
         m_owner->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_owner.get()));
+        // The test mouse stays where earlier tests left it: a window shown under it may enter the
+        // button without the offscreen platform ever telling it the mouse left. Start outside.
+        if (m_button->IsHover()) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(m_button, &leave);
+        }
+        QTest::mouseMove(m_owner.get(), QPoint(4, 4));
+        QTest::mouseMove(m_owner.get(), QPoint(5, 5));
+        ASSERT_FALSE(m_button->IsHover());
     }
-    // The test mouse stays where a test leaves it: leave it off the next test's button.
+    // Leave the test mouse off the next test's widgets.
     void TearDown() override {
         if (m_owner)
             QTest::mouseMove(m_owner.get(), QPoint(5, 5));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_button || !m_button->IsHover(); }));
     }
 
     QImage Paint(bool selected = false, bool disabled = false) {
@@ -394,7 +407,8 @@ TEST_F(ButtonTest, TooltipTakesEmptyTextsButNotNullOnes) {
 }
 
 TEST_F(ButtonTest, SchemesStyleTheButton) {
-    for (auto scheme : {CQRVInterface::SchemeWhite, CQRVInterface::SchemeClassic, CQRVInterface::SchemeShaded}) {
+    for (auto scheme :
+         {CQRVInterface::SchemeWhite, CQRVInterface::SchemeClassic, CQRVInterface::SchemeShaded}) {
         SCOPED_TRACE(scheme);
         CQRVInterface look;
         look.SetScheme(scheme);

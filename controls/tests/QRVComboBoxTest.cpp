@@ -69,12 +69,14 @@ TEST(ComboBoxTest, LeadIsBoldAndTheDetailFollowsIt) {
 
     // The detail starts where the bold lead ends.
     const QSize size = CQRVComboBox::MeasureItem(QStringLiteral("Heat 1\r\nJunior"), &look, QFont());
-    EXPECT_EQ(size.width(), QFontMetrics(look.GetBoldFont().GetFont()).horizontalAdvance(QStringLiteral("Heat 1")) +
-                                QFontMetrics(look.GetNormalFont().GetFont()).horizontalAdvance(QStringLiteral("Junior")) +
-                                4);
+    EXPECT_EQ(size.width(),
+              QFontMetrics(look.GetBoldFont().GetFont()).horizontalAdvance(QStringLiteral("Heat 1")) +
+                  QFontMetrics(look.GetNormalFont().GetFont()).horizontalAdvance(QStringLiteral("Junior")) +
+                  4);
     const QImage both = draw(QStringLiteral("Heat 1\r\nJunior"), false, &look);
     const QImage leadOnly = draw(QStringLiteral("Heat 1\r\n"), false, &look);
-    const int leadEnd = QFontMetrics(look.GetBoldFont().GetFont()).horizontalAdvance(QStringLiteral("Heat 1"));
+    const int leadEnd =
+        QFontMetrics(look.GetBoldFont().GetFont()).horizontalAdvance(QStringLiteral("Heat 1"));
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < leadEnd - 1; ++x)
             ASSERT_EQ(both.pixel(x, y), leadOnly.pixel(x, y)) << x << "," << y;

@@ -51,7 +51,8 @@ TEST(FileDialogTest, FiltersAndStartFolders) {
     };
     for (const Row& row : {Row{"/data/backups/", "/data/backups"}, Row{"C:\\Data\\ \t", "C:\\Data"},
                            Row{"/data//", "/data/"}, Row{"/data", "/data"}, Row{"", ""}})
-        EXPECT_EQ(CQRVDirDialog::TrimStartFolder(QString::fromLatin1(row.given)), QString::fromLatin1(row.trimmed))
+        EXPECT_EQ(CQRVDirDialog::TrimStartFolder(QString::fromLatin1(row.given)),
+                  QString::fromLatin1(row.trimmed))
             << row.given;
 }
 
@@ -61,7 +62,8 @@ TEST(FileDialogTest, SaveDialogReturnsTheChosenFile) {
     const QString base = QString::fromStdString(folder.Path().string());
     {
         CQRVFileDialogEx dialog(false, QStringLiteral("csv"), base + QStringLiteral("/results"),
-                                CQRVFileDialogEx::kOverwritePrompt, QStringLiteral("CSV files|*.csv|All files|*.*||"));
+                                CQRVFileDialogEx::kOverwritePrompt,
+                                QStringLiteral("CSV files|*.csv|All files|*.*||"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         EXPECT_EQ(dialog.nameFilters().first(), QStringLiteral("CSV files (*.csv)"));
         WhenModal([](QWidget* modal) { static_cast<QDialog*>(modal)->accept(); });
@@ -113,7 +115,9 @@ TEST(FolderDialogTest, BrowsesBelowTheRootAndAsksCheckFolder) {
         auto* proxy = static_cast<QSortFilterProxyModel*>(tree->model());
         auto* model = static_cast<QFileSystemModel*>(proxy->sourceModel());
         auto path = [&](const QModelIndex& index) { return model->filePath(proxy->mapToSource(index)); };
-        auto select = [&](const QString& at) { tree->setCurrentIndex(proxy->mapFromSource(model->index(at))); };
+        auto select = [&](const QString& at) {
+            tree->setCurrentIndex(proxy->mapFromSource(model->index(at)));
+        };
         auto* status = modal->findChild<QLabel*>(QStringLiteral("status"));
         QPushButton* ok = modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         EXPECT_EQ(path(tree->currentIndex()), root + QStringLiteral("/events"));

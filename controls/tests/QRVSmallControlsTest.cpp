@@ -124,8 +124,8 @@ TEST(GroupCtrlTest, FrameBandAndCaption) {
     EXPECT_EQ(at(two, 1, 40), red);
     EXPECT_EQ(at(two, 2, 40), RGB(255, 0, 255));  // below the band the parent shows
     EXPECT_EQ(at(two, 118, 59), red);
-    EXPECT_EQ(at(two, 60, 18), red);                               // the band's bottom line
-    EXPECT_EQ(at(two, 110, 9), GetSysColor(QPalette::Window));     // the band
+    EXPECT_EQ(at(two, 60, 18), red);                            // the band's bottom line
+    EXPECT_EQ(at(two, 110, 9), GetSysColor(QPalette::Window));  // the band
     EXPECT_EQ(at(two, 60, 30), RGB(255, 0, 255));
 
     const QImage none = paint(0);
