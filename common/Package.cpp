@@ -772,6 +772,19 @@ std::string CPackage::GetTranslationArgs(const char* key, std::span<const CTrans
     QRV_CATCH("CPackage::GetTranslationArgs()")
 }
 
+std::string CPackage::GetEnglishText(const char* key, std::span<const CTranslationArg> args) {
+    QRV_TRY {
+        if (key == nullptr)
+            return std::string();
+        if (const char* english = FindEnglishText(key)) {
+            if (std::optional<std::string> text = FormatText(english, args))
+                return *text;
+        }
+        return std::string(key);
+    }
+    QRV_CATCH("CPackage::GetEnglishText()")
+}
+
 void CPackage::SubstituteEnglish(const std::string& source, const std::string& target) {
     QRV_TRY {
         std::lock_guard write(m_writeMutex);

@@ -251,6 +251,9 @@ public:
         QRV_CATCH("CPackage::GetTranslation()")
     }
     std::string GetTranslationArgs(const char* key, std::span<const CTranslationArg> args) const;
+    // The built-in English text of `key` formatted with the arguments, else the key: what a
+    // program without a package shows (see CProgramContext::Translate).
+    static std::string GetEnglishText(const char* key, std::span<const CTranslationArg> args);
 
     // ---- Field lists ----------------------------------------------------------------------------
     // The field map holds, for a list L of n values, L = "n" and L0 .. L(n-1) = the values.

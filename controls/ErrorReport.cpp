@@ -26,6 +26,7 @@
 #include <cstdlib>
 
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "controls/TextCodec.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
@@ -117,10 +118,8 @@ ErrorReportSettings ErrorReportSettings::FromProgram(bool server) {
         if (package != nullptr) {
             settings.productName = package->GetProductName();
             settings.productVersion = package->GetProductVersion();
-            settings.programFolder = package->GetProgramFolder();
         }
-        if (settings.programFolder.empty())
-            settings.programFolder = platform::ProgramFolder::Get();
+        settings.programFolder = CProgramContext::GetProgramFolder();
         if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
             settings.userFolder = data;
         else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')

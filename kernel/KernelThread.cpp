@@ -14,6 +14,7 @@
 #include <fmt/printf.h>
 
 #include "common/IniFile.h"
+#include "common/ProgramContext.h"
 #include "common/Package.h"
 #include "kernel/Computer.h"
 #include "kernel/Format.h"
@@ -89,10 +90,7 @@ CKernelThread::CKernelThread(CKernelCallback* callback, DWORD programType, int l
         m_ownProcessId = package.GetProcessId();
         m_localAddress = package.GetLocalAddress();
 
-        std::filesystem::path folder = package.GetProgramFolder().empty()
-                                           ? platform::ProgramFolder::Get()
-                                           : std::filesystem::path(package.GetProgramFolder());
-        folder /= "Config";
+        std::filesystem::path folder = CProgramContext::GetProgramFolder() / "Config";
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         m_settings =

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
-#include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
@@ -32,17 +32,6 @@ std::string FormatTime(const char* format, const std::tm& parts) {
     return std::string(text, length);
 }
 
-std::string ProgramFolderText() {
-    CPackage* package = CPackage::GetProgramPackage();
-    std::string folder = package != nullptr ? package->GetProgramFolder() : std::string();
-    if (folder.empty()) {
-        folder = platform::ProgramFolder::Get().string();
-        if (folder.empty() || folder.back() != '/')
-            folder += '/';
-    }
-    return folder;
-}
-
 std::string Banner(const std::tm& parts) {
     return "============================ " + FormatTime("%m-%d-%Y", parts) + " ============================";
 }
@@ -62,7 +51,7 @@ void CModuleLog::CloseFile() {
 
 int CModuleLog::Open(const std::string& name, DWORD moduleVersion, int truncate) {
     QRV_TRY {
-        m_folder = ProgramFolderText() + "Log/";
+        m_folder = CProgramContext::GetProgramFolderText() + "Log/";
         std::error_code ec;
         std::filesystem::create_directories(m_folder, ec);  // a failure shows at the opening
 

@@ -109,9 +109,12 @@ void ProgramFolder::Set(const std::filesystem::path& folder) {
 }
 
 const std::filesystem::path& ProgramFolder::Get() {
-    if (g_programFolder.empty())
-        g_programFolder = GetExecutableFolder();
-    return g_programFolder;
+    if (!g_programFolder.empty())
+        return g_programFolder;
+    // A program (or a plug-in's copy of this library) that chose no folder: the executable's,
+    // found once; the chosen folder itself is written only by Set.
+    static const std::filesystem::path executableFolder = GetExecutableFolder();
+    return executableFolder;
 }
 
 std::optional<std::filesystem::path> ProgramFolder::Resolve(std::string_view relative) {

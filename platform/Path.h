@@ -22,7 +22,8 @@ std::optional<std::filesystem::path> ResolveBelow(const std::filesystem::path& b
 std::string ToSlashes(std::string_view path);
 
 // The folder every relative path of the program starts at. Set once at start, before threads
-// run; read from any thread afterwards.
+// run; read from any thread afterwards. Until it is set, Get returns the executable's folder.
+// Parts of the program ask CProgramContext (common/), which prefers the package's folder.
 class ProgramFolder {
 public:
     // Takes "--home DIR" (or "--home=DIR") out of the arguments; otherwise TARVEX_HOME; otherwise

@@ -10,7 +10,7 @@
 #include "kernel/QRVException.h"
 #include "platform/InstanceLock.h"
 #include "platform/Socket.h"
-#include "server/shell/TarvexServer.h"
+#include "platform/Spawn.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ CServerLauncher::Result CServerLauncher::FindOrStartServer() {
         }
         std::string error;
         std::optional<pid_t> process =
-            SpawnProgram(m_settings.program, GetServerArguments(), m_settings.home, {}, error);
+            platform::SpawnProgram(m_settings.program, GetServerArguments(), m_settings.home, {}, error);
         if (!process) {
             result.failure = Failure::StartFailed;
             result.error = error;

@@ -72,6 +72,7 @@ struct Received {
 struct AskResult {
     bool hasReply;
     int value;
+    std::vector<std::string> texts;  // the strings of the reply after the int
 };
 
 struct ModifyEvent {
@@ -200,9 +201,14 @@ private:
         auto request = std::make_unique<CMessage>(kRequest, type, process, computer);
         *request << value;
         std::unique_ptr<CMessage> reply = KernelRequestMessage(std::move(request));
-        AskResult result{reply != nullptr, -1};
+        AskResult result{reply != nullptr, -1, {}};
         if (reply && reply->GetBytesLeft() >= 4)
             *reply >> result.value;
+        while (reply && reply->GetBytesLeft() >= 4) {
+            std::string text;
+            *reply >> text;
+            result.texts.push_back(std::move(text));
+        }
         m_probe->Update([&](Probe& p) { p.asked.push_back(result); });
         return nullptr;
     }

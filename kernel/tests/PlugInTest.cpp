@@ -2,7 +2,9 @@
 
 #include <fstream>
 
+#include "common/ProgramContext.h"
 #include "kernel/tests/KernelTestSupport.h"
+#include "platform/Path.h"
 
 namespace {
 
@@ -68,6 +70,11 @@ TEST_F(PlugInTest, LoadsWhatFitsAndSkipsTheRestSilently) {
         std::lock_guard<std::mutex> lock(probe->mutex);
         ASSERT_TRUE(probe->asked[0].hasReply);
         EXPECT_EQ(probe->asked[0].value, 1);  // the package reached the plug-in
+        // The plug-in's own copy of the program context follows the host's package: it finds
+        // its files in the host's program folder, not beside the executable.
+        EXPECT_EQ(probe->asked[0].texts,
+                  (std::vector<std::string>{"plug-in", CProgramContext::GetProgramFolderText()}));
+        EXPECT_NE(CProgramContext::GetProgramFolder(), platform::GetExecutableFolder());
     }
     Shutdown();
 }

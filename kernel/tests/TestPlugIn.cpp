@@ -3,9 +3,11 @@
 // must skip them.
 //
 // Its module answers every message with a reply of the same code whose body is the int 1 when the
-// host handed it a package (else 0), followed by the string "plug-in".
+// host handed it a package (else 0), followed by the string "plug-in" and the program folder the
+// plug-in sees.
 #include <string>
 
+#include "common/ProgramContext.h"
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
 
@@ -30,7 +32,8 @@ class CTestPlugInModule : public CBaseModule {
 public:
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
         auto reply = std::make_unique<CMessage>(message.GetCode(), message);
-        *reply << static_cast<int>(g_package != nullptr ? 1 : 0) << std::string("plug-in");
+        *reply << static_cast<int>(g_package != nullptr ? 1 : 0) << std::string("plug-in")
+               << CProgramContext::GetProgramFolderText();
         return reply;
     }
 };
@@ -49,5 +52,6 @@ extern "C" __attribute__((visibility("default"))) ModuleInformation GetModuleInf
 #ifndef TEST_PLUGIN_NO_SET_PACKAGE
 extern "C" __attribute__((visibility("default"))) void SetPackage(CPackage* package) {
     g_package = package;
+    CPackage::SetProgramPackage(package);
 }
 #endif

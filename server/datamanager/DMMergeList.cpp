@@ -2,8 +2,7 @@
 
 #include <system_error>
 
-#include "common/EnglishTexts.h"
-#include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "datamodel/Data.h"
 #include "datamodel/RecordIDs.h"
 #include "kernel/Format.h"
@@ -20,10 +19,7 @@ namespace {
 constexpr const char* kMergeNameKey = "lgLabel_Merge";
 
 std::string DefaultMergeName() {
-    if (const CPackage* package = CPackage::GetProgramPackage())
-        return package->GetTranslation(kMergeNameKey);
-    const char* english = FindEnglishText(kMergeNameKey);
-    return english != nullptr ? english : kMergeNameKey;
+    return CProgramContext::Translate(kMergeNameKey);
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 
 #include <vector>
 
-#include "common/EnglishTexts.h"
-#include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/Data.h"
 #include "datamodel/RecordIDs.h"
@@ -21,15 +20,6 @@ namespace {
 
 constexpr const char* kNewRunKey = "lgLabel_New_Run";
 constexpr const char* kWeatherKey = "lgHeader_Weather";
-
-// The text of a language key in the server's language; the built-in English text when no package
-// is set up (tests, early start).
-std::string Translate(const char* key) {
-    if (CPackage* package = CPackage::GetProgramPackage())
-        return package->GetTranslation(key);
-    const char* english = FindEnglishText(key);
-    return english != nullptr ? std::string(english) : std::string(key);
-}
 
 WORD WithFlag(WORD flags, WORD flag, bool on) {
     return static_cast<WORD>(on ? (flags | flag) : (flags & ~flag));
@@ -191,7 +181,7 @@ CDMRun* CDMRunList::CreateRun(DWORD eventId) {
             run->ClearRanges(false);
         }
         const DWORD now = GetTimeOfDay();
-        run->SetName(Translate(kNewRunKey));
+        run->SetName(CProgramContext::Translate(kNewRunKey));
         run->SetID(m_nextId);
         run->SetEventID(eventId);
         run->SetCreationTime(now);
@@ -503,7 +493,7 @@ void CDMRunList::FieldsToMessage(CKXBuffer& message) const {
 void CDMRunList::SetDefaultFields() {
     QRV_TRY {
         m_fields->RemoveAllFields();
-        CDMField* weather = m_fields->FieldAdd(Translate(kWeatherKey), kWeatherKey, 60, 20, 1);
+        CDMField* weather = m_fields->FieldAdd(CProgramContext::Translate(kWeatherKey), kWeatherKey, 60, 20, 1);
         for (const char* choice : {"None", "Sunny", "Cloudy", "Rainy", "Windy", "Foggy", "Snowy"})
             weather->ChoiceAdd(choice);
     }

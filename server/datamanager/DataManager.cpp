@@ -10,6 +10,7 @@
 
 #include "common/IniFile.h"
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
@@ -53,13 +54,6 @@ DWORD PeekOwnerID(CMessage& message) {
     message >> id;
     message.SetPosition(start);
     return id;
-}
-
-std::filesystem::path ProgramFolderPath() {
-    CPackage* package = CPackage::GetProgramPackage();
-    if (package != nullptr && !package->GetProgramFolder().empty())
-        return std::filesystem::path(package->GetProgramFolder());
-    return platform::ProgramFolder::Get();
 }
 
 }  // namespace
@@ -144,13 +138,13 @@ void CDataManager::OnInitialize() {
         // The save timer first: a start that fails part way must not leave every later change
         // unsaved until the server stops. Saves wait for a load that succeeded (SaveLists).
         SetTimerInterval(kSaveIntervalMs);
-        m_dataFolder = ProgramFolderPath() / "Data";
+        m_dataFolder = CProgramContext::GetProgramFolder() / "Data";
         m_backupFolder = m_dataFolder / "Backup";
         std::error_code ignored;
         std::filesystem::create_directories(m_backupFolder, ignored);
         m_logOpen = OpenLog(kLogName, 0) != 0;
 
-        CIniFile settings((ProgramFolderPath() / "Config" / "Server.ini").string());
+        CIniFile settings((CProgramContext::GetProgramFolder() / "Config" / "Server.ini").string());
         settings.Load();
         DWORD acceptRemote = 0;
         settings.Read(kSettingsSection, kAcceptRemoteKey, acceptRemote, 0);
@@ -165,7 +159,7 @@ void CDataManager::OnInitialize() {
         hooks.disconnectAllClients = [this] { DisconnectAllClients(); };
         hooks.checkFile = [this](const std::filesystem::path& path) { return CheckStagedFile(path); };
         m_backups = std::make_unique<CDMBackups>(
-            *this, CDMBackups::GetBackupRoot(ProgramFolderPath(), backupRoot), std::move(hooks));
+            *this, CDMBackups::GetBackupRoot(CProgramContext::GetProgramFolder(), backupRoot), std::move(hooks));
 
         LoadData();
         DisconnectAllClients();

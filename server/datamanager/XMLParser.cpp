@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "common/Parameters.h"
 #include "common/XmlDocument.h"
 #include "datamodel/Data.h"
@@ -36,11 +36,6 @@ std::string FitName(const std::string& base, const std::string& suffix, std::siz
     if (suffix.size() >= room)
         return (base + suffix).substr(0, room);
     return base.substr(0, room - suffix.size()) + suffix;
-}
-
-std::string Translate(const char* key) {
-    CPackage* package = CPackage::GetProgramPackage();
-    return package != nullptr ? package->GetTranslation(key) : std::string(key);
 }
 
 // Count attribute of the current element: how many records it makes (negative: none; 0: one,
@@ -386,7 +381,7 @@ void CXMLParser::ParseEvent(DWORD phaseEventId) {
             }
             if (!autoMerge.empty()) {
                 const std::string eventName = heat.event != nullptr ? heat.event->GetName() : heatName;
-                CDMMerge* merge = CreateMerge(heatId, eventName + " " + Translate("lgLabel_Merged_Result"));
+                CDMMerge* merge = CreateMerge(heatId, eventName + " " + CProgramContext::Translate("lgLabel_Merged_Result"));
                 CParameters& settings = merge->GetSettings();
                 settings.Add("Type", autoMerge);
                 settings.Add("SourceType", std::string("Runs"));
@@ -440,7 +435,7 @@ CDMMerge* CXMLParser::CreateMerge(DWORD eventId, std::string name) {
     QRV_TRY {
         CDMMerge* merge = m_mergeList->CreateMerge(eventId);
         if (name.empty())
-            name = Translate("lgLabel_Merged_Result");
+            name = CProgramContext::Translate("lgLabel_Merged_Result");
         merge->SetName(name);
         // The list makes merges without the changed mark; these must reach the file.
         merge->SetChanged(1);

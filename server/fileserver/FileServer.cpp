@@ -13,6 +13,7 @@
 
 #include "common/Package.h"
 #include "kernel/FileServerCallback.h"
+#include "common/ProgramContext.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
 #include "platform/Files.h"
@@ -79,10 +80,7 @@ ModuleInformation FileServerModuleInformation() {
 }
 
 std::filesystem::path CFileServer::GetBaseFolder() {
-    CPackage* package = CPackage::GetProgramPackage();
-    if (package != nullptr && !package->GetProgramFolder().empty())
-        return std::filesystem::path(package->GetProgramFolder());
-    return platform::ProgramFolder::Get();
+    return CProgramContext::GetProgramFolder();
 }
 
 std::optional<std::filesystem::path> CFileServer::Resolve(const std::string& relative) {

@@ -1,7 +1,6 @@
 #include "server/shell/TarvexServer.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,15 +12,15 @@
 #include <cstring>
 
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
+#include "platform/Spawn.h"
 #include "server/datamanager/DataManager.h"
 #include "server/fileserver/FileServer.h"
 #include "server/results/ResultManager.h"
 #include "server/webserver/WebServer.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,80 +36,7 @@ void PrintErrorLine(const std::string& line) {
     std::fflush(stderr);
 }
 
-// The name part of "NAME=value".
-std::string_view VariableName(std::string_view entry) {
-    return entry.substr(0, entry.find('='));
-}
-
 }  // namespace
-
-std::optional<pid_t> SpawnProgram(const std::filesystem::path& program,
-                                  const std::vector<std::string>& arguments,
-                                  const std::filesystem::path& workingFolder,
-                                  const std::vector<std::string>& environment, std::string& error) {
-    QRV_TRY {
-        std::vector<std::string> argumentText{program.string()};
-        argumentText.insert(argumentText.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& argument : argumentText)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-
-        std::vector<std::string> environmentText;
-        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-            std::string_view name = VariableName(*entry);
-            bool replaced = std::any_of(environment.begin(), environment.end(),
-                                        [&](const std::string& own) { return VariableName(own) == name; });
-            if (!replaced)
-                environmentText.emplace_back(*entry);
-        }
-        environmentText.insert(environmentText.end(), environment.begin(), environment.end());
-        std::vector<char*> envp;
-        for (std::string& entry : environmentText)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawnattr_t attributes;
-        if (posix_spawn_file_actions_init(&actions) != 0) {
-            error = "cannot prepare the start";
-            return std::nullopt;
-        }
-        if (posix_spawnattr_init(&attributes) != 0) {
-            posix_spawn_file_actions_destroy(&actions);
-            error = "cannot prepare the start";
-            return std::nullopt;
-        }
-        // The server's threads run with the stop signals blocked and SIGPIPE ignored; a started
-        // program must not inherit either. Nor may it inherit a descriptor that was opened
-        // without close-on-exec (a library's socket, a lock file): it would hold the server's
-        // ports and its single-instance lock after the server ended.
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigfillset(&defaults);
-        int result = posix_spawnattr_setsigmask(&attributes, &none);
-        if (result == 0)
-            result = posix_spawnattr_setsigdefault(&attributes, &defaults);
-        if (result == 0)
-            result = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        if (result == 0 && !workingFolder.empty())
-            result = posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-        if (result == 0)
-            result = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-        pid_t pid = -1;
-        if (result == 0)
-            result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-        if (result != 0) {
-            error = std::strerror(result);
-            return std::nullopt;
-        }
-        return pid;
-    }
-    QRV_CATCH("SpawnProgram()")
-}
 
 std::vector<ModuleInformation> ServerModuleInformation() {
     // The decoder manager and the datafeed join this list when they exist.
@@ -195,8 +121,7 @@ void CKernelMessageWindow::OnNotification(DWORD code, DWORD value) {
                 break;
             case CKernelCallback::kWindowCodeModuleInitialized:
                 if (value == kDataManagerModuleType) {
-                    CPackage* package = CPackage::GetProgramPackage();
-                    std::string folder = package != nullptr ? package->GetProgramFolder() : std::string();
+                    std::string folder = CProgramContext::GetProgramFolderText();
                     PrintLine("TarvexServer: running; data in " + folder + "Data, logs in " + folder +
                               "Log; SIGTERM or Ctrl+C stops it");
                 }
@@ -232,9 +157,7 @@ void CKernelMessageWindow::OnConnectionClosed() {
 
 std::string CKernelMessageWindow::GetTrayTip() const {
     QRV_TRY {
-        CPackage* package = CPackage::GetProgramPackage();
-        std::string tip = package != nullptr ? package->GetTranslation("lgHint_Name_Server", "Tarvex 3")
-                                             : std::string("Tarvex 3 Server");
+        std::string tip = CProgramContext::Translate("lgHint_Name_Server", "Tarvex 3");
         if (tip.size() > kTrayTipMax)
             tip.resize(kTrayTipMax);
         return tip;
@@ -271,22 +194,18 @@ void CKernelMessageWindow::OnTrayCommand(DWORD command) {
 bool CKernelMessageWindow::StartProgram(const std::string& baseName) {
     QRV_TRY {
         ReapPrograms();
-        CPackage* package = CPackage::GetProgramPackage();
-        std::string home = package != nullptr ? package->GetProgramFolder() : std::string();
+        std::string home = CProgramContext::GetProgramFolderText();
         std::filesystem::path program = m_programFolder / baseName;
         std::string problem;
         struct stat status {};
         if (::stat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
             ::access(program.c_str(), X_OK) != 0) {
-            problem = package != nullptr ? package->GetTranslation("lgMsgError_File_not_found")
-                                         : std::string("File not found");
+            problem = CProgramContext::Translate("lgMsgError_File_not_found");
         } else {
             // The console shares the server's program folder, whichever one the server was given.
-            std::vector<std::string> environment;
-            if (!home.empty())
-                environment.push_back("TARVEX_HOME=" + home);
+            std::vector<std::string> environment{"TARVEX_HOME=" + home};
             std::string error;
-            std::optional<pid_t> pid = SpawnProgram(program, {}, home, environment, error);
+            std::optional<pid_t> pid = platform::SpawnProgram(program, {}, home, environment, error);
             if (pid) {
                 m_programs.push_back(*pid);
                 return true;

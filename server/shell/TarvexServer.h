@@ -74,16 +74,6 @@ public:
     virtual void ShowError(const CQRVException& exception) = 0;
 };
 
-// Starts `program` without a shell, with `arguments` after its name, in `workingFolder`, with
-// this process's environment plus `environment` ("NAME=value" entries that replace those of the
-// same name). The child starts with no signal blocked, default signal actions and only the
-// standard input, output and error of this process. The process id, or std::nullopt and `error`
-// set.
-std::optional<pid_t> SpawnProgram(const std::filesystem::path& program,
-                                  const std::vector<std::string>& arguments,
-                                  const std::filesystem::path& workingFolder,
-                                  const std::vector<std::string>& environment, std::string& error);
-
 class CKernelMessageWindow {
 public:
     // A queued event that is no window message: a stop request (signal).

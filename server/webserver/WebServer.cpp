@@ -11,6 +11,7 @@
 #include "common/IniFile.h"
 #include "common/Package.h"
 #include "kernel/KernelMessageId.h"
+#include "common/ProgramContext.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "kernel/WebServerPage.h"
@@ -21,16 +22,6 @@ namespace {
 constexpr const char* kDefaultContentType = "text/html; charset=windows-1252";
 constexpr const char* kNotFoundText = "404 Page not Found";
 
-std::string ProgramFolderText() {
-    CPackage* package = CPackage::GetProgramPackage();
-    std::string folder = package != nullptr ? package->GetProgramFolder() : std::string();
-    if (folder.empty()) {
-        folder = platform::ProgramFolder::Get().string();
-        if (folder.empty() || folder.back() != '/')
-            folder += '/';
-    }
-    return folder;
-}
 
 // A URL path from its parts, each percent-encoded, so that a module's folder or page path can
 // stand in a link whatever it holds.
@@ -85,7 +76,7 @@ CWebServer::~CWebServer() {
 
 void CWebServer::OnInitialize() {
     QRV_TRY {
-        CIniFile settings(ProgramFolderText() + "Config/Server.ini");
+        CIniFile settings(CProgramContext::GetProgramFolderText() + "Config/Server.ini");
         settings.Load();
         DWORD port = kDefaultPort;
         settings.Read(kSettingsSection, kPortKey, port, kDefaultPort);

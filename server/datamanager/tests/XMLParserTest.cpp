@@ -53,8 +53,7 @@ DWORD FirstWord(const Bytes& body) {
 }
 
 std::string MergedResult() {
-    CPackage* package = CPackage::GetProgramPackage();
-    return package != nullptr ? package->GetTranslation("lgLabel_Merged_Result") : "lgLabel_Merged_Result";
+    return "Merged Result";
 }
 
 // Runs `call`, which must throw a CQRVException (thrown by pointer, freed here).
