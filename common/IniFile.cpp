@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 #include "platform/Files.h"
 
@@ -87,11 +88,7 @@ bool HasLineBreak(const std::string& text) {
 CIniFile::CIniFile(const std::string& fileName) : m_fileName(fileName) {}
 
 CIniFile::~CIniFile() {
-    try {
-        Save();
-    } catch (CQRVException* e) {
-        delete e;
-    }
+    QRVRunOutermost("CIniFile::~CIniFile()", [this] { Save(); }, ReportTo("Settings not saved to " + m_fileName));
     m_items.clear();
 }
 

@@ -26,6 +26,7 @@
 #include <fmt/printf.h>
 
 #include "common/EnglishTexts.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
@@ -416,7 +417,7 @@ int CPackage::FindLocalInterface() {
 
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) {
-        std::fprintf(stderr, "Failed calling getifaddrs: error %d\n", errno);
+        ReportProblem("Failed calling getifaddrs: error " + std::to_string(errno));
         return 0;
     }
     const ifaddrs* chosen = nullptr;

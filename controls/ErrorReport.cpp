@@ -28,9 +28,9 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "controls/TextCodec.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -391,7 +391,8 @@ void CErrorReportDialog::FillErrorReportWindow() {
             }
         },
         [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "The error report is incomplete:\n%s", exception->TraceText().c_str());
+            // Not the program's reporter: it may be this window.
+            CStandardErrorReporter().ReportException("The error report is incomplete", *exception);
         });
 }
 
@@ -427,8 +428,7 @@ bool PrintErrorReport(const CErrorReport& report, QPrinter& printer) {
     if (!QRVRunOutermost(
             "PrintErrorReport()", [&] { lines = report.BuildPrintLines(LocalTimeNow()); },
             [](CQRVExceptionPtr exception) {
-                std::fprintf(stderr, "The error report cannot be printed:\n%s",
-                             exception->TraceText().c_str());
+                CStandardErrorReporter().ReportException("The error report cannot be printed", *exception);
             }))
         return false;
 

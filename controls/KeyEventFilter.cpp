@@ -3,8 +3,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 
-#include <cstdio>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelHooks.h"
 #include "kernel/QRVException.h"
@@ -182,7 +182,7 @@ bool CKeyEventFilter::eventFilter(QObject* watched, QEvent* event) {
             if (m_errors != nullptr)
                 m_errors->ShowError(*exception);
             else
-                std::fprintf(stderr, "%s", exception->TraceText().c_str());
+                ReportException("Keyboard event not handled", std::move(exception));
         });
     return swallow || QObject::eventFilter(watched, event);
 }

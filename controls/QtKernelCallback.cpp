@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdio>
 
 #include "controls/ErrorReport.h"
 #include "controls/TextCodec.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 // One piece of work handed to the user-interface thread, and the thread waiting for it.
@@ -65,19 +65,21 @@ void CQtKernelCallback::OnWindowMessage(DWORD windowMessage, std::uintptr_t para
 
 void CQtKernelCallback::ShowError(const CQRVException& exception) {
     QRV_TRY {
-        std::vector<std::string> trace = exception.GetTrace();
-        auto shown = RunOnUserInterfaceThread([this, trace] {
-            OnShowError(trace);
+        std::vector<std::string> lines = exception.GetReportLines();
+        auto shown = RunOnUserInterfaceThread([this, lines] {
+            OnShowError(lines);
             return nullptr;
         });
         if (shown)
             return;
-        // No window any more: the report still reaches its file.
+        // No window any more: the report still reaches its file, and the standard error output
+        // (never the program's reporter, which would come back here).
+        CStandardErrorReporter standardError;
         QRVRunOutermost(
             "CQtKernelCallback::ShowError()",
-            [&] { CErrorReport(trace, ErrorReportSettings::FromProgram(m_serverReport)).WriteErrorReport(); },
-            [](CQRVExceptionPtr) {});
-        std::fprintf(stderr, "%s", exception.TraceText().c_str());
+            [&] { CErrorReport(lines, ErrorReportSettings::FromProgram(m_serverReport)).WriteErrorReport(); },
+            [&](CQRVExceptionPtr failure) { standardError.ReportException("The error report was not kept", *failure); });
+        standardError.ReportException("Error report", exception);
     }
     QRV_CATCH("CQtKernelCallback::ShowError()")
 }
@@ -90,7 +92,7 @@ void* CQtKernelCallback::CreateDockableWindow(const std::string& title, DWORD va
             QRVRunOutermost(
                 "CQtKernelCallback::CreateDockableWindow()",
                 [&] { created = OnCreateDockableWindow(title, value1, value2, value3, value4, value5); },
-                [this](CQRVExceptionPtr exception) { OnShowError(exception->GetTrace()); });
+                [this](CQRVExceptionPtr exception) { OnShowError(exception->GetReportLines()); });
             return created;
         });
         return window.value_or(nullptr);
@@ -98,16 +100,31 @@ void* CQtKernelCallback::CreateDockableWindow(const std::string& title, DWORD va
     QRV_CATCH("CQtKernelCallback::CreateDockableWindow()")
 }
 
-void CQtKernelCallback::OnShowError(const std::vector<std::string>& trace) {
+void CQtKernelCallback::OnShowError(const std::vector<std::string>& lines) {
     QRVRunOutermost(
         "CQtKernelCallback::OnShowError()",
         [&] {
-            CErrorReport report(trace, ErrorReportSettings::FromProgram(m_serverReport));
+            CErrorReport report(lines, ErrorReportSettings::FromProgram(m_serverReport));
             ShowErrorReport(report, m_mainWindow);
         },
         [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "The error report cannot be shown:\n%s", exception->TraceText().c_str());
+            CStandardErrorReporter().ReportException("The error report cannot be shown", *exception);
         });
+}
+
+void CQtKernelCallback::ReportException(const std::string& what, const CQRVException& exception) {
+    QRV_TRY {
+        CStandardErrorReporter().ReportProblem(what + ":");
+        ShowError(exception);
+    }
+    QRV_CATCH("CQtKernelCallback::ReportException()")
+}
+
+void CQtKernelCallback::ReportProblem(const std::string& text) {
+    QRV_TRY {
+        CStandardErrorReporter().ReportProblem(text);
+    }
+    QRV_CATCH("CQtKernelCallback::ReportProblem()")
 }
 
 void* CQtKernelCallback::OnCreateDockableWindow(const std::string& title, DWORD, DWORD, DWORD, DWORD, DWORD) {

@@ -8,6 +8,11 @@
 // destroys it after the kernel. Each window code arrives as the WindowCode signal, in the order
 // the kernel posted it; code 1 has been handled already when the signal comes.
 //
+// It is also the error seam of a program with windows (kernel/ErrorReporter.h): the program
+// installs it with SetErrorReporter(&callback) after creating it and removes it before
+// destroying it; a reported exception then shows in the error report window like a failed
+// module's, and one-line problems go to the standard error output.
+//
 // Ownership: the callback neither owns the main window nor what it creates in it (dock widgets
 // belong to the main window).
 // Threads: PostWindowMessage (through PostMessage and PushModule), ShowError and
@@ -29,9 +34,10 @@
 #include <string>
 #include <vector>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelCallback.h"
 
-class CQtKernelCallback : public QObject, public CKernelCallback {
+class CQtKernelCallback : public QObject, public CKernelCallback, public CErrorReporter {
     Q_OBJECT
 
 public:
@@ -54,6 +60,11 @@ public:
     void* CreateDockableWindow(const std::string& title, DWORD value1, DWORD value2, DWORD value3,
                                DWORD value4, DWORD value5) override;
 
+    // CErrorReporter
+    // `what` to the standard error output, then the exception as ShowError shows it.
+    void ReportException(const std::string& what, const CQRVException& exception) override;
+    void ReportProblem(const std::string& text) override;
+
     // Wakes every thread that waits for the user-interface thread; later hand-overs return at
     // once. Connected to the application's aboutToQuit; also run by the destructor.
     void ReleaseWaitingThreads();
@@ -66,8 +77,9 @@ signals:
 protected:
     int PostWindowMessage(void* window, DWORD windowMessage, std::uintptr_t parameter, DWORD value) override;
 
-    // User-interface thread: shows the report of `trace` (CErrorReport, ShowErrorReport).
-    virtual void OnShowError(const std::vector<std::string>& trace);
+    // User-interface thread: shows the report of `lines` (CErrorReport, ShowErrorReport): the
+    // trace, and the reason when the exception has one (CQRVException::GetReportLines).
+    virtual void OnShowError(const std::vector<std::string>& lines);
     // User-interface thread: a dock widget with the title in the main window (when it is a
     // QMainWindow), dockable on every side; null without one. The console replaces it with its
     // docking bars, which know what the five values mean.

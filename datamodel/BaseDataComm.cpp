@@ -9,24 +9,22 @@
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "datamodel/Track.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 CBaseDataComm::CBaseDataComm() = default;
 
 CBaseDataComm::~CBaseDataComm() {
-    try {
-        Clear();
-    } catch (CQRVException* e) {
-        // A destructor cannot pass an error on; the maps below still free what is left.
-        delete e;
-    } catch (...) {
-    }
-    try {
-        for (int list = 0; list < kFieldListCount; ++list)
-            FieldsClear(list);
-    } catch (CQRVException* e) {
-        delete e;
-    }
+    // A destructor cannot pass an error on; the maps below still free what is left.
+    QRVRunOutermost("CBaseDataComm::~CBaseDataComm()", [this] { Clear(); },
+                    ReportTo("Race data not cleared cleanly"));
+    QRVRunOutermost(
+        "CBaseDataComm::~CBaseDataComm()",
+        [this] {
+            for (int list = 0; list < kFieldListCount; ++list)
+                FieldsClear(list);
+        },
+        ReportTo("Field lists not cleared cleanly"));
     m_txTranslations.Clear();
 }
 

@@ -16,6 +16,7 @@
 #include "datamodel/Run.h"
 #include "datamodel/Track.h"
 #include "kernel/BaseModule.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -106,13 +107,8 @@ CData::CData(CBaseModule* ownerModule, CDataCallback* callback)
     : m_ownerModule(ownerModule), m_callback(callback) {}
 
 CData::~CData() {
-    try {
-        Clear();
-    } catch (CQRVException* e) {
-        // A destructor cannot pass an error on; the base part frees what is left.
-        delete e;
-    } catch (...) {
-    }
+    // A destructor cannot pass an error on; the base part frees what is left.
+    QRVRunOutermost("CData::~CData()", [this] { Clear(); }, ReportTo("Race data not cleared cleanly"));
 }
 
 // ---- connection ----

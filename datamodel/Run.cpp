@@ -7,6 +7,7 @@
 #include "datamodel/RecordIO.h"
 #include "datamodel/Track.h"
 #include "kernel/BaseModule.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 
@@ -22,13 +23,9 @@ CRun::~CRun() {
     SetContainers(nullptr, nullptr);
     m_competitorContainer.reset();
     m_announcementContainer.reset();
-    try {
-        // The base run's own OnClearAllPassings here: the derived part is gone already.
-        ClearAllPassings();
-    } catch (CQRVException* e) {
-        // A destructor cannot pass an error on; the list below frees what is left.
-        delete e;
-    }
+    // The base run's own OnClearAllPassings here: the derived part is gone already. A destructor
+    // cannot pass an error on; the list below frees what is left.
+    QRVRunOutermost("CRun::~CRun()", [this] { ClearAllPassings(); }, ReportTo("Passings of a run not cleared"));
     m_passingList.reset();
     m_newRanges.clear();
     m_replacedRanges.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 struct CSubjectCore::WalkGuard {
@@ -28,13 +29,9 @@ CSubjectCore::~CSubjectCore() {
         Link link = m_observers.front();
         m_observers.erase(m_observers.begin());
         ++m_changes;
-        try {
-            link.core->SubjectGone(this);
-        } catch (CQRVException* e) {
-            // A destructor cannot pass an error on; the remaining observers must still be told.
-            delete e;
-        } catch (...) {
-        }
+        // A destructor cannot pass an error on; the remaining observers must still be told.
+        QRVRunOutermost("CSubjectCore::~CSubjectCore()", [&] { link.core->SubjectGone(this); },
+                        ReportTo("Observer not told of its subject's end"));
     }
 }
 

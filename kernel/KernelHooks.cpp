@@ -136,7 +136,7 @@ int CKernelHooks::KeyboardHookProc(WORD virtualKey, DWORD keyFlags, bool control
             hooks->SwitchSetup(virtualKey - VirtualKey::kF1);
         return controlDown && virtualKey == VirtualKey::kF4 ? 1 : 0;
     }
-    QRV_CATCH("KeyboardHookProc()")
+    QRV_CATCH("CKernelHooks::KeyboardHookProc()")
 }
 
 bool CKernelHooks::IsKeySwallowed(WORD virtualKey, bool controlDown) {

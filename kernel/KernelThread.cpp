@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,9 +13,10 @@
 #include <fmt/printf.h>
 
 #include "common/IniFile.h"
-#include "common/ProgramContext.h"
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "kernel/Computer.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelMessageId.h"
@@ -25,7 +25,6 @@
 #include "kernel/QRVException.h"
 #include "kernel/SocketListener.h"
 #include "kernel/SocketPair.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -72,14 +71,11 @@ std::string DottedAddress(DWORD address) {
 
 std::unique_ptr<CKernelInterface> CreateKernel(CKernelCallback* callback, DWORD programType,
                                                int loadPlugIns) {
-    try {
-        return std::make_unique<CKernelThread>(callback, programType, loadPlugIns);
-    } catch (CQRVException* e) {
-        std::fprintf(stderr, "The kernel cannot be created:\n%s", e->TraceText().c_str());
-        delete e;
-    } catch (...) {
-    }
-    return nullptr;
+    std::unique_ptr<CKernelInterface> kernel;
+    QRVRunOutermost(
+        "CreateKernel()", [&] { kernel = std::make_unique<CKernelThread>(callback, programType, loadPlugIns); },
+        ReportTo("The kernel cannot be created"));
+    return kernel;
 }
 
 CKernelThread::CKernelThread(CKernelCallback* callback, DWORD programType, int loadPlugIns,
@@ -113,13 +109,13 @@ CKernelThread::CKernelThread(CKernelCallback* callback, DWORD programType, int l
 
 CKernelThread::~CKernelThread() {
     // No message is routed while the parts below go away; what arrives from now on is deleted.
-    try {
-        CQRVMessageThread::Stop();
-        WriteSettings();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CKernelThread::~CKernelThread()",
+        [this] {
+            CQRVMessageThread::Stop();
+            WriteSettings();
+        },
+        ReportTo("Kernel settings not saved"));
     m_settings.reset();  // saves when changed
     // Its delayed answers now reach a stopped kernel and are deleted.
     m_passwordCheck.reset();
@@ -293,7 +289,7 @@ void CKernelThread::ProcessKernelMessage(std::unique_ptr<CMessage> message) {
     QRVRunOutermost(
         "CKernelThread::ProcessKernelMessage()", [&] { DispatchKernelMessage(std::move(message)); },
         [this](CQRVExceptionPtr exception) {
-            m_refusals.Write("damaged", "Kernel message dropped:\n" + exception->TraceText());
+            m_refusals.Write("damaged", "Kernel message dropped:\n" + exception->ReportText());
         });
 }
 

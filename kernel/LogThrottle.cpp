@@ -1,21 +1,19 @@
 #include "kernel/LogThrottle.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
+
+#include "kernel/ErrorReporter.h"
 
 CLogThrottle::CLogThrottle(Writer writer, std::chrono::milliseconds window)
     : m_writer(std::move(writer)), m_window(window) {}
 
 CLogThrottle::~CLogThrottle() {
-    try {
-        Flush(true);
-    } catch (...) {
-    }
+    QRVRunOutermost("CLogThrottle::~CLogThrottle()", [this] { Flush(true); },
+                    ReportTo("Log lines held back were not written"));
 }
 
 void CLogThrottle::WriteErrorOutput(const std::string& line) {
-    std::fprintf(stderr, "%s%s", line.c_str(), !line.empty() && line.back() == '\n' ? "" : "\n");
+    ReportProblem(!line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line);
 }
 
 std::string CLogThrottle::SummaryLine(unsigned long count, const std::string& first,

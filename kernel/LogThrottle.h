@@ -40,7 +40,8 @@ public:
     // Writes the summaries of the kinds whose window has passed, or of every kind when `all`.
     void Flush(bool all = false, Clock::time_point now = Clock::now());
 
-    // A writer for the program's standard error output (adds the line end when missing).
+    // A writer for the program's error seam (kernel/ErrorReporter.h): the standard error output
+    // unless the program installed a reporter of its own.
     static void WriteErrorOutput(const std::string& line);
 
     // The summary line of `count` lines held back like `first` within `window`.

@@ -1,14 +1,13 @@
 #include "kernel/MessageThread.h"
 
-#include <cstdio>
-
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 namespace {
 
 // The top of every worker thread: the trace goes to standard error and the thread ends.
 void ReportThreadFailure(CQRVExceptionPtr exception) {
-    std::fprintf(stderr, "Thread ended by an exception:\n%s", exception->TraceText().c_str());
+    ReportException("Thread ended by an exception", std::move(exception));
 }
 
 }  // namespace
@@ -16,13 +15,13 @@ void ReportThreadFailure(CQRVExceptionPtr exception) {
 CQRVMessageThread::CQRVMessageThread() = default;
 
 CQRVMessageThread::~CQRVMessageThread() {
-    try {
-        CQRVMessageThread::Stop();
-        ClearMessageQueue();
-    } catch (CQRVException* e) {
-        ReportThreadFailure(CQRVExceptionPtr(e));
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CQRVMessageThread::~CQRVMessageThread()",
+        [this] {
+            CQRVMessageThread::Stop();
+            ClearMessageQueue();
+        },
+        ReportTo("Thread not stopped cleanly"));
 }
 
 void CQRVMessageThread::StartThread() {
@@ -32,7 +31,7 @@ void CQRVMessageThread::StartThread() {
         m_running.store(1);
         m_thread = std::thread([this] { Run(); });
     }
-    QRV_CATCH("CQRVMessageThread::Start()")
+    QRV_CATCH("CQRVMessageThread::StartThread()")
 }
 
 bool CQRVMessageThread::BeginStop(std::unique_ptr<CMessage> stopMarker) {

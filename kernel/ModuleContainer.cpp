@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/Package.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/KernelThread.h"
@@ -19,13 +20,13 @@ CModuleContainer::CModuleContainer(WORD moduleType, DWORD processId, DWORD compu
       m_awaitedComputer(kNoModuleComputer) {}
 
 CModuleContainer::~CModuleContainer() {
-    try {
-        Stop();
-        StopModule();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CModuleContainer::~CModuleContainer()",
+        [this] {
+            Stop();
+            StopModule();
+        },
+        ReportTo("Module not stopped cleanly"));
     if (m_callback != nullptr)
         m_callback->RemoveModule(this);
     m_module.reset();
@@ -136,7 +137,7 @@ void CModuleContainer::ProcessWaitingMessage() {
             CQRVExceptionPtr exception(e);
             m_failures.Write(
                 "damaged", fmt::format("Message {} from module type {} dropped by module type {}:\n{}", code,
-                                       source, GetModuleType(), exception->TraceText()));
+                                       source, GetModuleType(), exception->ReportText()));
         }
         return;
     }

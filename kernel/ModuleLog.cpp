@@ -13,7 +13,6 @@
 #include "common/ProgramContext.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
-#include "platform/Path.h"
 
 namespace {
 

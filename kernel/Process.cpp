@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/Package.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/ModuleContainer.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
@@ -42,13 +43,13 @@ CProcess::CProcess(DWORD processId, CKernelThread* kernel, CKernelCallback* call
     : m_kernel(kernel), m_callback(callback), m_processId(processId), m_connection(std::move(connection)) {}
 
 CProcess::~CProcess() {
-    try {
-        if (m_connection)
-            m_connection->CloseConnection();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CProcess::~CProcess()",
+        [this] {
+            if (m_connection)
+                m_connection->CloseConnection();
+        },
+        ReportTo("Connection not closed cleanly"));
     m_connection.reset();
     std::map<WORD, std::unique_ptr<CModuleContainer>> doomed;
     {

@@ -1,8 +1,7 @@
 #include "kernel/SocketListener.h"
 
-#include <cstdio>
-
 #include "common/Package.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/KernelThread.h"
@@ -27,12 +26,8 @@ platform::SocketHandle CAcceptedSocketMessage::TakeSocket() {
 CSocketListener::CSocketListener(CKernelThread* kernel) : m_kernel(kernel) {}
 
 CSocketListener::~CSocketListener() {
-    try {
-        Stop();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost("CSocketListener::~CSocketListener()", [this] { Stop(); },
+                    ReportTo("Connection service not stopped cleanly"));
 }
 
 int CSocketListener::Start() {
@@ -92,8 +87,5 @@ void CSocketListener::Run() {
                 m_kernel->PushMessage(std::make_unique<CAcceptedSocketMessage>(accepted.Release(), peer));
             }
         },
-        [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "Connection service ended by an exception:\n%s",
-                         exception->TraceText().c_str());
-        });
+        ReportTo("Connection service ended by an exception"));
 }

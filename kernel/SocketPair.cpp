@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
 
 #include "common/IniFile.h"
 #include "common/Package.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/KernelThread.h"
 #include "kernel/QRVException.h"
@@ -76,7 +76,7 @@ size_t QueuedSize(const CMessage& message) {
 }
 
 void ReportThreadFailure(CQRVExceptionPtr exception) {
-    std::fprintf(stderr, "Connection thread ended by an exception:\n%s", exception->TraceText().c_str());
+    ReportException("Connection thread ended by an exception", std::move(exception));
 }
 
 }  // namespace
@@ -123,12 +123,8 @@ CSocketPair::CSocketPair(DWORD peerComputerAddress, DWORD peerProcessId, CKernel
       m_refusals(CLogThrottle::WriteErrorOutput) {}
 
 CSocketPair::~CSocketPair() {
-    try {
-        CloseConnection();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost("CSocketPair::~CSocketPair()", [this] { CloseConnection(); },
+                    ReportTo("Connection not closed cleanly"));
     m_sendQueue.clear();
 }
 
@@ -203,13 +199,12 @@ void CSocketPair::PushMessage(std::unique_ptr<CMessage> message) {
         if (message) {
             // The peer takes nothing any more: the connection ends, its loss reported as usual.
             if (overflow) {
-                std::fprintf(stderr,
-                             "Connection to %s (process %X) closed: %zu messages of %zu bytes wait to be "
-                             "sent (at most %u messages, %u bytes).\n",
-                             platform::FormatIpv4(m_peerComputerAddress).c_str(),
-                             static_cast<unsigned>(m_peerProcessId.load()), waiting, waitingBytes,
-                             static_cast<unsigned>(m_settings.maxQueuedMessages),
-                             static_cast<unsigned>(m_settings.maxQueuedBytes));
+                ReportProblem(fmt::format("Connection to {} (process {:X}) closed: {} messages of {} bytes wait to be "
+                                          "sent (at most {} messages, {} bytes).",
+                                          platform::FormatIpv4(m_peerComputerAddress),
+                                          static_cast<unsigned>(m_peerProcessId.load()), waiting, waitingBytes,
+                                          static_cast<unsigned>(m_settings.maxQueuedMessages),
+                                          static_cast<unsigned>(m_settings.maxQueuedBytes)));
                 m_running.store(0);
                 m_connection.Wake();
             }
@@ -286,7 +281,7 @@ void CSocketPair::CloseConnection() {
 
 void CSocketPair::ReceiveThread() {
     QRVRunOutermost(
-        "CSocketPair::ReceiveLoop()",
+        "CSocketPair::ReceiveThread()",
         [this] {
             bool opened = m_opener ? ConnectAndHandshake() : AcceptHandshake();
             if (!opened || m_closing.load()) {
@@ -444,9 +439,10 @@ std::unique_ptr<CMessage> CSocketPair::ReadMessage() {
     BYTE reserved = header[24];
     auto length = static_cast<int32_t>(platform::LoadDword(header + 25));
     if (length < 0 || static_cast<DWORD>(length) > m_settings.maxBodyLength) {
-        std::fprintf(stderr, "Connection to %s (process %X) closed: frame of code %u with body length %d.\n",
-                     platform::FormatIpv4(m_peerComputerAddress).c_str(),
-                     static_cast<unsigned>(m_peerProcessId.load()), static_cast<unsigned>(code), length);
+        ReportProblem(fmt::format("Connection to {} (process {:X}) closed: frame of code {} with body length {}.",
+                                  platform::FormatIpv4(m_peerComputerAddress),
+                                  static_cast<unsigned>(m_peerProcessId.load()), static_cast<unsigned>(code),
+                                  length));
         m_running.store(0);
         return nullptr;
     }
@@ -539,7 +535,7 @@ void CSocketPair::Report(WORD code) {
 
 void CSocketPair::SendThread() {
     QRVRunOutermost(
-        "CSocketPair::SendLoop()",
+        "CSocketPair::SendThread()",
         [this] {
             for (;;) {
                 m_queueCount.acquire();

@@ -3,11 +3,11 @@
 #include <time.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/IniFile.h"
 #include "common/Package.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "platform/Clock.h"
@@ -61,13 +61,8 @@ CTimeServer::CTimeServer(const CTimeServiceSettings& settings, std::unique_ptr<C
     : m_settings(settings), m_source(source ? std::move(source) : std::make_unique<CSystemTimeSource>()) {}
 
 CTimeServer::~CTimeServer() {
-    try {
-        CTimeServer::Stop();
-    } catch (CQRVException* e) {
-        std::fprintf(stderr, "Time service not stopped cleanly:\n%s", e->TraceText().c_str());
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost("CTimeServer::~CTimeServer()", [this] { CTimeServer::Stop(); },
+                    ReportTo("Time service not stopped cleanly"));
 }
 
 void CTimeServer::Start() {
@@ -131,9 +126,7 @@ void CTimeServer::AcceptRequests() {
                 Answer(connection);
             }
         },
-        [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "Time service ended:\n%s", exception->TraceText().c_str());
-        });
+        ReportTo("Time service ended"));
 }
 
 void CTimeServer::Answer(platform::TcpConnection& connection) {

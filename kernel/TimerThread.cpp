@@ -1,8 +1,8 @@
 #include "kernel/TimerThread.h"
 
 #include <chrono>
-#include <cstdio>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
@@ -37,13 +37,8 @@ CTimerThread::CTimerThread(CQRVMessageThread& kernel, DWORD ownProcessId, DWORD 
 
 CTimerThread::~CTimerThread() {
     // The thread uses the clock and the clients: it ends before they go.
-    try {
-        CTimerThread::Stop();
-    } catch (CQRVException* e) {
-        std::fprintf(stderr, "Timer service not stopped cleanly:\n%s", e->TraceText().c_str());
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost("CTimerThread::~CTimerThread()", [this] { CTimerThread::Stop(); },
+                    ReportTo("Timer service not stopped cleanly"));
 }
 
 void CTimerThread::Start() {
@@ -89,9 +84,7 @@ void CTimerThread::ThreadMainLoop() {
             // of every other module.
             QRVRunOutermost(
                 "CTimerThread::ThreadMainLoop()", [&] { ProcessMessage(std::move(message)); },
-                [](CQRVExceptionPtr exception) {
-                    std::fprintf(stderr, "Timer request dropped:\n%s", exception->TraceText().c_str());
-                });
+                ReportTo("Timer request dropped"));
         }
         for (const std::unique_ptr<CTimeClient>& client : m_clients) {
             std::unique_ptr<CMessage> event = client->CheckTimer();

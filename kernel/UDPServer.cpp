@@ -1,10 +1,10 @@
 #include "kernel/UDPServer.h"
 
 #include <chrono>
-#include <cstdio>
 
 #include "common/IniFile.h"
 #include "common/Package.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
@@ -59,13 +59,8 @@ CUDPServer::CUDPServer(DWORD programType, const CDiscoverySettings& settings, co
 }
 
 CUDPServer::~CUDPServer() {
-    try {
-        Stop();
-    } catch (CQRVException* e) {
-        std::fprintf(stderr, "Discovery service not stopped cleanly:\n%s", e->TraceText().c_str());
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost("CUDPServer::~CUDPServer()", [this] { Stop(); },
+                    ReportTo("Discovery service not stopped cleanly"));
 }
 
 WORD CUDPServer::GetDiscoveryPort(DWORD packagePort) {
@@ -149,9 +144,7 @@ void CUDPServer::Run() {
                 answers.clear();
             }
         },
-        [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "Discovery service ended:\n%s", exception->TraceText().c_str());
-        });
+        ReportTo("Discovery service ended"));
 }
 
 std::size_t CUDPServer::Send(const std::vector<BYTE>& bytes) {

@@ -125,14 +125,6 @@ std::string ForLog(const std::string& text) {
     return line;
 }
 
-// The steps of an exception's trace, for a log line.
-std::string TraceOf(const CQRVException& e) {
-    std::string text;
-    for (const std::string& step : e.GetTrace())
-        text += " " + step;
-    return text;
-}
-
 }  // namespace
 
 fs::path CDMBackups::GetBackupRoot(const fs::path& programFolder, const std::string& setting) {
@@ -328,11 +320,8 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
                 replaced.push_back({file.name, hadPrevious});
                 m_services.CheckFilePermissions(current);
             }
-        } catch (CQRVException* e) {
-            CQRVExceptionPtr owned(e);
-            failure = "the files could not be replaced:" + TraceOf(*e);
         } catch (...) {
-            failure = "the files could not be replaced";
+            failure = "the files could not be replaced: " + ConsumeCurrentException();
         }
 
         const bool reloaded = failure.empty();
@@ -382,11 +371,8 @@ bool CDMBackups::Reload(std::string* failure) {
             if (m_hooks.loadData())
                 return true;
             *failure = "the data could not be loaded";
-        } catch (CQRVException* e) {
-            CQRVExceptionPtr owned(e);
-            *failure = "loading the data failed:" + TraceOf(*e);
         } catch (...) {
-            *failure = "loading the data failed";
+            *failure = "loading the data failed: " + ConsumeCurrentException();
         }
         return false;
     }

@@ -157,8 +157,8 @@ void CDMEventList::LoadCompetitorDatabase() {
                         m_competitorDatabase->Read(block, version, m_competitorFields);
                 }
             } catch (CQRVException* exception) {
-                CQRVExceptionPtr owned(exception);
-                refusal = "damaged at byte " + std::to_string(block.GetOffset());
+                refusal = "damaged at byte " + std::to_string(block.GetOffset()) + " (" +
+                          CQRVExceptionPtr(exception)->TraceLine() + ")";
             }
             // The reader took the id from the file; whatever it says, this record is the database.
             m_competitorDatabase->SetID(kCompetitorDatabaseID);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
@@ -107,12 +108,8 @@ CDMPassingStore::CDMPassingStore(CDMServices& services, CDMPassingList& passings
       m_sessionKey(GetTimeOfDay()) {}
 
 CDMPassingStore::~CDMPassingStore() {
-    try {
-        WritePassingIDMap();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost("CDMPassingStore::~CDMPassingStore()", [this] { WritePassingIDMap(); },
+                    ReportTo("Passing id map not saved"));
 }
 
 std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {

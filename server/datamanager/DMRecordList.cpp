@@ -106,7 +106,8 @@ DMListLoadOutcome DMLoadRotatingList(const std::filesystem::path& dataFolder,
                                             readRecord(block, fileVersion);
                                         });
             } catch (CQRVException* exception) {
-                CQRVExceptionPtr owned(exception);
+                DMLogRefusedFile(services, candidate.path.filename().string(),
+                                 CQRVExceptionPtr(exception)->TraceLine());
                 result = DMLoadResult::Refused;
             }
             if (result == DMLoadResult::Loaded) {

@@ -834,12 +834,9 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
                     }
                 } catch (CQRVException* exception) {
                     // What was read stays; the ranges after this one are not read.
-                    CQRVExceptionPtr owned(exception);
-                    std::string trace;
-                    for (const std::string& line : owned->GetTrace())
-                        trace += (trace.empty() ? "" : " <- ") + line;
                     Log("Passings of run " + std::to_string(m_id) + " loaded only in part: range " +
-                        std::to_string(i) + " could not be read (" + trace + ").");
+                        std::to_string(i) + " could not be read (" + CQRVExceptionPtr(exception)->TraceLine() +
+                        ").");
                     break;
                 }
             }

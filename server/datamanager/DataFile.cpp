@@ -11,17 +11,6 @@
 #include "server/datamanager/DMServices.h"
 #include "server/datamanager/Datablock.h"
 
-namespace {
-
-std::string TraceOf(const CQRVException& exception) {
-    std::string text;
-    for (const std::string& line : exception.GetTrace())
-        text += (text.empty() ? "" : " <- ") + line;
-    return text;
-}
-
-}  // namespace
-
 void DMLogRefusedFile(CDMServices& services, const std::string& fileName, const std::string& reason) {
     QRV_TRY {
         services.WriteLog(fileName + " refused: " + reason + ". The file is left unchanged.");
@@ -90,7 +79,7 @@ DMLoadResult DMReadListBlock(CDatablock& block, const std::string& name, DWORD n
             CQRVExceptionPtr owned(exception);
             DMLogRefusedFile(services, name,
                              "damaged at byte " + std::to_string(block.GetOffset()) + " in record " +
-                                 std::to_string(index) + " (" + TraceOf(*owned) + ")");
+                                 std::to_string(index) + " (" + owned->TraceLine() + ")");
             return DMLoadResult::Refused;
         }
         return DMLoadResult::Loaded;

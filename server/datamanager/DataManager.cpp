@@ -11,9 +11,9 @@
 #include "common/IniFile.h"
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
-#include "platform/Path.h"
 #include "server/clientlist/ClientList.h"
 #include "server/datamanager/DMBackup.h"
 #include "server/datamanager/DMChampionship.h"
@@ -91,12 +91,7 @@ CDataManager::CDataManager()
 CDataManager::~CDataManager() {
     // Each step on its own: a list that fails to save must not cost the others theirs.
     auto guarded = [](const auto& step) {
-        try {
-            step();
-        } catch (CQRVException* e) {
-            delete e;
-        } catch (...) {
-        }
+        QRVRunOutermost("CDataManager::~CDataManager()", step, ReportTo("Data not saved on the way out"));
     };
     guarded([&] { m_xmlParser.reset(); });
     if (m_loaded) {
@@ -187,11 +182,7 @@ bool CDataManager::LoadData() {
             m_championshipList->Load();
             m_loaded = true;
         } catch (CQRVException* exception) {
-            CQRVExceptionPtr owned(exception);
-            std::string trace;
-            for (const std::string& line : owned->GetTrace())
-                trace += (trace.empty() ? "" : " <- ") + line;
-            WriteLog("Data could not be loaded: " + trace);
+            WriteLog("Data could not be loaded: " + CQRVExceptionPtr(exception)->TraceLine());
             m_loaded = false;
         }
         m_passingStore.reset();
@@ -271,8 +262,8 @@ std::string CDataManager::CheckStagedFile(const std::filesystem::path& path) {
                     CDMEvent(this, *m_competitorFields, false)
                         .Read(block, version, m_eventList->GetFieldList());
             } catch (CQRVException* exception) {
-                CQRVExceptionPtr owned(exception);
-                return name + " does not load: damaged at byte " + std::to_string(block.GetOffset());
+                return name + " does not load: damaged at byte " + std::to_string(block.GetOffset()) + " (" +
+                       CQRVExceptionPtr(exception)->TraceLine() + ")";
             }
             return {};
         }
@@ -738,8 +729,7 @@ void CDataManager::ShowWarning(const std::filesystem::path& path, const std::str
             write != 0 ? "Failed to write [ " + path.string() + " ]. Data is saved in backup directory."
                        : "Failed to open [ " + path.string() + " ] for writing.";
         WriteLog(line);
-        std::fprintf(stderr, "TarvexServer: warning (%s): %s\n", kind.c_str(), line.c_str());
-        std::fflush(stderr);
+        ReportProblem("TarvexServer: warning (" + kind + "): " + line);
     }
     QRV_CATCH("CDataManager::ShowWarning()")
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/Package.h"
-#include "kernel/FileServerCallback.h"
 #include "common/ProgramContext.h"
+#include "kernel/FileServerCallback.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
 #include "platform/Files.h"
@@ -127,7 +127,7 @@ std::unique_ptr<CMessage> CFileServer::ProcessMessage(CMessage& message) {
     QRVRunOutermost(
         "CFileServer::ProcessMessage()", [&] { reply = Dispatch(message); },
         [this](CQRVExceptionPtr exception) {
-            m_failures.Write("damaged", "File request dropped:\n" + exception->TraceText());
+            m_failures.Write("damaged", "File request dropped:\n" + exception->ReportText());
         });
     return reply;
 }

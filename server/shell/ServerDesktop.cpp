@@ -17,6 +17,7 @@
 
 #include "controls/QtKernelCallback.h"
 #include "controls/TextCodec.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -79,9 +80,7 @@ void CServerTrayMenu::Fill(const std::vector<CTrayMenuItem>& items) {
             QObject::connect(action, &QAction::triggered, m_menu.get(), [this, command] {
                 QRVRunOutermost(
                     "CServerTrayMenu::Fill()", [&] { m_onCommand(command); },
-                    [](CQRVExceptionPtr exception) {
-                        std::fprintf(stderr, "TarvexServer: error\n%s\n", exception->TraceText().c_str());
-                    });
+                    ReportTo("TarvexServer: error"));
             });
         }
     }
@@ -130,9 +129,7 @@ void CQtServerDesktop::Post(std::function<void()> event) {
             [event = std::move(event)] {
                 // An exception must not cross the event loop; the server's handlers report their
                 // own, so this only keeps the loop alive.
-                QRVRunOutermost("CQtServerDesktop::Post()", event, [](CQRVExceptionPtr exception) {
-                    std::fprintf(stderr, "TarvexServer: error\n%s\n", exception->TraceText().c_str());
-                });
+                QRVRunOutermost("CQtServerDesktop::Post()", event, ReportTo("TarvexServer: error"));
             },
             Qt::QueuedConnection);
     }

@@ -13,6 +13,7 @@
 
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
@@ -311,12 +312,13 @@ void CTarvexServer::RequestStop() {
 
 void CTarvexServer::ShowError(const CQRVException& exception) {
     QRV_TRY {
-        std::fprintf(stderr, "TarvexServer: error\n%s\n", exception.TraceText().c_str());
-        std::fflush(stderr);
+        // Always on the standard error output too: a tray-started server's report window may be
+        // closed unread.
+        CStandardErrorReporter().ReportException("TarvexServer: error", exception);
         if (m_desktop != nullptr)
             m_desktop->ShowError(exception);
     }
-    QRV_CATCH("CTarvexServer::OnError()")
+    QRV_CATCH("CTarvexServer::ShowError()")
 }
 
 void* CTarvexServer::CreateDockableWindow(const std::string&, DWORD, DWORD, DWORD, DWORD, DWORD) {

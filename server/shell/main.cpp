@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/TarvexPackage.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 #include "platform/InstanceLock.h"
 #include "platform/Path.h"
@@ -113,9 +114,9 @@ int main(int argc, char** argv) {
             if (!server->Run())
                 status = 1;
         } catch (CQRVException* e) {
-            server->ShowError(*e);
-            delete e;
+            CQRVExceptionPtr exception(e);
             status = 1;
+            server->ShowError(*exception);
         }
         ending.store(true);
         pthread_kill(signalThread.native_handle(), SIGTERM);
@@ -127,8 +128,7 @@ int main(int argc, char** argv) {
         std::printf("TarvexServer: stopped\n");
         std::fflush(stdout);
     } catch (CQRVException* e) {
-        std::fprintf(stderr, "TarvexServer: error\n%s\n", e->TraceText().c_str());
-        delete e;
+        ReportException("TarvexServer: error", CQRVExceptionPtr(e));
         status = 1;
     }
     return status;

@@ -10,12 +10,12 @@
 
 #include "common/IniFile.h"
 #include "common/Package.h"
-#include "kernel/KernelMessageId.h"
 #include "common/ProgramContext.h"
+#include "kernel/ErrorReporter.h"
+#include "kernel/KernelMessageId.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "kernel/WebServerPage.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -68,10 +68,8 @@ ModuleInformation WebServerModuleInformation() {
 CWebServer::CWebServer() = default;
 
 CWebServer::~CWebServer() {
-    try {
-        StopListening();
-    } catch (...) {
-    }
+    QRVRunOutermost("CWebServer::~CWebServer()", [this] { StopListening(); },
+                    ReportTo("Web server not stopped cleanly"));
 }
 
 void CWebServer::OnInitialize() {
@@ -81,8 +79,8 @@ void CWebServer::OnInitialize() {
         DWORD port = kDefaultPort;
         settings.Read(kSettingsSection, kPortKey, port, kDefaultPort);
         if (port > 65535) {
-            std::fprintf(stderr, "Web server: port setting %d is no port; %u is used.\n",
-                         static_cast<int>(port), static_cast<unsigned>(kDefaultPort));
+            ReportProblem("Web server: port setting " + std::to_string(static_cast<int>(port)) + " is no port; " +
+                          std::to_string(kDefaultPort) + " is used.");
             port = kDefaultPort;
         }
         CHttpServerSettings http;
@@ -113,7 +111,7 @@ void CWebServer::StartListening(int port, const CHttpServerSettings& settings) {
                 HandleHttp(request, response);
             });
         if (std::error_code ec = http->Start(static_cast<WORD>(port))) {
-            std::fprintf(stderr, "Web server: cannot listen on port %d (%s).\n", port, ec.message().c_str());
+            ReportProblem("Web server: cannot listen on port " + std::to_string(port) + " (" + ec.message() + ").");
             return;
         }
         m_port.store(http->GetPort());
@@ -348,9 +346,7 @@ void CWebServer::HandleHttp(const httplib::Request& httpRequest, httplib::Respon
             const std::vector<BYTE>& body = answer->GetBody();
             httpResponse.set_content(std::string(body.begin(), body.end()), contentType);
         },
-        [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "Web request failed:\n%s", exception->TraceText().c_str());
-        });
+        ReportTo("Web request failed"));
     if (!handled) {
         httpResponse.status = 500;
         httpResponse.set_content("500 Internal Server Error", "text/plain");

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "common/Package.h"
 #include "datamodel/BaseTrack.h"
 #include "datamodel/Data.h"
 #include "kernel/Message.h"
@@ -52,6 +51,7 @@ DWORD FirstWord(const Bytes& body) {
                : DWORD(body[0]) | DWORD(body[1]) << 8 | DWORD(body[2]) << 16 | DWORD(body[3]) << 24;
 }
 
+// No package is set up here: the merges take the built-in English text.
 std::string MergedResult() {
     return "Merged Result";
 }
