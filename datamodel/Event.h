@@ -14,8 +14,10 @@
 // competitors subject (1, 2, 3), while the container's changed or removed lists still name the
 // competitors concerned. Records of the complete data set call no hook and tell nobody.
 //
-// The hooks share their names with the message handlers: a subclass that overrides a hook hides
-// the handler of the same name, so handlers are called through a Cevent pointer or reference.
+// The hooks share their names with the message handlers, as the system names both. The handlers
+// that share a hook's name are final virtual functions for one reason: a subclass that overrides
+// such a hook hides the handler, and -Woverloaded-virtual (an error in the test build) says so
+// until the subclass brings the handler back with `using Cevent::OnAddEvent;`.
 //
 // Ownership: the data root owns the event; the event owns its competitor container (the record
 // only refers to it), and through it the queued competitor copies. The module and the data root
@@ -43,7 +45,7 @@ public:
     void ProcessMessage(CMessage& message);
     // Reads the record after the id; for an add message (any code but 2) calls OnAddEvent and
     // notifies the events subject. Returns whether observers were told.
-    bool OnAddEvent(CMessage& message);
+    virtual bool OnAddEvent(CMessage& message) final;
     void OnModifyEvent(CMessage& message);
 
     // The competitor container's owner calls: hook, then the competitors subject.

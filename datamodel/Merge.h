@@ -36,8 +36,10 @@
 // with every modified row and one 85 with every removed row id. The mirror changes only when
 // the server's broadcast comes back.
 //
-// The hooks share their names with the message handlers: a subclass that overrides a hook hides
-// the handler of the same name, so handlers are called through a CMerge pointer or reference.
+// The hooks share their names with the message handlers, as the system names both. The handlers
+// that share a hook's name are final virtual functions for one reason: a subclass that overrides
+// such a hook hides the handler, and -Woverloaded-virtual (an error in the test build) says so
+// until the subclass brings the handler back with `using CMerge::OnAddMerge;`.
 //
 // Ownership: the data root owns the merge; the merge owns its announcement container and queued
 // copies (and, through CBaseMerge, its rows). Track and event are not owned. The module and the
@@ -68,16 +70,16 @@ public:
     // ---- messages of the server ----
     // Reads the record after the id; for any code but 2 calls OnAddMerge and notifies the
     // merges subject. Returns whether observers were told.
-    bool OnAddMerge(CMessage& message);
+    virtual bool OnAddMerge(CMessage& message) final;
     void ProcessMessage(CMessage& message);
     // One announcement message (70/71/72, or one announcement of the complete data set).
     void ProcessAnnouncementMessage(CMessage& message);
     void OnModifyMerge(CMessage& message);
     // The rows of the complete data set; no hook, no notification.
     void MessageToMergeRows(CMessage& message);
-    void OnAddMergeRows(CMessage& message);
-    void OnModifyMergeRows(CMessage& message);
-    void OnRemoveMergeRows(CMessage& message);
+    virtual void OnAddMergeRows(CMessage& message) final;
+    virtual void OnModifyMergeRows(CMessage& message) final;
+    virtual void OnRemoveMergeRows(CMessage& message) final;
 
     // The event named by the merge's event id, and the track named by that event's own track
     // id; each none when its record is not held.

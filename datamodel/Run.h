@@ -32,8 +32,10 @@
 // ranges (67, 68), announcements (70-72), competitors (96-98), each with the run id first. The
 // mirror changes only when the server's message comes back.
 //
-// The hooks share their names with the message handlers: a subclass that overrides a hook hides
-// the handler of the same name, so handlers are called through a CRun pointer or reference.
+// The hooks share their names with the message handlers, as the system names both. The handlers
+// that share a hook's name are final virtual functions for one reason: a subclass that overrides
+// such a hook hides the handler, and -Woverloaded-virtual (an error in the test build) says so
+// until the subclass brings the handler back with `using CRun::OnAddRun;`.
 //
 // Ownership: the data root owns the run; the run owns its containers, its passing list and the
 // queued edits (and, through CBaseRun, its ranges). Track and event are not owned. The module and
@@ -72,19 +74,19 @@ public:
     void ProcessMessage(CMessage& message);
     // Reads the record after the id; for any code but 2 calls OnAddRun and notifies the runs
     // subject. Returns whether observers were told.
-    bool OnAddRun(CMessage& message);
+    virtual bool OnAddRun(CMessage& message) final;
     void OnModifyRun(CMessage& message);
     // The ranges of the complete data set (int32 count, ranges), replacing every range; no hook,
     // no notification.
     void MessageToRanges(CMessage& message);
-    void OnAddRange(CMessage& message);
-    void OnModifyRange(CMessage& message);
-    void OnRemoveRange(CMessage& message);
+    virtual void OnAddRange(CMessage& message) final;
+    virtual void OnModifyRange(CMessage& message) final;
+    virtual void OnRemoveRange(CMessage& message) final;
     // One announcement message (70/71/72, or one announcement of the complete data set).
     void ProcessAnnouncementMessage(CMessage& message);
-    void OnAllPassings(CMessage& message);
-    void OnAddPassings(CMessage& message);
-    void OnModifyPassings(CMessage& message);
+    virtual void OnAllPassings(CMessage& message) final;
+    virtual void OnAddPassings(CMessage& message) final;
+    virtual void OnModifyPassings(CMessage& message) final;
 
     // Looks the event up by the run's event id and the track by the track id of that event's
     // root; each stays none when its record is not held.

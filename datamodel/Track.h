@@ -29,8 +29,10 @@
 // and destroys them; TrackRecordDelete sends 43 at once. The mirror changes only when the
 // server's message comes back.
 //
-// The hooks share their names with the message handlers: a subclass that overrides a hook hides
-// the handler of the same name, so handlers are called through a CTrack pointer or reference.
+// The hooks share their names with the message handlers, as the system names both. The handlers
+// that share a hook's name are final virtual functions for one reason: a subclass that overrides
+// such a hook hides the handler, and -Woverloaded-virtual (an error in the test build) says so
+// until the subclass brings the handler back with `using CTrack::OnAddTrack;`.
 //
 // Ownership: the data root owns the track; the track owns its queued copies (and, through
 // CBaseTrack, its members). The module and the data root are not owned and outlive it.
@@ -62,17 +64,17 @@ public:
     // Reads the record after the id and links sections and timelines; for an add message (any
     // code but 2) calls OnAddTrack and notifies the tracks subject. Returns whether observers
     // were told.
-    bool OnAddTrack(CMessage& message);
+    virtual bool OnAddTrack(CMessage& message) final;
     void OnModifyTrack(CMessage& message);
-    void OnAddTimeline(CMessage& message);
+    virtual void OnAddTimeline(CMessage& message) final;
     void OnModifyTimeline(CMessage& message);
-    void OnRemoveTimeline(CMessage& message);
-    void OnAddSection(CMessage& message);
+    virtual void OnRemoveTimeline(CMessage& message) final;
+    virtual void OnAddSection(CMessage& message) final;
     void OnModifySection(CMessage& message);
-    void OnRemoveSection(CMessage& message);
-    void OnAddTrackRecord(CMessage& message);
+    virtual void OnRemoveSection(CMessage& message) final;
+    virtual void OnAddTrackRecord(CMessage& message) final;
     void OnModifyTrackRecord(CMessage& message);
-    void OnRemoveTrackRecord(CMessage& message);
+    virtual void OnRemoveTrackRecord(CMessage& message) final;
 
     // A new empty track record, queued for message 41; owned by the queue.
     CModifyTrackRecord* TrackRecordGetNew();
