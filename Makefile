@@ -11,8 +11,10 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 
 ASAN_DIR := build/asan
 RELEASE_DIR := build/release
+TSAN_DIR := build/tsan
+TSA_DIR := build/tsa
 
-.PHONY: setup test run build-test build-release bench format
+.PHONY: setup test run build-test build-release bench format tsan tsa
 
 setup:
 	./scripts/setup
@@ -38,3 +40,19 @@ bench: build-release
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# The kernel's tests under ThreadSanitizer (threads, queues, connections): a data race fails.
+tsan: setup
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	      -DTARVEX_TSAN=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target kernel_tests
+	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    ctest -L kernel_tests --output-on-failure -j $(JOBS) --timeout 300
+
+# The thread-safety annotations (GUARDED_BY, REQUIRES...) checked by Clang over every library
+# and program; a finding fails the build. Not part of `make test`: it compiles everything again.
+tsa: setup
+	./scripts/setup clang
+	CC=clang CXX=clang++ cmake -S . -B $(TSA_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVEX_TSA=ON \
+	      -DTARVEX_TESTS=OFF -DTARVEX_BENCH=OFF
+	cmake --build $(TSA_DIR) -j $(JOBS)

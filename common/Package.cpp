@@ -494,14 +494,14 @@ bool CPackage::IsProtectedPassword(const std::string& text) {
 }
 
 std::string CPackage::GetServerPassword() const {
-    std::lock_guard lock(m_passwordMutex);
+    platform::MutexLock lock(m_passwordMutex);
     return m_serverPassword;
 }
 
 void CPackage::SetServerPassword(const std::string& text) {
     QRV_TRY {
         std::string stored = text.empty() || IsProtectedPassword(text) ? text : ProtectPassword(text);
-        std::lock_guard lock(m_passwordMutex);
+        platform::MutexLock lock(m_passwordMutex);
         m_serverPassword = std::move(stored);
     }
     QRV_CATCH("CPackage::SetServerPassword()")
@@ -549,14 +549,14 @@ bool CPackage::CheckServerPassword(const std::string& typed) const {
 // ---- Languages ----------------------------------------------------------------------------------
 
 std::shared_ptr<const CPackage::LanguageData> CPackage::GetLanguageData() const {
-    std::lock_guard lock(m_languageMutex);
+    platform::MutexLock lock(m_languageMutex);
     return m_language;
 }
 
 void CPackage::SetLanguageData(std::shared_ptr<const LanguageData> data) {
     std::shared_ptr<const LanguageData> old;
     {
-        std::lock_guard lock(m_languageMutex);
+        platform::MutexLock lock(m_languageMutex);
         old = std::move(m_language);
         m_language = std::move(data);
     }
@@ -570,7 +570,7 @@ const std::string* CPackage::FindReferenceText(const CTextMap& reference, const 
 
 CLanguage CPackage::AddLanguage(DWORD id, const std::string& name, const std::string& path, DWORD fileTag) {
     QRV_TRY {
-        std::lock_guard write(m_writeMutex);
+        platform::MutexLock write(m_writeMutex);
         auto data = std::make_shared<LanguageData>(*GetLanguageData());
         CLanguage language{id, fileTag, name, path};
         data->languages.push_back(language);
@@ -616,7 +616,7 @@ void CPackage::LoadLanguages() {
             languages.push_back(CLanguage{id, tag, name, path.string()});
         }
 
-        std::lock_guard write(m_writeMutex);
+        platform::MutexLock write(m_writeMutex);
         m_localEnglish = english;
         auto data = std::make_shared<LanguageData>();
         data->currentLanguageId = GetLanguageData()->currentLanguageId;
@@ -649,7 +649,7 @@ DWORD CPackage::GetCurrentLanguageId() const {
 
 int CPackage::SwitchLanguage(DWORD id) {
     QRV_TRY {
-        std::lock_guard write(m_writeMutex);
+        platform::MutexLock write(m_writeMutex);
         std::shared_ptr<const LanguageData> current = GetLanguageData();
         if (id == current->currentLanguageId)
             return 0;
@@ -706,7 +706,7 @@ void CPackage::WriteLanguage(CKXBuffer& message) const {
 
 void CPackage::ReadLanguage(CKXBuffer& message) {
     QRV_TRY {
-        std::lock_guard write(m_writeMutex);
+        platform::MutexLock write(m_writeMutex);
         // Everything is read before anything is replaced: a short block changes nothing.
         auto data = std::make_shared<LanguageData>();
         int count = 0;
@@ -788,7 +788,7 @@ std::string CPackage::GetEnglishText(const char* key, std::span<const CTranslati
 
 void CPackage::SubstituteEnglish(const std::string& source, const std::string& target) {
     QRV_TRY {
-        std::lock_guard write(m_writeMutex);
+        platform::MutexLock write(m_writeMutex);
         auto english = std::make_shared<CTextMap>(*m_localEnglish);
         std::string text = (*english)[source];
         (*english)[target] = text;

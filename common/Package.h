@@ -27,7 +27,6 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,6 +35,7 @@
 #include <vector>
 
 #include "kernel/QRVException.h"
+#include "platform/Mutex.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
@@ -301,15 +301,15 @@ private:
 
     CTextMap m_fields;
 
-    mutable std::mutex m_passwordMutex;
-    std::string m_serverPassword;  // guarded by m_passwordMutex
+    mutable platform::Mutex m_passwordMutex;
+    std::string m_serverPassword GUARDED_BY(m_passwordMutex);
 
-    std::mutex m_writeMutex;
+    platform::Mutex m_writeMutex;
     // This program's own English texts (built-in table plus the product's substitutions): what
     // translated texts are checked against, and what ReadLanguage starts from. Guarded by
     // m_writeMutex; the snapshot shares it until a peer's block replaces the English map.
-    std::shared_ptr<const CTextMap> m_localEnglish;  // guarded by m_writeMutex
+    std::shared_ptr<const CTextMap> m_localEnglish GUARDED_BY(m_writeMutex);
 
-    mutable std::mutex m_languageMutex;
-    std::shared_ptr<const LanguageData> m_language;  // guarded by m_languageMutex
+    mutable platform::Mutex m_languageMutex;
+    std::shared_ptr<const LanguageData> m_language GUARDED_BY(m_languageMutex);
 };

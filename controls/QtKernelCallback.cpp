@@ -15,11 +15,11 @@
 
 // One piece of work handed to the user-interface thread, and the thread waiting for it.
 struct CQtKernelCallback::Handover {
-    std::mutex mutex;
+    platform::Mutex mutex;
     std::condition_variable done;
-    bool finished = false;   // guarded by mutex
-    bool released = false;   // guarded by mutex
-    void* result = nullptr;  // guarded by mutex
+    bool finished GUARDED_BY(mutex) = false;
+    bool released GUARDED_BY(mutex) = false;
+    void* result GUARDED_BY(mutex) = nullptr;
 };
 
 CQtKernelCallback::CQtKernelCallback(QObject* parent) : QObject(parent) {
@@ -147,7 +147,7 @@ std::optional<void*> CQtKernelCallback::RunOnUserInterfaceThread(std::function<v
 
         auto handover = std::make_shared<Handover>();
         {
-            std::lock_guard<std::mutex> lock(m_handoverMutex);
+            platform::MutexLock lock(m_handoverMutex);
             if (m_released)
                 return std::nullopt;
             m_handovers.push_back(handover);
@@ -156,13 +156,13 @@ std::optional<void*> CQtKernelCallback::RunOnUserInterfaceThread(std::function<v
             this,
             [handover, work = std::move(work)] {
                 {
-                    std::lock_guard<std::mutex> lock(handover->mutex);
+                    platform::MutexLock lock(handover->mutex);
                     if (handover->released)
                         return;
                 }
                 void* result = work();
                 {
-                    std::lock_guard<std::mutex> lock(handover->mutex);
+                    platform::MutexLock lock(handover->mutex);
                     handover->finished = true;
                     handover->result = result;
                 }
@@ -172,12 +172,13 @@ std::optional<void*> CQtKernelCallback::RunOnUserInterfaceThread(std::function<v
 
         std::optional<void*> result;
         {
-            std::unique_lock<std::mutex> lock(handover->mutex);
-            handover->done.wait(lock, [&] { return handover->finished || handover->released; });
+            platform::MutexLock lock(handover->mutex);
+            while (!handover->finished && !handover->released)
+                handover->done.wait(lock.Native());
             if (handover->finished)
                 result = handover->result;
         }
-        std::lock_guard<std::mutex> lock(m_handoverMutex);
+        platform::MutexLock lock(m_handoverMutex);
         m_handovers.erase(std::remove(m_handovers.begin(), m_handovers.end(), handover), m_handovers.end());
         return result;
     }
@@ -188,13 +189,13 @@ void CQtKernelCallback::ReleaseWaitingThreads() {
     QRV_TRY {
         std::vector<std::shared_ptr<Handover>> waiting;
         {
-            std::lock_guard<std::mutex> lock(m_handoverMutex);
+            platform::MutexLock lock(m_handoverMutex);
             m_released = true;
             waiting = m_handovers;
         }
         for (const auto& handover : waiting) {
             {
-                std::lock_guard<std::mutex> lock(handover->mutex);
+                platform::MutexLock lock(handover->mutex);
                 handover->released = true;
             }
             handover->done.notify_all();

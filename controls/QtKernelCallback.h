@@ -29,13 +29,13 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/ErrorReporter.h"
 #include "kernel/KernelCallback.h"
+#include "platform/Mutex.h"
 
 class CQtKernelCallback : public QObject, public CKernelCallback, public CErrorReporter {
     Q_OBJECT
@@ -97,7 +97,7 @@ private:
     QPointer<QWidget> m_mainWindow;  // user-interface thread only
     std::atomic<bool> m_serverReport{false};
 
-    std::mutex m_handoverMutex;
-    bool m_released = false;                             // guarded by m_handoverMutex
-    std::vector<std::shared_ptr<Handover>> m_handovers;  // guarded by m_handoverMutex
+    platform::Mutex m_handoverMutex;
+    bool m_released GUARDED_BY(m_handoverMutex) = false;
+    std::vector<std::shared_ptr<Handover>> m_handovers GUARDED_BY(m_handoverMutex);
 };

@@ -8,14 +8,14 @@
 CKernelCallback::CKernelCallback() = default;
 
 CKernelCallback::~CKernelCallback() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     m_moduleQueue.clear();
 }
 
 void CKernelCallback::PushModule(CModuleContainer* container) {
     QRV_TRY {
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             m_moduleQueue.push_back(container);
         }
         PostMessage(kWindowCodeModuleWaiting, 0);
@@ -25,7 +25,7 @@ void CKernelCallback::PushModule(CModuleContainer* container) {
 
 CModuleContainer* CKernelCallback::PopModule() {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         if (m_moduleQueue.empty())
             return nullptr;
         CModuleContainer* container = m_moduleQueue.front();
@@ -54,7 +54,7 @@ int CKernelCallback::PostMessage(DWORD code, DWORD value) {
 }
 
 void CKernelCallback::RemoveModule(CModuleContainer* container) {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     m_moduleQueue.erase(std::remove(m_moduleQueue.begin(), m_moduleQueue.end(), container),
                         m_moduleQueue.end());
 }

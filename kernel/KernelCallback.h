@@ -19,9 +19,9 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 
+#include "platform/Mutex.h"
 #include "platform/Types.h"
 
 class CModuleContainer;
@@ -92,7 +92,7 @@ private:
     std::atomic<void*> m_window{nullptr};
     std::atomic<std::uintptr_t> m_messageParameter{0};
 
-    std::mutex m_queueMutex;
-    // Guarded by m_queueMutex: one entry per waiting message, oldest first.
-    std::deque<CModuleContainer*> m_moduleQueue;
+    platform::Mutex m_queueMutex;
+    // One entry per waiting message, oldest first.
+    std::deque<CModuleContainer*> m_moduleQueue GUARDED_BY(m_queueMutex);
 };

@@ -71,7 +71,7 @@ void CKernelHooks::AddKey(CMessage& message) {
         entry.moduleType = message.GetSourceType();
         entry.processId = message.GetSourceProcess();
         entry.computerAddress = message.GetSourceComputer();
-        std::lock_guard<std::mutex> lock(m_keysMutex);
+        platform::MutexLock lock(m_keysMutex);
         m_keys.try_emplace(entry.key, entry);  // the first module keeps the key
     }
     QRV_CATCH("CKernelHooks::AddKey()")
@@ -81,7 +81,7 @@ void CKernelHooks::RemoveKey(CMessage& message) {
     QRV_TRY {
         DWORD virtualKey = 0;
         message >> virtualKey;
-        std::lock_guard<std::mutex> lock(m_keysMutex);
+        platform::MutexLock lock(m_keysMutex);
         m_keys.erase(static_cast<WORD>(virtualKey));
     }
     QRV_CATCH("CKernelHooks::RemoveKey()")
@@ -92,7 +92,7 @@ void CKernelHooks::CheckKey(WORD virtualKey, DWORD /*keyFlags*/) {
         RegisteredKey target;
         QRVTIME now = 0;
         {
-            std::lock_guard<std::mutex> lock(m_keysMutex);
+            platform::MutexLock lock(m_keysMutex);
             auto found = m_keys.find(virtualKey);
             if (found == m_keys.end())
                 return;

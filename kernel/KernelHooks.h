@@ -26,9 +26,9 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 
 #include "kernel/KernelServices.h"
+#include "platform/Mutex.h"
 #include "platform/Types.h"
 
 class CQRVMessageThread;
@@ -161,8 +161,8 @@ private:
     CQRVMessageThread& m_kernel;
     Clock m_clock;
 
-    mutable std::mutex m_keysMutex;
-    std::map<WORD, RegisteredKey> m_keys;  // guarded by m_keysMutex
-    QRVTIME m_lastTime = 0;                // guarded by m_keysMutex
-    WORD m_lastKey = 0;                    // guarded by m_keysMutex
+    mutable platform::Mutex m_keysMutex;
+    std::map<WORD, RegisteredKey> m_keys GUARDED_BY(m_keysMutex);
+    QRVTIME m_lastTime GUARDED_BY(m_keysMutex) = 0;
+    WORD m_lastKey GUARDED_BY(m_keysMutex) = 0;
 };

@@ -70,7 +70,7 @@ BOOL CQRVMessageThread::PushMessage(std::unique_ptr<CMessage> message) {
 void CQRVMessageThread::AddMessageToQueue(std::unique_ptr<CMessage> message) {
     QRV_TRY {
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             m_queue.push_back(std::move(message));
         }
         m_messageCount.release();
@@ -82,7 +82,7 @@ std::unique_ptr<CMessage> CQRVMessageThread::PopMessage() {
     QRV_TRY {
         std::unique_ptr<CMessage> message;
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             if (m_queue.empty())
                 return nullptr;
             message = std::move(m_queue.front());
@@ -98,7 +98,7 @@ void CQRVMessageThread::ClearMessageQueue() {
     QRV_TRY {
         std::deque<std::unique_ptr<CMessage>> doomed;
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             doomed.swap(m_queue);
         }
     }

@@ -14,11 +14,11 @@
 #include <atomic>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <semaphore>
 #include <thread>
 
 #include "kernel/Message.h"
+#include "platform/Mutex.h"
 #include "platform/Types.h"
 
 class CQRVMessageThread {
@@ -76,9 +76,8 @@ private:
     // that overruns the limit delays its messages instead of corrupting the count.
     std::counting_semaphore<> m_messageCount{0};
 
-    std::mutex m_queueMutex;
-    // Guarded by m_queueMutex.
-    std::deque<std::unique_ptr<CMessage>> m_queue;
+    platform::Mutex m_queueMutex;
+    std::deque<std::unique_ptr<CMessage>> m_queue GUARDED_BY(m_queueMutex);
 
     // Started by StartThread, joined by Stop or the destructor; touched by the owning thread only.
     std::thread m_thread;

@@ -61,7 +61,7 @@ void CModuleContainer::Stop() {
         marker->SetQueueCommand(CMessage::kQueueStop);
         bool wasRunning = BeginStop(std::move(marker));
         if (wasRunning) {
-            std::lock_guard<std::mutex> lock(m_replyMutex);
+            platform::MutexLock lock(m_replyMutex);
             m_reply.reset();
             m_replyDone = true;
         }
@@ -88,7 +88,7 @@ BOOL CModuleContainer::PushMessage(std::unique_ptr<CMessage> message) {
             return 0;  // deleted here
 
         if (message->GetSynchronous() != 0) {
-            std::unique_lock<std::mutex> lock(m_replyMutex);
+            platform::MutexLock lock(m_replyMutex);
             if (m_awaiting && !m_replyDone && message->GetSourceType() == m_awaitedType &&
                 message->GetSourceProcess() == m_awaitedProcess &&
                 message->GetSourceComputer() == m_awaitedComputer) {
@@ -97,7 +97,7 @@ BOOL CModuleContainer::PushMessage(std::unique_ptr<CMessage> message) {
                     m_reply = std::move(message);
                 }
                 m_replyDone = true;
-                lock.unlock();
+                lock.Unlock();
                 m_replyArrived.notify_all();
                 return 1;  // an empty reply is deleted here
             }
@@ -308,7 +308,7 @@ std::unique_ptr<CMessage> CModuleContainer::KernelRequestMessage(std::unique_ptr
             return nullptr;
         request->SetSpecial(m_moduleType, m_processId, m_computerAddress, 1, 0, 0);
         {
-            std::lock_guard<std::mutex> lock(m_replyMutex);
+            platform::MutexLock lock(m_replyMutex);
             m_awaiting = true;
             m_awaitedType = request->GetDestinationType();
             m_awaitedProcess = request->GetDestinationProcess();
@@ -323,8 +323,11 @@ std::unique_ptr<CMessage> CModuleContainer::KernelRequestMessage(std::unique_ptr
         // empty reply, instead of blocking its thread for ever.
         auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(m_requestTimeoutMs.load());
-        std::unique_lock<std::mutex> lock(m_replyMutex);
-        m_replyArrived.wait_until(lock, deadline, [this] { return m_replyDone; });
+        platform::MutexLock lock(m_replyMutex);
+        while (!m_replyDone) {
+            if (m_replyArrived.wait_until(lock.Native(), deadline) == std::cv_status::timeout)
+                break;
+        }
         m_awaiting = false;
         m_awaitedType = kNoModuleType;
         m_awaitedProcess = kNoModuleProcess;

@@ -28,7 +28,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "kernel/BaseModule.h"
@@ -36,6 +35,7 @@
 #include "kernel/MessageThread.h"
 #include "kernel/ModuleInformation.h"
 #include "kernel/QRVModule.h"
+#include "platform/Mutex.h"
 #include "platform/SharedLibrary.h"
 
 class CKernelThread;
@@ -119,12 +119,12 @@ private:
 
     // The synchronous request in progress. Written by the module's thread (start and end of a
     // request) and by the delivering thread (the reply), so all of it is guarded.
-    std::mutex m_replyMutex;
+    platform::Mutex m_replyMutex;
     std::condition_variable m_replyArrived;
-    bool m_awaiting = false;            // guarded by m_replyMutex
-    WORD m_awaitedType;                 // guarded by m_replyMutex
-    DWORD m_awaitedProcess;             // guarded by m_replyMutex
-    DWORD m_awaitedComputer;            // guarded by m_replyMutex
-    bool m_replyDone = false;           // guarded by m_replyMutex: reply, empty reply or stop
-    std::unique_ptr<CMessage> m_reply;  // guarded by m_replyMutex
+    bool m_awaiting GUARDED_BY(m_replyMutex) = false;
+    WORD m_awaitedType GUARDED_BY(m_replyMutex);
+    DWORD m_awaitedProcess GUARDED_BY(m_replyMutex);
+    DWORD m_awaitedComputer GUARDED_BY(m_replyMutex);
+    bool m_replyDone GUARDED_BY(m_replyMutex) = false;  // reply, empty reply or stop
+    std::unique_ptr<CMessage> m_reply GUARDED_BY(m_replyMutex);
 };

@@ -33,7 +33,7 @@ CPasswordCheck::CPasswordCheck(CKernelThread* kernel) : m_kernel(kernel) {}
 
 CPasswordCheck::~CPasswordCheck() {
     {
-        std::lock_guard<std::mutex> lock(m_delayMutex);
+        platform::MutexLock lock(m_delayMutex);
         m_stopping = true;
     }
     m_delayChanged.notify_all();
@@ -170,7 +170,7 @@ void CPasswordCheck::Forget(DWORD connectionId) {
 
 void CPasswordCheck::Schedule(Clock::time_point due, std::unique_ptr<CMessage> message) {
     {
-        std::lock_guard<std::mutex> lock(m_delayMutex);
+        platform::MutexLock lock(m_delayMutex);
         if (m_stopping)
             return;
         m_delayed.emplace(due, std::move(message));
@@ -181,21 +181,21 @@ void CPasswordCheck::Schedule(Clock::time_point due, std::unique_ptr<CMessage> m
 }
 
 void CPasswordCheck::DelayLoop() {
-    std::unique_lock<std::mutex> lock(m_delayMutex);
+    platform::MutexLock lock(m_delayMutex);
     while (!m_stopping) {
         if (m_delayed.empty()) {
-            m_delayChanged.wait(lock);
+            m_delayChanged.wait(lock.Native());
             continue;
         }
         auto first = m_delayed.begin();
         if (Clock::now() < first->first) {
-            m_delayChanged.wait_until(lock, first->first);
+            m_delayChanged.wait_until(lock.Native(), first->first);
             continue;
         }
         std::unique_ptr<CMessage> message = std::move(first->second);
         m_delayed.erase(first);
-        lock.unlock();
+        lock.Unlock();
         m_kernel->PushMessage(std::move(message));
-        lock.lock();
+        lock.Lock();
     }
 }

@@ -31,12 +31,12 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kernel/Message.h"
+#include "platform/Mutex.h"
 #include "platform/Types.h"
 
 class CKernelThread;
@@ -96,10 +96,10 @@ private:
     std::map<DWORD, ConnectionState> m_connections;  // by connection id
     std::map<DWORD, ComputerFailures> m_computers;   // by computer address
 
-    std::mutex m_delayMutex;
+    platform::Mutex m_delayMutex;
     std::condition_variable m_delayChanged;
-    // Guarded by m_delayMutex; equal times keep their order.
-    std::multimap<Clock::time_point, std::unique_ptr<CMessage>> m_delayed;
-    bool m_stopping = false;    // guarded by m_delayMutex
+    // Equal times keep their order.
+    std::multimap<Clock::time_point, std::unique_ptr<CMessage>> m_delayed GUARDED_BY(m_delayMutex);
+    bool m_stopping GUARDED_BY(m_delayMutex) = false;
     std::thread m_delayThread;  // started and joined on the kernel's side, see the class comment
 };

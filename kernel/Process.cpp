@@ -53,7 +53,7 @@ CProcess::~CProcess() {
     m_connection.reset();
     std::map<WORD, std::unique_ptr<CModuleContainer>> doomed;
     {
-        std::lock_guard<std::mutex> lock(m_modulesMutex);
+        platform::MutexLock lock(m_modulesMutex);
         doomed.swap(m_modules);
     }
     // Destroyed outside the lock: a container waits for its thread, which may be reading the
@@ -63,7 +63,7 @@ CProcess::~CProcess() {
 
 CModuleContainer* CProcess::ModuleGetHead(ModuleCursor& cursor) const {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_modulesMutex);
+        platform::MutexLock lock(m_modulesMutex);
         auto it = m_modules.begin();
         if (it == m_modules.end())
             return nullptr;
@@ -75,7 +75,7 @@ CModuleContainer* CProcess::ModuleGetHead(ModuleCursor& cursor) const {
 
 CModuleContainer* CProcess::ModuleGetNext(ModuleCursor& cursor) const {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_modulesMutex);
+        platform::MutexLock lock(m_modulesMutex);
         if (cursor > 0xFFFF)
             return nullptr;
         auto it = m_modules.upper_bound(static_cast<WORD>(cursor));
@@ -90,13 +90,13 @@ CModuleContainer* CProcess::ModuleGetNext(ModuleCursor& cursor) const {
 }
 
 CModuleContainer* CProcess::ModuleFind(WORD moduleType) const {
-    std::lock_guard<std::mutex> lock(m_modulesMutex);
+    platform::MutexLock lock(m_modulesMutex);
     auto it = m_modules.find(moduleType);
     return it == m_modules.end() ? nullptr : it->second.get();
 }
 
 std::vector<CProcess::ModuleState> CProcess::GetModuleStates() const {
-    std::lock_guard<std::mutex> lock(m_modulesMutex);
+    platform::MutexLock lock(m_modulesMutex);
     std::vector<ModuleState> states;
     states.reserve(m_modules.size());
     for (const auto& [type, container] : m_modules)
@@ -114,7 +114,7 @@ BOOL CProcess::PushMessage(std::unique_ptr<CMessage> message) {
         }
         // The lock is held while the container takes the message, so that the container cannot
         // be replaced under it; taking a message never waits for anything but queue locks.
-        std::lock_guard<std::mutex> lock(m_modulesMutex);
+        platform::MutexLock lock(m_modulesMutex);
         auto it = m_modules.find(message->GetDestinationType());
         if (it == m_modules.end())
             return 0;  // deleted here
@@ -141,7 +141,7 @@ void CProcess::MessageToProcess(DWORD computerAddress, CMessage& message) {
 
 void CProcess::ProcessToMessage(CMessage& message, int markStopped) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_modulesMutex);
+        platform::MutexLock lock(m_modulesMutex);
         message << m_processId << static_cast<DWORD>(m_modules.size());
         for (auto& [type, container] : m_modules) {
             if (markStopped)
@@ -153,7 +153,7 @@ void CProcess::ProcessToMessage(CMessage& message, int markStopped) {
 }
 
 std::unique_ptr<CModuleContainer> CProcess::InsertModule(std::unique_ptr<CModuleContainer> container) {
-    std::lock_guard<std::mutex> lock(m_modulesMutex);
+    platform::MutexLock lock(m_modulesMutex);
     std::unique_ptr<CModuleContainer>& slot = m_modules[container->GetModuleType()];
     std::unique_ptr<CModuleContainer> replaced = std::move(slot);
     slot = std::move(container);

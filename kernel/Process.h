@@ -23,12 +23,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "kernel/Message.h"
 #include "kernel/ModuleInformation.h"
+#include "platform/Mutex.h"
 #include "platform/Types.h"
 
 class CKernelThread;
@@ -119,6 +119,6 @@ private:
     DWORD m_processId;
     std::unique_ptr<CProcessConnection> m_connection;
 
-    mutable std::mutex m_modulesMutex;
-    std::map<WORD, std::unique_ptr<CModuleContainer>> m_modules;  // guarded by m_modulesMutex
+    mutable platform::Mutex m_modulesMutex;
+    std::map<WORD, std::unique_ptr<CModuleContainer>> m_modules GUARDED_BY(m_modulesMutex);
 };

@@ -182,7 +182,7 @@ void CSocketPair::PushMessage(std::unique_ptr<CMessage> message) {
         size_t waiting = 0;
         size_t waitingBytes = 0;
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             if (!m_started || m_closing.load())
                 return;  // nobody will send it: deleted here
             waiting = m_sendQueue.size();
@@ -218,7 +218,7 @@ void CSocketPair::PushMessage(std::unique_ptr<CMessage> message) {
 void CSocketPair::AddMessageToQueue(std::unique_ptr<CMessage> message) {
     QRV_TRY {
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             m_queuedBytes += QueuedSize(*message);
             m_sendQueue.push_back(std::move(message));
         }
@@ -229,7 +229,7 @@ void CSocketPair::AddMessageToQueue(std::unique_ptr<CMessage> message) {
 
 std::unique_ptr<CMessage> CSocketPair::PopMessage() {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         if (m_sendQueue.empty())
             return nullptr;
         std::unique_ptr<CMessage> message = std::move(m_sendQueue.front());
@@ -548,7 +548,7 @@ void CSocketPair::SendThread() {
                 message.reset();
                 bool more = false;
                 {
-                    std::lock_guard<std::mutex> lock(m_queueMutex);
+                    platform::MutexLock lock(m_queueMutex);
                     more = !m_sendQueue.empty();
                 }
                 if (!more)

@@ -67,7 +67,6 @@
 #include <chrono>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <semaphore>
 #include <thread>
 #include <vector>
@@ -75,6 +74,7 @@
 #include "kernel/LogThrottle.h"
 #include "kernel/Message.h"
 #include "kernel/Process.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
 
@@ -203,10 +203,10 @@ private:
 
     platform::TcpConnection m_connection;
 
-    std::mutex m_queueMutex;
-    std::deque<std::unique_ptr<CMessage>> m_sendQueue;  // guarded by m_queueMutex
-    size_t m_queuedBytes = 0;                           // guarded by m_queueMutex
-    bool m_overflowed = false;                          // guarded by m_queueMutex
+    platform::Mutex m_queueMutex;
+    std::deque<std::unique_ptr<CMessage>> m_sendQueue GUARDED_BY(m_queueMutex);
+    size_t m_queuedBytes GUARDED_BY(m_queueMutex) = 0;
+    bool m_overflowed GUARDED_BY(m_queueMutex) = false;
     std::counting_semaphore<> m_queueCount{0};
     std::binary_semaphore m_sendEnded{0};
     std::binary_semaphore m_receiveEnded{0};

@@ -10,21 +10,25 @@
 CTimerClock::~CTimerClock() = default;
 
 bool CSteadyTimerClock::Sleep(DWORD milliseconds) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return !m_interrupted.wait_for(lock, std::chrono::milliseconds(milliseconds),
-                                   [this] { return m_interrupt; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    platform::MutexLock lock(m_mutex);
+    while (!m_interrupt) {
+        if (m_interrupted.wait_until(lock.Native(), deadline) == std::cv_status::timeout)
+            return !m_interrupt;
+    }
+    return false;
 }
 
 void CSteadyTimerClock::Interrupt() {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_interrupt = true;
     }
     m_interrupted.notify_all();
 }
 
 void CSteadyTimerClock::Resume() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     m_interrupt = false;
 }
 

@@ -17,12 +17,12 @@
 
 #include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "kernel/KernelServices.h"
 #include "kernel/MessageThread.h"
 #include "kernel/TimeClient.h"
+#include "platform/Mutex.h"
 #include "platform/Types.h"
 
 // The time base of the timer thread.
@@ -47,9 +47,9 @@ public:
     void Resume() override;
 
 private:
-    std::mutex m_mutex;
+    platform::Mutex m_mutex;
     std::condition_variable m_interrupted;
-    bool m_interrupt = false;  // guarded by m_mutex
+    bool m_interrupt GUARDED_BY(m_mutex) = false;
 };
 
 class CTimerThread : public CQRVMessageThread, public CKernelTimerService {

@@ -135,7 +135,7 @@ void CUDPServer::Run() {
                 if (datagram.size == 0)
                     continue;
                 {
-                    std::lock_guard<std::mutex> lock(m_parserMutex);
+                    platform::MutexLock lock(m_parserMutex);
                     m_parser.AddData(block.data(), static_cast<DWORD>(datagram.size));
                     answers.swap(m_answers);
                 }
@@ -165,7 +165,7 @@ void CUDPServer::ScanNetwork() {
     QRV_TRY {
         std::vector<BYTE> request;
         {
-            std::lock_guard<std::mutex> lock(m_parserMutex);
+            platform::MutexLock lock(m_parserMutex);
             CP3Record* record = m_parser.BeginCreateRecord(kRecordType, 0);
             if (record == nullptr)
                 return;
@@ -255,7 +255,7 @@ void CUDPServer::StoreAnswer(CP3Record& answer) {
         const DWORD address = server->GetAddress();
         if (address == platform::kIpv4Loopback)
             return;
-        std::lock_guard<std::mutex> lock(m_serversMutex);
+        platform::MutexLock lock(m_serversMutex);
         if (m_servers.size() >= kMaxServers)
             return;
         m_servers.try_emplace(address, std::move(server));
@@ -265,7 +265,7 @@ void CUDPServer::StoreAnswer(CP3Record& answer) {
 
 CAvailableServer* CUDPServer::AvailableServerGetHead() {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_serversMutex);
+        platform::MutexLock lock(m_serversMutex);
         m_cursor = m_servers.begin();
         return m_cursor == m_servers.end() ? nullptr : m_cursor->second.get();
     }
@@ -274,7 +274,7 @@ CAvailableServer* CUDPServer::AvailableServerGetHead() {
 
 CAvailableServer* CUDPServer::AvailableServerGetNext() {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_serversMutex);
+        platform::MutexLock lock(m_serversMutex);
         if (m_cursor == m_servers.end())
             return nullptr;
         ++m_cursor;
@@ -285,7 +285,7 @@ CAvailableServer* CUDPServer::AvailableServerGetNext() {
 
 CAvailableServer* CUDPServer::AvailableServerFind(DWORD address) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_serversMutex);
+        platform::MutexLock lock(m_serversMutex);
         auto it = m_servers.find(address);
         return it == m_servers.end() ? nullptr : it->second.get();
     }

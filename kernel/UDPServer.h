@@ -33,6 +33,7 @@
 #include "kernel/AvailableServer.h"
 #include "kernel/KernelServices.h"
 #include "kernel/P3Parser.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
 #include "platform/UdpSocket.h"
@@ -132,12 +133,12 @@ private:
     // closes the socket only after the receive thread has ended).
     std::mutex m_sendMutex;
 
-    std::mutex m_parserMutex;
-    CP3Parser m_parser;                        // guarded by m_parserMutex
-    std::vector<std::vector<BYTE>> m_answers;  // guarded by m_parserMutex: built, not yet sent
+    platform::Mutex m_parserMutex;
+    CP3Parser m_parser GUARDED_BY(m_parserMutex);
+    std::vector<std::vector<BYTE>> m_answers GUARDED_BY(m_parserMutex);  // built, not yet sent
 
-    std::mutex m_serversMutex;
-    // Guarded by m_serversMutex. The entries themselves never change once listed.
-    std::map<DWORD, std::unique_ptr<CAvailableServer>> m_servers;
+    platform::Mutex m_serversMutex;
+    // The entries themselves never change once listed.
+    std::map<DWORD, std::unique_ptr<CAvailableServer>> m_servers GUARDED_BY(m_serversMutex);
     std::map<DWORD, std::unique_ptr<CAvailableServer>>::iterator m_cursor = m_servers.end();
 };

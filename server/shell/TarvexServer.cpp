@@ -61,7 +61,7 @@ void CKernelMessageWindow::Post(DWORD windowMessage, DWORD value) {
             return;
         }
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            platform::MutexLock lock(m_mutex);
             m_queue.emplace_back(windowMessage, value);
         }
         m_posted.notify_one();
@@ -81,8 +81,9 @@ void CKernelMessageWindow::RunMessageLoop() {
         while (!m_quit) {
             std::pair<DWORD, DWORD> event;
             {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_posted.wait(lock, [&] { return !m_queue.empty(); });
+                platform::MutexLock lock(m_mutex);
+                while (m_queue.empty())
+                    m_posted.wait(lock.Native());
                 event = m_queue.front();
                 m_queue.pop_front();
             }
@@ -283,7 +284,7 @@ bool CTarvexServer::Run() {
             return false;
         bool stopAtOnce = false;
         {
-            std::lock_guard<std::mutex> lock(m_windowMutex);
+            platform::MutexLock lock(m_windowMutex);
             m_window = std::make_unique<CKernelMessageWindow>(m_kernel.get(), m_desktop);
             stopAtOnce = m_stopBeforeWindow;
         }
@@ -295,7 +296,7 @@ bool CTarvexServer::Run() {
         m_window->RunMessageLoop();
         SetWindow(nullptr);
         m_kernel.reset();
-        std::lock_guard<std::mutex> lock(m_windowMutex);
+        platform::MutexLock lock(m_windowMutex);
         m_window.reset();
         return true;
     }
@@ -303,7 +304,7 @@ bool CTarvexServer::Run() {
 }
 
 void CTarvexServer::RequestStop() {
-    std::lock_guard<std::mutex> lock(m_windowMutex);
+    platform::MutexLock lock(m_windowMutex);
     if (m_window)
         m_window->Post(CKernelMessageWindow::kStopRequest, 0);
     else

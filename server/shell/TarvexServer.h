@@ -26,13 +26,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelInterface.h"
+#include "platform/Mutex.h"
 #include "platform/ProgramOptions.h"
 
 // What the command line and the environment choose: everything a test must point elsewhere
@@ -130,9 +130,9 @@ private:
     std::vector<pid_t> m_programs;                               // started and not yet reaped
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);  // expires with the window
 
-    std::mutex m_mutex;
+    platform::Mutex m_mutex;
     std::condition_variable m_posted;
-    std::deque<std::pair<DWORD, DWORD>> m_queue;  // guarded by m_mutex (headless only)
+    std::deque<std::pair<DWORD, DWORD>> m_queue GUARDED_BY(m_mutex);  // headless only
 };
 
 class CTarvexServer : public CKernelCallback {
@@ -158,9 +158,9 @@ protected:
 
 private:
     CServerDesktop* m_desktop;
-    std::mutex m_windowMutex;
-    std::unique_ptr<CKernelMessageWindow> m_window;  // guarded by m_windowMutex for posts
-    bool m_stopBeforeWindow = false;                 // guarded by m_windowMutex
+    platform::Mutex m_windowMutex;
+    std::unique_ptr<CKernelMessageWindow> m_window GUARDED_BY(m_windowMutex);  // for posts
+    bool m_stopBeforeWindow GUARDED_BY(m_windowMutex) = false;
     std::unique_ptr<CKernelInterface> m_kernel;
 };
 

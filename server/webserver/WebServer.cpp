@@ -122,7 +122,7 @@ void CWebServer::StartListening(int port, const CHttpServerSettings& settings) {
 
 void CWebServer::StopListening() {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_stopping = true;
     }
     // Handlers waiting for a response give up now, so the server's workers can end.
@@ -161,7 +161,7 @@ void CWebServer::OnModifyModule(WORD moduleType, DWORD processId, DWORD computer
     QRV_TRY {
         if (running != 0)
             return;
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         std::erase_if(m_registrations, [&](const auto& entry) {
             const Registration& r = entry.second;
             return r.moduleType == moduleType && r.processId == processId &&
@@ -213,7 +213,7 @@ void CWebServer::OnRegisterModule(CMessage& message) {
         registration.moduleType = message.GetSourceType();
         registration.processId = message.GetSourceProcess();
         registration.computerAddress = message.GetSourceComputer();
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_registrations[registration.folder] = std::move(registration);
     }
     QRV_CATCH("CWebServer::OnRegisterModule()")
@@ -225,7 +225,7 @@ void CWebServer::OnResponse(CMessage& message) {
         message >> id;
         auto response = std::make_unique<CQRVHttpResponse>(id);
         response->MessageToResponse(message);
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         auto it = m_exchanges.find(id);
         if (it == m_exchanges.end())
             return;  // late, after its client gave up
@@ -266,7 +266,7 @@ void CWebServer::HandleHttp(const httplib::Request& httpRequest, httplib::Respon
             auto exchange = std::make_shared<Exchange>();
             DWORD id = 0;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                platform::MutexLock lock(m_mutex);
                 auto it = m_registrations.find(folder);
                 if (m_stopping || it == m_registrations.end()) {
                     httpResponse.status = m_stopping ? 503 : 404;
@@ -318,9 +318,12 @@ void CWebServer::HandleHttp(const httplib::Request& httpRequest, httplib::Respon
             std::unique_ptr<CQRVHttpResponse> answer;
             bool stopped = false;
             {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_changed.wait_until(lock, std::chrono::steady_clock::now() + kResponseTimeout,
-                                     [&] { return exchange->finished || m_stopping; });
+                platform::MutexLock lock(m_mutex);
+                const auto deadline = std::chrono::steady_clock::now() + kResponseTimeout;
+                while (!exchange->finished && !m_stopping) {
+                    if (m_changed.wait_until(lock.Native(), deadline) == std::cv_status::timeout)
+                        break;
+                }
                 answer = std::move(exchange->response);
                 stopped = exchange->finished || m_stopping;
                 m_exchanges.erase(id);
@@ -362,7 +365,7 @@ std::string CWebServer::IndexPage() {
         std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"windows-1252\"><title>" +
                            HtmlEscape(title) + "</title></head>\n<body><h1>" + HtmlEscape(title) +
                            "</h1>\n<ul>\n";
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         for (const auto& [folder, registration] : m_registrations) {
             html += "<li><a href=\"" + HtmlEscape(UrlPath({folder, registration.homePage})) + "\">" +
                     HtmlEscape(registration.title.empty() ? folder : registration.title) + "</a>";

@@ -39,13 +39,13 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
+#include "platform/Mutex.h"
 #include "server/webserver/HttpServer.h"
 
 namespace httplib {
@@ -106,8 +106,9 @@ private:
         WORD moduleType = 0;
         DWORD processId = 0;
         DWORD computerAddress = 0;
-        bool finished = false;                       // guarded by m_mutex
-        std::unique_ptr<CQRVHttpResponse> response;  // guarded by m_mutex; null: none came
+        // Guarded by the web server's m_mutex (which the analysis cannot name from here).
+        bool finished = false;
+        std::unique_ptr<CQRVHttpResponse> response;  // null: none came
     };
 
     void OnRegisterModule(CMessage& message);
@@ -121,12 +122,12 @@ private:
     std::unique_ptr<CHttpServer> m_http;
     std::atomic<int> m_port{0};
 
-    std::mutex m_mutex;
+    platform::Mutex m_mutex;
     std::condition_variable m_changed;
-    std::map<std::string, Registration> m_registrations;     // guarded by m_mutex; by folder
-    std::map<DWORD, std::shared_ptr<Exchange>> m_exchanges;  // guarded by m_mutex; by id
-    DWORD m_nextId = 1;                                      // guarded by m_mutex
-    bool m_stopping = false;                                 // guarded by m_mutex
+    std::map<std::string, Registration> m_registrations GUARDED_BY(m_mutex);  // by folder
+    std::map<DWORD, std::shared_ptr<Exchange>> m_exchanges GUARDED_BY(m_mutex);  // by id
+    DWORD m_nextId GUARDED_BY(m_mutex) = 1;
+    bool m_stopping GUARDED_BY(m_mutex) = false;
 };
 
 // The record through which the server registers the module: package 4, type 2, "Web Server".
