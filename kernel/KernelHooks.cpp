@@ -5,13 +5,14 @@
 #include "kernel/Message.h"
 #include "kernel/MessageThread.h"
 #include "kernel/QRVException.h"
+#include "platform/Mutex.h"
 
 namespace {
 
 // The installed service: what a platform hook procedure would reach through its global pointer.
 // KeyboardHookProc holds the mutex while it runs, so uninstalling waits for a running call.
-std::mutex g_hookMutex;
-CKernelHooks* g_installedHooks = nullptr;  // guarded by g_hookMutex
+platform::Mutex g_hookMutex;
+CKernelHooks* g_installedHooks GUARDED_BY(g_hookMutex) = nullptr;
 
 bool IsSetupKey(WORD virtualKey) {
     return virtualKey >= VirtualKey::kF1 && virtualKey <= VirtualKey::kF10;
@@ -23,14 +24,14 @@ CKernelHooks::CKernelHooks(CQRVMessageThread& kernel, Clock clock)
     : m_kernel(kernel), m_clock(clock ? std::move(clock) : Clock(&GetQRVTimeOfDay)) {}
 
 CKernelHooks::~CKernelHooks() {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
+    platform::MutexLock lock(g_hookMutex);
     if (g_installedHooks == this)
         g_installedHooks = nullptr;
 }
 
 void CKernelHooks::StartKeyboardHooks(int /*hookArgument*/) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
+        platform::MutexLock lock(g_hookMutex);
         g_installedHooks = this;
     }
     QRV_CATCH("CKernelHooks::StartKeyboardHooks()")
@@ -38,7 +39,7 @@ void CKernelHooks::StartKeyboardHooks(int /*hookArgument*/) {
 
 void CKernelHooks::StopKeyboardHooks() {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
+        platform::MutexLock lock(g_hookMutex);
         if (g_installedHooks == this)
             g_installedHooks = nullptr;
     }
@@ -46,7 +47,7 @@ void CKernelHooks::StopKeyboardHooks() {
 }
 
 bool CKernelHooks::IsHookInstalled() const {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
+    platform::MutexLock lock(g_hookMutex);
     return g_installedHooks == this;
 }
 
@@ -125,7 +126,7 @@ void CKernelHooks::SwitchSetup(DWORD index) {
 
 int CKernelHooks::KeyboardHookProc(WORD virtualKey, DWORD keyFlags, bool controlDown) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
+        platform::MutexLock lock(g_hookMutex);
         CKernelHooks* hooks = g_installedHooks;
         if (hooks == nullptr || (keyFlags & kKeyFlagReleased) != 0)
             return 0;
@@ -141,7 +142,7 @@ int CKernelHooks::KeyboardHookProc(WORD virtualKey, DWORD keyFlags, bool control
 
 bool CKernelHooks::IsKeySwallowed(WORD virtualKey, bool controlDown) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
+        platform::MutexLock lock(g_hookMutex);
         return g_installedHooks != nullptr && controlDown && virtualKey == VirtualKey::kF4;
     }
     QRV_CATCH("CKernelHooks::IsKeySwallowed()")

@@ -8,8 +8,9 @@ CLogThrottle::CLogThrottle(Writer writer, std::chrono::milliseconds window)
     : m_writer(std::move(writer)), m_window(window) {}
 
 CLogThrottle::~CLogThrottle() {
-    QRVRunOutermost("CLogThrottle::~CLogThrottle()", [this] { Flush(true); },
-                    ReportTo("Log lines held back were not written"));
+    QRVRunOutermost(
+        "CLogThrottle::~CLogThrottle()", [this] { Flush(true); },
+        ReportTo("Log lines held back were not written"));
 }
 
 void CLogThrottle::WriteErrorOutput(const std::string& line) {
@@ -30,7 +31,7 @@ void CLogThrottle::Summarize(Kind& kind) {
 }
 
 void CLogThrottle::Write(const std::string& kind, const std::string& line, Clock::time_point now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     auto it = m_kinds.find(kind);
     if (it == m_kinds.end()) {
         if (m_kinds.size() >= kMaxKinds) {
@@ -56,7 +57,7 @@ void CLogThrottle::Write(const std::string& kind, const std::string& line, Clock
 }
 
 void CLogThrottle::Flush(bool all, Clock::time_point now) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     for (auto& [name, kind] : m_kinds) {
         if (kind.held == 0 || (!all && now - kind.windowStart < m_window))
             continue;

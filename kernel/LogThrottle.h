@@ -16,8 +16,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
+
+#include "platform/Mutex.h"
 
 class CLogThrottle {
 public:
@@ -60,6 +61,6 @@ private:
 
     const Writer m_writer;
     const std::chrono::milliseconds m_window;
-    std::mutex m_mutex;
-    std::map<std::string, Kind> m_kinds;  // guarded by m_mutex
+    platform::Mutex m_mutex;
+    std::map<std::string, Kind> m_kinds GUARDED_BY(m_mutex);
 };

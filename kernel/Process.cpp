@@ -7,6 +7,7 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/ModuleContainer.h"
 #include "kernel/QRVException.h"
+#include "platform/Mutex.h"
 #include "platform/Path.h"
 #include "platform/SharedLibrary.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 constexpr std::string_view kPlugInSuffix = ".plugin.so";
 
-std::mutex g_plugInFolderMutex;
-std::filesystem::path g_plugInFolder;  // guarded by g_plugInFolderMutex; empty: the executable's
+platform::Mutex g_plugInFolderMutex;
+std::filesystem::path g_plugInFolder GUARDED_BY(g_plugInFolderMutex);  // empty: the executable's
 
 bool IsPlugInName(const std::string& name) {
     return name.size() > kPlugInSuffix.size() &&
@@ -25,13 +26,13 @@ bool IsPlugInName(const std::string& name) {
 }  // namespace
 
 void CProcess::SetPlugInFolder(const std::filesystem::path& folder) {
-    std::lock_guard<std::mutex> lock(g_plugInFolderMutex);
+    platform::MutexLock lock(g_plugInFolderMutex);
     g_plugInFolder = folder;
 }
 
 std::filesystem::path CProcess::GetPlugInFolder() {
     {
-        std::lock_guard<std::mutex> lock(g_plugInFolderMutex);
+        platform::MutexLock lock(g_plugInFolderMutex);
         if (!g_plugInFolder.empty())
             return g_plugInFolder;
     }

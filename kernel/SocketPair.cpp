@@ -13,6 +13,7 @@
 #include "kernel/KernelThread.h"
 #include "kernel/QRVException.h"
 #include "platform/Coding.h"
+#include "platform/Mutex.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ constexpr size_t kDeliveryBatch = 64;
 // While a handshake may still reset the socket's wake, closing repeats the wake this often.
 constexpr std::chrono::milliseconds kWakeRepeat{100};
 
-std::mutex g_settingsMutex;
-CConnectionSettings g_settings;  // guarded by g_settingsMutex
+platform::Mutex g_settingsMutex;
+CConnectionSettings g_settings GUARDED_BY(g_settingsMutex);
 std::atomic<DWORD> g_nextConnectionId{1};
 std::atomic<int> g_openCount{0};
 
@@ -101,12 +102,12 @@ CConnectionSettings CConnectionSettings::Read(CIniFile& file, const std::string&
 }
 
 void CSocketPair::SetSettings(const CConnectionSettings& settings) {
-    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    platform::MutexLock lock(g_settingsMutex);
     g_settings = settings;
 }
 
 CConnectionSettings CSocketPair::GetSettings() {
-    std::lock_guard<std::mutex> lock(g_settingsMutex);
+    platform::MutexLock lock(g_settingsMutex);
     return g_settings;
 }
 
@@ -123,8 +124,9 @@ CSocketPair::CSocketPair(DWORD peerComputerAddress, DWORD peerProcessId, CKernel
       m_refusals(CLogThrottle::WriteErrorOutput) {}
 
 CSocketPair::~CSocketPair() {
-    QRVRunOutermost("CSocketPair::~CSocketPair()", [this] { CloseConnection(); },
-                    ReportTo("Connection not closed cleanly"));
+    QRVRunOutermost(
+        "CSocketPair::~CSocketPair()", [this] { CloseConnection(); },
+        ReportTo("Connection not closed cleanly"));
     m_sendQueue.clear();
 }
 
@@ -199,12 +201,13 @@ void CSocketPair::PushMessage(std::unique_ptr<CMessage> message) {
         if (message) {
             // The peer takes nothing any more: the connection ends, its loss reported as usual.
             if (overflow) {
-                ReportProblem(fmt::format("Connection to {} (process {:X}) closed: {} messages of {} bytes wait to be "
-                                          "sent (at most {} messages, {} bytes).",
-                                          platform::FormatIpv4(m_peerComputerAddress),
-                                          static_cast<unsigned>(m_peerProcessId.load()), waiting, waitingBytes,
-                                          static_cast<unsigned>(m_settings.maxQueuedMessages),
-                                          static_cast<unsigned>(m_settings.maxQueuedBytes)));
+                ReportProblem(
+                    fmt::format("Connection to {} (process {:X}) closed: {} messages of {} bytes wait to be "
+                                "sent (at most {} messages, {} bytes).",
+                                platform::FormatIpv4(m_peerComputerAddress),
+                                static_cast<unsigned>(m_peerProcessId.load()), waiting, waitingBytes,
+                                static_cast<unsigned>(m_settings.maxQueuedMessages),
+                                static_cast<unsigned>(m_settings.maxQueuedBytes)));
                 m_running.store(0);
                 m_connection.Wake();
             }
@@ -439,10 +442,10 @@ std::unique_ptr<CMessage> CSocketPair::ReadMessage() {
     BYTE reserved = header[24];
     auto length = static_cast<int32_t>(platform::LoadDword(header + 25));
     if (length < 0 || static_cast<DWORD>(length) > m_settings.maxBodyLength) {
-        ReportProblem(fmt::format("Connection to {} (process {:X}) closed: frame of code {} with body length {}.",
-                                  platform::FormatIpv4(m_peerComputerAddress),
-                                  static_cast<unsigned>(m_peerProcessId.load()), static_cast<unsigned>(code),
-                                  length));
+        ReportProblem(
+            fmt::format("Connection to {} (process {:X}) closed: frame of code {} with body length {}.",
+                        platform::FormatIpv4(m_peerComputerAddress),
+                        static_cast<unsigned>(m_peerProcessId.load()), static_cast<unsigned>(code), length));
         m_running.store(0);
         return nullptr;
     }

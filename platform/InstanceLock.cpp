@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+
+#include "platform/Mutex.h"
 
 namespace platform {
 namespace {
 
-std::mutex g_folderMutex;
-std::filesystem::path g_folder;  // guarded by g_folderMutex; empty until set or first used
+platform::Mutex g_folderMutex;
+std::filesystem::path g_folder GUARDED_BY(g_folderMutex);  // empty until set or first used
 
 bool IsValidName(std::string_view name) {
     if (name.empty() || name.size() > 128 || name.front() == '.')
@@ -55,12 +56,12 @@ InstanceLock::~InstanceLock() {
 }
 
 void InstanceLock::SetFolder(const std::filesystem::path& folder) {
-    std::lock_guard lock(g_folderMutex);
+    platform::MutexLock lock(g_folderMutex);
     g_folder = folder;
 }
 
 std::filesystem::path InstanceLock::GetFolder() {
-    std::lock_guard lock(g_folderMutex);
+    platform::MutexLock lock(g_folderMutex);
     if (g_folder.empty()) {
         const char* env = std::getenv("TARVEX_LOCK_FOLDER");
         g_folder = env && *env ? std::filesystem::path(env) : std::filesystem::path("/tmp");

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "kernel/QRVException.h"
+
 namespace {
 
 constexpr int kListenBacklog = 128;
@@ -144,7 +146,7 @@ void CHttpServer::Stop() {
     if (!m_front.joinable())
         return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_stopping = true;
         // Reads and writes of the requests being served end now.
         for (Connection* connection : m_serving)
@@ -159,7 +161,7 @@ void CHttpServer::Stop() {
     std::deque<std::unique_ptr<Connection>> ready;
     std::vector<std::unique_ptr<Connection>> returned;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         ready.swap(m_ready);
         returned.swap(m_returned);
     }
@@ -174,7 +176,7 @@ void CHttpServer::Close(std::unique_ptr<Connection> connection) {
     if (!connection)
         return;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         --m_open;
         auto it = m_perClient.find(connection->socket.GetPeerAddress());
         if (it != m_perClient.end() && --it->second == 0)
@@ -192,7 +194,7 @@ void CHttpServer::FrontLoop() {
     for (;;) {
         std::vector<std::unique_ptr<Connection>> returned;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            platform::MutexLock lock(m_mutex);
             if (m_stopping)
                 break;
             returned.swap(m_returned);
@@ -255,7 +257,7 @@ bool CHttpServer::AcceptConnections(std::vector<std::unique_ptr<Connection>>& wa
         const char* refusal = nullptr;
         size_t count = 0;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            platform::MutexLock lock(m_mutex);
             size_t& ofClient = m_perClient[client];
             if (m_open >= m_settings.maxConnections) {
                 refusal = "connections";
@@ -319,7 +321,7 @@ void CHttpServer::Dispatch(std::unique_ptr<Connection> connection,
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         if (!m_stopping) {
             m_serving.insert(connection.get());
             m_ready.push_back(std::move(connection));
@@ -337,8 +339,9 @@ void CHttpServer::WorkerLoop() {
     for (;;) {
         std::unique_ptr<Connection> connection;
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_workReady.wait(lock, [this] { return m_stopping || !m_ready.empty(); });
+            platform::MutexLock lock(m_mutex);
+            while (!m_stopping && m_ready.empty())
+                m_workReady.wait(lock.Native());
             if (m_stopping)
                 return;
             connection = std::move(m_ready.front());
@@ -358,6 +361,8 @@ void CHttpServer::Serve(std::unique_ptr<Connection> connection) {
         try {
             answered = m_parser->process_request(stream, last, closed, nullptr);
         } catch (...) {
+            // The request ends unanswered; a peer that keeps causing this is counted, not listed.
+            m_refusals.Write("failed", "Web server: request failed: " + ConsumeCurrentException());
         }
         keep = answered && !closed && !last && !stream.Failed();
     }
@@ -374,7 +379,7 @@ void CHttpServer::Serve(std::unique_ptr<Connection> connection) {
         connection->requestDeadline = now + m_settings.requestTimeout;
     }
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         m_serving.erase(connection.get());
         if (keep && !m_stopping) {
             m_returned.push_back(std::move(connection));

@@ -29,7 +29,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <system_error>
@@ -37,6 +36,7 @@
 #include <vector>
 
 #include "kernel/LogThrottle.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
 
@@ -113,14 +113,14 @@ private:
     platform::SocketPoller m_poller;
     CLogThrottle m_refusals;
 
-    std::mutex m_mutex;
+    platform::Mutex m_mutex;
     std::condition_variable m_workReady;
-    std::deque<std::unique_ptr<Connection>> m_ready;      // guarded by m_mutex: heads for the workers
-    std::vector<std::unique_ptr<Connection>> m_returned;  // guarded by m_mutex: back from the workers
-    std::set<Connection*> m_serving;                      // guarded by m_mutex: with a worker now
-    std::map<DWORD, size_t> m_perClient;                  // guarded by m_mutex: open, by address
-    size_t m_open = 0;                                    // guarded by m_mutex
-    bool m_stopping = false;                              // guarded by m_mutex
+    std::deque<std::unique_ptr<Connection>> m_ready GUARDED_BY(m_mutex);      // heads for the workers
+    std::vector<std::unique_ptr<Connection>> m_returned GUARDED_BY(m_mutex);  // back from the workers
+    std::set<Connection*> m_serving GUARDED_BY(m_mutex);                      // with a worker now
+    std::map<DWORD, size_t> m_perClient GUARDED_BY(m_mutex);                  // open, by address
+    size_t m_open GUARDED_BY(m_mutex) = 0;
+    bool m_stopping GUARDED_BY(m_mutex) = false;
 
     std::thread m_front;
     std::vector<std::thread> m_workers;

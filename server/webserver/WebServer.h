@@ -124,7 +124,7 @@ private:
 
     platform::Mutex m_mutex;
     std::condition_variable m_changed;
-    std::map<std::string, Registration> m_registrations GUARDED_BY(m_mutex);  // by folder
+    std::map<std::string, Registration> m_registrations GUARDED_BY(m_mutex);     // by folder
     std::map<DWORD, std::shared_ptr<Exchange>> m_exchanges GUARDED_BY(m_mutex);  // by id
     DWORD m_nextId GUARDED_BY(m_mutex) = 1;
     bool m_stopping GUARDED_BY(m_mutex) = false;
