@@ -7,8 +7,8 @@
 
 #include <cctype>
 
+#include "common/ProgramContext.h"
 #include "controls/TextCodec.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ CProfile::~CProfile() {
 }
 
 std::string CProfile::GetProgramProfilePath(const std::string& programName) {
-    return (platform::ProgramFolder::Get() / "Config" / (programName + ".ini")).string();
+    return (CProgramContext::GetProgramFolder() / "Config" / (programName + ".ini")).string();
 }
 
 void CProfile::SetProgramProfile(CProfile* profile) {

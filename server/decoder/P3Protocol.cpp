@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -508,12 +509,9 @@ void CP3Protocol::DiscardCommand() noexcept {
         return;
     m_commandOpen = false;
     std::vector<BYTE> unused;
-    try {
-        m_parser.EndCreateRecord(unused);
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CP3Protocol::DiscardCommand()", [&] { m_parser.EndCreateRecord(unused); },
+        ReportTo("Decoder command not discarded cleanly"));
 }
 
 void CP3Protocol::AddDecoderID(CP3Record& record, DWORD decoderId) {
