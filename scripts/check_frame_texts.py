@@ -222,6 +222,11 @@ def strip_macro_calls(text):
         text = rest
 
 
+def open_parens(text):
+    """How many '(' of `text` are not closed."""
+    return text.count("(") - text.count(")")
+
+
 def is_member_brace_init(header):
     """True when `header` ends inside a constructor's initializer list, at a member or base
     initialised with braces: "CFoo::CFoo(int a) : m_a{a}, m_b"."""
@@ -298,8 +303,9 @@ def frames_of(path, text):
             in_function = any(kind == "function" for kind, _ in stack)
             if in_function:
                 stack.append(("block", None))
-            elif is_member_brace_init(clean[header_start:i]):
-                # "m_value{0}" in a constructor's initializer list: part of the header.
+            elif is_member_brace_init(clean[header_start:i]) or open_parens(clean[header_start:i]) > 0:
+                # "m_value{0}" in a constructor's initializer list, or a lambda handed to a
+                # member's constructor there: part of the header.
                 i = skip_balanced(clean, i)
                 continue
             else:

@@ -235,6 +235,15 @@ class LogTrack : public CTrack {
 public:
     LogTrack(CBaseModule* module, Journal* journal) : CTrack(module), m_journal(journal) {}
 
+    // The handlers stay reachable beside the hooks of the same names.
+    using CTrack::OnAddSection;
+    using CTrack::OnAddTimeline;
+    using CTrack::OnAddTrack;
+    using CTrack::OnAddTrackRecord;
+    using CTrack::OnRemoveSection;
+    using CTrack::OnRemoveTimeline;
+    using CTrack::OnRemoveTrackRecord;
+
 protected:
     void OnAddTrack() override { Log("add track"); }
     void OnBeginModifyTrack() override { Log("begin modify track"); }
@@ -264,6 +273,8 @@ class LogEvent : public Cevent {
 public:
     LogEvent(CBaseModule* module, Journal* journal) : Cevent(module), m_journal(journal) {}
 
+    using Cevent::OnAddEvent;
+
 protected:
     void OnAddEvent() override { Log("add event"); }
     void OnBeginModifyEvent() override { Log("begin modify event"); }
@@ -280,6 +291,14 @@ private:
 class LogRun : public CRun {
 public:
     LogRun(CBaseModule* module, Journal* journal) : CRun(module), m_journal(journal) {}
+
+    using CRun::OnAddPassings;
+    using CRun::OnAddRange;
+    using CRun::OnAddRun;
+    using CRun::OnAllPassings;
+    using CRun::OnModifyPassings;
+    using CRun::OnModifyRange;
+    using CRun::OnRemoveRange;
 
     // The passing list's reports, with the ids of the batch.
     void OnAllPassings() override { Log("passings all", GetPassingList()->GetCount()); }
@@ -333,6 +352,11 @@ private:
 class LogMerge : public CMerge {
 public:
     LogMerge(CBaseModule* module, Journal* journal) : CMerge(module), m_journal(journal) {}
+
+    using CMerge::OnAddMerge;
+    using CMerge::OnAddMergeRows;
+    using CMerge::OnModifyMergeRows;
+    using CMerge::OnRemoveMergeRows;
 
 protected:
     void OnAddMerge() override { Log("add merge"); }

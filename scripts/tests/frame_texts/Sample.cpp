@@ -53,3 +53,14 @@ void CSampleUser::Use(int value) {
     }
     QRV_CATCH("COtherUser::Use()")
 }
+
+CSampleUser::CSampleUser()
+    : m_writer([this](const std::string& line) {
+          if (m_open)
+              Write(line);
+      }) {
+    QRV_TRY {
+        m_open = true;
+    }
+    QRV_CATCH("CSampleUser::CSampleUser()")
+}
