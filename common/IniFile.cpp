@@ -88,7 +88,8 @@ bool HasLineBreak(const std::string& text) {
 CIniFile::CIniFile(const std::string& fileName) : m_fileName(fileName) {}
 
 CIniFile::~CIniFile() {
-    QRVRunOutermost("CIniFile::~CIniFile()", [this] { Save(); }, ReportTo("Settings not saved to " + m_fileName));
+    QRVRunOutermost(
+        "CIniFile::~CIniFile()", [this] { Save(); }, ReportTo("Settings not saved to " + m_fileName));
     m_items.clear();
 }
 

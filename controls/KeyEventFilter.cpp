@@ -3,7 +3,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 
-
 #include "kernel/ErrorReporter.h"
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelHooks.h"

@@ -78,7 +78,9 @@ void CQtKernelCallback::ShowError(const CQRVException& exception) {
         QRVRunOutermost(
             "CQtKernelCallback::ShowError()",
             [&] { CErrorReport(lines, ErrorReportSettings::FromProgram(m_serverReport)).WriteErrorReport(); },
-            [&](CQRVExceptionPtr failure) { standardError.ReportException("The error report was not kept", *failure); });
+            [&](CQRVExceptionPtr failure) {
+                standardError.ReportException("The error report was not kept", *failure);
+            });
         standardError.ReportException("Error report", exception);
     }
     QRV_CATCH("CQtKernelCallback::ShowError()")

@@ -16,8 +16,8 @@ CBaseDataComm::CBaseDataComm() = default;
 
 CBaseDataComm::~CBaseDataComm() {
     // A destructor cannot pass an error on; the maps below still free what is left.
-    QRVRunOutermost("CBaseDataComm::~CBaseDataComm()", [this] { Clear(); },
-                    ReportTo("Race data not cleared cleanly"));
+    QRVRunOutermost(
+        "CBaseDataComm::~CBaseDataComm()", [this] { Clear(); }, ReportTo("Race data not cleared cleanly"));
     QRVRunOutermost(
         "CBaseDataComm::~CBaseDataComm()",
         [this] {

@@ -108,7 +108,8 @@ CData::CData(CBaseModule* ownerModule, CDataCallback* callback)
 
 CData::~CData() {
     // A destructor cannot pass an error on; the base part frees what is left.
-    QRVRunOutermost("CData::~CData()", [this] { Clear(); }, ReportTo("Race data not cleared cleanly"));
+    QRVRunOutermost(
+        "CData::~CData()", [this] { Clear(); }, ReportTo("Race data not cleared cleanly"));
 }
 
 // ---- connection ----

@@ -25,7 +25,8 @@ CRun::~CRun() {
     m_announcementContainer.reset();
     // The base run's own OnClearAllPassings here: the derived part is gone already. A destructor
     // cannot pass an error on; the list below frees what is left.
-    QRVRunOutermost("CRun::~CRun()", [this] { ClearAllPassings(); }, ReportTo("Passings of a run not cleared"));
+    QRVRunOutermost(
+        "CRun::~CRun()", [this] { ClearAllPassings(); }, ReportTo("Passings of a run not cleared"));
     m_passingList.reset();
     m_newRanges.clear();
     m_replacedRanges.clear();

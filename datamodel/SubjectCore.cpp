@@ -30,8 +30,9 @@ CSubjectCore::~CSubjectCore() {
         m_observers.erase(m_observers.begin());
         ++m_changes;
         // A destructor cannot pass an error on; the remaining observers must still be told.
-        QRVRunOutermost("CSubjectCore::~CSubjectCore()", [&] { link.core->SubjectGone(this); },
-                        ReportTo("Observer not told of its subject's end"));
+        QRVRunOutermost(
+            "CSubjectCore::~CSubjectCore()", [&] { link.core->SubjectGone(this); },
+            ReportTo("Observer not told of its subject's end"));
     }
 }
 

@@ -56,5 +56,6 @@ void ReportProblem(const std::string& text);
 
 // The report function for QRVRunOutermost: reports the exception as `what`.
 inline auto ReportTo(std::string what) {
-    return [what = std::move(what)](CQRVExceptionPtr exception) { ReportException(what, std::move(exception)); };
+    return
+        [what = std::move(what)](CQRVExceptionPtr exception) { ReportException(what, std::move(exception)); };
 }

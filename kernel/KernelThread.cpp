@@ -73,7 +73,8 @@ std::unique_ptr<CKernelInterface> CreateKernel(CKernelCallback* callback, DWORD 
                                                int loadPlugIns) {
     std::unique_ptr<CKernelInterface> kernel;
     QRVRunOutermost(
-        "CreateKernel()", [&] { kernel = std::make_unique<CKernelThread>(callback, programType, loadPlugIns); },
+        "CreateKernel()",
+        [&] { kernel = std::make_unique<CKernelThread>(callback, programType, loadPlugIns); },
         ReportTo("The kernel cannot be created"));
     return kernel;
 }

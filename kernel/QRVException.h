@@ -70,13 +70,13 @@ std::string ConsumeCurrentException();
 
 #define QRV_TRY try
 
-#define QRV_CATCH(text)                          \
-    catch (CQRVException * qrvException__) {     \
-        qrvException__->AddTrace(text);          \
-        throw;                                   \
-    }                                            \
-    catch (...) {                                \
-        throw WrapCurrentException(text);        \
+#define QRV_CATCH(text)                      \
+    catch (CQRVException * qrvException__) { \
+        qrvException__->AddTrace(text);      \
+        throw;                               \
+    }                                        \
+    catch (...) {                            \
+        throw WrapCurrentException(text);    \
     }
 
 // The top of a worker thread or of an event loop: runs `body`; a CQRVException* (or any other

@@ -26,8 +26,9 @@ platform::SocketHandle CAcceptedSocketMessage::TakeSocket() {
 CSocketListener::CSocketListener(CKernelThread* kernel) : m_kernel(kernel) {}
 
 CSocketListener::~CSocketListener() {
-    QRVRunOutermost("CSocketListener::~CSocketListener()", [this] { Stop(); },
-                    ReportTo("Connection service not stopped cleanly"));
+    QRVRunOutermost(
+        "CSocketListener::~CSocketListener()", [this] { Stop(); },
+        ReportTo("Connection service not stopped cleanly"));
 }
 
 int CSocketListener::Start() {

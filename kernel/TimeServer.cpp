@@ -61,8 +61,9 @@ CTimeServer::CTimeServer(const CTimeServiceSettings& settings, std::unique_ptr<C
     : m_settings(settings), m_source(source ? std::move(source) : std::make_unique<CSystemTimeSource>()) {}
 
 CTimeServer::~CTimeServer() {
-    QRVRunOutermost("CTimeServer::~CTimeServer()", [this] { CTimeServer::Stop(); },
-                    ReportTo("Time service not stopped cleanly"));
+    QRVRunOutermost(
+        "CTimeServer::~CTimeServer()", [this] { CTimeServer::Stop(); },
+        ReportTo("Time service not stopped cleanly"));
 }
 
 void CTimeServer::Start() {

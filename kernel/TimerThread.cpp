@@ -41,8 +41,9 @@ CTimerThread::CTimerThread(CQRVMessageThread& kernel, DWORD ownProcessId, DWORD 
 
 CTimerThread::~CTimerThread() {
     // The thread uses the clock and the clients: it ends before they go.
-    QRVRunOutermost("CTimerThread::~CTimerThread()", [this] { CTimerThread::Stop(); },
-                    ReportTo("Timer service not stopped cleanly"));
+    QRVRunOutermost(
+        "CTimerThread::~CTimerThread()", [this] { CTimerThread::Stop(); },
+        ReportTo("Timer service not stopped cleanly"));
 }
 
 void CTimerThread::Start() {

@@ -59,8 +59,8 @@ CUDPServer::CUDPServer(DWORD programType, const CDiscoverySettings& settings, co
 }
 
 CUDPServer::~CUDPServer() {
-    QRVRunOutermost("CUDPServer::~CUDPServer()", [this] { Stop(); },
-                    ReportTo("Discovery service not stopped cleanly"));
+    QRVRunOutermost(
+        "CUDPServer::~CUDPServer()", [this] { Stop(); }, ReportTo("Discovery service not stopped cleanly"));
 }
 
 WORD CUDPServer::GetDiscoveryPort(DWORD packagePort) {

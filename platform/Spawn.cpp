@@ -19,7 +19,8 @@ std::string_view VariableName(std::string_view entry) {
 
 }  // namespace
 
-std::optional<pid_t> SpawnProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+std::optional<pid_t> SpawnProgram(const std::filesystem::path& program,
+                                  const std::vector<std::string>& arguments,
                                   const std::filesystem::path& workingFolder,
                                   const std::vector<std::string>& environment, std::string& error) {
     std::vector<std::string> argumentText{program.string()};

@@ -19,7 +19,8 @@ namespace platform {
 // entries that replace those of the same name). The child starts with no signal blocked, default
 // signal actions and only the standard input, output and error of this process. The process id,
 // or std::nullopt and `error` set.
-std::optional<pid_t> SpawnProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+std::optional<pid_t> SpawnProgram(const std::filesystem::path& program,
+                                  const std::vector<std::string>& arguments,
                                   const std::filesystem::path& workingFolder,
                                   const std::vector<std::string>& environment, std::string& error);
 

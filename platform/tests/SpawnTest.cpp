@@ -55,8 +55,9 @@ TEST(SpawnProgram, StartsWithACleanSignalStateAndNoStrayDescriptors) {
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::string error;
-    std::optional<pid_t> pid = platform::SpawnProgram(script, {output.string(), std::to_string(stray)},
-                                            folder.Path(), {"TARVEX_PROBE=two words; $(no shell)"}, error);
+    std::optional<pid_t> pid =
+        platform::SpawnProgram(script, {output.string(), std::to_string(stray)}, folder.Path(),
+                               {"TARVEX_PROBE=two words; $(no shell)"}, error);
 
     ::close(stray);
     sigaction(SIGPIPE, &previousPipe, nullptr);

@@ -108,8 +108,9 @@ CDMPassingStore::CDMPassingStore(CDMServices& services, CDMPassingList& passings
       m_sessionKey(GetTimeOfDay()) {}
 
 CDMPassingStore::~CDMPassingStore() {
-    QRVRunOutermost("CDMPassingStore::~CDMPassingStore()", [this] { WritePassingIDMap(); },
-                    ReportTo("Passing id map not saved"));
+    QRVRunOutermost(
+        "CDMPassingStore::~CDMPassingStore()", [this] { WritePassingIDMap(); },
+        ReportTo("Passing id map not saved"));
 }
 
 std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {

@@ -835,8 +835,8 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
                 } catch (CQRVException* exception) {
                     // What was read stays; the ranges after this one are not read.
                     Log("Passings of run " + std::to_string(m_id) + " loaded only in part: range " +
-                        std::to_string(i) + " could not be read (" + CQRVExceptionPtr(exception)->TraceLine() +
-                        ").");
+                        std::to_string(i) + " could not be read (" +
+                        CQRVExceptionPtr(exception)->TraceLine() + ").");
                     break;
                 }
             }

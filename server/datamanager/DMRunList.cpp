@@ -493,7 +493,8 @@ void CDMRunList::FieldsToMessage(CKXBuffer& message) const {
 void CDMRunList::SetDefaultFields() {
     QRV_TRY {
         m_fields->RemoveAllFields();
-        CDMField* weather = m_fields->FieldAdd(CProgramContext::Translate(kWeatherKey), kWeatherKey, 60, 20, 1);
+        CDMField* weather =
+            m_fields->FieldAdd(CProgramContext::Translate(kWeatherKey), kWeatherKey, 60, 20, 1);
         for (const char* choice : {"None", "Sunny", "Cloudy", "Rainy", "Windy", "Foggy", "Snowy"})
             weather->ChoiceAdd(choice);
     }

@@ -154,7 +154,8 @@ void CDataManager::OnInitialize() {
         hooks.disconnectAllClients = [this] { DisconnectAllClients(); };
         hooks.checkFile = [this](const std::filesystem::path& path) { return CheckStagedFile(path); };
         m_backups = std::make_unique<CDMBackups>(
-            *this, CDMBackups::GetBackupRoot(CProgramContext::GetProgramFolder(), backupRoot), std::move(hooks));
+            *this, CDMBackups::GetBackupRoot(CProgramContext::GetProgramFolder(), backupRoot),
+            std::move(hooks));
 
         LoadData();
         DisconnectAllClients();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "common/ProgramContext.h"
 #include "common/Parameters.h"
+#include "common/ProgramContext.h"
 #include "common/XmlDocument.h"
 #include "datamodel/Data.h"
 #include "kernel/Message.h"
@@ -381,7 +381,8 @@ void CXMLParser::ParseEvent(DWORD phaseEventId) {
             }
             if (!autoMerge.empty()) {
                 const std::string eventName = heat.event != nullptr ? heat.event->GetName() : heatName;
-                CDMMerge* merge = CreateMerge(heatId, eventName + " " + CProgramContext::Translate("lgLabel_Merged_Result"));
+                CDMMerge* merge = CreateMerge(
+                    heatId, eventName + " " + CProgramContext::Translate("lgLabel_Merged_Result"));
                 CParameters& settings = merge->GetSettings();
                 settings.Add("Type", autoMerge);
                 settings.Add("SourceType", std::string("Runs"));

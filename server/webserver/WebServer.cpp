@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kDefaultContentType = "text/html; charset=windows-1252";
 constexpr const char* kNotFoundText = "404 Page not Found";
 
-
 // A URL path from its parts, each percent-encoded, so that a module's folder or page path can
 // stand in a link whatever it holds.
 std::string UrlPath(const std::vector<std::string>& parts) {
@@ -68,8 +67,8 @@ ModuleInformation WebServerModuleInformation() {
 CWebServer::CWebServer() = default;
 
 CWebServer::~CWebServer() {
-    QRVRunOutermost("CWebServer::~CWebServer()", [this] { StopListening(); },
-                    ReportTo("Web server not stopped cleanly"));
+    QRVRunOutermost(
+        "CWebServer::~CWebServer()", [this] { StopListening(); }, ReportTo("Web server not stopped cleanly"));
 }
 
 void CWebServer::OnInitialize() {
@@ -79,8 +78,8 @@ void CWebServer::OnInitialize() {
         DWORD port = kDefaultPort;
         settings.Read(kSettingsSection, kPortKey, port, kDefaultPort);
         if (port > 65535) {
-            ReportProblem("Web server: port setting " + std::to_string(static_cast<int>(port)) + " is no port; " +
-                          std::to_string(kDefaultPort) + " is used.");
+            ReportProblem("Web server: port setting " + std::to_string(static_cast<int>(port)) +
+                          " is no port; " + std::to_string(kDefaultPort) + " is used.");
             port = kDefaultPort;
         }
         CHttpServerSettings http;
@@ -111,7 +110,8 @@ void CWebServer::StartListening(int port, const CHttpServerSettings& settings) {
                 HandleHttp(request, response);
             });
         if (std::error_code ec = http->Start(static_cast<WORD>(port))) {
-            ReportProblem("Web server: cannot listen on port " + std::to_string(port) + " (" + ec.message() + ").");
+            ReportProblem("Web server: cannot listen on port " + std::to_string(port) + " (" + ec.message() +
+                          ").");
             return;
         }
         m_port.store(http->GetPort());
