@@ -22,6 +22,9 @@ public:
     explicit CRMEvent(CRMServices& services);
     ~CRMEvent() override;
 
+    // The message handler stays reachable beside the hook of the same name below.
+    using Cevent::OnAddEvent;
+
 protected:
     void OnAddEvent() override;
     void OnEndModifyEvent() override;

@@ -26,6 +26,12 @@ public:
     explicit CRMMerge(CRMServices& services);
     ~CRMMerge() override;
 
+    // The message handlers stay reachable beside the hooks of the same names below.
+    using CMerge::OnAddMerge;
+    using CMerge::OnAddMergeRows;
+    using CMerge::OnModifyMergeRows;
+    using CMerge::OnRemoveMergeRows;
+
     // ---- seams of the merge calculation ----
     // Starts a calculation of the merged result.
     virtual void GenerateMerge() {}

@@ -38,6 +38,12 @@ public:
     explicit CRMRun(CRMServices& services);
     ~CRMRun() override;
 
+    // The message handlers stay reachable beside the hooks of the same names below.
+    using CRun::OnAddRange;
+    using CRun::OnAddRun;
+    using CRun::OnModifyRange;
+    using CRun::OnRemoveRange;
+
     // ---- seams of the result computation ----
     // Schedules a new computation of the run's results from its passings.
     virtual void TriggerRecalculate() {}

@@ -31,6 +31,15 @@ public:
     explicit CRMTrack(CRMServices& services);
     ~CRMTrack() override;
 
+    // The message handlers stay reachable beside the hooks of the same names below.
+    using CTrack::OnAddSection;
+    using CTrack::OnAddTimeline;
+    using CTrack::OnAddTrack;
+    using CTrack::OnAddTrackRecord;
+    using CTrack::OnRemoveSection;
+    using CTrack::OnRemoveTimeline;
+    using CTrack::OnRemoveTrackRecord;
+
 protected:
     void OnAddTrack() override;
     void OnBeginModifyTrack() override;
