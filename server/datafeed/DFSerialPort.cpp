@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 #include "server/datafeed/DatafeedLog.h"
@@ -37,11 +38,9 @@ bool MapStopBits(BYTE index, platform::SerialStopBits& stopBits) {
 CDFSerialPort::CDFSerialPort(CLogRelay& log) : m_log(log) {}
 
 CDFSerialPort::~CDFSerialPort() {
-    try {
-        ClosePort();
-    } catch (CQRVException* e) {
-        delete e;
-    }
+    QRVRunOutermost(
+        "CDFSerialPort::~CDFSerialPort()", [this] { ClosePort(); },
+        ReportTo("Scoreboard serial line not closed cleanly"));
 }
 
 int CDFSerialPort::OpenPort(int portNumber, const std::string& device, int baudRate, BYTE parity,
@@ -49,7 +48,7 @@ int CDFSerialPort::OpenPort(int portNumber, const std::string& device, int baudR
     QRV_TRY {
         ClosePort();
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             m_queue.clear();
             m_stop = false;
             m_counters = COutputCounters();
@@ -89,7 +88,7 @@ void CDFSerialPort::ClosePort() {
         if (!m_open)
             return;
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             m_queue.clear();
             m_counters.bytesQueued = 0;
             m_stop = true;
@@ -101,7 +100,7 @@ void CDFSerialPort::ClosePort() {
         m_port.Close();
         m_open = false;
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             m_counters = COutputCounters();
         }
         m_log.Post(fmt::format("COM{} closed.", m_portNumber));
@@ -111,7 +110,7 @@ void CDFSerialPort::ClosePort() {
 
 void CDFSerialPort::ClearPort() {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         m_queue.clear();
         m_counters.bytesQueued = 0;
     }
@@ -131,7 +130,7 @@ void CDFSerialPort::PushString(DWORD key, const std::string& text) {
         if (text.empty())
             return;
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             int recordClass = static_cast<int>(key >> kClassShift);
             if (recordClass >= 2 && m_queueLimit != 0 &&
                 static_cast<std::size_t>(m_counters.bytesQueued) + text.size() > m_queueLimit) {
@@ -166,8 +165,9 @@ void CDFSerialPort::WriterThread() {
             for (;;) {
                 std::string text;
                 {
-                    std::unique_lock<std::mutex> lock(m_queueMutex);
-                    m_queueChanged.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+                    platform::MutexLock lock(m_queueMutex);
+                    while (!m_stop && m_queue.empty())
+                        m_queueChanged.wait(lock.Native());
                     if (m_stop)
                         return;
                     auto first = m_queue.begin();
@@ -190,7 +190,7 @@ void CDFSerialPort::SendString(const std::string& text) {
                                    ec.message()));
         }
         // A failed record counts as sent, as the statistics have always shown it.
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         m_counters.AddSent(static_cast<int>(text.size()));
     }
     QRV_CATCH("CDFSerialPort::SendString()")
@@ -199,7 +199,7 @@ void CDFSerialPort::SendString(const std::string& text) {
 void CDFSerialPort::StatisticsToMessage(CKXBuffer& message) {
     QRV_TRY {
         message << GetPortNumber();
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         m_counters.StatisticsToMessage(message);
     }
     QRV_CATCH("CDFSerialPort::StatisticsToMessage()")
@@ -207,28 +207,28 @@ void CDFSerialPort::StatisticsToMessage(CKXBuffer& message) {
 
 int CDFSerialPort::GetDataRate() {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         return m_counters.SampleRate();
     }
     QRV_CATCH("CDFSerialPort::GetDataRate()")
 }
 
 void CDFSerialPort::SetQueueLimit(std::size_t bytes) {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     m_queueLimit = bytes;
 }
 
 int CDFSerialPort::GetBytesQueued() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     return m_counters.bytesQueued;
 }
 
 int CDFSerialPort::GetBytesSent() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     return m_counters.bytesSent;
 }
 
 DWORD CDFSerialPort::GetDroppedRecords() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     return m_dropped;
 }

@@ -24,10 +24,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "platform/Mutex.h"
 #include "platform/SerialPort.h"
 #include "platform/Types.h"
 #include "server/datafeed/DataRate.h"
@@ -87,13 +87,13 @@ private:
     platform::SerialPort m_port;
     std::thread m_writer;
 
-    std::mutex m_queueMutex;
-    std::condition_variable m_queueChanged;         // a record was queued, or the writer is to stop
-    std::map<DWORD, std::string> m_queue;           // guarded by m_queueMutex; smallest key leaves first
-    bool m_stop = false;                            // guarded by m_queueMutex
-    COutputCounters m_counters;                     // guarded by m_queueMutex
-    std::size_t m_queueLimit = kDefaultQueueLimit;  // guarded by m_queueMutex
-    DWORD m_dropped = 0;                            // guarded by m_queueMutex
-    DWORD m_droppedInRun = 0;                       // guarded by m_queueMutex; since the queue became full
+    platform::Mutex m_queueMutex;
+    std::condition_variable m_queueChanged;  // a record was queued, or the writer is to stop
+    std::map<DWORD, std::string> m_queue GUARDED_BY(m_queueMutex);  // smallest key leaves first
+    bool m_stop GUARDED_BY(m_queueMutex) = false;
+    COutputCounters m_counters GUARDED_BY(m_queueMutex);
+    std::size_t m_queueLimit GUARDED_BY(m_queueMutex) = kDefaultQueueLimit;
+    DWORD m_dropped GUARDED_BY(m_queueMutex) = 0;
+    DWORD m_droppedInRun GUARDED_BY(m_queueMutex) = 0;  // since the queue became full
     bool m_writeFailed = false;  // writer thread only; a failure is logged once per opening
 };

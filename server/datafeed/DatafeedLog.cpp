@@ -3,7 +3,7 @@
 #include <utility>
 
 void CLogRelay::Post(std::string text) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    platform::MutexLock lock(m_mutex);
     if (m_pending.size() < kMaxPending)
         m_pending.push_back(std::move(text));
     else
@@ -17,7 +17,7 @@ void CLogRelay::Flush(CDatafeedLog& log) {
     std::vector<std::string> lines;
     std::size_t lost = 0;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        platform::MutexLock lock(m_mutex);
         lines.swap(m_pending);
         lost = std::exchange(m_lost, 0);
         m_hasPending.store(false, std::memory_order_release);

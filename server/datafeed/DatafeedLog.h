@@ -15,9 +15,10 @@
 
 #include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/Mutex.h"
 
 class CDatafeedLog {
 public:
@@ -37,7 +38,7 @@ public:
 
 private:
     std::atomic<bool> m_hasPending{false};
-    std::mutex m_mutex;
-    std::vector<std::string> m_pending;  // guarded by m_mutex
-    std::size_t m_lost = 0;              // guarded by m_mutex
+    platform::Mutex m_mutex;
+    std::vector<std::string> m_pending GUARDED_BY(m_mutex);
+    std::size_t m_lost GUARDED_BY(m_mutex) = 0;
 };

@@ -6,10 +6,11 @@
 
 #include "common/IniFile.h"
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "common/SerialDevices.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
-#include "platform/Path.h"
 #include "platform/SerialPort.h"
 #include "server/datafeed/DFSerialPort.h"
 #include "server/datafeed/TCPIPServer.h"
@@ -44,13 +45,6 @@ constexpr SettingsKey kSettingsKeys[] = {
 // plug-in's TCP outputs.
 constexpr int kReservedPorts[] = {51000, 51001};
 
-std::filesystem::path ProgramFolderPath() {
-    CPackage* package = CPackage::GetProgramPackage();
-    if (package != nullptr && !package->GetProgramFolder().empty())
-        return std::filesystem::path(package->GetProgramFolder());
-    return platform::ProgramFolder::Get();
-}
-
 std::string DescribeSettings(const CScoreboardSettings& s) {
     return fmt::format(
         "output {}, COM{} {} baud parity {} data bits {} stop bits {}, TCP port {}, hold {}, "
@@ -82,18 +76,17 @@ COutputStream::COutputStream(CDatafeedLog& log)
 COutputStream::~COutputStream() {
     m_serialPort.reset();
     m_tcpServer.reset();
-    try {
-        m_relay.Flush(m_log);
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "COutputStream::~COutputStream()", [this] { m_relay.Flush(m_log); },
+        ReportTo("Scoreboard log lines not written"));
 }
 
 std::string COutputStream::GetSettingsFileName() {
-    return (ProgramFolderPath() / "Config" / "Scoreboard.ini").string();
+    return (CProgramContext::GetProgramFolder() / "Config" / "Scoreboard.ini").string();
 }
 
 std::string COutputStream::GetServerSettingsFileName() {
-    return (ProgramFolderPath() / "Config" / "Server.ini").string();
+    return (CProgramContext::GetProgramFolder() / "Config" / "Server.ini").string();
 }
 
 void COutputStream::LoadSettings() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 #include "platform/Clock.h"
@@ -47,7 +48,7 @@ CTCPIPSocket::~CTCPIPSocket() {
 
 bool CTCPIPSocket::SendString(const std::string& text, std::size_t limit) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         if (m_overLimit)
             return false;
         if (limit != 0 && static_cast<std::size_t>(m_counters.bytesQueued) + text.size() > limit) {
@@ -63,19 +64,19 @@ bool CTCPIPSocket::SendString(const std::string& text, std::size_t limit) {
 }
 
 bool CTCPIPSocket::IsBufferEmpty() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     return m_counters.bytesQueued == 0;
 }
 
 bool CTCPIPSocket::HasPendingData() {
     if (m_sendingOffset < m_sending.size())
         return true;
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     return !m_queue.empty();
 }
 
 bool CTCPIPSocket::IsOverLimit() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     return m_overLimit;
 }
 
@@ -84,7 +85,7 @@ bool CTCPIPSocket::Write() {
         m_blocked = false;
         for (;;) {
             if (m_sendingOffset == m_sending.size()) {
-                std::lock_guard<std::mutex> lock(m_queueMutex);
+                platform::MutexLock lock(m_queueMutex);
                 if (m_queue.empty())
                     return true;
                 // The queue's bytes change hands in one step; the module thread goes on filling
@@ -106,7 +107,7 @@ bool CTCPIPSocket::Write() {
                 return false;
             }
             m_sendingOffset += sent;
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            platform::MutexLock lock(m_queueMutex);
             m_counters.bytesQueued -= static_cast<int>(sent);
             m_counters.AddSent(static_cast<int>(sent));
         }
@@ -121,7 +122,7 @@ void CTCPIPSocket::Abort() {
 
 int CTCPIPSocket::GetDataRate() {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         return m_counters.SampleRate();
     }
     QRV_CATCH("CTCPIPSocket::GetDataRate()")
@@ -130,19 +131,19 @@ int CTCPIPSocket::GetDataRate() {
 void CTCPIPSocket::StatisticsToMessage(CKXBuffer& message) {
     QRV_TRY {
         message << m_address << m_handle;
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        platform::MutexLock lock(m_queueMutex);
         m_counters.StatisticsToMessage(message);
     }
     QRV_CATCH("CTCPIPSocket::StatisticsToMessage()")
 }
 
 int CTCPIPSocket::GetBytesQueued() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     return m_counters.bytesQueued;
 }
 
 int CTCPIPSocket::GetBytesSent() {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    platform::MutexLock lock(m_queueMutex);
     return m_counters.bytesSent;
 }
 
@@ -151,11 +152,9 @@ int CTCPIPSocket::GetBytesSent() {
 CTCPIPServer::CTCPIPServer(CLogRelay& log) : m_log(log) {}
 
 CTCPIPServer::~CTCPIPServer() {
-    try {
-        Stop();
-    } catch (CQRVException* e) {
-        delete e;
-    }
+    QRVRunOutermost(
+        "CTCPIPServer::~CTCPIPServer()", [this] { Stop(); },
+        ReportTo("Scoreboard TCP server not stopped cleanly"));
 }
 
 int CTCPIPServer::Start(int port) {
@@ -199,7 +198,7 @@ void CTCPIPServer::WriteToPorts(const std::string& text) {
     QRV_TRY {
         std::size_t limit = m_queueLimit.load();
         {
-            std::lock_guard<std::mutex> lock(m_connectionMutex);
+            platform::MutexLock lock(m_connectionMutex);
             if (m_connections.empty())
                 return;
             for (const auto& connection : m_connections)
@@ -213,7 +212,7 @@ void CTCPIPServer::WriteToPorts(const std::string& text) {
 
 void CTCPIPServer::StatisticsToMessage(CKXBuffer& message) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        platform::MutexLock lock(m_connectionMutex);
         message << static_cast<int>(m_connections.size());
         for (const auto& connection : m_connections)
             connection->StatisticsToMessage(message);
@@ -222,7 +221,7 @@ void CTCPIPServer::StatisticsToMessage(CKXBuffer& message) {
 }
 
 int CTCPIPServer::GetConnectionCount() {
-    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    platform::MutexLock lock(m_connectionMutex);
     return static_cast<int>(m_connections.size());
 }
 
@@ -236,10 +235,10 @@ DWORD CTCPIPServer::NextHandle() {
 void CTCPIPServer::DropConnection(std::size_t index, const std::string& why, bool reset) {
     QRV_TRY {
         // Logged before the count drops, so that whoever sees the count sees the reason too.
-        m_log.Post("Scoreboard client " + ClientName(*m_connections[index]) + " dropped: " + why);
+        m_log.Post("Scoreboard client " + ClientName(*ServerThreadConnections()[index]) + " dropped: " + why);
         std::unique_ptr<CTCPIPSocket> connection;
         {
-            std::lock_guard<std::mutex> lock(m_connectionMutex);
+            platform::MutexLock lock(m_connectionMutex);
             connection = std::move(m_connections[index]);
             m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(index));
         }
@@ -258,7 +257,7 @@ std::error_code CTCPIPServer::AcceptConnections() {
                 return {};
             if (ec)
                 return ec;
-            if (m_connections.size() >= kMaxConnections) {
+            if (ServerThreadConnections().size() >= kMaxConnections) {
                 m_log.Post(fmt::format("Scoreboard client {} refused: {} clients are served already.",
                                        platform::FormatIpv4(accepted.GetPeerAddress()), kMaxConnections));
                 accepted.Shutdown();
@@ -268,7 +267,7 @@ std::error_code CTCPIPServer::AcceptConnections() {
             accepted.SetSendBufferSize(kSendBufferSize);
             auto connection = std::make_unique<CTCPIPSocket>(std::move(accepted), NextHandle());
             m_log.Post("Scoreboard client " + ClientName(*connection) + " connected.");
-            std::lock_guard<std::mutex> lock(m_connectionMutex);
+            platform::MutexLock lock(m_connectionMutex);
             m_connections.push_back(std::move(connection));
         }
     }
@@ -288,8 +287,8 @@ void CTCPIPServer::ThreadMainLoop() {
                 // Cleared before the queues are looked at: records queued from here on wake the
                 // next wait.
                 m_wakePending.store(false);
-                for (std::size_t i = 0; i < m_connections.size();) {
-                    CTCPIPSocket& connection = *m_connections[i];
+                for (std::size_t i = 0; i < ServerThreadConnections().size();) {
+                    CTCPIPSocket& connection = *ServerThreadConnections()[i];
                     if (connection.IsOverLimit()) {
                         DropConnection(i,
                                        "its queue passed the limit of " +
@@ -314,7 +313,7 @@ void CTCPIPServer::ThreadMainLoop() {
                 }
                 waiting.clear();
                 waitingSockets.clear();
-                for (const auto& connection : m_connections)
+                for (const auto& connection : ServerThreadConnections())
                     if (connection->IsBlocked()) {
                         waiting.push_back(connection.get());
                         waitingSockets.push_back(&connection->GetConnection());
@@ -346,7 +345,7 @@ void CTCPIPServer::ThreadMainLoop() {
 
     std::vector<std::unique_ptr<CTCPIPSocket>> closing;
     {
-        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        platform::MutexLock lock(m_connectionMutex);
         closing.swap(m_connections);
     }
     closing.clear();

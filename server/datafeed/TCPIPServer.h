@@ -26,13 +26,13 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "datamodel/DatafeedSettings.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
 #include "server/datafeed/DataRate.h"
@@ -95,11 +95,11 @@ private:
     DWORD m_handle;
     std::atomic<int> m_connected{1};
 
-    std::mutex m_queueMutex;
-    std::string m_queue;       // guarded by m_queueMutex; records waiting, oldest first
-    bool m_overLimit = false;  // guarded by m_queueMutex
-    // Guarded by m_queueMutex; bytes queued include the unsent part of m_sending.
-    COutputCounters m_counters;
+    platform::Mutex m_queueMutex;
+    std::string m_queue GUARDED_BY(m_queueMutex);  // records waiting, oldest first
+    bool m_overLimit GUARDED_BY(m_queueMutex) = false;
+    // Bytes queued include the unsent part of m_sending.
+    COutputCounters m_counters GUARDED_BY(m_queueMutex);
 
     // Server thread only: the bytes taken off the queue and being sent, and how far.
     std::string m_sending;
@@ -148,6 +148,11 @@ private:
     // Removes and deletes connection `index`, logging `why`.
     void DropConnection(std::size_t index, const std::string& why, bool reset);
     DWORD NextHandle();
+    // The server thread is the only one that changes the list (with the mutex held), so it reads
+    // the list without the mutex; every other thread takes it.
+    std::vector<std::unique_ptr<CTCPIPSocket>>& ServerThreadConnections() NO_THREAD_SAFETY_ANALYSIS {
+        return m_connections;
+    }
 
     CLogRelay& m_log;
     int m_boundPort = 0;  // module thread; fixed while the thread runs
@@ -160,6 +165,6 @@ private:
     platform::SocketPoller m_poller;   // server thread, but for Wake
     DWORD m_nextHandle = kDFFirstConnectionHandle;  // server thread
 
-    std::mutex m_connectionMutex;
-    std::vector<std::unique_ptr<CTCPIPSocket>> m_connections;  // guarded by m_connectionMutex
+    platform::Mutex m_connectionMutex;
+    std::vector<std::unique_ptr<CTCPIPSocket>> m_connections GUARDED_BY(m_connectionMutex);
 };
