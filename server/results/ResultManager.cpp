@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "datamodel/AnnouncementContainer.h"
 #include "datamodel/BaseChampionship.h"
 #include "datamodel/BaseTxTranslation.h"
@@ -17,7 +18,6 @@
 #include "kernel/KernelMessageId.h"
 #include "kernel/QRVException.h"
 #include "platform/BuildVersion.h"
-#include "platform/Path.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/RMDataComm.h"
 #include "server/results/RMMerge.h"
@@ -32,13 +32,6 @@ constexpr const char* kLogName = "ResultManager";
 constexpr WORD kDataManagerType = 4;
 // The connect parameter with which the mirror subscribes to the data manager: everything.
 constexpr int kFullSubscription = 1;
-
-std::filesystem::path ProgramFolderPath() {
-    CPackage* package = CPackage::GetProgramPackage();
-    if (package != nullptr && !package->GetProgramFolder().empty())
-        return std::filesystem::path(package->GetProgramFolder());
-    return platform::ProgramFolder::Get();
-}
 
 bool IsLapRowCode(WORD code) {
     return code >= RMMessage::kLapViewAttach && code <= RMMessage::kSimulationPassing;
@@ -58,7 +51,8 @@ bool IsLapRowWrite(WORD code) {
 // nothing) to the full clients, with the codes `addCode`, `addCode` + 1, `addCode` + 2: the
 // record, or for a removal only its key.
 template <class WriteRecord, class WriteKey>
-void RelayListChange(CRMServices& services, int kind, WORD addCode, WriteRecord writeRecord, WriteKey writeKey) {
+void RelayListChange(CRMServices& services, int kind, WORD addCode, WriteRecord writeRecord,
+                     WriteKey writeKey) {
     if (kind < kNotifyAdd || kind > kNotifyRemove)
         return;
     services.Broadcast(static_cast<WORD>(addCode + kind - kNotifyAdd), kToFullClients, [&](CKXBuffer& body) {
@@ -76,8 +70,8 @@ std::string Sender(const CMessage& message) {
 }  // namespace
 
 ModuleInformation ResultManagerModuleInformation() {
-    return MakeModuleInformation(0, kResultManagerModuleType, "Result Manager", kBuildVersion, kBuildVersion, 0,
-                                 &CResultManager::Create);
+    return MakeModuleInformation(0, kResultManagerModuleType, "Result Manager", kBuildVersion, kBuildVersion,
+                                 0, &CResultManager::Create);
 }
 
 CBaseModule* CResultManager::Create() {
@@ -145,7 +139,7 @@ void CResultManager::OnInitialize() {
     QRV_TRY {
         m_logOpen = OpenLog(kLogName, 0) != 0;
         GetData()->OnInitialize(kDataManagerType, kFullSubscription);
-        m_matrix->RedPill(ProgramFolderPath() / "Config" / kMatrixFile);
+        m_matrix->RedPill(CProgramContext::GetProgramFolder() / "Config" / kMatrixFile);
         SetTimerInterval(kTimerIntervalMs);
     }
     QRV_CATCH("CResultManager::OnInitialize()")
@@ -326,11 +320,12 @@ void CResultManager::OnLapRowMessage(CMessage& message) {
 void CResultManager::ForwardToDataManager(CMessage& message) {
     QRV_TRY {
         if (GetConnectedType() != kDataManagerType || GetConnectedComputer() == kNoModuleComputer) {
-            Log(fmt::format("Data message {} of {} dropped: no data manager.", message.GetCode(), Sender(message)));
+            Log(fmt::format("Data message {} of {} dropped: no data manager.", message.GetCode(),
+                            Sender(message)));
             return;
         }
-        auto forward = std::make_unique<CMessage>(message.GetCode(), GetConnectedType(), GetConnectedProcess(),
-                                                  GetConnectedComputer());
+        auto forward = std::make_unique<CMessage>(message.GetCode(), GetConnectedType(),
+                                                  GetConnectedProcess(), GetConnectedComputer());
         *forward = message;
         Send(std::move(forward));
     }
@@ -498,18 +493,20 @@ void CResultManager::OnBackupCreated() {
 
 void CResultManager::OnNotify(int kind, CBaseTxTranslation* translation) {
     QRV_TRY {
-        RelayListChange(*this, kind, DataMessage::kTxTranslationAdd,
-                        [&](CKXBuffer& body) { translation->TxTranslationToMessage(body); },
-                        [&](CKXBuffer& body) { body << translation->GetTransponder(); });
+        RelayListChange(
+            *this, kind, DataMessage::kTxTranslationAdd,
+            [&](CKXBuffer& body) { translation->TxTranslationToMessage(body); },
+            [&](CKXBuffer& body) { body << translation->GetTransponder(); });
     }
     QRV_CATCH("CResultManager::OnNotify()")
 }
 
 void CResultManager::OnNotify(int kind, CBaseChampionship* championship) {
     QRV_TRY {
-        RelayListChange(*this, kind, DataMessage::kChampionshipAdd,
-                        [&](CKXBuffer& body) { championship->ChampionshipToMessage(body); },
-                        [&](CKXBuffer& body) { body << championship->GetID(); });
+        RelayListChange(
+            *this, kind, DataMessage::kChampionshipAdd,
+            [&](CKXBuffer& body) { championship->ChampionshipToMessage(body); },
+            [&](CKXBuffer& body) { body << championship->GetID(); });
     }
     QRV_CATCH("CResultManager::OnNotify()")
 }
