@@ -4,8 +4,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QMessageBox>
 
-#include <cstdio>
-
+#include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/MainFrame.h"
@@ -14,6 +13,7 @@
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelInterface.h"
 #include "platform/InstanceLock.h"
 #include "platform/Path.h"
@@ -32,11 +32,6 @@ public:
     void SetPort(DWORD port) { m_port = port; }
 };
 
-std::string Translate(const char* key) {
-    CPackage* package = CPackage::GetProgramPackage();
-    return package != nullptr ? package->GetTranslation(key) : std::string(key);
-}
-
 }  // namespace
 
 CConsoleApplication::CConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -52,8 +47,7 @@ bool CConsoleApplication::notify(QObject* receiver, QEvent* event) {
                 m_handler(std::move(exception));
                 return;
             }
-            std::fprintf(stderr, "Tarvex: error\n%s", exception->TraceText().c_str());
-            std::fflush(stderr);
+            ReportException("Tarvex: error", std::move(exception));
         });
     return result;
 }
@@ -62,16 +56,17 @@ CConsoleApp::CConsoleApp(CConsoleOptions options) : m_options(std::move(options)
     if (auto* application = dynamic_cast<CConsoleApplication*>(QCoreApplication::instance()))
         application->SetExceptionHandler(
             [this](CQRVExceptionPtr exception) { OnRunException(std::move(exception)); });
+    // Failures that no caller can take show in the error report window, like a module's.
+    SetErrorReporter(this);
 }
 
 CConsoleApp::~CConsoleApp() {
     if (auto* application = dynamic_cast<CConsoleApplication*>(QCoreApplication::instance()))
         application->SetExceptionHandler(nullptr);
+    // What is left to stop goes no longer to this object's windows.
+    SetErrorReporter(nullptr);
     QRVRunOutermost(
-        "CConsoleApp::~CConsoleApp()", [this] { ExitInstance(); },
-        [](CQRVExceptionPtr exception) {
-            std::fprintf(stderr, "Tarvex: error\n%s", exception->TraceText().c_str());
-        });
+        "CConsoleApp::~CConsoleApp()", [this] { ExitInstance(); }, ReportTo("Tarvex: error"));
 }
 
 bool CConsoleApp::InitInstance() {
@@ -88,7 +83,7 @@ bool CConsoleApp::InitInstance() {
         // A computer whose only interface is the loopback one still reaches its own server.
         m_package->SetLoopbackAllowed(true);
         if (!m_options.loopbackOnly && !m_package->FindLocalInterface()) {
-            ReportError(Translate("lgMsgError_No_Network_Interface"));
+            ReportError(CProgramContext::Translate("lgMsgError_No_Network_Interface"));
             return false;
         }
 
@@ -112,7 +107,7 @@ bool CConsoleApp::InitInstance() {
         connect(this, &CQtKernelCallback::WindowCode, this,
                 [this](unsigned code, quintptr, unsigned) { OnWindowCode(code); });
 
-        m_helpFolder = platform::ProgramFolder::Get() / kHelpFolder;
+        m_helpFolder = CProgramContext::GetProgramFolder() / kHelpFolder;
         if (!m_frame->Create())
             return false;
         SetMainWindow(m_frame.get());
@@ -133,7 +128,7 @@ bool CConsoleApp::InitInstance() {
         }
 
         if (!MakeConnection()) {
-            ReportError(Translate("lgMsgError_Server_Not_Running"));
+            ReportError(CProgramContext::Translate("lgMsgError_Server_Not_Running"));
             return false;
         }
         m_frame->StartConnectionDeadline(m_options.connectionTimeout);
@@ -213,7 +208,7 @@ CServerLauncher::Result CConsoleApp::ExecuteAndWaitForInitialize() {
         CServerLaunchSettings settings;
         settings.program = m_options.serverProgram.empty() ? platform::GetExecutableFolder() / kServerProgram
                                                            : m_options.serverProgram;
-        settings.home = platform::ProgramFolder::Get();
+        settings.home = CProgramContext::GetProgramFolder();
         settings.port = m_package->GetPort();
         settings.address = m_package->GetLocalAddress();
         settings.lockName = m_package->GetProgramSemaphoreName();
@@ -281,8 +276,7 @@ void CConsoleApp::OnRunException(CQRVExceptionPtr exception) {
 
 void CConsoleApp::ReportError(const std::string& text) {
     QRV_TRY {
-        std::fprintf(stderr, "Tarvex: %s\n", text.c_str());
-        std::fflush(stderr);
+        ReportProblem("Tarvex: " + text);
         ShowStartError(text);
     }
     QRV_CATCH("CConsoleApp::ReportError()")

@@ -14,19 +14,18 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStyle>
 
-#include <cstdio>
-
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "console/shell/ConsoleApp.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/FramePlacement.h"
 #include "controls/Profile.h"
 #include "controls/TextCodec.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelCallback.h"
 #include "kernel/KernelInterface.h"
 #include "kernel/QRVException.h"
-#include "platform/Path.h"
 
 namespace {
 
@@ -213,7 +212,7 @@ void CMainFrame::OnConnectionClosed() {
         // (to a remote server) may end without ending it.
         if (m_kernel == nullptr || m_kernel->GetLocalConnectionCount() > 0 || m_shutdownRequested)
             return;
-        std::fprintf(stderr, "Tarvex: the connection to the timing server has ended\n");
+        ReportProblem("Tarvex: the connection to the timing server has ended");
         RequestShutdown();
     }
     QRV_CATCH("CMainFrame::OnConnectionClosed()")
@@ -274,11 +273,8 @@ void CMainFrame::OnClose() {
         if (m_shutdownRequested || m_asking)
             return;
         if (m_confirmOnClose) {
-            CPackage* package = CPackage::GetProgramPackage();
-            std::string text =
-                package != nullptr ? package->GetTranslation("lgLabel_Exit_Program") : "Exit Program";
-            std::string caption =
-                package != nullptr ? package->GetTranslation("lgTitle_Exit_Program") : "Exit Program";
+            std::string text = CProgramContext::Translate("lgLabel_Exit_Program");
+            std::string caption = CProgramContext::Translate("lgTitle_Exit_Program");
             m_asking = true;
             bool yes = AskExit(text, caption);
             m_asking = false;
@@ -310,12 +306,12 @@ void CMainFrame::ShowContextHelp(const QWidget* window) {
         const DWORD helpId = FindContextHelpID(window);
         std::filesystem::path folder = m_application != nullptr
                                            ? m_application->GetHelpFolder()
-                                           : platform::ProgramFolder::Get() / CConsoleApp::kHelpFolder;
+                                           : CProgramContext::GetProgramFolder() / CConsoleApp::kHelpFolder;
         const std::filesystem::path page = CContextHelp::GetHelpPage(folder, helpId);
         const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
         const bool opened = m_helpOpener ? m_helpOpener(url) : QDesktopServices::openUrl(url);
         if (!opened)
-            std::fprintf(stderr, "Tarvex: cannot open the help page %s\n", page.c_str());
+            ReportProblem("Tarvex: cannot open the help page " + page.string());
     }
     QRV_CATCH("CMainFrame::ShowContextHelp()")
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/shell/ConsoleApp.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
 #include "platform/Socket.h"
@@ -47,8 +48,7 @@ int main(int argc, char** argv) {
             });
         console.ExitInstance();
     } catch (CQRVException* e) {
-        std::fprintf(stderr, "Tarvex: error\n%s\n", e->TraceText().c_str());
-        delete e;
+        ReportException("Tarvex: error", CQRVExceptionPtr(e));
         status = 1;
     }
     return status;
