@@ -211,12 +211,11 @@ void CProcess::LoadAllDLLs(DWORD programType) {
         // Name order, so that the result does not depend on how the file system lists them.
         std::sort(candidates.begin(), candidates.end());
         for (const auto& path : candidates) {
-            try {
-                LoadDLL(std::filesystem::absolute(path), programType);
-            } catch (CQRVException* e) {
-                delete e;  // a plug-in that does not fit is skipped without a word
-            } catch (...) {
-            }
+            // A plug-in that does not fit is skipped without a word; one that fails is told, and
+            // the others still load.
+            QRVRunOutermost(
+                "CProcess::LoadAllDLLs()", [&] { LoadDLL(std::filesystem::absolute(path), programType); },
+                ReportTo("Plug-in " + path.string() + " not loaded"));
         }
     }
     QRV_CATCH("CProcess::LoadAllDLLs()")

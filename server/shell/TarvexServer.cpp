@@ -31,12 +31,6 @@ void PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-void PrintErrorLine(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-}
-
 }  // namespace
 
 std::vector<ModuleInformation> ServerModuleInformation() {
@@ -214,7 +208,7 @@ bool CKernelMessageWindow::StartProgram(const std::string& baseName) {
             }
             problem = error;
         }
-        PrintErrorLine("TarvexServer: cannot start " + program.string() + ": " + problem);
+        ReportProblem("TarvexServer: cannot start " + program.string() + ": " + problem);
         if (m_desktop != nullptr)
             m_desktop->ShowTrayMessage(GetTrayTip(), problem + ": " + program.string());
         return false;
