@@ -102,8 +102,9 @@ protected:
     // Receive thread, m_parserMutex held. A derived class that overrides it calls Stop in its own
     // destructor. Ignores records that are not of type 1 or have no fields. A record whose lowest-tag field
     // is empty is a request: its answer is built and queued for sending. Any other record is an answer and is
-    // listed (see the file comment).
-    virtual void ProcessRecord(CP3Record& record);
+    // listed (see the file comment). The parser makes the call, so the analysis cannot see the
+    // mutex held and does not check this function.
+    virtual void ProcessRecord(CP3Record& record) NO_THREAD_SAFETY_ANALYSIS;
 
 private:
     // Creates the socket, binds it, joins the group and sets time-to-live and loopback. Closes it
@@ -115,7 +116,7 @@ private:
     // Sends `bytes` to the group; the number of bytes sent, 0 on failure or without a socket.
     std::size_t Send(const std::vector<BYTE>& bytes);
     // Writes the answer to `request` on the parser (m_parserMutex held).
-    void BuildAnswer(CP3Record& request, std::vector<BYTE>& out);
+    void BuildAnswer(CP3Record& request, std::vector<BYTE>& out) REQUIRES(m_parserMutex);
     // Lists an answer unless its address is 127.0.0.1, listed already, or the list is full.
     void StoreAnswer(CP3Record& answer);
 

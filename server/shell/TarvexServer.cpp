@@ -277,17 +277,21 @@ bool CTarvexServer::Run() {
         if (!m_kernel)
             return false;
         bool stopAtOnce = false;
+        // This thread alone creates and destroys the window, so it keeps using it without the
+        // mutex, which guards it for the posts of other threads.
+        CKernelMessageWindow* window = nullptr;
         {
             platform::MutexLock lock(m_windowMutex);
             m_window = std::make_unique<CKernelMessageWindow>(m_kernel.get(), m_desktop);
+            window = m_window.get();
             stopAtOnce = m_stopBeforeWindow;
         }
-        SetMessageParameter(reinterpret_cast<std::uintptr_t>(m_window.get()));
-        SetWindow(m_window.get());
+        SetMessageParameter(reinterpret_cast<std::uintptr_t>(window));
+        SetWindow(window);
         if (stopAtOnce)
-            m_window->Post(CKernelMessageWindow::kStopRequest, 0);
+            window->Post(CKernelMessageWindow::kStopRequest, 0);
         m_kernel->StartServices(0);
-        m_window->RunMessageLoop();
+        window->RunMessageLoop();
         SetWindow(nullptr);
         m_kernel.reset();
         platform::MutexLock lock(m_windowMutex);
