@@ -146,16 +146,23 @@ def strip_template_prefix_only(header):
     return header
 
 
-def has_top_level_assignment(text):
-    """True when `text` holds a '=' outside brackets that is no part of an operator name or of
-    '==', '<=', '>=', '!='."""
+def top_level_chars(text):
+    """(index, character) of each character of `text` outside brackets."""
     depth = 0
     for k, ch in enumerate(text):
         if ch in "([{":
             depth += 1
         elif ch in ")]}":
             depth -= 1
-        elif ch == "=" and depth == 0:
+        elif depth == 0:
+            yield k, ch
+
+
+def has_top_level_assignment(text):
+    """True when `text` holds a '=' outside brackets that is no part of an operator name or of
+    '==', '<=', '>=', '!='."""
+    for k, ch in top_level_chars(text):
+        if ch == "=":
             before = text[k - 1] if k > 0 else ""
             after = text[k + 1] if k + 1 < len(text) else ""
             if before in "=<>!+-*/%&|^" or after == "=":
@@ -233,13 +240,8 @@ def is_member_brace_init(header):
     text = " ".join(header.split())
     if not re.search(r"[A-Za-z0-9_>]\s*$", text):
         return False
-    depth = 0
-    for k, ch in enumerate(text):
-        if ch in "([{":
-            depth += 1
-        elif ch in ")]}":
-            depth -= 1
-        elif ch == ":" and depth == 0:
+    for k, ch in top_level_chars(text):
+        if ch == ":":
             before = text[:k].rstrip()
             if text[k - 1:k] == ":" or text[k + 1:k + 2] == ":":
                 continue
