@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/IniFile.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "server/decoder/DecoderMessageId.h"
@@ -57,12 +58,9 @@ CCommunicationThread::CCommunicationThread(DWORD portId, CDecoderPortServices* m
     : m_module(module), m_portId(portId), m_type(type), m_settings(type) {}
 
 CCommunicationThread::~CCommunicationThread() {
-    try {
-        CCommunicationThread::Stop();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CCommunicationThread::~CCommunicationThread()", [this] { CCommunicationThread::Stop(); },
+        ReportTo("Decoder port not stopped cleanly"));
 }
 
 void CCommunicationThread::Start() {
@@ -78,7 +76,7 @@ void CCommunicationThread::Stop() {
         m_poller.Wake();
         JoinThread();
         // A close asked for while the thread was ending finds no thread to do it.
-        std::lock_guard<std::mutex> lock(m_closeMutex);
+        platform::MutexLock lock(m_closeMutex);
         m_closeDone.notify_all();
     }
     QRV_CATCH("CCommunicationThread::Stop()")
@@ -149,17 +147,17 @@ void CCommunicationThread::ClosePort() {
             CloseConnection();
             return;
         }
-        std::unique_lock<std::mutex> lock(m_closeMutex);
+        platform::MutexLock lock(m_closeMutex);
         m_closeRequests.fetch_add(1);
         m_poller.Wake();
         // The port thread answers within its current step; the time limit only rechecks a
         // thread that ended meanwhile.
         while (m_closeRequests.load() > 0 && IsRunning())
-            m_closeDone.wait_for(lock, std::chrono::milliseconds(100));
+            m_closeDone.wait_for(lock.Native(), std::chrono::milliseconds(100));
         if (m_closeRequests.load() > 0) {
             // The thread ended before it got to the close: nobody else touches the connection.
             m_closeRequests.store(0);
-            lock.unlock();
+            lock.Unlock();
             CloseConnection();
         }
     }
@@ -171,7 +169,7 @@ void CCommunicationThread::ServeCloseRequest() {
         if (m_closeRequests.load() == 0)
             return;
         CloseConnection();
-        std::lock_guard<std::mutex> lock(m_closeMutex);
+        platform::MutexLock lock(m_closeMutex);
         m_closeRequests.store(0);
         m_closeDone.notify_all();
     }
@@ -186,7 +184,7 @@ bool CCommunicationThread::ReadSettings(const std::string& section, CIniFile& fi
         // The section's type is the port's: the port list made this port for it.
         settings.SetType(m_type);
         {
-            std::lock_guard<std::mutex> lock(m_settingsMutex);
+            platform::MutexLock lock(m_settingsMutex);
             m_settings = settings;
         }
         CreateProtocol();
@@ -225,29 +223,29 @@ std::unique_ptr<CBaseProtocol> CCommunicationThread::MakeProtocol(const CPortSet
 void CCommunicationThread::CreateProtocol() {
     QRV_TRY {
         m_protocol.reset();
-        m_protocol = MakeProtocol(m_settings);
-        m_awaitingFirstRecord = m_settings.GetP98Mode() != 0;
+        m_protocol = MakeProtocol(OwnSettings());
+        m_awaitingFirstRecord = OwnSettings().GetP98Mode() != 0;
     }
     QRV_CATCH("CCommunicationThread::CreateProtocol()")
 }
 
 CPortSettings CCommunicationThread::GetSettings() const {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    platform::MutexLock lock(m_settingsMutex);
     return m_settings;
 }
 
 bool CCommunicationThread::IsOpened() const {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    platform::MutexLock lock(m_settingsMutex);
     return m_settings.GetOpened() != 0;
 }
 
 bool CCommunicationThread::IsAutoReconnect() const {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    platform::MutexLock lock(m_settingsMutex);
     return m_settings.GetAutoReconnect() != 0;
 }
 
 void CCommunicationThread::SetOpened(bool opened) {
-    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    platform::MutexLock lock(m_settingsMutex);
     m_settings.SetOpened(opened ? 1 : 0);
 }
 
@@ -339,7 +337,7 @@ void CCommunicationThread::PushData(const std::vector<BYTE>& bytes) {
         if (bytes.empty() || !IsOpened())
             return;
         {
-            std::lock_guard<std::mutex> lock(m_sendMutex);
+            platform::MutexLock lock(m_sendMutex);
             m_sendQueue.insert(m_sendQueue.end(), bytes.begin(), bytes.end());
         }
         m_poller.Wake();
@@ -349,7 +347,7 @@ void CCommunicationThread::PushData(const std::vector<BYTE>& bytes) {
 
 DWORD CCommunicationThread::PopData(BYTE* destination, DWORD maximum) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
+        platform::MutexLock lock(m_sendMutex);
         const size_t count = CopyQueued(destination, maximum);
         RemoveQueued(count);
         return static_cast<DWORD>(count);
@@ -359,7 +357,7 @@ DWORD CCommunicationThread::PopData(BYTE* destination, DWORD maximum) {
 
 DWORD CCommunicationThread::PeekData(BYTE* destination, DWORD maximum) const {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
+        platform::MutexLock lock(m_sendMutex);
         return static_cast<DWORD>(CopyQueued(destination, maximum));
     }
     QRV_CATCH("CCommunicationThread::PeekData()")
@@ -367,7 +365,7 @@ DWORD CCommunicationThread::PeekData(BYTE* destination, DWORD maximum) const {
 
 void CCommunicationThread::DropData(size_t count) {
     QRV_TRY {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
+        platform::MutexLock lock(m_sendMutex);
         RemoveQueued(count);
     }
     QRV_CATCH("CCommunicationThread::DropData()")
@@ -394,7 +392,7 @@ void CCommunicationThread::RemoveQueued(size_t count) {
 }
 
 size_t CCommunicationThread::GetSendCount() const {
-    std::lock_guard<std::mutex> lock(m_sendMutex);
+    platform::MutexLock lock(m_sendMutex);
     return m_sendQueue.size() - m_sendStart;
 }
 
@@ -514,7 +512,7 @@ void CCommunicationThread::ProcessReceivedData(const BYTE* bytes, DWORD count) {
 bool CCommunicationThread::MessageToPort(CMessage& message) {
     QRV_TRY {
         // Read into a copy: a damaged or refused record leaves the port as it was.
-        CPortSettings settings = m_settings;
+        CPortSettings settings = OwnSettings();
         settings.MessageToPort(message);
         std::string refusal =
             settings.GetType() != m_type ? fmt::format("port type {}", settings.GetType()) : settings.Check();
@@ -523,7 +521,7 @@ bool CCommunicationThread::MessageToPort(CMessage& message) {
             return false;
         }
         {
-            std::lock_guard<std::mutex> lock(m_settingsMutex);
+            platform::MutexLock lock(m_settingsMutex);
             m_settings = settings;
         }
         CreateProtocol();
@@ -549,10 +547,10 @@ void CCommunicationThread::OnAddPort(CMessage& message) {
             SetOpened(false);  // a refused record opens nothing
         BroadcastPort(DM_PORT_ADD);
         AddWarning(" added.");
-        const bool wanted = m_settings.GetOpened() != 0;
+        const bool wanted = OwnSettings().GetOpened() != 0;
         if (wanted && OpenAndRemember())
             AddWarning(" opened.");
-        if ((m_settings.GetOpened() != 0) != wanted)
+        if ((OwnSettings().GetOpened() != 0) != wanted)
             BroadcastPort(DM_PORT_MODIFY);
     }
     QRV_CATCH("CCommunicationThread::OnAddPort()")
@@ -560,7 +558,7 @@ void CCommunicationThread::OnAddPort(CMessage& message) {
 
 void CCommunicationThread::OnModifyPort(CMessage& message) {
     QRV_TRY {
-        const CPortSettings before = m_settings;
+        const CPortSettings before = OwnSettings();
         const bool wasOpen = before.GetOpened() != 0;
         DWORD portId = 0;
         message >> portId;
@@ -569,17 +567,17 @@ void CCommunicationThread::OnModifyPort(CMessage& message) {
             BroadcastPort(DM_PORT_MODIFY);
             return;
         }
-        if (m_settings.GetOpened() == 0) {
+        if (OwnSettings().GetOpened() == 0) {
             ClosePort();
         } else if (wasOpen) {
-            if (m_settings.ConnectionDiffers(before)) {
+            if (OwnSettings().ConnectionDiffers(before)) {
                 ClosePort();
                 OpenAndRemember();
             }
         } else {
             OpenAndRemember();
         }
-        const bool isOpen = m_settings.GetOpened() != 0;
+        const bool isOpen = OwnSettings().GetOpened() != 0;
         if (isOpen && !wasOpen)
             AddWarning(" opened.");
         else if (wasOpen && !isOpen)

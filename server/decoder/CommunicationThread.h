@@ -40,13 +40,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "kernel/MessageThread.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
 #include "server/decoder/DecoderMessageId.h"
@@ -197,16 +197,19 @@ private:
     std::unique_ptr<CBaseProtocol> MakeProtocol(const CPortSettings& settings) const;
     // The close that ClosePort asked for on another thread, when there is one.
     void ServeCloseRequest();
+    // The settings as the port thread (or the module before Start) reads them: it alone writes
+    // them, so it reads without the mutex.
+    const CPortSettings& OwnSettings() const NO_THREAD_SAFETY_ANALYSIS { return m_settings; }
     bool IsOwnThread() const { return m_threadId.load() == std::this_thread::get_id(); }
 
     CDecoderPortServices* const m_module;
     const DWORD m_portId;
     const BYTE m_type;
 
-    mutable std::mutex m_settingsMutex;
-    // Guarded by m_settingsMutex for writes and for reads from other threads; the port thread
-    // (the only writer once it runs) reads it without the lock.
-    CPortSettings m_settings;
+    mutable platform::Mutex m_settingsMutex;
+    // Written with the mutex held; other threads read it with the mutex held, the port thread
+    // (the only writer once it runs) reads it without, through OwnSettings.
+    CPortSettings m_settings GUARDED_BY(m_settingsMutex);
 
     std::atomic<bool> m_connected{false};
     std::atomic<bool> m_lostConnection{false};
@@ -225,19 +228,19 @@ private:
     DWORD PeekData(BYTE* destination, DWORD maximum) const;
     void DropData(size_t count);
     // Under m_sendMutex: up to `maximum` queued bytes into `destination`; their count.
-    size_t CopyQueued(BYTE* destination, size_t maximum) const;
+    size_t CopyQueued(BYTE* destination, size_t maximum) const REQUIRES(m_sendMutex);
     // Under m_sendMutex: takes `count` bytes from the front of the queue.
-    void RemoveQueued(size_t count);
+    void RemoveQueued(size_t count) REQUIRES(m_sendMutex);
 
-    mutable std::mutex m_sendMutex;
-    // Guarded by m_sendMutex: the bytes from m_sendStart on wait to be written, oldest first.
-    std::vector<BYTE> m_sendQueue;
-    size_t m_sendStart = 0;
+    mutable platform::Mutex m_sendMutex;
+    // The bytes from m_sendStart on wait to be written, oldest first.
+    std::vector<BYTE> m_sendQueue GUARDED_BY(m_sendMutex);
+    size_t m_sendStart GUARDED_BY(m_sendMutex) = 0;
 
     platform::SocketPoller m_poller;
     std::atomic<std::thread::id> m_threadId{};
 
-    std::mutex m_closeMutex;
+    platform::Mutex m_closeMutex;
     std::condition_variable m_closeDone;
     // Guarded by m_closeMutex: closes asked for by other threads and not yet done. Read without
     // the lock (as the atomic) by the port thread to see whether it has work.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/IniFile.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "platform/SerialPort.h"
@@ -75,12 +76,9 @@ CDecoderUDPServer::CDecoderUDPServer(CDecoderPortServices* module, const CDecode
 }
 
 CDecoderUDPServer::~CDecoderUDPServer() {
-    try {
-        CDecoderUDPServer::Stop();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CDecoderUDPServer::~CDecoderUDPServer()", [this] { CDecoderUDPServer::Stop(); },
+        ReportTo("Decoder UDP service not stopped cleanly"));
 }
 
 INT64 CDecoderUDPServer::MonotonicMicroseconds() {
@@ -213,12 +211,12 @@ void CDecoderUDPServer::ProcessMessage(std::unique_ptr<CMessage> message) {
 }
 
 void CDecoderUDPServer::AddPortThread(CCommunicationThread* port) {
-    std::lock_guard<std::mutex> lock(m_portsMutex);
+    platform::MutexLock lock(m_portsMutex);
     m_ports.push_back(port);
 }
 
 void CDecoderUDPServer::RemovePortThread(CCommunicationThread* port) {
-    std::lock_guard<std::mutex> lock(m_portsMutex);
+    platform::MutexLock lock(m_portsMutex);
     std::erase(m_ports, port);
 }
 
@@ -358,7 +356,7 @@ void CDecoderUDPServer::OnSyncTime() {
         m_module->PostDecoderMessage(std::move(syncAt));
         SendAll(p3Bytes, true);
 
-        std::lock_guard<std::mutex> lock(m_portsMutex);
+        platform::MutexLock lock(m_portsMutex);
         for (CCommunicationThread* port : m_ports) {
             if (port->GetSettings().GetP98Mode() == 0) {
                 port->PushData(p3Bytes);

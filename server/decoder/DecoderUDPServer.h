@@ -32,12 +32,12 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kernel/MessageThread.h"
+#include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
 #include "platform/UdpSocket.h"
@@ -153,7 +153,6 @@ private:
 
     platform::SocketPoller m_poller;
 
-    std::mutex m_portsMutex;
-    // Guarded by m_portsMutex; not owned.
-    std::vector<CCommunicationThread*> m_ports;
+    platform::Mutex m_portsMutex;
+    std::vector<CCommunicationThread*> m_ports GUARDED_BY(m_portsMutex);  // not owned
 };

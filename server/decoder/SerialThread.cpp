@@ -1,5 +1,6 @@
 #include "server/decoder/SerialThread.h"
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 #include "server/decoder/DecoderPortServices.h"
 
@@ -7,12 +8,9 @@ CSerialThread::CSerialThread(DWORD portId, CDecoderPortServices* module)
     : CCommunicationThread(portId, module, CPortSettings::kTypeSerial) {}
 
 CSerialThread::~CSerialThread() {
-    try {
-        Stop();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CSerialThread::~CSerialThread()", [this] { Stop(); },
+        ReportTo("Decoder serial port not stopped cleanly"));
 }
 
 platform::SerialSettings CSerialThread::LineSettings(const CPortSettings& settings) {

@@ -1,5 +1,6 @@
 #include "server/decoder/SocketThread.h"
 
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -14,12 +15,9 @@ CSocketThread::CSocketThread(DWORD portId, CDecoderPortServices* module)
     : CCommunicationThread(portId, module, CPortSettings::kTypeTCPIP) {}
 
 CSocketThread::~CSocketThread() {
-    try {
-        Stop();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CSocketThread::~CSocketThread()", [this] { Stop(); },
+        ReportTo("Decoder TCP port not stopped cleanly"));
 }
 
 bool CSocketThread::OpenPort() {
