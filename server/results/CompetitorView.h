@@ -34,6 +34,9 @@ public:
     void OnNotify(int kind, CCompetitorsSubject* subject) override;
     void OnNotify(int kind, CBaseTxTranslation* translation) override;
     void OnSubjectRemoved(CCompetitorsSubject* subject) override;
+    // A translations subject's end keeps the observer's default handling; named here so that
+    // the override above does not hide it.
+    using CTxTranslationsObserver::OnSubjectRemoved;
 
     bool IsCompetitorInView(const CBaseCompetitor& competitor) const;
 
