@@ -1,5 +1,6 @@
 #include "server/results/AnnouncementView.h"
 
+#include "common/ProgramContext.h"
 #include "datamodel/AnnouncementContainer.h"
 #include "datamodel/Data.h"
 #include "datamodel/Merge.h"
@@ -42,7 +43,7 @@ int CAnnouncementView::OnInitialize() {
         AddColumn(kColumnDateTime, "lgHeader_Time", 130, kAlignLeft);
         AddColumn(kColumnDWord, "lgHeader_Priority", 40, kAlignRight);
         AddColumn(kColumnText, "lgHeader_Text", 263, kAlignLeft);
-        SetGroup(kAnnouncementGroup, CBaseViewRow::Translate("lgTitle_Announcements"));
+        SetGroup(kAnnouncementGroup, CProgramContext::Translate("lgTitle_Announcements"));
         if (m_announcements != nullptr)
             for (CBaseAnnouncement* announcement = m_announcements->AnnouncementGetHead();
                  announcement != nullptr; announcement = m_announcements->AnnouncementGetNext())

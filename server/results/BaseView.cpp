@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/ProgramContext.h"
 #include "datamodel/BaseField.h"
 #include "datamodel/Data.h"
 #include "kernel/BaseModule.h"
@@ -194,7 +195,7 @@ void CBaseView::ClearRows() {
 
 void CBaseView::AddColumn(BYTE type, const char* key, int width, BYTE alignment) {
     QRV_TRY {
-        m_columns.emplace_back(type, CBaseViewRow::Translate(key), key, width, alignment);
+        m_columns.emplace_back(type, CProgramContext::Translate(key), key, width, alignment);
     }
     QRV_CATCH("CBaseView::AddColumn()")
 }

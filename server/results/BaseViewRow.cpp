@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 
-#include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/ViewWire.h"
 #include "kernel/Format.h"
@@ -151,11 +151,6 @@ void CBaseViewRow::AddCompetitor(const CBaseCompetitor& competitor, int extended
 
 // ---- texts ----
 
-std::string CBaseViewRow::Translate(const char* key) {
-    CPackage* package = CPackage::GetProgramPackage();
-    return package != nullptr ? package->GetTranslation(key) : std::string(key);
-}
-
 std::string CBaseViewRow::DoubleToString(double value) {
     return fmt::sprintf("%0.3f", value);
 }
@@ -164,13 +159,13 @@ std::string CBaseViewRow::FlagColorToString(BYTE color) {
     static constexpr const char* kKeys[] = {"lgLabel_Warmup_Flag", "lgLabel_Green_Flag",
                                             "lgLabel_Yellow_Flag", "lgLabel_YellowNC_Flag",
                                             "lgLabel_Red_Flag"};
-    return Translate(color < std::size(kKeys) ? kKeys[color] : "lgText_Unknown");
+    return CProgramContext::Translate(color < std::size(kKeys) ? kKeys[color] : "lgText_Unknown");
 }
 
 std::string CBaseViewRow::FlagKindToString(BYTE kind) {
     static constexpr const char* kKeys[] = {"lgLabel_Normal_Flag", "lgLabel_White_Flag",
                                             "lgLabel_Finish_Flag", "lgLabel_Extra_Flag"};
-    return Translate(kind < std::size(kKeys) ? kKeys[kind] : "lgText_Unknown");
+    return CProgramContext::Translate(kind < std::size(kKeys) ? kKeys[kind] : "lgText_Unknown");
 }
 
 std::string CBaseViewRow::PointsToString(double points) {
@@ -187,22 +182,22 @@ std::string CBaseViewRow::StatusToString(BYTE status, BYTE shortForm) {
     const bool isShort = shortForm != 0;
     switch (status) {
         case kCompetitorActive:
-            return isShort ? std::string() : Translate("lgLabel_Active");
+            return isShort ? std::string() : CProgramContext::Translate("lgLabel_Active");
         case kCompetitorDnfNo:
         case kCompetitorDnfYes:
-            return Translate("lgLabel_DNF");
+            return CProgramContext::Translate("lgLabel_DNF");
         case kCompetitorDqNo:
         case kCompetitorDqYes:
-            return Translate("lgLabel_DQ");
+            return CProgramContext::Translate("lgLabel_DQ");
         case kCompetitorDns:
-            return Translate("lgLabel_DNS");
+            return CProgramContext::Translate("lgLabel_DNS");
         case kCompetitorPastChampion:
-            return Translate(isShort ? "lgLabel_ShortPastChampion" : "lgLabel_PastChampion");
+            return CProgramContext::Translate(isShort ? "lgLabel_ShortPastChampion" : "lgLabel_PastChampion");
         default:
             break;
     }
     if (status >= kCompetitorProvisionalFirst && status < kCompetitorPastChampion)
-        return Translate(isShort ? "lgLabel_ShortProvisional" : "lgLabel_Provisional") +
+        return CProgramContext::Translate(isShort ? "lgLabel_ShortProvisional" : "lgLabel_Provisional") +
                fmt::format("{}", status - (kCompetitorProvisionalFirst - 1));
     return {};
 }

@@ -64,8 +64,6 @@ public:
     const BYTE* GetCells() const { return m_cells.GetData(); }
 
     // ---- texts of cells ----
-    // The key's translation; the key itself when the program has no package.
-    static std::string Translate(const char* key);
     // "%0.3f".
     static std::string DoubleToString(double value);
     static std::string FlagColorToString(BYTE color);
