@@ -42,11 +42,7 @@ void TranslateControls(QWidget* parent, const CPackage& package) {
         auto* widget = qobject_cast<QWidget*>(child);
         if (!widget || widget->isWindow() || qobject_cast<CQRVDialog*>(widget))
             continue;
-        if (std::optional<QString> text = GetControlText(widget)) {
-            if (std::optional<std::string> translated =
-                    CQRVDialog::TranslateControlText(FromQString(*text), package))
-                SetControlText(widget, ToQString(*translated));
-        }
+        CQRVDialog::TranslateWidgetText(widget, package);
         TranslateControls(widget, package);
     }
 }
@@ -126,6 +122,13 @@ std::optional<std::string> CQRVDialog::TranslateControlText(const std::string& t
     if (colon != std::string::npos)
         translated += ':';
     return translated;
+}
+
+void CQRVDialog::TranslateWidgetText(QWidget* widget, const CPackage& package) {
+    if (std::optional<QString> text = GetControlText(widget)) {
+        if (std::optional<std::string> translated = TranslateControlText(FromQString(*text), package))
+            SetControlText(widget, ToQString(*translated));
+    }
 }
 
 QRect CQRVDialog::ChooseWindowPlacement(const QRect& saved, const QSize& currentSize, const QRect& centreOver,

@@ -78,6 +78,9 @@ public:
     // What a control shows for its template text: the translation for a text that starts with
     // "lg" (a ":" in it moved to the end), std::nullopt for a text that stays.
     static std::optional<std::string> TranslateControlText(const std::string& text, const CPackage& package);
+    // Translates the text of one label, button or group box by TranslateControlText (other
+    // widgets stay).
+    static void TranslateWidgetText(QWidget* widget, const CPackage& package);
     // Where LoadWindowPlacement puts a dialog of `currentSize` whose profile gave `saved`: `saved`
     // when it overlaps `desktop` shrunk by kScreenMargin on every side, else `currentSize`
     // centred over `centreOver`.
