@@ -2,7 +2,8 @@
 // information strip with a picture, a splitter whose left pane is a form view with the
 // seven-segment read-outs (time to go, laps, passing counter) and whose right pane holds the noise
 // histogram under a second, lying splitter. With TARVEX_SCREENSHOT_DIR set it saves
-// "QRVFrameControls-<scheme>.png" and, with the left pane collapsed by its grip,
+// "QRVFrameControls-<scheme>.png", the read-outs enlarged as "QRVSegments-<scheme>.png"
+// and, with the left pane collapsed by its grip,
 // "QRVFrameControls-collapsed.png" there, to be looked at (run it under a real display server,
 // such as xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>
@@ -88,8 +89,12 @@ public:
         for (int i = 0; i < 400; ++i)
             histogram->AddValue(std::fabs(55 + 35 * std::sin(i / 9.0)) + (i % 7) * 2, i % 50 == 0);
         right->addWidget(histogram);
-        auto* notes = new QLabel(QStringLiteral("lgLabel_Noise"));
-        notes->setAlignment(Qt::AlignCenter);
+        notes = new CQRVFormView(101);
+        auto* noteLayout = new QVBoxLayout(notes);
+        auto* noise = new QLabel(QStringLiteral("lgLabel_Noise:"), notes);
+        noise->setAlignment(Qt::AlignCenter);
+        noteLayout->addWidget(noise);
+        notes->Initialize(&look);
         right->addWidget(notes);
         splitter->addWidget(right);
     }
@@ -98,6 +103,7 @@ public:
     CQRVSplitterWnd* splitter;
     CQRVSplitterWnd* right;
     CQRVFormView* view;
+    CQRVFormView* notes;
     CQRVSegmentCtrl* time;
     CQRVSegmentCtrl* laps;
     CQRVSegmentCtrl* counter;
@@ -126,6 +132,10 @@ TEST(DemoFrameControlsTest, DecoderWindowInEachScheme) {
         const QImage shot = demo.grab().toImage();
         controlstest::SaveScreenshot(shot, QStringLiteral("QRVFrameControls-%1.png").arg(QLatin1String(schemeName)));
         EXPECT_EQ(demo.laps->GetText(), "007");
+        // The read-outs three times as large, to see each segment.
+        const QImage readouts = demo.view->grab(QRect(60, 0, 170, 170)).toImage();
+        controlstest::SaveScreenshot(readouts.scaled(readouts.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+                                     QStringLiteral("QRVSegments-%1.png").arg(QLatin1String(schemeName)));
 
         if (scheme == CQRVInterface::SchemeShaded) {
             CQRVSplitterHandle* bar = demo.splitter->GetBar();
