@@ -63,7 +63,8 @@ void CQRVFormView::SetBGColor(COLORREF colour) {
 }
 
 void CQRVFormView::ApplyControlColours(QWidget* child) {
-    if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child) || qobject_cast<QGroupBox*>(child)) {
+    if (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child) ||
+        qobject_cast<QGroupBox*>(child)) {
         child->setAutoFillBackground(false);
         return;
     }

@@ -32,7 +32,8 @@ QImage MakeScale() {
 
 }  // namespace
 
-CQRVHistogramRing::CQRVHistogramRing(int capacity) : m_values(static_cast<std::size_t>(std::max(capacity, 1)), 0.0) {}
+CQRVHistogramRing::CQRVHistogramRing(int capacity)
+    : m_values(static_cast<std::size_t>(std::max(capacity, 1)), 0.0) {}
 
 void CQRVHistogramRing::AddValue(double value, bool negative) {
     if (++m_writePosition >= GetCapacity())

@@ -37,9 +37,9 @@ public:
     };
     // Where the parts of the control go in a client rectangle.
     struct Layout {
-        int tabWidth;       // without the 15 pixels of the tab's right margin
+        int tabWidth;          // without the 15 pixels of the tab's right margin
         QRect backgroundRect;  // filled with the grey band before the tab covers it
-        QPolygon tab;       // six corners
+        QPolygon tab;          // six corners
         QRect titleRect;
         QRect secondLineRect;
     };

@@ -38,20 +38,20 @@ QLine CQRVSegmentLayout::GetSegmentLine(int segment, int x, const Geometry& g) {
     const int t = g.t;
     const int L = g.L;
     switch (segment) {
-    case A:
-        return QLine(x + 2 * t, t, x + L, t);
-    case B:
-        return QLine(x + L + t, 2 * t, x + L + t, L + 2 * t);
-    case C:
-        return QLine(x + L + t, L + 4 * t, x + L + t, 2 * L + 3 * t);
-    case D:
-        return QLine(x + 2 * t, 2 * L + 4 * t, x + L, 2 * L + 4 * t);
-    case E:
-        return QLine(x + t, L + 4 * t, x + t, 2 * L + 3 * t);
-    case F:
-        return QLine(x + t, 2 * t, x + t, L + 2 * t);
-    default:
-        return QLine(x + 2 * t, L + 3 * t, x + L, L + 3 * t);
+        case A:
+            return QLine(x + 2 * t, t, x + L, t);
+        case B:
+            return QLine(x + L + t, 2 * t, x + L + t, L + 2 * t);
+        case C:
+            return QLine(x + L + t, L + 4 * t, x + L + t, 2 * L + 3 * t);
+        case D:
+            return QLine(x + 2 * t, 2 * L + 4 * t, x + L, 2 * L + 4 * t);
+        case E:
+            return QLine(x + t, L + 4 * t, x + t, 2 * L + 3 * t);
+        case F:
+            return QLine(x + t, 2 * t, x + t, L + 2 * t);
+        default:
+            return QLine(x + 2 * t, L + 3 * t, x + L, L + 3 * t);
     }
 }
 
@@ -87,7 +87,8 @@ std::string CQRVSegmentLayout::PadText(const std::string& text, int minimumCount
     const int length = static_cast<int>(text.size());
     if (minimumCount <= 0 || length >= minimumCount)
         return text;
-    return std::string(static_cast<std::size_t>(std::min(minimumCount - length, kMaximumPadding)), ' ') + text;
+    return std::string(static_cast<std::size_t>(std::min(minimumCount - length, kMaximumPadding)), ' ') +
+           text;
 }
 
 CQRVSegmentCtrl::CQRVSegmentCtrl(QWidget* parent) : QWidget(parent) {
@@ -133,7 +134,8 @@ void CQRVSegmentCtrl::SetColors(COLORREF segment, COLORREF background) {
 COLORREF CQRVSegmentCtrl::GetOffColor() const {
     if (m_offColour)
         return *m_offColour;
-    return RGB(GetRValue(m_segmentColour) / 3, GetGValue(m_segmentColour) / 3, GetBValue(m_segmentColour) / 3);
+    return RGB(GetRValue(m_segmentColour) / 3, GetGValue(m_segmentColour) / 3,
+               GetBValue(m_segmentColour) / 3);
 }
 
 void CQRVSegmentCtrl::Paint(QPainter& dc, const QRect& client) {

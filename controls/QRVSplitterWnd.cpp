@@ -63,7 +63,8 @@ void CQRVSplitterHandle::mousePressEvent(QMouseEvent* event) {
 
 void CQRVSplitterHandle::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() == Qt::NoButton) {
-        const QRect grip = CQRVSplitterWnd::GetGripLayout(rect(), m_splitter->GetState().GetCollapseSide()).grip;
+        const QRect grip =
+            CQRVSplitterWnd::GetGripLayout(rect(), m_splitter->GetState().GetCollapseSide()).grip;
         const bool overGrip = m_splitter->IsActive() && grip.contains(event->position().toPoint());
         if (overGrip && m_splitter->GetGripCursor())
             setCursor(*m_splitter->GetGripCursor());
@@ -212,14 +213,19 @@ CQRVSplitterWnd::GripLayout CQRVSplitterWnd::GetGripLayout(const QRect& bar, int
 
 CQRVSplitterWnd::Triangle CQRVSplitterWnd::GetTriangle(Direction direction, int x, int y) {
     switch (direction) {
-    case Left:
-        return {{QPoint(x, y + 4), QPoint(x + 4, y), QPoint(x + 4, y + 8)}, QPoint(x, y + 4), QPoint(x + 4, y)};
-    case Right:
-        return {{QPoint(x, y), QPoint(x + 4, y + 4), QPoint(x, y + 8)}, QPoint(x, y), QPoint(x + 4, y + 4)};
-    case Up:
-        return {{QPoint(x, y + 4), QPoint(x + 4, y), QPoint(x + 8, y + 4)}, QPoint(x, y + 4), QPoint(x + 4, y)};
-    case Down:
-        break;
+        case Left:
+            return {{QPoint(x, y + 4), QPoint(x + 4, y), QPoint(x + 4, y + 8)},
+                    QPoint(x, y + 4),
+                    QPoint(x + 4, y)};
+        case Right:
+            return {
+                {QPoint(x, y), QPoint(x + 4, y + 4), QPoint(x, y + 8)}, QPoint(x, y), QPoint(x + 4, y + 4)};
+        case Up:
+            return {{QPoint(x, y + 4), QPoint(x + 4, y), QPoint(x + 8, y + 4)},
+                    QPoint(x, y + 4),
+                    QPoint(x + 4, y)};
+        case Down:
+            break;
     }
     return {{QPoint(x, y), QPoint(x + 8, y), QPoint(x + 4, y + 4)}, QPoint(x, y), QPoint(x, y + 4)};
 }

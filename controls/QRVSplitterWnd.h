@@ -97,9 +97,9 @@ public:
 
     // Pieces of the grip on a bar; rectangles in the bar's coordinates.
     struct GripLayout {
-        QRect grip;            // clicks and the cursor are tested against it
+        QRect grip;  // clicks and the cursor are tested against it
         QRect dots;
-        QPoint triangles[2];   // top-left corners of the two arrows
+        QPoint triangles[2];  // top-left corners of the two arrows
         Direction direction;
     };
     struct Triangle {
@@ -115,7 +115,8 @@ public:
     explicit CQRVSplitterWnd(Qt::Orientation orientation, QWidget* parent = nullptr);
     ~CQRVSplitterWnd() override;
 
-    void LoadSettings(const std::string& section, const std::string& key, int defaultPosition, int minimumSize);
+    void LoadSettings(const std::string& section, const std::string& key, int defaultPosition,
+                      int minimumSize);
     void SaveSettings(const std::string& section, const std::string& key);
     void ToggleCollapse();
 

@@ -130,22 +130,26 @@ TEST(DemoFrameControlsTest, DecoderWindowInEachScheme) {
         demo.right->setSizes({250, 100});
         QTest::qWait(50);
         const QImage shot = demo.grab().toImage();
-        controlstest::SaveScreenshot(shot, QStringLiteral("QRVFrameControls-%1.png").arg(QLatin1String(schemeName)));
+        controlstest::SaveScreenshot(
+            shot, QStringLiteral("QRVFrameControls-%1.png").arg(QLatin1String(schemeName)));
         EXPECT_EQ(demo.laps->GetText(), "007");
         // The read-outs three times as large, to see each segment.
         const QImage readouts = demo.view->grab(QRect(60, 0, 170, 170)).toImage();
-        controlstest::SaveScreenshot(readouts.scaled(readouts.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation),
-                                     QStringLiteral("QRVSegments-%1.png").arg(QLatin1String(schemeName)));
+        controlstest::SaveScreenshot(
+            readouts.scaled(readouts.size() * 3, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+            QStringLiteral("QRVSegments-%1.png").arg(QLatin1String(schemeName)));
 
         if (scheme == CQRVInterface::SchemeShaded) {
             CQRVSplitterHandle* bar = demo.splitter->GetBar();
             const QPoint grip =
-                CQRVSplitterWnd::GetGripLayout(bar->rect(), demo.splitter->GetState().GetCollapseSide()).grip.center();
+                CQRVSplitterWnd::GetGripLayout(bar->rect(), demo.splitter->GetState().GetCollapseSide())
+                    .grip.center();
             QTest::mouseClick(bar, Qt::LeftButton, {}, grip);
             EXPECT_EQ(demo.splitter->sizes()[0], 0);
             demo.right->ToggleCollapse();
             QTest::qWait(50);
-            controlstest::SaveScreenshot(demo.grab().toImage(), QStringLiteral("QRVFrameControls-collapsed.png"));
+            controlstest::SaveScreenshot(demo.grab().toImage(),
+                                         QStringLiteral("QRVFrameControls-collapsed.png"));
         }
     }
     CPackage::SetProgramPackage(nullptr);

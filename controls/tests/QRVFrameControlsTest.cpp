@@ -59,10 +59,11 @@ TEST(InfoCtrlTest, TextSplitsIntoTitleAndSecondLine) {
 
 TEST(InfoCtrlTest, TabKeepsItsMinimumWidthAndMakesRoomForThePicture) {
     const QRect client(0, 0, 600, 40);
-    const CQRVInfoCtrl::Layout narrow = CQRVInfoCtrl::GetLayout(client, 40, 0, CQRVInfoCtrl::kMinimumTabWidth);
+    const CQRVInfoCtrl::Layout narrow =
+        CQRVInfoCtrl::GetLayout(client, 40, 0, CQRVInfoCtrl::kMinimumTabWidth);
     EXPECT_EQ(narrow.tabWidth, 150);
-    const QPolygon expected({QPoint(0, 0), QPoint(0, 24), QPoint(165, 24), QPoint(186, 3), QPoint(600, 3),
-                             QPoint(600, 0)});
+    const QPolygon expected(
+        {QPoint(0, 0), QPoint(0, 24), QPoint(165, 24), QPoint(186, 3), QPoint(600, 3), QPoint(600, 0)});
     EXPECT_EQ(narrow.tab, expected);
     EXPECT_EQ(narrow.titleRect.left(), 5);
     EXPECT_EQ(narrow.secondLineRect.left(), 185);
@@ -150,17 +151,17 @@ TEST(SplitterStateTest, CollapseDragLoadAndSave) {
             SCOPED_TRACE(row.name);
             state.SetCollapseSide(row.collapseSide);
             switch (row.step) {
-            case Toggle:
-                EXPECT_EQ(state.ToggleCollapse(row.current), row.expected);
-                break;
-            case Drag:
-                state.EndCollapse();
-                break;
-            case Load:
-                EXPECT_EQ(state.Load(row.current.pane0, row.current.pane1, 500), row.expected);
-                break;
-            case Save:
-                break;
+                case Toggle:
+                    EXPECT_EQ(state.ToggleCollapse(row.current), row.expected);
+                    break;
+                case Drag:
+                    state.EndCollapse();
+                    break;
+                case Load:
+                    EXPECT_EQ(state.Load(row.current.pane0, row.current.pane1, 500), row.expected);
+                    break;
+                case Save:
+                    break;
             }
             EXPECT_EQ(state.IsCollapsed(), row.collapsedAfter);
         }
@@ -233,7 +234,8 @@ protected:
 
     QList<int> Sizes() const { return m_splitter->sizes(); }
     QPoint GripCentre() const {
-        return CQRVSplitterWnd::GetGripLayout(m_splitter->GetBar()->rect(), m_splitter->GetState().GetCollapseSide())
+        return CQRVSplitterWnd::GetGripLayout(m_splitter->GetBar()->rect(),
+                                              m_splitter->GetState().GetCollapseSide())
             .grip.center();
     }
 
@@ -349,16 +351,17 @@ TEST(HistogramRingTest, ValuesFillTheRingFromIndexOneAndWrap) {
 TEST(HistogramRingTest, ColumnsScaleClampAndRepeatPastTheRing) {
     // Client 10 × 32: H = 30.
     CQRVHistogramRing ring(4);
-    ring.AddValue(50, false);    // index 1: half scale
-    ring.AddValue(200, false);   // index 2: twice the full scale
-    ring.AddValue(40, true);     // index 3: negative
-    const std::vector<CQRVHistogramRing::Column> columns = ring.GetColumns(0, 0, 10, 32, 0, 100, RGB(0, 0, 0));
+    ring.AddValue(50, false);   // index 1: half scale
+    ring.AddValue(200, false);  // index 2: twice the full scale
+    ring.AddValue(40, true);    // index 3: negative
+    const std::vector<CQRVHistogramRing::Column> columns =
+        ring.GetColumns(0, 0, 10, 32, 0, 100, RGB(0, 0, 0));
     // Direction 0: newest at the right edge, one pixel further left per value, down to x 0.
     ASSERT_EQ(columns.size(), 9u);
     EXPECT_EQ(columns[0].left, 8);
     EXPECT_EQ(columns[0].darkBottom, 32 - 12);  // 40 % of 30
     EXPECT_EQ(columns[0].colour, RGB(128, 0, 0));
-    EXPECT_EQ(columns[1].darkBottom, 2);        // full height, no more
+    EXPECT_EQ(columns[1].darkBottom, 2);  // full height, no more
     EXPECT_EQ(columns[2].darkBottom, 32 - 15);
     EXPECT_EQ(columns[2].colour, RGB(0, 0, 0));
     EXPECT_EQ(columns[3].darkBottom, 32);       // index 0: empty
@@ -543,7 +546,8 @@ TEST_F(FormViewTest, ChildTextsAreTranslatedAndTheViewPaintsTheLooksBackground) 
     EXPECT_EQ(plain->text(), QStringLiteral("lgend"));
     EXPECT_EQ(other->text(), QStringLiteral("Laps"));
     EXPECT_FALSE(name->autoFillBackground());
-    EXPECT_EQ(FromQColor(edit->palette().color(QPalette::Disabled, QPalette::Base)), GetSysColor(QPalette::Button));
+    EXPECT_EQ(FromQColor(edit->palette().color(QPalette::Disabled, QPalette::Base)),
+              GetSysColor(QPalette::Button));
     EXPECT_EQ(view.GetBackgroundColor(), look.GetBackgroundColor());
     EXPECT_EQ(view.GetTextColor(), look.GetTextColor());
 
