@@ -18,7 +18,8 @@ void CRMCRun::OnActiveRunChanged() {
         if (m_rmData == nullptr)
             return;
         CRun* active = IsRunning() ? this : nullptr;
-        m_rmData->ForEachObserver([active](CRMCommObserver& observer) { observer.OnActiveRunChanged(active); });
+        m_rmData->ForEachObserver(
+            [active](CRMCommObserver& observer) { observer.OnActiveRunChanged(active); });
     }
     QRV_CATCH("CRMCRun::OnActiveRunChanged()")
 }

@@ -163,11 +163,12 @@ CRMView* CRMComm::CreateView(const std::string& name, int privateFlag, const CPa
     QRV_TRY {
         if (privateFlag == 0)
             for (const auto& [id, view] : m_views)
-                if (view->GetName() == name && view->CompareParameters(parameters) && view->GetPrivate() == 0 &&
-                    view->GetGroupRows() == groupRows)
+                if (view->GetName() == name && view->CompareParameters(parameters) &&
+                    view->GetPrivate() == 0 && view->GetGroupRows() == groupRows)
                     return view.get();
         const DWORD id = static_cast<DWORD>(m_nextViewId);
-        auto view = std::make_unique<CRMView>(name, id, privateFlag, groupRows, parameters, m_data.get(), m_module);
+        auto view =
+            std::make_unique<CRMView>(name, id, privateFlag, groupRows, parameters, m_data.get(), m_module);
         ++m_nextViewId;
         CRMView* created = view.get();
         m_views[id] = std::move(view);
@@ -436,7 +437,6 @@ void CRMComm::SynchronizeSimulation() {
 }
 
 // ---- the data root's operations ----
-
 
 int CRMComm::TrackGetCount() {
     QRV_TRY {

@@ -135,7 +135,8 @@ public:
     // A view of that name and parameters: an existing one when `privateFlag` is 0 and a shared
     // view (private flag 0) of the same name (byte for byte), equal parameters and the same
     // group-rows flag exists (the lowest id), else a new one. Never none; the client owns it.
-    CRMView* CreateView(const std::string& name, int privateFlag, const CParameters& parameters, int groupRows);
+    CRMView* CreateView(const std::string& name, int privateFlag, const CParameters& parameters,
+                        int groupRows);
     // Nonzero while a view waits for its data.
     int IsWaitingForData() const;
     // The run's lap view, made on first use; none (and nothing made) for a run the mirror lacks.

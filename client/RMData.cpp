@@ -23,8 +23,9 @@ constexpr DWORD kMergeBit = 0x20000000;
 
 // The replies that replace whole lists of the mirror.
 bool IsWholeListCode(WORD code) {
-    return code == DataMessage::kGetAll || code == DataMessage::kTracksAll || code == DataMessage::kEventsAll ||
-           code == DataMessage::kRunsAll || code == DataMessage::kMergesAll;
+    return code == DataMessage::kGetAll || code == DataMessage::kTracksAll ||
+           code == DataMessage::kEventsAll || code == DataMessage::kRunsAll ||
+           code == DataMessage::kMergesAll;
 }
 
 }  // namespace
@@ -32,7 +33,8 @@ bool IsWholeListCode(WORD code) {
 // Keeps a walk in the data root's list of walks for as long as it lives.
 class CRMData::CWalkRegistration {
 public:
-    CWalkRegistration(std::vector<SObserverWalk*>& walks, SObserverWalk* walk) : m_walks(walks), m_walk(walk) {
+    CWalkRegistration(std::vector<SObserverWalk*>& walks, SObserverWalk* walk)
+        : m_walks(walks), m_walk(walk) {
         m_walks.push_back(walk);
     }
     ~CWalkRegistration() { std::erase(m_walks, m_walk); }
@@ -130,7 +132,8 @@ void CRMData::OnDamagedDataSet(WORD code, const CQRVException& failure) {
 
 void CRMData::Attach(CRMCommObserver* observer) {
     QRV_TRY {
-        if (observer == nullptr || std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+        if (observer == nullptr ||
+            std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
             return;
         m_observers.push_back(observer);
         if (GetAllDataFlag() != 0)
@@ -227,6 +230,13 @@ void CRMData::OnAllData() {
         m_classInfo->Initialize(EventFind(kCompetitorDatabaseID));
     }
     QRV_CATCH("CRMData::OnAllData()")
+}
+
+void CRMData::OnAllEvents() {
+    QRV_TRY {
+        m_classInfo->Initialize(EventFind(kCompetitorDatabaseID));
+    }
+    QRV_CATCH("CRMData::OnAllEvents()")
 }
 
 void CRMData::OnInitializeTrack(CTrack* track) {

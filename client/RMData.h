@@ -4,8 +4,9 @@
 // - it is the data root's callback: the connection events (connected, link lost, backup made)
 //   become calls on the client's observers, in attach order;
 // - once a complete data set has been applied it asks the server for its view names
-//   (RM_VIEWS_ALL, empty body) and reads the class pictures of the competitor database; the
-//   observers hear OnAllData only when the names arrive (CRMComm::OnAllViews);
+//   (RM_VIEWS_ALL, empty body) and reads the class pictures of the competitor database (again
+//   after every whole event list, which replaces the database); the observers hear OnAllData only
+//   when the names arrive (CRMComm::OnAllViews);
 // - every live track, event, run and merge it is told of gets a pointer back to it;
 // - it is the one place of every data operation of the client: lists of the mirror walked in
 //   ascending id order with one cursor per list (the data root's), and competitors,
@@ -109,7 +110,8 @@ public:
     void OnInitializeTrack(CTrack* track) override;
     void OnAllTracks() override {}
     void OnInitializeEvent(Cevent* event) override;
-    void OnAllEvents() override {}
+    // A whole event list replaced the competitor database: the class pictures follow the new one.
+    void OnAllEvents() override;
     void OnInitializeRun(CRun* run) override;
     void OnAllRuns() override {}
     void OnInitializeMerge(CMerge* merge) override;

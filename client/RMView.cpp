@@ -3,8 +3,8 @@
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 
-CRMView::CRMView(const std::string& name, DWORD id, int privateFlag, int groupRows, const CParameters& parameters,
-                 CRMData* data, CBaseModule* module)
+CRMView::CRMView(const std::string& name, DWORD id, int privateFlag, int groupRows,
+                 const CParameters& parameters, CRMData* data, CBaseModule* module)
     : m_name(name),
       m_id(id),
       m_private(privateFlag),

@@ -61,7 +61,9 @@ public:
     CRMComm& Client() { return m_client; }
     Journal& GetJournal() { return m_journal; }
     // How often the journal holds that entry.
-    size_t Count(const std::string& entry) const { return std::count(m_journal.begin(), m_journal.end(), entry); }
+    size_t Count(const std::string& entry) const {
+        return std::count(m_journal.begin(), m_journal.end(), entry);
+    }
 
 private:
     Journal m_journal;
@@ -84,12 +86,15 @@ protected:
             m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
                                             "--lock-folder", m_folder.Path().string(), "--loopback"}));
         ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
-        ASSERT_NO_FATAL_FAILURE(m_console.Start(
-            port, m_consoleFolder.Path(),
-            {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,
-                                   servicetest::kModuleVersion, 1, &ClientModule::Create)}));
-        PumpUntil([] { return ClientModule::Slot() != nullptr && ClientModule::Slot()->Count("early all data") == 1; },
-                  "the client's observer did not hear of the complete data set");
+        ASSERT_NO_FATAL_FAILURE(
+            m_console.Start(port, m_consoleFolder.Path(),
+                            {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,
+                                                   servicetest::kModuleVersion, 1, &ClientModule::Create)}));
+        PumpUntil(
+            [] {
+                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Count("early all data") == 1;
+            },
+            "the client's observer did not hear of the complete data set");
     }
     void TearDown() override {
         m_console.Stop();
@@ -196,7 +201,8 @@ TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewId
     field->SetName("Clerk of the Course");
     client.Synchronize();
     PumpUntil([&] { return Module().Count("early all data") == 1; }, "the client did not connect again");
-    EXPECT_EQ(Module().GetJournal(), (Journal{"early disconnect", "early connect", "early all data", active}));
+    EXPECT_EQ(Module().GetJournal(),
+              (Journal{"early disconnect", "early connect", "early all data", active}));
     EXPECT_TRUE(client.GetViews().empty());
     EXPECT_TRUE(client.GetLapViews().empty());
     EXPECT_EQ(client.GetViewNames().size(), 52u) << "the names of the new connection are appended";

@@ -69,8 +69,8 @@ protected:
         std::vector<Sent> taken;
         for (const auto& message : module.operations.sent)
             if (message->GetDestinationType() == kResultManager)
-                taken.push_back({message->GetCode(), Bytes(message->GetData(),
-                                                           message->GetData() + message->GetDataLength())});
+                taken.push_back({message->GetCode(),
+                                 Bytes(message->GetData(), message->GetData() + message->GetDataLength())});
         module.operations.sent.clear();
         return taken;
     }
@@ -117,8 +117,8 @@ TEST_F(RMCommTest, ObserversHearTheConnectionInOrderWithTheViewNamesBeforeAllDat
     LogObserver early("early", &journal);
     client.Attach(&early);
     FromServer(ViewMessage::kViewsAll, ViewNames({"lgView_Results", "lgView_Lapchart"}));
-    EXPECT_EQ(journal, (Journal{"before connect", "early all data", "before all data", "before active 40000000",
-                                "early all data", "early active 40000000"}));
+    EXPECT_EQ(journal, (Journal{"before connect", "early all data", "before all data",
+                                "before active 40000000", "early all data", "early active 40000000"}));
     EXPECT_EQ(client.GetViewNames(), (std::vector<std::string>{"lgView_Results", "lgView_Lapchart"}));
 
     // Attached later: all data at once, nothing of the active run until it changes.
@@ -170,7 +170,8 @@ TEST_F(RMCommTest, ActiveRunChangesReachEveryObserver) {
         journal.clear();
         ModifyRun(kRunID, step.flags);
         EXPECT_EQ(journal, step.heard);
-        EXPECT_EQ(client.GetActiveRun(), (step.flags & kRunFlagRunning) != 0 ? client.RunFind(kRunID) : nullptr);
+        EXPECT_EQ(client.GetActiveRun(),
+                  (step.flags & kRunFlagRunning) != 0 ? client.RunFind(kRunID) : nullptr);
     }
 }
 
@@ -298,8 +299,12 @@ TEST_F(RMCommTest, OwnerIdsPickTheirKindAndMissingOwnersGiveNothing) {
         int announcements;
     };
     const Owner owners[] = {
-        {"competitor database", kDatabaseID, 1, 0}, {"group", kGroupID, 2, 0}, {"run", kRunID, 1, 1},
-        {"merge", kMergeID, 0, 1},  {"unknown event", unknownEvent, 0, 0}, {"neither kind", neither, 0, 0},
+        {"competitor database", kDatabaseID, 1, 0},
+        {"group", kGroupID, 2, 0},
+        {"run", kRunID, 1, 1},
+        {"merge", kMergeID, 0, 1},
+        {"unknown event", unknownEvent, 0, 0},
+        {"neither kind", neither, 0, 0},
         {"default run", kDefaultRunID, 0, 0},
     };
     for (const Owner& owner : owners) {
@@ -308,9 +313,9 @@ TEST_F(RMCommTest, OwnerIdsPickTheirKindAndMissingOwnersGiveNothing) {
         EXPECT_EQ(client.CompetitorGetHead(owner.id) != nullptr, owner.competitors > 0);
         EXPECT_EQ(client.AnnouncementGetCount(owner.id), owner.announcements);
         EXPECT_EQ(client.AnnouncementGetHead(owner.id) != nullptr, owner.announcements > 0);
-        EXPECT_EQ(client.CompetitorGetNew(owner.id) != nullptr, owner.id == kDatabaseID || owner.id == kGroupID ||
-                                                                     owner.id == kRunID ||
-                                                                     owner.id == kDefaultRunID);
+        EXPECT_EQ(client.CompetitorGetNew(owner.id) != nullptr,
+                  owner.id == kDatabaseID || owner.id == kGroupID || owner.id == kRunID ||
+                      owner.id == kDefaultRunID);
     }
 
     // Lookups by id, registration and transponder (masked to 29 bits).
@@ -369,8 +374,8 @@ TEST_F(RMCommTest, DriverIdentificationFollowsTheDefaultRun) {
         bool enabled;
     };
     const Case cases[] = {
-        {"1", true, {{"DriverID", "1"}}, true},     {"0", true, {{"DriverID", "0"}}, false},
-        {"2", true, {{"DriverID", "2"}}, false},    {"absent", true, {}, false},
+        {"1", true, {{"DriverID", "1"}}, true},  {"0", true, {{"DriverID", "0"}}, false},
+        {"2", true, {{"DriverID", "2"}}, false}, {"absent", true, {}, false},
         {"no default run", false, {}, false},
     };
     for (const Case& c : cases) {
@@ -464,8 +469,10 @@ TEST_F(RMCommTest, SynchronizeSendsTheDataEditsAndNeverTheSimulatedPassings) {
     for (DWORD i = 0; i < 3; ++i) {
         CModifyPassing expected;
         expected.SetTransponderNr(11 + i);
-        EXPECT_EQ(sent[i], (Sent{RMCommMessage::kSimulationPassing,
-                                 Concat({Le32(kRunID), Written([&](CKXBuffer& b) { expected.PassingToMessage(b); })})}));
+        EXPECT_EQ(
+            sent[i],
+            (Sent{RMCommMessage::kSimulationPassing,
+                  Concat({Le32(kRunID), Written([&](CKXBuffer& b) { expected.PassingToMessage(b); })})}));
     }
     EXPECT_EQ(client.GetSimulationCount(), 0);
 }
@@ -474,8 +481,8 @@ TEST_F(RMCommTest, BackupsGoToTheResultManager) {
     Connect();
     client.BackupCreate("first");
     client.BackupRestore("first");
-    EXPECT_EQ(TakeSent(),
-              (std::vector<Sent>{{DataMessage::kBackup, Text("first")}, {DataMessage::kRestore, Text("first")}}));
+    EXPECT_EQ(TakeSent(), (std::vector<Sent>{{DataMessage::kBackup, Text("first")},
+                                             {DataMessage::kRestore, Text("first")}}));
 }
 
 // ---- class pictures ------------------------------------------------------------------------------
@@ -486,8 +493,8 @@ TEST(RMClassInfoTest, NamesWithoutAClassEntryTakeTheirCrc32Modulo8) {
         const char* name;
         int picture;
     };
-    const Case cases[] = {{"", 0},      {"Junior", 1},    {"junior", 7}, {"Senior", 0},
-                          {"Rotax Max", 5}, {"KZ2", 5}, {"Open", 2},   {"Mini 60", 1}};
+    const Case cases[] = {{"", 0},          {"Junior", 1}, {"junior", 7}, {"Senior", 0},
+                          {"Rotax Max", 5}, {"KZ2", 5},    {"Open", 2},   {"Mini 60", 1}};
     CRMClassInfo info;
     for (int pass = 0; pass < 2; ++pass)
         for (const Case& c : cases) {
@@ -511,8 +518,8 @@ TEST_F(RMCommTest, ClassEntriesOfTheCompetitorDatabaseGiveTheirPictures) {
         int picture;
     };
     // Zero, Case, Longer and Group are no class entries of the database: zlib.crc32(name) % 8.
-    const Case cases[] = {{"Junior", 2}, {"Zero", 4},   {"Twice", 6}, {"Case", 2},
-                          {"Longer", 7}, {"Wrap", 0},   {"Group", 1}};
+    const Case cases[] = {{"Junior", 2}, {"Zero", 4}, {"Twice", 6}, {"Case", 2},
+                          {"Longer", 7}, {"Wrap", 0}, {"Group", 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(client.CompetitorGetClassImage(c.name), c.picture);
@@ -520,7 +527,8 @@ TEST_F(RMCommTest, ClassEntriesOfTheCompetitorDatabaseGiveTheirPictures) {
 
     // Later entries replace pictures; a removed entry leaves its picture.
     FromServer(DataMessage::kCompetitorsModify,
-               Concat({Le32(kDatabaseID), CompetitorList({{1, "JuniorClassCompetitorD", "ClassCompetitor", "Junior", 1}})}));
+               Concat({Le32(kDatabaseID),
+                       CompetitorList({{1, "JuniorClassCompetitorD", "ClassCompetitor", "Junior", 1}})}));
     EXPECT_EQ(client.CompetitorGetClassImage("Junior"), 0);
     FromServer(DataMessage::kCompetitorsAdd,
                Concat({Le32(kDatabaseID), CompetitorList({{9, "s", "ClassCompetitor", "Open", 4},
@@ -534,6 +542,14 @@ TEST_F(RMCommTest, ClassEntriesOfTheCompetitorDatabaseGiveTheirPictures) {
     EXPECT_EQ(client.CompetitorGetClassImage("Senior"), 4);
     EXPECT_EQ(client.CompetitorGetClassImage("Open"), 2);
     EXPECT_EQ(client.CompetitorGetClassImage("Junior"), 0);
+
+    // So does a whole event list, and the new database's later changes still count.
+    FromServer(DataMessage::kEventsAll, Concat({Le32(1), datatest::Event(kDatabaseID, QRV_NO_ID, "Database"),
+                                                CompetitorList({{1, "a", "ClassCompetitor", "Senior", 6}})}));
+    EXPECT_EQ(client.CompetitorGetClassImage("Senior"), 5);
+    FromServer(DataMessage::kCompetitorsModify,
+               Concat({Le32(kDatabaseID), CompetitorList({{1, "a", "ClassCompetitor", "Senior", 7}})}));
+    EXPECT_EQ(client.CompetitorGetClassImage("Senior"), 6);
 }
 
 }  // namespace
