@@ -39,7 +39,7 @@ inline Bytes RunBytes(DWORD id, DWORD event, const std::string& name, WORD flags
     return Written([&](CKXBuffer& b) { run.RunToMessage(b); });
 }
 
-struct CompetitorSpec {
+struct CompetitorFields {
     DWORD id = 0;
     std::string registration = {};
     std::string lastName = {};
@@ -48,32 +48,32 @@ struct CompetitorSpec {
     std::vector<DWORD> transponders = {};
 };
 
-inline Bytes CompetitorBytes(const CompetitorSpec& spec) {
+inline Bytes CompetitorBytes(const CompetitorFields& fields) {
     CModifyCompetitor competitor;
-    competitor.SetID(spec.id);
-    competitor.SetCarRegistration(spec.registration);
-    competitor.SetLastName(spec.lastName);
-    competitor.SetClass(spec.className);
-    competitor.SetGridSourceLaps(spec.picture);
-    for (size_t i = 0; i < spec.transponders.size(); ++i)
-        competitor.SetTransponder(static_cast<int>(i), spec.transponders[i]);
+    competitor.SetID(fields.id);
+    competitor.SetCarRegistration(fields.registration);
+    competitor.SetLastName(fields.lastName);
+    competitor.SetClass(fields.className);
+    competitor.SetGridSourceLaps(fields.picture);
+    for (size_t i = 0; i < fields.transponders.size(); ++i)
+        competitor.SetTransponder(static_cast<int>(i), fields.transponders[i]);
     return Written([&](CKXBuffer& b) { competitor.CompetitorToMessage(b); });
 }
 
 // int count, then the records (the list form of competitor messages and data sets).
-inline Bytes CompetitorList(const std::vector<CompetitorSpec>& specs) {
-    Bytes all = Le32(static_cast<DWORD>(specs.size()));
-    for (const CompetitorSpec& spec : specs) {
-        Bytes one = CompetitorBytes(spec);
+inline Bytes CompetitorList(const std::vector<CompetitorFields>& records) {
+    Bytes all = Le32(static_cast<DWORD>(records.size()));
+    for (const CompetitorFields& fields : records) {
+        Bytes one = CompetitorBytes(fields);
         all.insert(all.end(), one.begin(), one.end());
     }
     return all;
 }
 
-struct DataSetSpec {
-    std::vector<CompetitorSpec> database = {};
-    std::vector<CompetitorSpec> group = {};
-    std::vector<CompetitorSpec> runCompetitors = {};
+struct DataSetFields {
+    std::vector<CompetitorFields> database = {};
+    std::vector<CompetitorFields> group = {};
+    std::vector<CompetitorFields> runCompetitors = {};
     WORD runFlags = 0;
     // The default run's parameters; no default run when `defaultRun` is false.
     bool defaultRun = true;
@@ -83,12 +83,12 @@ struct DataSetSpec {
 // The complete data set: the default track; the competitor database, the cup and its group; the
 // run kRunID of the group (with one announcement) and the default run 0x40000001; the merge
 // kMergeID of the cup with one row and one announcement; translations 1000 "12" and 2000 "7".
-inline Bytes DataSet(const DataSetSpec& spec = {}) {
+inline Bytes DataSet(const DataSetFields& fields = {}) {
     using namespace datatest;
-    Bytes runs = Concat({RunBytes(kRunID, kGroupID, "Race", spec.runFlags), Le32(0),
-                         CompetitorList(spec.runCompetitors), Le32(1), Announcement(1, "Penalty")});
-    if (spec.defaultRun)
-        runs = Concat({runs, RunBytes(0x40000001, QRV_NO_ID, "Def@ult Run Properties", 0, spec.defaults),
+    Bytes runs = Concat({RunBytes(kRunID, kGroupID, "Race", fields.runFlags), Le32(0),
+                         CompetitorList(fields.runCompetitors), Le32(1), Announcement(1, "Penalty")});
+    if (fields.defaultRun)
+        runs = Concat({runs, RunBytes(0x40000001, QRV_NO_ID, "Def@ult Run Properties", 0, fields.defaults),
                        Le32(0), Le32(0), Le32(0)});
     return Concat({
         Le32(0),
@@ -103,12 +103,12 @@ inline Bytes DataSet(const DataSetSpec& spec = {}) {
         TrackRecord(5, kMinute),
         Le32(3),
         Event(kDatabaseID, QRV_NO_ID, "Database"),
-        CompetitorList(spec.database),
+        CompetitorList(fields.database),
         Event(kCupID, QRV_NO_ID, "Cup"),
         Le32(0),
         Event(kGroupID, kCupID, "Group"),
-        CompetitorList(spec.group),
-        Le32(spec.defaultRun ? 2 : 1),
+        CompetitorList(fields.group),
+        Le32(fields.defaultRun ? 2 : 1),
         runs,
         Le32(1),
         Merge(kMergeID, kCupID, "Final"),

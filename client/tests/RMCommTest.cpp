@@ -75,9 +75,10 @@ protected:
         return taken;
     }
     // The whole connect sequence up to the view names.
-    void Connect(const DataSetSpec& spec = {}, const std::vector<std::string>& names = {"lgView_Results"}) {
+    void Connect(const DataSetFields& fields = {},
+                 const std::vector<std::string>& names = {"lgView_Results"}) {
         FromServer(DataMessage::kConnect, Le32(0));
-        FromServer(DataMessage::kGetAll, DataSet(spec));
+        FromServer(DataMessage::kGetAll, DataSet(fields));
         FromServer(ViewMessage::kViewsAll, ViewNames(names));
         TakeSent();
     }
