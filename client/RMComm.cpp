@@ -12,6 +12,7 @@
 #include "datamodel/Run.h"
 #include "datamodel/ViewWire.h"
 #include "kernel/BaseModule.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 
@@ -20,18 +21,16 @@
 CRMCommObserver::CRMCommObserver() = default;
 
 CRMCommObserver::~CRMCommObserver() {
-    // Detaching cannot fail in a way worth passing on from a destructor.
     std::vector<CRMComm*> clients;
     clients.swap(m_clients);
-    for (CRMComm* client : clients) {
-        try {
-            std::erase(client->m_linkedObservers, this);
-            client->Detach(this);
-        } catch (CQRVException* e) {
-            delete e;
-        } catch (...) {
-        }
-    }
+    for (CRMComm* client : clients)
+        QRVRunOutermost(
+            "CRMCommObserver::~CRMCommObserver()",
+            [this, client] {
+                std::erase(client->m_linkedObservers, this);
+                client->Detach(this);
+            },
+            ReportTo("Result-manager observer not detached"));
 }
 
 void CRMCommObserver::Attach(CRMComm* client) {
@@ -72,12 +71,8 @@ CRMComm::CRMComm(CBaseModule* module) : m_module(module) {
 }
 
 CRMComm::~CRMComm() {
-    try {
-        ClearAll();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost(
+        "CRMComm::~CRMComm()", [this] { ClearAll(); }, ReportTo("Result-manager views not cleared"));
     // An observer that attached through its own Attach would otherwise detach from a freed client.
     for (CRMCommObserver* observer : m_linkedObservers)
         observer->ForgetClient(this);

@@ -35,6 +35,8 @@ public:
 
     DWORD GetRunID() const { return m_runId; }
     int GetOption() const { return m_option; }
+    CRMData* GetData() const { return m_data; }
+    CBaseModule* GetModule() const { return m_module; }
 
 private:
     DWORD m_runId;
