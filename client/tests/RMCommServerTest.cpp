@@ -1,0 +1,223 @@
+// End to end: a result-manager client in a console process follows the real timing server's
+// result manager. The console process (this test) hosts one module on the user-interface thread
+// (the test thread while it pumps) that owns a CRMComm, as a console module does, and an
+// observer that the module attaches before anything is connected.
+//
+// Order without sleeping: the client's edits come back as the result manager's relays, so the
+// test pumps until the mirror shows them; nothing sleeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "client/RMCLiveObjects.h"
+#include "client/RMComm.h"
+#include "client/RMData.h"
+#include "client/RMView.h"
+#include "client/tests/ClientTestSupport.h"
+#include "datamodel/BaseField.h"
+#include "datamodel/BasePassing.h"
+#include "kernel/tests/TestHostProcess.h"
+#include "platform/tests/TempFolder.h"
+#include "server/shell/tests/ServerTestSupport.h"
+
+namespace {
+
+using namespace servertest;
+using namespace clienttest;
+
+constexpr WORD kClientModule = 0x31;
+constexpr WORD kResultManagerType = 5;
+
+// The console module of the test: a client of the result manager, connected as a console (1),
+// with an observer attached before the kernel reports any module.
+class ClientModule : public CBaseModule {
+public:
+    ClientModule() : m_client(this), m_early("early", &m_journal) { Slot() = this; }
+    ~ClientModule() override {
+        m_client.Detach(&m_early);
+        Slot() = nullptr;
+    }
+
+    static ClientModule*& Slot() {
+        static ClientModule* slot = nullptr;
+        return slot;
+    }
+    static CBaseModule* Create() { return new ClientModule; }
+
+    void OnInitialize() override {
+        m_client.Attach(&m_early);
+        m_client.OnInitialize(1);
+    }
+    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override {
+        m_client.OnModifyModule(moduleType, processId, computerAddress, running);
+    }
+    std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
+        if (message.GetSourceType() == kResultManagerType)
+            m_client.ProcessMessage(message);
+        return nullptr;
+    }
+
+    CRMComm& Client() { return m_client; }
+    Journal& GetJournal() { return m_journal; }
+    // How often the journal holds that entry.
+    size_t Count(const std::string& entry) const {
+        return std::count(m_journal.begin(), m_journal.end(), entry);
+    }
+
+private:
+    Journal m_journal;
+    CRMComm m_client;
+    LogObserver m_early;
+};
+
+class RMCommServerTest : public ::testing::Test {
+protected:
+    // Starts a server on a new program folder and the console kernel with the client module, and
+    // waits until the client's observer has heard of the complete data set.
+    void Start() {
+        std::filesystem::create_directories(Home() / "Config");
+        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
+        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n";
+        ini.close();
+        const DWORD port = FreePort();
+        m_server = std::make_unique<TestHostProcess>();
+        ASSERT_TRUE(
+            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
+                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
+        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(
+            m_console.Start(port, m_consoleFolder.Path(),
+                            {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,
+                                                   servicetest::kModuleVersion, 1, &ClientModule::Create)}));
+        PumpUntil(
+            [] {
+                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Count("early all data") == 1;
+            },
+            "the client's observer did not hear of the complete data set");
+    }
+    void TearDown() override {
+        m_console.Stop();
+        StopServer(m_server.get());
+    }
+
+    std::filesystem::path Home() const { return m_folder.Path() / "home"; }
+    ClientModule& Module() { return *ClientModule::Slot(); }
+    CRMComm& Client() { return Module().Client(); }
+    void PumpUntil(const std::function<bool()>& done, const std::string& what) {
+        ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what;
+    }
+    template <class T, class Next>
+    T* FindByName(const std::string& name, T* head, Next next) {
+        for (T* item = head; item != nullptr; item = next())
+            if (item->GetName() == name)
+                return item;
+        return nullptr;
+    }
+    Cevent* FindEvent(const std::string& name) {
+        return FindByName(name, Client().EventGetHead(), [&] { return Client().EventGetNext(); });
+    }
+    CRun* FindRun(const std::string& name) {
+        return FindByName(name, Client().RunGetHead(), [&] { return Client().RunGetNext(); });
+    }
+
+    TempFolder m_folder;
+    TempFolder m_consoleFolder;
+    std::unique_ptr<TestHostProcess> m_server;
+    TestConsole m_console;
+};
+
+TEST_F(RMCommServerTest, ConnectsGetsAllDataAndTheViewNamesThenTellsObserversAttachedBeforeAndAfter) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_EQ(Module().GetJournal(), (Journal{"early connect", "early all data"}));
+    EXPECT_EQ(Client().IsConnected(), 1);
+
+    // The result manager's catalogue.
+    const std::vector<std::string>& names = Client().GetViewNames();
+    EXPECT_EQ(names.size(), 26u);
+    for (const char* name : {"lgView_Tracks", "lgView_Results", "lgView_MergeInfo"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+    // The mirror holds the server's defaults, as client objects pointing back at the data root.
+    CTrack* track = Client().GetDefaultTrack();
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(dynamic_cast<CRMCTrack*>(track), nullptr);
+    EXPECT_EQ(dynamic_cast<CRMCTrack*>(track)->GetRMData(), &Client().GetData());
+    CRun* defaults = Client().GetDefaultRun();
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(dynamic_cast<CRMCRun*>(defaults)->GetRMData(), &Client().GetData());
+    EXPECT_NE(Client().EventFind(kCompetitorDatabaseID), nullptr);
+    EXPECT_EQ(Client().GetActiveRun(), nullptr);
+
+    // Attached now: all data at once.
+    Journal late;
+    LogObserver observer("late", &late);
+    observer.Attach(&Client());
+    EXPECT_EQ(late, (Journal{"late all data"}));
+    observer.Detach(&Client());
+}
+
+TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewIdsAndNames) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CRMComm& client = Client();
+
+    // An event and its run, made through the client's own edits.
+    CModifyEvent* event = client.EventGetNew();
+    event->SetName("Night Race");
+    event->SetTrackID(client.GetDefaultTrack()->GetID());
+    client.Synchronize();
+    PumpUntil([&] { return FindEvent("Night Race") != nullptr; }, "the new event did not come back");
+    CModifyRun* newRun = client.RunGetNew();
+    newRun->SetName("Heat 1");
+    newRun->SetEventID(FindEvent("Night Race")->GetID());
+    client.Synchronize();
+    PumpUntil([&] { return FindRun("Heat 1") != nullptr; }, "the new run did not come back");
+    CRun* run = FindRun("Heat 1");
+    const std::string active = "early active " + Hex(run->GetID());
+
+    // Simulated passings wait for an active run.
+    for (DWORD transponder : {DWORD{101}, DWORD{102}, DWORD{103}})
+        client.SimulationGetNew()->SetTransponderNr(transponder);
+    client.SynchronizeSimulation();
+    EXPECT_EQ(client.GetSimulationCount(), 3);
+
+    client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
+    client.Synchronize();
+    PumpUntil([&] { return Module().Count(active) == 1; }, "the observer did not hear of the active run");
+    EXPECT_EQ(client.GetActiveRun(), run);
+    EXPECT_EQ(client.GetSimulationCount(), 3) << "Synchronize sent the simulated passings";
+    client.SynchronizeSimulation();
+    EXPECT_EQ(client.GetSimulationCount(), 0);
+
+    // A view and a lap view, then a changed custom field: the result manager drops its clients
+    // and the client connects again on its own.
+    const CParameters runParameters("UniqueID", run->GetID());
+    CRMView* view = client.CreateView("lgView_Runs", 0, runParameters, 0);
+    EXPECT_EQ(view->GetID(), 0u);
+    EXPECT_NE(client.CreateLapView(run->GetID(), 0), nullptr);
+    Module().GetJournal().clear();
+    CModifyField* field = client.FieldGetModify(kFieldListEvents, 0);
+    ASSERT_NE(field, nullptr);
+    field->SetName("Clerk of the Course");
+    client.Synchronize();
+    PumpUntil([&] { return Module().Count("early all data") == 1; }, "the client did not connect again");
+    EXPECT_EQ(Module().GetJournal(),
+              (Journal{"early disconnect", "early connect", "early all data", active}));
+    EXPECT_TRUE(client.GetViews().empty());
+    EXPECT_TRUE(client.GetLapViews().empty());
+    EXPECT_EQ(client.GetViewNames().size(), 52u) << "the names of the new connection are appended";
+    EXPECT_EQ(client.FieldGetHead(kFieldListEvents, 0)->GetName(), "Clerk of the Course");
+    EXPECT_EQ(client.CreateView("lgView_Runs", 0, runParameters, 0)->GetID(), 1u);
+
+    // The run stops: the observer hears that no run is active.
+    run = FindRun("Heat 1");
+    ASSERT_NE(run, nullptr);
+    client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() & ~kRunFlagRunning));
+    client.Synchronize();
+    PumpUntil([&] { return Module().Count("early active none") == 1; }, "the observer did not hear the stop");
+    EXPECT_EQ(client.GetActiveRun(), nullptr);
+    std::vector<std::string> errors = m_console.Callback().Errors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace
