@@ -1,0 +1,367 @@
+// The result table of a run: lap rows judged by the run's rules and the decision table, result
+// rows, the race and best-lap orders with gaps and markers, corrected positions, and the replay
+// that must give the live result.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "datamodel/CompetitorContainer.h"
+#include "server/clientlist/ClientList.h"
+#include "server/results/ResultList.h"
+#include "server/results/ResultRow.h"
+#include "server/results/ResultTime.h"
+#include "server/results/tests/RaceHarness.h"
+
+namespace {
+
+using namespace racetest;
+
+constexpr int kGreen = CLapRow::kGreen;
+constexpr int kYellow = CLapRow::kYellow;
+constexpr int kYellowNotCounting = CLapRow::kYellowNotCounting;
+constexpr int kRed = CLapRow::kRed;
+constexpr int kWarmup = CLapRow::kWarmup;
+constexpr BYTE kManual = kPassingKindManual;
+constexpr BYTE kPhotocell = kPassingKindPhotocell1;
+constexpr BYTE kDeleted = kPassingDeleted;
+
+QRVTIME At(double seconds) {
+    return kT0 + static_cast<QRVTIME>(seconds * 1e6 + (seconds < 0 ? -0.5 : 0.5));
+}
+
+std::string Secs(QRVTIME time) {
+    if (time == QRVTIME_NONE)
+        return "-";
+    return fmt::format("{:.3f}", static_cast<double>(time) / 1e6);
+}
+
+std::string Gap(INT64 gap) {
+    if (gap == 0)
+        return "0";
+    if ((gap >> 48) != 0) {
+        const INT64 time = gap & 0xFFFFFFFFFFFFLL;
+        return time == 0 ? fmt::format("{}L", gap >> 48) : fmt::format("{}L+{}", gap >> 48, Secs(time));
+    }
+    return Secs(gap);
+}
+
+std::string Standing(const CResultRow* row) {
+    return fmt::format("#{} {}L {} gap {} diff {} m{}", row->GetCompetitorID(), row->GetLaps(),
+                       Secs(row->GetTotalTime()), Gap(row->GetGap(0)), Gap(row->GetDiff(0)), row->GetQualifyMarker());
+}
+
+std::string BestStanding(const CResultRow* row) {
+    return fmt::format("#{} best {} n{} gap {} diff {} m{}", row->GetCompetitorID(), Secs(row->GetCorrectedBestLap()),
+                       row->GetBestLapNumber(), Gap(row->GetGap(1)), Gap(row->GetDiff(1)), row->GetQualifyMarker());
+}
+
+std::string LapLine(const CLapRow* lap) {
+    const DWORD flags = lap->GetFlags();
+    return fmt::format("L{} k{} c{} d{}{}{} e{} t{}", lap->GetLap(1), lap->GetFlagKind(), lap->GetFlagColour(),
+                       lap->GetDecision(), (flags & CLapRow::kDeleted) != 0 ? " deleted" : "",
+                       (flags & CLapRow::kInvalid) != 0 ? " invalid" : "",
+                       Secs(lap->GetElapsedTime(0)),
+                       Secs(lap->GetLapTime()));
+}
+
+std::vector<std::string> Order(CResultTable& table, int which) {
+    std::vector<std::string> lines;
+    for (const CResultRow* row : table.GetSortedResultVector(which)->GetRows())
+        lines.push_back(which == 0 ? Standing(row) : BestStanding(row));
+    return lines;
+}
+
+// The filled lap rows of one competitor (the open row left out).
+std::vector<std::string> Laps(CResultTable& table, DWORD competitor) {
+    std::vector<std::string> lines;
+    const auto& rows = table.FindResultRow(competitor)->GetLapRows();
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+        lines.push_back(LapLine(rows[i].get()));
+    return lines;
+}
+
+// Every list's positions are its indices.
+void ExpectPositionsFollowLists(CResultTable& table) {
+    for (int ranking : {0, 1}) {
+        const CResultList& list = *table.GetSortedResultVector(ranking);
+        for (int i = 0; i < list.GetSize(); ++i)
+            EXPECT_EQ(list.GetAt(i)->GetPos(ranking), i + 1) << "ranking " << ranking << " index " << i;
+    }
+    for (int ranking : {2, 3})
+        for (const auto& [name, list] : *table.GetClassResultMap(ranking))
+            for (int i = 0; i < list->GetSize(); ++i)
+                EXPECT_EQ(list->GetAt(i)->GetPos(ranking), i + 1) << "class " << name << " ranking " << ranking;
+}
+
+RunSetup Race(std::initializer_list<CModifyCompetitor> competitors, WORD flags = 0) {
+    RunSetup setup;
+    setup.flags = static_cast<WORD>(kRunFlagCountDuringYellow | kRunFlagStartOnGreen | flags);
+    setup.competitors = competitors;
+    return setup;
+}
+
+// ---- lap rows ----
+
+struct LapCase {
+    const char* name;
+    RunSetup setup;
+    std::vector<CModifyPassing> passings;
+    std::vector<std::string> laps;  // of competitor 1
+    bool live = false;              // fed in the order given, else replayed
+};
+
+TEST(ResultTableLapRows, PassingsAreJudgedByTheRunsRulesAndTheDecisionTable) {
+    RunSetup minimumLap = Race({Driver(1)});
+    minimumLap.minimumLapTime = 50 * kSecond;
+    RunSetup redRunsOn = Race({Driver(1)}, kRunFlagNoRaceTimeDuringRed);
+    RunSetup countFirst = Race({Driver(1)}, kRunFlagCountFirstPassing);
+    RunSetup staggeredLaps = Race({Driver(1)}, kRunFlagStaggeredStart);
+    staggeredLaps.flags &= static_cast<WORD>(~kRunFlagStartOnGreen);
+    staggeredLaps.raceLaps = 2;
+    RunSetup staggeredTime = staggeredLaps;
+    staggeredTime.raceLaps = kNoRaceLaps;
+    staggeredTime.raceTime = 100 * kSecond;
+
+    const LapCase cases[] = {
+        {"a passing 2.9 s after the previous one is a double detection; 3.0 s is a lap",
+         Race({Driver(1)}),
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Passing(3, 1, At(12.9)), Passing(4, 1, At(13))},
+         {"L0 k0 c1 d7 e10.000 t-", "L0 k0 c1 d0 deleted e10.000 t2.900", "L1 k0 c1 d7 e13.000 t3.000"}},
+        {"a manual passing is never a double detection; a lap time of 0 gives no speed",
+         Race({Driver(1)}),
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Passing(3, 1, At(10), kFinishLine, kManual)},
+         {"L0 k0 c1 d7 e10.000 t-", "L1 k0 c1 d7 e10.000 t0.000"}},
+        {"a passing earlier than the previous one is deleted",
+         Race({Driver(1)}),
+         {Flag(1, At(0), kGreen), Passing(3, 1, At(20)), Passing(2, 1, At(10))},
+         {"L0 k0 c1 d7 e20.000 t-", "L0 k0 c1 d0 deleted e20.000 t-10.000"},
+         true},
+        {"a lap under the minimum lap time counts but is invalid",
+         minimumLap,
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Passing(3, 1, At(40)), Passing(4, 1, At(100))},
+         {"L0 k0 c1 d7 e10.000 t-", "L1 k0 c1 d5 invalid e40.000 t30.000", "L2 k0 c1 d7 e100.000 t60.000"}},
+        {"under Red passings count nothing",
+         Race({Driver(1)}),
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(20), kRed), Passing(4, 1, At(70))},
+         {"L0 k0 c1 d7 e10.000 t-", "L0 k0 c4 d0 e10.000 t60.000"}},
+        {"with the clock running on under Red, passings then are deleted",
+         redRunsOn,
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(20), kRed), Passing(4, 1, At(70))},
+         {"L0 k0 c1 d7 e10.000 t-", "L0 k0 c4 d0 deleted e10.000 t60.000"}},
+        {"a first passing is never deleted, and one without a timed passing before it is a first",
+         redRunsOn,
+         {Flag(1, At(0), kGreen), Flag(2, At(5), kRed), Passing(3, 1, At(10)), Passing(4, 1, At(70))},
+         {"L0 k0 c4 d0 e- t-", "L0 k0 c4 d0 e- t-"}},
+        {"the first passing is lap 1 when it counts and a flag other than Warmup is in force",
+         countFirst,
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Passing(3, 1, At(70))},
+         {"L1 k0 c1 d7 e10.000 t-", "L2 k0 c1 d7 e70.000 t60.000"}},
+        {"the first counted passing out of a warm-up only starts the race again",
+         Race({Driver(1)}),
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(30), kWarmup), Passing(4, 1, At(70)),
+          Flag(5, At(100), kGreen), Passing(6, 1, At(130)), Passing(7, 1, At(190))},
+         {"L0 k0 c1 d7 e10.000 t-", "L0 k0 c0 d0 e10.000 t60.000", "L0 k0 c1 d5 e60.000 t60.000",
+          "L1 k0 c1 d7 e120.000 t60.000"}},
+        {"after the Finish flag the first passing finishes, later ones count nothing",
+         Race({Driver(1)}),
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(50), 0, CLapRow::kFinish), Passing(4, 1, At(70)),
+          Passing(5, 1, At(130))},
+         {"L0 k0 c1 d7 e10.000 t-", "L1 k2 c1 d7 e70.000 t60.000", "L1 k3 c1 d0 e70.000 t60.000"}},
+        {"yellow not counting stops lap and clock",
+         Race({Driver(1)}),
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(20), kYellowNotCounting), Passing(4, 1, At(70))},
+         {"L0 k0 c1 d7 e10.000 t-", "L0 k0 c3 d0 e10.000 t60.000"}},
+        {"staggered finish on the finish laps",
+         staggeredLaps,
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Passing(3, 1, At(70)), Passing(4, 1, At(130)),
+          Passing(5, 1, At(190))},
+         {"L0 k0 c1 d7 e0.000 t-", "L1 k0 c1 d7 e60.000 t60.000", "L2 k2 c1 d7 e120.000 t60.000",
+          "L2 k3 c1 d0 e120.000 t60.000"}},
+        {"staggered finish on the finish time, never on the first passing",
+         staggeredTime,
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(500)), Passing(3, 1, At(560)), Passing(4, 1, At(620)),
+          Passing(5, 1, At(680))},
+         {"L0 k0 c1 d7 e0.000 t-", "L1 k0 c1 d7 e60.000 t60.000", "L2 k2 c1 d7 e120.000 t60.000",
+          "L2 k3 c1 d0 e120.000 t60.000"}},
+    };
+    for (const LapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceHarness harness(c.setup);
+        if (c.live)
+            harness.Feed(c.passings);
+        else
+            harness.Replay(c.passings);
+        EXPECT_EQ(Laps(harness.Table(), 1), c.laps);
+    }
+}
+
+TEST(ResultTableLapRows, FlagRowsKeepOrBringTheirColourAndCarryTheRaceClock) {
+    RaceHarness harness(Race({Driver(1)}));
+    harness.Replay({Flag(1, At(0), kWarmup), Flag(2, At(10), kGreen), Flag(3, At(20), kYellow, CLapRow::kWhite),
+                    Flag(4, At(30), kRed, CLapRow::kExtra), Flag(5, At(40), kGreen), Flag(6, At(50), kRed),
+                    Flag(7, At(60), kGreen, CLapRow::kFinish)});
+    std::vector<std::string> flags;
+    for (const auto& row : harness.Table().GetFlagRows())
+        flags.push_back(fmt::format("k{} c{} d{} e{}", row->GetFlagKind(), row->GetFlagColour(), row->GetDecision(),
+                                    Secs(row->GetElapsedTime(1))));
+    // The Warmup row starts nothing; Green starts the clock; White keeps Green; Extra brings
+    // Red, which stops the clock; the next Green runs it again from where it stood.
+    EXPECT_EQ(flags, (std::vector<std::string>{"k0 c0 d0 e-", "k0 c1 d4 e0.000", "k1 c1 d4 e10.000", "k3 c4 d0 e20.000",
+                                               "k0 c1 d4 e20.000", "k0 c4 d0 e30.000", "k2 c4 d0 e30.000"}));
+}
+
+TEST(ResultTableLapRows, StartLapsAndStartTimeOffsetAreAddedWhenAsked) {
+    CModifyCompetitor gridded = Driver(1);
+    gridded.SetGridSourceLaps(3);
+    gridded.SetGridSourceTotalTime(5 * kSecond);
+    CModifyCompetitor waiting = Driver(2);
+    waiting.SetGridSourceLaps(2);
+    waiting.SetGridSourceTotalTime(4 * kSecond);
+    CModifyCompetitor behind = Driver(3);
+    behind.SetGridSourceTotalTime(-7 * kSecond);
+    RaceHarness harness(Race({gridded, waiting, behind}));
+    harness.Replay({Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Passing(3, 1, At(70))});
+
+    const CResultRow* row = harness.Table().FindResultRow(1);
+    const CLapRow* lap = row->GetLastCountedLapRow();
+    EXPECT_EQ(lap->GetLap(0), 1);
+    EXPECT_EQ(lap->GetLap(1), 4);
+    EXPECT_EQ(lap->GetElapsedTime(0), 70 * kSecond);
+    EXPECT_EQ(lap->GetElapsedTime(1), 75 * kSecond);
+    EXPECT_EQ(row->GetLaps(), 4);
+    EXPECT_EQ(row->GetTotalTime(), 75 * kSecond);
+    EXPECT_EQ(harness.Table().GetMaxLap(), 4);
+    // Without passings the start values stand; an open row without elapsed time gives a positive
+    // offset alone and none for a negative one.
+    const CResultRow* idle = harness.Table().FindResultRow(2);
+    EXPECT_EQ(idle->GetLaps(), 2);
+    EXPECT_EQ(idle->GetTotalTime(), 4 * kSecond);
+    EXPECT_EQ(idle->GetOpenLapRow()->GetElapsedTime(1), 4 * kSecond);
+    EXPECT_EQ(harness.Table().FindResultRow(3)->GetOpenLapRow()->GetElapsedTime(1), QRVTIME_NONE);
+}
+
+// ---- races ----
+
+struct RaceCase {
+    const char* name;
+    RunSetup setup;
+    std::vector<CModifyPassing> passings;
+    std::vector<std::string> raceOrder;
+    std::vector<std::string> bestLapOrder;  // empty: not checked
+};
+
+CModifyCompetitor WithStatus(CModifyCompetitor competitor, BYTE status) {
+    competitor.SetStatus(status);
+    return competitor;
+}
+
+// Laps of `competitor` at the given seconds after the start.
+void AddLaps(std::vector<CModifyPassing>& passings, DWORD& id, int competitor, std::initializer_list<double> times,
+             BYTE timeline = kFinishLine) {
+    for (double t : times)
+        passings.push_back(Passing(id++, competitor, At(t), timeline));
+}
+
+std::vector<CModifyPassing> FourCars() {
+    std::vector<CModifyPassing> passings{Flag(1, At(0), kGreen)};
+    DWORD id = 10;
+    AddLaps(passings, id, 1, {1, 61, 121, 181});
+    AddLaps(passings, id, 2, {2, 63, 125, 183});
+    AddLaps(passings, id, 3, {3, 70, 140});
+    AddLaps(passings, id, 4, {4, 71, 142});
+    return passings;
+}
+
+TEST(ResultTableRaces, SyntheticRacesGiveGoldenOrdersGapsAndMarkers) {
+    RunSetup practice = Race({Driver(1), Driver(2), Driver(3)});
+    practice.type = kRunTypePractice;
+    RunSetup singleCar = Race({Driver(1, "A", 1), Driver(2, "A", 2), Driver(3, "A", 3)}, kRunFlagSingleCarQualifying);
+    singleCar.type = kRunTypeQualifying;
+    RunSetup qualifying = singleCar;
+    qualifying.flags &= static_cast<WORD>(~kRunFlagSingleCarQualifying);
+
+    std::vector<CModifyPassing> pits{Flag(1, At(0), kGreen)};
+    DWORD id = 10;
+    AddLaps(pits, id, 1, {1, 61, 121});
+    AddLaps(pits, id, 2, {2, 62});
+    AddLaps(pits, id, 2, {130}, kPitLane);
+    AddLaps(pits, id, 3, {3, 63, 123});
+    AddLaps(pits, id, 3, {150}, kSplit);
+
+    std::vector<CModifyPassing> equalBest{Flag(1, At(0), kGreen)};
+    id = 10;
+    AddLaps(equalBest, id, 1, {0.5, 61.5, 121.5});  // 61, 60
+    AddLaps(equalBest, id, 2, {1, 61, 123});        // 60, 62
+    AddLaps(equalBest, id, 3, {2, 62, 123});        // 60, 61
+
+    const RaceCase cases[] = {
+        {"a lapped car and the car behind it",
+         Race({Driver(1), Driver(2), Driver(3), Driver(4)}),
+         FourCars(),
+         {"#1 3L 181.000 gap 0 diff 0 m1", "#2 3L 183.000 gap 2.000 diff 2.000 m1", "#3 2L 140.000 gap 1L diff 1L m0",
+          "#4 2L 142.000 gap 2.000 diff 1L+2.000 m0"},
+         {}},
+        {"equal laps and time go by start position, then by competitor id",
+         Race({Driver(5, "A", 2), Driver(6, "A", 1), Driver(7, "A", 1)}),
+         {Flag(1, At(0), kGreen), Passing(10, 5, At(1)), Passing(11, 6, At(1)), Passing(12, 7, At(1)),
+          Passing(13, 5, At(61)), Passing(14, 6, At(61)), Passing(15, 7, At(61))},
+         // Simultaneous passings are taken by passing id: #5 led each time until #6 and #7 came.
+         {"#6 1L 61.000 gap 0 diff 0 m4", "#7 1L 61.000 gap 0 diff 0 m4", "#5 1L 61.000 gap 0 diff 0 m5"},
+         {}},
+        {"statuses: kept in place, not started and moved to the bottom",
+         Race({Driver(1), WithStatus(Driver(2), kCompetitorDqYes), WithStatus(Driver(3), kCompetitorDns),
+               WithStatus(Driver(4), kCompetitorDqNo), WithStatus(Driver(5), kCompetitorProvisionalFirst)}),
+         [] {
+             std::vector<CModifyPassing> p{Flag(1, At(0), kGreen)};
+             DWORD n = 10;
+             AddLaps(p, n, 2, {1, 61, 121});
+             AddLaps(p, n, 4, {2, 62, 122});
+             AddLaps(p, n, 1, {3, 63});
+             AddLaps(p, n, 5, {4, 64});
+             return p;
+         }(),
+         // #3, never seen, is two leader laps behind.
+         {"#4 2L 122.000 gap 0 diff 0 m1", "#1 1L 63.000 gap 1L diff 1L m0", "#5 1L 64.000 gap 1.000 diff 1L+1.000 m0",
+          "#3 0L - gap 0 diff 0 m2", "#2 2L 121.000 gap 0 diff 0 m0"},
+         {}},
+        {"pit stops and passings at a split",
+         Race({Driver(1), Driver(2), Driver(3)}),
+         pits,
+         {"#1 2L 121.000 gap 0 diff 0 m1", "#3 2L 123.000 gap 2.000 diff 2.000 m4",
+          "#2 2L 130.000 gap 7.000 diff 9.000 m7"},
+         {}},
+        {"practice: equal best laps go by the earlier best lap, then by the second best",
+         practice,
+         equalBest,
+         {"#1 2L 121.500 gap 0 diff 0 m0", "#2 2L 123.000 gap 1.500 diff 1.500 m0",
+          "#3 2L 123.000 gap 0 diff 1.500 m0"},
+         {"#3 best 60.000 n1 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0", "#1 best 60.000 n2 gap 0 diff 0 m0"}},
+        {"qualifying ranks the same way, whatever the start positions",
+         qualifying,
+         equalBest,
+         {},
+         {"#3 best 60.000 n1 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0", "#1 best 60.000 n2 gap 0 diff 0 m0"}},
+        {"single-car qualifying: equal best laps go by start position",
+         singleCar,
+         equalBest,
+         {},
+         {"#1 best 60.000 n2 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0", "#3 best 60.000 n1 gap 0 diff 0 m0"}},
+    };
+    for (const RaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RaceHarness harness(c.setup);
+        harness.Replay(c.passings);
+        if (!c.raceOrder.empty()) {
+            EXPECT_EQ(Order(harness.Table(), 0), c.raceOrder);
+        }
+        if (!c.bestLapOrder.empty()) {
+            EXPECT_EQ(Order(harness.Table(), 1), c.bestLapOrder);
+        }
+        ExpectPositionsFollowLists(harness.Table());
+    }
+}
+
+}  // namespace
