@@ -26,6 +26,7 @@
 #include "server/results/LapRow.h"
 #include "server/results/RMDataComm.h"
 #include "server/results/RMServices.h"
+#include "server/results/ResultRow.h"
 #include "server/results/ResultTable.h"
 #include "server/results/TheMatrix.h"
 
@@ -229,10 +230,16 @@ public:
         message->Reset();
         m_comm->ProcessMessage(*message);
     }
-    // Every passing stored, then one replay.
+    // Every passing stored, then the replay as the arrival of the run's passings makes it: a
+    // second one when a best-lap correction needs the first to know who has a best lap.
     void Replay(const std::vector<CModifyPassing>& passings) {
         DeliverPassings(passings);
         m_table->Recalculate(0);
+        for (const auto& entry : m_table->GetResultRows())
+            if (entry.second->GetBestLapCorrection() != 0) {
+                m_table->Recalculate(0);
+                break;
+            }
     }
     // An empty run loaded, then every passing taken in live, in the order given.
     void Feed(const std::vector<CModifyPassing>& passings) {

@@ -365,3 +365,183 @@ TEST(ResultTableRaces, SyntheticRacesGiveGoldenOrdersGapsAndMarkers) {
 }
 
 }  // namespace
+
+// ---- live intake and replay ----
+
+namespace {
+
+// Everything a replay rebuilds, as text; markers only where a replay keeps them (races).
+std::string Describe(CResultTable& table, bool withMarkers) {
+    auto id = [](const CLapRow* lap) { return lap == nullptr ? std::string("-") : std::to_string(lap->GetPassingID()); };
+    auto lapText = [&](const CLapRow* lap) {
+        return fmt::format("[{} L{} lead{} p{} e{} t{} v{:.6f} pc{} f{:x} d{}]", lap->GetPassingID(), lap->GetLap(0),
+                           lap->GetLeadLap(), lap->GetPassingTime(), lap->GetElapsedTime(0), lap->GetLapTime(),
+                           lap->GetSpeed(), lap->GetPhotocellTime(), lap->GetFlags(), lap->GetDecision());
+    };
+    std::string text;
+    for (const auto& [competitor, row] : table.GetResultRows()) {
+        text += fmt::format(
+            "#{} L{} T{} last{} lead{} pit{} cb{} b{} bs{:.6f} bls{:.6f} bn{} sb{} sbs{:.6f} sbn{} ll{} lls{:.6f} tx{} "
+            "stops{} man{} pc{} sum{} n{} tf{:x} dec{:x} clock{} counted{} cd{}",
+            competitor, row->GetLaps(), row->GetTotalTime(), row->GetLastPassingTime(), row->GetLeaderLap(),
+            row->GetLastPitLap(), row->GetCorrectedBestLap(), row->GetBestLap(), row->GetBestLapSpeed(),
+            row->GetBestLapLapSpeed(), row->GetBestLapNumber(), row->GetSecondBestLap(), row->GetSecondBestSpeed(),
+            row->GetSecondBestLapNumber(), row->GetLastLap(), row->GetLastLapSpeed(), row->GetLastTransponder(),
+            row->GetPitStops(), row->GetManualPassings(), row->GetPhotocellPassings(), row->GetLapTimeSum(),
+            row->GetLapTimeCount(), row->GetLastTimingFlags(), row->GetLastDecision(), id(row->GetClockRow()),
+            id(row->GetLastCountedLapRow()), row->GetMarkerCountdown());
+        for (int r = 0; r < CResultRow::kRankings; ++r)
+            text += fmt::format(" r{}:{}/{}/{}", r, row->GetPos(r), row->GetGap(r), row->GetDiff(r));
+        if (withMarkers)
+            text += fmt::format(" m{}", row->GetQualifyMarker());
+        text += "\n ";
+        for (const auto& lap : row->GetLapRows())
+            text += lapText(lap.get());
+        text += "\n";
+    }
+    for (int which : {0, 1}) {
+        text += fmt::format("order {}:", which);
+        for (const CResultRow* row : table.GetSortedResultVector(which)->GetRows())
+            text += fmt::format(" {}", row->GetCompetitorID());
+        text += "\n";
+    }
+    for (int ranking : {2, 3})
+        for (const auto& [name, list] : *table.GetClassResultMap(ranking)) {
+            text += fmt::format("class {} {}:", ranking, name);
+            for (const CResultRow* row : list->GetRows())
+                text += fmt::format(" {}", row->GetCompetitorID());
+            text += "\n";
+        }
+    text += "leaders:";
+    for (const auto& leader : table.GetLeaderHistory())
+        text += fmt::format(" {}/{}/{}/{}", leader.row->GetCompetitorID(), leader.laps, leader.totalTime,
+                            leader.lastPassingTime);
+    text += "\nflags:";
+    for (const auto& flag : table.GetFlagRows())
+        text += lapText(flag.get());
+    text += "\nunassigned:";
+    for (const auto& row : table.GetUnassignedRows())
+        text += lapText(row.get());
+    text += "\nintake:";
+    for (const CLapRow* lap : table.GetLapRowList())
+        text += " " + id(lap);
+    text += fmt::format("\nstart {} flag {} max {}\n", id(table.GetStartRow()), id(table.GetCurrentFlagRow()),
+                        table.GetMaxLap());
+    return text;
+}
+
+struct RandomRace {
+    RunSetup setup;
+    std::vector<CModifyPassing> passings;
+};
+
+RandomRace MakeRandomRace(std::mt19937& random) {
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    RandomRace race;
+    RunSetup& setup = race.setup;
+    setup.type = static_cast<BYTE>(between(0, 2));
+    setup.flags = kRunFlagCountDuringYellow;
+    const WORD options[] = {kRunFlagStartOnGreen, kRunFlagStaggeredStart, kRunFlagCountFirstPassing,
+                            kRunFlagSingleCarQualifying, kRunFlagNoRaceTimeDuringRed};
+    for (WORD option : options)
+        if (chance(35))
+            setup.flags |= option;
+    if (chance(30))
+        setup.minimumLapTime = between(50, 62) * kSecond;
+    if (chance(30))
+        setup.raceLaps = static_cast<WORD>(between(3, 8));
+    if (chance(30))
+        setup.raceTime = between(200, 500) * kSecond;
+
+    const int field = between(2, 9);
+    const BYTE statuses[] = {kCompetitorActive, kCompetitorDqNo, kCompetitorDnfYes, kCompetitorDns, kCompetitorDqYes,
+                             kCompetitorProvisionalFirst};
+    for (int c = 1; c <= field; ++c) {
+        CModifyCompetitor competitor = Driver(static_cast<DWORD>(c), chance(50) ? "A" : "B",
+                                              static_cast<WORD>(between(0, 4)));
+        if (chance(10))
+            competitor.SetFlags(kCompetitorHidden);
+        if (chance(15))
+            competitor.SetStatus(statuses[between(0, 5)]);
+        if (chance(15))
+            competitor.SetTotalTimeCorrection(between(-5, 5) * kSecond);
+        if (chance(10))
+            competitor.SetLapsCorrection(between(-1, 1));
+        if (chance(10))
+            competitor.SetBestLapTimeCorrection(between(-2, 2) * kSecond);
+        if (chance(10))
+            competitor.SetGridSourceLaps(between(0, 2));
+        if (chance(10))
+            competitor.SetGridSourceTotalTime(between(-3, 3) * kSecond);
+        setup.competitors.push_back(competitor);
+    }
+
+    // Times in half seconds, so that passings meet at equal times.
+    auto halves = [](int n) { return At(n / 2.0); };
+    std::vector<CModifyPassing>& passings = race.passings;
+    if (chance(50))
+        passings.push_back(Flag(0, halves(-20), kWarmup));
+    passings.push_back(Flag(0, halves(0), kGreen));
+    const int flags = between(0, 4);
+    for (int f = 0; f < flags; ++f) {
+        const int colour = between(0, 4);
+        const int kind = chance(70) ? 0 : between(1, 3);
+        passings.push_back(Flag(0, halves(between(1, 1000)), colour, kind, chance(10) ? kDeleted : 0));
+    }
+    for (int c = 1; c <= field; ++c) {
+        int t = between(0, 10);
+        const int laps = between(0, 9);
+        for (int lap = 0; lap < laps; ++lap) {
+            const BYTE timeline = chance(8) ? kPitLane : (chance(5) ? kSplit : kFinishLine);
+            const BYTE kind = chance(5) ? kManual : (chance(5) ? kPhotocell : kPassingKindTransponder);
+            passings.push_back(Passing(0, c, halves(t), timeline, kind, chance(5) ? kDeleted : 0));
+            if (chance(5))
+                passings.push_back(Passing(0, c, halves(t + between(0, 6)), kFinishLine));  // double detection
+            t += between(100, 140);
+        }
+    }
+    const int loose = between(0, 3);
+    for (int n = 0; n < loose; ++n)
+        passings.push_back(Passing(0, -1, halves(between(0, 1000)), kFinishLine, chance(50) ? kPhotocell : kManual));
+    // Stored in an order of their own: ids do not follow the times.
+    std::vector<DWORD> ids(passings.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = static_cast<DWORD>(i + 1);
+    std::shuffle(ids.begin(), ids.end(), random);
+    for (size_t i = 0; i < passings.size(); ++i)
+        passings[i].SetPassingID(ids[i]);
+    return race;
+}
+
+}  // namespace
+
+TEST(ResultTableReplay, PassingsTakenLiveInOrderGiveExactlyTheReplayOfTheSamePassingsInAnyOrder) {
+    std::mt19937 random(20240611);
+    for (int n = 0; n < 200; ++n) {
+        RandomRace race = MakeRandomRace(random);
+        SCOPED_TRACE(fmt::format("race {} of type {} flags {:#x} with {} passings", n, race.setup.type,
+                                 race.setup.flags, race.passings.size()));
+        std::vector<CModifyPassing> shuffled = race.passings;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        RaceHarness replay(race.setup);
+        replay.Replay(shuffled);
+        // A best-lap correction ranks a row by the correction alone until its first lap, and rows
+        // only move forward while passings come in: the live order with such a correction waits
+        // for the next replay.
+        const bool bestLapCorrections = std::any_of(
+            race.setup.competitors.begin(), race.setup.competitors.end(),
+            [](const CModifyCompetitor& competitor) { return competitor.GetBestLapTimeCorrection() != 0; });
+        if (!bestLapCorrections) {
+            RaceHarness live(race.setup);
+            live.Live(race.passings);
+            const bool markers = race.setup.type == kRunTypeRace;
+            ASSERT_EQ(Describe(live.Table(), markers), Describe(replay.Table(), markers));
+        }
+        ExpectPositionsFollowLists(replay.Table());
+        // A second replay of the same table changes nothing.
+        const std::string once = Describe(replay.Table(), true);
+        replay.Table().Recalculate(0);
+        ASSERT_EQ(Describe(replay.Table(), true), once);
+    }
+}
