@@ -10,6 +10,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,11 +204,26 @@ inline std::vector<CModifyPassing> InIntakeOrder(std::vector<CModifyPassing> pas
     return passings;
 }
 
+// The mirror's data link with runs of a kind the test chooses.
+class HarnessDataComm : public CRMDataComm {
+public:
+    using MakeRun = std::function<std::unique_ptr<CRun>(CRMServices&)>;
+    HarnessDataComm(CRMServices& services, CDataCallback* callback, MakeRun makeRun)
+        : CRMDataComm(services, callback), m_makeRun(std::move(makeRun)) {}
+    std::unique_ptr<CRun> CreateRun() override {
+        return m_makeRun ? m_makeRun(GetServices()) : CRMDataComm::CreateRun();
+    }
+
+private:
+    MakeRun m_makeRun;
+};
+
 class RaceHarness {
 public:
-    explicit RaceHarness(const RunSetup& setup, DWORD photocellTimeout = 0) {
+    explicit RaceHarness(const RunSetup& setup, DWORD photocellTimeout = 0,
+                         HarnessDataComm::MakeRun makeRun = nullptr) {
         m_matrix.LoadDefault();
-        m_comm = std::make_unique<CRMDataComm>(m_services, &m_callback);
+        m_comm = std::make_unique<HarnessDataComm>(m_services, &m_callback, std::move(makeRun));
         m_comm->ProcessMessage(*DataSet(setup, photocellTimeout));
         m_table = dynamic_cast<CResultTable*>(m_comm->GetData()->GetRuns().Find(kRunID));
         m_table->SetTheMatrix(&m_matrix);
@@ -222,11 +238,20 @@ public:
 
     // The data manager's reply to the table's passing request, with the passings in the order
     // given.
-    void DeliverPassings(const std::vector<CModifyPassing>& passings) {
-        auto message = FromDataManager(DataMessage::kPassingsAll);
+    void DeliverPassings(const std::vector<CModifyPassing>& passings, WORD code = DataMessage::kPassingsAll) {
+        auto message = FromDataManager(code);
         *message << kRunID << static_cast<DWORD>(passings.size());
         for (const CModifyPassing& passing : passings)
             passing.PassingToMessage(*message);
+        message->Reset();
+        m_comm->ProcessMessage(*message);
+    }
+    // Competitors joining the run after it was loaded (the data manager's competitor addition).
+    void AddCompetitors(const std::vector<CModifyCompetitor>& competitors) {
+        auto message = FromDataManager(DataMessage::kCompetitorsAdd);
+        *message << kRunID << static_cast<int>(competitors.size());
+        for (const CModifyCompetitor& competitor : competitors)
+            competitor.CompetitorToMessage(*message);
         message->Reset();
         m_comm->ProcessMessage(*message);
     }
@@ -257,7 +282,7 @@ private:
     HarnessServices m_services;
     QuietCallback m_callback;
     CTheMatrix m_matrix;
-    std::unique_ptr<CRMDataComm> m_comm;
+    std::unique_ptr<HarnessDataComm> m_comm;
     CResultTable* m_table = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include "server/results/ResultList.h"
 #include "server/results/ResultRow.h"
 #include "server/results/ResultTime.h"
+#include "datamodel/tests/RecordTestUtil.h"
 #include "server/results/tests/RaceHarness.h"
 
 namespace {
@@ -544,4 +545,483 @@ TEST(ResultTableReplay, PassingsTakenLiveInOrderGiveExactlyTheReplayOfTheSamePas
         replay.Table().Recalculate(0);
         ASSERT_EQ(Describe(replay.Table(), true), once);
     }
+}
+
+// ---- races, continued ----
+
+TEST(ResultTableRaces, ACarNotSeenForThreeLeaderLapsIsMarkedAndTheLeaderRecordedOnce) {
+    RaceHarness harness(Race({Driver(1), Driver(2), Driver(3)}));
+    std::vector<CModifyPassing> passings{Flag(1, At(0), kGreen)};
+    DWORD id = 10;
+    AddLaps(passings, id, 1, {1, 61, 121, 181});
+    AddLaps(passings, id, 2, {1.5, 62, 122, 182});
+    AddLaps(passings, id, 3, {2});
+    harness.Live(passings);
+    EXPECT_EQ(Order(harness.Table(), 0),
+              (std::vector<std::string>{"#1 3L 181.000 gap 0 diff 0 m1", "#2 3L 182.000 gap 1.000 diff 1.000 m1",
+                                        "#3 0L 2.000 gap 3L diff 3L m3"}));
+    ASSERT_EQ(harness.Table().GetLeaderHistory().size(), 1u);
+    EXPECT_EQ(harness.Table().GetLeaderHistory()[0].row->GetCompetitorID(), 1);
+}
+
+TEST(ResultTableRaces, DeletedPassingsHiddenCompetitorsAndPassingsWithoutCompetitor) {
+    CModifyCompetitor hidden = Driver(3);
+    hidden.SetFlags(kCompetitorHidden);
+    RaceHarness harness(Race({Driver(1), Driver(2), hidden}));
+    harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2)), Passing(4, 2, At(62), kFinishLine,
+                  kPassingKindTransponder, kDeleted),
+                  Passing(5, 3, At(3)), Passing(6, 3, At(63)), Passing(7, -1, At(70), kFinishLine, kPhotocell),
+                  Passing(8, -1, At(71), kFinishLine, kManual), Passing(9, 2, At(80), kFinishLine, kPhotocell)});
+    CResultTable& table = harness.Table();
+    // The deleted passing has its lap row but moves nobody; the photocell passing of #2 counts.
+    EXPECT_EQ(Laps(table, 2), (std::vector<std::string>{"L0 k0 c1 d7 e2.000 t-", "L0 k0 c1 d0 deleted e2.000 t60.000",
+                                                        "L1 k0 c1 d7 e80.000 t78.000"}));
+    EXPECT_EQ(table.FindResultRow(2)->GetPhotocellPassings(), 1);
+    EXPECT_EQ(Order(table, 0),
+              (std::vector<std::string>{"#2 1L 80.000 gap 0 diff 0 m4", "#1 0L 1.000 gap 1L diff 1L m0"}));
+    // The hidden competitor counts but has no place.
+    const CResultRow* ghost = table.FindResultRow(3);
+    EXPECT_EQ(ghost->GetLaps(), 1);
+    for (int ranking = 0; ranking < CResultRow::kRankings; ++ranking)
+        EXPECT_EQ(ghost->GetPos(ranking), CResultRow::kNoPosition);
+    // Photocell and manual passings without competitor: rows of the table.
+    ASSERT_EQ(table.GetUnassignedRows().size(), 2u);
+    const CLapRow* photocell = table.GetUnassignedRows()[0].get();
+    EXPECT_EQ(photocell->GetPassingTime(), QRVTIME_NONE);
+    EXPECT_EQ(photocell->GetPhotocellTime(), At(70));
+    EXPECT_EQ(photocell->GetCompetitorID(), -1);
+    EXPECT_EQ(table.GetUnassignedRows()[1]->GetPassingTime(), At(71));
+    EXPECT_EQ(table.GetLapRowList().size(), 9u);
+}
+
+TEST(ResultTableRaces, TheRaceClockStartsAtTheGreenFlagTheFirstPassingOrEachCompetitorsOwnPassing) {
+    const std::vector<CModifyPassing> passings{Passing(2, 1, At(-10)), Flag(1, At(0), kGreen), Passing(3, 2, At(5)),
+                                               Passing(4, 1, At(7)), Flag(5, At(30), kYellow),
+                                               Flag(6, At(40), kGreen, CLapRow::kColourFlag, kDeleted),
+                                               Passing(7, 2, At(65)), Passing(8, 1, At(67))};
+    {
+        SCOPED_TRACE("green-flag start: the flag starts the clock, later flags carry it on");
+        RaceHarness harness(Race({Driver(1), Driver(2)}));
+        harness.Replay(passings);
+        CResultTable& table = harness.Table();
+        EXPECT_EQ(table.GetStartRow()->GetPassingID(), 5);  // the deleted Green does not replace it
+        EXPECT_EQ(table.GetStartRow()->GetElapsedTime(0), 30 * kSecond);
+        EXPECT_EQ(table.FindResultRow(1)->GetTotalTime(), 67 * kSecond);
+        EXPECT_EQ(table.FindResultRow(2)->GetTotalTime(), 65 * kSecond);
+    }
+    {
+        SCOPED_TRACE("start at the first passing during which the clock runs");
+        RunSetup setup = Race({Driver(1), Driver(2)});
+        setup.flags &= static_cast<WORD>(~kRunFlagStartOnGreen);
+        RaceHarness harness(setup);
+        harness.Replay(passings);
+        CResultTable& table = harness.Table();
+        EXPECT_EQ(table.GetStartRow()->GetPassingID(), 5);
+        // Passing 3 of #2 started the clock for everybody; #1 runs on it from his first passing.
+        EXPECT_EQ(table.FindResultRow(2)->GetTotalTime(), 60 * kSecond);
+        EXPECT_EQ(table.FindResultRow(1)->GetTotalTime(), 62 * kSecond);
+    }
+    {
+        SCOPED_TRACE("staggered start: every competitor on his own clock, flags not passed on");
+        RunSetup setup = Race({Driver(1), Driver(2)}, kRunFlagStaggeredStart);
+        setup.flags &= static_cast<WORD>(~kRunFlagStartOnGreen);
+        RaceHarness harness(setup);
+        harness.Replay(passings);
+        CResultTable& table = harness.Table();
+        EXPECT_EQ(table.GetStartRow(), nullptr);
+        EXPECT_EQ(table.FindResultRow(2)->GetTotalTime(), 60 * kSecond);
+        EXPECT_EQ(table.FindResultRow(1)->GetTotalTime(), 60 * kSecond);
+        EXPECT_EQ(table.FindResultRow(1)->GetClockRow()->GetPassingID(), 8);
+    }
+}
+
+TEST(ResultTableRaces, ComparatorsRankEveryPairOfRowsOneWayWhateverTheStatuses) {
+    std::vector<CModifyCompetitor> competitors;
+    for (BYTE status = 0; status <= kCompetitorPastChampion; ++status)
+        competitors.push_back(WithStatus(Driver(status + 1U), status));
+    RunSetup setup = Race({});
+    setup.competitors = competitors;
+    RaceHarness harness(setup);
+    harness.Replay({Flag(1, At(0), kGreen), Passing(2, 5, At(1)), Passing(3, 7, At(2)), Passing(4, 5, At(61))});
+    CResultTable& table = harness.Table();
+    for (const auto& [idA, a] : table.GetResultRows())
+        for (const auto& [idB, b] : table.GetResultRows()) {
+            if (idA == idB)
+                continue;
+            SCOPED_TRACE(fmt::format("{} against {}", idA, idB));
+            EXPECT_EQ(table.CompareRaceOrder(a.get(), b.get()), -table.CompareRaceOrder(b.get(), a.get()));
+            EXPECT_EQ(table.CompareBestLapOrder(a.get(), b.get()), -table.CompareBestLapOrder(b.get(), a.get()));
+        }
+    // Did not start (status 4) follows a provisional place (status 6) from either side.
+    EXPECT_EQ(table.CompareRaceOrder(table.FindResultRow(5), table.FindResultRow(7)), 1);
+    EXPECT_EQ(table.CompareRaceOrder(table.FindResultRow(7), table.FindResultRow(5)), -1);
+    ExpectPositionsFollowLists(table);
+}
+
+TEST(ResultTableRaces, ClassListsRankWithinTheClassAndTheirLeadersHaveNoGap) {
+    RaceHarness harness(Race({Driver(1, "Pro"), Driver(2, "Am"), Driver(3, "Pro"), Driver(4, "Am")}));
+    std::vector<CModifyPassing> passings{Flag(1, At(0), kGreen)};
+    DWORD id = 10;
+    AddLaps(passings, id, 1, {1, 61});
+    AddLaps(passings, id, 2, {2, 70});
+    AddLaps(passings, id, 3, {3, 62.5});
+    AddLaps(passings, id, 4, {4, 64});  // overtakes #2 in the Am class
+    harness.Live(passings);
+    CResultTable& table = harness.Table();
+    auto classOrder = [&](const std::string& name) {
+        std::vector<std::string> lines;
+        for (const CResultRow* row : table.GetClassResultMap(2)->at(name)->GetRows())
+            lines.push_back(fmt::format("#{} p{} gap {} diff {}", row->GetCompetitorID(), row->GetPos(2),
+                                        Gap(row->GetGap(2)), Gap(row->GetDiff(2))));
+        return lines;
+    };
+    EXPECT_EQ(classOrder("Pro"), (std::vector<std::string>{"#1 p1 gap 0 diff 0", "#3 p2 gap 1.500 diff 1.500"}));
+    EXPECT_EQ(classOrder("Am"), (std::vector<std::string>{"#4 p1 gap 0 diff 0", "#2 p2 gap 6.000 diff 6.000"}));
+    EXPECT_EQ(table.FindResultRow(2)->GetPos(0), 4);
+    EXPECT_EQ(table.FindResultRow(2)->GetPos(3), 2);  // best laps: #2 68, #4 60
+}
+
+// ---- result rows ----
+
+TEST(ResultTableRows, CorrectionsStartLapsBestLapsAndTheAverage) {
+    CModifyCompetitor lapsOnly = Driver(1);
+    lapsOnly.SetGridSourceLaps(2);
+    lapsOnly.SetLapsCorrection(1);
+    CModifyCompetitor penalised = Driver(2);
+    penalised.SetBestLapTimeCorrection(2 * kSecond);
+    penalised.SetTotalTimeCorrection(10 * kSecond);
+    CModifyCompetitor correctedOnly = Driver(3);
+    correctedOnly.SetBestLapTimeCorrection(70 * kSecond);
+    RunSetup setup = Race({lapsOnly, penalised, correctedOnly});
+    setup.length = 1200;
+    RaceHarness harness(setup);
+    std::vector<CModifyPassing> passings{Flag(1, At(0), kGreen)};
+    DWORD id = 10;
+    AddLaps(passings, id, 2, {1, 61, 122, 183, 243});  // 60, 61, 61, 60
+    harness.Replay(passings);
+    CResultTable& table = harness.Table();
+
+    const CResultRow* first = table.FindResultRow(1);
+    EXPECT_EQ(first->GetTotalTime(), 0);  // none replaced by the total-time correction 0
+    EXPECT_EQ(first->GetLaps(), 3);
+
+    const CResultRow* second = table.FindResultRow(2);
+    EXPECT_EQ(second->GetTotalTime(), 253 * kSecond);
+    // A lap equal to the best is no new best; it beats the second best.
+    EXPECT_EQ(second->GetBestLap(), 60 * kSecond);
+    EXPECT_EQ(second->GetBestLapNumber(), 1);
+    EXPECT_EQ(second->GetSecondBestLap(), 60 * kSecond);
+    EXPECT_EQ(second->GetSecondBestLapNumber(), 4);
+    EXPECT_EQ(second->GetCorrectedBestLap(), 62 * kSecond);
+    EXPECT_DOUBLE_EQ(second->GetBestLapSpeed(), 1200 / (62.0 / 3600));
+    EXPECT_EQ(second->GetAvgLaptime(), 60500000);
+
+    const CResultRow* third = table.FindResultRow(3);
+    EXPECT_EQ(third->GetCorrectedBestLap(), 70 * kSecond);
+    EXPECT_EQ(third->GetAvgLaptime(), QRVTIME_NONE);
+    EXPECT_DOUBLE_EQ(third->GetBestLapSpeed(), 1200 / (70.0 / 3600));
+    // A row that once had a best lap keeps it in mind: without laps its corrected best lap is none.
+    table.FindResultRow(2)->Clear();
+    EXPECT_EQ(second->GetCorrectedBestLap(), QRVTIME_NONE);
+    EXPECT_EQ(second->GetBestLapSpeed(), 0.0);
+}
+
+TEST(ResultTableRows, PitStopsFinishAndPositionMarkers) {
+    RaceHarness harness(Race({Driver(1), Driver(2)}));
+    harness.Feed({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 1, At(61), kPitLane)});
+    CResultTable& table = harness.Table();
+    CResultRow* row = table.FindResultRow(1);
+    EXPECT_EQ(row->GetQualifyMarker(), CResultRow::kMarkerInPit);
+    EXPECT_EQ(row->GetPitStops(), 1);
+    EXPECT_EQ(row->GetLastPitLap(), 1);
+    table.AddPassing(Passing(4, 1, At(90), kPitLane));
+    EXPECT_EQ(row->GetPitStops(), 2);
+    // A split counts nothing but ends the pit stop.
+    EXPECT_EQ(table.AddPassing(Passing(5, 1, At(100), kSplit)), nullptr);
+    EXPECT_EQ(row->GetQualifyMarker(), CResultRow::kMarkerNone);
+    EXPECT_EQ(row->GetLapRows().size(), 4u);
+    table.AddPassing(Passing(6, 1, At(150), kPitLane));
+    EXPECT_EQ(row->GetQualifyMarker(), CResultRow::kMarkerInPit);
+    table.AddPassing(Passing(7, 1, At(210)));
+    EXPECT_EQ(row->GetQualifyMarker(), CResultRow::kMarkerUnchanged);
+
+    // The finish marks even a deleted row, and survives positions and resets.
+    table.AddPassing(Flag(8, At(230), kGreen, CLapRow::kFinish));
+    table.AddPassing(Passing(9, 1, At(211)));
+    EXPECT_TRUE(row->GetLapRows()[row->GetLapRows().size() - 2]->IsDeleted());
+    EXPECT_EQ(row->GetQualifyMarker(), CResultRow::kMarkerFinished);
+    row->SetPos(0, 2, 1);
+    row->ResetQualifyMarkerAlways();
+    for (int i = 0; i < 6; ++i)
+        row->ResetQualifyMarker();
+    EXPECT_EQ(row->GetQualifyMarker(), CResultRow::kMarkerFinished);
+    // The first position of a ranking with a marker change clears whatever marker there was.
+    row->Clear();
+    row->SetQualifyMarker(CResultRow::kMarkerFinished);
+    row->SetPos(0, 3, 1);
+    EXPECT_EQ(row->GetQualifyMarker(), CResultRow::kMarkerNone);
+}
+
+TEST(ResultTableRows, TheResultsAtALeaderLapAreTheFirstRowsMadeOnceTheLeaderCompletedIt) {
+    RaceHarness harness(Race({Driver(1), Driver(2)}));
+    std::vector<CModifyPassing> passings{Flag(1, At(0), kGreen)};
+    DWORD id = 10;
+    AddLaps(passings, id, 1, {1, 61, 121, 181});
+    AddLaps(passings, id, 2, {2, 63, 126});
+    harness.Replay(passings);
+    CResultRow* row = harness.Table().FindResultRow(2);
+    // Lead laps of #2's rows: 0, 1, 2.
+    EXPECT_EQ(row->GetAtLeadLap(1)->GetPassingID(), 15);
+    EXPECT_EQ(row->GetAtLeadLap(2)->GetPassingID(), 16);
+    EXPECT_EQ(row->GetAtLeadLap(0)->GetPassingID(), 14);
+    EXPECT_EQ(row->GetAtLeadLap(3), row->GetLastCountedLapRow());
+    row->Clear();
+    EXPECT_EQ(row->GetAtLeadLap(1), row->GetOpenLapRow());
+}
+
+// ---- markers and corrected positions ----
+
+TEST(ResultTableMarkers, QualifyingMarkersAgeWithTheTimerAndRacesKeepThem) {
+    for (BYTE type : {kRunTypeQualifying, kRunTypeRace}) {
+        SCOPED_TRACE(type == kRunTypeRace ? "race" : "qualifying");
+        RunSetup setup = Race({Driver(1), Driver(2)});
+        setup.type = type;
+        RaceHarness harness(setup);
+        harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2)), Passing(4, 1, At(61)),
+                      Passing(5, 2, At(61.5))});
+        CResultTable& table = harness.Table();
+        const CResultRow* lost = table.FindResultRow(1);
+        const CResultRow* gained = table.FindResultRow(2);
+        if (type == kRunTypeQualifying) {
+            EXPECT_EQ(lost->GetQualifyMarker(), CResultRow::kMarkerLost);
+            EXPECT_EQ(gained->GetQualifyMarker(), CResultRow::kMarkerGained);
+        }
+        std::vector<std::string> seen;
+        for (int tick = 1; tick <= 30; ++tick) {
+            harness.watcher.kinds.clear();
+            table.OnTimer();
+            seen.push_back(fmt::format("{}{}{}", lost->GetQualifyMarker(), gained->GetQualifyMarker(),
+                                       harness.watcher.kinds.empty() ? "" : "*"));
+        }
+        if (type == kRunTypeQualifying) {
+            // Every fifth tick ages them: a lost position goes at the third ageing, a gain at the
+            // fifth; each clearing is reported with the same tick.
+            EXPECT_EQ(seen[0], "54*");  // the gaps of the live passings
+            EXPECT_EQ(seen[13], "54");
+            EXPECT_EQ(seen[14], "04*");
+            EXPECT_EQ(seen[23], "04");
+            EXPECT_EQ(seen[24], "00*");
+            EXPECT_EQ(seen[29], "00");
+        } else {
+            EXPECT_EQ(seen[29].substr(0, 2), fmt::format("{}{}", lost->GetQualifyMarker(), gained->GetQualifyMarker()));
+            EXPECT_NE(lost->GetQualifyMarker(), CResultRow::kMarkerNone);
+        }
+    }
+}
+
+TEST(ResultTableMarkers, CorrectedPositionsApplyToAStoppedRunOnly) {
+    auto field = [](std::initializer_list<std::pair<DWORD, int>> corrections, WORD flags) {
+        RunSetup setup = Race({Driver(1), Driver(2, "B"), Driver(3), Driver(4, "B"), Driver(5)}, flags);
+        for (auto [competitor, position] : corrections)
+            setup.competitors[competitor - 1].SetPositionCorrection(position);
+        return setup;
+    };
+    auto order = [](CResultTable& table) {
+        std::string ids;
+        for (const CResultRow* row : table.GetSortedResultVector(0)->GetRows())
+            ids += std::to_string(row->GetCompetitorID());
+        return ids;
+    };
+    std::vector<CModifyPassing> passings{Flag(1, At(0), kGreen)};
+    DWORD id = 10;
+    for (int c = 1; c <= 5; ++c)
+        AddLaps(passings, id, c, {double(c), 60.0 + c});
+    CModifyCompetitor hidden = Driver(6);
+    hidden.SetFlags(kCompetitorHidden);
+    hidden.SetPositionCorrection(1);
+
+    struct Case {
+        const char* name;
+        RunSetup setup;
+        std::string order;
+    } cases[] = {
+        {"third place for the fifth", field({{5, 3}}, kRunFlagHasData), "12534"},
+        {"a place beyond the field is ignored", field({{5, 6}}, kRunFlagHasData), "12345"},
+        {"two on one place stand one behind the other", field({{4, 2}, {5, 2}}, kRunFlagHasData), "15423"},
+        {"not while the run is timed", field({{5, 1}}, kRunFlagHasData | kRunFlagRunning), "12345"},
+        {"not without data", field({{5, 1}}, 0), "12345"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setup.competitors.push_back(hidden);
+        RaceHarness harness(c.setup);
+        harness.Replay(passings);
+        EXPECT_EQ(order(harness.Table()), c.order);
+        ExpectPositionsFollowLists(harness.Table());
+    }
+}
+
+TEST(ResultTableMarkers, ACompetitorWithoutAResultRowDoesNotStopTheCorrections) {
+    RunSetup setup = Race({Driver(10), Driver(11), Driver(12)}, kRunFlagHasData);
+    setup.competitors[2].SetPositionCorrection(1);
+    RaceHarness harness(setup);
+    // Joins after loading: in the run's container, without a result row (lower id: walked first).
+    CModifyCompetitor late = Driver(1);
+    late.SetPositionCorrection(2);
+    harness.AddCompetitors({late});
+    ASSERT_EQ(harness.Table().FindResultRow(1), nullptr);
+    harness.Replay({Flag(1, At(0), kGreen), Passing(2, 10, At(1)), Passing(3, 11, At(2)), Passing(4, 12, At(3))});
+    EXPECT_EQ(harness.Table().GetSortedResultVector(0)->GetAt(0)->GetCompetitorID(), 12);
+}
+
+// ---- life ----
+
+int SentOfCode(HarnessServices& services, WORD code) {
+    int count = 0;
+    for (const auto& message : services.module.operations.sent)
+        count += message->GetCode() == code ? 1 : 0;
+    return count;
+}
+
+TEST(ResultTableLife, TheFirstListenerLoadsTheTableAndTheLastOneEmptiesIt) {
+    RaceHarness harness(Race({Driver(1), Driver(2)}));
+    CResultTable& table = harness.Table();
+    EXPECT_EQ(table.GetResultRows().size(), 2u);
+    EXPECT_EQ(table.GetLoadingFlag(), 1);
+    EXPECT_EQ(SentOfCode(harness.Services(), DataMessage::kPassingsAll), 1);
+
+    Watcher second;
+    second.Watch(&table);
+    const CResultRow* row = table.FindResultRow(1);
+    EXPECT_EQ(SentOfCode(harness.Services(), DataMessage::kPassingsAll), 1);
+    EXPECT_EQ(table.CResultsSubject::GetObserverCount(), 2);
+    harness.Replay({Flag(1, At(0), kGreen), Passing(2, 1, At(1))});
+
+    // A lap-row subscriber keeps the table loaded when the views go.
+    CMessage subscription(0x8000, 0, 0, 0);
+    subscription.SetSpecial(64, 0x77, 0, 0, 0, 0);
+    table.GetLapRowSubscribers().AddClient(subscription, 0, 0, 0);
+    second.DetachAll();
+    harness.watcher.DetachAll();
+    EXPECT_EQ(table.FindResultRow(1), row);
+    EXPECT_EQ(table.GetLapRowList().size(), 2u);
+
+    table.GetLapRowSubscribers().RemoveClient(subscription, 0, 0, 0);
+    EXPECT_EQ(table.OnDisconnect(), 0);
+    EXPECT_TRUE(table.GetResultRows().empty());
+    EXPECT_TRUE(table.GetLapRowList().empty());
+    EXPECT_EQ(SentOfCode(harness.Services(), DataMessage::kPassingsStop), 1);
+}
+
+TEST(ResultTableLife, ARunWithoutTrackOrEventTakesNoView) {
+    HarnessServices services;
+    CResultTable table(services);
+    Watcher watcher;
+    watcher.Watch(&table);
+    EXPECT_EQ(table.CResultsSubject::GetObserverCount(), 0);
+    EXPECT_TRUE(services.module.operations.sent.empty());
+    EXPECT_EQ(table.GetLoadingFlag(), 0);
+}
+
+TEST(ResultTableLife, TheTimerReplaysOnceAfterTriggersAndReportsPendingChanges) {
+    RaceHarness harness(Race({Driver(1), Driver(2)}));
+    CResultTable& table = harness.Table();
+    harness.Replay({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2))});
+    harness.watcher.kinds.clear();
+    for (int tick = 0; tick < 3; ++tick)
+        table.OnTimer();
+    EXPECT_TRUE(harness.watcher.kinds.empty());
+
+    // A passing the table has not taken yet: the next replay finds it in the mirror.
+    harness.DeliverPassings({Passing(4, 2, At(62))}, DataMessage::kPassingsAdd);
+    table.TriggerRecalculate();
+    table.TriggerRecalculate();
+    table.OnTimer();
+    EXPECT_EQ(table.FindResultRow(2)->GetLaps(), 0);
+    table.OnTimer();
+    EXPECT_EQ(table.FindResultRow(2)->GetLaps(), 1);
+    EXPECT_EQ(harness.watcher.kinds, std::vector<int>{kNotifyModify});
+    EXPECT_EQ(table.GetRecalculateCountdown(), 0);
+
+    // Gaps of a live passing reach the views with the next tick.
+    harness.watcher.kinds.clear();
+    table.AddPassing(Passing(5, 1, At(63)));
+    EXPECT_FALSE(table.GetPendingChangedRows().empty());
+    table.OnTimer();
+    EXPECT_EQ(harness.watcher.kinds, std::vector<int>{kNotifyModify});
+    EXPECT_TRUE(table.GetPendingChangedRows().empty());
+    EXPECT_TRUE(table.GetChangedRows().empty());
+
+    // Nobody listening: no replay.
+    harness.watcher.DetachAll();
+    table.TriggerRecalculate();
+    table.OnTimer();
+    table.OnTimer();
+    EXPECT_EQ(table.GetRecalculateCountdown(), 2);
+    EXPECT_TRUE(table.GetResultRows().empty());
+}
+
+// ---- faults that must not spread ----
+
+// A table whose passing queue fails on a chosen passing.
+class FailingTable : public CResultTable {
+public:
+    using CResultTable::CResultTable;
+    DWORD failOn = 0;
+
+protected:
+    void PassingQueueAdd(CLapRow* row, int /*isPhotocell*/) override {
+        if (static_cast<DWORD>(row->GetPassingID()) == failOn)
+            ThrowQRVException("FailingTable::PassingQueueAdd()");
+    }
+};
+
+TEST(ResultTableFaults, AReplayThatFailsHalfWayLeavesReplayingAndReportsTheError) {
+    RaceHarness harness(Race({Driver(1), Driver(2)}), 0,
+                        [](CRMServices& services) { return std::make_unique<FailingTable>(services); });
+    auto& table = dynamic_cast<FailingTable&>(harness.Table());
+    table.failOn = 3;
+    ExpectQRVThrow([&] { harness.Replay({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2))}); },
+                   "CResultTable::Recalculate()");
+    EXPECT_EQ(table.GetReplayingFlag(), 0);
+    // Live intake goes on with gaps and reports.
+    table.failOn = 0;
+    table.AddPassing(Passing(4, 2, At(62)));
+    EXPECT_EQ(table.FindResultRow(2)->GetGap(0), 0);
+    EXPECT_FALSE(table.GetPendingChangedRows().empty());
+}
+
+TEST(ResultTableFaults, ExtremeTimesAndCorrectionsNeverOverflow) {
+    constexpr QRVTIME kLate = 0x7FFFFFFFFFFFFF00LL;
+    constexpr QRVTIME kEarly = static_cast<QRVTIME>(0x8000000000000100ULL);
+    CModifyCompetitor far = Driver(1);
+    far.SetTotalTimeCorrection(kLate);
+    far.SetLapsCorrection(0x7FFFFFFF);
+    far.SetGridSourceLaps(0x7FFFFFFF);
+    far.SetGridSourceTotalTime(kLate);
+    far.SetBestLapTimeCorrection(kEarly);
+    CModifyCompetitor odd = Driver(2);
+    odd.SetBestLapTimeCorrection(kLate);
+    RunSetup setup = Race({far, odd});
+    setup.minimumLapTime = kLate;
+    setup.raceTime = kEarly;
+    std::vector<CModifyPassing> passings{Flag(1, kEarly, kGreen)};
+    DWORD id = 10;
+    for (QRVTIME time : {kEarly + 1, kEarly + 10 * kSecond, QRVTIME{0}, kLate - 5 * kSecond, kLate, kLate + 10})
+        for (int competitor : {1, 2})
+            passings.push_back(Passing(id++, competitor, time));
+    RaceHarness live(setup);
+    live.Live(passings);
+    RaceHarness harness(setup);
+    harness.Replay(passings);
+    CResultTable& table = harness.Table();
+    EXPECT_EQ(Describe(live.Table(), true), Describe(table, true));
+    // Sums past the range of times are none, never a wrapped value (the sanitizer stops any
+    // overflow on the way).
+    EXPECT_EQ(table.FindResultRow(1)->GetTotalTime(), QRVTIME_NONE);
+    EXPECT_EQ(table.FindResultRow(2)->GetLastCountedLapRow()->GetElapsedTime(0), QRVTIME_NONE);
+    EXPECT_EQ(resulttime::Add(kLate, kLate), QRVTIME_NONE);
+    EXPECT_EQ(resulttime::Add(QRVTIME_NONE, -5), QRVTIME_NONE);
+    EXPECT_EQ(resulttime::Difference(kLate, kEarly), QRVTIME_NONE);
+    EXPECT_EQ(resulttime::Difference(kEarly, kLate), resulttime::kMinimum);
 }
