@@ -39,8 +39,10 @@ RunSetup FieldOf(int field) {
     return setup;
 }
 
-// Passings one by one into a loaded table, as they come from the decoders.
-void BM_ResultTableLivePassing(benchmark::State& state) {
+// Passings one by one into a loaded table, as they come from the decoders; with `tick` the
+// module's timer follows every passing (pending gap changes moved into the changed rows and
+// reported to the views).
+void LivePassings(benchmark::State& state, bool tick) {
     const int field = static_cast<int>(state.range(0));
     const std::vector<CModifyPassing> passings = RaceOf(field, 20000 / field);
     const RunSetup setup = FieldOf(field);
@@ -56,6 +58,8 @@ void BM_ResultTableLivePassing(benchmark::State& state) {
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(harness->Table().AddPassing(passings[next++]));
+        if (tick)
+            harness->Table().OnTimer();
         ++taken;
     }
     // An in-order passing never schedules a replay.
@@ -64,30 +68,14 @@ void BM_ResultTableLivePassing(benchmark::State& state) {
     state.SetItemsProcessed(taken);
     state.SetComplexityN(field);
 }
+
+void BM_ResultTableLivePassing(benchmark::State& state) {
+    LivePassings(state, false);
+}
 BENCHMARK(BM_ResultTableLivePassing)->Arg(20)->Arg(100)->Arg(500)->Arg(2000)->Complexity(benchmark::oNLogN);
 
-// The views' notification with every timer tick: pending gap changes moved into the changed rows
-// and reported, after one live passing per tick.
 void BM_ResultTableLivePassingWithTick(benchmark::State& state) {
-    const int field = static_cast<int>(state.range(0));
-    const std::vector<CModifyPassing> passings = RaceOf(field, 20000 / field);
-    const RunSetup setup = FieldOf(field);
-    std::unique_ptr<RaceHarness> harness;
-    size_t next = passings.size();
-    int64_t taken = 0;
-    for (auto _ : state) {
-        if (next == passings.size()) {
-            state.PauseTiming();
-            harness = std::make_unique<RaceHarness>(setup);
-            harness->Live({});
-            next = 0;
-            state.ResumeTiming();
-        }
-        harness->Table().AddPassing(passings[next++]);
-        harness->Table().OnTimer();
-        ++taken;
-    }
-    state.SetItemsProcessed(taken);
+    LivePassings(state, true);
 }
 BENCHMARK(BM_ResultTableLivePassingWithTick)->Arg(20)->Arg(100)->Arg(500);
 

@@ -23,6 +23,7 @@
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/QuietCallback.h"
 #include "kernel/Message.h"
 #include "server/results/LapRow.h"
 #include "server/results/RMDataComm.h"
@@ -99,25 +100,6 @@ public:
     CBaseModule* GetModule() override { return &module; }
     FakeModule module;
     int broadcasts = 0;
-};
-
-class QuietCallback : public CDataCallback {
-public:
-    void OnConnect() override {}
-    void OnDisconnect() override {}
-    void OnAllData() override {}
-    void OnInitializeTrack(CTrack*) override {}
-    void OnAllTracks() override {}
-    void OnInitializeEvent(Cevent*) override {}
-    void OnAllEvents() override {}
-    void OnInitializeRun(CRun*) override {}
-    void OnAllRuns() override {}
-    void OnInitializeMerge(CMerge*) override {}
-    void OnAllMerges() override {}
-    void OnAddField(int, CBaseField*) override {}
-    void OnModifyField(int, CBaseField*) override {}
-    void OnRemoveField(int, CBaseField*) override {}
-    void OnBackupCreated() override {}
 };
 
 // A view in miniature: the kinds it was notified with.
