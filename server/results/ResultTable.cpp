@@ -6,6 +6,7 @@
 #include "datamodel/BasePassing.h"
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/RunFlags.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 #include "platform/ScopeGuard.h"
 #include "server/clientlist/ClientList.h"
@@ -24,12 +25,7 @@ CResultTable::CResultTable(CRMServices& services)
 }
 
 CResultTable::~CResultTable() {
-    try {
-        Clear();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
-    }
+    QRVRunOutermost("CResultTable::~CResultTable()", [this] { Clear(); }, ReportTo("Result table not emptied"));
 }
 
 // ---- life ----
