@@ -6,6 +6,7 @@
 #include "server/results/RMRun.h"
 #include "server/results/RMServices.h"
 #include "server/results/RMTrack.h"
+#include "server/results/ResultTable.h"
 
 CRMDataComm::CRMDataComm(CRMServices& services, CDataCallback* callback)
     : CDataComm(services.GetModule(), callback), m_services(services) {}
@@ -28,7 +29,7 @@ std::unique_ptr<Cevent> CRMDataComm::CreateEvent() {
 
 std::unique_ptr<CRun> CRMDataComm::CreateRun() {
     QRV_TRY {
-        return std::make_unique<CRMRun>(m_services);
+        return std::make_unique<CResultTable>(m_services);
     }
     QRV_CATCH("CRMDataComm::CreateRun()")
 }

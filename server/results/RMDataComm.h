@@ -1,8 +1,8 @@
 // CRMDataComm: the data link of the result manager's mirror. It is the data model's dispatcher
 // (CDataComm) with the result manager's own kinds of live objects: a CRMTrack for every track, a
-// CRMEvent for every event, a CRMRun for every run and a CRMMerge for every merge, each made with
-// the module's services. The result computation replaces the run and merge kinds by deriving
-// from this class.
+// CRMEvent for every event, a CResultTable for every run and a CRMMerge for every merge, each made
+// with the module's services. Other kinds (tests, the merge computation) come from classes
+// derived from this one.
 //
 // Ownership: the result manager owns the link, the link owns the data root; the services, the
 // module and the callback outlive it.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "datamodel/Data.h"
+#include "datamodel/tests/QuietCallback.h"
 #include "kernel/tests/ServiceModuleSupport.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/FreePort.h"
@@ -41,26 +42,6 @@ inline void StopServer(TestHostProcess* server) {
         EXPECT_EQ(server->Stop(std::chrono::seconds(20)), 0);
     }
 }
-
-// A data root's callback that hears nothing it needs.
-class QuietCallback : public CDataCallback {
-public:
-    void OnConnect() override {}
-    void OnDisconnect() override {}
-    void OnAllData() override {}
-    void OnInitializeTrack(CTrack*) override {}
-    void OnAllTracks() override {}
-    void OnInitializeEvent(Cevent*) override {}
-    void OnAllEvents() override {}
-    void OnInitializeRun(CRun*) override {}
-    void OnAllRuns() override {}
-    void OnInitializeMerge(CMerge*) override {}
-    void OnAllMerges() override {}
-    void OnAddField(int, CBaseField*) override {}
-    void OnModifyField(int, CBaseField*) override {}
-    void OnRemoveField(int, CBaseField*) override {}
-    void OnBackupCreated() override {}
-};
 
 class ConsolePackage : public kerneltest::TestPackage {
 public:

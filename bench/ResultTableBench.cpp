@@ -1,0 +1,96 @@
+// Result computation: passings through a live result table for fields of 20 to 2000 cars, and
+// the full replay of a run of 10,000 laps.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "server/results/ResultList.h"
+#include "server/results/tests/RaceHarness.h"
+
+namespace {
+
+using namespace racetest;
+
+// A race of `field` cars over `laps` laps with lap times of about a minute that differ from car
+// to car and lap to lap, so that cars pass each other; passings in intake order, the Green flag
+// first.
+std::vector<CModifyPassing> RaceOf(int field, int laps) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> jitter(-1500, 1500);
+    std::vector<CModifyPassing> passings{Flag(1, kT0, CLapRow::kGreen)};
+    DWORD id = 2;
+    for (int car = 1; car <= field; ++car) {
+        QRVTIME time = kT0 + car * 20000;  // the grid crosses the line in 20 ms steps
+        for (int lap = 0; lap <= laps; ++lap) {
+            passings.push_back(Passing(id++, car, time));
+            time += 60 * kSecond + car * 3000 + jitter(random) * 1000;
+        }
+    }
+    return InIntakeOrder(passings);
+}
+
+RunSetup FieldOf(int field) {
+    RunSetup setup;
+    for (int car = 1; car <= field; ++car)
+        setup.competitors.push_back(Driver(static_cast<DWORD>(car), car % 3 == 0 ? "Senior" : "Junior",
+                                           static_cast<WORD>(car)));
+    return setup;
+}
+
+// Passings one by one into a loaded table, as they come from the decoders; with `tick` the
+// module's timer follows every passing (pending gap changes moved into the changed rows and
+// reported to the views).
+void LivePassings(benchmark::State& state, bool tick) {
+    const int field = static_cast<int>(state.range(0));
+    const std::vector<CModifyPassing> passings = RaceOf(field, 20000 / field);
+    const RunSetup setup = FieldOf(field);
+    std::unique_ptr<RaceHarness> harness;
+    size_t next = passings.size();
+    int64_t taken = 0;
+    for (auto _ : state) {
+        if (next == passings.size()) {
+            state.PauseTiming();
+            harness = std::make_unique<RaceHarness>(setup);
+            harness->Live({});
+            next = 0;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(harness->Table().AddPassing(passings[next++]));
+        if (tick)
+            harness->Table().OnTimer();
+        ++taken;
+    }
+    // An in-order passing never schedules a replay.
+    if (harness != nullptr && harness->Table().GetRecalculateCountdown() != 0)
+        state.SkipWithError("a passing in order scheduled a replay");
+    state.SetItemsProcessed(taken);
+    state.SetComplexityN(field);
+}
+
+void BM_ResultTableLivePassing(benchmark::State& state) {
+    LivePassings(state, false);
+}
+BENCHMARK(BM_ResultTableLivePassing)->Arg(20)->Arg(100)->Arg(500)->Arg(2000)->Complexity(benchmark::oNLogN);
+
+void BM_ResultTableLivePassingWithTick(benchmark::State& state) {
+    LivePassings(state, true);
+}
+BENCHMARK(BM_ResultTableLivePassingWithTick)->Arg(20)->Arg(100)->Arg(500);
+
+// The full replay of a stored run of 10,000 laps (cars x laps).
+void BM_ResultTableReplay10000Laps(benchmark::State& state) {
+    const int field = static_cast<int>(state.range(0));
+    const int laps = 10000 / field;
+    const std::vector<CModifyPassing> passings = RaceOf(field, laps - 1);
+    RaceHarness harness(FieldOf(field));
+    harness.Replay(passings);
+    for (auto _ : state)
+        harness.Table().Recalculate(0);
+    state.counters["laps"] = static_cast<double>(passings.size() - 1);
+    state.counters["leader laps"] = harness.Table().GetSortedResultVector(0)->GetAt(0)->GetLaps();
+}
+BENCHMARK(BM_ResultTableReplay10000Laps)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+}  // namespace

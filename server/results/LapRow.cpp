@@ -1,0 +1,193 @@
+#include "server/results/LapRow.h"
+
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BasePassing.h"
+#include "datamodel/BaseTrack.h"
+#include "datamodel/RunFlags.h"
+#include "kernel/QRVException.h"
+#include "server/results/ResultRow.h"
+#include "server/results/ResultTable.h"
+#include "server/results/ResultTime.h"
+#include "server/results/TheMatrix.h"
+
+using resulttime::Add;
+using resulttime::Difference;
+using resulttime::IsSet;
+
+namespace {
+
+constexpr double kMicrosecondsPerHour = 3600000000.0;
+
+}  // namespace
+
+CLapRow::CLapRow() = default;
+
+CLapRow::CLapRow(CResultRow* resultRow, CResultTable* table, const CTheMatrix* matrix)
+    : m_table(table), m_resultRow(resultRow), m_matrix(matrix) {
+    if (resultRow != nullptr && resultRow->GetCompetitor() != nullptr)
+        m_competitorId = static_cast<int>(resultRow->GetCompetitor()->GetID());
+    if (table != nullptr && table->GetTrack() != nullptr)
+        m_lapDistance = table->GetTrack()->GetLength();
+}
+
+CLapRow::~CLapRow() = default;
+
+bool CLapRow::ClockRuns() const {
+    return (m_decision & CTheMatrix::kClockRuns) != 0;
+}
+
+void CLapRow::SetFlagKind(int kind) {
+    m_flags = (m_flags & ~(DWORD{7} << kKindShift)) | (static_cast<DWORD>(kind & 7) << kKindShift);
+}
+
+bool CLapRow::IsStaggeredFinish() const {
+    if (m_table == nullptr)
+        return false;
+    const WORD flags = m_table->GetFlags();
+    return (flags & kRunFlagStaggeredStart) != 0 && (flags & kRunFlagSingleCarQualifying) == 0;
+}
+
+void CLapRow::AddPassingToCounter(const CBasePassing& passing, const CLapRow* previous, DWORD flagState,
+                                  const CLapRow* clockRow) {
+    QRV_TRY {
+        m_passingId = static_cast<int>(passing.GetPassingID());
+        m_passingTime = passing.GetTimeOfDay();
+        m_transponder = passing.GetTransponderNr(true);
+        m_timeline = passing.GetTimelineID();
+        m_hits = passing.GetHits();
+        m_strength = passing.GetStrength();
+        m_noise = passing.GetNoise();
+        m_flags = flagState | (static_cast<DWORD>(passing.GetDerivedBits()) << 8) | passing.GetKindByte();
+
+        const bool staggeredFinish = IsStaggeredFinish();
+        if (previous != nullptr) {
+            const int previousKind = previous->GetFlagKind();
+            const bool previousFinished = previousKind == kFinish || previousKind == kFinished;
+            if (GetFlagKind() == kFinish && previousFinished)
+                SetFlagKind(kFinished);
+            if (staggeredFinish && previousFinished)
+                SetFlagKind(kFinished);
+            if (IsSet(previous->m_passingTime)) {
+                const INT64 difference = Difference(m_passingTime, previous->m_passingTime);
+                if (GetRowKind() != kRowManual && difference < kDoubleDetection)
+                    m_flags |= kDeleted;
+                const QRVTIME minimum = m_table != nullptr ? m_table->GetMinimumLapTime() : resulttime::kNone;
+                if (IsSet(minimum) && difference < minimum)
+                    m_flags |= kInvalid;
+            }
+            if (GetFlagColour() == kRed && m_table != nullptr &&
+                (m_table->GetFlags() & kRunFlagNoRaceTimeDuringRed) != 0)
+                m_flags |= kDeleted;
+        }
+
+        if (m_competitorId != -1 && m_matrix != nullptr)
+            m_decision = m_matrix->EnterTheMatrix(m_flags, previous != nullptr ? previous->m_flags
+                                                                               : CTheMatrix::kNoPreviousRow);
+
+        if (clockRow != nullptr) {
+            if (ClockRuns())
+                m_elapsedTime = Add(clockRow->GetElapsedTime(0), Difference(m_passingTime, clockRow->m_passingTime));
+            else if (previous != nullptr)
+                m_elapsedTime = previous->GetElapsedTime(0);
+        }
+
+        // Only once: a competitor who had already finished stays finished, however long after
+        // the finish time he passes again.
+        if (staggeredFinish && GetFlagKind() != kFinished && IsSet(m_elapsedTime) &&
+            m_elapsedTime > m_table->GetRaceTime())
+            SetFlagKind(kFinish);
+
+        CalculateLapcount(previous);
+    }
+    QRV_CATCH("CLapRow::AddPassingToCounter()")
+}
+
+void CLapRow::CalculateLapcount(const CLapRow* previous) {
+    QRV_TRY {
+        const bool countFirst = m_table != nullptr && (m_table->GetFlags() & kRunFlagCountFirstPassing) != 0;
+        if (previous == nullptr) {
+            m_lap = countFirst && GetFlagColour() != kWarmup ? 1 : 0;
+            return;
+        }
+        m_lap = previous->m_lap;
+        if ((m_decision & CTheMatrix::kCountsLap) != 0) {
+            // The first counted passing out of the warm-up only starts the race.
+            if (previous->GetFlagColour() != kWarmup || countFirst)
+                ++m_lap;
+            if (IsStaggeredFinish() && static_cast<DWORD>(m_lap) == m_table->GetRaceLaps())
+                SetFlagKind(kFinish);
+        }
+        if (IsSet(previous->m_passingTime))
+            m_lapTime = Difference(m_passingTime, previous->m_passingTime);
+        if (IsSet(m_lapTime) && m_lapTime != 0)
+            m_speed = m_lapDistance / (static_cast<double>(m_lapTime) / kMicrosecondsPerHour);
+    }
+    QRV_CATCH("CLapRow::CalculateLapcount()")
+}
+
+void CLapRow::AddFlagPassing(const CBasePassing& passing, const CLapRow& current, const CLapRow* startRow) {
+    QRV_TRY {
+        m_passingId = static_cast<int>(passing.GetPassingID());
+        m_passingTime = passing.GetTimeOfDay();
+        m_flags = (static_cast<DWORD>(passing.GetDerivedBits()) << kColourShift) | passing.GetKindByte();
+        // White and Finish flags never change the colour.
+        const int kind = GetFlagKind();
+        if (kind != kColourFlag && kind != kExtra)
+            m_flags = (m_flags & ~(DWORD{7} << kColourShift)) |
+                      (static_cast<DWORD>(current.GetFlagColour()) << kColourShift);
+        if (!IsDeleted()) {
+            const int colour = GetFlagColour();
+            if (colour == kGreen || colour == kYellow || colour == kYellowNotCounting)
+                m_decision = CTheMatrix::kClockRuns;
+            else if (colour == kRed && m_table != nullptr && (m_table->GetFlags() & kRunFlagNoRaceTimeDuringRed) != 0)
+                m_decision = CTheMatrix::kClockRuns;
+        }
+        if (startRow != nullptr) {
+            m_elapsedTime = startRow->GetElapsedTime(0);
+            if (startRow->ClockRuns())
+                m_elapsedTime = Add(m_elapsedTime, Difference(m_passingTime, startRow->m_passingTime));
+        }
+    }
+    QRV_CATCH("CLapRow::AddFlagPassing()")
+}
+
+void CLapRow::AddPhotocellPassing(const CBasePassing& passing, DWORD flagState) {
+    QRV_TRY {
+        m_passingId = static_cast<int>(passing.GetPassingID());
+        m_photocellTime = passing.GetTimeOfDay();
+        m_timeline = passing.GetTimelineID();
+        m_noise = passing.GetNoise();
+        m_flags = flagState | passing.GetKindByte();
+    }
+    QRV_CATCH("CLapRow::AddPhotocellPassing()")
+}
+
+int CLapRow::GetLap(int withOffset) const {
+    QRV_TRY {
+        if (withOffset == 0 || m_resultRow == nullptr)
+            return m_lap;
+        // Wrapping: start laps come from a record and must not make the sum undefined.
+        return static_cast<int>(static_cast<unsigned>(m_lap) +
+                                static_cast<unsigned>(m_resultRow->GetCompetitor()->GetGridSourceLaps()));
+    }
+    QRV_CATCH("CLapRow::GetLap()")
+}
+
+QRVTIME CLapRow::GetElapsedTime(int withOffset) const {
+    QRV_TRY {
+        if (withOffset == 0 || m_resultRow == nullptr)
+            return m_elapsedTime;
+        const QRVTIME offset = m_resultRow->GetCompetitor()->GetGridSourceTotalTime();
+        if (!IsSet(m_elapsedTime))
+            return offset > 0 ? offset : resulttime::kNone;
+        return Add(m_elapsedTime, offset);
+    }
+    QRV_CATCH("CLapRow::GetElapsedTime()")
+}
+
+void CLapRow::ResetElapsedTime() {
+    QRV_TRY {
+        m_elapsedTime = 0;
+    }
+    QRV_CATCH("CLapRow::ResetElapsedTime()")
+}

@@ -1,0 +1,435 @@
+#include "server/results/ResultTable.h"
+
+#include <algorithm>
+
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BasePassing.h"
+#include "datamodel/CompetitorContainer.h"
+#include "datamodel/RunFlags.h"
+#include "kernel/ErrorReporter.h"
+#include "kernel/QRVException.h"
+#include "platform/ScopeGuard.h"
+#include "server/clientlist/ClientList.h"
+#include "server/results/LapRow.h"
+#include "server/results/RMServices.h"
+#include "server/results/ResultList.h"
+#include "server/results/ResultRow.h"
+
+CResultTable::CResultTable(CRMServices& services)
+    : CRMRun(services),
+      m_lapRowSubscribers(std::make_unique<CClientList>(services.GetModule())),
+      m_defaultLapRow(std::make_unique<CLapRow>()),
+      m_raceOrder(std::make_unique<CResultList>()),
+      m_bestLapOrder(std::make_unique<CResultList>()) {
+    m_currentFlagRow = m_defaultLapRow.get();
+}
+
+CResultTable::~CResultTable() {
+    QRVRunOutermost("CResultTable::~CResultTable()", [this] { Clear(); }, ReportTo("Result table not emptied"));
+}
+
+// ---- life ----
+
+bool CResultTable::HasListener() const {
+    return CResultsSubject::GetObserverCount() > 0 || m_lapRowSubscribers->GetSpecialClientCount(0, 0, 0) > 0;
+}
+
+bool CResultTable::IsRace() const {
+    return GetRunType() == kRunTypeRace;
+}
+
+int CResultTable::OnConnect() {
+    QRV_TRY {
+        if (GetEvent() == nullptr || GetTrack() == nullptr)
+            return 0;
+        if (HasListener())
+            return 1;
+        m_loading = 1;
+        FillResultTable();
+        RetrievePassings();
+        m_recalculateCountdown = 0;
+        return 1;
+    }
+    QRV_CATCH("CResultTable::OnConnect()")
+}
+
+int CResultTable::OnDisconnect() {
+    QRV_TRY {
+        if (CResultsSubject::GetObserverCount() > 0)
+            return CResultsSubject::GetObserverCount();
+        if (const int subscribers = m_lapRowSubscribers->GetSpecialClientCount(0, 0, 0); subscribers > 0)
+            return subscribers;
+        DisconnectPassings();
+        Clear();
+        m_recalculateCountdown = 0;
+        m_loading = 0;
+        return 0;
+    }
+    QRV_CATCH("CResultTable::OnDisconnect()")
+}
+
+void CResultTable::AttachObserver(CResultsObserver* observer) {
+    QRV_TRY {
+        if (OnConnect() != 0)
+            CResultsSubject::AttachObserver(observer);
+    }
+    QRV_CATCH("CResultTable::Attach()")
+}
+
+void CResultTable::DetachObserver(CResultsObserver* observer) {
+    QRV_TRY {
+        CResultsSubject::DetachObserver(observer);
+        OnDisconnect();
+    }
+    QRV_CATCH("CResultTable::Detach()")
+}
+
+void CResultTable::FillResultTable() {
+    QRV_TRY {
+        CCompetitorContainer* competitors = GetCompetitorContainer();
+        if (competitors == nullptr)
+            return;
+        for (CBaseCompetitor* competitor = competitors->CompetitorGetHead(); competitor != nullptr;
+             competitor = competitors->CompetitorGetNext())
+            OnAddCompetitor(competitor);
+    }
+    QRV_CATCH("CResultTable::FillResultTable()")
+}
+
+void CResultTable::Clear() {
+    QRV_TRY {
+        // Nothing that points at the rows may be read until ClearForRecalculate has emptied it.
+        m_resultRows.clear();
+        m_changedRows.clear();
+        m_pendingChangedRows.clear();
+        PassingQueueDelete();
+        ClearForRecalculate();
+    }
+    QRV_CATCH("CResultTable::Clear()")
+}
+
+void CResultTable::OnTimer() {
+    QRV_TRY {
+        if (!HasListener())
+            return;
+        if (m_recalculateCountdown > 0 && --m_recalculateCountdown == 0)
+            Recalculate(1);
+        PassingQueueTick();
+        if (--m_markerCountdown == 0) {
+            ResetQualifyMarkers();
+            m_markerCountdown = kMarkerTicks;
+        }
+        if (m_pendingChangedRows.empty())
+            return;
+        for (const auto& [id, row] : m_pendingChangedRows)
+            m_changedRows[id] = row;
+        m_pendingChangedRows.clear();
+        ResultsTrigger(kNotifyModify);
+    }
+    QRV_CATCH("CResultTable::OnTimer()")
+}
+
+void CResultTable::ResultsTrigger(int kind) {
+    QRV_TRY {
+        ResultsNotify(kind);
+        m_changedRows.clear();
+    }
+    QRV_CATCH("CResultTable::ResultsTrigger()")
+}
+
+// ---- intake ----
+
+CLapRow* CResultTable::AddPassing(const CBasePassing& passing) {
+    QRV_TRY {
+        const DWORD flagState = m_currentFlagRow->GetFlags() & CLapRow::kFlagStateMask;
+        const int kind = passing.GetKind();
+        CLapRow* lap = nullptr;
+        if (kind == kPassingKindTransponder) {
+            lap = AddNormalPassing(passing, flagState);
+            if (lap != nullptr) {
+                PassingQueueAdd(lap, 0);
+                m_lapRowList.push_back(lap);
+            }
+        } else if (kind == kPassingKindFlag) {
+            lap = AddFlagPassing(passing);
+            lap->SetLeadLap(m_maxLap);
+            m_lapRowList.push_back(lap);
+        } else if (passing.GetCompetitorID() == -1) {
+            auto row = std::make_unique<CLapRow>(nullptr, this, GetTheMatrix());
+            lap = row.get();
+            lap->SetLeadLap(m_maxLap);
+            m_unassignedRows.push_back(std::move(row));
+            if (kind == kPassingKindPhotocell1) {
+                lap->AddPhotocellPassing(passing, flagState);
+                PassingQueueAdd(lap, 1);
+            } else {
+                lap->AddPassingToCounter(passing, nullptr, flagState, nullptr);
+            }
+            m_lapRowList.push_back(lap);
+        } else {
+            // Manual and photocell passings of a competitor do not wait in the passing queue.
+            lap = AddNormalPassing(passing, flagState);
+            if (lap != nullptr)
+                m_lapRowList.push_back(lap);
+        }
+        return lap;
+    }
+    QRV_CATCH("CResultTable::AddPassing()")
+}
+
+CLapRow* CResultTable::AddNormalPassing(const CBasePassing& passing, DWORD flagState) {
+    QRV_TRY {
+        CResultRow* row = FindResultRow(static_cast<DWORD>(passing.GetCompetitorID()));
+        if (row == nullptr)
+            return nullptr;
+        CLapRow* lap = row->OnAddPassing(passing, flagState);
+        if (lap == nullptr)
+            return nullptr;
+
+        // Without a green-flag or staggered start the race starts at the first running clock.
+        if (m_startRow == nullptr && (GetFlags() & (kRunFlagStartOnGreen | kRunFlagStaggeredStart)) == 0 &&
+            lap->ClockRuns()) {
+            m_startRow = lap;
+            lap->ResetElapsedTime();
+            for (const auto& entry : m_resultRows)
+                entry.second->SetClockRow(lap);
+        }
+
+        m_maxLap = std::max(m_maxLap, lap->GetLap(1));
+        lap->SetLeadLap(m_maxLap);
+        row->SetLeaderLap(m_maxLap);
+
+        if (passing.IsDeleted() || row->IsHidden())
+            return lap;
+        // Only the order that ranks the run moves the position markers.
+        const int race = IsRace() ? 1 : 0;
+        int ahead = ResultSort(row, *m_raceOrder, 0, race, &CResultTable::CompareRaceOrder);
+        CheckLeader();
+        if (race != 0 && row == m_lastLeader)
+            UpdateMarkers();
+        if (m_replaying == 0)
+            CalculateDiffTimes(ahead, *m_raceOrder, 0, &CResultTable::CalculateRaceGap);
+        if (CResultList* classList = row->GetClassListA()) {
+            ahead = ResultSort(row, *classList, 2, 0, &CResultTable::CompareRaceOrder);
+            if (m_replaying == 0)
+                CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap);
+        }
+        ahead = ResultSort(row, *m_bestLapOrder, 1, 1 - race, &CResultTable::CompareBestLapOrder);
+        CheckLeader();
+        if (m_replaying == 0)
+            CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap);
+        if (CResultList* classList = row->GetClassListB()) {
+            ahead = ResultSort(row, *classList, 3, 0, &CResultTable::CompareBestLapOrder);
+            if (m_replaying == 0)
+                CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap);
+        }
+        return lap;
+    }
+    QRV_CATCH("CResultTable::AddNormalPassing()")
+}
+
+CLapRow* CResultTable::AddFlagPassing(const CBasePassing& passing) {
+    QRV_TRY {
+        auto row = std::make_unique<CLapRow>(nullptr, this, GetTheMatrix());
+        CLapRow* flag = row.get();
+        flag->AddFlagPassing(passing, *m_currentFlagRow, m_startRow);
+        m_flagRows.push_back(std::move(row));
+        if (passing.IsDeleted())
+            return flag;
+        // The race clock of later rows counts from the latest flag once the race has started.
+        if (m_startRow != nullptr) {
+            m_startRow = flag;
+        } else if ((GetFlags() & kRunFlagStartOnGreen) != 0 && flag->ClockRuns()) {
+            m_startRow = flag;
+            flag->ResetElapsedTime();
+        }
+        m_currentFlagRow = flag;
+        if ((GetFlags() & kRunFlagStaggeredStart) == 0)
+            for (const auto& entry : m_resultRows)
+                entry.second->OnAddFlag(flag);
+        return flag;
+    }
+    QRV_CATCH("CResultTable::AddFlagPassing()")
+}
+
+// ---- replay ----
+
+void CResultTable::TriggerRecalculate() {
+    QRV_TRY {
+        m_recalculateCountdown = kRecalculateTicks;
+    }
+    QRV_CATCH("CResultTable::TriggerRecalculate()")
+}
+
+void CResultTable::ClearForRecalculate() {
+    QRV_TRY {
+        m_startRow = nullptr;
+        m_lastLeader = nullptr;
+        m_currentFlagRow = m_defaultLapRow.get();
+        m_maxLap = 0;
+        m_markerCountdown = kMarkerTicks;
+        m_lastPassingTime = 0;
+        m_lapRowList.clear();
+        for (const auto& entry : m_resultRows)
+            entry.second->Clear();
+        m_raceOrder->RemoveAll();
+        m_bestLapOrder->RemoveAll();
+        ClearClassLists();
+        m_leaderHistory.clear();
+        m_flagRows.clear();
+        m_unassignedRows.clear();
+    }
+    QRV_CATCH("CResultTable::ClearForRecalculate()")
+}
+
+void CResultTable::ClearClassLists() {
+    m_raceClassLists.clear();
+    m_bestLapClassLists.clear();
+}
+
+void CResultTable::Recalculate(int broadcast) {
+    QRV_TRY {
+        if (!HasListener())
+            return;
+        m_replaying = 1;
+        // A replay that fails half-way must not leave the table believing it still replays:
+        // live passings would then change orders without gaps or reports.
+        platform::ScopeGuard endReplay([this]() noexcept { m_replaying = 0; });
+        ClearForRecalculate();
+        PassingQueueRenew();
+        BuildResultVectors();
+
+        std::vector<CBasePassing*> passings;
+        FillPassingVector(passings, -1);
+        // The list comes in ascending passing id, which decides between equal times, so a
+        // replay repeats the live intake exactly.
+        std::stable_sort(passings.begin(), passings.end(), [](const CBasePassing* a, const CBasePassing* b) {
+            return a->GetTimeOfDay() < b->GetTimeOfDay();
+        });
+        for (const CBasePassing* passing : passings)
+            AddPassing(*passing);
+
+        ResetQualifyMarkersAlways();
+        CalculateDiffTimes(0, *m_raceOrder, 0, &CResultTable::CalculateRaceGap);
+        CalculateDiffTimes(0, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap);
+        for (const auto& entry : m_raceClassLists)
+            CalculateDiffTimes(0, *entry.second, 2, &CResultTable::CalculateRaceGap);
+        for (const auto& entry : m_bestLapClassLists)
+            CalculateDiffTimes(0, *entry.second, 3, &CResultTable::CalculateQualGap);
+        CheckPositionPenalty();
+        PassingQueueFlush();
+        for (CResultRow* row : m_raceOrder->GetRows())
+            m_changedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
+        m_replaying = 0;
+
+        if (broadcast != 0) {
+            BroadcastLapRows(2, m_lapRowList);
+            ResultsTrigger(kNotifyModify);
+        }
+        m_recalculateCountdown = 0;
+    }
+    QRV_CATCH("CResultTable::Recalculate()")
+}
+
+// ---- filing ----
+
+CResultRow* CResultTable::FindResultRow(DWORD competitorId) const {
+    auto it = m_resultRows.find(competitorId);
+    return it == m_resultRows.end() ? nullptr : it->second.get();
+}
+
+CResultRow* CResultTable::OnAddCompetitor(const CBaseCompetitor* competitor) {
+    QRV_TRY {
+        const DWORD id = competitor->GetID();
+        if (FindResultRow(id) != nullptr)
+            return nullptr;
+        auto made = std::make_unique<CResultRow>(this, competitor, GetTheMatrix());
+        CResultRow* row = made.get();
+        row->OnAddCompetitor(competitor);
+        // A competitor added after the start runs on the race clock.
+        if (m_startRow != nullptr)
+            row->SetClockRow(m_startRow);
+        m_resultRows[id] = std::move(made);
+        if (!row->IsHidden()) {
+            AddToResultLists(row);
+            m_changedRows[id] = row;
+        }
+        return row;
+    }
+    QRV_CATCH("CResultTable::OnAddCompetitor()")
+}
+
+void CResultTable::AddToResultLists(CResultRow* row) {
+    QRV_TRY {
+        if (row->IsHidden())
+            return;
+        m_raceOrder->Add(row);
+        row->SetPos(0, static_cast<WORD>(m_raceOrder->GetSize()), 0);
+        m_bestLapOrder->Add(row);
+        row->SetPos(1, static_cast<WORD>(m_bestLapOrder->GetSize()), 0);
+
+        const std::string& className = row->GetCompetitor()->GetClass();
+        std::unique_ptr<CResultList>& raceClass = m_raceClassLists[className];
+        if (raceClass == nullptr)
+            raceClass = std::make_unique<CResultList>();
+        raceClass->Add(row);
+        row->SetClassListA(raceClass.get());
+        row->SetPos(2, static_cast<WORD>(raceClass->GetSize()), 0);
+        std::unique_ptr<CResultList>& bestLapClass = m_bestLapClassLists[className];
+        if (bestLapClass == nullptr)
+            bestLapClass = std::make_unique<CResultList>();
+        bestLapClass->Add(row);
+        row->SetClassListB(bestLapClass.get());
+        row->SetPos(3, static_cast<WORD>(bestLapClass->GetSize()), 0);
+    }
+    QRV_CATCH("CResultTable::AddToResultLists()")
+}
+
+void CResultTable::SortAndNumber(CResultList& list, int ranking, Compare compare) {
+    std::vector<CResultRow*>& rows = list.GetRows();
+    // The comparators rank every pair of distinct rows (the competitor id decides last).
+    std::sort(rows.begin(), rows.end(),
+              [&](const CResultRow* a, const CResultRow* b) { return a != b && (this->*compare)(a, b) < 0; });
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i]->SetPos(ranking, static_cast<WORD>(i + 1), 0);
+}
+
+void CResultTable::BuildResultVectors() {
+    QRV_TRY {
+        for (const auto& entry : m_resultRows)
+            AddToResultLists(entry.second.get());
+        SortAndNumber(*m_bestLapOrder, 1, &CResultTable::CompareBestLapOrder);
+        SortAndNumber(*m_raceOrder, 0, &CResultTable::CompareRaceOrder);
+        for (const auto& entry : m_bestLapClassLists)
+            SortAndNumber(*entry.second, 3, &CResultTable::CompareBestLapOrder);
+        for (const auto& entry : m_raceClassLists)
+            SortAndNumber(*entry.second, 2, &CResultTable::CompareRaceOrder);
+        // After a rebuild no row shows a change of position.
+        for (const auto& entry : m_resultRows)
+            entry.second->SetQualifyMarker(CResultRow::kMarkerNone);
+    }
+    QRV_CATCH("CResultTable::BuildResultVectors()")
+}
+
+CResultList* CResultTable::GetSortedResultVector(int which) {
+    QRV_TRY {
+        if (which == 0)
+            return m_raceOrder.get();
+        if (which == 1)
+            return m_bestLapOrder.get();
+        return nullptr;
+    }
+    QRV_CATCH("CResultTable::GetSortedResultVector()")
+}
+
+CResultTable::ClassMap* CResultTable::GetClassResultMap(int ranking) {
+    QRV_TRY {
+        return ranking == 2 ? &m_raceClassLists : &m_bestLapClassLists;
+    }
+    QRV_CATCH("CResultTable::GetClassResultMap()")
+}
+
+void CResultTable::MarkPending(CResultRow* row) {
+    if (m_replaying == 0)
+        m_pendingChangedRows[static_cast<DWORD>(row->GetCompetitorID())] = row;
+}
