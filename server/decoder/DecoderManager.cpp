@@ -8,13 +8,14 @@
 
 #include "common/IniFile.h"
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "common/SerialDevices.h"
 #include "datamodel/BasePassing.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "platform/BuildVersion.h"
-#include "platform/Path.h"
 #include "server/clientlist/ClientList.h"
 #include "server/decoder/DecoderList.h"
 #include "server/decoder/DecoderMessageId.h"
@@ -27,15 +28,8 @@ namespace {
 
 constexpr DWORD kSecondsPerDay = 86400;
 
-std::filesystem::path ProgramFolderPath() {
-    CPackage* package = CPackage::GetProgramPackage();
-    if (package != nullptr && !package->GetProgramFolder().empty())
-        return std::filesystem::path(package->GetProgramFolder());
-    return platform::ProgramFolder::Get();
-}
-
 std::filesystem::path ServerSettingsPath() {
-    return ProgramFolderPath() / "Config" / "Server.ini";
+    return CProgramContext::GetProgramFolder() / "Config" / "Server.ini";
 }
 
 CDecoderUDPSettings ReadUDPSettings(CIniFile& serverSettings) {
@@ -88,11 +82,16 @@ CBaseModule* CDecoderManager::Create() {
 
 CDecoderManager::CDecoderManager() {
     QRV_TRY {
-        m_serverSettings = LoadServerSettings();
-        m_serverSettings->Read(kServerSection, kAccessCodeKey, m_accessCode, "");
+        CDecoderUDPSettings udpSettings;
+        {
+            platform::MutexLock lock(m_serverSettingsMutex);
+            m_serverSettings = LoadServerSettings();
+            m_serverSettings->Read(kServerSection, kAccessCodeKey, m_accessCode, "");
+            udpSettings = ReadUDPSettings(*m_serverSettings);
+        }
         m_clients = std::make_unique<CClientList>(this);
         m_decoderList = std::make_unique<CDecoderList>(*this);
-        m_threadList = std::make_unique<CThreadList>(*this, this, ReadUDPSettings(*m_serverSettings));
+        m_threadList = std::make_unique<CThreadList>(*this, this, udpSettings);
         m_tsuList = std::make_unique<CTSUList>(*this);
         // The P3 protocol draws its request ids from the C library's generator.
         std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -102,7 +101,13 @@ CDecoderManager::CDecoderManager() {
 }
 
 CDecoderManager::~CDecoderManager() {
-    try {
+    QRVRunOutermost(
+        "CDecoderManager::~CDecoderManager()", [this] { Shutdown(); },
+        ReportTo("Decoder manager not stopped cleanly"));
+}
+
+void CDecoderManager::Shutdown() {
+    QRV_TRY {
         if (m_settings) {
             m_threadList->WriteSettings(*m_settings);
             m_decoderList->WriteSettings(*m_settings);
@@ -119,10 +124,8 @@ CDecoderManager::~CDecoderManager() {
             m_settings->Save();
             m_settings.reset();
         }
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
     }
+    QRV_CATCH("CDecoderManager::Shutdown()")
 }
 
 DWORD CDecoderManager::GetLocalSeconds() const {
@@ -132,7 +135,7 @@ DWORD CDecoderManager::GetLocalSeconds() const {
 void CDecoderManager::OnInitialize() {
     QRV_TRY {
         SetTimerInterval(kTimerIntervalMs);
-        m_tones = std::make_unique<CDecoderTones>(ProgramFolderPath());
+        m_tones = std::make_unique<CDecoderTones>(CProgramContext::GetProgramFolder());
         // A damaged tone file costs the tune from the damage on, not the module's start.
         std::string toneProblem;
         try {
@@ -146,8 +149,8 @@ void CDecoderManager::OnInitialize() {
         m_logDay = GetLocalSeconds() / kSecondsPerDay;
         if (!toneProblem.empty())
             WriteLog(m_tones->GetPath().string() + " " + toneProblem, 1);
-        m_settings =
-            std::make_unique<CIniFile>((ProgramFolderPath() / "Config" / kSettingsFileName).string());
+        m_settings = std::make_unique<CIniFile>(
+            (CProgramContext::GetProgramFolder() / "Config" / kSettingsFileName).string());
         m_settings->Load();
         m_decoderList->ReadSettings(*m_settings);
         OnScanNetwork(0);
@@ -616,7 +619,7 @@ void CDecoderManager::PostDecoderMessage(std::unique_ptr<CMessage> message) {
 }
 
 std::string CDecoderManager::GetSerialDevice(int portNumber) {
-    std::lock_guard<std::mutex> lock(m_serverSettingsMutex);
+    platform::MutexLock lock(m_serverSettingsMutex);
     return ::GetSerialDevice(*m_serverSettings, portNumber);
 }
 

@@ -42,12 +42,13 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
+#include "platform/Mutex.h"
+#include "platform/ThreadAnnotations.h"
 #include "platform/Types.h"
 #include "server/decoder/DecoderManagerServices.h"
 #include "server/decoder/DecoderPortServices.h"
@@ -125,6 +126,8 @@ protected:
     virtual DWORD GetLocalSeconds() const;
 
 private:
+    // What the destructor does: settings written, threads stopped, log closed, file saved.
+    void Shutdown();
     std::unique_ptr<CMessage> ProcessOtherModuleMessage(CMessage& message);
     std::unique_ptr<CMessage> ProcessDataManagerMessage(CMessage& message);
     // Decoded records and the threads' reports (0x1000 and above).
@@ -167,8 +170,8 @@ private:
     // Read at construction, before any thread runs: no lock.
     std::string m_accessCode;
     // "Config/Server.ini", for the COM table; read by the port threads and the UDP service.
-    std::mutex m_serverSettingsMutex;
-    std::unique_ptr<CIniFile> m_serverSettings;  // guarded by m_serverSettingsMutex
+    platform::Mutex m_serverSettingsMutex;
+    std::unique_ptr<CIniFile> m_serverSettings GUARDED_BY(m_serverSettingsMutex);
 };
 
 // The record through which the server registers the module: any package, type 3.

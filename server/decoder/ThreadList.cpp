@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "common/IniFile.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "server/decoder/CommunicationThread.h"
@@ -46,18 +47,23 @@ CThreadList::CThreadList(CDecoderManagerServices& owner, CDecoderPortServices* p
       m_udpServer(std::make_unique<CDecoderUDPServer>(portServices, udpSettings)) {}
 
 CThreadList::~CThreadList() {
-    try {
-        m_udpServer->Stop();
-        m_udpServer.reset();
+    QRVRunOutermost(
+        "CThreadList::~CThreadList()", [this] { StopAll(); }, ReportTo("Decoder ports not stopped cleanly"));
+}
+
+void CThreadList::StopAll() {
+    QRV_TRY {
+        if (m_udpServer) {
+            m_udpServer->Stop();
+            m_udpServer.reset();
+        }
         for (auto& [id, thread] : m_threads) {
             thread->ClosePort();
             thread->Stop();
         }
         m_threads.clear();
-    } catch (CQRVException* e) {
-        delete e;
-    } catch (...) {
     }
+    QRV_CATCH("CThreadList::StopAll()")
 }
 
 void CThreadList::Initialize() {

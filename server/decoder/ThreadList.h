@@ -90,6 +90,8 @@ public:
     bool GetSettingsRead() const { return m_settingsRead; }
 
 private:
+    // What the destructor does: the UDP service stopped, every port closed and stopped.
+    void StopAll();
     // Closes, stops and forgets the thread of the map entry.
     void DeleteThread(std::map<DWORD, std::unique_ptr<CCommunicationThread>>::iterator entry);
 
