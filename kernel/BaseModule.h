@@ -111,6 +111,8 @@ public:
     // The stop line and the closing banner; nothing while the log is closed. CBaseModule's
     // destructor does not write them: a module that opens a log closes it in its own destructor.
     void CloseLog(const char* name);
+    // The file of the open log; empty while the log is closed.
+    const std::filesystem::path& GetLogPath() const { return m_log.GetPath(); }
 
     // ---- Remote files ---------------------------------------------------------------------------
     // Each sends one request to the file-server module (type 1, which the kernel finds: the own

@@ -53,6 +53,66 @@ enum DecoderPortMessageId : WORD {
     DM_PORT_MODIFY = 0x22,
 };
 
+// The codes between the decoder manager and its subscribers (consoles, plug-ins). A request's
+// reply carries the request's code.
+enum DecoderClientMessageId : WORD {
+    // Request: empty. Reply: int 0, string host name of the server computer.
+    DM_CONNECT = 0x10,
+    DM_DISCONNECT = 0x11,
+    // Reply: int line count, that many strings: the complete lines of today's module log.
+    DM_LOG = 0x12,
+    // Reply: DWORD count, that many warning records. Broadcast: one warning record.
+    DM_WARNINGS_ALL = 0x13,
+    DM_WARNING_ADD = 0x14,
+    DM_SCAN_NETWORK = 0x16,
+    DM_SCAN_MODEMS = 0x17,
+    // Reply: DWORD count, that many port records (DM_PORT_ADD and DM_PORT_MODIFY above).
+    DM_PORTS_ALL = 0x20,
+    // Request and broadcast: DWORD port id.
+    DM_PORT_REMOVE = 0x23,
+    DM_SYNCHRONIZE = 0x25,
+    DM_MODEMS_ALL = 0x33,
+    DM_DECODERS_ALL = 0x40,
+    DM_DECODER_ADD = 0x41,
+    DM_DECODER_MODIFY = 0x42,
+    DM_DECODER_POWER_OFF = 0x44,
+    DM_DECODER_RESET = 0x45,
+    // Request and broadcast: DWORD timebase decoder id, int UTC offset, DWORD time-zone index.
+    DM_TIMEBASE = 0x46,
+    DM_DECODER_SYNC = 0x47,
+    DM_PINGBOXES_ALL = 0x4A,
+    DM_PINGBOX_ADD = 0x4B,
+    DM_PINGBOX_MODIFY = 0x4C,
+    DM_PINGBOX_ASK = 0x4D,
+    // Broadcast: DWORD run id (0xFFFFFFFF: the run being timed), DWORD count, that many passing
+    // records, each with its passing id first.
+    DM_PASSINGS_ADD = 0x50,
+    DM_STATUS_ADD = 0x51,
+    DM_RESTORED_PASSINGS_ALL = 0x52,
+    DM_RESTORE_PASSINGS = 0x53,
+    DM_RESTORE_STATUS = 0x54,
+    // TSUs and the track picture (CTSUList).
+    DM_TSUS_ALL = 0x60,
+    DM_TSU_ADD = 0x61,
+    DM_TSU_MODIFY = 0x62,
+    DM_TSU_REMOVE = 0x63,
+    DM_TRACK_PICTURE_GET = 0x64,
+    DM_TRACK_PICTURE_MODIFY = 0x65,
+    DM_DISPLAY_ASK = 0x70,
+    DM_DECODER_DISPLAY = 0x71,
+};
+
+// The data manager's codes that the decoder manager exchanges with it (the data manager's own
+// numbers; only these three are taken from the decoder manager).
+enum DecoderDataManagerMessageId : WORD {
+    // Both ways: the body of a DM_PASSINGS_ADD message.
+    DM_DATA_ADD_PASSINGS = 0x71,
+    // Request: DWORD decoder id, int power cycled. Reply: DWORD decoder id, int last passing id.
+    DM_DATA_LAST_PASSING_ID = 0x74,
+    // Request: empty. Reply: DWORD session key of the passing store.
+    DM_DATA_SESSION_KEY = 0x75,
+};
+
 // The port id of the decoder UDP service's protocols and of commands for it.
 inline constexpr DWORD kUDPServicePortID = 0xFFFFFFFFu;
 // The decoder id of a command for every decoder of the line.

@@ -19,6 +19,7 @@
 #include "platform/Path.h"
 #include "platform/Spawn.h"
 #include "server/datamanager/DataManager.h"
+#include "server/decoder/DecoderManager.h"
 #include "server/fileserver/FileServer.h"
 #include "server/results/ResultManager.h"
 #include "server/webserver/WebServer.h"
@@ -34,9 +35,10 @@ void PrintLine(const std::string& line) {
 }  // namespace
 
 std::vector<ModuleInformation> ServerModuleInformation() {
-    // The decoder manager and the datafeed join this list when they exist.
-    return {FileServerModuleInformation(), WebServerModuleInformation(), DataManagerModuleInformation(),
-            ResultManagerModuleInformation()};
+    // The datafeed joins this list when it exists. The decoder manager comes before the data
+    // manager, so that it hears of the data manager's start and only then opens its ports.
+    return {FileServerModuleInformation(), WebServerModuleInformation(), DecoderManagerModuleInformation(),
+            DataManagerModuleInformation(), ResultManagerModuleInformation()};
 }
 
 CKernelMessageWindow::CKernelMessageWindow(CKernelInterface* kernel, CServerDesktop* desktop)

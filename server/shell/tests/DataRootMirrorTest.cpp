@@ -294,7 +294,8 @@ protected:
             std::filesystem::create_directories(Home() / "Config");
             std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
             ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n[DataManager]\r\nAcceptRemoteModules="
-                   "1\r\n";
+                   "1\r\n"
+                << kQuietDecoders;
             m_home = true;
         }
         DWORD port = FreePort();

@@ -103,7 +103,7 @@ protected:
     void Start(bool acceptRemoteModules) {
         std::filesystem::create_directories(Home() / "Config");
         std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n";
+        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n" << kQuietDecoders;
         if (acceptRemoteModules)
             ini << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
         ini.close();

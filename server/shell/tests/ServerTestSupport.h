@@ -27,6 +27,11 @@ namespace servertest {
 
 using ::FreePort;
 
+// Server.ini lines that keep the decoder UDP service off its fixed ports, send its datagrams to
+// this computer only and probe no serial line.
+inline constexpr const char* kQuietDecoders =
+    "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=127.0.0.1\r\nProbeLastCOM=0\r\n";
+
 inline std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

@@ -1,0 +1,628 @@
+#include "server/decoder/DecoderManager.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "common/IniFile.h"
+#include "common/Package.h"
+#include "common/ProgramContext.h"
+#include "common/SerialDevices.h"
+#include "datamodel/BasePassing.h"
+#include "kernel/ErrorReporter.h"
+#include "kernel/Format.h"
+#include "kernel/Message.h"
+#include "kernel/QRVException.h"
+#include "platform/BuildVersion.h"
+#include "server/clientlist/ClientList.h"
+#include "server/decoder/DecoderList.h"
+#include "server/decoder/DecoderMessageId.h"
+#include "server/decoder/DecoderTones.h"
+#include "server/decoder/TSUList.h"
+#include "server/decoder/ThreadList.h"
+#include "server/decoder/Warning.h"
+
+namespace {
+
+constexpr DWORD kSecondsPerDay = 86400;
+
+std::filesystem::path ServerSettingsPath() {
+    return CProgramContext::GetProgramFolder() / "Config" / "Server.ini";
+}
+
+CDecoderUDPSettings ReadUDPSettings(CIniFile& serverSettings) {
+    return CDecoderUDPSettings::Read(serverSettings, CDecoderManager::kUDPSection);
+}
+
+std::unique_ptr<CIniFile> LoadServerSettings() {
+    auto settings = std::make_unique<CIniFile>(ServerSettingsPath().string());
+    settings->Load();
+    return settings;
+}
+
+// The codes the decoder list takes as decoder data (they make or update a decoder).
+bool IsDecoderData(WORD code) {
+    switch (code) {
+        case DM_DEC_RESET:
+        case DM_DEC_VERSION:
+        case 0x1005:
+        case DM_DEC_NET_SETTINGS:
+        case DM_DEC_TIMING_SETTINGS:
+        case 0x1013:
+        case 0x1014:
+        case DM_DEC_PASSINGS_INFO:
+        case DM_DEC_NET_SETTINGS_V2:
+        case 0x1017:
+        case DM_DEC_PING:
+        case 0x1022:
+        case 0x1023:
+        case 0x1025:
+        case DM_DEC_BEEP:
+        case DM_DEC_POWER_OFF:
+        case 0x1030:
+        case DM_DEC_ERROR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+ModuleInformation DecoderManagerModuleInformation() {
+    return MakeModuleInformation(0, CDecoderManager::kModuleType, CDecoderManager::kName, kBuildVersion,
+                                 kBuildVersion, 0, &CDecoderManager::Create);
+}
+
+CBaseModule* CDecoderManager::Create() {
+    return new CDecoderManager;
+}
+
+CDecoderManager::CDecoderManager() {
+    QRV_TRY {
+        CDecoderUDPSettings udpSettings;
+        {
+            platform::MutexLock lock(m_serverSettingsMutex);
+            m_serverSettings = LoadServerSettings();
+            m_serverSettings->Read(kServerSection, kAccessCodeKey, m_accessCode, "");
+            udpSettings = ReadUDPSettings(*m_serverSettings);
+        }
+        m_clients = std::make_unique<CClientList>(this);
+        m_decoderList = std::make_unique<CDecoderList>(*this);
+        m_threadList = std::make_unique<CThreadList>(*this, this, udpSettings);
+        m_tsuList = std::make_unique<CTSUList>(*this);
+        // The P3 protocol draws its request ids from the C library's generator.
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        // FIXME: the decoder web pages ("decodermanager", home page "index.html") register here.
+    }
+    QRV_CATCH("CDecoderManager::CDecoderManager()")
+}
+
+CDecoderManager::~CDecoderManager() {
+    QRVRunOutermost(
+        "CDecoderManager::~CDecoderManager()", [this] { Shutdown(); },
+        ReportTo("Decoder manager not stopped cleanly"));
+}
+
+void CDecoderManager::Shutdown() {
+    QRV_TRY {
+        if (m_settings) {
+            m_threadList->WriteSettings(*m_settings);
+            m_decoderList->WriteSettings(*m_settings);
+        }
+        // The threads go first: they use the module's queue and its COM table until they end.
+        m_threadList.reset();
+        m_decoderList.reset();
+        m_clients.reset();
+        m_tones.reset();
+        m_tsuList.reset();
+        m_warnings.clear();
+        CloseLog(kLogName);
+        if (m_settings) {
+            m_settings->Save();
+            m_settings.reset();
+        }
+    }
+    QRV_CATCH("CDecoderManager::Shutdown()")
+}
+
+DWORD CDecoderManager::GetLocalSeconds() const {
+    return GetTimeOfDay();
+}
+
+void CDecoderManager::OnInitialize() {
+    QRV_TRY {
+        SetTimerInterval(kTimerIntervalMs);
+        m_tones = std::make_unique<CDecoderTones>(CProgramContext::GetProgramFolder());
+        // A damaged tone file costs the tune from the damage on, not the module's start.
+        std::string toneProblem;
+        try {
+            if (!m_tones->Read())
+                toneProblem = "cannot be opened";
+        } catch (CQRVException* e) {
+            CQRVExceptionPtr failure(e);
+            toneProblem = "is damaged: " + failure->TraceText();
+        }
+        OpenLog(kLogName, 0);
+        m_logDay = GetLocalSeconds() / kSecondsPerDay;
+        if (!toneProblem.empty())
+            WriteLog(m_tones->GetPath().string() + " " + toneProblem, 1);
+        m_settings = std::make_unique<CIniFile>(
+            (CProgramContext::GetProgramFolder() / "Config" / kSettingsFileName).string());
+        m_settings->Load();
+        m_decoderList->ReadSettings(*m_settings);
+        OnScanNetwork(0);
+    }
+    QRV_CATCH("CDecoderManager::OnInitialize()")
+}
+
+std::unique_ptr<CMessage> CDecoderManager::ProcessMessage(CMessage& message) {
+    QRV_TRY {
+        if (message.GetSourceType() == kDataManagerType) {
+            if (!IsOwnDataManager(message.GetSourceType(), message.GetSourceProcess(),
+                                  message.GetSourceComputer()))
+                return nullptr;
+            return ProcessDataManagerMessage(message);
+        }
+        return ProcessOtherModuleMessage(message);
+    }
+    QRV_CATCH("CDecoderManager::ProcessMessage()")
+}
+
+std::unique_ptr<CMessage> CDecoderManager::ProcessOtherModuleMessage(CMessage& message) {
+    QRV_TRY {
+        const WORD code = message.GetCode();
+        if (code >= DM_DEC_RESET) {
+            if (IsOwnMessage(message))
+                ProcessInternalMessage(message);
+            return nullptr;
+        }
+        switch (code) {
+            case DM_CONNECT:
+                return ConnectOtherModule(message);
+            case DM_DISCONNECT:
+                DisconnectOtherModule(message);
+                return nullptr;
+            case DM_LOG:
+                return GetLogFile(message);
+            case DM_WARNINGS_ALL:
+                return OnAllWarnings(message);
+            case DM_SCAN_NETWORK:
+                OnScanNetwork(1);
+                return nullptr;
+            case DM_SCAN_MODEMS:
+            case DM_MODEMS_ALL:
+                return nullptr;  // there are no modems to scan or list
+            case DM_PORTS_ALL:
+                return OnAllPorts(message);
+            case DM_PORT_ADD:
+                m_threadList->OnAddPort(message);
+                return nullptr;
+            case DM_PORT_MODIFY:
+                m_threadList->OnModifyPort(message);
+                return nullptr;
+            case DM_PORT_REMOVE:
+                m_threadList->OnRemovePort(message);
+                message.Reset();
+                m_decoderList->OnRemovePort(message);
+                return nullptr;
+            case DM_SYNCHRONIZE:
+                if (!SynchronizeDecoders())
+                    AddWarning(0, 0, "Manual sync given but there's no timebase!");
+                return nullptr;
+            case DM_DECODERS_ALL:
+                return OnAllDecoders(message);
+            case DM_DECODER_MODIFY:
+            case DM_DECODER_POWER_OFF:
+            case DM_DECODER_RESET:
+            case DM_TIMEBASE:
+            case DM_PINGBOX_ASK:
+            case DM_DISPLAY_ASK:
+                m_decoderList->ProcessMessage(message);
+                return nullptr;
+            case DM_PINGBOXES_ALL:
+                return OnAllPingBoxes(message);
+            case DM_RESTORED_PASSINGS_ALL:
+                return m_decoderList->OnAllRestoredPassings(message);
+            case DM_RESTORE_PASSINGS:
+                m_decoderList->OnRestorePassings(message);
+                return nullptr;
+            case DM_TSUS_ALL:
+            case DM_TSU_ADD:
+            case DM_TSU_MODIFY:
+            case DM_TSU_REMOVE:
+            case DM_TRACK_PICTURE_GET:
+            case DM_TRACK_PICTURE_MODIFY:
+                return m_tsuList->ProcessMessage(message);
+            default:
+                return nullptr;
+        }
+    }
+    QRV_CATCH("CDecoderManager::ProcessOtherModuleMessage()")
+}
+
+void CDecoderManager::ProcessInternalMessage(CMessage& message) {
+    QRV_TRY {
+        const WORD code = message.GetCode();
+        switch (code) {
+            case DM_DEC_PASSING:
+                m_decoderList->OnPassing(message);
+                return;
+            case DM_DEC_STATUS:
+                m_decoderList->OnStatus(message);
+                return;
+            case DM_DEC_RESEND_PASSINGS:
+                m_decoderList->OnResendPassings(message);
+                return;
+            case DM_DEC_GET_TIME:
+                m_decoderList->OnTime(message);
+                return;
+            case DM_DEC_PING_BOX:
+                m_decoderList->OnPingBox(message);
+                return;
+            case DM_DEC_DISPLAY:
+                m_decoderList->OnDisplay(message);
+                return;
+            case DM_THREAD_SYNC_AT:
+                m_decoderList->OnSyncAt(message);
+                return;
+            case DM_THREAD_BROADCAST:
+                InternalOnBroadcastMessage(message);
+                return;
+            case DM_THREAD_CLOSE_PORT:
+                InternalOnClosePort(message);
+                return;
+            case DM_THREAD_ADD_WARNING:
+                InternalOnAddWarning(message);
+                return;
+            default:
+                if (IsDecoderData(code))
+                    m_decoderList->OnData(message);
+                return;
+        }
+    }
+    QRV_CATCH("CDecoderManager::ProcessInternalMessage()")
+}
+
+std::unique_ptr<CMessage> CDecoderManager::ProcessDataManagerMessage(CMessage& message) {
+    QRV_TRY {
+        switch (message.GetCode()) {
+            case DM_DATA_ADD_PASSINGS:
+                OnAddPassings(message);
+                break;
+            case DM_DATA_LAST_PASSING_ID:
+                m_decoderList->OnGetLastPassingID(message);
+                break;
+            case DM_DATA_SESSION_KEY:
+                OnGetSessionKey(message);
+                break;
+            default:
+                break;
+        }
+        return nullptr;
+    }
+    QRV_CATCH("CDecoderManager::ProcessDataManagerMessage()")
+}
+
+bool CDecoderManager::IsOwnMessage(const CMessage& message) const {
+    CPackage* package = CPackage::GetProgramPackage();
+    if (package == nullptr || message.GetSourceType() != kModuleType)
+        return false;
+    const DWORD computer = message.GetSourceComputer();
+    return message.GetSourceProcess() == package->GetProcessId() &&
+           (computer == 0 || computer == package->GetLocalAddress());
+}
+
+bool CDecoderManager::IsOwnDataManager(WORD moduleType, DWORD processId, DWORD computerAddress) const {
+    CPackage* package = CPackage::GetProgramPackage();
+    return package != nullptr && moduleType == kDataManagerType && processId == package->GetProcessId() &&
+           (computerAddress == 0 || computerAddress == package->GetLocalAddress());
+}
+
+std::unique_ptr<CMessage> CDecoderManager::NewDataManagerMessage(WORD code) const {
+    CPackage* package = CPackage::GetProgramPackage();
+    return std::make_unique<CMessage>(code, kDataManagerType,
+                                      package != nullptr ? package->GetProcessId() : 0,
+                                      package != nullptr ? package->GetLocalAddress() : 0);
+}
+
+// ---- subscribers -----------------------------------------------------------------------------------
+
+std::unique_ptr<CMessage> CDecoderManager::ConnectOtherModule(CMessage& message) {
+    QRV_TRY {
+        m_clients->AddClient(message, 0, 0, 0);
+        CPackage* package = CPackage::GetProgramPackage();
+        auto reply = std::make_unique<CMessage>(DM_CONNECT, message);
+        *reply << 0 << (package != nullptr ? package->GetHostName() : std::string());
+        return reply;
+    }
+    QRV_CATCH("CDecoderManager::ConnectOtherModule()")
+}
+
+void CDecoderManager::DisconnectOtherModule(CMessage& message) {
+    QRV_TRY {
+        m_clients->RemoveClient(message, 0, 0, 0);
+    }
+    QRV_CATCH("CDecoderManager::DisconnectOtherModule()")
+}
+
+std::unique_ptr<CMessage> CDecoderManager::OnAllPorts(CMessage& message) {
+    QRV_TRY {
+        auto reply = std::make_unique<CMessage>(DM_PORTS_ALL, message);
+        m_threadList->AllPortsToMessage(*reply);
+        return reply;
+    }
+    QRV_CATCH("CDecoderManager::OnAllPorts()")
+}
+
+std::unique_ptr<CMessage> CDecoderManager::OnAllDecoders(CMessage& message) {
+    QRV_TRY {
+        auto reply = std::make_unique<CMessage>(DM_DECODERS_ALL, message);
+        m_decoderList->AllDecodersToMessage(*reply);
+        return reply;
+    }
+    QRV_CATCH("CDecoderManager::OnAllDecoders()")
+}
+
+std::unique_ptr<CMessage> CDecoderManager::OnAllPingBoxes(CMessage& message) {
+    QRV_TRY {
+        auto reply = std::make_unique<CMessage>(DM_PINGBOXES_ALL, message);
+        m_decoderList->AllPingBoxesToMessage(*reply);
+        return reply;
+    }
+    QRV_CATCH("CDecoderManager::OnAllPingBoxes()")
+}
+
+void CDecoderManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) {
+    QRV_TRY {
+        if (moduleType == kDataManagerType) {
+            // Only the passing store of this process counts.
+            if (!IsOwnDataManager(moduleType, processId, computerAddress))
+                return;
+            const bool available = running != 0;
+            if (available == m_dataManagerAvailable)
+                return;
+            m_dataManagerAvailable = available;
+            if (!available)
+                m_sessionKey = kNoSessionKey;
+            else
+                Send(NewDataManagerMessage(DM_DATA_SESSION_KEY));
+            return;
+        }
+        // The web server's registration is the base class's (it knows the module's pages).
+        if (running == 0)
+            m_clients->RemoveClient(moduleType, processId, computerAddress, 0, 0, 0);
+    }
+    QRV_CATCH("CDecoderManager::OnModifyModule()")
+}
+
+// ---- timer, scans, synchronisation, ports ----------------------------------------------------------
+
+void CDecoderManager::OnTimer() {
+    QRV_TRY {
+        m_decoderList->CheckDecoders();
+        m_threadList->OnTimerEvent();
+        if (++m_scanTicks >= kScanTicks) {
+            OnScanNetwork(0);
+            m_scanTicks = 0;
+        }
+        if (m_syncTicks++ >= kSyncTicks)
+            SynchronizeDecoders();
+    }
+    QRV_CATCH("CDecoderManager::OnTimer()")
+}
+
+void CDecoderManager::OnScanNetwork(int requested) {
+    QRV_TRY {
+        m_decoderList->ResetAvailableDecoders();
+        auto scan = std::make_unique<CMessage>(DM_THREAD_SCAN_NETWORK, 0, 0, 0);
+        *scan << kUDPServicePortID << requested;
+        m_threadList->SendToThread(std::move(scan));
+    }
+    QRV_CATCH("CDecoderManager::OnScanNetwork()")
+}
+
+bool CDecoderManager::SynchronizeDecoders() {
+    QRV_TRY {
+        m_syncTicks = 0;
+        if (!m_decoderList->HasUsableTimebase())
+            return false;
+        auto synchronize = std::make_unique<CMessage>(DM_THREAD_SYNCHRONIZE, 0, 0, 0);
+        *synchronize << kUDPServicePortID;
+        m_threadList->SendToThread(std::move(synchronize));
+        return true;
+    }
+    QRV_CATCH("CDecoderManager::SynchronizeDecoders()")
+}
+
+void CDecoderManager::ReconnectPort(DWORD portId) {
+    QRV_TRY {
+        m_threadList->ReconnectPort(portId);
+    }
+    QRV_CATCH("CDecoderManager::ReconnectPort()")
+}
+
+void CDecoderManager::ClosePort(DWORD portId) {
+    QRV_TRY {
+        m_threadList->ClosePort(portId);
+    }
+    QRV_CATCH("CDecoderManager::ClosePort()")
+}
+
+void CDecoderManager::InternalOnClosePort(CMessage& message) {
+    QRV_TRY {
+        DWORD portId = 0;
+        message >> portId;
+        m_threadList->ClosePort(portId);
+    }
+    QRV_CATCH("CDecoderManager::InternalOnClosePort()")
+}
+
+int CDecoderManager::SendToThread(std::unique_ptr<CMessage> message) {
+    QRV_TRY {
+        return m_threadList->SendToThread(std::move(message));
+    }
+    QRV_CATCH("CDecoderManager::SendToThread()")
+}
+
+// ---- passings and the data manager ------------------------------------------------------------------
+
+void CDecoderManager::BroadcastMessage(const CMessage& message) {
+    QRV_TRY {
+        m_clients->BroadcastMessage(message, 0, 0, 0);
+        if (!m_dataManagerAvailable || message.GetCode() != DM_PASSINGS_ADD)
+            return;
+        std::unique_ptr<CMessage> store = NewDataManagerMessage(DM_DATA_ADD_PASSINGS);
+        store->WriteBytes(message.GetData(), message.GetDataLength());
+        Send(std::move(store));
+    }
+    QRV_CATCH("CDecoderManager::BroadcastMessage()")
+}
+
+void CDecoderManager::InternalOnBroadcastMessage(CMessage& message) {
+    QRV_TRY {
+        // A report too short for its code carries nothing to broadcast.
+        if (message.GetBytesLeft() < sizeof(WORD))
+            return;
+        WORD code = 0;
+        message >> code;
+        const DWORD length = message.GetBytesLeft();
+        CMessage inner(code, 0, 0, 0);
+        inner.WriteBytes(message.GetData() + message.GetOffset(), length);
+        BroadcastMessage(inner);
+    }
+    QRV_CATCH("CDecoderManager::InternalOnBroadcastMessage()")
+}
+
+void CDecoderManager::OnAddPassings(CMessage& message) {
+    QRV_TRY {
+        DWORD runId = 0;
+        DWORD count = 0;
+        message >> runId >> count;
+        // A count that the records do not fill is a damaged message: nothing of it is stored.
+        if (count > message.GetBytesLeft() / CBasePassing::kMessageSize)
+            return;
+        std::vector<CBasePassing> passings;
+        passings.reserve(count);
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD id = 0;
+            message >> id;
+            passings.emplace_back(id);
+            passings.back().MessageToPassing(message);
+        }
+        std::unique_ptr<CMessage> store = NewDataManagerMessage(DM_DATA_ADD_PASSINGS);
+        *store << runId << static_cast<DWORD>(passings.size());
+        for (const CBasePassing& passing : passings)
+            passing.PassingToMessage(*store);
+        Send(std::move(store));
+    }
+    QRV_CATCH("CDecoderManager::OnAddPassings()")
+}
+
+void CDecoderManager::OnGetSessionKey(CMessage& message) {
+    QRV_TRY {
+        DWORD key = 0;
+        message >> key;
+        m_sessionKey = key;
+        if (m_firstSessionKeyPending) {
+            m_firstSessionKeyPending = false;
+            if (m_settings)
+                m_threadList->ReadSettings(*m_settings);
+            m_threadList->Initialize();
+        }
+        OnScanNetwork(0);
+    }
+    QRV_CATCH("CDecoderManager::OnGetSessionKey()")
+}
+
+// ---- warnings and the module log --------------------------------------------------------------------
+
+void CDecoderManager::AddWarning(BYTE kind, DWORD decoderId, const std::string& text) {
+    QRV_TRY {
+        const DWORD now = GetLocalSeconds();
+        m_warnings.push_back(std::make_unique<CWarning>(kind, decoderId, text, now));
+        const CWarning& warning = *m_warnings.back();
+        if (m_warnings.size() > kMaxWarnings)
+            m_warnings.erase(m_warnings.begin(), m_warnings.begin() + static_cast<std::ptrdiff_t>(
+                                                                          m_warnings.size() - kMaxWarnings));
+        CMessage added(DM_WARNING_ADD, 0, 0, 0);
+        warning.WarningToMessage(added);
+        BroadcastMessage(added);
+        const DWORD day = now / kSecondsPerDay;
+        if (day != m_logDay) {
+            CloseLog(kLogName);
+            OpenLog(kLogName, 0);
+            m_logDay = day;
+        }
+        WriteLog(warning.GetText(), 0);
+    }
+    QRV_CATCH("CDecoderManager::AddWarning()")
+}
+
+std::unique_ptr<CMessage> CDecoderManager::OnAllWarnings(CMessage& message) {
+    QRV_TRY {
+        auto reply = std::make_unique<CMessage>(DM_WARNINGS_ALL, message);
+        *reply << static_cast<DWORD>(m_warnings.size());
+        for (const auto& warning : m_warnings)
+            warning->WarningToMessage(*reply);
+        return reply;
+    }
+    QRV_CATCH("CDecoderManager::OnAllWarnings()")
+}
+
+void CDecoderManager::InternalOnAddWarning(CMessage& message) {
+    QRV_TRY {
+        std::string text;
+        message >> text;
+        AddWarning(0, 0, text);
+    }
+    QRV_CATCH("CDecoderManager::InternalOnAddWarning()")
+}
+
+std::unique_ptr<CMessage> CDecoderManager::GetLogFile(CMessage& message) {
+    QRV_TRY {
+        auto reply = std::make_unique<CMessage>(DM_LOG, message);
+        const DWORD countAt = reply->GetOffset();
+        *reply << 0;
+        const std::filesystem::path& path = GetLogPath();
+        if (path.empty())
+            return reply;
+        std::ifstream file(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        int lines = 0;
+        std::string line;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r') {
+                line += text[i];
+                continue;
+            }
+            ++i;  // the line feed after the carriage return
+            *reply << line;
+            ++lines;
+            line.clear();
+        }
+        // What follows the last carriage return is a line still being written: not sent.
+        const DWORD end = reply->SetPosition(countAt);
+        *reply << lines;
+        reply->SetPosition(end);
+        return reply;
+    }
+    QRV_CATCH("CDecoderManager::GetLogFile()")
+}
+
+// ---- port services ------------------------------------------------------------------------------------
+
+void CDecoderManager::PostDecoderMessage(std::unique_ptr<CMessage> message) {
+    SendThreadMessage(std::move(message));
+}
+
+std::string CDecoderManager::GetSerialDevice(int portNumber) {
+    platform::MutexLock lock(m_serverSettingsMutex);
+    return ::GetSerialDevice(*m_serverSettings, portNumber);
+}
+
+std::string CDecoderManager::GetSwitchProtocolAccessCode() {
+    return m_accessCode;
+}

@@ -1,0 +1,178 @@
+// CDecoderManager: the timing server's decoder-manager module (module type 3, "Decoder
+// Manager"). Every decoder port thread, the decoder UDP service and the decoder protocols post what
+// they decode into this module's queue; the module hands it to the lists it owns: the port list
+// (CThreadList), the decoder list (CDecoderList), the TSU list (CTSUList). Consoles and plug-ins
+// subscribe with DM_CONNECT and then receive every decoder passing, status, warning, port, decoder
+// and ping-box change; every decoder passing also goes to the data manager of this process, which
+// stores it.
+//
+// Start: OnInitialize starts the 3-second timer, reads the tune (CDecoderTones), opens the module
+// log "DecoderManager", loads "Config/DecoderManager.ini", reads the decoder settings and queues a
+// network scan. When the data manager of this process becomes available the module asks it for
+// the session key of its passing store; only the first answer makes the ports from the settings
+// file and starts them and the UDP service, so no port reads a decoder while no data manager
+// stores. Later answers only change the key. Stop: the destructor writes the ports and the decoder
+// settings into "DecoderManager.ini", stops every thread, closes the log and saves the file.
+//
+// Passings reach the data manager in the order of this module's queue: decoder passings are sent
+// to it (DM_DATA_ADD_PASSINGS) right after their broadcast, and the data manager sends the
+// passings that other modules add back through this module, which relays them.
+//
+// Warnings: each is a line that begins with the local time ("%H:%M:%S - "); it is kept, broadcast
+// (DM_WARNING_ADD) and written to the module log, which moves to a new day's file at the first
+// warning of a day. At most kMaxWarnings are kept (the oldest go first; the log keeps them all).
+//
+// Settings of "Config/Server.ini" (read once, at construction): the COM-number table (section
+// "SerialPorts", common/SerialDevices.h); section "Decoders", key "SwitchProtocolAccessCode": the
+// seven-digit code of the switch-protocol command (none by default: no such command is sent);
+// section "DecoderUDP": the decoder UDP service's ports, destination and serial probe
+// (CDecoderUDPSettings).
+//
+// Who may speak to it: the kernel admits modules of other computers only after their password
+// check; of those, every module may subscribe and send the subscriber requests. The internal codes
+// (decoded records and the threads' reports, 0x1000 and above) are taken only from the module's
+// own threads, that is with this module's own address as sender, and the data manager's codes
+// only from the data manager of this process: a peer cannot pass itself off as a decoder or as the
+// passing store.
+//
+// Ownership: the kernel owns the module; the module owns its lists, the subscriber list, the tone
+// table, the warnings and the settings file. Threads: every operation on the module's container
+// thread, except the CDecoderPortServices operations, which the port threads and the UDP service
+// call from theirs (see there); the lists take no locks.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/BaseModule.h"
+#include "kernel/ModuleInformation.h"
+#include "platform/Mutex.h"
+#include "platform/ThreadAnnotations.h"
+#include "platform/Types.h"
+#include "server/decoder/DecoderManagerServices.h"
+#include "server/decoder/DecoderPortServices.h"
+
+class CClientList;
+class CDecoderList;
+class CDecoderTones;
+class CIniFile;
+class CThreadList;
+class CTSUList;
+class CWarning;
+
+class CDecoderManager : public CBaseModule, public CDecoderPortServices, public CDecoderManagerServices {
+public:
+    static constexpr WORD kModuleType = 3;
+    static constexpr WORD kDataManagerType = 4;
+    static constexpr const char* kName = "Decoder Manager";
+    static constexpr const char* kLogName = "DecoderManager";
+    static constexpr const char* kSettingsFileName = "DecoderManager.ini";
+    static constexpr const char* kServerSection = "Decoders";
+    static constexpr const char* kAccessCodeKey = "SwitchProtocolAccessCode";
+    static constexpr const char* kUDPSection = "DecoderUDP";
+    static constexpr int kTimerIntervalMs = 3000;
+    // A network scan every this many ticks; an automatic synchronisation after this many ticks
+    // since the last one.
+    static constexpr int kScanTicks = 20;
+    static constexpr int kSyncTicks = 20;
+    static constexpr size_t kMaxWarnings = 10000;
+    static constexpr DWORD kNoSessionKey = 0xFFFFFFFF;
+
+    CDecoderManager();
+    // Writes the settings, stops every thread, closes the log, saves the settings file.
+    ~CDecoderManager() override;
+
+    static CBaseModule* Create();
+
+    std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override;
+    void OnInitialize() override;
+    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override;
+    void OnTimer() override;
+
+    // CDecoderManagerServices.
+    void BroadcastMessage(const CMessage& message) override;
+    void AddWarning(BYTE kind, DWORD decoderId, const std::string& text) override;
+
+    // CDecoderPortServices, from any thread: the queue, the COM table, the access code.
+    void PostDecoderMessage(std::unique_ptr<CMessage> message) override;
+    std::string GetSerialDevice(int portNumber) override;
+    std::string GetSwitchProtocolAccessCode() override;
+
+    // Asks the UDP service for a network scan; `requested` 1 when a subscriber asked.
+    void OnScanNetwork(int requested);
+    // Starts a clock synchronisation through the UDP service when a usable timebase decoder
+    // exists; false otherwise. Restarts the count to the next automatic one in any case.
+    bool SynchronizeDecoders();
+    void ReconnectPort(DWORD portId);
+    void ClosePort(DWORD portId);
+    // Takes the message and pushes it to the thread its first DWORD names (0xFFFFFFFF: the UDP
+    // service).
+    int SendToThread(std::unique_ptr<CMessage> message);
+
+    DWORD GetSessionKey() const { return m_sessionKey; }
+    bool IsDataManagerAvailable() const { return m_dataManagerAvailable; }
+    const std::vector<std::unique_ptr<CWarning>>& GetWarnings() const { return m_warnings; }
+    CThreadList& GetThreadList() { return *m_threadList; }
+    CDecoderList& GetDecoderList() { return *m_decoderList; }
+    CTSUList& GetTSUList() { return *m_tsuList; }
+    CClientList& GetClients() { return *m_clients; }
+    // Null before OnInitialize.
+    CDecoderTones* GetTones() { return m_tones.get(); }
+
+protected:
+    // The local time in seconds since 1970 (GetTimeOfDay): the warnings' time stamps and the day
+    // of the module log.
+    virtual DWORD GetLocalSeconds() const;
+
+private:
+    // What the destructor does: settings written, threads stopped, log closed, file saved.
+    void Shutdown();
+    std::unique_ptr<CMessage> ProcessOtherModuleMessage(CMessage& message);
+    std::unique_ptr<CMessage> ProcessDataManagerMessage(CMessage& message);
+    // Decoded records and the threads' reports (0x1000 and above).
+    void ProcessInternalMessage(CMessage& message);
+    std::unique_ptr<CMessage> ConnectOtherModule(CMessage& message);
+    void DisconnectOtherModule(CMessage& message);
+    std::unique_ptr<CMessage> OnAllPorts(CMessage& message);
+    std::unique_ptr<CMessage> OnAllDecoders(CMessage& message);
+    std::unique_ptr<CMessage> OnAllPingBoxes(CMessage& message);
+    std::unique_ptr<CMessage> OnAllWarnings(CMessage& message);
+    std::unique_ptr<CMessage> GetLogFile(CMessage& message);
+    void InternalOnBroadcastMessage(CMessage& message);
+    void InternalOnAddWarning(CMessage& message);
+    void InternalOnClosePort(CMessage& message);
+    void OnAddPassings(CMessage& message);
+    void OnGetSessionKey(CMessage& message);
+
+    // The sender is this module (its threads post with its address).
+    bool IsOwnMessage(const CMessage& message) const;
+    // The module at that address is the data manager of this process.
+    bool IsOwnDataManager(WORD moduleType, DWORD processId, DWORD computerAddress) const;
+    // A message to the data manager of this process.
+    std::unique_ptr<CMessage> NewDataManagerMessage(WORD code) const;
+
+    std::unique_ptr<CClientList> m_clients;
+    std::unique_ptr<CDecoderList> m_decoderList;
+    std::unique_ptr<CThreadList> m_threadList;
+    std::unique_ptr<CTSUList> m_tsuList;
+    std::unique_ptr<CDecoderTones> m_tones;
+    // Made by OnInitialize: settings are written back only when they were read.
+    std::unique_ptr<CIniFile> m_settings;
+    std::vector<std::unique_ptr<CWarning>> m_warnings;
+    DWORD m_logDay = 0;
+    int m_scanTicks = 0;
+    int m_syncTicks = 0;
+    bool m_dataManagerAvailable = false;
+    DWORD m_sessionKey = kNoSessionKey;
+    bool m_firstSessionKeyPending = true;
+
+    // Read at construction, before any thread runs: no lock.
+    std::string m_accessCode;
+    // "Config/Server.ini", for the COM table; read by the port threads and the UDP service.
+    platform::Mutex m_serverSettingsMutex;
+    std::unique_ptr<CIniFile> m_serverSettings GUARDED_BY(m_serverSettingsMutex);
+};
+
+// The record through which the server registers the module: any package, type 3.
+ModuleInformation DecoderManagerModuleInformation();

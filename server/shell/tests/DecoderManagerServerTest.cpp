@@ -1,0 +1,167 @@
+// End to end: the real timing server's decoder manager reads a decoder on loopback TCP. The port
+// comes from "DecoderManager.ini" and opens once the data manager has handed over its session
+// key; the decoder's passings reach a subscribed module of this test process and the passing
+// file in the decoder's order; the ports, with their settings, go back into "DecoderManager.ini"
+// when the server stops.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/IniFile.h"
+#include "datamodel/BasePassing.h"
+#include "kernel/tests/TestHostProcess.h"
+#include "platform/Coding.h"
+#include "platform/tests/TempFolder.h"
+#include "server/decoder/DecoderManager.h"
+#include "server/decoder/DecoderMessageId.h"
+#include "server/decoder/tests/PortTestSupport.h"
+#include "server/shell/tests/ServerTestSupport.h"
+
+namespace {
+
+using namespace servertest;
+using porttest::FakeTcpDecoder;
+using servicetest::ServiceInformation;
+
+constexpr WORD kSubscriber = 0x30;
+constexpr WORD kDecoderManager = CDecoderManager::kModuleType;
+
+DWORD DwordOf(const std::vector<BYTE>& bytes, size_t at) {
+    return at + 4 <= bytes.size() ? platform::LoadDword(bytes.data() + at) : 0xDEADBEEF;
+}
+
+std::string PassingLine(int number, int transponder) {
+    return decodertest::P98Line("@;3;" + std::to_string(number) + ";" + std::to_string(transponder) +
+                                ";45.123;12;90;69;");
+}
+
+class DecoderManagerServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(Home() / "Config");
+        std::ofstream(Home() / "Config" / "Server.ini", std::ios::binary)
+            << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
+            << kQuietDecoders;
+        // Three sections: a TCP port to the fake decoder, one without a type, a closed serial port.
+        std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
+            << "[DecoderManager]\r\nPortCount=3\r\n"
+            << "[DecoderManager:Port0]\r\nType=1\r\nHostname=127.0.0.1\r\nTCPIPPort=" << m_decoder.Port()
+            << "\r\nOpened=1\r\nAutoReconnect=0\r\n"
+            << "[DecoderManager:Port1]\r\nHostname=nowhere\r\n"
+            << "[DecoderManager:Port2]\r\nType=0\r\nRS232Port=9\r\nBaudrate=19200\r\nOpened=0\r\n";
+    }
+    void TearDown() override {
+        m_console.Stop();
+        StopServer(m_server.get());
+        servicetest::ServiceRegistry::Get().Reset();
+    }
+
+    void Start() {
+        const DWORD port = FreePort();
+        m_server = std::make_unique<TestHostProcess>();
+        ASSERT_TRUE(
+            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
+                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
+        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(
+            m_console.Start(port, m_consoleFolder.Path(), {ServiceInformation<kSubscriber>()}));
+    }
+    std::vector<BYTE> Ask(WORD code) {
+        return m_console.Ask(kSubscriber, kDecoderManager, static_cast<DWORD>(m_server->GetPid()), code, {});
+    }
+    std::filesystem::path Home() const { return m_folder.Path() / "home"; }
+
+    TempFolder m_folder;
+    TempFolder m_consoleFolder;
+    FakeTcpDecoder m_decoder;
+    std::unique_ptr<TestHostProcess> m_server;
+    TestConsole m_console;
+};
+
+TEST_F(DecoderManagerServerTest, ADecodersPassingsReachTheSubscriberAndThePassingFileInOrder) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    std::vector<BYTE> connected = Ask(DM_CONNECT);
+    ASSERT_GE(connected.size(), 8u);
+    EXPECT_EQ(DwordOf(connected, 0), 0u);
+
+    // The port opens once the data manager runs; the decoder introduces itself and reports.
+    ASSERT_TRUE(m_decoder.Accept());
+    std::string bytes = decodertest::P98Line("$;3;0;33;\"ZEVrc\";\"2.4\";");
+    for (int i = 1; i <= 5; ++i)
+        bytes += PassingLine(i, 100 + i);
+    ASSERT_TRUE(m_decoder.Send(bytes));
+
+    auto record = servicetest::ServiceRegistry::Get().Record(kSubscriber);
+    auto passings = [&] {
+        std::vector<std::vector<BYTE>> bodies;
+        for (const servicetest::Incoming& in : record->incoming)
+            if (in.code == DM_PASSINGS_ADD && in.sourceType == kDecoderManager)
+                bodies.push_back(in.body);
+        return bodies;
+    };
+    ASSERT_TRUE(record->Wait([&] { return passings().size() >= 5; }));
+    std::vector<std::vector<BYTE>> received;
+    {
+        std::lock_guard<std::mutex> lock(record->mutex);
+        received = passings();
+    }
+    ASSERT_EQ(received.size(), 5u);
+    for (DWORD i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        // Run 0xFFFFFFFF, one passing: id, kind, transponder, ...
+        EXPECT_EQ(DwordOf(received[i], 0), 0xFFFFFFFFu);
+        EXPECT_EQ(DwordOf(received[i], 4), 1u);
+        EXPECT_EQ(DwordOf(received[i], 13) & kTransponderMask, 101 + i);
+    }
+
+    // The ports: the TCP port and the serial port, numbered afresh in section order.
+    std::vector<BYTE> ports = Ask(DM_PORTS_ALL);
+    ASSERT_GE(ports.size(), 12u);
+    EXPECT_EQ(DwordOf(ports, 0), 2u);
+    EXPECT_EQ(DwordOf(ports, 4), 0u);
+    const std::string opened = "Port 0 [TCP/IP " + std::to_string(m_decoder.Port()) + "] opened.";
+    std::vector<BYTE> warnings = Ask(DM_WARNINGS_ALL);
+    const std::string warningText(warnings.begin(), warnings.end());
+    EXPECT_NE(warningText.find(" - " + opened), std::string::npos);
+
+    m_console.Stop();
+    StopServer(m_server.get());
+    m_server.reset();
+
+    // The passing file holds them in the same order, with the ids of their arrival.
+    const std::string file = ReadText(Home() / "Data" / "Passings.data");
+    const std::vector<BYTE> stored(file.begin(), file.end());
+    ASSERT_EQ(stored.size(), 4 + 47u * 5);
+    for (DWORD i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(DwordOf(stored, 4 + 47 * i), i);
+        EXPECT_EQ(DwordOf(stored, 4 + 47 * i + 13) & kTransponderMask, 101 + i);
+    }
+
+    // The ports went back as sections 0 and 1; the module log holds the warnings.
+    CIniFile settings((Home() / "Config" / "DecoderManager.ini").string());
+    settings.Load();
+    DWORD count = 0;
+    DWORD tcpPort = 0;
+    BYTE serialType = 255;
+    BYTE com = 0;
+    DWORD baudrate = 0;
+    settings.Read("DecoderManager", "PortCount", count, 0);
+    settings.Read("DecoderManager:Port0", "TCPIPPort", tcpPort, 0);
+    settings.Read("DecoderManager:Port1", "Type", serialType, 255);
+    settings.Read("DecoderManager:Port1", "RS232Port", com, 0);
+    settings.Read("DecoderManager:Port1", "Baudrate", baudrate, 0);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(tcpPort, m_decoder.Port());
+    EXPECT_EQ(serialType, 0);
+    EXPECT_EQ(com, 9);
+    EXPECT_EQ(baudrate, 19200u);
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(Home() / "Log"))
+        if (entry.path().filename().string().rfind("DecoderManager", 0) == 0)
+            log += ReadText(entry.path());
+    EXPECT_NE(log.find(" - " + opened + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("DecoderManager stopped."), std::string::npos) << log;
+}
+
+}  // namespace
