@@ -25,11 +25,20 @@ std::string EscapeHTML(const std::string& text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -37,10 +46,14 @@ std::string EscapeHTML(const std::string& text) {
 
 std::string CParamsHTML::ConvertAlignment(BYTE alignment) const {
     switch (alignment) {
-    case 0: return Attribute("align", "left");
-    case 1: return Attribute("align", "center");
-    case 2: return Attribute("align", "right");
-    default: return std::string();
+        case 0:
+            return Attribute("align", "left");
+        case 1:
+            return Attribute("align", "center");
+        case 2:
+            return Attribute("align", "right");
+        default:
+            return std::string();
     }
 }
 
@@ -72,8 +85,8 @@ std::string CParamsHTML::ColorToHTML(COLORREF colour) {
     return fmt::format("{:02x}{:02x}{:02x}", GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
 
-CExportTable::CExportTable(bool header, BYTE columns, int rows, int width, bool widthInPercent, BYTE alignment,
-                           const CParamsHTML* converter)
+CExportTable::CExportTable(bool header, BYTE columns, int rows, int width, bool widthInPercent,
+                           BYTE alignment, const CParamsHTML* converter)
     : m_header(header),
       m_columns(columns),
       m_width(width),
@@ -153,16 +166,18 @@ std::string CExportTable::ConvertTableToHTML(int rowLimit) const {
     QRV_CATCH("CExportTable::ConvertTableToHTML()")
 }
 
-CExportMaker CExportMaker::FromProfile() {
-    CExportMaker maker;
+CExportSettings CExportSettings::FromProfile() {
+    CExportSettings maker;
     if (const CProfile* profile = CProfile::GetProgramProfile()) {
-        maker.name = ToUtf8(profile->GetProfileString("Export", "MakerName", FromQString(ToQString(maker.name))));
+        maker.name = ToUtf8(profile->GetProfileString("Export", "MakerName", maker.name));
         maker.url = ToUtf8(profile->GetProfileString("Export", "MakerURL", maker.url));
+        maker.face = ToUtf8(profile->GetProfileString("Export", "FontFace", maker.face));
+        maker.boldFace = ToUtf8(profile->GetProfileString("Export", "BoldFontFace", maker.boldFace));
     }
     return maker;
 }
 
-CExportHTML::CExportHTML(CExportMaker maker) : m_maker(std::move(maker)) {}
+CExportHTML::CExportHTML(CExportSettings maker) : m_maker(std::move(maker)) {}
 
 CExportHTML::~CExportHTML() = default;
 
@@ -177,8 +192,8 @@ std::string CExportHTML::BodyToHTML(COLORREF background, const std::string& /*ex
 
 std::string CExportHTML::SetFont(const std::string& face, COLORREF colour, int size) const {
     const CParamsHTML converter;
-    return "<FONT " + converter.ConvertFace(face) + converter.ConvertColor(colour) + converter.ConvertSize(size) +
-           ">";
+    return "<FONT " + converter.ConvertFace(face) + converter.ConvertColor(colour) +
+           converter.ConvertSize(size) + ">";
 }
 
 std::string CExportHTML::GenerateURL(const std::string& address) const {
@@ -239,12 +254,13 @@ std::string CExportHTML::GetTableAsHTML(int rowLimit) const {
 std::string CExportHTML::DoExportStandardFooter() {
     QRV_TRY {
         CreateTable(false, 3, 1, 90, true, 1);
-        TableSetCellFont("Arial", 2, 0);
+        TableSetCellFont(m_maker.face, 2, 0);
         // The one cell that carries markup: the maker's link, built here from escaped parts.
         const std::string middle = EscapeHTML(ToUtf8(CProgramContext::Translate("lgLabel_Generated"))) +
                                    GenerateURL(m_maker.url) + EscapeHTML(m_maker.name) + "\r\n" + EndURL();
         m_table->FillCellMarkup(1, 0, middle);
-        const std::string footer = SetFont("Arial", 0, 1) + BeginBold() + GetTableAsHTML(1) + EndFont() + EndBold();
+        const std::string footer =
+            SetFont(m_maker.face, 0, 1) + BeginBold() + GetTableAsHTML(1) + EndFont() + EndBold();
         DeleteTable();
         return footer;
     }

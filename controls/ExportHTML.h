@@ -76,18 +76,21 @@ private:
     const CParamsHTML* m_converter;
 };
 
-// What the exported pages name as their maker; settings of the program's profile (section
-// "Export": "MakerName", "MakerURL"), with these defaults.
-struct CExportMaker {
+// What the exported pages name as their maker and the font faces they ask for; settings of the
+// program's profile (section "Export": "MakerName", "MakerURL", "FontFace", "BoldFontFace"), with
+// these defaults.
+struct CExportSettings {
     std::string name = "Tarvex";
     std::string url = "https://tarvex.example/";
+    std::string face = "Arial";
+    std::string boldFace = "Arial Bold";
     // From the program's profile where there is one.
-    static CExportMaker FromProfile();
+    static CExportSettings FromProfile();
 };
 
 class CExportHTML {
 public:
-    explicit CExportHTML(CExportMaker maker = CExportMaker());
+    explicit CExportHTML(CExportSettings maker = CExportSettings());
     virtual ~CExportHTML();
 
     std::string TitleToHTML(const std::string& title) const;
@@ -121,10 +124,10 @@ public:
     // The maker's line; uses the table slot itself and leaves no table behind.
     std::string DoExportStandardFooter();
 
-    const CExportMaker& GetMaker() const { return m_maker; }
+    const CExportSettings& GetMaker() const { return m_maker; }
 
 private:
     CParamsHTML m_converter;
     std::unique_ptr<CExportTable> m_table;
-    CExportMaker m_maker;
+    CExportSettings m_maker;
 };

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <fmt/format.h>
+#include <cerrno>
 
 #include "common/ProgramContext.h"
 #include "controls/TextCodec.h"
@@ -48,12 +48,23 @@ std::string TranslatedUtf8(const char* key) {
 void CListExport::CheckFilename(std::string& name) {
     for (char& c : name) {
         switch (c) {
-        case '"': case '*': case '/': case ':': case '<': case '>': case '?':
-        case '[': case ']': case '\\': case '{': case '}': case '|':
-            c = ' ';
-            break;
-        default:
-            break;
+            case '"':
+            case '*':
+            case '/':
+            case ':':
+            case '<':
+            case '>':
+            case '?':
+            case '[':
+            case ']':
+            case '\\':
+            case '{':
+            case '}':
+            case '|':
+                c = ' ';
+                break;
+            default:
+                break;
         }
     }
 }
@@ -92,28 +103,33 @@ int CListExport::GetFilterFromStored(int stored) {
 }
 
 std::string CListExport::ToCSV(const CListSnapshot& list) {
-    QRV_TRY { return Join(list, true); }
+    QRV_TRY {
+        return Join(list, true);
+    }
     QRV_CATCH("CListExport::ToCSV()")
 }
 
 std::string CListExport::ToTXT(const CListSnapshot& list) {
-    QRV_TRY { return Join(list, false); }
+    QRV_TRY {
+        return Join(list, false);
+    }
     QRV_CATCH("CListExport::ToTXT()")
 }
 
-std::string CListExport::ToHTML(const CListSnapshot& list, const std::string& title, const std::string& heading1,
-                                const std::string& heading2, const CExportMaker& maker) {
+std::string CListExport::ToHTML(const CListSnapshot& list, const std::string& title,
+                                const std::string& heading1, const std::string& heading2,
+                                const CExportSettings& maker) {
     QRV_TRY {
         CExportHTML html(maker);
         std::string out = html.TitleToHTML(title) + html.BodyToHTML(RGB(202, 207, 210)) + html.BeginCenter() +
                           html.GenerateURL(maker.url) + html.EndURL() + html.Paragraph();
-        out += html.SetFont("Arial Bold", 0, 4) + EscapeHTML(heading1) + html.LineBreak() + html.EndFont() +
-               "\r\n" + html.SetFont("Arial Bold", 0, 5) + EscapeHTML(heading2) + html.EndFont() +
+        out += html.SetFont(maker.boldFace, 0, 4) + EscapeHTML(heading1) + html.LineBreak() + html.EndFont() +
+               "\r\n" + html.SetFont(maker.boldFace, 0, 5) + EscapeHTML(heading2) + html.EndFont() +
                html.HorizontalRule() + "\r\n";
         const int columns = std::min<int>(static_cast<int>(list.captions.size()), kMaxHTMLColumns);
         const int rows = static_cast<int>(list.rows.size());
         html.CreateTable(true, static_cast<BYTE>(columns), rows, 90, true, 1);
-        html.TableSetCellFont("Arial", 2, 0);
+        html.TableSetCellFont(maker.face, 2, 0);
         html.TableSetCellAlignment(0);
         for (int p = 0; p < columns; ++p)
             html.TableFillHeader(static_cast<BYTE>(p), list.captions[static_cast<std::size_t>(p)]);
@@ -122,7 +138,7 @@ std::string CListExport::ToHTML(const CListSnapshot& list, const std::string& ti
             for (int p = 0; p < columns && p < static_cast<int>(row.size()); ++p)
                 html.TableFillCell(static_cast<BYTE>(p), r, row[static_cast<std::size_t>(p)]);
         }
-        out += html.SetFont("Arial", 0, 1) + html.GetTableAsHTML(rows) + html.EndFont();
+        out += html.SetFont(maker.face, 0, 1) + html.GetTableAsHTML(rows) + html.EndFont();
         html.DeleteTable();
         out += html.HorizontalRule() + html.DoExportStandardFooter();
         out += html.EndCenter() + html.EndBody() + html.EndHTML();
@@ -156,12 +172,28 @@ void CListPrintLayout::GetPageUnits(Paper paper, bool landscape, int& width, int
     int mmWidth = 216;
     int mmHeight = 279;
     switch (paper) {
-    case PaperLegal: mmWidth = 215; mmHeight = 355; break;
-    case PaperExecutive: mmWidth = 184; mmHeight = 266; break;
-    case PaperA3: mmWidth = 297; mmHeight = 420; break;
-    case PaperA4: mmWidth = 210; mmHeight = 297; break;
-    case PaperA5: mmWidth = 148; mmHeight = 210; break;
-    default: break;
+        case PaperLegal:
+            mmWidth = 215;
+            mmHeight = 355;
+            break;
+        case PaperExecutive:
+            mmWidth = 184;
+            mmHeight = 266;
+            break;
+        case PaperA3:
+            mmWidth = 297;
+            mmHeight = 420;
+            break;
+        case PaperA4:
+            mmWidth = 210;
+            mmHeight = 297;
+            break;
+        case PaperA5:
+            mmWidth = 148;
+            mmHeight = 210;
+            break;
+        default:
+            break;
     }
     if (landscape)
         std::swap(mmWidth, mmHeight);
@@ -169,7 +201,8 @@ void CListPrintLayout::GetPageUnits(Paper paper, bool landscape, int& width, int
     height = static_cast<int>(mmHeight / 25.4 * 83);
 }
 
-std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(const CListSnapshot& list, const std::string& title,
+std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(const CListSnapshot& list,
+                                                              const std::string& title,
                                                               const std::string& notice, int pageWidth,
                                                               int pageHeight) {
     QRV_TRY {
@@ -184,17 +217,20 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(const CListSnapsho
             total += list.widths[c];
         // A list narrower than the left margin (or without columns) would divide by nothing or
         // turn the page over: it prints unscaled instead.
-        const double scale = total - 10 > 0 ? static_cast<double>(pageWidth) / static_cast<double>(total - 10) : 1.0;
+        const double scale =
+            total - 10 > 0 ? static_cast<double>(pageWidth) / static_cast<double>(total - 10) : 1.0;
         auto width = [&](std::size_t c) { return c < list.widths.size() ? list.widths[c] : 0; };
 
         long long left = 10;
         for (std::size_t c = 0; c < columns; ++c) {
-            pages.back().texts.push_back({FontBold, static_cast<int>(static_cast<double>(left) * scale), 55, 0, 0,
-                                          list.captions[c]});
+            pages.back().texts.push_back(
+                {FontBold, static_cast<int>(static_cast<double>(left) * scale), 55, 0, 0, list.captions[c]});
             left += width(c);
         }
 
-        auto footer = [&](CPage& page) { page.texts.push_back({FontNormal, 10, pageHeight - 70, 0, 0, notice}); };
+        auto footer = [&](CPage& page) {
+            page.texts.push_back({FontNormal, 10, pageHeight - 70, 0, 0, notice});
+        };
         int y = 70;
         for (const auto& row : list.rows) {
             int x = static_cast<int>(10 * scale);

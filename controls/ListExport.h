@@ -32,8 +32,8 @@ public:
 
     // Every character that a file name cannot hold becomes a blank; the length stays.
     static void CheckFilename(std::string& name);
-    // The save dialog's filter: "CSV files (*.csv)|*.csv|Text file (*.txt)|*.txt|HTML files (*.html)|*.html||"
-    // with the translated labels.
+    // The save dialog's filter: "CSV files (*.csv)|*.csv|Text file (*.txt)|*.txt|HTML files
+    // (*.html)|*.html||" with the translated labels.
     static std::string GetFilterText();
     // The format of the filter the user chose (1-based): 1 CSV, 2 text, any other HTML.
     static Format GetFormat(int filterIndex);
@@ -46,8 +46,9 @@ public:
 
     static std::string ToCSV(const CListSnapshot& list);
     static std::string ToTXT(const CListSnapshot& list);
-    static std::string ToHTML(const CListSnapshot& list, const std::string& title, const std::string& heading1,
-                              const std::string& heading2, const CExportMaker& maker);
+    static std::string ToHTML(const CListSnapshot& list, const std::string& title,
+                              const std::string& heading1, const std::string& heading2,
+                              const CExportSettings& maker);
 
     // Writes `bytes` to `path`, replacing what was there. False when the file cannot be opened or
     // written.
@@ -80,6 +81,6 @@ public:
     static void GetPageUnits(Paper paper, bool landscape, int& width, int& height);
 
     // `notice` is the footer of every page.
-    static std::vector<CPage> Layout(const CListSnapshot& list, const std::string& title, const std::string& notice,
-                                     int pageWidth, int pageHeight);
+    static std::vector<CPage> Layout(const CListSnapshot& list, const std::string& title,
+                                     const std::string& notice, int pageWidth, int pageHeight);
 };

@@ -60,8 +60,10 @@ void CQRVHeaderDragWnd::OnDraw(QPainter& dc) {
     QRV_TRY {
         const QRect box = rect();
         const int middle = box.top() + box.height() / 2;
-        CQRVInterface::DrawGradient(dc, box.left(), box.top(), box.right() + 1, middle, 0xF0F0F0, 0xC8C8C8, true);
-        CQRVInterface::DrawGradient(dc, box.left(), middle, box.right() + 1, box.bottom() + 1, 0xC8C8C8, 0xF0F0F0, true);
+        CQRVInterface::DrawGradient(dc, box.left(), box.top(), box.right() + 1, middle, 0xF0F0F0, 0xC8C8C8,
+                                    true);
+        CQRVInterface::DrawGradient(dc, box.left(), middle, box.right() + 1, box.bottom() + 1, 0xC8C8C8,
+                                    0xF0F0F0, true);
         if (!m_header || !m_copy)
             return;
         dc.setPen(ToQColor(m_header->GetLightColour()));
@@ -90,8 +92,8 @@ BOOL CQRVHeaderDropWnd::Create(int headerHeight) {
         const int h = headerHeight + 20;
         m_height = h;
         resize(kArrowWindowWidth, h);
-        const QPolygon down({QPoint(8, 0), QPoint(8, 4), QPoint(11, 4), QPoint(6, 9), QPoint(1, 4), QPoint(4, 4),
-                             QPoint(4, 0)});
+        const QPolygon down({QPoint(8, 0), QPoint(8, 4), QPoint(11, 4), QPoint(6, 9), QPoint(1, 4),
+                             QPoint(4, 4), QPoint(4, 0)});
         const QPolygon up({QPoint(4, h), QPoint(4, h - 4), QPoint(0, h - 4), QPoint(6, h - 10),
                            QPoint(12, h - 4), QPoint(8, h - 4), QPoint(8, h)});
         setMask(QRegion(down).united(QRegion(up)));
@@ -204,7 +206,8 @@ void CQRVHeaderCtrl::HitTest(QPoint point) {
         return;
     const int left = sectionViewportPosition(m_hitItem);
     const int right = left + sectionSize(m_hitItem);
-    m_hitOnDivider = right - point.x() <= kDividerReach || (m_hitPosition > 0 && point.x() - left <= kDividerReach);
+    m_hitOnDivider =
+        right - point.x() <= kDividerReach || (m_hitPosition > 0 && point.x() - left <= kDividerReach);
 }
 
 int CQRVHeaderCtrl::GapAt(QPoint point) const {
@@ -343,8 +346,8 @@ int CQRVHeaderCtrl::SetHotDivider(int gap) {
 }
 
 int CQRVHeaderCtrl::DrawPicture(QPainter& dc, const CQRVHeaderItem& item, QRect rect, bool right) {
-    if (!(item.format & HDF_IMAGE) || item.picture < 0 || item.picture >= static_cast<int>(m_pictures.size()) ||
-        rect.width() <= 0)
+    if (!(item.format & HDF_IMAGE) || item.picture < 0 ||
+        item.picture >= static_cast<int>(m_pictures.size()) || rect.width() <= 0)
         return 0;
     const QPixmap& picture = m_pictures[static_cast<std::size_t>(item.picture)];
     const int width = std::min(m_pictureWidth, rect.width());
@@ -405,58 +408,58 @@ void CQRVHeaderCtrl::DrawHeaderItem(QPainter& dc, QRect rect, const CQRVHeaderIt
         const bool bitmapRight = item.format & HDF_BITMAP_ON_RIGHT;
         const QPen textPen = dc.pen();
         switch (item.format & HDF_JUSTIFYMASK) {
-        case HDF_LEFT: {
-            const int picture = DrawPicture(dc, item, box(l, r), false);
-            if (wantsPicture && !picture)
-                return;
-            const int textLeft = l + past(picture);
-            const int textRight = r - (sorted ? m_margin + m_arrowWidth : 0);
-            dc.setPen(textPen);
-            const int text = DrawText(dc, item, box(textLeft, textRight), Qt::AlignLeft);
-            l = textLeft + past(text);
-            if (sorted)
-                l += past(DrawArrow(dc, box(l, r), false, direction));
-            DrawBitmap(dc, item, box(l, r), true);
-            break;
-        }
-        case HDF_RIGHT: {
-            if (!bitmapRight)
-                l += past(DrawBitmap(dc, item, box(l, r), false));
-            const int picture = DrawPicture(dc, item, box(l, r), false);
-            if (wantsPicture && !picture)
-                return;
-            l += past(picture);
-            if (sorted && bitmapRight)
-                l += m_margin + m_arrowWidth;
-            if (bitmapRight)
-                r -= past(DrawBitmap(dc, item, box(l, r), true));
-            if (sorted) {
+            case HDF_LEFT: {
+                const int picture = DrawPicture(dc, item, box(l, r), false);
+                if (wantsPicture && !picture)
+                    return;
+                const int textLeft = l + past(picture);
+                const int textRight = r - (sorted ? m_margin + m_arrowWidth : 0);
+                dc.setPen(textPen);
+                const int text = DrawText(dc, item, box(textLeft, textRight), Qt::AlignLeft);
+                l = textLeft + past(text);
+                if (sorted)
+                    l += past(DrawArrow(dc, box(l, r), false, direction));
+                DrawBitmap(dc, item, box(l, r), true);
+                break;
+            }
+            case HDF_RIGHT: {
+                if (!bitmapRight)
+                    l += past(DrawBitmap(dc, item, box(l, r), false));
+                const int picture = DrawPicture(dc, item, box(l, r), false);
+                if (wantsPicture && !picture)
+                    return;
+                l += past(picture);
+                if (sorted && bitmapRight)
+                    l += m_margin + m_arrowWidth;
                 if (bitmapRight)
+                    r -= past(DrawBitmap(dc, item, box(l, r), true));
+                if (sorted) {
+                    if (bitmapRight)
+                        l -= m_margin + m_arrowWidth;
+                    r -= DrawArrow(dc, box(l, r), true, direction) + 2 * m_margin;
+                }
+                dc.setPen(textPen);
+                DrawText(dc, item, box(l, r), Qt::AlignRight);
+                break;
+            }
+            case HDF_CENTER: {
+                const int picture = DrawPicture(dc, item, box(l, r), false);
+                if (wantsPicture && !picture)
+                    return;
+                l += past(picture);
+                if (sorted)
+                    l += m_margin + m_arrowWidth;
+                r -= past(DrawBitmap(dc, item, box(l, r), true));
+                if (sorted) {
                     l -= m_margin + m_arrowWidth;
-                r -= DrawArrow(dc, box(l, r), true, direction) + 2 * m_margin;
+                    r -= DrawArrow(dc, box(l, r), true, direction) + 2 * m_margin;
+                }
+                dc.setPen(textPen);
+                DrawText(dc, item, box(l, r), Qt::AlignHCenter);
+                break;
             }
-            dc.setPen(textPen);
-            DrawText(dc, item, box(l, r), Qt::AlignRight);
-            break;
-        }
-        case HDF_CENTER: {
-            const int picture = DrawPicture(dc, item, box(l, r), false);
-            if (wantsPicture && !picture)
-                return;
-            l += past(picture);
-            if (sorted)
-                l += m_margin + m_arrowWidth;
-            r -= past(DrawBitmap(dc, item, box(l, r), true));
-            if (sorted) {
-                l -= m_margin + m_arrowWidth;
-                r -= DrawArrow(dc, box(l, r), true, direction) + 2 * m_margin;
-            }
-            dc.setPen(textPen);
-            DrawText(dc, item, box(l, r), Qt::AlignHCenter);
-            break;
-        }
-        default:
-            break;
+            default:
+                break;
         }
     }
     QRV_CATCH("CQRVHeaderCtrl::DrawHeaderItem()")

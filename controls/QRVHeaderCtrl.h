@@ -45,7 +45,8 @@ class CQRVHeaderDragWnd : public QWidget {
 public:
     CQRVHeaderDragWnd();
     // Shows the picture of `item` over `screenRect`.
-    virtual BOOL Create(const QRect& screenRect, CQRVHeaderCtrl* header, int item, const CQRVHeaderItem* copy);
+    virtual BOOL Create(const QRect& screenRect, CQRVHeaderCtrl* header, int item,
+                        const CQRVHeaderItem* copy);
     virtual void OnDraw(QPainter& dc);
 
 protected:
@@ -108,7 +109,8 @@ public:
     bool IsDragging() const { return m_dragging; }
 
     // Draws the parts of `item` (picture, text, sort triangle, bitmap) into `rect`.
-    virtual void DrawHeaderItem(QPainter& dc, QRect rect, const CQRVHeaderItem& item, bool sorted, int direction);
+    virtual void DrawHeaderItem(QPainter& dc, QRect rect, const CQRVHeaderItem& item, bool sorted,
+                                int direction);
 
     int GetMargin() const { return m_margin; }
     COLORREF GetLightColour() const { return m_lightColour; }

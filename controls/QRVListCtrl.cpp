@@ -41,12 +41,18 @@ QPixmap MakeTriangle(const QPolygon& corners) {
 
 CListPrintLayout::Paper PaperOf(const QPageSize& size) {
     switch (size.id()) {
-    case QPageSize::Legal: return CListPrintLayout::PaperLegal;
-    case QPageSize::Executive: return CListPrintLayout::PaperExecutive;
-    case QPageSize::A3: return CListPrintLayout::PaperA3;
-    case QPageSize::A4: return CListPrintLayout::PaperA4;
-    case QPageSize::A5: return CListPrintLayout::PaperA5;
-    default: return CListPrintLayout::PaperLetter;
+        case QPageSize::Legal:
+            return CListPrintLayout::PaperLegal;
+        case QPageSize::Executive:
+            return CListPrintLayout::PaperExecutive;
+        case QPageSize::A3:
+            return CListPrintLayout::PaperA3;
+        case QPageSize::A4:
+            return CListPrintLayout::PaperA4;
+        case QPageSize::A5:
+            return CListPrintLayout::PaperA5;
+        default:
+            return CListPrintLayout::PaperLetter;
     }
 }
 
@@ -119,7 +125,8 @@ void CQRVListCtrl::CheckPoint(QPoint& point) const {
     QRV_TRY {
         if (point.x() != -1)
             return;
-        const QModelIndexList selected = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+        const QModelIndexList selected =
+            selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
         if (!selected.isEmpty()) {
             QModelIndex first = selected.front();
             for (const QModelIndex& index : selected)
@@ -139,7 +146,8 @@ void CQRVListCtrl::LoadHeaderSetup(const std::string& name) {
         const CProfile* profile = CProfile::GetProgramProfile();
         if (!profile)
             return;
-        const CListLayout::CSetup setup = CListLayout::Load(*profile, name, m_header->count(), m_minColumnWidth);
+        const CListLayout::CSetup setup =
+            CListLayout::Load(*profile, name, m_header->count(), m_minColumnWidth);
         if (setup.order)
             m_header->SetOrderArray(*setup.order);
         if (setup.widths)
@@ -163,7 +171,9 @@ void CQRVListCtrl::SaveHeaderSetup(const std::string& name) {
 }
 
 DWORD CQRVListCtrl::OnMenuChar(QChar character, DWORD flags, QWidget* menu) {
-    QRV_TRY { return CQRVMenu::OnMenuChar(character, flags, menu); }
+    QRV_TRY {
+        return CQRVMenu::OnMenuChar(character, flags, menu);
+    }
     QRV_CATCH("CQRVListCtrl::OnMenuChar()")
 }
 
@@ -187,7 +197,8 @@ void CQRVListCtrl::OnPaint() {
     QRV_CATCH("CQRVListCtrl::OnPaint()")
 }
 
-void CQRVListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CQRVListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
     if (m_dropItem < 0 || index.row() != m_dropItem || index.parent().isValid()) {
         QTreeView::drawRow(painter, option, index);
         return;
@@ -205,7 +216,8 @@ BOOL CQRVListCtrl::OnStartDrag(int /*item*/) {
 
 void CQRVListCtrl::OnCreateDragImage() {
     QRV_TRY {
-        const int height = model() && GetItemCount() > 0 ? visualRect(model()->index(0, 0, rootIndex())).height() : 0;
+        const int height =
+            model() && GetItemCount() > 0 ? visualRect(model()->index(0, 0, rootIndex())).height() : 0;
         m_dragImage = CQRVDragSession::MakePicture(m_dragText, m_font, height);
     }
     QRV_CATCH("CQRVListCtrl::OnCreateDragImage()")
@@ -327,7 +339,8 @@ void CQRVListCtrl::OnLButtonUp(QPoint screenPoint) {
         const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
         if (!hit.target)
             return;
-        if (auto* list = dynamic_cast<CQRVListCtrl*>(hit.window); list && list != this && list->m_dropItem >= 0)
+        if (auto* list = dynamic_cast<CQRVListCtrl*>(hit.window);
+            list && list != this && list->m_dropItem >= 0)
             list->viewport()->update();
         hit.target->OnDrop(this);
     }
@@ -335,7 +348,9 @@ void CQRVListCtrl::OnLButtonUp(QPoint screenPoint) {
 }
 
 void CQRVListCtrl::OnRButtonUp() {
-    QRV_TRY { EndDrag(); }
+    QRV_TRY {
+        EndDrag();
+    }
     QRV_CATCH("CQRVListCtrl::OnRButtonUp()")
 }
 
@@ -348,7 +363,8 @@ CListSnapshot CQRVListCtrl::GetSnapshot(bool selectedOnly) const {
         const std::vector<int> order = m_header->GetOrderArray();
         const std::size_t columns = std::min<std::size_t>(order.size(), CListExport::kMaxColumns);
         for (std::size_t p = 0; p < columns; ++p) {
-            list.captions.push_back(source->headerData(order[p], Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+            list.captions.push_back(
+                source->headerData(order[p], Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
             list.widths.push_back(m_header->sectionSize(order[p]));
         }
         for (int row = 0; row < source->rowCount(rootIndex()); ++row) {
@@ -365,20 +381,24 @@ CListSnapshot CQRVListCtrl::GetSnapshot(bool selectedOnly) const {
 }
 
 BOOL CQRVListCtrl::ExportToCSV(const std::string& path) const {
-    QRV_TRY { return CListExport::WriteFile(path, CListExport::ToCSV(GetSnapshot())); }
+    QRV_TRY {
+        return CListExport::WriteFile(path, CListExport::ToCSV(GetSnapshot()));
+    }
     QRV_CATCH("CQRVListCtrl::ExportToCSV()")
 }
 
 BOOL CQRVListCtrl::ExportToTXT(const std::string& path) const {
-    QRV_TRY { return CListExport::WriteFile(path, CListExport::ToTXT(GetSnapshot())); }
+    QRV_TRY {
+        return CListExport::WriteFile(path, CListExport::ToTXT(GetSnapshot()));
+    }
     QRV_CATCH("CQRVListCtrl::ExportToTXT()")
 }
 
-BOOL CQRVListCtrl::ExportToHTML(const std::string& path, const std::string& title, const std::string& heading1,
-                                const std::string& heading2) const {
+BOOL CQRVListCtrl::ExportToHTML(const std::string& path, const std::string& title,
+                                const std::string& heading1, const std::string& heading2) const {
     QRV_TRY {
-        return CListExport::WriteFile(
-            path, CListExport::ToHTML(GetSnapshot(), title, heading1, heading2, CExportMaker::FromProfile()));
+        return CListExport::WriteFile(path, CListExport::ToHTML(GetSnapshot(), title, heading1, heading2,
+                                                                CExportSettings::FromProfile()));
     }
     QRV_CATCH("CQRVListCtrl::ExportToHTML()")
 }
@@ -389,7 +409,8 @@ BOOL CQRVListCtrl::ExportToFile(const std::string& title, const std::string& nam
         CheckFilename(cleaned);
         const QString filter = Utf8(CListExport::GetFilterText());
         CQRVFileDialogEx dialog(false, QString(), ToQString(cleaned),
-                                CQRVFileDialogEx::kOverwritePrompt | CQRVFileDialogEx::kPathMustExist, filter, this);
+                                CQRVFileDialogEx::kOverwritePrompt | CQRVFileDialogEx::kPathMustExist, filter,
+                                this);
         dialog.setWindowTitle(ToQString(title));
         const QStringList filters = CQRVFileDialogEx::ConvertFilter(filter);
         const CProfile* profile = CProfile::GetProgramProfile();
@@ -412,9 +433,12 @@ BOOL CQRVListCtrl::ExportChosen(const std::string& title, const std::string& pat
         if (CProfile* profile = CProfile::GetProgramProfile())
             profile->WriteProfileInt(CListLayout::kSection, title, CListExport::GetStoredChoice(format));
         switch (format) {
-        case CListExport::FormatCSV: return ExportToCSV(file);
-        case CListExport::FormatTXT: return ExportToTXT(file);
-        default: return ExportToHTML(file, "", "", "");
+            case CListExport::FormatCSV:
+                return ExportToCSV(file);
+            case CListExport::FormatTXT:
+                return ExportToTXT(file);
+            default:
+                return ExportToHTML(file, "", "", "");
         }
     }
     QRV_CATCH("CQRVListCtrl::ExportChosen()")
@@ -422,7 +446,8 @@ BOOL CQRVListCtrl::ExportChosen(const std::string& title, const std::string& pat
 
 std::string CQRVListCtrl::GetPrintNotice() {
     if (const CProfile* profile = CProfile::GetProgramProfile())
-        return ToQString(profile->GetProfileString("Export", "PrintNotice", kDefaultPrintNotice)).toStdString();
+        return ToQString(profile->GetProfileString("Export", "PrintNotice", kDefaultPrintNotice))
+            .toStdString();
     return kDefaultPrintNotice;
 }
 
@@ -453,8 +478,10 @@ void CQRVListCtrl::PrintTo(QPrinter& printer, const std::string& title, const CQ
         int width = 0;
         int height = 0;
         CListPrintLayout::GetPageUnits(PaperOf(printer.pageLayout().pageSize()),
-                                       printer.pageLayout().orientation() == QPageLayout::Landscape, width, height);
-        const auto pages = CListPrintLayout::Layout(GetSnapshot(selectedOnly), title, GetPrintNotice(), width, height);
+                                       printer.pageLayout().orientation() == QPageLayout::Landscape, width,
+                                       height);
+        const auto pages =
+            CListPrintLayout::Layout(GetSnapshot(selectedOnly), title, GetPrintNotice(), width, height);
         QPainter dc;
         if (!dc.begin(&printer))
             ThrowQRVException("CQRVListCtrl::PrintTo(): the printer cannot be opened");
@@ -462,7 +489,7 @@ void CQRVListCtrl::PrintTo(QPrinter& printer, const std::string& title, const CQ
         dc.setViewport(0, 0, printable.width(), printable.height());
         dc.setWindow(0, 0, width, height);
         auto fontOf = [&](CListPrintLayout::FontKind kind) {
-            const CQRVFont& font = kind == CListPrintLayout::FontTitle ? look.GetTitleMeasureFont()
+            const CQRVFont& font = kind == CListPrintLayout::FontTitle  ? look.GetTitleMeasureFont()
                                    : kind == CListPrintLayout::FontBold ? look.GetBoldFont()
                                                                         : look.GetNormalFont();
             QFont chosen = font.IsCreated() ? font.GetFont() : QApplication::font();
@@ -489,8 +516,8 @@ void CQRVListCtrl::PrintTo(QPrinter& printer, const std::string& title, const CQ
                     dc.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Utf8(text.text));
                     dc.restore();
                 } else {
-                    dc.drawText(QRect(text.x, text.y, width - text.x, height - text.y), Qt::AlignLeft | Qt::AlignTop,
-                                Utf8(text.text));
+                    dc.drawText(QRect(text.x, text.y, width - text.x, height - text.y),
+                                Qt::AlignLeft | Qt::AlignTop, Utf8(text.text));
                 }
             }
         }

@@ -86,14 +86,16 @@ public:
     // Asks for a printer (a PDF file where there is none) and prints the list.
     BOOL Print(const std::string& title, const CQRVInterface& look);
     // Prints onto `printer` as it is set up.
-    void PrintTo(QPrinter& printer, const std::string& title, const CQRVInterface& look, bool selectedOnly) const;
+    void PrintTo(QPrinter& printer, const std::string& title, const CQRVInterface& look,
+                 bool selectedOnly) const;
 
     // The footer notice of printed lists; a setting of the profile (section "Export", key "PrintNotice").
     static std::string GetPrintNotice();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

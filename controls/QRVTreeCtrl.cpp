@@ -21,7 +21,9 @@ CQRVTreeCtrl::CQRVTreeCtrl(QWidget* parent) : QTreeView(parent), m_font(QApplica
 CQRVTreeCtrl::~CQRVTreeCtrl() = default;
 
 DWORD CQRVTreeCtrl::OnMenuChar(QChar character, DWORD flags, QWidget* menu) {
-    QRV_TRY { return CQRVMenu::OnMenuChar(character, flags, menu); }
+    QRV_TRY {
+        return CQRVMenu::OnMenuChar(character, flags, menu);
+    }
     QRV_CATCH("CQRVTreeCtrl::OnMenuChar()")
 }
 
@@ -31,7 +33,9 @@ BOOL CQRVTreeCtrl::OnStartDrag(const QModelIndex& /*item*/) {
 }
 
 void CQRVTreeCtrl::OnCreateDragImage() {
-    QRV_TRY { m_dragImage = CQRVDragSession::MakePicture(m_dragText, m_font, kDragPictureHeight); }
+    QRV_TRY {
+        m_dragImage = CQRVDragSession::MakePicture(m_dragText, m_font, kDragPictureHeight);
+    }
     QRV_CATCH("CQRVTreeCtrl::OnCreateDragImage()")
 }
 
@@ -42,7 +46,8 @@ void CQRVTreeCtrl::SetDropHighlight(const QModelIndex& item) {
     viewport()->update();
 }
 
-void CQRVTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void CQRVTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
     if (!m_highlight.isValid() || index != QModelIndex(m_highlight)) {
         QTreeView::drawRow(painter, option, index);
         return;

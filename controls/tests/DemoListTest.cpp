@@ -1,7 +1,7 @@
 // A result list filled with a heat's field, sorted by position, beside an empty list, a tree of
 // tracks and the floating picture of a dragged column caption. With TARVEX_SCREENSHOT_DIR set it
-// saves "QRVListCtrl.png", "QRVListHeader-zoom.png" and "QRVHeaderDrag.png" there, to be looked at (run it under a real
-// display server, such as xvfb-run, with QT_QPA_PLATFORM=xcb).
+// saves "QRVListCtrl.png", "QRVListHeader-zoom.png" and "QRVHeaderDrag.png" there, to be looked at (run it
+// under a real display server, such as xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>
 
 #include <QtGui/QStandardItemModel>
@@ -42,7 +42,8 @@ TEST(DemoListTest, FilledAndEmptyLists) {
         results.setHeaderData(c, Qt::Horizontal, QString::fromUtf8(captions[c]));
     for (const Driver& driver : field) {
         QList<QStandardItem*> row;
-        for (const char* text : {driver.position, driver.number, driver.name, driver.laps, driver.best, driver.gap})
+        for (const char* text :
+             {driver.position, driver.number, driver.name, driver.laps, driver.best, driver.gap})
             row.append(new QStandardItem(QString::fromUtf8(text)));
         results.appendRow(row);
     }
@@ -66,7 +67,8 @@ TEST(DemoListTest, FilledAndEmptyLists) {
     for (int c = 0; c < 6; ++c)
         list->GetHeaderCtrl()->resizeSection(c, widths[c]);
     list->SetSortColumn(0, 1);
-    list->selectionModel()->select(results.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list->selectionModel()->select(results.index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     lists->addWidget(list, 3);
     auto* empty = new CQRVListCtrl;
     empty->setModel(&nothing);

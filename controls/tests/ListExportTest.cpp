@@ -14,31 +14,32 @@ CListSnapshot Competitors() {
     CListSnapshot list;
     list.captions = {"No", "Name, first", "Team \"A\""};
     list.widths = {40, 160, 120};
-    list.rows = {{"12", "O'Brien, \"Fast\" Pat", "<b>Red</b> & Co"},
-                 {"7", "Zoë Müller", "a\tb"},
-                 {"", "", ""}};
+    list.rows = {
+        {"12", "O'Brien, \"Fast\" Pat", "<b>Red</b> & Co"}, {"7", "Zoë Müller", "a\tb"}, {"", "", ""}};
     return list;
 }
 
 // What python3 reads from `file` with `reader` (a Python expression over the file's text `t`
 // that yields rows), one row a line, fields joined by '|'.
 std::string ReadBack(const std::filesystem::path& file, const char* reader) {
-    const std::string script = std::string("import csv, io, sys, html.parser\n"
-                                           "t = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
-                                           "class P(html.parser.HTMLParser):\n"
-                                           "    def __init__(s):\n"
-                                           "        super().__init__(); s.rows = []; s.cell = None\n"
-                                           "    def handle_starttag(s, tag, a):\n"
-                                           "        if tag == 'tr': s.rows.append([])\n"
-                                           "        if tag in ('td', 'th'): s.cell = ''\n"
-                                           "    def handle_endtag(s, tag):\n"
-                                           "        if tag in ('td', 'th'): s.rows[-1].append(s.cell.strip()); s.cell = None\n"
-                                           "    def handle_data(s, d):\n"
-                                           "        if s.cell is not None: s.cell += d\n"
-                                           "def html_rows(t):\n"
-                                           "    p = P(); p.feed(t); return p.rows\n"
-                                           "for row in ") +
-                               reader + ":\n    print('|'.join(row))\n";
+    const std::string script =
+        std::string(
+            "import csv, io, sys, html.parser\n"
+            "t = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
+            "class P(html.parser.HTMLParser):\n"
+            "    def __init__(s):\n"
+            "        super().__init__(); s.rows = []; s.cell = None\n"
+            "    def handle_starttag(s, tag, a):\n"
+            "        if tag == 'tr': s.rows.append([])\n"
+            "        if tag in ('td', 'th'): s.cell = ''\n"
+            "    def handle_endtag(s, tag):\n"
+            "        if tag in ('td', 'th'): s.rows[-1].append(s.cell.strip()); s.cell = None\n"
+            "    def handle_data(s, d):\n"
+            "        if s.cell is not None: s.cell += d\n"
+            "def html_rows(t):\n"
+            "    p = P(); p.feed(t); return p.rows\n"
+            "for row in ") +
+        reader + ":\n    print('|'.join(row))\n";
     const std::filesystem::path scriptFile = file.parent_path() / "read.py";
     std::ofstream(scriptFile) << script;
     const std::string command = "python3 '" + scriptFile.string() + "' '" + file.string() + "'";
@@ -79,9 +80,9 @@ TEST(ListExportTest, TextSeparatesByTabs) {
 TEST(ListExportTest, HtmlIsReadBackWholeAndEscaped) {
     TempFolder folder;
     const auto file = folder.Path() / "list.html";
-    CExportMaker maker;
-    ASSERT_TRUE(CListExport::WriteFile(file.string(),
-                                       CListExport::ToHTML(Competitors(), "Heat <1>", "Race", "Results", maker)));
+    CExportSettings maker;
+    ASSERT_TRUE(CListExport::WriteFile(
+        file.string(), CListExport::ToHTML(Competitors(), "Heat <1>", "Race", "Results", maker)));
     const std::string bytes = platform::ReadWholeFile(file).value_or("");
     EXPECT_EQ(bytes.rfind("<HTML>\r\n<HEAD><TITLE>Heat &lt;1&gt;</TITLE>", 0), 0u) << bytes.substr(0, 80);
     EXPECT_NE(bytes.find("<BODY BGCOLOR=\"#cacfd2\">"), std::string::npos);
@@ -107,9 +108,12 @@ TEST(ListExportTest, FileNamesAndFormats) {
         const char* written;
     };
     const Row rows[] = {
-        {2, "/tmp/list", "/tmp/list.txt"},  {2, "/tmp/list.txt", "/tmp/list.txt"},
-        {1, "/tmp/a.csv.bak", "/tmp/a.csv.bak"}, {1, "/tmp/LIST.CSV", "/tmp/LIST.CSV.csv"},
-        {3, "/tmp/x", "/tmp/x.html"},        {0, "/tmp/x", "/tmp/x.html"},
+        {2, "/tmp/list", "/tmp/list.txt"},
+        {2, "/tmp/list.txt", "/tmp/list.txt"},
+        {1, "/tmp/a.csv.bak", "/tmp/a.csv.bak"},
+        {1, "/tmp/LIST.CSV", "/tmp/LIST.CSV.csv"},
+        {3, "/tmp/x", "/tmp/x.html"},
+        {0, "/tmp/x", "/tmp/x.html"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.typed);

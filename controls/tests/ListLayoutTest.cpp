@@ -39,7 +39,8 @@ TEST_F(ListLayoutTest, UnsoundSavedValuesAreIgnoredEachOnItsOwn) {
     };
     const auto ints = CListLayout::EncodeInts;
     const Row rows[] = {
-        {"order of 4 for 5 columns, widths of 5", ints({0, 1, 2, 3}), ints({10, 20, 30, 40, 50}), false, true},
+        {"order of 4 for 5 columns, widths of 5", ints({0, 1, 2, 3}), ints({10, 20, 30, 40, 50}), false,
+         true},
         {"order not a permutation", ints({0, 1, 1, 3, 4}), ints({10, 20, 30, 40, 50}), false, true},
         {"order out of range", ints({0, 1, 2, 3, 5}), ints({10, 20, 30, 40, 50}), false, true},
         {"negative column", ints({0, 1, 2, 3, -1}), ints({10, 20, 30, 40, 50}), false, true},

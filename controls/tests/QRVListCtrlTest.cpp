@@ -36,7 +36,9 @@ std::unique_ptr<QStandardItemModel> MakeModel(int columns, int rows) {
 // The program's profile in a temporary folder for the test's time.
 class ProgramProfile {
 public:
-    ProgramProfile() : m_profile((m_folder.Path() / "Tarvex.ini").string()) { CProfile::SetProgramProfile(&m_profile); }
+    ProgramProfile() : m_profile((m_folder.Path() / "Tarvex.ini").string()) {
+        CProfile::SetProgramProfile(&m_profile);
+    }
     ~ProgramProfile() { CProfile::SetProgramProfile(nullptr); }
     CProfile& Get() { return m_profile; }
     const TempFolder& Folder() const { return m_folder; }
@@ -126,11 +128,14 @@ TEST_F(ListCtrlTest, CheckPointTurnsKeyboardPointsIntoScreenPoints) {
     point = QPoint(100, 200);
     list.CheckPoint(point);
     EXPECT_EQ(point, QPoint(100, 200));
-    list.selectionModel()->select(model->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    list.selectionModel()->select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(model->index(3, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    list.selectionModel()->select(model->index(1, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
     point = QPoint(-1, -1);
     list.CheckPoint(point);
-    EXPECT_EQ(point, list.viewport()->mapToGlobal(list.visualRect(model->index(1, 0)).topLeft() + QPoint(15, 8)));
+    EXPECT_EQ(point,
+              list.viewport()->mapToGlobal(list.visualRect(model->index(1, 0)).topLeft() + QPoint(15, 8)));
 }
 
 TEST_F(ListCtrlTest, HeaderSetupSurvivesAndACorruptedOneIsIgnored) {
@@ -151,7 +156,8 @@ TEST_F(ListCtrlTest, HeaderSetupSurvivesAndACorruptedOneIsIgnored) {
         EXPECT_EQ(list.GetHeaderCtrl()->sectionSize(1), 77);
     }
     // A corrupted order (a column twice) is ignored, the sound widths still apply.
-    profile.Get().WriteProfileBinary("ListCtrl", "ResultsColumnOrder", CListLayout::EncodeInts({0, 1, 1, 3, 4}));
+    profile.Get().WriteProfileBinary("ListCtrl", "ResultsColumnOrder",
+                                     CListLayout::EncodeInts({0, 1, 1, 3, 4}));
     CQRVListCtrl list;
     list.setModel(model.get());
     list.LoadHeaderSetup("Results");
@@ -216,9 +222,15 @@ TEST_F(ListCtrlTest, ExportChosenWritesTheFormatAndRemembersIt) {
     EXPECT_EQ(profile.Get().GetProfileInt("ListCtrl", "Export results", -1), 0);
     EXPECT_EQ(platform::ReadWholeFile(base + ".csv").value_or("").substr(0, 56),
               "\"Col 2\",\"Col 0\",\"Col 1\"\r\n\"r0c2\",\"r0c0\",\"Say \"\"hi\"\", <b>\"");
+    // The maker and the font faces are settings.
+    profile.Get().WriteProfileString("Export", "FontFace", "Verdana");
+    profile.Get().WriteProfileString("Export", "MakerName", "Club timing");
     ASSERT_TRUE(list.ExportChosen("Export results", base, 3));
-    EXPECT_NE(platform::ReadWholeFile(base + ".html").value_or("").find("Say &quot;hi&quot;, &lt;b&gt;"),
-              std::string::npos);
+    const std::string page = platform::ReadWholeFile(base + ".html").value_or("");
+    EXPECT_NE(page.find("Say &quot;hi&quot;, &lt;b&gt;"), std::string::npos);
+    EXPECT_NE(page.find("<FONT face=\"Verdana\" size=\"2\">"), std::string::npos);
+    EXPECT_NE(page.find(">Club timing\r\n</a>"), std::string::npos);
+    EXPECT_NE(page.find("face=\"Arial Bold\""), std::string::npos);
     EXPECT_FALSE(list.ExportToCSV((profile.Folder().Path() / "no" / "x.csv").string()));
 }
 
@@ -315,23 +327,27 @@ protected:
         m_tree = new RecordingTree;
         m_tree->setModel(m_treeModel.get());
         m_button = new QPushButton(QStringLiteral("Button"));
-        auto* layout = new QHBoxLayout(&m_window);
+        // Made here: the fixture's members come before the application in a test run alone.
+        m_window = std::make_unique<QWidget>();
+        auto* layout = new QHBoxLayout(m_window.get());
         layout->addWidget(m_list);
         layout->addWidget(m_tree);
         layout->addWidget(m_button);
-        m_window.resize(700, 300);
-        m_window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        m_window->resize(700, 300);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
     // `at` in `widget`'s viewport coordinates, as a point of the viewport `from`.
-    static QPoint In(QWidget* from, QWidget* widget, QPoint at) { return from->mapFromGlobal(widget->mapToGlobal(at)); }
+    static QPoint In(QWidget* from, QWidget* widget, QPoint at) {
+        return from->mapFromGlobal(widget->mapToGlobal(at));
+    }
     QPoint ListRow(int row) const { return m_list->visualRect(m_listModel->index(row, 0)).center(); }
     QPoint TreeRow(int row) const { return m_tree->visualRect(m_treeModel->index(row, 0)).center(); }
 
-    QWidget m_window;
     std::unique_ptr<QStandardItemModel> m_listModel;
     std::unique_ptr<QStandardItemModel> m_treeModel;
+    std::unique_ptr<QWidget> m_window;
     RecordingList* m_list = nullptr;
     RecordingTree* m_tree = nullptr;
     QPushButton* m_button = nullptr;
