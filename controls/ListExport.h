@@ -1,0 +1,86 @@
+// What a list's export and printing decide, without a window: the list's contents as a snapshot
+// in display order, the file names and formats of the export dialog, the texts of the CSV, text
+// and HTML files, and where each text of a printed list goes on which page.
+//
+// Files are UTF-8 without a byte-order mark. CSV fields are quoted and an embedded double quote
+// is doubled (RFC 4180); text files separate fields by one tab; HTML pages escape every text.
+//
+// Threads: any one thread at a time; no state.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "controls/ExportHTML.h"
+
+// A list as it shows: captions, widths and the cells of every row, columns in display order.
+struct CListSnapshot {
+    std::vector<std::string> captions;
+    std::vector<int> widths;
+    std::vector<std::vector<std::string>> rows;
+};
+
+class CListExport {
+public:
+    CListExport() = delete;
+
+    enum Format { FormatCSV = 1, FormatTXT = 2, FormatHTML = 3 };
+
+    static constexpr int kMaxColumns = 256;
+    // The HTML table numbers its columns in 8 bits.
+    static constexpr int kMaxHTMLColumns = 255;
+
+    // Every character that a file name cannot hold becomes a blank; the length stays.
+    static void CheckFilename(std::string& name);
+    // The save dialog's filter: "CSV files (*.csv)|*.csv|Text file (*.txt)|*.txt|HTML files
+    // (*.html)|*.html||" with the translated labels.
+    static std::string GetFilterText();
+    // The format of the filter the user chose (1-based): 1 CSV, 2 text, any other HTML.
+    static Format GetFormat(int filterIndex);
+    // `path` with the format's extension appended unless it is already in it (anywhere,
+    // lower case only).
+    static std::string AddExtension(const std::string& path, Format format);
+    // What the profile remembers after an export in `format`, and the filter it preselects.
+    static int GetStoredChoice(Format format);
+    static int GetFilterFromStored(int stored);
+
+    static std::string ToCSV(const CListSnapshot& list);
+    static std::string ToTXT(const CListSnapshot& list);
+    static std::string ToHTML(const CListSnapshot& list, const std::string& title,
+                              const std::string& heading1, const std::string& heading2,
+                              const CExportSettings& maker);
+
+    // Writes `bytes` to `path`, replacing what was there. False when the file cannot be opened or
+    // written.
+    static bool WriteFile(const std::string& path, const std::string& bytes);
+};
+
+// The printed list on pages of 1/83-inch units.
+class CListPrintLayout {
+public:
+    enum FontKind { FontTitle, FontBold, FontNormal };
+
+    struct CText {
+        FontKind font;
+        int x;
+        int y;
+        // The clip rectangle's size; 0 = not clipped.
+        int width;
+        int height;
+        std::string text;
+    };
+    struct CPage {
+        std::vector<CText> texts;
+        // The rule under the title, on the first page only.
+        bool rule = false;
+    };
+
+    // Paper codes of the printer, as the page-size table knows them.
+    enum Paper { PaperLetter, PaperLegal, PaperExecutive, PaperA3, PaperA4, PaperA5, PaperOther };
+    // The paper in units, width first (exchanged for landscape).
+    static void GetPageUnits(Paper paper, bool landscape, int& width, int& height);
+
+    // `notice` is the footer of every page.
+    static std::vector<CPage> Layout(const CListSnapshot& list, const std::string& title,
+                                     const std::string& notice, int pageWidth, int pageHeight);
+};

@@ -1,0 +1,527 @@
+#include "controls/QRVListCtrl.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QStandardItemModel>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
+#include <QtPrintSupport/QPrinterInfo>
+#include <QtWidgets/QApplication>
+
+#include "common/ProgramContext.h"
+#include "controls/ListLayout.h"
+#include "controls/Profile.h"
+#include "controls/QRVFileDialogEx.h"
+#include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVMenu.h"
+#include "controls/TextCodec.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+constexpr int kSortPictureSize = 14;
+constexpr int kEmptyTextGap = 10;
+constexpr const char* kDefaultPrintNotice = "Printed with Tarvex race timing";
+
+QString Utf8(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QPixmap MakeTriangle(const QPolygon& corners) {
+    QPixmap picture(kSortPictureSize, kSortPictureSize);
+    picture.fill(Qt::transparent);
+    QPainter dc(&picture);
+    const QColor colour(172, 168, 153);
+    dc.setPen(colour);
+    dc.setBrush(colour);
+    dc.drawPolygon(corners);
+    return picture;
+}
+
+CListPrintLayout::Paper PaperOf(const QPageSize& size) {
+    switch (size.id()) {
+        case QPageSize::Legal:
+            return CListPrintLayout::PaperLegal;
+        case QPageSize::Executive:
+            return CListPrintLayout::PaperExecutive;
+        case QPageSize::A3:
+            return CListPrintLayout::PaperA3;
+        case QPageSize::A4:
+            return CListPrintLayout::PaperA4;
+        case QPageSize::A5:
+            return CListPrintLayout::PaperA5;
+        default:
+            return CListPrintLayout::PaperLetter;
+    }
+}
+
+}  // namespace
+
+CQRVListCtrl::CQRVListCtrl(QWidget* parent)
+    : QTreeView(parent),
+      m_emptyText(QStringLiteral("There are no items to view.")),
+      m_font(QApplication::font()),
+      m_header(new CQRVHeaderCtrl(this)) {
+    setHeader(m_header);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_header->SetDragDrop(true);
+    m_header->setMinimumSectionSize(m_minColumnWidth);
+    m_header->setStretchLastSection(false);
+}
+
+CQRVListCtrl::~CQRVListCtrl() = default;
+
+int CQRVListCtrl::GetItemCount() const {
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+void CQRVListCtrl::SetEmptyText(const std::string& text) {
+    m_emptyText = ToQString(text);
+    viewport()->update();
+}
+
+void CQRVListCtrl::SetOwnerDraw(BOOL /*ownerDraw*/) {}
+
+void CQRVListCtrl::SetHeaderColor(COLORREF /*colour*/) {}
+
+void CQRVListCtrl::CreateImageList() {
+    QRV_TRY {
+        m_sortPictures.clear();
+        m_sortPictures.push_back(MakeTriangle(QPolygon({QPoint(2, 5), QPoint(10, 5), QPoint(6, 9)})));
+        m_sortPictures.push_back(MakeTriangle(QPolygon({QPoint(3, 8), QPoint(7, 4), QPoint(11, 8)})));
+        m_header->SetImageList(m_sortPictures);
+    }
+    QRV_CATCH("CQRVListCtrl::CreateImageList()")
+}
+
+void CQRVListCtrl::SetSortColumn(int column, int direction) {
+    QRV_TRY {
+        if (m_sortColumn != -1)
+            m_header->SetItemPicture(m_sortColumn, -1);
+        m_sortDirection = direction;
+        m_sortColumn = column;
+        if (column == -1)
+            return;
+        CreateImageList();
+        m_header->SetItemPicture(column, direction);
+    }
+    QRV_CATCH("CQRVListCtrl::SetSortColumn()")
+}
+
+int CQRVListCtrl::GetSortColumn(int* direction) const {
+    if (direction)
+        *direction = m_sortDirection;
+    return m_sortColumn;
+}
+
+void CQRVListCtrl::CheckPoint(QPoint& point) const {
+    QRV_TRY {
+        if (point.x() != -1)
+            return;
+        const QModelIndexList selected =
+            selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
+        if (!selected.isEmpty()) {
+            QModelIndex first = selected.front();
+            for (const QModelIndex& index : selected)
+                if (index.row() < first.row())
+                    first = index;
+            const QRect item = visualRect(first);
+            point = viewport()->mapToGlobal(item.topLeft() + QPoint(15, 8));
+        } else {
+            point = mapToGlobal(QPoint(5, 5));
+        }
+    }
+    QRV_CATCH("CQRVListCtrl::CheckPoint()")
+}
+
+void CQRVListCtrl::LoadHeaderSetup(const std::string& name) {
+    QRV_TRY {
+        const CProfile* profile = CProfile::GetProgramProfile();
+        if (!profile)
+            return;
+        const CListLayout::CSetup setup =
+            CListLayout::Load(*profile, name, m_header->count(), m_minColumnWidth);
+        if (setup.order)
+            m_header->SetOrderArray(*setup.order);
+        if (setup.widths)
+            for (int column = 0; column < m_header->count(); ++column)
+                m_header->resizeSection(column, (*setup.widths)[static_cast<std::size_t>(column)]);
+    }
+    QRV_CATCH("CQRVListCtrl::LoadHeaderSetup()")
+}
+
+void CQRVListCtrl::SaveHeaderSetup(const std::string& name) {
+    QRV_TRY {
+        CProfile* profile = CProfile::GetProgramProfile();
+        if (!profile || m_header->count() == 0)
+            return;
+        std::vector<int> widths;
+        for (int column = 0; column < m_header->count(); ++column)
+            widths.push_back(m_header->sectionSize(column));
+        CListLayout::Save(*profile, name, m_header->GetOrderArray(), widths);
+    }
+    QRV_CATCH("CQRVListCtrl::SaveHeaderSetup()")
+}
+
+DWORD CQRVListCtrl::OnMenuChar(QChar character, DWORD flags, QWidget* menu) {
+    QRV_TRY {
+        return CQRVMenu::OnMenuChar(character, flags, menu);
+    }
+    QRV_CATCH("CQRVListCtrl::OnMenuChar()")
+}
+
+void CQRVListCtrl::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    OnPaint();
+}
+
+void CQRVListCtrl::OnPaint() {
+    QRV_TRY {
+        if (GetItemCount() > 0)
+            return;
+        QPainter dc(viewport());
+        // The viewport starts below the header already.
+        const QRect box = viewport()->rect().adjusted(0, kEmptyTextGap, 0, 0);
+        dc.fillRect(box, ToQColor(m_backgroundColour));
+        dc.setPen(ToQColor(m_textColour));
+        dc.setFont(m_font);
+        dc.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyText);
+    }
+    QRV_CATCH("CQRVListCtrl::OnPaint()")
+}
+
+void CQRVListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                           const QModelIndex& index) const {
+    if (m_dropItem < 0 || index.row() != m_dropItem || index.parent().isValid()) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem highlighted = option;
+    highlighted.state |= QStyle::State_Selected;
+    QTreeView::drawRow(painter, highlighted, index);
+}
+
+BOOL CQRVListCtrl::OnStartDrag(int /*item*/) {
+    m_dragText.clear();
+    m_lastWindow = nullptr;
+    return true;
+}
+
+void CQRVListCtrl::OnCreateDragImage() {
+    QRV_TRY {
+        const int height =
+            model() && GetItemCount() > 0 ? visualRect(model()->index(0, 0, rootIndex())).height() : 0;
+        m_dragImage = CQRVDragSession::MakePicture(m_dragText, m_font, height);
+    }
+    QRV_CATCH("CQRVListCtrl::OnCreateDragImage()")
+}
+
+void CQRVListCtrl::OnBeginDrag(int item, QPoint screenPoint) {
+    QRV_TRY {
+        if (!m_dragSource || !OnStartDrag(item))
+            return;
+        m_dragImage = QPixmap();
+        OnCreateDragImage();
+        m_drag.Begin(m_dragImage, screenPoint);
+        m_dragging = true;
+        m_dropItem = -1;
+    }
+    QRV_CATCH("CQRVListCtrl::OnBeginDrag()")
+}
+
+BOOL CQRVListCtrl::OnDragOver(QWidget* /*source*/, QPoint screenPoint) {
+    QRV_TRY {
+        if (!m_dropTarget) {
+            viewport()->setCursor(Qt::ForbiddenCursor);
+            return false;
+        }
+        const QModelIndex index = indexAt(viewport()->mapFromGlobal(screenPoint));
+        const int item = index.isValid() ? index.row() : -1;
+        if (item == m_dropItem)
+            return false;
+        m_dropItem = item;
+        viewport()->update();
+        viewport()->setCursor(Qt::ArrowCursor);
+        return true;
+    }
+    QRV_CATCH("CQRVListCtrl::OnDragOver()")
+}
+
+void CQRVListCtrl::OnDragLeave(QWidget* /*source*/, QPoint /*screenPoint*/) {
+    QRV_TRY {
+        if (m_dropTarget && m_dropItem != -1) {
+            m_dropItem = -1;
+            viewport()->update();
+        }
+    }
+    QRV_CATCH("CQRVListCtrl::OnDragLeave()")
+}
+
+void CQRVListCtrl::OnDrop(QWidget* /*source*/) {
+    QRV_TRY {
+        if (m_dropTarget && m_dropItem != -1) {
+            m_dropItem = -1;
+            viewport()->update();
+        }
+    }
+    QRV_CATCH("CQRVListCtrl::OnDrop()")
+}
+
+void CQRVListCtrl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        m_pressedItem = index.isValid() ? index.row() : -1;
+        m_pressPoint = event->position().toPoint();
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+void CQRVListCtrl::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (m_dragging) {
+        OnMouseMove(viewport()->mapToGlobal(point));
+        return;
+    }
+    if (m_dragSource && (event->buttons() & Qt::LeftButton) && m_pressedItem >= 0 &&
+        (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        const int item = m_pressedItem;
+        m_pressedItem = -1;
+        OnBeginDrag(item, viewport()->mapToGlobal(m_pressPoint));
+        if (m_dragging) {
+            OnMouseMove(viewport()->mapToGlobal(point));
+            return;
+        }
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void CQRVListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint screen = viewport()->mapToGlobal(event->position().toPoint());
+    if (m_dragging && event->button() == Qt::LeftButton)
+        OnLButtonUp(screen);
+    else if (m_dragging && event->button() == Qt::RightButton)
+        OnRButtonUp();
+    m_pressedItem = -1;
+    QTreeView::mouseReleaseEvent(event);
+}
+
+void CQRVListCtrl::OnMouseMove(QPoint screenPoint) {
+    QRV_TRY {
+        m_drag.Move(screenPoint);
+        const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
+        if (!hit.window)
+            return;
+        if (m_lastWindow && m_lastWindow != hit.window)
+            if (auto* last = dynamic_cast<CQRVDragTarget*>(m_lastWindow))
+                last->OnDragLeave(this, screenPoint);
+        if (hit.target)
+            hit.target->OnDragOver(this, screenPoint);
+        m_lastWindow = hit.window;
+    }
+    QRV_CATCH("CQRVListCtrl::OnMouseMove()")
+}
+
+void CQRVListCtrl::EndDrag() {
+    m_dragging = false;
+    m_drag.End();
+}
+
+void CQRVListCtrl::OnLButtonUp(QPoint screenPoint) {
+    QRV_TRY {
+        EndDrag();
+        const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
+        if (!hit.target)
+            return;
+        if (auto* list = dynamic_cast<CQRVListCtrl*>(hit.window);
+            list && list != this && list->m_dropItem >= 0)
+            list->viewport()->update();
+        hit.target->OnDrop(this);
+    }
+    QRV_CATCH("CQRVListCtrl::OnLButtonUp()")
+}
+
+void CQRVListCtrl::OnRButtonUp() {
+    QRV_TRY {
+        EndDrag();
+    }
+    QRV_CATCH("CQRVListCtrl::OnRButtonUp()")
+}
+
+CListSnapshot CQRVListCtrl::GetSnapshot(bool selectedOnly) const {
+    QRV_TRY {
+        CListSnapshot list;
+        const QAbstractItemModel* source = model();
+        if (!source)
+            return list;
+        const std::vector<int> order = m_header->GetOrderArray();
+        const std::size_t columns = std::min<std::size_t>(order.size(), CListExport::kMaxColumns);
+        for (std::size_t p = 0; p < columns; ++p) {
+            list.captions.push_back(
+                source->headerData(order[p], Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+            list.widths.push_back(m_header->sectionSize(order[p]));
+        }
+        for (int row = 0; row < source->rowCount(rootIndex()); ++row) {
+            if (selectedOnly && !(selectionModel() && selectionModel()->isRowSelected(row, rootIndex())))
+                continue;
+            std::vector<std::string> texts;
+            for (std::size_t p = 0; p < columns; ++p)
+                texts.push_back(source->index(row, order[p], rootIndex()).data().toString().toStdString());
+            list.rows.push_back(std::move(texts));
+        }
+        return list;
+    }
+    QRV_CATCH("CQRVListCtrl::GetSnapshot()")
+}
+
+BOOL CQRVListCtrl::ExportToCSV(const std::string& path) const {
+    QRV_TRY {
+        return CListExport::WriteFile(path, CListExport::ToCSV(GetSnapshot()));
+    }
+    QRV_CATCH("CQRVListCtrl::ExportToCSV()")
+}
+
+BOOL CQRVListCtrl::ExportToTXT(const std::string& path) const {
+    QRV_TRY {
+        return CListExport::WriteFile(path, CListExport::ToTXT(GetSnapshot()));
+    }
+    QRV_CATCH("CQRVListCtrl::ExportToTXT()")
+}
+
+BOOL CQRVListCtrl::ExportToHTML(const std::string& path, const std::string& title,
+                                const std::string& heading1, const std::string& heading2) const {
+    QRV_TRY {
+        return CListExport::WriteFile(path, CListExport::ToHTML(GetSnapshot(), title, heading1, heading2,
+                                                                CExportSettings::FromProfile()));
+    }
+    QRV_CATCH("CQRVListCtrl::ExportToHTML()")
+}
+
+BOOL CQRVListCtrl::ExportToFile(const std::string& title, const std::string& name) {
+    QRV_TRY {
+        std::string cleaned = name;
+        CheckFilename(cleaned);
+        const QString filter = Utf8(CListExport::GetFilterText());
+        CQRVFileDialogEx dialog(false, QString(), ToQString(cleaned),
+                                CQRVFileDialogEx::kOverwritePrompt | CQRVFileDialogEx::kPathMustExist, filter,
+                                this);
+        dialog.setWindowTitle(ToQString(title));
+        const QStringList filters = CQRVFileDialogEx::ConvertFilter(filter);
+        const CProfile* profile = CProfile::GetProgramProfile();
+        const int stored = profile ? profile->GetProfileInt(CListLayout::kSection, title, 1) : 1;
+        const int preselected = CListExport::GetFilterFromStored(stored);
+        if (preselected - 1 < filters.size())
+            dialog.selectNameFilter(filters[preselected - 1]);
+        if (dialog.DoModal() != CQRVFileDialogEx::kOk)
+            return false;
+        const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+        return ExportChosen(title, dialog.GetPathName().toStdString(), chosen);
+    }
+    QRV_CATCH("CQRVListCtrl::ExportToFile()")
+}
+
+BOOL CQRVListCtrl::ExportChosen(const std::string& title, const std::string& path, int filterIndex) {
+    QRV_TRY {
+        const CListExport::Format format = CListExport::GetFormat(filterIndex);
+        const std::string file = CListExport::AddExtension(path, format);
+        if (CProfile* profile = CProfile::GetProgramProfile())
+            profile->WriteProfileInt(CListLayout::kSection, title, CListExport::GetStoredChoice(format));
+        switch (format) {
+            case CListExport::FormatCSV:
+                return ExportToCSV(file);
+            case CListExport::FormatTXT:
+                return ExportToTXT(file);
+            default:
+                return ExportToHTML(file, "", "", "");
+        }
+    }
+    QRV_CATCH("CQRVListCtrl::ExportChosen()")
+}
+
+std::string CQRVListCtrl::GetPrintNotice() {
+    if (const CProfile* profile = CProfile::GetProgramProfile())
+        return ToQString(profile->GetProfileString("Export", "PrintNotice", kDefaultPrintNotice))
+            .toStdString();
+    return kDefaultPrintNotice;
+}
+
+BOOL CQRVListCtrl::Print(const std::string& title, const CQRVInterface& look) {
+    QRV_TRY {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setCollateCopies(true);
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            // Without a printer the dialog offers its PDF file.
+            printer.setOutputFormat(QPrinter::PdfFormat);
+        }
+        QPrintDialog dialog(&printer, this);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        PrintTo(printer, title, look, printer.printRange() == QPrinter::Selection);
+        QApplication::restoreOverrideCursor();
+        return true;
+    }
+    QRV_CATCH("CQRVListCtrl::Print()")
+}
+
+void CQRVListCtrl::PrintTo(QPrinter& printer, const std::string& title, const CQRVInterface& look,
+                           bool selectedOnly) const {
+    QRV_TRY {
+        printer.setDocName(QStringLiteral("Tarvex 2"));
+        int width = 0;
+        int height = 0;
+        CListPrintLayout::GetPageUnits(PaperOf(printer.pageLayout().pageSize()),
+                                       printer.pageLayout().orientation() == QPageLayout::Landscape, width,
+                                       height);
+        const auto pages =
+            CListPrintLayout::Layout(GetSnapshot(selectedOnly), title, GetPrintNotice(), width, height);
+        QPainter dc;
+        if (!dc.begin(&printer))
+            ThrowQRVException("CQRVListCtrl::PrintTo(): the printer cannot be opened");
+        const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
+        dc.setViewport(0, 0, printable.width(), printable.height());
+        dc.setWindow(0, 0, width, height);
+        auto fontOf = [&](CListPrintLayout::FontKind kind) {
+            const CQRVFont& font = kind == CListPrintLayout::FontTitle  ? look.GetTitleMeasureFont()
+                                   : kind == CListPrintLayout::FontBold ? look.GetBoldFont()
+                                                                        : look.GetNormalFont();
+            QFont chosen = font.IsCreated() ? font.GetFont() : QApplication::font();
+            // Sizes go into the page's units of 1/83 inch: a point is 83/72 of them, a screen
+            // pixel (96 to the inch) 83/96.
+            if (chosen.pixelSize() > 0)
+                chosen.setPixelSize(std::max(1, chosen.pixelSize() * 83 / 96));
+            else if (chosen.pointSizeF() > 0)
+                chosen.setPixelSize(std::max(1, static_cast<int>(chosen.pointSizeF() * 83 / 72)));
+            return chosen;
+        };
+        for (std::size_t p = 0; p < pages.size(); ++p) {
+            if (p > 0)
+                printer.newPage();
+            const CListPrintLayout::CPage& page = pages[p];
+            if (page.rule)
+                dc.drawRect(QRect(QPoint(10, 45), QPoint(width - 10, 46)));
+            for (const CListPrintLayout::CText& text : page.texts) {
+                dc.setFont(fontOf(text.font));
+                if (text.width > 0) {
+                    const QRect cell(text.x, text.y, text.width, text.height);
+                    dc.save();
+                    dc.setClipRect(cell);
+                    dc.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Utf8(text.text));
+                    dc.restore();
+                } else {
+                    dc.drawText(QRect(text.x, text.y, width - text.x, height - text.y),
+                                Qt::AlignLeft | Qt::AlignTop, Utf8(text.text));
+                }
+            }
+        }
+        dc.end();
+    }
+    QRV_CATCH("CQRVListCtrl::PrintTo()")
+}

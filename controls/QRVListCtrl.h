@@ -1,0 +1,132 @@
+// CQRVListCtrl: the base of every list of the consoles, a report view over an item model (rows
+// are items, columns the model's columns; the list keeps no copy of them). Every list selects
+// whole rows and lets the user move its columns (CQRVHeaderCtrl); it shows a text while it has no
+// items, a sort triangle on the sort column's caption, keeps columns at least 10 pixels wide,
+// saves and restores its column layout in the profile (CListLayout), turns a keyboard
+// context-menu point into a screen point, drags its items to the library's lists and trees, and
+// exports what it shows to CSV, text or HTML files or prints it (CListExport, CListPrintLayout).
+//
+// Drag and drop (CQRVDragTarget): a derived list enables its drag source or drop target in its
+// constructor and overrides the hooks; OnDrop is called while GetDropItem still names the item
+// dropped on (-1 for none), and the override ends by calling the base form.
+//
+// Ownership: the model is the owner's (QAbstractItemView::setModel); the list owns its header.
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <QtGui/QFont>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QTreeView>
+
+#include <string>
+#include <vector>
+
+#include "controls/ListExport.h"
+#include "controls/QRVColor.h"
+#include "controls/QRVDragDrop.h"
+
+class CQRVHeaderCtrl;
+class CQRVInterface;
+class QPrinter;
+
+class CQRVListCtrl : public QTreeView, public CQRVDragTarget {
+    Q_OBJECT
+
+public:
+    explicit CQRVListCtrl(QWidget* parent = nullptr);
+    ~CQRVListCtrl() override;
+
+    CQRVHeaderCtrl* GetHeaderCtrl() const { return m_header; }
+    int GetItemCount() const;
+
+    void SetEmptyText(const std::string& text);
+    const QString& GetEmptyText() const { return m_emptyText; }
+    // The triangle of `direction` (0 down, 1 up) on the right of column `column`'s caption; -1 = none.
+    void SetSortColumn(int column, int direction);
+    int GetSortColumn(int* direction = nullptr) const;
+    // The two sort triangles, 14 × 14, given to the header.
+    void CreateImageList();
+    const std::vector<QPixmap>& GetSortPictures() const { return m_sortPictures; }
+    // Kept for the owners that call them; the list's look does not change.
+    void SetOwnerDraw(BOOL ownerDraw);
+    void SetHeaderColor(COLORREF colour);
+    int GetMinColumnWidth() const { return m_minColumnWidth; }
+
+    // A point of (-1, -1) (a context menu asked for from the keyboard) becomes a screen point near
+    // the first selected item, or near the top-left corner; any other point stays.
+    void CheckPoint(QPoint& point) const;
+
+    void LoadHeaderSetup(const std::string& name);
+    void SaveHeaderSetup(const std::string& name);
+
+    static DWORD OnMenuChar(QChar character, DWORD flags, QWidget* menu);
+
+    // Drag and drop hooks.
+    BOOL OnDragOver(QWidget* source, QPoint screenPoint) override;
+    void OnDragLeave(QWidget* source, QPoint screenPoint) override;
+    void OnDrop(QWidget* source) override;
+    virtual BOOL OnStartDrag(int item);
+    virtual void OnCreateDragImage();
+    int GetDropItem() const { return m_dropItem; }
+    bool IsDragging() const { return m_dragging; }
+
+    // The list as it shows: captions, widths and texts in display order; only the selected rows
+    // when `selectedOnly`.
+    CListSnapshot GetSnapshot(bool selectedOnly = false) const;
+
+    // Asks for a file and a format, remembers the format per title, and writes the file.
+    BOOL ExportToFile(const std::string& title, const std::string& name);
+    // What ExportToFile does once the user chose `path` with filter `filterIndex` (1-based).
+    BOOL ExportChosen(const std::string& title, const std::string& path, int filterIndex);
+    static void CheckFilename(std::string& name) { CListExport::CheckFilename(name); }
+    BOOL ExportToCSV(const std::string& path) const;
+    BOOL ExportToTXT(const std::string& path) const;
+    BOOL ExportToHTML(const std::string& path, const std::string& title, const std::string& heading1,
+                      const std::string& heading2) const;
+    // Asks for a printer (a PDF file where there is none) and prints the list.
+    BOOL Print(const std::string& title, const CQRVInterface& look);
+    // Prints onto `printer` as it is set up.
+    void PrintTo(QPrinter& printer, const std::string& title, const CQRVInterface& look,
+                 bool selectedOnly) const;
+
+    // The footer notice of printed lists; a setting of the profile (section "Export", key "PrintNotice").
+    static std::string GetPrintNotice();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    void OnPaint();
+    void OnBeginDrag(int item, QPoint screenPoint);
+    void OnMouseMove(QPoint screenPoint);
+    void OnLButtonUp(QPoint screenPoint);
+    void OnRButtonUp();
+    void EndDrag();
+
+    COLORREF m_backgroundColour = 0xFFFFFF;
+    COLORREF m_textColour = 0x000000;
+    int m_sortColumn = -1;
+    int m_sortDirection = 0;
+    BOOL m_dragSource = false;
+    BOOL m_dropTarget = false;
+    int m_dropItem = -1;
+    QPixmap m_dragImage;
+    QString m_dragText;
+    bool m_dragging = false;
+    QWidget* m_lastWindow = nullptr;
+    QString m_emptyText;
+    BOOL m_flickerFree = false;
+    int m_minColumnWidth = 10;
+    QFont m_font;
+    std::vector<QPixmap> m_sortPictures;
+
+private:
+    CQRVHeaderCtrl* m_header;
+    CQRVDragSession m_drag;
+    int m_pressedItem = -1;
+    QPoint m_pressPoint;
+};
