@@ -162,9 +162,12 @@ TEST(SerialPortTest, ReadsAndWritesWithoutBlockingAndHoldsTheLineAlone) {
     EXPECT_EQ(terminal.Read(2), "?;");
     const std::vector<char> flood(1 << 20, 'x');
     size_t total = 0;
-    while (!port.WriteSome(flood.data(), flood.size(), written))
+    // The kernel moves a pseudo-terminal's bytes between its queues on its own time, so a
+    // second write after the first refusal may find room again: judge the refusal itself.
+    std::error_code full;
+    while (!(full = port.WriteSome(flood.data(), flood.size(), written)))
         total += written;
-    EXPECT_EQ(port.WriteSome(flood.data(), flood.size(), written), std::errc::resource_unavailable_try_again);
+    EXPECT_EQ(full, std::errc::resource_unavailable_try_again);
     EXPECT_LT(total, flood.size());
 
     terminal.Close();
