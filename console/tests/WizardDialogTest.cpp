@@ -2,6 +2,7 @@
 // automatic advance, cancelling) and the frame offscreen with real pages (buttons, caption of
 // Next, Enter and Escape inside a page, the modal result).
 #include "console/shell/WizardDialog.h"
+#include "console/shell/WizardFrames.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -318,6 +319,39 @@ TEST_F(WizardDialog, AutomaticAdvanceLeavesThePageWithinTheTimer) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
     EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.GetCurrentPageIndex() == 1; }, 2000));
     EXPECT_TRUE(wizard.Page(1)->isVisible());
+}
+
+TEST_F(WizardDialog, TableFramesBuildTheirPagesInOrder) {
+    const CWizardFrameInfo* merge = FindWizardFrame("CMergeDialog");
+    ASSERT_NE(merge, nullptr);
+    std::vector<std::string> asked;
+    CTableWizardDialog wizard(*merge,
+                              [&](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
+                                  asked.push_back(info.pageClass);
+                                  // The requirement page's area is missing: the frame goes on without it.
+                                  if (std::string(info.pageClass) == "CMergeRequirementPage")
+                                      return nullptr;
+                                  return new SamplePage(frame, info.pageClass, {});
+                              });
+    wizard.SetPictureStrip(10086);
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    EXPECT_EQ(asked, (std::vector<std::string>{"CMergeGeneralPage", "CMergeSelectItemPage",
+                                               "CMergeRequirementPage", "CMergeFinishPage"}));
+    ASSERT_EQ(wizard.GetPageCount(), 3);
+    EXPECT_EQ(wizard.windowTitle(), ToQString(CProgramContext::Translate("lgTitle_Merge_Wizard")));
+    // The general page gets no picture strip, the others the frame's.
+    EXPECT_EQ(wizard.GetPage(0)->GetPictureStrip(), -1);
+    EXPECT_EQ(wizard.GetPage(1)->GetPictureStrip(), 10086);
+    EXPECT_EQ(wizard.GetPage(2)->GetPictureStrip(), 10086);
+    EXPECT_EQ(wizard.GetTitleControl()->text(), QStringLiteral("CMergeGeneralPage"));
+    SaveShot(wizard, "m2-wizard-merge-frame.png");
+
+    const CWizardFrameInfo* simple = FindWizardFrame("CMergeDialog", true);
+    ASSERT_NE(simple, nullptr);
+    ASSERT_EQ(simple->pages.size(), 1u);
+    EXPECT_STREQ(simple->pages[0].pageClass, "CMergeEasyPage");
+    EXPECT_EQ(FindWizardFrame("CUploadDialog"), nullptr);
 }
 
 }  // namespace
