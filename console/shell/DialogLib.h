@@ -1,47 +1,143 @@
-// CDialogLib: the console's one place that opens the editing dialogs (tracks, events, runs,
-// competitors, corrections, printing...) with the existence checks around them. The console
-// child window owns one, initialises it once its clients and look exist and hands it to the
-// pages that open dialogs.
+// CDialogLib: the console's one place that opens the editing dialogs: tracks and track records,
+// events and groups (with the new-event, new-group and copy-group wizards), runs and the default
+// run, classes, competitors, result corrections and penalties, announcements, transponder
+// translations, list columns, printing and starting grids. The console child window owns one,
+// initialises it once its clients and look exist and hands it to the pages, lists and dialogs
+// that open dialogs.
 //
-// FIXME: only construction, initialisation and the launchers the page selector needs are here;
-// they open nothing yet.
+// Dialogs are made through the dialog factory (CDialogFactory) by their class names, each for the
+// length of one call. Most launchers first check that the object still exists in the client's
+// mirror and open nothing when it does not; an unregistered dialog counts as missing too. The
+// launcher itself changes data only in TrackDelete, EventDelete and TxTranslationDelete, each with
+// one synchronisation.
 //
-// Ownership: the owner window, the clients, the look and the print preview are lent.
-// Threads: the user-interface thread.
+// Two dialogs live as long as the launcher: the competitor editor and the result correction
+// dialog. Callers queue requests into them and show them once, so a list can hand over a whole
+// selection; the requests stay queued until the dialog is shown.
+//
+// Ownership: the owner window, the clients, the look, the print preview, the factory and the
+// prompter are lent and must outlive the launcher; the two kept dialogs are owned.
+// Threads: the user-interface thread; every launcher blocks until its dialog closes.
 #pragma once
 
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+class CDialogFactory;
 class CDMComm;
+class CLaunchedDialog;
+class CLauncherPrompter;
+class CParameters;
 class CPrintPreview;
+class CQRVImageList;
 class CQRVInterface;
 class CRMComm;
+class CRMListCtrl;
+class CRMView;
+class Cevent;
+struct CLaunchRequest;
 class QWidget;
 
 class CDialogLib {
 public:
-    explicit CDialogLib(QWidget* owner);
+    // Null factory or prompter: the program's. The kept dialogs are made here.
+    explicit CDialogLib(QWidget* owner, CDialogFactory* factory = nullptr,
+                        CLauncherPrompter* prompter = nullptr);
     virtual ~CDialogLib();
     CDialogLib(const CDialogLib&) = delete;
     CDialogLib& operator=(const CDialogLib&) = delete;
 
-    void Initialize(CRMComm* client, CDMComm* decoderClient, CQRVInterface* look,
-                    CPrintPreview* preview);
+    void Initialize(CRMComm* client, CDMComm* decoderClient, CQRVInterface* look, CPrintPreview* preview);
     // The picture strip handed to the wizards this launcher opens (the console sets 10086).
     void SetPictureStrip(int bitmapId) { m_pictureStrip = bitmapId; }
     int GetPictureStrip() const { return m_pictureStrip; }
 
-    // A new event (parentEventID -1) or a new group of that event; the id of the created event,
-    // -1 when none (and always for a group). The second argument is not used.
+    void TrackAdd();
+    void TrackEdit(int trackID);
+    // Asks; refused while the run being timed uses the track.
+    void TrackDelete(int trackID);
+    void TrackRecordsEdit(int trackID);
+
+    // A new event (parentEventID -1) through the new-event wizard, which may go on with the group
+    // or copy-group wizard; or a new group of that event. The id of the created event, -1 when
+    // none (and always for a group). The second argument is not used.
     int EventAdd(int parentEventID, int unused);
+    void EventEdit(int eventID);
+    // Asks; refused while the run being timed belongs to it. The last event on a track takes the
+    // track with it.
+    void EventDelete(int eventID);
+    // The new-group wizard for the event, again for as long as its finish page asks.
+    void GroupAdd(int eventID);
+    void GroupCopy(int eventID);
+
+    void RunAdd(int ownerID);
+    void RunEdit(int runID);
     // Edits the default run, when the client has one.
     void DefaultRunEdit();
+    // True when the class dialog closed with OK.
+    bool ClassEdit(const std::string& name, int isNew, int ownerID, CQRVImageList* pictures);
+
+    // The kept competitor editor: each queues one request and shows the editor (the Edit forms
+    // only when `show` is non-zero). The editor's result (true for OK), else 0.
+    int AddEventCompetitor(int ownerID, const std::string& text);
+    int AddRunCompetitor(int runID, const std::string& text);
+    int EditMergeCompetitor(int ownerID, int competitorID, int show);
+    int EditEventCompetitor(int ownerID, int competitorID, int show);
+    int EditRunCompetitor(int ownerID, int competitorID, int show);
+    // Shows the editor with every queued request; true when it closed with OK.
+    int CarDriverShow();
+
+    void PenaltiesShow(int runID);
+    // Queues the competitor into the kept correction dialog and shows it when `show` is non-zero.
+    void PenalyEdit(int runID, int competitorID, int show);
+    // The correction dialog's modal result (-1 when there is none).
+    int PenaltyShow(int runID);
+
+    void AnnouncementsShow(int runID);
+    void TxTranslationsShow();
+    void TxTranslationAdd();
+    void TxTranslationEdit(int transponder);
+    // Removes the transponder's translation, when there is one; asks nothing.
+    void TxTranslationDelete(int transponder);
+    void ColumnsEdit(CRMListCtrl* list, CRMView* view);
+    // The print dialog with a template name (empty: the operator chooses) and the print request's
+    // parameters.
+    void Print(const CParameters& parameters, const std::string& templateName, int offerCurrentColumns);
+
+    // The starting grid of a run (or of the run a merge's wizard chooses): the wizard first when
+    // the run has no grid or no competitors, then the editor.
+    void StartingGridWizard(int id);
+    // The wizard from a source run or merge into the run, then the editor whatever the wizard did.
+    void EasyStartingGrid(int runID, int sourceID);
+    // In: the destination run or source merge; out: the destination run. True when it closed
+    // with OK.
+    bool ShowStartingGridWizard(int& id);
+    // The editor, reopened after each use of its wizard button. Returns 1.
+    int ShowStartingGridEditDialog(int& runID);
 
     CRMComm* GetClient() const { return m_client; }
 
 private:
+    CLaunchRequest MakeRequest();
+    // Makes the named dialog and runs it; -1 when nobody registered it.
+    int Run(const std::string& name, const CLaunchRequest& request, CParameters& reply);
+    // Run with a plain request carrying `values`.
+    using LaunchValues = std::initializer_list<std::pair<const char*, int>>;
+    int Open(const std::string& name, LaunchValues values);
+    int QueueCompetitor(const char* what, int ownerID, int competitorID, const std::string* text, bool show);
+    // Whether the run being timed belongs to `event` (or the walk up from it cannot be made).
+    bool IsActiveRunBelow(const Cevent* event);
+
     QWidget* m_owner;
+    CDialogFactory* m_factory;
+    CLauncherPrompter* m_prompter;
     CRMComm* m_client = nullptr;
     CDMComm* m_decoderClient = nullptr;
     CQRVInterface* m_look = nullptr;
     CPrintPreview* m_preview = nullptr;
+    std::unique_ptr<CLaunchedDialog> m_carDriver;
+    std::unique_ptr<CLaunchedDialog> m_penalty;
     int m_pictureStrip = -1;
 };

@@ -1,6 +1,27 @@
 #include "console/shell/WizardLib.h"
 
-CWizardLib::CWizardLib(QWidget* owner) : m_owner(owner) {}
+#include "client/RMComm.h"
+#include "common/ProgramContext.h"
+#include "console/shell/LauncherServices.h"
+#include "datamodel/BaseMerge.h"
+#include "datamodel/Merge.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// Bit 2 of a merge's flags: the merge holds calculated results.
+constexpr BYTE kMergeHoldsResults = 0x04;
+
+bool Replied(const CParameters& reply, const char* name) {
+    return reply.IsEnabled(name) && reply.GetValue(name) != 0;
+}
+
+}  // namespace
+
+CWizardLib::CWizardLib(QWidget* owner, CDialogFactory* factory, CLauncherPrompter* prompter)
+    : m_owner(owner),
+      m_factory(factory != nullptr ? factory : &CDialogFactory::GetProgramFactory()),
+      m_prompter(prompter != nullptr ? prompter : &CMessageBoxPrompter::GetProgramPrompter()) {}
 
 CWizardLib::~CWizardLib() = default;
 
@@ -12,4 +33,180 @@ void CWizardLib::Initialize(CRMComm* client, CDMComm* decoderClient, CQRVInterfa
     m_datafeed = datafeed;
 }
 
-void CWizardLib::PointsSchemesEdit() {}
+CLaunchRequest CWizardLib::MakeRequest(bool withPictureStrip) {
+    CLaunchRequest request;
+    request.client = m_client;
+    request.decoderClient = m_decoderClient;
+    request.datafeed = m_datafeed;
+    request.look = m_look;
+    request.wizardLib = this;
+    request.pictureStrip = withPictureStrip ? m_pictureStrip : -1;
+    return request;
+}
+
+int CWizardLib::Run(const std::string& name, const CLaunchRequest& request, CParameters& reply) {
+    std::unique_ptr<CLaunchedDialog> dialog = m_factory->Create(name);
+    if (!dialog)
+        return -1;
+    return dialog->DoModal(request, reply);
+}
+
+int CWizardLib::Open(const std::string& name, bool withPictureStrip, LaunchValues values) {
+    CLaunchRequest request = MakeRequest(withPictureStrip);
+    for (const auto& [key, value] : values)
+        request.values.Add(key, value);
+    CParameters reply;
+    return Run(name, request, reply);
+}
+
+int CWizardLib::MergeNew(int eventID, int simple) {
+    QRV_TRY {
+        // A fresh frame every time: each run starts from a new merge definition.
+        for (;;) {
+            CLaunchRequest request = MakeRequest(true);
+            request.values.Add(LaunchValue::kEasyMerge, simple);
+            request.values.Add(LaunchValue::kMergeID, -1);
+            request.values.Add(LaunchValue::kEventID, eventID);
+            CParameters reply;
+            if (Run("CMergeDialog", request, reply) < 0 || !Replied(reply, LaunchValue::kStartNewMergeWizard))
+                break;
+        }
+        return 1;
+    }
+    QRV_CATCH("CWizardLib::MergeNew()")
+}
+
+void CWizardLib::MergeEdit(int mergeID) {
+    QRV_TRY {
+        CLaunchRequest request = MakeRequest(true);
+        request.values.Add(LaunchValue::kEasyMerge, 0);
+        request.values.Add(LaunchValue::kMergeID, mergeID);
+        request.values.Add(LaunchValue::kEventID, -1);
+        CParameters reply;
+        if (Run("CMergeDialog", request, reply) < 0 || !Replied(reply, LaunchValue::kStartNewMergeWizard))
+            return;
+        // The merge may have gone while it was edited.
+        CMerge* merge = m_client != nullptr ? m_client->MergeFind(static_cast<DWORD>(mergeID)) : nullptr;
+        if (merge != nullptr)
+            MergeNew(static_cast<int>(merge->GetEventID()), 1);
+    }
+    QRV_CATCH("CWizardLib::MergeEdit()")
+}
+
+void CWizardLib::MergeDelete(int mergeID) {
+    QRV_TRY {
+        if (m_client == nullptr)
+            return;
+        CMerge* merge = m_client->MergeFind(static_cast<DWORD>(mergeID));
+        if (merge == nullptr)
+            return;
+        const std::string title = CProgramContext::Translate("lgTitle_Confirm_Merge_Delete");
+        std::string text = CProgramContext::Translate("lgMsgGeneral_Delete_Merge", merge->GetName());
+        if ((merge->GetFlags() & kMergeHoldsResults) != 0)
+            text += "\r\n\r\n" + CProgramContext::Translate("lgMsgWarning_This_Delete_the_Results");
+        if (!m_prompter->AskYesNo(title, text, true))
+            return;
+        // The merge leaves the console only when the server's removal arrives.
+        CModifyMerge* modify = m_client->MergeGetModify(merge);
+        if (modify != nullptr)
+            modify->SetFlags(static_cast<BYTE>(modify->GetFlags() | kMergeFlagDeleted));
+        m_client->Synchronize();
+    }
+    QRV_CATCH("CWizardLib::MergeDelete()")
+}
+
+void CWizardLib::PointsSchemesEdit() {
+    QRV_TRY {
+        Open("CPointSchemesDialog", false, {});
+    }
+    QRV_CATCH("CWizardLib::PointsSchemesEdit()")
+}
+
+void CWizardLib::PointsWizard(int id) {
+    QRV_TRY {
+        Open("CPointsDialog", false, {{LaunchValue::kID, id}});
+    }
+    QRV_CATCH("CWizardLib::PointsWizard()")
+}
+
+void CWizardLib::ImportCompetitorWizard(int destinationID) {
+    QRV_TRY {
+        Open("CImportCompetitorDialog", true, {{LaunchValue::kDestinationID, destinationID}});
+    }
+    QRV_CATCH("CWizardLib::ImportCompetitorWizard()")
+}
+
+void CWizardLib::ExportCompetitorWizard(int sourceID, CRMListCtrl* list) {
+    QRV_TRY {
+        CLaunchRequest request = MakeRequest(true);
+        request.values.Add(LaunchValue::kSourceID, sourceID);
+        request.list = list;
+        CParameters reply;
+        Run("CExportCompetitorDialog", request, reply);
+    }
+    QRV_CATCH("CWizardLib::ExportCompetitorWizard()")
+}
+
+void CWizardLib::ExportResult(int id, CRMListCtrl* list) {
+    QRV_TRY {
+        CLaunchRequest request = MakeRequest(false);
+        request.values.Add(LaunchValue::kID, id);
+        request.list = list;
+        CParameters reply;
+        Run("CExportDialog", request, reply);
+    }
+    QRV_CATCH("CWizardLib::ExportResult()")
+}
+
+void CWizardLib::ExportPoints(int id) {
+    QRV_TRY {
+        Open("CExportPointsDialog", false, {{LaunchValue::kID, id}});
+    }
+    QRV_CATCH("CWizardLib::ExportPoints()")
+}
+
+std::string CWizardLib::GetPointsXML(int id) {
+    QRV_TRY {
+        CLaunchRequest request = MakeRequest(false);
+        request.values.Add(LaunchValue::kID, id);
+        request.values.Add(LaunchValue::kXMLOnly, 1);
+        CParameters reply;
+        Run("CExportPointsDialog", request, reply);
+        return reply.GetString(LaunchValue::kXML);
+    }
+    QRV_CATCH("CWizardLib::GetPointsXML()")
+}
+
+void CWizardLib::DecoderConnect() {
+    QRV_TRY {
+        Open("CConnectDecoderDialog", false, {});
+    }
+    QRV_CATCH("CWizardLib::DecoderConnect()")
+}
+
+void CWizardLib::DecoderSettings(int /*decoderID*/) {}
+
+void CWizardLib::ShowUpload(int eventID) {
+    QRV_TRY {
+        Open("CUploadDialog", true, {{LaunchValue::kEventID, eventID}});
+    }
+    QRV_CATCH("CWizardLib::ShowUpload()")
+}
+
+void CWizardLib::ShowUploadSettings() {
+    QRV_TRY {
+        Open("CUploadSettingsDialog", false, {});
+    }
+    QRV_CATCH("CWizardLib::ShowUploadSettings()")
+}
+
+bool CWizardLib::ShowLiveUpload() {
+    QRV_TRY {
+        if (!m_liveUpload)
+            m_liveUpload = m_factory->Create("CLiveUploadDialog");
+        if (!m_liveUpload)
+            return false;
+        return m_liveUpload->ShowModeless(MakeRequest(false));
+    }
+    QRV_CATCH("CWizardLib::ShowLiveUpload()")
+}

@@ -1,0 +1,51 @@
+#include "console/shell/LauncherServices.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+
+#include "controls/TextCodec.h"
+#include "kernel/ErrorReporter.h"
+
+void CDialogFactory::Register(const std::string& name, Creator creator) {
+    m_creators[name] = std::move(creator);
+}
+
+void CDialogFactory::Unregister(const std::string& name) {
+    m_creators.erase(name);
+}
+
+bool CDialogFactory::IsRegistered(const std::string& name) const {
+    return m_creators.count(name) != 0;
+}
+
+std::unique_ptr<CLaunchedDialog> CDialogFactory::Create(const std::string& name) const {
+    auto found = m_creators.find(name);
+    if (found == m_creators.end() || !found->second) {
+        ReportProblem("CDialogFactory::Create(): no dialog " + name + " is registered");
+        return nullptr;
+    }
+    return found->second();
+}
+
+CDialogFactory& CDialogFactory::GetProgramFactory() {
+    static CDialogFactory factory;
+    return factory;
+}
+
+bool CMessageBoxPrompter::AskYesNo(const std::string& title, const std::string& text, bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, ToQString(title), ToQString(text),
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CMessageBoxPrompter::Tell(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, ToQString(title), ToQString(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+CMessageBoxPrompter& CMessageBoxPrompter::GetProgramPrompter() {
+    static CMessageBoxPrompter prompter;
+    return prompter;
+}

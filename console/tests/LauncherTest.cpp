@@ -1,0 +1,648 @@
+// The dialog and wizard launchers driven against a real result-manager client (its mirror filled
+// from a complete data set, its sends recorded), with scripted dialogs made by a factory and a
+// scripted prompter: which dialogs open with which values, how many times, and what reaches the
+// server (one synchronisation or nothing).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "client/RMComm.h"
+#include "client/tests/ClientTestSupport.h"
+#include "common/ProgramContext.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/WizardLib.h"
+#include "datamodel/DataCodes.h"
+#include "datamodel/RunFlags.h"
+#include "datamodel/ViewWire.h"
+#include "datamodel/tests/FakeModule.h"
+
+namespace {
+
+using namespace clienttest;
+using datatest::Event;
+using datatest::Track;
+
+constexpr WORD kResultManager = 5;
+constexpr DWORD kProcess = 0x4242;
+
+constexpr DWORD kTrackA = 1;
+constexpr DWORD kTrackB = 2;
+constexpr DWORD kEventA = 0x80000001;  // on track A, with group kGroupA1
+constexpr DWORD kGroupA1 = 0x80000002;
+constexpr DWORD kEventB = 0x80000003;      // on track B, alone
+constexpr DWORD kRunInGroup = 0x40000000;  // belongs to kGroupA1
+constexpr DWORD kDefaultRun = 0x40000001;
+constexpr DWORD kPlainMerge = 0x20000000;
+constexpr DWORD kCalculatedMerge = 0x20000001;
+constexpr WORD kRunActive = kRunFlagRunning;
+
+// ---- scripted dialogs and prompter ------------------------------------------------------------
+
+struct Opened {
+    std::string name;
+    CParameters values;
+    int pictureStrip;
+    std::vector<std::string> queued;
+};
+
+struct Answer {
+    int result = CLaunchedDialog::kIDCANCEL;
+    std::vector<std::pair<std::string, std::string>> reply = {};
+};
+
+class Script {
+public:
+    std::vector<Opened> opened;
+    std::map<std::string, std::deque<Answer>> answers;
+    int liveUploadsMade = 0;
+    int liveUploadShows = 0;
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const Opened& one : opened)
+            names.push_back(one.name);
+        return names;
+    }
+};
+
+class ScriptedDialog : public CLaunchedDialog {
+public:
+    ScriptedDialog(Script* script, std::string name) : m_script(script), m_name(std::move(name)) {}
+    int DoModal(const CLaunchRequest& request, CParameters& reply) override {
+        m_script->opened.push_back({m_name, request.values, request.pictureStrip, m_queued});
+        m_queued.clear();
+        std::deque<Answer>& answers = m_script->answers[m_name];
+        if (answers.empty())
+            return kIDCANCEL;
+        Answer answer = answers.front();
+        answers.pop_front();
+        for (const auto& [name, value] : answer.reply)
+            reply.Add(name, value);
+        return answer.result;
+    }
+    void Queue(const std::string& what, const CParameters& values) override {
+        m_queued.push_back(what + " " + values.GetString(LaunchValue::kOwnerID) + "/" +
+                           values.GetString(LaunchValue::kCompetitorID));
+    }
+    bool ShowModeless(const CLaunchRequest&) override {
+        ++m_script->liveUploadShows;
+        const bool was = m_visible;
+        m_visible = true;
+        return was;
+    }
+
+private:
+    Script* m_script;
+    std::string m_name;
+    std::vector<std::string> m_queued;
+    bool m_visible = false;
+};
+
+class ScriptedPrompter : public CLauncherPrompter {
+public:
+    bool AskYesNo(const std::string& title, const std::string& text, bool) override {
+        asked.push_back(title + "|" + text);
+        if (yes.empty())
+            return false;
+        const bool answer = yes.front();
+        yes.pop_front();
+        return answer;
+    }
+    void Tell(const std::string& title, const std::string& text) override {
+        told.push_back(title + "|" + text);
+    }
+
+    std::deque<bool> yes;
+    std::vector<std::string> asked;
+    std::vector<std::string> told;
+};
+
+// ---- the data set -------------------------------------------------------------------------------
+
+Bytes TrackWithoutLists(DWORD id, const std::string& name) {
+    return Concat({Track(id, name), Le32(0), Le32(0), Le32(0)});
+}
+
+Bytes MergeBytes(DWORD id, DWORD event, const std::string& name, BYTE flags) {
+    return Concat({Le32(id), Le32(0), datatest::Byte(flags), Le32(event), Text(name), datatest::Byte(2),
+                   Le32(1), Le32(kRunInGroup), Le32(0), Le32(0), Le32(0)});
+}
+
+struct World {
+    WORD runFlags = 0;
+    std::vector<std::pair<std::string, std::string>> runParameters = {};
+    std::vector<CompetitorFields> runCompetitors = {};
+    // Events beyond the standard ones (id, parent, track), for odd parent chains.
+    std::vector<std::tuple<DWORD, DWORD, DWORD>> extraEvents = {};
+    DWORD runEvent = kGroupA1;
+};
+
+Bytes WorldBytes(const World& world) {
+    Bytes events = Concat({Event(datatest::kDatabaseID, QRV_NO_ID, "Database", 0, 0), Le32(0),
+                           Event(kEventA, QRV_NO_ID, "Spring Cup", 0, kTrackA), Le32(0),
+                           Event(kGroupA1, kEventA, "Juniors", 0, kTrackA), Le32(0),
+                           Event(kEventB, QRV_NO_ID, "Autumn Cup", 0, kTrackB), Le32(0)});
+    for (const auto& [id, parent, track] : world.extraEvents)
+        events = Concat({events, Event(id, parent, "Extra", 0, track), Le32(0)});
+    return Concat({
+        Le32(0),
+        Le32(0),
+        Le32(0),
+        Le32(0),
+        Le32(3),
+        TrackWithoutLists(0, "Def@ult Track Properties"),
+        TrackWithoutLists(kTrackA, "North Ring"),
+        TrackWithoutLists(kTrackB, "South Loop"),
+        Le32(static_cast<DWORD>(4 + world.extraEvents.size())),
+        events,
+        Le32(2),
+        RunBytes(kRunInGroup, world.runEvent, "Final", world.runFlags, world.runParameters),
+        Le32(0),
+        CompetitorList(world.runCompetitors),
+        Le32(0),
+        RunBytes(kDefaultRun, QRV_NO_ID, "Def@ult Run Properties"),
+        Le32(0),
+        Le32(0),
+        Le32(0),
+        Le32(2),
+        MergeBytes(kPlainMerge, kEventA, "Overall", 0),
+        MergeBytes(kCalculatedMerge, kEventA, "Points", 0x04),
+        Le32(1),
+        datatest::TxTranslation(1000, "12"),
+        Le32(0),
+    });
+}
+
+class HostModule : public CBaseModule {
+public:
+    HostModule() { SetContainer(&operations, nullptr, 0, 0); }
+    std::unique_ptr<CMessage> ProcessMessage(CMessage&) override { return nullptr; }
+    FakeContainerOperations operations;
+};
+
+// A console's launchers over a loaded mirror, with scripted dialogs and prompter.
+class Bench {
+public:
+    explicit Bench(const World& world = {}) {
+        client.OnInitialize(1);
+        client.OnModifyModule(kResultManager, kProcess, 0, 1);
+        FromServer(DataMessage::kConnect, Le32(0));
+        FromServer(DataMessage::kGetAll, WorldBytes(world));
+        FromServer(ViewMessage::kViewsAll, ViewNames({}));
+        loaded = client.TrackFind(kTrackA) != nullptr && client.EventFind(kGroupA1) != nullptr &&
+                 client.MergeFind(kCalculatedMerge) != nullptr && client.GetDefaultRun() != nullptr;
+        TakeSent();
+        dialogs.Initialize(&client, nullptr, nullptr, nullptr);
+        dialogs.SetPictureStrip(10086);
+        wizards.Initialize(&client, nullptr, nullptr, nullptr);
+        wizards.SetPictureStrip(10086);
+    }
+    void FromServer(WORD code, const Bytes& body) {
+        std::unique_ptr<CMessage> message = MessageOf(body, code);
+        message->SetSpecial(kResultManager, kProcess, 0, 0, 0, 0);
+        client.ProcessMessage(*message);
+    }
+    // The codes the client sent to the result manager since the last call, sorted.
+    std::vector<WORD> TakeSent() {
+        std::vector<WORD> codes;
+        for (const auto& message : module.operations.sent)
+            if (message->GetDestinationType() == kResultManager)
+                codes.push_back(message->GetCode());
+        module.operations.sent.clear();
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    }
+    void Reply(const std::string& dialog, Answer answer) {
+        script.answers[dialog].push_back(std::move(answer));
+    }
+
+    static CDialogFactory MakeFactory(Script* script) {
+        CDialogFactory factory;
+        for (const char* name : {"CTrackDialog",
+                                 "CTrackRecordsDialog",
+                                 "CEventDialog",
+                                 "CEventWizardDialog",
+                                 "CGroupWizardDialog",
+                                 "CCopyGroupWizardDialog",
+                                 "CRunDialog",
+                                 "CClassDialog",
+                                 "CCarDriverDialog",
+                                 "CPenaltyDialog",
+                                 "CPenaltiesDialog",
+                                 "CAnnouncementsDialog",
+                                 "CTranslationsDialog",
+                                 "CTranslationDialog",
+                                 "CColumnsSelectionDlg",
+                                 "CPrintTemplateDialog",
+                                 "CStartingGridWizardDialog",
+                                 "CStartingGridDialog",
+                                 "CMergeDialog",
+                                 "CPointSchemesDialog",
+                                 "CPointsDialog",
+                                 "CImportCompetitorDialog",
+                                 "CExportCompetitorDialog",
+                                 "CExportDialog",
+                                 "CExportPointsDialog",
+                                 "CConnectDecoderDialog",
+                                 "CUploadDialog",
+                                 "CUploadSettingsDialog"})
+            factory.Register(name, [script, name] { return std::make_unique<ScriptedDialog>(script, name); });
+        factory.Register("CLiveUploadDialog", [script] {
+            ++script->liveUploadsMade;
+            return std::make_unique<ScriptedDialog>(script, "CLiveUploadDialog");
+        });
+        return factory;
+    }
+
+    HostModule module;
+    CRMComm client{&module};
+    bool loaded = false;
+    Script script;
+    CDialogFactory factory = MakeFactory(&script);
+    ScriptedPrompter prompter;
+    CDialogLib dialogs{nullptr, &factory, &prompter};
+    CWizardLib wizards{nullptr, &factory, &prompter};
+};
+
+// ---- deletions ----------------------------------------------------------------------------------
+
+TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
+    struct Case {
+        const char* name;
+        World world;
+        std::function<void(CDialogLib&, CWizardLib&)> act;
+        bool yes;
+        std::vector<WORD> sent;
+        size_t refusals;
+    };
+    const World timedInGroup{.runFlags = kRunActive};
+    const World timedOnB{.runFlags = kRunActive, .runEvent = kEventB};
+    const Case cases[] = {
+        {"the only event of a track takes the track",
+         {},
+         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kEventB); },
+         true,
+         {DataMessage::kTrackModify, DataMessage::kEventModify},
+         0},
+        {"a group leaves the track to its event",
+         {},
+         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kGroupA1); },
+         true,
+         {DataMessage::kEventModify},
+         0},
+        {"no on the confirmation changes nothing",
+         {},
+         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kEventB); },
+         false,
+         {},
+         0},
+        {"an event whose group is timed is refused",
+         timedInGroup,
+         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kEventA); },
+         true,
+         {},
+         1},
+        {"the timed group itself is refused",
+         timedInGroup,
+         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kGroupA1); },
+         true,
+         {},
+         1},
+        {"another event while a run is timed is deleted",
+         timedInGroup,
+         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kEventB); },
+         true,
+         {DataMessage::kTrackModify, DataMessage::kEventModify},
+         0},
+        {"the timed run's track is refused",
+         timedInGroup,
+         [](CDialogLib& d, CWizardLib&) { d.TrackDelete(kTrackA); },
+         true,
+         {},
+         1},
+        {"another track while a run is timed is deleted",
+         timedInGroup,
+         [](CDialogLib& d, CWizardLib&) { d.TrackDelete(kTrackB); },
+         true,
+         {DataMessage::kTrackModify},
+         0},
+        {"a track of no timed run is deleted",
+         timedOnB,
+         [](CDialogLib& d, CWizardLib&) { d.TrackDelete(kTrackA); },
+         true,
+         {DataMessage::kTrackModify},
+         0},
+        {"a merge is deleted",
+         {},
+         [](CDialogLib&, CWizardLib& w) { w.MergeDelete(kPlainMerge); },
+         true,
+         {DataMessage::kMergeModify},
+         0},
+        {"no on a merge changes nothing",
+         {},
+         [](CDialogLib&, CWizardLib& w) { w.MergeDelete(kPlainMerge); },
+         false,
+         {},
+         0},
+        {"a translation is removed unasked",
+         {},
+         [](CDialogLib& d, CWizardLib&) { d.TxTranslationDelete(1000); },
+         false,
+         {DataMessage::kTxTranslationRemove},
+         0},
+        {"a missing translation sends nothing",
+         {},
+         [](CDialogLib& d, CWizardLib&) { d.TxTranslationDelete(1001); },
+         false,
+         {},
+         0},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        // Each row on a fresh mirror: deletions never come back from a server here.
+        Bench bench(row.world);
+        ASSERT_TRUE(bench.loaded);
+        bench.prompter.yes = {row.yes};
+        row.act(bench.dialogs, bench.wizards);
+        EXPECT_EQ(bench.TakeSent(), row.sent);
+        EXPECT_EQ(bench.prompter.told.size(), row.refusals);
+    }
+}
+
+// ---- wizards -----------------------------------------------------------------------------------
+
+TEST(Launchers, MergeNewRunsAgainForEveryNewMergeAsked) {
+    Bench bench;
+    const Answer again{CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}};
+    for (int i = 0; i < 3; ++i)
+        bench.Reply("CMergeDialog", again);
+    bench.Reply("CMergeDialog", {CLaunchedDialog::kIDOK, {}});
+    EXPECT_EQ(bench.wizards.MergeNew(static_cast<int>(kEventA), 1), 1);
+    ASSERT_EQ(bench.script.opened.size(), 4u);
+    for (const Opened& one : bench.script.opened) {
+        EXPECT_EQ(one.values.GetValue(LaunchValue::kEventID), static_cast<int>(kEventA));
+        EXPECT_EQ(one.values.GetValue(LaunchValue::kEasyMerge), 1);
+        EXPECT_EQ(one.values.GetValue(LaunchValue::kMergeID), -1);
+        EXPECT_EQ(one.pictureStrip, 10086);
+    }
+}
+
+TEST(Launchers, MergeEditGoesOnWithASimpleNewMergeOfItsEvent) {
+    Bench bench;
+    bench.Reply("CMergeDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}});
+    bench.wizards.MergeEdit(static_cast<int>(kPlainMerge));
+    ASSERT_EQ(bench.script.opened.size(), 2u);
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(LaunchValue::kMergeID), static_cast<int>(kPlainMerge));
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(LaunchValue::kEasyMerge), 0);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kEventID), static_cast<int>(kEventA));
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kEasyMerge), 1);
+
+    // A merge that went away while edited ends the operation.
+    Bench gone;
+    gone.Reply("CMergeDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}});
+    gone.wizards.MergeEdit(0x20000055);
+    EXPECT_EQ(gone.script.opened.size(), 1u);
+}
+
+TEST(Launchers, MergeDeletionWarnsOfCalculatedResults) {
+    Bench bench;
+    bench.wizards.MergeDelete(static_cast<int>(kPlainMerge));
+    bench.wizards.MergeDelete(static_cast<int>(kCalculatedMerge));
+    bench.wizards.MergeDelete(0x20000055);
+    const std::string title = CProgramContext::Translate("lgTitle_Confirm_Merge_Delete");
+    EXPECT_EQ(bench.prompter.asked,
+              (std::vector<std::string>{
+                  title + "|" + CProgramContext::Translate("lgMsgGeneral_Delete_Merge", "Overall"),
+                  title + "|" + CProgramContext::Translate("lgMsgGeneral_Delete_Merge", "Points") +
+                      "\r\n\r\n" + CProgramContext::Translate("lgMsgWarning_This_Delete_the_Results")}));
+    EXPECT_TRUE(bench.TakeSent().empty());
+}
+
+TEST(Launchers, PointsXMLComesFromTheExportWithoutAFile) {
+    Bench bench;
+    EXPECT_EQ(bench.wizards.GetPointsXML(static_cast<int>(kRunInGroup)), "");
+    bench.Reply("CExportPointsDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kXML, "<Points/>"}}});
+    EXPECT_EQ(bench.wizards.GetPointsXML(static_cast<int>(kRunInGroup)), "<Points/>");
+    bench.wizards.ExportPoints(static_cast<int>(kRunInGroup));
+    ASSERT_EQ(bench.script.opened.size(), 3u);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kXMLOnly), 1);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kID), static_cast<int>(kRunInGroup));
+    EXPECT_FALSE(bench.script.opened[2].values.IsEnabled(LaunchValue::kXMLOnly));
+    EXPECT_EQ(bench.script.opened[2].pictureStrip, -1);
+}
+
+TEST(Launchers, TheLiveUploadWindowIsMadeOnceAndShownEachTime) {
+    Bench bench;
+    EXPECT_FALSE(bench.wizards.ShowLiveUpload());
+    EXPECT_TRUE(bench.wizards.ShowLiveUpload());
+    EXPECT_EQ(bench.script.liveUploadsMade, 1);
+    EXPECT_EQ(bench.script.liveUploadShows, 2);
+}
+
+TEST(Launchers, AnUnregisteredDialogCountsAsMissing) {
+    Bench bench;
+    bench.factory.Unregister("CRunDialog");
+    bench.factory.Unregister("CMergeDialog");
+    bench.dialogs.RunEdit(static_cast<int>(kRunInGroup));
+    bench.dialogs.DefaultRunEdit();
+    EXPECT_EQ(bench.wizards.MergeNew(static_cast<int>(kEventA), 0), 1);
+    EXPECT_TRUE(bench.script.opened.empty());
+
+    // Without the kept dialogs nothing is queued or shown.
+    CDialogFactory empty;
+    CDialogLib bare(nullptr, &empty, &bench.prompter);
+    EXPECT_EQ(bare.EditEventCompetitor(static_cast<int>(kGroupA1), 7, 1), 0);
+    EXPECT_EQ(bare.PenaltyShow(static_cast<int>(kRunInGroup)), -1);
+}
+
+// ---- dialogs ------------------------------------------------------------------------------------
+
+TEST(Launchers, ExistenceChecksOpenNothingForMissingObjects) {
+    Bench bench;
+    bench.dialogs.TrackEdit(77);
+    bench.dialogs.TrackRecordsEdit(77);
+    bench.dialogs.EventEdit(0x80000077);
+    bench.dialogs.RunAdd(0x80000077);
+    bench.dialogs.RunEdit(0x40000077);
+    bench.dialogs.TrackDelete(77);
+    bench.dialogs.EventDelete(0x80000077);
+    EXPECT_TRUE(bench.script.opened.empty());
+    EXPECT_TRUE(bench.prompter.asked.empty());
+
+    bench.dialogs.DefaultRunEdit();
+    bench.dialogs.RunAdd(static_cast<int>(kGroupA1));
+    ASSERT_EQ(bench.script.Names(), (std::vector<std::string>{"CRunDialog", "CRunDialog"}));
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(LaunchValue::kRunID), static_cast<int>(kDefaultRun));
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kRunID), -1);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kOwnerID), static_cast<int>(kGroupA1));
+}
+
+TEST(Launchers, EventAddChainsIntoTheGroupAndCopyWizards) {
+    constexpr DWORD kCreated = 0x80000009;
+    const std::string created = std::to_string(static_cast<int>(kCreated));
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Answer>> answers;
+        int result;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"cancelled", {}, -1, {"CEventWizardDialog"}},
+        {"finished without more",
+         {{"CEventWizardDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kEventID, created}}}}},
+         static_cast<int>(kCreated),
+         {"CEventWizardDialog"}},
+        {"group wizard asked twice more",
+         {{"CEventWizardDialog",
+           {CLaunchedDialog::kIDOK,
+            {{LaunchValue::kEventID, created}, {LaunchValue::kStartGroupWizard, "1"}}}},
+          {"CGroupWizardDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewGroupWizard, "1"}}}},
+          {"CGroupWizardDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewGroupWizard, "1"}}}}},
+         static_cast<int>(kCreated),
+         {"CEventWizardDialog", "CGroupWizardDialog", "CGroupWizardDialog", "CGroupWizardDialog"}},
+        {"copy wizard",
+         {{"CEventWizardDialog",
+           {CLaunchedDialog::kIDOK,
+            {{LaunchValue::kEventID, created}, {LaunchValue::kStartCopyEventWizard, "1"}}}}},
+         static_cast<int>(kCreated),
+         {"CEventWizardDialog", "CCopyGroupWizardDialog"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bench bench;
+        for (const auto& [dialog, answer] : row.answers)
+            bench.Reply(dialog, answer);
+        EXPECT_EQ(bench.dialogs.EventAdd(-1, 0), row.result);
+        EXPECT_EQ(bench.script.Names(), row.opened);
+        for (size_t i = 1; i < bench.script.opened.size(); ++i) {
+            const Opened& one = bench.script.opened[i];
+            EXPECT_EQ(one.values.GetValue(LaunchValue::kEventID), static_cast<int>(kCreated));
+            // The group wizard gets no picture strip, the copy wizard the launcher's.
+            EXPECT_EQ(one.pictureStrip, one.name == "CCopyGroupWizardDialog" ? 10086 : -1);
+        }
+    }
+
+    Bench group;
+    EXPECT_EQ(group.dialogs.EventAdd(static_cast<int>(kEventA), 0), -1);
+    ASSERT_EQ(group.script.Names(), (std::vector<std::string>{"CEventDialog"}));
+    EXPECT_EQ(group.script.opened[0].values.GetValue(LaunchValue::kEventID), -1);
+    EXPECT_EQ(group.script.opened[0].values.GetValue(LaunchValue::kParentEventID), static_cast<int>(kEventA));
+}
+
+TEST(Launchers, QueuedCompetitorRequestsAreShownOnce) {
+    Bench bench;
+    for (int competitor = 1; competitor <= 5; ++competitor)
+        EXPECT_EQ(bench.dialogs.EditEventCompetitor(static_cast<int>(kGroupA1), competitor, 0), 0);
+    EXPECT_TRUE(bench.script.opened.empty());
+    bench.Reply("CCarDriverDialog", {CLaunchedDialog::kIDOK, {}});
+    EXPECT_EQ(bench.dialogs.CarDriverShow(), 1);
+    ASSERT_EQ(bench.script.opened.size(), 1u);
+    EXPECT_EQ(bench.script.opened[0].queued.size(), 5u);
+    EXPECT_EQ(bench.script.opened[0].queued[4], std::string(LaunchQueue::kEditEventCompetitor) + " " +
+                                                    std::to_string(static_cast<int>(kGroupA1)) + "/5");
+
+    // Showing again carries only what was queued since.
+    EXPECT_EQ(bench.dialogs.AddRunCompetitor(static_cast<int>(kRunInGroup), ""), 0);
+    ASSERT_EQ(bench.script.opened.size(), 2u);
+    EXPECT_EQ(bench.script.opened[1].queued.size(), 1u);
+
+    bench.dialogs.PenalyEdit(static_cast<int>(kRunInGroup), 3, 0);
+    bench.dialogs.PenalyEdit(static_cast<int>(kRunInGroup), 4, 1);
+    ASSERT_EQ(bench.script.opened.size(), 3u);
+    EXPECT_EQ(bench.script.opened[2].name, "CPenaltyDialog");
+    EXPECT_EQ(bench.script.opened[2].queued.size(), 2u);
+    EXPECT_EQ(bench.script.opened[2].values.GetValue(LaunchValue::kRunID), static_cast<int>(kRunInGroup));
+}
+
+TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
+    const std::string run = std::to_string(static_cast<int>(kRunInGroup));
+    const World ready{.runParameters = {{"StartingGridCreated", "1"}}, .runCompetitors = {{.id = 1}}};
+    const World noCompetitors{.runParameters = {{"StartingGridCreated", "1"}}};
+    const World zeroFlag{.runParameters = {{"StartingGridCreated", "0"}}, .runCompetitors = {{.id = 1}}};
+    const Answer wizardOK{CLaunchedDialog::kIDOK, {{LaunchValue::kRunID, run}}};
+    struct Case {
+        const char* name;
+        World world;
+        int id;
+        std::vector<std::pair<std::string, Answer>> answers;
+        std::vector<std::string> opened;
+    };
+    const Case cases[] = {
+        {"grid made and competitors: the editor only",
+         ready,
+         static_cast<int>(kRunInGroup),
+         {},
+         {"CStartingGridDialog"}},
+        {"no competitors: the wizard first",
+         noCompetitors,
+         static_cast<int>(kRunInGroup),
+         {{"CStartingGridWizardDialog", wizardOK}},
+         {"CStartingGridWizardDialog", "CStartingGridDialog"}},
+        {"grid flag zero: the wizard first",
+         zeroFlag,
+         static_cast<int>(kRunInGroup),
+         {{"CStartingGridWizardDialog", wizardOK}},
+         {"CStartingGridWizardDialog", "CStartingGridDialog"}},
+        {"wizard cancelled: no editor", {}, static_cast<int>(kRunInGroup), {}, {"CStartingGridWizardDialog"}},
+        {"a merge: the wizard, then the editor of its run",
+         {},
+         static_cast<int>(kPlainMerge),
+         {{"CStartingGridWizardDialog", wizardOK}},
+         {"CStartingGridWizardDialog", "CStartingGridDialog"}},
+        {"a merge cancelled: no editor",
+         {},
+         static_cast<int>(kPlainMerge),
+         {},
+         {"CStartingGridWizardDialog"}},
+        {"an unknown run: the editor at once", {}, 0x40000077, {}, {"CStartingGridDialog"}},
+        {"the editor's wizard button reopens it",
+         ready,
+         static_cast<int>(kRunInGroup),
+         {{"CStartingGridDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartWizard, "1"}}}}},
+         {"CStartingGridDialog", "CStartingGridWizardDialog", "CStartingGridDialog"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bench bench(row.world);
+        for (const auto& [dialog, answer] : row.answers)
+            bench.Reply(dialog, answer);
+        bench.dialogs.StartingGridWizard(row.id);
+        EXPECT_EQ(bench.script.Names(), row.opened);
+        const Opened& last = bench.script.opened.back();
+        if (last.name == "CStartingGridDialog") {
+            EXPECT_EQ(last.values.GetValue(LaunchValue::kRunID),
+                      row.id == static_cast<int>(kPlainMerge) ? static_cast<int>(kRunInGroup) : row.id);
+        }
+    }
+
+    Bench easy;
+    easy.dialogs.EasyStartingGrid(static_cast<int>(kRunInGroup), static_cast<int>(kPlainMerge));
+    ASSERT_EQ(easy.script.Names(),
+              (std::vector<std::string>{"CStartingGridWizardDialog", "CStartingGridDialog"}));
+    EXPECT_EQ(easy.script.opened[0].values.GetValue(LaunchValue::kSourceID), static_cast<int>(kPlainMerge));
+}
+
+TEST(Launchers, AWalkUpParentsThatLoopsIsRefused) {
+    // Two groups naming each other as parent, the timed run in one of them.
+    constexpr DWORD kLoopA = 0x80000010;
+    constexpr DWORD kLoopB = 0x80000011;
+    const World world{.runFlags = kRunActive,
+                      .extraEvents = {{kLoopA, kLoopB, kTrackB}, {kLoopB, kLoopA, kTrackB}},
+                      .runEvent = kLoopA};
+    Bench bench(world);
+    ASSERT_TRUE(bench.loaded);
+    bench.prompter.yes = {true};
+    bench.dialogs.EventDelete(static_cast<int>(kEventA));
+    EXPECT_EQ(bench.prompter.told.size(), 1u);
+    EXPECT_TRUE(bench.TakeSent().empty());
+}
+
+}  // namespace
