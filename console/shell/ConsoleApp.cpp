@@ -9,6 +9,7 @@
 #include "console/shell/FrameMenus.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/SplashDlg.h"
+#include "console/shell/Tarvex.h"
 #include "controls/KeyEventFilter.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -31,6 +32,14 @@ class CConsolePackage : public CTarvexPackage {
 public:
     void SetPort(DWORD port) { m_port = port; }
 };
+
+// The console module, registered once (a second registration would replace its container) and
+// started; the server's configuration may arrive again, and a running module ignores the start.
+void StartConsoleModule(CKernelInterface& kernel) {
+    if (kernel.ModuleFind(CTarvex::kModuleType) == nullptr)
+        kernel.RegisterModule(CTarvex::GetModuleInformation());
+    kernel.StartStopModule(CTarvex::kModuleType, 1);
+}
 
 }  // namespace
 
@@ -111,6 +120,8 @@ bool CConsoleApp::InitInstance() {
         if (!m_frame->Create())
             return false;
         SetMainWindow(m_frame.get());
+        CTarvex::SetHostArea(m_frame->GetMdiArea());
+        m_frame->SetModuleStarter(&StartConsoleModule);
 
         m_launch = ExecuteAndWaitForInitialize();
         if (m_launch.outcome == CServerLauncher::Outcome::Failed) {

@@ -235,6 +235,23 @@ QImage DrawFrameIcon(int size) {
     return icon;
 }
 
+// Picture 10: a chequered flag on a pole over a red base line, the sign of an event.
+QImage DrawEventPictures() {
+    using namespace ConsolePicture;
+    QImage strip(kEventPictureSize * kEventPictureCount, kEventPictureSize, QImage::Format_RGB32);
+    strip.fill(kMenuPictureKey);
+    QPainter painter(&strip);
+    painter.translate(10 * kEventPictureSize, 0);
+    painter.fillRect(QRect(2, 1, 2, 14), QColor(90, 90, 96));
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column)
+            painter.fillRect(QRect(4 + column * 2, 2 + row * 2, 2, 2),
+                             (row + column) % 2 == 0 ? QColor(20, 20, 24) : QColor(250, 250, 250));
+    painter.fillRect(QRect(1, 14, 14, 1), kSignalRed);
+    painter.end();
+    return strip;
+}
+
 }  // namespace
 
 QImage LoadConsoleBitmap(DWORD id) {
@@ -248,6 +265,8 @@ QImage LoadConsoleBitmap(DWORD id) {
                 return DrawSplashMask();
             case ConsolePicture::kFrameIcon:
                 return DrawFrameIcon(32);
+            case ConsolePicture::kEventPictures:
+                return DrawEventPictures();
             default:
                 return QImage();
         }

@@ -233,7 +233,6 @@ void CMainFrame::OnRegistrationReceived() {
         AddMenuItems();
         if (m_moduleStarter && m_kernel != nullptr)
             m_moduleStarter(*m_kernel);
-        // FIXME: register and start the console module (type 0x38) here once it exists.
     }
     QRV_CATCH("CMainFrame::OnRegistrationReceived()")
 }

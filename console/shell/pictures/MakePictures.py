@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""Draws the page selector's pictures and writes them as PNG files named by resource id.
+
+  MakePictures.py OUTPUT_FOLDER
+
+10089         page label, inactive: a light grey tab, 152 x 26, RGBA
+10095-10098   page labels, active: tabs in the band colour of the championship (10095),
+              registration (10096), timing (10097) and result post-processing (10098) pages
+10093         logo, 87 x 18: a chequered flag and the word TARVEX in block letters
+10099-10104   sport pictures of the header, 96 x 72, transparent around a round badge:
+              10099 car racing (and every other sport), 10100 stock car, 10101 motorcycle racing,
+              10102 motocross, 10103 karting, 10104 bicycle racing, skating and running
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+
+def write_png(path, width, height, pixels):
+    """pixels: rows of (r, g, b, a) tuples, written as 8-bit RGBA."""
+    raw = bytearray()
+    for row in pixels:
+        raw.append(0)
+        for r, g, b, a in row:
+            raw += bytes((r, g, b, a))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+    data = b"\x89PNG\r\n\x1a\n"
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    data += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def mix(a, b, t):
+    return tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
+
+
+def render(width, height, layers, samples=3):
+    """layers: functions (x, y) -> (r, g, b) or None, drawn in order; antialiased by
+    supersampling."""
+    rows = []
+    n = samples * samples
+    for y in range(height):
+        row = []
+        for x in range(width):
+            acc = [0.0, 0.0, 0.0]
+            cover = 0
+            for sy in range(samples):
+                for sx in range(samples):
+                    px = x + (sx + 0.5) / samples
+                    py = y + (sy + 0.5) / samples
+                    colour = None
+                    for layer in layers:
+                        c = layer(px, py)
+                        if c is not None:
+                            colour = c
+                    if colour is not None:
+                        cover += 1
+                        for i in range(3):
+                            acc[i] += colour[i]
+            if cover == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append((int(acc[0] / cover + 0.5), int(acc[1] / cover + 0.5),
+                            int(acc[2] / cover + 0.5), int(255 * cover / n + 0.5)))
+        rows.append(row)
+    return rows
+
+
+def rounded_top_tab(width, height, radius, top, bottom):
+    def layer(x, y):
+        if x < 0 or x > width or y < 0 or y > height:
+            return None
+        for cx in (radius, width - radius):
+            if y < radius and ((x < radius and cx == radius) or (x > width - radius and cx != radius)):
+                if (x - cx) ** 2 + (y - radius) ** 2 > radius ** 2:
+                    return None
+        return mix(top, bottom, y / height)
+    return layer
+
+
+def tab(top, bottom, edge):
+    width, height = 152, 26
+    body = rounded_top_tab(width, height, 6, top, bottom)
+    inner = rounded_top_tab(width - 2, height, 5, mix(top, (255, 255, 255), 0.25), top)
+
+    def highlight(x, y):
+        # A light rim along the top gives the tab its edge.
+        c = body(x, y)
+        if c is None:
+            return None
+        if y < 1.2:
+            return edge
+        return None
+    return render(width, height, [body, lambda x, y: inner(x - 1, y - 1) if y < 3 and 1 <= x <= width - 1 else None,
+                                  highlight])
+
+
+# 5 x 7 block letters.
+LETTERS = {
+    "T": ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
+    "R": ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
+    "V": ["#...#", "#...#", "#...#", "#...#", ".#.#.", ".#.#.", "..#.."],
+    "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
+    "X": ["#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"],
+}
+
+
+def logo():
+    width, height = 87, 18
+    red = (169, 14, 10)
+    dark = (40, 40, 46)
+    cell = 2
+
+    def flag(x, y):
+        if 1 <= x < 3 and 1 <= y < 17:
+            return (90, 90, 96)
+        if 3 <= x < 15 and 2 <= y < 11:
+            column = int((x - 3) // 3)
+            row = int((y - 2) // 3)
+            return dark if (row + column) % 2 == 0 else (250, 250, 250)
+        return None
+
+    def word(x, y):
+        left, top = 18, 2
+        for i, letter in enumerate("TARVEX"):
+            ox = left + i * 12
+            if ox <= x < ox + 5 * cell and top <= y < top + 7 * cell:
+                gx = int((x - ox) // cell)
+                gy = int((y - top) // cell)
+                if LETTERS[letter][gy][gx] == "#":
+                    return red if i < 3 else dark
+        return None
+    return render(width, height, [flag, word], samples=2)
+
+
+def circle(cx, cy, r, colour):
+    return lambda x, y: colour if (x - cx) ** 2 + (y - cy) ** 2 <= r * r else None
+
+
+def ring(cx, cy, r, thickness, colour):
+    def layer(x, y):
+        d = math.hypot(x - cx, y - cy)
+        return colour if r - thickness <= d <= r else None
+    return layer
+
+
+def rect(left, top, right, bottom, colour):
+    return lambda x, y: colour if left <= x <= right and top <= y <= bottom else None
+
+
+def polygon(points, colour):
+    def layer(x, y):
+        inside = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                inside = not inside
+            j = i
+        return colour if inside else None
+    return layer
+
+
+def line(x0, y0, x1, y1, thickness, colour):
+    def layer(x, y):
+        dx, dy = x1 - x0, y1 - y0
+        length2 = dx * dx + dy * dy
+        t = max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / length2))
+        px, py = x0 + t * dx, y0 + t * dy
+        return colour if (x - px) ** 2 + (y - py) ** 2 <= (thickness / 2) ** 2 else None
+    return layer
+
+
+BADGE = (255, 255, 255)
+RIM = (169, 14, 10)
+INK = (45, 45, 52)
+TYRE = (30, 30, 34)
+HUB = (200, 200, 206)
+
+
+def badge(shapes):
+    # A white badge with a red rim, the sport drawn on it, wide enough for the header's rows.
+    base = [lambda x, y: BADGE if ((x - 48) / 44) ** 2 + ((y - 36) / 32) ** 2 <= 1 else None,
+            lambda x, y: RIM if 0.86 <= ((x - 48) / 44) ** 2 + ((y - 36) / 32) ** 2 <= 1 else None]
+    return render(96, 72, base + shapes)
+
+
+def wheel(cx, cy, r):
+    return [circle(cx, cy, r, TYRE), circle(cx, cy, r * 0.45, HUB)]
+
+
+def car(stock=False):
+    body = polygon([(16, 44), (20, 34), (34, 32), (42, 24), (60, 24), (70, 33), (80, 35), (82, 44)], INK)
+    window = polygon([(40, 32), (45, 27), (58, 27), (65, 32)], (170, 200, 230))
+    shapes = [body, window] + wheel(30, 45, 7) + wheel(68, 45, 7)
+    if stock:
+        shapes += [circle(52, 38, 5, (250, 250, 250)), rect(51, 35, 53, 41, RIM)]
+    return badge(shapes)
+
+
+def motorcycle(cross=False):
+    r = 9 if cross else 8
+    shapes = []
+    shapes += [ring(28, 44, r, 3.2, TYRE), ring(68, 44, r, 3.2, TYRE)]
+    shapes += [line(28, 44, 44, 30, 3, INK), line(44, 30, 62, 30, 5, RIM if cross else INK),
+               line(62, 30, 68, 44, 3, INK), line(60, 26, 66, 22, 3, INK)]
+    shapes += [circle(50, 20, 4, INK), line(50, 22, 46, 30, 4, INK)]
+    if cross:
+        shapes += [line(14, 58, 82, 54, 2, (120, 90, 50))]
+    return badge(shapes)
+
+
+def kart():
+    shapes = [rect(20, 38, 78, 42, INK), polygon([(40, 38), (46, 30), (60, 30), (62, 38)], RIM)]
+    shapes += [circle(52, 25, 5, INK)]
+    shapes += [rect(18, 36, 28, 46, TYRE), rect(68, 36, 80, 46, TYRE)]
+    return badge(shapes)
+
+
+def bicycle():
+    shapes = [ring(30, 44, 10, 2.2, TYRE), ring(66, 44, 10, 2.2, TYRE)]
+    shapes += [line(30, 44, 44, 30, 2.5, INK), line(44, 30, 60, 30, 2.5, INK), line(60, 30, 66, 44, 2.5, INK),
+               line(44, 30, 48, 44, 2.5, INK), line(48, 44, 30, 44, 2.5, INK), line(60, 30, 62, 24, 2.5, INK)]
+    shapes += [circle(50, 18, 4, RIM), line(50, 21, 46, 30, 4, RIM)]
+    return badge(shapes)
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+
+    def save(resource, size, pixels):
+        write_png(os.path.join(out, "%d.png" % resource), size[0], size[1], pixels)
+
+    save(10089, (152, 26), tab((236, 236, 238), (206, 206, 210), (250, 250, 252)))
+    save(10096, (152, 26), tab((150, 50, 116), (123, 26, 89), (190, 110, 160)))
+    save(10097, (152, 26), tab((40, 138, 40), (18, 108, 18), (110, 190, 110)))
+    save(10098, (152, 26), tab((160, 40, 40), (124, 19, 19), (200, 110, 110)))
+    # The championship's yellow is darkened toward its foot so that white text stays readable.
+    save(10095, (152, 26), tab((219, 180, 25), (176, 138, 10), (240, 215, 120)))
+    save(10093, (87, 18), logo())
+    save(10099, (96, 72), car())
+    save(10100, (96, 72), car(stock=True))
+    save(10101, (96, 72), motorcycle())
+    save(10102, (96, 72), motorcycle(cross=True))
+    save(10103, (96, 72), kart())
+    save(10104, (96, 72), bicycle())
+
+
+if __name__ == "__main__":
+    main()
