@@ -46,15 +46,17 @@ protected:
                                             "--lock-folder", m_folder.Path().string(), "--loopback"}));
         ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
 
-        m_area.resize(1100, 700);
-        m_area.show();
-        CTarvex::SetHostArea(&m_area);
+        m_area = std::make_unique<QMdiArea>();
+        m_area->resize(1100, 700);
+        m_area->show();
+        CTarvex::SetHostArea(m_area.get());
         platform::ProgramFolder::Set(m_consoleFolder.Path());
         m_profile = std::make_unique<CProfile>(CProfile::GetProgramProfilePath("Tarvex"));
         CProfile::SetProgramProfile(m_profile.get());
     }
     void TearDown() override {
         m_console.reset();
+        m_area.reset();
         CTarvex::SetHostArea(nullptr);
         CProfile::SetProgramProfile(nullptr);
         servertest::StopServer(m_server.get());
@@ -78,7 +80,7 @@ protected:
         ASSERT_TRUE(m_console->Callback().PumpUntil(done)) << what;
     }
     CTarvexChildWnd* Window() const {
-        for (QMdiSubWindow* window : m_area.subWindowList())
+        for (QMdiSubWindow* window : m_area->subWindowList())
             if (auto* console = qobject_cast<CTarvexChildWnd*>(window))
                 return console;
         return nullptr;
@@ -89,7 +91,8 @@ protected:
     TempFolder m_consoleFolder;
     DWORD m_port = 0;
     std::unique_ptr<TestHostProcess> m_server;
-    QMdiArea m_area;
+    // Made once the test program has its application.
+    std::unique_ptr<QMdiArea> m_area;
     std::unique_ptr<CProfile> m_profile;
     std::unique_ptr<TestConsole> m_console;
 };
@@ -127,7 +130,7 @@ TEST_F(TarvexServerTest, ThePageSelectorShowsTheServersEventsAndTheNextStartSele
     EXPECT_EQ(m_profile->GetProfileInt(TarvexSelection::kSection, TarvexSelection::kLastEventKey, -1),
               static_cast<int>(selected->GetID()));
     if (const char* folder = std::getenv("TARVEX_SHOTS"))
-        m_area.grab().save(QString::fromLocal8Bit(folder) + "/m3-server-test.png");
+        m_area->grab().save(QString::fromLocal8Bit(folder) + "/m3-server-test.png");
 }
 
 }  // namespace
