@@ -1,11 +1,12 @@
-// Result computation: passings through a live result table for fields of 20 to 2000 cars, and
-// the full replay of a run of 10,000 laps.
+// Result computation: passings through a live result table for fields of 20 to 2000 cars, the
+// full replay of a run of 10,000 laps, and a first listener loading a run of 100,000 passings.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "datamodel/LapRowWire.h"
 #include "server/results/ResultList.h"
 #include "server/results/tests/RaceHarness.h"
 
@@ -34,8 +35,8 @@ std::vector<CModifyPassing> RaceOf(int field, int laps) {
 RunSetup FieldOf(int field) {
     RunSetup setup;
     for (int car = 1; car <= field; ++car)
-        setup.competitors.push_back(Driver(static_cast<DWORD>(car), car % 3 == 0 ? "Senior" : "Junior",
-                                           static_cast<WORD>(car)));
+        setup.competitors.push_back(
+            Driver(static_cast<DWORD>(car), car % 3 == 0 ? "Senior" : "Junior", static_cast<WORD>(car)));
     return setup;
 }
 
@@ -92,5 +93,47 @@ void BM_ResultTableReplay10000Laps(benchmark::State& state) {
     state.counters["leader laps"] = harness.Table().GetSortedResultVector(0)->GetAt(0)->GetLaps();
 }
 BENCHMARK(BM_ResultTableReplay10000Laps)->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// A run of 100,000 stored passings (100 cars, 1000 laps) that nobody listens to: a lap-row
+// subscriber and a view attach, the data manager's reply with every passing arrives, and the
+// table replays them, tells the view and sends the subscriber all lap rows. Timed from the
+// subscription until that first complete row set has been sent.
+void BM_ResultTableFirstListener100000Passings(benchmark::State& state) {
+    const std::vector<CModifyPassing> passings = RaceOf(100, 999);
+    RaceHarness harness(FieldOf(100));
+    harness.watcher.DetachAll();
+    CResultTable& table = harness.Table();
+    auto& sent = harness.Services().module.operations.sent;
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto reply = FromDataManager(DataMessage::kPassingsAll);
+        *reply << kRunID << static_cast<DWORD>(passings.size());
+        for (const CModifyPassing& passing : passings)
+            passing.PassingToMessage(*reply);
+        reply->Reset();
+        CMessage subscribe(LapRowMessage::kLapViewAttach, 0, 0, 0);
+        subscribe.SetSpecial(64, 0x71, 0, 0, 0, 0);
+        sent.clear();
+        state.ResumeTiming();
+
+        table.ProcessLapRowMessage(subscribe);
+        harness.watcher.Watch(&table);
+        harness.Process(*reply);
+
+        state.PauseTiming();
+        rows = 0;
+        for (const auto& message : sent)
+            if (message->GetCode() == LapRowMessage::kLapViewAttach)
+                rows += (message->GetDataLength() - 8) / SLapRowWire::kSize;
+        harness.watcher.DetachAll();
+        table.OnModifyModule(64, 0x71, 0);
+        state.ResumeTiming();
+    }
+    if (rows != passings.size())
+        state.SkipWithError("the subscriber did not get every lap row");
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(passings.size()));
+}
+BENCHMARK(BM_ResultTableFirstListener100000Passings)->Unit(benchmark::kMillisecond);
 
 }  // namespace

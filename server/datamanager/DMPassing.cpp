@@ -2,8 +2,13 @@
 
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 
 namespace {
+
+// The current record: id, kind, decoder passing number, decoder id, transponder, RTC and UTC
+// times, timebase offset, hits, strength, status, noise.
+constexpr DWORD kDiskRecordSize = 4 + 1 + 4 + 4 + 4 + 8 + 8 + 8 + 2 + 2 + 1 + 1;
 
 constexpr INT64 kSecondsPerDay = 86400;
 constexpr INT64 kMicrosecondsPerDay = 86400000000LL;
@@ -109,9 +114,22 @@ DWORD CDMPassing::DiskSize_301() {
 
 void CDMPassing::Read(CKXBuffer& buffer) {
     QRV_TRY {
-        buffer >> m_passingId >> m_kind >> m_decoderPassingNr >> m_decoderId >> m_transponder >>
-            m_decoderRtcTime >> m_decoderUtcTime >> m_timebaseOffset >> m_hits >> m_strength >> m_status >>
-            m_noise;
+        // Loading a run reads this for every stored passing: one bounded copy of the fixed-size
+        // record, then plain loads, instead of a checked read per field.
+        BYTE record[kDiskRecordSize];
+        buffer.ReadBytes(record, kDiskRecordSize);
+        m_passingId = platform::LoadDword(record);
+        m_kind = record[4];
+        m_decoderPassingNr = platform::LoadDword(record + 5);
+        m_decoderId = platform::LoadDword(record + 9);
+        m_transponder = platform::LoadDword(record + 13);
+        m_decoderRtcTime = static_cast<QRVTIME>(platform::LoadQword(record + 17));
+        m_decoderUtcTime = static_cast<QRVTIME>(platform::LoadQword(record + 25));
+        m_timebaseOffset = static_cast<INT64>(platform::LoadQword(record + 33));
+        m_hits = platform::LoadWord(record + 41);
+        m_strength = platform::LoadWord(record + 43);
+        m_status = record[45];
+        m_noise = record[46];
     }
     QRV_CATCH("CDMPassing::Read()")
 }
