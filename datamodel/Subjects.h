@@ -66,6 +66,10 @@ public:
             if constexpr (kSubjectLinks) {
                 if (!SubjectHolds(subject, this))
                     subject->AttachObserver(self);
+                // A subject that refused must not stay on this side either: the observer would
+                // keep a pointer the subject never tells it to drop.
+                if (!SubjectHolds(subject, this))
+                    ForgetSubject(subject);
             }
         }
         QRV_CATCH(Names::kAttach)

@@ -25,7 +25,8 @@ CResultTable::CResultTable(CRMServices& services)
 }
 
 CResultTable::~CResultTable() {
-    QRVRunOutermost("CResultTable::~CResultTable()", [this] { Clear(); }, ReportTo("Result table not emptied"));
+    QRVRunOutermost(
+        "CResultTable::~CResultTable()", [this] { Clear(); }, ReportTo("Result table not emptied"));
 }
 
 // ---- life ----
@@ -332,6 +333,10 @@ void CResultTable::Recalculate(int broadcast) {
 }
 
 // ---- filing ----
+
+CResultTable* CResultTable::FromSubject(CResultsSubject* subject) {
+    return dynamic_cast<CResultTable*>(subject);
+}
 
 CResultRow* CResultTable::FindResultRow(DWORD competitorId) const {
     auto it = m_resultRows.find(competitorId);

@@ -33,6 +33,30 @@
 // empties the table. The module's timer drives OnTimer: scheduled replays, marker ageing every
 // fifth tick, and the pending gap and marker changes reported to the views (ResultsTrigger).
 //
+// Listeners (views). A view is a CResultsObserver:
+//   attach   observer->Attach(table)  (CResultsObserver::Attach; the table's AttachObserver
+//            decides). The first listener loads the table; a run without track or event link
+//            refuses, and then the observer is not linked at all (IsAttached(table) is false).
+//            A refused view may try again later (after the run got its links).
+//   detach   observer->Detach(table). The last listener leaving empties the table and ends its
+//            passing subscription. A view must Detach in its destructor: an observer destroyed
+//            while still linked leaves the table's list silently, so the table would keep
+//            computing for nobody.
+//   notify   OnNotify(kind, subject), synchronously on the result manager's thread; the
+//            subject is the table (CResultTable::FromSubject). During the call the view reads
+//            the table; afterwards the changed rows are forgotten:
+//              0 all     the run's passings arrived as a whole (or the table was rebuilt): read
+//                        everything again (GetSortedResultVector, GetClassResultMap,
+//                        GetResultRows); GetChangedRows may be incomplete.
+//              1 add     competitors were added: GetChangedRows holds their rows, already filed.
+//              2 modify  rows changed (a passing, the timer's gap and marker changes, a replay):
+//                        GetChangedRows holds them; positions of other rows may have moved too.
+//              3 remove  competitors were removed: GetChangedRows holds their rows, still
+//                        readable during this call only and no longer in any list; they are
+//                        deleted right after it.
+//            While the table loads (GetLoadingFlag() 1) it holds its competitors but no
+//            passings; kind 0 follows when the passings arrive.
+//
 // Seams of work that is not here yet (each marked FIXME: below):
 //   - the passing queue that pairs photocell and transponder rows (PassingQueue* hooks);
 //   - the lap-row stream to subscribed clients (BroadcastLapRows and the lap-row messages);
@@ -139,6 +163,8 @@ public:
     void BuildResultVectors();
 
     // ---- what the views read ----
+    // The table that notified a results observer; null when the subject is no result table.
+    static CResultTable* FromSubject(CResultsSubject* subject);
     // 0 the race order, 1 the best-lap order, else null.
     CResultList* GetSortedResultVector(int which);
     // 2 the race-order class lists, else the best-lap class lists.

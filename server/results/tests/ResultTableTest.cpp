@@ -9,11 +9,11 @@
 #include <random>
 
 #include "datamodel/CompetitorContainer.h"
+#include "datamodel/tests/RecordTestUtil.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/ResultList.h"
 #include "server/results/ResultRow.h"
 #include "server/results/ResultTime.h"
-#include "datamodel/tests/RecordTestUtil.h"
 #include "server/results/tests/RaceHarness.h"
 
 namespace {
@@ -51,20 +51,22 @@ std::string Gap(INT64 gap) {
 
 std::string Standing(const CResultRow* row) {
     return fmt::format("#{} {}L {} gap {} diff {} m{}", row->GetCompetitorID(), row->GetLaps(),
-                       Secs(row->GetTotalTime()), Gap(row->GetGap(0)), Gap(row->GetDiff(0)), row->GetQualifyMarker());
+                       Secs(row->GetTotalTime()), Gap(row->GetGap(0)), Gap(row->GetDiff(0)),
+                       row->GetQualifyMarker());
 }
 
 std::string BestStanding(const CResultRow* row) {
-    return fmt::format("#{} best {} n{} gap {} diff {} m{}", row->GetCompetitorID(), Secs(row->GetCorrectedBestLap()),
-                       row->GetBestLapNumber(), Gap(row->GetGap(1)), Gap(row->GetDiff(1)), row->GetQualifyMarker());
+    return fmt::format("#{} best {} n{} gap {} diff {} m{}", row->GetCompetitorID(),
+                       Secs(row->GetCorrectedBestLap()), row->GetBestLapNumber(), Gap(row->GetGap(1)),
+                       Gap(row->GetDiff(1)), row->GetQualifyMarker());
 }
 
 std::string LapLine(const CLapRow* lap) {
     const DWORD flags = lap->GetFlags();
-    return fmt::format("L{} k{} c{} d{}{}{} e{} t{}", lap->GetLap(1), lap->GetFlagKind(), lap->GetFlagColour(),
-                       lap->GetDecision(), (flags & CLapRow::kDeleted) != 0 ? " deleted" : "",
-                       (flags & CLapRow::kInvalid) != 0 ? " invalid" : "",
-                       Secs(lap->GetElapsedTime(0)),
+    return fmt::format("L{} k{} c{} d{}{}{} e{} t{}", lap->GetLap(1), lap->GetFlagKind(),
+                       lap->GetFlagColour(), lap->GetDecision(),
+                       (flags & CLapRow::kDeleted) != 0 ? " deleted" : "",
+                       (flags & CLapRow::kInvalid) != 0 ? " invalid" : "", Secs(lap->GetElapsedTime(0)),
                        Secs(lap->GetLapTime()));
 }
 
@@ -94,7 +96,8 @@ void ExpectPositionsFollowLists(CResultTable& table) {
     for (int ranking : {2, 3})
         for (const auto& [name, list] : *table.GetClassResultMap(ranking))
             for (int i = 0; i < list->GetSize(); ++i)
-                EXPECT_EQ(list->GetAt(i)->GetPos(ranking), i + 1) << "class " << name << " ranking " << ranking;
+                EXPECT_EQ(list->GetAt(i)->GetPos(ranking), i + 1)
+                    << "class " << name << " ranking " << ranking;
 }
 
 RunSetup Race(std::initializer_list<CModifyCompetitor> competitors, WORD flags = 0) {
@@ -168,12 +171,13 @@ TEST(ResultTableLapRows, PassingsAreJudgedByTheRunsRulesAndTheDecisionTable) {
           "L1 k0 c1 d7 e120.000 t60.000"}},
         {"after the Finish flag the first passing finishes, later ones count nothing",
          Race({Driver(1)}),
-         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(50), 0, CLapRow::kFinish), Passing(4, 1, At(70)),
-          Passing(5, 1, At(130))},
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(50), 0, CLapRow::kFinish),
+          Passing(4, 1, At(70)), Passing(5, 1, At(130))},
          {"L0 k0 c1 d7 e10.000 t-", "L1 k2 c1 d7 e70.000 t60.000", "L1 k3 c1 d0 e70.000 t60.000"}},
         {"yellow not counting stops lap and clock",
          Race({Driver(1)}),
-         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(20), kYellowNotCounting), Passing(4, 1, At(70))},
+         {Flag(1, At(0), kGreen), Passing(2, 1, At(10)), Flag(3, At(20), kYellowNotCounting),
+          Passing(4, 1, At(70))},
          {"L0 k0 c1 d7 e10.000 t-", "L0 k0 c3 d0 e10.000 t60.000"}},
         {"staggered finish on the finish laps",
          staggeredLaps,
@@ -201,17 +205,19 @@ TEST(ResultTableLapRows, PassingsAreJudgedByTheRunsRulesAndTheDecisionTable) {
 
 TEST(ResultTableLapRows, FlagRowsKeepOrBringTheirColourAndCarryTheRaceClock) {
     RaceHarness harness(Race({Driver(1)}));
-    harness.Replay({Flag(1, At(0), kWarmup), Flag(2, At(10), kGreen), Flag(3, At(20), kYellow, CLapRow::kWhite),
-                    Flag(4, At(30), kRed, CLapRow::kExtra), Flag(5, At(40), kGreen), Flag(6, At(50), kRed),
+    harness.Replay({Flag(1, At(0), kWarmup), Flag(2, At(10), kGreen),
+                    Flag(3, At(20), kYellow, CLapRow::kWhite), Flag(4, At(30), kRed, CLapRow::kExtra),
+                    Flag(5, At(40), kGreen), Flag(6, At(50), kRed),
                     Flag(7, At(60), kGreen, CLapRow::kFinish)});
     std::vector<std::string> flags;
     for (const auto& row : harness.Table().GetFlagRows())
-        flags.push_back(fmt::format("k{} c{} d{} e{}", row->GetFlagKind(), row->GetFlagColour(), row->GetDecision(),
-                                    Secs(row->GetElapsedTime(1))));
+        flags.push_back(fmt::format("k{} c{} d{} e{}", row->GetFlagKind(), row->GetFlagColour(),
+                                    row->GetDecision(), Secs(row->GetElapsedTime(1))));
     // The Warmup row starts nothing; Green starts the clock; White keeps Green; Extra brings
     // Red, which stops the clock; the next Green runs it again from where it stood.
-    EXPECT_EQ(flags, (std::vector<std::string>{"k0 c0 d0 e-", "k0 c1 d4 e0.000", "k1 c1 d4 e10.000", "k3 c4 d0 e20.000",
-                                               "k0 c1 d4 e20.000", "k0 c4 d0 e30.000", "k2 c4 d0 e30.000"}));
+    EXPECT_EQ(flags, (std::vector<std::string>{"k0 c0 d0 e-", "k0 c1 d4 e0.000", "k1 c1 d4 e10.000",
+                                               "k3 c4 d0 e20.000", "k0 c1 d4 e20.000", "k0 c4 d0 e30.000",
+                                               "k2 c4 d0 e30.000"}));
 }
 
 TEST(ResultTableLapRows, StartLapsAndStartTimeOffsetAreAddedWhenAsked) {
@@ -260,8 +266,8 @@ CModifyCompetitor WithStatus(CModifyCompetitor competitor, BYTE status) {
 }
 
 // Laps of `competitor` at the given seconds after the start.
-void AddLaps(std::vector<CModifyPassing>& passings, DWORD& id, int competitor, std::initializer_list<double> times,
-             BYTE timeline = kFinishLine) {
+void AddLaps(std::vector<CModifyPassing>& passings, DWORD& id, int competitor,
+             std::initializer_list<double> times, BYTE timeline = kFinishLine) {
     for (double t : times)
         passings.push_back(Passing(id++, competitor, At(t), timeline));
 }
@@ -279,7 +285,8 @@ std::vector<CModifyPassing> FourCars() {
 TEST(ResultTableRaces, SyntheticRacesGiveGoldenOrdersGapsAndMarkers) {
     RunSetup practice = Race({Driver(1), Driver(2), Driver(3)});
     practice.type = kRunTypePractice;
-    RunSetup singleCar = Race({Driver(1, "A", 1), Driver(2, "A", 2), Driver(3, "A", 3)}, kRunFlagSingleCarQualifying);
+    RunSetup singleCar =
+        Race({Driver(1, "A", 1), Driver(2, "A", 2), Driver(3, "A", 3)}, kRunFlagSingleCarQualifying);
     singleCar.type = kRunTypeQualifying;
     RunSetup qualifying = singleCar;
     qualifying.flags &= static_cast<WORD>(~kRunFlagSingleCarQualifying);
@@ -302,8 +309,8 @@ TEST(ResultTableRaces, SyntheticRacesGiveGoldenOrdersGapsAndMarkers) {
         {"a lapped car and the car behind it",
          Race({Driver(1), Driver(2), Driver(3), Driver(4)}),
          FourCars(),
-         {"#1 3L 181.000 gap 0 diff 0 m1", "#2 3L 183.000 gap 2.000 diff 2.000 m1", "#3 2L 140.000 gap 1L diff 1L m0",
-          "#4 2L 142.000 gap 2.000 diff 1L+2.000 m0"},
+         {"#1 3L 181.000 gap 0 diff 0 m1", "#2 3L 183.000 gap 2.000 diff 2.000 m1",
+          "#3 2L 140.000 gap 1L diff 1L m0", "#4 2L 142.000 gap 2.000 diff 1L+2.000 m0"},
          {}},
         {"equal laps and time go by start position, then by competitor id",
          Race({Driver(5, "A", 2), Driver(6, "A", 1), Driver(7, "A", 1)}),
@@ -325,8 +332,9 @@ TEST(ResultTableRaces, SyntheticRacesGiveGoldenOrdersGapsAndMarkers) {
              return p;
          }(),
          // #3, never seen, is two leader laps behind.
-         {"#4 2L 122.000 gap 0 diff 0 m1", "#1 1L 63.000 gap 1L diff 1L m0", "#5 1L 64.000 gap 1.000 diff 1L+1.000 m0",
-          "#3 0L - gap 0 diff 0 m2", "#2 2L 121.000 gap 0 diff 0 m0"},
+         {"#4 2L 122.000 gap 0 diff 0 m1", "#1 1L 63.000 gap 1L diff 1L m0",
+          "#5 1L 64.000 gap 1.000 diff 1L+1.000 m0", "#3 0L - gap 0 diff 0 m2",
+          "#2 2L 121.000 gap 0 diff 0 m0"},
          {}},
         {"pit stops and passings at a split",
          Race({Driver(1), Driver(2), Driver(3)}),
@@ -339,17 +347,20 @@ TEST(ResultTableRaces, SyntheticRacesGiveGoldenOrdersGapsAndMarkers) {
          equalBest,
          {"#1 2L 121.500 gap 0 diff 0 m0", "#2 2L 123.000 gap 1.500 diff 1.500 m0",
           "#3 2L 123.000 gap 0 diff 1.500 m0"},
-         {"#3 best 60.000 n1 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0", "#1 best 60.000 n2 gap 0 diff 0 m0"}},
+         {"#3 best 60.000 n1 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0",
+          "#1 best 60.000 n2 gap 0 diff 0 m0"}},
         {"qualifying ranks the same way, whatever the start positions",
          qualifying,
          equalBest,
          {},
-         {"#3 best 60.000 n1 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0", "#1 best 60.000 n2 gap 0 diff 0 m0"}},
+         {"#3 best 60.000 n1 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0",
+          "#1 best 60.000 n2 gap 0 diff 0 m0"}},
         {"single-car qualifying: equal best laps go by start position",
          singleCar,
          equalBest,
          {},
-         {"#1 best 60.000 n2 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0", "#3 best 60.000 n1 gap 0 diff 0 m0"}},
+         {"#1 best 60.000 n2 gap 0 diff 0 m0", "#2 best 60.000 n1 gap 0 diff 0 m0",
+          "#3 best 60.000 n1 gap 0 diff 0 m0"}},
     };
     for (const RaceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,23 +384,28 @@ namespace {
 
 // Everything a replay rebuilds, as text; markers only where a replay keeps them (races).
 std::string Describe(CResultTable& table, bool withMarkers) {
-    auto id = [](const CLapRow* lap) { return lap == nullptr ? std::string("-") : std::to_string(lap->GetPassingID()); };
+    auto id = [](const CLapRow* lap) {
+        return lap == nullptr ? std::string("-") : std::to_string(lap->GetPassingID());
+    };
     auto lapText = [&](const CLapRow* lap) {
-        return fmt::format("[{} L{} lead{} p{} e{} t{} v{:.6f} pc{} f{:x} d{}]", lap->GetPassingID(), lap->GetLap(0),
-                           lap->GetLeadLap(), lap->GetPassingTime(), lap->GetElapsedTime(0), lap->GetLapTime(),
-                           lap->GetSpeed(), lap->GetPhotocellTime(), lap->GetFlags(), lap->GetDecision());
+        return fmt::format("[{} L{} lead{} p{} e{} t{} v{:.6f} pc{} f{:x} d{}]", lap->GetPassingID(),
+                           lap->GetLap(0), lap->GetLeadLap(), lap->GetPassingTime(), lap->GetElapsedTime(0),
+                           lap->GetLapTime(), lap->GetSpeed(), lap->GetPhotocellTime(), lap->GetFlags(),
+                           lap->GetDecision());
     };
     std::string text;
     for (const auto& [competitor, row] : table.GetResultRows()) {
         text += fmt::format(
-            "#{} L{} T{} last{} lead{} pit{} cb{} b{} bs{:.6f} bls{:.6f} bn{} sb{} sbs{:.6f} sbn{} ll{} lls{:.6f} tx{} "
+            "#{} L{} T{} last{} lead{} pit{} cb{} b{} bs{:.6f} bls{:.6f} bn{} sb{} sbs{:.6f} sbn{} ll{} "
+            "lls{:.6f} tx{} "
             "stops{} man{} pc{} sum{} n{} tf{:x} dec{:x} clock{} counted{} cd{}",
             competitor, row->GetLaps(), row->GetTotalTime(), row->GetLastPassingTime(), row->GetLeaderLap(),
             row->GetLastPitLap(), row->GetCorrectedBestLap(), row->GetBestLap(), row->GetBestLapSpeed(),
-            row->GetBestLapLapSpeed(), row->GetBestLapNumber(), row->GetSecondBestLap(), row->GetSecondBestSpeed(),
-            row->GetSecondBestLapNumber(), row->GetLastLap(), row->GetLastLapSpeed(), row->GetLastTransponder(),
-            row->GetPitStops(), row->GetManualPassings(), row->GetPhotocellPassings(), row->GetLapTimeSum(),
-            row->GetLapTimeCount(), row->GetLastTimingFlags(), row->GetLastDecision(), id(row->GetClockRow()),
+            row->GetBestLapLapSpeed(), row->GetBestLapNumber(), row->GetSecondBestLap(),
+            row->GetSecondBestSpeed(), row->GetSecondBestLapNumber(), row->GetLastLap(),
+            row->GetLastLapSpeed(), row->GetLastTransponder(), row->GetPitStops(), row->GetManualPassings(),
+            row->GetPhotocellPassings(), row->GetLapTimeSum(), row->GetLapTimeCount(),
+            row->GetLastTimingFlags(), row->GetLastDecision(), id(row->GetClockRow()),
             id(row->GetLastCountedLapRow()), row->GetMarkerCountdown());
         for (int r = 0; r < CResultRow::kRankings; ++r)
             text += fmt::format(" r{}:{}/{}/{}", r, row->GetPos(r), row->GetGap(r), row->GetDiff(r));
@@ -456,11 +472,11 @@ RandomRace MakeRandomRace(std::mt19937& random) {
         setup.raceTime = between(200, 500) * kSecond;
 
     const int field = between(2, 9);
-    const BYTE statuses[] = {kCompetitorActive, kCompetitorDqNo, kCompetitorDnfYes, kCompetitorDns, kCompetitorDqYes,
-                             kCompetitorProvisionalFirst};
+    const BYTE statuses[] = {kCompetitorActive, kCompetitorDqNo,  kCompetitorDnfYes,
+                             kCompetitorDns,    kCompetitorDqYes, kCompetitorProvisionalFirst};
     for (int c = 1; c <= field; ++c) {
-        CModifyCompetitor competitor = Driver(static_cast<DWORD>(c), chance(50) ? "A" : "B",
-                                              static_cast<WORD>(between(0, 4)));
+        CModifyCompetitor competitor =
+            Driver(static_cast<DWORD>(c), chance(50) ? "A" : "B", static_cast<WORD>(between(0, 4)));
         if (chance(10))
             competitor.SetFlags(kCompetitorHidden);
         if (chance(15))
@@ -498,13 +514,15 @@ RandomRace MakeRandomRace(std::mt19937& random) {
             const BYTE kind = chance(5) ? kManual : (chance(5) ? kPhotocell : kPassingKindTransponder);
             passings.push_back(Passing(0, c, halves(t), timeline, kind, chance(5) ? kDeleted : 0));
             if (chance(5))
-                passings.push_back(Passing(0, c, halves(t + between(0, 6)), kFinishLine));  // double detection
+                passings.push_back(
+                    Passing(0, c, halves(t + between(0, 6)), kFinishLine));  // double detection
             t += between(100, 140);
         }
     }
     const int loose = between(0, 3);
     for (int n = 0; n < loose; ++n)
-        passings.push_back(Passing(0, -1, halves(between(0, 1000)), kFinishLine, chance(50) ? kPhotocell : kManual));
+        passings.push_back(
+            Passing(0, -1, halves(between(0, 1000)), kFinishLine, chance(50) ? kPhotocell : kManual));
     // Stored in an order of their own: ids do not follow the times.
     std::vector<DWORD> ids(passings.size());
     for (size_t i = 0; i < ids.size(); ++i)
@@ -557,9 +575,9 @@ TEST(ResultTableRaces, ACarNotSeenForThreeLeaderLapsIsMarkedAndTheLeaderRecorded
     AddLaps(passings, id, 2, {1.5, 62, 122, 182});
     AddLaps(passings, id, 3, {2});
     harness.Live(passings);
-    EXPECT_EQ(Order(harness.Table(), 0),
-              (std::vector<std::string>{"#1 3L 181.000 gap 0 diff 0 m1", "#2 3L 182.000 gap 1.000 diff 1.000 m1",
-                                        "#3 0L 2.000 gap 3L diff 3L m3"}));
+    EXPECT_EQ(Order(harness.Table(), 0), (std::vector<std::string>{"#1 3L 181.000 gap 0 diff 0 m1",
+                                                                   "#2 3L 182.000 gap 1.000 diff 1.000 m1",
+                                                                   "#3 0L 2.000 gap 3L diff 3L m3"}));
     ASSERT_EQ(harness.Table().GetLeaderHistory().size(), 1u);
     EXPECT_EQ(harness.Table().GetLeaderHistory()[0].row->GetCompetitorID(), 1);
 }
@@ -568,14 +586,16 @@ TEST(ResultTableRaces, DeletedPassingsHiddenCompetitorsAndPassingsWithoutCompeti
     CModifyCompetitor hidden = Driver(3);
     hidden.SetFlags(kCompetitorHidden);
     RaceHarness harness(Race({Driver(1), Driver(2), hidden}));
-    harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2)), Passing(4, 2, At(62), kFinishLine,
-                  kPassingKindTransponder, kDeleted),
-                  Passing(5, 3, At(3)), Passing(6, 3, At(63)), Passing(7, -1, At(70), kFinishLine, kPhotocell),
-                  Passing(8, -1, At(71), kFinishLine, kManual), Passing(9, 2, At(80), kFinishLine, kPhotocell)});
+    harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2)),
+                  Passing(4, 2, At(62), kFinishLine, kPassingKindTransponder, kDeleted), Passing(5, 3, At(3)),
+                  Passing(6, 3, At(63)), Passing(7, -1, At(70), kFinishLine, kPhotocell),
+                  Passing(8, -1, At(71), kFinishLine, kManual),
+                  Passing(9, 2, At(80), kFinishLine, kPhotocell)});
     CResultTable& table = harness.Table();
     // The deleted passing has its lap row but moves nobody; the photocell passing of #2 counts.
-    EXPECT_EQ(Laps(table, 2), (std::vector<std::string>{"L0 k0 c1 d7 e2.000 t-", "L0 k0 c1 d0 deleted e2.000 t60.000",
-                                                        "L1 k0 c1 d7 e80.000 t78.000"}));
+    EXPECT_EQ(Laps(table, 2),
+              (std::vector<std::string>{"L0 k0 c1 d7 e2.000 t-", "L0 k0 c1 d0 deleted e2.000 t60.000",
+                                        "L1 k0 c1 d7 e80.000 t78.000"}));
     EXPECT_EQ(table.FindResultRow(2)->GetPhotocellPassings(), 1);
     EXPECT_EQ(Order(table, 0),
               (std::vector<std::string>{"#2 1L 80.000 gap 0 diff 0 m4", "#1 0L 1.000 gap 1L diff 1L m0"}));
@@ -595,10 +615,11 @@ TEST(ResultTableRaces, DeletedPassingsHiddenCompetitorsAndPassingsWithoutCompeti
 }
 
 TEST(ResultTableRaces, TheRaceClockStartsAtTheGreenFlagTheFirstPassingOrEachCompetitorsOwnPassing) {
-    const std::vector<CModifyPassing> passings{Passing(2, 1, At(-10)), Flag(1, At(0), kGreen), Passing(3, 2, At(5)),
-                                               Passing(4, 1, At(7)), Flag(5, At(30), kYellow),
-                                               Flag(6, At(40), kGreen, CLapRow::kColourFlag, kDeleted),
-                                               Passing(7, 2, At(65)), Passing(8, 1, At(67))};
+    const std::vector<CModifyPassing> passings{
+        Passing(2, 1, At(-10)),   Flag(1, At(0), kGreen),
+        Passing(3, 2, At(5)),     Passing(4, 1, At(7)),
+        Flag(5, At(30), kYellow), Flag(6, At(40), kGreen, CLapRow::kColourFlag, kDeleted),
+        Passing(7, 2, At(65)),    Passing(8, 1, At(67))};
     {
         SCOPED_TRACE("green-flag start: the flag starts the clock, later flags carry it on");
         RaceHarness harness(Race({Driver(1), Driver(2)}));
@@ -642,7 +663,8 @@ TEST(ResultTableRaces, ComparatorsRankEveryPairOfRowsOneWayWhateverTheStatuses) 
     RunSetup setup = Race({});
     setup.competitors = competitors;
     RaceHarness harness(setup);
-    harness.Replay({Flag(1, At(0), kGreen), Passing(2, 5, At(1)), Passing(3, 7, At(2)), Passing(4, 5, At(61))});
+    harness.Replay(
+        {Flag(1, At(0), kGreen), Passing(2, 5, At(1)), Passing(3, 7, At(2)), Passing(4, 5, At(61))});
     CResultTable& table = harness.Table();
     for (const auto& [idA, a] : table.GetResultRows())
         for (const auto& [idB, b] : table.GetResultRows()) {
@@ -650,7 +672,8 @@ TEST(ResultTableRaces, ComparatorsRankEveryPairOfRowsOneWayWhateverTheStatuses) 
                 continue;
             SCOPED_TRACE(fmt::format("{} against {}", idA, idB));
             EXPECT_EQ(table.CompareRaceOrder(a.get(), b.get()), -table.CompareRaceOrder(b.get(), a.get()));
-            EXPECT_EQ(table.CompareBestLapOrder(a.get(), b.get()), -table.CompareBestLapOrder(b.get(), a.get()));
+            EXPECT_EQ(table.CompareBestLapOrder(a.get(), b.get()),
+                      -table.CompareBestLapOrder(b.get(), a.get()));
         }
     // Did not start (status 4) follows a provisional place (status 6) from either side.
     EXPECT_EQ(table.CompareRaceOrder(table.FindResultRow(5), table.FindResultRow(7)), 1);
@@ -675,8 +698,10 @@ TEST(ResultTableRaces, ClassListsRankWithinTheClassAndTheirLeadersHaveNoGap) {
                                         Gap(row->GetGap(2)), Gap(row->GetDiff(2))));
         return lines;
     };
-    EXPECT_EQ(classOrder("Pro"), (std::vector<std::string>{"#1 p1 gap 0 diff 0", "#3 p2 gap 1.500 diff 1.500"}));
-    EXPECT_EQ(classOrder("Am"), (std::vector<std::string>{"#4 p1 gap 0 diff 0", "#2 p2 gap 6.000 diff 6.000"}));
+    EXPECT_EQ(classOrder("Pro"),
+              (std::vector<std::string>{"#1 p1 gap 0 diff 0", "#3 p2 gap 1.500 diff 1.500"}));
+    EXPECT_EQ(classOrder("Am"),
+              (std::vector<std::string>{"#4 p1 gap 0 diff 0", "#2 p2 gap 6.000 diff 6.000"}));
     EXPECT_EQ(table.FindResultRow(2)->GetPos(0), 4);
     EXPECT_EQ(table.FindResultRow(2)->GetPos(3), 2);  // best laps: #2 68, #4 60
 }
@@ -787,8 +812,8 @@ TEST(ResultTableMarkers, QualifyingMarkersAgeWithTheTimerAndRacesKeepThem) {
         RunSetup setup = Race({Driver(1), Driver(2)});
         setup.type = type;
         RaceHarness harness(setup);
-        harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2)), Passing(4, 1, At(61)),
-                      Passing(5, 2, At(61.5))});
+        harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2)),
+                      Passing(4, 1, At(61)), Passing(5, 2, At(61.5))});
         CResultTable& table = harness.Table();
         const CResultRow* lost = table.FindResultRow(1);
         const CResultRow* gained = table.FindResultRow(2);
@@ -813,7 +838,8 @@ TEST(ResultTableMarkers, QualifyingMarkersAgeWithTheTimerAndRacesKeepThem) {
             EXPECT_EQ(seen[24], "00*");
             EXPECT_EQ(seen[29], "00");
         } else {
-            EXPECT_EQ(seen[29].substr(0, 2), fmt::format("{}{}", lost->GetQualifyMarker(), gained->GetQualifyMarker()));
+            EXPECT_EQ(seen[29].substr(0, 2),
+                      fmt::format("{}{}", lost->GetQualifyMarker(), gained->GetQualifyMarker()));
             EXPECT_NE(lost->GetQualifyMarker(), CResultRow::kMarkerNone);
         }
     }
@@ -870,7 +896,8 @@ TEST(ResultTableMarkers, ACompetitorWithoutAResultRowDoesNotStopTheCorrections) 
     late.SetPositionCorrection(2);
     harness.AddCompetitors({late});
     ASSERT_EQ(harness.Table().FindResultRow(1), nullptr);
-    harness.Replay({Flag(1, At(0), kGreen), Passing(2, 10, At(1)), Passing(3, 11, At(2)), Passing(4, 12, At(3))});
+    harness.Replay(
+        {Flag(1, At(0), kGreen), Passing(2, 10, At(1)), Passing(3, 11, At(2)), Passing(4, 12, At(3))});
     EXPECT_EQ(harness.Table().GetSortedResultVector(0)->GetAt(0)->GetCompetitorID(), 12);
 }
 
@@ -915,12 +942,17 @@ TEST(ResultTableLife, TheFirstListenerLoadsTheTableAndTheLastOneEmptiesIt) {
 
 TEST(ResultTableLife, ARunWithoutTrackOrEventTakesNoView) {
     HarnessServices services;
-    CResultTable table(services);
     Watcher watcher;
-    watcher.Watch(&table);
-    EXPECT_EQ(table.CResultsSubject::GetObserverCount(), 0);
+    auto table = std::make_unique<CResultTable>(services);
+    watcher.Watch(table.get());
+    EXPECT_EQ(table->CResultsSubject::GetObserverCount(), 0);
+    // The refused view holds no link either: it outlives the table without touching it again.
+    EXPECT_FALSE(watcher.IsAttached(table.get()));
+    EXPECT_EQ(watcher.GetSubjectCount(), 0);
     EXPECT_TRUE(services.module.operations.sent.empty());
-    EXPECT_EQ(table.GetLoadingFlag(), 0);
+    EXPECT_EQ(table->GetLoadingFlag(), 0);
+    EXPECT_EQ(CResultTable::FromSubject(table.get()), table.get());
+    table.reset();
 }
 
 TEST(ResultTableLife, TheTimerReplaysOnceAfterTriggersAndReportsPendingChanges) {
@@ -981,8 +1013,11 @@ TEST(ResultTableFaults, AReplayThatFailsHalfWayLeavesReplayingAndReportsTheError
                         [](CRMServices& services) { return std::make_unique<FailingTable>(services); });
     auto& table = dynamic_cast<FailingTable&>(harness.Table());
     table.failOn = 3;
-    ExpectQRVThrow([&] { harness.Replay({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2))}); },
-                   "CResultTable::Recalculate()");
+    ExpectQRVThrow(
+        [&] {
+            harness.Replay({Flag(1, At(0), kGreen), Passing(2, 1, At(1)), Passing(3, 2, At(2))});
+        },
+        "CResultTable::Recalculate()");
     EXPECT_EQ(table.GetReplayingFlag(), 0);
     // Live intake goes on with gaps and reports.
     table.failOn = 0;
@@ -1007,7 +1042,8 @@ TEST(ResultTableFaults, ExtremeTimesAndCorrectionsNeverOverflow) {
     setup.raceTime = kEarly;
     std::vector<CModifyPassing> passings{Flag(1, kEarly, kGreen)};
     DWORD id = 10;
-    for (QRVTIME time : {kEarly + 1, kEarly + 10 * kSecond, QRVTIME{0}, kLate - 5 * kSecond, kLate, kLate + 10})
+    for (QRVTIME time :
+         {kEarly + 1, kEarly + 10 * kSecond, QRVTIME{0}, kLate - 5 * kSecond, kLate, kLate + 10})
         for (int competitor : {1, 2})
             passings.push_back(Passing(id++, competitor, time));
     RaceHarness live(setup);
