@@ -159,6 +159,13 @@ void CResultView::UpdateResultVector(int kind) {
                 row->SetResult(result);
                 row->UpdateRow(GetData());
             }
+            // A row that moved because another one passed it need not be among the changed
+            // rows; clients must still see its new position.
+            for (CResultViewRow* row : m_order)
+                if (row->GetMark() != row->GetResult()->GetPos(GetSortType())) {
+                    row->UpdateRow(GetData());
+                    m_changes.modified.push_back(row);
+                }
         }
         SortRows();
         CheckQualification();

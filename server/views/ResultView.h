@@ -10,9 +10,10 @@
 // names (all of them for kind 0), sorts them by position, classifies them and, sorted by class,
 // groups them per class. Kind 0 sends every row in one all-rows message (clients replace theirs);
 // the other kinds send the rows they created, refilled and removed, in one add, one modify and
-// one remove message, each only when it has rows. A competitor whose hidden flag changes moves
-// out of (or into) the view with a removed (added) row. A kind-1 notification for a competitor
-// the view shows already refills its row without telling anyone.
+// one remove message, each only when it has rows; a row whose position moved without its result
+// being named changed is refilled and sent with the modified rows too. A competitor whose hidden flag changes
+// moves out of (or into) the view with a removed (added) row. A kind-1 notification for a competitor the view
+// shows already refills its row without telling anyone.
 //
 // Groups: 1 classified, 0 not classified (titled by the classification, see Qualification.h);
 // sorted by class (SortType 2 or 3) the i-th class in name order has the groups 2i and 2i + 1,

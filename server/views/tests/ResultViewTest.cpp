@@ -111,6 +111,18 @@ public:
         message->Reset();
         m_harness->Data().ProcessDataManagerMessage(*message);
     }
+    // The data manager's modification of competitors of the run, then the table rebuilt.
+    void ModifyCompetitors(const std::vector<CModifyCompetitor>& competitors) {
+        auto message = racetest::FromDataManager(DataMessage::kCompetitorsModify);
+        *message << kRunID << static_cast<int>(competitors.size());
+        for (const CModifyCompetitor& competitor : competitors)
+            competitor.CompetitorToMessage(*message);
+        message->Reset();
+        m_harness->Data().ProcessDataManagerMessage(*message);
+        m_harness->Table().Recalculate(0);
+        m_harness->Table().ResultsTrigger(kNotifyAll);
+        Deliver();
+    }
     void Deliver() {
         for (const auto& message : m_module.operations.sent)
             m_clients.Apply(*message);
@@ -237,10 +249,14 @@ TEST(ResultViewTest, ColumnsFollowTheParametersAndEveryRowCarriesOneCellPerColum
 TEST(ResultViewTest, AClientFollowsTheRaceLiveAndEndsWhereAReplayBegins) {
     ViewedRace live(Race(ThreeCars()));
     live.Open();
-    // The run is loading: the structure came, no rows yet.
+    // The run is loading: the structure came, no rows yet; a second client of the same view
+    // waits the same way.
     EXPECT_EQ(live.Copy().codes, (std::vector<WORD>{ViewMessage::kViewAttach}));
+    live.Connect(2);
+    EXPECT_EQ(live.Copy(2).codes, (std::vector<WORD>{ViewMessage::kViewAttach}));
     live.Load({});
     ASSERT_EQ(live.Copy().rows.size(), 3u);
+    EXPECT_EQ(live.Copy(2).rows.size(), 3u);
     live.Live(ThreeCarRace());
     // Only changes went out after the first all-rows message.
     const std::vector<WORD>& codes = live.Copy().codes;
@@ -270,11 +286,25 @@ TEST(ResultViewTest, AClientFollowsTheRaceLiveAndEndsWhereAReplayBegins) {
     // Everybody is classified when the run has no rule.
     for (const CViewRowRecord& row : copy.rows)
         EXPECT_EQ(row.groupId, 1u);
-
-    // A second client of the same view gets every row at once.
-    live.Connect(2);
-    EXPECT_EQ(live.Copy(2).rows.size(), 3u);
     EXPECT_EQ(Describe(live.Copy(2)), Describe(live.Copy()));
+}
+
+TEST(ResultViewTest, AllRowsMessagesCarryEveryRowSoRowsThatLeftTheViewGoFromClients) {
+    ViewedRace race(Race(ThreeCars()));
+    race.Open();
+    race.Load(ThreeCarRace());
+    race.Copy().codes.clear();
+    race.Copy().rowCounts.clear();
+
+    race.ModifyCompetitors({Named(2, "B", "Two", 0, kCompetitorHidden)});
+    EXPECT_EQ(race.Copy().codes, (std::vector<WORD>{ViewMessage::kRowsAll}));
+    EXPECT_EQ(race.Copy().rowCounts, (std::vector<size_t>{2}));
+    EXPECT_EQ(race.Copy().Row(2), nullptr);
+
+    race.ModifyCompetitors({Named(2, "B", "Two")});
+    ASSERT_NE(race.Copy().Row(2), nullptr);
+    EXPECT_EQ(race.Copy().rows.size(), 3u);
+    EXPECT_EQ(Number(race.Copy(), 2, "lgHeader_Pos"), 2u);
 }
 
 TEST(ResultViewTest, SortTypeDefaultsByRunTypeAndUnknownValuesGiveTheRaceOrder) {

@@ -108,7 +108,7 @@ private:
 };
 
 RunSetup RaceSetup(WORD raceLaps = kNoRaceLaps, QRVTIME raceTime = QRVTIME_NONE, bool running = true,
-               std::vector<CModifyCompetitor> competitors = {Named(1, "One"), Named(2, "Two")}) {
+                   std::vector<CModifyCompetitor> competitors = {Named(1, "One"), Named(2, "Two")}) {
     RunSetup setup;
     setup.raceLaps = raceLaps;
     setup.raceTime = raceTime;
