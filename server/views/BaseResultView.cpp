@@ -12,8 +12,8 @@ CBaseResultView::CBaseResultView(CBaseModule* module, CData* data) : CBaseView(m
 CBaseResultView::~CBaseResultView() {
     // The observer core would leave the table's list silently; the table must hear it, since
     // the last listener leaving is what stops its computing.
-    if (m_run != nullptr)
-        Detach(m_run);
+    if (m_runSubject != nullptr)
+        Detach(m_runSubject);
 }
 
 int CBaseResultView::IsSet(const CParameters& parameters, const char* name) {
@@ -32,7 +32,8 @@ int CBaseResultView::OnInitialize() {
         m_run = dynamic_cast<CResultTable*>(data->GetRuns().Find(runId));
         if (m_run == nullptr)
             return 0;
-        Attach(m_run);
+        m_runSubject = m_run;
+        Attach(m_runSubject);
 
         const INT64 sortType = parameters.GetValue("SortType");
         if (sortType == QRVTIME_NONE) {
@@ -71,10 +72,11 @@ void CBaseResultView::ForgetRows() {
 
 void CBaseResultView::OnSubjectRemoved(CResultsSubject* subject) {
     QRV_TRY {
-        if (subject != m_run)
+        if (subject != m_runSubject)
             return;
         // The result rows went with the table: no row may be refilled from them again.
         m_run = nullptr;
+        m_runSubject = nullptr;
         ForgetRows();
         BroadcastMessage(CreateMessage(kNotifyAll, {}, nullptr));
     }

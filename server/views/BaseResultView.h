@@ -84,6 +84,9 @@ private:
     int m_showHidden = 0;
     int m_sortType = kSortRace;
     CResultTable* m_run = nullptr;
+    // The run as the subject it is, kept apart: when the subject goes, the table around it is
+    // destroyed already and may not be converted any more.
+    CResultsSubject* m_runSubject = nullptr;
 };
 
 class CBaseResultViewRow : public CBaseViewRow {

@@ -133,6 +133,8 @@ public:
     CResultView& View() { return *m_view; }
     RaceHarness& Harness() { return *m_harness; }
     void CloseView() { m_view.reset(); }
+    // The mirror goes, with the run's table, while the view lives on.
+    void DropHarness() { m_harness.reset(); }
 
 private:
     std::unique_ptr<RaceHarness> m_harness;
@@ -425,6 +427,18 @@ TEST(ResultViewTest, AViewOfNoRunStaysEmptyAndTheLastViewLeavingStopsTheTable) {
     race.CloseView();
     EXPECT_EQ(race.Harness().Table().GetLoadingFlag(), 0);
     EXPECT_EQ(static_cast<CResultsSubject&>(race.Harness().Table()).GetObserverCount(), 0);
+}
+
+TEST(ResultViewTest, ATableGoneBeforeTheViewLeavesItEmptyForItsClients) {
+    ViewedRace race(Race(ThreeCars()));
+    race.Open();
+    race.Load(ThreeCarRace());
+    race.Copy().codes.clear();
+    race.DropHarness();
+    EXPECT_EQ(race.View().GetRun(), nullptr);
+    EXPECT_EQ(race.View().GetRowCount(), 0);
+    EXPECT_EQ(race.Copy().codes, (std::vector<WORD>{ViewMessage::kRowsAll}));
+    EXPECT_TRUE(race.Copy().rows.empty());
 }
 
 }  // namespace

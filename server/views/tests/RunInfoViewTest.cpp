@@ -239,10 +239,12 @@ TEST(RunInfoViewTest, OnlyChangesThatConcernTheRowSendIt) {
     CModifyRun otherRun;
     race.Harness().Data().RunsNotify(kNotifyModify, &otherRun);
     EXPECT_TRUE(race.Codes().empty());
-    // The run's own event and the run itself: one modified row each.
+    // The run's own event, the run itself and its track: one modified row each.
     race.Harness().Data().EventsNotify(kNotifyModify, race.Harness().Table().GetEvent());
     race.Harness().Data().RunsNotify(kNotifyModify, &race.Harness().Table());
-    EXPECT_EQ(race.Codes(), (std::vector<WORD>{ViewMessage::kRowsModify, ViewMessage::kRowsModify}));
+    race.Harness().Table().GetTrack()->TrackNotify();
+    EXPECT_EQ(race.Codes(),
+              (std::vector<WORD>{ViewMessage::kRowsModify, ViewMessage::kRowsModify, ViewMessage::kRowsModify}));
 
     // A passing of the second car changes neither the leader nor the best lap: nothing.
     race.Harness().Table().AddPassing(Passing(100, 2, At(122)));
