@@ -3,6 +3,7 @@
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BasePassing.h"
 #include "datamodel/BaseTrack.h"
+#include "datamodel/LapRowWire.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/QRVException.h"
 #include "server/results/ResultRow.h"
@@ -31,6 +32,33 @@ CLapRow::CLapRow(CResultRow* resultRow, CResultTable* table, const CTheMatrix* m
 }
 
 CLapRow::~CLapRow() = default;
+
+SLapRowWire CLapRow::ToWire() const {
+    SLapRowWire wire;
+    wire.passingId = m_passingId;
+    wire.competitorId = m_competitorId;
+    wire.transponder = m_transponder;
+    wire.timeline = m_timeline;
+    wire.flags = m_flags;
+    // Both travel as their low 16 bits.
+    wire.lap = static_cast<DWORD>(GetLap(1)) & 0xFFFF;
+    wire.leadLap = static_cast<DWORD>(m_leadLap) & 0xFFFF;
+    wire.lapTime = m_lapTime;
+    wire.passingTime = m_passingTime;
+    wire.elapsedTime = m_elapsedTime;
+    wire.photocellTime = m_photocellTime;
+    wire.hits = m_hits;
+    wire.strength = m_strength;
+    wire.noise = m_noise;
+    return wire;
+}
+
+void CLapRow::LapRowToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        ToWire().ToMessage(message);
+    }
+    QRV_CATCH("CLapRow::LapRowToMessage()")
+}
 
 bool CLapRow::ClockRuns() const {
     return (m_decision & CTheMatrix::kClockRuns) != 0;
@@ -81,12 +109,13 @@ void CLapRow::AddPassingToCounter(const CBasePassing& passing, const CLapRow* pr
         }
 
         if (m_competitorId != -1 && m_matrix != nullptr)
-            m_decision = m_matrix->EnterTheMatrix(m_flags, previous != nullptr ? previous->m_flags
-                                                                               : CTheMatrix::kNoPreviousRow);
+            m_decision = m_matrix->EnterTheMatrix(
+                m_flags, previous != nullptr ? previous->m_flags : CTheMatrix::kNoPreviousRow);
 
         if (clockRow != nullptr) {
             if (ClockRuns())
-                m_elapsedTime = Add(clockRow->GetElapsedTime(0), Difference(m_passingTime, clockRow->m_passingTime));
+                m_elapsedTime =
+                    Add(clockRow->GetElapsedTime(0), Difference(m_passingTime, clockRow->m_passingTime));
             else if (previous != nullptr)
                 m_elapsedTime = previous->GetElapsedTime(0);
         }
@@ -139,7 +168,8 @@ void CLapRow::AddFlagPassing(const CBasePassing& passing, const CLapRow& current
             const int colour = GetFlagColour();
             if (colour == kGreen || colour == kYellow || colour == kYellowNotCounting)
                 m_decision = CTheMatrix::kClockRuns;
-            else if (colour == kRed && m_table != nullptr && (m_table->GetFlags() & kRunFlagNoRaceTimeDuringRed) != 0)
+            else if (colour == kRed && m_table != nullptr &&
+                     (m_table->GetFlags() & kRunFlagNoRaceTimeDuringRed) != 0)
                 m_decision = CTheMatrix::kClockRuns;
         }
         if (startRow != nullptr) {

@@ -21,7 +21,8 @@
 // the minimum lap time. The competitor's start laps and start time offset (the grid values of its
 // record) are added by GetLap and GetElapsedTime when asked.
 //
-// FIXME: the 58-byte wire form (LapRowToMessage, MessageToLapRow) comes with the lap-row stream.
+// On the wire (SLapRowWire, datamodel/LapRowWire.h) a row carries its lap with the competitor's
+// start laps and its elapsed time without the start time offset; speed and decision stay here.
 //
 // Ownership: a competitor's rows belong to its result row, flag, photocell and unassigned rows
 // to the result table; a row only points at the table, the result row and the decision table.
@@ -31,6 +32,8 @@
 #include "platform/Types.h"
 
 class CBasePassing;
+class CKXBuffer;
+struct SLapRowWire;
 class CResultRow;
 class CResultTable;
 class CTheMatrix;
@@ -85,6 +88,10 @@ public:
     // Fills the row from a photocell passing without competitor: its time becomes the photocell
     // time; the passing time stays none until a pairing decides.
     void AddPhotocellPassing(const CBasePassing& passing, DWORD flagState);
+    // The row as the clients see it.
+    SLapRowWire ToWire() const;
+    // Appends the 58 bytes of ToWire.
+    void LapRowToMessage(CKXBuffer& message) const;
     // Lap, lap time and speed from the previous row.
     void CalculateLapcount(const CLapRow* previous);
 

@@ -3,16 +3,17 @@
 // the data model.
 #pragma once
 
+#include "datamodel/LapRowWire.h"
 #include "datamodel/ViewWire.h"
 #include "platform/Types.h"
 
 namespace RMMessage {
 // Lap rows of one run; every body starts with the run id.
-inline constexpr WORD kLapViewAttach = 0x8000;
-inline constexpr WORD kLapRowAdd = 0x8001;
-inline constexpr WORD kLapRowsModify = 0x8002;
-inline constexpr WORD kLapViewDetach = 0x8003;
-inline constexpr WORD kSimulationPassing = 0x8004;
+inline constexpr WORD kLapViewAttach = LapRowMessage::kLapViewAttach;
+inline constexpr WORD kLapRowAdd = LapRowMessage::kLapRowAdd;
+inline constexpr WORD kLapRowsModify = LapRowMessage::kLapRowsModify;
+inline constexpr WORD kLapViewDetach = LapRowMessage::kLapViewDetach;
+inline constexpr WORD kSimulationPassing = LapRowMessage::kSimulationPassing;
 // Views: the list of view names, connect to a view, disconnect from it.
 inline constexpr WORD kViewList = ViewMessage::kViewsAll;
 inline constexpr WORD kViewConnect = ViewMessage::kViewAttach;

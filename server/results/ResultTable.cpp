@@ -11,6 +11,7 @@
 #include "platform/ScopeGuard.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/LapRow.h"
+#include "server/results/PassingQueue.h"
 #include "server/results/RMServices.h"
 #include "server/results/ResultList.h"
 #include "server/results/ResultRow.h"
@@ -279,6 +280,7 @@ void CResultTable::ClearForRecalculate() {
         m_leaderHistory.clear();
         m_flagRows.clear();
         m_unassignedRows.clear();
+        m_removedRows.clear();
     }
     QRV_CATCH("CResultTable::ClearForRecalculate()")
 }
@@ -308,7 +310,9 @@ void CResultTable::Recalculate(int broadcast) {
             return a->GetTimeOfDay() < b->GetTimeOfDay();
         });
         for (const CBasePassing* passing : passings)
-            AddPassing(*passing);
+            // A live passing earlier than the replayed ones is out of sequence too.
+            if (AddPassing(*passing) != nullptr && passing->GetKind() != kPassingKindPhotocell1)
+                m_lastPassingTime = passing->GetTimeOfDay();
 
         ResetQualifyMarkersAlways();
         CalculateDiffTimes(0, *m_raceOrder, 0, &CResultTable::CalculateRaceGap);

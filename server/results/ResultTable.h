@@ -57,15 +57,24 @@
 //            While the table loads (GetLoadingFlag() 1) it holds its competitors but no
 //            passings; kind 0 follows when the passings arrive.
 //
-// Seams of work that is not here yet (each marked FIXME: below):
-//   - the passing queue that pairs photocell and transponder rows (PassingQueue* hooks);
-//   - the lap-row stream to subscribed clients (BroadcastLapRows and the lap-row messages);
-//   - the run's passing and competitor events: the arrival of the run's passings (which must
-//     clear the loading flag and replay), single new and modified passings with the
-//     out-of-sequence check, and competitors added, modified or removed after loading.
+// Passing events. The run's passings arriving as a whole replay the run (twice when a best-lap
+// correction needs the first pass), tell the views kind 0 and send every subscriber all lap
+// rows. A new passing is taken in live and sent as a new lap row at once; one earlier than the
+// last passing taken (photocells aside) schedules a replay four ticks later, so a burst of late
+// passings costs one replay, and until it runs the views and the changed rows wait. Modified
+// passings replay at once.
+//
+// Lap-row stream (messages in datamodel/LapRowWire.h). A subscriber is a module address; it gets
+// all rows in reply (or, while the table loads, with the broadcast that follows the arrival of
+// the passings), then new rows and changed rows. Flags, manual passings, corrections and
+// simulated passings from clients become new or modified passings sent to the data manager;
+// the lap rows change only when the data manager's broadcast of them comes back. A module that
+// goes away loses every subscription it had. A client message is read within its bounds: a
+// count the message cannot hold drops the whole message before anything is edited.
 //
 // Ownership: the data root owns the table; the table owns its result rows (which own their lap
-// rows), flag rows, unassigned rows, leader history, class lists and lap-row subscriber list.
+// rows), flag rows, unassigned rows, leader history, class lists, passing queue and lap-row
+// subscriber list.
 // The lists and maps of changed rows, the lap-row list and the start, flag and leader pointers
 // only point. The services, the module and the decision table outlive the table.
 // Threads: the result manager's thread; no locks.
@@ -82,6 +91,7 @@ class CBaseCompetitor;
 class CBasePassing;
 class CClientList;
 class CLapRow;
+class CPassingQueue;
 class CResultList;
 class CResultRow;
 
@@ -103,6 +113,10 @@ public:
     static constexpr BYTE kMarkerTicks = 5;
     // Timer ticks before a triggered replay.
     static constexpr int kRecalculateTicks = 2;
+    // Timer ticks before the replay that repairs a passing out of sequence.
+    static constexpr int kOutOfSequenceTicks = 4;
+    // The masked transponder number that makes a simulated passing a photocell passing.
+    static constexpr DWORD kSimulatedPhotocell = 9991;
     // The top 16 bits of a gap value that counts laps.
     static constexpr INT64 kGapLapMask = static_cast<INT64>(0xFFFF000000000000ULL);
 
@@ -135,6 +149,31 @@ public:
     void TriggerRecalculate() override;
     void Recalculate(int broadcast);
     void ClearForRecalculate();
+
+    // ---- passing and competitor events ----
+    using CRun::OnAddPassings;
+    using CRun::OnAllPassings;
+    using CRun::OnModifyPassings;
+    void OnAllPassings() override;
+    void OnAddPassings(const CPassingBatch& passings) override;
+    void OnModifyPassings(const CPassingBatch& passings) override;
+    // Schedules a replay when the passing is earlier than the last one taken.
+    void CheckOutOfSequence(const CBasePassing& passing);
+    // Unfiles the competitor's result row; null when it has none. The row stays readable (the
+    // table keeps it aside) until the next replay or Clear.
+    CResultRow* OnRemoveCompetitor(const CBaseCompetitor* competitor);
+    // The race clock now; none before the start.
+    QRVTIME GetElapsedTime() const;
+
+    // ---- lap-row stream ----
+    void ProcessLapRowMessage(CMessage& message) override;
+    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress) override;
+    // DWORD count and the rows, in one buffer sized once.
+    void LapRowsToMessage(CKXBuffer& message, const std::vector<CLapRow*>& rows) const;
+    // Kind 0 all rows (0x8000), kind 2 changed rows (0x8002) to every subscriber.
+    void BroadcastLapRows(int kind, const std::vector<CLapRow*>& rows);
+    void BroadcastLapRow(const CLapRow* row);
+    CPassingQueue* GetPassingQueue() const { return m_passingQueue.get(); }
 
     // ---- orders, leader, gaps ----
     // Moves the row forward in the list; the index of the row now ahead of it, or 0.
@@ -193,17 +232,18 @@ protected:
     // A view is attached or a client subscribed to the lap rows.
     bool HasListener() const;
 
-    // FIXME: the passing queue that pairs photocell rows with transponder rows. A replay renews
-    // it from the track's photocell timeout and separation, feeds it every transponder row and
-    // every photocell row without competitor, and flushes it at the end; the timer shifts it
-    // and sends the rows whose times it changed.
-    virtual void PassingQueueAdd(CLapRow* /*row*/, int /*isPhotocell*/) {}
-    virtual void PassingQueueRenew() {}
-    virtual void PassingQueueFlush() {}
-    virtual void PassingQueueTick() {}
-    virtual void PassingQueueDelete() {}
-    // FIXME: the lap-row stream: kind 0 all rows, kind 2 changed rows, to every subscriber.
-    virtual void BroadcastLapRows(int /*kind*/, const std::vector<CLapRow*>& /*rows*/) {}
+    // The passing queue (a seam for tests): a transponder row or a photocell row without
+    // competitor enters; a replay renews the queue from the track and flushes it at its end;
+    // the timer shifts it and sends the rows whose times it changed.
+    virtual void PassingQueueAdd(CLapRow* row, int isPhotocell);
+    virtual void PassingQueueRenew();
+    virtual void PassingQueueFlush();
+    virtual void PassingQueueTick();
+    virtual void PassingQueueDelete();
+
+    void OnAddCompetitors() override;
+    void OnModifyCompetitors() override;
+    void OnRemoveCompetitors() override;
 
 private:
     // The race order ranks a race, the best-lap order every other run type.
@@ -214,6 +254,14 @@ private:
     void ClearClassLists();
     // Sorts the list with `compare` and numbers it from 1 at `ranking`, without markers.
     void SortAndNumber(CResultList& list, int ranking, Compare compare);
+    // The changed rows of the passing queue, to the subscribers, then forgotten.
+    void SendQueueChanges();
+    // The lap-row messages of clients, read after the run id.
+    void OnConnectLapRows(CMessage& message);
+    void OnDisconnectLapRows(CMessage& message);
+    void OnAddLapRow(CMessage& message);
+    void OnModifyLapRows(CMessage& message);
+    void OnAddPassing(CMessage& message);
 
     std::unique_ptr<CClientList> m_lapRowSubscribers;
     QRVTIME m_lastPassingTime = 0;
@@ -222,9 +270,12 @@ private:
     int m_maxLap = 0;
     CLapRow* m_startRow = nullptr;
     std::unique_ptr<CLapRow> m_defaultLapRow;
+    std::unique_ptr<CPassingQueue> m_passingQueue;
     CLapRow* m_currentFlagRow = nullptr;
     CResultRow* m_lastLeader = nullptr;
     std::map<DWORD, std::unique_ptr<CResultRow>> m_resultRows;
+    // Rows of removed competitors, kept until nothing points at their lap rows any more.
+    std::vector<std::unique_ptr<CResultRow>> m_removedRows;
     std::vector<SLeaderRecord> m_leaderHistory;
     std::vector<std::unique_ptr<CLapRow>> m_flagRows;
     std::vector<std::unique_ptr<CLapRow>> m_unassignedRows;

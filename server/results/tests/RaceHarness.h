@@ -85,7 +85,8 @@ inline CModifyPassing Passing(DWORD id, int competitor, QRVTIME time, BYTE timel
     return passing;
 }
 
-inline CModifyPassing Flag(DWORD id, QRVTIME time, int colour, int kind = CLapRow::kColourFlag, BYTE flagsByte = 0) {
+inline CModifyPassing Flag(DWORD id, QRVTIME time, int colour, int kind = CLapRow::kColourFlag,
+                           BYTE flagsByte = 0) {
     CModifyPassing passing = Passing(id, -1, time, kNoTimeline, kPassingKindFlag, flagsByte);
     passing.SetTransponderNr(0);
     passing.SetDerivedBits(static_cast<BYTE>((kind << 3) | colour));
@@ -237,6 +238,8 @@ public:
         message->Reset();
         m_comm->ProcessMessage(*message);
     }
+    // Any message of the data manager, as the mirror receives it.
+    void Process(CMessage& message) { m_comm->ProcessMessage(message); }
     // Every passing stored, then the replay as the arrival of the run's passings makes it: a
     // second one when a best-lap correction needs the first to know who has a best lap.
     void Replay(const std::vector<CModifyPassing>& passings) {

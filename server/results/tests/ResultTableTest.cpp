@@ -887,15 +887,16 @@ TEST(ResultTableMarkers, CorrectedPositionsApplyToAStoppedRunOnly) {
     }
 }
 
-TEST(ResultTableMarkers, ACompetitorWithoutAResultRowDoesNotStopTheCorrections) {
+TEST(ResultTableMarkers, ACompetitorJoiningWhileTheTableLoadsDoesNotStopTheCorrections) {
     RunSetup setup = Race({Driver(10), Driver(11), Driver(12)}, kRunFlagHasData);
     setup.competitors[2].SetPositionCorrection(1);
     RaceHarness harness(setup);
-    // Joins after loading: in the run's container, without a result row (lower id: walked first).
+    // Joins while the passings are on their way (lower id: walked first).
     CModifyCompetitor late = Driver(1);
     late.SetPositionCorrection(2);
     harness.AddCompetitors({late});
-    ASSERT_EQ(harness.Table().FindResultRow(1), nullptr);
+    ASSERT_NE(harness.Table().FindResultRow(1), nullptr);
+    EXPECT_TRUE(harness.watcher.kinds.empty());
     harness.Replay(
         {Flag(1, At(0), kGreen), Passing(2, 10, At(1)), Passing(3, 11, At(2)), Passing(4, 12, At(3))});
     EXPECT_EQ(harness.Table().GetSortedResultVector(0)->GetAt(0)->GetCompetitorID(), 12);
@@ -964,12 +965,15 @@ TEST(ResultTableLife, TheTimerReplaysOnceAfterTriggersAndReportsPendingChanges) 
         table.OnTimer();
     EXPECT_TRUE(harness.watcher.kinds.empty());
 
-    // A passing the table has not taken yet: the next replay finds it in the mirror.
+    // A live passing is taken at once; two triggers give one replay, two ticks later.
     harness.DeliverPassings({Passing(4, 2, At(62))}, DataMessage::kPassingsAdd);
+    EXPECT_EQ(table.FindResultRow(2)->GetLaps(), 1);
+    table.OnTimer();
+    harness.watcher.kinds.clear();
     table.TriggerRecalculate();
     table.TriggerRecalculate();
     table.OnTimer();
-    EXPECT_EQ(table.FindResultRow(2)->GetLaps(), 0);
+    EXPECT_TRUE(harness.watcher.kinds.empty());
     table.OnTimer();
     EXPECT_EQ(table.FindResultRow(2)->GetLaps(), 1);
     EXPECT_EQ(harness.watcher.kinds, std::vector<int>{kNotifyModify});

@@ -1,0 +1,418 @@
+// The result table's passing and competitor events, its passing queue and its lap-row stream.
+#include <algorithm>
+
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BasePassing.h"
+#include "datamodel/BaseTrack.h"
+#include "datamodel/CompetitorContainer.h"
+#include "datamodel/LapRowWire.h"
+#include "datamodel/RunFlags.h"
+#include "kernel/BaseModule.h"
+#include "kernel/Format.h"
+#include "kernel/QRVException.h"
+#include "server/clientlist/ClientList.h"
+#include "server/results/LapRow.h"
+#include "server/results/PassingQueue.h"
+#include "server/results/RMServices.h"
+#include "server/results/ResultList.h"
+#include "server/results/ResultRow.h"
+#include "server/results/ResultTable.h"
+
+// ---- passing events ----
+
+void CResultTable::OnAllPassings() {
+    QRV_TRY {
+        m_loading = 0;
+        Recalculate(0);
+        // A best-lap correction needs the first pass to know who has a best lap.
+        for (const auto& entry : m_resultRows)
+            if (entry.second->GetBestLapCorrection() != 0) {
+                Recalculate(0);
+                break;
+            }
+        ResultsTrigger(kNotifyAll);
+        BroadcastLapRows(0, m_lapRowList);
+    }
+    QRV_CATCH("CResultTable::OnAllPassings()")
+}
+
+void CResultTable::OnAddPassings(const CPassingBatch& passings) {
+    QRV_TRY {
+        for (const CBasePassing* passing : passings) {
+            CLapRow* row = AddPassing(*passing);
+            if (row == nullptr)
+                continue;
+            CheckOutOfSequence(*passing);
+            BroadcastLapRow(row);
+            if (m_recalculateCountdown == 0) {
+                ResultsTrigger(kNotifyModify);
+                SendQueueChanges();
+            }
+        }
+    }
+    QRV_CATCH("CResultTable::OnAddPassings()")
+}
+
+void CResultTable::OnModifyPassings(const CPassingBatch& /*passings*/) {
+    QRV_TRY {
+        m_recalculateCountdown = 1;
+        Recalculate(1);
+    }
+    QRV_CATCH("CResultTable::OnModifyPassings()")
+}
+
+void CResultTable::CheckOutOfSequence(const CBasePassing& passing) {
+    QRV_TRY {
+        if (passing.GetKind() == kPassingKindPhotocell1)
+            return;
+        if (passing.GetTimeOfDay() < m_lastPassingTime) {
+            m_recalculateCountdown = kOutOfSequenceTicks;
+            TraceMessage("Out-of-sequence detected! Triggering recalculate.\r\n");
+        }
+        m_lastPassingTime = passing.GetTimeOfDay();
+    }
+    QRV_CATCH("CResultTable::CheckOutOfSequence()")
+}
+
+QRVTIME CResultTable::GetElapsedTime() const {
+    QRV_TRY {
+        if (m_startRow == nullptr)
+            return QRVTIME_NONE;
+        const QRVTIME elapsed = m_startRow->GetElapsedTime(1);
+        if ((GetFlags() & kRunFlagRunning) == 0 || !m_startRow->ClockRuns() || elapsed == QRVTIME_NONE ||
+            m_startRow->GetPassingTime() == QRVTIME_NONE)
+            return elapsed;
+        return elapsed + (GetQRVTimeOfDay() - m_startRow->GetPassingTime());
+    }
+    QRV_CATCH("CResultTable::GetElapsedTime()")
+}
+
+// ---- competitor events ----
+
+void CResultTable::OnAddCompetitors() {
+    QRV_TRY {
+        CRMRun::OnAddCompetitors();
+        if (!HasListener())
+            return;
+        if (CCompetitorContainer* competitors = GetCompetitorContainer())
+            for (CBaseCompetitor* competitor : competitors->GetChangedCompetitors())
+                OnAddCompetitor(competitor);
+        if (m_loading == 0)
+            ResultsTrigger(kNotifyAdd);
+    }
+    QRV_CATCH("CResultTable::OnAddCompetitors()")
+}
+
+void CResultTable::OnModifyCompetitors() {
+    QRV_TRY {
+        CRMRun::OnModifyCompetitors();
+        if (!HasListener())
+            return;
+        if (CCompetitorContainer* competitors = GetCompetitorContainer())
+            for (CBaseCompetitor* competitor : competitors->GetChangedCompetitors()) {
+                CResultRow* row = FindResultRow(competitor->GetID());
+                if (row == nullptr)
+                    continue;
+                if (row->GetClassListA() == nullptr)
+                    AddToResultLists(row);
+                row->OnModifyCompetitor();
+                m_changedRows[competitor->GetID()] = row;
+            }
+        TriggerRecalculate();
+    }
+    QRV_CATCH("CResultTable::OnModifyCompetitors()")
+}
+
+void CResultTable::OnRemoveCompetitors() {
+    QRV_TRY {
+        CRMRun::OnRemoveCompetitors();
+        if (!HasListener())
+            return;
+        m_changedRows.clear();
+        if (CCompetitorContainer* competitors = GetCompetitorContainer())
+            for (CBaseCompetitor* competitor : competitors->GetRemovedCompetitors())
+                if (CResultRow* row = OnRemoveCompetitor(competitor))
+                    m_changedRows[competitor->GetID()] = row;
+        // The views read the removed rows during this call.
+        ResultsNotify(kNotifyRemove);
+        m_changedRows.clear();
+        TriggerRecalculate();
+    }
+    QRV_CATCH("CResultTable::OnRemoveCompetitors()")
+}
+
+CResultRow* CResultTable::OnRemoveCompetitor(const CBaseCompetitor* competitor) {
+    QRV_TRY {
+        const DWORD id = competitor->GetID();
+        auto it = m_resultRows.find(id);
+        if (it == m_resultRows.end())
+            return nullptr;
+        CResultRow* row = it->second.get();
+        m_raceOrder->Remove(row);
+        m_bestLapOrder->Remove(row);
+        if (CResultList* list = row->GetClassListA())
+            list->Remove(row);
+        if (CResultList* list = row->GetClassListB())
+            list->Remove(row);
+        m_changedRows.erase(id);
+        m_pendingChangedRows.erase(id);
+        // Until the replay that follows, the lap-row list, the passing queue, the start row and
+        // the clock rows of other competitors may still point at its lap rows: the row is kept
+        // aside until the replay has let go of everything it made.
+        m_removedRows.push_back(std::move(it->second));
+        m_resultRows.erase(it);
+        return row;
+    }
+    QRV_CATCH("CResultTable::OnRemoveCompetitor()")
+}
+
+// ---- passing queue ----
+
+void CResultTable::PassingQueueAdd(CLapRow* row, int isPhotocell) {
+    QRV_TRY {
+        if (m_passingQueue != nullptr)
+            m_passingQueue->AddLapRowToQueue(row, isPhotocell);
+    }
+    QRV_CATCH("CResultTable::PassingQueueAdd()")
+}
+
+void CResultTable::PassingQueueRenew() {
+    QRV_TRY {
+        const CBaseTrack* track = GetTrack();
+        m_passingQueue =
+            std::make_unique<CPassingQueue>(track != nullptr ? track->GetPhotocellTimeout() : 0,
+                                            track != nullptr ? track->GetPhotocellSeparation() : 0);
+        m_passingQueue->ClearPassingQueue();
+    }
+    QRV_CATCH("CResultTable::PassingQueueRenew()")
+}
+
+void CResultTable::PassingQueueFlush() {
+    QRV_TRY {
+        if (m_passingQueue != nullptr) {
+            m_passingQueue->ShiftEmptyPassingQueue();
+            // A replay sends every row anyway.
+            m_passingQueue->GetChangedLapRows().clear();
+        }
+    }
+    QRV_CATCH("CResultTable::PassingQueueFlush()")
+}
+
+void CResultTable::PassingQueueTick() {
+    QRV_TRY {
+        if (m_passingQueue == nullptr)
+            return;
+        m_passingQueue->ShiftPassingQueue();
+        SendQueueChanges();
+    }
+    QRV_CATCH("CResultTable::PassingQueueTick()")
+}
+
+void CResultTable::PassingQueueDelete() {
+    QRV_TRY {
+        m_passingQueue.reset();
+    }
+    QRV_CATCH("CResultTable::PassingQueueDelete()")
+}
+
+void CResultTable::SendQueueChanges() {
+    QRV_TRY {
+        if (m_passingQueue == nullptr || m_passingQueue->GetChangedLapRows().empty())
+            return;
+        BroadcastLapRows(2, m_passingQueue->GetChangedLapRows());
+        m_passingQueue->GetChangedLapRows().clear();
+    }
+    QRV_CATCH("CResultTable::SendQueueChanges()")
+}
+
+// ---- lap-row stream ----
+
+void CResultTable::LapRowsToMessage(CKXBuffer& message, const std::vector<CLapRow*>& rows) const {
+    QRV_TRY {
+        // One allocation for the whole set: the count and the rows after the run id.
+        const DWORD offset = message.GetOffset();
+        message.SetNewSize(static_cast<DWORD>(4 + SLapRowWire::kSize * rows.size()));
+        message.SetPosition(offset);
+        message << static_cast<DWORD>(rows.size());
+        for (const CLapRow* row : rows)
+            row->LapRowToMessage(message);
+    }
+    QRV_CATCH("CResultTable::LapRowsToMessage()")
+}
+
+void CResultTable::BroadcastLapRows(int kind, const std::vector<CLapRow*>& rows) {
+    QRV_TRY {
+        WORD code = 0;
+        if (kind == 0)
+            code = LapRowMessage::kLapViewAttach;
+        else if (kind == 2)
+            code = LapRowMessage::kLapRowsModify;
+        if (code == 0 || m_lapRowSubscribers->GetSpecialClientCount(0, 0, 0) == 0)
+            return;
+        CMessage message(code, 0, 0, 0);
+        message << GetID();
+        LapRowsToMessage(message, rows);
+        m_lapRowSubscribers->BroadcastMessage(message, 0, 0, 0);
+    }
+    QRV_CATCH("CResultTable::BroadcastLapRows()")
+}
+
+void CResultTable::BroadcastLapRow(const CLapRow* row) {
+    QRV_TRY {
+        if (m_lapRowSubscribers->GetSpecialClientCount(0, 0, 0) == 0)
+            return;
+        CMessage message(LapRowMessage::kLapRowAdd, 0, 0, 0);
+        message << GetID();
+        row->LapRowToMessage(message);
+        m_lapRowSubscribers->BroadcastMessage(message, 0, 0, 0);
+    }
+    QRV_CATCH("CResultTable::BroadcastLapRow()")
+}
+
+void CResultTable::ProcessLapRowMessage(CMessage& message) {
+    QRV_TRY {
+        switch (message.GetCode()) {
+            case LapRowMessage::kLapViewAttach:
+                OnConnectLapRows(message);
+                break;
+            case LapRowMessage::kLapRowAdd:
+                OnAddLapRow(message);
+                break;
+            case LapRowMessage::kLapRowsModify:
+                OnModifyLapRows(message);
+                break;
+            case LapRowMessage::kLapViewDetach:
+                OnDisconnectLapRows(message);
+                break;
+            case LapRowMessage::kSimulationPassing:
+                OnAddPassing(message);
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CResultTable::ProcessLapRowMessage()")
+}
+
+void CResultTable::OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress) {
+    QRV_TRY {
+        // Every subscription of the module goes, however many it had.
+        int removed = 0;
+        while (m_lapRowSubscribers->RemoveClient(moduleType, processId, computerAddress, 0, 0, 0) != 0)
+            ++removed;
+        if (removed > 0)
+            OnDisconnect();
+    }
+    QRV_CATCH("CResultTable::OnModifyModule()")
+}
+
+void CResultTable::OnConnectLapRows(CMessage& message) {
+    QRV_TRY {
+        if (OnConnect() == 0)
+            return;
+        m_lapRowSubscribers->AddClient(message, 0, 0, 0);
+        if (m_loading != 0)
+            return;
+        auto reply = std::make_unique<CMessage>(LapRowMessage::kLapViewAttach, message);
+        *reply << GetID();
+        LapRowsToMessage(*reply, m_lapRowList);
+        GetServices().GetModule()->Send(std::move(reply));
+    }
+    QRV_CATCH("CResultTable::OnConnectLapRows()")
+}
+
+void CResultTable::OnDisconnectLapRows(CMessage& message) {
+    QRV_TRY {
+        m_lapRowSubscribers->RemoveClient(message, 0, 0, 0);
+        OnDisconnect();
+    }
+    QRV_CATCH("CResultTable::OnDisconnectLapRows()")
+}
+
+void CResultTable::OnAddLapRow(CMessage& message) {
+    QRV_TRY {
+        SLapRowWire row;
+        row.FromMessage(message);
+        const int kind = row.GetRowKind();
+        if (kind != SLapRowWire::kRowManual && kind != SLapRowWire::kRowFlag)
+            return;
+        if (kind == SLapRowWire::kRowFlag) {
+            const int colour = row.GetFlagColour();
+            const int flagKind = row.GetFlagKind();
+            // A flag that repeats the one in force changes nothing.
+            if (colour >= CLapRow::kGreen && colour <= CLapRow::kRed &&
+                colour == m_currentFlagRow->GetFlagColour())
+                return;
+            if (colour == CLapRow::kWarmup && flagKind >= CLapRow::kWhite && flagKind <= CLapRow::kExtra &&
+                flagKind == m_currentFlagRow->GetFlagKind())
+                return;
+        }
+        CModifyPassing* passing = PassingGetNew();
+        if (kind == SLapRowWire::kRowFlag) {
+            passing->SetKindByte(
+                static_cast<BYTE>(passing->GetKindByte() | (kPassingKindFlag << kPassingKindShift)));
+            passing->SetDerivedBits(static_cast<BYTE>((row.GetFlagKind() << 3) | row.GetFlagColour()));
+        } else {
+            passing->SetKindByte(
+                static_cast<BYTE>(passing->GetKindByte() | (kPassingKindManual << kPassingKindShift)));
+            passing->SetTransponderNr(row.transponder);
+            passing->SetCompetitorID(row.competitorId);
+        }
+        passing->SetTimeOfDay(row.passingTime);
+        passing->CalculateTimeOfDay(false);
+        Synchronize();
+    }
+    QRV_CATCH("CResultTable::OnAddLapRow()")
+}
+
+void CResultTable::OnModifyLapRows(CMessage& message) {
+    QRV_TRY {
+        // The count is checked against the message before any passing is touched.
+        const DWORD count = SLapRowWire::ReadCount(message);
+        for (DWORD i = 0; i < count; ++i) {
+            SLapRowWire row;
+            row.FromMessage(message);
+            CModifyPassing* passing = PassingGetModify(static_cast<DWORD>(row.passingId));
+            if (passing == nullptr)
+                continue;
+            const QRVTIME time = row.passingTime != QRVTIME_NONE ? row.passingTime : row.photocellTime;
+            if (time != passing->GetTimeOfDay()) {
+                passing->SetTimeOfDay(time);
+                passing->CalculateTimeOfDay(false);
+            }
+            BYTE kindByte = static_cast<BYTE>((passing->GetKindByte() & ~kPassingDeleted) |
+                                              (row.flags & SLapRowWire::kDeleted));
+            if (row.GetRowKind() == SLapRowWire::kRowFlag) {
+                passing->SetDerivedBits(
+                    static_cast<BYTE>((row.flags >> SLapRowWire::kFlagStateShift) & 0x3F));
+            } else {
+                passing->SetTransponderNr(row.transponder);
+                kindByte =
+                    static_cast<BYTE>((kindByte & ~kPassingInvalid) | (row.flags & SLapRowWire::kInvalid));
+                const BYTE inPit = (row.flags & SLapRowWire::kInPit) != 0 ? 0x08 : 0;
+                passing->SetDerivedBits(static_cast<BYTE>((passing->GetDerivedBits() & ~0x08) | inPit));
+            }
+            passing->SetKindByte(kindByte);
+        }
+        Synchronize();
+    }
+    QRV_CATCH("CResultTable::OnModifyLapRows()")
+}
+
+void CResultTable::OnAddPassing(CMessage& message) {
+    QRV_TRY {
+        DWORD ignoredId = 0;
+        message >> ignoredId;
+        CBasePassing read(0);
+        read.MessageToPassing(message);
+        CModifyPassing* passing = PassingGetNew();
+        *passing = read;
+        if (passing->GetTransponderNr() == kSimulatedPhotocell) {
+            passing->SetKindByte(
+                static_cast<BYTE>(passing->GetKindByte() | (kPassingKindPhotocell1 << kPassingKindShift)));
+            passing->SetTransponderNr(0);
+        }
+        Synchronize();
+    }
+    QRV_CATCH("CResultTable::OnAddPassing()")
+}
