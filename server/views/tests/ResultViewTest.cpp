@@ -88,14 +88,12 @@ public:
     // The run's passings arrive as a whole: the table computes and tells its views.
     void Load(const std::vector<CModifyPassing>& passings) {
         m_harness->DeliverPassings(passings);
-        m_harness->Table().Recalculate(0);
-        m_harness->Table().ResultsTrigger(kNotifyAll);
         Deliver();
     }
-    // Live passings, each followed by the table's timer (which reports the changes).
+    // Live passings, one data-manager message each, and a timer tick after each.
     void Live(const std::vector<CModifyPassing>& passings) {
         for (const CModifyPassing& passing : racetest::InIntakeOrder(passings)) {
-            m_harness->Table().AddPassing(passing);
+            m_harness->DeliverPassings({passing}, DataMessage::kPassingsAdd);
             m_harness->Table().OnTimer();
             Deliver();
         }
@@ -109,18 +107,23 @@ public:
         auto message = racetest::FromDataManager(DataMessage::kRunModify);
         run.RunToMessage(*message);
         message->Reset();
-        m_harness->Data().ProcessDataManagerMessage(*message);
+        m_harness->Process(*message);
     }
-    // The data manager's modification of competitors of the run, then the table rebuilt.
-    void ModifyCompetitors(const std::vector<CModifyCompetitor>& competitors) {
-        auto message = racetest::FromDataManager(DataMessage::kCompetitorsModify);
+    // The data manager's change of competitors of the run (added, modified or removed: the
+    // code), then the timer until the replay it scheduled has run.
+    void ChangeCompetitors(WORD code, const std::vector<CModifyCompetitor>& competitors) {
+        auto message = racetest::FromDataManager(code);
         *message << kRunID << static_cast<int>(competitors.size());
-        for (const CModifyCompetitor& competitor : competitors)
-            competitor.CompetitorToMessage(*message);
+        for (const CModifyCompetitor& competitor : competitors) {
+            if (code == DataMessage::kCompetitorsRemove)
+                *message << competitor.GetID();
+            else
+                competitor.CompetitorToMessage(*message);
+        }
         message->Reset();
-        m_harness->Data().ProcessDataManagerMessage(*message);
-        m_harness->Table().Recalculate(0);
-        m_harness->Table().ResultsTrigger(kNotifyAll);
+        m_harness->Process(*message);
+        for (int tick = 0; tick < CResultTable::kRecalculateTicks; ++tick)
+            m_harness->Table().OnTimer();
         Deliver();
     }
     void Deliver() {
@@ -259,6 +262,10 @@ TEST(ResultViewTest, AClientFollowsTheRaceLiveAndEndsWhereAReplayBegins) {
     live.Load({});
     ASSERT_EQ(live.Copy().rows.size(), 3u);
     EXPECT_EQ(live.Copy(2).rows.size(), 3u);
+    // Once loaded, a third client gets every row at once.
+    live.Connect(3);
+    EXPECT_EQ(live.Copy(3).codes, (std::vector<WORD>{ViewMessage::kViewAttach, ViewMessage::kRowsAll}));
+    EXPECT_EQ(live.Copy(3).rows.size(), 3u);
     live.Live(ThreeCarRace());
     // Only changes went out after the first all-rows message.
     const std::vector<WORD>& codes = live.Copy().codes;
@@ -289,24 +296,47 @@ TEST(ResultViewTest, AClientFollowsTheRaceLiveAndEndsWhereAReplayBegins) {
     for (const CViewRowRecord& row : copy.rows)
         EXPECT_EQ(row.groupId, 1u);
     EXPECT_EQ(Describe(live.Copy(2)), Describe(live.Copy()));
+    EXPECT_EQ(Describe(live.Copy(3)), Describe(live.Copy()));
 }
 
-TEST(ResultViewTest, AllRowsMessagesCarryEveryRowSoRowsThatLeftTheViewGoFromClients) {
+TEST(ResultViewTest, CompetitorsHiddenShownAddedAndRemovedComeAndGoAsRows) {
     ViewedRace race(Race(ThreeCars()));
     race.Open();
     race.Load(ThreeCarRace());
-    race.Copy().codes.clear();
-    race.Copy().rowCounts.clear();
+    auto codes = [&race] {
+        std::vector<WORD> codes = race.Copy().codes;
+        race.Copy().codes.clear();
+        return codes;
+    };
+    codes();
 
-    race.ModifyCompetitors({Named(2, "B", "Two", 0, kCompetitorHidden)});
-    EXPECT_EQ(race.Copy().codes, (std::vector<WORD>{ViewMessage::kRowsAll}));
-    EXPECT_EQ(race.Copy().rowCounts, (std::vector<size_t>{2}));
+    // Hidden: the row leaves with a removed-rows message.
+    race.ChangeCompetitors(DataMessage::kCompetitorsModify, {Named(2, "B", "Two", 0, kCompetitorHidden)});
+    const std::vector<WORD> hidden = codes();
+    EXPECT_NE(std::find(hidden.begin(), hidden.end(), ViewMessage::kRowsRemove), hidden.end());
+    EXPECT_EQ(std::find(hidden.begin(), hidden.end(), ViewMessage::kRowsAdd), hidden.end());
     EXPECT_EQ(race.Copy().Row(2), nullptr);
+    EXPECT_EQ(race.Copy().rows.size(), 2u);
 
-    race.ModifyCompetitors({Named(2, "B", "Two")});
+    // Shown again: it comes back as an added row, in its place.
+    race.ChangeCompetitors(DataMessage::kCompetitorsModify, {Named(2, "B", "Two")});
+    const std::vector<WORD> shown = codes();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), ViewMessage::kRowsAdd), shown.end());
     ASSERT_NE(race.Copy().Row(2), nullptr);
-    EXPECT_EQ(race.Copy().rows.size(), 3u);
     EXPECT_EQ(Number(race.Copy(), 2, "lgHeader_Pos"), 2u);
+
+    // A new competitor is an added row; a removed one a removed row; the others move up.
+    race.ChangeCompetitors(DataMessage::kCompetitorsAdd, {Named(4, "B", "Four")});
+    ASSERT_NE(race.Copy().Row(4), nullptr);
+    EXPECT_EQ(Number(race.Copy(), 4, "lgHeader_Pos"), 4u);
+    race.ChangeCompetitors(DataMessage::kCompetitorsRemove, {Named(1, "A", "One")});
+    EXPECT_EQ(race.Copy().Row(1), nullptr);
+    EXPECT_EQ(Number(race.Copy(), 2, "lgHeader_Pos"), 1u);
+    EXPECT_EQ(Number(race.Copy(), 3, "lgHeader_Pos"), 2u);
+
+    // After all that, the client holds what a fresh client of the same view gets.
+    race.Connect(2);
+    EXPECT_EQ(Describe(race.Copy(2)), Describe(race.Copy()));
 }
 
 TEST(ResultViewTest, SortTypeDefaultsByRunTypeAndUnknownValuesGiveTheRaceOrder) {
@@ -435,6 +465,7 @@ TEST(ResultViewTest, ATableGoneBeforeTheViewLeavesItEmptyForItsClients) {
     race.Load(ThreeCarRace());
     race.Copy().codes.clear();
     race.DropHarness();
+    race.Deliver();
     EXPECT_EQ(race.View().GetRun(), nullptr);
     EXPECT_EQ(race.View().GetRowCount(), 0);
     EXPECT_EQ(race.Copy().codes, (std::vector<WORD>{ViewMessage::kRowsAll}));

@@ -74,8 +74,6 @@ public:
     }
     void Load(const std::vector<CModifyPassing>& passings) {
         m_harness->DeliverPassings(passings);
-        m_harness->Table().Recalculate(0);
-        m_harness->Table().ResultsTrigger(kNotifyAll);
         Deliver();
     }
     void Deliver() {
@@ -243,16 +241,14 @@ TEST(RunInfoViewTest, OnlyChangesThatConcernTheRowSendIt) {
     race.Harness().Data().EventsNotify(kNotifyModify, race.Harness().Table().GetEvent());
     race.Harness().Data().RunsNotify(kNotifyModify, &race.Harness().Table());
     race.Harness().Table().GetTrack()->TrackNotify();
-    EXPECT_EQ(race.Codes(),
-              (std::vector<WORD>{ViewMessage::kRowsModify, ViewMessage::kRowsModify, ViewMessage::kRowsModify}));
+    EXPECT_EQ(race.Codes(), (std::vector<WORD>{ViewMessage::kRowsModify, ViewMessage::kRowsModify,
+                                               ViewMessage::kRowsModify}));
 
     // A passing of the second car changes neither the leader nor the best lap: nothing.
-    race.Harness().Table().AddPassing(Passing(100, 2, At(122)));
-    race.Harness().Table().OnTimer();
+    race.Harness().DeliverPassings({Passing(100, 2, At(122))}, DataMessage::kPassingsAdd);
     EXPECT_TRUE(race.Codes().empty());
     // The leader's passing does.
-    race.Harness().Table().AddPassing(Passing(101, 1, At(181)));
-    race.Harness().Table().OnTimer();
+    race.Harness().DeliverPassings({Passing(101, 1, At(181))}, DataMessage::kPassingsAdd);
     EXPECT_EQ(race.Codes(), (std::vector<WORD>{ViewMessage::kRowsModify}));
     EXPECT_EQ(race.Cell("lgHeader_Laps").GetInteger(), 3);
 }
