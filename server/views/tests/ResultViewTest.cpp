@@ -213,12 +213,30 @@ const std::vector<std::string> kBaseKeys = {
     "lgHeader_TimeOfDay",  "lgHeader_RMFlags",          "lgHeader_NoPitsStops",   "lgHeader_LastPitLap",
     "lgHeader_SincePit"};
 
-TEST(ResultViewTest, TheCatalogueCreatesTheResultViewOnceRegistered) {
-    RegisterResultViews();
-    CViewGenerator generator(nullptr, nullptr);
-    auto names = generator.GetViewNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), "lgView_Results"), names.end());
+TEST(ResultViewTest, TheCatalogueCreatesTheResultViewsOnceRegistered) {
     EXPECT_FALSE(CViewGenerator::RegisterCreator("lgView_NoSuchView", nullptr));
+    RegisterResultViews();
+    RaceHarness harness(Race(ThreeCars()));
+    FakeModule module;
+    CViewGenerator generator(&module, &harness.Data());
+    ViewClients clients;
+    DWORD id = 1;
+    for (const char* name : {"lgView_Results", "lgView_RunInfo"}) {
+        SCOPED_TRACE(name);
+        auto request = rmtest::MessageFrom(
+            ViewMessage::kViewAttach,
+            viewtest::ConnectBody(name, id, CParameters("UniqueID", static_cast<DWORD>(kRunID))), kConsole,
+            kClientProcess, kClientComputer);
+        EXPECT_EQ(generator.ProcessMessage(*request), nullptr);
+        for (const auto& message : module.operations.sent)
+            clients.Apply(*message);
+        module.operations.sent.clear();
+        const ViewCopy& copy = clients.Copy(kConsole, id++);
+        EXPECT_FALSE(copy.gone);
+        EXPECT_FALSE(copy.columns.empty());
+        EXPECT_NE(generator.FindView(name, CParameters("UniqueID", static_cast<DWORD>(kRunID))), nullptr);
+    }
+    EXPECT_EQ(generator.GetViewCount(), 2);
 }
 
 TEST(ResultViewTest, ColumnsFollowTheParametersAndEveryRowCarriesOneCellPerColumn) {
