@@ -127,6 +127,7 @@ protected:
     int CompetitorToColumns(int extended);
 
     void SetGroup(DWORD groupId, const std::string& name) { m_groups[groupId] = name; }
+    void ClearGroups() { m_groups.clear(); }
 
     // Appends a row the view takes over; returns it.
     CBaseViewRow* AppendRow(std::unique_ptr<CBaseViewRow> row);

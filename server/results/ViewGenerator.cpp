@@ -1,6 +1,7 @@
 #include "server/results/ViewGenerator.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "common/Parameters.h"
 #include "datamodel/ViewWire.h"
@@ -17,6 +18,17 @@
 #include "server/results/TxTranslationView.h"
 
 namespace {
+
+// The creators registered by the libraries above this one, by view name.
+struct SRegisteredCreators {
+    std::mutex mutex;
+    std::map<std::string, CViewGenerator::Creator> creators;
+};
+
+SRegisteredCreators& RegisteredCreators() {
+    static SRegisteredCreators registered;
+    return registered;
+}
 
 template <class View>
 std::unique_ptr<CBaseView> Create(CBaseModule* module, CData* data) {
@@ -56,12 +68,28 @@ CViewGenerator::CViewGenerator(CBaseModule* module, CData* data) : m_module(modu
             {"lgView_MergeResults", nullptr},
             {"lgView_MergeInfo", nullptr},
         };
+        SRegisteredCreators& registered = RegisteredCreators();
+        std::lock_guard<std::mutex> lock(registered.mutex);
+        for (const auto& [name, creator] : registered.creators)
+            m_viewTypes[name] = creator;
     }
     QRV_CATCH("CViewGenerator::CViewGenerator()")
 }
 
 CViewGenerator::~CViewGenerator() {
     ClearData();
+}
+
+bool CViewGenerator::RegisterCreator(const std::string& name, Creator creator) {
+    // The catalogue's names are fixed; the list of a generator made without a registry says
+    // which they are.
+    const CViewGenerator catalogue(nullptr, nullptr);
+    if (catalogue.m_viewTypes.count(name) == 0)
+        return false;
+    SRegisteredCreators& registered = RegisteredCreators();
+    std::lock_guard<std::mutex> lock(registered.mutex);
+    registered.creators[name] = creator;
+    return true;
 }
 
 std::vector<std::string> CViewGenerator::GetViewNames() const {

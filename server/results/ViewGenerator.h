@@ -15,8 +15,10 @@
 // connection of that address goes, in every view) and empties it when the data manager is lost
 // or the custom fields change (ClearData, which tells nobody).
 //
-// FIXME: the result, lap, merge, print and run information views are listed in the catalogue but
-// not built yet; a connect to one of them is refused with 0x8022.
+// The views computed from result and merge tables live in a library above this one: it hands
+// their creators in with RegisterCreator before the first generator is made (the server does so
+// at its start). FIXME: a catalogued name whose creator was never registered is refused with
+// 0x8022, as for a name outside the catalogue.
 //
 // Ownership: the result manager owns the generator; the generator owns its views; the module and
 // the data root outlive it.
@@ -61,6 +63,10 @@ public:
     int GetViewCount() const { return static_cast<int>(m_views.size()); }
     // The catalogue's names in byte order, as the reply to 0x8020 lists them.
     std::vector<std::string> GetViewNames() const;
+
+    // Makes every generator made from now on create the views of a catalogued name with
+    // `creator`; false (and nothing kept) for a name outside the catalogue. Process-wide.
+    static bool RegisterCreator(const std::string& name, Creator creator);
 
 protected:
     std::unique_ptr<CMessage> OnAllViews(const CMessage& message) const;

@@ -22,6 +22,7 @@
 #include "server/decoder/DecoderManager.h"
 #include "server/fileserver/FileServer.h"
 #include "server/results/ResultManager.h"
+#include "server/views/ResultViews.h"
 #include "server/webserver/WebServer.h"
 
 namespace {
@@ -37,6 +38,8 @@ void PrintLine(const std::string& line) {
 std::vector<ModuleInformation> ServerModuleInformation() {
     // The datafeed joins this list when it exists. The decoder manager comes before the data
     // manager, so that it hears of the data manager's start and only then opens its ports.
+    // The result manager's catalogue gets the result views before its module is made.
+    RegisterResultViews();
     return {FileServerModuleInformation(), WebServerModuleInformation(), DecoderManagerModuleInformation(),
             DataManagerModuleInformation(), ResultManagerModuleInformation()};
 }

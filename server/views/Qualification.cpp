@@ -1,0 +1,150 @@
+#include "server/views/Qualification.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/printf.h>
+
+#include "common/ProgramContext.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/Data.h"
+#include "datamodel/Run.h"
+#include "kernel/Format.h"
+#include "kernel/QRVException.h"
+#include "server/results/BaseViewRow.h"
+
+namespace {
+
+// A run parameter's text as a floating-point number (leading blanks skipped, the C locale's
+// decimal point whatever the process locale is); 0.0 when absent or not a number.
+double ParameterDouble(const CBaseRun& run, const char* name) {
+    const std::string text = run.GetParameterString(name);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    while (begin != end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    double value = 0.0;
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (std::from_chars(begin, end, value).ec != std::errc())
+        return 0.0;
+    return value;
+}
+
+// The low 32 bits of a run parameter, as a signed number (absent: -1).
+int ParameterInt(const CBaseRun& run, const char* name) {
+    return static_cast<int>(static_cast<DWORD>(run.GetParameterValue(name)));
+}
+
+// value / 100 in integers, then times the percentage, rounded toward zero.
+INT64 PercentOf(INT64 value, double percentage) {
+    const double scaled = static_cast<double>(value / 100) * percentage;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+        return scaled > 0 ? QRVTIME_NONE : 0;
+    return static_cast<INT64>(scaled);
+}
+
+bool IsBottomStatus(int status) {
+    return status == kCompetitorDnfYes || status == kCompetitorDns || status == kCompetitorDqYes;
+}
+
+void ByBestLap(std::vector<SQualificationEntry>& entries, INT64 limit) {
+    for (SQualificationEntry& entry : entries)
+        entry.group = entry.bestLap <= limit ? 1 : 0;
+}
+
+void ByLaps(std::vector<SQualificationEntry>& entries, int minimum) {
+    for (SQualificationEntry& entry : entries)
+        entry.group = minimum <= entry.laps ? 1 : 0;
+}
+
+}  // namespace
+
+std::string NotClassifiedBaseText(CData* data) {
+    QRV_TRY {
+        std::string text;
+        if (data != nullptr)
+            if (CRun* defaults = data->GetDefaultRun())
+                text = CProgramContext::Translate(defaults->GetParameterString("ClassifiedText").c_str());
+        if (text.empty())
+            text = CProgramContext::Translate("lgLabel_NotClassified");
+        return text;
+    }
+    QRV_CATCH("NotClassifiedBaseText()")
+}
+
+std::string Qualify(const CBaseRun& run, const std::string& baseText,
+                    std::vector<SQualificationEntry>& entries, const SQualificationOptions& options) {
+    QRV_TRY {
+        if (entries.empty())
+            return baseText;
+        std::string text = baseText;
+        const std::string type = run.GetParameterString("type");
+        if (!type.empty()) {
+            const double percentage = ParameterDouble(run, "percentage");
+            const std::string percent = CBaseViewRow::PointsToString(percentage);
+            const SQualificationEntry& leader = entries.front();
+            if (type == "bestlaptime") {
+                const INT64 best = leader.bestLap != QRVTIME_NONE ? leader.bestLap : 0;
+                const INT64 limit = PercentOf(best, percentage);
+                if (limit > 0) {
+                    text = fmt::sprintf("%s (%s%% = %s)", baseText, percent, TimeToString(limit, true, 3));
+                    ByBestLap(entries, limit);
+                }
+            } else if (type == "bestlaptime_topx") {
+                int count = ParameterInt(run, "topx");
+                if (count > static_cast<int>(entries.size()))
+                    count = static_cast<int>(entries.size());
+                if (count < 1)
+                    count = 1;
+                INT64 sum = 0;
+                const int rows = count;
+                for (int i = 0; i < rows; ++i) {
+                    const QRVTIME best = entries[static_cast<size_t>(i)].bestLap;
+                    if (best == QRVTIME_NONE)
+                        --count;
+                    else
+                        sum += best;
+                }
+                const INT64 average = count > 0 ? sum / count : 0;
+                const INT64 limit = PercentOf(average, percentage);
+                if (limit > 0) {
+                    text = fmt::sprintf("%s (%s%% %s %d = %s)", baseText, percent,
+                                        CProgramContext::Translate("lgLabel_Top_X"), count,
+                                        TimeToString(limit, true, 3));
+                    ByBestLap(entries, limit);
+                }
+            } else if (type == "minbestlaptime" && options.minimumRules) {
+                const INT64 limit = run.GetParameterValue("time");
+                if (limit > 0) {
+                    text = fmt::sprintf("%s (%s)", baseText, TimeToString(limit, true, 3));
+                    ByBestLap(entries, limit);
+                }
+            } else if (type == "laps" || type == "lapsdown") {
+                const double share = static_cast<double>(leader.laps) / 100.0 * percentage;
+                int minimum = static_cast<int>(share);
+                if ((type == "laps" || !options.lapsDownRoundsDown) && share != static_cast<double>(minimum))
+                    ++minimum;
+                text = fmt::sprintf("%s (%s%% = %d %s)", baseText, percent, minimum,
+                                    CProgramContext::Translate("lgHeader_Laps"));
+                ByLaps(entries, minimum);
+            } else if (type == "minlaps" && options.minimumRules) {
+                const int minimum = ParameterInt(run, "minlaps");
+                text = fmt::sprintf("%s (%d %s)", baseText, minimum,
+                                    CProgramContext::Translate("lgHeader_Laps"));
+                ByLaps(entries, minimum);
+            } else if (type == "position") {
+                const WORD first = static_cast<WORD>(run.GetParameterValue("maxpos"));
+                text = fmt::sprintf("%s (%s %d)", baseText, CProgramContext::Translate("lgLabel_From_Pos"),
+                                    static_cast<int>(first));
+                for (SQualificationEntry& entry : entries)
+                    entry.group = entry.position < first ? 1 : 0;
+            }
+        }
+        // Those placed at the bottom are never classified, whatever the rule says.
+        for (auto it = entries.rbegin(); it != entries.rend() && IsBottomStatus(it->status); ++it)
+            it->group = 0;
+        return text;
+    }
+    QRV_CATCH("Qualify()")
+}

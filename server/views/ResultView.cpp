@@ -1,0 +1,356 @@
+#include "server/views/ResultView.h"
+
+#include <algorithm>
+#include <set>
+
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BaseRun.h"
+#include "datamodel/BaseTrack.h"
+#include "datamodel/Data.h"
+#include "kernel/QRVException.h"
+#include "server/results/LapRow.h"
+#include "server/results/ResultList.h"
+#include "server/results/ResultRow.h"
+#include "server/results/ResultTable.h"
+#include "server/views/Qualification.h"
+
+namespace {
+
+constexpr BYTE kMarkerNotStarted = 8;
+constexpr BYTE kMarkerNotFinished = 9;
+constexpr BYTE kMarkerDisqualified = 10;
+// Run flag: the name cell shows the driver of the latest lap.
+constexpr WORD kRunFlagLatestDriver = 0x0002;
+constexpr double kMicrosecondsPerHour = 3600000000.0;
+
+}  // namespace
+
+CResultView::CResultView(CBaseModule* module, CData* data) : CBaseResultView(module, data) {}
+
+CResultView::~CResultView() {
+    m_changes = CRowChanges();
+    m_order.clear();
+    m_classGroups.clear();
+}
+
+int CResultView::OnInitialize() {
+    QRV_TRY {
+        if (CBaseResultView::OnInitialize() == 0)
+            return 0;
+        const int sortType = GetSortType();
+        m_sortOnClass = sortType == kSortClassRace || sortType == kSortClassBestLap ? 1 : 0;
+        m_extraColumns = IsSet(GetParameters(), "ExtraColumns");
+        m_driverIdColumns = IsSet(GetParameters(), "DriverIDColumns");
+
+        AddColumn(kColumnDWord, "lgHeader_Pos", 35, kAlignRight);
+        AddColumn(kColumnDWord, "lgHeader_PosInClass", 35, kAlignRight);
+        AddColumn(kColumnDWord, "lgHeader_Marker", 0, kAlignRight);
+        m_customFields = CompetitorToColumns(1);
+        BestLapTimesToColumns();
+        AddColumn(kColumnTime, "lgHeader_AvgTm", 80, kAlignLeft);
+        AddColumn(kColumnTime, "lgHeader_LastTm", 85, kAlignRight);
+        AddColumn(kColumnDouble, "lgHeader_LastSpd", 80, kAlignRight);
+        AddColumn(kColumnInteger, "lgHeader_Laps", 40, kAlignRight);
+        AddColumn(kColumnTime, "lgHeader_TotalTm", 75, kAlignRight);
+        AddColumn(kColumnDouble, "lgHeader_AvgSpeed", 150, kAlignRight);
+        AddColumn(kColumnDifference, "lgHeader_Diff", 60, kAlignRight);
+        AddColumn(kColumnDifference, "lgHeader_Gap", 60, kAlignRight);
+        AddColumn(kColumnTime, "lgHeader_TimeOfDay", 75, kAlignRight);
+        AddColumn(kColumnDWord, "lgHeader_RMFlags", 150, kAlignLeft);
+        PitInfoToColumns();
+        if (m_extraColumns != 0) {
+            AddColumn(kColumnDWord, "lgHeader_HasPassings", 60, kAlignLeft);
+            AddColumn(kColumnDWord, "lgHeader_HasManuals", 60, kAlignLeft);
+            AddColumn(kColumnDWord, "lgHeader_HasPenalties", 60, kAlignLeft);
+        }
+        if (m_driverIdColumns != 0) {
+            AddColumn(kColumnText, "lgHeader_Team", 100, kAlignLeft);
+            AddColumn(kColumnText, "lgHeader_Drivers", 100, kAlignLeft);
+        }
+
+        // A loading table has no results yet; they come with its kind-0 notification.
+        if (GetRun()->GetLoadingFlag() == 0) {
+            UpdateResultVector(kNotifyAll);
+            // The connecting client gets the rows from SendViewData.
+            m_changes = CRowChanges();
+        }
+        return 1;
+    }
+    QRV_CATCH("CResultView::Initialize()")
+}
+
+bool CResultView::IsResultInView(const CResultRow& result) const {
+    const CBaseCompetitor* competitor = result.GetCompetitor();
+    const int hidden = competitor != nullptr && (competitor->GetFlags() & kCompetitorHidden) != 0 ? 1 : 0;
+    return hidden == GetShowHidden();
+}
+
+CResultViewRow* CResultView::CreateRow(CResultRow* result) {
+    auto row = std::make_unique<CResultViewRow>(GetRun(), result, GetSortType(), m_extraColumns,
+                                                m_driverIdColumns, m_customFields);
+    auto* created = static_cast<CResultViewRow*>(AppendRow(std::move(row)));
+    m_order.push_back(created);
+    m_changes.added.push_back(created);
+    return created;
+}
+
+void CResultView::RemoveRow(CResultViewRow* row) {
+    std::erase(m_order, row);
+    std::erase(m_changes.added, row);
+    std::erase(m_changes.modified, row);
+    m_changes.removed.push_back(TakeRow(row));
+}
+
+void CResultView::UpdateResultVector(int kind) {
+    QRV_TRY {
+        CResultTable* run = GetRun();
+        if (run == nullptr)
+            return;
+        auto rowOf = [this](const CResultRow* result) {
+            return static_cast<CResultViewRow*>(RowFind(static_cast<DWORD>(result->GetCompetitorID())));
+        };
+        if (kind == kNotifyAll) {
+            std::set<DWORD> shown;
+            for (const auto& [id, held] : run->GetResultRows()) {
+                CResultRow* result = held.get();
+                if (!IsResultInView(*result))
+                    continue;
+                CResultViewRow* row = rowOf(result);
+                if (row == nullptr)
+                    row = CreateRow(result);
+                row->SetResult(result);
+                row->UpdateRow(GetData());
+                shown.insert(row->GetRowID());
+            }
+            // Every row goes out again in the all-rows message, which replaces what clients
+            // hold: a row without its result any more just stays behind.
+            for (CResultViewRow* row : std::vector<CResultViewRow*>(m_order))
+                if (shown.count(row->GetRowID()) == 0) {
+                    std::erase(m_order, row);
+                    std::erase(m_changes.added, row);
+                    DestroyRow(row);
+                }
+        } else {
+            for (const auto& [id, result] : run->GetChangedRows()) {
+                CResultViewRow* row = rowOf(result);
+                const bool inView = IsResultInView(*result);
+                if (kind == kNotifyRemove) {
+                    if (row != nullptr)
+                        RemoveRow(row);
+                    continue;
+                }
+                if (kind == kNotifyAdd) {
+                    if (!inView)
+                        continue;
+                    if (row == nullptr)
+                        row = CreateRow(result);
+                } else {
+                    if (!inView) {
+                        if (row != nullptr)
+                            RemoveRow(row);
+                        continue;
+                    }
+                    if (row == nullptr)
+                        row = CreateRow(result);
+                    else if (std::find(m_changes.modified.begin(), m_changes.modified.end(), row) ==
+                             m_changes.modified.end())
+                        m_changes.modified.push_back(row);
+                }
+                row->SetResult(result);
+                row->UpdateRow(GetData());
+            }
+            // A row that moved because another one passed it need not be among the changed
+            // rows; clients must still see its new position.
+            for (CResultViewRow* row : m_order)
+                if (row->GetMark() != row->GetResult()->GetPos(GetSortType())) {
+                    row->UpdateRow(GetData());
+                    m_changes.modified.push_back(row);
+                }
+        }
+        SortRows();
+        CheckQualification();
+        CheckSortOnClass();
+    }
+    QRV_CATCH("CResultView::UpdateResultVector()")
+}
+
+void CResultView::SortRows() {
+    std::stable_sort(m_order.begin(), m_order.end(), [](const CResultViewRow* a, const CResultViewRow* b) {
+        return a->GetMark() < b->GetMark();
+    });
+}
+
+void CResultView::CheckQualification() {
+    QRV_TRY {
+        if (m_order.empty() || m_sortOnClass != 0)
+            return;
+        std::vector<SQualificationEntry> entries;
+        entries.reserve(m_order.size());
+        for (const CResultViewRow* row : m_order) {
+            const CResultRow* result = row->GetResult();
+            const CBaseCompetitor* competitor = result->GetCompetitor();
+            entries.push_back({result->GetCorrectedBestLap(), result->GetLaps(), row->GetMark(),
+                               competitor != nullptr ? competitor->GetStatus() : -1, row->GetGroupID()});
+        }
+        m_notClassifiedText = Qualify(*GetRun(), NotClassifiedBaseText(GetData()), entries);
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_order[i]->SetGroupID(entries[i].group);
+        ClearGroups();
+        if (!m_notClassifiedText.empty())
+            SetGroup(0, m_notClassifiedText);
+    }
+    QRV_CATCH("CResultView::CheckQualification()")
+}
+
+void CResultView::CheckSortOnClass() {
+    QRV_TRY {
+        if (m_sortOnClass == 0)
+            return;
+        m_classGroups.clear();
+        ClearGroups();
+        CResultTable::ClassMap* classes = GetRun()->GetClassResultMap(GetSortType());
+        if (classes == nullptr)
+            return;
+        DWORD index = 1;
+        for (const auto& [name, list] : *classes) {
+            if (list == nullptr || list->IsEmpty())
+                continue;
+            const CBaseCompetitor* competitor = list->GetAt(0)->GetCompetitor();
+            if (competitor == nullptr)
+                continue;
+            SetGroup(2 * index, m_notClassifiedText);
+            SetGroup(2 * index + 1, competitor->GetClass());
+            m_classGroups[competitor->GetClass()] = 2 * index;
+            ++index;
+        }
+        for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+            CResultViewRow* row = *it;
+            const CBaseCompetitor* competitor = row->GetResult()->GetCompetitor();
+            if (competitor == nullptr)
+                continue;
+            auto group = m_classGroups.find(competitor->GetClass());
+            if (group != m_classGroups.end())
+                row->SetGroupID(group->second + (row->GetGroupID() % 2 == 1 ? 1 : 0));
+        }
+    }
+    QRV_CATCH("CResultView::CheckSortOnClass()")
+}
+
+void CResultView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+    QRV_TRY {
+        UpdateResultVector(kind);
+        if (kind == kNotifyAll) {
+            // Clients replace every row they hold with an all-rows message: it carries them all.
+            BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+            m_changes = CRowChanges();
+            return;
+        }
+        BroadcastChanges(m_changes);
+    }
+    QRV_CATCH("CResultView::OnNotify()")
+}
+
+std::vector<CBaseViewRow*> CResultView::GetOrderedRows() const {
+    return {m_order.begin(), m_order.end()};
+}
+
+void CResultView::ForgetRows() {
+    m_changes = CRowChanges();
+    m_order.clear();
+    ClearRows();
+}
+
+// ---- rows ----
+
+CResultViewRow::CResultViewRow(CResultTable* run, CResultRow* result, int sortType, int extraColumns,
+                               int driverIdColumns, int customFields)
+    : CBaseResultViewRow(run, result),
+      m_sortType(sortType),
+      m_extraColumns(extraColumns),
+      m_driverIdColumns(driverIdColumns),
+      m_customFields(customFields) {}
+
+BYTE CResultViewRow::GetMarker() const {
+    const CResultRow& result = *GetResult();
+    const CBaseCompetitor* competitor = result.GetCompetitor();
+    switch (competitor != nullptr ? competitor->GetStatus() : kCompetitorActive) {
+        case kCompetitorDnfNo:
+        case kCompetitorDnfYes:
+            return kMarkerNotFinished;
+        case kCompetitorDqNo:
+        case kCompetitorDqYes:
+            return kMarkerDisqualified;
+        case kCompetitorDns:
+            return kMarkerNotStarted;
+        default:
+            return result.GetQualifyMarker();
+    }
+}
+
+double CResultViewRow::GetAverageSpeed() const {
+    const CResultRow& result = *GetResult();
+    const QRVTIME total = result.GetTotalTime();
+    if (total == 0 || total == QRVTIME_NONE)
+        return 0.0;
+    const CBaseTrack* track = GetRun() != nullptr ? GetRun()->GetTrack() : nullptr;
+    const double length = track != nullptr ? track->GetLength() : 0.0;
+    return result.GetLaps() * length / (static_cast<double>(total) / kMicrosecondsPerHour);
+}
+
+std::string CResultViewRow::GetDriversText() const {
+    const CBaseCompetitor* competitor = GetResult()->GetCompetitor();
+    std::string text;
+    if (competitor == nullptr)
+        return text;
+    for (int i = 0; i < competitor->GetTransponderCount(); ++i) {
+        const std::string name = competitor->GetDriverName(competitor->GetTransponder(i, true));
+        if (name.empty())
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text += name;
+    }
+    return text;
+}
+
+void CResultViewRow::UpdateRow(CData* /*data*/) {
+    QRV_TRY {
+        const CResultRow& result = *GetResult();
+        ResetRow();
+        SetGroupID(1);
+        SetMark(result.GetPos(m_sortType));
+        AddData(static_cast<DWORD>(result.GetPos(m_sortType)));
+        AddData(static_cast<DWORD>(result.GetPos(CBaseResultView::ClassCounterpart(m_sortType))));
+        AddData(static_cast<DWORD>(GetMarker()));
+        const CResultTable* run = GetRun();
+        const DWORD driver = run != nullptr && (run->GetFlags() & kRunFlagLatestDriver) != 0
+                                 ? static_cast<DWORD>(result.GetLastTransponder())
+                                 : QRV_NO_ID;
+        AddCompetitor(*result.GetCompetitor(), 1, driver, m_customFields);
+        AddBestLaptimes();
+        AddData(static_cast<INT64>(result.GetAvgLaptime()));
+        AddData(static_cast<INT64>(result.GetLastLap()));
+        AddData(result.GetLastLapSpeed());
+        AddData(result.GetLaps());
+        AddData(static_cast<INT64>(result.GetTotalTime()));
+        AddData(GetAverageSpeed());
+        AddData(static_cast<INT64>(result.GetDiff(m_sortType)));
+        AddData(static_cast<INT64>(result.GetGap(m_sortType)));
+        AddData(static_cast<INT64>(result.GetLastPassingTime()));
+        AddData(static_cast<DWORD>(result.GetLastTimingFlags()));
+        AddPitInfo();
+        if (m_extraColumns != 0) {
+            AddData(static_cast<DWORD>(result.GetLapRows().size() > 1 ? 1 : 0));
+            AddData(static_cast<DWORD>(
+                result.GetManualPassings() > 0 || result.GetPhotocellPassings() > 0 ? 1 : 0));
+            // Nothing in the system records penalties on a result yet.
+            AddData(DWORD{0});
+        }
+        if (m_driverIdColumns != 0) {
+            const CBaseCompetitor& competitor = *result.GetCompetitor();
+            AddData(competitor.GetCombinedName(0));
+            AddData(GetDriversText());
+        }
+    }
+    QRV_CATCH("CResultViewRow::UpdateRow()")
+}

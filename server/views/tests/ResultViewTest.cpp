@@ -1,0 +1,493 @@
+// The result view on a real result table: a client decodes the structure and the rows the way
+// every client must, follows a race live and ends with the rows a fresh view of a replay of the
+// same passings shows; hidden competitors, markers, classes and the classification's groups.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/ProgramContext.h"
+#include "datamodel/ViewWire.h"
+#include "server/results/ResultRow.h"
+#include "server/results/ViewGenerator.h"
+#include "server/results/tests/RaceHarness.h"
+#include "server/results/tests/ViewTestSupport.h"
+#include "server/views/ResultView.h"
+#include "server/views/ResultViews.h"
+
+namespace {
+
+using racetest::Driver;
+using racetest::Flag;
+using racetest::kRunID;
+using racetest::kSecond;
+using racetest::kT0;
+using racetest::Passing;
+using racetest::RaceHarness;
+using racetest::RunSetup;
+using viewtest::kConsole;
+using viewtest::ViewClients;
+using viewtest::ViewCopy;
+
+constexpr DWORD kClientProcess = 0x5555;
+constexpr DWORD kClientComputer = 0x0200007F;
+
+QRVTIME At(double seconds) {
+    return kT0 + static_cast<QRVTIME>(seconds * static_cast<double>(kSecond));
+}
+
+// Laps of one competitor at the given seconds.
+void AddLaps(std::vector<CModifyPassing>& passings, DWORD& id, int competitor,
+             const std::vector<double>& at) {
+    for (double seconds : at)
+        passings.push_back(Passing(id++, competitor, At(seconds)));
+}
+
+CModifyCompetitor Named(DWORD id, const std::string& className, const std::string& last, BYTE status = 0,
+                        BYTE flags = 0) {
+    CModifyCompetitor competitor = Driver(id, className);
+    competitor.SetLastName(last);
+    competitor.SetFirstName("F" + std::to_string(id));
+    competitor.SetCarRegistration("CAR" + std::to_string(id));
+    competitor.SetStatus(status);
+    competitor.SetFlags(flags);
+    competitor.SetTransponder(0, 1000 + id);
+    return competitor;
+}
+
+RunSetup Race(std::vector<CModifyCompetitor> competitors, BYTE type = kRunTypeRace) {
+    RunSetup setup;
+    setup.type = type;
+    setup.competitors = std::move(competitors);
+    return setup;
+}
+
+// One race with a view of its run and a client that follows it.
+class ViewedRace {
+public:
+    explicit ViewedRace(const RunSetup& setup) : m_harness(std::make_unique<RaceHarness>(setup)) {}
+
+    // Opens the view with the parameters (the run's id added) as client view `id`.
+    CResultView& Open(CParameters parameters = {}, DWORD id = 1, DWORD runId = kRunID) {
+        parameters.Add("UniqueID", runId);
+        m_view = std::make_unique<CResultView>(&m_module, &m_harness->Data());
+        m_view->Initialize(parameters, "lgView_Results");
+        Connect(id);
+        return *m_view;
+    }
+    void Connect(DWORD id) {
+        auto request =
+            rmtest::MessageFrom(ViewMessage::kViewAttach, {}, kConsole, kClientProcess, kClientComputer);
+        const CViewConnection connection = m_view->Connect(*request, id);
+        m_view->SendViewStructure(connection);
+        m_view->SendViewData(connection);
+        Deliver();
+    }
+    // The run's passings arrive as a whole: the table computes and tells its views.
+    void Load(const std::vector<CModifyPassing>& passings) {
+        m_harness->DeliverPassings(passings);
+        Deliver();
+    }
+    // Live passings, one data-manager message each, and a timer tick after each.
+    void Live(const std::vector<CModifyPassing>& passings) {
+        for (const CModifyPassing& passing : racetest::InIntakeOrder(passings)) {
+            m_harness->DeliverPassings({passing}, DataMessage::kPassingsAdd);
+            m_harness->Table().OnTimer();
+            Deliver();
+        }
+    }
+    // The data manager's modification of the run with these parameters.
+    void SetRunParameters(const std::vector<std::pair<std::string, std::string>>& parameters) {
+        CModifyRun run;
+        run = m_harness->Table();
+        for (const auto& [name, value] : parameters)
+            run.SetParameterString(name, value);
+        auto message = racetest::FromDataManager(DataMessage::kRunModify);
+        run.RunToMessage(*message);
+        message->Reset();
+        m_harness->Process(*message);
+    }
+    // The data manager's change of competitors of the run (added, modified or removed: the
+    // code), then the timer until the replay it scheduled has run.
+    void ChangeCompetitors(WORD code, const std::vector<CModifyCompetitor>& competitors) {
+        auto message = racetest::FromDataManager(code);
+        *message << kRunID << static_cast<int>(competitors.size());
+        for (const CModifyCompetitor& competitor : competitors) {
+            if (code == DataMessage::kCompetitorsRemove)
+                *message << competitor.GetID();
+            else
+                competitor.CompetitorToMessage(*message);
+        }
+        message->Reset();
+        m_harness->Process(*message);
+        for (int tick = 0; tick < CResultTable::kRecalculateTicks; ++tick)
+            m_harness->Table().OnTimer();
+        Deliver();
+    }
+    void Deliver() {
+        for (const auto& message : m_module.operations.sent)
+            m_clients.Apply(*message);
+        m_module.operations.sent.clear();
+    }
+
+    ViewCopy& Copy(DWORD id = 1) { return m_clients.Copy(kConsole, id); }
+    CResultView& View() { return *m_view; }
+    RaceHarness& Harness() { return *m_harness; }
+    void CloseView() { m_view.reset(); }
+    // The mirror goes, with the run's table, while the view lives on.
+    void DropHarness() { m_harness.reset(); }
+
+private:
+    std::unique_ptr<RaceHarness> m_harness;
+    FakeModule m_module;
+    ViewClients m_clients;
+    std::unique_ptr<CResultView> m_view;
+};
+
+DWORD Number(const ViewCopy& copy, DWORD row, const char* key) {
+    return copy.Cell(row, key).number;
+}
+
+// Every row as text, the columns named, in the copy's row order by position.
+std::vector<std::string> Describe(const ViewCopy& copy, const std::vector<std::string>& skipped = {}) {
+    std::vector<const CViewRowRecord*> rows;
+    for (const CViewRowRecord& row : copy.rows)
+        rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CViewRowRecord* a, const CViewRowRecord* b) { return a->mark < b->mark; });
+    std::vector<std::string> lines;
+    for (const CViewRowRecord* row : rows) {
+        std::string line = std::to_string(row->rowId) + " g" + std::to_string(row->groupId) + " m" +
+                           std::to_string(row->mark);
+        for (size_t i = 0; i < copy.columns.size(); ++i) {
+            const std::string& key = copy.columns[i].GetKey();
+            if (std::find(skipped.begin(), skipped.end(), key) != skipped.end())
+                continue;
+            const CViewCell& cell = row->cells[i];
+            line += " " + key.substr(9) + "=";
+            switch (cell.type) {
+                case kColumnText:
+                    line += cell.text;
+                    break;
+                case kColumnDouble:
+                    line += std::to_string(cell.real);
+                    break;
+                case kColumnTime:
+                case kColumnDifference:
+                    line += std::to_string(cell.time);
+                    break;
+                default:
+                    line += std::to_string(cell.number);
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Three competitors in two classes, four laps of about a minute each after the green flag.
+std::vector<CModifyPassing> ThreeCarRace() {
+    std::vector<CModifyPassing> passings{Flag(1, At(0), CLapRow::kGreen)};
+    DWORD id = 10;
+    AddLaps(passings, id, 1, {1, 61, 121, 181, 240});
+    AddLaps(passings, id, 2, {1.5, 60.5, 119, 178.5, 241});
+    AddLaps(passings, id, 3, {2, 65, 130});
+    return passings;
+}
+
+std::vector<CModifyCompetitor> ThreeCars() {
+    return {Named(1, "A", "One"), Named(2, "B", "Two"), Named(3, "A", "Three")};
+}
+
+const std::vector<std::string> kBaseKeys = {
+    "lgHeader_Pos",        "lgHeader_PosInClass",       "lgHeader_Marker",        "lgHeader_No",
+    "lgHeader_First_Name", "lgHeader_Last_Name",        "lgHeader_Name",          "lgHeader_Class",
+    "lgHeader_Points",     "lgHeader_Comment",          "lgHeader_Start_Pos",     "lgHeader_IsHidden",
+    "lgHeader_Status",     "lgHeader_MinimumLaptime",   "lgHeader_Car_RegNumber", "lgHeader_Driver_RegNumber",
+    "lgHeader_Frequency",  "lgHeader_Car_Transponders", "lgHeader_BestTm",        "lgHeader_BestSpd",
+    "lgHeader_In_Lap",     "lgHeader_2nd_Best",         "lgHeader_2nd_Spd",       "lgHeader_2nd_Lap",
+    "lgHeader_AvgTm",      "lgHeader_LastTm",           "lgHeader_LastSpd",       "lgHeader_Laps",
+    "lgHeader_TotalTm",    "lgHeader_AvgSpeed",         "lgHeader_Diff",          "lgHeader_Gap",
+    "lgHeader_TimeOfDay",  "lgHeader_RMFlags",          "lgHeader_NoPitsStops",   "lgHeader_LastPitLap",
+    "lgHeader_SincePit"};
+
+TEST(ResultViewTest, TheCatalogueCreatesTheResultViewsOnceRegistered) {
+    EXPECT_FALSE(CViewGenerator::RegisterCreator("lgView_NoSuchView", nullptr));
+    RegisterResultViews();
+    RaceHarness harness(Race(ThreeCars()));
+    FakeModule module;
+    CViewGenerator generator(&module, &harness.Data());
+    ViewClients clients;
+    DWORD id = 1;
+    for (const char* name : {"lgView_Results", "lgView_RunInfo"}) {
+        SCOPED_TRACE(name);
+        auto request = rmtest::MessageFrom(
+            ViewMessage::kViewAttach,
+            viewtest::ConnectBody(name, id, CParameters("UniqueID", static_cast<DWORD>(kRunID))), kConsole,
+            kClientProcess, kClientComputer);
+        EXPECT_EQ(generator.ProcessMessage(*request), nullptr);
+        for (const auto& message : module.operations.sent)
+            clients.Apply(*message);
+        module.operations.sent.clear();
+        const ViewCopy& copy = clients.Copy(kConsole, id++);
+        EXPECT_FALSE(copy.gone);
+        EXPECT_FALSE(copy.columns.empty());
+        EXPECT_NE(generator.FindView(name, CParameters("UniqueID", static_cast<DWORD>(kRunID))), nullptr);
+    }
+    EXPECT_EQ(generator.GetViewCount(), 2);
+}
+
+TEST(ResultViewTest, ColumnsFollowTheParametersAndEveryRowCarriesOneCellPerColumn) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int>> parameters;
+        std::vector<std::string> extra;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {}, {}},
+        {"switched off", {{"ExtraColumns", 0}, {"DriverIDColumns", 0}}, {}},
+        {"extra",
+         {{"ExtraColumns", 1}},
+         {"lgHeader_HasPassings", "lgHeader_HasManuals", "lgHeader_HasPenalties"}},
+        {"drivers", {{"DriverIDColumns", 1}}, {"lgHeader_Team", "lgHeader_Drivers"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewedRace race(Race(ThreeCars()));
+        CParameters parameters;
+        for (const auto& [name, value] : c.parameters)
+            parameters.Add(name, value);
+        race.Open(parameters);
+        std::vector<std::string> keys = kBaseKeys;
+        keys.insert(keys.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(race.Copy().Keys(), keys);
+        // The decoder checks that no byte is left over after the last cell of the last row.
+        race.Load(ThreeCarRace());
+        EXPECT_EQ(race.Copy().rows.size(), 3u);
+    }
+}
+
+TEST(ResultViewTest, AClientFollowsTheRaceLiveAndEndsWhereAReplayBegins) {
+    ViewedRace live(Race(ThreeCars()));
+    live.Open();
+    // The run is loading: the structure came, no rows yet; a second client of the same view
+    // waits the same way.
+    EXPECT_EQ(live.Copy().codes, (std::vector<WORD>{ViewMessage::kViewAttach}));
+    live.Connect(2);
+    EXPECT_EQ(live.Copy(2).codes, (std::vector<WORD>{ViewMessage::kViewAttach}));
+    live.Load({});
+    ASSERT_EQ(live.Copy().rows.size(), 3u);
+    EXPECT_EQ(live.Copy(2).rows.size(), 3u);
+    // Once loaded, a third client gets every row at once.
+    live.Connect(3);
+    EXPECT_EQ(live.Copy(3).codes, (std::vector<WORD>{ViewMessage::kViewAttach, ViewMessage::kRowsAll}));
+    EXPECT_EQ(live.Copy(3).rows.size(), 3u);
+    live.Live(ThreeCarRace());
+    // Only changes went out after the first all-rows message.
+    const std::vector<WORD>& codes = live.Copy().codes;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), ViewMessage::kRowsAll), 1);
+    EXPECT_GT(std::count(codes.begin(), codes.end(), ViewMessage::kRowsModify), 5);
+
+    ViewedRace replay(Race(ThreeCars()));
+    replay.Open();
+    replay.Load(ThreeCarRace());
+    // The markers tell what changed lately, which a replay forgets.
+    EXPECT_EQ(Describe(live.Copy(), {"lgHeader_Marker"}), Describe(replay.Copy(), {"lgHeader_Marker"}));
+
+    const ViewCopy& copy = replay.Copy();
+    EXPECT_EQ(Number(copy, 1, "lgHeader_Pos"), 1u);
+    EXPECT_EQ(Number(copy, 2, "lgHeader_Pos"), 2u);
+    EXPECT_EQ(Number(copy, 3, "lgHeader_Pos"), 3u);
+    EXPECT_EQ(Number(copy, 3, "lgHeader_PosInClass"), 2u);
+    EXPECT_EQ(copy.Cell(1, "lgHeader_Laps").GetInteger(), 4);
+    EXPECT_EQ(copy.Cell(1, "lgHeader_Last_Name").text, "One");
+    EXPECT_EQ(copy.Cell(1, "lgHeader_Class").text, "A");
+    // Four laps of 1000 m in 240 s from the green flag.
+    EXPECT_NEAR(copy.Cell(1, "lgHeader_AvgSpeed").real, 4 * 1000.0 / (240.0 / 3600.0), 1e-6);
+    EXPECT_EQ(copy.Cell(1, "lgHeader_TimeOfDay").time, At(240));
+    EXPECT_EQ(copy.Cell(3, "lgHeader_SincePit").GetInteger(), 2);
+    // The second one's gap to the first, a time.
+    EXPECT_EQ(copy.Cell(2, "lgHeader_Diff").time, copy.Cell(2, "lgHeader_Gap").time);
+    // Everybody is classified when the run has no rule.
+    for (const CViewRowRecord& row : copy.rows)
+        EXPECT_EQ(row.groupId, 1u);
+    EXPECT_EQ(Describe(live.Copy(2)), Describe(live.Copy()));
+    EXPECT_EQ(Describe(live.Copy(3)), Describe(live.Copy()));
+}
+
+TEST(ResultViewTest, CompetitorsHiddenShownAddedAndRemovedComeAndGoAsRows) {
+    ViewedRace race(Race(ThreeCars()));
+    race.Open();
+    race.Load(ThreeCarRace());
+    auto codes = [&race] {
+        std::vector<WORD> codes = race.Copy().codes;
+        race.Copy().codes.clear();
+        return codes;
+    };
+    codes();
+
+    // Hidden: the row leaves with a removed-rows message.
+    race.ChangeCompetitors(DataMessage::kCompetitorsModify, {Named(2, "B", "Two", 0, kCompetitorHidden)});
+    const std::vector<WORD> hidden = codes();
+    EXPECT_NE(std::find(hidden.begin(), hidden.end(), ViewMessage::kRowsRemove), hidden.end());
+    EXPECT_EQ(std::find(hidden.begin(), hidden.end(), ViewMessage::kRowsAdd), hidden.end());
+    EXPECT_EQ(race.Copy().Row(2), nullptr);
+    EXPECT_EQ(race.Copy().rows.size(), 2u);
+
+    // Shown again: it comes back as an added row, in its place.
+    race.ChangeCompetitors(DataMessage::kCompetitorsModify, {Named(2, "B", "Two")});
+    const std::vector<WORD> shown = codes();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), ViewMessage::kRowsAdd), shown.end());
+    ASSERT_NE(race.Copy().Row(2), nullptr);
+    EXPECT_EQ(Number(race.Copy(), 2, "lgHeader_Pos"), 2u);
+
+    // A new competitor is an added row; a removed one a removed row; the others move up.
+    race.ChangeCompetitors(DataMessage::kCompetitorsAdd, {Named(4, "B", "Four")});
+    ASSERT_NE(race.Copy().Row(4), nullptr);
+    EXPECT_EQ(Number(race.Copy(), 4, "lgHeader_Pos"), 4u);
+    race.ChangeCompetitors(DataMessage::kCompetitorsRemove, {Named(1, "A", "One")});
+    EXPECT_EQ(race.Copy().Row(1), nullptr);
+    EXPECT_EQ(Number(race.Copy(), 2, "lgHeader_Pos"), 1u);
+    EXPECT_EQ(Number(race.Copy(), 3, "lgHeader_Pos"), 2u);
+
+    // After all that, the client holds what a fresh client of the same view gets.
+    race.Connect(2);
+    EXPECT_EQ(Describe(race.Copy(2)), Describe(race.Copy()));
+}
+
+TEST(ResultViewTest, SortTypeDefaultsByRunTypeAndUnknownValuesGiveTheRaceOrder) {
+    struct Case {
+        const char* name;
+        BYTE runType;
+        INT64 sortType;  // QRVTIME_NONE: absent
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"practice", kRunTypePractice, QRVTIME_NONE, 1},
+        {"qualifying", kRunTypeQualifying, QRVTIME_NONE, 1},
+        {"race", kRunTypeRace, QRVTIME_NONE, 0},
+        {"type 3", 3, QRVTIME_NONE, 0},
+        {"asked", kRunTypeRace, 3, 3},
+        {"out of range", kRunTypeRace, 7, 0},
+        {"negative", kRunTypePractice, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewedRace race(Race(ThreeCars(), c.runType));
+        CParameters parameters;
+        if (c.sortType != QRVTIME_NONE)
+            parameters.Add("SortType", c.sortType);
+        race.Open(parameters);
+        EXPECT_EQ(race.View().GetSortType(), c.expected);
+        EXPECT_EQ(race.View().GetSortOnClass(), c.expected >= 2 ? 1 : 0);
+    }
+}
+
+TEST(ResultViewTest, ShowHiddenChoosesWhichCompetitorsTheViewLists) {
+    const auto cars = std::vector<CModifyCompetitor>{
+        Named(1, "A", "One"), Named(2, "A", "Two", 0, kCompetitorHidden), Named(3, "A", "Three")};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> parameters;
+        std::vector<DWORD> rows;
+    };
+    const std::vector<Case> cases = {
+        {"absent", {}, {1, 3}},
+        {"zero", {{"ShowHidden", "0"}}, {1, 3}},
+        {"set", {{"ShowHidden", "1"}}, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewedRace race(Race(cars));
+        CParameters parameters;
+        for (const auto& [name, value] : c.parameters)
+            parameters.Add(name, std::string(value));
+        race.Open(parameters);
+        race.Load(ThreeCarRace());
+        std::vector<DWORD> ids = race.Copy().RowIds();
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, c.rows);
+    }
+}
+
+TEST(ResultViewTest, MarkersShowTheStatusAndTheTrailingBottomRowsAreNotClassified) {
+    ViewedRace race(Race({Named(1, "A", "One"), Named(2, "A", "Two", kCompetitorDns),
+                          Named(3, "A", "Three", kCompetitorDqNo), Named(4, "A", "Four", kCompetitorDnfNo)}));
+    race.Open();
+    race.Load(ThreeCarRace());
+    const ViewCopy& copy = race.Copy();
+    EXPECT_EQ(Number(copy, 2, "lgHeader_Marker"), 8u);
+    EXPECT_EQ(Number(copy, 3, "lgHeader_Marker"), 10u);
+    EXPECT_EQ(Number(copy, 4, "lgHeader_Marker"), 9u);
+    // Did not start goes to the bottom and is the last row: not classified.
+    EXPECT_EQ(copy.Row(2)->groupId, 0u);
+    EXPECT_EQ(copy.Row(1)->groupId, 1u);
+    EXPECT_EQ(copy.groups,
+              (std::map<DWORD, std::string>{{0, CProgramContext::Translate("lgLabel_NotClassified")}}));
+    // Without passings there is no total time, and so no average speed.
+    EXPECT_EQ(copy.Cell(4, "lgHeader_AvgSpeed").real, 0.0);
+}
+
+TEST(ResultViewTest, TheRunsRuleSplitsTheRowsAndNamesGroupZero) {
+    ViewedRace race(Race(ThreeCars()));
+    race.SetRunParameters({{"type", "laps"}, {"percentage", "75"}});
+    race.Open();
+    race.Load(ThreeCarRace());
+    // The leader has 4 laps; at least 75 % of them rounded up is 3: the third car has 2.
+    const ViewCopy& copy = race.Copy();
+    EXPECT_EQ(copy.Row(1)->groupId, 1u);
+    EXPECT_EQ(copy.Row(2)->groupId, 1u);
+    EXPECT_EQ(copy.Row(3)->groupId, 0u);
+    EXPECT_EQ(
+        copy.groups,
+        (std::map<DWORD, std::string>{{0, CProgramContext::Translate("lgLabel_NotClassified") + " (75% = 3 " +
+                                              CProgramContext::Translate("lgHeader_Laps") + ")"}}));
+}
+
+TEST(ResultViewTest, SortedByClassEveryRowLandsInItsClassesGroup) {
+    ViewedRace race(Race(ThreeCars()));
+    CParameters parameters;
+    parameters.Add("SortType", 2);
+    race.Open(parameters);
+    race.Load(ThreeCarRace());
+    const ViewCopy& copy = race.Copy();
+    EXPECT_EQ(copy.Row(1)->groupId, 3u);
+    EXPECT_EQ(copy.Row(3)->groupId, 3u);
+    EXPECT_EQ(copy.Row(2)->groupId, 5u);
+    EXPECT_EQ(copy.groups, (std::map<DWORD, std::string>{{2, ""}, {3, "A"}, {4, ""}, {5, "B"}}));
+    // Positions within the class.
+    EXPECT_EQ(copy.Row(3)->mark, 2u);
+    EXPECT_EQ(copy.Row(2)->mark, 1u);
+}
+
+TEST(ResultViewTest, AViewOfNoRunStaysEmptyAndTheLastViewLeavingStopsTheTable) {
+    ViewedRace race(Race(ThreeCars()));
+    race.Harness().watcher.DetachAll();
+    race.Open({}, 1, 0x40000099);
+    EXPECT_TRUE(race.Copy().columns.empty());
+    EXPECT_TRUE(race.Copy().rows.empty());
+    EXPECT_EQ(race.Harness().Table().GetResultRows().size(), 0u);
+
+    race.Open();
+    EXPECT_EQ(race.Harness().Table().GetLoadingFlag(), 1);
+    race.CloseView();
+    EXPECT_EQ(race.Harness().Table().GetLoadingFlag(), 0);
+    EXPECT_EQ(static_cast<CResultsSubject&>(race.Harness().Table()).GetObserverCount(), 0);
+}
+
+TEST(ResultViewTest, ATableGoneBeforeTheViewLeavesItEmptyForItsClients) {
+    ViewedRace race(Race(ThreeCars()));
+    race.Open();
+    race.Load(ThreeCarRace());
+    race.Copy().codes.clear();
+    race.DropHarness();
+    race.Deliver();
+    EXPECT_EQ(race.View().GetRun(), nullptr);
+    EXPECT_EQ(race.View().GetRowCount(), 0);
+    EXPECT_EQ(race.Copy().codes, (std::vector<WORD>{ViewMessage::kRowsAll}));
+    EXPECT_TRUE(race.Copy().rows.empty());
+}
+
+}  // namespace
