@@ -30,27 +30,10 @@ bool IsWholeListCode(WORD code) {
 
 }  // namespace
 
-// Keeps a walk in the data root's list of walks for as long as it lives.
-class CRMData::CWalkRegistration {
-public:
-    CWalkRegistration(std::vector<SObserverWalk*>& walks, SObserverWalk* walk)
-        : m_walks(walks), m_walk(walk) {
-        m_walks.push_back(walk);
-    }
-    ~CWalkRegistration() { std::erase(m_walks, m_walk); }
-    CWalkRegistration(const CWalkRegistration&) = delete;
-    CWalkRegistration& operator=(const CWalkRegistration&) = delete;
-
-private:
-    std::vector<SObserverWalk*>& m_walks;
-    SObserverWalk* m_walk;
-};
-
 CRMData::CRMData(CBaseModule* module, CRMComm* client) : m_module(module), m_client(client) {
     QRV_TRY {
         m_dispatcher = std::make_unique<CRMCDataComm>(module, this);
         m_classInfo = std::make_unique<CRMClassInfo>();
-        m_walks.push_back(&m_cursor);
     }
     QRV_CATCH("CRMData::CRMData()")
 }
@@ -58,7 +41,7 @@ CRMData::CRMData(CBaseModule* module, CRMComm* client) : m_module(module), m_cli
 CRMData::~CRMData() {
     m_classInfo.reset();
     m_dispatcher.reset();
-    m_observers.clear();
+    m_observers.Clear();
 }
 
 // ---- forwarded to the mirror ----
@@ -132,10 +115,8 @@ void CRMData::OnDamagedDataSet(WORD code, const CQRVException& failure) {
 
 void CRMData::Attach(CRMCommObserver* observer) {
     QRV_TRY {
-        if (observer == nullptr ||
-            std::find(m_observers.begin(), m_observers.end(), observer) != m_observers.end())
+        if (!m_observers.Add(observer))
             return;
-        m_observers.push_back(observer);
         if (GetAllDataFlag() != 0)
             observer->OnAllData();
     }
@@ -144,45 +125,28 @@ void CRMData::Attach(CRMCommObserver* observer) {
 
 void CRMData::Detach(CRMCommObserver* observer) {
     QRV_TRY {
-        auto found = std::find(m_observers.begin(), m_observers.end(), observer);
-        if (found == m_observers.end())
-            return;
-        const size_t index = static_cast<size_t>(found - m_observers.begin());
-        m_observers.erase(found);
-        // Every walk stays on the observer it would call next.
-        for (SObserverWalk* walk : m_walks)
-            if (walk->next > index)
-                --walk->next;
+        m_observers.Remove(observer);
     }
     QRV_CATCH("CRMData::Detach()")
 }
 
 CRMCommObserver* CRMData::ObserverGetHead() {
     QRV_TRY {
-        m_cursor.next = 0;
-        m_cursor.ended = false;
-        return ObserverGetNext();
+        return m_observers.GetHead();
     }
     QRV_CATCH("CRMData::ObserverGetHead()")
 }
 
 CRMCommObserver* CRMData::ObserverGetNext() {
     QRV_TRY {
-        if (m_cursor.ended || m_cursor.next >= m_observers.size()) {
-            m_cursor.ended = true;
-            return nullptr;
-        }
-        return m_observers[m_cursor.next++];
+        return m_observers.GetNext();
     }
     QRV_CATCH("CRMData::ObserverGetNext()")
 }
 
 void CRMData::ForEachObserver(const std::function<void(CRMCommObserver&)>& call) {
     QRV_TRY {
-        SObserverWalk walk;
-        CWalkRegistration registration(m_walks, &walk);
-        while (walk.next < m_observers.size())
-            call(*m_observers[walk.next++]);
+        m_observers.ForEach(call);
     }
     QRV_CATCH("CRMData::ForEachObserver()")
 }

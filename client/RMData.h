@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "client/WalkedList.h"
 #include "datamodel/Data.h"
 #include "platform/Types.h"
 
@@ -101,7 +102,7 @@ public:
     CRMCommObserver* ObserverGetNext();
     // Calls `call` on every observer in attach order, on a position of its own.
     void ForEachObserver(const std::function<void(CRMCommObserver&)>& call);
-    const std::vector<CRMCommObserver*>& GetObservers() const { return m_observers; }
+    const std::vector<CRMCommObserver*>& GetObservers() const { return m_observers.GetItems(); }
 
     // ---- the data root's callback ----
     void OnConnect() override;
@@ -219,15 +220,6 @@ public:
     CBaseModule* GetModule() const { return m_module; }
 
 private:
-    // A walk through the observers: the index of the next observer to call.
-    // `ended` is for the shared cursor only: once it has passed the end it stays there until
-    // the next ObserverGetHead.
-    struct SObserverWalk {
-        size_t next = 0;
-        bool ended = true;
-    };
-    class CWalkRegistration;
-
     // The owner of competitors (event or run) and of announcements (merge or run); null when the
     // id names none the mirror holds.
     Cevent* CompetitorEvent(DWORD ownerId);
@@ -244,10 +236,7 @@ private:
     CRMComm* m_client;
     std::unique_ptr<CRMCDataComm> m_dispatcher;
     std::unique_ptr<CRMClassInfo> m_classInfo;
-    std::vector<CRMCommObserver*> m_observers;
-    // Every walk in progress; the shared cursor is always among them.
-    std::vector<SObserverWalk*> m_walks;
-    SObserverWalk m_cursor;
+    CWalkedList<CRMCommObserver> m_observers;
     int m_connected = 0;
     // The complete data set was asked for again after a damaged one and has not arrived yet.
     bool m_dataSetAskedAgain = false;

@@ -12,6 +12,7 @@
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/Event.h"
 #include "datamodel/Merge.h"
+#include "datamodel/ModuleBinding.h"
 #include "datamodel/RecordIO.h"
 #include "datamodel/Run.h"
 #include "datamodel/Track.h"
@@ -47,11 +48,6 @@ int ReadGroupCount(CKXBuffer& message, DWORD minimumItemSize) {
         return count;
     }
     QRV_CATCH("ReadGroupCount()")
-}
-
-DWORD LocalAddress() {
-    CPackage* package = CPackage::GetProgramPackage();
-    return package == nullptr ? 0 : package->GetLocalAddress();
 }
 
 // Sends one message per copy, each with the code and what `write` puts in it, in queue order.
@@ -134,29 +130,15 @@ void CData::SendConnect() {
 
 void CData::OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int appeared) {
     QRV_TRY {
-        if (moduleType != m_serverModuleType)
-            return;
         const DWORD connected = m_ownerModule->GetConnectedComputer();
-        const bool isConnected = connected != kNoModuleComputer;
-        const DWORD local = LocalAddress();
-        // While a server is connected only the local computer and the connected one count: a
-        // third computer's server is no better, but the connected one's vanishing must be seen.
-        if (isConnected && computerAddress != local && computerAddress != connected)
-            return;
-        if (appeared == 0) {
-            if (isConnected && computerAddress == connected)
-                OnDisconnect(1);
-            return;
-        }
-        if (isConnected) {
-            if (computerAddress == connected)
-                return;
-            // The new server is the local one and the connected one is remote: leave it.
-            m_ownerModule->Send(DataMessage::kDisconnect);
-            OnDisconnect(0);
-        }
-        m_ownerModule->SetConnected(m_serverModuleType, processId, computerAddress);
-        SendConnect();
+        ModuleBindingApply(
+            m_serverModuleType, connected != kNoModuleComputer, connected, moduleType, computerAddress,
+            appeared, [this] { m_ownerModule->Send(DataMessage::kDisconnect); },
+            [this](int requery) { OnDisconnect(requery); },
+            [&] {
+                m_ownerModule->SetConnected(m_serverModuleType, processId, computerAddress);
+                SendConnect();
+            });
     }
     QRV_CATCH("CData::OnModifyModule()")
 }

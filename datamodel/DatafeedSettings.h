@@ -23,6 +23,8 @@
 // second, over about the last two seconds.
 #pragma once
 
+#include <string>
+
 #include "platform/Types.h"
 
 class CKXBuffer;
@@ -76,4 +78,19 @@ struct CScoreboardSettings {
     void MessageToSettings(CKXBuffer& message);
 
     bool operator==(const CScoreboardSettings&) const = default;
+};
+
+// The whole settings body: the output fields, then the fields the datafeed keeps for itself
+// (two DWORDs, nine DWORDs, two strings), which a client carries back unchanged.
+struct CDatafeedSettingsRecord {
+    CScoreboardSettings output;
+    DWORD reservedPair[2] = {0, 0};
+    DWORD reservedNine[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::string reservedText[2];
+
+    void RecordToMessage(CKXBuffer& message) const;
+    // A body too short for the record throws before anything is changed.
+    void MessageToRecord(CKXBuffer& message);
+
+    bool operator==(const CDatafeedSettingsRecord&) const = default;
 };

@@ -33,12 +33,7 @@ constexpr WORD kResultManager = 5;
 constexpr DWORD kResultManagerProcess = 0x4242;
 constexpr DWORD kDefaultRunID = 0x40000001;
 
-class HostModule : public CBaseModule {
-public:
-    HostModule() { SetContainer(&operations, nullptr, 0, 0); }
-    std::unique_ptr<CMessage> ProcessMessage(CMessage&) override { return nullptr; }
-    FakeContainerOperations operations;
-};
+using HostModule = FakeHostModule;
 
 struct Sent {
     WORD code;

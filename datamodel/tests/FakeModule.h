@@ -29,3 +29,12 @@ public:
     std::unique_ptr<CMessage> ProcessMessage(CMessage&) override { return nullptr; }
     FakeContainerOperations operations;
 };
+
+// A module with a recording container and no connected destination: the host of a client that
+// binds itself.
+class FakeHostModule : public CBaseModule {
+public:
+    FakeHostModule() { SetContainer(&operations, nullptr, 0, 0); }
+    std::unique_ptr<CMessage> ProcessMessage(CMessage&) override { return nullptr; }
+    FakeContainerOperations operations;
+};
