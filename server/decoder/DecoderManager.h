@@ -25,6 +25,9 @@
 // Settings of "Config/Server.ini" (read once, at construction): the COM-number table (section
 // "SerialPorts", common/SerialDevices.h); section "Decoders", key "SwitchProtocolAccessCode": the
 // seven-digit code of the switch-protocol command (none by default: no such command is sent);
+// "SetComputerClock" (default 0): 1 lets the computer's clock follow the timebase decoder, which
+// needs the right to set the system time (a refusal becomes a warning); "FirmwareSupportAddress":
+// where the hint to old decoder firmware sends the operator;
 // section "DecoderUDP": the decoder UDP service's ports, destination and serial probe
 // (CDecoderUDPSettings).
 //
@@ -34,6 +37,8 @@
 // own threads, that is with this module's own address as sender, and the data manager's codes
 // only from the data manager of this process: a peer cannot pass itself off as a decoder or as the
 // passing store.
+//
+// Web pages: "decodermanager/index.html" and "decodermanager/decoders.html" (DecoderWebPages.h).
 //
 // Ownership: the kernel owns the module; the module owns its lists, the subscriber list, the tone
 // table, the warnings and the settings file. Threads: every operation on the module's container
