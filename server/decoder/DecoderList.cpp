@@ -1,27 +1,51 @@
 #include "server/decoder/DecoderList.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
 #include "common/IniFile.h"
 #include "datamodel/BasePassing.h"
+#include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "server/decoder/BaseDecoder.h"
 #include "server/decoder/DecodedRecords.h"
-#include "server/decoder/DecoderManagerServices.h"
+#include "server/decoder/Decoder.h"
+#include "server/decoder/DecoderListServices.h"
 #include "server/decoder/DecoderMessageId.h"
 
 namespace {
 
-constexpr const char* kTimebaseSection = "Timebase";
 // The run being timed, in a passings message.
 constexpr DWORD kCurrentRun = 0xFFFFFFFF;
 // The transponder number of the passings with which a decoder only reports its passing count.
 constexpr DWORD kTransponderCounter = 9993;
-// Passing flag: the decoder resent the passing from its memory.
+// Passing flags: resent by the decoder from its memory; GPS synchronised at the passing.
 constexpr WORD kFlagResent = 0x02;
-constexpr DWORD kDecoderIdMask = 0x00FFFFFF;
+constexpr WORD kFlagGPSSynchronised = 0x10;
+// Ping-box flags: GPS synchronised.
+constexpr WORD kPingBoxGPSSynchronised = 0x01;
+// Time-record flags: the decoder's clock was set at this request.
+constexpr WORD kTimeFlagSet = 0x0001;
+// What P98 decoders answer in place of the request id.
+constexpr QRVTIME kP98RequestID = 0x00000000CAFECAFELL;
+constexpr BYTE kGPSSynchronised = 0x02;
+constexpr INT64 kMicroseconds = 1000000;
+
+// Times come from decoders and offsets from consoles: their sums wrap instead of overflowing.
+INT64 Add(INT64 a, INT64 b) {
+    return static_cast<INT64>(static_cast<UINT64>(a) + static_cast<UINT64>(b));
+}
+INT64 Sub(INT64 a, INT64 b) {
+    return static_cast<INT64>(static_cast<UINT64>(a) - static_cast<UINT64>(b));
+}
 
 }  // namespace
 
-CDecoderList::CDecoderList(CDecoderManagerServices& owner) : m_owner(owner) {}
+CDecoderList::CDecoderList(CDecoderListServices& owner) : m_owner(owner), m_syncAt(CDecoder::kTimeNone) {}
 
 CDecoderList::~CDecoderList() = default;
 
@@ -38,117 +62,673 @@ void CDecoderList::ReadSettings(CIniFile& file) {
 
 void CDecoderList::WriteSettings(CIniFile& file) const {
     QRV_TRY {
-        file.Write(kTimebaseSection, "MACAddress", m_timebaseDecoderId);
+        file.Write(kTimebaseSection, "MACAddress", static_cast<int>(m_timebaseDecoderId));
         file.Write(kTimebaseSection, "Offset", m_utcOffset);
-        file.Write(kTimebaseSection, "TimezoneIndex", m_timeZoneIndex);
+        file.Write(kTimebaseSection, "TimezoneIndex", static_cast<int>(m_timeZoneIndex));
     }
     QRV_CATCH("CDecoderList::WriteSettings()")
 }
 
+CDecoder* CDecoderList::FindDecoder(DWORD decoderId) const {
+    auto found = m_decoders.find(decoderId);
+    return found == m_decoders.end() ? nullptr : found->second.get();
+}
+
+const CBasePassing* CDecoderList::FindPassing(DWORD decoderId, DWORD passingNumber) const {
+    auto decoder = m_restored.find(decoderId);
+    if (decoder == m_restored.end())
+        return nullptr;
+    auto passing = decoder->second.find(passingNumber);
+    return passing == decoder->second.end() ? nullptr : passing->second.get();
+}
+
+void CDecoderList::WarnBound(bool& warned, const std::string& text) {
+    if (warned)
+        return;
+    warned = true;
+    m_owner.AddWarning(0, 0, text);
+}
+
+// ---- decoders ----------------------------------------------------------------------------------------
+
+CDecoder* CDecoderList::AddDecoder(DWORD portId, DWORD decoderId) {
+    QRV_TRY {
+        auto decoder = std::make_unique<CDecoder>(portId, decoderId, m_owner);
+        CDecoder* added = decoder.get();
+        m_decoders[decoderId] = std::move(decoder);
+        return added;
+    }
+    QRV_CATCH("CDecoderList::AddDecoder()")
+}
+
+bool CDecoderList::ContinueProcessing(CDecoder& decoder, DWORD portId, CMessage& message) {
+    QRV_TRY {
+        decoder.SetAvailable(true);
+        if (portId != kUDPServicePortID) {
+            if (decoder.GetPortID() == CDecoder::kNone)
+                decoder.SetPortID(portId);
+            decoder.SetActive(true);
+            return true;
+        }
+        if (decoder.GetPortID() == CDecoder::kNone)
+            return true;
+        // A decoder on a port speaks through it; through the UDP service only its clock counts.
+        if (decoder.GetActive())
+            return message.GetCode() == DM_DEC_GET_TIME;
+        m_owner.ReconnectPort(decoder.GetPortID());
+        return true;
+    }
+    QRV_CATCH("CDecoderList::ContinueProcessing()")
+}
+
+void CDecoderList::OnData(CMessage& message) {
+    QRV_TRY {
+        DWORD portId = 0;
+        DWORD decoderId = 0;
+        message >> portId >> decoderId;
+        // The id of "every decoder" names no decoder of its own.
+        if (decoderId == kAllDecoders)
+            return;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr) {
+            if (m_decoders.size() >= kMaxDecoders) {
+                WarnBound(m_decodersBoundWarned,
+                          fmt::format("More than {} decoders: {} ignored.", kMaxDecoders,
+                                      CBaseDecoder::GetMACAddressAsString(decoderId)));
+                return;
+            }
+            decoder = AddDecoder(portId, decoderId);
+            decoder->SetOverrideID(static_cast<DWORD>(m_decoders.size()));
+            decoder->BroadcastDecoder(DM_DECODER_ADD);
+        }
+        if (!ContinueProcessing(*decoder, portId, message))
+            return;
+        decoder->ProcessMessage(message);
+        if (decoder == m_timebase && message.GetCode() == DM_DEC_PASSINGS_INFO && decoder->GetPowerCycled())
+            ResetSync("timebase power failure.");
+    }
+    QRV_CATCH("CDecoderList::OnData()")
+}
+
+void CDecoderList::OnStatus(CMessage& message) {
+    QRV_TRY {
+        DWORD portId = 0;
+        DWORD decoderId = 0;
+        message >> portId >> decoderId;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr) {
+            // Its version reply makes it known.
+            if (decoderId == kAllDecoders)
+                return;
+            auto ask = std::make_unique<CMessage>(DM_DEC_VERSION, 0, 0, 0);
+            *ask << portId << decoderId;
+            m_owner.SendToThread(std::move(ask));
+            return;
+        }
+        CStatus status;
+        status.ParserMessageToStatus(message);
+        if (!ContinueProcessing(*decoder, portId, message))
+            return;
+        status.SetDecoderID(decoder->GetKey());
+        const BYTE wasUTC = decoder->GetUTC();
+        decoder->SetGPS(status);
+        if (wasUTC == 0 && decoder->GetUTC() != 0) {
+            if (decoder == m_timebase) {
+                ResetSync("timebase decoder switched to UTC");
+                decoder->SetUTC(1);
+            } else {
+                m_owner.SynchronizeDecoders();
+            }
+        }
+        CMessage added(DM_STATUS_ADD, 0, 0, 0);
+        status.StatusToMessage(added);
+        m_owner.BroadcastMessage(added);
+    }
+    QRV_CATCH("CDecoderList::OnStatus()")
+}
+
+void CDecoderList::OnPingBox(CMessage& message) {
+    QRV_TRY {
+        DWORD portId = 0;
+        DWORD decoderId = 0;
+        message >> portId >> decoderId;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr || !decoder->GetActive())
+            return;
+        std::string code;
+        message >> code;
+        const std::string key = code + decoder->GetMACAddressAsString();
+        auto found = m_pingBoxes.find(key);
+        if (found == m_pingBoxes.end() && m_pingBoxes.size() >= kMaxPingBoxes) {
+            WarnBound(m_pingBoxesBoundWarned,
+                      fmt::format("More than {} ping boxes: new ones ignored.", kMaxPingBoxes));
+            return;
+        }
+        // Read into a copy: a short record changes nothing.
+        CPingBox pingBox = found != m_pingBoxes.end() ? *found->second : CPingBox(code, decoderId);
+        pingBox.ParserMessageToPingBox(message);
+        pingBox.SetTimeOffset(TimebaseOffset(*decoder, (pingBox.GetFlags() & kPingBoxGPSSynchronised) != 0,
+                                             pingBox.GetUTCTime()));
+        WORD code2 = DM_PINGBOX_MODIFY;
+        if (found == m_pingBoxes.end()) {
+            found = m_pingBoxes.emplace(key, std::make_unique<CPingBox>(pingBox)).first;
+            code2 = DM_PINGBOX_ADD;
+        } else {
+            *found->second = pingBox;
+        }
+        decoder->Warn(0, "Loop: " + pingBox.PingBoxToString());
+        CMessage changed(code2, 0, 0, 0);
+        pingBox.PingBoxToMessage(changed);
+        m_owner.BroadcastMessage(changed);
+    }
+    QRV_CATCH("CDecoderList::OnPingBox()")
+}
+
+void CDecoderList::OnDisplay(CMessage& message) {
+    QRV_TRY {
+        DWORD portId = 0;
+        DWORD decoderId = 0;
+        std::vector<BYTE> display;
+        message >> portId >> decoderId >> display;
+        if (FindDecoder(decoderId) == nullptr)
+            return;
+        CMessage shown(DM_DECODER_DISPLAY, 0, 0, 0);
+        shown << decoderId << display;
+        m_owner.BroadcastMessage(shown);
+    }
+    QRV_CATCH("CDecoderList::OnDisplay()")
+}
+
 void CDecoderList::CheckDecoders() {
-    // FIXME: decoder checks (lost decoders, ping boxes) come with the decoder state.
+    QRV_TRY {
+        bool pingBoxCheck = false;
+        if (m_pingBoxCounter > kPingBoxChecks) {
+            m_pingBoxCounter = 0;
+            pingBoxCheck = true;
+        } else {
+            ++m_pingBoxCounter;
+        }
+        std::vector<CDecoder*> deactivated;
+        for (auto& [id, decoder] : m_decoders) {
+            if (!decoder->GetActive())
+                continue;
+            if (decoder->IncreaseSilenceCounter() == kSilentChecks) {
+                decoder->SetActive(false);
+                deactivated.push_back(decoder.get());
+            }
+            if (pingBoxCheck && decoder->GetExpectedLoopTriggers() != 0)
+                decoder->AskPingBox();
+        }
+        for (CDecoder* lost : deactivated) {
+            const DWORD portId = lost->GetPortID();
+            if (portId == CDecoder::kNone)
+                continue;
+            const bool shared = std::any_of(m_decoders.begin(), m_decoders.end(), [&](const auto& entry) {
+                return entry.second.get() != lost && entry.second->GetPortID() == portId;
+            });
+            if (!shared)
+                m_owner.ClosePort(portId);
+        }
+    }
+    QRV_CATCH("CDecoderList::CheckDecoders()")
 }
 
 void CDecoderList::ResetAvailableDecoders() {
-    // FIXME: availability belongs to the decoder state.
+    QRV_TRY {
+        for (auto& [id, decoder] : m_decoders) {
+            if (decoder->GetActive() || !decoder->GetAvailable())
+                continue;
+            decoder->SetAvailable(false);
+            decoder->SetSerialPortNumber(0);
+            decoder->BroadcastDecoder(DM_DECODER_MODIFY);
+        }
+    }
+    QRV_CATCH("CDecoderList::ResetAvailableDecoders()")
 }
 
 bool CDecoderList::HasUsableTimebase() const {
-    // FIXME: no decoder can be the timebase before the decoder state exists.
-    return false;
+    return m_timebase != nullptr && m_timebase->GetPortID() != CDecoder::kNone && m_timebase->GetActive();
+}
+
+void CDecoderList::OnRemovePort(CMessage& message) {
+    QRV_TRY {
+        DWORD portId = 0;
+        message >> portId;
+        for (auto& [id, decoder] : m_decoders) {
+            if (decoder->GetPortID() != portId)
+                continue;
+            decoder->SetActive(false);
+            decoder->SetPortID(CDecoder::kNone);
+            decoder->BroadcastDecoder(DM_DECODER_MODIFY);
+        }
+    }
+    QRV_CATCH("CDecoderList::OnRemovePort()")
 }
 
 void CDecoderList::AllDecodersToMessage(CKXBuffer& message) const {
     QRV_TRY {
-        // FIXME: the decoders and their synchronisation state come with the decoder state.
-        message << DWORD{0} << m_timebaseDecoderId << m_utcOffset << m_timeZoneIndex;
+        message << static_cast<DWORD>(m_decoders.size());
+        for (const auto& [id, decoder] : m_decoders) {
+            decoder->DecoderToMessage(message);
+            decoder->SyncToMessage(message);
+        }
+        message << m_timebaseDecoderId << m_utcOffset << m_timeZoneIndex;
     }
     QRV_CATCH("CDecoderList::AllDecodersToMessage()")
 }
 
 void CDecoderList::AllPingBoxesToMessage(CKXBuffer& message) const {
     QRV_TRY {
-        // FIXME: ping boxes come with the decoder state.
-        message << DWORD{0};
+        message << static_cast<DWORD>(m_pingBoxes.size());
+        for (const auto& [key, pingBox] : m_pingBoxes)
+            pingBox->PingBoxToMessage(message);
     }
     QRV_CATCH("CDecoderList::AllPingBoxesToMessage()")
 }
 
-void CDecoderList::ProcessMessage(CMessage& /*message*/) {
-    // FIXME: decoder changes, power off, reset, timebase, ping-box and display requests.
-}
+// ---- subscriber requests -------------------------------------------------------------------------------
 
-void CDecoderList::OnRemovePort(CMessage& /*message*/) {
-    // FIXME: the decoders of the port are dropped once there are decoders.
-}
-
-std::unique_ptr<CMessage> CDecoderList::OnAllRestoredPassings(CMessage& request) {
+void CDecoderList::ProcessMessage(CMessage& message) {
     QRV_TRY {
-        // FIXME: held-back passings come with restoring.
-        auto reply = std::make_unique<CMessage>(DM_RESTORED_PASSINGS_ALL, request);
-        *reply << DWORD{0};
-        return reply;
+        const WORD code = message.GetCode();
+        if (code == DM_DECODER_MODIFY) {
+            OnModifyDecoder(message);
+            return;
+        }
+        if (code == DM_TIMEBASE) {
+            OnTimebase(message);
+            return;
+        }
+        if (code == DM_DEC_DISPLAY) {
+            OnDisplay(message);
+            return;
+        }
+        if (code != DM_DECODER_POWER_OFF && code != DM_DECODER_RESET && code != DM_PINGBOX_ASK &&
+            code != DM_DISPLAY_ASK)
+            return;
+        DWORD decoderId = 0;
+        message >> decoderId;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr)
+            return;
+        switch (code) {
+            case DM_DECODER_POWER_OFF:
+                decoder->PowerOffDecoder();
+                break;
+            case DM_DECODER_RESET:
+                decoder->ResetDecoder();
+                break;
+            case DM_PINGBOX_ASK:
+                decoder->AskPingBox();
+                break;
+            case DM_DISPLAY_ASK: {
+                int first = 0;
+                int second = 0;
+                message >> first >> second;
+                decoder->AskDisplay(first, second);
+                break;
+            }
+            default:
+                break;
+        }
     }
-    QRV_CATCH("CDecoderList::OnAllRestoredPassings()")
+    QRV_CATCH("CDecoderList::ProcessMessage()")
 }
 
-void CDecoderList::OnRestorePassings(CMessage& /*message*/) {
-    // FIXME: restoring of missed passings.
+void CDecoderList::OnModifyDecoder(CMessage& message) {
+    QRV_TRY {
+        DWORD decoderId = 0;
+        message >> decoderId;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr)
+            return;
+        const DWORD network[] = {decoder->GetIPAddress(), decoder->GetSubnetMask(), decoder->GetGateway(),
+                                 decoder->GetDNS()};
+        const DWORD timing[] = {decoder->GetSquelch(), decoder->GetGate(), decoder->GetPhotocell1(),
+                                decoder->GetPhotocell2()};
+        decoder->MessageToDecoder(message);
+        const DWORD newNetwork[] = {decoder->GetIPAddress(), decoder->GetSubnetMask(), decoder->GetGateway(),
+                                    decoder->GetDNS()};
+        const DWORD newTiming[] = {decoder->GetSquelch(), decoder->GetGate(), decoder->GetPhotocell1(),
+                                   decoder->GetPhotocell2()};
+        if (!std::equal(std::begin(network), std::end(network), std::begin(newNetwork)))
+            decoder->SetNetSettings();
+        if (!std::equal(std::begin(timing), std::end(timing), std::begin(newTiming)))
+            decoder->SetTimingSettings();
+        decoder->BroadcastDecoder(DM_DECODER_MODIFY);
+    }
+    QRV_CATCH("CDecoderList::OnModifyDecoder()")
 }
+
+// ---- timebase and synchronisation ----------------------------------------------------------------------
+
+void CDecoderList::OnTimebase(CMessage& message) {
+    QRV_TRY {
+        DWORD decoderId = 0;
+        int utcOffset = 0;
+        DWORD timeZoneIndex = 0;
+        message >> decoderId >> utcOffset >> timeZoneIndex;
+        SetTimebase(decoderId, utcOffset, timeZoneIndex);
+    }
+    QRV_CATCH("CDecoderList::OnTimebase()")
+}
+
+void CDecoderList::SetTimebase(DWORD decoderId, int utcOffset, DWORD timeZoneIndex) {
+    QRV_TRY {
+        CDecoder* chosen = decoderId == CDecoder::kNone ? nullptr : FindDecoder(decoderId);
+        bool changed = false;
+        if (m_timebase != nullptr) {
+            if (decoderId == CDecoder::kNone) {
+                m_timebase->Warn(0, "Timebase removed.");
+                m_timebase = nullptr;
+            } else {
+                if (chosen != m_timebase) {
+                    m_timebase->Warn(0, "Timebase removed.");
+                    m_timebase = chosen;
+                    if (chosen != nullptr)
+                        chosen->Warn(0, "Enabled as timebase.");
+                    else
+                        m_owner.AddWarning(0, 0, "Enabled as timebase.");
+                    changed = true;
+                }
+                if (utcOffset != m_utcOffset) {
+                    changed = true;
+                    m_owner.AddWarning(0, 0, fmt::format("UTC offset changed to: {} seconds.", utcOffset));
+                }
+            }
+        } else if (chosen != nullptr) {
+            m_timebase = chosen;
+            chosen->Warn(0, "Enabled as timebase.");
+            changed = true;
+        }
+        m_timebaseDecoderId = decoderId;
+        m_utcOffset = utcOffset;
+        m_timeZoneIndex = timeZoneIndex;
+        CMessage timebase(DM_TIMEBASE, 0, 0, 0);
+        timebase << m_timebaseDecoderId << m_utcOffset << m_timeZoneIndex;
+        m_owner.BroadcastMessage(timebase);
+        if (changed)
+            ResetSync("change of timebase");
+    }
+    QRV_CATCH("CDecoderList::SetTimebase()")
+}
+
+void CDecoderList::ResetSync(const std::string& reason) {
+    QRV_TRY {
+        m_owner.AddWarning(0, 0, "Sync reset because of " + reason);
+        for (auto& [id, decoder] : m_decoders)
+            decoder->ResetSync(true);
+        m_syncAt = CDecoder::kTimeNone;
+        m_owner.SynchronizeDecoders();
+    }
+    QRV_CATCH("CDecoderList::ResetSync()")
+}
+
+void CDecoderList::OnSyncAt(CMessage& message) {
+    QRV_TRY {
+        QRVTIME syncAt = 0;
+        message >> syncAt;
+        m_syncAt = syncAt;
+        m_owner.AddWarning(0, 0, "=====> Sync at: " + TimeToString(syncAt, false, 3));
+    }
+    QRV_CATCH("CDecoderList::OnSyncAt()")
+}
+
+void CDecoderList::OnTime(CMessage& message) {
+    QRV_TRY {
+        if (m_timebase == nullptr)
+            return;
+        DWORD portId = 0;
+        DWORD decoderId = 0;
+        message >> portId >> decoderId;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr || !decoder->GetActive())
+            return;
+        QRVTIME requestId = 0, decoderTime = 0, utcTime = 0, lag = 0;
+        WORD flags = 0;
+        message >> requestId >> decoderTime >> utcTime >> flags >> lag;
+        if (requestId == kP98RequestID)
+            requestId = m_syncAt;
+        decoder->SetLag(lag);
+        if (requestId != m_syncAt || requestId == decoder->GetSyncAt())
+            return;
+        const bool isUTC = utcTime != 0;
+        const QRVTIME time =
+            isUTC ? Add(utcTime, static_cast<INT64>(m_utcOffset) * kMicroseconds) : decoderTime;
+        if (isUTC && decoder == m_timebase && decoder->GetUTC() == 0) {
+            ResetSync("timebase decoder switched to UTC");
+            m_timebase->SetUTC(1);
+            return;
+        }
+        if (!isUTC && decoder->GetUTC() != 0)
+            return;
+        const BYTE utc = isUTC ? 1 : 0;
+        if ((flags & kTimeFlagSet) != 0) {
+            decoder->SetLastSync(requestId, time, 0, lag, utc);
+            if (decoder == m_timebase) {
+                SetComputerClock(Sub(time, requestId), requestId, decoderTime, utcTime, flags, lag);
+                CheckSync(requestId);
+            }
+            return;
+        }
+        INT64 offset = decoder->GetOffset();
+        if (decoder == m_timebase) {
+            if (decoder->GetFirstOffset() != CDecoder::kTimeNone)
+                SetComputerClock(Sub(Add(time, decoder->GetFirstOffset()), requestId), requestId, decoderTime,
+                                 utcTime, flags, lag);
+            else
+                offset = isUTC ? 1 : Sub(requestId, time);
+            decoder->SetLastSync(requestId, time, offset, lag, utc);
+            CheckSync(requestId);
+            return;
+        }
+        if (m_timebase->GetSyncAt() == requestId) {
+            offset = Sub(m_timebase->GetDecoderTimeAtSync(), time);
+            if (m_timebase->GetFirstOffset() != CDecoder::kTimeNone)
+                offset = Add(offset, m_timebase->GetFirstOffset());
+        }
+        decoder->SetLastSync(requestId, time, offset, lag, utc);
+    }
+    QRV_CATCH("CDecoderList::OnTime()")
+}
+
+void CDecoderList::CheckSync(QRVTIME syncAt) {
+    QRV_TRY {
+        for (auto& [id, decoder] : m_decoders) {
+            if (decoder.get() == m_timebase || !decoder->GetActive() ||
+                (decoder->GetGPSStatus() & kGPSSynchronised) != 0 || decoder->GetSyncAt() != syncAt)
+                continue;
+            INT64 offset = Sub(m_timebase->GetDecoderTimeAtSync(), decoder->GetDecoderTimeAtSync());
+            if (m_timebase->GetFirstOffset() != CDecoder::kTimeNone)
+                offset = Add(offset, m_timebase->GetFirstOffset());
+            decoder->SetLastSyncOffset(offset);
+        }
+    }
+    QRV_CATCH("CDecoderList::CheckSync()")
+}
+
+void CDecoderList::SetComputerClock(INT64 difference, QRVTIME computerTime, QRVTIME decoderTime,
+                                    QRVTIME utcTime, WORD flags, QRVTIME networkLag) {
+    QRV_TRY {
+        if (difference < -kMicroseconds || difference > kMicroseconds)
+            m_owner.AddWarning(
+                0, 0,
+                fmt::format("Computer clock out of sync: {}\t ComputerTime: {} RTCTime: {} UTCTime: {} "
+                            "Flags: {:x} NetworkLag: {}",
+                            difference, computerTime, decoderTime, utcTime, flags, networkLag));
+        if (difference < -kMaxClockStep || difference > kMaxClockStep) {
+            m_owner.AddWarning(0, 0, "Sync error, computer clock is more then a day off. Igonore sync.");
+            return;
+        }
+        m_owner.AdjustComputerClock(difference);
+    }
+    QRV_CATCH("CDecoderList::SetComputerClock()")
+}
+
+INT64 CDecoderList::TimebaseOffset(const CDecoder& decoder, bool gpsSynchronised, QRVTIME utcTime) const {
+    const INT64 utcOffset = static_cast<INT64>(m_utcOffset) * kMicroseconds;
+    if (m_timebase != nullptr && gpsSynchronised)
+        return utcOffset;
+    return utcTime != 0 ? Add(decoder.GetOffset(), utcOffset) : decoder.GetOffset();
+}
+
+// ---- passings ------------------------------------------------------------------------------------------
 
 void CDecoderList::OnPassing(CMessage& message) {
     QRV_TRY {
         DWORD portId = 0;
         DWORD decoderId = 0;
         message >> portId >> decoderId;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr)
+            return;
         CDecPassing decoded(0);
         decoded.ParserMessageToPassing(message);
-        // FIXME: the decoder's passing-number check, its timebase offset and synchronisation, and
-        // holding resent passings back for restoring come with the decoder state. Until then a
-        // resent passing is not sent a second time, and counter passings are never sent.
-        if ((decoded.GetFlags() & kFlagResent) != 0 || decoded.GetTransponderNr() == kTransponderCounter)
+        if (!ContinueProcessing(*decoder, portId, message))
             return;
-        CModifyPassing passing;
-        passing = decoded;
-        passing.SetDecoderID(decoderId & kDecoderIdMask);
-        passing.SetTimebaseOffset(0);
-        passing.CalculateTimeOfDay(false);
+        if (!decoder->GetPassingInfoKnown())
+            return;
+        const DWORD number = decoded.GetDecoderPassingNr();
+        const bool resent = (decoded.GetFlags() & kFlagResent) != 0;
+        // Counter passings and passings of an unsynchronised clock only count their numbers.
+        if (decoded.GetTransponderNr() == kTransponderCounter ||
+            (decoder->GetUTC() == 0 && decoder->GetFirstOffset() == CDecoder::kTimeNone)) {
+            decoder->CheckPassingNumber(number, resent);
+            return;
+        }
+        auto passing = std::make_unique<CModifyPassing>();
+        *passing = decoded;
+        passing->SetDecoderID(decoder->GetKey());
+        passing->SetNoise(decoder->GetNoise());
+        passing->SetTimebaseOffset(TimebaseOffset(*decoder, (decoded.GetFlags() & kFlagGPSSynchronised) != 0,
+                                                  decoded.GetDecoderUTCTime()));
+        passing->CalculateTimeOfDay(false);
+        decoder->CheckPassingNumber(number, resent);
+        if (resent) {
+            auto& held = m_restored[decoderId];
+            if (held.count(number) != 0)
+                return;
+            if (m_restoredCount >= kMaxRestoredPassings) {
+                WarnBound(m_restoredBoundWarned,
+                          fmt::format("More than {} passings to restore: further ones dropped.",
+                                      kMaxRestoredPassings));
+                return;
+            }
+            held.emplace(number, std::move(passing));
+            ++m_restoredCount;
+            decoder->IncreaseRestoredCounter();
+            return;
+        }
         CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
         added << kCurrentRun << DWORD{1};
-        passing.PassingToMessage(added);
+        passing->PassingToMessage(added);
         m_owner.BroadcastMessage(added);
     }
     QRV_CATCH("CDecoderList::OnPassing()")
 }
 
-void CDecoderList::OnStatus(CMessage& /*message*/) {
-    // FIXME: decoder status reports come with the decoder state.
+// ---- restoring -----------------------------------------------------------------------------------------
+
+void CDecoderList::OnGetLastPassingID(CMessage& message) {
+    QRV_TRY {
+        DWORD decoderId = 0;
+        message >> decoderId;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr)
+            return;
+        int lastPassingId = 0;
+        message >> lastPassingId;
+        decoder->OnGetLastPassingID(static_cast<DWORD>(lastPassingId));
+        decoder->CheckRestorePassings();
+    }
+    QRV_CATCH("CDecoderList::OnGetLastPassingID()")
 }
 
-void CDecoderList::OnData(CMessage& /*message*/) {
-    // FIXME: decoders are made and kept up to date from their records with the decoder state.
+void CDecoderList::OnResendPassings(CMessage& message) {
+    QRV_TRY {
+        DWORD portId = 0;
+        DWORD decoderId = 0;
+        message >> portId >> decoderId;
+        CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr)
+            return;
+        DWORD first = 0;
+        DWORD last = 0;
+        message >> first >> last;
+        decoder->Warn(
+            1, fmt::format("recovered passings {}-{}", static_cast<int>(first), static_cast<int>(last)));
+        BroadcastRestoredPassings();
+    }
+    QRV_CATCH("CDecoderList::OnResendPassings()")
 }
 
-void CDecoderList::OnResendPassings(CMessage& /*message*/) {
-    // FIXME: restoring of missed passings.
+void CDecoderList::AllRestoredPassingsToMessage(CKXBuffer& message) const {
+    QRV_TRY {
+        const DWORD countAt = message.GetOffset();
+        message << DWORD{0};
+        DWORD count = 0;
+        for (const auto& [decoderId, passings] : m_restored) {
+            for (const auto& [number, passing] : passings) {
+                passing->PassingToMessage(message);
+                ++count;
+            }
+        }
+        const DWORD end = message.SetPosition(countAt);
+        message << count;
+        message.SetPosition(end);
+    }
+    QRV_CATCH("CDecoderList::AllRestoredPassingsToMessage()")
 }
 
-void CDecoderList::OnTime(CMessage& /*message*/) {
-    // FIXME: clock synchronisation.
+void CDecoderList::BroadcastRestoredPassings() {
+    QRV_TRY {
+        CMessage all(DM_RESTORED_PASSINGS_ALL, 0, 0, 0);
+        AllRestoredPassingsToMessage(all);
+        m_owner.BroadcastMessage(all);
+    }
+    QRV_CATCH("CDecoderList::BroadcastRestoredPassings()")
 }
 
-void CDecoderList::OnPingBox(CMessage& /*message*/) {
-    // FIXME: ping boxes come with the decoder state.
+std::unique_ptr<CMessage> CDecoderList::OnAllRestoredPassings(CMessage& request) {
+    QRV_TRY {
+        auto reply = std::make_unique<CMessage>(DM_RESTORED_PASSINGS_ALL, request);
+        AllRestoredPassingsToMessage(*reply);
+        return reply;
+    }
+    QRV_CATCH("CDecoderList::OnAllRestoredPassings()")
 }
 
-void CDecoderList::OnDisplay(CMessage& /*message*/) {
-    // FIXME: decoder displays come with the decoder commands.
-}
-
-void CDecoderList::OnSyncAt(CMessage& /*message*/) {
-    // FIXME: clock synchronisation.
-}
-
-void CDecoderList::OnGetLastPassingID(CMessage& /*message*/) {
-    // FIXME: restoring of missed passings.
+void CDecoderList::OnRestorePassings(CMessage& message) {
+    QRV_TRY {
+        DWORD count = 0;
+        message >> count;
+        // A count its entries do not fill is a damaged request.
+        if (count > message.GetBytesLeft() / (2 * sizeof(DWORD)))
+            return;
+        std::vector<std::pair<DWORD, DWORD>> chosen;
+        std::set<std::pair<DWORD, DWORD>> seen;
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD decoderId = 0;
+            DWORD number = 0;
+            message >> decoderId >> number;
+            if (FindPassing(decoderId, number) != nullptr && FindDecoder(decoderId) != nullptr &&
+                seen.insert({decoderId, number}).second)
+                chosen.emplace_back(decoderId, number);
+        }
+        m_owner.AddWarning(0, 0, fmt::format("Manually restored passings: {}", static_cast<int>(count)));
+        CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
+        added << kCurrentRun << static_cast<DWORD>(chosen.size());
+        for (const auto& [decoderId, number] : chosen) {
+            auto& passings = m_restored[decoderId];
+            auto found = passings.find(number);
+            found->second->PassingToMessage(added);
+            passings.erase(found);
+            --m_restoredCount;
+        }
+        if (m_restoredCount < kMaxRestoredPassings)
+            m_restoredBoundWarned = false;
+        m_owner.BroadcastMessage(added);
+        BroadcastRestoredPassings();
+    }
+    QRV_CATCH("CDecoderList::OnRestorePassings()")
 }

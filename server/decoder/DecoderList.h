@@ -1,30 +1,60 @@
-// CDecoderList: the decoder manager's list of the decoders it has heard, with their timebase and
-// synchronisation, the ping boxes and the passings held back for restoring. The decoder manager
-// hands it every decoded record of the ports and the UDP service and the decoder requests of its
-// subscribers.
+// CDecoderList: the decoder manager's list of the decoders it has heard (CDecoder), with the
+// timebase and the synchronisation of their clocks, the ping boxes and the passings that
+// decoders resent, held back until an operator restores them. The decoder manager hands it every
+// decoded record of the ports and the UDP service and the decoder requests of its subscribers.
 //
-// FIXME: the decoders themselves (their state, timebase, clock synchronisation, passing numbers,
-// restoring of missed passings, status, ping boxes, commands and settings) are not here yet. Until
-// they are, OnPassing hands every passing a decoder reports on at once, with the decoder id as its
-// decoder number and its decoder-clock time as its time of day, and drops the passings a decoder
-// resends from its memory; every other handler keeps nothing, and the lists it answers are empty.
+// The road of a passing (OnPassing): the decoder must be known (its first record of another kind
+// made it), admitted (ContinueProcessing), its last stored passing id known, and its clock
+// synchronised (by GPS or by the server); the passing then gets the decoder's key as its decoder
+// number, its noise and the timebase offset that turns decoder time into time of day, goes
+// through the passing-number check (gaps are asked for again), and is broadcast as a decoder
+// passing, or held back when the decoder resent it.
 //
-// Ownership: the decoder manager owns the list; the services outlive it. Threads: the decoder
-// manager's thread only.
+// Timebase: one decoder's clock is the time base; every other decoder's offset is measured
+// against it at each synchronisation cycle (OnSyncAt, OnTime, CheckSync), and the computer's
+// clock follows the timebase decoder (SetComputerClock, through the services, which decide
+// whether the computer's clock may be set at all). The timebase decoder id, the UTC offset and
+// the time-zone index (an entry of common/TimeZones.h, chosen by a console) are kept in section
+// "Timebase" of "DecoderManager.ini" ("MACAddress", "Offset", "TimezoneIndex").
+//
+// Bounds: what decoders fill is bounded: at most kMaxDecoders decoders (the override id is the
+// top byte of a decoder key), kMaxPingBoxes ping boxes and kMaxRestoredPassings held-back
+// passings; records beyond them are dropped with one warning each time a bound is first met.
+//
+// Ownership: the decoder manager owns the list; the list owns its decoders, ping boxes and
+// held-back passings; the services outlive it. Threads: the decoder manager's thread only.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Types.h"
 
-class CDecoderManagerServices;
+class CDecoder;
+class CDecoderListServices;
+class CBasePassing;
 class CIniFile;
 class CKXBuffer;
 class CMessage;
+class CModifyPassing;
+class CPingBox;
 
 class CDecoderList {
 public:
-    explicit CDecoderList(CDecoderManagerServices& owner);
+    static constexpr const char* kTimebaseSection = "Timebase";
+    static constexpr size_t kMaxDecoders = 255;
+    static constexpr size_t kMaxPingBoxes = 1024;
+    static constexpr size_t kMaxRestoredPassings = 100000;
+    // Checks without a record after which a decoder counts as lost.
+    static constexpr int kSilentChecks = 5;
+    // Checks between two ping-box rounds.
+    static constexpr int kPingBoxChecks = 200;
+    // The computer clock is never moved by more than a day.
+    static constexpr INT64 kMaxClockStep = 86400000000LL;
+
+    explicit CDecoderList(CDecoderListServices& owner);
     ~CDecoderList();
 
     CDecoderList(const CDecoderList&) = delete;
@@ -34,7 +64,8 @@ public:
     void ReadSettings(CIniFile& file);
     void WriteSettings(CIniFile& file) const;
 
-    // Every timer tick.
+    // Every timer tick: silent decoders become inactive (their port closes when no other decoder
+    // uses it); every so often the ping boxes are asked for.
     void CheckDecoders();
     // Before a network scan: decoders not on a port lose their availability until they report.
     void ResetAvailableDecoders();
@@ -46,15 +77,17 @@ public:
     void AllDecodersToMessage(CKXBuffer& message) const;
     // DWORD count, then the ping-box records.
     void AllPingBoxesToMessage(CKXBuffer& message) const;
+    // DWORD count, then the held-back passings by decoder id and passing number.
+    void AllRestoredPassingsToMessage(CKXBuffer& message) const;
 
     // Subscriber requests: DM_DECODER_MODIFY, DM_DECODER_POWER_OFF, DM_DECODER_RESET,
-    // DM_TIMEBASE, DM_PINGBOX_ASK, DM_DISPLAY_ASK. Never a reply.
+    // DM_TIMEBASE, DM_PINGBOX_ASK, DM_DISPLAY_ASK, DM_DEC_DISPLAY. Never a reply.
     void ProcessMessage(CMessage& message);
-    // DM_PORT_REMOVE: the decoders of that port are dropped.
+    // DM_PORT_REMOVE: the decoders of that port become inactive and portless.
     void OnRemovePort(CMessage& message);
     // DM_RESTORED_PASSINGS_ALL: the reply with the held-back passings.
     std::unique_ptr<CMessage> OnAllRestoredPassings(CMessage& request);
-    // DM_RESTORE_PASSINGS.
+    // DM_RESTORE_PASSINGS: the chosen held-back passings go out as decoder passings.
     void OnRestorePassings(CMessage& message);
 
     // Decoded records (port id and decoder id first).
@@ -70,10 +103,51 @@ public:
     // The data manager's answer DM_DATA_LAST_PASSING_ID.
     void OnGetLastPassingID(CMessage& message);
 
+    // Takes the decoder as timebase (0xFFFFFFFF: none) with the UTC offset (seconds) and the
+    // time-zone index, and tells the subscribers.
+    void SetTimebase(DWORD decoderId, int utcOffset, DWORD timeZoneIndex);
+    // Every decoder unsynchronised until the next cycle, which is asked for at once.
+    void ResetSync(const std::string& reason);
+
+    CDecoder* FindDecoder(DWORD decoderId) const;
+    const std::map<DWORD, std::unique_ptr<CDecoder>>& GetDecoders() const { return m_decoders; }
+    CDecoder* GetTimebaseDecoder() const { return m_timebase; }
+    DWORD GetTimebaseDecoderID() const { return m_timebaseDecoderId; }
+    int GetUTCOffset() const { return m_utcOffset; }
+    DWORD GetTimeZoneIndex() const { return m_timeZoneIndex; }
+    QRVTIME GetSyncAt() const { return m_syncAt; }
+    // The held-back passing, or null.
+    const CBasePassing* FindPassing(DWORD decoderId, DWORD passingNumber) const;
+    size_t GetRestoredPassingCount() const { return m_restoredCount; }
+
 private:
-    CDecoderManagerServices& m_owner;
-    // The stored timebase choice, written back as it was read.
+    CDecoder* AddDecoder(DWORD portId, DWORD decoderId);
+    bool ContinueProcessing(CDecoder& decoder, DWORD portId, CMessage& message);
+    void CheckSync(QRVTIME syncAt);
+    void SetComputerClock(INT64 difference, QRVTIME computerTime, QRVTIME decoderTime, QRVTIME utcTime,
+                          WORD flags, QRVTIME networkLag);
+    void OnTimebase(CMessage& message);
+    void OnModifyDecoder(CMessage& message);
+    // The time offset of a passing or ping box of `decoder`: the rule of the timebase.
+    INT64 TimebaseOffset(const CDecoder& decoder, bool gpsSynchronised, QRVTIME utcTime) const;
+    // Broadcasts DM_RESTORED_PASSINGS_ALL to every subscriber.
+    void BroadcastRestoredPassings();
+    // One warning the first time a bound is met.
+    void WarnBound(bool& warned, const std::string& text);
+
+    CDecoderListServices& m_owner;
+    CDecoder* m_timebase = nullptr;
+    int m_pingBoxCounter = 0;
+    std::map<DWORD, std::unique_ptr<CDecoder>> m_decoders;
+    std::map<std::string, std::unique_ptr<CPingBox>> m_pingBoxes;
+    // Held-back passings by decoder id and passing number, complete with their timebase offset.
+    std::map<DWORD, std::map<DWORD, std::unique_ptr<CModifyPassing>>> m_restored;
+    size_t m_restoredCount = 0;
     DWORD m_timebaseDecoderId = 0xFFFFFFFF;
     int m_utcOffset = 0;
     DWORD m_timeZoneIndex = 0xFFFFFFFF;
+    QRVTIME m_syncAt;
+    bool m_decodersBoundWarned = false;
+    bool m_pingBoxesBoundWarned = false;
+    bool m_restoredBoundWarned = false;
 };

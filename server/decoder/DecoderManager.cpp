@@ -16,10 +16,12 @@
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "platform/BuildVersion.h"
+#include "platform/Clock.h"
 #include "server/clientlist/ClientList.h"
 #include "server/decoder/DecoderList.h"
 #include "server/decoder/DecoderMessageId.h"
 #include "server/decoder/DecoderTones.h"
+#include "server/decoder/DecoderWebPages.h"
 #include "server/decoder/TSUList.h"
 #include "server/decoder/ThreadList.h"
 #include "server/decoder/Warning.h"
@@ -87,6 +89,11 @@ CDecoderManager::CDecoderManager() {
             platform::MutexLock lock(m_serverSettingsMutex);
             m_serverSettings = LoadServerSettings();
             m_serverSettings->Read(kServerSection, kAccessCodeKey, m_accessCode, "");
+            DWORD setClock = 0;
+            m_serverSettings->Read(kServerSection, kSetComputerClockKey, setClock, 0);
+            m_setComputerClock = setClock != 0;
+            m_serverSettings->Read(kServerSection, kFirmwareSupportKey, m_firmwareSupportAddress,
+                                   kDefaultFirmwareSupport);
             udpSettings = ReadUDPSettings(*m_serverSettings);
         }
         m_clients = std::make_unique<CClientList>(this);
@@ -95,7 +102,9 @@ CDecoderManager::CDecoderManager() {
         m_tsuList = std::make_unique<CTSUList>(*this);
         // The P3 protocol draws its request ids from the C library's generator.
         std::srand(static_cast<unsigned>(std::time(nullptr)));
-        // FIXME: the decoder web pages ("decodermanager", home page "index.html") register here.
+        SetWebServerModule(kName, kWebFolder, kWebHomePage);
+        WebServerAddPage(std::make_unique<CDecoderManagerHomePage>(this));
+        WebServerAddPage(std::make_unique<CShowDecodersPage>(this, m_decoderList));
     }
     QRV_CATCH("CDecoderManager::CDecoderManager()")
 }
@@ -130,6 +139,34 @@ void CDecoderManager::Shutdown() {
 
 DWORD CDecoderManager::GetLocalSeconds() const {
     return GetTimeOfDay();
+}
+
+std::error_code CDecoderManager::SetSystemClock(INT64 difference) {
+    return platform::AdjustSystemClock(difference);
+}
+
+void CDecoderManager::AdjustComputerClock(INT64 difference) {
+    QRV_TRY {
+        if (!m_setComputerClock)
+            return;
+        if (std::error_code error = SetSystemClock(difference))
+            AddWarning(0, 0, "Computer clock not set: " + error.message());
+    }
+    QRV_CATCH("CDecoderManager::AdjustComputerClock()")
+}
+
+std::string CDecoderManager::GetProductName() const {
+    CPackage* package = CPackage::GetProgramPackage();
+    return package != nullptr ? package->GetProductName() : std::string();
+}
+
+void CDecoderManager::SendToDataManager(std::unique_ptr<CMessage> message) {
+    QRV_TRY {
+        std::unique_ptr<CMessage> addressed = NewDataManagerMessage(message->GetCode());
+        addressed->WriteBytes(message->GetData(), message->GetDataLength());
+        Send(std::move(addressed));
+    }
+    QRV_CATCH("CDecoderManager::SendToDataManager()")
 }
 
 void CDecoderManager::OnInitialize() {

@@ -25,6 +25,9 @@
 // Settings of "Config/Server.ini" (read once, at construction): the COM-number table (section
 // "SerialPorts", common/SerialDevices.h); section "Decoders", key "SwitchProtocolAccessCode": the
 // seven-digit code of the switch-protocol command (none by default: no such command is sent);
+// "SetComputerClock" (default 0): 1 lets the computer's clock follow the timebase decoder, which
+// needs the right to set the system time (a refusal becomes a warning); "FirmwareSupportAddress":
+// where the hint to old decoder firmware sends the operator;
 // section "DecoderUDP": the decoder UDP service's ports, destination and serial probe
 // (CDecoderUDPSettings).
 //
@@ -35,6 +38,8 @@
 // only from the data manager of this process: a peer cannot pass itself off as a decoder or as the
 // passing store.
 //
+// Web pages: "decodermanager/index.html" and "decodermanager/decoders.html" (DecoderWebPages.h).
+//
 // Ownership: the kernel owns the module; the module owns its lists, the subscriber list, the tone
 // table, the warnings and the settings file. Threads: every operation on the module's container
 // thread, except the CDecoderPortServices operations, which the port threads and the UDP service
@@ -43,6 +48,7 @@
 
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "kernel/BaseModule.h"
@@ -50,7 +56,7 @@
 #include "platform/Mutex.h"
 #include "platform/ThreadAnnotations.h"
 #include "platform/Types.h"
-#include "server/decoder/DecoderManagerServices.h"
+#include "server/decoder/DecoderListServices.h"
 #include "server/decoder/DecoderPortServices.h"
 
 class CClientList;
@@ -61,7 +67,7 @@ class CThreadList;
 class CTSUList;
 class CWarning;
 
-class CDecoderManager : public CBaseModule, public CDecoderPortServices, public CDecoderManagerServices {
+class CDecoderManager : public CBaseModule, public CDecoderPortServices, public CDecoderListServices {
 public:
     static constexpr WORD kModuleType = 3;
     static constexpr WORD kDataManagerType = 4;
@@ -70,6 +76,11 @@ public:
     static constexpr const char* kSettingsFileName = "DecoderManager.ini";
     static constexpr const char* kServerSection = "Decoders";
     static constexpr const char* kAccessCodeKey = "SwitchProtocolAccessCode";
+    static constexpr const char* kSetComputerClockKey = "SetComputerClock";
+    static constexpr const char* kFirmwareSupportKey = "FirmwareSupportAddress";
+    static constexpr const char* kDefaultFirmwareSupport = "https://www.tarvex.example/support/decoders";
+    static constexpr const char* kWebFolder = "decodermanager";
+    static constexpr const char* kWebHomePage = "index.html";
     static constexpr const char* kUDPSection = "DecoderUDP";
     static constexpr int kTimerIntervalMs = 3000;
     // A network scan every this many ticks; an automatic synchronisation after this many ticks
@@ -101,29 +112,40 @@ public:
 
     // Asks the UDP service for a network scan; `requested` 1 when a subscriber asked.
     void OnScanNetwork(int requested);
+
+    // CDecoderListServices.
     // Starts a clock synchronisation through the UDP service when a usable timebase decoder
     // exists; false otherwise. Restarts the count to the next automatic one in any case.
-    bool SynchronizeDecoders();
-    void ReconnectPort(DWORD portId);
-    void ClosePort(DWORD portId);
+    bool SynchronizeDecoders() override;
+    void ReconnectPort(DWORD portId) override;
+    void ClosePort(DWORD portId) override;
     // Takes the message and pushes it to the thread its first DWORD names (0xFFFFFFFF: the UDP
     // service).
-    int SendToThread(std::unique_ptr<CMessage> message);
+    int SendToThread(std::unique_ptr<CMessage> message) override;
+    void SendToDataManager(std::unique_ptr<CMessage> message) override;
+    DWORD GetSessionKey() const override { return m_sessionKey; }
+    // Null before OnInitialize.
+    CDecoderTones* GetTones() override { return m_tones.get(); }
+    std::string GetProductName() const override;
+    std::string GetFirmwareSupportAddress() const override { return m_firmwareSupportAddress; }
+    // Only with "SetComputerClock=1" in section "Decoders" of "Server.ini"; a clock the process
+    // may not set is reported as a warning.
+    void AdjustComputerClock(INT64 difference) override;
 
-    DWORD GetSessionKey() const { return m_sessionKey; }
     bool IsDataManagerAvailable() const { return m_dataManagerAvailable; }
     const std::vector<std::unique_ptr<CWarning>>& GetWarnings() const { return m_warnings; }
     CThreadList& GetThreadList() { return *m_threadList; }
     CDecoderList& GetDecoderList() { return *m_decoderList; }
     CTSUList& GetTSUList() { return *m_tsuList; }
     CClientList& GetClients() { return *m_clients; }
-    // Null before OnInitialize.
-    CDecoderTones* GetTones() { return m_tones.get(); }
 
 protected:
     // The local time in seconds since 1970 (GetTimeOfDay): the warnings' time stamps and the day
     // of the module log.
     virtual DWORD GetLocalSeconds() const;
+    // Moves the computer's clock by `difference` microseconds; the error when it cannot. Tests
+    // replace it, so that they never touch the real clock.
+    virtual std::error_code SetSystemClock(INT64 difference);
 
 private:
     // What the destructor does: settings written, threads stopped, log closed, file saved.
@@ -169,6 +191,8 @@ private:
 
     // Read at construction, before any thread runs: no lock.
     std::string m_accessCode;
+    bool m_setComputerClock = false;
+    std::string m_firmwareSupportAddress;
     // "Config/Server.ini", for the COM table; read by the port threads and the UDP service.
     platform::Mutex m_serverSettingsMutex;
     std::unique_ptr<CIniFile> m_serverSettings GUARDED_BY(m_serverSettingsMutex);

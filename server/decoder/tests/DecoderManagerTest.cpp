@@ -11,7 +11,9 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <system_error>
 
 #include "common/IniFile.h"
 #include "common/Package.h"
@@ -20,7 +22,10 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 #include "server/clientlist/ClientList.h"
+#include "server/decoder/Decoder.h"
+#include "server/decoder/DecoderList.h"
 #include "server/decoder/DecoderTones.h"
+#include "server/decoder/P3Protocol.h"
 #include "server/decoder/ThreadList.h"
 #include "server/decoder/Warning.h"
 #include "server/decoder/tests/PortTestSupport.h"
@@ -95,9 +100,86 @@ private:
 class ClockedDecoderManager : public CDecoderManager {
 public:
     DWORD now = kMorning;
+    // The TCP port of a fake P3 decoder (set before the ports start).
+    DWORD p3Port = 0;
+    // What the module asked of the computer's clock; the failure it gets back.
+    std::vector<INT64> clockSteps;
+    std::error_code clockError;
+
+    bool IsP3TCPPort(DWORD tcpPort) override {
+        return tcpPort == p3Port || CDecoderManager::IsP3TCPPort(tcpPort);
+    }
 
 protected:
     DWORD GetLocalSeconds() const override { return now; }
+    std::error_code SetSystemClock(INT64 difference) override {
+        clockSteps.push_back(difference);
+        return clockError;
+    }
+};
+
+// A P3 decoder at the other end of a port: the records the server sent it, read as they come.
+class P3Peer {
+public:
+    struct Received {
+        WORD type;
+        std::map<BYTE, Bytes> fields;
+        template <class T>
+        T Field(BYTE tag) const {
+            auto found = fields.find(tag);
+            if (found == fields.end())
+                return T{};
+            CMessage buffer(0, 0, 0, 0);
+            buffer.WriteBytes(found->second.data(), static_cast<DWORD>(found->second.size()));
+            buffer.Reset();
+            T value{};
+            buffer >> value;
+            return value;
+        }
+    };
+
+    FakeTcpDecoder& Decoder() { return m_decoder; }
+    // Reads what has come, without waiting.
+    void Poll() {
+        BYTE block[4096];
+        size_t received = 0;
+        while (!m_decoder.Connection().ReceiveSome(block, sizeof block, received, 0) && received > 0) {
+            for (auto& record : m_reader.Add(Bytes(block, block + received))) {
+                Received got{record->GetType(), {}};
+                for (CP3Field* field = record->FieldGetHead(); field != nullptr;
+                     field = record->FieldGetNext())
+                    got.fields[field->GetTag()] =
+                        Bytes(field->GetData(), field->GetData() + field->GetDataLength());
+                m_received.push_back(std::move(got));
+            }
+        }
+    }
+    // The types received so far.
+    std::vector<WORD> Types() const {
+        std::vector<WORD> types;
+        for (const Received& got : m_received)
+            types.push_back(got.type);
+        return types;
+    }
+    // The last record of that type, or null.
+    const Received* Last(WORD type) const {
+        for (auto it = m_received.rbegin(); it != m_received.rend(); ++it)
+            if (it->type == type)
+                return &*it;
+        return nullptr;
+    }
+    size_t Count(WORD type) const {
+        return static_cast<size_t>(std::count_if(m_received.begin(), m_received.end(),
+                                                 [type](const Received& got) { return got.type == type; }));
+    }
+    bool Send(WORD type, const std::vector<decodertest::Field>& fields) {
+        return m_decoder.Send(decodertest::P3Frame(type, fields));
+    }
+
+private:
+    FakeTcpDecoder m_decoder;
+    porttest::P3Reader m_reader;
+    std::vector<Received> m_received;
 };
 
 // A message the module sent: code, destination type and body.
@@ -228,6 +310,35 @@ protected:
             return seen >= count;
         });
     }
+    CDecoder* Decoder(DWORD id) { return m_module->GetDecoderList().FindDecoder(id); }
+    // The id of the next decoder the module tells its subscribers of.
+    DWORD WaitForNewDecoder() {
+        DWORD id = 0;
+        EXPECT_TRUE(Pump([&] {
+            std::vector<Out> more = TakeSent();
+            m_sent.insert(m_sent.end(), more.begin(), more.end());
+            for (const Out& out : m_sent)
+                if (out.code == DM_DECODER_ADD && out.body.size() >= 4) {
+                    id = out.body[0] | out.body[1] << 8 | out.body[2] << 16 | DWORD(out.body[3]) << 24;
+                    return true;
+                }
+            return false;
+        }));
+        return id;
+    }
+    // A console makes the decoder the timebase; the cycle that follows is answered as a P98
+    // decoder answers, through the UDP service.
+    void SynchroniseAsTimebase(DWORD id) {
+        From(kConsole, DM_TIMEBASE, Concat({Le(id), Le(0), Le(DWORD(0xFFFFFFFF))}));
+        ASSERT_TRUE(Pump([&] { return m_module->GetDecoderList().GetSyncAt() != CDecoder::kTimeNone; }));
+        auto time = std::make_unique<CMessage>(DM_DEC_GET_TIME, 0, 0, 0);
+        *time << kUDPServicePortID << id << QRVTIME(0xCAFECAFE) << QRVTIME(1000000) << QRVTIME(0) << WORD(0)
+              << QRVTIME(0);
+        m_module->PostDecoderMessage(std::move(time));
+        ASSERT_TRUE(Pump([&] { return Decoder(id)->GetFirstOffset() != CDecoder::kTimeNone; }));
+        std::vector<Out> more = TakeSent();
+        m_sent.insert(m_sent.end(), more.begin(), more.end());
+    }
     std::filesystem::path LogPath() const {
         for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path() / "Log"))
             if (entry.path().filename().string().rfind("DecoderManager", 0) == 0)
@@ -339,8 +450,22 @@ TEST_F(DecoderManagerTest, DecoderPassingsGoToEverySubscriberThenToTheDataManage
     DataManagerRuns(1);
     FromDataManager(DM_DATA_SESSION_KEY, Le(DWORD(1)));
     ASSERT_TRUE(decoder.Accept());
-    ASSERT_TRUE(decoder.Send(kVersionLine + PassingLine(1, 101) + PassingLine(2, 102)));
-    ASSERT_TRUE(decoder.Send(PassingLine(3, 103)));
+
+    // The version record makes the decoder; a P98 decoder keeps no passing sessions, so its
+    // passings count at once, but not before its clock is synchronised.
+    ASSERT_TRUE(decoder.Send(kVersionLine));
+    const DWORD id = WaitForNewDecoder();
+    ASSERT_TRUE(Pump([&] { return Decoder(id)->GetPassingInfoKnown(); }));
+    ASSERT_TRUE(decoder.Send(PassingLine(1, 100)));
+    // P98 passings carry no number: the check sees 0.
+    ASSERT_TRUE(Pump([&] { return Decoder(id)->GetLastPassingID() == 0; }));
+    SynchroniseAsTimebase(id);
+    for (const Out& out : m_sent)
+        EXPECT_NE(out.code, DM_PASSINGS_ADD);
+    m_sent.clear();
+
+    ASSERT_TRUE(decoder.Send(PassingLine(2, 101) + PassingLine(3, 102)));
+    ASSERT_TRUE(decoder.Send(PassingLine(4, 103)));
     ASSERT_TRUE(PumpUntilSent(DM_DATA_ADD_PASSINGS, CDecoderManager::kDataManagerType, 3));
 
     // Each passing: one copy per subscriber, then the same body to the data manager.
@@ -348,18 +473,17 @@ TEST_F(DecoderManagerTest, DecoderPassingsGoToEverySubscriberThenToTheDataManage
     for (const Out& out : m_sent) {
         if (out.code == DM_PASSINGS_ADD || out.to == CDecoderManager::kDataManagerType)
             passings.push_back(out);
-        // The ports' records and warnings go to the subscribers only.
-        if (out.code == DM_PORT_ADD || out.code == DM_WARNING_ADD) {
+        // Warnings, decoder records and the like go to the subscribers only.
+        if (out.code != DM_PASSINGS_ADD && out.code != DM_DATA_ADD_PASSINGS) {
             EXPECT_NE(out.to, CDecoderManager::kDataManagerType);
         }
     }
-    ASSERT_EQ(passings.size(), 10u);  // the session-key request and three times three
-    EXPECT_EQ(passings[0].code, DM_DATA_SESSION_KEY);
+    ASSERT_EQ(passings.size(), 9u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const Out& console = passings[1 + 3 * i];
-        const Out& feed = passings[2 + 3 * i];
-        const Out& store = passings[3 + 3 * i];
+        const Out& console = passings[3 * i];
+        const Out& feed = passings[1 + 3 * i];
+        const Out& store = passings[2 + 3 * i];
         EXPECT_EQ(console.to, kConsole);
         EXPECT_EQ(feed, (Out{DM_PASSINGS_ADD, kFeed, console.body}));
         EXPECT_EQ(store, (Out{DM_DATA_ADD_PASSINGS, CDecoderManager::kDataManagerType, console.body}));
@@ -372,10 +496,128 @@ TEST_F(DecoderManagerTest, DecoderPassingsGoToEverySubscriberThenToTheDataManage
     // Without a data manager the subscribers still hear every passing; nothing is stored.
     DataManagerRuns(0);
     m_sent.clear();
-    ASSERT_TRUE(decoder.Send(PassingLine(4, 104)));
+    ASSERT_TRUE(decoder.Send(PassingLine(5, 104)));
     ASSERT_TRUE(PumpUntilSent(DM_PASSINGS_ADD, kFeed, 1));
     for (const Out& out : m_sent)
         EXPECT_NE(out.to, CDecoderManager::kDataManagerType);
+}
+
+TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRestoredByTheOperator) {
+    P3Peer peer;
+    constexpr DWORD kId = 0x00A1B2;
+    const Bytes id = Le(kId);
+    Start(TcpPortSettings(peer.Decoder().Port()));
+    m_module->p3Port = peer.Decoder().Port();
+    Connect(kConsole);
+    DataManagerRuns(1);
+    FromDataManager(DM_DATA_SESSION_KEY, Le(DWORD(1234)));
+    ASSERT_TRUE(peer.Decoder().Accept());
+    auto pumpPeer = [&](const std::function<bool()>& done) {
+        return Pump([&] {
+            peer.Poll();
+            std::vector<Out> more = TakeSent();
+            m_sent.insert(m_sent.end(), more.begin(), more.end());
+            return done();
+        });
+    };
+
+    // A status from a decoder nobody knows asks for its version; the version makes it, and
+    // everything about it is asked: version, network, timing, passings info, display text.
+    ASSERT_TRUE(peer.Send(CP3Protocol::kRecordStatus, {{1, Le(WORD(12))}, {0x81, id}}));
+    ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordVersion) == 1; }));
+    ASSERT_TRUE(
+        peer.Send(CP3Protocol::kRecordVersion, {{1, Bytes{7}},
+                                                {2, decodertest::Text("<img src=x onerror=alert(1)>")},
+                                                {3, decodertest::Text("4.1")},
+                                                {10, Le(WORD(130))},
+                                                {0x81, id}}));
+    ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordDisplay) == 1; }));
+    EXPECT_EQ(peer.Types(), (std::vector<WORD>{CP3Protocol::kRecordVersion, CP3Protocol::kRecordVersion,
+                                               CP3Protocol::kRecordNetwork, CP3Protocol::kRecordNetworkV2,
+                                               CP3Protocol::kRecordTiming, CP3Protocol::kRecordPassingsInfo,
+                                               CP3Protocol::kRecordDisplay}));
+    EXPECT_EQ(peer.Last(CP3Protocol::kRecordPassingsInfo)->Field<DWORD>(2), 1234u);
+    CDecoder* decoder = Decoder(kId);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_TRUE(decoder->GetActive());
+
+    // Its memory holds passings 1 to 5 of this session; the store has up to 3.
+    ASSERT_TRUE(peer.Send(
+        CP3Protocol::kRecordPassingsInfo,
+        {{1, Le(DWORD(7))}, {2, Le(DWORD(1234))}, {3, Le(DWORD(1))}, {4, Le(DWORD(5))}, {0x81, id}}));
+    ASSERT_TRUE(PumpUntilSent(DM_DATA_LAST_PASSING_ID, CDecoderManager::kDataManagerType, 1));
+    EXPECT_EQ(std::find_if(m_sent.begin(), m_sent.end(),
+                           [](const Out& out) { return out.code == DM_DATA_LAST_PASSING_ID; })
+                  ->body,
+              Concat({id, Le(0)}));
+    FromDataManager(DM_DATA_LAST_PASSING_ID, Concat({id, Le(3)}));
+    EXPECT_TRUE(decoder->GetPassingInfoKnown());
+    // The tune begins.
+    ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordBeep) == 1; }));
+
+    // Not synchronised yet: a live passing counts its number only, but its number shows the gap
+    // at once.
+    auto passing = [&](DWORD number, DWORD transponder, QRVTIME clock, WORD flags) {
+        return peer.Send(CP3Protocol::kRecordPassing,
+                         {{1, Le(number)}, {3, Le(transponder)}, {4, Le(clock)}, {8, Le(flags)}, {0x81, id}});
+    };
+    constexpr QRVTIME kClock = 3600000000LL;
+    ASSERT_TRUE(passing(6, 606, kClock, 0));
+    ASSERT_TRUE(pumpPeer([&] {
+        return decoder->GetLastPassingID() == 6 && peer.Count(CP3Protocol::kRecordResendPassings) == 1;
+    }));
+
+    // The operator makes it the timebase: its clock is asked through the port, and its answer
+    // gives the offset; the restore that waited for it goes out.
+    From(kConsole, DM_TIMEBASE, Concat({id, Le(0), Le(DWORD(15))}));
+    ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordGetTime) == 1; }));
+    const QRVTIME syncAt = peer.Last(CP3Protocol::kRecordGetTime)->Field<QRVTIME>(0x85);
+    ASSERT_TRUE(pumpPeer([&] { return m_module->GetDecoderList().GetSyncAt() == syncAt; }));
+    ASSERT_TRUE(peer.Send(CP3Protocol::kRecordGetTime, {{0x85, Le(syncAt)}, {1, Le(kClock)}, {0x81, id}}));
+    ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordResendPassings) == 2; }));
+    EXPECT_EQ(decoder->GetOffset(), syncAt - kClock);
+    const P3Peer::Received* resend = peer.Last(CP3Protocol::kRecordResendPassings);
+    EXPECT_EQ(resend->Field<DWORD>(1), 4u);
+    EXPECT_EQ(resend->Field<DWORD>(2), 5u);
+    for (const Out& out : m_sent)
+        EXPECT_NE(out.code, DM_PASSINGS_ADD);
+
+    // The resent passings are held back; a live one goes out at once, and a gap is asked for.
+    ASSERT_TRUE(passing(4, 404, kClock - 2000000, 0x02));
+    ASSERT_TRUE(passing(5, 505, kClock - 1000000, 0x02));
+    ASSERT_TRUE(
+        peer.Send(CP3Protocol::kRecordResendPassings, {{1, Le(DWORD(4))}, {2, Le(DWORD(5))}, {0x81, id}}));
+    ASSERT_TRUE(passing(7, 707, kClock + 1000000, 0));
+    ASSERT_TRUE(passing(10, 1010, kClock + 2000000, 0));
+    ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordResendPassings) == 3; }));
+    EXPECT_EQ(peer.Last(CP3Protocol::kRecordResendPassings)->Field<DWORD>(1), 8u);
+    EXPECT_EQ(peer.Last(CP3Protocol::kRecordResendPassings)->Field<DWORD>(2), 9u);
+    std::vector<DWORD> live;
+    std::vector<Bytes> held;
+    for (const Out& out : m_sent) {
+        if (out.code == DM_PASSINGS_ADD) {
+            std::vector<DWORD> got = Transponders(out.body);
+            live.insert(live.end(), got.begin(), got.end());
+        }
+        if (out.code == DM_RESTORED_PASSINGS_ALL)
+            held.push_back(out.body);
+    }
+    EXPECT_EQ(live, (std::vector<DWORD>{707, 1010}));
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(Bytes(held[0].begin(), held[0].begin() + 4), Le(DWORD(2)));
+    std::unique_ptr<CMessage> all = From(kConsole, DM_RESTORED_PASSINGS_ALL);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(BodyOf(*all), held[0]);
+
+    // The operator restores them: they go out as decoder passings and are stored.
+    m_sent.clear();
+    From(kConsole, DM_RESTORE_PASSINGS, Concat({Le(DWORD(2)), id, Le(DWORD(4)), id, Le(DWORD(5))}));
+    ASSERT_TRUE(PumpUntilSent(DM_DATA_ADD_PASSINGS, CDecoderManager::kDataManagerType, 1));
+    const Out& restored = *std::find_if(m_sent.begin(), m_sent.end(),
+                                        [](const Out& out) { return out.code == DM_PASSINGS_ADD; });
+    EXPECT_EQ(Transponders(restored.body), (std::vector<DWORD>{404, 505}));
+    std::unique_ptr<CMessage> none = From(kConsole, DM_RESTORED_PASSINGS_ALL);
+    EXPECT_EQ(BodyOf(*none), Le(DWORD(0)));
 }
 
 TEST_F(DecoderManagerTest, ThePortThreadsReportsAreBroadcastAndPassingsOfOthersAreRelayedToTheStore) {
@@ -543,6 +785,25 @@ TEST_F(DecoderManagerTest, SettingsAndTonesAreReadAtTheStartAndTheSettingsWritte
     EXPECT_EQ(timebase, 4660u);
     EXPECT_EQ(static_cast<int>(offset), -3600);
     EXPECT_EQ(zone, 0xFFFFFFFFu);
+}
+
+TEST_F(DecoderManagerTest, TheComputerClockIsSetOnlyWhenTheSettingsAskAndAFailureIsReported) {
+    Start();
+    m_module->AdjustComputerClock(5000000);
+    EXPECT_TRUE(m_module->clockSteps.empty());
+    EXPECT_TRUE(AllWarnings().empty());
+
+    m_module.reset();
+    std::ofstream(m_folder.Path() / "Config" / "Server.ini", std::ios::binary | std::ios::app)
+        << "[Decoders]\r\nSetComputerClock=1\r\n";
+    Start();
+    m_module->AdjustComputerClock(-7);
+    m_module->clockError = std::make_error_code(std::errc::operation_not_permitted);
+    m_module->AdjustComputerClock(9);
+    EXPECT_EQ(m_module->clockSteps, (std::vector<INT64>{-7, 9}));
+    EXPECT_EQ(AllWarnings(),
+              (std::vector<std::string>{"10:20:30 - Computer clock not set: " +
+                                        std::make_error_code(std::errc::operation_not_permitted).message()}));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "kernel/Message.h"
+#include "server/decoder/DecoderListServices.h"
 #include "server/decoder/DecoderManagerServices.h"
 #include "server/decoder/tests/DecoderTestSupport.h"
 
@@ -39,6 +42,70 @@ public:
 
     std::vector<Broadcast> broadcasts;
     std::vector<Warned> warnings;
+};
+
+// What the decoder list and its decoders ask of the decoder manager, on the test's thread.
+class RecordingListOwner : public CDecoderListServices {
+public:
+    void BroadcastMessage(const CMessage& message) override {
+        broadcasts.push_back({message.GetCode(), decodertest::BodyOf(message)});
+    }
+    void AddWarning(BYTE kind, DWORD decoderId, const std::string& text) override {
+        warnings.push_back({kind, decoderId, text});
+    }
+    int SendToThread(std::unique_ptr<CMessage> message) override {
+        commands.push_back({message->GetCode(), decodertest::BodyOf(*message)});
+        return 1;
+    }
+    bool SynchronizeDecoders() override {
+        ++synchronizations;
+        return usableTimebase;
+    }
+    void ReconnectPort(DWORD portId) override { reconnected.push_back(portId); }
+    void ClosePort(DWORD portId) override { closed.push_back(portId); }
+    void SendToDataManager(std::unique_ptr<CMessage> message) override {
+        toDataManager.push_back({message->GetCode(), decodertest::BodyOf(*message)});
+    }
+    DWORD GetSessionKey() const override { return sessionKey; }
+    CDecoderTones* GetTones() override { return tones; }
+    std::string GetProductName() const override { return "Tarvex"; }
+    std::string GetFirmwareSupportAddress() const override { return "https://firmware.test/"; }
+    void AdjustComputerClock(INT64 difference) override { clockSteps.push_back(difference); }
+
+    std::vector<Broadcast> TakeBroadcasts() { return std::exchange(broadcasts, {}); }
+    std::vector<Broadcast> TakeCommands() { return std::exchange(commands, {}); }
+    std::vector<std::string> TakeWarnings() {
+        std::vector<std::string> texts;
+        for (const Warned& warned : std::exchange(warnings, {}))
+            texts.push_back(warned.text);
+        return texts;
+    }
+    // The codes of the commands sent since the last call.
+    std::vector<WORD> TakeCommandCodes() {
+        std::vector<WORD> codes;
+        for (const Broadcast& command : TakeCommands())
+            codes.push_back(command.code);
+        return codes;
+    }
+    // The codes of the broadcasts since the last call.
+    std::vector<WORD> TakeBroadcastCodes() {
+        std::vector<WORD> codes;
+        for (const Broadcast& broadcast : TakeBroadcasts())
+            codes.push_back(broadcast.code);
+        return codes;
+    }
+
+    std::vector<Broadcast> broadcasts;
+    std::vector<Warned> warnings;
+    std::vector<Broadcast> commands;
+    std::vector<Broadcast> toDataManager;
+    std::vector<DWORD> reconnected;
+    std::vector<DWORD> closed;
+    std::vector<INT64> clockSteps;
+    int synchronizations = 0;
+    bool usableTimebase = false;
+    DWORD sessionKey = 0x1234;
+    CDecoderTones* tones = nullptr;
 };
 
 }  // namespace managertest

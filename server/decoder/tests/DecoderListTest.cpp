@@ -1,0 +1,540 @@
+// The decoder list and its decoders driven record by record, with the decoder manager replaced by
+// a recorder: what they broadcast, warn, send to decoders and to the data manager, and how they
+// would move the computer's clock.
+#include "server/decoder/DecoderList.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "datamodel/BasePassing.h"
+#include "kernel/QRVException.h"
+#include "platform/tests/TempFolder.h"
+#include "server/decoder/DecodedRecords.h"
+#include "server/decoder/Decoder.h"
+#include "server/decoder/DecoderMessageId.h"
+#include "server/decoder/DecoderTones.h"
+#include "server/decoder/DecoderWebPages.h"
+#include "server/decoder/tests/DecoderManagerTestSupport.h"
+
+namespace {
+
+using decodertest::Bytes;
+using managertest::Broadcast;
+using managertest::RecordingListOwner;
+
+constexpr DWORD kDecoder = 0x0012AB;
+constexpr DWORD kOther = 0x0034CD;
+constexpr DWORD kPort = 3;
+constexpr DWORD kKey = 0x010012AB;  // the first decoder: override id 1
+constexpr QRVTIME kSyncAt = 1700000000000000LL;
+constexpr QRVTIME kClock = 5000000000LL;
+const std::string kPrefix = "Decoder (1, 02-5A-3C-00-12-AB): ";
+
+// A decoded record: code, port id, decoder id, then the caller's fields.
+class Record {
+public:
+    Record(WORD code, DWORD portId, DWORD decoderId) : m_message(std::make_unique<CMessage>(code, 0, 0, 0)) {
+        *m_message << portId << decoderId;
+    }
+    template <class T>
+    Record& operator<<(const T& value) {
+        *m_message << value;
+        return *this;
+    }
+    CMessage& Get() {
+        m_message->Reset();
+        return *m_message;
+    }
+
+private:
+    std::unique_ptr<CMessage> m_message;
+};
+
+Record Version(DWORD portId, DWORD decoderId, WORD build = 120, const std::string& name = "ZEVrc") {
+    Record record(DM_DEC_VERSION, portId, decoderId);
+    record << 7 << name << std::string("2.4") << DWORD(9) << QRVTIME(11) << build << DWORD(1) << DWORD(0);
+    return record;
+}
+
+Record PassingsInfo(DWORD decoderId, DWORD sessionKey, DWORD sessionId, DWORD first, DWORD last) {
+    Record record(DM_DEC_PASSINGS_INFO, kPort, decoderId);
+    record << sessionKey << sessionId << first << last;
+    return record;
+}
+
+Record Passing(DWORD decoderId, DWORD number, QRVTIME clock, WORD flags = 0, QRVTIME utc = 0,
+               DWORD transponder = 4711, DWORD portId = kPort) {
+    Record record(DM_DEC_PASSING, portId, decoderId);
+    record << number << BYTE(0) << transponder << clock << utc << WORD(3) << WORD(90) << flags << DWORD(0);
+    return record;
+}
+
+Record Time(DWORD decoderId, QRVTIME requestId, QRVTIME clock, QRVTIME utc = 0, WORD flags = 0) {
+    Record record(DM_DEC_GET_TIME, kUDPServicePortID, decoderId);
+    record << requestId << clock << utc << flags << QRVTIME(250);
+    return record;
+}
+
+Record Status(DWORD decoderId, WORD noise, BYTE gps, BYTE ping = 0) {
+    Record record(DM_DEC_STATUS, kPort, decoderId);
+    record << noise << gps << BYTE(20) << BYTE(1) << BYTE(120) << BYTE(5) << ping;
+    return record;
+}
+
+// The passings of a DM_PASSINGS_ADD body or of a DM_RESTORED_PASSINGS_ALL body (`withRun`).
+std::vector<CBasePassing> Passings(const Bytes& body, bool withRun = true) {
+    CMessage message(0, 0, 0, 0);
+    message.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
+    message.Reset();
+    DWORD run = 0;
+    DWORD count = 0;
+    if (withRun)
+        message >> run;
+    message >> count;
+    std::vector<CBasePassing> passings;
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD id = 0;
+        message >> id;
+        passings.emplace_back(id);
+        passings.back().MessageToPassing(message);
+    }
+    return passings;
+}
+
+std::vector<const Broadcast*> OfCode(const std::vector<Broadcast>& all, WORD code) {
+    std::vector<const Broadcast*> found;
+    for (const Broadcast& broadcast : all)
+        if (broadcast.code == code)
+            found.push_back(&broadcast);
+    return found;
+}
+
+class DecoderListTest : public ::testing::Test {
+protected:
+    // The decoder is heard on its port, knows its passings (a foreign session) and is
+    // synchronised as the timebase with the UTC offset.
+    void ReadyTimebase(int utcOffset = 0) {
+        m_list.OnData(Version(kPort, kDecoder).Get());
+        m_list.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
+        m_list.SetTimebase(kDecoder, utcOffset, 15);
+        SyncCycle(kSyncAt, kClock);
+        m_owner.TakeBroadcasts();
+        m_owner.TakeCommands();
+        m_owner.TakeWarnings();
+    }
+    void SyncCycle(QRVTIME syncAt, QRVTIME clock, DWORD decoderId = kDecoder) {
+        CMessage at(DM_THREAD_SYNC_AT, 0, 0, 0);
+        at << syncAt;
+        at.Reset();
+        m_list.OnSyncAt(at);
+        m_list.OnTime(Time(decoderId, syncAt, clock).Get());
+    }
+
+    RecordingListOwner m_owner;
+    CDecoderList m_list{m_owner};
+};
+
+TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAndItsClock) {
+    TempFolder folder;
+    std::filesystem::create_directories(folder.Path() / "Config");
+    std::ofstream(folder.Path() / "Config" / "DecoderTones.dat", std::ios::binary) << "T60 4A1 4A2 ";
+    CDecoderTones tones(folder.Path());
+    ASSERT_TRUE(tones.Read());
+    m_owner.tones = &tones;
+
+    // A status of an unknown decoder asks for its version; the version reply makes it.
+    m_list.OnStatus(Status(kDecoder, 10, 0).Get());
+    EXPECT_EQ(m_owner.TakeCommands(),
+              (std::vector<Broadcast>{{DM_DEC_VERSION, decodertest::Concat({decodertest::Le(kPort),
+                                                                            decodertest::Le(kDecoder)})}}));
+    EXPECT_TRUE(m_owner.TakeBroadcasts().empty());
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    CDecoder* decoder = m_list.FindDecoder(kDecoder);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(decoder->GetKey(), kKey);
+    EXPECT_TRUE(decoder->GetActive());
+    EXPECT_EQ(m_owner.synchronizations, 1);
+    EXPECT_EQ(m_owner.TakeCommandCodes(),
+              (std::vector<WORD>{DM_DEC_VERSION, DM_DEC_NET_SETTINGS, DM_DEC_NET_SETTINGS_V2,
+                                 DM_DEC_TIMING_SETTINGS, DM_DEC_PASSINGS_INFO, DM_DEC_DISPLAY_TEXT}));
+    EXPECT_EQ(m_owner.TakeBroadcastCodes().front(), DM_DECODER_ADD);
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "on port 3, connected.",
+                                                                kPrefix + "ZEVrc (v2.4, build 120, gps)"}));
+
+    // Until the data manager tells the last passing it stored, passings are dropped unseen.
+    m_list.OnPassing(Passing(kDecoder, 5, kClock).Get());
+    EXPECT_EQ(decoder->GetLastPassingID(), CDecoder::kNone);
+    m_list.OnData(PassingsInfo(kDecoder, m_owner.sessionKey, 4, 1, 9).Get());
+    ASSERT_EQ(m_owner.toDataManager.size(), 1u);
+    EXPECT_EQ(m_owner.toDataManager[0],
+              (Broadcast{DM_DATA_LAST_PASSING_ID,
+                         decodertest::Concat({decodertest::Le(kDecoder), decodertest::Le(0)})}));
+    CMessage last(DM_DATA_LAST_PASSING_ID, 0, 0, 0);
+    last << kDecoder << 6;
+    last.Reset();
+    m_list.OnGetLastPassingID(last);
+    EXPECT_TRUE(decoder->GetPassingInfoKnown());
+    // The tune starts; each beep the decoder reports brings the next tone.
+    EXPECT_EQ(m_owner.TakeCommandCodes(), (std::vector<WORD>{DM_DEC_BEEP}));
+    m_list.OnData(Record(DM_DEC_BEEP, kPort, kDecoder).Get());
+    m_list.OnData(Record(DM_DEC_BEEP, kPort, kDecoder).Get());
+    EXPECT_EQ(m_owner.TakeCommandCodes(), (std::vector<WORD>{DM_DEC_BEEP}));
+
+    // Known but unsynchronised: the number counts, the passing does not go out.
+    m_list.OnPassing(Passing(kDecoder, 7, kClock).Get());
+    EXPECT_EQ(decoder->GetLastPassingID(), 7u);
+    EXPECT_TRUE(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).empty());
+    // Pending restore of 7 to 9 waits for the clock: synchronising sends it.
+    m_list.SetTimebase(kDecoder, 0, 15);
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "Enabled as timebase.",
+                                                                "Sync reset because of change of timebase"}));
+    SyncCycle(kSyncAt, kClock);
+    EXPECT_EQ(decoder->GetOffset(), kSyncAt - kClock);
+    std::vector<Broadcast> commands = m_owner.TakeCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].code, DM_DEC_RESEND_PASSINGS);
+    EXPECT_EQ(commands[0].body, decodertest::Concat({decodertest::Le(kPort), decodertest::Le(kDecoder),
+                                                     decodertest::Le(DWORD(7)), decodertest::Le(DWORD(9))}));
+    EXPECT_EQ(m_owner.TakeWarnings().back(), kPrefix + "trying to recover passing 7-9");
+
+    // Synchronised: the passing goes out with the decoder's key and the timebase offset.
+    m_owner.TakeBroadcasts();
+    m_list.OnPassing(Passing(kDecoder, 8, kClock + 5000000).Get());
+    std::vector<Broadcast> sent = m_owner.TakeBroadcasts();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, DM_PASSINGS_ADD);
+    std::vector<CBasePassing> passings = Passings(sent[0].body);
+    ASSERT_EQ(passings.size(), 1u);
+    EXPECT_EQ(passings[0].GetDecoderID(), kKey);
+    EXPECT_EQ(passings[0].GetTimebaseOffset(), kSyncAt - kClock);
+    EXPECT_EQ(passings[0].GetTimeOfDay(), kSyncAt + 5000000);
+    EXPECT_EQ(passings[0].GetNoise(), 0);
+}
+
+TEST_F(DecoderListTest, AGapIsAskedForAgainAndResentPassingsWaitForTheOperator) {
+    ReadyTimebase();
+    m_list.OnData(Version(kPort, kOther).Get());
+    m_list.OnData(PassingsInfo(kOther, 0xBEEF, 1, 1, 0).Get());
+    m_list.OnTime(Time(kOther, kSyncAt, kClock + 7).Get());
+    m_owner.TakeCommands();
+    m_owner.TakeWarnings();
+
+    m_list.OnPassing(Passing(kDecoder, 10, kClock).Get());
+    m_list.OnPassing(Passing(kDecoder, 14, kClock + 1).Get());
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{kPrefix + "passing with IDs 11 - 13 missed.",
+                                        kPrefix + "trying to recover passing 11-13"}));
+    std::vector<Broadcast> commands = m_owner.TakeCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].body,
+              decodertest::Concat({decodertest::Le(kPort), decodertest::Le(kDecoder),
+                                   decodertest::Le(DWORD(11)), decodertest::Le(DWORD(13))}));
+    EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetRestoreTotal(), 3u);
+    EXPECT_EQ(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).size(), 2u);
+
+    // Resent passings are held, once each, and do not move the passing count back.
+    for (DWORD number : {12u, 12u, 11u})
+        m_list.OnPassing(Passing(kDecoder, number, kClock - 3, 0x02).Get());
+    m_list.OnPassing(Passing(kOther, 3, kClock, 0x02).Get());
+    EXPECT_TRUE(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).empty());
+    EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetLastPassingID(), 14u);
+    EXPECT_EQ(m_list.GetRestoredPassingCount(), 3u);
+
+    // The decoder's resend record tells everyone what is held back, by decoder and number.
+    Record resend(DM_DEC_RESEND_PASSINGS, kPort, kDecoder);
+    resend << DWORD(11) << DWORD(13);
+    m_list.OnResendPassings(resend.Get());
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "recovered passings 11-13"}));
+    std::vector<Broadcast> held = m_owner.TakeBroadcasts();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].code, DM_RESTORED_PASSINGS_ALL);
+    std::vector<CBasePassing> heldPassings = Passings(held[0].body, false);
+    ASSERT_EQ(heldPassings.size(), 3u);
+    EXPECT_EQ(heldPassings[0].GetDecoderPassingNr(), 11u);
+    EXPECT_EQ(heldPassings[1].GetDecoderPassingNr(), 12u);
+    EXPECT_EQ(heldPassings[2].GetDecoderID(), 0x02000000u | kOther);
+
+    // The operator restores 12 (named twice) and a passing that is not held: one goes out, and
+    // the warning counts the request's entries.
+    CMessage request(DM_RESTORE_PASSINGS, 0, 0, 0);
+    request << DWORD(3) << kDecoder << DWORD(12) << kDecoder << DWORD(12) << kDecoder << DWORD(99);
+    request.Reset();
+    m_list.OnRestorePassings(request);
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{"Manually restored passings: 3"}));
+    std::vector<Broadcast> restored = m_owner.TakeBroadcasts();
+    ASSERT_EQ(restored.size(), 2u);
+    EXPECT_EQ(restored[0].code, DM_PASSINGS_ADD);
+    std::vector<CBasePassing> out = Passings(restored[0].body);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].GetDecoderPassingNr(), 12u);
+    // It keeps the offset it came with.
+    EXPECT_EQ(out[0].GetTimebaseOffset(), kSyncAt - kClock);
+    EXPECT_EQ(restored[1].code, DM_RESTORED_PASSINGS_ALL);
+    EXPECT_EQ(Passings(restored[1].body, false).size(), 2u);
+    EXPECT_EQ(m_list.FindPassing(kDecoder, 12), nullptr);
+
+    // An empty request still tells both; a count its entries do not fill is dropped.
+    CMessage none(DM_RESTORE_PASSINGS, 0, 0, 0);
+    none << DWORD(0);
+    none.Reset();
+    m_list.OnRestorePassings(none);
+    EXPECT_EQ(m_owner.TakeBroadcastCodes(), (std::vector<WORD>{DM_PASSINGS_ADD, DM_RESTORED_PASSINGS_ALL}));
+    CMessage damaged(DM_RESTORE_PASSINGS, 0, 0, 0);
+    damaged << DWORD(1000000) << kDecoder << DWORD(11);
+    damaged.Reset();
+    m_list.OnRestorePassings(damaged);
+    EXPECT_TRUE(m_owner.TakeBroadcasts().empty());
+    std::unique_ptr<CMessage> all = m_list.OnAllRestoredPassings(request);
+    EXPECT_EQ(Passings(decodertest::BodyOf(*all), false).size(), 2u);
+}
+
+TEST_F(DecoderListTest, TheTimebaseClockMovesTheComputerClockWithinADay) {
+    ReadyTimebase();
+    const INT64 first = kSyncAt - kClock;
+    struct Case {
+        const char* name;
+        INT64 difference;
+        size_t warnings;
+        bool step;
+    };
+    const Case cases[] = {
+        {"one second", 1000000, 0, true},
+        {"just over a second", 1000001, 1, true},
+        {"a day behind", -86400000000LL, 1, true},
+        {"just over a day", 86400000001LL, 2, false},
+    };
+    QRVTIME syncAt = kSyncAt;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        syncAt += 60000000;
+        // The decoder's clock ran on by the minute less the difference the computer is off.
+        const QRVTIME clock = syncAt - first + c.difference;
+        SyncCycle(syncAt, clock);
+        std::vector<std::string> warnings = m_owner.TakeWarnings();
+        ASSERT_EQ(warnings.size(), c.warnings + 1);  // the "Sync at" line first
+        EXPECT_EQ(warnings[0].rfind("=====> Sync at: ", 0), 0u);
+        if (c.warnings > 0) {
+            EXPECT_EQ(
+                warnings[1].rfind("Computer clock out of sync: " + std::to_string(c.difference) + "\t", 0),
+                0u)
+                << warnings[1];
+        }
+        if (c.warnings > 1) {
+            EXPECT_EQ(warnings[2], "Sync error, computer clock is more then a day off. Igonore sync.");
+        }
+        EXPECT_EQ(m_owner.clockSteps, c.step ? std::vector<INT64>{c.difference} : std::vector<INT64>{});
+        m_owner.clockSteps.clear();
+        // The offset stays that of the first answer.
+        EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetOffset(), first);
+    }
+
+    // A P98 answer counts for the running cycle; a stale id does not.
+    m_list.OnTime(Time(kDecoder, kSyncAt, kClock).Get());
+    EXPECT_TRUE(m_owner.clockSteps.empty());
+    syncAt += 60000000;
+    CMessage at(DM_THREAD_SYNC_AT, 0, 0, 0);
+    at << syncAt;
+    at.Reset();
+    m_list.OnSyncAt(at);
+    m_list.OnTime(Time(kDecoder, 0xCAFECAFELL, syncAt - first).Get());
+    EXPECT_EQ(m_owner.clockSteps, (std::vector<INT64>{0}));
+}
+
+TEST_F(DecoderListTest, TheUTCOffsetAppliesToGPSTimesAndTheTimebaseCanBeRemoved) {
+    ReadyTimebase(-3600);
+    // GPS synchronised at the passing: exactly the UTC offset, whatever the decoder's offset.
+    m_list.OnPassing(Passing(kDecoder, 1, kClock, 0x10, kClock).Get());
+    // A UTC time without the GPS mark: the decoder's offset plus the UTC offset.
+    m_list.OnPassing(Passing(kDecoder, 2, kClock, 0, kClock).Get());
+    // No UTC time: the decoder's offset alone.
+    m_list.OnPassing(Passing(kDecoder, 3, kClock).Get());
+    std::vector<Broadcast> sent = m_owner.TakeBroadcasts();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(Passings(sent[0].body)[0].GetTimebaseOffset(), -3600000000LL);
+    EXPECT_EQ(Passings(sent[1].body)[0].GetTimebaseOffset(), kSyncAt - kClock - 3600000000LL);
+    EXPECT_EQ(Passings(sent[2].body)[0].GetTimebaseOffset(), kSyncAt - kClock);
+
+    // A changed UTC offset resets every decoder's synchronisation.
+    m_list.SetTimebase(kDecoder, 7200, 16);
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{"UTC offset changed to: 7200 seconds.",
+                                                                "Sync reset because of change of timebase"}));
+    EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetFirstOffset(), CDecoder::kTimeNone);
+    EXPECT_EQ(m_list.GetSyncAt(), CDecoder::kTimeNone);
+    std::vector<Broadcast> told = m_owner.TakeBroadcasts();
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told[0],
+              (Broadcast{DM_TIMEBASE, decodertest::Concat({decodertest::Le(kDecoder), decodertest::Le(7200),
+                                                           decodertest::Le(DWORD(16))})}));
+    // Right after the reset, passings are counted, not sent.
+    m_list.OnPassing(Passing(kDecoder, 4, kClock).Get());
+    EXPECT_TRUE(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).empty());
+
+    // Removing the timebase resets nothing; a decoder id that is not known leaves none either.
+    m_list.SetTimebase(0xFFFFFFFF, 7200, 16);
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "Timebase removed."}));
+    EXPECT_EQ(m_list.GetTimebaseDecoder(), nullptr);
+    m_list.SetTimebase(kDecoder, 7200, 16);
+    m_owner.TakeWarnings();
+    m_list.SetTimebase(0x999999, 7200, 16);
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{kPrefix + "Timebase removed.", "Enabled as timebase.",
+                                        "Sync reset because of change of timebase"}));
+    EXPECT_EQ(m_list.GetTimebaseDecoder(), nullptr);
+    EXPECT_FALSE(m_list.HasUsableTimebase());
+}
+
+TEST_F(DecoderListTest, AConsolesRecordChangesSettingsWithinTheirLimitsButNotTheConnection) {
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    CDecoder* decoder = m_list.FindDecoder(kDecoder);
+    m_owner.TakeCommands();
+    m_owner.TakeWarnings();
+    m_owner.TakeBroadcasts();
+    auto record = [&](DWORD overrideId, WORD squelch, DWORD gate, DWORD photocell1, DWORD sync, DWORD dns) {
+        auto message = std::make_unique<CMessage>(DM_DECODER_MODIFY, 0, 0, 0);
+        *message << kDecoder << overrideId << DWORD(0x77000000) << DWORD(99) << 0 << 0 << BYTE(0) << 7
+                 << std::string("<b>Start</b>") << std::string("2.4") << std::string("") << std::string("")
+                 << DWORD(9) << QRVTIME(11) << WORD(120) << DWORD(1) << gate << squelch << photocell1
+                 << DWORD(40) << sync << BYTE(0) << BYTE(1) << BYTE(1) << DWORD(0) << DWORD(0) << DWORD(0)
+                 << dns << BYTE(0) << BYTE(0);
+        message->Reset();
+        return message;
+    };
+
+    // Only the sync value changed: stored and told, nothing sent to the decoder.
+    m_list.ProcessMessage(*record(1, 0, 240, 40, 0, 0));
+    EXPECT_EQ(decoder->GetSync(), 20u);
+    EXPECT_TRUE(m_owner.TakeCommands().empty());
+    EXPECT_EQ(decoder->GetKey(), kKey);
+    EXPECT_EQ(decoder->GetPortID(), kPort);
+    EXPECT_TRUE(decoder->GetActive());
+    EXPECT_EQ(decoder->GetName(), "<b>Start</b>");
+
+    m_list.ProcessMessage(*record(3, 250, 50, 15000, 0, 0x08080808));
+    EXPECT_EQ(decoder->GetSquelch(), 200);
+    EXPECT_EQ(decoder->GetGate(), 100u);
+    EXPECT_EQ(decoder->GetPhotocell1(), 10000u);
+    EXPECT_EQ(decoder->GetKey(), 0x030012ABu);
+    std::vector<Broadcast> commands = m_owner.TakeCommands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0].code, DM_DEC_NET_SETTINGS);
+    EXPECT_EQ(commands[1],
+              (Broadcast{DM_DEC_TIMING_SETTINGS,
+                         decodertest::Concat({decodertest::Le(kPort), decodertest::Le(kDecoder),
+                                              decodertest::Le(WORD(200)), decodertest::Le(DWORD(100)),
+                                              decodertest::Le(DWORD(10000)), decodertest::Le(DWORD(40)),
+                                              decodertest::Le(DWORD(20))})}));
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{kPrefix + "ID changed 1-->3",
+                                        "Decoder (3, 02-5A-3C-00-12-AB): network settings changed.",
+                                        "Decoder (3, 02-5A-3C-00-12-AB): timing settings changed."}));
+
+    // A short record changes nothing.
+    CMessage shortRecord(DM_DECODER_MODIFY, 0, 0, 0);
+    shortRecord << kDecoder << DWORD(5) << DWORD(0);
+    shortRecord.Reset();
+    bool refused = false;
+    try {
+        m_list.ProcessMessage(shortRecord);
+    } catch (CQRVException* e) {
+        delete e;
+        refused = true;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(decoder->GetOverrideID(), 3u);
+}
+
+TEST_F(DecoderListTest, StatusReportsTellGPSAndLoopChanges) {
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    CDecoder* decoder = m_list.FindDecoder(kDecoder);
+    m_owner.TakeWarnings();
+    struct Step {
+        BYTE gps;
+        const char* warning;
+    };
+    for (const Step& step :
+         {Step{1, "GPS attached"}, Step{3, "GPS synchronization OK"}, Step{1, "GPS synchronization lost"},
+          Step{0, "GPS detached"}, Step{0, nullptr}, Step{2, nullptr}}) {
+        SCOPED_TRACE(step.gps);
+        m_list.OnStatus(Status(kDecoder, 300, step.gps).Get());
+        std::vector<std::string> warnings = m_owner.TakeWarnings();
+        EXPECT_EQ(warnings, step.warning ? std::vector<std::string>{kPrefix + step.warning}
+                                         : std::vector<std::string>{});
+        EXPECT_EQ(decoder->GetNoise(), 255);
+    }
+    EXPECT_EQ(decoder->GetUTC(), 1);
+
+    // Expected loop triggers 2: losing one warns and asks for the ping box.
+    CMessage expect(DM_DECODER_MODIFY, 0, 0, 0);
+    decoder->DecoderToMessage(expect);
+    expect.SetPosition(expect.GetDataLength() - 2);
+    expect << BYTE(2) << BYTE(0);
+    expect.Reset();
+    m_list.ProcessMessage(expect);
+    m_owner.TakeCommands();
+    m_list.OnStatus(Status(kDecoder, 1, 2, 1).Get());
+    m_list.OnStatus(Status(kDecoder, 1, 2, 2).Get());
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{kPrefix + "Loop Trigger(s) lost. Loop(s) may be faulty!",
+                                        kPrefix + "Loop Trigger(s) OK"}));
+    EXPECT_EQ(m_owner.TakeCommandCodes(), (std::vector<WORD>{DM_DEC_PING_BOX, DM_DEC_PING_BOX}));
+}
+
+TEST_F(DecoderListTest, SilentDecodersAreLostAndTheirPortClosesWhenNoOtherUsesIt) {
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    m_list.OnData(Version(kPort, kOther).Get());
+    m_list.OnData(Version(8, 0x000777).Get());
+    EXPECT_EQ(m_list.FindDecoder(0x000777)->GetOverrideID(), 3u);
+    for (int check = 1; check <= 4; ++check) {
+        m_list.CheckDecoders();
+        m_list.OnData(Record(DM_DEC_BEEP, kPort, kOther).Get());
+    }
+    EXPECT_TRUE(m_list.FindDecoder(kDecoder)->GetActive());
+    m_list.CheckDecoders();
+    EXPECT_FALSE(m_list.FindDecoder(kDecoder)->GetActive());
+    EXPECT_TRUE(m_list.FindDecoder(kOther)->GetActive());
+    EXPECT_EQ(m_owner.closed, (std::vector<DWORD>{8}));
+}
+
+TEST(DecoderTest, IdentityAndTheWebRowEscapeWhatDecodersSay) {
+    RecordingListOwner owner;
+    CDecoder decoder(CDecoder::kNone, kDecoder, owner);
+    decoder.SetOverrideID(2);
+    EXPECT_EQ(decoder.GetKey(), 0x020012ABu);
+    EXPECT_EQ(decoder.GetMACAddressAsString(), "02-5A-3C-00-12-AB");
+    EXPECT_EQ(decoder.DecoderToString(), "Decoder (2, 02-5A-3C-00-12-AB): ");
+    EXPECT_EQ(decoder.GetName(), "Unknown");
+    // Without a port nothing changes and nothing is sent.
+    decoder.SetActive(true);
+    EXPECT_FALSE(decoder.GetActive());
+    EXPECT_TRUE(owner.commands.empty());
+
+    struct Row {
+        WORD build;
+        const char* cell;
+    };
+    for (const Row& row :
+         {Row{109, " BGCOLOR=orange onmouseover=\"showTip2('old', 350);\" onmouseout=\"hideTip()\">"},
+          Row{110, " BGCOLOR=white>"}, Row{255, " BGCOLOR=white>"},
+          Row{256, " BGCOLOR=red onmouseover=\"showTip2('new', 350);\" onmouseout=\"hideTip()\">"}}) {
+        SCOPED_TRACE(row.build);
+        Record version(DM_DEC_VERSION, CDecoder::kNone, kDecoder);
+        version << 7 << std::string("<script>alert('x')</script>") << std::string("1.0 \"beta\"") << DWORD(0)
+                << QRVTIME(0) << row.build << DWORD(0) << DWORD(0);
+        CMessage& message = version.Get();
+        DWORD skip = 0;
+        message >> skip >> skip;
+        decoder.ProcessMessage(message);
+        EXPECT_EQ(
+            decoder.ToHTML("old", "new"),
+            std::string("<TR><TD BGCOLOR=white>&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;</TD><TD") +
+                row.cell +
+                "1.0 &quot;beta&quot;</TD><TD BGCOLOR=white>0.0.0.0</TD><TD BGCOLOR=white>"
+                "02-5A-3C-00-12-AB</TD></TR>\n");
+    }
+    EXPECT_EQ(CShowDecodersPage::TipText("Line 1\r\nIt's \"new\" \\o/"),
+              "Line 1<BR>It\\'s &quot;new&quot; \\\\o/");
+}
+
+}  // namespace
