@@ -497,6 +497,39 @@ TEST_F(DecoderListTest, SilentDecodersAreLostAndTheirPortClosesWhenNoOtherUsesIt
     EXPECT_EQ(m_owner.closed, (std::vector<DWORD>{8}));
 }
 
+TEST_F(DecoderListTest, PingBoxesAreKeptPerCodeAndDecoder) {
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    m_list.OnData(Version(kPort, kOther).Get());
+    m_owner.TakeBroadcasts();
+    m_owner.TakeWarnings();
+    auto pingBox = [&](DWORD decoderId, WORD strength) {
+        Record record(DM_DEC_PING_BOX, kPort, decoderId);
+        record << std::string("PB1") << kClock << QRVTIME(0) << WORD(0) << strength << WORD(215) << BYTE(1)
+               << DWORD(4) << BYTE(2) << BYTE(3);
+        m_list.OnPingBox(record.Get());
+    };
+    pingBox(kDecoder, 80);
+    pingBox(kDecoder, 81);
+    pingBox(kOther, 82);
+    EXPECT_EQ(m_owner.TakeBroadcastCodes(),
+              (std::vector<WORD>{DM_PINGBOX_ADD, DM_PINGBOX_MODIFY, DM_PINGBOX_ADD}));
+    std::vector<std::string> warnings = m_owner.TakeWarnings();
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].rfind(kPrefix + "Loop: C=PB1, ", 0), 0u) << warnings[0];
+    CMessage all(DM_PINGBOXES_ALL, 0, 0, 0);
+    m_list.AllPingBoxesToMessage(all);
+    all.Reset();
+    DWORD count = 0;
+    all >> count;
+    EXPECT_EQ(count, 2u);
+
+    // A decoder that is not connected reports no ping boxes.
+    m_list.OnData(Version(kUDPServicePortID, 0x000999).Get());
+    m_owner.TakeBroadcasts();
+    pingBox(0x000999, 1);
+    EXPECT_TRUE(m_owner.TakeBroadcasts().empty());
+}
+
 TEST(DecoderTest, IdentityAndTheWebRowEscapeWhatDecodersSay) {
     RecordingListOwner owner;
     CDecoder decoder(CDecoder::kNone, kDecoder, owner);
