@@ -84,14 +84,41 @@ TEST_F(DecoderManagerServerTest, ADecodersPassingsReachTheSubscriberAndThePassin
     ASSERT_GE(connected.size(), 8u);
     EXPECT_EQ(DwordOf(connected, 0), 0u);
 
-    // The port opens once the data manager runs; the decoder introduces itself and reports.
+    // The port opens once the data manager runs; the decoder introduces itself.
     ASSERT_TRUE(m_decoder.Accept());
-    std::string bytes = decodertest::P98Line("$;3;0;33;\"ZEVrc\";\"2.4\";");
+    ASSERT_TRUE(m_decoder.Send(decodertest::P98Line("$;3;0;33;\"ZEVrc\";\"2.4\";") +
+                               decodertest::P98Line("#;3;0;55;0;20;13.5;0;0;")));
+    auto record = servicetest::ServiceRegistry::Get().Record(kSubscriber);
+    DWORD decoderId = 0;
+    ASSERT_TRUE(record->Wait([&] {
+        for (const servicetest::Incoming& in : record->incoming)
+            if (in.code == DM_DECODER_ADD && in.body.size() >= 4) {
+                decoderId = DwordOf(in.body, 0);
+                return true;
+            }
+        return false;
+    }));
+    // The operator makes it the timebase; the clock request that follows reaches the decoder
+    // after every question the decoder was asked on connection, its passings info among them.
+    std::vector<BYTE> timebase;
+    for (DWORD value : {decoderId, DWORD(0), DWORD(0xFFFFFFFF)})
+        for (int shift = 0; shift < 32; shift += 8)
+            timebase.push_back(static_cast<BYTE>(value >> shift));
+    m_console.Ask(kSubscriber, kDecoderManager, static_cast<DWORD>(m_server->GetPid()), DM_TIMEBASE,
+                  timebase);
+    std::string asked;
+    // The clock request, "?;<decoder>;;10;", comes after the version request "?;<decoder>;0;33;1;".
+    while (asked.find(";10;") == std::string::npos) {
+        decodertest::Bytes more = m_decoder.Read(1);
+        ASSERT_EQ(more.size(), 1u) << asked;
+        asked += static_cast<char>(more[0]);
+    }
+    // Its GPS then synchronises its clock, and it reports its passings.
+    std::string bytes = decodertest::P98Line("#;3;0;55;0;20;13.5;0;1;");
     for (int i = 1; i <= 5; ++i)
         bytes += PassingLine(i, 100 + i);
     ASSERT_TRUE(m_decoder.Send(bytes));
 
-    auto record = servicetest::ServiceRegistry::Get().Record(kSubscriber);
     auto passings = [&] {
         std::vector<std::vector<BYTE>> bodies;
         for (const servicetest::Incoming& in : record->incoming)
