@@ -43,10 +43,11 @@ protected:
             << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
             << kQuietDecoders;
         // Three sections: a TCP port to the fake decoder, one without a type, a closed serial port.
+        // The TCP port is marked P98, so that the clock requests it gets are in the decoder's text form.
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
             << "[DecoderManager]\r\nPortCount=3\r\n"
             << "[DecoderManager:Port0]\r\nType=1\r\nHostname=127.0.0.1\r\nTCPIPPort=" << m_decoder.Port()
-            << "\r\nOpened=1\r\nAutoReconnect=0\r\n"
+            << "\r\nOpened=1\r\nAutoReconnect=0\r\nP98Mode=1\r\n"
             << "[DecoderManager:Port1]\r\nHostname=nowhere\r\n"
             << "[DecoderManager:Port2]\r\nType=0\r\nRS232Port=9\r\nBaudrate=19200\r\nOpened=0\r\n";
     }
