@@ -131,8 +131,11 @@ TEST_F(DMCommServerTest, ConnectsAndMirrorsANewPortThatReachesItsDecoder) {
 
     platform::TcpConnection connection;
     EXPECT_FALSE(decoder.Accept(connection, 20000)) << "the server did not connect to the decoder";
-    // FIXME: a passing of the fake decoder reaching OnAddPassings comes with the decoder state
-    // of the decoder manager, which does not hand on passings of this port yet.
+    // FIXME: a passing of this decoder reaching OnAddPassings. The server speaks P3 over TCP only
+    // to ports 5400 and 5403, so a decoder on this port must speak the text protocol, say who it
+    // is and have a synchronised clock (GPS status or the timebase) before its passings count;
+    // even so, passings of such a decoder do not reach the subscribers of the real server yet
+    // (see RaceServerTest).
 }
 
 }  // namespace
