@@ -1,16 +1,14 @@
 // One small scripted race for the end-to-end tests of the real timing server: three competitors
 // with one transponder each, the decoder's passings at seconds after ten o'clock, and the result
-// the race must give, worked out here from the script alone.
+// the decoder's lines that carry them.
 //
 // The decoder speaks the text protocol over TCP: the server speaks P3 over TCP only to the
 // decoders' own TCP ports (5400 and 5403), which a test keeps off, and takes every other TCP port
 // for a text-protocol decoder. The decoder says who it is (a version record with GPS) before its
-// passings count, and its clock is synchronised by GPS (its status says so): a decoder that is
-// neither GPS- nor server-synchronised only has its passings counted.
+// passings count, and its clock must be synchronised (made the timebase, then by its GPS): a
+// decoder that is neither GPS- nor server-synchronised only has its passings counted.
 #pragma once
 
-#include <algorithm>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -72,35 +70,6 @@ inline std::string PassingLine(DWORD transponder, QRVTIME timeOfDay) {
 
 inline std::string PassingLine(const Crossing& crossing) {
     return PassingLine(crossing.transponder, kGreen + crossing.second * kSecond);
-}
-
-// What one competitor has after the crossings: with the start on the green flag, every crossing of
-// the finish line after it ends a lap.
-struct Standing {
-    DWORD transponder = 0;
-    int laps = 0;
-    QRVTIME last = 0;  // time of day of the last crossing
-};
-
-// The standings in race order: more laps first, then the earlier last crossing.
-inline std::vector<Standing> Standings(const std::vector<Crossing>& crossings) {
-    std::map<DWORD, Standing> by;
-    for (const Competitor& competitor : Competitors())
-        by[competitor.transponder].transponder = competitor.transponder;
-    for (const Crossing& crossing : crossings) {
-        Standing& standing = by[crossing.transponder];
-        ++standing.laps;
-        standing.last = std::max(standing.last, kGreen + crossing.second * kSecond);
-    }
-    std::vector<Standing> order;
-    for (const auto& [transponder, standing] : by)
-        order.push_back(standing);
-    std::stable_sort(order.begin(), order.end(), [](const Standing& a, const Standing& b) {
-        if (a.laps != b.laps)
-            return a.laps > b.laps;
-        return a.last < b.last;
-    });
-    return order;
 }
 
 }  // namespace racescript

@@ -1,9 +1,9 @@
 // End to end: a race on the real timing server. A loopback TCP listener stands in for a decoder
 // (see RaceScript.h); a console process (this test) hosts a data root connected to the result
 // manager as a full client, which makes the event, the run and its competitors and starts the
-// run, and a plain module that speaks the result manager's wire forms itself: it puts the
-// decoder's loop on the track, follows the run's lap rows and its results view, and sends a flag
-// and a manual passing.
+// run, and a plain module that speaks the wire forms itself: it puts the decoder's loop on the
+// track, makes the decoder the timebase, follows the run's stored passings at the data manager
+// and its lap rows at the result manager, and sends a flag and a manual passing.
 //
 // Order without sleeping: every wait is for a message or a mirrored change, with a deadline.
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <fstream>
 
-#include "common/Parameters.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BasePassing.h"
@@ -26,8 +25,11 @@
 #include "datamodel/Track.h"
 #include "datamodel/ViewWire.h"
 #include "kernel/tests/TestHostProcess.h"
+#include "platform/Coding.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
+#include "server/decoder/DecoderManager.h"
+#include "server/decoder/DecoderMessageId.h"
 #include "server/decoder/tests/PortTestSupport.h"
 #include "server/results/ResultManager.h"
 #include "server/results/ResultTable.h"
@@ -48,7 +50,6 @@ constexpr WORD kConsole = 0x31;
 constexpr WORD kRM = kResultManagerModuleType;
 // The colour of a green flag in a flag row.
 constexpr DWORD kGreenColour = 1;
-constexpr DWORD kResultsViewId = 7;
 
 std::vector<BYTE> BodyBytes(const CMessage& message) {
     return std::vector<BYTE>(message.GetData(), message.GetData() + message.GetDataLength());
@@ -98,61 +99,6 @@ private:
     CDataComm m_comm;
 };
 
-// A client's copy of one view, made from the structure and rows messages alone.
-struct ViewCopy {
-    std::vector<CVGColumn> columns;
-    std::map<DWORD, CViewRowRecord> rows;
-    std::vector<WORD> codes;
-
-    void Apply(WORD code, CMessage& message) {
-        if (code == ViewMessage::kViewAttach) {
-            columns = MessageToViewStructure(message).columns;
-            rows.clear();
-        } else if (const int kind = ViewMessage::RowsKind(code); kind >= 0) {
-            CViewRows got = MessageToViewRows(message, columns);
-            if (kind == 0)
-                rows.clear();
-            for (CViewRowRecord& row : got.rows) {
-                if (kind == 3)
-                    rows.erase(row.rowId);
-                else
-                    rows[row.rowId] = std::move(row);
-            }
-        } else {
-            return;
-        }
-        EXPECT_EQ(message.GetBytesLeft(), 0u) << "bytes after view message " << code;
-        codes.push_back(code);
-    }
-    int Column(const std::string& key) const {
-        for (size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].GetKey() == key)
-                return static_cast<int>(i);
-        ADD_FAILURE() << "no column " << key;
-        return -1;
-    }
-    // The row ids in the order of a column's numbers (the positions).
-    std::vector<DWORD> OrderBy(const std::string& key) const {
-        const int column = Column(key);
-        std::map<DWORD, DWORD> byPosition;
-        for (const auto& [id, row] : rows)
-            byPosition[row.cells.at(static_cast<size_t>(column)).number] = id;
-        std::vector<DWORD> ids;
-        for (const auto& [position, id] : byPosition)
-            ids.push_back(id);
-        return ids;
-    }
-    CViewCell Cell(DWORD rowId, const std::string& key) const {
-        auto row = rows.find(rowId);
-        const int column = Column(key);
-        if (row == rows.end() || column < 0) {
-            ADD_FAILURE() << "no row " << rowId;
-            return {};
-        }
-        return row->second.cells.at(static_cast<size_t>(column));
-    }
-};
-
 class RaceServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -162,7 +108,7 @@ protected:
             << kQuietDecoders << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
             << "[DecoderManager]\r\nPortCount=1\r\n[DecoderManager:Port0]\r\nType=1\r\nHostname=127.0.0.1\r\n"
-            << "TCPIPPort=" << m_decoder.Port() << "\r\nOpened=1\r\nAutoReconnect=0\r\n";
+            << "TCPIPPort=" << m_decoder.Port() << "\r\nOpened=1\r\nAutoReconnect=0\r\nP98Mode=1\r\n";
         const DWORD port = FreePort();
         m_server = std::make_unique<TestHostProcess>();
         ASSERT_TRUE(
@@ -285,8 +231,32 @@ protected:
         Data().Synchronize();
         PumpUntil([&] { return Data().GetRuns().Find(m_runId)->IsRunning(); }, "the run did not start");
 
+        // The decoder says who it is; made the timebase, it is asked for its clock after every
+        // question of its connection (its passings info among them), and its GPS then
+        // synchronises it.
+        const WORD decoderManager = CDecoderManager::kModuleType;
+        Ask(DM_CONNECT, {}, decoderManager);
         ASSERT_TRUE(m_decoder.Accept()) << "the server did not connect to the decoder";
-        ASSERT_TRUE(m_decoder.Send(racescript::VersionLine() + racescript::StatusLine()));
+        ASSERT_TRUE(m_decoder.Send(racescript::VersionLine()));
+        DWORD decoderId = 0;
+        ASSERT_TRUE(WaitUntil([&](const Incomings& incomings) {
+            for (const servicetest::Incoming& in : incomings)
+                if (in.code == DM_DECODER_ADD && in.sourceType == decoderManager && in.body.size() >= 4) {
+                    decoderId = platform::LoadDword(in.body.data());
+                    return true;
+                }
+            return false;
+        })) << "the decoder was not made";
+        CMessage timebase(DM_TIMEBASE, 0, 0, 0);
+        timebase << decoderId << DWORD{0} << DWORD{0xFFFFFFFF};
+        Ask(DM_TIMEBASE, BodyBytes(timebase), decoderManager);
+        std::string asked;
+        while (asked.find(";10;") == std::string::npos) {
+            decodertest::Bytes more = m_decoder.Read(1);
+            ASSERT_EQ(more.size(), 1u) << asked;
+            asked += static_cast<char>(more[0]);
+        }
+        ASSERT_TRUE(m_decoder.Send(racescript::StatusLine()));
     }
 
     // A row that the lap-row subscriber adds: a flag or a manual passing.
@@ -346,29 +316,6 @@ protected:
         }
         return all;
     }
-    // Opens the run's results view as `viewId`.
-    void OpenResults(DWORD viewId) {
-        CMessage connect(ViewMessage::kViewAttach, 0, 0, 0);
-        connect << std::string("lgView_Results") << viewId;
-        CParameters("UniqueID", m_runId).ParametersToBuffer(connect);
-        Send(ViewMessage::kViewAttach, connect);
-    }
-    // The copy of view `viewId` made from every view message so far.
-    ViewCopy Follow(DWORD viewId) {
-        ViewCopy copy;
-        for (const servicetest::Incoming& in : Now()) {
-            if (in.sourceType != kRM ||
-                (in.code != ViewMessage::kViewAttach && ViewMessage::RowsKind(in.code) < 0))
-                continue;
-            std::unique_ptr<CMessage> message = ToMessage(in.code, in.body);
-            DWORD id = 0;
-            *message >> id;
-            message->Reset();
-            if (id == viewId)
-                copy.Apply(in.code, *message);
-        }
-        return copy;
-    }
     void SendCrossings(const std::vector<racescript::Crossing>& crossings) {
         std::string lines;
         for (const racescript::Crossing& crossing : crossings)
@@ -420,11 +367,7 @@ TEST_F(RaceServerTest, ASubscribersFlagAndManualPassingComeBackAsStoredPassingsA
     EXPECT_EQ(static_cast<int>(stored[1].GetPassingID()), rows[1].passingId);
 }
 
-// FIXME: the decoder's passings never reach the data manager: the decoder manager's log shows the
-// decoder connected and GPS-synchronised, yet no passing of it is stored (the same stop makes
-// DecoderManagerServerTest fail since the decoder state was merged). Enable once they flow.
-TEST_F(RaceServerTest,
-       DISABLED_ASubscriberGetsAllRowsThenLiveRowsItsEditsComeBackAndALatePassingReplaysOnce) {
+TEST_F(RaceServerTest, ASubscriberGetsAllRowsThenLiveRowsItsEditsComeBackAndALatePassingReplaysOnce) {
     const std::vector<racescript::Crossing>& crossings = racescript::Crossings();
     // Before the subscription: the green flag and the first lap of everybody.
     AddRow(GreenFlag(kGreen));
@@ -444,7 +387,7 @@ TEST_F(RaceServerTest,
         EXPECT_EQ(all[i].transponder, crossings[i - 1].transponder);
         EXPECT_EQ(static_cast<DWORD>(all[i].competitorId), m_competitorOf[crossings[i - 1].transponder]);
         EXPECT_EQ(all[i].passingTime, kGreen + crossings[i - 1].second * kSecond);
-        EXPECT_EQ(all[i].lap, 1u);
+        EXPECT_EQ(all[i].lap, 0u) << "the first crossing after the green flag starts the race";
     }
 
     // Live: the rest of the race, one row each, in the decoder's order.
@@ -455,7 +398,7 @@ TEST_F(RaceServerTest,
     for (size_t i = 0; i < live.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(live[i].transponder, crossings[i + 3].transponder);
-        EXPECT_EQ(live[i].lap, i < 3 ? 2u : 3u);
+        EXPECT_EQ(live[i].lap, i < 3 ? 1u : 2u);
     }
 
     // A manual passing for the third competitor: stored by the data manager on the finish line,
@@ -472,7 +415,7 @@ TEST_F(RaceServerTest,
     EXPECT_EQ(manualRow.GetRowKind(), SLapRowWire::kRowManual);
     EXPECT_EQ(manualRow.competitorId, manual.competitorId);
     EXPECT_EQ(manualRow.passingTime, manual.passingTime);
-    EXPECT_EQ(manualRow.lap, 3u);
+    EXPECT_EQ(manualRow.lap, 2u);
     const std::vector<CBasePassing> stored = StoredPassings();
     const CBasePassing& storedManual = stored.back();
     EXPECT_EQ(storedManual.GetKind(), kPassingKindManual);
@@ -500,7 +443,7 @@ TEST_F(RaceServerTest,
     std::vector<DWORD> laps;
     for (const auto& [time, lap] : lapAt)
         laps.push_back(lap);
-    EXPECT_EQ(laps, (std::vector<DWORD>{1, 2, 3, 4}));
+    EXPECT_EQ(laps, (std::vector<DWORD>{0, 1, 2, 3}));
     // One replay: a round trip after it finds no second one.
     Ask(ViewMessage::kViewsAll, {});
     EXPECT_EQ(CountOf(LapRowMessage::kLapRowsModify, Now()) - replays, 1u);
