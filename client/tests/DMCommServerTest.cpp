@@ -132,10 +132,9 @@ TEST_F(DMCommServerTest, ConnectsAndMirrorsANewPortThatReachesItsDecoder) {
     platform::TcpConnection connection;
     EXPECT_FALSE(decoder.Accept(connection, 20000)) << "the server did not connect to the decoder";
     // FIXME: a passing of this decoder reaching OnAddPassings. The server speaks P3 over TCP only
-    // to ports 5400 and 5403, so a decoder on this port must speak the text protocol, say who it
-    // is and have a synchronised clock (GPS status or the timebase) before its passings count;
-    // even so, passings of such a decoder do not reach the subscribers of the real server yet
-    // (see RaceServerTest).
+    // to ports 5400 and 5403, so a decoder on this port must speak the text protocol (P98 mode on
+    // the port), say who it is, and be made the timebase and synchronised before its passings
+    // count, as RaceServerTest does through the decoder manager's own messages.
 }
 
 }  // namespace
