@@ -59,6 +59,7 @@ CTarvex::CTarvex() {
         m_rmComm = std::make_unique<CRMComm>(this);
         m_dmComm = std::make_unique<CDMComm>(this);
         m_datafeedComm = std::make_unique<CDatafeedComm>(this);
+        m_tieSettings = std::make_unique<CDatafeedTieSettings>(*m_datafeedComm);
         m_childWnd = new CTarvexChildWnd();
     }
     QRV_CATCH("CTarvex::CTarvex()")
@@ -77,6 +78,7 @@ CTarvex::~CTarvex() {
                 CloseLog(kName);
             m_rmComm.reset();
             m_dmComm.reset();
+            m_tieSettings.reset();
             m_datafeedComm.reset();
         },
         ReportTo("Tarvex: error"));
@@ -97,18 +99,21 @@ void CTarvex::OnInitialize() {
             window->SetModule(this);
             window->Create(GetHostArea());
             // The tie notice may come from anywhere in the client; the window takes it from its
-            // own event queue.
+            // own event queue. The client names its notices by their datafeed codes.
             QPointer<CTarvexChildWnd> target(window);
-            m_datafeedComm->OnInitialize([target](DWORD command) {
+            m_datafeedComm->OnInitialize([target](DWORD notice) {
+                if (notice != DF_TIE_DETECTED)
+                    return;
                 QMetaObject::invokeMethod(
                     target.data(),
-                    [target, command] {
+                    [target] {
                         if (target)
-                            target->OnCommand(command);
+                            target->OnCommand(CTarvexChildWnd::kTieDetectedCommand);
                     },
                     Qt::QueuedConnection);
             });
             window->Initialize(m_rmComm.get(), m_dmComm.get(), m_datafeedComm.get());
+            window->SetTieSettings(m_tieSettings.get());
         }
         for (DWORD key : kHookedKeys)
             SetKeyboadHook(key, 1);

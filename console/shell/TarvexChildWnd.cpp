@@ -14,6 +14,18 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
+bool CDatafeedTieSettings::IsFeedEnabled() const {
+    return m_datafeed.GetSettings().output.enabled != 0;
+}
+
+bool CDatafeedTieSettings::IsOutputOnHold() const {
+    return m_datafeed.GetSettings().output.hold != 0;
+}
+
+void CDatafeedTieSettings::ClearHold() {
+    m_datafeed.GetSettings().output.hold = 0;
+}
+
 CTarvexChildWnd::CTarvexChildWnd() : m_dialogLib(this), m_wizardLib(this) {
     QRV_TRY {
         setObjectName(QStringLiteral("TarvexChildWnd"));
@@ -250,7 +262,6 @@ void CTarvexChildWnd::OnCommand(DWORD command) {
 
 void CTarvexChildWnd::OnTieDetected() {
     QRV_TRY {
-        // FIXME: the console module wires the datafeed client's settings once it keeps them.
         if (m_tieSettings == nullptr || m_datafeed == nullptr)
             return;
         if (!TarvexSelection::ShouldAskTie(m_tieSettings->IsFeedEnabled(), m_tieSettings->IsOutputOnHold()))

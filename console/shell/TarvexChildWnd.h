@@ -44,6 +44,18 @@ public:
     virtual void ClearHold() = 0;
 };
 
+// The tie question over the datafeed client's copy of the scoreboard settings.
+class CDatafeedTieSettings : public CTieSettings {
+public:
+    explicit CDatafeedTieSettings(CDatafeedComm& datafeed) : m_datafeed(datafeed) {}
+    bool IsFeedEnabled() const override;
+    bool IsOutputOnHold() const override;
+    void ClearHold() override;
+
+private:
+    CDatafeedComm& m_datafeed;
+};
+
 class CTarvexChildWnd : public CQRVBaseChildWnd, public CRMCommObserver, public CSelectionCallback {
     Q_OBJECT
 

@@ -1,9 +1,12 @@
 #include "console/shell/WizardLib.h"
 
+#include "client/DMComm.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/shell/DecoderSettingsDlg.h"
 #include "console/shell/LauncherServices.h"
 #include "datamodel/BaseMerge.h"
+#include "datamodel/DMDecoder.h"
 #include "datamodel/Merge.h"
 #include "kernel/QRVException.h"
 
@@ -184,7 +187,20 @@ void CWizardLib::DecoderConnect() {
     QRV_CATCH("CWizardLib::DecoderConnect()")
 }
 
-void CWizardLib::DecoderSettings(int /*decoderID*/) {}
+void CWizardLib::DecoderSettings(int decoderID) {
+    QRV_TRY {
+        if (m_decoderClient == nullptr)
+            return;
+        const CDMDecoder* decoder = m_decoderClient->DecoderFind(static_cast<DWORD>(decoderID));
+        if (decoder == nullptr)
+            return;
+        CDecoderSettingsDialog dialog(m_owner, m_prompter);
+        dialog.Initialize(m_client, m_decoderClient, m_look);
+        dialog.SetDecoder(decoder);
+        dialog.exec();
+    }
+    QRV_CATCH("CWizardLib::DecoderSettings()")
+}
 
 void CWizardLib::ShowUpload(int eventID) {
     QRV_TRY {

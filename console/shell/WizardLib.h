@@ -64,8 +64,7 @@ public:
     // when the wizard was cancelled before building it.
     std::string GetPointsXML(int id);
     void DecoderConnect();
-    // FIXME: the decoder network settings dialog comes with the decoder client's decoder list;
-    // until then this opens nothing.
+    // The network settings of a decoder the decoder client holds; nothing for another id.
     void DecoderSettings(int decoderID);
     void ShowUpload(int eventID);
     void ShowUploadSettings();

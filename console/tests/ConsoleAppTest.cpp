@@ -70,7 +70,8 @@ protected:
         std::ofstream(Home() / "Config" / "Server.ini", std::ios::binary)
             << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
             // The decoder UDP service off its fixed ports, probing no serial line.
-            << "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=127.0.0.1\r\nProbeLastCOM=0\r\n";
+            << "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=127.0.0.1\r\nProbeLastCOM="
+               "0\r\n";
         platform::ProgramFolder::Set(Home());
         m_options.kernelPort = FreePort();
         m_options.lockFolder = m_folder.Path();
@@ -86,6 +87,7 @@ protected:
             testhost::RemoveChild(pid);
         }
         ::unsetenv("TARVEX_FAKE_SERVER_MODE");
+        consoletest::ClearQuitRequest();
     }
 
     std::filesystem::path Home() const { return m_folder.Path() / "home"; }

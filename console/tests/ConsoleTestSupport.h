@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
+
 #include <memory>
 
 #include "common/TarvexPackage.h"
@@ -27,6 +29,14 @@ inline CConsoleApplication& TestApplication() {
         return new CConsoleApplication(argc, argv);
     }();
     return *application;
+}
+
+// The console ends itself with QCoreApplication::exit, which, without the application's event
+// loop running, stays pending and ends every later modal run at once. Running the application's
+// loop until it is asked to end again clears it.
+inline void ClearQuitRequest() {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 // A fresh program folder with the product's package (built-in English texts) and the console's

@@ -268,10 +268,6 @@ TEST_F(TarvexTest, TheTieQuestionIsAskedOnlyForAHeldOutputAndNoKeepsItHeld) {
         ++asked;
         return answer;
     });
-    // Not wired yet: nothing happens.
-    m_window->OnCommand(CTarvexChildWnd::kTieDetectedCommand);
-    EXPECT_EQ(asked, 0);
-
     m_window->SetTieSettings(&settings);
     settings.enabled = false;
     m_window->OnCommand(CTarvexChildWnd::kTieDetectedCommand);
@@ -286,6 +282,73 @@ TEST_F(TarvexTest, TheTieQuestionIsAskedOnlyForAHeldOutputAndNoKeepsItHeld) {
     EXPECT_FALSE(settings.hold);
     m_window->OnCommand(CTarvexChildWnd::kTieDetectedCommand);
     EXPECT_EQ(asked, 2);
+}
+
+// The datafeed module's side of the tie: its notices and settings reach the console module as
+// kernel messages; the sent requests are read back from the module's container.
+class TarvexTieTest : public TarvexTest {
+protected:
+    static constexpr DWORD kDatafeedProcess = 0x2020;
+
+    void FromDatafeed(WORD code, const Bytes& body = {}) {
+        std::unique_ptr<CMessage> message = MessageOf(body, code);
+        message->SetSpecial(CTarvex::kDatafeedType, kDatafeedProcess, 0, 0, 0, 0);
+        m_module->ProcessMessage(*message);
+    }
+    void SendSettings(int enabled, int hold) {
+        CDatafeedSettingsRecord record;
+        record.output.enabled = enabled;
+        record.output.hold = hold;
+        CKXGrowBuffer buffer(128);
+        record.RecordToMessage(buffer);
+        FromDatafeed(DF_SETTINGS_GET, WrittenBytes(buffer));
+    }
+    std::vector<WORD> SentToDatafeed() {
+        std::vector<WORD> codes;
+        for (const auto& message : m_operations.sent)
+            if (message->GetDestinationType() == CTarvex::kDatafeedType)
+                codes.push_back(message->GetCode());
+        m_operations.sent.clear();
+        return codes;
+    }
+    // The window takes the notice from its event queue.
+    void TieDetected() {
+        FromDatafeed(DF_TIE_DETECTED);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(TarvexTieTest, TheDatafeedTieNoticeAsksAboutAHeldFeedAndYesReleasesItAndRefreshes) {
+    int asked = 0;
+    bool answer = false;
+    m_window->SetAsker([&](const std::string&, const std::string&) {
+        ++asked;
+        return answer;
+    });
+    m_module->OnModifyModule(CTarvex::kDatafeedType, kDatafeedProcess, 0, 1);
+    FromDatafeed(DF_CONNECT);
+    EXPECT_EQ(SentToDatafeed(), (std::vector<WORD>{DF_CONNECT, DF_SETTINGS_GET}));
+
+    // A feed that is off, or not held, is not worth a question.
+    SendSettings(0, 1);
+    TieDetected();
+    SendSettings(1, 0);
+    TieDetected();
+    EXPECT_EQ(asked, 0);
+
+    // No keeps the hold and sends nothing.
+    SendSettings(1, 1);
+    TieDetected();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(m_module->GetDatafeedClient()->GetSettings().output.hold, 1);
+    EXPECT_TRUE(SentToDatafeed().empty());
+
+    // Yes sends the settings without the hold and asks for the scoreboard again.
+    answer = true;
+    TieDetected();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(m_module->GetDatafeedClient()->GetSettings().output.hold, 0);
+    EXPECT_EQ(SentToDatafeed(), (std::vector<WORD>{DF_SETTINGS_SET, DF_SCOREBOARD_REFRESH}));
 }
 
 TEST(TarvexLifeTest, AModuleThatNeverRanGoesWithoutAWindow) {
