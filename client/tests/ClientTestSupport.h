@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "datamodel/BaseRun.h"
 #include "datamodel/tests/DataTestSupport.h"
 #include "kernel/KXBuffer.h"
+#include "kernel/Message.h"
 
 namespace clienttest {
 
@@ -131,6 +134,28 @@ inline Bytes ViewNames(const std::vector<std::string>& names) {
         all.insert(all.end(), one.begin(), one.end());
     }
     return all;
+}
+
+// A message that a client sent: its code and body.
+struct Sent {
+    WORD code;
+    Bytes body;
+    bool operator==(const Sent& other) const = default;
+};
+
+inline void PrintTo(const Sent& sent, std::ostream* out) {
+    *out << "{" << sent.code << ", " << sent.body.size() << " bytes}";
+}
+
+// The messages of `sent` addressed to modules of `moduleType`, in order; empties `sent`.
+inline std::vector<Sent> TakeSentTo(std::vector<std::unique_ptr<CMessage>>& sent, WORD moduleType) {
+    std::vector<Sent> taken;
+    for (const auto& message : sent)
+        if (message->GetDestinationType() == moduleType)
+            taken.push_back({message->GetCode(),
+                             Bytes(message->GetData(), message->GetData() + message->GetDataLength())});
+    sent.clear();
+    return taken;
 }
 
 // Writes "<name> <call>" for every call; the hooks run after the entry.
