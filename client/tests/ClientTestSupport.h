@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/RMComm.h"
+#include "client/RMLapView.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseRun.h"
@@ -175,6 +176,42 @@ public:
 
 private:
     void Call(const std::string& what, const std::function<void()>& hook) {
+        m_journal->push_back(m_name + " " + what);
+        if (hook)
+            hook();
+    }
+    std::string m_name;
+    Journal* m_journal;
+};
+
+// The row ids, comma-separated.
+inline std::string Ids(const std::vector<CRMLapViewRow*>& rows) {
+    std::string text;
+    for (const CRMLapViewRow* row : rows)
+        text += (text.empty() ? "" : ",") + std::to_string(row->GetID());
+    return text;
+}
+
+// A lap-view observer that writes "<name> <call>" for every call; the hook runs after the entry.
+class LapLog : public CRMLapViewObserver {
+public:
+    LapLog(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
+
+    void OnNotifyAll(CRMLapView* lapView) override { Log("all " + Ids(lapView->GetRows())); }
+    void OnNotifyAdd(CRMLapView*, CRMLapViewRow* row) override { Log("add " + std::to_string(row->GetID())); }
+    void OnNotifyModify(CRMLapView*, const std::vector<CRMLapViewRow*>& rows) override {
+        Log("modify " + Ids(rows));
+    }
+    void OnNotifyRemove(CRMLapView*, CRMLapViewRow* row) override {
+        Log("remove " + std::to_string(row->GetID()));
+    }
+    void OnNotifyClear(CRMLapView*) override { Log("clear"); }
+    void OnSubjectRemoved(CRMLapView*) override { Log("gone"); }
+
+    std::function<void()> hook;
+
+private:
+    void Log(const std::string& what) {
         m_journal->push_back(m_name + " " + what);
         if (hook)
             hook();

@@ -81,41 +81,6 @@ Bytes RowList(const std::vector<RowFields>& rows, DWORD runId = kRunID) {
     return all;
 }
 
-std::string Ids(const std::vector<CRMLapViewRow*>& rows) {
-    std::string text;
-    for (const CRMLapViewRow* row : rows)
-        text += (text.empty() ? "" : ",") + std::to_string(row->GetID());
-    return text;
-}
-
-// Writes "<name> <call>" for every call; the hook runs after the entry.
-class LapLog : public CRMLapViewObserver {
-public:
-    LapLog(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
-
-    void OnNotifyAll(CRMLapView* lapView) override { Log("all " + Ids(lapView->GetRows())); }
-    void OnNotifyAdd(CRMLapView*, CRMLapViewRow* row) override { Log("add " + std::to_string(row->GetID())); }
-    void OnNotifyModify(CRMLapView*, const std::vector<CRMLapViewRow*>& rows) override {
-        Log("modify " + Ids(rows));
-    }
-    void OnNotifyRemove(CRMLapView*, CRMLapViewRow* row) override {
-        Log("remove " + std::to_string(row->GetID()));
-    }
-    void OnNotifyClear(CRMLapView*) override { Log("clear"); }
-    void OnSubjectRemoved(CRMLapView*) override { Log("gone"); }
-
-    std::function<void()> hook;
-
-private:
-    void Log(const std::string& what) {
-        m_journal->push_back(m_name + " " + what);
-        if (hook)
-            hook();
-    }
-    std::string m_name;
-    Journal* m_journal;
-};
-
 // A container whose sends fail once `failAfter` messages went through (never when negative).
 class CountingOperations : public FakeContainerOperations {
 public:
