@@ -198,6 +198,22 @@ CRMLapView* CRMComm::CreateLapView(DWORD runId, int option) {
     QRV_CATCH("CRMComm::CreateLapView()")
 }
 
+CRMModifyLapViewRow* CRMComm::LapViewRowGetNew(DWORD runId) {
+    QRV_TRY {
+        auto found = m_lapViews.find(runId);
+        return found != m_lapViews.end() ? found->second->QueueNewRow() : nullptr;
+    }
+    QRV_CATCH("CRMComm::LapViewRowGetNew()")
+}
+
+CRMModifyLapViewRow* CRMComm::LapViewRowGetModify(DWORD runId, const CRMLapViewRow& row) {
+    QRV_TRY {
+        auto found = m_lapViews.find(runId);
+        return found != m_lapViews.end() ? found->second->QueueModifiedRow(row) : nullptr;
+    }
+    QRV_CATCH("CRMComm::LapViewRowGetModify()")
+}
+
 void CRMComm::SynchronizeLapViews() {
     QRV_TRY {
         for (const auto& [runId, lapView] : m_lapViews)

@@ -40,6 +40,7 @@
 
 #include "common/Parameters.h"
 #include "datamodel/Data.h"
+#include "datamodel/LapRowWire.h"
 #include "platform/Types.h"
 
 class CBaseAnnouncement;
@@ -64,17 +65,13 @@ class CModifyTxTranslation;
 class CRMComm;
 class CRMData;
 class CRMLapView;
+class CRMLapViewRow;
+class CRMModifyLapViewRow;
 class CRMView;
 
-// The result manager's own codes, beside the data codes (DataCodes.h) and the view codes
-// (ViewWire.h).
-namespace RMCommMessage {
-inline constexpr WORD kLapViewAttach = 0x8000;
-inline constexpr WORD kLapRowAdd = 0x8001;
-inline constexpr WORD kLapRowsModify = 0x8002;
-inline constexpr WORD kLapViewDetach = 0x8003;
-inline constexpr WORD kSimulationPassing = 0x8004;
-}  // namespace RMCommMessage
+// The result manager's lap-row codes (0x8000-0x8004) are those of LapRowWire.h; its other codes
+// are the data codes (DataCodes.h) and the view codes (ViewWire.h).
+namespace RMCommMessage = LapRowMessage;
 
 // What windows and tools hear of the connection and of the data set as a whole. Every operation
 // does nothing by default. An observer attached with its own Attach remembers the client and
@@ -141,8 +138,11 @@ public:
     int IsWaitingForData() const;
     // The run's lap view, made on first use; none (and nothing made) for a run the mirror lacks.
     CRMLapView* CreateLapView(DWORD runId, int option);
-    // FIXME: new and changed lap rows (LapViewRowGetNew, LapViewRowGetModify) come with the lap
-    // rows of the lap views.
+    // A blank row queued as a new row (a flag or manual passing) on the run's lap view; none when
+    // the run has no lap view. The lap view owns it; the caller fills it before Synchronize.
+    CRMModifyLapViewRow* LapViewRowGetNew(DWORD runId);
+    // A copy of `row` queued as a changed row on the run's lap view; none when it has none.
+    CRMModifyLapViewRow* LapViewRowGetModify(DWORD runId, const CRMLapViewRow& row);
     // Every lap view, in ascending run id order, sends its queued rows.
     void SynchronizeLapViews();
     // The queued data-model edits, then the queued lap rows; never the simulated passings.

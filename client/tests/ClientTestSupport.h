@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "client/RMComm.h"
+#include "client/RMLapView.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/tests/DataTestSupport.h"
 #include "kernel/KXBuffer.h"
+#include "kernel/Message.h"
 
 namespace clienttest {
 
@@ -133,6 +137,28 @@ inline Bytes ViewNames(const std::vector<std::string>& names) {
     return all;
 }
 
+// A message that a client sent: its code and body.
+struct Sent {
+    WORD code;
+    Bytes body;
+    bool operator==(const Sent& other) const = default;
+};
+
+inline void PrintTo(const Sent& sent, std::ostream* out) {
+    *out << "{" << sent.code << ", " << sent.body.size() << " bytes}";
+}
+
+// The messages of `sent` addressed to modules of `moduleType`, in order; empties `sent`.
+inline std::vector<Sent> TakeSentTo(std::vector<std::unique_ptr<CMessage>>& sent, WORD moduleType) {
+    std::vector<Sent> taken;
+    for (const auto& message : sent)
+        if (message->GetDestinationType() == moduleType)
+            taken.push_back({message->GetCode(),
+                             Bytes(message->GetData(), message->GetData() + message->GetDataLength())});
+    sent.clear();
+    return taken;
+}
+
 // Writes "<name> <call>" for every call; the hooks run after the entry.
 class LogObserver : public CRMCommObserver {
 public:
@@ -150,6 +176,42 @@ public:
 
 private:
     void Call(const std::string& what, const std::function<void()>& hook) {
+        m_journal->push_back(m_name + " " + what);
+        if (hook)
+            hook();
+    }
+    std::string m_name;
+    Journal* m_journal;
+};
+
+// The row ids, comma-separated.
+inline std::string Ids(const std::vector<CRMLapViewRow*>& rows) {
+    std::string text;
+    for (const CRMLapViewRow* row : rows)
+        text += (text.empty() ? "" : ",") + std::to_string(row->GetID());
+    return text;
+}
+
+// A lap-view observer that writes "<name> <call>" for every call; the hook runs after the entry.
+class LapLog : public CRMLapViewObserver {
+public:
+    LapLog(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
+
+    void OnNotifyAll(CRMLapView* lapView) override { Log("all " + Ids(lapView->GetRows())); }
+    void OnNotifyAdd(CRMLapView*, CRMLapViewRow* row) override { Log("add " + std::to_string(row->GetID())); }
+    void OnNotifyModify(CRMLapView*, const std::vector<CRMLapViewRow*>& rows) override {
+        Log("modify " + Ids(rows));
+    }
+    void OnNotifyRemove(CRMLapView*, CRMLapViewRow* row) override {
+        Log("remove " + std::to_string(row->GetID()));
+    }
+    void OnNotifyClear(CRMLapView*) override { Log("clear"); }
+    void OnSubjectRemoved(CRMLapView*) override { Log("gone"); }
+
+    std::function<void()> hook;
+
+private:
+    void Log(const std::string& what) {
         m_journal->push_back(m_name + " " + what);
         if (hook)
             hook();

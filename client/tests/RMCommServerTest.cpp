@@ -13,8 +13,10 @@
 #include "client/RMCLiveObjects.h"
 #include "client/RMComm.h"
 #include "client/RMData.h"
+#include "client/RMLapView.h"
 #include "client/RMView.h"
 #include "client/tests/ClientTestSupport.h"
+#include "common/ProgramContext.h"
 #include "datamodel/BaseField.h"
 #include "datamodel/BasePassing.h"
 #include "kernel/tests/TestHostProcess.h"
@@ -216,6 +218,77 @@ TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewId
     client.Synchronize();
     PumpUntil([&] { return Module().Count("early active none") == 1; }, "the observer did not hear the stop");
     EXPECT_EQ(client.GetActiveRun(), nullptr);
+    std::vector<std::string> errors = m_console.Callback().Errors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// The lap rows of a timed run follow the result table of the real server: the load, the
+// operator's flag and manual passing coming back as rows once stored, and a deleted passing.
+TEST_F(RMCommServerTest, ALapViewFollowsTheRunsPassingsFlagsManualPassingsAndCorrections) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CRMComm& client = Client();
+    CModifyEvent* event = client.EventGetNew();
+    event->SetName("Lap Event");
+    event->SetTrackID(client.GetDefaultTrack()->GetID());
+    client.Synchronize();
+    PumpUntil([&] { return FindEvent("Lap Event") != nullptr; }, "the new event did not come back");
+    CModifyRun* newRun = client.RunGetNew();
+    newRun->SetName("Lap Heat");
+    newRun->SetEventID(FindEvent("Lap Event")->GetID());
+    client.Synchronize();
+    PumpUntil([&] { return FindRun("Lap Heat") != nullptr; }, "the new run did not come back");
+    CRun* run = FindRun("Lap Heat");
+    const DWORD runId = run->GetID();
+    client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
+    client.Synchronize();
+    PumpUntil([&] { return client.GetActiveRun() != nullptr; }, "the run did not become active");
+
+    Journal journal;
+    LapLog log("log", &journal);
+    CRMLapView* lapView = client.CreateLapView(runId, 0);
+    ASSERT_NE(lapView, nullptr);
+    // A lost link deletes the lap view: every wait ends then.
+    auto lost = [&] { return client.GetLapViews().count(runId) == 0; };
+    log.Attach(lapView);
+    PumpUntil([&] { return lost() || lapView->HasAllRows(); }, "the lap rows did not load");
+    EXPECT_EQ(journal, (Journal{"log all "}));
+
+    constexpr QRVTIME kStart = 10 * 3600 * QRVTIME{1000000};
+    constexpr QRVTIME kSecond = 1000000;
+    // A flag and a manual passing come back as rows once the server stored them.
+    CRMModifyLapViewRow* flag = client.LapViewRowGetNew(runId);
+    ASSERT_NE(flag, nullptr);
+    flag->SetFlagPassing();
+    flag->SetFlagState(1, 0);
+    flag->SetPassingTime(kStart + 4 * kSecond);
+    CRMModifyLapViewRow* manual = client.LapViewRowGetNew(runId);
+    manual->SetManualPassing();
+    manual->SetPassingTime(kStart + 5 * kSecond);
+    client.Synchronize();
+    EXPECT_TRUE(lapView->GetRows().empty()) << "nothing changes before the server answers";
+    PumpUntil([&] { return lost() || lapView->GetRows().size() == 2; },
+              "the flag and the manual passing did not come back");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    const CRMLapViewRow* flagRow = lapView->GetRows()[0];
+    const CRMLapViewRow* manualRow = lapView->GetRows()[1];
+    EXPECT_EQ(flagRow->GetRowKind(), 4);
+    EXPECT_EQ(flagRow->GetFlagColour(), 1);
+    EXPECT_EQ(flagRow->GetName(), CProgramContext::Translate("lgLabel_Green_Flag"));
+    EXPECT_TRUE(manualRow->IsManual());
+    EXPECT_EQ(manualRow->GetName(), CProgramContext::Translate("lgLabel_Unassigned_Manual"));
+
+    // FIXME: live passings (simulated ones for the active run) end the client's link to the result
+    // manager here; their rows in and out of sequence are covered against a stand-in in
+    // RMLapViewTest until that is found.
+    // A deleted passing comes back as a changed row.
+    const DWORD deletedId = lapView->GetRows()[0]->GetID();
+    client.LapViewRowGetModify(runId, *lapView->GetRows()[0])->SetDeleted(true);
+    client.Synchronize();
+    PumpUntil([&] { return lost() || lapView->RowFind(deletedId)->IsDeleted(); },
+              "the deletion did not come back");
+
+    ASSERT_FALSE(lost());
+    log.Detach(lapView);
     std::vector<std::string> errors = m_console.Callback().Errors();
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

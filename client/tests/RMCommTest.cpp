@@ -35,16 +35,6 @@ constexpr DWORD kDefaultRunID = 0x40000001;
 
 using HostModule = FakeHostModule;
 
-struct Sent {
-    WORD code;
-    Bytes body;
-    bool operator==(const Sent& other) const = default;
-};
-
-void PrintTo(const Sent& sent, std::ostream* out) {
-    *out << "{" << sent.code << ", " << sent.body.size() << " bytes}";
-}
-
 class RMCommTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,15 +50,7 @@ protected:
         client.ProcessMessage(*message);
     }
     // What the client sent to the result manager since the last call.
-    std::vector<Sent> TakeSent() {
-        std::vector<Sent> taken;
-        for (const auto& message : module.operations.sent)
-            if (message->GetDestinationType() == kResultManager)
-                taken.push_back({message->GetCode(),
-                                 Bytes(message->GetData(), message->GetData() + message->GetDataLength())});
-        module.operations.sent.clear();
-        return taken;
-    }
+    std::vector<Sent> TakeSent() { return TakeSentTo(module.operations.sent, kResultManager); }
     // The whole connect sequence up to the view names.
     void Connect(const DataSetFields& fields = {},
                  const std::vector<std::string>& names = {"lgView_Results"}) {
