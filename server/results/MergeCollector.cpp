@@ -136,7 +136,7 @@ std::string MergeCellValue(const CBaseMergeCell& cell, const std::string& key) {
         }
         return {};
     }
-    QRV_CATCH("CBaseMergeCell::GetValue()")
+    QRV_CATCH("MergeCellValue()")
 }
 
 int CMergeCollector::MethodFromText(const std::string& text) {
@@ -168,7 +168,7 @@ void CMergeCollector::DetermineDuplicates(const std::string& key, Rows& rows) co
         }
         rows = std::move(kept);
     }
-    QRV_CATCH("CMergeTable::DetermineDuplicates()")
+    QRV_CATCH("CMergeCollector::DetermineDuplicates()")
 }
 
 void CMergeCollector::CalculateDuplicates(int method, Rows& rows, WORD bestx, bool dropmaxOff,
@@ -222,7 +222,7 @@ void CMergeCollector::CalculateDuplicates(int method, Rows& rows, WORD bestx, bo
             }
         }
     }
-    QRV_CATCH("CMergeTable::CalculateDuplicates()")
+    QRV_CATCH("CMergeCollector::CalculateDuplicates()")
 }
 
 void CMergeCollector::CalculateMinBestLaptimes(CModifyMergeRow& row) {
@@ -256,7 +256,7 @@ void CMergeCollector::CalculateMinBestLaptimes(CModifyMergeRow& row) {
         merged.SetSecondBestLap(secondLap);
         merged.SetSecondBestSpeed(secondSpeed);
     }
-    QRV_CATCH("CMergeTable::CalculateMinBestLaptimes()")
+    QRV_CATCH("CMergeCollector::CalculateMinBestLaptimes()")
 }
 
 void CMergeCollector::CalculateMaxBestLaptimes(CModifyMergeRow& row) {
@@ -270,7 +270,7 @@ void CMergeCollector::CalculateMaxBestLaptimes(CModifyMergeRow& row) {
         CopyCell(merged, *chosen);
         ClearSecondBest(merged);
     }
-    QRV_CATCH("CMergeTable::CalculateMaxBestLaptimes()")
+    QRV_CATCH("CMergeCollector::CalculateMaxBestLaptimes()")
 }
 
 namespace {
@@ -310,7 +310,7 @@ void CMergeCollector::CalculateAvgBestLaptimes(CModifyMergeRow& row, WORD bestx,
         merged.SetBestLap(0);
         ClearSecondBest(merged);
     }
-    QRV_CATCH("CMergeTable::CalculateAvgBestLaptimes()")
+    QRV_CATCH("CMergeCollector::CalculateAvgBestLaptimes()")
 }
 
 void CMergeCollector::CalculateSumBestLaptimes(CModifyMergeRow& row, WORD bestx, bool /*dropmaxOff*/,
@@ -326,21 +326,21 @@ void CMergeCollector::CalculateSumBestLaptimes(CModifyMergeRow& row, WORD bestx,
         merged.SetBestSpeed(0.0);
         ClearSecondBest(merged);
     }
-    QRV_CATCH("CMergeTable::CalculateSumBestLaptimes()")
+    QRV_CATCH("CMergeCollector::CalculateSumBestLaptimes()")
 }
 
 void CMergeCollector::CalculateMinLaps(CModifyMergeRow& row) {
     QRV_TRY {
         CalculateMostLaps(row);
     }
-    QRV_CATCH("CMergeTable::CalculateMinLaps()")
+    QRV_CATCH("CMergeCollector::CalculateMinLaps()")
 }
 
 void CMergeCollector::CalculateMaxLaps(CModifyMergeRow& row) {
     QRV_TRY {
         CalculateMostLaps(row);
     }
-    QRV_CATCH("CMergeTable::CalculateMaxLaps()")
+    QRV_CATCH("CMergeCollector::CalculateMaxLaps()")
 }
 
 void CMergeCollector::CalculateAvgLaps(CModifyMergeRow& row, WORD bestx, bool dropmaxOff,
@@ -359,7 +359,7 @@ void CMergeCollector::CalculateAvgLaps(CModifyMergeRow& row, WORD bestx, bool dr
         merged.SetLaps(static_cast<int>(laps / d));
         merged.SetTotalTime(total / d);
     }
-    QRV_CATCH("CMergeTable::CalculateAvgLaps()")
+    QRV_CATCH("CMergeCollector::CalculateAvgLaps()")
 }
 
 void CMergeCollector::CalculateSumLaps(CModifyMergeRow& row, WORD bestx, bool dropmaxOff,
@@ -376,21 +376,21 @@ void CMergeCollector::CalculateSumLaps(CModifyMergeRow& row, WORD bestx, bool dr
         merged.SetLaps(laps);
         merged.SetTotalTime(total);
     }
-    QRV_CATCH("CMergeTable::CalculateSumLaps()")
+    QRV_CATCH("CMergeCollector::CalculateSumLaps()")
 }
 
 void CMergeCollector::CalculateMinPoints(CModifyMergeRow& row) {
     QRV_TRY {
         PickPoints(row, [](double candidate, double chosen) { return candidate < chosen; });
     }
-    QRV_CATCH("CMergeTable::CalculateMinPoints()")
+    QRV_CATCH("CMergeCollector::CalculateMinPoints()")
 }
 
 void CMergeCollector::CalculateMaxPoints(CModifyMergeRow& row) {
     QRV_TRY {
         PickPoints(row, [](double candidate, double chosen) { return candidate > chosen; });
     }
-    QRV_CATCH("CMergeTable::CalculateMaxPoints()")
+    QRV_CATCH("CMergeCollector::CalculateMaxPoints()")
 }
 
 void CMergeCollector::CalculateAvgPoints(CModifyMergeRow& row, WORD bestx, bool dropmaxOff,
@@ -408,7 +408,7 @@ void CMergeCollector::CalculateAvgPoints(CModifyMergeRow& row, WORD bestx, bool 
         const int d = std::min<int>(bestx, row.GetModifyCellCount());
         row.GetModifyTotalsCell().SetMergePoints(collected.empty() ? 0.0 : sum / d);
     }
-    QRV_CATCH("CMergeTable::CalculateAvgPoints()")
+    QRV_CATCH("CMergeCollector::CalculateAvgPoints()")
 }
 
 void CMergeCollector::CalculateSumPoints(CModifyMergeRow& row, WORD bestx, bool dropmaxOff, bool ascending) {
@@ -429,7 +429,7 @@ void CMergeCollector::CalculateSumPoints(CModifyMergeRow& row, WORD bestx, bool 
         row.GetModifyTotalsCell().SetMergePoints(sum);
         CalculateSumLaps(row, bestx, dropmaxOff, ascending);
     }
-    QRV_CATCH("CMergeTable::CalculateSumPoints()")
+    QRV_CATCH("CMergeCollector::CalculateSumPoints()")
 }
 
 bool CMergeCollector::ComparePracticeMerge(const CModifyMergeRow& a, const CModifyMergeRow& b,
@@ -498,7 +498,7 @@ void CMergeCollector::SortMerge(bool ascending, Rows& rows) const {
         for (auto& row : rows)
             row->SetPosition(position++);
     }
-    QRV_CATCH("CMergeTable::SortMerge()")
+    QRV_CATCH("CMergeCollector::SortMerge()")
 }
 
 void CMergeCollector::CalculateDiffAndGap(Rows& rows) const {
@@ -553,5 +553,5 @@ void CMergeCollector::CalculateDiffAndGap(Rows& rows) const {
                 reference = &row;
         }
     }
-    QRV_CATCH("CMergeTable::CalculateDiffAndGap()")
+    QRV_CATCH("CMergeCollector::CalculateDiffAndGap()")
 }

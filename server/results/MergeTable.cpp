@@ -209,27 +209,23 @@ CModifyMergeCell* CMergeTable::AddResultCell(CModifyMergeRow& row, DWORD runId, 
             cell->SetMergePoints(competitor->GetPoints());
         }
         if (competitor != nullptr) {
-            QRV_TRY {
-                cell->SetCarRegistration(competitor->GetCarRegistration());
-                cell->SetDriverRegistration(competitor->GetDriverRegistration());
-                cell->SetNumber(competitor->GetNumber());
-                cell->SetFirstName(competitor->GetFirstName());
-                cell->SetLastName(competitor->GetLastName());
-                cell->SetClass(competitor->GetClass());
-                cell->SetComment(competitor->GetComment());
-                for (int i = 0; i < competitor->GetAdditionalCount(); ++i)
-                    cell->SetAddData(i, competitor->GetAdditionalField(i));
-                std::vector<DWORD> transponders;
-                for (int i = 0; i < competitor->GetTransponderCount(); ++i) {
-                    const DWORD transponder = competitor->GetTransponder(i, false) & kTransponderMask;
-                    if (std::find(transponders.begin(), transponders.end(), transponder) ==
-                        transponders.end())
-                        transponders.push_back(transponder);
-                }
-                for (size_t i = 0; i < transponders.size(); ++i)
-                    cell->SetTransponder(static_cast<int>(i), transponders[i]);
+            cell->SetCarRegistration(competitor->GetCarRegistration());
+            cell->SetDriverRegistration(competitor->GetDriverRegistration());
+            cell->SetNumber(competitor->GetNumber());
+            cell->SetFirstName(competitor->GetFirstName());
+            cell->SetLastName(competitor->GetLastName());
+            cell->SetClass(competitor->GetClass());
+            cell->SetComment(competitor->GetComment());
+            for (int i = 0; i < competitor->GetAdditionalCount(); ++i)
+                cell->SetAddData(i, competitor->GetAdditionalField(i));
+            std::vector<DWORD> transponders;
+            for (int i = 0; i < competitor->GetTransponderCount(); ++i) {
+                const DWORD transponder = competitor->GetTransponder(i, false) & kTransponderMask;
+                if (std::find(transponders.begin(), transponders.end(), transponder) == transponders.end())
+                    transponders.push_back(transponder);
             }
-            QRV_CATCH("CModifyMergeCell::operator=()")
+            for (size_t i = 0; i < transponders.size(); ++i)
+                cell->SetTransponder(static_cast<int>(i), transponders[i]);
         }
         if (!takesValues && competitor != nullptr) {
             if (status == 2 || status == 5)
