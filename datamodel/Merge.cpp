@@ -363,6 +363,7 @@ void CMerge::Synchronize() {
         m_announcementContainer->Synchronize(m_id);
         if (m_module == nullptr)
             return;
+        SendQueue(DataMessage::kMergeRowsAdd, m_new);
         SendQueue(DataMessage::kMergeRowsModify, m_modify);
         SendQueue(DataMessage::kMergeRowsRemove, m_remove);
     }

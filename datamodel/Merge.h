@@ -32,8 +32,9 @@
 // 2, or 3 when a modification set the deleted bit and 1 when it cleared it.
 //
 // Edits: MergeRowGetModify and MergeRowForwardRemove queue CModifyMergeRow copies owned by the
-// merge until Synchronize sends them: the announcement edits (70-72) first, then at most one 84
-// with every modified row and one 85 with every removed row id. The mirror changes only when
+// merge until Synchronize sends them: the announcement edits (70-72) first, then at most one 83
+// with every new row (GetNewRowQueue), one 84 with every modified row and one 85 with every
+// removed row id. The mirror changes only when
 // the server's broadcast comes back.
 //
 // The hooks share their names with the message handlers, as the system names both. The handlers
@@ -100,6 +101,13 @@ public:
     CModifyMergeRow* MergeRowGetModify(DWORD rowId);
     // Queues the row for message 85; a row the merge lacks is ignored.
     void MergeRowForwardRemove(DWORD rowId);
+    // New rows for message 83 (the server's merge calculation fills it); sent first.
+    std::vector<std::unique_ptr<CModifyMergeRow>>& GetNewRowQueue() { return m_new; }
+    // Drops every queued new and modified row unsent.
+    void DropQueuedRows() {
+        m_new.clear();
+        m_modify.clear();
+    }
     CModifyAnnouncement* AnnouncementGetNew(const CBaseAnnouncement* source = nullptr);
     CModifyAnnouncement* AnnouncementGetModify(DWORD announcementId);
     void AnnouncementForwardRemove(DWORD announcementId);
@@ -136,6 +144,7 @@ private:
     CBaseModule* m_module;
     CData* m_data = nullptr;
     std::unique_ptr<CAnnouncementContainer> m_announcementContainer;
+    Queue m_new;
     Queue m_modify;
     Queue m_remove;
 };

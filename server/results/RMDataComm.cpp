@@ -1,6 +1,7 @@
 #include "server/results/RMDataComm.h"
 
 #include "kernel/QRVException.h"
+#include "server/results/MergeTable.h"
 #include "server/results/RMEvent.h"
 #include "server/results/RMMerge.h"
 #include "server/results/RMRun.h"
@@ -36,7 +37,7 @@ std::unique_ptr<CRun> CRMDataComm::CreateRun() {
 
 std::unique_ptr<CMerge> CRMDataComm::CreateMerge() {
     QRV_TRY {
-        return std::make_unique<CRMMerge>(m_services);
+        return std::make_unique<CMergeTable>(m_services);
     }
     QRV_CATCH("CRMDataComm::CreateMerge()")
 }

@@ -128,16 +128,15 @@ inline std::unique_ptr<CMessage> FromDataManager(WORD code) {
     return message;
 }
 
-// The complete data set of the case: no fields, the track, the event, the run.
-inline std::unique_ptr<CMessage> DataSet(const RunSetup& setup, DWORD photocellTimeout = 0) {
-    auto message = FromDataManager(DataMessage::kGetAll);
-    CKXBuffer& body = *message;
+// The start of a complete data set: no fields, the track with its finish line, pit lane and
+// split, the event on it; the runs follow.
+inline void WriteTrackAndEvent(CKXBuffer& body, double length, DWORD photocellTimeout) {
     for (int list = 0; list < 4; ++list)
         body << DWORD{0};
     CModifyTrack track;
     track.SetID(kTrackID);
     track.SetName("Oval");
-    track.SetLength(setup.length);
+    track.SetLength(length);
     track.SetPhotocellSeparation(50);
     track.SetPhotocellTimeout(photocellTimeout);
     body << DWORD{1};
@@ -156,6 +155,13 @@ inline std::unique_ptr<CMessage> DataSet(const RunSetup& setup, DWORD photocellT
     // end date, value, no additional texts; no competitors of its own.
     body << DWORD{1} << kEventID << DWORD{0} << BYTE{0} << kTrackID << QRV_NO_ID << std::string("Meeting")
          << std::string() << std::string() << DWORD{0} << DWORD{0} << DWORD{0} << DWORD{0} << DWORD{0};
+}
+
+// The complete data set of the case: no fields, the track, the event, the run.
+inline std::unique_ptr<CMessage> DataSet(const RunSetup& setup, DWORD photocellTimeout = 0) {
+    auto message = FromDataManager(DataMessage::kGetAll);
+    CKXBuffer& body = *message;
+    WriteTrackAndEvent(body, setup.length, photocellTimeout);
     CModifyRun run;
     run.SetID(kRunID);
     run.SetName("Final");
