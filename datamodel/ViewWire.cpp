@@ -140,13 +140,32 @@ void ViewRowHeadToMessage(CKXBuffer& message, DWORD rowId, DWORD groupId, WORD m
     message << rowId << groupId << mark;
 }
 
+namespace {
+
+std::vector<BYTE> ColumnTypes(const std::vector<CVGColumn>& columns) {
+    std::vector<BYTE> types;
+    types.reserve(columns.size());
+    for (const CVGColumn& column : columns)
+        types.push_back(column.GetType());
+    return types;
+}
+
+}  // namespace
+
 CViewRowRecord MessageToViewRow(CKXBuffer& message, const std::vector<CVGColumn>& columns) {
+    QRV_TRY {
+        return MessageToViewRow(message, ColumnTypes(columns));
+    }
+    QRV_CATCH("MessageToViewRow()")
+}
+
+CViewRowRecord MessageToViewRow(CKXBuffer& message, const std::vector<BYTE>& types) {
     QRV_TRY {
         CViewRowRecord row;
         message >> row.rowId >> row.groupId >> row.mark;
-        row.cells.reserve(columns.size());
-        for (const CVGColumn& column : columns)
-            row.cells.push_back(ViewCell::Read(message, column.GetType()));
+        row.cells.reserve(types.size());
+        for (BYTE type : types)
+            row.cells.push_back(ViewCell::Read(message, type));
         return row;
     }
     QRV_CATCH("MessageToViewRow()")
@@ -167,13 +186,21 @@ CViewStructure MessageToViewStructure(CKXBuffer& message) {
     QRV_TRY {
         CViewStructure structure;
         message >> structure.clientViewId;
-        const int count = RecordReadCount(message, CVGColumn::kMessageMinimumSize);
-        structure.columns.resize(static_cast<size_t>(count));
-        for (CVGColumn& column : structure.columns)
-            column.MessageToColumn(message);
+        structure.columns = MessageToViewColumns(message);
         return structure;
     }
     QRV_CATCH("MessageToViewStructure()")
+}
+
+std::vector<CVGColumn> MessageToViewColumns(CKXBuffer& message) {
+    QRV_TRY {
+        const int count = RecordReadCount(message, CVGColumn::kMessageMinimumSize);
+        std::vector<CVGColumn> columns(static_cast<size_t>(count));
+        for (CVGColumn& column : columns)
+            column.MessageToColumn(message);
+        return columns;
+    }
+    QRV_CATCH("MessageToViewColumns()")
 }
 
 void ViewRowsHeadToMessage(CKXBuffer& message, DWORD clientViewId, const std::map<DWORD, std::string>& groups,
@@ -189,8 +216,18 @@ void ViewRowsHeadToMessage(CKXBuffer& message, DWORD clientViewId, const std::ma
 
 CViewRows MessageToViewRows(CKXBuffer& message, const std::vector<CVGColumn>& columns) {
     QRV_TRY {
+        DWORD clientViewId = 0;
+        message >> clientViewId;
+        CViewRows rows = MessageToViewRowsBody(message, ColumnTypes(columns));
+        rows.clientViewId = clientViewId;
+        return rows;
+    }
+    QRV_CATCH("MessageToViewRows()")
+}
+
+CViewRows MessageToViewRowsBody(CKXBuffer& message, const std::vector<BYTE>& types) {
+    QRV_TRY {
         CViewRows rows;
-        message >> rows.clientViewId;
         const DWORD groups = RecordReadCountDword(message, 4 + kTextMinimumSize);
         for (DWORD i = 0; i < groups; ++i) {
             DWORD id = 0;
@@ -199,13 +236,13 @@ CViewRows MessageToViewRows(CKXBuffer& message, const std::vector<CVGColumn>& co
             rows.groups[id] = std::move(name);
         }
         DWORD rowSize = kRowHeadSize;
-        for (const CVGColumn& column : columns)
-            rowSize += CellMinimumSize(column.GetType());
+        for (BYTE type : types)
+            rowSize += CellMinimumSize(type);
         const DWORD count = RecordReadCountDword(message, rowSize);
         rows.rows.reserve(count);
         for (DWORD i = 0; i < count; ++i)
-            rows.rows.push_back(MessageToViewRow(message, columns));
+            rows.rows.push_back(MessageToViewRow(message, types));
         return rows;
     }
-    QRV_CATCH("MessageToViewRows()")
+    QRV_CATCH("MessageToViewRowsBody()")
 }

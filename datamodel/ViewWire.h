@@ -148,6 +148,8 @@ struct CViewRowRecord {
 void ViewRowHeadToMessage(CKXBuffer& message, DWORD rowId, DWORD groupId, WORD mark);
 // Reads a row record whose cells follow `columns`.
 CViewRowRecord MessageToViewRow(CKXBuffer& message, const std::vector<CVGColumn>& columns);
+// The same with the column types alone (a reader that keeps its columns in a form of its own).
+CViewRowRecord MessageToViewRow(CKXBuffer& message, const std::vector<BYTE>& types);
 
 // A decoded structure message (0x8021 from the server).
 struct CViewStructure {
@@ -156,6 +158,8 @@ struct CViewStructure {
 };
 void ViewStructureToMessage(CKXBuffer& message, DWORD clientViewId, const std::vector<CVGColumn>& columns);
 CViewStructure MessageToViewStructure(CKXBuffer& message);
+// The columns of a structure message, read from behind its client view id.
+std::vector<CVGColumn> MessageToViewColumns(CKXBuffer& message);
 
 // A decoded rows message (0x8024-0x8027).
 struct CViewRows {
@@ -168,3 +172,6 @@ struct CViewRows {
 void ViewRowsHeadToMessage(CKXBuffer& message, DWORD clientViewId, const std::map<DWORD, std::string>& groups,
                            DWORD rowCount);
 CViewRows MessageToViewRows(CKXBuffer& message, const std::vector<CVGColumn>& columns);
+// The groups and the row records of a rows message, read from behind its client view id (left 0
+// in the result), cells by the column types.
+CViewRows MessageToViewRowsBody(CKXBuffer& message, const std::vector<BYTE>& types);

@@ -381,7 +381,7 @@ TEST_F(RMCommTest, EqualViewsAreSharedAndViewIdsAreNeverReused) {
     EXPECT_NE(privateOne, privateTwo);
     EXPECT_EQ(client.CreateView("lgView_Results", 0, run, 1), grouped);
     EXPECT_EQ(client.GetViews().size(), 6u);
-    EXPECT_EQ(client.IsWaitingForData(), 0);
+    EXPECT_EQ(client.IsWaitingForData(), 1) << "no view has its rows yet";
 
     // The server ends a view; rows for it afterwards are dropped, and so is a view message from
     // another module.

@@ -1,0 +1,371 @@
+// CRMView's order of its shown rows: sorting, group header rows and filters.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_set>
+
+#include "client/RMView.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// Columns that sort by the number their digits make, whatever their type.
+bool IsDigitNumberColumn(const std::string& name) {
+    return name == "lgHeader_No" || name == "lgHeader_ShortNr" || name == "lgHeader_Points";
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
+
+template <class T>
+int CompareValues(const T& a, const T& b) {
+    return (b < a) - (a < b);
+}
+
+// Byte by byte (unsigned), with A-Z folded to a-z: the C locale's case-insensitive compare.
+int CompareNoCase(const std::string& a, const std::string& b) {
+    const size_t length = std::min(a.size(), b.size());
+    for (size_t i = 0; i < length; ++i) {
+        const auto x = static_cast<unsigned char>(LowerAscii(a[i]));
+        const auto y = static_cast<unsigned char>(LowerAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return CompareValues(a.size(), b.size());
+}
+
+// The number the decimal digits of a text make (other characters dropped), compared without
+// reading it into an integer, so that any number of digits compares right. No digits count 0.
+int CompareDigitNumbers(const std::string& a, const std::string& b) {
+    auto digits = [](const std::string& text) {
+        std::string kept;
+        for (char c : text)
+            if (c >= '0' && c <= '9' && !(kept.empty() && c == '0'))
+                kept += c;
+        return kept;
+    };
+    const std::string x = digits(a);
+    const std::string y = digits(b);
+    if (x.size() != y.size())
+        return x.size() < y.size() ? -1 : 1;
+    return Sign(x.compare(y));
+}
+
+// Doubles with a total order: NaN after every number.
+int CompareDoubles(double a, double b) {
+    const bool nanA = std::isnan(a);
+    const bool nanB = std::isnan(b);
+    if (nanA || nanB)
+        return nanA - nanB;
+    return CompareValues(a, b);
+}
+
+// The leading number of a text as the C library's conversion to a long reads it (blanks, a sign,
+// digits), kept as an unsigned 32-bit number.
+DWORD LeadingNumber(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    constexpr uint64_t kLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    uint64_t magnitude = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        magnitude = std::min<uint64_t>(magnitude * 10 + static_cast<uint64_t>(text[i] - '0'), kLimit + 1);
+    int64_t value = 0;
+    if (negative)
+        value = magnitude > kLimit ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+    else
+        value = magnitude > kLimit ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(magnitude);
+    return static_cast<DWORD>(static_cast<uint64_t>(value));
+}
+
+// Transponder texts: numbered texts by their number, the others by text. To keep the order total,
+// the numbered texts stand together where the text "1" would stand among the others.
+int CompareTransponderTexts(const std::string& a, const std::string& b) {
+    const DWORD x = LeadingNumber(a);
+    const DWORD y = LeadingNumber(b);
+    if (x != 0 && y != 0)
+        return CompareValues(x, y);
+    if (x == 0 && y == 0)
+        return CompareNoCase(a, b);
+    const int side = x == 0 ? CompareNoCase(a, "1") : -CompareNoCase(b, "1");
+    return side < 0 ? -1 : 1;
+}
+
+// The hidden row of a filter check: a condition matches when the text equals the value or, by
+// substring, when the upper-case text contains the upper-case value.
+bool Matches(const std::string& text, const std::string& value, bool substring) {
+    if (!substring)
+        return text == value;
+    std::string upperText(text.size(), '\0');
+    std::transform(text.begin(), text.end(), upperText.begin(), UpperAscii);
+    std::string upperValue(value.size(), '\0');
+    std::transform(value.begin(), value.end(), upperValue.begin(), UpperAscii);
+    return upperText.find(upperValue) != std::string::npos;
+}
+
+}  // namespace
+
+// ---- sorting -------------------------------------------------------------------------------------------
+
+void CRMView::SetSortColumn(const std::string& name, int ascending) {
+    QRV_TRY {
+        m_sortColumn = name;
+        m_ascending = ascending;
+        m_sortColumnIndex = ColumnFind(name);
+        ClearGroupRows();
+        Sort();
+        UpdateGroupRows();
+        // Outside a message nobody reads the changed rows; left there, the header rows would
+        // count as changed rows of the next message.
+        m_changedRows.clear();
+    }
+    QRV_CATCH("CRMView::SetSortColumn()")
+}
+
+int CRMView::CompareRows(const CRMViewRow* a, const CRMViewRow* b, int secondKey) const {
+    const auto index = static_cast<size_t>(m_sortColumnIndex);
+    const CColumn& column = m_columns[index];
+    const CRMCell& x = *a->GetCell(m_sortColumnIndex);
+    const CRMCell& y = *b->GetCell(m_sortColumnIndex);
+    int order = 0;
+    if (IsDigitNumberColumn(column.GetName())) {
+        order = CompareDigitNumbers(x.GetText(), y.GetText());
+    } else {
+        switch (column.GetCellType()) {
+            case kColumnDWord:
+            case kColumnDate:
+            case kColumnDateTime:
+                order = CompareValues(x.GetDWord(), y.GetDWord());
+                break;
+            case kColumnInteger:
+                order = CompareValues(x.GetInteger(), y.GetInteger());
+                break;
+            case kColumnDouble:
+                order = CompareDoubles(x.GetDouble(), y.GetDouble());
+                break;
+            case kColumnText:
+                order = CompareNoCase(x.GetText(), y.GetText());
+                if (order == 0 && secondKey >= 0)
+                    order = CompareDigitNumbers(a->GetCell(secondKey)->GetText(),
+                                                b->GetCell(secondKey)->GetText());
+                break;
+            case kColumnTime:
+                order = CompareValues(x.GetTime(), y.GetTime());
+                break;
+            case kColumnTransponders:
+                order = CompareTransponderTexts(x.GetText(), y.GetText());
+                break;
+            default:
+                break;
+        }
+    }
+    return order != 0 ? order : CompareValues(a->GetRowID(), b->GetRowID());
+}
+
+void CRMView::Sort() {
+    QRV_TRY {
+        if (m_sortColumnIndex < 0 || static_cast<size_t>(m_sortColumnIndex) >= m_columns.size())
+            return;
+        if (m_columns[static_cast<size_t>(m_sortColumnIndex)].GetCellType() == kColumnDifference &&
+            !IsDigitNumberColumn(m_sortColumn))
+            return;
+        const bool results = m_name == "lgView_Results" || m_name == "lgView_MergeResults";
+        const int secondKey = ColumnFind(results ? "lgHeader_Pos" : "lgHeader_No");
+        const bool ascending = m_ascending != 0;
+        auto before = [&](const CRMViewRow* a, const CRMViewRow* b) {
+            const int order = CompareRows(a, b, secondKey);
+            return ascending ? order < 0 : order > 0;
+        };
+        std::sort(m_rows.begin(), m_rows.end(), before);
+        std::sort(m_changedRows.begin(), m_changedRows.end(), before);
+    }
+    QRV_CATCH("CRMView::Sort()")
+}
+
+// ---- groups ---------------------------------------------------------------------------------------------
+
+std::string CRMView::GroupFind(DWORD groupId) const {
+    QRV_TRY {
+        auto found = m_groups.find(groupId);
+        return found == m_groups.end() ? std::string() : found->second;
+    }
+    QRV_CATCH("CRMView::GroupFind()")
+}
+
+void CRMView::SetGroups(const std::map<DWORD, std::string>& groups) {
+    m_groups = groups;
+}
+
+void CRMView::ClearGroupRows() {
+    QRV_TRY {
+        if (m_groupRows == 0 || m_groupRowPool.empty())
+            return;
+        std::unordered_set<const CRMViewRow*> pool;
+        for (const auto& row : m_groupRowPool)
+            pool.insert(row.get());
+        std::erase_if(m_rows, [&](const CRMViewRow* row) { return pool.count(row) != 0; });
+    }
+    QRV_CATCH("CRMView::ClearGroupRows()")
+}
+
+void CRMView::UpdateGroupRows() {
+    QRV_TRY {
+        if (m_groupRows == 0 || m_groups.empty() || m_templateRow == nullptr)
+            return;
+        const size_t needed = 2 * m_groups.size();
+        while (m_groupRowPool.size() < needed) {
+            auto row = std::make_unique<CRMViewRow>(CRMViewRow::kOwnRow);
+            *row = *m_templateRow;
+            m_groupRowPool.push_back(std::move(row));
+        }
+        // Header rows given up leave from the front and are reported as removed rows.
+        while (m_groupRowPool.size() > needed) {
+            m_removedRows.push_back(std::move(m_groupRowPool.front()));
+            m_groupRowPool.erase(m_groupRowPool.begin());
+        }
+        for (const auto& row : m_groupRowPool)
+            m_changedRows.push_back(row.get());
+
+        std::vector<CRMViewRow*> rows;
+        rows.reserve(m_rows.size() + m_groupRowPool.size());
+        DWORD current = CRMViewRow::kOwnRow;
+        size_t next = 0;
+        for (CRMViewRow* row : m_rows) {
+            if (row->GetGroupID() != current) {
+                current = row->GetGroupID();
+                if (m_groups.count(current) != 0 && next + 1 < m_groupRowPool.size()) {
+                    CRMViewRow* spacer = m_groupRowPool[next].get();
+                    CRMViewRow* heading = m_groupRowPool[next + 1].get();
+                    spacer->SetGroupID(CRMViewRow::kOwnRow);
+                    heading->SetGroupID(current);
+                    rows.push_back(spacer);
+                    rows.push_back(heading);
+                    next += 2;
+                }
+            }
+            rows.push_back(row);
+        }
+        m_rows = std::move(rows);
+    }
+    QRV_CATCH("CRMView::UpdateGroupRows()")
+}
+
+// ---- filters --------------------------------------------------------------------------------------------
+
+void CRMView::SetFilterColumnIndexes() {
+    QRV_TRY {
+        m_resolvedIndexes.clear();
+        m_resolvedValues.clear();
+        for (size_t i = 0; i < m_filterColumns.size(); ++i) {
+            const int index = ColumnFind(m_filterColumns[i]);
+            if (index < 0)
+                continue;
+            m_resolvedIndexes.push_back(index);
+            m_resolvedValues.push_back(i < m_filterValues.size() ? m_filterValues[i] : std::string());
+        }
+    }
+    QRV_CATCH("CRMView::SetFilterColumnIndexes()")
+}
+
+void CRMView::FilterOnCellValue(const std::vector<std::string>& names, const std::vector<std::string>& values,
+                                int mode, int substring) {
+    QRV_TRY {
+        if (m_private == 0)
+            return;
+        m_filterValues = values;
+        m_filterColumns = names;
+        SetFilterColumnIndexes();
+        m_filterMode = mode;
+        m_filterActive = 1;
+        m_substring = substring;
+        m_changedRows.clear();
+        for (const auto& [id, row] : m_idToRow)
+            m_changedRows.push_back(row.get());
+        Filter();
+        m_changedRows.clear();
+    }
+    QRV_CATCH("CRMView::FilterOnCellValue()")
+}
+
+bool CRMView::IsHidden(const CRMViewRow* row) const {
+    const bool substring = m_substring != 0;
+    bool hidden = m_filterMode == kFilterAnyMatches || m_filterMode == kFilterAnyDiffers;
+    for (size_t i = 0; i < m_resolvedIndexes.size(); ++i) {
+        const CRMCell* cell = row->GetCell(m_resolvedIndexes[i]);
+        if (cell == nullptr)
+            continue;
+        const std::string& text = cell->GetText();
+        const std::string& value = m_resolvedValues[i];
+        switch (m_filterMode) {
+            case kFilterAllEqual:
+                if (text != value)
+                    hidden = true;
+                break;
+            case kFilterAnyMatches:
+                if (Matches(text, value, substring))
+                    hidden = false;
+                break;
+            case kFilterAnyDiffers:
+                if (!Matches(text, value, substring))
+                    hidden = false;
+                break;
+            case kFilterNoneEqual:
+                if (text == value)
+                    hidden = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return hidden;
+}
+
+void CRMView::Filter() {
+    QRV_TRY {
+        if (m_private == 0 || m_filterActive == 0)
+            return;
+        std::unordered_set<const CRMViewRow*> shown(m_rows.begin(), m_rows.end());
+        std::unordered_set<const CRMViewRow*> hide;
+        for (CRMViewRow* row : m_changedRows) {
+            const bool hidden = IsHidden(row);
+            if (hidden && shown.count(row) != 0) {
+                hide.insert(row);
+            } else if (!hidden && shown.insert(row).second) {
+                m_rows.push_back(row);
+            }
+        }
+        if (!hide.empty())
+            std::erase_if(m_rows, [&](const CRMViewRow* row) { return hide.count(row) != 0; });
+    }
+    QRV_CATCH("CRMView::Filter()")
+}
+
+void CRMView::ResetFilter() {
+    QRV_TRY {
+        m_resolvedValues.clear();
+        m_resolvedIndexes.clear();
+        m_filterColumns.clear();
+        m_filterValues.clear();
+        m_filterActive = 0;
+        m_filterMode = kFilterAnyMatches;
+        m_rows.clear();
+        m_changedRows.clear();
+        for (const auto& [id, row] : m_idToRow)
+            m_rows.push_back(row.get());
+        Sort();
+    }
+    QRV_CATCH("CRMView::ResetFilter()")
+}

@@ -1,0 +1,57 @@
+// CRMViewRow: one row of a client view (CRMView): the row id the server gave it, its group id, the
+// server's sort position (0xFFFF for none; kept, not used) and one typed cell (CRMCell) per column
+// in column order. A row that the view builds itself (the template row, group header rows) has
+// the row id 0xFFFFFFFF.
+//
+// A row is made empty, given one blank cell per column from the view's template row (operator=,
+// which appends clones), then read (MessageToViewRow, or SetRow with a decoded record). A modified
+// row is read again in place, so its object, and every pointer to it, stays the same.
+//
+// Ownership: the row owns its cells; the view owns its rows.
+// Threads: the thread of the view.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "client/RMCell.h"
+#include "platform/Types.h"
+
+class CKXBuffer;
+struct CViewRowRecord;
+
+class CRMViewRow {
+public:
+    static constexpr DWORD kOwnRow = 0xFFFFFFFF;
+    static constexpr WORD kNoPosition = 0xFFFF;
+
+    explicit CRMViewRow(DWORD rowId);
+    virtual ~CRMViewRow();
+    CRMViewRow(const CRMViewRow&) = delete;
+
+    // Appends a blank clone of each cell of `other`, in order; copies neither the row id, the
+    // group id nor the position, and keeps the cells the row has.
+    CRMViewRow& operator=(const CRMViewRow& other);
+
+    // Reads the group id, the position and every cell, in order, at the message's position.
+    void MessageToViewRow(CKXBuffer& message);
+    // Takes over a decoded record's group id, position and cells; the record must carry one cell
+    // per cell of the row, each of the cell's type (anything else throws before a cell changes).
+    void SetRow(const CViewRowRecord& record);
+
+    DWORD GetRowID() const { return m_rowId; }
+    DWORD GetGroupID() const { return m_groupId; }
+    void SetGroupID(DWORD groupId) { m_groupId = groupId; }
+    WORD GetPosition() const { return m_position; }
+    int GetCellCount() const { return static_cast<int>(m_cells.size()); }
+    // The cell at that column index; null outside the row.
+    CRMCell* GetCell(int index) const;
+    // Appends a cell the row takes over.
+    void AddCell(std::unique_ptr<CRMCell> cell);
+
+private:
+    DWORD m_rowId;
+    DWORD m_groupId = 0;
+    WORD m_position = kNoPosition;
+    std::vector<std::unique_ptr<CRMCell>> m_cells;
+};
