@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <tuple>
 
 #include "client/RMCLiveObjects.h"
 #include "client/RMComm.h"
@@ -289,6 +290,111 @@ TEST_F(RMCommServerTest, ALapViewFollowsTheRunsPassingsFlagsManualPassingsAndCor
 
     ASSERT_FALSE(lost());
     log.Detach(lapView);
+    std::vector<std::string> errors = m_console.Callback().Errors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// Writes "<name> <kind>" for every after-call of a view; the view's structure call too.
+class ViewJournal : public CRMViewObserver {
+public:
+    ViewJournal(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
+    void OnNotifyStructure(CRMView*) override { m_journal->push_back(m_name + " structure"); }
+    void OnNotifyData(int kind, CRMView*) override {
+        m_journal->push_back(m_name + " " + std::to_string(kind));
+    }
+
+private:
+    std::string m_name;
+    Journal* m_journal;
+};
+
+TEST_F(RMCommServerTest, ViewsFollowTheServersCompetitorListAndResults) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CRMComm& client = Client();
+    CModifyEvent* event = client.EventGetNew();
+    event->SetName("Night Race");
+    event->SetTrackID(client.GetDefaultTrack()->GetID());
+    client.Synchronize();
+    PumpUntil([&] { return FindEvent("Night Race") != nullptr; }, "the new event did not come back");
+    CModifyRun* newRun = client.RunGetNew();
+    newRun->SetName("Heat 1");
+    newRun->SetEventID(FindEvent("Night Race")->GetID());
+    client.Synchronize();
+    PumpUntil([&] { return FindRun("Heat 1") != nullptr; }, "the new run did not come back");
+    const DWORD runId = FindRun("Heat 1")->GetID();
+
+    // The competitor list of the run: attached, structured, all rows.
+    Journal journal;
+    ViewJournal list("list", &journal);
+    CRMView* competitors = client.CreateView("lgView_Competitors", 0, CParameters("UniqueID", runId), 0);
+    list.Attach(competitors);
+    PumpUntil([&] { return competitors->IsWaitingForData() == 0; }, "the competitor view did not arrive");
+    EXPECT_EQ(journal, (Journal{"list structure", "list 0"}));
+    EXPECT_EQ(competitors->GetRowCount(), 0);
+    ASSERT_GE(competitors->ColumnFind("lgHeader_Car_Transponders"), 0);
+    competitors->SetSortColumn("lgHeader_No", 1);
+
+    // Added, sorted by number.
+    for (const auto& [number, name, transponder] :
+         {std::tuple{"10", "Ten", DWORD{110}}, std::tuple{"9", "Nine", DWORD{109}}}) {
+        CModifyCompetitor* competitor = client.CompetitorGetNew(runId);
+        competitor->SetCarRegistration(number);
+        competitor->SetNumber(number);
+        competitor->SetLastName(name);
+        competitor->SetTransponder(0, transponder);
+    }
+    client.Synchronize();
+    PumpUntil([&] { return competitors->GetRowCount() == 2; }, "the competitors did not come into the view");
+    auto cell = [](CRMView* view, const CRMViewRow* row, const char* name) {
+        return view->CellFind(row, name)->GetText();
+    };
+    ASSERT_EQ(competitors->GetRows().size(), 2u);
+    EXPECT_EQ(cell(competitors, competitors->GetRows()[0], "lgHeader_No"), "9");
+    EXPECT_EQ(cell(competitors, competitors->GetRows()[1], "lgHeader_Car_Transponders"), "110");
+    const DWORD nineId = client.CompetitorFind(runId, std::string("9"))->GetID();
+    const DWORD tenId = client.CompetitorFind(runId, std::string("10"))->GetID();
+    CRMViewRow* nine = competitors->RowFind(nineId);
+    ASSERT_NE(nine, nullptr);
+
+    // A second observer catches up at once and alone.
+    journal.clear();
+    ViewJournal second("second", &journal);
+    second.Attach(competitors);
+    EXPECT_EQ(journal, (Journal{"second structure", "second 0"}));
+
+    // Modified in place, then removed.
+    client.CompetitorGetModify(runId, nineId)->SetLastName("Niner");
+    client.Synchronize();
+    PumpUntil([&] { return cell(competitors, nine, "lgHeader_Last_Name") == "Niner"; }, "no modified row");
+    EXPECT_EQ(competitors->RowFind(nineId), nine);
+    client.CompetitorRemove(runId, tenId);
+    client.Synchronize();
+    PumpUntil([&] { return competitors->RowFind(tenId) == nullptr; }, "the removed competitor stayed");
+    EXPECT_EQ(competitors->GetRows().size(), 1u);
+
+    // The results of the run follow its competitors.
+    ViewJournal board("results", &journal);
+    CRMView* results = client.CreateView("lgView_Results", 0, CParameters("UniqueID", runId), 0);
+    board.Attach(results);
+    PumpUntil([&] { return results->IsWaitingForData() == 0; }, "the result view did not arrive");
+    ASSERT_EQ(results->GetRowCount(), 1);
+    CRMViewRow* result = results->GetRows().back();
+    EXPECT_EQ(cell(results, result, "lgHeader_Last_Name"), "Niner");
+    EXPECT_EQ(cell(results, result, "lgHeader_TotalTm"), "-.---");
+    client.CompetitorGetModify(runId, nineId)->SetLastName("Nine Again");
+    client.Synchronize();
+    PumpUntil([&] { return cell(results, result, "lgHeader_Last_Name") == "Nine Again"; },
+              "the result row did not change");
+    EXPECT_EQ(results->GetRows().back(), result) << "the result row changed in place";
+
+    // Every observer detaches: the server is told and its answer ends the views.
+    const DWORD listId = competitors->GetID();
+    const DWORD resultsId = results->GetID();
+    list.Detach(competitors, 1);
+    second.Detach(competitors, 1);
+    board.Detach(results, 1);
+    PumpUntil([&] { return client.GetViews().count(listId) == 0 && client.GetViews().count(resultsId) == 0; },
+              "the server did not end the views");
     std::vector<std::string> errors = m_console.Callback().Errors();
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
