@@ -31,7 +31,8 @@ public:
 class TarvexSelectionTest : public ::testing::Test {
 protected:
     void SetUp() override { client.OnInitialize(1); }
-    void Connect(const std::vector<EventSpec>& events, const std::vector<TrackSpec>& tracks = {{1, "Oval"}}) {
+    void Connect(const std::vector<EventFields>& events,
+                 const std::vector<TrackFields>& tracks = {{1, "Oval"}}) {
         server.Connect(tracks, events);
     }
     // Dates of the tests broken down in UTC, so that the expectations hold in any time zone.
@@ -49,7 +50,7 @@ protected:
 };
 
 TEST_F(TarvexSelectionTest, TheStartEventIsTheStoredOneOrElseTheNewestSelectableEvent) {
-    const std::vector<EventSpec> events = {
+    const std::vector<EventFields> events = {
         {0x80000000, "Database", k2024 + 30 * kDay},
         {0x80000001, "Spring", k2023},
         {0x80000002, "Summer", k2024},
@@ -140,7 +141,7 @@ TEST_F(TarvexSelectionTest, TheSportNumberChoosesTheHeaderPicture) {
     const Case cases[] = {{"1", 10103},  {"2", 10102}, {"3", 10099}, {"4", 10101},
                           {"6", 10104},  {"7", 10104}, {"8", 10104}, {"10", 10104},
                           {"11", 10100}, {"5", 10099}, {"", 10099},  {"kart", 10099}};
-    std::vector<EventSpec> events;
+    std::vector<EventFields> events;
     DWORD id = 0x80000001;
     for (const Case& row : cases)
         events.push_back({id++, row.sport, k2024, QRV_NO_ID, 0, 1, row.sport});

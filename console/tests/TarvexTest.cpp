@@ -29,8 +29,8 @@ using namespace tarvextest;
 constexpr DWORD k2023 = 1677672000;
 constexpr DWORD k2024 = 1718452800;
 
-const std::vector<TrackSpec> kTracks = {{1, "Oval"}, {2, "Ring"}};
-const std::vector<EventSpec> kEvents = {
+const std::vector<TrackFields> kTracks = {{1, "Oval"}, {2, "Ring"}};
+const std::vector<EventFields> kEvents = {
     {0x80000000, "Database", k2024 + 1000},
     {0x80000001, "Spring", k2023, QRV_NO_ID, 0, 2},
     {0x80000002, "Summer", k2024, QRV_NO_ID, 0, 1, "1"},

@@ -18,12 +18,12 @@ using clienttest::Written;
 constexpr WORD kResultManager = 5;
 constexpr DWORD kResultManagerProcess = 0x4242;
 
-struct TrackSpec {
+struct TrackFields {
     DWORD id;
     std::string name;
 };
 
-struct EventSpec {
+struct EventFields {
     DWORD id;
     std::string name;
     DWORD date = 0;
@@ -33,28 +33,28 @@ struct EventSpec {
     std::string sport = {};
 };
 
-inline Bytes EventRecord(const EventSpec& spec) {
+inline Bytes EventRecord(const EventFields& fields) {
     CModifyEvent event;
-    event.SetID(spec.id);
-    event.SetName(spec.name);
-    event.SetStartDate(spec.date);
-    event.SetEndDate(spec.date);
-    event.SetParentEventID(spec.parent);
-    event.SetFlags(spec.flags);
-    event.SetTrackID(spec.track);
-    if (!spec.sport.empty())
-        event.SetAddData(3, spec.sport);
+    event.SetID(fields.id);
+    event.SetName(fields.name);
+    event.SetStartDate(fields.date);
+    event.SetEndDate(fields.date);
+    event.SetParentEventID(fields.parent);
+    event.SetFlags(fields.flags);
+    event.SetTrackID(fields.track);
+    if (!fields.sport.empty())
+        event.SetAddData(3, fields.sport);
     return Written([&](CKXBuffer& buffer) { event.EventToMessage(buffer); });
 }
 
 // Field lists, tracks (no timelines, sections or records), events (no competitors), and no runs,
 // merges, translations or championships.
-inline Bytes DataSetOf(const std::vector<TrackSpec>& tracks, const std::vector<EventSpec>& events) {
+inline Bytes DataSetOf(const std::vector<TrackFields>& tracks, const std::vector<EventFields>& events) {
     Bytes all = Concat({Le32(0), Le32(0), Le32(0), Le32(0), Le32(static_cast<DWORD>(tracks.size()))});
-    for (const TrackSpec& track : tracks)
+    for (const TrackFields& track : tracks)
         all = Concat({all, datatest::Track(track.id, track.name), Le32(0), Le32(0), Le32(0)});
     all = Concat({all, Le32(static_cast<DWORD>(events.size()))});
-    for (const EventSpec& event : events)
+    for (const EventFields& event : events)
         all = Concat({all, EventRecord(event), Le32(0)});
     return Concat({all, Le32(0), Le32(0), Le32(0), Le32(0)});
 }
@@ -70,7 +70,7 @@ public:
         m_client.ProcessMessage(*message);
     }
     // The server appears, accepts, sends the data set and the view names.
-    void Connect(const std::vector<TrackSpec>& tracks, const std::vector<EventSpec>& events) {
+    void Connect(const std::vector<TrackFields>& tracks, const std::vector<EventFields>& events) {
         m_client.OnModifyModule(kResultManager, kResultManagerProcess, 0, 1);
         Send(DataMessage::kConnect, Le32(0));
         Send(DataMessage::kGetAll, DataSetOf(tracks, events));

@@ -10,7 +10,7 @@
 
 namespace {
 
-using pngtest::PngSpec;
+using pngtest::PngLayout;
 using pngtest::WritePng;
 
 BOOL Decode(CPngImage& picture, const std::vector<std::uint8_t>& bytes) {
@@ -18,15 +18,15 @@ BOOL Decode(CPngImage& picture, const std::vector<std::uint8_t>& bytes) {
 }
 
 // A 3 × 2 palette picture: red, green, blue / red again (entry 3), green, blue.
-PngSpec PalettePicture(std::vector<std::uint8_t> trns) {
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.colourType = pngtest::Palette;
-    spec.samples = {0, 1, 2, 3, 1, 2};
-    spec.plte = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0};
-    spec.trns = std::move(trns);
-    return spec;
+PngLayout PalettePicture(std::vector<std::uint8_t> trns) {
+    PngLayout fields;
+    fields.width = 3;
+    fields.height = 2;
+    fields.colourType = pngtest::Palette;
+    fields.samples = {0, 1, 2, 3, 1, 2};
+    fields.plte = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0};
+    fields.trns = std::move(trns);
+    return fields;
 }
 
 // An image filled with one colour, to draw pictures onto.
@@ -81,14 +81,14 @@ TEST(PngImageTest, PaletteWithSeveralTransparencyValuesBlendsByEntryAlpha) {
 }
 
 TEST(PngImageTest, RgbaBlendsPerPixelAndKeepsItsAlphaPlaneBottomUp) {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    spec.colourType = pngtest::Rgba;
-    spec.samples = {255, 255, 255, 255, 255, 0, 0, 0,   // top: opaque white, red with alpha 0
-                    0,   0,   255, 128, 9,   8, 7, 1};  // bottom: half blue, almost clear
+    PngLayout fields;
+    fields.width = 2;
+    fields.height = 2;
+    fields.colourType = pngtest::Rgba;
+    fields.samples = {255, 255, 255, 255, 255, 0, 0, 0,   // top: opaque white, red with alpha 0
+                      0,   0,   255, 128, 9,   8, 7, 1};  // bottom: half blue, almost clear
     CPngImage picture;
-    ASSERT_TRUE(Decode(picture, WritePng(spec)));
+    ASSERT_TRUE(Decode(picture, WritePng(fields)));
     EXPECT_EQ(picture.GetBitsPerPixel(), 24);
     ASSERT_TRUE(picture.HasAlphaPlane());
     EXPECT_EQ(picture.GetAlpha(0, 1), 255);  // row 1 from the bottom is the top row
@@ -114,14 +114,14 @@ TEST(PngImageTest, RgbaBlendsPerPixelAndKeepsItsAlphaPlaneBottomUp) {
 }
 
 TEST(PngImageTest, SixteenBitPicturesAreReducedToEightBitsAndCopiedOpaque) {
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.bitDepth = 16;
-    spec.colourType = pngtest::Rgb;
-    spec.samples = {0x1234, 0xABCD, 0xFFFF, 0x00FF, 0x8000, 0x7FFF};
+    PngLayout fields;
+    fields.width = 2;
+    fields.height = 1;
+    fields.bitDepth = 16;
+    fields.colourType = pngtest::Rgb;
+    fields.samples = {0x1234, 0xABCD, 0xFFFF, 0x00FF, 0x8000, 0x7FFF};
     CPngImage picture;
-    ASSERT_TRUE(Decode(picture, WritePng(spec)));
+    ASSERT_TRUE(Decode(picture, WritePng(fields)));
     EXPECT_EQ(picture.GetBitsPerPixel(), 24);
     EXPECT_FALSE(picture.HasAlphaPlane());
     EXPECT_EQ(picture.GetDrawWeight(0, 0), 255);
@@ -134,7 +134,7 @@ TEST(PngImageTest, SixteenBitPicturesAreReducedToEightBitsAndCopiedOpaque) {
     EXPECT_EQ(canvas.pixel(1, 0), qRgb(0x00, 0x80, 0x7F));
 
     // 16-bit grey with alpha keeps its alpha; 16-bit RGBA is blended over grey 192.
-    PngSpec greyAlpha = spec;
+    PngLayout greyAlpha = fields;
     greyAlpha.colourType = pngtest::GreyAlpha;
     greyAlpha.samples = {0x4000, 0xFFFF, 0xC000, 0x8000};
     CPngImage grey;
@@ -143,7 +143,7 @@ TEST(PngImageTest, SixteenBitPicturesAreReducedToEightBitsAndCopiedOpaque) {
     EXPECT_EQ(grey.GetPixel(0, 0), qRgb(0x40, 0x40, 0x40));
     EXPECT_EQ(grey.GetAlpha(1, 0), 0x80);
 
-    PngSpec rgba = spec;
+    PngLayout rgba = fields;
     rgba.width = 1;
     rgba.colourType = pngtest::Rgba;
     rgba.samples = {0xFFFF, 0, 0, 0};
@@ -153,7 +153,7 @@ TEST(PngImageTest, SixteenBitPicturesAreReducedToEightBitsAndCopiedOpaque) {
     EXPECT_EQ(clear.GetPixel(0, 0), qRgb(192, 192, 192));
 
     // An 8-bit colour picture's transparent colour is blended the same way.
-    PngSpec keyed;
+    PngLayout keyed;
     keyed.width = 2;
     keyed.height = 1;
     keyed.samples = {1, 2, 3, 4, 5, 6};
@@ -168,31 +168,31 @@ TEST(PngImageTest, SixteenBitPicturesAreReducedToEightBitsAndCopiedOpaque) {
 TEST(PngImageTest, InterlacedPicturesCombineEveryPass) {
     for (auto type : {pngtest::Rgb, pngtest::Rgba, pngtest::Palette}) {
         SCOPED_TRACE(static_cast<int>(type));
-        PngSpec spec;
-        spec.width = 11;
-        spec.height = 9;
-        spec.colourType = type;
-        spec.interlaced = true;
+        PngLayout fields;
+        fields.width = 11;
+        fields.height = 9;
+        fields.colourType = type;
+        fields.interlaced = true;
         const int channels = pngtest::Channels(type);
-        for (int y = 0; y < spec.height; ++y) {
-            for (int x = 0; x < spec.width; ++x) {
+        for (int y = 0; y < fields.height; ++y) {
+            for (int x = 0; x < fields.width; ++x) {
                 const unsigned values[4] = {static_cast<unsigned>(x * 20), static_cast<unsigned>(y * 25),
                                             static_cast<unsigned>(x + y), static_cast<unsigned>(200 + x)};
                 if (type == pngtest::Palette)
-                    spec.samples.push_back(static_cast<unsigned>((x + y * spec.width) % 4));
+                    fields.samples.push_back(static_cast<unsigned>((x + y * fields.width) % 4));
                 else
-                    spec.samples.insert(spec.samples.end(), values, values + channels);
+                    fields.samples.insert(fields.samples.end(), values, values + channels);
             }
         }
         if (type == pngtest::Palette)
-            spec.plte = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+            fields.plte = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
         CPngImage picture;
-        ASSERT_TRUE(Decode(picture, WritePng(spec)));
-        for (int y = 0; y < spec.height; ++y) {
-            for (int x = 0; x < spec.width; ++x) {
+        ASSERT_TRUE(Decode(picture, WritePng(fields)));
+        for (int y = 0; y < fields.height; ++y) {
+            for (int x = 0; x < fields.width; ++x) {
                 SCOPED_TRACE(testing::Message() << x << "," << y);
                 if (type == pngtest::Palette) {
-                    const int index = (x + y * spec.width) % 4;
+                    const int index = (x + y * fields.width) % 4;
                     EXPECT_EQ(picture.GetPixel(x, y), index == 0   ? qRgb(0, 0, 0)
                                                       : index == 1 ? qRgb(255, 0, 0)
                                                       : index == 2 ? qRgb(0, 255, 0)
@@ -201,7 +201,7 @@ TEST(PngImageTest, InterlacedPicturesCombineEveryPass) {
                     EXPECT_EQ(picture.GetPixel(x, y), qRgb(x * 20, y * 25, x + y));
                 }
                 if (type == pngtest::Rgba) {
-                    EXPECT_EQ(picture.GetAlpha(x, spec.height - 1 - y), 200 + x);
+                    EXPECT_EQ(picture.GetAlpha(x, fields.height - 1 - y), 200 + x);
                 }
             }
         }
@@ -209,25 +209,25 @@ TEST(PngImageTest, InterlacedPicturesCombineEveryPass) {
 }
 
 TEST(PngImageTest, GreyPicturesGoThroughAGreyRamp) {
-    PngSpec spec;
-    spec.width = 4;
-    spec.height = 1;
-    spec.bitDepth = 2;
-    spec.colourType = pngtest::Grey;
-    spec.samples = {0, 1, 2, 3};
+    PngLayout fields;
+    fields.width = 4;
+    fields.height = 1;
+    fields.bitDepth = 2;
+    fields.colourType = pngtest::Grey;
+    fields.samples = {0, 1, 2, 3};
     CPngImage two;
-    ASSERT_TRUE(Decode(two, WritePng(spec)));
+    ASSERT_TRUE(Decode(two, WritePng(fields)));
     EXPECT_EQ(two.GetBitsPerPixel(), 4);
     ASSERT_EQ(two.GetPalette().size(), 4u);
     EXPECT_EQ(two.GetPixel(1, 0), qRgb(85, 85, 85));
     EXPECT_EQ(two.GetPixel(3, 0), qRgb(255, 255, 255));
 
     // 4-bit grey with a transparent grey: that value is the transparent index.
-    spec.bitDepth = 4;
-    spec.samples = {0, 5, 15, 5};
-    spec.trns = {0, 5};
+    fields.bitDepth = 4;
+    fields.samples = {0, 5, 15, 5};
+    fields.trns = {0, 5};
     CPngImage four;
-    ASSERT_TRUE(Decode(four, WritePng(spec)));
+    ASSERT_TRUE(Decode(four, WritePng(fields)));
     EXPECT_EQ(four.GetBitsPerPixel(), 4);
     EXPECT_EQ(four.GetTransparentIndex(), 5);
     EXPECT_EQ(four.GetPixel(1, 0), qRgb(85, 85, 85));  // 5 × 255 / 15
@@ -235,7 +235,7 @@ TEST(PngImageTest, GreyPicturesGoThroughAGreyRamp) {
     EXPECT_EQ(four.GetDrawWeight(2, 0), 254);
 
     // 8-bit grey with alpha is blended over grey 192 (or the file's background) while decoding.
-    PngSpec greyAlpha;
+    PngLayout greyAlpha;
     greyAlpha.width = 2;
     greyAlpha.height = 1;
     greyAlpha.colourType = pngtest::GreyAlpha;
@@ -253,15 +253,15 @@ TEST(PngImageTest, GreyPicturesGoThroughAGreyRamp) {
 
 TEST(PngImageTest, ScaledDrawingPicksColumnsDownwardAndRowsUpward) {
     // 4 × 4 picture whose pixel (x, y) is (x, y, 0) × 60.
-    PngSpec spec;
-    spec.width = 4;
-    spec.height = 4;
+    PngLayout fields;
+    fields.width = 4;
+    fields.height = 4;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
-            spec.samples.insert(spec.samples.end(),
-                                {static_cast<unsigned>(x * 60), static_cast<unsigned>(y * 60), 0u});
+            fields.samples.insert(fields.samples.end(),
+                                  {static_cast<unsigned>(x * 60), static_cast<unsigned>(y * 60), 0u});
     CPngImage picture;
-    ASSERT_TRUE(Decode(picture, WritePng(spec)));
+    ASSERT_TRUE(Decode(picture, WritePng(fields)));
 
     struct Case {
         int width, height;
@@ -293,12 +293,12 @@ TEST(PngImageTest, ScaledDrawingPicksColumnsDownwardAndRowsUpward) {
 }
 
 TEST(PngImageTest, DamagedPicturesStayEmpty) {
-    PngSpec spec;
-    spec.width = 6;
-    spec.height = 5;
-    spec.colourType = pngtest::Rgba;
-    spec.samples.assign(6 * 5 * 4, 77);
-    const std::vector<std::uint8_t> good = WritePng(spec);
+    PngLayout fields;
+    fields.width = 6;
+    fields.height = 5;
+    fields.colourType = pngtest::Rgba;
+    fields.samples.assign(6 * 5 * 4, 77);
+    const std::vector<std::uint8_t> good = WritePng(fields);
     CPngImage picture;
     ASSERT_TRUE(Decode(picture, good));
 
@@ -332,7 +332,7 @@ TEST(PngImageTest, DamagedPicturesStayEmpty) {
     EXPECT_FALSE(picture.Decode(nullptr, 10));
 
     // A picture wider than any resource has is refused before its rows are allocated.
-    PngSpec wide;
+    PngLayout wide;
     wide.width = 16385;
     wide.height = 1;
     wide.bitDepth = 1;
@@ -344,7 +344,7 @@ TEST(PngImageTest, DamagedPicturesStayEmpty) {
     EXPECT_TRUE(Decode(picture, WritePng(wide)));
 
     // A palette index beyond the palette draws black rather than reading past it.
-    PngSpec outOfRange = PalettePicture({});
+    PngLayout outOfRange = PalettePicture({});
     outOfRange.samples = {0, 1, 9, 3, 1, 2};
     ASSERT_TRUE(Decode(picture, WritePng(outOfRange)));
     EXPECT_EQ(picture.GetPixel(2, 0), qRgb(0, 0, 0));

@@ -27,7 +27,7 @@ inline int Channels(ColourType type) {
     return 1;
 }
 
-struct PngSpec {
+struct PngLayout {
     int width = 0;
     int height = 0;
     int bitDepth = 8;
@@ -56,26 +56,27 @@ inline void PutChunk(std::vector<std::uint8_t>& out, const char* kind,
 }
 
 // The filtered (filter 0) rows of the pixels at (x0 + dx·i, y0 + dy·j).
-inline void AppendRows(const PngSpec& spec, int x0, int y0, int dx, int dy, std::vector<std::uint8_t>& raw) {
-    const int channels = Channels(spec.colourType);
-    for (int y = y0; y < spec.height; y += dy) {
-        if (x0 >= spec.width)
+inline void AppendRows(const PngLayout& fields, int x0, int y0, int dx, int dy,
+                       std::vector<std::uint8_t>& raw) {
+    const int channels = Channels(fields.colourType);
+    for (int y = y0; y < fields.height; y += dy) {
+        if (x0 >= fields.width)
             return;
         raw.push_back(0);
         unsigned bits = 0;
         int count = 0;
-        for (int x = x0; x < spec.width; x += dx) {
+        for (int x = x0; x < fields.width; x += dx) {
             for (int c = 0; c < channels; ++c) {
                 const unsigned sample =
-                    spec.samples[(static_cast<std::size_t>(y) * spec.width + x) * channels + c];
-                if (spec.bitDepth == 16) {
+                    fields.samples[(static_cast<std::size_t>(y) * fields.width + x) * channels + c];
+                if (fields.bitDepth == 16) {
                     raw.push_back(static_cast<std::uint8_t>(sample >> 8));
                     raw.push_back(static_cast<std::uint8_t>(sample));
-                } else if (spec.bitDepth == 8) {
+                } else if (fields.bitDepth == 8) {
                     raw.push_back(static_cast<std::uint8_t>(sample));
                 } else {
-                    bits = (bits << spec.bitDepth) | sample;
-                    count += spec.bitDepth;
+                    bits = (bits << fields.bitDepth) | sample;
+                    count += fields.bitDepth;
                     if (count == 8) {
                         raw.push_back(static_cast<std::uint8_t>(bits));
                         bits = 0;
@@ -89,33 +90,33 @@ inline void AppendRows(const PngSpec& spec, int x0, int y0, int dx, int dy, std:
     }
 }
 
-inline std::vector<std::uint8_t> WritePng(const PngSpec& spec) {
+inline std::vector<std::uint8_t> WritePng(const PngLayout& fields) {
     std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
-    PutBig32(header, static_cast<std::uint32_t>(spec.width));
-    PutBig32(header, static_cast<std::uint32_t>(spec.height));
-    header.push_back(static_cast<std::uint8_t>(spec.bitDepth));
-    header.push_back(spec.colourType);
+    PutBig32(header, static_cast<std::uint32_t>(fields.width));
+    PutBig32(header, static_cast<std::uint32_t>(fields.height));
+    header.push_back(static_cast<std::uint8_t>(fields.bitDepth));
+    header.push_back(fields.colourType);
     header.push_back(0);
     header.push_back(0);
-    header.push_back(spec.interlaced ? 1 : 0);
+    header.push_back(fields.interlaced ? 1 : 0);
     PutChunk(out, "IHDR", header);
-    if (!spec.plte.empty())
-        PutChunk(out, "PLTE", spec.plte);
-    if (!spec.trns.empty())
-        PutChunk(out, "tRNS", spec.trns);
-    if (!spec.bkgd.empty())
-        PutChunk(out, "bKGD", spec.bkgd);
+    if (!fields.plte.empty())
+        PutChunk(out, "PLTE", fields.plte);
+    if (!fields.trns.empty())
+        PutChunk(out, "tRNS", fields.trns);
+    if (!fields.bkgd.empty())
+        PutChunk(out, "bKGD", fields.bkgd);
 
     std::vector<std::uint8_t> raw;
-    if (spec.interlaced) {
+    if (fields.interlaced) {
         // Adam7: start column and row, column and row step of each pass.
         static const int kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
         for (const auto& pass : kPasses)
-            AppendRows(spec, pass[0], pass[1], pass[2], pass[3], raw);
+            AppendRows(fields, pass[0], pass[1], pass[2], pass[3], raw);
     } else {
-        AppendRows(spec, 0, 0, 1, 1, raw);
+        AppendRows(fields, 0, 0, 1, 1, raw);
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packedSize);
