@@ -518,7 +518,8 @@ void CSocketPair::CheckConnection() {
             m_running.store(0);
             return;
         }
-        if (idle % kKeepAliveSlices == 0) {
+        if (m_sendIdleCount.fetch_add(1) + 1 >= kKeepAliveSlices) {
+            m_sendIdleCount.store(0);
             auto keepAlive = std::make_unique<CMessage>(KernelMessage::KeepAlive, kKernelModuleType,
                                                         m_peerProcessId.load(), m_peerComputerAddress);
             keepAlive->SetSpecial(kKernelModuleType, OwnProcessId(), LocalAddress(), 0, 0, 0);
@@ -607,6 +608,8 @@ void CSocketPair::Flush() {
             }
         }
     }
+    if (m_outputUsed > 0)
+        m_sendIdleCount.store(0);
     m_outputUsed = 0;
     if (m_outputActivity)
         m_idleCount.store(0);

@@ -302,6 +302,29 @@ TEST_F(ConnectionTest, KeepAliveEveryFiveIdleSlicesAndLossAfterFifteen) {
     EXPECT_TRUE(WaitForOpenCount(m_openBefore));
 }
 
+TEST_F(ConnectionTest, APeerThatSendsKeepAlivesOfItsOwnStillHearsOurs) {
+    // A second kernel sends its own keep-alives too. Were ours put off by each of its, it would
+    // hear nothing from us and count us lost after 15 slices.
+    constexpr auto kSlice = std::chrono::milliseconds(100);
+    Configure([&](CConnectionSettings& s) { s.idleSlice = kSlice; });
+    MakeServer();
+    auto peer = ConnectPeer(kPeerA);
+    Clock::time_point last = Clock::now();
+    int heard = 0;
+    const Clock::time_point end = last + kSlice * 2 * CSocketPair::kLostSlices;
+    while (Clock::now() < end) {
+        ASSERT_TRUE(peer->Send(OutFrame(KernelMessage::KeepAlive).From(0, kPeerA)));
+        if (std::optional<Frame> keepAlive = peer->ReadFrame(KernelMessage::KeepAlive, 2 * kSlice)) {
+            EXPECT_LT(keepAlive->arrived - last, kSlice * CSocketPair::kLostSlices);
+            last = keepAlive->arrived;
+            ++heard;
+        }
+    }
+    EXPECT_GE(heard, 3);
+    EXPECT_LT(Clock::now() - last, kSlice * CSocketPair::kLostSlices);
+    EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeConnectionClosed), 0u);
+}
+
 TEST_F(ConnectionTest, ImpossibleFramesEndTheConnection) {
     Configure([](CConnectionSettings& s) { s.maxBodyLength = 1 << 20; });
     MakeServer();
