@@ -16,16 +16,16 @@
 // After ConnectionOpened the pair reads no frame until the kernel has entered its process
 // (ConfirmConnection) or refused it (CloseConnection), so nothing of a refused peer is routed.
 //
-// Idle slices: the receive thread waits for bytes in slices of idleSlice (one second), and every
-// slice in which nothing arrived counts on two counts. Received: at 15 slices without bytes from the peer
+// Idle slices: the receive thread waits for bytes in slices of idleSlice (one second); a slice in
+// which nothing arrived counts on two counts. Received: at 15 slices without bytes from the peer
 // the connection counts as lost; bytes that arrive and messages other than keep-alives that the
 // send thread finished reset that count, our own keep-alives do not, so a peer that stays silent
 // is lost after 15 slices even while our keep-alives still fit into its socket. Sent: after 5
 // such slices in which the send thread finished nothing (keep-alives included) a KeepAlive (4096)
 // is queued for the peer; what arrives does not put it off. Both ends of a quiet connection thus
-// send their own keep-alive every 5 slices and hear the other's well within 15: were a received
-// keep-alive to put off one's own, the end that sent first would keep the other silent and lose
-// it. A keep-alive from the peer (source type 0) is dropped on arrival.
+// send their own keep-alive every 5 slices and hear the other's well within 15 (were a received
+// keep-alive to put off the own one, the end that sent first would keep the other silent and
+// lose it). A keep-alive from the peer (source type 0) is dropped on arrival.
 //
 // What a peer may send (checked on the receive thread before the kernel sees anything; what
 // fails is dropped, with a log line on the standard error output that a flood cannot multiply,
