@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "server/results/ViewGenerator.h"
+#include "server/views/DriverView.h"
+#include "server/views/LapsOfCompetitorView.h"
+#include "server/views/LaptimesView.h"
 #include "server/views/ResultView.h"
 #include "server/views/RunInfoView.h"
 
@@ -18,4 +21,10 @@ std::unique_ptr<CBaseView> Create(CBaseModule* module, CData* data) {
 void RegisterResultViews() {
     CViewGenerator::RegisterCreator("lgView_Results", &Create<CResultView>);
     CViewGenerator::RegisterCreator("lgView_RunInfo", &Create<CRunInfoView>);
+    CViewGenerator::RegisterCreator("lgView_DriverCompetitors", &Create<CDriverView>);
+    CViewGenerator::RegisterCreator("lgView_DriverResults", &Create<CDriverResultView>);
+    CViewGenerator::RegisterCreator("lgView_ResultsOfLap", &Create<CResultOfLapView>);
+    CViewGenerator::RegisterCreator("lgView_LapTimes", &Create<CLaptimesView>);
+    CViewGenerator::RegisterCreator("lgView_LapsOfComp", &Create<CLapsOfCompetitorView>);
+    CViewGenerator::RegisterCreator("lgView_LapsOfCompEx", &Create<CLapsOfCompetitorViewEx>);
 }
