@@ -4,6 +4,8 @@
 
 #include "server/results/ViewGenerator.h"
 #include "server/views/DriverView.h"
+#include "server/views/FlagInfoView.h"
+#include "server/views/LapchartView.h"
 #include "server/views/LapsOfCompetitorView.h"
 #include "server/views/LaptimesView.h"
 #include "server/views/ResultView.h"
@@ -27,4 +29,8 @@ void RegisterResultViews() {
     CViewGenerator::RegisterCreator("lgView_LapTimes", &Create<CLaptimesView>);
     CViewGenerator::RegisterCreator("lgView_LapsOfComp", &Create<CLapsOfCompetitorView>);
     CViewGenerator::RegisterCreator("lgView_LapsOfCompEx", &Create<CLapsOfCompetitorViewEx>);
+    CViewGenerator::RegisterCreator("lgView_DebugLap", &Create<CDebugLapView>);
+    CViewGenerator::RegisterCreator("lgView_Lapchart", &Create<CLapchartView>);
+    CViewGenerator::RegisterCreator("lgView_FlagInfo", &Create<CFlagInfoView>);
+    CViewGenerator::RegisterCreator("lgView_LeaderInfo", &Create<CLeaderView>);
 }
