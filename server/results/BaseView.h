@@ -117,6 +117,9 @@ protected:
 
     // A column whose title is the translation of its key.
     void AddColumn(BYTE type, const char* key, int width, BYTE alignment);
+    // A column whose title is given as it is (an empty one, or one that is not its key's).
+    void AddTitledColumn(BYTE type, const std::string& title, const std::string& key, int width,
+                         BYTE alignment);
     // A column of a custom field.
     void AddColumn(BYTE type, const CBaseField& field);
     // One text column per custom field of the list (0 tracks, 1 events, 2 runs, 3 competitors);

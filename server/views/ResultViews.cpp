@@ -3,6 +3,11 @@
 #include <memory>
 
 #include "server/results/ViewGenerator.h"
+#include "server/views/DriverView.h"
+#include "server/views/FlagInfoView.h"
+#include "server/views/LapchartView.h"
+#include "server/views/LapsOfCompetitorView.h"
+#include "server/views/LaptimesView.h"
 #include "server/views/ResultView.h"
 #include "server/views/RunInfoView.h"
 
@@ -18,4 +23,14 @@ std::unique_ptr<CBaseView> Create(CBaseModule* module, CData* data) {
 void RegisterResultViews() {
     CViewGenerator::RegisterCreator("lgView_Results", &Create<CResultView>);
     CViewGenerator::RegisterCreator("lgView_RunInfo", &Create<CRunInfoView>);
+    CViewGenerator::RegisterCreator("lgView_DriverCompetitors", &Create<CDriverView>);
+    CViewGenerator::RegisterCreator("lgView_DriverResults", &Create<CDriverResultView>);
+    CViewGenerator::RegisterCreator("lgView_ResultsOfLap", &Create<CResultOfLapView>);
+    CViewGenerator::RegisterCreator("lgView_LapTimes", &Create<CLaptimesView>);
+    CViewGenerator::RegisterCreator("lgView_LapsOfComp", &Create<CLapsOfCompetitorView>);
+    CViewGenerator::RegisterCreator("lgView_LapsOfCompEx", &Create<CLapsOfCompetitorViewEx>);
+    CViewGenerator::RegisterCreator("lgView_DebugLap", &Create<CDebugLapView>);
+    CViewGenerator::RegisterCreator("lgView_Lapchart", &Create<CLapchartView>);
+    CViewGenerator::RegisterCreator("lgView_FlagInfo", &Create<CFlagInfoView>);
+    CViewGenerator::RegisterCreator("lgView_LeaderInfo", &Create<CLeaderView>);
 }

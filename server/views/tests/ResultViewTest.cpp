@@ -16,175 +16,27 @@
 #include "server/results/tests/ViewTestSupport.h"
 #include "server/views/ResultView.h"
 #include "server/views/ResultViews.h"
+#include "server/views/tests/ViewedRace.h"
 
 namespace {
 
-using racetest::Driver;
 using racetest::Flag;
-using racetest::kRunID;
-using racetest::kSecond;
-using racetest::kT0;
-using racetest::Passing;
-using racetest::RaceHarness;
-using racetest::RunSetup;
-using viewtest::kConsole;
-using viewtest::ViewClients;
-using viewtest::ViewCopy;
-
-constexpr DWORD kClientProcess = 0x5555;
-constexpr DWORD kClientComputer = 0x0200007F;
-
-QRVTIME At(double seconds) {
-    return kT0 + static_cast<QRVTIME>(seconds * static_cast<double>(kSecond));
-}
-
-// Laps of one competitor at the given seconds.
-void AddLaps(std::vector<CModifyPassing>& passings, DWORD& id, int competitor,
-             const std::vector<double>& at) {
-    for (double seconds : at)
-        passings.push_back(Passing(id++, competitor, At(seconds)));
-}
-
-CModifyCompetitor Named(DWORD id, const std::string& className, const std::string& last, BYTE status = 0,
-                        BYTE flags = 0) {
-    CModifyCompetitor competitor = Driver(id, className);
-    competitor.SetLastName(last);
-    competitor.SetFirstName("F" + std::to_string(id));
-    competitor.SetCarRegistration("CAR" + std::to_string(id));
-    competitor.SetStatus(status);
-    competitor.SetFlags(flags);
-    competitor.SetTransponder(0, 1000 + id);
-    return competitor;
-}
-
-RunSetup Race(std::vector<CModifyCompetitor> competitors, BYTE type = kRunTypeRace) {
-    RunSetup setup;
-    setup.type = type;
-    setup.competitors = std::move(competitors);
-    return setup;
-}
-
-// One race with a view of its run and a client that follows it.
-class ViewedRace {
-public:
-    explicit ViewedRace(const RunSetup& setup) : m_harness(std::make_unique<RaceHarness>(setup)) {}
-
-    // Opens the view with the parameters (the run's id added) as client view `id`.
-    CResultView& Open(CParameters parameters = {}, DWORD id = 1, DWORD runId = kRunID) {
-        parameters.Add("UniqueID", runId);
-        m_view = std::make_unique<CResultView>(&m_module, &m_harness->Data());
-        m_view->Initialize(parameters, "lgView_Results");
-        Connect(id);
-        return *m_view;
-    }
-    void Connect(DWORD id) {
-        auto request =
-            rmtest::MessageFrom(ViewMessage::kViewAttach, {}, kConsole, kClientProcess, kClientComputer);
-        const CViewConnection connection = m_view->Connect(*request, id);
-        m_view->SendViewStructure(connection);
-        m_view->SendViewData(connection);
-        Deliver();
-    }
-    // The run's passings arrive as a whole: the table computes and tells its views.
-    void Load(const std::vector<CModifyPassing>& passings) {
-        m_harness->DeliverPassings(passings);
-        Deliver();
-    }
-    // Live passings, one data-manager message each, and a timer tick after each.
-    void Live(const std::vector<CModifyPassing>& passings) {
-        for (const CModifyPassing& passing : racetest::InIntakeOrder(passings)) {
-            m_harness->DeliverPassings({passing}, DataMessage::kPassingsAdd);
-            m_harness->Table().OnTimer();
-            Deliver();
-        }
-    }
-    // The data manager's modification of the run with these parameters.
-    void SetRunParameters(const std::vector<std::pair<std::string, std::string>>& parameters) {
-        CModifyRun run;
-        run = m_harness->Table();
-        for (const auto& [name, value] : parameters)
-            run.SetParameterString(name, value);
-        auto message = racetest::FromDataManager(DataMessage::kRunModify);
-        run.RunToMessage(*message);
-        message->Reset();
-        m_harness->Process(*message);
-    }
-    // The data manager's change of competitors of the run (added, modified or removed: the
-    // code), then the timer until the replay it scheduled has run.
-    void ChangeCompetitors(WORD code, const std::vector<CModifyCompetitor>& competitors) {
-        auto message = racetest::FromDataManager(code);
-        *message << kRunID << static_cast<int>(competitors.size());
-        for (const CModifyCompetitor& competitor : competitors) {
-            if (code == DataMessage::kCompetitorsRemove)
-                *message << competitor.GetID();
-            else
-                competitor.CompetitorToMessage(*message);
-        }
-        message->Reset();
-        m_harness->Process(*message);
-        for (int tick = 0; tick < CResultTable::kRecalculateTicks; ++tick)
-            m_harness->Table().OnTimer();
-        Deliver();
-    }
-    void Deliver() {
-        for (const auto& message : m_module.operations.sent)
-            m_clients.Apply(*message);
-        m_module.operations.sent.clear();
-    }
-
-    ViewCopy& Copy(DWORD id = 1) { return m_clients.Copy(kConsole, id); }
-    CResultView& View() { return *m_view; }
-    RaceHarness& Harness() { return *m_harness; }
-    void CloseView() { m_view.reset(); }
-    // The mirror goes, with the run's table, while the view lives on.
-    void DropHarness() { m_harness.reset(); }
-
-private:
-    std::unique_ptr<RaceHarness> m_harness;
-    FakeModule m_module;
-    ViewClients m_clients;
-    std::unique_ptr<CResultView> m_view;
-};
+using resultviewtest::AddLaps;
+using resultviewtest::At;
+using resultviewtest::Describe;
+using resultviewtest::kClientComputer;
+using resultviewtest::kClientProcess;
+using resultviewtest::kConsole;
+using resultviewtest::kRunID;
+using resultviewtest::Named;
+using resultviewtest::Race;
+using resultviewtest::RaceHarness;
+using resultviewtest::ViewClients;
+using resultviewtest::ViewCopy;
+using ViewedRace = resultviewtest::TViewedRace<CResultView>;
 
 DWORD Number(const ViewCopy& copy, DWORD row, const char* key) {
     return copy.Cell(row, key).number;
-}
-
-// Every row as text, the columns named, in the copy's row order by position.
-std::vector<std::string> Describe(const ViewCopy& copy, const std::vector<std::string>& skipped = {}) {
-    std::vector<const CViewRowRecord*> rows;
-    for (const CViewRowRecord& row : copy.rows)
-        rows.push_back(&row);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const CViewRowRecord* a, const CViewRowRecord* b) { return a->mark < b->mark; });
-    std::vector<std::string> lines;
-    for (const CViewRowRecord* row : rows) {
-        std::string line = std::to_string(row->rowId) + " g" + std::to_string(row->groupId) + " m" +
-                           std::to_string(row->mark);
-        for (size_t i = 0; i < copy.columns.size(); ++i) {
-            const std::string& key = copy.columns[i].GetKey();
-            if (std::find(skipped.begin(), skipped.end(), key) != skipped.end())
-                continue;
-            const CViewCell& cell = row->cells[i];
-            line += " " + key.substr(9) + "=";
-            switch (cell.type) {
-                case kColumnText:
-                    line += cell.text;
-                    break;
-                case kColumnDouble:
-                    line += std::to_string(cell.real);
-                    break;
-                case kColumnTime:
-                case kColumnDifference:
-                    line += std::to_string(cell.time);
-                    break;
-                default:
-                    line += std::to_string(cell.number);
-            }
-        }
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 // Three competitors in two classes, four laps of about a minute each after the green flag.
@@ -215,28 +67,7 @@ const std::vector<std::string> kBaseKeys = {
 
 TEST(ResultViewTest, TheCatalogueCreatesTheResultViewsOnceRegistered) {
     EXPECT_FALSE(CViewGenerator::RegisterCreator("lgView_NoSuchView", nullptr));
-    RegisterResultViews();
-    RaceHarness harness(Race(ThreeCars()));
-    FakeModule module;
-    CViewGenerator generator(&module, &harness.Data());
-    ViewClients clients;
-    DWORD id = 1;
-    for (const char* name : {"lgView_Results", "lgView_RunInfo"}) {
-        SCOPED_TRACE(name);
-        auto request = rmtest::MessageFrom(
-            ViewMessage::kViewAttach,
-            viewtest::ConnectBody(name, id, CParameters("UniqueID", static_cast<DWORD>(kRunID))), kConsole,
-            kClientProcess, kClientComputer);
-        EXPECT_EQ(generator.ProcessMessage(*request), nullptr);
-        for (const auto& message : module.operations.sent)
-            clients.Apply(*message);
-        module.operations.sent.clear();
-        const ViewCopy& copy = clients.Copy(kConsole, id++);
-        EXPECT_FALSE(copy.gone);
-        EXPECT_FALSE(copy.columns.empty());
-        EXPECT_NE(generator.FindView(name, CParameters("UniqueID", static_cast<DWORD>(kRunID))), nullptr);
-    }
-    EXPECT_EQ(generator.GetViewCount(), 2);
+    resultviewtest::ExpectCatalogued({"lgView_Results", "lgView_RunInfo"}, Race(ThreeCars()));
 }
 
 TEST(ResultViewTest, ColumnsFollowTheParametersAndEveryRowCarriesOneCellPerColumn) {
