@@ -200,6 +200,14 @@ void CBaseView::AddColumn(BYTE type, const char* key, int width, BYTE alignment)
     QRV_CATCH("CBaseView::AddColumn()")
 }
 
+void CBaseView::AddTitledColumn(BYTE type, const std::string& title, const std::string& key, int width,
+                                BYTE alignment) {
+    QRV_TRY {
+        m_columns.emplace_back(type, title, key, width, alignment);
+    }
+    QRV_CATCH("CBaseView::AddTitledColumn()")
+}
+
 void CBaseView::AddColumn(BYTE type, const CBaseField& field) {
     QRV_TRY {
         m_columns.emplace_back(type, field);

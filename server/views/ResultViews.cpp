@@ -3,6 +3,10 @@
 #include <memory>
 
 #include "server/results/ViewGenerator.h"
+#include "server/views/EventViews.h"
+#include "server/views/MergeInfoView.h"
+#include "server/views/MergeResultsView.h"
+#include "server/views/PrintViews.h"
 #include "server/views/ResultView.h"
 #include "server/views/RunInfoView.h"
 
@@ -18,4 +22,12 @@ std::unique_ptr<CBaseView> Create(CBaseModule* module, CData* data) {
 void RegisterResultViews() {
     CViewGenerator::RegisterCreator("lgView_Results", &Create<CResultView>);
     CViewGenerator::RegisterCreator("lgView_RunInfo", &Create<CRunInfoView>);
+    // The print, event and merge views.
+    for (const char* name : {"lgView_PrintHeader", "lgView_PrintEventHeader"})
+        CViewGenerator::RegisterCreator(name, &Create<CPrintHeaderView>);
+    CViewGenerator::RegisterCreator("lgView_PrintFooter", &Create<CPrintFooterView>);
+    CViewGenerator::RegisterCreator("lgView_EventSchedule", &Create<CEventScheduleView>);
+    CViewGenerator::RegisterCreator("lgView_EventClass", &Create<CEventClassView>);
+    CViewGenerator::RegisterCreator("lgView_MergeResults", &Create<CMergeResultsView>);
+    CViewGenerator::RegisterCreator("lgView_MergeInfo", &Create<CMergeInfoView>);
 }
