@@ -28,7 +28,7 @@ LocaleHandle UserLocale() {
 std::string FormatLocalTime(DWORD seconds, const char* format) {
     const std::time_t time = static_cast<std::time_t>(seconds);
     std::tm parts{};
-    if (localtime_r(&time, &parts) == nullptr)
+    if (gmtime_r(&time, &parts) == nullptr)
         return {};
     LocaleHandle locale = UserLocale();
     if (locale == nullptr)

@@ -3,8 +3,9 @@
 // changes the process locale another thread may be formatting with. A locale the environment
 // names but the machine lacks gives the C locale.
 //
-// Record seconds (a run's start) are seconds since 1970 converted to the local time of the
-// process's time zone (TZ).
+// Record seconds (a run's start) are local wall-clock seconds since 1970, as the server stores
+// them (GetTimeOfDay): they are broken down as they are, without a further time-zone shift, so
+// that a run that starts at 10:30 shows 10:30 whatever zone the process runs in.
 //
 // Threads: any; nothing is kept between calls.
 #pragma once
@@ -15,8 +16,8 @@
 
 namespace viewtimes {
 
-// The local time of `seconds` formatted with the strftime `format` in the user's locale, at most
-// 127 characters; empty when the conversion fails.
+// The local wall-clock `seconds` formatted with the strftime `format` in the user's locale, at
+// most 127 characters; empty when the conversion fails.
 std::string FormatLocalTime(DWORD seconds, const char* format);
 
 // Whether the user's locale writes times of day with the 12-hour clock.

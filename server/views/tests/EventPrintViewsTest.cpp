@@ -1,7 +1,8 @@
 // The print header and footer views and the event schedule and class views on a mirror of two
 // events (one with two groups), under a fixed time zone (two hours east of UTC, no daylight
-// saving) and the C locale, so that dates and times read the same on every machine. One test
-// goes through the result manager's real catalogue.
+// saving: record times are local already and must not move with it) and the C locale, so that
+// dates and times read the same on every machine. One test goes through the result manager's
+// real catalogue.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -70,7 +71,7 @@ private:
     std::optional<std::string> m_old;
 };
 
-// Seconds since 1970 of a local time in the zone two hours east of UTC.
+// Local wall-clock seconds since 1970, as records hold them.
 DWORD Local(int year, int month, int day, int hour, int minute) {
     std::tm parts{};
     parts.tm_year = year - 1900;
@@ -78,7 +79,7 @@ DWORD Local(int year, int month, int day, int hour, int minute) {
     parts.tm_mday = day;
     parts.tm_hour = hour;
     parts.tm_min = minute;
-    return static_cast<DWORD>(timegm(&parts) - 2 * 3600);
+    return static_cast<DWORD>(timegm(&parts));
 }
 
 std::shared_ptr<CModifyTrack> Track(DWORD id, const std::string& name, double length,
