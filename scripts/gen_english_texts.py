@@ -55,6 +55,9 @@ PROSE_TEXTS.update({
 # Keys that the product package names as additional field captions but the key list leaves out;
 # without them the event fields would show their key.
 EXTRA_KEYS = ["lgHeader_Chief", "lgHeader_Race_Director", "lgHeader_Other", "lgHeader_Sport"]
+# The print footer view's column keys and the header's name of an unknown run type, which the
+# view notes name but the key list leaves out.
+EXTRA_KEYS += ["lgFooter_Value1", "lgFooter_Value2", "lgFooter_Value3", "lgLabel_Unknown"]
 
 # The console's splash window and what its start tells the operator when it cannot go on.
 CONSOLE_TEXTS = {

@@ -23,6 +23,7 @@
 // Threads: the result manager's thread only; no locks.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,6 +123,9 @@ protected:
                          BYTE alignment);
     // A column of a custom field.
     void AddColumn(BYTE type, const CBaseField& field);
+    // A column whose title is given as it is shown (not a key to translate).
+    void AddTitledColumn(BYTE type, const std::string& title, const std::string& key, int width,
+                         BYTE alignment);
     // One text column per custom field of the list (0 tracks, 1 events, 2 runs, 3 competitors);
     // returns how many, which is how many custom cells every row of the view must carry.
     int FieldsToColumns(int listNumber);
@@ -141,6 +145,15 @@ protected:
     // Destroys every row.
     void ClearRows();
     const std::vector<std::unique_ptr<CBaseViewRow>>& GetRows() const { return m_rows; }
+    // Puts the rows in the order of `less(const CBaseViewRow&, const CBaseViewRow&)`; rows that
+    // compare equal keep their order.
+    template <class Less>
+    void SortRows(Less less) {
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [&](const std::unique_ptr<CBaseViewRow>& a, const std::unique_ptr<CBaseViewRow>& b) {
+                             return less(*a, *b);
+                         });
+    }
 
     // One row per record of a data-root map, in ascending id order, leaving out records with
     // their deleted mark and the record named `defaultName` exactly (the kind's default

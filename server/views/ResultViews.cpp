@@ -4,10 +4,14 @@
 
 #include "server/results/ViewGenerator.h"
 #include "server/views/DriverView.h"
+#include "server/views/EventViews.h"
 #include "server/views/FlagInfoView.h"
 #include "server/views/LapchartView.h"
 #include "server/views/LapsOfCompetitorView.h"
 #include "server/views/LaptimesView.h"
+#include "server/views/MergeInfoView.h"
+#include "server/views/MergeResultsView.h"
+#include "server/views/PrintViews.h"
 #include "server/views/ResultView.h"
 #include "server/views/RunInfoView.h"
 
@@ -33,4 +37,12 @@ void RegisterResultViews() {
     CViewGenerator::RegisterCreator("lgView_Lapchart", &Create<CLapchartView>);
     CViewGenerator::RegisterCreator("lgView_FlagInfo", &Create<CFlagInfoView>);
     CViewGenerator::RegisterCreator("lgView_LeaderInfo", &Create<CLeaderView>);
+    // The print, event and merge views.
+    for (const char* name : {"lgView_PrintHeader", "lgView_PrintEventHeader"})
+        CViewGenerator::RegisterCreator(name, &Create<CPrintHeaderView>);
+    CViewGenerator::RegisterCreator("lgView_PrintFooter", &Create<CPrintFooterView>);
+    CViewGenerator::RegisterCreator("lgView_EventSchedule", &Create<CEventScheduleView>);
+    CViewGenerator::RegisterCreator("lgView_EventClass", &Create<CEventClassView>);
+    CViewGenerator::RegisterCreator("lgView_MergeResults", &Create<CMergeResultsView>);
+    CViewGenerator::RegisterCreator("lgView_MergeInfo", &Create<CMergeInfoView>);
 }
