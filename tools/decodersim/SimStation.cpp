@@ -17,6 +17,9 @@ namespace {
 constexpr int kPollMs = 100;
 constexpr int kSendTimeoutMs = 5000;
 constexpr auto kAnnounceEvery = std::chrono::milliseconds(500);
+// A decoder reports its status this often; a server takes a decoder that stays silent for a
+// while as lost.
+constexpr auto kStatusEvery = std::chrono::seconds(2);
 
 bool WriteAll(int fd, const std::vector<BYTE>& bytes) {
     size_t done = 0;
@@ -114,11 +117,16 @@ std::string SimStation::Where() const {
 
 void SimStation::RunTcp() {
     std::vector<BYTE> buffer(64 * 1024);
+    auto reported = std::chrono::steady_clock::now();
     while (!m_stop) {
         bool open = false;
         {
             platform::MutexLock lock(m_mutex);
             open = m_connection.IsOpen();
+            if (m_live && std::chrono::steady_clock::now() - reported >= kStatusEvery) {
+                reported = std::chrono::steady_clock::now();
+                SendLocked(m_decoder.Status());
+            }
         }
         if (!open) {
             platform::TcpConnection accepted;
@@ -166,9 +174,13 @@ void SimStation::RunSerial() {
     while (!m_stop) {
         {
             platform::MutexLock lock(m_mutex);
-            if (!m_addressed && std::chrono::steady_clock::now() - announced >= kAnnounceEvery) {
-                announced = std::chrono::steady_clock::now();
+            const auto now = std::chrono::steady_clock::now();
+            if (!m_addressed && now - announced >= kAnnounceEvery) {
+                announced = now;
                 SendLocked(m_decoder.Hello());
+            } else if (m_addressed && now - announced >= kStatusEvery) {
+                announced = now;
+                SendLocked(m_decoder.Status());
             }
         }
         pollfd fd{m_master, POLLIN, 0};
@@ -184,6 +196,7 @@ void SimStation::RunSerial() {
 
 void SimStation::ReceivedLocked(const BYTE* bytes, size_t count) {
     std::vector<BYTE> answers;
+    m_received += count;
     m_decoder.Receive(bytes, count, answers);
     m_addressed = true;
     if (!answers.empty())
@@ -254,6 +267,7 @@ StationState SimStation::StateLocked() const {
     state.addressed = m_addressed;
     state.memory = m_decoder.MemorySize();
     state.sent = m_sent;
+    state.received = m_received;
     state.sessionId = m_decoder.SessionID();
     return state;
 }

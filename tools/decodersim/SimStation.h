@@ -40,6 +40,7 @@ struct StationState {
     bool addressed = false;  // the server sent something on this connection
     size_t memory = 0;       // passings the decoder holds
     size_t sent = 0;         // passing records sent as they happened
+    size_t received = 0;     // bytes the server sent
     DWORD sessionId = 0;
 };
 
@@ -100,6 +101,7 @@ private:
     bool m_addressed GUARDED_BY(m_mutex) = false;
     size_t m_connections GUARDED_BY(m_mutex) = 0;
     size_t m_sent GUARDED_BY(m_mutex) = 0;
+    size_t m_received GUARDED_BY(m_mutex) = 0;
 
     platform::TcpListener m_listener;  // the thread's, once started
     // The pseudo-terminal's controlling end (written under the mutex, read by the thread) and its
