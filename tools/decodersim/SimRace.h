@@ -1,0 +1,76 @@
+// A scripted race for the simulated decoder: a field of competitors with one transponder each,
+// every crossing of the finish line in time order, and the flags the race control shows.
+//
+// Lap times are realistic and reproducible: each competitor has a pace of its own (the faster
+// ones at the front of the grid) and every lap varies around it by up to a second, drawn from a
+// generator seeded by the settings, so one seed always gives the same race. The competitors
+// cross the line first right after the green flag (the crossing that starts their race), then
+// once per lap; the leader's crossing after the last lap shows the chequered flag and every
+// other competitor finishes at its next crossing. A yellow flag covers part of the middle lap.
+//
+// Standings is the independent calculation a test compares the server's results with: laps
+// (crossings after the start) and order (more laps first, then the earlier last crossing).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace decodersim {
+
+inline constexpr QRVTIME kSecond = 1000000;
+
+struct RaceSettings {
+    int competitors = 10;
+    int laps = 10;
+    // Time of day of the green flag.
+    QRVTIME green = 36000 * kSecond;
+    // The pace of the fastest competitor; the slowest is a few seconds off it.
+    QRVTIME baseLap = 60 * kSecond;
+    unsigned seed = 1;
+    // The first transponder number; the others follow.
+    DWORD firstTransponder = 101;
+};
+
+struct SimCompetitor {
+    std::string number;
+    std::string lastName;
+    DWORD transponder = 0;
+    QRVTIME pace = 0;
+};
+
+struct Crossing {
+    DWORD transponder = 0;
+    QRVTIME time = 0;
+};
+
+// A flag as the lap rows carry it: colour (1 green, 2 yellow) and kind (0 a colour flag,
+// 2 the chequered flag).
+struct RaceFlag {
+    QRVTIME time = 0;
+    int colour = 0;
+    int kind = 0;
+};
+
+struct SimRaceScript {
+    RaceSettings settings;
+    std::vector<SimCompetitor> competitors;
+    std::vector<Crossing> crossings;  // in time order
+    std::vector<RaceFlag> flags;      // in time order
+    QRVTIME finish = 0;               // the chequered flag
+};
+
+SimRaceScript MakeRace(const RaceSettings& settings);
+
+struct Standing {
+    DWORD transponder = 0;
+    int laps = 0;
+    QRVTIME lastCrossing = 0;
+};
+
+// The standings after the first `crossings` crossings of the script (all when larger), leader
+// first; competitors without a crossing are left out.
+std::vector<Standing> Standings(const SimRaceScript& race, size_t crossings);
+
+}  // namespace decodersim
