@@ -320,12 +320,14 @@ CStartingGridPage::CStartingGridPage(QWidget* parent) : CSettingsPage(kTemplateI
         MakeLabel(this, "lgLabel_Descend", Units(75, 15, 39, 8), Qt::AlignRight);
         m_ascend = Place(new CQRVButton(this), kIdAscend, Units(15, 25, 45, 35));
         m_descend = Place(new CQRVButton(this), kIdDescend, Units(69, 25, 45, 35));
-        MakeGroup(this, "lgLabel_PolePosition", Units(146, 0, 135, 80));
+        // The right-hand frames end at the page area (265 units) rather than past it, where they would
+        // be cut off.
+        MakeGroup(this, "lgLabel_PolePosition", Units(146, 0, 119, 80));
         MakeLabel(this, "lgLabel_Left", Units(155, 15, 40, 8));
-        MakeLabel(this, "lgLabel_Right", Units(214, 15, 39, 8), Qt::AlignRight);
+        MakeLabel(this, "lgLabel_Right", Units(214, 15, 41, 8), Qt::AlignRight);
         m_left = Place(new CQRVButton(this), kIdLeft, Units(155, 25, 45, 35));
         m_right = Place(new CQRVButton(this), kIdRight, Units(210, 25, 45, 35));
-        MakeGroup(this, "lgLabel_GridLayout", Units(0, 85, 280, 90));
+        MakeGroup(this, "lgLabel_GridLayout", Units(0, 85, 265, 90));
         MakeLabel(this, "lgLabel_OddRows:", Units(10, 108, 61, 8));
         m_oddRows = Place(new CQRVComboBox(this), kIdOddRows, DropDown(85, 105, 130));
         MakeLabel(this, "lgLabel_EvenRows:", Units(10, 128, 68, 8));
@@ -437,8 +439,10 @@ COvalDefaultsPage::COvalDefaultsPage(QWidget* parent) : CSettingsPage(kTemplateI
         m_schemeLabel->setText(QStringLiteral("lgLabel_Lineup_Scheme"));
         for (CQRVStatic* label : {m_methodLabel, m_schemeLabel})
             label->setAutoFillBackground(false);
+        // Texts get the room up to the next column and the time entry: the program's font is wider
+        // than the template's.
         m_backToLastLap = Place(new QRadioButton(QStringLiteral("lgLabel_Back_to_Last_Completed_Lap"), this),
-                                kIdBackToLastLap, Units(10, 80, 120, 10));
+                                kIdBackToLastLap, Units(10, 80, 134, 10));
         m_raceUpToYellow = Place(new QRadioButton(QStringLiteral("lgLabel_Race_up_to_Yellow"), this),
                                  kIdRaceUpToYellow, Units(10, 90, 107, 10));
         m_trackOrder = Place(new QRadioButton(QStringLiteral("lgLabel_Current_Track_Order"), this),
@@ -458,8 +462,8 @@ COvalDefaultsPage::COvalDefaultsPage(QWidget* parent) : CSettingsPage(kTemplateI
         MakeGroup(this, "lgLabel_Sand_Bagging", Units(0, 145, 260, 65));
         m_sandbagging = Place(new QCheckBox(QStringLiteral("lgButton_Enable_Sand_Bagging"), this),
                               kIdSandbagging, Units(10, 170, 240, 10));
-        MakeLabel(this, "lgLabel_Deduct_From_Qualify_Time:", Units(15, 188, 100, 8));
-        m_time = Place(new CQRVTimeCtrl(this), kIdTime, Units(120, 185, 60, 15));
+        MakeLabel(this, "lgLabel_Deduct_From_Qualify_Time:", Units(15, 188, 115, 8));
+        m_time = Place(new CQRVTimeCtrl(this), kIdTime, Units(132, 185, 60, 15));
         m_time->setAlignment(Qt::AlignRight);
         connect(m_oval, &QCheckBox::clicked, this, [this] { OnEnableOvalFeaturesCheck(); });
         connect(m_sandbagging, &QCheckBox::clicked, this, [this] { OnEnableSandBaggingCheck(); });

@@ -408,6 +408,9 @@ protected:
         const QPoint point = tasks->GetGroup(0)->items[static_cast<size_t>(page)]->hit.center() -
                              QPoint(0, tasks->GetScrollPosition());
         QTest::mouseMove(tasks->viewport(), point);
+        // On a display the pointer moves through the window system: the item lights up later.
+        const CQRVTaskItem& item = *tasks->GetGroup(0)->items[static_cast<size_t>(page)];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (item.hover & 1) != 0; }, 5000));
         QTest::mouseClick(tasks->viewport(), Qt::LeftButton, {}, point);
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.GetActivePage() == page; }, 5000));
     }
@@ -454,6 +457,9 @@ TEST_F(GeneralSettingsTest, OpensOnTheGeneralPageAndEachTaskEntryShowsExactlyIts
                           {kLineupMethod, "2"},
                           {kDriverID, "1"}});
     auto dialog = Open();
+    // The panel follows the mouse only in the active window (on a display as offscreen).
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     EXPECT_EQ(Str(dialog->windowTitle()), Translate("lgLabel_Options"));
     EXPECT_EQ(Str(dialog->GetOKButton()->text()), Translate("lgButton_OK"));
     const CQRVTaskGroup* group = dialog->GetTasks()->GetGroup(0);
