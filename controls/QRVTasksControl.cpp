@@ -368,6 +368,10 @@ void CQRVTasksControl::paintEvent(QPaintEvent*) {
     const int width = viewport()->width();
     const int scroll = GetScrollPosition();
 
+    // The viewport changes size without the panel when the scroll bar comes or goes (the panel
+    // may be set up before it has its size): the background is as large as the viewport.
+    if ((m_style == 2 || m_style == 3) && m_background.size() != viewport()->size())
+        UpdateSize(viewport()->width(), viewport()->height());
     // The background bitmap stays where it is while the groups scroll.
     if ((m_style == 2 || m_style == 3) && !m_background.isNull())
         painter.drawImage(0, 0, m_background);

@@ -14,6 +14,7 @@
 #include "client/RMLapView.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
+#include "datamodel/BaseField.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/tests/DataTestSupport.h"
 #include "kernel/KXBuffer.h"
@@ -82,7 +83,23 @@ struct DataSetFields {
     // The default run's parameters; no default run when `defaultRun` is false.
     bool defaultRun = true;
     std::vector<std::pair<std::string, std::string>> defaults = {};
+    // The competitors' field list (list 3): name and flags of each definition.
+    std::vector<std::pair<std::string, BYTE>> competitorFields = {};
 };
+
+// A field list: int count, then the definitions.
+inline Bytes FieldList(const std::vector<std::pair<std::string, BYTE>>& fields) {
+    Bytes all = Le32(static_cast<DWORD>(fields.size()));
+    for (const auto& [name, flags] : fields) {
+        CModifyField field;
+        field.SetName(name);
+        field.SetKey(name);
+        field.SetFlags(flags);
+        Bytes one = Written([&](CKXBuffer& b) { field.FieldsToMessage(b); });
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+}
 
 // The complete data set: the default track; the competitor database, the cup and its group; the
 // run kRunID of the group (with one announcement) and the default run 0x40000001; the merge
@@ -98,7 +115,7 @@ inline Bytes DataSet(const DataSetFields& fields = {}) {
         Le32(0),
         Le32(0),
         Le32(0),
-        Le32(0),
+        FieldList(fields.competitorFields),
         Le32(1),
         Track(0, "Def@ult Track Properties"),
         Le32(0),

@@ -7,6 +7,8 @@
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/shell/FrameMenus.h"
+#include "console/shell/GeneralSettingsDlg.h"
+#include "console/shell/LauncherServices.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/SplashDlg.h"
 #include "console/shell/Tarvex.h"
@@ -101,6 +103,9 @@ bool CConsoleApp::InitInstance() {
         m_look = std::make_unique<CQRVInterface>();
         m_look->SetScheme(CQRVInterface::GetProfileScheme(m_profile.get()));
         m_look->Initialize();
+
+        // The shell's own dialogs that the launchers and commands open by name.
+        RegisterGeneralSettingsDialog(CDialogFactory::GetProgramFactory());
 
         m_kernel = CreateKernel(this, kProgramKind, 0);
         if (!m_kernel)

@@ -6,6 +6,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
 
+#include <utility>
+
 #include "kernel/QRVException.h"
 
 namespace {
@@ -172,31 +174,15 @@ void DrawMenuPicture(QPainter& painter, int index) {
     }
 }
 
-QImage DrawMenuPictures() {
-    using namespace ConsolePicture;
-    constexpr int kCount = 4;
-    // Drawn smooth, then flattened as a classic bitmap is: the transparent ground becomes the
-    // key colour, the soft edges are blended over the light face of a menu.
-    QImage smooth(kMenuPictureWidth * kCount, kMenuPictureHeight, QImage::Format_ARGB32_Premultiplied);
-    smooth.fill(Qt::transparent);
-    QPainter painter(&smooth);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    for (int index = 0; index < kCount; ++index) {
-        painter.save();
-        painter.translate(index * kMenuPictureWidth, 0);
-        DrawMenuPicture(painter, index);
-        painter.restore();
-    }
-    painter.end();
-
+// Flattens pictures drawn smooth on a transparent ground as a classic bitmap is: the ground
+// becomes the key colour, soft edges are blended over `face`, the colour they are shown on.
+QImage FlattenOverFace(const QImage& smooth, const QColor& face, QRgb key) {
     QImage strip(smooth.size(), QImage::Format_RGB32);
-    const QColor face(240, 240, 240);
     for (int y = 0; y < strip.height(); ++y) {
         for (int x = 0; x < strip.width(); ++x) {
             const QColor colour = QColor::fromRgba(smooth.pixel(x, y));
             if (colour.alpha() == 0) {
-                strip.setPixel(x, y, kMenuPictureKey);
+                strip.setPixel(x, y, key);
                 continue;
             }
             const double weight = colour.alphaF();
@@ -209,6 +195,104 @@ QImage DrawMenuPictures() {
         }
     }
     return strip;
+}
+
+// A strip of `count` pictures of `width` x `height`, each drawn smooth by `draw(painter, index)`.
+template <class Draw>
+QImage DrawSmoothStrip(int count, int width, int height, Draw draw) {
+    QImage smooth(width * count, height, QImage::Format_ARGB32_Premultiplied);
+    smooth.fill(Qt::transparent);
+    QPainter painter(&smooth);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (int index = 0; index < count; ++index) {
+        painter.save();
+        painter.translate(index * width, 0);
+        draw(painter, index);
+        painter.restore();
+    }
+    painter.end();
+    return smooth;
+}
+
+QImage DrawMenuPictures() {
+    using namespace ConsolePicture;
+    const QImage smooth = DrawSmoothStrip(4, kMenuPictureWidth, kMenuPictureHeight, DrawMenuPicture);
+    return FlattenOverFace(smooth, QColor(240, 240, 240), kMenuPictureKey);
+}
+
+// One picture of the general settings' task panel.
+void DrawSettingsPicture(QPainter& painter, int index) {
+    const QColor ink(60, 66, 80);
+    switch (index) {
+        case 0: {  // general: three sliders
+            painter.setPen(QPen(ink, 1.5));
+            for (int row = 0; row < 3; ++row)
+                painter.drawLine(QPointF(2, 3.5 + row * 4.5), QPointF(14, 3.5 + row * 4.5));
+            painter.setPen(QPen(QColor(20, 60, 120), 1));
+            painter.setBrush(QColor(84, 148, 222));
+            const std::pair<int, double> knobs[] = {{0, 10.0}, {1, 5.0}, {2, 8.5}};
+            for (const auto& [row, x] : knobs)
+                painter.drawRoundedRect(QRectF(x - 1.5, 1 + row * 4.5, 3, 5), 1, 1);
+            break;
+        }
+        case 1: {  // run defaults: a stopwatch
+            painter.setPen(QPen(ink, 1));
+            painter.setBrush(ink);
+            painter.drawRect(QRectF(6.5, 0.5, 3, 2));
+            painter.setBrush(Qt::white);
+            painter.setPen(QPen(ink, 1.5));
+            painter.drawEllipse(QRectF(2, 3, 12, 12));
+            painter.setPen(QPen(kSignalRed, 1.5));
+            painter.drawLine(QPointF(8, 9), QPointF(8, 5));
+            painter.drawLine(QPointF(8, 9), QPointF(11, 10.5));
+            break;
+        }
+        case 2: {  // starting grid: two staggered columns of cars behind a start line
+            painter.fillRect(QRectF(1, 1, 14, 1.5), ink);
+            painter.setPen(Qt::NoPen);
+            for (int row = 0; row < 3; ++row) {
+                painter.setBrush(row == 0 ? kSignalRed : QColor(70, 110, 170));
+                painter.drawRoundedRect(QRectF(2.5, 3.5 + row * 4, 4, 3), 1, 1);
+                painter.setBrush(QColor(70, 110, 170));
+                painter.drawRoundedRect(QRectF(9.5, 5.5 + row * 3.3, 4, 3), 1, 1);
+            }
+            break;
+        }
+        case 3: {  // oval defaults: an oval track with its start line
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(ink, 3));
+            painter.drawEllipse(QRectF(2, 4, 12, 8));
+            painter.setPen(QPen(QColor(230, 232, 236), 1));
+            painter.drawEllipse(QRectF(2, 4, 12, 8));
+            painter.setPen(QPen(kSignalRed, 1.5));
+            painter.drawLine(QPointF(8, 10.5), QPointF(8, 13.5));
+            break;
+        }
+        case 4: {  // driver identification: a card with a head and shoulders
+            painter.setPen(QPen(ink, 1));
+            painter.setBrush(QColor(250, 246, 222));
+            painter.drawRoundedRect(QRectF(1.5, 3.5, 13, 10), 1.5, 1.5);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(70, 110, 170));
+            painter.drawEllipse(QRectF(3.5, 5, 4, 4));
+            painter.drawChord(QRectF(2.5, 9, 6, 6), 0, 180 * 16);
+            painter.fillRect(QRectF(9.5, 6, 4, 1), ink);
+            painter.fillRect(QRectF(9.5, 8.5, 4, 1), ink);
+            painter.fillRect(QRectF(9.5, 11, 3, 1), ink);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+QImage DrawSettingsPictures() {
+    using namespace ConsolePicture;
+    const QImage smooth =
+        DrawSmoothStrip(kSettingsPictureCount, kEventPictureSize, kEventPictureSize, DrawSettingsPicture);
+    // The task panel shows them on white.
+    return FlattenOverFace(smooth, Qt::white, kMenuPictureKey);
 }
 
 QImage DrawFrameIcon(int size) {
@@ -267,6 +351,8 @@ QImage LoadConsoleBitmap(DWORD id) {
                 return DrawFrameIcon(32);
             case ConsolePicture::kEventPictures:
                 return DrawEventPictures();
+            case ConsolePicture::kSettingsPictures:
+                return DrawSettingsPictures();
             default:
                 return QImage();
         }

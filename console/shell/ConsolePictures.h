@@ -30,6 +30,10 @@ inline constexpr DWORD kSplashMask = 234;
 inline constexpr DWORD kEventPictures = 11244;
 inline constexpr int kEventPictureSize = 16;
 inline constexpr int kEventPictureCount = 11;
+// The general settings' task panel: five 16 x 16 pictures in page order (general, run defaults,
+// starting grid, oval defaults, driver identification), magenta where transparent.
+inline constexpr DWORD kSettingsPictures = 10000;
+inline constexpr int kSettingsPictureCount = 5;
 
 }  // namespace ConsolePicture
 

@@ -5,6 +5,7 @@
 
 #include "client/DatafeedComm.h"
 #include "common/ProgramContext.h"
+#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/shell/TarvexSelection.h"
 #include "controls/Profile.h"
@@ -256,8 +257,30 @@ void CTarvexChildWnd::OnCommand(DWORD command) {
             OnTieDetected();
         else if (command == kScoreboardRefreshCommand)
             OnScoreboardRefresh();
+        else if (command == kGeneralSettingsCommand)
+            OnGeneralSettings();
     }
     QRV_CATCH("CTarvexChildWnd::OnCommand()")
+}
+
+void CTarvexChildWnd::OnGeneralSettings() {
+    QRV_TRY {
+        std::unique_ptr<CLaunchedDialog> dialog =
+            CDialogFactory::GetProgramFactory().Create("CGeneralSettingsDialog");
+        if (!dialog)
+            return;
+        CLaunchRequest request;
+        request.client = m_client;
+        request.decoderClient = m_decoderClient;
+        request.datafeed = m_datafeed;
+        request.look = &m_look;
+        request.preview = &m_preview;
+        request.dialogLib = &m_dialogLib;
+        request.wizardLib = &m_wizardLib;
+        CParameters reply;
+        dialog->DoModal(request, reply);
+    }
+    QRV_CATCH("CTarvexChildWnd::OnGeneralSettings()")
 }
 
 void CTarvexChildWnd::OnTieDetected() {

@@ -63,6 +63,7 @@ public:
     static constexpr DWORD kPictureStrip = 10086;
     static constexpr DWORD kTieDetectedCommand = 35000;
     static constexpr DWORD kScoreboardRefreshCommand = 31003;
+    static constexpr DWORD kGeneralSettingsCommand = 31008;
     static constexpr DWORD kKeyF2 = 0x71;
 
     // Asks a yes/no question (text, caption), translated already; true for yes.
@@ -98,7 +99,9 @@ public:
     void OnTieDetected();
     // Command 31003 (and F2): the selected run's scoreboard output again, all without a run.
     void OnScoreboardRefresh();
-    // A command sent to the window (the datafeed client's 35000).
+    // Command 31008: the general settings dialog, made by name through the program's dialog factory.
+    void OnGeneralSettings();
+    // A command sent to the window (the datafeed client's 35000, the menu commands built so far).
     void OnCommand(DWORD command);
 
     void SetFeedPlugIn(int present) { m_feedPlugIn = present; }

@@ -264,3 +264,32 @@ TEST_F(TasksTest, AClickPostsTheCommandOfAnEnabledItemOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A panel set up inside a window that is showing, as a dialog does when it opens: its scroll bar
+// is decided before the panel has its size and goes away once it has it.
+TEST(TasksPanel, TheBackgroundCoversTheViewportOnceTheScrollBarGoesAway) {
+    TestApplication();
+    CQRVInterface look;
+    look.Initialize();
+    QWidget window;
+    window.resize(400, 400);
+    window.show();
+    auto* panel = new CQRVTasksControl(&window);
+    panel->setGeometry(5, 5, 205, 350);
+    panel->SetQRVInterface(&look);
+    panel->SetBackgroundStyle(2);
+    const int group = panel->AddGroup(QStringLiteral("General"));
+    for (int item = 0; item < 5; ++item)
+        panel->AddItem(group, QStringLiteral("Page"), kNewEvent + item, -1, 0, 1);
+    panel->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // What the panel shows is painted over its background.
+    panel->grab();
+    EXPECT_EQ(panel->GetBackgroundBitmap().width(), panel->viewport()->width());
+    EXPECT_EQ(panel->GetBackgroundBitmap().height(), panel->viewport()->height());
+}
+
+}  // namespace

@@ -10,6 +10,9 @@
 10099-10104   sport pictures of the header, 96 x 72, transparent around a round badge:
               10099 car racing (and every other sport), 10100 stock car, 10101 motorcycle racing,
               10102 motocross, 10103 karting, 10104 bicycle racing, skating and running
+10010-10014   the starting grid buttons of the general settings, 52 x 40, a grid seen from above
+              behind a chequered start line: 10010 ascending order (numbered 1 to 4 from the
+              front), 10012 descending (4 to 1), 10013 pole position on the left, 10014 on the right
 """
 import math
 import os
@@ -235,6 +238,48 @@ def bicycle():
     return badge(shapes)
 
 
+# 3 x 5 digits.
+DIGITS = {
+    "1": [".#.", "##.", ".#.", ".#.", "###"],
+    "2": ["##.", "..#", ".#.", "#..", "###"],
+    "3": ["##.", "..#", ".#.", "..#", "##."],
+    "4": ["#.#", "#.#", "###", "..#", "..#"],
+}
+
+CAR_BLUE = (70, 110, 170)
+POLE_RED = (200, 24, 16)
+
+
+def grid_button(labels=None, pole_left=True, pole_colour=False):
+    """Four cars in two staggered columns behind a start line; `labels` numbers them front to
+    back, left column first on each row."""
+    width, height = 52, 40
+    layers = []
+    # The chequered start line.
+    for column in range(13):
+        for row in range(2):
+            colour = (30, 30, 34) if (row + column) % 2 == 0 else (250, 250, 250)
+            layers.append(rect(column * 4, row * 3, column * 4 + 4, row * 3 + 3, colour))
+    ahead, behind = (7, 12) if pole_left else (12, 7)
+    columns = [10, 28, 10, 28]
+    tops = [ahead, behind, ahead + 15, behind + 15]
+    for i, (x, top) in enumerate(zip(columns, tops)):
+        # The pole sitter is the car ahead of the other on the first row.
+        pole = 0 if pole_left else 1
+        colour = POLE_RED if pole_colour and i == pole else CAR_BLUE
+        left = x
+        layers.append(polygon([(left + 2, top), (left + 12, top), (left + 14, top + 3), (left + 14, top + 12),
+                               (left, top + 12), (left, top + 3)], colour))
+        if labels:
+            pattern = DIGITS[labels[i]]
+            for gy, line_ in enumerate(pattern):
+                for gx, mark in enumerate(line_):
+                    if mark == "#":
+                        ox, oy = left + 4 + gx * 2, top + 1 + gy * 2
+                        layers.append(rect(ox, oy, ox + 2, oy + 2, (255, 255, 255)))
+    return render(width, height, layers, samples=2)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -255,6 +300,10 @@ def main():
     save(10102, (96, 72), motorcycle(cross=True))
     save(10103, (96, 72), kart())
     save(10104, (96, 72), bicycle())
+    save(10010, (52, 40), grid_button(labels="1234"))
+    save(10012, (52, 40), grid_button(labels="4321"))
+    save(10013, (52, 40), grid_button(pole_left=True, pole_colour=True))
+    save(10014, (52, 40), grid_button(pole_left=False, pole_colour=True))
 
 
 if __name__ == "__main__":
