@@ -7,7 +7,9 @@
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/shell/FrameMenus.h"
+#include "console/shell/LauncherServices.h"
 #include "console/shell/MainFrame.h"
+#include "console/shell/RestoreBackupDlg.h"
 #include "console/shell/SplashDlg.h"
 #include "console/shell/Tarvex.h"
 #include "controls/KeyEventFilter.h"
@@ -101,6 +103,8 @@ bool CConsoleApp::InitInstance() {
         m_look = std::make_unique<CQRVInterface>();
         m_look->SetScheme(CQRVInterface::GetProfileScheme(m_profile.get()));
         m_look->Initialize();
+        // The child window's backup and restore commands open it by name.
+        CRestoreBackupDialog::Register(CDialogFactory::GetProgramFactory());
 
         m_kernel = CreateKernel(this, kProgramKind, 0);
         if (!m_kernel)

@@ -10,6 +10,8 @@
 10099-10104   sport pictures of the header, 96 x 72, transparent around a round badge:
               10099 car racing (and every other sport), 10100 stock car, 10101 motorcycle racing,
               10102 motocross, 10103 karting, 10104 bicycle racing, skating and running
+10011, 10254  header pictures of the backup dialog, 48 x 40: an archive box with an arrow into it
+              (create a backup) or out of it (restore a backup)
 """
 import math
 import os
@@ -235,6 +237,19 @@ def bicycle():
     return badge(shapes)
 
 
+def archive(arrow_down):
+    # A box with a lid and a label, an arrow going into it or coming out of it.
+    box = [rect(6, 20, 41, 37, (120, 92, 60)), rect(4, 16, 43, 21, (150, 116, 78)),
+           rect(18, 25, 29, 29, (236, 226, 200))]
+    if arrow_down:
+        shaft = line(24, 1, 24, 11, 5, (40, 90, 170))
+        head = polygon([(16, 10), (32, 10), (24, 18)], (40, 90, 170))
+    else:
+        shaft = line(24, 17, 24, 8, 5, (30, 130, 50))
+        head = polygon([(16, 9), (32, 9), (24, 1)], (30, 130, 50))
+    return render(48, 40, box + [shaft, head])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -255,6 +270,8 @@ def main():
     save(10102, (96, 72), motorcycle(cross=True))
     save(10103, (96, 72), kart())
     save(10104, (96, 72), bicycle())
+    save(10011, (48, 40), archive(True))
+    save(10254, (48, 40), archive(False))
 
 
 if __name__ == "__main__":
