@@ -74,6 +74,20 @@ CONSOLE_TEXTS = {
 EXTRA_KEYS += list(CONSOLE_TEXTS)
 PROSE_TEXTS.update(CONSOLE_TEXTS)
 
+# What the backup and restore dialog tells the operator beyond the texts of its design.
+BACKUP_TEXTS = {
+    "lgMsgGeneral_Backup_Nothing_To_Back_Up": "The timing server holds no file to back up.",
+    "lgMsgGeneral_Backup_Too_Large": "The backup is too large: a backup holds at most 1 GB.",
+    "lgMsgGeneral_Unable_to_Write_Backup": "The backup cannot be written to %s:\r\n\r\n%s",
+    "lgMsgGeneral_Restore_While_Timing": "A run is being timed. Stop the run before you restore a backup.",
+    "lgMsgGeneral_Restore_Nothing_To_Restore": "The backup holds no file to restore with the chosen options.",
+    "lgMsgGeneral_Restore_Files_Not_Written":
+        "These files could not be written on the timing server, so its data was not restored:\r\n\r\n%s",
+    "lgMsgGeneral_Backup_No_Answer": "The timing server did not answer in time, so the work was stopped.",
+}
+EXTRA_KEYS += list(BACKUP_TEXTS)
+PROSE_TEXTS.update(BACKUP_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

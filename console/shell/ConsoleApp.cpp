@@ -10,6 +10,7 @@
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/MainFrame.h"
+#include "console/shell/RestoreBackupDlg.h"
 #include "console/shell/SplashDlg.h"
 #include "console/shell/Tarvex.h"
 #include "controls/KeyEventFilter.h"
@@ -106,6 +107,7 @@ bool CConsoleApp::InitInstance() {
 
         // The shell's own dialogs that the launchers and commands open by name.
         RegisterGeneralSettingsDialog(CDialogFactory::GetProgramFactory());
+        CRestoreBackupDialog::Register(CDialogFactory::GetProgramFactory());
 
         m_kernel = CreateKernel(this, kProgramKind, 0);
         if (!m_kernel)

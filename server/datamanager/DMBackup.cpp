@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -157,6 +158,15 @@ std::optional<fs::path> CDMBackups::ResolveFolder(const std::string& folder, std
             return refuse("the path is too long");
         if (folder.find('\0') != std::string::npos)
             return refuse("the path holds a zero byte");
+        if (IsWorkFolderText(folder)) {
+            const fs::path work = GetWorkFolder();
+            std::error_code ec;
+            fs::create_directories(work, ec);
+            struct stat info {};
+            if (::lstat(work.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                return refuse("the work folder is no folder");
+            return work;
+        }
         const std::string text = platform::ToSlashes(folder);
         for (std::size_t start = 0; start <= text.size();) {
             std::size_t end = text.find('/', start);
@@ -207,6 +217,9 @@ bool CDMBackups::CreateBackup(const std::string& targetFolder) {
             m_services.WriteLog("Backup to directory: " + ForLog(targetFolder) + " refused: " + reason + ".");
             return false;
         }
+        // What an earlier backup or restore left there is not part of this one.
+        if (IsWorkFolderText(targetFolder))
+            EmptyWorkFolder();
         // Every list file on disk is to hold the current data before it is copied.
         if (m_hooks.saveData)
             m_hooks.saveData();
@@ -243,6 +256,21 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
                                 " refused: " + why + ".");
             return false;
         };
+        // The work folder holds nothing once its restore has ended, taken or refused.
+        struct WorkFolderCleanup {
+            CDMBackups* backups;
+            ~WorkFolderCleanup() {
+                // EmptyWorkFolder logs what it cannot remove; only a failed allocation gets here.
+                try {
+                    if (backups != nullptr)
+                        backups->EmptyWorkFolder();
+                } catch (...) {
+                    ConsumeCurrentException();
+                }
+            }
+        } workCleanup{IsWorkFolderText(sourceFolder) ? this : nullptr};
+        if (m_hooks.runTimed && m_hooks.runTimed())
+            return refuse("a run is being timed");
         std::string reason;
         std::optional<fs::path> source = ResolveFolder(sourceFolder, &reason);
         if (!source)
@@ -361,6 +389,47 @@ bool CDMBackups::RestoreBackup(const std::string& sourceFolder) {
         return true;
     }
     QRV_CATCH("CDMBackups::RestoreBackup()")
+}
+
+fs::path CDMBackups::GetWorkFolder() const {
+    QRV_TRY {
+        return m_services.GetDataFolder() / kWorkFolderName;
+    }
+    QRV_CATCH("CDMBackups::GetWorkFolder()")
+}
+
+bool CDMBackups::IsWorkFolderText(const std::string& folder) {
+    QRV_TRY {
+        std::string text = platform::ToSlashes(folder);
+        while (!text.empty() && text.back() == '/')
+            text.pop_back();
+        for (char& ch : text)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return text == "data/restorebackup";
+    }
+    QRV_CATCH("CDMBackups::IsWorkFolderText()")
+}
+
+void CDMBackups::EmptyWorkFolder() {
+    QRV_TRY {
+        const fs::path work = GetWorkFolder();
+        struct stat info {};
+        if (::lstat(work.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return;
+        std::error_code ec;
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(work, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+            entries.push_back(it->path());
+        for (const fs::path& entry : entries) {
+            // remove_all takes a symbolic link itself, never what it leads to.
+            fs::remove_all(entry, ec);
+            if (ec)
+                m_services.WriteLog("Work folder entry " + entry.string() +
+                                    " cannot be removed: " + ec.message() + ".");
+        }
+        platform::SyncFolder(work);
+    }
+    QRV_CATCH("CDMBackups::EmptyWorkFolder()")
 }
 
 bool CDMBackups::Reload(std::string* failure) {

@@ -37,6 +37,15 @@
 // The staging folder is removed when the restore ends, and at the start of the next one should a
 // crash have left it.
 //
+// The consoles' work folder: the folder text "Data\RestoreBackup" (either slash, any case) names
+// the fixed folder "RestoreBackup" inside the data folder, where consoles read the copies of a
+// backup and write the files of a restore through the file server. It is the one folder inside
+// the data folder that is taken, and it holds nothing between two requests: a backup into it
+// empties it first, a restore from it empties it at the end, whatever the outcome.
+//
+// A restore is refused while a run is being timed (the runTimed hook), since the reload would
+// pull the data from under the running race.
+//
 // Ownership: the data manager owns this object; the services (the data manager) outlive it; the
 // hooks are kept here and call into the data manager. Threads: the data manager's module thread
 // only, like everything it calls.
@@ -66,6 +75,8 @@ struct DMBackupHooks {
     // why the file would not load, or an empty text when it loads. The file's folder holds the
     // other staged files (for example "FieldInfo.data", which the record readers may need).
     std::function<std::string(const std::filesystem::path& stagedFile)> checkFile;
+    // Optional: true while a run is being timed.
+    std::function<bool()> runTimed;
 };
 
 class CDMBackups {
@@ -77,6 +88,9 @@ public:
     // The staging folder of a restore, inside the data folder (same file system, so the restored
     // files can be renamed into place).
     static constexpr const char* kStagingFolder = "RestoreStaging";
+    // The consoles' work folder as they name it, and its folder inside the data folder.
+    static constexpr const char* kWorkFolderText = "Data\\RestoreBackup";
+    static constexpr const char* kWorkFolderName = "RestoreBackup";
     // The longest folder text a client may send.
     static constexpr std::size_t kMaxFolderText = 511;
 
@@ -101,8 +115,14 @@ public:
     std::optional<std::filesystem::path> ResolveFolder(const std::string& folder, std::string* reason) const;
 
     const std::filesystem::path& GetRoot() const { return m_root; }
+    std::filesystem::path GetWorkFolder() const;
 
 private:
+    // True when `folder` names the work folder.
+    static bool IsWorkFolderText(const std::string& folder);
+    // Removes everything inside the work folder (symbolic links as links).
+    void EmptyWorkFolder();
+
     // Runs the loadData hook; false, with the reason, when it reported failure or threw.
     bool Reload(std::string* failure);
 

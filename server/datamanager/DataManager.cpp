@@ -153,6 +153,7 @@ void CDataManager::OnInitialize() {
         hooks.loadData = [this] { return LoadData(); };
         hooks.disconnectAllClients = [this] { DisconnectAllClients(); };
         hooks.checkFile = [this](const std::filesystem::path& path) { return CheckStagedFile(path); };
+        hooks.runTimed = [this] { return m_runList != nullptr && m_runList->GetActiveRun() != nullptr; };
         m_backups = std::make_unique<CDMBackups>(
             *this, CDMBackups::GetBackupRoot(CProgramContext::GetProgramFolder(), backupRoot),
             std::move(hooks));

@@ -23,7 +23,8 @@
 // their body (0 tracks, 1 events, 2 runs, 3 competitors, kept here); a change that realigned the
 // records' values is followed by the whole lists it touched (32; 48; 64; 48, 64 and 80).
 //
-// Backups (3, 4) go through CDMBackups, whose folders are confined below the backup root. A
+// Backups (3, 4) go through CDMBackups, whose folders are confined below the backup root (or are
+// the consoles' work folder "Data\RestoreBackup"); no restore while a run is timed. A
 // backup that was refused or could not copy every file gets no reply of code 3, so that no client
 // reports it as made.
 //

@@ -13,6 +13,8 @@
 10010-10014   the starting grid buttons of the general settings, 52 x 40, a grid seen from above
               behind a chequered start line: 10010 ascending order (numbered 1 to 4 from the
               front), 10012 descending (4 to 1), 10013 pole position on the left, 10014 on the right
+10011, 10254  header pictures of the backup dialog, 48 x 40: an archive box with an arrow into it
+              (create a backup) or out of it (restore a backup)
 """
 import math
 import os
@@ -280,6 +282,19 @@ def grid_button(labels=None, pole_left=True, pole_colour=False):
     return render(width, height, layers, samples=2)
 
 
+def archive(arrow_down):
+    # A box with a lid and a label, an arrow going into it or coming out of it.
+    box = [rect(6, 20, 41, 37, (120, 92, 60)), rect(4, 16, 43, 21, (150, 116, 78)),
+           rect(18, 25, 29, 29, (236, 226, 200))]
+    if arrow_down:
+        shaft = line(24, 1, 24, 11, 5, (40, 90, 170))
+        head = polygon([(16, 10), (32, 10), (24, 18)], (40, 90, 170))
+    else:
+        shaft = line(24, 17, 24, 8, 5, (30, 130, 50))
+        head = polygon([(16, 9), (32, 9), (24, 1)], (30, 130, 50))
+    return render(48, 40, box + [shaft, head])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -304,6 +319,8 @@ def main():
     save(10012, (52, 40), grid_button(labels="4321"))
     save(10013, (52, 40), grid_button(pole_left=True, pole_colour=True))
     save(10014, (52, 40), grid_button(pole_left=False, pole_colour=True))
+    save(10011, (48, 40), archive(True))
+    save(10254, (48, 40), archive(False))
 
 
 if __name__ == "__main__":

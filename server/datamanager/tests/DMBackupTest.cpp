@@ -371,6 +371,58 @@ TEST_F(BackupTest, HostileFoldersAreRefused) {
     EXPECT_EQ(ReadBytes(outside / "Secret.data"), DataFile(kDataManagerVersion, "not ours"));
 }
 
+TEST_F(BackupTest, WorkFolderOfTheConsolesIsEmptiedAroundEachRequest) {
+    WriteBytes(Data("Tracks.data"), kOldTracks);
+    WriteBytes(Data("Runs.data"), kRuns);
+    const fs::path work = services.data / CDMBackups::kWorkFolderName;
+    fs::create_directories(work / "Sub");
+    // What an earlier, interrupted backup or restore left, and a link that leads out.
+    WriteBytes(work / "Stale.data", kNewEvents);
+    WriteBytes(work / "Sub" / "notes.xml", {1});
+    WriteBytes(outside / "Keep.xml", {7});
+    fs::create_symlink(outside / "Keep.xml", work / "Link.xml");
+    bool timed = false;
+    DMBackupHooks hooks = Hooks();
+    hooks.runTimed = [&] { return timed; };
+    CDMBackups backups(services, root, hooks);
+
+    ASSERT_TRUE(backups.CreateBackup(CDMBackups::kWorkFolderText));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Runs.data", "Tracks.data"}));
+    EXPECT_EQ(ReadBytes(outside / "Keep.xml"), Bytes{7});
+
+    // A restore while a run is timed is refused, and the folder is emptied all the same.
+    WriteBytes(work / "Tracks.data", kNewTracks);
+    timed = true;
+    calls.clear();
+    EXPECT_FALSE(backups.RestoreBackup("data/restorebackup/"));
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(ReadBytes(Data("Tracks.data")), kOldTracks);
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_TRUE(services.Logged("refused: a run is being timed")) << services.LogText();
+
+    timed = false;
+    WriteBytes(work / "Tracks.data", kNewTracks);
+    WriteBytes(work / "Points.xml", {2});
+    ASSERT_TRUE(backups.RestoreBackup(CDMBackups::kWorkFolderText));
+    EXPECT_EQ(ReadBytes(Data("Tracks.data")), kNewTracks);
+    EXPECT_TRUE(fs::is_empty(work));
+
+    // The work folder is taken only as the real folder it is.
+    fs::remove_all(work);
+    fs::create_symlink(outside, work);
+    WriteBytes(outside / "Tracks.data", kNewTracks);
+    WriteBytes(Data("Tracks.data"), kOldTracks);
+    EXPECT_FALSE(backups.RestoreBackup(CDMBackups::kWorkFolderText));
+    EXPECT_FALSE(backups.CreateBackup(CDMBackups::kWorkFolderText));
+    EXPECT_EQ(ReadBytes(Data("Tracks.data")), kOldTracks);
+    EXPECT_EQ(ReadBytes(outside / "Tracks.data"), kNewTracks);
+    EXPECT_EQ(ReadBytes(outside / "Keep.xml"), Bytes{7});
+}
+
 TEST_F(BackupTest, BackupRootSetting) {
     const fs::path program = "/srv/tarvex";
     EXPECT_EQ(CDMBackups::GetBackupRoot(program, ""), program / "Backups");
