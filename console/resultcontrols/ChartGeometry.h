@@ -5,6 +5,8 @@
 
 #include <QtCore/QRect>
 
+#include "platform/Types.h"
+
 struct SChartRect {
     int left = 0;
     int top = 0;
@@ -90,3 +92,15 @@ inline int ScrollThumbFor(const SChartScrollBar& bar, EScrollCode code, int trac
         position = bar.maximum;
     return position;
 }
+
+// What a chart's mouse handling asks of its window: the cursor to show, a repaint, taking or
+// releasing the mouse, and the box clicked with the left or the right button (0xFFFFFFFF: none).
+enum class EChartCursor { Normal, Dragging, OverBox, Pressing };
+struct SChartMouse {
+    EChartCursor cursor = EChartCursor::Normal;
+    bool repaint = false;
+    bool capture = false;
+    bool release = false;
+    DWORD clicked = 0xFFFFFFFF;
+    DWORD rightClicked = 0xFFFFFFFF;
+};

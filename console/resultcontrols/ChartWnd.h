@@ -9,8 +9,10 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <QtWidgets/QAbstractSlider>
 #include <QtWidgets/QWidget>
 
+#include "console/resultcontrols/ChartGeometry.h"
 #include "platform/Types.h"
 
 class CQRVInterface;
@@ -29,4 +31,26 @@ public:
     virtual void Disconnect() = 0;
     // The run's settings have changed.
     virtual void UpdateRun() = 0;
+
+    // The scroll request of a scroll bar's action (QAbstractSlider::SliderAction).
+    static EScrollCode ScrollCodeOf(int action) {
+        switch (action) {
+            case QAbstractSlider::SliderSingleStepSub:
+                return EScrollCode::LineUp;
+            case QAbstractSlider::SliderSingleStepAdd:
+                return EScrollCode::LineDown;
+            case QAbstractSlider::SliderPageStepSub:
+                return EScrollCode::PageUp;
+            case QAbstractSlider::SliderPageStepAdd:
+                return EScrollCode::PageDown;
+            case QAbstractSlider::SliderMove:
+                return EScrollCode::ThumbTrack;
+            case QAbstractSlider::SliderToMinimum:
+                return EScrollCode::Top;
+            case QAbstractSlider::SliderToMaximum:
+                return EScrollCode::Bottom;
+            default:
+                return EScrollCode::EndScroll;
+        }
+    }
 };

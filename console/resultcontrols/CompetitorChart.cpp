@@ -55,32 +55,7 @@ CRMCompetitorChart::CRMCompetitorChart(QWidget* parent, CRMCompetitorChartModel:
     m_scrollBar->setRange(0, SChartScrollBar::kRange);
     m_scrollBar->hide();
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, [this](int action) {
-        EScrollCode code = EScrollCode::EndScroll;
-        switch (action) {
-            case QAbstractSlider::SliderSingleStepSub:
-                code = EScrollCode::LineUp;
-                break;
-            case QAbstractSlider::SliderSingleStepAdd:
-                code = EScrollCode::LineDown;
-                break;
-            case QAbstractSlider::SliderPageStepSub:
-                code = EScrollCode::PageUp;
-                break;
-            case QAbstractSlider::SliderPageStepAdd:
-                code = EScrollCode::PageDown;
-                break;
-            case QAbstractSlider::SliderMove:
-                code = EScrollCode::ThumbTrack;
-                break;
-            case QAbstractSlider::SliderToMinimum:
-                code = EScrollCode::Top;
-                break;
-            case QAbstractSlider::SliderToMaximum:
-                code = EScrollCode::Bottom;
-                break;
-            default:
-                break;
-        }
+        const EScrollCode code = ScrollCodeOf(action);
         m_model.OnVScroll(code, m_scrollBar->sliderPosition());
         m_scrollBar->setSliderPosition(m_model.GetScrollBar().position);
         update();
@@ -297,7 +272,7 @@ void CRMCompetitorChart::SyncScrollBar() {
         const bool wasVisible = !m_scrollBar->isHidden();
         m_scrollBar->setPageStep(bar.page);
         m_scrollBar->setRange(bar.minimum, std::max(bar.minimum, bar.maximum - bar.page));
-        m_scrollBar->setSliderPosition(bar.position);
+        m_scrollBar->setValue(bar.position);
         m_scrollBar->setVisible(bar.visible);
         const int barWidth = m_scrollBar->sizeHint().width();
         m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());

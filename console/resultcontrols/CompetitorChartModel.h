@@ -38,16 +38,8 @@ public:
     static constexpr int kBoxHeight = 27;
     static constexpr int kGap = 2;
 
-    // What the mouse cursor should show after a mouse event.
-    enum class ECursor { Normal, Dragging, OverBox, Pressing };
-    struct SMouse {
-        ECursor cursor = ECursor::Normal;
-        bool repaint = false;
-        bool capture = false;
-        bool release = false;
-        // The competitor whose box was clicked; 0xFFFFFFFF for none.
-        DWORD clicked = 0xFFFFFFFF;
-    };
+    using ECursor = EChartCursor;
+    using SMouse = SChartMouse;
 
     explicit CRMCompetitorChartModel(Clock clock);
 

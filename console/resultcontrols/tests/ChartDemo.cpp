@@ -6,14 +6,17 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "console/resultcontrols/CompetitorChart.h"
 #include "console/resultcontrols/LapProgressBar.h"
+#include "console/resultcontrols/Lapchart.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/resultcontrols/tests/ChartTestSupport.h"
 #include "controls/QRVInterface.h"
+#include "datamodel/RunFlags.h"
 
 namespace {
 
@@ -55,6 +58,88 @@ void Settle(int milliseconds) {
     timer.start();
     while (timer.elapsed() < milliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool Save(QWidget& widget, const std::string& path);
+
+// The lap rows of a run: a warm-up flag, the green flag, `laps` laps of the field with lap times
+// that differ from car to car (so the leader laps the slowest), a yellow period on lap 4, pit
+// stops, a manual and a photocell passing, one deleted and one invalid passing, a transponder
+// that belongs to nobody, and the white and finish flags at the end.
+std::vector<LapRow> RunRows(int cars, int laps, bool race) {
+    std::vector<LapRow> rows;
+    DWORD id = 1;
+    rows.push_back({id++, kTen - 120 * kSecond, FlagRow(0, 0), 0xFFFFFFFF, 0, 0});
+    rows.push_back({id++, kTen, FlagRow(1, 0), 0xFFFFFFFF, 0, 0});
+    struct Car {
+        QRVTIME time;
+        WORD laps;
+    };
+    std::vector<Car> field;
+    for (int car = 0; car < cars; ++car)
+        field.push_back({kTen + car * 700000, 0});
+    std::vector<LapRow> passings;
+    for (int lap = 1; lap <= laps; ++lap)
+        for (int car = 0; car < cars; ++car) {
+            Car& c = field[static_cast<size_t>(car)];
+            c.time += (61 + car / 3) * kSecond + ((car * 7 + lap * 3) % 11) * 90000;
+            c.laps = static_cast<WORD>(lap);
+            DWORD flags = lap >= 4 && lap <= 5 ? 2u << 16 : 1u << 16;
+            if ((car == 4 && lap == 3) || (car == 11 && lap == 6))
+                flags |= 0x800;
+            if (car == 2 && lap == 5)
+                flags |= kManualRow;
+            if (car == 8 && lap == 2)
+                flags |= kPhotocellRow;
+            if (car == 6 && lap == 7)
+                flags |= 0x1;
+            if (car == 9 && lap == 4)
+                flags |= 0x2;
+            LapRow row{0, c.time, flags, static_cast<DWORD>(car + 1), c.laps, 0};
+            if (car == 13 && lap == 2)
+                row.photocell = c.time + 4000;
+            passings.push_back(row);
+        }
+    passings.push_back({0, kTen + 200 * kSecond, 1u << 16, 0xFFFFFFFF, 3, 0});
+    std::sort(passings.begin(), passings.end(),
+              [](const LapRow& a, const LapRow& b) { return a.time < b.time; });
+    // The leader's lap count is the lead lap of every passing after his.
+    WORD leaderLap = 0;
+    for (LapRow& row : passings) {
+        leaderLap = std::max(leaderLap, row.lap);
+        row.leadLap = race ? leaderLap : row.lap;
+        row.id = id++;
+        rows.push_back(row);
+    }
+    const QRVTIME end = passings.back().time;
+    rows.push_back({id++, end + kSecond, FlagRow(1, 2), 0xFFFFFFFF, leaderLap, leaderLap});
+    // The yellow period's flags.
+    rows.push_back({id++, kTen + 185 * kSecond, FlagRow(2, 0), 0xFFFFFFFF, 3, 3});
+    rows.push_back({id++, kTen + 310 * kSecond, FlagRow(1, 0), 0xFFFFFFFF, 5, 5});
+    std::sort(rows.begin(), rows.end(), [](const LapRow& a, const LapRow& b) { return a.time < b.time; });
+    return rows;
+}
+
+void ShowLapchart(CQRVInterface& look, BYTE runType, WORD runFlags, const std::string& runName, int cars,
+                  int laps, QSize size, const std::string& path, bool* ok) {
+    DataSetFields fields;
+    fields.runCompetitors = Numbered(kNumbers);
+    fields.runType = runType;
+    fields.runFlags = runFlags;
+    fields.runName = runName;
+    ChartClient server(fields);
+    CRMLapchart chart;
+    chart.Initialize(&look, &server.client);
+    chart.InitializeLapchart(ResultPicture::kPassingKinds, ResultPicture::kTiles, nullptr);
+    chart.SetCursors(ResultPicture::kCursorVertical, ResultPicture::kCursorHorizontal,
+                     ResultPicture::kCursorDragVertical, ResultPicture::kCursorDragHorizontal,
+                     ResultPicture::kCursorOverBox, ResultPicture::kCursorPressBox);
+    chart.resize(size);
+    chart.show();
+    chart.Connect(kRunID);
+    server.AllLapRows(RunRows(cars, laps, runType == 2));
+    Settle(200);
+    *ok &= Save(chart, path);
 }
 
 bool Save(QWidget& widget, const std::string& path) {
@@ -139,6 +224,25 @@ int main(int argc, char** argv) {
         panel.show();
         Settle(100);
         ok &= Save(panel, folder + "/" + prefix + "-lapprogress.png");
+    }
+    // The lap chart of the race, a practice and a single-car qualifying.
+    ShowLapchart(look, 2, 0, "Final", 20, 9, QSize(900, 420), folder + "/" + prefix + "-lapchart-race.png",
+                 &ok);
+    ShowLapchart(look, 0, 0, "Free Practice 1", 20, 2, QSize(900, 420),
+                 folder + "/" + prefix + "-lapchart-practice.png", &ok);
+    ShowLapchart(look, 1, kRunFlagSingleCarQualifying, "Superpole", 1, 14, QSize(700, 200),
+                 folder + "/" + prefix + "-lapchart-singlecar.png", &ok);
+    // No run chosen.
+    {
+        DataSetFields fields;
+        ChartClient server(fields);
+        CRMLapchart chart;
+        chart.Initialize(&look, &server.client);
+        chart.InitializeLapchart(ResultPicture::kPassingKinds, ResultPicture::kTiles, nullptr);
+        chart.resize(500, 160);
+        chart.show();
+        Settle(100);
+        ok &= Save(chart, folder + "/" + prefix + "-lapchart-norun.png");
     }
     return ok ? 0 : 1;
 }
