@@ -144,7 +144,9 @@ struct LapField {
             auto competitor = std::make_unique<CModifyCompetitor>();
             competitor->SetID(static_cast<DWORD>(i + 1));
             competitor->SetNumber(std::to_string(i + 1));
-            competitor->SetCarRegistration("R" + std::to_string(i + 1));
+            std::string registration = "R";
+            registration += std::to_string(i + 1);
+            competitor->SetCarRegistration(registration);
             competitors.push_back(std::move(competitor));
         }
     }
