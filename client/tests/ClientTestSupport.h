@@ -33,9 +33,11 @@ inline Bytes Written(const std::function<void(CKXBuffer&)>& write) {
 }
 
 inline Bytes RunBytes(DWORD id, DWORD event, const std::string& name, WORD flags = 0,
-                      const std::vector<std::pair<std::string, std::string>>& parameters = {}) {
+                      const std::vector<std::pair<std::string, std::string>>& parameters = {},
+                      BYTE runType = 0) {
     CModifyRun run;
     run.SetID(id);
+    run.SetRunType(runType);
     run.SetEventID(event);
     run.SetName(name);
     run.SetFlags(flags);
@@ -51,6 +53,7 @@ struct CompetitorFields {
     std::string className = {};
     int picture = 0;
     std::vector<DWORD> transponders = {};
+    std::string number = {};
 };
 
 inline Bytes CompetitorBytes(const CompetitorFields& fields) {
@@ -60,6 +63,7 @@ inline Bytes CompetitorBytes(const CompetitorFields& fields) {
     competitor.SetLastName(fields.lastName);
     competitor.SetClass(fields.className);
     competitor.SetGridSourceLaps(fields.picture);
+    competitor.SetNumber(fields.number);
     for (size_t i = 0; i < fields.transponders.size(); ++i)
         competitor.SetTransponder(static_cast<int>(i), fields.transponders[i]);
     return Written([&](CKXBuffer& b) { competitor.CompetitorToMessage(b); });
@@ -85,6 +89,9 @@ struct DataSetFields {
     std::vector<std::pair<std::string, std::string>> defaults = {};
     // The competitors' field list (list 3): name and flags of each definition.
     std::vector<std::pair<std::string, BYTE>> competitorFields = {};
+    // The run's kind (0 practice, 1 qualifying, 2 race) and its name.
+    BYTE runType = 0;
+    std::string runName = "Race";
 };
 
 // A field list: int count, then the definitions.
@@ -106,8 +113,9 @@ inline Bytes FieldList(const std::vector<std::pair<std::string, BYTE>>& fields) 
 // kMergeID of the cup with one row and one announcement; translations 1000 "12" and 2000 "7".
 inline Bytes DataSet(const DataSetFields& fields = {}) {
     using namespace datatest;
-    Bytes runs = Concat({RunBytes(kRunID, kGroupID, "Race", fields.runFlags), Le32(0),
-                         CompetitorList(fields.runCompetitors), Le32(1), Announcement(1, "Penalty")});
+    Bytes runs =
+        Concat({RunBytes(kRunID, kGroupID, fields.runName, fields.runFlags, {}, fields.runType), Le32(0),
+                CompetitorList(fields.runCompetitors), Le32(1), Announcement(1, "Penalty")});
     if (fields.defaultRun)
         runs = Concat({runs, RunBytes(0x40000001, QRV_NO_ID, "Def@ult Run Properties", 0, fields.defaults),
                        Le32(0), Le32(0), Le32(0)});
