@@ -123,9 +123,6 @@ protected:
                          BYTE alignment);
     // A column of a custom field.
     void AddColumn(BYTE type, const CBaseField& field);
-    // A column whose title is given as it is shown (not a key to translate).
-    void AddTitledColumn(BYTE type, const std::string& title, const std::string& key, int width,
-                         BYTE alignment);
     // One text column per custom field of the list (0 tracks, 1 events, 2 runs, 3 competitors);
     // returns how many, which is how many custom cells every row of the view must carry.
     int FieldsToColumns(int listNumber);
