@@ -72,16 +72,10 @@ private:
 class DMCommServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n";
-        ini.close();
-        const DWORD port = FreePort();
+        WriteServerIni(Home());
+        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(),
                             {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,

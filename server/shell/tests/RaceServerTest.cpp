@@ -102,19 +102,13 @@ private:
 class RaceServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream(Home() / "Config" / "Server.ini", std::ios::binary)
-            << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
-            << kQuietDecoders << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
+        WriteServerIni(Home(), std::string(kQuietDecoders) + "[DataManager]\r\nAcceptRemoteModules=1\r\n");
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
             << "[DecoderManager]\r\nPortCount=1\r\n[DecoderManager:Port0]\r\nType=1\r\nHostname=127.0.0.1\r\n"
             << "TCPIPPort=" << m_decoder.Port() << "\r\nOpened=1\r\nAutoReconnect=0\r\nP98Mode=1\r\n";
-        const DWORD port = FreePort();
+        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(),
                             {ServiceInformation<kWire>(),
