@@ -415,12 +415,24 @@ TEST_F(RaceServerTest, ASubscriberGetsAllRowsThenLiveRowsItsEditsComeBackAndALat
     EXPECT_EQ(manualRow.competitorId, manual.competitorId);
     EXPECT_EQ(manualRow.passingTime, manual.passingTime);
     EXPECT_EQ(manualRow.lap, 2u);
+    // The data manager's own message to this module may come after the result manager's row.
+    ASSERT_TRUE(WaitUntil([&](const Incomings& in) {
+        return StoredPassings(in).size() == crossings.size() + 2;
+    })) << "the data manager did not store the manual passing";
     const std::vector<CBasePassing> stored = StoredPassings();
     const CBasePassing& storedManual = stored.back();
     EXPECT_EQ(storedManual.GetKind(), kPassingKindManual);
     EXPECT_EQ(storedManual.GetTimeOfDay(), manual.passingTime);
     EXPECT_EQ(static_cast<int>(storedManual.GetPassingID()), manualRow.passingId);
-    EXPECT_EQ(stored.front().GetKind(), kPassingKindFlag) << "the green flag was stored first";
+    // The flag comes through the result manager, the crossings straight from the decoder manager:
+    // which the data manager stores first is open.
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                            [](const CBasePassing& passing) {
+                                return passing.GetKind() == kPassingKindFlag &&
+                                       passing.GetTimeOfDay() == kGreen;
+                            }),
+              1)
+        << "the green flag was stored once";
 
     // A passing older than the newest ones: one replay with every row, lap numbers in time order.
     const size_t replays = CountOf(LapRowMessage::kLapRowsModify, Now());
