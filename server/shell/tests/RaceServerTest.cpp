@@ -541,7 +541,11 @@ TEST_F(RaceServerTest, AClientFollowsTheResultsLiveAndTheyMatchAReplayWithTheNot
     attach << std::string("lgView_Results") << DWORD{7};
     CParameters("UniqueID", m_runId).ParametersToBuffer(attach);
     Send(ViewMessage::kViewAttach, attach);
+    // The flag comes through the result manager, the crossings straight from the decoder manager:
+    // the flag is stored first, so that the race starts with it.
     AddRow(GreenFlag(kGreen));
+    ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredPassings(in).size() == 1; }))
+        << "the green flag was not stored";
 
     // Live: the view follows every crossing until it shows what a replay of the script makes.
     const std::vector<Replayed> replay = Replay(racescript::Crossings());
