@@ -122,19 +122,13 @@ private:
 class DMCommServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n" << kQuietDecoders;
-        ini.close();
+        WriteServerIni(Home(), kQuietDecoders);
         // The time base the operator chose before: the decoder of the test.
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
             << "[Timebase]\r\nMACAddress=" << kDecoderId << "\r\n";
-        const DWORD port = FreePort();
+        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(),
                             {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,

@@ -20,6 +20,10 @@
 #include "common/ProgramContext.h"
 #include "datamodel/BaseField.h"
 #include "datamodel/BasePassing.h"
+#include "datamodel/BaseRun.h"
+#include "datamodel/BaseTrack.h"
+#include "datamodel/DataCodes.h"
+#include "datamodel/RunFlags.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/TempFolder.h"
 #include "server/shell/tests/ServerTestSupport.h"
@@ -74,21 +78,29 @@ private:
     LogObserver m_early;
 };
 
+// Writes "<name> <kind>" for every after-call of a view; the view's structure call too.
+class ViewJournal : public CRMViewObserver {
+public:
+    ViewJournal(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
+    void OnNotifyStructure(CRMView*) override { m_journal->push_back(m_name + " structure"); }
+    void OnNotifyData(int kind, CRMView*) override {
+        m_journal->push_back(m_name + " " + std::to_string(kind));
+    }
+
+private:
+    std::string m_name;
+    Journal* m_journal;
+};
+
 class RMCommServerTest : public ::testing::Test {
 protected:
     // Starts a server on a new program folder and the console kernel with the client module, and
     // waits until the client's observer has heard of the complete data set.
     void Start() {
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n";
-        ini.close();
-        const DWORD port = FreePort();
+        WriteServerIni(Home());
+        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(),
                             {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,
@@ -123,6 +135,70 @@ protected:
     CRun* FindRun(const std::string& name) {
         return FindByName(name, Client().RunGetHead(), [&] { return Client().RunGetNext(); });
     }
+
+    // An event of the default track and a race of three competitors (transponders 101 to 103),
+    // started; the track's finish line counts the laps of decoder 1.
+    void MakeRace(DWORD* runId) {
+        CRMComm& client = Client();
+        CTrack* track = client.GetDefaultTrack();
+        CBaseTimeline finish;
+        finish.SetID(0);
+        finish.SetFlags(0x01 | kTimelineLapCounter);
+        finish.SetDescription("Finish");
+        finish.SetDecoderID(kDecoder);
+        finish.SetLoopID(0);
+        auto timeline = std::make_unique<CMessage>(DataMessage::kTimelineAdd, &Module());
+        *timeline << track->GetID();
+        finish.TimeLineToMessage(*timeline);
+        Module().Send(std::move(timeline));
+        PumpUntil([&] { return client.GetDefaultTrack()->TimelineGetHead() != nullptr; },
+                  "the finish line did not come back");
+
+        CModifyEvent* event = client.EventGetNew();
+        event->SetName("Race Event");
+        event->SetTrackID(track->GetID());
+        client.Synchronize();
+        PumpUntil([&] { return FindEvent("Race Event") != nullptr; }, "the new event did not come back");
+        CModifyRun* newRun = client.RunGetNew();
+        newRun->SetName("Race");
+        newRun->SetEventID(FindEvent("Race Event")->GetID());
+        newRun->SetRunType(kRunTypeRace);
+        client.Synchronize();
+        PumpUntil([&] { return FindRun("Race") != nullptr; }, "the new run did not come back");
+        *runId = FindRun("Race")->GetID();
+        for (DWORD transponder : {DWORD{101}, DWORD{102}, DWORD{103}}) {
+            CModifyCompetitor* competitor = client.CompetitorGetNew(*runId);
+            competitor->SetCarRegistration(std::to_string(transponder));
+            competitor->SetNumber(std::to_string(transponder - 100));
+            competitor->SetLastName("Driver " + std::to_string(transponder));
+            competitor->SetTransponder(0, transponder);
+        }
+        client.Synchronize();
+        PumpUntil([&] { return client.CompetitorFindOnTx(*runId, 103) != QRV_NO_ID; },
+                  "the competitors did not come back");
+        CRun* run = FindRun("Race");
+        client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
+        client.Synchronize();
+        PumpUntil([&] { return client.GetActiveRun() != nullptr; }, "the run did not become active");
+    }
+    // Simulated passings of decoder 1, loop 2, for the active run: transponder, seconds after kStart.
+    void Simulate(const std::vector<std::pair<DWORD, int>>& passings) {
+        for (const auto& [transponder, second] : passings) {
+            CModifyPassing* passing = Client().SimulationGetNew();
+            passing->SetTransponderNr(transponder);
+            passing->SetDecoderID(kDecoder);
+            passing->SetStatus(kLoop2);
+            passing->SetDecoderRTCTime(kStart + second * kSecond);
+            passing->SetTimeOfDay(kStart + second * kSecond);
+        }
+        Client().SynchronizeSimulation();
+    }
+
+    static constexpr QRVTIME kSecond = 1000000;
+    static constexpr QRVTIME kStart = 10 * 3600 * kSecond;
+    static constexpr DWORD kDecoder = 1;
+    // A passing's status: loop 2 (the finish line takes any loop of its decoder).
+    static constexpr BYTE kLoop2 = 2 << 1;
 
     TempFolder m_folder;
     TempFolder m_consoleFolder;
@@ -223,26 +299,15 @@ TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewId
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-// The lap rows of a timed run follow the result table of the real server: the load, the
-// operator's flag and manual passing coming back as rows once stored, and a deleted passing.
-TEST_F(RMCommServerTest, ALapViewFollowsTheRunsPassingsFlagsManualPassingsAndCorrections) {
+// The lap rows of a timed race follow the result table of the real server: the load, the
+// operator's flag and manual passing coming back as rows once stored, live passings (simulated
+// ones for the active run) in and out of sequence, and the deletion and assignment of passings.
+// The results of the run follow the same passings.
+TEST_F(RMCommServerTest, ALapViewAndTheResultsFollowTheRunsPassingsFlagsManualPassingsAndCorrections) {
     ASSERT_NO_FATAL_FAILURE(Start());
     CRMComm& client = Client();
-    CModifyEvent* event = client.EventGetNew();
-    event->SetName("Lap Event");
-    event->SetTrackID(client.GetDefaultTrack()->GetID());
-    client.Synchronize();
-    PumpUntil([&] { return FindEvent("Lap Event") != nullptr; }, "the new event did not come back");
-    CModifyRun* newRun = client.RunGetNew();
-    newRun->SetName("Lap Heat");
-    newRun->SetEventID(FindEvent("Lap Event")->GetID());
-    client.Synchronize();
-    PumpUntil([&] { return FindRun("Lap Heat") != nullptr; }, "the new run did not come back");
-    CRun* run = FindRun("Lap Heat");
-    const DWORD runId = run->GetID();
-    client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
-    client.Synchronize();
-    PumpUntil([&] { return client.GetActiveRun() != nullptr; }, "the run did not become active");
+    DWORD runId = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeRace(&runId));
 
     Journal journal;
     LapLog log("log", &journal);
@@ -253,15 +318,18 @@ TEST_F(RMCommServerTest, ALapViewFollowsTheRunsPassingsFlagsManualPassingsAndCor
     log.Attach(lapView);
     PumpUntil([&] { return lost() || lapView->HasAllRows(); }, "the lap rows did not load");
     EXPECT_EQ(journal, (Journal{"log all "}));
+    ViewJournal board("results", &journal);
+    CRMView* results = client.CreateView("lgView_Results", 0, CParameters("UniqueID", runId), 0);
+    board.Attach(results);
+    PumpUntil([&] { return results->IsWaitingForData() == 0; }, "the result view did not arrive");
+    ASSERT_EQ(results->GetRowCount(), 3);
 
-    constexpr QRVTIME kStart = 10 * 3600 * QRVTIME{1000000};
-    constexpr QRVTIME kSecond = 1000000;
     // A flag and a manual passing come back as rows once the server stored them.
     CRMModifyLapViewRow* flag = client.LapViewRowGetNew(runId);
     ASSERT_NE(flag, nullptr);
     flag->SetFlagPassing();
     flag->SetFlagState(1, 0);
-    flag->SetPassingTime(kStart + 4 * kSecond);
+    flag->SetPassingTime(kStart);
     CRMModifyLapViewRow* manual = client.LapViewRowGetNew(runId);
     manual->SetManualPassing();
     manual->SetPassingTime(kStart + 5 * kSecond);
@@ -277,36 +345,56 @@ TEST_F(RMCommServerTest, ALapViewFollowsTheRunsPassingsFlagsManualPassingsAndCor
     EXPECT_EQ(flagRow->GetName(), CProgramContext::Translate("lgLabel_Green_Flag"));
     EXPECT_TRUE(manualRow->IsManual());
     EXPECT_EQ(manualRow->GetName(), CProgramContext::Translate("lgLabel_Unassigned_Manual"));
+    const DWORD manualId = manualRow->GetID();
 
-    // FIXME: live passings (simulated ones for the active run) end the client's link to the result
-    // manager here; their rows in and out of sequence are covered against a stand-in in
-    // RMLapViewTest until that is found.
-    // A deleted passing comes back as a changed row.
-    const DWORD deletedId = lapView->GetRows()[0]->GetID();
-    client.LapViewRowGetModify(runId, *lapView->GetRows()[0])->SetDeleted(true);
+    // Live passings in sequence: one row each, in time order, and the results count the laps.
+    Simulate({{101, 60}, {102, 62}, {103, 65}, {101, 120}});
+    PumpUntil([&] { return lost() || lapView->GetRows().size() == 6; }, "the live passings did not come");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    auto laps = [&](DWORD transponder) {
+        const DWORD competitor = client.CompetitorFindOnTx(runId, transponder);
+        const CRMViewRow* row = results->RowFind(competitor);
+        return row != nullptr ? results->CellFind(row, "lgHeader_Laps")->GetText() : std::string("none");
+    };
+    PumpUntil([&] { return laps(101) == "1"; }, "the results did not count the lap");
+    EXPECT_EQ(results->GetRows().front()->GetRowID(), client.CompetitorFindOnTx(runId, 101)) << "the leader";
+    EXPECT_EQ(laps(102), "0");
+
+    // A passing older than the newest one enters in time order at once; the server's replay
+    // then counts it.
+    journal.clear();
+    Simulate({{102, 118}});
+    PumpUntil([&] { return lost() || lapView->GetRows().size() == 7; }, "the late passing did not come");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    std::vector<QRVTIME> times;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        times.push_back(row->GetPassingTime());
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << ::testing::PrintToString(times);
+    EXPECT_EQ(lapView->GetRows()[5]->GetPassingTime(), kStart + 118 * kSecond);
+    PumpUntil([&] { return laps(102) == "1"; }, "the late passing was not counted");
+
+    // Corrections: the manual passing is given to the third competitor, the flag is deleted.
+    CRMModifyLapViewRow* assign = client.LapViewRowGetModify(runId, *lapView->RowFind(manualId));
+    ASSERT_NE(assign, nullptr);
+    assign->SetTransponder(103);
+    const DWORD flagId = lapView->GetRows()[0]->GetID();
+    client.LapViewRowGetModify(runId, *lapView->RowFind(flagId))->SetDeleted(true);
     client.Synchronize();
-    PumpUntil([&] { return lost() || lapView->RowFind(deletedId)->IsDeleted(); },
-              "the deletion did not come back");
-
+    const DWORD third = client.CompetitorFindOnTx(runId, 103);
+    PumpUntil(
+        [&] {
+            return lost() || (lapView->RowFind(flagId)->IsDeleted() &&
+                              lapView->RowFind(manualId)->GetCompetitorID() == third);
+        },
+        "the corrections did not come back");
     ASSERT_FALSE(lost());
+    EXPECT_NE(lapView->RowFind(manualId)->GetName(), CProgramContext::Translate("lgLabel_Unassigned_Manual"));
+
     log.Detach(lapView);
+    board.Detach(results, 1);
     std::vector<std::string> errors = m_console.Callback().Errors();
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
-
-// Writes "<name> <kind>" for every after-call of a view; the view's structure call too.
-class ViewJournal : public CRMViewObserver {
-public:
-    ViewJournal(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
-    void OnNotifyStructure(CRMView*) override { m_journal->push_back(m_name + " structure"); }
-    void OnNotifyData(int kind, CRMView*) override {
-        m_journal->push_back(m_name + " " + std::to_string(kind));
-    }
-
-private:
-    std::string m_name;
-    Journal* m_journal;
-};
 
 TEST_F(RMCommServerTest, ViewsFollowTheServersCompetitorListAndResults) {
     ASSERT_NO_FATAL_FAILURE(Start());

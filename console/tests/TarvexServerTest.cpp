@@ -35,16 +35,9 @@ class TarvexServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n" << servertest::kQuietDecoders;
-        ini.close();
-        m_port = FreePort();
+        servertest::WriteServerIni(Home(), servertest::kQuietDecoders);
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(m_port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &m_port));
 
         m_area = std::make_unique<QMdiArea>();
         m_area->resize(1100, 700);

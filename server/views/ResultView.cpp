@@ -193,8 +193,18 @@ void CResultView::CheckQualification() {
                                competitor != nullptr ? competitor->GetStatus() : -1, row->GetGroupID()});
         }
         m_notClassifiedText = Qualify(*GetRun(), NotClassifiedBaseText(GetData()), entries);
-        for (size_t i = 0; i < m_order.size(); ++i)
-            m_order[i]->SetGroupID(entries[i].group);
+        for (size_t i = 0; i < m_order.size(); ++i) {
+            CResultViewRow* row = m_order[i];
+            if (row->GetGroupID() == entries[i].group)
+                continue;
+            row->SetGroupID(entries[i].group);
+            // A row that only moved between the groups (the leader's laps moved the limit) must
+            // reach the clients too.
+            if (std::find(m_changes.added.begin(), m_changes.added.end(), row) == m_changes.added.end() &&
+                std::find(m_changes.modified.begin(), m_changes.modified.end(), row) ==
+                    m_changes.modified.end())
+                m_changes.modified.push_back(row);
+        }
         ClearGroups();
         if (!m_notClassifiedText.empty())
             SetGroup(0, m_notClassifiedText);

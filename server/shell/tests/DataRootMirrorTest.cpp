@@ -291,27 +291,21 @@ protected:
     // data set.
     void Start() {
         if (!m_home) {
-            std::filesystem::create_directories(Home() / "Config");
-            std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-            ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n[DataManager]\r\nAcceptRemoteModules="
-                   "1\r\n"
-                << kQuietDecoders;
+            WriteServerIni(Home(),
+                           std::string("[DataManager]\r\nAcceptRemoteModules=1\r\n") + kQuietDecoders);
             m_home = true;
         }
-        DWORD port = FreePort();
+        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &port));
 
-        ASSERT_NO_FATAL_FAILURE(m_console.Start(
-            port, m_consoleFolder.Path(),
-            {ServiceInformation<kFetcher>(),
-             MakeModuleInformation(0, kMirror, "Mirror", kerneltest::kKernelVersion, kModuleVersion, 1,
-                                   &CreateMirror<kMirror>),
-             MakeModuleInformation(0, kWatcher, "Watcher", kerneltest::kKernelVersion, kModuleVersion, 1,
-                                   &CreateMirror<kWatcher>)}));
+        ASSERT_NO_FATAL_FAILURE(
+            m_console.Start(port, m_consoleFolder.Path(),
+                            {ServiceInformation<kFetcher>(),
+                             MakeModuleInformation(0, kMirror, "Mirror", kerneltest::kKernelVersion,
+                                                   kModuleVersion, 1, &CreateMirror<kMirror>),
+                             MakeModuleInformation(0, kWatcher, "Watcher", kerneltest::kKernelVersion,
+                                                   kModuleVersion, 1, &CreateMirror<kWatcher>)}));
         ASSERT_TRUE(m_console.Callback().PumpUntil([] {
             return MirrorModule::Slot(kMirror) != nullptr && MirrorModule::Slot(kWatcher) != nullptr &&
                    MirrorModule::Slot(kMirror)->GetAllDataCount() == 1 &&
@@ -338,12 +332,14 @@ protected:
 
     // Sends one message from the fetcher to the data manager and waits until it left.
     void FetcherSend(WORD code, const std::vector<BYTE>& body) {
-        m_console.Send(kFetcher, kDataManagerModuleType, static_cast<DWORD>(m_server->GetPid()), {{code, body}});
+        m_console.Send(kFetcher, kDataManagerModuleType, static_cast<DWORD>(m_server->GetPid()),
+                       {{code, body}});
     }
     // Sends a request from the fetcher and returns the body of the data manager's answer (the
     // next message of that code to arrive from it).
     std::vector<BYTE> FetcherAsk(WORD code, const std::vector<BYTE>& body) {
-        return m_console.Ask(kFetcher, kDataManagerModuleType, static_cast<DWORD>(m_server->GetPid()), code, body);
+        return m_console.Ask(kFetcher, kDataManagerModuleType, static_cast<DWORD>(m_server->GetPid()), code,
+                             body);
     }
 
     // The dump of a data root built from a new complete data set of the server.

@@ -38,10 +38,7 @@ std::string PassingLine(int number, int transponder) {
 class DecoderManagerServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream(Home() / "Config" / "Server.ini", std::ios::binary)
-            << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
-            << kQuietDecoders;
+        WriteServerIni(Home(), kQuietDecoders);
         // Three sections: a TCP port to the fake decoder, one without a type, a closed serial port.
         // The TCP port is marked P98, so that the clock requests it gets are in the decoder's text form.
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
@@ -58,12 +55,9 @@ protected:
     }
 
     void Start() {
-        const DWORD port = FreePort();
+        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(), {ServiceInformation<kSubscriber>()}));
     }

@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <stdexcept>
 
+#include "common/Parameters.h"
+#include "common/ProgramContext.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BasePassing.h"
@@ -22,6 +26,7 @@
 #include "datamodel/LapRowWire.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
+#include "datamodel/Subjects.h"
 #include "datamodel/Track.h"
 #include "datamodel/ViewWire.h"
 #include "kernel/tests/TestHostProcess.h"
@@ -102,19 +107,13 @@ private:
 class RaceServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream(Home() / "Config" / "Server.ini", std::ios::binary)
-            << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
-            << kQuietDecoders << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
+        WriteServerIni(Home(), std::string(kQuietDecoders) + "[DataManager]\r\nAcceptRemoteModules=1\r\n");
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
             << "[DecoderManager]\r\nPortCount=1\r\n[DecoderManager:Port0]\r\nType=1\r\nHostname=127.0.0.1\r\n"
             << "TCPIPPort=" << m_decoder.Port() << "\r\nOpened=1\r\nAutoReconnect=0\r\nP98Mode=1\r\n";
-        const DWORD port = FreePort();
+        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(),
                             {ServiceInformation<kWire>(),
@@ -416,12 +415,24 @@ TEST_F(RaceServerTest, ASubscriberGetsAllRowsThenLiveRowsItsEditsComeBackAndALat
     EXPECT_EQ(manualRow.competitorId, manual.competitorId);
     EXPECT_EQ(manualRow.passingTime, manual.passingTime);
     EXPECT_EQ(manualRow.lap, 2u);
+    // The data manager's own message to this module may come after the result manager's row.
+    ASSERT_TRUE(WaitUntil([&](const Incomings& in) {
+        return StoredPassings(in).size() == crossings.size() + 2;
+    })) << "the data manager did not store the manual passing";
     const std::vector<CBasePassing> stored = StoredPassings();
     const CBasePassing& storedManual = stored.back();
     EXPECT_EQ(storedManual.GetKind(), kPassingKindManual);
     EXPECT_EQ(storedManual.GetTimeOfDay(), manual.passingTime);
     EXPECT_EQ(static_cast<int>(storedManual.GetPassingID()), manualRow.passingId);
-    EXPECT_EQ(stored.front().GetKind(), kPassingKindFlag) << "the green flag was stored first";
+    // The flag comes through the result manager, the crossings straight from the decoder manager:
+    // which the data manager stores first is open.
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(),
+                            [](const CBasePassing& passing) {
+                                return passing.GetKind() == kPassingKindFlag &&
+                                       passing.GetTimeOfDay() == kGreen;
+                            }),
+              1)
+        << "the green flag was stored once";
 
     // A passing older than the newest ones: one replay with every row, lap numbers in time order.
     const size_t replays = CountOf(LapRowMessage::kLapRowsModify, Now());
@@ -447,6 +458,126 @@ TEST_F(RaceServerTest, ASubscriberGetsAllRowsThenLiveRowsItsEditsComeBackAndALat
     // One replay: a round trip after it finds no second one.
     Ask(ViewMessage::kViewsAll, {});
     EXPECT_EQ(CountOf(LapRowMessage::kLapRowsModify, Now()) - replays, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// What a replay of the script makes of the race, calculated from the crossings alone: the laps
+// (the first crossing starts the race), the last lap time and the order (more laps first, then
+// the earlier last crossing).
+struct Replayed {
+    DWORD transponder;
+    int laps;
+    QRVTIME lastLap;
+};
+std::vector<Replayed> Replay(const std::vector<racescript::Crossing>& crossings) {
+    std::map<DWORD, std::vector<int>> seconds;
+    for (const racescript::Crossing& crossing : crossings)
+        seconds[crossing.transponder].push_back(crossing.second);
+    std::vector<Replayed> order;
+    for (const auto& [transponder, times] : seconds)
+        order.push_back({transponder, static_cast<int>(times.size()) - 1,
+                         (times.back() - times[times.size() - 2]) * kSecond});
+    std::stable_sort(order.begin(), order.end(), [&](const Replayed& a, const Replayed& b) {
+        if (a.laps != b.laps)
+            return a.laps > b.laps;
+        return seconds[a.transponder].back() < seconds[b.transponder].back();
+    });
+    return order;
+}
+
+// A client's copy of a view, kept by applying the result manager's messages for it in order.
+struct FollowedView {
+    std::vector<CVGColumn> columns;
+    std::map<DWORD, std::string> groups;
+    std::map<DWORD, CViewRowRecord> rows;
+
+    void Apply(const std::vector<servicetest::Incoming>& incomings) {
+        for (const servicetest::Incoming& in : incomings) {
+            if (in.sourceType != kRM)
+                continue;
+            std::unique_ptr<CMessage> message = ToMessage(in.code, in.body);
+            if (in.code == ViewMessage::kViewAttach) {
+                columns = MessageToViewStructure(*message).columns;
+                rows.clear();
+                continue;
+            }
+            const int kind = ViewMessage::RowsKind(in.code);
+            if (kind < 0 || columns.empty())
+                continue;
+            CViewRows read = MessageToViewRows(*message, columns);
+            groups = read.groups;
+            if (kind == kNotifyAll)
+                rows.clear();
+            for (CViewRowRecord& row : read.rows) {
+                if (kind == kNotifyRemove)
+                    rows.erase(row.rowId);
+                else
+                    rows[row.rowId] = std::move(row);
+            }
+        }
+    }
+    const CViewCell& Cell(DWORD rowId, const std::string& key) const {
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].GetKey() == key)
+                return rows.at(rowId).cells.at(i);
+        throw std::out_of_range(key);
+    }
+};
+
+TEST_F(RaceServerTest, AClientFollowsTheResultsLiveAndTheyMatchAReplayWithTheNotClassifiedGroup) {
+    // Classified: every competitor with the leader's laps.
+    CRun* run = Data().GetRuns().Find(m_runId);
+    CModifyRun* rule = Data().RunGetModify(run);
+    rule->SetParameterString("type", "laps");
+    rule->SetParameterString("percentage", "100");
+    Data().Synchronize();
+    PumpUntil([&] { return Data().GetRuns().Find(m_runId)->GetParameterString("type") == "laps"; },
+              "the rule did not come back");
+
+    CMessage attach(ViewMessage::kViewAttach, 0, 0, 0);
+    attach << std::string("lgView_Results") << DWORD{7};
+    CParameters("UniqueID", m_runId).ParametersToBuffer(attach);
+    Send(ViewMessage::kViewAttach, attach);
+    // The flag comes through the result manager, the crossings straight from the decoder manager:
+    // the flag is stored first, so that the race starts with it.
+    AddRow(GreenFlag(kGreen));
+    ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredPassings(in).size() == 1; }))
+        << "the green flag was not stored";
+
+    // Live: the view follows every crossing until it shows what a replay of the script makes.
+    const std::vector<Replayed> replay = Replay(racescript::Crossings());
+    SendCrossings(racescript::Crossings());
+    FollowedView view;
+    auto matches = [&](const Incomings& incomings) {
+        view = FollowedView();
+        view.Apply(incomings);
+        if (view.rows.size() != replay.size())
+            return false;
+        for (size_t i = 0; i < replay.size(); ++i) {
+            const DWORD id = m_competitorOf[replay[i].transponder];
+            if (view.rows.count(id) == 0 || view.Cell(id, "lgHeader_Laps").GetInteger() != replay[i].laps ||
+                view.Cell(id, "lgHeader_Pos").number != i + 1)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(WaitUntil(matches)) << "the results did not reach the replay" << ServerLog();
+    EXPECT_GT(CountOf(ViewMessage::kRowsModify, Now()), 0u) << "the rows changed in place as passings came";
+
+    for (const Replayed& expected : replay) {
+        SCOPED_TRACE(expected.transponder);
+        const DWORD id = m_competitorOf[expected.transponder];
+        EXPECT_EQ(view.Cell(id, "lgHeader_LastTm").time, expected.lastLap);
+        // Classified with the leader's laps (group 1), the others not (group 0).
+        EXPECT_EQ(view.rows.at(id).groupId, expected.laps == replay.front().laps ? 1u : 0u);
+    }
+    ASSERT_EQ(view.groups.count(0), 1u);
+    EXPECT_EQ(view.groups.at(0), CProgramContext::Translate("lgLabel_NotClassified") +
+                                     " (100% = " + std::to_string(replay.front().laps) + " " +
+                                     CProgramContext::Translate("lgHeader_Laps") + ")");
 }
 
 }  // namespace

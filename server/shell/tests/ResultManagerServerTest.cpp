@@ -101,18 +101,11 @@ protected:
     // Starts a server on a new program folder and the console kernel with its three modules, and
     // waits until both data roots hold the result manager's complete data set.
     void Start(bool acceptRemoteModules) {
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n" << kQuietDecoders;
-        if (acceptRemoteModules)
-            ini << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
-        ini.close();
-        const DWORD port = FreePort();
+        WriteServerIni(Home(), std::string(kQuietDecoders) +
+                                   (acceptRemoteModules ? "[DataManager]\r\nAcceptRemoteModules=1\r\n" : ""));
+        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
 
         ASSERT_NO_FATAL_FAILURE(
             m_console.Start(port, m_consoleFolder.Path(),

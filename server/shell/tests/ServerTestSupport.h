@@ -48,6 +48,27 @@ inline void StopServer(TestHostProcess* server) {
     }
 }
 
+// Config/Server.ini of the program folder `home`: the time server and the web server off, then
+// `lines` (sections of their own).
+inline void WriteServerIni(const std::filesystem::path& home, const std::string& lines = {}) {
+    std::filesystem::create_directories(home / "Config");
+    std::ofstream(home / "Config" / "Server.ini", std::ios::binary)
+        << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
+        << lines;
+}
+
+// Starts the timing server of this build on the program folder `home`, reachable at loopback
+// only, on a free kernel port, with its single-instance lock in `locks`; returns that port once
+// the server runs (a fatal failure otherwise). The caller writes the program folder's
+// configuration first and stops the process with StopServer.
+inline void StartServer(TestHostProcess& server, const std::filesystem::path& home,
+                        const std::filesystem::path& locks, DWORD* port) {
+    *port = FreePort();
+    ASSERT_TRUE(server.Start(TARVEX_SERVER, {"--home", home.string(), "--port", std::to_string(*port),
+                                             "--lock-folder", locks.string(), "--loopback"}));
+    ASSERT_TRUE(server.WaitForLine("TarvexServer: running").has_value());
+}
+
 class ConsolePackage : public kerneltest::TestPackage {
 public:
     void SetPort(DWORD port) { m_port = port; }
@@ -63,7 +84,8 @@ public:
     // Starts the kernel with `modules` on the program folder `folder` and connects it; returns
     // when every module is initialised and the server's configuration has arrived (a fatal
     // failure otherwise).
-    void Start(DWORD port, const std::filesystem::path& folder, const std::vector<ModuleInformation>& modules) {
+    void Start(DWORD port, const std::filesystem::path& folder,
+               const std::vector<ModuleInformation>& modules) {
         servicetest::ServiceRegistry::Get().Reset();
         platform::ProgramFolder::Set(folder);
         m_package.SetPort(port);
@@ -75,7 +97,8 @@ public:
         for (const ModuleInformation& module : modules)
             m_kernel->RegisterModule(module);
         m_kernel->StartAllModules();
-        ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeModuleInitialized, modules.size(), true));
+        ASSERT_TRUE(
+            m_callback->WaitForCode(CKernelCallback::kWindowCodeModuleInitialized, modules.size(), true));
         m_kernel->OpenConnection(kerneltest::kLocalAddress);
         ASSERT_TRUE(m_callback->WaitForCode(CKernelCallback::kWindowCodeServerConfiguration, 1, true));
         for (const auto& post : m_callback->Posts())
@@ -95,18 +118,21 @@ public:
 
     // Sends the messages (code, body), in order, from the service module of type `from` to the
     // module of type `to` of the server process; returns when the module has sent them.
-    void Send(WORD from, WORD to, DWORD serverProcess, const std::vector<std::pair<WORD, std::vector<BYTE>>>& messages) {
+    void Send(WORD from, WORD to, DWORD serverProcess,
+              const std::vector<std::pair<WORD, std::vector<BYTE>>>& messages) {
         const DWORD computer = m_serverComputer;
-        const int slot = servicetest::ServiceRegistry::Get().AddAction([=](servicetest::ServiceModule& module) {
-            for (const auto& [code, body] : messages) {
-                auto message = std::make_unique<CMessage>(code, to, serverProcess, computer);
-                if (!body.empty())
-                    message->WriteBytes(body.data(), static_cast<DWORD>(body.size()));
-                module.Send(std::move(message));
-            }
-        });
+        const int slot =
+            servicetest::ServiceRegistry::Get().AddAction([=](servicetest::ServiceModule& module) {
+                for (const auto& [code, body] : messages) {
+                    auto message = std::make_unique<CMessage>(code, to, serverProcess, computer);
+                    if (!body.empty())
+                        message->WriteBytes(body.data(), static_cast<DWORD>(body.size()));
+                    module.Send(std::move(message));
+                }
+            });
         auto run = std::make_unique<CMessage>(servicetest::kRun, from, 0, 0);
-        run->SetSpecial(servicetest::kTestSource, m_package.GetProcessId(), kerneltest::kLocalAddress, 0, 0, 0);
+        run->SetSpecial(servicetest::kTestSource, m_package.GetProcessId(), kerneltest::kLocalAddress, 0, 0,
+                        0);
         *run << slot;
         m_kernel->PushMessage(std::move(run));
         std::optional<std::string> error = servicetest::ServiceRegistry::Get().WaitForAction(slot);

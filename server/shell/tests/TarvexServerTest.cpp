@@ -52,7 +52,8 @@ public:
     explicit ServerHome(bool acceptRemote, const std::string& systemKeys = "", DWORD webPort = 0) {
         std::filesystem::create_directories(Home() / "Config");
         std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n" << systemKeys << "[WebServer]\r\nPort=" << webPort << "\r\n"
+        ini << "[System]\r\nTimePort=0\r\n"
+            << systemKeys << "[WebServer]\r\nPort=" << webPort << "\r\n"
             << servertest::kQuietDecoders;
         if (acceptRemote)
             ini << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
