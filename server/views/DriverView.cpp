@@ -202,7 +202,7 @@ int CDriverView::OnInitialize() {
         AddDriverColumns();
         return 1;
     }
-    QRV_CATCH("CDriverView::Initialize()")
+    QRV_CATCH("CDriverView::OnInitialize()")
 }
 
 std::unique_ptr<CBaseDriverViewRow> CDriverView::CreateRow(DWORD rowId, CResultRow* result,
@@ -274,7 +274,7 @@ int CDriverResultView::OnInitialize() {
         AddDriverColumns();
         return 1;
     }
-    QRV_CATCH("CDriverResultView::Initialize()")
+    QRV_CATCH("CDriverResultView::OnInitialize()")
 }
 
 std::unique_ptr<CBaseDriverViewRow> CDriverResultView::CreateRow(DWORD rowId, CResultRow* result,

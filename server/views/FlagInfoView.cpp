@@ -23,7 +23,7 @@ int CFlagInfoView::OnInitialize() {
             OnNotify(kNotifyAll, nullptr);
         return 1;
     }
-    QRV_CATCH("CFlagInfoView::Initialize()")
+    QRV_CATCH("CFlagInfoView::OnInitialize()")
 }
 
 void CFlagInfoView::OnNotify(int kind, CResultsSubject* /*subject*/) {
@@ -88,7 +88,7 @@ int CLeaderView::OnInitialize() {
             OnNotify(kNotifyAll, nullptr);
         return 1;
     }
-    QRV_CATCH("CLeaderView::Initialize()")
+    QRV_CATCH("CLeaderView::OnInitialize()")
 }
 
 void CLeaderView::OnNotify(int kind, CResultsSubject* /*subject*/) {

@@ -49,7 +49,7 @@ int CDebugLapView::OnInitialize() {
             OnNotify(kNotifyAll, nullptr);
         return 1;
     }
-    QRV_CATCH("CDebugLapView::Initialize()")
+    QRV_CATCH("CDebugLapView::OnInitialize()")
 }
 
 void CDebugLapView::OnNotify(int kind, CResultsSubject* /*subject*/) {
@@ -131,7 +131,7 @@ int CLapchartView::OnInitialize() {
             OnNotify(kNotifyAll, nullptr);
         return 1;
     }
-    QRV_CATCH("CLapchartView::Initialize()")
+    QRV_CATCH("CLapchartView::OnInitialize()")
 }
 
 bool CLapchartView::LapchartViewSort(const CLapRow* a, const CLapRow* b) {

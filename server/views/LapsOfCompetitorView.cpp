@@ -62,7 +62,7 @@ int CBaseLapsOfCompetitorView::OnInitialize() {
             OnNotify(kNotifyAll, nullptr);
         return 1;
     }
-    QRV_CATCH("CBaseLapsOfCompetitorView::Initialize()")
+    QRV_CATCH("CBaseLapsOfCompetitorView::OnInitialize()")
 }
 
 void CBaseLapsOfCompetitorView::OnNotify(int kind, CResultsSubject* /*subject*/) {

@@ -49,7 +49,7 @@ int CResultOfLapView::OnInitialize() {
             UpdateResultVector();
         return 1;
     }
-    QRV_CATCH("CResultOfLapView::Initialize()")
+    QRV_CATCH("CResultOfLapView::OnInitialize()")
 }
 
 void CResultOfLapView::UpdateResultVector() {
@@ -165,7 +165,7 @@ int CLaptimesView::OnInitialize() {
             OnNotify(kNotifyAll, nullptr);
         return 1;
     }
-    QRV_CATCH("CLaptimesView::Initialize()")
+    QRV_CATCH("CLaptimesView::OnInitialize()")
 }
 
 void CLaptimesView::OnNotify(int kind, CResultsSubject* /*subject*/) {
