@@ -92,9 +92,10 @@ protected:
 
 TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     auto rows = GetEnglishTexts();
-    // The key list, the four event field captions that only the product package names, and the
-    // eight texts of the console's start-up and frame menus.
-    ASSERT_EQ(rows.size(), 2970u + 4u + 8u);
+    // The key list, the four event field captions that only the product package names, the
+    // eight texts of the console's start-up and frame menus, and the print footer's three column
+    // keys with the name of an unknown run type.
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
