@@ -122,7 +122,14 @@ private:
 class DMCommServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WriteServerIni(Home(), kQuietDecoders);
+        // A P98 decoder at the far end of a serial line, the server's COM5.
+        decodersim::DecoderSettings serial;
+        serial.protocol = decodersim::Protocol::kP98;
+        std::string error;
+        m_line = decodersim::SimStation::OpenSerialLine(serial, error);
+        ASSERT_NE(m_line, nullptr) << error;
+        WriteServerIni(Home(),
+                       std::string(kQuietDecoders) + "[SerialPorts]\r\nCOM5=" + m_line->LineName() + "\r\n");
         // The time base the operator chose before: the decoder of the test.
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
             << "[Timebase]\r\nMACAddress=" << kDecoderId << "\r\n";
@@ -214,6 +221,7 @@ protected:
     std::unique_ptr<TestHostProcess> m_server;
     TestConsole m_console;
     std::unique_ptr<decodersim::SimStation> m_decoder;
+    std::unique_ptr<decodersim::SimStation> m_line;
     DWORD m_zone = 0;
 };
 
@@ -302,6 +310,31 @@ TEST_F(DMCommServerTest, PassingsTheServerMissedAreOfferedAndRestoredOnce) {
     for (DWORD number = 1; number <= 5; ++number)
         EXPECT_EQ(Seen().PassingsNumbered(number), 1u) << number;
     EXPECT_EQ(m_decoder->State().counts.resendRequests, 1u);
+}
+
+TEST_F(DMCommServerTest, ThePassingsOfAP98DecoderOnASerialLineReachTheCallbacks) {
+    WaitForConnect();
+    CDMComm& client = Module().Client();
+    CModifyPort* port = client.PortGetNew();
+    port->SetType(kPortTypeSerial);
+    port->SetSerialPort(5);
+    port->SetBaudrate(9600);
+    port->SetP98Mode(1);
+    port->SetOpened(1);
+    client.Synchronize();
+    // The text protocol names a decoder by its number (3) until it says more.
+    PumpUntil(
+        [&] { return client.DecoderFind(3) != nullptr && client.DecoderFind(3)->GetName() == "SimDecoder"; },
+        "the decoder on the line was not made");
+    // Its GPS status makes its clock count.
+    PumpUntil([&] { return Seen().Count("status 3 gps 3") >= 1; }, "no status of the decoder on the line");
+    m_line->Pass(101, kTen + 60 * kSecond + 250000);
+    m_line->Pass(102, kTen + 61 * kSecond);
+    PumpUntil([&] { return Seen().passings.size() >= 2; }, "the passings on the line did not come");
+    ASSERT_EQ(Seen().passings.size(), 2u);
+    EXPECT_EQ(Seen().passings[0].transponder, 101u);
+    EXPECT_EQ(Seen().passings[0].timeOfDay, kTen + 60 * kSecond + 250000);
+    EXPECT_EQ(Seen().passings[1].transponder, 102u);
 }
 
 }  // namespace

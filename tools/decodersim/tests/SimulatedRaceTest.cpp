@@ -9,7 +9,7 @@
 // positions and laps equal the script's own standings. A killed server: half-way the server is
 // killed (SIGKILL) and the decoder keeps passing while it is down; the server started again on
 // the same program folder finds the decoder, which resends exactly what the server missed, and
-// the operator restores it.
+// the operator restores it; the race goes on to the same results.
 //
 // Order without sleeping: every wait is for a mirrored change or the decoder's state, with a
 // deadline.
@@ -18,6 +18,7 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "client/DMComm.h"
 #include "client/RMComm.h"
@@ -299,6 +300,44 @@ protected:
             m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
     }
 
+    // The results view's positions and laps equal the script's own standings.
+    void ExpectResultsAsScript() {
+        CRMView* results = Results().CreateView("lgView_Results", 0, CParameters("UniqueID", m_runId), 0);
+        ASSERT_NE(results, nullptr);
+        ViewWatcher board;
+        board.Attach(results);
+        const std::vector<Standing> standings = Standings(m_race, m_race.crossings.size());
+        std::map<DWORD, std::string> numberOf;
+        for (const SimCompetitor& competitor : m_race.competitors)
+            numberOf[competitor.transponder] = competitor.number;
+        auto cell = [&](const CRMViewRow* row, const char* name) {
+            return results->CellFind(row, name)->GetText();
+        };
+        auto matches = [&] {
+            if (results->IsWaitingForData() != 0 || results->GetRows().size() != standings.size())
+                return false;
+            for (const CRMViewRow* row : results->GetRows()) {
+                const size_t at = static_cast<size_t>(std::atoi(cell(row, "lgHeader_Pos").c_str()));
+                if (at < 1 || at > standings.size() ||
+                    cell(row, "lgHeader_No") != numberOf[standings[at - 1].transponder] ||
+                    cell(row, "lgHeader_Laps") != std::to_string(standings[at - 1].laps))
+                    return false;
+            }
+            return true;
+        };
+        m_console.Callback().PumpUntil(matches);
+        std::string shown;
+        for (const CRMViewRow* row : results->GetRows())
+            shown += " [" + cell(row, "lgHeader_Pos") + " #" + cell(row, "lgHeader_No") + " " +
+                     cell(row, "lgHeader_Laps") + "]";
+        std::string expected;
+        for (size_t i = 0; i < standings.size(); ++i)
+            expected += " [" + std::to_string(i + 1) + " #" + numberOf[standings[i].transponder] + " " +
+                        std::to_string(standings[i].laps) + "]";
+        EXPECT_TRUE(matches()) << "shown:" << shown << "\nexpected:" << expected;
+        board.Detach(results, 0);
+    }
+
     // The transponder rows of the run's lap view.
     size_t PassingRows(CRMLapView* lapView) {
         if (Results().GetLapViews().count(m_runId) == 0)
@@ -333,45 +372,11 @@ TEST_F(SimulatedRaceTest, EveryCrossingCountsAndTheResultsEqualTheScript) {
     Play(0, m_race.crossings.size());
     PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
 
-    // The results: positions and laps as the script's own standings.
-    CRMView* results = Results().CreateView("lgView_Results", 0, CParameters("UniqueID", m_runId), 0);
-    ASSERT_NE(results, nullptr);
-    ViewWatcher board;
-    board.Attach(results);
-    const std::vector<Standing> standings = Standings(m_race, m_race.crossings.size());
-    std::map<DWORD, std::string> numberOf;
-    for (const SimCompetitor& competitor : m_race.competitors)
-        numberOf[competitor.transponder] = competitor.number;
-    auto cell = [&](const CRMViewRow* row, const char* name) {
-        return results->CellFind(row, name)->GetText();
-    };
-    auto matches = [&] {
-        if (results->IsWaitingForData() != 0 || results->GetRows().size() != standings.size())
-            return false;
-        for (const CRMViewRow* row : results->GetRows()) {
-            const size_t at = static_cast<size_t>(std::atoi(cell(row, "lgHeader_Pos").c_str()));
-            if (at < 1 || at > standings.size() ||
-                cell(row, "lgHeader_No") != numberOf[standings[at - 1].transponder] ||
-                cell(row, "lgHeader_Laps") != std::to_string(standings[at - 1].laps))
-                return false;
-        }
-        return true;
-    };
-    m_console.Callback().PumpUntil(matches);
-    std::string shown;
-    for (const CRMViewRow* row : results->GetRows())
-        shown += " [" + cell(row, "lgHeader_Pos") + " #" + cell(row, "lgHeader_No") + " " +
-                 cell(row, "lgHeader_Laps") + "]";
-    std::string expected;
-    for (size_t i = 0; i < standings.size(); ++i)
-        expected += " [" + std::to_string(i + 1) + " #" + numberOf[standings[i].transponder] + " " +
-                    std::to_string(standings[i].laps) + "]";
-    EXPECT_TRUE(matches()) << "shown:" << shown << "\nexpected:" << expected;
-    board.Detach(results, 0);
+    ExpectResultsAsScript();
     laps.Detach(lapView, 0);
 }
 
-TEST_F(SimulatedRaceTest, AKilledServerGetsThePassingsItMissedBackFromTheDecoder) {
+TEST_F(SimulatedRaceTest, AServerKilledMidRaceLosesNoPassingAndTheResultsEqualTheScript) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
     LapWatcher laps;
@@ -379,6 +384,18 @@ TEST_F(SimulatedRaceTest, AKilledServerGetsThePassingsItMissedBackFromTheDecoder
     ASSERT_NE(lapView, nullptr);
     laps.Attach(lapView);
     PumpUntil([&] { return lapView->HasAllRows(); }, "the lap rows did not load");
+    // The data manager saves its record lists (the run and its competitors among them) at an
+    // interval, passings at once: the race is set up well before it is killed, as at a meeting.
+    // The wait is for the saved run file, which has no notice of its own, with a deadline.
+    const std::filesystem::path runs = Home() / "Data" / "Runs.data";
+    const auto prepared = std::filesystem::file_time_type::clock::now();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    std::error_code error;
+    while (
+        !(std::filesystem::exists(runs, error) && std::filesystem::last_write_time(runs, error) > prepared) &&
+        std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a file has no notice to wait on
+    ASSERT_GT(std::filesystem::last_write_time(runs, error), prepared) << "the run was not saved";
     const size_t half = m_race.crossings.size() / 2;
     ASSERT_NO_FATAL_FAILURE(ShowFlags(0, m_race.crossings[half].time));
     Play(0, half);
@@ -416,9 +433,18 @@ TEST_F(SimulatedRaceTest, AKilledServerGetsThePassingsItMissedBackFromTheDecoder
     Decoders().Synchronize();
     PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); },
               "the restored passings stayed on offer");
-    // FIXME: after the restart the client finds no active run (the run started before the kill
-    // is not the run being timed again), so the restored passings and the rest of the race are
-    // not followed into the lap rows and the results after a kill yet.
+    // The run is timed again: the restored passings are lap rows, then the rest of the race.
+    PumpUntil([&] { return Results().GetActiveRun() != nullptr; }, "no run is running after the restart");
+    lapView = Results().CreateLapView(m_runId, 0);
+    ASSERT_NE(lapView, nullptr);
+    laps.Attach(lapView);
+    PumpUntil([&] { return lapView->HasAllRows() && PassingRows(lapView) == resumeAt; },
+              "the restored passings were not counted: " + std::to_string(PassingRows(lapView)));
+    ASSERT_NO_FATAL_FAILURE(ShowFlags(m_race.crossings[half].time, m_race.finish + 1));
+    Play(resumeAt, m_race.crossings.size());
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+    ExpectResultsAsScript();
+    laps.Detach(lapView, 0);
 }
 
 }  // namespace
