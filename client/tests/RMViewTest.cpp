@@ -11,6 +11,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
+#include "client/tests/ViewFeed.h"
 #include "datamodel/ViewWire.h"
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/Format.h"
@@ -60,26 +61,7 @@ CViewCell Tx(std::vector<DWORD> numbers) {
     return cell;
 }
 
-void WriteCell(CKXBuffer& buffer, const CViewCell& cell) {
-    switch (cell.type) {
-        case kColumnDouble:
-            ViewCell::WriteDouble(buffer, cell.real, cell.flags);
-            break;
-        case kColumnText:
-            ViewCell::WriteText(buffer, cell.text, cell.flags);
-            break;
-        case kColumnTime:
-        case kColumnDifference:
-            ViewCell::WriteTime(buffer, cell.time, cell.flags);
-            break;
-        case kColumnTransponders:
-            ViewCell::WriteTransponders(buffer, cell.transponders, cell.flags);
-            break;
-        default:
-            ViewCell::WriteDWord(buffer, cell.number, cell.flags);
-            break;
-    }
-}
+using viewfeed::WriteCell;
 
 struct Row {
     DWORD id;

@@ -1,0 +1,294 @@
+#include "console/resultcontrols/RMListCtrl.h"
+
+#include <QtGui/QFontInfo>
+#include <QtWidgets/QHeaderView>
+
+#include <algorithm>
+
+#include "common/ProgramContext.h"
+#include "controls/ListLayout.h"
+#include "controls/Profile.h"
+#include "controls/QRVHeaderCtrl.h"
+#include "kernel/QRVException.h"
+
+CRMListCtrl::CRMListCtrl(QWidget* parent) : CQRVListCtrl(parent), m_model(new CRMListModel(this)) {
+    m_model->SetHost(this);
+    m_model->SetCells(this);
+    m_model->SetColours(m_textColour, m_backgroundColour);
+    setModel(m_model);
+    m_model->SetSelectionModel(selectionModel());
+    // The model's banded colours paint the rows.
+    setAlternatingRowColors(false);
+    connect(GetHeaderCtrl(), &QHeaderView::sectionClicked, this,
+            [this](int column) { OnColumnClick(column); });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { ApplyColumnWidths(0, m_model->columnCount() - 1); });
+    connect(m_model, &QAbstractItemModel::columnsInserted, this,
+            [this](const QModelIndex&, int first, int last) { ApplyColumnWidths(first, last); });
+}
+
+CRMListCtrl::~CRMListCtrl() {
+    // The model leaves its view before the window goes.
+    m_model->SetHost(nullptr);
+    m_model->SetCells(nullptr);
+}
+
+void CRMListCtrl::SetRMComm(CRMComm* client) {
+    QRV_TRY {
+        m_model->SetRMComm(client);
+        SetEmptyText(CProgramContext::Translate("lgLabel_ThereAreNoItemsToView"));
+    }
+    QRV_CATCH("CRMListCtrl::SetRMComm()")
+}
+
+void CRMListCtrl::Connect(const std::string& viewName, int privateFlag, const CParameters& parameters,
+                          int groups) {
+    QRV_TRY {
+        m_model->Connect(viewName, privateFlag, parameters, groups);
+    }
+    QRV_CATCH("CRMListCtrl::Connect()")
+}
+
+void CRMListCtrl::Connect(const std::string& viewName, int privateFlag, int groups) {
+    QRV_TRY {
+        m_model->Connect(viewName, privateFlag, CParameters(), groups);
+    }
+    QRV_CATCH("CRMListCtrl::Connect()")
+}
+
+void CRMListCtrl::Disconnect() {
+    QRV_TRY {
+        m_model->Disconnect();
+        ++m_erasedRepaints;
+        viewport()->update();
+    }
+    QRV_CATCH("CRMListCtrl::Disconnect()")
+}
+
+void CRMListCtrl::Clear() {
+    QRV_TRY {
+        m_model->Clear();
+    }
+    QRV_CATCH("CRMListCtrl::Clear()")
+}
+
+void CRMListCtrl::InsertColumns() {
+    QRV_TRY {
+        setUpdatesEnabled(false);
+        m_model->InsertColumns();
+        setUpdatesEnabled(true);
+        viewport()->update();
+    }
+    QRV_CATCH("CRMListCtrl::InsertColumns()")
+}
+
+void CRMListCtrl::UpdateAll() {
+    m_model->UpdateAll();
+}
+
+void CRMListCtrl::SetSortColumn(const std::string& name, int direction) {
+    QRV_TRY {
+        m_model->SetSortColumn(name, direction);
+    }
+    QRV_CATCH("CRMListCtrl::SetSortColumn()")
+}
+
+void CRMListCtrl::FilterOnCellValue(const std::vector<std::string>& names,
+                                    const std::vector<std::string>& values, int mode, int flag) {
+    QRV_TRY {
+        setUpdatesEnabled(false);
+        m_model->FilterOnCellValue(names, values, mode, flag);
+        setUpdatesEnabled(true);
+    }
+    QRV_CATCH("CRMListCtrl::FilterOnCellValue()")
+}
+
+void CRMListCtrl::FilterOnCellValues(const std::string& name, const std::string& value, int mode, int flag,
+                                     int /*unused*/) {
+    FilterOnCellValue({name}, {value}, mode, flag);
+}
+
+void CRMListCtrl::Reset() {
+    QRV_TRY {
+        setUpdatesEnabled(false);
+        m_model->Reset();
+        setUpdatesEnabled(true);
+    }
+    QRV_CATCH("CRMListCtrl::Reset()")
+}
+
+void CRMListCtrl::SelectAllRows(bool on) {
+    QRV_TRY {
+        if (on)
+            selectAll();
+        else
+            clearSelection();
+    }
+    QRV_CATCH("CRMListCtrl::SelectAllRows()")
+}
+
+void CRMListCtrl::OnColumnClick(int column) {
+    QRV_TRY {
+        int direction = 0;
+        const int current = GetSortColumn(&direction);
+        const int next = CRMListModel::ClickDirection(current, direction, column);
+        CQRVListCtrl::SetSortColumn(column, next);
+        m_model->SortByListColumn(column, next);
+    }
+    QRV_CATCH("CRMListCtrl::OnColumnClick()")
+}
+
+void CRMListCtrl::InsertColumnIndex(const std::string& name) {
+    QRV_TRY {
+        m_model->InsertColumnIndex(name);
+    }
+    QRV_CATCH("CRMListCtrl::InsertColumnIndex()")
+}
+
+void CRMListCtrl::LoadColumns(const std::string& listName, bool clearFirst) {
+    QRV_TRY {
+        if (clearFirst)
+            m_model->ClearChosenNames();
+        const CProfile* profile = CProfile::GetProgramProfile();
+        const std::string text = profile != nullptr
+                                     ? profile->GetProfileString(CListLayout::kSection, listName + "Columns")
+                                     : std::string();
+        for (const std::string& name : CRMListModel::SplitColumns(text))
+            m_model->AddColumnIndex(name, false);
+        InsertColumns();
+        LoadHeaderSetup(listName);
+        m_model->SetPendingLayout(listName);
+    }
+    QRV_CATCH("CRMListCtrl::LoadColumns()")
+}
+
+std::vector<int> CRMListCtrl::GetListColumnWidths() const {
+    std::vector<int> widths;
+    const int count = std::min(GetHeaderCtrl()->count(), CRMListModel::kMaxColumns);
+    for (int column = 0; column < count; ++column)
+        widths.push_back(GetHeaderCtrl()->sectionSize(column));
+    return widths;
+}
+
+void CRMListCtrl::SaveColumnWidth(const std::string& listName) {
+    QRV_TRY {
+        CProfile* profile = CProfile::GetProgramProfile();
+        if (profile == nullptr || m_model->GetChosenNames().empty())
+            return;
+        profile->WriteProfileString(CListLayout::kSection, listName + "Columns",
+                                    CRMListModel::JoinColumns(m_model->GetChosenNames()));
+        profile->WriteProfileBinary(CListLayout::kSection, listName + "ColumnWidth",
+                                    CListLayout::EncodeInts(GetListColumnWidths()));
+    }
+    QRV_CATCH("CRMListCtrl::SaveColumnWidth()")
+}
+
+void CRMListCtrl::SaveColumns(const std::string& listName) {
+    QRV_TRY {
+        SaveColumnWidth(listName);
+        SaveHeaderSetup(listName);
+    }
+    QRV_CATCH("CRMListCtrl::SaveColumns()")
+}
+
+void CRMListCtrl::GetSelectedColumnNames(std::vector<std::string>& names, bool all) {
+    QRV_TRY {
+        if (m_model->columnCount() == 0)
+            return;
+        names =
+            CRMListModel::ToScreenOrder(m_model->GetShownColumnNames(all), GetHeaderCtrl()->GetOrderArray());
+    }
+    QRV_CATCH("CRMListCtrl::GetSelectedColumnNames()")
+}
+
+void CRMListCtrl::GetSelectedColumnNames(std::vector<std::string>& captions) {
+    QRV_TRY {
+        std::vector<std::string> inListOrder;
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            inListOrder.push_back(
+                m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+        const std::vector<std::string> screen =
+            CRMListModel::ToScreenOrder(inListOrder, GetHeaderCtrl()->GetOrderArray());
+        captions.insert(captions.end(), screen.begin(), screen.end());
+    }
+    QRV_CATCH("CRMListCtrl::GetSelectedColumnNames()")
+}
+
+void CRMListCtrl::GetSelectedColumnWidths(std::vector<int>& widths, bool scaled) {
+    QRV_TRY {
+        if (m_model->columnCount() == 0)
+            return;
+        std::vector<int> pixels;
+        for (int column = 0; column < GetHeaderCtrl()->count(); ++column)
+            pixels.push_back(GetHeaderCtrl()->sectionSize(column));
+        // The logical height of the list's font: negative for a character height in pixels.
+        const int fontHeight = -QFontInfo(font()).pixelSize();
+        widths = CRMListModel::ScaleWidths(
+            CRMListModel::ToScreenOrder(pixels, GetHeaderCtrl()->GetOrderArray()), fontHeight, scaled);
+    }
+    QRV_CATCH("CRMListCtrl::GetSelectedColumnWidths()")
+}
+
+void CRMListCtrl::SetColors(COLORREF text, COLORREF background) {
+    m_textColour = text;
+    m_backgroundColour = background;
+    m_model->SetColours(text, background);
+}
+
+std::string CRMListCtrl::GetCellData(int rowIndex, int column, const CRMViewRow* row) {
+    return m_model->GetCellData(rowIndex, column, row);
+}
+
+void CRMListCtrl::GetCellColor(int rowIndex, int column, const CRMViewRow* row, COLORREF& background,
+                               COLORREF& text) {
+    m_model->GetCellColor(rowIndex, column, row, background, text);
+}
+
+int CRMListCtrl::GetImageData(int rowIndex, int column, const CRMViewRow* row) {
+    return m_model->GetImageData(rowIndex, column, row);
+}
+
+std::string CRMListCtrl::GetCellText(int rowIndex, int column, const CRMViewRow* row) {
+    return GetCellData(rowIndex, column, row);
+}
+
+void CRMListCtrl::GetCellColours(int rowIndex, int column, const CRMViewRow* row, COLORREF& background,
+                                 COLORREF& text) {
+    GetCellColor(rowIndex, column, row, background, text);
+}
+
+int CRMListCtrl::GetCellImage(int rowIndex, int column, const CRMViewRow* row) {
+    return GetImageData(rowIndex, column, row);
+}
+
+void CRMListCtrl::OnListStructure(const std::string& pendingLayout) {
+    QRV_TRY {
+        if (!pendingLayout.empty())
+            LoadHeaderSetup(pendingLayout);
+        viewport()->update();
+    }
+    QRV_CATCH("CRMListCtrl::OnListStructure()")
+}
+
+void CRMListCtrl::OnListSortColumn(const std::string& caption, int direction) {
+    QRV_TRY {
+        const int column = m_model->FindListColumnByCaption(caption);
+        if (column >= 0)
+            CQRVListCtrl::SetSortColumn(column, direction);
+    }
+    QRV_CATCH("CRMListCtrl::OnListSortColumn()")
+}
+
+void CRMListCtrl::OnListCount(int before, int after) {
+    // The empty-list text comes or goes only with a whole repaint.
+    if ((before == 0) != (after == 0)) {
+        ++m_erasedRepaints;
+        viewport()->update();
+    }
+}
+
+void CRMListCtrl::ApplyColumnWidths(int first, int last) {
+    for (int column = std::max(0, first); column <= last; ++column)
+        if (const CColumn* shown = m_model->GetListColumn(column))
+            GetHeaderCtrl()->resizeSection(column, std::max(shown->GetWidth(), GetMinColumnWidth()));
+}
