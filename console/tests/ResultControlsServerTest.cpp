@@ -1,18 +1,25 @@
-// End to end: the result list and the tree of a console follow a real timing server through the
-// set-up of a scripted race. The console process (this test) hosts one module that owns a result-manager
+// End to end: the result list and the tree of a console follow a real timing server through a
+// scripted race. The console process (this test) hosts one module that owns a result-manager
 // client; the test thread is the user-interface thread while it pumps. The event, its runs and
-// merge and the competitors are made, changed and removed through the client's own edits; every
-// wait is for a mirrored change, with a deadline.
+// merge and the competitors are made, changed and removed through the client's own edits, and the
+// race's passings reach the server as simulated passings of the active run; every wait is for a
+// mirrored change, with a deadline.
 //
 // TARVEX_SHOTS=DIR saves pictures of the list and the tree there (run under Xvfb with
 // QT_QPA_PLATFORM=xcb to see them as a screen shows them).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "client/RMComm.h"
+#include "client/RMLapView.h"
+#include "client/RMLapViewRow.h"
 #include "client/RMView.h"
+#include "client/tests/LapWatcher.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -57,11 +64,14 @@ public:
         return nullptr;
     }
     // The console has no track editor yet: the finish line goes to the server as its edit would.
+    // It counts the laps of the script's decoder, any loop.
     void AddFinishLine(DWORD trackId) {
         CBaseTimeline finish;
         finish.SetID(0);
         finish.SetFlags(0x01 | kTimelineLapCounter);
         finish.SetDescription("Finish");
+        finish.SetDecoderID(racescript::kDecoderKey);
+        finish.SetLoopID(0);
         auto message = std::make_unique<CMessage>(DataMessage::kTimelineAdd, this);
         *message << trackId;
         finish.TimeLineToMessage(*message);
@@ -160,6 +170,32 @@ protected:
         }
         return text;
     }
+    // The race's crossings as simulated passings of the active run, loop 2 of the script's decoder.
+    void Simulate(const std::vector<racescript::Crossing>& crossings) {
+        for (const racescript::Crossing& crossing : crossings) {
+            CModifyPassing* passing = Client().SimulationGetNew();
+            passing->SetTransponderNr(crossing.transponder);
+            passing->SetDecoderID(racescript::kDecoderKey);
+            passing->SetStatus(kLoop2);
+            const QRVTIME time = racescript::kGreen + crossing.second * racescript::kSecond;
+            passing->SetDecoderRTCTime(time);
+            passing->SetTimeOfDay(time);
+        }
+        Client().SynchronizeSimulation();
+    }
+    // One column's text of each competitor, by last name: "Ahlberg=2 Brenner=2 Castell=1".
+    std::string ByName(const std::string& caption) const {
+        const int name = m_list->GetModel()->FindListColumnByCaption("Last Name");
+        const int column = m_list->GetModel()->FindListColumnByCaption(caption);
+        std::vector<std::string> texts;
+        for (int item = 0; name >= 0 && column >= 0 && item < m_list->GetItemCount(); ++item)
+            texts.push_back(Cell(item, name) + "=" + Cell(item, column));
+        std::sort(texts.begin(), texts.end());
+        std::string joined;
+        for (const std::string& text : texts)
+            joined += (joined.empty() ? "" : " ") + text;
+        return joined;
+    }
     void Shot(QWidget& widget, const char* name) {
         if (const char* folder = std::getenv("TARVEX_SHOTS")) {
             widget.repaint();
@@ -225,6 +261,9 @@ protected:
                   "the competitors did not come back");
     }
 
+    // A passing's status: loop 2 (the finish line takes any loop of its decoder).
+    static constexpr BYTE kLoop2 = 2 << 1;
+
     TempFolder m_folder;
     TempFolder m_consoleFolder;
     std::unique_ptr<TestHostProcess> m_server;
@@ -274,21 +313,69 @@ TEST_F(ResultControlsServerTest, TheTreeAndTheResultListFollowARaceLive) {
     EXPECT_EQ(m_tree->GetTreeItem(m_runId).data(Qt::DecorationRole).value<QImage>(),
               m_tree->GetImageList().GetImage(CRMTreeModel::RunImage(kRunFlagRunning, kRunTypeRace)));
 
-    // FIXME: the race's passings are not sent: simulated passings of the active run end the
-    // client's link to the result manager (see RMCommServerTest). The list follows the server's
-    // changes to the race's competitors instead; the operator's selection stays on its row.
     PumpUntil([&] { return Column("Last Name").size() == std::string("Ahlberg Brenner Castell").size(); },
               [&] { return "the result rows are not all there: " + Dump(); });
+    const auto itemOf = [&](const std::string& lastName) {
+        for (int item = 0; item < m_list->GetItemCount(); ++item)
+            if (Cell(item, m_list->GetModel()->FindListColumnByCaption("Last Name")) == lastName)
+                return item;
+        return -1;
+    };
+    // The operator follows Castell, last after the script; only that row stays selected wherever
+    // the results move it.
+    const auto onlyCastellSelected = [&](DWORD castellRow) {
+        for (int item = 0; item < m_list->GetItemCount(); ++item)
+            EXPECT_EQ(m_list->selectionModel()->isRowSelected(item, QModelIndex()),
+                      m_list->RowGetID(item) == castellRow)
+                << "only Castell's row stays selected, wherever it went" << Dump();
+    };
+    ASSERT_GE(itemOf("Castell"), 0) << Dump();
+    m_list->selectionModel()->select(m_list->GetModel()->index(itemOf("Castell"), 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const DWORD castellRow = m_list->RowGetID(itemOf("Castell"));
+
+    // The green flag, given as the operator gives it in the passing list: the laps count from it.
+    CRMLapView* lapView = client.CreateLapView(m_runId, 0);
+    ASSERT_NE(lapView, nullptr);
+    LapWatcher passingList;
+    passingList.Attach(lapView);
+    PumpUntil([&] { return lapView->HasAllRows(); }, "the passing list did not load");
+    CRMModifyLapViewRow* green = client.LapViewRowGetNew(m_runId);
+    ASSERT_NE(green, nullptr);
+    green->SetFlagPassing();
+    green->SetFlagState(1, 0);
+    green->SetPassingTime(racescript::kGreen);
+    client.Synchronize();
+    PumpUntil([&] { return lapView->GetRows().size() == 1; }, "the green flag did not come back");
+
+    // The scripted race, in two parts: the laps are counted as the passings arrive.
+    const std::vector<racescript::Crossing>& script = racescript::Crossings();
+    Simulate({script.begin(), script.begin() + 4});
+    PumpUntil([&] { return ByName("Laps") == "Ahlberg=1 Brenner=0 Castell=0"; },
+              [&] { return "the first lap was not counted: " + Dump() + ServerLog(); });
+    EXPECT_EQ(Cell(0, m_list->GetModel()->FindListColumnByCaption("Last Name")), "Ahlberg") << Dump();
+    onlyCastellSelected(castellRow);
+    Simulate({script.begin() + 4, script.end()});
+    PumpUntil(
+        [&] {
+            return Column("Last Name") == "Ahlberg Brenner Castell" &&
+                   ByName("Laps") == "Ahlberg=2 Brenner=2 Castell=1";
+        },
+        [&] { return "the script's result did not come: " + Dump() + ServerLog(); });
+    EXPECT_EQ(Column("Pos"), "1 2 3") << Dump();
+    onlyCastellSelected(castellRow);
+
+    // Castell's late charge: two quick laps take the lead; the selection moves with the row.
+    Simulate({{103, 195}, {103, 240}});
+    PumpUntil([&] { return Column("Last Name") == "Castell Ahlberg Brenner"; },
+              [&] { return "Castell did not take the lead: " + Dump(); });
+    EXPECT_EQ(ByName("Laps"), "Ahlberg=2 Brenner=2 Castell=3") << Dump();
+    EXPECT_EQ(Column("Pos"), "1 2 3") << Dump();
+    onlyCastellSelected(castellRow);
+
+    // The server's changes to the race's competitors: renamed, added late, removed.
     const DWORD castellId = client.CompetitorFindOnTx(m_runId, racescript::Competitors()[2].transponder);
     const DWORD ahlbergId = client.CompetitorFindOnTx(m_runId, racescript::Competitors()[0].transponder);
-    int castell = -1;
-    for (int item = 0; item < m_list->GetItemCount(); ++item)
-        if (Cell(item, m_list->GetModel()->FindListColumnByCaption("Last Name")) == "Castell")
-            castell = item;
-    ASSERT_GE(castell, 0) << Dump();
-    m_list->selectionModel()->select(m_list->GetModel()->index(castell, 0),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    const DWORD castellRow = m_list->RowGetID(castell);
     client.CompetitorGetModify(m_runId, castellId)->SetLastName("Castell-Roy");
     CModifyCompetitor* late = client.CompetitorGetNew(m_runId);
     late->SetNumber("44");
@@ -308,10 +395,7 @@ TEST_F(ResultControlsServerTest, TheTreeAndTheResultListFollowARaceLive) {
             return "the list did not follow the server: " + Dump() +
                    (client.IsConnected() ? "" : " (the client lost the server)") + ServerLog();
         }));
-    for (int item = 0; item < m_list->GetItemCount(); ++item)
-        EXPECT_EQ(m_list->selectionModel()->isRowSelected(item, QModelIndex()),
-                  m_list->RowGetID(item) == castellRow)
-            << "only Castell's row stays selected, wherever it went";
+    onlyCastellSelected(castellRow);
 
     // The operator renames the race in the tree; the new name comes back from the server.
     ASSERT_TRUE(m_tree->GetModel()->BeginLabelEdit(m_tree->GetTreeItem(m_runId)));

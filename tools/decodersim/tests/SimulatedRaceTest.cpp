@@ -25,6 +25,7 @@
 #include "client/RMLapView.h"
 #include "client/RMLapViewRow.h"
 #include "client/RMView.h"
+#include "client/tests/LapWatcher.h"
 #include "common/TimeZones.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseField.h"
@@ -52,15 +53,7 @@ constexpr DWORD kDecoderId = 0x00A51D02;
 // The key the server gives the first decoder it meets, which the finish line names.
 constexpr DWORD kDecoderKey = 1;
 
-// Watchers of the views: a view asks the server for its rows once it has one.
-class LapWatcher : public CRMLapViewObserver {
-public:
-    void OnNotifyAll(CRMLapView*) override {}
-    void OnNotifyAdd(CRMLapView*, CRMLapViewRow*) override {}
-    void OnNotifyModify(CRMLapView*, const std::vector<CRMLapViewRow*>&) override {}
-    void OnNotifyRemove(CRMLapView*, CRMLapViewRow*) override {}
-    void OnNotifyClear(CRMLapView*) override {}
-};
+// A watcher of a view: a view asks the server for its rows once it has one.
 class ViewWatcher : public CRMViewObserver {
 public:
     void OnNotifyData(int, CRMView*) override {}
