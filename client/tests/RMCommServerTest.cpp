@@ -181,22 +181,71 @@ protected:
         client.Synchronize();
         PumpUntil([&] { return client.GetActiveRun() != nullptr; }, "the run did not become active");
     }
+    // A started console following a new server, a started race of three competitors and its lap
+    // view with `log` attached. A photocell time (milliseconds) makes the track pair photocell
+    // impulses with transponder passings: the time they wait for a partner and the separation.
+    void StartRace(DWORD* runId, LapLog& log, CRMLapView** lapView, DWORD photocellMs = 0) {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(MakeRace(runId));
+        if (photocellMs != 0) {
+            CModifyTrack* track = Client().TrackGetModify(Client().GetDefaultTrack());
+            ASSERT_NE(track, nullptr);
+            track->SetPhotocellSeparation(photocellMs);
+            track->SetPhotocellTimeout(photocellMs);
+            Client().Synchronize();
+            PumpUntil([&] { return Client().GetDefaultTrack()->GetPhotocellTimeout() == photocellMs; },
+                      "the track's photocell settings did not come back");
+        }
+        ASSERT_NO_FATAL_FAILURE(OpenLapView(*runId, log, lapView));
+    }
+    void ExpectNoErrors() {
+        std::vector<std::string> errors = m_console.Callback().Errors();
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+    // The run's lap view with `log` attached, once its rows have loaded.
+    void OpenLapView(DWORD runId, LapLog& log, CRMLapView** lapView) {
+        *lapView = Client().CreateLapView(runId, 0);
+        ASSERT_NE(*lapView, nullptr);
+        log.Attach(*lapView);
+        PumpUntil([&] { return LapViewLost(runId) || (*lapView)->HasAllRows(); },
+                  "the lap rows did not load");
+        ASSERT_FALSE(LapViewLost(runId));
+    }
+    // A lost link deletes the lap view: every wait on one ends then.
+    bool LapViewLost(DWORD runId) { return Client().GetLapViews().count(runId) == 0; }
+    // The run's result view with `board` attached, once its rows have arrived.
+    void OpenResults(DWORD runId, ViewJournal& board, CRMView** results) {
+        *results = Client().CreateView("lgView_Results", 0, CParameters("UniqueID", runId), 0);
+        ASSERT_NE(*results, nullptr);
+        board.Attach(*results);
+        PumpUntil([&] { return (*results)->IsWaitingForData() == 0; }, "the result view did not arrive");
+    }
+    // The laps that the results show for the competitor of `transponder`; "none" without his row.
+    std::string Laps(CRMView* results, DWORD runId, DWORD transponder) {
+        const CRMViewRow* row = results->RowFind(Client().CompetitorFindOnTx(runId, transponder));
+        return row != nullptr ? results->CellFind(row, "lgHeader_Laps")->GetText() : std::string("none");
+    }
+
     // Simulated passings of decoder 1, loop 2, for the active run: transponder, seconds after kStart.
     void Simulate(const std::vector<std::pair<DWORD, int>>& passings) {
-        for (const auto& [transponder, second] : passings) {
-            CModifyPassing* passing = Client().SimulationGetNew();
-            passing->SetTransponderNr(transponder);
-            passing->SetDecoderID(kDecoder);
-            passing->SetStatus(kLoop2);
-            passing->SetDecoderRTCTime(kStart + second * kSecond);
-            passing->SetTimeOfDay(kStart + second * kSecond);
-        }
+        for (const auto& [transponder, second] : passings)
+            QueueSimulated(transponder, kStart + second * kSecond);
         Client().SynchronizeSimulation();
+    }
+    void QueueSimulated(DWORD transponder, QRVTIME time) {
+        CModifyPassing* passing = Client().SimulationGetNew();
+        passing->SetTransponderNr(transponder);
+        passing->SetDecoderID(kDecoder);
+        passing->SetStatus(kLoop2);
+        passing->SetDecoderRTCTime(time);
+        passing->SetTimeOfDay(time);
     }
 
     static constexpr QRVTIME kSecond = 1000000;
     static constexpr QRVTIME kStart = 10 * 3600 * kSecond;
     static constexpr DWORD kDecoder = 1;
+    // The transponder number of a simulated passing that the server takes as a photocell impulse.
+    static constexpr DWORD kPhotocellImpulse = 9991;
     // A passing's status: loop 2 (the finish line takes any loop of its decoder).
     static constexpr BYTE kLoop2 = 2 << 1;
 
@@ -295,8 +344,7 @@ TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewId
     client.Synchronize();
     PumpUntil([&] { return Module().Count("early active none") == 1; }, "the observer did not hear the stop");
     EXPECT_EQ(client.GetActiveRun(), nullptr);
-    std::vector<std::string> errors = m_console.Callback().Errors();
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    ExpectNoErrors();
 }
 
 // The lap rows of a timed race follow the result table of the real server: the load, the
@@ -304,24 +352,17 @@ TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewId
 // ones for the active run) in and out of sequence, and the deletion and assignment of passings.
 // The results of the run follow the same passings.
 TEST_F(RMCommServerTest, ALapViewAndTheResultsFollowTheRunsPassingsFlagsManualPassingsAndCorrections) {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    CRMComm& client = Client();
-    DWORD runId = 0;
-    ASSERT_NO_FATAL_FAILURE(MakeRace(&runId));
-
     Journal journal;
     LapLog log("log", &journal);
-    CRMLapView* lapView = client.CreateLapView(runId, 0);
-    ASSERT_NE(lapView, nullptr);
-    // A lost link deletes the lap view: every wait ends then.
-    auto lost = [&] { return client.GetLapViews().count(runId) == 0; };
-    log.Attach(lapView);
-    PumpUntil([&] { return lost() || lapView->HasAllRows(); }, "the lap rows did not load");
+    DWORD runId = 0;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartRace(&runId, log, &lapView));
+    CRMComm& client = Client();
+    auto lost = [&] { return LapViewLost(runId); };
     EXPECT_EQ(journal, (Journal{"log all "}));
     ViewJournal board("results", &journal);
-    CRMView* results = client.CreateView("lgView_Results", 0, CParameters("UniqueID", runId), 0);
-    board.Attach(results);
-    PumpUntil([&] { return results->IsWaitingForData() == 0; }, "the result view did not arrive");
+    CRMView* results = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenResults(runId, board, &results));
     ASSERT_EQ(results->GetRowCount(), 3);
 
     // A flag and a manual passing come back as rows once the server stored them.
@@ -351,11 +392,7 @@ TEST_F(RMCommServerTest, ALapViewAndTheResultsFollowTheRunsPassingsFlagsManualPa
     Simulate({{101, 60}, {102, 62}, {103, 65}, {101, 120}});
     PumpUntil([&] { return lost() || lapView->GetRows().size() == 6; }, "the live passings did not come");
     ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
-    auto laps = [&](DWORD transponder) {
-        const DWORD competitor = client.CompetitorFindOnTx(runId, transponder);
-        const CRMViewRow* row = results->RowFind(competitor);
-        return row != nullptr ? results->CellFind(row, "lgHeader_Laps")->GetText() : std::string("none");
-    };
+    auto laps = [&](DWORD transponder) { return Laps(results, runId, transponder); };
     PumpUntil([&] { return laps(101) == "1"; }, "the results did not count the lap");
     EXPECT_EQ(results->GetRows().front()->GetRowID(), client.CompetitorFindOnTx(runId, 101)) << "the leader";
     EXPECT_EQ(laps(102), "0");
@@ -392,8 +429,129 @@ TEST_F(RMCommServerTest, ALapViewAndTheResultsFollowTheRunsPassingsFlagsManualPa
 
     log.Detach(lapView);
     board.Detach(results, 1);
-    std::vector<std::string> errors = m_console.Callback().Errors();
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    ExpectNoErrors();
+}
+
+// A photocell impulse gives a time without a competitor. Once it has waited its time out in the
+// server's passing queue it stands alone in the time order; a transponder passing within the
+// photocell separation claims it later: the photocell row leaves the time order and the
+// competitor's row carries the impulse's time.
+TEST_F(RMCommServerTest, APhotocellImpulseStandsAloneUntilATransponderPassingClaimsIt) {
+    Journal journal;
+    LapLog log("log", &journal);
+    DWORD runId = 0;
+    CRMLapView* lapView = nullptr;
+    // One second of waiting for a partner, one second of separation.
+    ASSERT_NO_FATAL_FAILURE(StartRace(&runId, log, &lapView, 1000));
+    CRMComm& client = Client();
+    auto lost = [&] { return LapViewLost(runId); };
+
+    // The impulse waits for a partner out of the time order, then stands alone at its own time.
+    const QRVTIME impulse = kStart + 60 * kSecond;
+    QueueSimulated(kPhotocellImpulse, impulse);
+    client.SynchronizeSimulation();
+    PumpUntil([&] { return lost() || lapView->GetRowCount() == 1; }, "the photocell row did not come");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    PumpUntil([&] { return lost() || lapView->GetRows().size() == 1; },
+              "the unpaired photocell row did not enter the time order");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    const CRMLapViewRow* photocell = lapView->GetRows()[0];
+    const DWORD photocellId = photocell->GetID();
+    EXPECT_TRUE(photocell->IsPhotoCell());
+    EXPECT_EQ(photocell->GetPassingTime(), impulse);
+    EXPECT_EQ(photocell->GetName(), CProgramContext::Translate("lgLabel_Unassigned_Photocell"));
+
+    // Half a second later the first competitor passes.
+    journal.clear();
+    QueueSimulated(101, impulse + kSecond / 2);
+    client.SynchronizeSimulation();
+    const DWORD first = client.CompetitorFindOnTx(runId, 101);
+    PumpUntil(
+        [&] {
+            return lost() || (lapView->GetRowCount() == 2 &&
+                              lapView->RowFind(photocellId)->GetPassingTime() == QRVTIME_NONE);
+        },
+        "the transponder passing did not claim the photocell impulse");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    ASSERT_EQ(lapView->GetRows().size(), 1u) << ::testing::PrintToString(journal);
+    const CRMLapViewRow* claimed = lapView->GetRows()[0];
+    EXPECT_NE(claimed->GetID(), photocellId);
+    EXPECT_EQ(claimed->GetCompetitorID(), first);
+    EXPECT_EQ(claimed->GetPassingTime(), impulse + kSecond / 2);
+    EXPECT_EQ(claimed->GetPhotocellTime(), impulse);
+    EXPECT_EQ(lapView->RowFind(photocellId)->GetPhotocellTime(), impulse);
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "log remove " + std::to_string(photocellId)),
+              journal.end())
+        << ::testing::PrintToString(journal);
+
+    log.Detach(lapView);
+    ExpectNoErrors();
+}
+
+// The operator clears the results of a stopped run: the server forgets its passings, the lap
+// view of every console empties at once and stays empty through the server's replay, and the
+// run timed again starts from nothing.
+TEST_F(RMCommServerTest, ClearedResultsEmptyTheLapViewAndTheRunStartsOver) {
+    Journal journal;
+    LapLog log("log", &journal);
+    DWORD runId = 0;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartRace(&runId, log, &lapView));
+    CRMComm& client = Client();
+    auto lost = [&] { return LapViewLost(runId); };
+    CRMModifyLapViewRow* flag = client.LapViewRowGetNew(runId);
+    flag->SetFlagPassing();
+    flag->SetFlagState(1, 0);
+    flag->SetPassingTime(kStart);
+    client.Synchronize();
+    Simulate({{101, 60}, {102, 62}, {101, 120}});
+    PumpUntil([&] { return lost() || lapView->GetRowCount() == 4; }, "the passings did not come");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    Journal boardJournal;
+    ViewJournal board("results", &boardJournal);
+    CRMView* results = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenResults(runId, board, &results));
+    auto laps = [&](DWORD transponder) { return Laps(results, runId, transponder); };
+    PumpUntil([&] { return laps(101) == "1"; }, "the results did not count the lap");
+
+    // Stopped, then cleared as the console's clear-results command does.
+    CRun* run = FindRun("Race");
+    client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() & ~kRunFlagRunning));
+    client.Synchronize();
+    PumpUntil(
+        [&] { return client.GetActiveRun() == nullptr && (FindRun("Race")->GetFlags() & kRunFlagHasData); },
+        "the run did not stop");
+    journal.clear();
+    run = FindRun("Race");
+    client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() & ~kRunFlagHasData));
+    client.Synchronize();
+    PumpUntil([&] { return lost() || lapView->GetRowCount() == 0; }, "the lap view was not emptied");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    EXPECT_EQ(journal.front(), "log clear") << ::testing::PrintToString(journal);
+    PumpUntil([&] { return laps(101) == "0"; }, "the results kept the cleared lap");
+    EXPECT_EQ(lapView->GetRowCount(), 0) << "the replay brought cleared rows back";
+
+    // Opened again, the lap view loads nothing from the server either.
+    log.Detach(lapView);
+    journal.clear();
+    log.Attach(lapView);
+    PumpUntil([&] { return lost() || !journal.empty(); }, "the lap rows did not load again");
+    EXPECT_EQ(journal, (Journal{"log all "}));
+
+    // Timed again, the run counts only what comes now.
+    run = FindRun("Race");
+    client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
+    client.Synchronize();
+    PumpUntil([&] { return client.GetActiveRun() != nullptr; }, "the run did not become active again");
+    Simulate({{103, 300}});
+    PumpUntil([&] { return lost() || lapView->GetRowCount() == 1; }, "the new passing did not come");
+    ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
+    EXPECT_EQ(lapView->GetRows().front()->GetCompetitorID(), client.CompetitorFindOnTx(runId, 103));
+    EXPECT_EQ(laps(101), "0");
+
+    log.Detach(lapView);
+    board.Detach(results, 1);
+    ExpectNoErrors();
 }
 
 TEST_F(RMCommServerTest, ViewsFollowTheServersCompetitorListAndResults) {
@@ -462,9 +620,8 @@ TEST_F(RMCommServerTest, ViewsFollowTheServersCompetitorListAndResults) {
 
     // The results of the run follow its competitors.
     ViewJournal board("results", &journal);
-    CRMView* results = client.CreateView("lgView_Results", 0, CParameters("UniqueID", runId), 0);
-    board.Attach(results);
-    PumpUntil([&] { return results->IsWaitingForData() == 0; }, "the result view did not arrive");
+    CRMView* results = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenResults(runId, board, &results));
     ASSERT_EQ(results->GetRowCount(), 1);
     CRMViewRow* result = results->GetRows().back();
     EXPECT_EQ(cell(results, result, "lgHeader_Last_Name"), "Niner");
@@ -483,8 +640,7 @@ TEST_F(RMCommServerTest, ViewsFollowTheServersCompetitorListAndResults) {
     board.Detach(results, 1);
     PumpUntil([&] { return client.GetViews().count(listId) == 0 && client.GetViews().count(resultsId) == 0; },
               "the server did not end the views");
-    std::vector<std::string> errors = m_console.Callback().Errors();
-    EXPECT_TRUE(errors.empty()) << errors.front();
+    ExpectNoErrors();
 }
 
 }  // namespace
