@@ -14,7 +14,7 @@ RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
 TSA_DIR := build/tsa
 
-.PHONY: setup test run build-test build-release bench format tsan tsa
+.PHONY: setup test run build-test build-release bench bench-race format tsan tsa
 
 setup:
 	./scripts/setup
@@ -37,6 +37,11 @@ run: build-release
 
 bench: build-release
 	$(RELEASE_DIR)/bin/tarvex_bench
+
+# The race timed end to end: the real timing server, a simulated decoder and five results views;
+# prints throughput, latency and the server's memory after 100,000 passings.
+bench-race: build-release
+	$(RELEASE_DIR)/bin/tarvex_race_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
