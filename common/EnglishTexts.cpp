@@ -2128,6 +2128,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgLabel_Weather_Condition", "Weather Condition"},
     {"lgLabel_Where", "Where"},
     {"lgLabel_White_Background_Note", "White Background Note"},
+    {"lgLabel_White_Flag", "White Flag"},
     {"lgLabel_XML_Files", "XML Files"},
     {"lgLabel_YellowNC_Flag", "Yellow NC Flag"},
     {"lgLabel_Yellow_Flag", "Yellow Flag"},

@@ -58,6 +58,9 @@ EXTRA_KEYS = ["lgHeader_Chief", "lgHeader_Race_Director", "lgHeader_Other", "lgH
 # The print footer view's column keys and the header's name of an unknown run type, which the
 # view notes name but the key list leaves out.
 EXTRA_KEYS += ["lgFooter_Value1", "lgFooter_Value2", "lgFooter_Value3", "lgLabel_Unknown"]
+# The lap rows name a white flag "lgLabel_White_Flag"; the key list spells it with a small "l",
+# and keys are case-sensitive, so without it an operator would read the raw key.
+EXTRA_KEYS += ["lgLabel_White_Flag"]
 
 # The console's splash window and what its start tells the operator when it cannot go on.
 CONSOLE_TEXTS = {
