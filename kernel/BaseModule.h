@@ -76,6 +76,10 @@ public:
                                 int /*running*/) {}
     // Called on every TimerEvent of the module's timer.
     virtual void OnTimer() {}
+    // Called after a message when no further one waits in the module's queue: work that a
+    // module gathers over several queued messages (one disk sync for a burst of them) is
+    // finished here, so it never waits for a later message or a timer.
+    virtual void OnQueueDrained() {}
     // Called on every press of a key the module hooked.
     virtual void OnKeyboard(DWORD /*virtualKey*/, QRVTIME /*time*/) {}
 

@@ -94,6 +94,11 @@ std::unique_ptr<CMessage> CQRVMessageThread::PopMessage() {
     QRV_CATCH("CQRVMessageThread::PopMessage()")
 }
 
+bool CQRVMessageThread::HasQueuedMessages() const {
+    platform::MutexLock lock(m_queueMutex);
+    return !m_queue.empty();
+}
+
 void CQRVMessageThread::ClearMessageQueue() {
     QRV_TRY {
         std::deque<std::unique_ptr<CMessage>> doomed;

@@ -52,6 +52,8 @@ public:
     std::unique_ptr<CMessage> PopMessage();
     // Deletes every queued message. Counts left on the semaphore find an empty queue.
     void ClearMessageQueue();
+    // True while a message waits in the queue.
+    bool HasQueuedMessages() const;
     // The thread body: ThreadMainLoop while the running flag is set. An exception that reaches it
     // is written to standard error with its trace and ends the thread.
     void Run();
@@ -76,7 +78,7 @@ private:
     // that overruns the limit delays its messages instead of corrupting the count.
     std::counting_semaphore<> m_messageCount{0};
 
-    platform::Mutex m_queueMutex;
+    mutable platform::Mutex m_queueMutex;
     std::deque<std::unique_ptr<CMessage>> m_queue GUARDED_BY(m_queueMutex);
 
     // Started by StartThread, joined by Stop or the destructor; touched by the owning thread only.

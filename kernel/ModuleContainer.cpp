@@ -126,6 +126,12 @@ void CModuleContainer::ProcessWaitingMessage() {
         return;
     if (message->GetQueueCommand() != CMessage::kQueueProcess)
         return;  // the stop marker
+    // The module finishes what it gathered once nothing more waits; its failure there costs
+    // what it gathered, not the thread.
+    auto drained = [this] {
+        if (m_module && GetRunning() && !HasQueuedMessages())
+            m_module->OnQueueDrained();
+    };
     if (!(m_userInterface && m_callback != nullptr)) {
         // A message that is short or damaged costs that message, not the module: its thread goes
         // on with the next one (the failure is reported on the standard error output).
@@ -139,11 +145,19 @@ void CModuleContainer::ProcessWaitingMessage() {
                 "damaged", fmt::format("Message {} from module type {} dropped by module type {}:\n{}", code,
                                        source, GetModuleType(), exception->ReportText()));
         }
+        try {
+            drained();
+        } catch (CQRVException* e) {
+            CQRVExceptionPtr exception(e);
+            m_failures.Write("drained", fmt::format("Module type {} failed after its queue ran dry:\n{}",
+                                                    GetModuleType(), exception->ReportText()));
+        }
         return;
     }
     // The user-interface thread shows a module's failure and goes on with the next message.
     try {
         ProcessMessage(std::move(message));
+        drained();
     } catch (CQRVException* e) {
         CQRVExceptionPtr exception(e);
         m_callback->ShowError(*exception);

@@ -96,6 +96,7 @@ struct Probe {
     std::vector<Received> received;                    // guarded by mutex
     std::vector<AskResult> asked;                      // guarded by mutex
     std::vector<ModifyEvent> modified;                 // guarded by mutex
+    std::vector<int> drainedAfter;                     // guarded by mutex: the value last handled
 
     template <class Predicate>
     bool Wait(Predicate predicate) {
@@ -164,6 +165,7 @@ public:
         int value = -1;
         if (message.GetBytesLeft() >= 4 && message.GetCode() != kAsk)
             message >> value;
+        m_lastValue = value;
         Received received{message.GetCode(),
                           message.GetSourceType(),
                           message.GetSynchronous(),
@@ -187,6 +189,10 @@ public:
             return reply;
         }
         return nullptr;
+    }
+
+    void OnQueueDrained() override {
+        m_probe->Update([this](Probe& p) { p.drainedAfter.push_back(m_lastValue); });
     }
 
     using CBaseModule::KernelCreateDockableWindow;
@@ -214,6 +220,7 @@ private:
     }
 
     std::shared_ptr<Probe> m_probe;
+    int m_lastValue = -1;  // the module's thread only
 };
 
 template <WORD Type>

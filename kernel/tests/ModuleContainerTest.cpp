@@ -239,6 +239,23 @@ TEST_F(ModuleContainerTest, AFailedMessageCostsOnlyThatMessage) {
     Shutdown();
 }
 
+// A module that gathers work over a burst of messages finishes it once nothing more waits, also
+// when the last message of the burst failed; it is never told more often than it got messages.
+TEST_F(ModuleContainerTest, TheModuleHearsWhenItsQueueRunsDry) {
+    StartTwo();
+    auto probe = Probes::Get(5);
+    for (int value = 1; value <= 50; ++value)
+        Push(kNote, 5, 0, 0, value);
+    ASSERT_TRUE(probe->Wait([](Probe& p) { return !p.drainedAfter.empty() && p.drainedAfter.back() == 50; }));
+    Push(kThrow, 5, 0, 0, 99);
+    ASSERT_TRUE(probe->Wait([](Probe& p) { return p.drainedAfter.back() == 99; }));
+    {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        EXPECT_LE(probe->drainedAfter.size(), probe->received.size() + 1);
+    }
+    Shutdown();
+}
+
 class UserInterfaceModuleTest : public KernelEnvironment {};
 
 TEST_F(UserInterfaceModuleTest, MessagesRunOnTheUserInterfaceThreadInOrder) {

@@ -109,12 +109,20 @@ CDMPassingStore::CDMPassingStore(CDMServices& services, CDMPassingList& passings
 
 CDMPassingStore::~CDMPassingStore() {
     QRVRunOutermost(
-        "CDMPassingStore::~CDMPassingStore()", [this] { WritePassingIDMap(); },
+        "CDMPassingStore::~CDMPassingStore()",
+        [this] {
+            StoreGathered();
+            WritePassingIDMap();
+        },
         ReportTo("Passing id map not saved"));
 }
 
 std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {
     QRV_TRY {
+        // Modifications read the stored passings and the last-passing answers come from the
+        // stored ones: what was gathered is stored first.
+        if (message.GetCode() != DataMessage::kPassingsAdd)
+            StoreGathered();
         switch (message.GetCode()) {
             case DataMessage::kPassingsAdd:
                 OnAddPassing(message);
@@ -151,9 +159,8 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
         CDMRun* run = nullptr;
         if (m_runs != nullptr)
             run = runId == kCurrentRun ? m_runs->GetCurrentRun() : m_runs->FindRun(runId);
-        DWORD next = m_passings.GetNextPassingID();
-        std::vector<const CDMPassing*> batch;
-        batch.reserve(passings.size());
+        // The gathered passings come before these in the file.
+        auto next = static_cast<DWORD>(m_passings.GetNextPassingID() + m_gatheredCount);
         for (CDMPassing& passing : passings) {
             CheckPassing(passing, run);
             passing.SetPassingID(next++);
@@ -162,24 +169,44 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
                 run->OnAddPassing(passing);
             else
                 passing.SetCalculatedBits();
-            batch.push_back(&passing);
         }
         if (run != nullptr)
             runId = run->GetID();
+        m_gatheredCount += passings.size();
+        m_gathered.push_back({runId, std::move(passings)});
+        if (m_gatheredCount >= kMaxGathered)
+            StoreGathered();
+    }
+    QRV_CATCH("CDMPassingStore::OnAddPassing()")
+}
+
+void CDMPassingStore::StoreGathered() {
+    QRV_TRY {
+        if (m_gathered.empty())
+            return;
+        std::vector<Gathered> gathered;
+        gathered.swap(m_gathered);
+        m_gatheredCount = 0;
+        std::vector<const CDMPassing*> batch;
+        for (const Gathered& message : gathered)
+            for (const CDMPassing& passing : message.passings)
+                batch.push_back(&passing);
         // Refused batches are logged by the passing file and never broadcast.
         if (!m_passings.WritePassings(batch))
             return;
-        for (const CDMPassing& passing : passings)
-            AddPassingIDToMap(passing);
+        for (const CDMPassing* passing : batch)
+            AddPassingIDToMap(*passing);
         WritePassingIDMap();
 
-        CMessage broadcast(DataMessage::kPassingsAdd, 0, 0, 0);
-        broadcast << runId << count;
-        for (const CDMPassing& passing : passings)
-            passing.PassingToMessage(broadcast);
-        m_services.BroadcastMessage(broadcast);
+        for (const Gathered& message : gathered) {
+            CMessage broadcast(DataMessage::kPassingsAdd, 0, 0, 0);
+            broadcast << message.runId << static_cast<DWORD>(message.passings.size());
+            for (const CDMPassing& passing : message.passings)
+                passing.PassingToMessage(broadcast);
+            m_services.BroadcastMessage(broadcast);
+        }
     }
-    QRV_CATCH("CDMPassingStore::OnAddPassing()")
+    QRV_CATCH("CDMPassingStore::StoreGathered()")
 }
 
 void CDMPassingStore::OnModifyPassings(CMessage& message) {

@@ -2,11 +2,17 @@
 // new passings (113), modified passings (114), a decoder's last stored passing number (116) and
 // the store's session key (117), with the file "PassingIDs.data" that keeps both.
 //
-// Durability: a message of new passings is written as one batch that is durable (synced) before
-// it is broadcast, and "PassingIDs.data" is replaced atomically after every stored batch, so an
-// acknowledged passing survives a crash and the last-passing answers never run ahead of the
-// file. Passings that cannot be stored (store closed, write failed) leave a log line and are not
-// broadcast.
+// Durability: new passings are durable (synced) before they are broadcast, and "PassingIDs.data"
+// is replaced atomically after every stored batch, so an acknowledged passing survives a crash
+// and the last-passing answers never run ahead of the file. A disk sync costs milliseconds, so
+// one per passing would cap the store at a few hundred passings a second: the messages of new
+// passings that arrive while others wait in the data manager's queue are gathered (placed in
+// their run and given their ids at once) and stored together by StoreGathered, with one write,
+// one sync and one replacement of "PassingIDs.data", then broadcast one message for each message
+// taken, in order. The data manager calls StoreGathered when its queue runs dry and before it
+// handles anything else, and the store itself once kMaxGathered passings wait, so nothing ever
+// reads past what is stored and a gathered passing waits for no later message. Passings that
+// cannot be stored (store closed, write failed) leave a log line and are not broadcast.
 //
 // "PassingIDs.data": version (the build's), session key, entry count, entries (decoder id, last
 // decoder passing number) in ascending decoder id. One written by a newer version is left alone:
@@ -30,6 +36,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "datamodel/DataCodes.h"
 #include "kernel/Message.h"
@@ -60,10 +67,12 @@ public:
     static constexpr DWORD kCurrentRun = 0xFFFFFFFF;
     static constexpr DWORD kIdFileVersion = kBuildVersion;
     static constexpr const char* kIdFileName = "PassingIDs.data";
+    // The most new passings gathered before they are stored without waiting for the queue.
+    static constexpr size_t kMaxGathered = 512;
 
     CDMPassingStore(CDMServices& services, CDMPassingList& passings, const std::filesystem::path& dataFolder,
                     const std::filesystem::path& backupFolder);
-    // Writes "PassingIDs.data" a last time.
+    // Stores what was gathered and writes "PassingIDs.data" a last time.
     ~CDMPassingStore();
 
     CDMPassingStore(const CDMPassingStore&) = delete;
@@ -71,6 +80,10 @@ public:
 
     // 113 and 114 are stored and broadcast (no reply); 116 and 117 are answered; others ignored.
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message);
+
+    // Stores and broadcasts the gathered new passings (see Durability above); nothing when none.
+    void StoreGathered();
+    bool HasGathered() const { return !m_gathered.empty(); }
 
     // Reads "PassingIDs.data" into the map and the session key. Missing: both stay as they are.
     // Damaged: set aside and rebuilt (see above), with lines in the log; never throws for what
@@ -105,4 +118,11 @@ private:
     // A newer program's "PassingIDs.data" is never written over.
     bool m_idFileRefused = false;
     CDMPassingRuns* m_runs = nullptr;
+    // New passings placed and numbered but not yet stored, one entry for each message taken.
+    struct Gathered {
+        DWORD runId;
+        std::vector<CDMPassing> passings;
+    };
+    std::vector<Gathered> m_gathered;
+    size_t m_gatheredCount = 0;
 };

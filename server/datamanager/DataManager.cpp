@@ -93,6 +93,7 @@ CDataManager::~CDataManager() {
     auto guarded = [](const auto& step) {
         QRVRunOutermost("CDataManager::~CDataManager()", step, ReportTo("Data not saved on the way out"));
     };
+    guarded([&] { StoreGatheredPassings(); });
     guarded([&] { m_xmlParser.reset(); });
     if (m_loaded) {
         guarded([&] { SaveFields(0); });
@@ -385,10 +386,26 @@ CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
 
 void CDataManager::OnTimer() {
     QRV_TRY {
+        StoreGatheredPassings();
         m_refusals.Flush();
         SaveData();
     }
     QRV_CATCH("CDataManager::OnTimer()")
+}
+
+void CDataManager::OnQueueDrained() {
+    QRV_TRY {
+        StoreGatheredPassings();
+    }
+    QRV_CATCH("CDataManager::OnQueueDrained()")
+}
+
+void CDataManager::StoreGatheredPassings() {
+    QRV_TRY {
+        if (m_passingStore)
+            m_passingStore->StoreGathered();
+    }
+    QRV_CATCH("CDataManager::StoreGatheredPassings()")
 }
 
 bool CDataManager::IsAdmitted(const CMessage& message) const {
@@ -407,6 +424,9 @@ bool CDataManager::IsAdmitted(const CMessage& message) const {
 
 std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
     QRV_TRY {
+        // Whatever follows new passings sees them stored and broadcast (see CDMPassingStore).
+        if (message.GetCode() != DataMessage::kPassingsAdd)
+            StoreGatheredPassings();
         if (!IsAdmitted(message)) {
             // A flood of them is counted, not written line by line.
             m_refusals.Write("another process",
@@ -609,6 +629,7 @@ void CDataManager::DisconnectFromDataManager(CMessage& message) {
 
 void CDataManager::DisconnectAllClients() {
     QRV_TRY {
+        StoreGatheredPassings();
         CMessage disconnect(DataMessage::kDisconnect, 0, 0, 0);
         m_clients->BroadcastMessage(disconnect, 0, 0, 0);
         m_clients->DeleteAllClients();
@@ -618,6 +639,7 @@ void CDataManager::DisconnectAllClients() {
 
 void CDataManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) {
     QRV_TRY {
+        StoreGatheredPassings();
         if (running == 0 && moduleType != kDecoderManagerModuleType)
             m_clients->RemoveClient(moduleType, processId, computerAddress, 0, 0, 0);
     }

@@ -82,6 +82,8 @@ public:
     void DisconnectAllClients() override;
     void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override;
     void OnTimer() override;
+    // New passings gathered while more messages waited are stored and broadcast now.
+    void OnQueueDrained() override;
 
     // CDMServices: a copy to every subscriber; the caller keeps `message`.
     void BroadcastMessage(const CMessage& message) override;
@@ -136,6 +138,7 @@ public:
     CDMFieldList& GetCompetitorFields() const { return *m_competitorFields; }
 
 private:
+    void StoreGatheredPassings();
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);

@@ -13,6 +13,7 @@
 #include "datamodel/BasePassing.h"
 #include "kernel/Message.h"
 #include "platform/tests/TempFolder.h"
+#include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMPassingList.h"
 #include "server/datamanager/tests/DMTestSupport.h"
 
@@ -87,6 +88,7 @@ protected:
             first.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2, 3}));
             first.store->ProcessMessage(*NewPassings(kDecoderB, {10}));
             first.store->ProcessMessage(*NewPassings(kDecoderA, {9, 4}));
+            first.store->StoreGathered();
             ASSERT_EQ(ReadBytes(IdPath()),
                       IdFile(CDMPassingStore::kIdFileVersion, first.store->GetSessionKey(), 2,
                              {{kDecoderB, 10}, {kDecoderA, 4}}));
@@ -183,6 +185,67 @@ TEST_F(PassingStoreTest, ASoundOrNewerIdFileIsReadAsItIs) {
     }
     EXPECT_EQ(ReadBytes(IdPath()), newer);
     EXPECT_FALSE(fs::exists(KeptPath()));
+}
+
+// Messages of new passings that come in a burst are stored together: nothing of them is
+// broadcast before the batch is durable, and then every message goes out as it came, with its
+// passings numbered in order. Anything else the store handles stores them first, and a long
+// burst is stored without waiting for the burst to end.
+TEST(PassingStoreGatheringTest, ABurstIsStoredOnceThenBroadcastMessageByMessage) {
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    Store store(services, data);
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2}));
+    store.store->ProcessMessage(*NewPassings(kDecoderB, {7}));
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {3}));
+    EXPECT_TRUE(store.store->HasGathered());
+    EXPECT_TRUE(services.broadcasts.empty());
+    EXPECT_EQ(store.list.GetNextPassingID(), 0u);
+
+    // The last-passing answer is one of the store's other messages: the burst is stored first.
+    EXPECT_EQ(store.LastNumber(kDecoderA), 3u);
+    EXPECT_FALSE(store.store->HasGathered());
+    EXPECT_EQ(store.list.GetNextPassingID(), 4u);
+    ASSERT_EQ(services.broadcasts.size(), 3u);
+    const std::vector<std::vector<DWORD>> numbers = {{1, 2}, {7}, {3}};
+    DWORD id = 0;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(services.broadcasts[i].code, DataMessage::kPassingsAdd);
+        CMessage broadcast(DataMessage::kPassingsAdd, 0, 0, 0);
+        broadcast.WriteBytes(services.broadcasts[i].body.data(),
+                             static_cast<DWORD>(services.broadcasts[i].body.size()));
+        broadcast.SetPosition(0);
+        DWORD run = 0;
+        DWORD count = 0;
+        broadcast >> run >> count;
+        ASSERT_EQ(count, numbers[i].size());
+        for (DWORD number : numbers[i]) {
+            DWORD passingId = 0;
+            broadcast >> passingId;
+            CDMPassing passing(passingId);
+            passing.MessageToPassing(broadcast);
+            EXPECT_EQ(passingId, id++);
+            EXPECT_EQ(passing.GetDecoderPassingNr(), number);
+            CDMPassing stored(0);
+            ASSERT_TRUE(store.list.ReadPassing(passingId, stored));
+            EXPECT_EQ(stored.GetDecoderPassingNr(), number);
+        }
+    }
+    EXPECT_EQ(ReadBytes(data / CDMPassingStore::kIdFileName),
+              IdFile(CDMPassingStore::kIdFileVersion, store.store->GetSessionKey(), 2,
+                     {{kDecoderB, 7}, {kDecoderA, 3}}));
+
+    services.broadcasts.clear();
+    std::vector<DWORD> burst(CDMPassingStore::kMaxGathered);
+    for (size_t i = 0; i < burst.size(); ++i)
+        burst[i] = static_cast<DWORD>(100 + i);
+    store.store->ProcessMessage(*NewPassings(kDecoderA, burst));
+    EXPECT_FALSE(store.store->HasGathered());
+    EXPECT_EQ(services.broadcasts.size(), 1u);
+    EXPECT_EQ(store.list.GetNextPassingID(), 4u + CDMPassingStore::kMaxGathered);
 }
 
 }  // namespace
