@@ -1,28 +1,41 @@
 // The race timed end to end, measured: the real timing server on a temporary program folder, the
-// simulated decoder playing the first 100,000 crossings of a long race (50 competitors) and this
-// process as the console, with five results views of the run ("lgView_Results", each a view of its
-// own that the server computes and sends separately, as for five consoles).
+// simulated decoder playing the first 100,000 crossings of a long race (50 competitors), this
+// process as the operator's console (it makes the event, the run and its competitors and shows
+// the flags as the race reaches them) and five results clients, each a console process of its
+// own (this program started again with --results-client) that opens a results view of the run
+// ("lgView_Results") and writes every row it is shown, with the time it was shown, to its
+// standard output.
 //
 //   latency     the first 10,000 crossings at 500 a second; for each crossing, the time from the
-//               decoder sending it to a results view showing its competitor's row with that lap
-//               (median and 99th percentile over every view that showed it)
+//               decoder sending it to a client showing its competitor's row with that lap
+//               (median and 99th percentile over every client that showed it)
 //   throughput  the remaining crossings as fast as the decoder sends them; crossings per second
-//               from the first sent to the results showing the last
-//   memory      the server's resident set size (/proc) once every crossing is in the results
+//               from the first sent to every client showing the last
+//   memory      the server's resident set size (/proc) each time the clients show another 10,000
+//               crossings, up to 100,000
 //
 // The figures go to standard output. Run with `make bench-race`.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "tools/decodersim/tests/SimulatedRace.h"
+
+extern char** environ;
 
 namespace {
 
@@ -35,6 +48,8 @@ constexpr size_t kCrossings = 100000;
 constexpr size_t kPacedCrossings = 10000;
 constexpr int kPacedRate = 500;
 constexpr int kClients = 5;
+constexpr size_t kMemoryStep = 10000;
+constexpr const char* kClientFlag = "--results-client";
 
 // The server's resident set size in kB, from /proc.
 long ResidentKb(pid_t pid) {
@@ -63,6 +78,15 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
+std::string LoadAverage() {
+    std::ifstream load("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    load >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty())
         return 0;
@@ -70,6 +94,197 @@ double Percentile(std::vector<double> values, double fraction) {
     const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * (values.size() - 1) + 0.5));
     return values[at];
 }
+
+// ---- a results client: the program started again as a console of its own -------------------------
+
+// Writes each row a results view shows: "R <number> <laps> <steady clock in ns>".
+class RowWriter : public CRMViewObserver {
+public:
+    void OnNotifyData(int kind, CRMView* view) override {
+        const long long now = Clock::now().time_since_epoch().count();
+        std::string out;
+        for (const CRMViewRow* row : kind == 0 ? view->GetRows() : view->GetChangedRows()) {
+            const CRMCell* number = view->CellFind(row, "lgHeader_No");
+            const CRMCell* laps = view->CellFind(row, "lgHeader_Laps");
+            if (number != nullptr && laps != nullptr)
+                out += "R " + number->GetText() + " " + std::to_string(std::atoi(laps->GetText().c_str())) +
+                       " " + std::to_string(now) + "\n";
+        }
+        if (!out.empty()) {
+            std::fwrite(out.data(), 1, out.size(), stdout);
+            std::fflush(stdout);
+        }
+    }
+};
+
+// Connects to the server on `port`, follows the results of run `runId` and writes them until its
+// standard input closes.
+int RunResultsClient(DWORD port, DWORD runId) {
+    TempFolder folder;
+    // The end of standard input is the end: the console is not stopped, only its folder goes.
+    std::thread([path = folder.Path()] {
+        char byte = 0;
+        while (::read(STDIN_FILENO, &byte, 1) > 0) {
+        }
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+        std::_Exit(0);
+    }).detach();
+    TestConsole console;
+    console.Start(port, folder.Path(),
+                  {servicetest::ServiceInformation<kWire>(),
+                   MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion,
+                                         servicetest::kModuleVersion, 1, &ConsoleModule::Create)});
+    if (!console.IsRunning() || !console.Callback().PumpUntil([] {
+            return ConsoleModule::Slot() != nullptr &&
+                   ConsoleModule::Slot()->Results().GetDefaultTrack() != nullptr;
+        }))
+        return 2;
+    CRMView* view =
+        ConsoleModule::Slot()->Results().CreateView("lgView_Results", 1, CParameters("UniqueID", runId), 0);
+    if (view == nullptr)
+        return 3;
+    RowWriter writer;
+    writer.Attach(view);
+    if (!console.Callback().PumpUntil([&] { return view->IsWaitingForData() == 0; }))
+        return 4;
+    std::printf("READY\n");
+    std::fflush(stdout);
+    for (;;)
+        console.Callback().PumpUntil([] { return false; });
+}
+
+// ---- the benchmark ----------------------------------------------------------------------------------
+
+// What the reader threads of the clients tell the benchmark's threads.
+struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+};
+
+// A results client process as the benchmark sees it: a reader thread takes its rows; a row whose
+// laps grew is the arrival of that competitor's crossing, whose sending time the decoder's side
+// noted.
+class ResultsClient {
+public:
+    ResultsClient(Progress& progress, const std::map<std::string, std::vector<size_t>>& crossingsOf,
+                  const std::vector<std::atomic<int64_t>>& sent)
+        : m_progress(progress), m_crossingsOf(crossingsOf), m_sent(sent) {}
+    ~ResultsClient() { Stop(); }
+
+    bool Start(DWORD port, DWORD runId) {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe2(toChild, O_CLOEXEC) != 0)
+            return false;
+        if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+            ::close(toChild[0]);
+            ::close(toChild[1]);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+        // The benchmark's own connections and pipes stay its own.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string flag = kClientFlag;
+        std::string portText = std::to_string(port);
+        std::string runText = std::to_string(runId);
+        char* arguments[] = {program.data(), flag.data(), portText.data(), runText.data(), nullptr};
+        const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_toChild = toChild[1];
+        if (spawned != 0) {
+            m_pid = -1;
+            ::close(fromChild[0]);
+            return false;
+        }
+        m_reader = std::thread([this, from = fromChild[0]] { Read(from); });
+        return true;
+    }
+    // Ends the client (its input closes) and waits for it.
+    void Stop() {
+        if (m_toChild >= 0) {
+            ::close(m_toChild);
+            m_toChild = -1;
+        }
+        if (m_pid > 0) {
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+            m_pid = -1;
+        }
+        if (m_reader.joinable())
+            m_reader.join();
+    }
+
+    bool IsReady() const { return m_ready.load(); }
+    bool HasEnded() const { return m_ended.load(); }
+    long LapsShown() const { return m_lapsShown.load(); }
+    void SetMeasuring(bool measuring) { m_measuring.store(measuring); }
+    std::vector<double> Latencies() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_latencies;
+    }
+
+private:
+    void Read(int from) {
+        FILE* input = ::fdopen(from, "r");
+        char* line = nullptr;
+        size_t capacity = 0;
+        while (input != nullptr && ::getline(&line, &capacity, input) > 0) {
+            if (std::strncmp(line, "READY", 5) == 0) {
+                m_ready.store(true);
+            } else if (line[0] == 'R' && line[1] == ' ') {
+                char number[64] = {};
+                long laps = 0;
+                long long at = 0;
+                if (std::sscanf(line + 2, "%63s %ld %lld", number, &laps, &at) == 3)
+                    OnRow(number, laps, at);
+            }
+            m_progress.changed.notify_all();
+        }
+        std::free(line);
+        if (input != nullptr)
+            std::fclose(input);
+        m_ended.store(true);
+        m_progress.changed.notify_all();
+    }
+    void OnRow(const std::string& number, long laps, long long at) {
+        long& shown = m_laps[number];
+        m_lapsShown.fetch_add(laps - shown);
+        shown = laps;
+        if (!m_measuring.load())
+            return;
+        auto found = m_crossingsOf.find(number);
+        const auto lap = static_cast<size_t>(laps);
+        if (found == m_crossingsOf.end() || lap >= found->second.size())
+            return;
+        const int64_t sentAt = m_sent[found->second[lap]].load();
+        if (sentAt != 0 && m_seen.insert({number, lap}).second) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_latencies.push_back(static_cast<double>(at - sentAt) / 1e6);
+        }
+    }
+
+    Progress& m_progress;
+    const std::map<std::string, std::vector<size_t>>& m_crossingsOf;
+    const std::vector<std::atomic<int64_t>>& m_sent;
+    pid_t m_pid = -1;
+    int m_toChild = -1;
+    std::thread m_reader;
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_measuring{true};
+    std::atomic<long> m_lapsShown{0};
+    std::map<std::string, long> m_laps;               // the reader thread only
+    std::set<std::pair<std::string, size_t>> m_seen;  // the reader thread only
+    std::mutex m_mutex;
+    std::vector<double> m_latencies;  // guarded by m_mutex; milliseconds
+};
 
 class RaceBench : public SimulatedRaceTest {
 protected:
@@ -85,61 +300,23 @@ protected:
     }
 };
 
-// A results view as a client sees it: each changed row whose laps grew is the arrival of that
-// competitor's crossing, whose sending time the decoder's side noted.
-class LatencyWatcher : public CRMViewObserver {
-public:
-    LatencyWatcher(const std::map<std::string, std::vector<size_t>>& crossingsOf,
-                   const std::vector<std::atomic<int64_t>>& sent)
-        : m_crossingsOf(crossingsOf), m_sent(sent) {}
-
-    void OnNotifyData(int, CRMView* view) override {
-        const int64_t now = Clock::now().time_since_epoch().count();
-        for (const CRMViewRow* row : view->GetChangedRows()) {
-            const CRMCell* number = view->CellFind(row, "lgHeader_No");
-            const CRMCell* laps = view->CellFind(row, "lgHeader_Laps");
-            if (number == nullptr || laps == nullptr)
-                continue;
-            m_laps[number->GetText()] = std::atoi(laps->GetText().c_str());
-            if (!measuring)
-                continue;
-            auto found = m_crossingsOf.find(number->GetText());
-            const size_t lap = static_cast<size_t>(m_laps[number->GetText()]);
-            if (found == m_crossingsOf.end() || lap >= found->second.size())
-                continue;
-            const int64_t at = m_sent[found->second[lap]].load();
-            if (at != 0 && m_seen.insert({number->GetText(), lap}).second)
-                latencies.push_back(static_cast<double>(now - at) / 1e6);
-        }
-    }
-    long LapsShown() const {
-        long total = 0;
-        for (const auto& [number, laps] : m_laps)
-            total += laps;
-        return total;
-    }
-
-    bool measuring = true;
-    std::vector<double> latencies;  // milliseconds
-
-private:
-    const std::map<std::string, std::vector<size_t>>& m_crossingsOf;
-    const std::vector<std::atomic<int64_t>>& m_sent;
-    std::map<std::string, int> m_laps;
-    std::set<std::pair<std::string, size_t>> m_seen;
-};
-
 TEST_F(RaceBench, PassingsEndToEnd) {
+    const std::string loadBefore = LoadAverage();
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    // The operator shows each flag as the race reaches it (a flag shown ahead of the crossings
+    // before it would make each of them late, and each a replay of the run).
+    QRVTIME flagsShownUntil = m_race.crossings.front().time;
     {
         // The flags go in through the run's lap view, which this console then leaves: the
-        // figures are the server's and the results views', not a console's 100,000-row list.
+        // figures are the server's and the results clients', not a console's 100,000-row list.
         LapWatcher laps;
         CRMLapView* lapView = nullptr;
         ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        ASSERT_NO_FATAL_FAILURE(ShowFlags(0, m_race.finish + 1));
-        PumpUntil([&] { return lapView->GetRows().size() >= m_race.flags.size(); },
+        ASSERT_NO_FATAL_FAILURE(ShowFlags(0, flagsShownUntil));
+        const auto early = std::count_if(m_race.flags.begin(), m_race.flags.end(),
+                                         [&](const RaceFlag& flag) { return flag.time < flagsShownUntil; });
+        PumpUntil([&] { return lapView->GetRows().size() >= static_cast<size_t>(early); },
                   "the flags did not come back");
         laps.Detach(lapView, 0);
     }
@@ -152,22 +329,37 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     for (size_t i = 0; i < m_race.crossings.size(); ++i)
         crossingsOf[numberOf[m_race.crossings[i].transponder]].push_back(i);
     std::vector<std::atomic<int64_t>> sent(m_race.crossings.size());
+    std::atomic<QRVTIME> lastSentTime{0};
 
-    std::vector<std::unique_ptr<LatencyWatcher>> clients;
-    std::vector<CRMView*> views;
+    Progress progress;
+    std::vector<std::unique_ptr<ResultsClient>> clients;
     for (int i = 0; i < kClients; ++i) {
-        CRMView* view = Results().CreateView("lgView_Results", 1, CParameters("UniqueID", m_runId), 0);
-        ASSERT_NE(view, nullptr);
-        clients.push_back(std::make_unique<LatencyWatcher>(crossingsOf, sent));
-        clients.back()->Attach(view);
-        views.push_back(view);
+        clients.push_back(std::make_unique<ResultsClient>(progress, crossingsOf, sent));
+        ASSERT_TRUE(clients.back()->Start(m_console.Package().GetPort(), m_runId));
     }
-    PumpUntil(
-        [&] {
-            return std::all_of(views.begin(), views.end(),
-                               [](CRMView* view) { return !view->IsWaitingForData(); });
-        },
-        "the results views did not load");
+    auto least = [&] {
+        long shown = std::numeric_limits<long>::max();
+        for (const auto& client : clients)
+            shown = std::min(shown, client->LapsShown());
+        return shown;
+    };
+    auto anyEnded = [&] {
+        return std::any_of(clients.begin(), clients.end(),
+                           [](const auto& client) { return client->HasEnded(); });
+    };
+    {
+        std::unique_lock<std::mutex> lock(progress.mutex);
+        ASSERT_TRUE(progress.changed.wait_for(lock, std::chrono::seconds(60),
+                                              [&] {
+                                                  return anyEnded() ||
+                                                         std::all_of(clients.begin(), clients.end(),
+                                                                     [](const auto& client) {
+                                                                         return client->IsReady();
+                                                                     });
+                                              }) &&
+                    !anyEnded())
+            << "the results clients did not start" << Diagnosis();
+    }
 
     auto play = [&](size_t from, size_t to, int rate) {
         const Clock::time_point start = Clock::now();
@@ -176,6 +368,7 @@ TEST_F(RaceBench, PassingsEndToEnd) {
                 std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 * (i - from) / rate));
             sent[i] = Clock::now().time_since_epoch().count();
             m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
+            lastSentTime = m_race.crossings[i].time;
         }
     };
     auto lapsAfter = [&](size_t crossings) {
@@ -184,29 +377,66 @@ TEST_F(RaceBench, PassingsEndToEnd) {
             total += standing.laps;
         return total;
     };
-    // Waits while the results move towards `laps` shown on every view; fails when they stall.
+    auto flagDue = [&] {
+        return std::any_of(m_race.flags.begin(), m_race.flags.end(), [&](const RaceFlag& flag) {
+            return flag.time >= flagsShownUntil && flag.time <= lastSentTime.load();
+        });
+    };
+    // Pumps the operator's console (showing the flags the race reached) while the clients move
+    // towards `laps` shown on every one of them; fails when they stall or a client ends.
     auto waitForLaps = [&](long laps) {
-        auto least = [&] {
-            long shown = laps;
-            for (const auto& client : clients)
-                shown = std::min(shown, client->LapsShown());
-            return shown;
-        };
         while (least() < laps) {
             const long before = least();
-            ASSERT_TRUE(m_console.Callback().PumpUntil([&] { return least() != before; }))
+            if (flagDue()) {
+                const QRVTIME until = lastSentTime.load() + 1;
+                ASSERT_NO_FATAL_FAILURE(ShowFlags(flagsShownUntil, until));
+                flagsShownUntil = until;
+            }
+            m_console.Callback().PumpUntil([&] { return least() != before || flagDue() || anyEnded(); });
+            ASSERT_FALSE(anyEnded()) << "a results client ended" << Diagnosis();
+            ASSERT_TRUE(least() != before || flagDue())
                 << "the results stalled at " << before << " of " << laps << " laps" << Diagnosis();
         }
     };
 
+    // The server's memory each time the clients show another kMemoryStep crossings, and the
+    // moment they all show the last one.
+    std::vector<std::pair<size_t, long>> memory;
+    Clock::time_point allShown;
+    std::atomic<bool> stopSampling{false};
+    std::thread sampler([&] {
+        for (size_t crossings = kMemoryStep; crossings <= kCrossings; crossings += kMemoryStep) {
+            const long laps = lapsAfter(crossings);
+            std::unique_lock<std::mutex> lock(progress.mutex);
+            progress.changed.wait(lock, [&] { return stopSampling.load() || least() >= laps; });
+            if (stopSampling.load())
+                return;
+            allShown = Clock::now();
+            memory.emplace_back(crossings, ResidentKb(m_server->GetPid()));
+        }
+    });
+    auto stopSampler = [&] {
+        {
+            std::lock_guard<std::mutex> lock(progress.mutex);
+            stopSampling = true;
+        }
+        progress.changed.notify_all();
+        sampler.join();
+    };
+
     // Latency at a steady 500 crossings a second.
     std::thread paced(play, 0, kPacedCrossings, kPacedRate);
-    ASSERT_NO_FATAL_FAILURE(waitForLaps(lapsAfter(kPacedCrossings)));
+    waitForLaps(lapsAfter(kPacedCrossings));
     paced.join();
+    if (HasFatalFailure()) {
+        stopSampler();
+        return;
+    }
     std::vector<double> latencies;
     for (auto& client : clients) {
-        latencies.insert(latencies.end(), client->latencies.begin(), client->latencies.end());
-        client->measuring = false;
+        client->SetMeasuring(false);
+        const std::vector<double> own = client->Latencies();
+        latencies.insert(latencies.end(), own.begin(), own.end());
     }
 
     // Throughput: the rest as fast as the decoder sends.
@@ -214,26 +444,43 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     const double cpuBefore = CpuSeconds(m_server->GetPid());
     const Clock::time_point start = Clock::now();
     std::thread flat(play, kPacedCrossings, kCrossings, 0);
-    ASSERT_NO_FATAL_FAILURE(waitForLaps(lapsAfter(kCrossings)));
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    waitForLaps(lapsAfter(kCrossings));
     flat.join();
+    stopSampler();
+    if (HasFatalFailure())
+        return;
+    const double seconds = std::chrono::duration<double>(allShown - start).count();
     const double serverCpu = CpuSeconds(m_server->GetPid()) - cpuBefore;
     const size_t unpaced = kCrossings - kPacedCrossings;
-    const long rss = ResidentKb(m_server->GetPid());
     const StationState state = m_decoder->State();
+    for (auto& client : clients)
+        client->Stop();
 
-    std::printf("race: %d competitors, %zu crossings sent by the decoder\n", kCompetitors, state.sent);
+    std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
+                loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("race: %d competitors, %zu crossings sent by the decoder, %d results clients (processes)\n",
+                kCompetitors, state.sent, kClients);
     std::printf(
-        "latency at %d crossings/s, %d results views: median %.2f ms, 99th percentile %.2f ms "
-        "(%zu rows seen)\n",
-        kPacedRate, kClients, Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size());
+        "latency at %d crossings/s, %d results clients: median %.2f ms, 99th percentile %.2f ms "
+        "(%zu rows seen of %zu)\n",
+        kPacedRate, kClients, Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size(),
+        kPacedCrossings * kClients);
     std::printf("throughput: %zu crossings in %.2f s = %.0f crossings/s end to end (server CPU %.1f s)\n",
                 unpaced, seconds, static_cast<double>(unpaced) / seconds, serverCpu);
-    std::printf("server memory after %zu crossings: %.1f MB resident\n", kCrossings,
-                static_cast<double>(rss) / 1024.0);
+    std::printf("server memory (resident) by crossings shown:");
+    for (const auto& [crossings, kb] : memory)
+        std::printf(" %zuk %.1f MB;", crossings / 1000, static_cast<double>(kb) / 1024.0);
+    std::printf("\n");
     EXPECT_EQ(state.sent, kCrossings);
-    for (auto& client : clients)
-        client->Detach(views[static_cast<size_t>(&client - clients.data())], 0);
+    EXPECT_EQ(memory.size(), kCrossings / kMemoryStep);
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == kClientFlag)
+        return RunResultsClient(static_cast<DWORD>(std::stoul(argv[2])),
+                                static_cast<DWORD>(std::stoul(argv[3])));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
