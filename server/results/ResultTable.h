@@ -48,12 +48,13 @@
 //              0 all     the run's passings arrived as a whole (or the table was rebuilt): read
 //                        everything again (GetSortedResultVector, GetClassResultMap,
 //                        GetResultRows); GetChangedRows may be incomplete.
-//              1 add     competitors were added: GetChangedRows holds their rows, already filed.
+//              1 add     competitors were added: GetChangedRows holds their rows, already filed
+//                        in their places.
 //              2 modify  rows changed (a passing, the timer's gap and marker changes, a replay):
 //                        GetChangedRows holds them; positions of other rows may have moved too.
 //              3 remove  competitors were removed: GetChangedRows holds their rows, still
 //                        readable during this call only and no longer in any list; they are
-//                        deleted right after it.
+//                        deleted right after it. The rows behind them have moved up already.
 //            While the table loads (GetLoadingFlag() 1) it holds its competitors but no
 //            passings; kind 0 follows when the passings arrive.
 //
@@ -198,6 +199,11 @@ public:
     // Makes and files the result row of a competitor; null when it has one already.
     CResultRow* OnAddCompetitor(const CBaseCompetitor* competitor);
     void AddToResultLists(CResultRow* row);
+    // Moves a filed row forward to its place in its four lists, with the gaps behind it; with
+    // `markers` the order that ranks the run notes the change of position.
+    void SortIntoLists(CResultRow* row, bool markers);
+    // Takes the row out of one list; the rows behind it move up a position.
+    void RemoveFromList(CResultRow* row, CResultList& list, int ranking, GapFunction gapFunction);
     // Files every row again, sorts every list and numbers the positions.
     void BuildResultVectors();
 

@@ -116,8 +116,9 @@ public:
         m_harness->Process(*message);
     }
     // The data manager's change of competitors of the run (added, modified or removed: the
-    // code), then the timer until the replay it scheduled has run.
-    void ChangeCompetitors(WORD code, const std::vector<CModifyCompetitor>& competitors) {
+    // code), then `ticks` of the timer (by default until the replay it scheduled has run).
+    void ChangeCompetitors(WORD code, const std::vector<CModifyCompetitor>& competitors,
+                           int ticks = CResultTable::kRecalculateTicks) {
         auto message = racetest::FromDataManager(code);
         *message << kRunID << static_cast<int>(competitors.size());
         for (const CModifyCompetitor& competitor : competitors) {
@@ -128,7 +129,7 @@ public:
         }
         message->Reset();
         m_harness->Process(*message);
-        for (int tick = 0; tick < CResultTable::kRecalculateTicks; ++tick)
+        for (int tick = 0; tick < ticks; ++tick)
             m_harness->Table().OnTimer();
         Deliver();
     }
