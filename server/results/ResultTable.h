@@ -58,12 +58,13 @@
 //            While the table loads (GetLoadingFlag() 1) it holds its competitors but no
 //            passings; kind 0 follows when the passings arrive.
 //
-// Passing events. The run's passings arriving as a whole replay the run (twice when a best-lap
-// correction needs the first pass), tell the views kind 0 and send every subscriber all lap
-// rows. A new passing is taken in live and sent as a new lap row at once; one earlier than the
-// last passing taken (photocells aside) schedules a replay four ticks later, so a burst of late
-// passings costs one replay, and until it runs the views and the changed rows wait. Modified
-// passings replay at once.
+// Passing events. The run's passings arriving as a whole, or the results cleared (the run's
+// passings gone with them), replay the run (twice when a best-lap correction needs the first
+// pass), tell the views kind 0 and send every subscriber all lap rows. A new passing is taken
+// in live and sent as a new lap row at once; one earlier than the last passing taken
+// (photocells aside) schedules a replay four ticks later, so a burst of late passings costs one
+// replay, and until it runs the views and the changed rows wait. Modified passings replay at
+// once.
 //
 // Lap-row stream (messages in datamodel/LapRowWire.h). A subscriber is a module address; it gets
 // all rows in reply (or, while the table loads, with the broadcast that follows the arrival of
@@ -250,6 +251,7 @@ protected:
     void OnAddCompetitors() override;
     void OnModifyCompetitors() override;
     void OnRemoveCompetitors() override;
+    void OnEndModifyRun() override;
 
 private:
     // The race order ranks a race, the best-lap order every other run type.

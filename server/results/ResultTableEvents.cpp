@@ -87,6 +87,18 @@ QRVTIME CResultTable::GetElapsedTime() const {
     QRV_CATCH("CResultTable::GetElapsedTime()")
 }
 
+void CResultTable::OnEndModifyRun() {
+    QRV_TRY {
+        CRMRun::OnEndModifyRun();
+        // The mirror dropped the run's passings already. Left to the scheduled replay, the lap
+        // rows of the cleared passings would be what a view or lap-row subscriber joining
+        // meanwhile loads, and a replay's changed rows never take a row away from them.
+        if (ClearsResults() && HasListener() && m_loading == 0)
+            OnAllPassings();
+    }
+    QRV_CATCH("CResultTable::OnEndModifyRun()")
+}
+
 // ---- competitor events ----
 
 void CResultTable::OnAddCompetitors() {

@@ -115,6 +115,16 @@ public:
         message->Reset();
         m_harness->Process(*message);
     }
+    // The data manager's modification of the run with these flags.
+    void SetRunFlags(WORD flags) {
+        CModifyRun run;
+        run = m_harness->Table();
+        run.SetFlags(flags);
+        auto message = racetest::FromDataManager(DataMessage::kRunModify);
+        run.RunToMessage(*message);
+        message->Reset();
+        m_harness->Process(*message);
+    }
     // The data manager's change of competitors of the run (added, modified or removed: the
     // code), then `ticks` of the timer (by default until the replay it scheduled has run).
     void ChangeCompetitors(WORD code, const std::vector<CModifyCompetitor>& competitors,
