@@ -15,6 +15,7 @@
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
+#include "kernel/RecordTime.h"
 
 namespace {
 
@@ -56,14 +57,8 @@ private:
 };
 
 std::string FormatLocalTime(DWORD seconds, const char* format) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    if (localtime_r(&time, &parts) == nullptr)
-        return {};
     auto locale = DateLocale::Get().Current();
-    char text[256];
-    const size_t length = strftime_l(text, sizeof text, format, &parts, locale.get());
-    return std::string(text, length);
+    return recordtime::Format(seconds, format, locale.get());
 }
 
 void CheckType(const CViewCell& cell, BYTE type) {

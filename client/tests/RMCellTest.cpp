@@ -16,6 +16,7 @@
 #include "datamodel/ViewWire.h"
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/Format.h"
+#include "kernel/tests/ScopedTimeZone.h"
 #include "platform/tests/TempFolder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -37,11 +38,14 @@ std::unique_ptr<CRMCell> ReadCell(BYTE type, const Bytes& bytes, CRMData* data =
 
 class UtcZone : public ::testing::Test {
 protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
+    void SetUp() override { m_zone = std::make_unique<ScopedTimeZone>("UTC"); }
+    void TearDown() override {
+        CRMCell::SetDateLocale("C");
+        m_zone.reset();
     }
-    void TearDown() override { CRMCell::SetDateLocale("C"); }
+
+private:
+    std::unique_ptr<ScopedTimeZone> m_zone;
 };
 
 using RMCellTest = UtcZone;
@@ -112,6 +116,18 @@ TEST_F(RMCellTest, EachClassReadsItsWireFormAndAnswersByKind) {
         EXPECT_EQ(clone->GetText(), blank);
     }
     EXPECT_EQ(CRMCell::Create(9, nullptr), nullptr);
+}
+
+TEST_F(RMCellTest, DatesShowTheRecordsWallClockTimeInEveryZone) {
+    // Record seconds are local wall-clock seconds: ten hours west of Greenwich the first second of
+    // 1971 is still the first second of 1971, not an afternoon of 1970.
+    for (const char* zone : {"XST10", "YST-13"}) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone shifted(zone);
+        EXPECT_EQ(ReadCell(kColumnDate, Concat({Le32(31536000), datatest::Byte(0)}))->GetText(), "01/01/71");
+        EXPECT_EQ(ReadCell(kColumnDateTime, Concat({Le32(31536000 + 3723), datatest::Byte(0)}))->GetText(),
+                  "Fri Jan  1 01:02:03 1971");
+    }
 }
 
 TEST_F(RMCellTest, DamagedCellsThrowAndDatesFollowTheChosenLocale) {

@@ -17,6 +17,7 @@
 #include "client/RMLapView.h"
 #include "client/RMView.h"
 #include "client/tests/ClientTestSupport.h"
+#include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
 #include "datamodel/BaseField.h"
 #include "datamodel/BasePassing.h"
@@ -33,51 +34,6 @@ namespace {
 using namespace servertest;
 using namespace clienttest;
 
-constexpr WORD kClientModule = 0x31;
-constexpr WORD kResultManagerType = 5;
-
-// The console module of the test: a client of the result manager, connected as a console (1),
-// with an observer attached before the kernel reports any module.
-class ClientModule : public CBaseModule {
-public:
-    ClientModule() : m_client(this), m_early("early", &m_journal) { Slot() = this; }
-    ~ClientModule() override {
-        m_client.Detach(&m_early);
-        Slot() = nullptr;
-    }
-
-    static ClientModule*& Slot() {
-        static ClientModule* slot = nullptr;
-        return slot;
-    }
-    static CBaseModule* Create() { return new ClientModule; }
-
-    void OnInitialize() override {
-        m_client.Attach(&m_early);
-        m_client.OnInitialize(1);
-    }
-    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override {
-        m_client.OnModifyModule(moduleType, processId, computerAddress, running);
-    }
-    std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
-        if (message.GetSourceType() == kResultManagerType)
-            m_client.ProcessMessage(message);
-        return nullptr;
-    }
-
-    CRMComm& Client() { return m_client; }
-    Journal& GetJournal() { return m_journal; }
-    // How often the journal holds that entry.
-    size_t Count(const std::string& entry) const {
-        return std::count(m_journal.begin(), m_journal.end(), entry);
-    }
-
-private:
-    Journal m_journal;
-    CRMComm m_client;
-    LogObserver m_early;
-};
-
 // Writes "<name> <kind>" for every after-call of a view; the view's structure call too.
 class ViewJournal : public CRMViewObserver {
 public:
@@ -92,35 +48,27 @@ private:
     Journal* m_journal;
 };
 
-class RMCommServerTest : public ::testing::Test {
+class RMCommServerTest : public RMServerTest {
 protected:
     // Starts a server on a new program folder and the console kernel with the client module, and
-    // waits until the client's observer has heard of the complete data set.
+    // waits until the client's observer, attached before the kernel reports any module, has
+    // heard of the complete data set.
     void Start() {
-        WriteServerIni(Home());
-        DWORD port = 0;
-        m_server = std::make_unique<TestHostProcess>();
-        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
-        ASSERT_NO_FATAL_FAILURE(
-            m_console.Start(port, m_consoleFolder.Path(),
-                            {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,
-                                                   servicetest::kModuleVersion, 1, &ClientModule::Create)}));
-        PumpUntil(
-            [] {
-                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Count("early all data") == 1;
-            },
+        ClientModule::EarlyObservers() = {&m_early};
+        StartServerAndConsole(
+            {ClientModule::Information()},
+            [this] { return ClientModule::Slot() != nullptr && EarlyCount("early all data") == 1; },
             "the client's observer did not hear of the complete data set");
     }
     void TearDown() override {
-        m_console.Stop();
-        StopServer(m_server.get());
+        RMServerTest::TearDown();
+        ClientModule::EarlyObservers().clear();
     }
 
-    std::filesystem::path Home() const { return m_folder.Path() / "home"; }
     ClientModule& Module() { return *ClientModule::Slot(); }
-    CRMComm& Client() { return Module().Client(); }
-    void PumpUntil(const std::function<bool()>& done, const std::string& what) {
-        ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what;
+    // How often the early observer's journal holds that entry.
+    size_t EarlyCount(const std::string& entry) const {
+        return std::count(m_earlyJournal.begin(), m_earlyJournal.end(), entry);
     }
     template <class T, class Next>
     T* FindByName(const std::string& name, T* head, Next next) {
@@ -141,16 +89,7 @@ protected:
     void MakeRace(DWORD* runId) {
         CRMComm& client = Client();
         CTrack* track = client.GetDefaultTrack();
-        CBaseTimeline finish;
-        finish.SetID(0);
-        finish.SetFlags(0x01 | kTimelineLapCounter);
-        finish.SetDescription("Finish");
-        finish.SetDecoderID(kDecoder);
-        finish.SetLoopID(0);
-        auto timeline = std::make_unique<CMessage>(DataMessage::kTimelineAdd, &Module());
-        *timeline << track->GetID();
-        finish.TimeLineToMessage(*timeline);
-        Module().Send(std::move(timeline));
+        AddFinishLine(Module(), track->GetID(), kDecoder);
         PumpUntil([&] { return client.GetDefaultTrack()->TimelineGetHead() != nullptr; },
                   "the finish line did not come back");
 
@@ -249,15 +188,13 @@ protected:
     // A passing's status: loop 2 (the finish line takes any loop of its decoder).
     static constexpr BYTE kLoop2 = 2 << 1;
 
-    TempFolder m_folder;
-    TempFolder m_consoleFolder;
-    std::unique_ptr<TestHostProcess> m_server;
-    TestConsole m_console;
+    Journal m_earlyJournal;
+    LogObserver m_early{"early", &m_earlyJournal};
 };
 
 TEST_F(RMCommServerTest, ConnectsGetsAllDataAndTheViewNamesThenTellsObserversAttachedBeforeAndAfter) {
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(Module().GetJournal(), (Journal{"early connect", "early all data"}));
+    EXPECT_EQ(m_earlyJournal, (Journal{"early connect", "early all data"}));
     EXPECT_EQ(Client().IsConnected(), 1);
 
     // The result manager's catalogue.
@@ -311,7 +248,7 @@ TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewId
 
     client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
     client.Synchronize();
-    PumpUntil([&] { return Module().Count(active) == 1; }, "the observer did not hear of the active run");
+    PumpUntil([&] { return EarlyCount(active) == 1; }, "the observer did not hear of the active run");
     EXPECT_EQ(client.GetActiveRun(), run);
     EXPECT_EQ(client.GetSimulationCount(), 3) << "Synchronize sent the simulated passings";
     client.SynchronizeSimulation();
@@ -323,14 +260,13 @@ TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewId
     CRMView* view = client.CreateView("lgView_Runs", 0, runParameters, 0);
     EXPECT_EQ(view->GetID(), 0u);
     EXPECT_NE(client.CreateLapView(run->GetID(), 0), nullptr);
-    Module().GetJournal().clear();
+    m_earlyJournal.clear();
     CModifyField* field = client.FieldGetModify(kFieldListEvents, 0);
     ASSERT_NE(field, nullptr);
     field->SetName("Clerk of the Course");
     client.Synchronize();
-    PumpUntil([&] { return Module().Count("early all data") == 1; }, "the client did not connect again");
-    EXPECT_EQ(Module().GetJournal(),
-              (Journal{"early disconnect", "early connect", "early all data", active}));
+    PumpUntil([&] { return EarlyCount("early all data") == 1; }, "the client did not connect again");
+    EXPECT_EQ(m_earlyJournal, (Journal{"early disconnect", "early connect", "early all data", active}));
     EXPECT_TRUE(client.GetViews().empty());
     EXPECT_TRUE(client.GetLapViews().empty());
     EXPECT_EQ(client.GetViewNames().size(), 52u) << "the names of the new connection are appended";
@@ -342,7 +278,7 @@ TEST_F(RMCommServerTest, ActiveRunHoldsSimulatedPassingsAndAReconnectKeepsViewId
     ASSERT_NE(run, nullptr);
     client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() & ~kRunFlagRunning));
     client.Synchronize();
-    PumpUntil([&] { return Module().Count("early active none") == 1; }, "the observer did not hear the stop");
+    PumpUntil([&] { return EarlyCount("early active none") == 1; }, "the observer did not hear the stop");
     EXPECT_EQ(client.GetActiveRun(), nullptr);
     ExpectNoErrors();
 }

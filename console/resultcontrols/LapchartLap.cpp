@@ -428,6 +428,8 @@ void CRMLapchartLap::DrawLap(QPainter& dc, const SChartRect& clip) const {
             // Broken into words, so that "Single Car Qualifying" fits the 120-pixel header.
             const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
             dc.drawText(area, flags, text);
+            // The shadow alone is the grey the gradient starts with: the text must stand out.
+            dc.setPen(ToQColor(style.headerTextColour));
             dc.drawText(area.translated(-1, -1), flags, text);
         } else {
             const QRect area(r.left, r.top, r.Width(), r.Height() + 5);

@@ -25,6 +25,7 @@
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
 #include "kernel/QRVException.h"
+#include "kernel/RecordTime.h"
 
 namespace {
 
@@ -366,12 +367,10 @@ std::string CRMTreeModel::LocaleTimePrefix() {
 }
 
 std::string CRMTreeModel::RunLabel(const CBaseRun* run) const {
-    // A run's date is its start: local seconds since 1970, so no zone is applied.
-    const std::time_t start = static_cast<std::time_t>(run->GetDate());
-    std::tm parts{};
+    // A run's date is its start, in record seconds.
+    const std::optional<std::tm> parts = recordtime::BreakDown(run->GetDate());
     char prefix[64] = {};
-    if (gmtime_r(&start, &parts) == nullptr ||
-        std::strftime(prefix, sizeof(prefix), m_timePrefix.c_str(), &parts) == 0)
+    if (!parts || std::strftime(prefix, sizeof(prefix), m_timePrefix.c_str(), &*parts) == 0)
         prefix[0] = '\0';
     std::string label = prefix + run->GetName();
     if (!m_showEvents && m_client != nullptr) {

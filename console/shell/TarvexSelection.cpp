@@ -7,6 +7,7 @@
 #include "datamodel/Event.h"
 #include "datamodel/Track.h"
 #include "kernel/QRVException.h"
+#include "kernel/RecordTime.h"
 
 namespace TarvexSelection {
 
@@ -51,11 +52,7 @@ bool SortEventFunc(const CBaseEvent& a, const CBaseEvent& b) {
 }
 
 std::optional<std::tm> LocalDate(DWORD seconds) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm broken{};
-    if (localtime_r(&time, &broken) == nullptr)
-        return std::nullopt;
-    return broken;
+    return recordtime::BreakDown(seconds);
 }
 
 std::string FormatEventItem(CRMComm& client, const CBaseEvent& event, const DateBreakdown& breakdown) {

@@ -37,7 +37,8 @@ CBaseEvent* ChooseStartEvent(CRMComm& client, DWORD lastEventId);
 // (unsigned), then the smaller id.
 bool SortEventFunc(const CBaseEvent& a, const CBaseEvent& b);
 
-// Breaks a date (seconds since 1970) down in local time; nothing when it cannot.
+// Breaks a date (record seconds: local wall-clock seconds since 1970) down as it is, with no
+// further zone shift (kernel/RecordTime.h); nothing when it cannot.
 using DateBreakdown = std::function<std::optional<std::tm>(DWORD seconds)>;
 std::optional<std::tm> LocalDate(DWORD seconds);
 

@@ -7,9 +7,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include <fstream>
-
 #include "client/RMComm.h"
+#include "client/tests/RMServerTestSupport.h"
 #include "console/shell/DefaultRunSettings.h"
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/GeneralSettingsPages.h"
@@ -19,103 +18,27 @@
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseField.h"
 #include "datamodel/Run.h"
-#include "server/shell/tests/ServerTestSupport.h"
 
 namespace {
 
 using namespace DefaultRunSettings;
-using servertest::TestConsole;
+using First = clienttest::RMClientModule<0x31>;
+using Second = clienttest::RMClientModule<0x33>;
 
-constexpr WORD kResultManagerType = 5;
-
-// A console module of the test: one result-manager client, connected as a console.
-template <WORD Type>
-class ConsoleModule : public CBaseModule {
-public:
-    static constexpr WORD kType = Type;
-
-    ConsoleModule() : m_client(this) { Slot() = this; }
-    ~ConsoleModule() override {
-        m_client.Detach(&m_observer);
-        Slot() = nullptr;
-    }
-
-    static ConsoleModule*& Slot() {
-        static ConsoleModule* slot = nullptr;
-        return slot;
-    }
-    static CBaseModule* Create() { return new ConsoleModule; }
-    static ModuleInformation Information() {
-        return MakeModuleInformation(0, Type, "Console " + std::to_string(Type), kerneltest::kKernelVersion,
-                                     servicetest::kModuleVersion, 1, &ConsoleModule::Create);
-    }
-
-    void OnInitialize() override {
-        m_client.Attach(&m_observer);
-        m_client.OnInitialize(1);
-    }
-    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override {
-        m_client.OnModifyModule(moduleType, processId, computerAddress, running);
-    }
-    std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
-        if (message.GetSourceType() == kResultManagerType)
-            m_client.ProcessMessage(message);
-        return nullptr;
-    }
-
-    CRMComm& Client() { return m_client; }
-    bool HasAllData() const { return m_observer.allData; }
-
-private:
-    struct Observer : public CRMCommObserver {
-        void OnAllData() override { allData = true; }
-        bool allData = false;
-    };
-    Observer m_observer;
-    CRMComm m_client;
-};
-
-using First = ConsoleModule<0x31>;
-using Second = ConsoleModule<0x33>;
-
-class GeneralSettingsServerTest : public ::testing::Test {
+class GeneralSettingsServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n" << servertest::kQuietDecoders;
-        ini.close();
-        const DWORD port = FreePort();
-        m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
-        ASSERT_NO_FATAL_FAILURE(
-            m_console.Start(port, m_consoleFolder.Path(), {First::Information(), Second::Information()}));
-        PumpUntil(
+        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
+            {First::Information("First"), Second::Information("Second")},
             [] {
-                return First::Slot() != nullptr && First::Slot()->HasAllData() && Second::Slot() != nullptr &&
-                       Second::Slot()->HasAllData();
+                return First::Slot() != nullptr && First::Slot()->GetAllDataCount() > 0 &&
+                       Second::Slot() != nullptr && Second::Slot()->GetAllDataCount() > 0;
             },
-            "the two consoles did not get the complete data set");
+            "the two consoles did not get the complete data set", servertest::kQuietDecoders));
         m_look.Initialize();
     }
-    void TearDown() override {
-        m_console.Stop();
-        servertest::StopServer(m_server.get());
-    }
 
-    std::filesystem::path Home() const { return m_folder.Path() / "home"; }
-    void PumpUntil(const std::function<bool()>& done, const std::string& what) {
-        ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what;
-    }
-
-    TempFolder m_folder;
-    TempFolder m_consoleFolder;
-    std::unique_ptr<TestHostProcess> m_server;
-    TestConsole m_console;
     CQRVInterface m_look;
 };
 

@@ -15,6 +15,7 @@
 
 #include "client/RMCLiveObjects.h"
 #include "client/RMComm.h"
+#include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/RestoreBackupDlg.h"
@@ -25,9 +26,7 @@
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseEvent.h"
-#include "kernel/tests/TestHostProcess.h"
 #include "platform/Files.h"
-#include "server/shell/tests/ServerTestSupport.h"
 
 namespace fs = std::filesystem;
 using backuptest::Bytes;
@@ -247,87 +246,19 @@ TEST_F(RestoreBackupDlgTest, AFailedWorkIsReportedAndTheDialogStays) {
 
 namespace {
 
-using namespace servertest;
+using clienttest::ClientModule;
 
-constexpr WORD kClientModule = 0x31;
-constexpr WORD kResultManagerType = 5;
-
-// Counts the complete data sets the client received.
-class AllDataCounter : public CRMCommObserver {
-public:
-    void OnAllData() override { ++count; }
-    int count = 0;
-};
-
-// The console module of the test: a result-manager client, connected as a console.
-class ClientModule : public CBaseModule {
-public:
-    ClientModule() : m_client(this) { Slot() = this; }
-    ~ClientModule() override {
-        m_counter.Detach(&m_client);
-        Slot() = nullptr;
-    }
-    static ClientModule*& Slot() {
-        static ClientModule* slot = nullptr;
-        return slot;
-    }
-    static CBaseModule* Create() { return new ClientModule; }
-    void OnInitialize() override {
-        m_counter.Attach(&m_client);
-        m_client.OnInitialize(1);
-    }
-    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override {
-        m_client.OnModifyModule(moduleType, processId, computerAddress, running);
-    }
-    std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
-        if (message.GetSourceType() == kResultManagerType)
-            m_client.ProcessMessage(message);
-        return nullptr;
-    }
-    CRMComm& Client() { return m_client; }
-    int GetAllDataCount() const { return m_counter.count; }
-
-private:
-    CRMComm m_client;
-    AllDataCounter m_counter;
-};
-
-class RestoreBackupServerTest : public ::testing::Test {
+class RestoreBackupServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        fs::create_directories(Home() / "Config");
         fs::create_directories(Home() / "Points");
-        std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n" << kQuietDecoders;
-        ini.close();
         ASSERT_TRUE(
             platform::ReplaceFileAtomically(Home() / "Points" / "Season.xml", "<points>season</points>"));
-        const DWORD port = FreePort();
-        m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
-        ASSERT_NO_FATAL_FAILURE(
-            m_console.Start(port, m_consoleFolder.Path(),
-                            {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,
-                                                   servicetest::kModuleVersion, 1, &ClientModule::Create)}));
-        PumpUntil(
-            [] { return ClientModule::Slot() != nullptr && ClientModule::Slot()->GetAllDataCount() == 1; },
-            "the client did not get the data");
+        ASSERT_NO_FATAL_FAILURE(StartWithClient(servertest::kQuietDecoders));
         m_look.Initialize();
     }
-    void TearDown() override {
-        m_console.Stop();
-        StopServer(m_server.get());
-    }
 
-    fs::path Home() const { return m_folder.Path() / "home"; }
-    CRMComm& Client() { return ClientModule::Slot()->Client(); }
-    void PumpUntil(const std::function<bool()>& done, const std::string& what) {
-        ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what;
-    }
     Cevent* FindEvent(const std::string& name) {
         for (Cevent* event = Client().EventGetHead(); event != nullptr; event = Client().EventGetNext())
             if (event->GetName() == name)
@@ -354,10 +285,6 @@ protected:
         EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
     }
 
-    TempFolder m_folder;
-    TempFolder m_consoleFolder;
-    std::unique_ptr<TestHostProcess> m_server;
-    TestConsole m_console;
     CQRVInterface m_look;
     RecordingPrompter m_prompter;
 };

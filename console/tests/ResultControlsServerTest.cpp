@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "client/RMLapViewRow.h"
 #include "client/RMView.h"
 #include "client/tests/LapWatcher.h"
+#include "client/tests/RMServerTestSupport.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -38,84 +38,26 @@
 
 namespace {
 
-using servertest::TestConsole;
+using clienttest::ClientModule;
 
-constexpr WORD kClientModule = 0x31;
-constexpr WORD kResultManagerType = 5;
-
-// The console module of the test: a result-manager client, connected as a console.
-class ClientModule : public CBaseModule {
-public:
-    ClientModule() : m_client(this) { Slot() = this; }
-    ~ClientModule() override { Slot() = nullptr; }
-    static ClientModule*& Slot() {
-        static ClientModule* slot = nullptr;
-        return slot;
-    }
-    static CBaseModule* Create() { return new ClientModule; }
-
-    void OnInitialize() override { m_client.OnInitialize(1); }
-    void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override {
-        m_client.OnModifyModule(moduleType, processId, computerAddress, running);
-    }
-    std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
-        if (message.GetSourceType() == kResultManagerType)
-            m_client.ProcessMessage(message);
-        return nullptr;
-    }
-    // The console has no track editor yet: the finish line goes to the server as its edit would.
-    // It counts the laps of the script's decoder, any loop.
-    void AddFinishLine(DWORD trackId) {
-        CBaseTimeline finish;
-        finish.SetID(0);
-        finish.SetFlags(0x01 | kTimelineLapCounter);
-        finish.SetDescription("Finish");
-        finish.SetDecoderID(racescript::kDecoderKey);
-        finish.SetLoopID(0);
-        auto message = std::make_unique<CMessage>(DataMessage::kTimelineAdd, this);
-        *message << trackId;
-        finish.TimeLineToMessage(*message);
-        Send(std::move(message));
-    }
-    CRMComm& Client() { return m_client; }
-
-private:
-    CRMComm m_client;
-};
-
-class ResultControlsServerTest : public ::testing::Test {
+class ResultControlsServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream(Home() / "Config" / "Server.ini", std::ios::binary)
-            << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
-            << servertest::kQuietDecoders;
-        const DWORD port = FreePort();
-        m_server = std::make_unique<TestHostProcess>();
-        ASSERT_TRUE(
-            m_server->Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                            "--lock-folder", m_folder.Path().string(), "--loopback"}));
-        ASSERT_TRUE(m_server->WaitForLine("TarvexServer: running").has_value());
-        ASSERT_NO_FATAL_FAILURE(
-            m_console.Start(port, m_consoleFolder.Path(),
-                            {MakeModuleInformation(0, kClientModule, "Client", kerneltest::kKernelVersion,
-                                                   servicetest::kModuleVersion, 1, &ClientModule::Create)}));
-        PumpUntil(
+        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
+            {ClientModule::Information()},
             [] {
                 return ClientModule::Slot() != nullptr && ClientModule::Slot()->Client().IsConnected() &&
                        ClientModule::Slot()->Client().GetDefaultTrack() != nullptr;
             },
-            "the client did not get the complete data set");
+            "the client did not get the complete data set", servertest::kQuietDecoders));
     }
     void TearDown() override {
         m_list.reset();
         m_tree.reset();
-        m_console.Stop();
-        servertest::StopServer(m_server.get());
+        RMServerTest::TearDown();
     }
 
-    std::filesystem::path Home() const { return m_folder.Path() / "home"; }
     // The server's module logs, for a failure's message.
     std::string ServerLog() const {
         std::string log;
@@ -126,10 +68,7 @@ protected:
                         "\n" + entry.path().filename().string() + ":\n" + servertest::ReadText(entry.path());
         return log;
     }
-    CRMComm& Client() { return ClientModule::Slot()->Client(); }
-    void PumpUntil(const std::function<bool()>& done, const std::string& what) {
-        ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what;
-    }
+    using RMServerTest::PumpUntil;
     void PumpUntil(const std::function<bool()>& done, const std::function<std::string()>& what) {
         ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what();
     }
@@ -208,7 +147,8 @@ protected:
     void PrepareMeeting() {
         CRMComm& client = Client();
         const DWORD trackId = client.GetDefaultTrack()->GetID();
-        ClientModule::Slot()->AddFinishLine(trackId);
+        // The console has no track editor yet: the line goes to the server as its edit would.
+        clienttest::AddFinishLine(*ClientModule::Slot(), trackId, racescript::kDecoderKey);
         PumpUntil([&] { return client.GetDefaultTrack()->TimelineFind(0) != nullptr; }, "no finish line");
         CModifyEvent* event = client.EventGetNew();
         event->SetName("Spring Meeting");
@@ -264,10 +204,6 @@ protected:
     // A passing's status: loop 2 (the finish line takes any loop of its decoder).
     static constexpr BYTE kLoop2 = 2 << 1;
 
-    TempFolder m_folder;
-    TempFolder m_consoleFolder;
-    std::unique_ptr<TestHostProcess> m_server;
-    TestConsole m_console;
     DWORD m_runId = 0;
     std::unique_ptr<CRMListCtrl> m_list;
     std::unique_ptr<CRMTreeCtrl> m_tree;

@@ -9,6 +9,7 @@
 
 #include "console/tests/TarvexTestSupport.h"
 #include "datamodel/tests/FakeModule.h"
+#include "kernel/tests/ScopedTimeZone.h"
 
 namespace {
 
@@ -115,6 +116,10 @@ TEST_F(TarvexSelectionTest, TheEventListHasOneYearItemPerYearNewestFirstAndEqual
     EXPECT_EQ(list.items, expected);
     EXPECT_EQ(list.selected, 5);
     EXPECT_EQ(TarvexSelection::BuildEventList(client, 0x80000004, Utc).selected, -1);
+    // The console's own breakdown shows an event's date as stored (local wall-clock seconds) in
+    // any zone: thirteen hours west of Greenwich the events' noons stay on their days.
+    ScopedTimeZone west("XST13");
+    EXPECT_EQ(TarvexSelection::BuildEventList(client, 0x80000001).items, expected);
 }
 
 TEST_F(TarvexSelectionTest, AnEventWhoseDateCannotBeBrokenDownIsListedWithAnEmptyDate) {

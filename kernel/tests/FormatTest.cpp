@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kernel/Format.h"
+#include "kernel/tests/ScopedTimeZone.h"
 #include "platform/Clock.h"
 #include "platform/tests/TempFolder.h"
 
@@ -396,27 +397,6 @@ TEST(FormatCrcTest, KnownValuesAndContinuation) {
 }
 
 // ---- Clock ------------------------------------------------------------------------------------------
-
-// Points the process at a fixed time zone for one test and puts the old one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = ::getenv("TZ"))
-            old_ = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_)
-            ::setenv("TZ", old_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 TEST(FormatClockTest, LocalTimeFollowsTheZone) {
     struct Row {

@@ -14,6 +14,7 @@
 #include "datamodel/ViewWire.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "kernel/RecordTime.h"
 
 namespace {
 
@@ -204,10 +205,7 @@ std::string CBaseViewRow::StatusToString(BYTE status, BYTE shortForm) {
 
 std::string CBaseViewRow::CurrentTimeToString() {
     QRV_TRY {
-        // The clock gives local seconds already: break them down without a further zone shift.
-        const std::time_t seconds = static_cast<std::time_t>(GetTimeOfDay());
-        std::tm parts{};
-        gmtime_r(&seconds, &parts);
+        const std::tm parts = recordtime::BreakDown(GetTimeOfDay()).value_or(std::tm{});
         std::ostringstream text;
         try {
             text.imbue(std::locale(""));

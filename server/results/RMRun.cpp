@@ -12,7 +12,8 @@ CRMRun::~CRMRun() = default;
 
 void CRMRun::OnAddRun() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kRunAdd, kToAllClients, [&](CKXBuffer& body) { RunToMessage(body); });
+        m_services.Broadcast(DataMessage::kRunAdd, kToAllClients,
+                             [&](CKXBuffer& body) { RunToMessage(body); });
     }
     QRV_CATCH("CRMRun::OnAddRun()")
 }
@@ -31,7 +32,8 @@ void CRMRun::OnBeginModifyRun() {
 
 void CRMRun::OnEndModifyRun() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kRunModify, kToAllClients, [&](CKXBuffer& body) { RunToMessage(body); });
+        m_services.Broadcast(DataMessage::kRunModify, kToAllClients,
+                             [&](CKXBuffer& body) { RunToMessage(body); });
         if (NeedsRecalculation())
             TriggerRecalculate();
     }
@@ -54,6 +56,10 @@ bool CRMRun::NeedsRecalculation() const {
         return !(GetParameters() == m_savedParameters);
     }
     QRV_CATCH("CRMRun::NeedsRecalculation()")
+}
+
+bool CRMRun::ClearsResults() const {
+    return (m_savedFlags & kRunFlagHasData) != 0 && (GetFlags() & kRunFlagHasData) == 0;
 }
 
 int CRMRun::RangeIndex(const CBaseRange* range) const {
@@ -103,44 +109,48 @@ void CRMRun::OnRemoveRange(CBaseRange* range) {
 
 void CRMRun::OnAddAnnouncements() {
     QRV_TRY {
-        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementAdd, GetID(), *GetAnnouncementContainer(), false);
+        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementAdd, GetID(), *GetAnnouncementContainer(),
+                             false);
     }
     QRV_CATCH("CRMRun::OnAddAnnouncements()")
 }
 
 void CRMRun::OnModifyAnnouncement() {
     QRV_TRY {
-        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementModify, GetID(), *GetAnnouncementContainer(),
-                             false);
+        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementModify, GetID(),
+                             *GetAnnouncementContainer(), false);
     }
     QRV_CATCH("CRMRun::OnModifyAnnouncement()")
 }
 
 void CRMRun::OnRemoveAnnouncement() {
     QRV_TRY {
-        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementRemove, GetID(), *GetAnnouncementContainer(),
-                             true);
+        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementRemove, GetID(),
+                             *GetAnnouncementContainer(), true);
     }
     QRV_CATCH("CRMRun::OnRemoveAnnouncement()")
 }
 
 void CRMRun::OnAddCompetitors() {
     QRV_TRY {
-        RMRelayCompetitors(m_services, DataMessage::kCompetitorsAdd, GetID(), *GetCompetitorContainer(), false);
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsAdd, GetID(), *GetCompetitorContainer(),
+                           false);
     }
     QRV_CATCH("CRMRun::OnAddCompetitors()")
 }
 
 void CRMRun::OnModifyCompetitors() {
     QRV_TRY {
-        RMRelayCompetitors(m_services, DataMessage::kCompetitorsModify, GetID(), *GetCompetitorContainer(), false);
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsModify, GetID(), *GetCompetitorContainer(),
+                           false);
     }
     QRV_CATCH("CRMRun::OnModifyCompetitors()")
 }
 
 void CRMRun::OnRemoveCompetitors() {
     QRV_TRY {
-        RMRelayCompetitors(m_services, DataMessage::kCompetitorsRemove, GetID(), *GetCompetitorContainer(), true);
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsRemove, GetID(), *GetCompetitorContainer(),
+                           true);
     }
     QRV_CATCH("CRMRun::OnRemoveCompetitors()")
 }

@@ -73,6 +73,8 @@ protected:
     void OnRemoveCompetitors() override;
 
     CRMServices& GetServices() const { return m_services; }
+    // The modification under way took the run's results away (it had data and has none now).
+    bool ClearsResults() const;
 
 private:
     // The range's position in the run's list, or -1.

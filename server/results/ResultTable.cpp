@@ -203,8 +203,17 @@ CLapRow* CResultTable::AddNormalPassing(const CBasePassing& passing, DWORD flagS
 
         if (passing.IsDeleted() || row->IsHidden())
             return lap;
+        SortIntoLists(row, true);
+        return lap;
+    }
+    QRV_CATCH("CResultTable::AddNormalPassing()")
+}
+
+void CResultTable::SortIntoLists(CResultRow* row, bool markers) {
+    QRV_TRY {
         // Only the order that ranks the run moves the position markers.
-        const int race = IsRace() ? 1 : 0;
+        const int race = markers && IsRace() ? 1 : 0;
+        const int qualifying = markers && !IsRace() ? 1 : 0;
         int ahead = ResultSort(row, *m_raceOrder, 0, race, &CResultTable::CompareRaceOrder);
         CheckLeader();
         if (race != 0 && row == m_lastLeader)
@@ -216,7 +225,7 @@ CLapRow* CResultTable::AddNormalPassing(const CBasePassing& passing, DWORD flagS
             if (m_replaying == 0)
                 CalculateDiffTimes(ahead, *classList, 2, &CResultTable::CalculateRaceGap);
         }
-        ahead = ResultSort(row, *m_bestLapOrder, 1, 1 - race, &CResultTable::CompareBestLapOrder);
+        ahead = ResultSort(row, *m_bestLapOrder, 1, qualifying, &CResultTable::CompareBestLapOrder);
         CheckLeader();
         if (m_replaying == 0)
             CalculateDiffTimes(ahead, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap);
@@ -225,9 +234,8 @@ CLapRow* CResultTable::AddNormalPassing(const CBasePassing& passing, DWORD flagS
             if (m_replaying == 0)
                 CalculateDiffTimes(ahead, *classList, 3, &CResultTable::CalculateQualGap);
         }
-        return lap;
     }
-    QRV_CATCH("CResultTable::AddNormalPassing()")
+    QRV_CATCH("CResultTable::SortIntoLists()")
 }
 
 CLapRow* CResultTable::AddFlagPassing(const CBasePassing& passing) {
@@ -362,6 +370,10 @@ CResultRow* CResultTable::OnAddCompetitor(const CBaseCompetitor* competitor) {
         if (!row->IsHidden()) {
             AddToResultLists(row);
             m_changedRows[id] = row;
+            // Joining a computed field it takes its place at once: the replay that would put it
+            // there is not due before the next timer ticks.
+            if (m_loading == 0 && m_replaying == 0)
+                SortIntoLists(row, false);
         }
         return row;
     }

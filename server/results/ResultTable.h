@@ -48,21 +48,23 @@
 //              0 all     the run's passings arrived as a whole (or the table was rebuilt): read
 //                        everything again (GetSortedResultVector, GetClassResultMap,
 //                        GetResultRows); GetChangedRows may be incomplete.
-//              1 add     competitors were added: GetChangedRows holds their rows, already filed.
+//              1 add     competitors were added: GetChangedRows holds their rows, already filed
+//                        in their places.
 //              2 modify  rows changed (a passing, the timer's gap and marker changes, a replay):
 //                        GetChangedRows holds them; positions of other rows may have moved too.
 //              3 remove  competitors were removed: GetChangedRows holds their rows, still
 //                        readable during this call only and no longer in any list; they are
-//                        deleted right after it.
+//                        deleted right after it. The rows behind them have moved up already.
 //            While the table loads (GetLoadingFlag() 1) it holds its competitors but no
 //            passings; kind 0 follows when the passings arrive.
 //
-// Passing events. The run's passings arriving as a whole replay the run (twice when a best-lap
-// correction needs the first pass), tell the views kind 0 and send every subscriber all lap
-// rows. A new passing is taken in live and sent as a new lap row at once; one earlier than the
-// last passing taken (photocells aside) schedules a replay four ticks later, so a burst of late
-// passings costs one replay, and until it runs the views and the changed rows wait. Modified
-// passings replay at once.
+// Passing events. The run's passings arriving as a whole, or the results cleared (the run's
+// passings gone with them), replay the run (twice when a best-lap correction needs the first
+// pass), tell the views kind 0 and send every subscriber all lap rows. A new passing is taken
+// in live and sent as a new lap row at once; one earlier than the last passing taken
+// (photocells aside) schedules a replay four ticks later, so a burst of late passings costs one
+// replay, and until it runs the views and the changed rows wait. Modified passings replay at
+// once.
 //
 // Lap-row stream (messages in datamodel/LapRowWire.h). A subscriber is a module address; it gets
 // all rows in reply (or, while the table loads, with the broadcast that follows the arrival of
@@ -198,6 +200,11 @@ public:
     // Makes and files the result row of a competitor; null when it has one already.
     CResultRow* OnAddCompetitor(const CBaseCompetitor* competitor);
     void AddToResultLists(CResultRow* row);
+    // Moves a filed row forward to its place in its four lists, with the gaps behind it; with
+    // `markers` the order that ranks the run notes the change of position.
+    void SortIntoLists(CResultRow* row, bool markers);
+    // Takes the row out of one list; the rows behind it move up a position.
+    void RemoveFromList(CResultRow* row, CResultList& list, int ranking, GapFunction gapFunction);
     // Files every row again, sorts every list and numbers the positions.
     void BuildResultVectors();
 
@@ -244,6 +251,7 @@ protected:
     void OnAddCompetitors() override;
     void OnModifyCompetitors() override;
     void OnRemoveCompetitors() override;
+    void OnEndModifyRun() override;
 
 private:
     // The race order ranks a race, the best-lap order every other run type.

@@ -87,6 +87,18 @@ QRVTIME CResultTable::GetElapsedTime() const {
     QRV_CATCH("CResultTable::GetElapsedTime()")
 }
 
+void CResultTable::OnEndModifyRun() {
+    QRV_TRY {
+        CRMRun::OnEndModifyRun();
+        // The mirror dropped the run's passings already. Left to the scheduled replay, the lap
+        // rows of the cleared passings would be what a view or lap-row subscriber joining
+        // meanwhile loads, and a replay's changed rows never take a row away from them.
+        if (ClearsResults() && HasListener() && m_loading == 0)
+            OnAllPassings();
+    }
+    QRV_CATCH("CResultTable::OnEndModifyRun()")
+}
+
 // ---- competitor events ----
 
 void CResultTable::OnAddCompetitors() {
@@ -148,12 +160,14 @@ CResultRow* CResultTable::OnRemoveCompetitor(const CBaseCompetitor* competitor) 
         if (it == m_resultRows.end())
             return nullptr;
         CResultRow* row = it->second.get();
-        m_raceOrder->Remove(row);
-        m_bestLapOrder->Remove(row);
+        // The rows behind it move up at once: until the replay the views would show a gap in
+        // the positions.
+        RemoveFromList(row, *m_raceOrder, 0, &CResultTable::CalculateRaceGap);
+        RemoveFromList(row, *m_bestLapOrder, 1, &CResultTable::CalculateQualGap);
         if (CResultList* list = row->GetClassListA())
-            list->Remove(row);
+            RemoveFromList(row, *list, 2, &CResultTable::CalculateRaceGap);
         if (CResultList* list = row->GetClassListB())
-            list->Remove(row);
+            RemoveFromList(row, *list, 3, &CResultTable::CalculateQualGap);
         m_changedRows.erase(id);
         m_pendingChangedRows.erase(id);
         // Until the replay that follows, the lap-row list, the passing queue, the start row and
@@ -164,6 +178,24 @@ CResultRow* CResultTable::OnRemoveCompetitor(const CBaseCompetitor* competitor) 
         return row;
     }
     QRV_CATCH("CResultTable::OnRemoveCompetitor()")
+}
+
+void CResultTable::RemoveFromList(CResultRow* row, CResultList& list, int ranking, GapFunction gapFunction) {
+    QRV_TRY {
+        const int index = list.Find(row);
+        if (index < 0)
+            return;
+        list.Remove(row);
+        for (int i = index; i < list.GetSize(); ++i) {
+            CResultRow* behind = list.GetAt(i);
+            behind->SetPos(ranking, static_cast<WORD>(i + 1), 0);
+            // Not among the changed rows: during the removal those are the rows that go.
+            MarkPending(behind);
+        }
+        // The row now behind the gap measures itself against the one ahead of the gap.
+        CalculateDiffTimes(index - 1, list, ranking, gapFunction);
+    }
+    QRV_CATCH("CResultTable::RemoveFromList()")
 }
 
 // ---- passing queue ----

@@ -7,6 +7,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "kernel/RecordTime.h"
+
 namespace viewtimes {
 
 namespace {
@@ -26,16 +28,14 @@ LocaleHandle UserLocale() {
 }  // namespace
 
 std::string FormatLocalTime(DWORD seconds, const char* format) {
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts{};
-    if (gmtime_r(&time, &parts) == nullptr)
-        return {};
     LocaleHandle locale = UserLocale();
     if (locale == nullptr)
         return {};
-    char text[kTextMaximum + 1];
-    const size_t length = strftime_l(text, sizeof text, format, &parts, locale.get());
-    return std::string(text, length);
+    std::string text = recordtime::Format(seconds, format, locale.get());
+    // Longer texts do not fit the views' cells: none rather than a cut one.
+    if (text.size() > kTextMaximum)
+        return {};
+    return text;
 }
 
 bool IsTwelveHourFormat(const std::string& timeFormat) {

@@ -4,8 +4,9 @@
 // names but the machine lacks gives the C locale.
 //
 // Record seconds (a run's start) are local wall-clock seconds since 1970, as the server stores
-// them (GetTimeOfDay): they are broken down as they are, without a further time-zone shift, so
-// that a run that starts at 10:30 shows 10:30 whatever zone the process runs in.
+// them (GetTimeOfDay): they are shown by the one rule of kernel/RecordTime.h, as they are,
+// without a further time-zone shift, so that a run that starts at 10:30 shows 10:30 whatever
+// zone the process runs in.
 //
 // Threads: any; nothing is kept between calls.
 #pragma once

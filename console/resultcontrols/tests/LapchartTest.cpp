@@ -266,6 +266,26 @@ TEST_F(LapchartTest, SingleCarQualifyingRunsInLinesLeftToRight) {
     EXPECT_EQ(model.GetLapAt(0)->GetRect(), (SChartRect{4, 4, 496, 60}));
 }
 
+TEST_F(LapchartTest, TheSingleCarHeaderTextStandsOutFromItsFirstLetter) {
+    Start(kQualifying, kRunFlagSingleCarQualifying, 500, 300);
+    server->AllLapRows(Lap(11, 0, 1, kTen));
+    QImage image(500, 300, QImage::Format_RGB32);
+    QPainter painter(&image);
+    chart->PaintChart(painter, image.rect());
+    painter.end();
+    // Inside the header's gradient (x 5 to 122, the lap's top 4 to 60) only the text is white:
+    // its shadow alone would be the gradient's own grey where it starts.
+    auto whiteIn = [&](int left, int right) {
+        int count = 0;
+        for (int y = 6; y < 58; ++y)
+            for (int x = left; x <= right; ++x)
+                count += QColor(image.pixel(x, y)) == QColor(Qt::white) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(whiteIn(8, 16), 0) << "the first letters";
+    EXPECT_GT(whiteIn(40, 110), 0);
+}
+
 TEST_F(LapchartTest, RaceColumnsFollowTheLeaderLapsAndTrailingEmptyOnesGo) {
     Start(kRace, 0, 600, 200);
     server->AllLapRows(

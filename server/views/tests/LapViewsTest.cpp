@@ -21,6 +21,7 @@ using driverrace::Lap;
 using driverrace::SpeedOf;
 using resultviewtest::At;
 using resultviewtest::Race;
+using resultviewtest::RunSetup;
 using resultviewtest::ViewCopy;
 using ResultOfLapRace = resultviewtest::TViewedRace<CResultOfLapView>;
 using LaptimesRace = resultviewtest::TViewedRace<CLaptimesView>;
@@ -187,6 +188,28 @@ TEST(LapViewsTest, EveryTimedLapIsARowWithItsGapsAndTheBestLapMarked) {
     race.Recompute();
     EXPECT_EQ(race.Copy().codes, (std::vector<WORD>{ViewMessage::kRowsAll}));
     EXPECT_EQ(race.Copy().RowIds(), ids);
+}
+
+TEST(LapViewsTest, ClearedResultsEmptyTheLapViewsAtOnceAndAViewOpenedBeforeTheReplayLoadsNothing) {
+    RunSetup setup = Race(driverrace::Cars());
+    setup.flags = static_cast<WORD>(setup.flags | kRunFlagHasData);
+    LaptimesRace race(setup);
+    race.Open();
+    race.Load(driverrace::Passings());
+    ASSERT_FALSE(race.Copy().rows.empty());
+
+    // Cleared, as the console's clear-results command does, with no timer tick yet.
+    race.SetRunFlags(static_cast<WORD>(setup.flags & ~kRunFlagHasData));
+    race.Deliver();
+    EXPECT_TRUE(race.Copy().rows.empty());
+    EXPECT_TRUE(race.Harness().Table().GetLapRowList().empty());
+    race.Open({}, 2);
+    EXPECT_TRUE(race.Copy(2).rows.empty());
+
+    for (int tick = 0; tick <= CResultTable::kRecalculateTicks; ++tick)
+        race.Harness().Table().OnTimer();
+    race.Deliver();
+    EXPECT_TRUE(race.Copy(2).rows.empty());
 }
 
 TEST(LapViewsTest, TheLapTimeFilterKeepsTheNamedCarsInResultOrder) {

@@ -188,6 +188,43 @@ TEST(ResultViewTest, CompetitorsHiddenShownAddedAndRemovedComeAndGoAsRows) {
     EXPECT_EQ(Describe(race.Copy(2)), Describe(race.Copy()));
 }
 
+TEST(ResultViewTest, ARemovedAndAnAddedCompetitorLeaveNoGapInThePositionsBeforeTheReplay) {
+    std::vector<CModifyCompetitor> cars = ThreeCars();
+    cars.push_back(Named(4, "B", "Four"));
+    ViewedRace race(Race(cars));
+    race.Open();
+    std::vector<CModifyPassing> passings = ThreeCarRace();
+    DWORD id = 100;
+    AddLaps(passings, id, 4, {3, 70});
+    race.Load(passings);
+    auto positions = [&race](const char* key) {
+        std::vector<std::pair<DWORD, DWORD>> byCar;
+        for (DWORD car : race.Copy().RowIds())
+            byCar.emplace_back(car, Number(race.Copy(), car, key));
+        std::sort(byCar.begin(), byCar.end());
+        return byCar;
+    };
+    using Positions = std::vector<std::pair<DWORD, DWORD>>;
+    ASSERT_EQ(positions("lgHeader_Pos"), (Positions{{1, 1}, {2, 2}, {3, 3}, {4, 4}}));
+
+    // No timer tick: the clients must not wait for the replay to see the field close up.
+    race.ChangeCompetitors(DataMessage::kCompetitorsRemove, {Named(2, "B", "Two")}, 0);
+    EXPECT_EQ(positions("lgHeader_Pos"), (Positions{{1, 1}, {3, 2}, {4, 3}}));
+    EXPECT_EQ(positions("lgHeader_PosInClass"), (Positions{{1, 1}, {3, 2}, {4, 1}}));
+    race.ChangeCompetitors(DataMessage::kCompetitorsAdd, {Named(5, "A", "Five")}, 0);
+    const Positions before = positions("lgHeader_Pos");
+    EXPECT_EQ(before, (Positions{{1, 1}, {3, 2}, {4, 3}, {5, 4}}));
+    EXPECT_EQ(positions("lgHeader_PosInClass"), (Positions{{1, 1}, {3, 2}, {4, 1}, {5, 3}}));
+
+    // The replay changes no position, and the client ends where a fresh one begins.
+    for (int tick = 0; tick < CResultTable::kRecalculateTicks; ++tick)
+        race.Harness().Table().OnTimer();
+    race.Deliver();
+    EXPECT_EQ(positions("lgHeader_Pos"), before);
+    race.Connect(2);
+    EXPECT_EQ(Describe(race.Copy(2)), Describe(race.Copy()));
+}
+
 TEST(ResultViewTest, SortTypeDefaultsByRunTypeAndUnknownValuesGiveTheRaceOrder) {
     struct Case {
         const char* name;

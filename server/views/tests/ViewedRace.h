@@ -115,9 +115,20 @@ public:
         message->Reset();
         m_harness->Process(*message);
     }
+    // The data manager's modification of the run with these flags.
+    void SetRunFlags(WORD flags) {
+        CModifyRun run;
+        run = m_harness->Table();
+        run.SetFlags(flags);
+        auto message = racetest::FromDataManager(DataMessage::kRunModify);
+        run.RunToMessage(*message);
+        message->Reset();
+        m_harness->Process(*message);
+    }
     // The data manager's change of competitors of the run (added, modified or removed: the
-    // code), then the timer until the replay it scheduled has run.
-    void ChangeCompetitors(WORD code, const std::vector<CModifyCompetitor>& competitors) {
+    // code), then `ticks` of the timer (by default until the replay it scheduled has run).
+    void ChangeCompetitors(WORD code, const std::vector<CModifyCompetitor>& competitors,
+                           int ticks = CResultTable::kRecalculateTicks) {
         auto message = racetest::FromDataManager(code);
         *message << kRunID << static_cast<int>(competitors.size());
         for (const CModifyCompetitor& competitor : competitors) {
@@ -128,7 +139,7 @@ public:
         }
         message->Reset();
         m_harness->Process(*message);
-        for (int tick = 0; tick < CResultTable::kRecalculateTicks; ++tick)
+        for (int tick = 0; tick < ticks; ++tick)
             m_harness->Table().OnTimer();
         Deliver();
     }
