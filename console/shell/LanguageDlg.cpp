@@ -139,15 +139,16 @@ BOOL CSetPasswordDialog::OnInitDialog() {
         const int shift = set ? 21 : 0;
         m_currentLabel->setVisible(set);
         m_current->setVisible(set);
-        m_currentLabel->setGeometry(ShellUnits(10, 53, 68, 8));
-        m_current->setGeometry(ShellUnits(80, 50, 115, 14));
+        // The labels are wider than the template's, so that longer translations fit.
+        m_currentLabel->setGeometry(ShellUnits(10, 53, 82, 8));
+        m_current->setGeometry(ShellUnits(95, 50, 125, 14));
         m_check->setGeometry(ShellUnits(10, 50 + shift, 250, 10));
-        m_passwordLabel->setGeometry(ShellUnits(10, 68 + shift, 68, 8));
-        m_password->setGeometry(ShellUnits(80, 65 + shift, 115, 14));
-        m_confirmationLabel->setGeometry(ShellUnits(10, 89 + shift, 68, 8));
-        m_confirmation->setGeometry(ShellUnits(80, 86 + shift, 115, 14));
-        m_ok->setGeometry(ShellUnits(80, 105 + shift, 55, 14));
-        m_cancel->setGeometry(ShellUnits(140, 105 + shift, 55, 14));
+        m_passwordLabel->setGeometry(ShellUnits(10, 68 + shift, 82, 8));
+        m_password->setGeometry(ShellUnits(95, 65 + shift, 125, 14));
+        m_confirmationLabel->setGeometry(ShellUnits(10, 89 + shift, 82, 8));
+        m_confirmation->setGeometry(ShellUnits(95, 86 + shift, 125, 14));
+        m_ok->setGeometry(ShellUnits(110, 105 + shift, 52, 14));
+        m_cancel->setGeometry(ShellUnits(168, 105 + shift, 52, 14));
         setFixedSize(ShellUnits(0, 0, 269, 126 + shift).size());
         // The password is never shown again: the boxes open empty, ticked while one is set.
         m_current->clear();

@@ -37,6 +37,21 @@ void Shot(QWidget& window, const std::string& file) {
         window.grab().save(QString::fromStdString((fs::path(folder) / file).string()));
 }
 
+// Every visible label and check box shows its whole text, every button its text with a margin.
+void ExpectNothingClipped(const QWidget& dialog) {
+    for (const QWidget* child : dialog.findChildren<QWidget*>()) {
+        if (!child->isVisible())
+            continue;
+        SCOPED_TRACE(child->objectName().toStdString());
+        if (auto* button = qobject_cast<const QPushButton*>(child)) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 12,
+                      button->width());
+        } else if (qobject_cast<const QLabel*>(child) || qobject_cast<const QCheckBox*>(child)) {
+            EXPECT_LE(child->sizeHint().width(), child->width());
+        }
+    }
+}
+
 CAvailableServer MakeServer(const std::string& name, DWORD address, DWORD productVersion) {
     CP3Record record;
     *record.AddField(1) << name;
@@ -183,6 +198,7 @@ TEST_F(ShellDialogsTest, ConnectionDialogListsFoundServersAndTakesOnlyMatchingVe
     EXPECT_EQ(box->itemText(0), "TIMING");
     EXPECT_EQ(box->currentText(), "127.0.0.1");
     Shot(*dialog, "m6b-connect.png");
+    ExpectNothingClipped(*dialog);
 
     dialog->OnSelChangeServerCombo(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == "192.168.1.20"; }, kWaitMs));
@@ -265,6 +281,7 @@ TEST_F(ShellDialogsTest, LanguageDialogListsThePackageOrderSelectsTheCurrentAndS
     EXPECT_EQ(FromQString(dialog->windowTitle()), "Select Language");
     EXPECT_TRUE(dialog->GetOKButton()->isEnabled());
     Shot(*dialog, "m6b-language.png");
+    ExpectNothingClipped(*dialog);
 
     // No selection: OK is disabled and sends nothing.
     list->setCurrentIndex(-1);
@@ -364,6 +381,7 @@ TEST_F(ShellDialogsTest, PasswordDialogAsksForTheCurrentPasswordAndNeverShowsIt)
     for (QLineEdit* box : {dialog->GetCurrent(), dialog->GetPassword(), dialog->GetConfirmation()})
         EXPECT_TRUE(box->text().isEmpty());
     Shot(*dialog, "m6b-password-set.png");
+    ExpectNothingClipped(*dialog);
 
     QTest::keyClicks(dialog->GetCurrent(), "wrong");
     QTest::keyClicks(dialog->GetPassword(), "new");
@@ -397,6 +415,7 @@ TEST_F(ShellDialogsTest, PasswordDialogSendsNothingWithoutAServer) {
 
 TEST_F(ShellDialogsTest, DockingBarHostsTheModuleDialogAndItsCloseBoxCancelsIt) {
     QMainWindow frame;
+    frame.setCentralWidget(new QWidget);
     frame.resize(800, 600);
     auto* dialog = new QDialog;
     dialog->setWindowTitle("Decoders");
