@@ -32,6 +32,9 @@ public:
     virtual BOOL CloseAllConnections() = 0;
     // 1 when a connection with another program is open.
     virtual int IsConnected() = 0;
+    // Console: 1 when the last server configuration said that the server has a password (never
+    // the password itself). A program without such a connection answers 0.
+    virtual int IsServerPasswordSet() { return 0; }
     // Creates the container of a built-in module in the own process and returns it. Programs
     // register every module before they start any.
     virtual CModuleContainer* RegisterModule(ModuleInformation record) = 0;

@@ -100,7 +100,7 @@ public:
     // The server's password check of peers on other computers (tests shorten its delay).
     CPasswordCheck& GetPasswordCheck() { return *m_passwordCheck; }
     // Console: 1 when the last server configuration said that the server has a password.
-    int IsServerPasswordSet() const { return m_serverPasswordSet.load(); }
+    int IsServerPasswordSet() override { return m_serverPasswordSet.load(); }
     CComputer* GetLocalComputer() const { return m_localComputer; }
     CKernelCallback* GetCallback() const { return m_callback; }
     DWORD GetProgramType() const { return m_programType; }

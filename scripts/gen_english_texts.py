@@ -91,6 +91,19 @@ BACKUP_TEXTS = {
 EXTRA_KEYS += list(BACKUP_TEXTS)
 PROSE_TEXTS.update(BACKUP_TEXTS)
 
+# What the server connection and password dialogs show beyond the texts of their design: the
+# connection dialog's caption and label as keys, and the refusals of the mended checks.
+SHELL_DIALOG_TEXTS = {
+    "lgTitle_Remote_Connection": "%sRemote Connection",
+    "lgLabel_Computer": "Computer",
+    "lgLabel_Current_Password": "Current Password",
+    "lgMsgGeneral_Unknown_Computer": "The computer %s cannot be found. Check its name, or type its address.",
+    "lgMsgGeneral_Current_Password_Wrong": "The current password is not correct, so the password was not changed.",
+    "lgMsgGeneral_Password_Not_Connected": "No timing server is connected, so the password cannot be changed.",
+}
+EXTRA_KEYS += list(SHELL_DIALOG_TEXTS)
+PROSE_TEXTS.update(SHELL_DIALOG_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

@@ -6,8 +6,10 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/shell/DockableDialog.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/GeneralSettingsDlg.h"
+#include "console/shell/LanguageDlg.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/RestoreBackupDlg.h"
@@ -249,17 +251,33 @@ bool CConsoleApp::MakeConnection() {
 }
 
 bool CConsoleApp::IsCommandHandled(DWORD command) const {
-    return command == FrameCommand::kHelpContents;
+    return command == FrameCommand::kHelpContents || command == FrameCommand::kChangeLanguage ||
+           command == FrameCommand::kSetPassword;
 }
 
 void CConsoleApp::OnCommand(DWORD command) {
     QRV_TRY {
         if (command == FrameCommand::kHelpContents && m_frame)
             m_frame->ShowContextHelp(nullptr);
-        // FIXME: the about box (57664), the language (32779) and the server password (32780)
-        // dialogs.
+        if (command == FrameCommand::kChangeLanguage) {
+            CLanguageDialog dialog(m_frame.get(), m_kernel.get());
+            dialog.Initialize(m_look.get());
+            dialog.exec();
+        }
+        if (command == FrameCommand::kSetPassword) {
+            CSetPasswordDialog dialog(m_frame.get(), m_kernel.get());
+            dialog.Initialize(m_look.get());
+            dialog.exec();
+        }
+        // FIXME: the about box (57664).
     }
     QRV_CATCH("CConsoleApp::OnCommand()")
+}
+
+void* CConsoleApp::OnCreateDockableWindow(const std::string& title, DWORD value1, DWORD value2, DWORD value3,
+                                          DWORD value4, DWORD value5) {
+    return CDockableDialog::CreateDockableWindow(m_frame.get(), title, value1, value2, value3, value4,
+                                                 value5);
 }
 
 void CConsoleApp::OnFrameClosed() {

@@ -87,8 +87,8 @@ public:
     // Asks the kernel to connect to the server of this computer; false when no server runs.
     bool MakeConnection();
 
-    // The application's commands (help contents; the about box, language and password dialogs
-    // are not here yet).
+    // The application's commands (help contents, the language and the server password dialogs;
+    // the about box is not here yet).
     bool IsCommandHandled(DWORD command) const;
     void OnCommand(DWORD command);
 
@@ -112,6 +112,9 @@ protected:
     virtual void ShowStartError(const std::string& text);
     // An exception that escaped an event handler.
     void OnRunException(CQRVExceptionPtr exception);
+    // A module's docking bar in the main frame (CDockableDialog).
+    void* OnCreateDockableWindow(const std::string& title, DWORD value1, DWORD value2, DWORD value3,
+                                 DWORD value4, DWORD value5) override;
 
 private:
     void ReportError(const std::string& text);

@@ -140,6 +140,8 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
     EXPECT_TRUE(frame->isVisible());
     EXPECT_EQ(BarTexts(console), (QStringList{"File", "Tools", "Help"}));
     EXPECT_TRUE(frame->GetMenus().FindCommand(FrameCommand::kHelpContents)->isEnabled());
+    EXPECT_TRUE(frame->GetMenus().FindCommand(FrameCommand::kChangeLanguage)->isEnabled());
+    EXPECT_TRUE(frame->GetMenus().FindCommand(FrameCommand::kSetPassword)->isEnabled());
     EXPECT_EQ(console.GetIniName(), "Tarvex.ini");
     EXPECT_EQ(CProfile::GetProgramProfile()->GetFileName(), (Home() / "Config" / "Tarvex.ini").string());
     EXPECT_EQ(console.GetHelpFolder(), Home() / "Help");

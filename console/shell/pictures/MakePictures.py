@@ -15,6 +15,9 @@
               front), 10012 descending (4 to 1), 10013 pole position on the left, 10014 on the right
 10011, 10254  header pictures of the backup dialog, 48 x 40: an archive box with an arrow into it
               (create a backup) or out of it (restore a backup)
+228           header of the server connection and password dialogs, 405 x 70: the word TARVEX and
+              a chequered band on a light band with a red rule at its foot
+231           picture of the language dialog, 52 x 48: a globe
 """
 import math
 import os
@@ -134,17 +137,21 @@ def logo():
             return dark if (row + column) % 2 == 0 else (250, 250, 250)
         return None
 
-    def word(x, y):
-        left, top = 18, 2
+    return render(width, height, [flag, word(18, 2, cell, red, dark)], samples=2)
+
+
+def word(left, top, cell, first, rest):
+    """The word TARVEX in block letters of `cell` pixels, the first three letters in `first`."""
+    def layer(x, y):
         for i, letter in enumerate("TARVEX"):
-            ox = left + i * 12
+            ox = left + i * 6 * cell
             if ox <= x < ox + 5 * cell and top <= y < top + 7 * cell:
                 gx = int((x - ox) // cell)
                 gy = int((y - top) // cell)
                 if LETTERS[letter][gy][gx] == "#":
-                    return red if i < 3 else dark
+                    return first if i < 3 else rest
         return None
-    return render(width, height, [flag, word], samples=2)
+    return layer
 
 
 def circle(cx, cy, r, colour):
@@ -295,6 +302,63 @@ def archive(arrow_down):
     return render(48, 40, box + [shaft, head])
 
 
+def header():
+    width, height = 405, 70
+    red = (169, 14, 10)
+    dark = (40, 40, 46)
+    cell = 4
+
+    def band(x, y):
+        if y >= height - 3:
+            return red
+        return mix((255, 255, 255), (222, 226, 234), x / width)
+
+    def chequers(x, y):
+        # Squares that fade out towards the word.
+        if x < 250 or y >= height - 3:
+            return None
+        column = int((x - 250) // 9)
+        row = int(y // 9)
+        if (row + column) % 2:
+            return None
+        return mix((222, 226, 234), dark, min(1.0, (x - 250) / 155) * 0.55)
+    return render(width, height, [band, chequers, word(24, 21, cell, red, dark)], samples=2)
+
+
+def globe():
+    width, height = 52, 48
+    cx, cy, r = 26, 24, 21
+    sea = (46, 110, 190)
+    land = (70, 150, 70)
+    grid = (215, 230, 250)
+
+    def body(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if d > r:
+            return None
+        # Two land masses, shaded by distance from the light at the upper left.
+        u, v = (x - cx) / r, (y - cy) / r
+        on_land = (u + 0.25) ** 2 / 0.18 + (v + 0.2) ** 2 / 0.3 < 1 or (u - 0.45) ** 2 / 0.06 + (v - 0.35) ** 2 / 0.2 < 1
+        base = land if on_land else sea
+        light = max(0.0, 1 - math.hypot(x - cx + 8, y - cy + 8) / (2 * r))
+        return mix(base, (255, 255, 255), light * 0.45)
+
+    def lines(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if d > r:
+            return None
+        u = (x - cx) / r
+        v = (y - cy) / r
+        if abs(v) < 0.035 or abs(abs(v) - 0.5) < 0.03:
+            return grid
+        for k in (0.0, 0.55):
+            width_at = k * math.sqrt(max(0.0, 1 - v * v))
+            if abs(abs(u) - width_at) < 0.035:
+                return grid
+        return None
+    return render(width, height, [body, lines, ring(cx, cy, r, 1.2, (30, 70, 130))])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -321,6 +385,8 @@ def main():
     save(10014, (52, 40), grid_button(pole_left=False, pole_colour=True))
     save(10011, (48, 40), archive(True))
     save(10254, (48, 40), archive(False))
+    save(228, (405, 70), header())
+    save(231, (52, 48), globe())
 
 
 if __name__ == "__main__":
