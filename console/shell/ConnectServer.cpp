@@ -22,7 +22,7 @@ Choice ChooseServer(const std::string& serverName, DWORD serverAddress, DWORD se
                                                      serverName, product, product, serverName);
         return choice;
     }
-    QRV_CATCH("ConnectServer::ChooseServer()")
+    QRV_CATCH("ChooseServer()")
 }
 
 Choice ChooseServer(const CAvailableServer& server, const CPackage& package) {

@@ -16,7 +16,7 @@ List Build(const CPackage& package) {
         }
         return list;
     }
-    QRV_CATCH("LanguageChoice::Build()")
+    QRV_CATCH("Build()")
 }
 
 std::string RestartNotice(const CPackage& package, const std::string& languageName) {
@@ -47,7 +47,7 @@ Result Decide(const Input& input, const std::function<bool(const std::string&)>&
             result.password = input.password;
         return result;
     }
-    QRV_CATCH("PasswordEntry::Decide()")
+    QRV_CATCH("Decide()")
 }
 
 Refusal RefusalOf(Outcome outcome) {
