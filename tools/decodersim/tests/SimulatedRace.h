@@ -241,8 +241,8 @@ protected:
             return std::find(journal.offsets.begin() + static_cast<std::ptrdiff_t>(measured),
                              journal.offsets.end(), 0) != journal.offsets.end();
         };
-        PumpUntil([&] { return reset() && journal.offsets.back() != 0; },
-                  "the decoder's clock was not measured");
+        ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return reset() && journal.offsets.back() != 0; },
+                                          "the decoder's clock was not measured"));
         m_clockOffset = journal.offsets.back();
     }
 
