@@ -33,6 +33,7 @@
 #include "datamodel/BasePassing.h"
 #include "datamodel/BaseTrack.h"
 #include "datamodel/DMDecoder.h"
+#include "datamodel/DMPort.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
@@ -188,7 +189,11 @@ protected:
         const StationState state = m_decoder->State();
         std::string text = " (decoder: " + std::to_string(state.connections) + " connections, " +
                            std::to_string(state.sent) + " sent, " + std::to_string(state.counts.resent) +
-                           " resent; lap views " + std::to_string(Results().GetLapViews().size()) + ")";
+                           " resent; lap views " + std::to_string(Results().GetLapViews().size()) + "; ports";
+        for (CDMPort* port = Decoders().PortGetHead(); port != nullptr; port = Decoders().PortGetNext())
+            text +=
+                " type " + std::to_string(port->GetType()) + (port->GetOpened() != 0 ? " open" : " closed");
+        text += ")";
         if (std::filesystem::exists(Home() / "Log"))
             for (const auto& entry : std::filesystem::directory_iterator(Home() / "Log"))
                 text += "\n" + entry.path().filename().string() + ":\n" + ReadText(entry.path());
