@@ -58,7 +58,7 @@ SimRaceScript MakeRace(const RaceSettings& settings) {
                      [](const Crossing& a, const Crossing& b) { return a.time < b.time; });
     const QRVTIME middle = settings.green + (race.finish - settings.green) / 2;
     race.flags = {
-        {settings.green, 1, 0}, {middle, 2, 0}, {middle + settings.baseLap / 3, 1, 0}, {race.finish, 1, 2}};
+        {settings.green, 1, 0}, {middle, 2, 0}, {middle + settings.baseLap / 3, 1, 0}, {race.finish, 0, 2}};
     return race;
 }
 
@@ -85,6 +85,22 @@ std::vector<Standing> Standings(const SimRaceScript& race, size_t crossings) {
         return a.lastCrossing < b.lastCrossing;
     });
     return order;
+}
+
+std::vector<std::vector<DWORD>> LapChart(const SimRaceScript& race, size_t crossings) {
+    std::map<DWORD, size_t> lapOf;
+    std::vector<std::vector<DWORD>> chart;
+    // The crossings are in time order, so each lap's list fills in crossing order.
+    for (size_t i = 0; i < crossings && i < race.crossings.size(); ++i) {
+        const DWORD transponder = race.crossings[i].transponder;
+        auto [entry, added] = lapOf.try_emplace(transponder, 0);
+        if (!added)
+            ++entry->second;
+        if (chart.size() <= entry->second)
+            chart.resize(entry->second + 1);
+        chart[entry->second].push_back(transponder);
+    }
+    return chart;
 }
 
 }  // namespace decodersim

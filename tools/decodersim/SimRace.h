@@ -8,8 +8,9 @@
 // once per lap; the leader's crossing after the last lap shows the chequered flag and every
 // other competitor finishes at its next crossing. A yellow flag covers part of the middle lap.
 //
-// Standings is the independent calculation a test compares the server's results with: laps
-// (crossings after the start) and order (more laps first, then the earlier last crossing).
+// Standings and LapChart are the independent calculations a test compares the server's results
+// with: laps (crossings after the start) and order (more laps first, then the earlier last
+// crossing); and for each lap the order in which the competitors completed it.
 #pragma once
 
 #include <string>
@@ -46,7 +47,7 @@ struct Crossing {
 };
 
 // A flag as the lap rows carry it: colour (1 green, 2 yellow) and kind (0 a colour flag,
-// 2 the chequered flag).
+// 2 the chequered flag, which has no colour of its own: colour 0, and the colour in force stays).
 struct RaceFlag {
     QRVTIME time = 0;
     int colour = 0;
@@ -72,5 +73,10 @@ struct Standing {
 // The standings after the first `crossings` crossings of the script (all when larger), leader
 // first; competitors without a crossing are left out.
 std::vector<Standing> Standings(const SimRaceScript& race, size_t crossings);
+
+// The lap chart after the first `crossings` crossings of the script (all when larger): entry n
+// holds the transponders that completed lap n, in the order they crossed the line (entry 0: the
+// start crossings).
+std::vector<std::vector<DWORD>> LapChart(const SimRaceScript& race, size_t crossings);
 
 }  // namespace decodersim

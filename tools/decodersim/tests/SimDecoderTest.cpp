@@ -258,10 +258,24 @@ TEST(SimDecoderTest, RaceIsReproducibleRealisticAndEveryoneFinishes) {
         EXPECT_TRUE(standings[i - 1].laps > standings[i].laps ||
                     (standings[i - 1].laps == standings[i].laps &&
                      standings[i - 1].lastCrossing <= standings[i].lastCrossing));
+    // The lap chart: every crossing once, each lap in crossing order, the leader first on the last.
+    const std::vector<std::vector<DWORD>> chart = LapChart(race, race.crossings.size());
+    ASSERT_EQ(chart.size(), 13u);
+    EXPECT_EQ(chart.front().size(), 8u);
+    EXPECT_EQ(chart.back().front(), standings.front().transponder);
+    size_t charted = 0;
+    for (size_t lap = 0; lap < chart.size(); ++lap) {
+        charted += chart[lap].size();
+        for (size_t at = 1; at < chart[lap].size(); ++at)
+            EXPECT_LT(byTransponder[chart[lap][at - 1]][lap], byTransponder[chart[lap][at]][lap]);
+    }
+    EXPECT_EQ(charted, race.crossings.size());
+    EXPECT_EQ(LapChart(race, 8).size(), 1u) << "the start crossings only";
     ASSERT_EQ(race.flags.size(), 4u);
     EXPECT_EQ(race.flags.front().time, race.settings.green);
     EXPECT_EQ(race.flags.back().time, race.finish);
     EXPECT_EQ(race.flags.back().kind, 2);
+    EXPECT_EQ(race.flags.back().colour, 0) << "a chequered flag keeps the colour in force";
 }
 
 // A server's connection to a P3 station: what the station says, read by the server's parser.

@@ -1,16 +1,24 @@
 // The race timed end to end, shared by its test and its benchmark: the real timing server on a
 // temporary program folder, the simulated decoder (a P3 decoder on a network, on the decoders' own
-// port 5403 of a loopback address of its own) and this process as a console whose module holds a
-// result-manager client and a decoder-manager client, as the operator's console does. The
+// port 5403 of a loopback address of its own, or a P98 decoder at the far end of a pseudo-terminal
+// serial line that the server opens as its COM5) and this process as a console whose module holds
+// a result-manager client and a decoder-manager client, as the operator's console does. The
 // fixture makes the event, the run with the script's competitors and the decoder's finish line,
 // starts the run, sets the time base and shows the script's flags; the decoder plays the race.
-// A test or benchmark chooses its race by overriding RaceToRun.
+// A test or benchmark chooses its race by overriding RaceToRun, its decoder by overriding
+// DecoderProtocol.
+//
+// The checks compare what the server shows with the script's own calculations: the results
+// view's positions, laps and gaps (Standings), the lap chart view (LapChart), every lap row of the
+// lap-row stream, and the passings the server stored.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "client/DMComm.h"
@@ -22,12 +30,16 @@
 #include "common/TimeZones.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseField.h"
+#include "datamodel/BasePassing.h"
 #include "datamodel/BaseTrack.h"
 #include "datamodel/DMDecoder.h"
+#include "datamodel/DMPort.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
+#include "kernel/Format.h"
+#include "kernel/KXBuffer.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/tests/TempFolder.h"
 #include "server/shell/tests/ServerTestSupport.h"
@@ -41,8 +53,13 @@ using namespace decodersim;
 
 constexpr WORD kWire = 0x30;
 constexpr WORD kConsole = 0x31;
+constexpr WORD kDataManagerType = 4;
 constexpr WORD kResultManagerType = 5;
 constexpr DWORD kDecoderId = 0x00A51D02;
+// A P98 decoder is known by its small number; the server's serial port it is on.
+constexpr int kDecoderNumber = 3;
+constexpr int kSerialPort = 5;
+constexpr int kFlagRowKind = 4;
 // The key the server gives the first decoder it meets, which the finish line names.
 constexpr DWORD kDecoderKey = 1;
 
@@ -57,8 +74,11 @@ public:
     void OnDecoderSync(CDMDecoder* decoder) override {
         if (decoder->GetSyncByte() != 0)
             ++utcSyncs;
+        offsets.push_back(decoder->GetSyncTime(2));
     }
     int utcSyncs = 0;
+    // The offset of every synchronisation in turn; 0: reset, not measured.
+    std::vector<INT64> offsets;
 };
 
 // The console module: both clients, fed by the sender of each message.
@@ -102,29 +122,54 @@ private:
 
 class SimulatedRaceTest : public ::testing::Test {
 protected:
-    // A short race: six competitors, five laps.
+    // A short race: six competitors, six laps of about ten seconds, so that the slowest are
+    // lapped.
     virtual RaceSettings RaceToRun() const {
         RaceSettings settings;
         settings.competitors = 6;
-        settings.laps = 5;
+        settings.laps = 6;
+        settings.baseLap = 10 * kSecond;
         settings.seed = 11;
         return settings;
     }
+    virtual Protocol DecoderProtocol() const { return Protocol::kP3; }
+    // How the server's decoder list names the decoder.
+    DWORD DecoderOnServer() const {
+        return DecoderProtocol() == Protocol::kP3 ? kDecoderId : static_cast<DWORD>(kDecoderNumber);
+    }
+
     void SetUp() override {
         const RaceSettings settings = RaceToRun();
         m_race = MakeRace(settings);
         DecoderSettings decoder;
+        decoder.protocol = DecoderProtocol();
         decoder.decoderId = kDecoderId;
+        decoder.decoderNumber = kDecoderNumber;
         std::string error;
-        m_decoder = SimStation::ListenLoopback(decoder, SimStation::kP3Port, error);
+        if (decoder.protocol == Protocol::kP3)
+            m_decoder = SimStation::ListenLoopback(decoder, SimStation::kP3Port, error);
+        else
+            m_decoder = SimStation::OpenSerialLine(decoder, error);
         ASSERT_NE(m_decoder, nullptr) << error;
         m_decoder->SetClock(settings.green);
 
-        WriteServerIni(Home(), std::string(kQuietDecoders) + "[DataManager]\r\nAcceptRemoteModules=1\r\n");
+        // The decoder's port, opened as the operator left it.
+        std::string port = "[DecoderManager]\r\nPortCount=1\r\n[DecoderManager:Port0]\r\n";
+        std::string serialPorts;
+        if (decoder.protocol == Protocol::kP3) {
+            port += "Type=1\r\nHostname=" + platform::FormatIpv4(m_decoder->GetAddress()) +
+                    "\r\nTCPIPPort=" + std::to_string(SimStation::kP3Port) + "\r\n";
+        } else {
+            port +=
+                "Type=0\r\nRS232Port=" + std::to_string(kSerialPort) + "\r\nBaudrate=9600\r\nP98Mode=1\r\n";
+            serialPorts =
+                "[SerialPorts]\r\nCOM" + std::to_string(kSerialPort) + "=" + m_decoder->LineName() + "\r\n";
+        }
+        WriteServerIni(
+            Home(), std::string(kQuietDecoders) + serialPorts + "[DataManager]\r\nAcceptRemoteModules=1\r\n");
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
-            << "[DecoderManager]\r\nPortCount=1\r\n[DecoderManager:Port0]\r\nType=1\r\nHostname="
-            << platform::FormatIpv4(m_decoder->GetAddress()) << "\r\nTCPIPPort=" << SimStation::kP3Port
-            << "\r\nOpened=1\r\nAutoReconnect=1\r\n[Timebase]\r\nMACAddress=" << kDecoderId << "\r\n";
+            << port << "Opened=1\r\nAutoReconnect=1\r\n[Timebase]\r\nMACAddress=" << DecoderOnServer()
+            << "\r\n";
         ASSERT_NO_FATAL_FAILURE(StartServer());
     }
     void TearDown() override {
@@ -144,7 +189,11 @@ protected:
         const StationState state = m_decoder->State();
         std::string text = " (decoder: " + std::to_string(state.connections) + " connections, " +
                            std::to_string(state.sent) + " sent, " + std::to_string(state.counts.resent) +
-                           " resent; lap views " + std::to_string(Results().GetLapViews().size()) + ")";
+                           " resent; lap views " + std::to_string(Results().GetLapViews().size()) + "; ports";
+        for (CDMPort* port = Decoders().PortGetHead(); port != nullptr; port = Decoders().PortGetNext())
+            text +=
+                " type " + std::to_string(port->GetType()) + (port->GetOpened() != 0 ? " open" : " closed");
+        text += ")";
         if (std::filesystem::exists(Home() / "Log"))
             for (const auto& entry : std::filesystem::directory_iterator(Home() / "Log"))
                 text += "\n" + entry.path().filename().string() + ":\n" + ReadText(entry.path());
@@ -174,8 +223,11 @@ protected:
     // The decoder comes (again): it is the time base the settings name once the zone is set (the
     // server takes a time base from a console after every start), and its clock synchronises it.
     void BringUpDecoder() {
-        PumpUntil([&] { return Decoders().DecoderFind(kDecoderId) != nullptr; }, "the decoder was not made");
-        const int syncs = ConsoleModule::Slot()->journal.utcSyncs;
+        PumpUntil([&] { return Decoders().DecoderFind(DecoderOnServer()) != nullptr; },
+                  "the decoder was not made");
+        const DecoderJournal& journal = ConsoleModule::Slot()->journal;
+        const int syncs = journal.utcSyncs;
+        const size_t measured = journal.offsets.size();
         DWORD zone = 0;
         for (const CTimeZoneEntry& entry : GetTimeZones())
             if (entry.utcOffset == 0) {
@@ -183,8 +235,25 @@ protected:
                 break;
             }
         Decoders().TimebaseSetTimezone(0, zone);
-        PumpUntil([&] { return ConsoleModule::Slot()->journal.utcSyncs > syncs; },
-                  "the decoder was not synchronised");
+        if (DecoderProtocol() == Protocol::kP3) {
+            PumpUntil([&] { return journal.utcSyncs > syncs; }, "the decoder was not synchronised");
+            return;
+        }
+        // A decoder without UTC: the server puts its passings on the computer's clock with the
+        // offset it measures when it asks the decoder's time: the time base taken resets that,
+        // then it is measured again (and a minute later, by then the short race is over).
+        auto reset = [&] {
+            return std::find(journal.offsets.begin() + static_cast<std::ptrdiff_t>(measured),
+                             journal.offsets.end(), 0) != journal.offsets.end();
+        };
+        ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return reset() && journal.offsets.back() != 0; },
+                                          "the decoder's clock was not measured"));
+        m_clockOffset = journal.offsets.back();
+    }
+
+    // A time of the script on the server's clock.
+    QRVTIME OnServerClock(QRVTIME time) const {
+        return static_cast<QRVTIME>(static_cast<UINT64>(time) + static_cast<UINT64>(m_clockOffset));
     }
 
     // The event, the run with the script's competitors, the decoder's loop as the finish line,
@@ -281,7 +350,7 @@ protected:
             ASSERT_NE(row, nullptr);
             row->SetFlagPassing();
             row->SetFlagState(flag.colour, flag.kind);
-            row->SetPassingTime(flag.time);
+            row->SetPassingTime(OnServerClock(flag.time));
             any = true;
         }
         if (any)
@@ -293,27 +362,72 @@ protected:
             m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
     }
 
-    // The results view's positions and laps equal the script's own standings.
-    void ExpectResultsAsScript() {
+    // Crossings `from` to `to` of the script as they happen, the script's flags in between as the
+    // operator shows them: a flag once the crossings before it are lap rows, the next crossing
+    // once the flag is one (a flag at the time of a crossing goes first), so that the server
+    // computes the race live, in order. After the last crossing of the race the rest of the
+    // flags follow.
+    void PlayInOrder(CRMLapView* lapView, size_t from, size_t to) {
+        auto showFlagsUntil = [&](QRVTIME until, size_t counted) {
+            for (; m_flagsShown < m_race.flags.size() && m_race.flags[m_flagsShown].time <= until;
+                 ++m_flagsShown) {
+                PumpUntil([&] { return PassingRows(lapView) == counted; },
+                          "the crossings before a flag were not counted");
+                ASSERT_NO_FATAL_FAILURE(
+                    ShowFlags(m_race.flags[m_flagsShown].time, m_race.flags[m_flagsShown].time + 1));
+                PumpUntil([&] { return FlagRows(lapView) == m_flagsShown + 1; },
+                          "flag " + std::to_string(m_flagsShown) + " was not shown: " + RowsText(lapView));
+            }
+        };
+        for (size_t i = from; i < to; ++i) {
+            ASSERT_NO_FATAL_FAILURE(showFlagsUntil(m_race.crossings[i].time, i));
+            m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
+        }
+        if (to == m_race.crossings.size()) {
+            ASSERT_NO_FATAL_FAILURE(showFlagsUntil(m_race.finish, to));
+        }
+    }
+
+    // The results view's positions, laps and gaps equal the script's own standings. The gap to
+    // the competitor ahead and the difference to the leader are the times between the last
+    // crossings on the same lap count, or else the laps between them; the difference of a lapped
+    // competitor adds its time behind the first on its lap count, as the view codes it (laps in
+    // the top 16 bits, a time in the rest).
+    void ExpectResultsAsScript(size_t played) {
         CRMView* results = Results().CreateView("lgView_Results", 0, CParameters("UniqueID", m_runId), 0);
         ASSERT_NE(results, nullptr);
         ViewWatcher board;
         board.Attach(results);
-        const std::vector<Standing> standings = Standings(m_race, m_race.crossings.size());
+        const std::vector<Standing> standings = Standings(m_race, played);
+        std::vector<INT64> gaps(standings.size(), 0);
+        std::vector<INT64> diffs(standings.size(), 0);
+        auto laps = [](int count) { return static_cast<INT64>(static_cast<UINT64>(count) << 48); };
+        size_t firstOnLaps = 0;
+        for (size_t i = 1; i < standings.size(); ++i) {
+            const Standing& ahead = standings[i - 1];
+            const Standing& own = standings[i];
+            if (own.laps != ahead.laps)
+                firstOnLaps = i;
+            gaps[i] = own.laps < ahead.laps ? laps(ahead.laps - own.laps)
+                                            : AsKept(own.lastCrossing) - AsKept(ahead.lastCrossing);
+            diffs[i] = laps(standings[0].laps - own.laps) +
+                       (AsKept(own.lastCrossing) - AsKept(standings[firstOnLaps].lastCrossing));
+        }
         std::map<DWORD, std::string> numberOf;
         for (const SimCompetitor& competitor : m_race.competitors)
             numberOf[competitor.transponder] = competitor.number;
-        auto cell = [&](const CRMViewRow* row, const char* name) {
-            return results->CellFind(row, name)->GetText();
-        };
+        auto cell = [&](const CRMViewRow* row, const char* name) { return results->CellFind(row, name); };
         auto matches = [&] {
             if (results->IsWaitingForData() != 0 || results->GetRows().size() != standings.size())
                 return false;
             for (const CRMViewRow* row : results->GetRows()) {
-                const size_t at = static_cast<size_t>(std::atoi(cell(row, "lgHeader_Pos").c_str()));
+                const size_t at =
+                    static_cast<size_t>(std::atoi(cell(row, "lgHeader_Pos")->GetText().c_str()));
                 if (at < 1 || at > standings.size() ||
-                    cell(row, "lgHeader_No") != numberOf[standings[at - 1].transponder] ||
-                    cell(row, "lgHeader_Laps") != std::to_string(standings[at - 1].laps))
+                    cell(row, "lgHeader_No")->GetText() != numberOf[standings[at - 1].transponder] ||
+                    cell(row, "lgHeader_Laps")->GetText() != std::to_string(standings[at - 1].laps) ||
+                    cell(row, "lgHeader_Gap")->GetTime() != gaps[at - 1] ||
+                    cell(row, "lgHeader_Diff")->GetTime() != diffs[at - 1])
                     return false;
             }
             return true;
@@ -321,14 +435,154 @@ protected:
         m_console.Callback().PumpUntil(matches);
         std::string shown;
         for (const CRMViewRow* row : results->GetRows())
-            shown += " [" + cell(row, "lgHeader_Pos") + " #" + cell(row, "lgHeader_No") + " " +
-                     cell(row, "lgHeader_Laps") + "]";
+            shown += " [" + cell(row, "lgHeader_Pos")->GetText() + " #" +
+                     cell(row, "lgHeader_No")->GetText() + " " + cell(row, "lgHeader_Laps")->GetText() + " " +
+                     cell(row, "lgHeader_Gap")->GetText() + " " + cell(row, "lgHeader_Diff")->GetText() + "]";
         std::string expected;
         for (size_t i = 0; i < standings.size(); ++i)
             expected += " [" + std::to_string(i + 1) + " #" + numberOf[standings[i].transponder] + " " +
-                        std::to_string(standings[i].laps) + "]";
+                        std::to_string(standings[i].laps) + " " + GapToString(gaps[i], true, true, 3) + " " +
+                        GapToString(diffs[i], true, true, 3) + "]";
         EXPECT_TRUE(matches()) << "shown:" << shown << "\nexpected:" << expected;
-        board.Detach(results, 0);
+        board.Detach(results, 1);
+    }
+
+    // The lap chart view equals the script's after the first `played` crossings: for each lap the
+    // competitors' numbers in the order they completed it, the start crossings as lap 0 under the
+    // header row that names the competitors of the grid. The server lays the chart out when the
+    // view is made (and when it computes the whole run afresh), so each check makes the view and
+    // lets it go, as a console that shows or prints it does.
+    void ExpectLapChartAsScript(size_t played) {
+        CRMView* chart = Results().CreateView("lgView_Lapchart", 0, CParameters("UniqueID", m_runId), 0);
+        ASSERT_NE(chart, nullptr);
+        ViewWatcher board;
+        board.Attach(chart);
+        std::map<DWORD, const SimCompetitor*> competitorOf;
+        for (const SimCompetitor& competitor : m_race.competitors)
+            competitorOf[competitor.transponder] = &competitor;
+        // Each row as "lap: numbers..."; the header row as "names:" and the grid's names.
+        std::vector<std::string> expected;
+        const std::vector<std::vector<DWORD>> laps = LapChart(m_race, played);
+        auto positions = [&](const std::vector<DWORD>& order, bool names) {
+            std::string text;
+            for (size_t at = 0; at < m_race.competitors.size(); ++at) {
+                const SimCompetitor* competitor = at < order.size() ? competitorOf[order[at]] : nullptr;
+                text += " " + (competitor == nullptr ? std::string(names ? "-" : "")
+                               : names               ? competitor->lastName + " (" + competitor->number + ")"
+                                                     : competitor->number);
+            }
+            return text;
+        };
+        if (laps.size() > 1)
+            expected.push_back("names:" + positions(laps.front(), true));
+        for (size_t lap = 0; lap < laps.size(); ++lap)
+            expected.push_back(std::to_string(lap) + ":" + positions(laps[lap], false));
+        auto shown = [&] {
+            std::vector<std::string> rows;
+            for (const CRMViewRow* row : chart->GetRows()) {
+                const bool header = !chart->CellFind(row, "")->GetText().empty();
+                std::string text =
+                    header ? "names:"
+                           : std::to_string(chart->CellFind(row, "lgHeader_Lap")->GetDWord()) + ":";
+                for (size_t at = 0; at < m_race.competitors.size(); ++at) {
+                    const CRMCell* position = chart->CellFind(row, std::to_string(at));
+                    text += " " + (position != nullptr ? position->GetText() : std::string("?"));
+                }
+                rows.push_back(text);
+            }
+            return rows;
+        };
+        m_console.Callback().PumpUntil([&] { return chart->IsWaitingForData() == 0 && shown() == expected; });
+        EXPECT_EQ(shown(), expected);
+        board.Detach(chart, 1);
+    }
+
+    // Every crossing the decoder played (the first `played` of the script) is a lap row of the
+    // run's lap-row stream, once, with the competitor's lap and the leader's lap at that moment
+    // as the script counts them.
+    void ExpectLapRowsAsScript(CRMLapView* lapView, size_t played) {
+        std::map<std::pair<DWORD, QRVTIME>, std::pair<int, int>> expected;  // lap, leader's lap
+        std::map<DWORD, int> lapOf;
+        int leaderLap = 0;
+        for (size_t i = 0; i < played; ++i) {
+            const Crossing& crossing = m_race.crossings[i];
+            auto [entry, added] = lapOf.try_emplace(crossing.transponder, 0);
+            if (!added)
+                ++entry->second;
+            leaderLap = std::max(leaderLap, entry->second);
+            expected[{crossing.transponder, OnServerClock(AsKept(crossing.time))}] = {entry->second,
+                                                                                      leaderLap};
+        }
+        std::map<std::pair<DWORD, QRVTIME>, std::pair<int, int>> shown;
+        size_t rows = 0;
+        auto read = [&] {
+            shown.clear();
+            rows = 0;
+            for (const CRMLapViewRow* row : lapView->GetRows())
+                if (row->GetRowKind() == 0 && !row->IsDeleted()) {
+                    ++rows;
+                    shown[{row->GetTransponder(), row->GetPassingTime()}] = {row->GetLap(),
+                                                                             row->GetLeaderLap()};
+                }
+            return rows == played && shown == expected;
+        };
+        m_console.Callback().PumpUntil(read);
+        EXPECT_EQ(rows, played) << "a crossing counted twice or not at all";
+        EXPECT_EQ(shown, expected);
+    }
+
+    // The passings the server stored (its passing file, as the data manager reads it back) are
+    // the decoder's: every crossing played once with its transponder and the decoder's time,
+    // beside the flags. The decoder sent each once, as it happened or again when asked.
+    void ExpectStoredAsScript(size_t played) {
+        const StationState state = m_decoder->State();
+        EXPECT_EQ(state.memory, played);
+        EXPECT_EQ(state.sent + state.counts.resent, played);
+        CKXBuffer ask(12);
+        ask << QRV_NO_ID << DWORD{0} << QRV_NO_ID;  // no run: the whole passing file
+        const std::vector<BYTE> body = m_console.Ask(
+            kWire, kDataManagerType, static_cast<DWORD>(m_server->GetPid()), DataMessage::kPassingsAll,
+            std::vector<BYTE>(ask.GetData(), ask.GetData() + ask.GetDataLength()));
+        ASSERT_GE(body.size(), 8u);
+        CKXBuffer answer(static_cast<DWORD>(body.size()));
+        answer.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
+        answer.Reset();
+        int run = 0;
+        int count = 0;
+        answer >> run >> count;
+        std::multiset<std::pair<DWORD, QRVTIME>> stored;
+        for (int i = 0; i < count; ++i) {
+            DWORD id = 0;
+            answer >> id;
+            CBasePassing passing(id);
+            passing.MessageToPassing(answer);
+            if (passing.GetKind() == kPassingKindTransponder)
+                stored.insert({passing.GetTransponderNr(), passing.GetDecoderRTCTime()});
+        }
+        std::multiset<std::pair<DWORD, QRVTIME>> expected;
+        for (size_t i = 0; i < played; ++i)
+            expected.insert({m_race.crossings[i].transponder, AsKept(m_race.crossings[i].time)});
+        EXPECT_EQ(stored, expected);
+    }
+
+    // A time as the server keeps it: the track counts to the millisecond (three decimals), and the
+    // run cuts the decoder's microseconds to that.
+    static QRVTIME AsKept(QRVTIME time) { return time / 1000 * 1000; }
+
+    // The lap view's rows as kind, flags word and time, for a failure's message.
+    static std::string RowsText(CRMLapView* lapView) {
+        std::string text;
+        for (const CRMLapViewRow* row : lapView->GetRows())
+            text += " " + std::to_string(row->GetRowKind()) + "/" + std::to_string(row->GetFlags()) + "/" +
+                    std::to_string(row->GetPassingTime());
+        return text;
+    }
+    size_t FlagRows(CRMLapView* lapView) {
+        size_t count = 0;
+        for (const CRMLapViewRow* row : lapView->GetRows())
+            if (row->GetRowKind() == kFlagRowKind && !row->IsDeleted())
+                ++count;
+        return count;
     }
 
     // The transponder rows of the run's lap view.
@@ -350,6 +604,9 @@ protected:
     SimRaceScript m_race;
     DWORD m_eventId = 0;
     DWORD m_runId = 0;
+    size_t m_flagsShown = 0;  // of the script's flags, by PlayInOrder
+    // The server's clock minus the decoder's (0 for a decoder on UTC, as the P3 decoder is).
+    INT64 m_clockOffset = 0;
 };
 
 }  // namespace simrace

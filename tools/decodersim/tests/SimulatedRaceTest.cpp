@@ -1,15 +1,18 @@
-// A race timed end to end, headless: the real timing server, the simulated decoder (a P3
-// decoder on a network, on the decoders' own port 5403 of a loopback address of its own) and a
+// A race timed end to end, headless: the real timing server, the simulated decoder and a
 // console process (this test) whose module holds a result-manager client and a decoder-manager
 // client, as the operator's console does. The client makes the event, the run with the
 // script's competitors and the decoder's finish line, starts the run, sets the time base and
 // shows the script's flags; the decoder plays the race.
 //
-// A whole race: every crossing of the script is a lap row of the run, and the results view's
-// positions and laps equal the script's own standings. A killed server: half-way the server is
-// killed (SIGKILL) and the decoder keeps passing while it is down; the server started again on
+// A whole race, played by a P3 decoder on a network and by a P98 decoder on a serial line: every
+// crossing is stored once and is a lap row of the run with the script's lap and leader's lap, the
+// results view's positions, laps and gaps equal the script's own standings (the slowest
+// competitors are lapped), and the lap chart at the finish equals the script's. The flags are
+// shown as the race goes, so the server computes it live. A killed server: half-way the server
+// is killed (SIGKILL) and the decoder keeps passing while it is down; the server started again on
 // the same program folder finds the decoder, which resends exactly what the server missed, and
-// the operator restores it; the race goes on to the same results.
+// the operator restores it: lap rows, results and lap chart equal the script up to there; the
+// flags of the time it was down follow late, and the race goes on to the same results.
 //
 // Order without sleeping: every wait is for a mirrored change or the decoder's state, with a
 // deadline.
@@ -25,19 +28,42 @@ namespace {
 
 using namespace simrace;
 
-TEST_F(SimulatedRaceTest, EveryCrossingCountsAndTheResultsEqualTheScript) {
-    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-    ASSERT_NO_FATAL_FAILURE(PrepareRace());
-    LapWatcher laps;
-    CRMLapView* lapView = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+// The whole race played as it happens, then everything the server shows compared with the script.
+class WholeRace : public SimulatedRaceTest {
+protected:
+    void PlayAndCheck() {
+        const std::vector<Standing> standings = Standings(m_race, m_race.crossings.size());
+        ASSERT_LT(standings.back().laps, standings.front().laps)
+            << "nobody lapped: the gaps of laps go unchecked";
+        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+        ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        LapWatcher laps;
+        CRMLapView* lapView = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
 
-    ASSERT_NO_FATAL_FAILURE(ShowFlags(0, m_race.finish + 1));
-    Play(0, m_race.crossings.size());
-    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+                  "the race was not counted");
 
-    ExpectResultsAsScript();
-    laps.Detach(lapView, 0);
+        ExpectLapRowsAsScript(lapView, m_race.crossings.size());
+        ExpectStoredAsScript(m_race.crossings.size());
+        ExpectResultsAsScript(m_race.crossings.size());
+        ExpectLapChartAsScript(m_race.crossings.size());
+        laps.Detach(lapView, 0);
+    }
+};
+
+class WholeRaceOnASerialLine : public WholeRace {
+protected:
+    Protocol DecoderProtocol() const override { return Protocol::kP98; }
+};
+
+TEST_F(WholeRace, EveryCrossingIsStoredAndCountedAndTheResultsAndLapChartEqualTheScript) {
+    PlayAndCheck();
+}
+
+TEST_F(WholeRaceOnASerialLine, EveryCrossingOfAP98DecoderIsStoredAndCountedAndTheResultsEqualTheScript) {
+    PlayAndCheck();
 }
 
 TEST_F(SimulatedRaceTest, AServerKilledMidRaceLosesNoPassingAndTheResultsEqualTheScript) {
@@ -59,8 +85,7 @@ TEST_F(SimulatedRaceTest, AServerKilledMidRaceLosesNoPassingAndTheResultsEqualTh
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a file has no notice to wait on
     ASSERT_GT(std::filesystem::last_write_time(runs, error), prepared) << "the run was not saved";
     const size_t half = m_race.crossings.size() / 2;
-    ASSERT_NO_FATAL_FAILURE(ShowFlags(0, m_race.crossings[half].time));
-    Play(0, half);
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, half));
     PumpUntil([&] { return PassingRows(lapView) == half; }, "the first half was not counted");
 
     // The server dies; the decoder races on while nobody listens.
@@ -102,10 +127,16 @@ TEST_F(SimulatedRaceTest, AServerKilledMidRaceLosesNoPassingAndTheResultsEqualTh
     laps.Attach(lapView);
     PumpUntil([&] { return lapView->HasAllRows() && PassingRows(lapView) == resumeAt; },
               "the restored passings were not counted: " + std::to_string(PassingRows(lapView)));
-    ASSERT_NO_FATAL_FAILURE(ShowFlags(m_race.crossings[half].time, m_race.finish + 1));
-    Play(resumeAt, m_race.crossings.size());
+    ExpectLapRowsAsScript(lapView, resumeAt);
+    ExpectResultsAsScript(resumeAt);
+    ExpectLapChartAsScript(resumeAt);
+    // The flags of the time it was down follow late, after the restored passings.
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, resumeAt, m_race.crossings.size()));
     PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
-    ExpectResultsAsScript();
+    ExpectLapRowsAsScript(lapView, m_race.crossings.size());
+    ExpectStoredAsScript(m_race.crossings.size());
+    ExpectResultsAsScript(m_race.crossings.size());
+    ExpectLapChartAsScript(m_race.crossings.size());
     laps.Detach(lapView, 0);
 }
 
