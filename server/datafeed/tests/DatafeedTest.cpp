@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "client/RMView.h"
+#include "client/tests/ClientTestSupport.h"
+#include "datamodel/DataCodes.h"
 #include "datamodel/DatafeedSettings.h"
+#include "datamodel/RunFlags.h"
+#include "datamodel/ViewWire.h"
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/Message.h"
@@ -193,6 +198,45 @@ TEST_F(DatafeedTest, ATieHoldsTheOutputUntilASubscriberReleasesIt) {
     feed.SendKSString(2, "$G,after\r\n");
 
     EXPECT_EQ(ReceiveBytes(*reader, 19), "$F,flag\r\n$G,after\r\n");
+}
+
+TEST_F(DatafeedTest, TheMonitorsFollowTheActiveRunWhileTheOutputIsOn) {
+    using namespace clienttest;
+    auto reader = ConnectReader();
+    // The result manager of this server: its connect reply, the data set with a running run and
+    // the view names make the client report the active run.
+    constexpr DWORD kResultManagerProcess = 0x4242;
+    feed.OnModifyModule(5, kResultManagerProcess, 0, 1);
+    auto fromResultManager = [&](WORD code, const Bytes& body) {
+        auto message = MessageOf(body, code);
+        message->SetSpecial(5, kResultManagerProcess, 0, 0, 0, 0);
+        EXPECT_EQ(feed.ProcessMessage(*message), nullptr);
+    };
+    fromResultManager(DataMessage::kConnect, Le32(0));
+    fromResultManager(DataMessage::kGetAll, DataSet({.runFlags = kRunFlagRunning}));
+    fromResultManager(ViewMessage::kViewsAll, ViewNames({"lgView_Results"}));
+    ASSERT_EQ(feed.GetClient().IsConnected(), 1);
+    EXPECT_EQ(feed.GetCurrentRunID(), datatest::kRunID);
+    const size_t init = 27;  // $I,"hh:mm:ss","dd Mon yy" CR LF
+    EXPECT_EQ(ReceiveBytes(*reader, init).substr(0, 3), "$I,");
+
+    // Switched off, the monitors leave the run; switched on again, they take it up at once.
+    Subscribe(kFirst);
+    CDatafeedSettingsRecord settings = CurrentSettings();
+    settings.output.enabled = 0;
+    SetSettings(kFirst, settings);
+    EXPECT_EQ(feed.GetCurrentRunID(), 0xFFFFFFFFu);
+    auto followed = [&] {
+        int views = 0;
+        for (const auto& [id, view] : feed.GetClient().GetViews())
+            views += view->GetObserverCount() > 0 && view->GetName() == "lgView_RunInfo" ? 1 : 0;
+        return views;
+    };
+    EXPECT_EQ(followed(), 0);
+    settings.output.enabled = 1;
+    SetSettings(kFirst, settings);
+    EXPECT_EQ(feed.GetCurrentRunID(), datatest::kRunID);
+    EXPECT_EQ(followed(), 1);
 }
 
 }  // namespace
