@@ -18,6 +18,7 @@
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
 #include "platform/Spawn.h"
+#include "server/datafeed/Datafeed.h"
 #include "server/datamanager/DataManager.h"
 #include "server/decoder/DecoderManager.h"
 #include "server/fileserver/FileServer.h"
@@ -36,12 +37,13 @@ void PrintLine(const std::string& line) {
 }  // namespace
 
 std::vector<ModuleInformation> ServerModuleInformation() {
-    // The datafeed joins this list when it exists. The decoder manager comes before the data
-    // manager, so that it hears of the data manager's start and only then opens its ports.
-    // The result manager's catalogue gets the result views before its module is made.
+    // The decoder manager comes before the data manager, so that it hears of the data manager's
+    // start and only then opens its ports. The result manager's catalogue gets the result views
+    // before its module is made. The datafeed, a client of the result manager, comes last.
     RegisterResultViews();
-    return {FileServerModuleInformation(), WebServerModuleInformation(), DecoderManagerModuleInformation(),
-            DataManagerModuleInformation(), ResultManagerModuleInformation()};
+    return {FileServerModuleInformation(),     WebServerModuleInformation(),
+            DecoderManagerModuleInformation(), DataManagerModuleInformation(),
+            ResultManagerModuleInformation(),  DatafeedModuleInformation()};
 }
 
 CKernelMessageWindow::CKernelMessageWindow(CKernelInterface* kernel, CServerDesktop* desktop)

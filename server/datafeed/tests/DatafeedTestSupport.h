@@ -15,6 +15,7 @@
 #include "common/IniFile.h"
 #include "kernel/tests/TestHostProcess.h"
 #include "platform/Path.h"
+#include "platform/Socket.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datafeed/DatafeedLog.h"
 
@@ -51,6 +52,15 @@ inline bool WaitUntil(const std::function<bool()>& condition) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Up to `size` bytes from a scoreboard TCP client, waiting at most 20 s for them.
+inline std::string ReceiveBytes(platform::TcpConnection& client, size_t size) {
+    std::string got(size, '\0');
+    size_t received = 0;
+    client.ReceiveExactly(got.data(), size, 20000, &received);
+    got.resize(received);
+    return got;
 }
 
 // A numbered record as the readers count them: "$N,<sequence>,<padding>\r\n".

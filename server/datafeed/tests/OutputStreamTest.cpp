@@ -90,11 +90,7 @@ protected:
         return client;
     }
     static std::string Receive(platform::TcpConnection& client, size_t size) {
-        std::string got(size, '\0');
-        size_t received = 0;
-        client.ReceiveExactly(got.data(), size, 20000, &received);
-        got.resize(received);
-        return got;
+        return datafeedtest::ReceiveBytes(client, size);
     }
     // Loads Configure(0) and connects a TCP client.
     std::unique_ptr<platform::TcpConnection> StartWithClient() {

@@ -49,12 +49,15 @@ inline void StopServer(TestHostProcess* server) {
 }
 
 // Config/Server.ini of the program folder `home`: the time server and the web server off, then
-// `lines` (sections of their own).
+// `lines` (sections of their own). The scoreboard output is off too (Config/Scoreboard.ini), so
+// that no test server takes the scoreboard port; a test of the scoreboard writes its own file.
 inline void WriteServerIni(const std::filesystem::path& home, const std::string& lines = {}) {
     std::filesystem::create_directories(home / "Config");
     std::ofstream(home / "Config" / "Server.ini", std::ios::binary)
         << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
         << lines;
+    std::ofstream(home / "Config" / "Scoreboard.ini", std::ios::binary)
+        << "[Modules\\Datafeed]\r\nKSEnable=0\r\n";
 }
 
 // Starts the timing server of this build on the program folder `home`, reachable at loopback

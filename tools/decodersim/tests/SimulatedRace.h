@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "client/DMComm.h"
+#include "client/DatafeedComm.h"
 #include "client/RMComm.h"
 #include "client/RMLapView.h"
 #include "client/RMLapViewRow.h"
@@ -81,10 +82,10 @@ public:
     std::vector<INT64> offsets;
 };
 
-// The console module: both clients, fed by the sender of each message.
+// The console module: the three clients, fed by the sender of each message.
 class ConsoleModule : public CBaseModule {
 public:
-    ConsoleModule() : m_results(this), m_decoders(this) { Slot() = this; }
+    ConsoleModule() : m_results(this), m_decoders(this), m_datafeed(this) { Slot() = this; }
     ~ConsoleModule() override {
         m_decoders.RemoveCallback(&journal);
         Slot() = nullptr;
@@ -99,25 +100,33 @@ public:
         m_results.OnInitialize(1);
         m_decoders.AddCallback(&journal);
         m_decoders.OnInitialize();
+        m_datafeed.OnInitialize([this](DWORD command) { datafeedNotices.push_back(command); });
     }
     void OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) override {
         m_results.OnModifyModule(moduleType, processId, computerAddress, running);
         m_decoders.OnModifyModule(moduleType, processId, computerAddress, running);
+        m_datafeed.ModifyModule(moduleType, processId, computerAddress, running);
     }
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
         if (message.GetSourceType() == kResultManagerType)
             m_results.ProcessMessage(message);
         else if (message.GetSourceType() == DMCommMessage::kModuleType)
             m_decoders.ProcessMessage(message);
+        else if (message.GetSourceType() == kDatafeedModuleType)
+            m_datafeed.ProcessMessage(message);
         return nullptr;
     }
     CRMComm& Results() { return m_results; }
     CDMComm& Decoders() { return m_decoders; }
+    CDatafeedComm& Datafeed() { return m_datafeed; }
     DecoderJournal journal;
+    // What the datafeed told the console (DF_TIE_DETECTED).
+    std::vector<DWORD> datafeedNotices;
 
 private:
     CRMComm m_results;
     CDMComm m_decoders;
+    CDatafeedComm m_datafeed;
 };
 
 class SimulatedRaceTest : public ::testing::Test {
@@ -181,6 +190,7 @@ protected:
     std::filesystem::path Home() const { return m_folder.Path() / "home"; }
     CRMComm& Results() { return ConsoleModule::Slot()->Results(); }
     CDMComm& Decoders() { return ConsoleModule::Slot()->Decoders(); }
+    CDatafeedComm& Datafeed() { return ConsoleModule::Slot()->Datafeed(); }
     void PumpUntil(const std::function<bool()>& done, const std::string& what) {
         ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what << Diagnosis();
     }
