@@ -267,8 +267,8 @@ protected:
     }
 
     // The event, the run with the script's competitors, the decoder's loop as the finish line,
-    // the run started.
-    void PrepareRace() {
+    // the run started: a race unless the run type and flags say otherwise.
+    void PrepareRace(BYTE runType = kRunTypeRace, WORD runFlags = kRunFlagsNew) {
         CRMComm& client = Results();
         CTrack* track = client.GetDefaultTrack();
         CBaseTimeline finish;
@@ -301,8 +301,8 @@ protected:
         CModifyRun* newRun = client.RunGetNew();
         newRun->SetName("Final");
         newRun->SetEventID(m_eventId);
-        newRun->SetRunType(kRunTypeRace);
-        newRun->SetFlags(kRunFlagsNew);
+        newRun->SetRunType(runType);
+        newRun->SetFlags(runFlags);
         client.Synchronize();
         PumpUntil([&] { return FindRun("Final") != nullptr; }, "the run did not come back");
         m_runId = FindRun("Final")->GetID();
