@@ -6,6 +6,7 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/shell/AboutDlg.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/LauncherServices.h"
@@ -249,17 +250,28 @@ bool CConsoleApp::MakeConnection() {
 }
 
 bool CConsoleApp::IsCommandHandled(DWORD command) const {
-    return command == FrameCommand::kHelpContents;
+    return command == FrameCommand::kHelpContents || command == FrameCommand::kAbout;
 }
 
 void CConsoleApp::OnCommand(DWORD command) {
     QRV_TRY {
         if (command == FrameCommand::kHelpContents && m_frame)
             m_frame->ShowContextHelp(nullptr);
-        // FIXME: the about box (57664), the language (32779) and the server password (32780)
-        // dialogs.
+        if (command == FrameCommand::kAbout)
+            OnAppAbout();
+        // FIXME: the language (32779) and the server password (32780) dialogs.
     }
     QRV_CATCH("CConsoleApp::OnCommand()")
+}
+
+void CConsoleApp::OnAppAbout() {
+    QRV_TRY {
+        CAboutDlg about(m_frame.get());
+        about.Initialize(m_look.get());
+        about.SetKernelInterface(m_kernel.get());
+        about.exec();
+    }
+    QRV_CATCH("CConsoleApp::OnAppAbout()")
 }
 
 void CConsoleApp::OnFrameClosed() {

@@ -150,8 +150,8 @@ void CMainFrame::AddMenuItems() {
         if (package == nullptr)
             return;
         m_menus->AddMenuItems(GetFramePopups(*package), LoadConsoleBitmap(ConsolePicture::kMenuPictures));
-        // FIXME: the about box, the language and the server password dialogs; their entries
-        // stay disabled until the application handles them.
+        // FIXME: the language and the server password dialogs; their entries stay disabled until
+        // the application handles them.
         for (DWORD command : {FrameCommand::kAbout, FrameCommand::kChangeLanguage, FrameCommand::kSetPassword,
                               FrameCommand::kHelpContents}) {
             if (QAction* action = m_menus->FindCommand(command))
