@@ -31,7 +31,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         setWindowIcon(LoadConsoleIcon(ConsolePicture::kProgramIcon));
         setFixedSize(Pixels(QRect(0, 0, 430, 241)).size());
 
-        QLabel* picture = AddLabel(kIdPicture, QRect(0, 0, 427, 197));
+        // The picture spans the whole width, so no strip of the background shows beside it.
+        QLabel* picture = AddLabel(kIdPicture, QRect(0, 0, 430, 197));
         picture->setPixmap(QPixmap::fromImage(LoadConsoleBitmap(ConsolePicture::kSplashPicture)));
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         // The texts stand on the picture, in the places the splash window gives them.

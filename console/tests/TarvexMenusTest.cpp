@@ -250,7 +250,8 @@ protected:
             return "missing";
         return std::string(action->isEnabled() ? "on" : "off") + (Checked(action) ? "+tick" : "");
     }
-    void Shoot(const char* name, QMenu* popup) {
+    // With `sub`, the popup of that entry of `popup` opens beside it.
+    void Shoot(const char* name, QMenu* popup, QAction* sub = nullptr) {
         // Pictures for a person to look at, when asked for.
         const char* folder = std::getenv("TARVEX_SHOTS");
         if (folder == nullptr)
@@ -264,6 +265,13 @@ protected:
         QPainter painter(&shot);
         painter.drawPixmap(0, 0, m_frame->grab());
         painter.drawPixmap(m_frame->mapFromGlobal(popup->pos()), popup->grab());
+        if (sub != nullptr) {
+            const QRect item = popup->actionGeometry(sub);
+            sub->menu()->popup(popup->mapToGlobal(item.topRight()));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(sub->menu()));
+            painter.drawPixmap(m_frame->mapFromGlobal(sub->menu()->pos()), sub->menu()->grab());
+            sub->menu()->hide();
+        }
         painter.end();
         shot.save(QString::fromLocal8Bit(folder) + "/" + name);
         popup->hide();
@@ -308,7 +316,7 @@ TEST_F(TarvexMenusTest, TheConsolesPopupsStandBetweenFileAndToolsInTheirOrder) {
     m_window->InsertMenus();
     EXPECT_EQ(Bar()->actions().size(), 6);
     Shoot("m6a-menu-tools.png", Popup("Tools"));
-    Shoot("m6a-menu-file.png", Popup("File"));
+    Shoot("m6a-menu-file.png", Popup("File"), Popup("File")->actions().at(0));
 }
 
 TEST_F(TarvexMenusTest, StatesFollowTheFeedSettingsAndThePlugInEachTimeAPopupOpens) {
