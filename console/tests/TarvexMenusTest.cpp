@@ -372,6 +372,16 @@ TEST_F(TarvexMenusTest, RemovalLeavesTheFramesMenusAsTheyWereAndToolsWithTheCons
     EXPECT_EQ(BarTexts(), (QStringList{"File", "Decoder", "Scoreboard", "Vexola", "Tools", "Help"}));
 }
 
+TEST_F(TarvexMenusTest, RemovalAfterTheFrameRebuiltItsMenusTakesNothingOfTheFrames) {
+    // The frame empties the bar and makes File, Tools and Help anew; the new File holds no backup
+    // popup, so its Exit stays.
+    m_frame->AddMenuItems();
+    ASSERT_EQ(BarTexts(), m_frameBar);
+    m_module.reset();
+    EXPECT_EQ(BarTexts(), m_frameBar);
+    EXPECT_EQ(Texts(Popup("File")->actions()), (QStringList{"Exit"}));
+}
+
 TEST_F(TarvexMenusTest, ALanguageSwitchBetweenInsertionAndRemovalStillFindsThePopups) {
     std::filesystem::create_directories(m_folder.Path() / "Languages");
     CLanguageFile german;
