@@ -7,6 +7,7 @@
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/shell/DockableDialog.h"
+#include "console/shell/AboutDlg.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/LanguageDlg.h"
@@ -251,8 +252,8 @@ bool CConsoleApp::MakeConnection() {
 }
 
 bool CConsoleApp::IsCommandHandled(DWORD command) const {
-    return command == FrameCommand::kHelpContents || command == FrameCommand::kChangeLanguage ||
-           command == FrameCommand::kSetPassword;
+    return command == FrameCommand::kHelpContents || command == FrameCommand::kAbout ||
+           command == FrameCommand::kChangeLanguage || command == FrameCommand::kSetPassword;
 }
 
 void CConsoleApp::OnCommand(DWORD command) {
@@ -269,7 +270,8 @@ void CConsoleApp::OnCommand(DWORD command) {
             dialog.Initialize(m_look.get());
             dialog.exec();
         }
-        // FIXME: the about box (57664).
+        if (command == FrameCommand::kAbout)
+            OnAppAbout();
     }
     QRV_CATCH("CConsoleApp::OnCommand()")
 }
@@ -278,6 +280,16 @@ void* CConsoleApp::OnCreateDockableWindow(const std::string& title, DWORD value1
                                           DWORD value4, DWORD value5) {
     return CDockableDialog::CreateDockableWindow(m_frame.get(), title, value1, value2, value3, value4,
                                                  value5);
+}
+
+void CConsoleApp::OnAppAbout() {
+    QRV_TRY {
+        CAboutDlg about(m_frame.get());
+        about.Initialize(m_look.get());
+        about.SetKernelInterface(m_kernel.get());
+        about.exec();
+    }
+    QRV_CATCH("CConsoleApp::OnAppAbout()")
 }
 
 void CConsoleApp::OnFrameClosed() {

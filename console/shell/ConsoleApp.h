@@ -87,10 +87,12 @@ public:
     // Asks the kernel to connect to the server of this computer; false when no server runs.
     bool MakeConnection();
 
-    // The application's commands (help contents, the language and the server password dialogs;
-    // the about box is not here yet).
+    // The application's commands (help contents, the about box, the language and the server
+    // password dialogs).
     bool IsCommandHandled(DWORD command) const;
     void OnCommand(DWORD command);
+    // Command 57664: the about box, modal over the frame.
+    void OnAppAbout();
 
     // Called by the frame once it has closed for good.
     void OnFrameClosed();

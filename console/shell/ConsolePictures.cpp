@@ -160,7 +160,7 @@ void DrawMenuPicture(QPainter& painter, int index) {
             painter.drawText(box, Qt::AlignCenter, index == 1 ? QStringLiteral("?") : QStringLiteral("i"));
             break;
         }
-        case 2: {  // languages: a globe
+        case 2: {  // a globe: the online service
             painter.setPen(QPen(QColor(30, 110, 70), 1));
             painter.setBrush(QColor(120, 200, 150));
             painter.drawEllipse(box);
@@ -363,7 +363,7 @@ QImage LoadConsoleBitmap(DWORD id) {
 QIcon LoadConsoleIcon(DWORD id) {
     QRV_TRY {
         QIcon icon;
-        if (id != ConsolePicture::kFrameIcon)
+        if (id != ConsolePicture::kFrameIcon && id != ConsolePicture::kProgramIcon)
             return icon;
         for (int size : {16, 32, 48, 64})
             icon.addPixmap(QPixmap::fromImage(DrawFrameIcon(size)));

@@ -12,10 +12,11 @@
 
 namespace ConsolePicture {
 
-// Icon of the main frame's window.
+// Icon of the main frame's window, and the program's icon (the about box's), drawn alike.
 inline constexpr DWORD kFrameIcon = 102;
+inline constexpr DWORD kProgramIcon = 101;
 // Strip of four 16 x 15 menu pictures, magenta (0xFF00FF) where transparent: 0 a page, 1 help
-// contents, 2 languages, 3 about.
+// contents, 2 a globe (the online service's upload), 3 about.
 inline constexpr DWORD kMenuPictures = 220;
 inline constexpr int kMenuPictureWidth = 16;
 inline constexpr int kMenuPictureHeight = 15;

@@ -150,7 +150,6 @@ void CMainFrame::AddMenuItems() {
         if (package == nullptr)
             return;
         m_menus->AddMenuItems(GetFramePopups(*package), LoadConsoleBitmap(ConsolePicture::kMenuPictures));
-        // FIXME: the about box; an entry stays disabled until the application handles it.
         for (DWORD command : {FrameCommand::kAbout, FrameCommand::kChangeLanguage, FrameCommand::kSetPassword,
                               FrameCommand::kHelpContents}) {
             if (QAction* action = m_menus->FindCommand(command))

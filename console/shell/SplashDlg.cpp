@@ -108,43 +108,50 @@ BOOL CSplashDlg::OnInitDialog() {
 
         Setup(LoadConsoleBitmap(ConsolePicture::kSplashMask));
 
-        if (m_look != nullptr && m_look->IsInitialized()) {
-            for (int id : {kIdDescription, kIdVersion})
-                GetControl(id)->setFont(m_look->GetBoldFont().GetFont());
-            for (int id : {kIdCopyright, kIdBuild})
-                GetControl(id)->setFont(m_look->GetNormalFont().GetFont());
-        }
-
-        CPackage* package = CPackage::GetProgramPackage();
-        if (package != nullptr) {
-            const DWORD version = package->GetProductVersion();
-            GetControl(kIdVersion)->setText(ToQString("Version: " + VersionToString(version, false)));
-            GetControl(kIdBuild)->setText(QStringLiteral("Build: %1").arg(version & 0xFFFF));
-            GetControl(kIdCopyright)->setText(ToQString(package->GetTranslation("lgMsgGeneral_Copyright")));
-            GetControl(kIdRelease)->setText(ToQString(package->GetReleaseLabel()));
-        }
-        // The template's places hold the template font's texts; a text that needs more room gets
-        // it rather than being cut off.
-        for (int id : {kIdDescription, kIdCopyright, kIdVersion, kIdBuild, kIdRelease}) {
-            QLabel* control = GetControl(id);
-            control->resize(control->size().expandedTo(control->sizeHint()));
-        }
-        // Version and build share a line that ends where the template's build ends; texts wider
-        // than the template's move the pair to the left rather than past that end.
-        QLabel* version = GetControl(kIdVersion);
-        QLabel* build = GetControl(kIdBuild);
-        const int gap = fontMetrics().averageCharWidth();
-        const int end = DialogUnitsToPixels(QRect(384, 170, 35, 8)).right();
-        const int width = version->sizeHint().width() + gap + build->sizeHint().width();
-        if (version->x() + width > end) {
-            version->move(end - width, version->y());
-            build->move(end - build->sizeHint().width(), build->y());
-        } else {
-            build->move(std::max(build->x(), version->x() + version->sizeHint().width() + gap), build->y());
-        }
+        if (CPackage* package = CPackage::GetProgramPackage())
+            ShowProductTexts([this](int id) { return GetControl(id); }, m_look, *package);
         return 1;
     }
     QRV_CATCH("CSplashDlg::OnInitDialog()")
+}
+
+void CSplashDlg::ShowProductTexts(const std::function<QLabel*(int id)>& control, const CQRVInterface* look,
+                                  const CPackage& package) {
+    QRV_TRY {
+        if (look != nullptr && look->IsInitialized()) {
+            for (int id : {kIdDescription, kIdVersion})
+                control(id)->setFont(look->GetBoldFont().GetFont());
+            for (int id : {kIdCopyright, kIdBuild})
+                control(id)->setFont(look->GetNormalFont().GetFont());
+        }
+        const DWORD version = package.GetProductVersion();
+        control(kIdVersion)->setText(ToQString("Version: " + VersionToString(version, false)));
+        control(kIdBuild)->setText(QStringLiteral("Build: %1").arg(version & 0xFFFF));
+        control(kIdCopyright)->setText(ToQString(package.GetTranslation("lgMsgGeneral_Copyright")));
+        control(kIdRelease)->setText(ToQString(package.GetReleaseLabel()));
+        // The template's places hold the template font's texts; a text that needs more room gets
+        // it rather than being cut off.
+        for (int id : {kIdDescription, kIdCopyright, kIdVersion, kIdBuild, kIdRelease}) {
+            QLabel* label = control(id);
+            label->resize(label->size().expandedTo(label->sizeHint()));
+        }
+        // Version and build share a line that ends where the template's build ends; texts wider
+        // than the template's move the pair to the left rather than past that end.
+        QLabel* versionLabel = control(kIdVersion);
+        QLabel* buildLabel = control(kIdBuild);
+        const int gap = versionLabel->fontMetrics().averageCharWidth();
+        const int end = DialogUnitsToPixels(QRect(384, 170, 35, 8)).right();
+        const int width = versionLabel->sizeHint().width() + gap + buildLabel->sizeHint().width();
+        if (versionLabel->x() + width > end) {
+            versionLabel->move(end - width, versionLabel->y());
+            buildLabel->move(end - buildLabel->sizeHint().width(), buildLabel->y());
+        } else {
+            buildLabel->move(
+                std::max(buildLabel->x(), versionLabel->x() + versionLabel->sizeHint().width() + gap),
+                buildLabel->y());
+        }
+    }
+    QRV_CATCH("CSplashDlg::ShowProductTexts()")
 }
 
 void CSplashDlg::Setup(const QImage& mask) {

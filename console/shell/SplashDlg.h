@@ -14,12 +14,14 @@
 #include <QtWidgets/QDialog>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 
 #include "controls/QRVColor.h"
 #include "platform/Types.h"
 
+class CPackage;
 class CQRVInterface;
 class QLabel;
 class QTimer;
@@ -69,6 +71,13 @@ public:
     static QPoint GetCentredPosition(const QSize& screen, const QSize& window);
     // A rectangle of the template in dialog units, in pixels.
     static QRect DialogUnitsToPixels(const QRect& units);
+    // The product texts on the product picture, shared with the about box, whose controls carry
+    // the same ids and places: the look's bold font for the description and the version, its
+    // normal font for the notice and the build (without an initialised look the fonts stay);
+    // version, build, the translated notice and the release label; each text grown to fit, version
+    // and build on one line that ends where the template's build ends.
+    static void ShowProductTexts(const std::function<QLabel*(int id)>& control, const CQRVInterface* look,
+                                 const CPackage& package);
 
     // The control of that id, or null.
     QLabel* GetControl(int id) const;

@@ -1,14 +1,25 @@
 #include "console/shell/TarvexChildWnd.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 
 #include "client/DatafeedComm.h"
+#include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "console/shell/ConsoleMenus.h"
+#include "console/shell/ConsolePictures.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/shell/TarvexSelection.h"
+#include "console/shell/TrackSimulator.h"
 #include "controls/Profile.h"
+#include "controls/QRVImageList.h"
+#include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
@@ -47,8 +58,9 @@ CTarvexChildWnd::~CTarvexChildWnd() {
         [this] {
             if (m_client != nullptr)
                 CRMCommObserver::Detach(m_client);
-            // FIXME: the console's menus are taken out of the main menu here once they exist.
+            RemoveMenus();
             DestroyTarvexDialog();
+            m_trackSimulator.reset();
         },
         ReportTo("Tarvex: error"));
 }
@@ -86,7 +98,7 @@ void CTarvexChildWnd::Initialize(CRMComm* client, CDMComm* decoderClient, CDataf
         m_wizardLib.Initialize(client, decoderClient, &m_look, datafeed);
         m_wizardLib.SetPictureStrip(static_cast<int>(kPictureStrip));
         m_preview.Initialize(client, &m_look);
-        // FIXME: the console's menus (online service, decoder, scoreboard) come with its commands.
+        InsertMenus();
         if (client != nullptr)
             CRMCommObserver::Attach(client);
     }
@@ -253,12 +265,59 @@ void CTarvexChildWnd::OnScoreboardRefresh() {
 
 void CTarvexChildWnd::OnCommand(DWORD command) {
     QRV_TRY {
-        if (command == kTieDetectedCommand)
-            OnTieDetected();
-        else if (command == kScoreboardRefreshCommand)
-            OnScoreboardRefresh();
-        else if (command == kGeneralSettingsCommand)
-            OnGeneralSettings();
+        using namespace ConsoleCommand;
+        switch (command) {
+            case kTieDetectedCommand:
+                OnTieDetected();
+                break;
+            case kDecoderSettings:
+                OnDecoderSettings();
+                break;
+            case kScoreboardSettings:
+                OnWindowScoreBoardSettings();
+                break;
+            case kScoreboardHold:
+                OnScoreboardHold();
+                break;
+            case kScoreboardRefresh:
+                OnScoreboardRefresh();
+                break;
+            case kScoreboardReset:
+                OnScoreboardReset();
+                break;
+            case kGeneralSettings:
+                OnGeneralSettings();
+                break;
+            case kRestoreTarvex1:
+                OnRestoreTarvex1Backup();
+                break;
+            case kRestoreBackup:
+                OnRestoreBackup();
+                break;
+            case kCreateBackup:
+                OnCreateBackup();
+                break;
+            case kTranslationTable:
+                OnTranslationWindow();
+                break;
+            case kHomepage:
+                OnVexolaHomepage();
+                break;
+            case kUpload:
+                OnVexolaUpload();
+                break;
+            case kAccountSettings:
+                OnVexolaRegister();
+                break;
+            case kLiveUpload:
+                OnVexolaLiveUpload();
+                break;
+            case kTrackSimulator:
+                OnTrackSimulator();
+                break;
+            default:
+                break;
+        }
     }
     QRV_CATCH("CTarvexChildWnd::OnCommand()")
 }
@@ -302,4 +361,329 @@ void CTarvexChildWnd::OnTieDetected() {
         m_datafeed->RefreshKelsant(-1);
     }
     QRV_CATCH("CTarvexChildWnd::OnTieDetected()")
+}
+
+// ---- menus ------------------------------------------------------------------------------------
+
+QMenuBar* CTarvexChildWnd::GetMainMenu() const {
+    auto* frame = qobject_cast<QMainWindow*>(window());
+    return frame != nullptr ? frame->menuBar() : nullptr;
+}
+
+std::unique_ptr<CQRVMenu> CTarvexChildWnd::MakePopup(const std::string& caption,
+                                                     const std::vector<CFrameMenuEntry>& entries) {
+    QRV_TRY {
+        auto menu = std::make_unique<CQRVMenu>();
+        menu->CreatePopupMenu();
+        QMenu* popup = menu->GetPopup();
+        popup->setTitle(ToQString(caption));
+        CQRVImageList pictures(ConsolePicture::kMenuPictureWidth, ConsolePicture::kMenuPictureHeight);
+        pictures.Add(LoadConsoleBitmap(ConsolePicture::kMenuPictures), RGB(255, 0, 255));
+        for (const CConsoleMenuEntry& entry : entries) {
+            const DWORD flags = entry.command == 0 ? MF_SEPARATOR : MF_STRING;
+            if (entry.picture >= 0)
+                menu->AppendItem(ToQString(entry.text), flags, entry.command, &pictures, entry.picture);
+            else
+                menu->AppendItem(ToQString(entry.text), flags, entry.command);
+        }
+        connect(popup, &QMenu::triggered, this,
+                [this](QAction* action) { OnCommand(CQRVMenu::GetActionCommand(action)); });
+        return menu;
+    }
+    QRV_CATCH("CTarvexChildWnd::MakePopup()")
+}
+
+void CTarvexChildWnd::InsertMenus() {
+    QRV_TRY {
+        QMenuBar* bar = GetMainMenu();
+        const CPackage* package = CPackage::GetProgramPackage();
+        if (bar == nullptr || package == nullptr || m_menuBar != nullptr)
+            return;
+        m_menuBar = bar;
+        m_onlineCaption = OnlineService::GetCaption(CProfile::GetProgramProfile());
+        const CConsoleMenuPlan plan = GetConsoleMenus(*package, m_onlineCaption);
+        m_fileCaption = plan.fileCaption;
+
+        // File, tools and help as the frame made them.
+        const QList<QAction*> top = bar->actions();
+        auto popupAt = [&top](int position) -> QMenu* {
+            return position < top.size() ? top.at(position)->menu() : nullptr;
+        };
+        QMenu* file = popupAt(0);
+        QMenu* tools = popupAt(1);
+
+        if (file != nullptr) {
+            m_backupMenu = MakePopup(plan.backup.caption, plan.backup.entries);
+            QAction* first = file->actions().value(0, nullptr);
+            file->insertMenu(first, m_backupMenu->GetPopup());
+            file->insertSeparator(first);
+        }
+
+        auto insertTop = [bar](int position, QMenu* popup) {
+            bar->insertMenu(bar->actions().value(position, nullptr), popup);
+        };
+        m_onlineMenu = MakePopup(plan.onlineService.caption, plan.onlineService.entries);
+        insertTop(CConsoleMenuPlan::kOnlineServicePosition, m_onlineMenu->GetPopup());
+        m_decoderCaption = plan.decoder.caption;
+        m_decoderMenu = MakePopup(plan.decoder.caption, plan.decoder.entries);
+        insertTop(CConsoleMenuPlan::kDecoderPosition, m_decoderMenu->GetPopup());
+        m_scoreboardCaption = plan.scoreboard.caption;
+        m_scoreboardMenu = MakePopup(plan.scoreboard.caption, plan.scoreboard.entries);
+        insertTop(CConsoleMenuPlan::kScoreboardPosition, m_scoreboardMenu->GetPopup());
+        for (CQRVMenu* menu : {m_onlineMenu.get(), m_scoreboardMenu.get()})
+            connect(menu->GetPopup(), &QMenu::aboutToShow, this, [this] { OnUpdateCommandUI(); });
+
+        if (tools != nullptr) {
+            for (const CConsoleMenuInsertion& insertion : plan.tools) {
+                QAction* before = tools->actions().value(insertion.position, nullptr);
+                if (insertion.entry.command == 0) {
+                    tools->insertSeparator(before);
+                    continue;
+                }
+                auto* action = new QAction(ToQString(insertion.entry.text), tools);
+                action->setData(static_cast<uint>(insertion.entry.command));
+                const DWORD command = insertion.entry.command;
+                connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
+                tools->insertAction(before, action);
+            }
+        }
+        OnUpdateCommandUI();
+    }
+    QRV_CATCH("CTarvexChildWnd::InsertMenus()")
+}
+
+void CTarvexChildWnd::RemoveMenus() {
+    QRV_TRY {
+        QMenuBar* bar = m_menuBar.data();
+        m_menuBar = nullptr;
+        if (bar == nullptr)
+            return;
+        auto removeTop = [bar](const std::string& caption, std::unique_ptr<CQRVMenu>& menu) {
+            const int position = FindMenuItem(bar, caption);
+            if (position < 0)
+                return false;
+            bar->removeAction(bar->actions().at(position));
+            menu.reset();
+            return true;
+        };
+
+        const int filePosition = FindMenuItem(bar, m_fileCaption);
+        if (filePosition < 0)
+            return;
+        // A File the frame has made anew since holds nothing of ours.
+        QMenu* file = bar->actions().at(filePosition)->menu();
+        if (file != nullptr && m_backupMenu &&
+            file->actions().value(0, nullptr) == m_backupMenu->GetPopup()->menuAction()) {
+            QAction* separator = file->actions().value(1, nullptr);
+            if (separator != nullptr && separator->isSeparator()) {
+                file->removeAction(separator);
+                delete separator;
+            }
+            file->removeAction(file->actions().at(0));
+        }
+        m_backupMenu.reset();
+        if (!removeTop(m_decoderCaption, m_decoderMenu))
+            return;
+        if (!removeTop(m_scoreboardCaption, m_scoreboardMenu))
+            return;
+        removeTop(m_onlineCaption, m_onlineMenu);
+    }
+    QRV_CATCH("CTarvexChildWnd::RemoveMenus()")
+}
+
+int CTarvexChildWnd::FindMenuItem(const QMenuBar* menu, const std::string& text) {
+    QRV_TRY {
+        if (menu == nullptr)
+            return -1;
+        std::vector<std::string> captions;
+        for (const QAction* action : menu->actions())
+            captions.push_back(FromQString(action->text()));
+        return ::FindMenuItem(captions, text);
+    }
+    QRV_CATCH("CTarvexChildWnd::FindMenuItem()")
+}
+
+void CTarvexChildWnd::OnUpdateCommandUI() {
+    QRV_TRY {
+        CConsoleMenuState state;
+        if (m_datafeed != nullptr) {
+            state.feedEnabled = m_datafeed->GetSettings().output.enabled != 0;
+            state.outputOnHold = m_datafeed->GetSettings().output.hold != 0;
+        }
+        state.feedPlugIn = m_feedPlugIn != 0;
+        for (CQRVMenu* menu : {m_scoreboardMenu.get(), m_onlineMenu.get()}) {
+            if (menu == nullptr)
+                continue;
+            for (int position = 0; position < menu->GetMenuItemCount(); ++position) {
+                const DWORD command = menu->GetMenuItemID(position);
+                if (command == 0 || command == 0xFFFFFFFF)
+                    continue;
+                const CCommandUI ui = GetCommandUI(command, state);
+                menu->EnableMenuItem(static_cast<DWORD>(position),
+                                     MF_BYPOSITION | (ui.enabled ? 0 : MF_GRAYED));
+                menu->CheckMenuItem(static_cast<DWORD>(position),
+                                    MF_BYPOSITION | (ui.checked ? MF_CHECKED : 0));
+            }
+        }
+    }
+    QRV_CATCH("CTarvexChildWnd::OnUpdateCommandUI()")
+}
+
+// ---- commands -----------------------------------------------------------------------------------
+
+void CTarvexChildWnd::OnDecoderSettings() {
+    QRV_TRY {
+        if (m_dialog == nullptr)
+            return;
+        if (CTarvexPage* page = m_dialog->GetPage(CTarvexPageFactory::kTiming))
+            page->ShowDecoderDialog();
+    }
+    QRV_CATCH("CTarvexChildWnd::OnDecoderSettings()")
+}
+
+void CTarvexChildWnd::OnWindowScoreBoardSettings() {
+    QRV_TRY {
+        if (m_dialog == nullptr)
+            return;
+        if (CTarvexPage* page = m_dialog->GetPage(CTarvexPageFactory::kTiming))
+            page->ShowScoreboardDialog();
+    }
+    QRV_CATCH("CTarvexChildWnd::OnWindowScoreBoardSettings()")
+}
+
+void CTarvexChildWnd::OnScoreboardHold() {
+    QRV_TRY {
+        if (m_datafeed == nullptr)
+            return;
+        int& hold = m_datafeed->GetSettings().output.hold;
+        hold = ToggleHold(hold);
+        m_datafeed->Synchronize();
+    }
+    QRV_CATCH("CTarvexChildWnd::OnScoreboardHold()")
+}
+
+void CTarvexChildWnd::OnScoreboardReset() {
+    QRV_TRY {
+        if (m_datafeed != nullptr)
+            m_datafeed->ClearKelsant();
+    }
+    QRV_CATCH("CTarvexChildWnd::OnScoreboardReset()")
+}
+
+void CTarvexChildWnd::OpenBackupDialog(DWORD command) {
+    QRV_TRY {
+        const std::optional<CBackupMode> mode = GetBackupMode(command);
+        if (!mode)
+            return;
+        std::unique_ptr<CLaunchedDialog> dialog =
+            CDialogFactory::GetProgramFactory().Create(kBackupDialogName);
+        if (!dialog)
+            return;
+        CLaunchRequest request;
+        request.client = m_client;
+        request.look = &m_look;
+        request.values.Add("Restore", mode->restore);
+        request.values.Add("FirstGeneration", mode->firstGeneration);
+        CParameters reply;
+        dialog->DoModal(request, reply);
+    }
+    QRV_CATCH("CTarvexChildWnd::OpenBackupDialog()")
+}
+
+void CTarvexChildWnd::OnCreateBackup() {
+    QRV_TRY {
+        OpenBackupDialog(ConsoleCommand::kCreateBackup);
+    }
+    QRV_CATCH("CTarvexChildWnd::OnCreateBackup()")
+}
+
+void CTarvexChildWnd::OnRestoreBackup() {
+    QRV_TRY {
+        OpenBackupDialog(ConsoleCommand::kRestoreBackup);
+    }
+    QRV_CATCH("CTarvexChildWnd::OnRestoreBackup()")
+}
+
+void CTarvexChildWnd::OnRestoreTarvex1Backup() {
+    QRV_TRY {
+        OpenBackupDialog(ConsoleCommand::kRestoreTarvex1);
+    }
+    QRV_CATCH("CTarvexChildWnd::OnRestoreTarvex1Backup()")
+}
+
+void CTarvexChildWnd::OnTranslationWindow() {
+    QRV_TRY {
+        m_dialogLib.TxTranslationsShow();
+    }
+    QRV_CATCH("CTarvexChildWnd::OnTranslationWindow()")
+}
+
+void CTarvexChildWnd::OnVexolaHomepage() {
+    QRV_TRY {
+        const std::string address = OnlineService::GetHomepage(CProfile::GetProgramProfile());
+        // The address comes from a file anyone may edit; only a web page is handed to the desktop.
+        if (!OnlineService::IsWebAddress(address)) {
+            ReportProblem("Tarvex: the online service's home page is no web address: " + address);
+            return;
+        }
+        if (m_urlOpener)
+            m_urlOpener(address);
+        else
+            QDesktopServices::openUrl(QUrl(ToQString(address)));
+    }
+    QRV_CATCH("CTarvexChildWnd::OnVexolaHomepage()")
+}
+
+void CTarvexChildWnd::OnVexolaUpload() {
+    QRV_TRY {
+        if (const CBaseEvent* event = GetSelectedEvent())
+            m_wizardLib.ShowUpload(static_cast<int>(event->GetID()));
+    }
+    QRV_CATCH("CTarvexChildWnd::OnVexolaUpload()")
+}
+
+void CTarvexChildWnd::OnVexolaRegister() {
+    QRV_TRY {
+        m_wizardLib.ShowUploadSettings();
+    }
+    QRV_CATCH("CTarvexChildWnd::OnVexolaRegister()")
+}
+
+void CTarvexChildWnd::OnVexolaLiveUpload() {
+    QRV_TRY {
+        m_wizardLib.ShowLiveUpload();
+    }
+    QRV_CATCH("CTarvexChildWnd::OnVexolaLiveUpload()")
+}
+
+void CTarvexChildWnd::OnTrackSimulator() {
+    QRV_TRY {
+        if (m_trackSimulator)
+            StopTrackSimulator();
+        else
+            StartTrackSimulator();
+    }
+    QRV_CATCH("CTarvexChildWnd::OnTrackSimulator()")
+}
+
+void CTarvexChildWnd::StartTrackSimulator() {
+    QRV_TRY {
+        const CTrackSimulator::Creator& creator = CTrackSimulator::GetProgramCreator();
+        // FIXME: the program registers no track simulator yet, so the entry starts nothing.
+        if (!creator || m_trackSimulator)
+            return;
+        std::unique_ptr<CTrackSimulator> simulator = creator(*this);
+        if (!simulator)
+            return;
+        simulator->Initialize(m_client, &m_look);
+        m_trackSimulator = std::move(simulator);
+    }
+    QRV_CATCH("CTarvexChildWnd::StartTrackSimulator()")
+}
+
+void CTarvexChildWnd::StopTrackSimulator() {
+    QRV_TRY {
+        m_trackSimulator.reset();
+    }
+    QRV_CATCH("CTarvexChildWnd::StopTrackSimulator()")
 }

@@ -8,6 +8,14 @@
 // looked up in the client on use, because a reconnect replaces every record of the mirror; the
 // selected event is remembered in the profile ("Modules\Tarvex", "LastEventID").
 //
+// Menus: Initialize puts the console's entries into the main window's menu bar (a backup popup
+// and a separator at the top of File; the decoder, scoreboard and online service popups after
+// File; the translation table, track simulator and options entries in Tools; see ConsoleMenus.h
+// for what goes where), and the destructor takes the popups out again. File, decoder and
+// scoreboard are found again by the captions they had at insertion, so a language switch in
+// between changes nothing; the entries added to Tools stay. The enable and check states of the
+// scoreboard and online service entries are set afresh each time their popup opens.
+//
 // Tie notices: the datafeed client sends command 35000 when the datafeed module held the
 // scoreboard after a tie. The question needs the scoreboard settings the datafeed client keeps;
 // they reach the window through CTieSettings, which the console module wires.
@@ -17,9 +25,12 @@
 // deletes the window after SaveSettings. Threads: the user-interface thread only.
 #pragma once
 
+#include <QtCore/QPointer>
+
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "client/RMComm.h"
 #include "console/print/PrintPreview.h"
@@ -31,8 +42,13 @@
 
 class CDatafeedComm;
 class CDMComm;
+class CQRVMenu;
+struct CFrameMenuEntry;
 class CTarvex;
 class CTarvexDialog;
+class CTrackSimulator;
+class QMenu;
+class QMenuBar;
 
 // What the tie question reads and changes of the scoreboard settings (the datafeed client's copy).
 class CTieSettings {
@@ -62,12 +78,14 @@ class CTarvexChildWnd : public CQRVBaseChildWnd, public CRMCommObserver, public 
 public:
     static constexpr DWORD kPictureStrip = 10086;
     static constexpr DWORD kTieDetectedCommand = 35000;
-    static constexpr DWORD kScoreboardRefreshCommand = 31003;
-    static constexpr DWORD kGeneralSettingsCommand = 31008;
+    // The backup dialog by the name the dialog factory knows it by.
+    static constexpr const char* kBackupDialogName = "CRestoreBackupDialog";
     static constexpr DWORD kKeyF2 = 0x71;
 
     // Asks a yes/no question (text, caption), translated already; true for yes.
     using Asker = std::function<bool(const std::string& text, const std::string& caption)>;
+    // Opens a web page in the browser; false when it could not.
+    using UrlOpener = std::function<bool(const std::string& address)>;
 
     CTarvexChildWnd();
     ~CTarvexChildWnd() override;
@@ -95,19 +113,64 @@ public:
 
     void CreateTarvexDialog();
     void ProcessKeyboardMessage(DWORD key, QRVTIME time);
+
+    // ---- menus ----
+    // Called once by Initialize; nothing without a main window menu bar.
+    void InsertMenus();
+    // Stops at the first popup it cannot find; the rest stay.
+    void RemoveMenus();
+    // The position of the top-level entry of `menu` whose whole caption is `text`, or -1.
+    static int FindMenuItem(const QMenuBar* menu, const std::string& text);
+    // The enable and check state of the scoreboard and online service entries, now.
+    void OnUpdateCommandUI();
+    CQRVMenu* GetOnlineServiceMenu() const { return m_onlineMenu.get(); }
+    CQRVMenu* GetDecoderMenu() const { return m_decoderMenu.get(); }
+    CQRVMenu* GetScoreboardMenu() const { return m_scoreboardMenu.get(); }
+    CQRVMenu* GetBackupMenu() const { return m_backupMenu.get(); }
+
+    // ---- commands ----
+    // A command sent to the window: the menu entries' 31000-31017 and the datafeed client's 35000.
+    void OnCommand(DWORD command);
+    // 31000, 31001: the timing page's dialogs; nothing without a page selector.
+    void OnDecoderSettings();
+    void OnWindowScoreBoardSettings();
+    // 31002: the hold of the datafeed client's settings inverted and sent (sent only while the
+    // client is connected; the copy changes anyway).
+    void OnScoreboardHold();
+    // 31003 (and F2): the selected run's scoreboard output again, all without a run.
+    void OnScoreboardRefresh();
+    // 31004: the scoreboard output cleared.
+    void OnScoreboardReset();
+    // 31008: the general settings dialog, made by name through the program's dialog factory.
+    void OnGeneralSettings();
+    // 31011, 31010, 31009: the backup dialog creating, restoring, restoring first-generation files.
+    void OnCreateBackup();
+    void OnRestoreBackup();
+    void OnRestoreTarvex1Backup();
+    // 31012: the transponder translation table.
+    void OnTranslationWindow();
+    // 31013: the online service's home page (a web address only) in the browser.
+    void OnVexolaHomepage();
+    // 31014: the upload wizard for the selected event; nothing without one.
+    void OnVexolaUpload();
+    // 31015, 31016: the online account settings, the live upload window.
+    void OnVexolaRegister();
+    void OnVexolaLiveUpload();
+    // 31017: starts the track simulator, or stops it when it runs.
+    void OnTrackSimulator();
     // Command 35000.
     void OnTieDetected();
-    // Command 31003 (and F2): the selected run's scoreboard output again, all without a run.
-    void OnScoreboardRefresh();
-    // Command 31008: the general settings dialog, made by name through the program's dialog factory.
-    void OnGeneralSettings();
-    // A command sent to the window (the datafeed client's 35000, the menu commands built so far).
-    void OnCommand(DWORD command);
+
+    void StartTrackSimulator();
+    void StopTrackSimulator();
+    bool IsTrackSimulatorRunning() const { return m_trackSimulator != nullptr; }
 
     void SetFeedPlugIn(int present) { m_feedPlugIn = present; }
     int GetFeedPlugIn() const { return m_feedPlugIn; }
     void SetTieSettings(CTieSettings* settings) { m_tieSettings = settings; }
     void SetAsker(Asker asker) { m_asker = std::move(asker); }
+    // Tests: where the home page goes (default: the desktop's browser).
+    void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
     // Pages of the next page selectors come from `factory` (not owned; null: placeholders).
     void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
 
@@ -132,6 +195,11 @@ protected:
 private:
     void DestroyTarvexDialog();
     void PlaceDialog();
+    void OpenBackupDialog(DWORD command);
+    QMenuBar* GetMainMenu() const;
+    // A new owner-drawn popup with `entries`, its commands sent to this window.
+    std::unique_ptr<CQRVMenu> MakePopup(const std::string& caption,
+                                        const std::vector<CFrameMenuEntry>& entries);
 
     CTarvex* m_tarvex = nullptr;
     CRMComm* m_client = nullptr;
@@ -143,7 +211,18 @@ private:
     CDialogLib m_dialogLib;
     CWizardLib m_wizardLib;
     CPrintPreview m_preview;
-    // FIXME: the track simulator, started and stopped by the console's menu commands.
+    std::unique_ptr<CTrackSimulator> m_trackSimulator;
+    // The menu bar the console's popups went into, and the captions they are found by again.
+    QPointer<QMenuBar> m_menuBar;
+    std::string m_fileCaption;
+    std::string m_decoderCaption;
+    std::string m_scoreboardCaption;
+    std::string m_onlineCaption;
+    std::unique_ptr<CQRVMenu> m_backupMenu;
+    std::unique_ptr<CQRVMenu> m_onlineMenu;
+    std::unique_ptr<CQRVMenu> m_decoderMenu;
+    std::unique_ptr<CQRVMenu> m_scoreboardMenu;
+    UrlOpener m_urlOpener;
     DWORD m_selectedEventId = QRV_NO_ID;
     DWORD m_selectedRunId = QRV_NO_ID;
     CTieSettings* m_tieSettings = nullptr;

@@ -69,6 +69,10 @@ public:
     virtual void ProcessKeyboardMessage(DWORD /*key*/, QRVTIME /*time*/) {}
     // The timing page selects the run being timed.
     virtual void SelectRunningRun() {}
+    // The timing page opens its decoder settings and its scoreboard feed settings dialogs (the
+    // console's Decoder and Scoreboard menus).
+    virtual void ShowDecoderDialog() {}
+    virtual void ShowScoreboardDialog() {}
 
     CSelectionCallback* GetSelectionCallback() const { return m_selection; }
     CQRVInterface* GetInterface() const { return m_look; }

@@ -110,8 +110,10 @@ protected:
         m_servers.erase(std::remove(m_servers.begin(), m_servers.end(), pid), m_servers.end());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // The frame's File, Tools and Help with the console module's Decoder, Scoreboard and online
+    // service popups between them.
     static bool MenusBuilt(const RecordingConsole& console) {
-        return console.GetMainFrame()->menuBar()->actions().size() == 3;
+        return console.GetMainFrame()->menuBar()->actions().size() == 6;
     }
     static QStringList BarTexts(const RecordingConsole& console) {
         QStringList texts;
@@ -138,10 +140,11 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return frame->menuBar()->height() > 0; }, kWaitMs));
     EXPECT_TRUE(frame->IsConnected());
     EXPECT_TRUE(frame->isVisible());
-    EXPECT_EQ(BarTexts(console), (QStringList{"File", "Tools", "Help"}));
+    EXPECT_EQ(BarTexts(console), (QStringList{"File", "Decoder", "Scoreboard", "Vexola", "Tools", "Help"}));
     EXPECT_TRUE(frame->GetMenus().FindCommand(FrameCommand::kHelpContents)->isEnabled());
     EXPECT_TRUE(frame->GetMenus().FindCommand(FrameCommand::kChangeLanguage)->isEnabled());
     EXPECT_TRUE(frame->GetMenus().FindCommand(FrameCommand::kSetPassword)->isEnabled());
+    EXPECT_TRUE(frame->GetMenus().FindCommand(FrameCommand::kAbout)->isEnabled());
     EXPECT_EQ(console.GetIniName(), "Tarvex.ini");
     EXPECT_EQ(CProfile::GetProgramProfile()->GetFileName(), (Home() / "Config" / "Tarvex.ini").string());
     EXPECT_EQ(console.GetHelpFolder(), Home() / "Help");
@@ -156,12 +159,22 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
         QDir().mkpath(shots);
         screen->grabWindow(0).save(shots + "/MainFrame.png");
         QMenu* help = frame->GetMenus().GetPopup(4);
-        const QRect title = frame->menuBar()->actionGeometry(frame->menuBar()->actions().at(2));
+        const QRect title = frame->menuBar()->actionGeometry(help->menuAction());
         help->popup(frame->menuBar()->mapToGlobal(title.bottomLeft()));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(help));
         help->repaint();
         screen->grabWindow(0).save(shots + "/MainFrameHelpMenu.png");
         help->hide();
+        // The about box as Help, About opens it over the frame.
+        QTimer::singleShot(0, [&] {
+            QWidget* about = QApplication::activeModalWidget();
+            if (about == nullptr)
+                return;
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(about));
+            screen->grabWindow(0).save(shots + "/MainFrameAbout.png");
+            QTest::keyClick(about, Qt::Key_Space);
+        });
+        frame->GetMenus().FindCommand(FrameCommand::kAbout)->trigger();
     }
 
     // The server ends: the console follows without a question.
