@@ -267,9 +267,7 @@ protected:
             const QRVTIME next =
                 i < to ? m_race.crossings[i].time : (to == m_race.crossings.size() ? m_race.finish + 1 : 0);
             for (const RaceFlag& flag : m_race.flags) {
-                // FIXME: a chequered flag shown during the race never comes back from the server as
-                // a lap row; the race goes without it (the script's laps do not depend on it).
-                if (flag.kind == 2 || flag.time > next ||
+                if (flag.time > next ||
                     std::find(m_flagsShown.begin(), m_flagsShown.end(), flag.time) != m_flagsShown.end())
                     continue;
                 PumpUntil([&] { return PassingRows(lapView) == i; },
