@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "datamodel/LapRowWire.h"
 #include "platform/Types.h"
 
 class CBaseCompetitor;
@@ -44,12 +45,12 @@ public:
     // No competitor, or a placeholder competitor (empty car registration).
     bool IsUnrelated() const;
 
-    int GetRowKind() const { return static_cast<int>((m_flags >> 2) & 7); }
-    int GetFlagColour() const { return static_cast<int>((m_flags >> 16) & 7); }
-    int GetFlagKind() const { return static_cast<int>((m_flags >> 19) & 7); }
-    bool IsDeleted() const { return (m_flags & 0x1) != 0; }
-    bool IsInvalid() const { return (m_flags & 0x2) != 0; }
-    bool IsInPit() const { return (m_flags & 0x800) != 0; }
+    int GetRowKind() const { return static_cast<int>((m_flags >> SLapRowWire::kKindShift) & 7); }
+    int GetFlagColour() const { return static_cast<int>((m_flags >> SLapRowWire::kFlagStateShift) & 7); }
+    int GetFlagKind() const { return static_cast<int>((m_flags >> SLapRowWire::kFlagKindShift) & 7); }
+    bool IsDeleted() const { return (m_flags & SLapRowWire::kDeleted) != 0; }
+    bool IsInvalid() const { return (m_flags & SLapRowWire::kInvalid) != 0; }
+    bool IsInPit() const { return (m_flags & SLapRowWire::kInPit) != 0; }
 
     DWORD GetID() const { return m_id; }
     void SetID(DWORD id) { m_id = id; }

@@ -53,10 +53,12 @@ struct SLapRowWire {
     static constexpr DWORD kInPit = 0x00000800;
     static constexpr int kKindShift = 2;
     static constexpr int kFlagStateShift = 16;
+    static constexpr int kFlagKindShift = 19;
     static constexpr DWORD kFlagStateMask = 0x003F0000;  // colour and kind
     // Row kinds.
     static constexpr int kRowTransponder = 0;
     static constexpr int kRowPhotocell = 1;
+    static constexpr int kRowPhotocell2 = 2;
     static constexpr int kRowManual = 3;
     static constexpr int kRowFlag = 4;
 
@@ -76,8 +78,8 @@ struct SLapRowWire {
     BYTE noise = 0;
 
     int GetRowKind() const { return static_cast<int>((flags >> kKindShift) & 7); }
-    int GetFlagColour() const { return static_cast<int>((flags >> 16) & 7); }
-    int GetFlagKind() const { return static_cast<int>((flags >> 19) & 7); }
+    int GetFlagColour() const { return static_cast<int>((flags >> kFlagStateShift) & 7); }
+    int GetFlagKind() const { return static_cast<int>((flags >> kFlagKindShift) & 7); }
 
     // Appends the 58 bytes.
     void ToMessage(CKXBuffer& message) const;

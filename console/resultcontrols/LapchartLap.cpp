@@ -8,6 +8,7 @@
 #include "console/resultcontrols/LapchartModel.h"
 #include "controls/QRVEdges.h"
 #include "controls/TextCodec.h"
+#include "datamodel/LapRowWire.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -25,12 +26,7 @@ constexpr COLORREF kGreen = RGB(0, 170, 0);
 constexpr COLORREF kYellowNC = RGB(255, 214, 47);
 constexpr COLORREF kUnrelatedText = RGB(169, 14, 10);
 
-// Row kinds and the passing's status bits in the lap row's flags word.
-constexpr int kRowTransponder = 0;
-constexpr int kRowPhotocell = 1;
-constexpr int kRowPhotocell2 = 2;
-constexpr int kRowManual = 3;
-constexpr int kRowFlag = 4;
+// The passing's status bits in the lap row's flags word.
 constexpr DWORD kStatusRed = 0x100;
 constexpr DWORD kStatusYellow = 0x200;
 constexpr DWORD kStatusRedTile = 0x400;
@@ -65,7 +61,8 @@ void CRMLapPassing::Initialize() {
     QRV_TRY {
         const int kind = m_row->GetRowKind();
         const DWORD flags = m_row->GetFlags();
-        SetMark(kOnLeadLap, !(!m_chart->IsOneColumn() && (kind == kRowTransponder || kind == kRowManual) &&
+        SetMark(kOnLeadLap, !(!m_chart->IsOneColumn() &&
+                              (kind == SLapRowWire::kRowTransponder || kind == SLapRowWire::kRowManual) &&
                               m_row->GetLap() != m_row->GetLeaderLap()));
         m_sortKey = m_row->GetPassingTime();
         m_lapNumber = m_row->GetLeaderLap();
@@ -89,17 +86,17 @@ void CRMLapPassing::Initialize() {
             m_tileColour = kRed;
             m_textColour = kWhite;
         }
-        if (kind == kRowManual) {
+        if (kind == SLapRowWire::kRowManual) {
             m_icon = 1;
             SetMark(kPhotocellTime, false);
-        } else if (kind == kRowPhotocell || kind == kRowPhotocell2) {
+        } else if (kind == SLapRowWire::kRowPhotocell || kind == SLapRowWire::kRowPhotocell2) {
             m_icon = 2;
             SetMark(kPhotocellTime, false);
         } else {
             m_icon = -1;
             SetMark(kPhotocellTime, m_row->GetPhotocellTime() != QRVTIME_NONE);
         }
-        const bool flagRow = kind == kRowFlag;
+        const bool flagRow = kind == SLapRowWire::kRowFlag;
         SetMark(kWarmUpStart, flagRow && m_row->GetFlagColour() == 0 && m_row->GetFlagKind() == 0);
         SetMark(kCounted, !flagRow);
     }
@@ -123,7 +120,7 @@ void CRMLapPassing::InitializeColors() {
             m_frameColour = kWhite;
             break;
     }
-    m_tileColour = m_row->GetRowKind() == kRowFlag ? m_frameColour : m_style->defaultBoxColour;
+    m_tileColour = m_row->GetRowKind() == SLapRowWire::kRowFlag ? m_frameColour : m_style->defaultBoxColour;
 }
 
 int CRMLapPassing::GetTileIndex(COLORREF colour) {
