@@ -183,6 +183,8 @@ TEST_F(ThreadListTest, SubscribersAddChangeAndRemovePorts) {
     EXPECT_EQ(list.SendToThread(Command(DM_DEC_VERSION, 1)), 0);
     ASSERT_NE(services.WaitFor(IsBroadcast(DM_PORT_ADD), 3), nullptr);
     Request(DM_PORT_ADD, 99, TcpSettings(5100, 0));
+    // Its thread settles its record before it tells of it; compared below only after that.
+    ASSERT_NE(services.WaitFor(IsBroadcast(DM_PORT_ADD), 4), nullptr);
     EXPECT_EQ(PortIDs(), (std::vector<DWORD>{0, 2, 4}));
 
     // Only TCP ports are closed here, and the subscribers see the closed record.
