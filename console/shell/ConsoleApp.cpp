@@ -111,6 +111,8 @@ bool CConsoleApp::InitInstance() {
         // The shell's own dialogs that the launchers and commands open by name.
         RegisterGeneralSettingsDialog(CDialogFactory::GetProgramFactory());
         CRestoreBackupDialog::Register(CDialogFactory::GetProgramFactory());
+        if (m_areaRegistration)
+            m_areaRegistration(CDialogFactory::GetProgramFactory());
 
         m_kernel = CreateKernel(this, kProgramKind, 0);
         if (!m_kernel)

@@ -33,6 +33,7 @@
 #include "controls/QtKernelCallback.h"
 #include "kernel/QRVException.h"
 
+class CDialogFactory;
 class CKernelInterface;
 class CKeyEventFilter;
 class CMainFrame;
@@ -70,6 +71,11 @@ public:
 
     explicit CConsoleApp(CConsoleOptions options);
     ~CConsoleApp() override;
+
+    // The areas above the shell register their dialogs through this function, which start-up
+    // calls on the program's dialog factory after the shell's own; set it before InitInstance.
+    using AreaRegistration = void (*)(CDialogFactory&);
+    void SetAreaRegistration(AreaRegistration registration) { m_areaRegistration = registration; }
 
     // The start-up sequence; false ends the program (after ExitInstance).
     bool InitInstance();
@@ -124,6 +130,7 @@ private:
     void OnWindowCode(unsigned code);
 
     CConsoleOptions m_options;
+    AreaRegistration m_areaRegistration = nullptr;
     std::unique_ptr<CTarvexPackage> m_package;
     std::unique_ptr<CProfile> m_profile;
     std::unique_ptr<CQRVInterface> m_look;

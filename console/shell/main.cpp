@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "console/areas/ConsoleAreas.h"
 #include "console/shell/ConsoleApp.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         CConsoleApp console(options);
+        console.SetAreaRegistration(&RegisterConsoleAreas);
         QRVRunOutermost(
             "main()",
             [&] {

@@ -6,11 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
 
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/TarvexPackage.h"
 #include "console/shell/ConsoleApp.h"
+#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "kernel/tests/NullKernel.h"
 #include "platform/Path.h"
@@ -74,5 +84,50 @@ public:
     }
     int GetLocalConnectionCount() override { return local; }
 };
+
+// The operator's answers, given in advance: each AskYesNo takes the next of `yes`, `otherwise`
+// once they run out; every question and refusal is kept as "title|text" (questions with "|warning" when
+// they show the warning icon).
+class ScriptedPrompter : public CLauncherPrompter {
+public:
+    bool AskYesNo(const std::string& title, const std::string& text, bool warning) override {
+        asked.push_back(title + "|" + text + (warning ? "|warning" : ""));
+        if (yes.empty())
+            return otherwise;
+        const bool answer = yes.front();
+        yes.pop_front();
+        return answer;
+    }
+    void Tell(const std::string& title, const std::string& text) override {
+        told.push_back(title + "|" + text);
+    }
+
+    std::deque<bool> yes;
+    bool otherwise = false;
+    std::vector<std::string> asked;
+    std::vector<std::string> told;
+};
+
+// TARVEX_SHOTS=DIR saves a picture of the window there under `file` (a PNG name); without it
+// nothing is saved.
+inline void SaveShot(QWidget& window, const std::string& file) {
+    if (const char* folder = std::getenv("TARVEX_SHOTS"))
+        window.grab().save(QString::fromStdString((std::filesystem::path(folder) / file).string()));
+}
+
+// Every visible label and check box shows its whole text, every button its text with a margin.
+inline void ExpectNothingClipped(const QWidget& dialog) {
+    for (const QWidget* child : dialog.findChildren<QWidget*>()) {
+        if (!child->isVisible())
+            continue;
+        SCOPED_TRACE(child->objectName().toStdString());
+        if (auto* button = qobject_cast<const QPushButton*>(child)) {
+            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 12,
+                      button->width());
+        } else if (qobject_cast<const QLabel*>(child) || qobject_cast<const QCheckBox*>(child)) {
+            EXPECT_LE(child->sizeHint().width(), child->width());
+        }
+    }
+}
 
 }  // namespace consoletest

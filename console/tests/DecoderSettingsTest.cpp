@@ -109,19 +109,6 @@ TEST(DecoderSettingsRules, ATimedRunOrASelfConfiguredDecoderKeepsTheAddressAndSa
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
-class ScriptedPrompter : public CLauncherPrompter {
-public:
-    bool AskYesNo(const std::string& title, const std::string& text, bool warning) override {
-        asked.push_back(title + "|" + text + (warning ? "|warning" : ""));
-        return answer;
-    }
-    void Tell(const std::string& title, const std::string& text) override {
-        asked.push_back(title + "|" + text);
-    }
-
-    bool answer = false;
-    std::vector<std::string> asked;
-};
 
 Bytes DecoderRecord(DWORD address, DWORD mask, int type) {
     CModifyDecoder decoder;
@@ -231,7 +218,7 @@ protected:
     FakeHostModule module;
     CDMComm decoders{&module};
     CRMComm results{&module};
-    ScriptedPrompter prompter;
+    consoletest::ScriptedPrompter prompter;
 };
 
 TEST_F(DecoderSettingsTest, OpensWithTheAddressInDottedOrderAndOKWithoutAChangeSendsAndAsksNothing) {
@@ -265,7 +252,7 @@ TEST_F(DecoderSettingsTest, AChangedMaskIsAskedForAndYesSendsTheRecordInNetworkO
     EXPECT_TRUE(TakeSent().empty());
 
     // Yes: the modified record, then the reset.
-    prompter.answer = true;
+    prompter.otherwise = true;
     dialog = Open();
     dialog->GetAddressCtrl()->setText("10.0.0.7");
     dialog->GetMaskCtrl()->setText("255.255.0.0");
@@ -315,7 +302,7 @@ TEST_F(DecoderSettingsTest, ATimedRunOrADecoderOfType10DisablesTheAddressWithIts
 
 TEST_F(DecoderSettingsTest, ADecoderTheManagerReplacedWhileOpenIsComparedAsItIsNowAndOneGoneGetsNothing) {
     ASSERT_NO_FATAL_FAILURE(Load(false));
-    prompter.answer = true;
+    prompter.otherwise = true;
     auto dialog = Open();
     // The manager's update brings the address the operator types.
     FromManager(DMCommMessage::kDecoderModify, DecoderRecord(0x0700000A, kMask, 1));

@@ -19,6 +19,7 @@
 #include "console/shell/DialogLib.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
+#include "console/tests/ConsoleTestSupport.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/ViewWire.h"
@@ -106,24 +107,6 @@ private:
     bool m_visible = false;
 };
 
-class ScriptedPrompter : public CLauncherPrompter {
-public:
-    bool AskYesNo(const std::string& title, const std::string& text, bool) override {
-        asked.push_back(title + "|" + text);
-        if (yes.empty())
-            return false;
-        const bool answer = yes.front();
-        yes.pop_front();
-        return answer;
-    }
-    void Tell(const std::string& title, const std::string& text) override {
-        told.push_back(title + "|" + text);
-    }
-
-    std::deque<bool> yes;
-    std::vector<std::string> asked;
-    std::vector<std::string> told;
-};
 
 // ---- the data set -------------------------------------------------------------------------------
 
@@ -267,7 +250,7 @@ public:
     bool loaded = false;
     Script script;
     CDialogFactory factory = MakeFactory(&script);
-    ScriptedPrompter prompter;
+    consoletest::ScriptedPrompter prompter;
     CDialogLib dialogs{nullptr, &factory, &prompter};
     CWizardLib wizards{nullptr, &factory, &prompter};
 };

@@ -32,26 +32,6 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
-void Shot(QWidget& window, const std::string& file) {
-    if (const char* folder = std::getenv("TARVEX_SHOTS"))
-        window.grab().save(QString::fromStdString((fs::path(folder) / file).string()));
-}
-
-// Every visible label and check box shows its whole text, every button its text with a margin.
-void ExpectNothingClipped(const QWidget& dialog) {
-    for (const QWidget* child : dialog.findChildren<QWidget*>()) {
-        if (!child->isVisible())
-            continue;
-        SCOPED_TRACE(child->objectName().toStdString());
-        if (auto* button = qobject_cast<const QPushButton*>(child)) {
-            EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 12,
-                      button->width());
-        } else if (qobject_cast<const QLabel*>(child) || qobject_cast<const QCheckBox*>(child)) {
-            EXPECT_LE(child->sizeHint().width(), child->width());
-        }
-    }
-}
-
 CAvailableServer MakeServer(const std::string& name, DWORD address, DWORD productVersion) {
     CP3Record record;
     *record.AddField(1) << name;
@@ -197,8 +177,8 @@ TEST_F(ShellDialogsTest, ConnectionDialogListsFoundServersAndTakesOnlyMatchingVe
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(0), "TIMING");
     EXPECT_EQ(box->currentText(), "127.0.0.1");
-    Shot(*dialog, "m6b-connect.png");
-    ExpectNothingClipped(*dialog);
+    consoletest::SaveShot(*dialog, "m6b-connect.png");
+    consoletest::ExpectNothingClipped(*dialog);
 
     dialog->OnSelChangeServerCombo(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == "192.168.1.20"; }, kWaitMs));
@@ -280,8 +260,8 @@ TEST_F(ShellDialogsTest, LanguageDialogListsThePackageOrderSelectsTheCurrentAndS
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_EQ(FromQString(dialog->windowTitle()), "Select Language");
     EXPECT_TRUE(dialog->GetOKButton()->isEnabled());
-    Shot(*dialog, "m6b-language.png");
-    ExpectNothingClipped(*dialog);
+    consoletest::SaveShot(*dialog, "m6b-language.png");
+    consoletest::ExpectNothingClipped(*dialog);
 
     // No selection: OK is disabled and sends nothing.
     list->setCurrentIndex(-1);
@@ -354,7 +334,7 @@ TEST_F(ShellDialogsTest, PasswordDialogWithoutPasswordSendsOnlyMatchingEntriesOr
     EXPECT_TRUE(dialog->GetConfirmation()->isEnabled());
     QTest::keyClicks(dialog->GetPassword(), "secret");
     QTest::keyClicks(dialog->GetConfirmation(), "secreT");
-    Shot(*dialog, "m6b-password.png");
+    consoletest::SaveShot(*dialog, "m6b-password.png");
     dialog->OnOK();
     EXPECT_TRUE(kernel.passwords.empty());
     EXPECT_TRUE(dialog->isVisible());
@@ -380,8 +360,8 @@ TEST_F(ShellDialogsTest, PasswordDialogAsksForTheCurrentPasswordAndNeverShowsIt)
     EXPECT_TRUE(dialog->GetCurrent()->isVisible());
     for (QLineEdit* box : {dialog->GetCurrent(), dialog->GetPassword(), dialog->GetConfirmation()})
         EXPECT_TRUE(box->text().isEmpty());
-    Shot(*dialog, "m6b-password-set.png");
-    ExpectNothingClipped(*dialog);
+    consoletest::SaveShot(*dialog, "m6b-password-set.png");
+    consoletest::ExpectNothingClipped(*dialog);
 
     QTest::keyClicks(dialog->GetCurrent(), "wrong");
     QTest::keyClicks(dialog->GetPassword(), "new");
@@ -437,7 +417,7 @@ TEST_F(ShellDialogsTest, DockingBarHostsTheModuleDialogAndItsCloseBoxCancelsIt) 
     EXPECT_EQ(bar->allowedAreas(), Qt::AllDockWidgetAreas);
     EXPECT_EQ(bar->property(CDockableDialog::kDialogIdProperty).toUInt(), 4711u);
     EXPECT_TRUE(dialog->isVisible());
-    Shot(frame, "m6b-dock.png");
+    consoletest::SaveShot(frame, "m6b-dock.png");
     // The handle was used up.
     EXPECT_EQ(CDockableDialog::TakeModuleDialog(handle), nullptr);
 

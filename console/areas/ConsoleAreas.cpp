@@ -1,0 +1,8 @@
+#include "console/areas/ConsoleAreas.h"
+
+#include "console/shell/LauncherServices.h"
+
+void RegisterConsoleAreas(CDialogFactory& factory) {
+    // One line per area, each area's own function.
+    (void)factory;
+}
