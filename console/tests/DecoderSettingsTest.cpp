@@ -109,7 +109,6 @@ TEST(DecoderSettingsRules, ATimedRunOrASelfConfiguredDecoderKeepsTheAddressAndSa
 
 // ---- the dialog ---------------------------------------------------------------------------------
 
-
 Bytes DecoderRecord(DWORD address, DWORD mask, int type) {
     CModifyDecoder decoder;
     // The hardware id is the id the decoder manager and its clients know the decoder by.

@@ -107,7 +107,6 @@ private:
     bool m_visible = false;
 };
 
-
 // ---- the data set -------------------------------------------------------------------------------
 
 Bytes TrackWithoutLists(DWORD id, const std::string& name) {
