@@ -86,12 +86,13 @@ public:
 };
 
 // The operator's answers, given in advance: each AskYesNo takes the next of `yes`, `otherwise`
-// once they run out; every question and refusal is kept as "title|text" (questions with "|warning" when
-// they show the warning icon).
+// once they run out; every question and refusal is kept as "title|text", and for each question
+// whether it showed the warning icon.
 class ScriptedPrompter : public CLauncherPrompter {
 public:
     bool AskYesNo(const std::string& title, const std::string& text, bool warning) override {
-        asked.push_back(title + "|" + text + (warning ? "|warning" : ""));
+        asked.push_back(title + "|" + text);
+        warnings.push_back(warning);
         if (yes.empty())
             return otherwise;
         const bool answer = yes.front();
@@ -105,6 +106,7 @@ public:
     std::deque<bool> yes;
     bool otherwise = false;
     std::vector<std::string> asked;
+    std::vector<bool> warnings;
     std::vector<std::string> told;
 };
 
