@@ -36,12 +36,12 @@ run: build-release
 	./scripts/run $(RELEASE_DIR)/bin
 
 bench: build-release
-	$(RELEASE_DIR)/bin/tarvex_bench
+	$(RELEASE_DIR)/bench/tarvex_bench
 
 # The race timed end to end: the real timing server, a simulated decoder and five results views;
 # prints throughput, latency and the server's memory after 100,000 passings.
 bench-race: build-release
-	$(RELEASE_DIR)/bin/tarvex_race_bench
+	$(RELEASE_DIR)/bench/tarvex_race_bench
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -6,8 +6,8 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
-#include "console/shell/DockableDialog.h"
 #include "console/shell/AboutDlg.h"
+#include "console/shell/DockableDialog.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/LanguageDlg.h"
@@ -15,6 +15,7 @@
 #include "console/shell/MainFrame.h"
 #include "console/shell/RestoreBackupDlg.h"
 #include "console/shell/SplashDlg.h"
+#include "console/shell/StopSignals.h"
 #include "console/shell/Tarvex.h"
 #include "controls/KeyEventFilter.h"
 #include "controls/Profile.h"
@@ -102,6 +103,8 @@ bool CConsoleApp::InitInstance() {
             return false;
         }
 
+        m_stopSignals = std::make_unique<CStopSignals>([this] { OnStopSignal(); });
+
         // The profile comes before the look, whose scheme it keeps.
         SetIniFilename(kIniName);
         m_look = std::make_unique<CQRVInterface>();
@@ -135,6 +138,8 @@ bool CConsoleApp::InitInstance() {
         CTarvex::SetHostArea(m_frame->GetMdiArea());
         m_frame->SetModuleStarter(&StartConsoleModule);
 
+        if (StartStopped())
+            return false;
         m_launch = ExecuteAndWaitForInitialize();
         if (m_launch.outcome == CServerLauncher::Outcome::Failed) {
             ReportError(DescribeLaunchFailure(m_launch));
@@ -150,6 +155,8 @@ bool CConsoleApp::InitInstance() {
             splash.exec();
         }
 
+        if (StartStopped())
+            return false;
         if (!MakeConnection()) {
             ReportError(CProgramContext::Translate("lgMsgError_Server_Not_Running"));
             return false;
@@ -157,7 +164,9 @@ bool CConsoleApp::InitInstance() {
         m_frame->StartConnectionDeadline(m_options.connectionTimeout);
 
         m_frame->LoadWindowPosition();
-        m_frame->showMaximized();
+        m_frame->ShowMaximised();
+        if (m_stopRequested)
+            m_frame->StopWithoutQuestion();
         return true;
     }
     QRV_CATCH("CConsoleApp::InitInstance()")
@@ -174,6 +183,21 @@ int CConsoleApp::Run() {
             return code;
     }
     return 0;
+}
+
+void CConsoleApp::OnStopSignal() {
+    QRV_TRY {
+        m_stopRequested = true;
+        if (m_frame && m_frame->isVisible())
+            m_frame->StopWithoutQuestion();
+    }
+    QRV_CATCH("CConsoleApp::OnStopSignal()")
+}
+
+bool CConsoleApp::StartStopped() {
+    if (m_stopRequested)
+        ReportProblem("Tarvex: stopped during start-up");
+    return m_stopRequested;
 }
 
 int CConsoleApp::ExitInstance() {
@@ -211,6 +235,7 @@ int CConsoleApp::ExitInstance() {
             m_package.reset();
         }
         m_servicesStarted = false;
+        m_stopSignals.reset();
         return 0;
     }
     QRV_CATCH("CConsoleApp::ExitInstance()")

@@ -39,6 +39,7 @@ class CKeyEventFilter;
 class CMainFrame;
 class CProfile;
 class CQRVInterface;
+class CStopSignals;
 class CTarvexPackage;
 
 // The console's Qt application: an exception that escapes the handling of an event goes to the
@@ -92,6 +93,10 @@ public:
     CServerLauncher::Result ExecuteAndWaitForInitialize();
     // Asks the kernel to connect to the server of this computer; false when no server runs.
     bool MakeConnection();
+    // SIGINT or SIGTERM arrived (see m_stopSignals).
+    void OnStopSignal();
+    // True (and logged) when a stop signal came during start-up.
+    bool StartStopped();
 
     // The application's commands (help contents, the about box, the language and the server
     // password dialogs).
@@ -131,6 +136,10 @@ private:
 
     CConsoleOptions m_options;
     AreaRegistration m_areaRegistration = nullptr;
+    // SIGINT and SIGTERM: the frame's exit without the question; before the frame shows, the
+    // start-up ends at its next step.
+    std::unique_ptr<CStopSignals> m_stopSignals;
+    bool m_stopRequested = false;
     std::unique_ptr<CTarvexPackage> m_package;
     std::unique_ptr<CProfile> m_profile;
     std::unique_ptr<CQRVInterface> m_look;

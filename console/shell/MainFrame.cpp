@@ -128,6 +128,22 @@ bool CMainFrame::LoadWindowPosition() {
     QRV_CATCH("CMainFrame::LoadWindowPosition()")
 }
 
+void CMainFrame::ShowMaximised() {
+    QRV_TRY {
+        showMaximized();
+        constexpr int kWindowManagerMs = 500;
+        QTimer::singleShot(kWindowManagerMs, this, [this] {
+            const QRect workArea = GetWorkArea();
+            // A window manager's frame and title bar take less than this margin.
+            constexpr int kDecorationPx = 64;
+            if (isMaximized() &&
+                (width() < workArea.width() - kDecorationPx || height() < workArea.height() - kDecorationPx))
+                setGeometry(workArea);
+        });
+    }
+    QRV_CATCH("CMainFrame::ShowMaximised()")
+}
+
 void CMainFrame::SaveWindowPosition() {
     QRV_TRY {
         CProfile* profile = CProfile::GetProgramProfile();
@@ -264,6 +280,23 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     QRV_CATCH("CMainFrame::closeEvent()")
 }
 
+void CMainFrame::StopWithoutQuestion() {
+    QRV_TRY {
+        m_stopRequested = true;
+        if (m_asking) {
+            // The question's own loop ends first; OnClose goes on from there.
+            if (QWidget* question = QApplication::activeModalWidget())
+                question->close();
+            return;
+        }
+        const bool confirm = m_confirmOnClose;
+        m_confirmOnClose = false;
+        OnClose();
+        m_confirmOnClose = confirm;
+    }
+    QRV_CATCH("CMainFrame::StopWithoutQuestion()")
+}
+
 void CMainFrame::OnClose() {
     QRV_TRY {
         // While the kernel stops, or while the question is open, nobody is asked again.
@@ -275,7 +308,7 @@ void CMainFrame::OnClose() {
             m_asking = true;
             bool yes = AskExit(text, caption);
             m_asking = false;
-            if (!yes || m_shutdownRequested)
+            if ((!yes && !m_stopRequested) || m_shutdownRequested)
                 return;
         }
         if (m_application == nullptr || !m_application->GetIniName().empty())
@@ -307,8 +340,20 @@ void CMainFrame::ShowContextHelp(const QWidget* window) {
         const std::filesystem::path page = CContextHelp::GetHelpPage(folder, helpId);
         const QUrl url = QUrl::fromLocalFile(QString::fromStdString(page.string()));
         const bool opened = m_helpOpener ? m_helpOpener(url) : QDesktopServices::openUrl(url);
-        if (!opened)
+        if (!opened) {
+            // Without a web browser nothing would show: the operator learns where the page is.
             ReportProblem("Tarvex: cannot open the help page " + page.string());
+            const std::string title = CProgramContext::Translate("lgMenu_Help");
+            const std::string text = CProgramContext::Translate("lgMsgGeneral_Unable_Open", page.string());
+            if (m_teller) {
+                m_teller(title, text);
+            } else {
+                QMessageBox box(QMessageBox::Warning, ToQString(title), ToQString(text), QMessageBox::Ok,
+                                this);
+                box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+                box.exec();
+            }
+        }
     }
     QRV_CATCH("CMainFrame::ShowContextHelp()")
 }

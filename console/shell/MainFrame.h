@@ -48,6 +48,8 @@ public:
     using Prompter = std::function<bool(const std::string& text, const std::string& caption)>;
     // Opens a help page; false when it could not be opened.
     using HelpOpener = std::function<bool(const QUrl& page)>;
+    // Tells the operator of a failure (title, text); a warning box unless a test sets another.
+    using Teller = std::function<void(const std::string& title, const std::string& text)>;
     // Registers and starts the console module once the server's configuration is there.
     using ModuleStarter = std::function<void(CKernelInterface& kernel)>;
 
@@ -64,6 +66,9 @@ public:
     // current ones). False when the window has not been created.
     bool LoadWindowPosition();
     void SaveWindowPosition();
+    // Shows the window maximised. Without a window manager nothing maximises it, so when it is
+    // still smaller than the work area a moment later it takes the work area itself.
+    void ShowMaximised();
 
     // Rebuilds File, Tools and Help.
     void AddMenuItems();
@@ -71,6 +76,10 @@ public:
     void OnWindowCode(unsigned code, unsigned value);
     // The frame's and the application's menu commands.
     void OnCommand(DWORD command);
+
+    // A stop from outside the program (SIGINT, SIGTERM): File Exit without the question; an open
+    // exit question ends as if answered Yes.
+    void StopWithoutQuestion();
 
     // The topic of `window` (null: the default topic).
     DWORD FindContextHelpID(const QWidget* window) const { return m_help.FindContextHelpID(window); }
@@ -83,6 +92,7 @@ public:
 
     void SetExitPrompter(Prompter prompter) { m_prompter = std::move(prompter); }
     void SetHelpOpener(HelpOpener opener) { m_helpOpener = std::move(opener); }
+    void SetTeller(Teller teller) { m_teller = std::move(teller); }
     void SetModuleStarter(ModuleStarter starter) { m_moduleStarter = std::move(starter); }
 
     // "%s %d %s": product name, major product version, release label.
@@ -116,11 +126,13 @@ private:
     QTimer* m_connectionDeadline = nullptr;
     bool m_created = false;
     bool m_confirmOnClose = true;
+    bool m_stopRequested = false;
     bool m_connected = false;
     bool m_shutdownRequested = false;
     bool m_closing = false;
     bool m_asking = false;
     Prompter m_prompter;
     HelpOpener m_helpOpener;
+    Teller m_teller;
     ModuleStarter m_moduleStarter;
 };

@@ -151,9 +151,10 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
 
     const QString shots = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
-        // Xvfb has no window manager to maximise the window: it is given the screen here.
+        // Xvfb has no window manager to maximise the window: the frame takes the screen itself.
         QScreen* screen = QGuiApplication::primaryScreen();
-        frame->setGeometry(screen->availableGeometry());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return frame->width() >= screen->availableGeometry().width() - 64; }, kWaitMs));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(frame));
         frame->repaint();
         QDir().mkpath(shots);
@@ -217,6 +218,34 @@ TEST_F(ConsoleAppTest, UsesTheRunningServerAndLeavesItRunningWhenTheOperatorExit
     // The server stays for the consoles that come back.
     EXPECT_TRUE(server.WaitForLine("TarvexServer: no console of this computer is connected").has_value());
     EXPECT_TRUE(platform::InstanceLock::IsHeld("QRV_TARVEX3_PROGRAM"));
+    ASSERT_EQ(::kill(server.GetPid(), SIGTERM), 0);
+    EXPECT_EQ(server.Stop(std::chrono::seconds(30)), 0);
+}
+
+TEST_F(ConsoleAppTest, EndsInOrderWithoutAQuestionOnSigterm) {
+    TestHostProcess server;
+    ASSERT_TRUE(server.Start(TARVEX_SERVER,
+                             {"--home", Home().string(), "--port", std::to_string(m_options.kernelPort),
+                              "--lock-folder", m_folder.Path().string(), "--loopback"}));
+    ASSERT_TRUE(server.WaitForLine("TarvexServer: running").has_value());
+
+    RecordingConsole console(m_options);
+    ASSERT_TRUE(console.InitInstance()) << (console.startErrors.empty() ? "" : console.startErrors[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MenusBuilt(console); }, kWaitMs));
+    int asked = 0;
+    console.GetMainFrame()->SetExitPrompter([&](const std::string&, const std::string&) {
+        ++asked;
+        return false;
+    });
+
+    // Ctrl+C in the terminal, or the run script stopping the console.
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return console.IsFrameClosed(); }, kWaitMs));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(console.HaveAllModulesStopped());
+    EXPECT_EQ(CProfile::GetProgramProfile()->GetProfileInt("Frame", "Status", -1), 3);
+    console.ExitInstance();
+
     ASSERT_EQ(::kill(server.GetPid(), SIGTERM), 0);
     EXPECT_EQ(server.Stop(std::chrono::seconds(30)), 0);
 }

@@ -282,4 +282,14 @@ TEST_F(MainFrameTest, F1OpensTheHelpOfTheFocusedWindow) {
     EXPECT_EQ(m_pages[1].toLocalFile().toStdString(), (m_folder.Path() / "Help" / "index.html").string());
 }
 
+TEST_F(MainFrameTest, AHelpPageThatCannotBeOpenedIsToldWithWhereItIs) {
+    std::vector<std::string> told;
+    m_frame->SetTeller(
+        [&](const std::string& title, const std::string& text) { told.push_back(title + "|" + text); });
+    m_frame->SetHelpOpener([](const QUrl&) { return false; });
+    m_frame->ShowContextHelp(nullptr);
+    const std::string page = (m_folder.Path() / "Help" / "index.html").string();
+    EXPECT_EQ(told, std::vector<std::string>{"Help|Unable to open " + page});
+}
+
 }  // namespace
