@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 
 #include "platform/Clock.h"
@@ -28,7 +29,8 @@ constexpr char kTransponderLetters[] = "CFGHKLNPRSTVWXZ";
 constexpr DWORD kTransponderLetterCount = sizeof(kTransponderLetters) - 1;
 
 // Hours read by StringToTime are capped so that the result always fits in 64 bits.
-constexpr INT64 kMaxHours = 999999999;
+// The hour count is a 32-bit number: with it the sum in microseconds always fits 64 bits.
+constexpr INT64 kMaxHours = 2147483647;
 
 std::atomic<TranslateFunction> g_translate{nullptr};
 std::atomic<bool> g_traceEnabled{false};
@@ -163,11 +165,14 @@ std::string GapToString(INT64 gap, bool plusSign, bool compact, int decimals) {
     QRV_TRY {
         if (gap == 0 || gap == QRVTIME_NONE)
             return "-";
-        if (gap < 0) {
-            // The magnitude of the most negative gap does not fit in INT64; format it unsigned.
+        if (gap == std::numeric_limits<INT64>::min()) {
+            // Its magnitude does not fit in INT64; format it unsigned.
             const UINT64 magnitude = TimeOfDayBeyondDurations(0 - static_cast<UINT64>(gap));
             return "-" + FormatMagnitude("", magnitude, compact, decimals);
         }
+        // The negated no-time value shows the no-time placeholder after its sign.
+        if (gap < 0)
+            return "-" + TimeToString(-gap, compact, decimals);
         const INT64 low = gap & kLowGapMask;
         if (low != 0)
             return (plusSign ? "+" : "") + TimeToString(low, compact, decimals);

@@ -90,7 +90,8 @@ TEST(FormatTimeTest, StringToTimeReadsWhatItCan) {
         {":01:02", 0},
         {"1:xx:03", 3600LL * kSecond},
         {"1:02:03.", 3723LL * kSecond},
-        {"99999999999999999999:00:00", 999999999LL * 3600 * kSecond},
+        {"2147483647:00:00", 2147483647LL * 3600 * kSecond},  // a 32-bit hour count never overflows
+        {"99999999999999999999:00:00", 2147483647LL * 3600 * kSecond},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -136,6 +137,8 @@ TEST_F(FormatGapTest, TextsAreExact) {
         {"laps and time show the time", lap + 1500000, true, true, 1, "+1.5"},
         {"negative lap-sized gap is a time", -lap, false, true, 0, "-19:29:36"},
         {"most negative", std::numeric_limits<INT64>::min(), false, false, 0, "-4:00:54"},
+        {"negated no time", -QRVTIME_NONE, false, true, 3, "--.---"},
+        {"negated no time full", -QRVTIME_NONE, false, false, 3, "---:--:--.---"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
