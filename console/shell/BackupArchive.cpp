@@ -305,7 +305,10 @@ std::optional<std::string> RestoreTarget(const std::string& path, const RestoreB
         if (OverWriteFile(path, boxes) == 0)
             return std::nullopt;
         std::optional<std::string> confined = ConfineRestorePath(path);
-        if (!confined || (IsInWorkFolder(*confined) && !boxes.events && !boxes.firstGeneration))
+        // The server restores whatever data files the work folder holds: the championships alone
+        // when only their box is ticked.
+        if (!confined || (IsInWorkFolder(*confined) && !boxes.events && !boxes.firstGeneration &&
+                          !(boxes.championships && Contains(Lower(*confined), "championship"))))
             return std::nullopt;
         return confined;
     }

@@ -98,7 +98,8 @@ bool IsInWorkFolder(const std::string& confinedPath);
 
 // The path a restore writes for a ".kvz" entry, or std::nullopt to skip it: OverWriteFile says
 // write, the path passes ConfineRestorePath, and a file for the work folder is written only when
-// the server will be asked to restore from it (the events box).
+// the server will be asked to restore from it: with the events box, or a championships file with
+// the championships box.
 std::optional<std::string> RestoreTarget(const std::string& path, const RestoreBoxes& boxes);
 
 // The work-folder path of a plain file name of a ".backup" file or a first-generation folder, or

@@ -283,8 +283,11 @@ bool CBackupSession::LoadRestore(const std::string& location, bool isFile,
                 return false;
             m_restoreAfter = boxes.events;
             for (BackupArchive::Entry& entry : entries)
-                if (std::optional<std::string> target = BackupArchive::RestoreTarget(entry.path, boxes))
+                if (std::optional<std::string> target = BackupArchive::RestoreTarget(entry.path, boxes)) {
+                    // A file in the work folder is restored by the server only when it is asked to.
+                    m_restoreAfter = m_restoreAfter || BackupArchive::IsInWorkFolder(*target);
                     m_pending.push_back({*target, std::move(entry.contents)});
+                }
             return true;
         }
         if (!boxes.firstGeneration) {

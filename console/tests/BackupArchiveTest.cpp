@@ -272,8 +272,10 @@ TEST(BackupArchiveTest, ChoiceOfFilesForARestore) {
         {"Documents\\A4\\Results.pmt", eventsOnly, nullptr},
         {"Log\\DataManager.log", all, nullptr},  // never written back
         {"\\ErrorReport.txt", all, nullptr},
-        // Only a restore from the work folder takes a file there.
-        {"Data\\RestoreBackup\\Championships.data", championshipsOnly, nullptr},
+        // The championships box alone restores the championships file, and nothing else of the data.
+        {"Data\\RestoreBackup\\Championships.data", championshipsOnly,
+         "Data\\RestoreBackup\\Championships.data"},
+        {"Data\\RestoreBackup\\Events.data", championshipsOnly, nullptr},
         {"Data\\RestoreBackup\\Championships.data", all, "Data\\RestoreBackup\\Championships.data"},
         {"Points/Sub/F1.xml", eventsOnly, "Points\\Sub\\F1.xml"},
         // Hostile paths of a backup.

@@ -196,6 +196,23 @@ TEST_F(BackupSessionTest, RestoreWithOnlyThePrintoutsBoxWritesPointsAndTemplates
     EXPECT_EQ(display.outcomes.at(0).kind, CBackupOutcome::kDone);
 }
 
+TEST_F(BackupSessionTest, RestoreWithOnlyTheChampionshipsBoxWritesTheirFileAndAsksTheServer) {
+    std::vector<BackupArchive::Entry> backup = kBackup;
+    backup.push_back({"Data\\RestoreBackup\\Championships.data", ToBytes("championships")});
+    const std::string file = WriteKvz(Local("Monday.kvz"), backup);
+    session.StartRestore(file, true, BackupArchive::RestoreBoxes{false, true, false, false});
+    AnswerListing({});
+    std::vector<std::string> written;
+    for (const auto& [id, path] : services.writes)
+        written.push_back(path);
+    EXPECT_EQ(written,
+              (std::vector<std::string>{"Points\\F1.xml", "Data\\RestoreBackup\\Championships.data"}));
+    for (const auto& [id, path] : services.writes)
+        session.OnFileWrite(id, 1, path);
+    EXPECT_EQ(services.log.back(), "restore Data\\RestoreBackup");
+    EXPECT_EQ(display.outcomes.at(0).kind, CBackupOutcome::kDone);
+}
+
 TEST_F(BackupSessionTest, AFailedWriteMeansNoRestoreAndTheFailedFilesAreListed) {
     const std::string file = WriteKvz(Local("Monday.kvz"), kBackup);
     session.StartRestore(file, true, BackupArchive::RestoreBoxes{true, false, false, false});
