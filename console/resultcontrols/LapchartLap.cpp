@@ -1,5 +1,6 @@
 #include "console/resultcontrols/LapchartLap.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 
 #include <algorithm>
@@ -430,7 +431,17 @@ void CRMLapchartLap::DrawLap(QPainter& dc, const SChartRect& clip) const {
             dc.drawText(area.translated(-1, -1), flags, text);
         } else {
             const QRect area(r.left, r.top, r.Width(), r.Height() + 5);
-            dc.setFont(style.infoFont);
+            // A run text such as " - Practice -" can be wider than a narrow one-column chart: it
+            // gets a smaller font rather than running under the count or off the column.
+            QFont font = style.infoFont;
+            const int room =
+                area.width() - 4 -
+                QFontMetrics(style.countFont, dc.device()).horizontalAdvance(QString::number(m_counted));
+            constexpr int kMinimumPointSize = 6;
+            while (QFontMetrics(font, dc.device()).horizontalAdvance(text) > room &&
+                   font.pointSizeF() > kMinimumPointSize)
+                font.setPointSizeF(font.pointSizeF() - 1);
+            dc.setFont(font);
             const int flags = (m_chart->IsOneColumn() ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter |
                               Qt::TextSingleLine;
             dc.setPen(ToQColor(style.headerShadowColour));
