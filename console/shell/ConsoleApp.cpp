@@ -6,8 +6,8 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
-#include "console/shell/DockableDialog.h"
 #include "console/shell/AboutDlg.h"
+#include "console/shell/DockableDialog.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/LanguageDlg.h"
