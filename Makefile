@@ -14,7 +14,7 @@ RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
 TSA_DIR := build/tsa
 
-.PHONY: setup test run build-test build-release bench bench-race format tsan tsa
+.PHONY: setup test run build-test build-release bench bench-race format tsan tsa check-layers check-format
 
 setup:
 	./scripts/setup
@@ -24,9 +24,17 @@ build-test: setup
 	      -DTARVEX_SANITIZE=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
-test: build-test
+test: check-layers check-format build-test
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Cheap checks of the sources that `make test` runs before building: no include points up the
+# layers (the arrows are in scripts/check_layers.py), and every tracked source is formatted.
+check-layers: setup
+	python3 scripts/check_layers.py
+
+check-format: setup
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 build-release: setup
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVEX_TESTS=OFF

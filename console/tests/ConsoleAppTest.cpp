@@ -1,7 +1,7 @@
 // The console program in this process against a real timing server in another (own program
 // folder, free port, own lock folder): it starts the server or finds it, connects, builds its
 // menus, and ends when the server ends or the operator exits; and the starts that cannot go on
-// say why. With TARVEX_SCREENSHOT_DIR set (and a real display, QT_QPA_PLATFORM=xcb under
+// say why. With TARVEX_SHOTS set (and a real display, QT_QPA_PLATFORM=xcb under
 // xvfb-run) it saves the screen with the connected main window as "MainFrame.png".
 #include "console/shell/ConsoleApp.h"
 
@@ -149,7 +149,7 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
     EXPECT_EQ(CProfile::GetProgramProfile()->GetFileName(), (Home() / "Config" / "Tarvex.ini").string());
     EXPECT_EQ(console.GetHelpFolder(), Home() / "Help");
 
-    const QString shots = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
+    const QString shots = qEnvironmentVariable("TARVEX_SHOTS");
     if (!shots.isEmpty()) {
         // Xvfb has no window manager to maximise the window: the frame takes the screen itself.
         QScreen* screen = QGuiApplication::primaryScreen();

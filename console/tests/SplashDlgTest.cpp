@@ -1,5 +1,5 @@
 // The splash window: the shape taken from the mask, its place on the screen, its texts, and that
-// only its timer ends it. With TARVEX_SCREENSHOT_DIR set (and a real display, QT_QPA_PLATFORM=xcb
+// only its timer ends it. With TARVEX_SHOTS set (and a real display, QT_QPA_PLATFORM=xcb
 // under xvfb-run) it saves "Splash.png" there, the screen as the operator sees it.
 #include "console/shell/SplashDlg.h"
 
@@ -118,7 +118,7 @@ TEST_F(SplashDlgTest, ShowsTheProductShapedAndCentredUntilItsTimerEndsIt) {
     ASSERT_EQ(mask.size(), QSize(647, 349));
     EXPECT_EQ(mask.depth(), 1);
 
-    const QString shots = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
+    const QString shots = qEnvironmentVariable("TARVEX_SHOTS");
     CSplashDlg splash(nullptr, &m_look);
     splash.SetShowTime(std::chrono::milliseconds(shots.isEmpty() ? 400 : 3000));
     bool escapeIgnored = false;

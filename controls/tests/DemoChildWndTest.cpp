@@ -1,6 +1,6 @@
 // A console-like main window: the menu bar of menu objects over an MDI area with two module
 // frames, one of them holding a task panel, restored and then maximised. With
-// TARVEX_SCREENSHOT_DIR set it saves "QRVBaseChildWnd-normal.png" and
+// TARVEX_SHOTS set it saves "QRVBaseChildWnd-normal.png" and
 // "QRVBaseChildWnd-maximised.png" there, to be looked at (run it under a real display server,
 // such as xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A run settings dialog built from the dialog controls in each scheme of the shared look: picture
 // buttons (styled by the look, one hovered, one latched, one disabled), the two-part combo box,
 // time entries in a group box, tab bars at the top and at the bottom and progress bars; then the
-// combo box's open list and the folder browser. With TARVEX_SCREENSHOT_DIR set it saves
+// combo box's open list and the folder browser. With TARVEX_SHOTS set it saves
 // "QRVControls-<scheme>.png", "QRVComboBox-list.png" and "QRVDirDialog.png" there, to be looked at
 // (run it under a real display server, such as xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>

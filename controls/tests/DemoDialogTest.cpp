@@ -1,5 +1,5 @@
 // A dialog built from the base dialog and static controls in each scheme of the shared look. With
-// TARVEX_SCREENSHOT_DIR set it saves each as "QRVDialog-<scheme>.png" there, to be looked at
+// TARVEX_SHOTS set it saves each as "QRVDialog-<scheme>.png" there, to be looked at
 // (run it under a real display server, such as xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>
 

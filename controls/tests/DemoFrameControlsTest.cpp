@@ -1,7 +1,7 @@
 // A decoder window built from the frame controls in each scheme of the shared look: the
 // information strip with a picture, a splitter whose left pane is a form view with the
 // seven-segment read-outs (time to go, laps, passing counter) and whose right pane holds the noise
-// histogram under a second, lying splitter. With TARVEX_SCREENSHOT_DIR set it saves
+// histogram under a second, lying splitter. With TARVEX_SHOTS set it saves
 // "QRVFrameControls-<scheme>.png", the read-outs enlarged as "QRVSegments-<scheme>.png"
 // and, with the left pane collapsed by its grip,
 // "QRVFrameControls-collapsed.png" there, to be looked at (run it under a real display server,

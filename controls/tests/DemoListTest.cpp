@@ -1,5 +1,5 @@
 // A result list filled with a heat's field, sorted by position, beside an empty list, a tree of
-// tracks and the floating picture of a dragged column caption. With TARVEX_SCREENSHOT_DIR set it
+// tracks and the floating picture of a dragged column caption. With TARVEX_SHOTS set it
 // saves "QRVListCtrl.png", "QRVListHeader-zoom.png" and "QRVHeaderDrag.png" there, to be looked at (run it
 // under a real display server, such as xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>

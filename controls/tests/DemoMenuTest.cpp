@@ -1,5 +1,5 @@
 // A main window with a menu bar of menu objects and an open popup, and a context menu with
-// pictures from a picture list, in the flat and the classic look. With TARVEX_SCREENSHOT_DIR set
+// pictures from a picture list, in the flat and the classic look. With TARVEX_SHOTS set
 // it saves "QRVMenu-<look>.png" and "QRVMenu-context-<look>.png" there, to be looked at (run it
 // under a real display server, such as xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>

@@ -16,9 +16,9 @@
 
 namespace controlstest {
 
-// Saves `shot` as `name` in the folder TARVEX_SCREENSHOT_DIR names; nothing without one.
+// Saves `shot` as `name` in the folder TARVEX_SHOTS names; nothing without one.
 inline void SaveScreenshot(const QImage& shot, const QString& name) {
-    const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
+    const QString folder = qEnvironmentVariable("TARVEX_SHOTS");
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);

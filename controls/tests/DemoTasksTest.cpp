@@ -1,5 +1,5 @@
 // A results dialog with the task panel at its side, in the three background styles, one link
-// hovered and (styles 3 and 1) one group collapsed. With TARVEX_SCREENSHOT_DIR set it saves
+// hovered and (styles 3 and 1) one group collapsed. With TARVEX_SHOTS set it saves
 // "QRVTasksControl-style<n>.png" there, to be looked at (run it under a real display server,
 // such as xvfb-run, with QT_QPA_PLATFORM=xcb).
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ TEST(DemoTasksTest, ResultsDialogPanelInEachStyle) {
         QTest::qWait(50);
 
         const QImage shot = dialog.grab().toImage();
-        const QString folder = qEnvironmentVariable("TARVEX_SCREENSHOT_DIR");
+        const QString folder = qEnvironmentVariable("TARVEX_SHOTS");
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);
             EXPECT_TRUE(

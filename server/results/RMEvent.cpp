@@ -11,7 +11,8 @@ CRMEvent::~CRMEvent() = default;
 
 void CRMEvent::OnAddEvent() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kEventAdd, kToAllClients, [&](CKXBuffer& body) { EventToMessage(body); });
+        m_services.Broadcast(DataMessage::kEventAdd, kToAllClients,
+                             [&](CKXBuffer& body) { EventToMessage(body); });
     }
     QRV_CATCH("CRMEvent::OnAddEvent()")
 }
@@ -26,21 +27,24 @@ void CRMEvent::OnEndModifyEvent() {
 
 void CRMEvent::OnAddCompetitors() {
     QRV_TRY {
-        RMRelayCompetitors(m_services, DataMessage::kCompetitorsAdd, GetID(), *GetCompetitorContainer(), false);
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsAdd, GetID(), *GetCompetitorContainer(),
+                           false);
     }
     QRV_CATCH("CRMEvent::OnAddCompetitors()")
 }
 
 void CRMEvent::OnModifyCompetitors() {
     QRV_TRY {
-        RMRelayCompetitors(m_services, DataMessage::kCompetitorsModify, GetID(), *GetCompetitorContainer(), false);
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsModify, GetID(), *GetCompetitorContainer(),
+                           false);
     }
     QRV_CATCH("CRMEvent::OnModifyCompetitors()")
 }
 
 void CRMEvent::OnRemoveCompetitors() {
     QRV_TRY {
-        RMRelayCompetitors(m_services, DataMessage::kCompetitorsRemove, GetID(), *GetCompetitorContainer(), true);
+        RMRelayCompetitors(m_services, DataMessage::kCompetitorsRemove, GetID(), *GetCompetitorContainer(),
+                           true);
     }
     QRV_CATCH("CRMEvent::OnRemoveCompetitors()")
 }

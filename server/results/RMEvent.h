@@ -35,4 +35,3 @@ protected:
 private:
     CRMServices& m_services;
 };
-

@@ -11,7 +11,8 @@ CRMMerge::~CRMMerge() = default;
 
 void CRMMerge::OnAddMerge() {
     QRV_TRY {
-        m_services.Broadcast(DataMessage::kMergeAdd, kToAllClients, [&](CKXBuffer& body) { MergeToMessage(body); });
+        m_services.Broadcast(DataMessage::kMergeAdd, kToAllClients,
+                             [&](CKXBuffer& body) { MergeToMessage(body); });
         if ((GetFlags() & kMergeFlagCalculate) != 0)
             GenerateMerge();
     }
@@ -81,16 +82,16 @@ void CRMMerge::OnAddAnnouncements() {
 
 void CRMMerge::OnModifyAnnouncement() {
     QRV_TRY {
-        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementModify, GetID(), *GetAnnouncementContainer(),
-                             false);
+        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementModify, GetID(),
+                             *GetAnnouncementContainer(), false);
     }
     QRV_CATCH("CRMMerge::OnModifyAnnouncement()")
 }
 
 void CRMMerge::OnRemoveAnnouncement() {
     QRV_TRY {
-        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementRemove, GetID(), *GetAnnouncementContainer(),
-                             true);
+        RMRelayAnnouncements(m_services, DataMessage::kAnnouncementRemove, GetID(),
+                             *GetAnnouncementContainer(), true);
     }
     QRV_CATCH("CRMMerge::OnRemoveAnnouncement()")
 }

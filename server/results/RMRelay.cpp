@@ -5,8 +5,8 @@
 #include "kernel/QRVException.h"
 #include "server/results/RMServices.h"
 
-void RMRelayCompetitors(CRMServices& services, WORD code, DWORD ownerId, const CBaseCompetitorContainer& container,
-                        bool removed) {
+void RMRelayCompetitors(CRMServices& services, WORD code, DWORD ownerId,
+                        const CBaseCompetitorContainer& container, bool removed) {
     QRV_TRY {
         const std::vector<CBaseCompetitor*>& competitors =
             removed ? container.GetRemovedCompetitors() : container.GetChangedCompetitors();

@@ -12,8 +12,8 @@ class CRMServices;
 
 // One message of `code` to the full clients: owner id, count, then the changed competitors'
 // records, or only the removed competitors' ids.
-void RMRelayCompetitors(CRMServices& services, WORD code, DWORD ownerId, const CBaseCompetitorContainer& container,
-                        bool removed);
+void RMRelayCompetitors(CRMServices& services, WORD code, DWORD ownerId,
+                        const CBaseCompetitorContainer& container, bool removed);
 
 // One message of `code` per changed announcement (owner id, record), or per removed one (owner
 // id, announcement id), to the full clients, in the container's order.

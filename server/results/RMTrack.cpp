@@ -51,7 +51,8 @@ void CRMTrack::RecalculateRuns() {
         if (GetData() == nullptr)
             return;
         for (const auto& entry : GetData()->GetRuns().GetMap())
-            if (auto* run = dynamic_cast<CRMRun*>(entry.second.get()); run != nullptr && run->GetTrack() == this)
+            if (auto* run = dynamic_cast<CRMRun*>(entry.second.get());
+                run != nullptr && run->GetTrack() == this)
                 run->TriggerRecalculate();
     }
     QRV_CATCH("CRMTrack::RecalculateRuns()")
@@ -66,7 +67,8 @@ void CRMTrack::OnAddTimeline(CBaseTimeline* timeline) {
 
 void CRMTrack::OnEndModifyTimeline(CBaseTimeline* timeline) {
     QRV_TRY {
-        RelayMember(DataMessage::kTimelineModify, [&](CKXBuffer& body) { timeline->TimeLineToMessage(body); });
+        RelayMember(DataMessage::kTimelineModify,
+                    [&](CKXBuffer& body) { timeline->TimeLineToMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnEndModifyTimeline()")
 }
@@ -108,14 +110,16 @@ void CRMTrack::OnAddTrackRecord(CBaseTrackRecord* record) {
 
 void CRMTrack::OnEndModifyTrackRecord(CBaseTrackRecord* record) {
     QRV_TRY {
-        RelayMember(DataMessage::kTrackRecordModify, [&](CKXBuffer& body) { record->TrackRecordMessage(body); });
+        RelayMember(DataMessage::kTrackRecordModify,
+                    [&](CKXBuffer& body) { record->TrackRecordMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnEndModifyTrackRecord()")
 }
 
 void CRMTrack::OnRemoveTrackRecord(CBaseTrackRecord* record) {
     QRV_TRY {
-        RelayMember(DataMessage::kTrackRecordRemove, [&](CKXBuffer& body) { record->TrackRecordMessage(body); });
+        RelayMember(DataMessage::kTrackRecordRemove,
+                    [&](CKXBuffer& body) { record->TrackRecordMessage(body); });
     }
     QRV_CATCH("CRMTrack::OnRemoveTrackRecord()")
 }

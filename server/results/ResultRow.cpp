@@ -119,7 +119,8 @@ CLapRow* CResultRow::CreateLapRow() {
 CLapRow* CResultRow::OnAddPassing(const CBasePassing& passing, DWORD flagState) {
     QRV_TRY {
         const CBaseTrack* track = m_table != nullptr ? m_table->GetTrack() : nullptr;
-        const CBaseTimeline* timeline = track != nullptr ? track->TimelineFind(passing.GetTimelineID()) : nullptr;
+        const CBaseTimeline* timeline =
+            track != nullptr ? track->TimelineFind(passing.GetTimelineID()) : nullptr;
         if (timeline == nullptr)
             return nullptr;
 
@@ -191,7 +192,8 @@ void CResultRow::UpdateAll(const CLapRow* lap) {
             candidate = (lap->GetDecision() & CTheMatrix::kMayBeBestLap) != 0 && IsSet(m_lastLap);
         }
         if (m_hasCorrections != 0) {
-            m_totalTime = IsSet(m_totalTime) ? Add(m_totalTime, m_totalTimeCorrection) : m_totalTimeCorrection;
+            m_totalTime =
+                IsSet(m_totalTime) ? Add(m_totalTime, m_totalTimeCorrection) : m_totalTimeCorrection;
             m_laps = AddLaps(m_laps, m_lapsCorrection);
         }
         if (candidate) {
@@ -222,7 +224,8 @@ void CResultRow::UpdateAll(const CLapRow* lap) {
             if (m_correctedBestLap == 0 || !IsSet(m_correctedBestLap))
                 m_bestLapSpeed = 0;
             else
-                m_bestLapSpeed = m_trackLength / (static_cast<double>(m_correctedBestLap) / kMicrosecondsPerHour);
+                m_bestLapSpeed =
+                    m_trackLength / (static_cast<double>(m_correctedBestLap) / kMicrosecondsPerHour);
         }
     }
     QRV_CATCH("CResultRow::UpdateAll()")

@@ -42,7 +42,8 @@ int Earlier(T a, T b) {
 }
 
 int CompareTail(const CResultRow* a, const CResultRow* b) {
-    if (int c = Earlier(a->GetCompetitor()->GetStartPosition(), b->GetCompetitor()->GetStartPosition()); c != 0)
+    if (int c = Earlier(a->GetCompetitor()->GetStartPosition(), b->GetCompetitor()->GetStartPosition());
+        c != 0)
         return c;
     return static_cast<DWORD>(a->GetCompetitorID()) > static_cast<DWORD>(b->GetCompetitorID()) ? 1 : -1;
 }
@@ -131,7 +132,8 @@ void CResultTable::CheckLeader() {
         }
         if (leader == m_lastLeader)
             return;
-        m_leaderHistory.push_back({leader, leader->GetLaps(), leader->GetTotalTime(), leader->GetLastPassingTime()});
+        m_leaderHistory.push_back(
+            {leader, leader->GetLaps(), leader->GetTotalTime(), leader->GetLastPassingTime()});
         m_lastLeader = leader;
     }
     QRV_CATCH("CResultTable::CheckLeader()")
@@ -160,7 +162,8 @@ void CResultTable::CalculateDiffTimes(int start, CResultList& list, int ranking,
                 row->SetGap(ranking, gap);
                 // Gap values pack laps into the top 16 bits: they add as bit patterns.
                 const auto aheadDiff = static_cast<UINT64>(ahead->GetDiff(ranking));
-                const UINT64 add = (gap >> 48) != 0 ? (aheadDiff & static_cast<UINT64>(kGapLapMask)) : aheadDiff;
+                const UINT64 add =
+                    (gap >> 48) != 0 ? (aheadDiff & static_cast<UINT64>(kGapLapMask)) : aheadDiff;
                 row->SetDiff(ranking, static_cast<INT64>(static_cast<UINT64>(gap) + add));
             }
             MarkPending(row);
@@ -258,7 +261,8 @@ void CResultTable::CheckPositionPenalty() {
         const int size = list.GetSize();
         std::vector<CResultRow*> corrected;
         CCompetitorContainer* competitors = GetCompetitorContainer();
-        for (CBaseCompetitor* competitor = competitors != nullptr ? competitors->CompetitorGetHead() : nullptr;
+        for (CBaseCompetitor* competitor = competitors != nullptr ? competitors->CompetitorGetHead()
+                                                                  : nullptr;
              competitor != nullptr; competitor = competitors->CompetitorGetNext()) {
             if ((competitor->GetFlags() & kCompetitorHidden) != 0)
                 continue;

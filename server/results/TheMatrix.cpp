@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kRowWords = 18;    // one colour and kind: 3 sets x 3 validities x 2 pit states
+constexpr int kRowWords = 18;     // one colour and kind: 3 sets x 3 validities x 2 pit states
 constexpr int kColourWords = 72;  // one colour: 4 kinds
 
 using Row = std::array<WORD, kRowWords>;
@@ -128,7 +128,8 @@ DWORD CTheMatrix::EnterTheMatrix(DWORD flags, DWORD previousFlags) const {
         if (validity == 3)
             validity = 1;  // deleted and invalid counts as deleted
         const int inPit = static_cast<int>((flags >> 11) & 1);
-        DWORD word = m_words[static_cast<size_t>(Index(colour, kind, m_setSelector % kSets, validity, inPit))];
+        DWORD word =
+            m_words[static_cast<size_t>(Index(colour, kind, m_setSelector % kSets, validity, inPit))];
         // The first lap out of the warm-up never becomes a best lap.
         if (((previousFlags >> 16) & 7) == 0)
             word &= ~static_cast<DWORD>(kMayBeBestLap);

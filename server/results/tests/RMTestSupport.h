@@ -32,7 +32,8 @@ struct Relay {
 };
 
 inline void PrintTo(const Relay& relay, std::ostream* out) {
-    *out << "{" << relay.code << (relay.onlyFull ? " full" : " all") << ", " << relay.body.size() << " bytes:";
+    *out << "{" << relay.code << (relay.onlyFull ? " full" : " all") << ", " << relay.body.size()
+         << " bytes:";
     for (BYTE b : relay.body)
         *out << " " << std::hex << int(b) << std::dec;
     *out << "}";
@@ -63,8 +64,8 @@ public:
     void TriggerRecalculate() override { Log("recalculate"); }
     void OnTimer() override { Log("timer"); }
     void ProcessLapRowMessage(CMessage& message) override {
-        Log("lap rows " + std::to_string(message.GetCode()) + " with " + std::to_string(message.GetBytesLeft()) +
-            " bytes");
+        Log("lap rows " + std::to_string(message.GetCode()) + " with " +
+            std::to_string(message.GetBytesLeft()) + " bytes");
     }
     void OnModifyModule(WORD moduleType, DWORD processId, DWORD) override {
         Log("module " + std::to_string(moduleType) + "/" + datatest::Hex(processId) + " stopped");
@@ -92,7 +93,9 @@ class JournalDataComm : public CRMDataComm {
 public:
     JournalDataComm(CRMServices& services, CDataCallback* callback, Journal* journal)
         : CRMDataComm(services, callback), m_journal(journal) {}
-    std::unique_ptr<CRun> CreateRun() override { return std::make_unique<JournalRun>(GetServices(), m_journal); }
+    std::unique_ptr<CRun> CreateRun() override {
+        return std::make_unique<JournalRun>(GetServices(), m_journal);
+    }
     std::unique_ptr<CMerge> CreateMerge() override {
         return std::make_unique<JournalMerge>(GetServices(), m_journal);
     }
@@ -102,8 +105,8 @@ private:
 };
 
 // A message of `code` with `body` from the given sender, positioned for reading.
-inline std::unique_ptr<CMessage> MessageFrom(WORD code, const Bytes& body, WORD sourceType, DWORD sourceProcess,
-                                             DWORD sourceComputer = 0) {
+inline std::unique_ptr<CMessage> MessageFrom(WORD code, const Bytes& body, WORD sourceType,
+                                             DWORD sourceProcess, DWORD sourceComputer = 0) {
     auto message = MessageOf(body, code);
     message->SetSpecial(sourceType, sourceProcess, sourceComputer, 0, 0, 0);
     return message;

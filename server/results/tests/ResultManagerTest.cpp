@@ -21,10 +21,10 @@ namespace {
 using namespace rmtest;
 using namespace datatest;
 
-constexpr WORD kConsole = 0x30;  // a full client
-constexpr WORD kFeed = 0x31;     // a light client
+constexpr WORD kConsole = 0x30;   // a full client
+constexpr WORD kFeed = 0x31;      // a light client
 constexpr WORD kStranger = 0x32;  // never connects
-constexpr WORD kLate = 0x33;     // a full client that connects when the mirror is complete
+constexpr WORD kLate = 0x33;      // a full client that connects when the mirror is complete
 constexpr DWORD kClientProcess = 0x5555;
 constexpr DWORD kClientComputer = 0x0200007F;
 
@@ -57,22 +57,43 @@ Bytes DataSet(bool full) {
     const Bytes none = Le32(0);
     auto when = [&](const Bytes& bytes) { return full ? bytes : none; };
     return Concat({
-        Le32(0), Le32(0), Le32(0), Le32(2), Field("Club", "lgHeader_Club"), Field("Email", "lgHeader_Email"),
+        Le32(0),
+        Le32(0),
+        Le32(0),
         Le32(2),
-        Track(0, "Def@ult Track Properties"), none, none, none,
+        Field("Club", "lgHeader_Club"),
+        Field("Email", "lgHeader_Email"),
+        Le32(2),
+        Track(0, "Def@ult Track Properties"),
+        none,
+        none,
+        none,
         Track(1, "Speedway"),
-        Le32(3), Timeline(0, 1), Timeline(1, 2), Timeline(2, 3),
-        Le32(2), Section(0, 0, 1, 1), Section(1, 1, 9, 0),
-        Le32(2), TrackRecord(5, kMinute), TrackRecord(7, QRVTIME_NONE),
         Le32(3),
-        Event(kDatabaseID, QRV_NO_ID, "Database"), when(Competitors({Competitor(11, "DB")})),
-        Event(kCupID, QRV_NO_ID, "Cup"), when(Competitors({})),
-        Event(kGroupID, kCupID, "Group"), when(Competitors({Competitor(21, "G")})),
+        Timeline(0, 1),
+        Timeline(1, 2),
+        Timeline(2, 3),
+        Le32(2),
+        Section(0, 0, 1, 1),
+        Section(1, 1, 9, 0),
+        Le32(2),
+        TrackRecord(5, kMinute),
+        TrackRecord(7, QRVTIME_NONE),
+        Le32(3),
+        Event(kDatabaseID, QRV_NO_ID, "Database"),
+        when(Competitors({Competitor(11, "DB")})),
+        Event(kCupID, QRV_NO_ID, "Cup"),
+        when(Competitors({})),
+        Event(kGroupID, kCupID, "Group"),
+        when(Competitors({Competitor(21, "G")})),
         Le32(1),
-        RunRecord(kRunID, kGroupID, "Race"), when(Concat({Le32(1), Range(1, 9)})),
-        when(Competitors({Competitor(31, "R")})), when(Concat({Le32(1), Announcement(1, "Penalty")})),
+        RunRecord(kRunID, kGroupID, "Race"),
+        when(Concat({Le32(1), Range(1, 9)})),
+        when(Competitors({Competitor(31, "R")})),
+        when(Concat({Le32(1), Announcement(1, "Penalty")})),
         Le32(1),
-        Merge(kMergeID, kCupID, "Final"), when(Concat({Le32(1), MergeRow(41, 1)})),
+        Merge(kMergeID, kCupID, "Final"),
+        when(Concat({Le32(1), MergeRow(41, 1)})),
         when(Concat({Le32(1), Announcement(2, "Note")})),
         when(Concat({Le32(2), TxTranslation(1000, "12"), TxTranslation(2000, "7")})),
         when(Concat({Le32(1), Championship(1, "<Championship/>")})),
@@ -103,7 +124,8 @@ protected:
         m_module->SetContainer(&m_container, nullptr, 0, 0);
         m_module->OnInitialize();
         m_module->OnModifyModule(kDataManager, kDataManagerProcess, 0, 1);
-        ASSERT_EQ(TakeSentTo(kDataManager), (std::vector<Out>{ToDataManager(DataMessage::kConnect, Le32(1))}));
+        ASSERT_EQ(TakeSentTo(kDataManager),
+                  (std::vector<Out>{ToDataManager(DataMessage::kConnect, Le32(1))}));
     }
     void TearDown() override {
         m_module.reset();
@@ -119,8 +141,9 @@ protected:
         std::vector<Out> taken;
         for (const auto& message : m_container.sent)
             if (message->GetDestinationType() == type)
-                taken.push_back({message->GetCode(), message->GetDestinationType(), message->GetDestinationProcess(),
-                                 message->GetDestinationComputer(), BodyOf(*message)});
+                taken.push_back({message->GetCode(), message->GetDestinationType(),
+                                 message->GetDestinationProcess(), message->GetDestinationComputer(),
+                                 BodyOf(*message)});
         m_container.sent.clear();
         return taken;
     }
@@ -129,8 +152,9 @@ protected:
         std::vector<Out> taken;
         for (const auto& message : m_container.sent)
             if (message->GetDestinationType() >= kConsole && message->GetDestinationType() <= kLate)
-                taken.push_back({message->GetCode(), message->GetDestinationType(), message->GetDestinationProcess(),
-                                 message->GetDestinationComputer(), BodyOf(*message)});
+                taken.push_back({message->GetCode(), message->GetDestinationType(),
+                                 message->GetDestinationProcess(), message->GetDestinationComputer(),
+                                 BodyOf(*message)});
         m_container.sent.clear();
         return taken;
     }
@@ -188,7 +212,7 @@ TEST_F(ResultManagerTest, ClientsConnectBeforeAndAfterTheMirrorIsComplete) {
     FromDataManager(DataMessage::kGetAll, CompleteDataSet());
     // Full clients first, with the data manager's computer address.
     EXPECT_EQ(TakeSentToClients(), (std::vector<Out>{ToClient(kConsole, DataMessage::kConnect, Le32(0)),
-                                                      ToClient(kFeed, DataMessage::kConnect, Le32(0))}));
+                                                     ToClient(kFeed, DataMessage::kConnect, Le32(0))}));
     EXPECT_EQ(Module().GetAllDataFlag(), 1);
 
     // Connecting now is answered at once, to the sender.
@@ -225,25 +249,50 @@ TEST_F(ResultManagerTest, OnlyRegisteredClientsAreServedAndOnlyFullClientsEdit) 
         std::vector<Out> forwarded;
         Journal journal;
     } cases[] = {
-        {"an event change of a console", kConsole, DataMessage::kEventModify, edit,
-         {ToDataManager(DataMessage::kEventModify, edit)}, {}},
-        {"a backup request", kConsole, DataMessage::kBackup, edit, {ToDataManager(DataMessage::kBackup, edit)}, {}},
+        {"an event change of a console",
+         kConsole,
+         DataMessage::kEventModify,
+         edit,
+         {ToDataManager(DataMessage::kEventModify, edit)},
+         {}},
+        {"a backup request",
+         kConsole,
+         DataMessage::kBackup,
+         edit,
+         {ToDataManager(DataMessage::kBackup, edit)},
+         {}},
         {"a code the module does not know", kConsole, 0x8005, edit, {ToDataManager(0x8005, edit)}, {}},
         {"a code above the view codes", kConsole, 0x8023, {}, {ToDataManager(0x8023)}, {}},
         {"an event change of a light client", kFeed, DataMessage::kEventModify, edit, {}, {}},
         {"an event change of a stranger", kStranger, DataMessage::kEventModify, edit, {}, {}},
         {"a passing request", kConsole, DataMessage::kPassingsAll, Le32(kRunID), {}, {}},
         {"a passing stop", kConsole, DataMessage::kPassingsStop, Le32(kRunID), {}, {}},
-        {"a lap-row subscription of a light client", kFeed, RMMessage::kLapViewAttach, Le32(kRunID), {},
+        {"a lap-row subscription of a light client",
+         kFeed,
+         RMMessage::kLapViewAttach,
+         Le32(kRunID),
+         {},
          {"lap rows 32768 with 0 bytes 40000000"}},
-        {"a light client leaves the lap rows", kFeed, RMMessage::kLapViewDetach, Le32(kRunID), {},
+        {"a light client leaves the lap rows",
+         kFeed,
+         RMMessage::kLapViewDetach,
+         Le32(kRunID),
+         {},
          {"lap rows 32771 with 0 bytes 40000000"}},
-        {"a new lap row of a console", kConsole, RMMessage::kLapRowAdd, lapRow, {},
+        {"a new lap row of a console",
+         kConsole,
+         RMMessage::kLapRowAdd,
+         lapRow,
+         {},
          {"lap rows 32769 with 4 bytes 40000000"}},
         {"a new lap row of a light client", kFeed, RMMessage::kLapRowAdd, lapRow, {}, {}},
         {"lap-row corrections of a light client", kFeed, RMMessage::kLapRowsModify, lapRow, {}, {}},
         {"a simulated passing of a light client", kFeed, RMMessage::kSimulationPassing, lapRow, {}, {}},
-        {"a simulated passing of a console", kConsole, RMMessage::kSimulationPassing, lapRow, {},
+        {"a simulated passing of a console",
+         kConsole,
+         RMMessage::kSimulationPassing,
+         lapRow,
+         {},
          {"lap rows 32772 with 4 bytes 40000000"}},
         {"a lap-row subscription of a stranger", kStranger, RMMessage::kLapViewAttach, Le32(kRunID), {}, {}},
         {"a lap row of a run the mirror lacks", kConsole, RMMessage::kLapRowAdd, Le32(0x40000077), {}, {}},
@@ -296,12 +345,12 @@ TEST_F(ResultManagerTest, LosingTheDataManager) {
     EXPECT_EQ(TakeSentTo(kDataManager), (std::vector<Out>{ToDataManager(DataMessage::kConnect, Le32(1))}));
     CompleteMirror();
     EXPECT_EQ(TakeSentToClients(), (std::vector<Out>{ToClient(kConsole, DataMessage::kConnect, Le32(0)),
-                                                      ToClient(kFeed, DataMessage::kConnect, Le32(0))}));
+                                                     ToClient(kFeed, DataMessage::kConnect, Le32(0))}));
 
     // While complete: every client is told and dropped, and the mirror empties.
     Module().OnModifyModule(kDataManager, kDataManagerProcess, 0, 0);
     EXPECT_EQ(TakeSentToClients(), (std::vector<Out>{ToClient(kConsole, DataMessage::kDisconnect),
-                                                      ToClient(kFeed, DataMessage::kDisconnect)}));
+                                                     ToClient(kFeed, DataMessage::kDisconnect)}));
     EXPECT_EQ(Module().GetFullClients().GetCount() + Module().GetLightClients().GetCount(), 0);
     EXPECT_EQ(Module().GetAllDataFlag(), 0);
     EXPECT_EQ(Data().GetRuns().GetCount(), 0);
@@ -311,9 +360,10 @@ TEST_F(ResultManagerTest, LosingTheDataManager) {
 TEST_F(ResultManagerTest, ACustomFieldChangeDisconnectsEveryClientAndKeepsServing) {
     CompleteMirror();
     ConnectBoth();
-    FromDataManager(DataMessage::kFieldAdd, Concat({Le32(kFieldListCompetitors), Field("Licence", "lgHeader_L")}));
+    FromDataManager(DataMessage::kFieldAdd,
+                    Concat({Le32(kFieldListCompetitors), Field("Licence", "lgHeader_L")}));
     EXPECT_EQ(TakeSentToClients(), (std::vector<Out>{ToClient(kConsole, DataMessage::kDisconnect),
-                                                      ToClient(kFeed, DataMessage::kDisconnect)}));
+                                                     ToClient(kFeed, DataMessage::kDisconnect)}));
     EXPECT_EQ(Module().GetAllDataFlag(), 1);
     EXPECT_EQ(Connect(kConsole, 1), DataMessage::kConnect);
     EXPECT_EQ(Data().FieldGetCount(kFieldListCompetitors), 3);
@@ -363,7 +413,8 @@ TEST_F(ResultManagerTest, TheContinueMessageComesOnlyFromTheModulesOwnQueue) {
     m_journal.clear();
     const Bytes body = Concat({Le32(kMergeID), Le32(77)});
     auto internal = [&](DWORD process, WORD code, const Bytes& bytes) {
-        EXPECT_EQ(Module().ProcessMessage(*MessageFrom(code, bytes, kResultManagerModuleType, process)), nullptr);
+        EXPECT_EQ(Module().ProcessMessage(*MessageFrom(code, bytes, kResultManagerModuleType, process)),
+                  nullptr);
         return std::exchange(m_journal, {});
     };
     EXPECT_EQ(internal(m_package.GetProcessId(), RMMessage::kContinueMerge, body),

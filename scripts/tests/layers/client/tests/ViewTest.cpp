@@ -1,0 +1,3 @@
+#include "client/View.h"
+#include "server/results/ResultTable.h"
+#include "server/shell/tests/ServerTestSupport.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "console/timing/Page.h"
+#include "controls/Button.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "console/lists/List.h"
+#include "console/shell/Frame.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "client/View.h"
+#include "kernel/Message.h"

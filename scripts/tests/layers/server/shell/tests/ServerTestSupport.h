@@ -1,0 +1,2 @@
+#pragma once
+#include "server/results/ResultTable.h"
