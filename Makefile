@@ -14,17 +14,26 @@ RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
 TSA_DIR := build/tsa
 
-.PHONY: setup test run build-test build-release bench bench-race format tsan tsa check-layers check-format
+.PHONY: setup test run-tests run build-test build-release bench bench-race format tsan tsa check-layers check-format
 
 setup:
 	./scripts/setup
 
+# -g1: line tables and function names, all that the sanitizers' reports and a backtrace need; the
+# full debug information of every local variable cost a quarter of the compile time.
 build-test: setup
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DTARVEX_SANITIZE=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 
-test: check-layers check-format build-test
+# Ends with the processor time of the build and of the tests (CPU-minutes, see the README).
+test: check-layers check-format
+	@mkdir -p $(ASAN_DIR) && rm -f $(ASAN_DIR)/cpu-minutes.txt
+	@./scripts/timed build $(ASAN_DIR)/cpu-minutes.txt $(MAKE) --no-print-directory build-test
+	@status=0; ./scripts/timed tests $(ASAN_DIR)/cpu-minutes.txt $(MAKE) --no-print-directory run-tests \
+	    || status=$$?; echo "make test:"; cat $(ASAN_DIR)/cpu-minutes.txt; exit $$status
+
+run-tests:
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --output-on-failure -j $(JOBS) --timeout 300
 
@@ -56,7 +65,7 @@ format:
 
 # The kernel's tests under ThreadSanitizer (threads, queues, connections): a data race fails.
 tsan: setup
-	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DTARVEX_TSAN=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target kernel_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

@@ -74,6 +74,8 @@ void BM_PassingStoreBatches(benchmark::State& state) {
         number += batch;
         state.ResumeTiming();
         store.ProcessMessage(*message);
+        // The data manager stores what it gathered once its queue runs dry; one batch a time.
+        store.StoreGathered();
     }
     if (passings.GetNextPassingID() != number)
         state.SkipWithError("passings were not stored");

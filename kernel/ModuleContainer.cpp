@@ -126,12 +126,36 @@ void CModuleContainer::ProcessWaitingMessage() {
         return;
     if (message->GetQueueCommand() != CMessage::kQueueProcess)
         return;  // the stop marker
+    ProcessOne(std::move(message));
+    // The record has just arrived: what came before it goes now, in its order.
+    while (m_recordHandled && !m_held.empty() && m_module && GetRunning()) {
+        std::unique_ptr<CMessage> held = std::move(m_held.front());
+        m_held.pop_front();
+        ProcessOne(std::move(held));
+    }
     // The module finishes what it gathered once nothing more waits; its failure there costs
     // what it gathered, not the thread.
-    auto drained = [this] {
-        if (m_module && GetRunning() && !HasQueuedMessages())
+    if (!m_module || !GetRunning() || HasQueuedMessages())
+        return;
+    if (!(m_userInterface && m_callback != nullptr)) {
+        try {
             m_module->OnQueueDrained();
-    };
+        } catch (CQRVException* e) {
+            CQRVExceptionPtr exception(e);
+            m_failures.Write("drained", fmt::format("Module type {} failed after its queue ran dry:\n{}",
+                                                    GetModuleType(), exception->ReportText()));
+        }
+        return;
+    }
+    try {
+        m_module->OnQueueDrained();
+    } catch (CQRVException* e) {
+        CQRVExceptionPtr exception(e);
+        m_callback->ShowError(*exception);
+    }
+}
+
+void CModuleContainer::ProcessOne(std::unique_ptr<CMessage> message) {
     if (!(m_userInterface && m_callback != nullptr)) {
         // A message that is short or damaged costs that message, not the module: its thread goes
         // on with the next one (the failure is reported on the standard error output).
@@ -145,19 +169,11 @@ void CModuleContainer::ProcessWaitingMessage() {
                 "damaged", fmt::format("Message {} from module type {} dropped by module type {}:\n{}", code,
                                        source, GetModuleType(), exception->ReportText()));
         }
-        try {
-            drained();
-        } catch (CQRVException* e) {
-            CQRVExceptionPtr exception(e);
-            m_failures.Write("drained", fmt::format("Module type {} failed after its queue ran dry:\n{}",
-                                                    GetModuleType(), exception->ReportText()));
-        }
         return;
     }
     // The user-interface thread shows a module's failure and goes on with the next message.
     try {
         ProcessMessage(std::move(message));
-        drained();
     } catch (CQRVException* e) {
         CQRVExceptionPtr exception(e);
         m_callback->ShowError(*exception);
@@ -166,6 +182,11 @@ void CModuleContainer::ProcessWaitingMessage() {
 
 void CModuleContainer::ProcessMessage(std::unique_ptr<CMessage> message) {
     QRV_TRY {
+        if (message->GetSourceType() != kKernelModuleType && m_module && GetRunning() && !m_recordHandled &&
+            m_kernel != nullptr) {
+            m_held.push_back(std::move(message));
+            return;
+        }
         bool handled = false;
         switch (message->GetSourceType()) {
             case kKernelModuleType:
@@ -174,12 +195,17 @@ void CModuleContainer::ProcessMessage(std::unique_ptr<CMessage> message) {
                 // this holds whatever routes a message here).
                 if (!IsFromOwnKernel(*message))
                     return;
-                if (message->GetCode() == KernelMessage::StartModule)
+                if (message->GetCode() == KernelMessage::StartModule) {
                     OnStartModule(*message);
-                else if (message->GetCode() == KernelMessage::StopModule)
+                } else if (message->GetCode() == KernelMessage::StopModule) {
                     OnStopModule(*message);
-                else if (m_module)
+                } else if (m_module) {
+                    // Set before the module reads it: a damaged record must not hold the
+                    // module's messages for ever.
+                    if (message->GetCode() == KernelMessage::ModuleRecord)
+                        m_recordHandled = true;
                     m_module->ProcessKernelMessage(*message);
+                }
                 handled = true;
                 break;
             case kFileServerModuleType:
@@ -246,6 +272,8 @@ void CModuleContainer::OnStartModule(CMessage& /*message*/) {
             return;
 
         m_module = std::move(module);
+        m_recordHandled = false;
+        m_held.clear();
         m_module->SetContainer(this, m_libraryPath.empty() ? nullptr : &m_library, m_userInterface ? 0 : 1,
                                m_userInterface ? 1 : 0);
         SetRunning(1);
@@ -295,6 +323,8 @@ void CModuleContainer::StopModule() {
             SetRunning(0);
             m_module.reset();
         }
+        m_held.clear();
+        m_recordHandled = false;
     }
     QRV_CATCH("CModuleContainer::StopModule()")
 }

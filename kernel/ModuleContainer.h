@@ -16,6 +16,11 @@
 // Kernel messages (source module type 0) are taken from the program's own kernel only: a start,
 // stop, initialisation or module change that names another sender is dropped.
 //
+// Other modules learn that a module runs as soon as it is created, and their messages to it can
+// arrive before the kernel's record (which initialises it) does. The container holds them until
+// the record has been handled and then hands them over in the order they came, so a module never
+// sees work before it is set up.
+//
 // Threads:
 //  - PushMessage runs on any thread (mostly the kernel thread).
 //  - The module is created, used and deleted on the module's thread (the container's thread or
@@ -27,6 +32,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -104,6 +110,8 @@ private:
     std::unique_ptr<CBaseModule> CreatePlugInModule();
     // The ModifyLocalModule (4118) report to the kernel: the module started (1) or stopped (0).
     void ReportLocalModule(int started);
+    // ProcessMessage with the failure handling of the module's thread (see ProcessWaitingMessage).
+    void ProcessOne(std::unique_ptr<CMessage> message);
 
     ModuleCreator m_creator = nullptr;
     CKernelThread* m_kernel;
@@ -116,6 +124,10 @@ private:
     platform::SharedLibrary m_library;
     // Used on the module's thread only (see the class comment for Stop()).
     std::unique_ptr<CBaseModule> m_module;
+    // Set once the kernel's record reached the module (whatever became of it): until then the
+    // messages of other modules wait in m_held, oldest first. Module's thread only.
+    bool m_recordHandled = false;
+    std::deque<std::unique_ptr<CMessage>> m_held;
 
     // The synchronous request in progress. Written by the module's thread (start and end of a
     // request) and by the delivering thread (the reply), so all of it is guarded.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kernel/tests/KernelTestSupport.h"
+#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -252,6 +253,98 @@ TEST_F(ModuleContainerTest, TheModuleHearsWhenItsQueueRunsDry) {
     {
         std::lock_guard<std::mutex> lock(probe->mutex);
         EXPECT_LE(probe->drainedAfter.size(), probe->received.size() + 1);
+    }
+    Shutdown();
+}
+
+// A probe of type 7 whose creation waits until the test opens the gate, so that messages reach
+// its container after the start and before the kernel's record; it counts what arrives before
+// its initialisation.
+struct CreationGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;  // guarded by mutex
+    bool open = false;     // guarded by mutex
+    int early = 0;         // guarded by mutex: messages the module got before OnInitialize
+
+    static CreationGate& Get() {
+        static CreationGate gate;
+        return gate;
+    }
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        changed.notify_all();
+    }
+};
+
+class GatedProbe : public ProbeModule {
+public:
+    GatedProbe() : ProbeModule(7) {}
+    static CBaseModule* Create() {
+        CreationGate& gate = CreationGate::Get();
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.entered = true;
+        gate.changed.notify_all();
+        WaitUntil(gate.changed, lock, [&] { return gate.open; });
+        return new GatedProbe;
+    }
+    void OnInitialize() override {
+        m_initialized = true;
+        ProbeModule::OnInitialize();
+    }
+    std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
+        if (!m_initialized) {
+            std::lock_guard<std::mutex> lock(CreationGate::Get().mutex);
+            ++CreationGate::Get().early;
+        }
+        return ProbeModule::ProcessMessage(message);
+    }
+
+private:
+    bool m_initialized = false;
+};
+
+// Other modules see a module running before its record has reached it; what they send in that
+// moment waits for the record and then arrives in the order sent.
+TEST_F(ModuleContainerTest, MessagesBeforeTheRecordWaitForItInOrder) {
+    CreationGate& gate = CreationGate::Get();
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.entered = gate.open = false;
+        gate.early = 0;
+    }
+    MakeKernel(kProgramTypeServer);
+    CModuleContainer* container = m_kernel->RegisterModule(
+        MakeModuleInformation(0, 7, "Gated", kKernelVersion, 0x03000233, 0, &GatedProbe::Create));
+    platform::ScopeGuard opener([&] { gate.Open(); });
+    m_kernel->StartStopModule(7, 1);
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        ASSERT_TRUE(WaitUntil(gate.changed, lock, [&] { return gate.entered; }));
+    }
+    // Straight into the container: queued before the record can be.
+    for (int value = 1; value <= 3; ++value) {
+        auto note = std::make_unique<CMessage>(kNote, 7, OwnProcess(), kLocalAddress);
+        note->SetSpecial(6, OwnProcess(), kLocalAddress, 0, 0, 0);
+        *note << value;
+        container->PushMessage(std::move(note));
+    }
+    gate.Open();
+    auto probe = Probes::Get(7);
+    ASSERT_TRUE(probe->Wait([](Probe& p) { return p.received.size() >= 3; }));
+    {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        EXPECT_EQ(probe->initialized, 1);
+        ASSERT_GE(probe->received.size(), 3u);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(probe->received[static_cast<size_t>(i)].value, i + 1);
+    }
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        EXPECT_EQ(gate.early, 0);
     }
     Shutdown();
 }

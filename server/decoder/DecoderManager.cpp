@@ -365,16 +365,6 @@ std::unique_ptr<CMessage> CDecoderManager::NewDataManagerMessage(WORD code) cons
                                       package != nullptr ? package->GetLocalAddress() : 0);
 }
 
-void CDecoderManager::AskSessionKey() {
-    QRV_TRY {
-        // At the start the data manager may be seen running before its own start has reached it;
-        // a request that comes first is dropped unanswered, and without a key no port opens.
-        m_sessionKeyAsked = true;
-        Send(NewDataManagerMessage(DM_DATA_SESSION_KEY));
-    }
-    QRV_CATCH("CDecoderManager::AskSessionKey()")
-}
-
 // ---- subscribers -----------------------------------------------------------------------------------
 
 std::unique_ptr<CMessage> CDecoderManager::ConnectOtherModule(CMessage& message) {
@@ -432,11 +422,10 @@ void CDecoderManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD com
             if (available == m_dataManagerAvailable)
                 return;
             m_dataManagerAvailable = available;
-            m_sessionKeyAsked = false;
             if (!available)
                 m_sessionKey = kNoSessionKey;
             else
-                AskSessionKey();
+                Send(NewDataManagerMessage(DM_DATA_SESSION_KEY));
             return;
         }
         // The web server's registration is the base class's (it knows the module's pages).
@@ -458,8 +447,6 @@ void CDecoderManager::OnTimer() {
         }
         if (m_syncTicks++ >= kSyncTicks)
             SynchronizeDecoders();
-        if (m_dataManagerAvailable && m_sessionKeyAsked)
-            AskSessionKey();
     }
     QRV_CATCH("CDecoderManager::OnTimer()")
 }
@@ -576,7 +563,6 @@ void CDecoderManager::OnGetSessionKey(CMessage& message) {
         DWORD key = 0;
         message >> key;
         m_sessionKey = key;
-        m_sessionKeyAsked = false;
         if (m_firstSessionKeyPending) {
             m_firstSessionKeyPending = false;
             if (m_settings)

@@ -173,7 +173,6 @@ private:
     bool IsOwnDataManager(WORD moduleType, DWORD processId, DWORD computerAddress) const;
     // A message to the data manager of this process.
     std::unique_ptr<CMessage> NewDataManagerMessage(WORD code) const;
-    void AskSessionKey();
 
     std::unique_ptr<CClientList> m_clients;
     std::unique_ptr<CDecoderList> m_decoderList;
@@ -189,8 +188,6 @@ private:
     bool m_dataManagerAvailable = false;
     DWORD m_sessionKey = kNoSessionKey;
     bool m_firstSessionKeyPending = true;
-    // Asked and not answered yet: asked again on every tick (see AskSessionKey).
-    bool m_sessionKeyAsked = false;
 
     // Read at construction, before any thread runs: no lock.
     std::string m_accessCode;

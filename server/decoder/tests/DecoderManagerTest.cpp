@@ -442,38 +442,6 @@ TEST_F(DecoderManagerTest, PortsOpenOnlyOnceTheDataManagerGaveTheFirstSessionKey
     EXPECT_EQ(portCount(), 1u);
 }
 
-// At the start the data manager can be seen running before it has started itself: it drops the
-// first request unanswered. The module keeps asking on its tick until the key comes.
-TEST_F(DecoderManagerTest, AnUnansweredSessionKeyRequestIsAskedAgainUntilTheKeyComes) {
-    Start();
-    auto keyRequests = [&] {
-        return TakeSent([](const CMessage& message) { return message.GetCode() == DM_DATA_SESSION_KEY; })
-            .size();
-    };
-    m_module->OnTimer();
-    EXPECT_EQ(keyRequests(), 0u);
-
-    DataManagerRuns(1);
-    EXPECT_EQ(keyRequests(), 1u);
-    m_module->OnTimer();
-    EXPECT_EQ(keyRequests(), 1u);
-    m_module->OnTimer();
-    EXPECT_EQ(keyRequests(), 1u);
-
-    FromDataManager(DM_DATA_SESSION_KEY, Le(DWORD(1234)));
-    EXPECT_EQ(m_module->GetSessionKey(), 1234u);
-    m_module->OnTimer();
-    EXPECT_EQ(keyRequests(), 0u);
-
-    // Gone before answering: nobody to ask.
-    DataManagerRuns(0);
-    DataManagerRuns(1);
-    EXPECT_EQ(keyRequests(), 1u);
-    DataManagerRuns(0);
-    m_module->OnTimer();
-    EXPECT_EQ(keyRequests(), 0u);
-}
-
 TEST_F(DecoderManagerTest, DecoderPassingsGoToEverySubscriberThenToTheDataManagerInOrder) {
     FakeTcpDecoder decoder;
     Start(TcpPortSettings(decoder.Port()));
