@@ -156,6 +156,15 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
                                 " passings not stored: the passing store is closed.");
             return;
         }
+        // A decoder may resend what is stored already (a crash between the passing file and
+        // "PassingIDs.data", or a passing restored twice): a decoder passing is stored once.
+        const size_t offered = passings.size();
+        std::erase_if(passings, [this](const CDMPassing& passing) { return !NoteStored(passing); });
+        if (passings.size() != offered)
+            m_services.WriteLog("Passings: " + std::to_string(offered - passings.size()) +
+                                " decoder passings already stored were not stored again.");
+        if (passings.empty())
+            return;
         CDMRun* run = nullptr;
         if (m_runs != nullptr)
             run = runId == kCurrentRun ? m_runs->GetCurrentRun() : m_runs->FindRun(runId);
@@ -191,9 +200,13 @@ void CDMPassingStore::StoreGathered() {
         for (const Gathered& message : gathered)
             for (const CDMPassing& passing : message.passings)
                 batch.push_back(&passing);
-        // Refused batches are logged by the passing file and never broadcast.
-        if (!m_passings.WritePassings(batch))
+        // Refused batches are logged by the passing file and never broadcast; the decoder may
+        // send them again.
+        if (!m_passings.WritePassings(batch)) {
+            for (const CDMPassing* passing : batch)
+                ForgetStored(*passing);
             return;
+        }
         for (const CDMPassing* passing : batch)
             AddPassingIDToMap(*passing);
         WritePassingIDMap();
@@ -274,6 +287,9 @@ std::unique_ptr<CMessage> CDMPassingStore::OnGetLastPassingID(CMessage& message)
             else
                 answer = it->second;
         }
+        // A decoder switched off and on numbers its passings afresh.
+        if (reset != 0)
+            m_storedNumbers.erase(decoderId & kDecoderIdMask);
         auto reply = std::make_unique<CMessage>(DataMessage::kLastPassingID, message);
         *reply << decoderId << answer;
         return reply;
@@ -304,6 +320,73 @@ void CDMPassingStore::CheckPassing(CDMPassing& passing, CDMRun* run) {
     QRV_CATCH("CDMPassingStore::CheckPassing()")
 }
 
+namespace {
+
+// Passings a decoder numbered: the ones it can be asked to send again.
+bool IsNumberedDecoderPassing(const CDMPassing& passing) {
+    const BYTE kind = passing.GetKind();
+    return (passing.GetDecoderID() & kDecoderIdMask) != 0 && passing.GetDecoderPassingNr() != 0 &&
+           (kind == kPassingKindTransponder || kind == kPassingKindPhotocell1 ||
+            kind == kPassingKindPhotocell2);
+}
+
+}  // namespace
+
+bool CDMPassingStore::NoteStored(const CDMPassing& passing) {
+    if (!IsNumberedDecoderPassing(passing))
+        return true;
+    return m_storedNumbers[passing.GetDecoderID() & kDecoderIdMask]
+        .insert(passing.GetDecoderPassingNr())
+        .second;
+}
+
+void CDMPassingStore::ForgetStored(const CDMPassing& passing) {
+    if (!IsNumberedDecoderPassing(passing))
+        return;
+    auto decoder = m_storedNumbers.find(passing.GetDecoderID() & kDecoderIdMask);
+    if (decoder != m_storedNumbers.end())
+        decoder->second.erase(passing.GetDecoderPassingNr());
+}
+
+void CDMPassingStore::NoteUnrecordedTail() {
+    QRV_TRY {
+        const DWORD count = m_passings.GetNextPassingID();
+        if (count == 0)
+            return;
+        // "PassingIDs.data" follows every stored batch, so only the last batch can be missing
+        // from it; one chunk from the end covers any batch.
+        const DWORD first = count > kRebuildChunk ? count - kRebuildChunk : 0;
+        std::vector<CDMPassing> tail;
+        CKXBuffer block((count - first) * m_passings.GetRecordSize());
+        try {
+            const DWORD read = m_passings.ReadPassings(first, count - 1, block);
+            block.Reset();
+            for (DWORD i = 0; i < read; ++i) {
+                tail.emplace_back(first + i);
+                tail.back().Read(block);
+            }
+        } catch (CQRVException* exception) {
+            // The passing file logged why; what was read serves.
+            CQRVExceptionPtr owned(exception);
+        }
+        // A decoder's passings after the last one the file names for it were stored but not
+        // recorded there.
+        std::map<DWORD, size_t> recordedAt;
+        for (size_t i = 0; i < tail.size(); ++i) {
+            const DWORD decoder = tail[i].GetDecoderID() & kDecoderIdMask;
+            auto last = m_decoderMap.find(decoder);
+            if (last != m_decoderMap.end() && last->second == tail[i].GetDecoderPassingNr())
+                recordedAt[decoder] = i;
+        }
+        for (size_t i = 0; i < tail.size(); ++i) {
+            auto recorded = recordedAt.find(tail[i].GetDecoderID() & kDecoderIdMask);
+            if (recorded == recordedAt.end() || i > recorded->second)
+                NoteStored(tail[i]);
+        }
+    }
+    QRV_CATCH("CDMPassingStore::NoteUnrecordedTail()")
+}
+
 void CDMPassingStore::AddPassingIDToMap(const CDMPassing& passing) {
     QRV_TRY {
         m_decoderMap[passing.GetDecoderID() & kDecoderIdMask] = passing.GetDecoderPassingNr();
@@ -316,9 +399,12 @@ void CDMPassingStore::ReadPassingIDMap() {
         const std::filesystem::path path = m_dataFolder / kIdFileName;
         std::error_code error;
         const std::filesystem::file_status status = std::filesystem::status(path, error);
-        // A new store: no last numbers yet, and the key of this start.
-        if (status.type() == std::filesystem::file_type::not_found)
+        // A new store: no last numbers yet, and the key of this start; what the passing file
+        // holds all came after the last (absent) record of numbers.
+        if (status.type() == std::filesystem::file_type::not_found) {
+            NoteUnrecordedTail();
             return;
+        }
 
         IdFile file;
         std::uintmax_t size = 0;
@@ -343,6 +429,7 @@ void CDMPassingStore::ReadPassingIDMap() {
         if (file.damage.empty()) {
             for (const auto& [decoder, number] : file.entries)
                 m_decoderMap[decoder] = number;
+            NoteUnrecordedTail();
             return;
         }
 

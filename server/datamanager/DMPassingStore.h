@@ -22,6 +22,14 @@
 // decoder passing number, and written at once. Its session key is kept when its bytes are there,
 // so that the decoder manager still sees the same passing file.
 //
+// Stored once: a passing a decoder numbered (transponder or photocell, decoder id and decoder
+// passing number not 0) whose decoder (its low 24 bits) and number are already stored is not
+// stored again; a decoder resends what a crash between the passing file and "PassingIDs.data" left
+// unrecorded, and an operator may restore a passing the decoder also sent live. Known as stored:
+// every passing stored since the start, and at the start those the passing file holds after the
+// last passing "PassingIDs.data" names for their decoder. A decoder that reports a power cycle
+// (116 with the flag) numbers afresh: its numbers are forgotten.
+//
 // Runs: with the runs given (SetRuns), a message of new passings goes to the run it names (0xFFFFFFFF:
 // the current run); each passing is prepared for it (photocell and manual passings get the
 // competitor that holds their transponder), handed to the run before it is written, and the
@@ -36,6 +44,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "datamodel/DataCodes.h"
@@ -105,6 +114,11 @@ private:
     std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
     std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);
     void AddPassingIDToMap(const CDMPassing& passing);
+    // Notes a numbered decoder passing as stored; false when it was already. Others: true.
+    bool NoteStored(const CDMPassing& passing);
+    void ForgetStored(const CDMPassing& passing);
+    // Notes the passings stored after the last "PassingIDs.data" was written.
+    void NoteUnrecordedTail();
     // Enters every stored passing, in id order, into the decoder map; returns the number of
     // decoders in it. A read that fails ends the walk (the passing file logs it).
     DWORD RebuildPassingIDMap();
@@ -114,6 +128,8 @@ private:
     std::filesystem::path m_dataFolder;
     std::filesystem::path m_backupFolder;
     std::map<DWORD, DWORD> m_decoderMap;
+    // Decoder passing numbers known as stored, by decoder id (low 24 bits).
+    std::map<DWORD, std::set<DWORD>> m_storedNumbers;
     DWORD m_sessionKey;
     // A newer program's "PassingIDs.data" is never written over.
     bool m_idFileRefused = false;

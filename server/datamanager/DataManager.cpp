@@ -434,6 +434,14 @@ std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
                                          message.GetCode(), message.GetSourceType()));
             return nullptr;
         }
+        // Passings that others add take the decoder manager's queue, so that they reach the
+        // passing file in one order with the decoders' passings; it sends them back.
+        if (message.GetCode() == DataMessage::kPassingsAdd && m_decoderManagerUp &&
+            !IsOwnDecoderManager(message.GetSourceType(), message.GetSourceProcess(),
+                                 message.GetSourceComputer())) {
+            ForwardToDecoderManager(message);
+            return nullptr;
+        }
         if (message.GetSourceType() == kDecoderManagerModuleType) {
             WORD code = message.GetCode();
             if (code != DataMessage::kPassingsAdd && code != DataMessage::kLastPassingID &&
@@ -637,9 +645,29 @@ void CDataManager::DisconnectAllClients() {
     QRV_CATCH("CDataManager::DisconnectAllClients()")
 }
 
+bool CDataManager::IsOwnDecoderManager(WORD moduleType, DWORD processId, DWORD computerAddress) const {
+    CPackage* package = CPackage::GetProgramPackage();
+    return package != nullptr && moduleType == kDecoderManagerModuleType &&
+           processId == package->GetProcessId() &&
+           (computerAddress == 0 || computerAddress == package->GetLocalAddress());
+}
+
+void CDataManager::ForwardToDecoderManager(const CMessage& message) {
+    QRV_TRY {
+        CPackage* package = CPackage::GetProgramPackage();
+        auto forwarded = std::make_unique<CMessage>(message.GetCode(), kDecoderManagerModuleType,
+                                                    package->GetProcessId(), package->GetLocalAddress());
+        forwarded->WriteBytes(message.GetData(), message.GetDataLength());
+        Send(std::move(forwarded));
+    }
+    QRV_CATCH("CDataManager::ForwardToDecoderManager()")
+}
+
 void CDataManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) {
     QRV_TRY {
         StoreGatheredPassings();
+        if (IsOwnDecoderManager(moduleType, processId, computerAddress))
+            m_decoderManagerUp = running != 0;
         if (running == 0 && moduleType != kDecoderManagerModuleType)
             m_clients->RemoveClient(moduleType, processId, computerAddress, 0, 0, 0);
     }

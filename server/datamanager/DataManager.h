@@ -10,7 +10,10 @@
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other
 // process are dropped with a log line (repeats within a minute only counted, see CLogThrottle),
 // unless the setting "AcceptRemoteModules" (section "DataManager" of "Config/Server.ini") is 1. From the
-// decoder manager only the passing codes 113, 116 and 117 are taken.
+// decoder manager only the passing codes 113, 116 and 117 are taken. New passings (113) of any
+// other sender go to the decoder manager of this process while it runs, which sends them back, so
+// that they reach the passing file in one order with the decoders' passings; while it does not
+// run they are stored at once.
 //
 // Subscribers: a module subscribes with code 0 (answered with an empty 0 the first time only),
 // leaves with code 1 or when the kernel reports that it vanished. Get-all (code 2) is answered to
@@ -141,6 +144,8 @@ private:
     void StoreGatheredPassings();
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;
+    bool IsOwnDecoderManager(WORD moduleType, DWORD processId, DWORD computerAddress) const;
+    void ForwardToDecoderManager(const CMessage& message);
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
@@ -183,6 +188,8 @@ private:
     std::filesystem::path m_dataFolder;
     std::filesystem::path m_backupFolder;
     bool m_acceptRemote = false;
+    // The decoder manager of this process runs: passings others add go through its queue.
+    bool m_decoderManagerUp = false;
     std::unique_ptr<CDMFieldFile> m_fieldFile;
     // The competitor fields (kind 3); the event, run and merge lists borrow it, so it goes last.
     std::unique_ptr<CDMFieldList> m_competitorFields;

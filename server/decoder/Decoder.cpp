@@ -354,7 +354,7 @@ void CDecoder::SetGPS(const CStatus& status) {
                 Warn(0, text);
             m_gpsStatus = gps;
             if ((gps & kGPSSynchronised) != 0)
-                m_utc = 1;
+                SetUTC(1);
             changed = true;
         }
         m_satellites = status.GetSatellites();
@@ -476,9 +476,22 @@ void CDecoder::OnGetLastPassingID(DWORD lastPassingId) {
     QRV_CATCH("CDecoder::OnGetLastPassingID()")
 }
 
+void CDecoder::SetUTC(BYTE utc) {
+    QRV_TRY {
+        const bool becameUTC = m_utc == 0 && utc != 0;
+        m_utc = utc;
+        if (becameUTC)
+            CheckRestorePassings();
+    }
+    QRV_CATCH("CDecoder::SetUTC()")
+}
+
 void CDecoder::CheckRestorePassings() {
     QRV_TRY {
-        if (!m_restorePending || !m_offsetKnown || m_restoreFrom == kNone || m_restoreTo == kNone)
+        // A decoder on UTC times its passings by its own clock, so its resent passings need no
+        // measured offset.
+        if (!m_restorePending || (!m_offsetKnown && m_utc == 0) || m_restoreFrom == kNone ||
+            m_restoreTo == kNone)
             return;
         const DWORD from = m_restoreFrom;
         const DWORD to = m_restoreTo;

@@ -123,7 +123,8 @@ public:
     BYTE GetNoise() const { return m_noise; }
     BYTE GetGPSStatus() const { return m_gpsStatus; }
     BYTE GetUTC() const { return m_utc; }
-    void SetUTC(BYTE utc) { m_utc = utc; }
+    // A clock on UTC is known without a synchronisation: setting the flag runs the restore check.
+    void SetUTC(BYTE utc);
     BYTE GetSatellites() const { return m_satellites; }
     BYTE GetLoopTriggers() const { return m_loopTriggers; }
     BYTE GetExpectedLoopTriggers() const { return m_expectedLoopTriggers; }

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "common/IniFile.h"
@@ -11,6 +13,7 @@
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "platform/Files.h"
 #include "server/decoder/BaseDecoder.h"
 #include "server/decoder/DecodedRecords.h"
 #include "server/decoder/Decoder.h"
@@ -140,6 +143,11 @@ void CDecoderList::OnData(CMessage& message) {
             decoder = AddDecoder(portId, decoderId);
             decoder->SetOverrideID(static_cast<DWORD>(m_decoders.size()));
             decoder->BroadcastDecoder(DM_DECODER_ADD);
+            // After a start no console may come to name the timebase again: the saved one is
+            // taken as soon as it is heard, before it is admitted, so that becoming connected
+            // starts its synchronisation.
+            if (m_timebase == nullptr && decoderId == m_timebaseDecoderId)
+                SetTimebase(m_timebaseDecoderId, m_utcOffset, m_timeZoneIndex);
         }
         if (!ContinueProcessing(*decoder, portId, message))
             return;
@@ -157,9 +165,8 @@ void CDecoderList::OnStatus(CMessage& message) {
         message >> portId >> decoderId;
         CDecoder* decoder = FindDecoder(decoderId);
         if (decoder == nullptr) {
-            // Its version reply makes it known.
-            if (decoderId == kAllDecoders)
-                return;
+            // Its version reply makes it known. A line whose decoder number has no id yet
+            // reports the id of every decoder, and the question goes to every decoder of it.
             auto ask = std::make_unique<CMessage>(DM_DEC_VERSION, 0, 0, 0);
             *ask << portId << decoderId;
             m_owner.SendToThread(std::move(ask));
@@ -183,6 +190,7 @@ void CDecoderList::OnStatus(CMessage& message) {
         CMessage added(DM_STATUS_ADD, 0, 0, 0);
         status.StatusToMessage(added);
         m_owner.BroadcastMessage(added);
+        ReleaseWaitingPassings();
     }
     QRV_CATCH("CDecoderList::OnStatus()")
 }
@@ -269,6 +277,20 @@ void CDecoderList::CheckDecoders() {
             if (!shared)
                 m_owner.ClosePort(portId);
         }
+        ReleaseWaitingPassings();
+        if (m_waitingCount == 0) {
+            m_waitingChecks = 0;
+        } else if (++m_waitingChecks >= kWaitingWarnChecks) {
+            m_waitingChecks = 0;
+            for (const auto& [decoderId, queue] : m_waiting) {
+                CDecoder* decoder = FindDecoder(decoderId);
+                if (!queue.empty() && decoder != nullptr)
+                    decoder->Warn(1, fmt::format("{} passings wait until the decoder's clock and last stored "
+                                                 "passing are known.",
+                                                 queue.size()));
+            }
+        }
+        SaveRestoredPassings();
     }
     QRV_CATCH("CDecoderList::CheckDecoders()")
 }
@@ -441,9 +463,13 @@ void CDecoderList::SetTimebase(DWORD decoderId, int utcOffset, DWORD timeZoneInd
             chosen->Warn(0, "Enabled as timebase.");
             changed = true;
         }
+        const bool settingsChanged =
+            decoderId != m_timebaseDecoderId || utcOffset != m_utcOffset || timeZoneIndex != m_timeZoneIndex;
         m_timebaseDecoderId = decoderId;
         m_utcOffset = utcOffset;
         m_timeZoneIndex = timeZoneIndex;
+        if (settingsChanged)
+            m_owner.SaveSettings();
         CMessage timebase(DM_TIMEBASE, 0, 0, 0);
         timebase << m_timebaseDecoderId << m_utcOffset << m_timeZoneIndex;
         m_owner.BroadcastMessage(timebase);
@@ -475,6 +501,14 @@ void CDecoderList::OnSyncAt(CMessage& message) {
 }
 
 void CDecoderList::OnTime(CMessage& message) {
+    QRV_TRY {
+        OnTimeRecord(message);
+        ReleaseWaitingPassings();
+    }
+    QRV_CATCH("CDecoderList::OnTime()")
+}
+
+void CDecoderList::OnTimeRecord(CMessage& message) {
     QRV_TRY {
         if (m_timebase == nullptr)
             return;
@@ -529,7 +563,7 @@ void CDecoderList::OnTime(CMessage& message) {
         }
         decoder->SetLastSync(requestId, time, offset, lag, utc);
     }
-    QRV_CATCH("CDecoderList::OnTime()")
+    QRV_CATCH("CDecoderList::OnTimeRecord()")
 }
 
 void CDecoderList::CheckSync(QRVTIME syncAt) {
@@ -586,26 +620,53 @@ void CDecoderList::OnPassing(CMessage& message) {
         decoded.ParserMessageToPassing(message);
         if (!ContinueProcessing(*decoder, portId, message))
             return;
-        if (!decoder->GetPassingInfoKnown())
+        if (CanTime(*decoder)) {
+            // The ones that waited go first.
+            ReleaseWaitingPassings();
+            TimePassing(*decoder, decoded);
             return;
+        }
+        // Dropped or counted now, it would never be asked for again: it waits, uncounted, behind
+        // the ones before it.
+        if (m_waitingCount >= kMaxWaitingPassings) {
+            WarnBound(m_waitingBoundWarned,
+                      fmt::format("More than {} passings wait for their clock: further ones dropped.",
+                                  kMaxWaitingPassings));
+            return;
+        }
+        std::deque<CDecPassing>& queue = m_waiting[decoderId];
+        if (queue.empty())
+            decoder->Warn(1, "passings wait until the decoder's clock and last stored passing are known.");
+        queue.push_back(decoded);
+        ++m_waitingCount;
+    }
+    QRV_CATCH("CDecoderList::OnPassing()")
+}
+
+bool CDecoderList::CanTime(const CDecoder& decoder) {
+    return decoder.GetPassingInfoKnown() &&
+           (decoder.GetUTC() != 0 || decoder.GetFirstOffset() != CDecoder::kTimeNone);
+}
+
+void CDecoderList::TimePassing(CDecoder& decoder, const CDecPassing& decoded) {
+    QRV_TRY {
         const DWORD number = decoded.GetDecoderPassingNr();
         const bool resent = (decoded.GetFlags() & kFlagResent) != 0;
-        // Counter passings and passings of an unsynchronised clock only count their numbers.
-        if (decoded.GetTransponderNr() == kTransponderCounter ||
-            (decoder->GetUTC() == 0 && decoder->GetFirstOffset() == CDecoder::kTimeNone)) {
-            decoder->CheckPassingNumber(number, resent);
+        // Counter passings only count their numbers.
+        if (decoded.GetTransponderNr() == kTransponderCounter) {
+            decoder.CheckPassingNumber(number, resent);
             return;
         }
         auto passing = std::make_unique<CModifyPassing>();
         *passing = decoded;
-        passing->SetDecoderID(decoder->GetKey());
-        passing->SetNoise(decoder->GetNoise());
-        passing->SetTimebaseOffset(TimebaseOffset(*decoder, (decoded.GetFlags() & kFlagGPSSynchronised) != 0,
+        passing->SetDecoderID(decoder.GetKey());
+        passing->SetNoise(decoder.GetNoise());
+        passing->SetTimebaseOffset(TimebaseOffset(decoder, (decoded.GetFlags() & kFlagGPSSynchronised) != 0,
                                                   decoded.GetDecoderUTCTime()));
         passing->CalculateTimeOfDay(false);
-        decoder->CheckPassingNumber(number, resent);
+        decoder.CheckPassingNumber(number, resent);
         if (resent) {
-            auto& held = m_restored[decoderId];
+            auto& held = m_restored[decoder.GetDecoderID()];
             if (held.count(number) != 0)
                 return;
             if (m_restoredCount >= kMaxRestoredPassings) {
@@ -616,7 +677,8 @@ void CDecoderList::OnPassing(CMessage& message) {
             }
             held.emplace(number, std::move(passing));
             ++m_restoredCount;
-            decoder->IncreaseRestoredCounter();
+            RestoredChanged();
+            decoder.IncreaseRestoredCounter();
             return;
         }
         CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
@@ -624,7 +686,29 @@ void CDecoderList::OnPassing(CMessage& message) {
         passing->PassingToMessage(added);
         m_owner.BroadcastMessage(added);
     }
-    QRV_CATCH("CDecoderList::OnPassing()")
+    QRV_CATCH("CDecoderList::TimePassing()")
+}
+
+void CDecoderList::ReleaseWaitingPassings() {
+    QRV_TRY {
+        if (m_waitingCount == 0)
+            return;
+        for (auto& [decoderId, queue] : m_waiting) {
+            CDecoder* decoder = FindDecoder(decoderId);
+            if (queue.empty() || decoder == nullptr || !CanTime(*decoder))
+                continue;
+            const size_t released = queue.size();
+            std::deque<CDecPassing> ready;
+            ready.swap(queue);
+            m_waitingCount -= released;
+            for (const CDecPassing& passing : ready)
+                TimePassing(*decoder, passing);
+            decoder->Warn(1, fmt::format("{} waiting passings timed.", released));
+        }
+        if (m_waitingCount == 0)
+            m_waitingBoundWarned = false;
+    }
+    QRV_CATCH("CDecoderList::ReleaseWaitingPassings()")
 }
 
 // ---- restoring -----------------------------------------------------------------------------------------
@@ -640,6 +724,7 @@ void CDecoderList::OnGetLastPassingID(CMessage& message) {
         message >> lastPassingId;
         decoder->OnGetLastPassingID(static_cast<DWORD>(lastPassingId));
         decoder->CheckRestorePassings();
+        ReleaseWaitingPassings();
     }
     QRV_CATCH("CDecoderList::OnGetLastPassingID()")
 }
@@ -657,9 +742,102 @@ void CDecoderList::OnResendPassings(CMessage& message) {
         message >> first >> last;
         decoder->Warn(
             1, fmt::format("recovered passings {}-{}", static_cast<int>(first), static_cast<int>(last)));
+        SaveRestoredPassings();
         BroadcastRestoredPassings();
     }
     QRV_CATCH("CDecoderList::OnResendPassings()")
+}
+
+void CDecoderList::RestoredChanged() {
+    m_restoredDirty = true;
+    if (m_restoredCount <= kRestoredWriteAtOnce)
+        SaveRestoredPassings();
+}
+
+void CDecoderList::SetRestoredFile(const std::filesystem::path& path) {
+    QRV_TRY {
+        m_restoredFile = path;
+        LoadRestoredPassings();
+    }
+    QRV_CATCH("CDecoderList::SetRestoredFile()")
+}
+
+void CDecoderList::LoadRestoredPassings() {
+    QRV_TRY {
+        std::error_code error;
+        if (!std::filesystem::exists(m_restoredFile, error))
+            return;
+        const std::optional<std::string> bytes = platform::ReadWholeFile(m_restoredFile);
+        const std::string name = m_restoredFile.string();
+        if (!bytes) {
+            m_owner.AddWarning(0, 0,
+                               name + " cannot be read: the passings held back before are not offered.");
+            return;
+        }
+        CKXBuffer file(static_cast<DWORD>(bytes->size()) + 1);
+        file.WriteBytes(bytes->data(), static_cast<DWORD>(bytes->size()));
+        file.Reset();
+        DWORD version = 0;
+        DWORD count = 0;
+        constexpr DWORD kEntrySize = 2 * sizeof(DWORD) + CBasePassing::kMessageSize;
+        if (bytes->size() < 2 * sizeof(DWORD)) {
+            m_owner.AddWarning(0, 0, name + " is too short: the passings held back before are not offered.");
+            return;
+        }
+        file >> version >> count;
+        if (version != kRestoredFileVersion) {
+            m_owner.AddWarning(0, 0, fmt::format("{} has version {}: left as it is.", name, version));
+            m_restoredFile.clear();  // never written over
+            return;
+        }
+        // What a cut file still holds is offered; the rest is gone with the cut.
+        const DWORD held = file.GetBytesLeft() / kEntrySize;
+        if (held < count)
+            m_owner.AddWarning(
+                0, 0, fmt::format("{} holds {} of the {} passings it announces.", name, held, count));
+        for (DWORD i = 0; i < std::min(count, held) && m_restoredCount < kMaxRestoredPassings; ++i) {
+            DWORD decoderId = 0;
+            DWORD number = 0;
+            DWORD id = 0;
+            file >> decoderId >> number >> id;
+            auto passing = std::make_unique<CModifyPassing>();
+            passing->MessageToPassing(file);
+            if (m_restored[decoderId].emplace(number, std::move(passing)).second)
+                ++m_restoredCount;
+        }
+        if (m_restoredCount != 0)
+            m_owner.AddWarning(
+                0, 0, fmt::format("{} held-back passings to restore from the last run.", m_restoredCount));
+    }
+    QRV_CATCH("CDecoderList::LoadRestoredPassings()")
+}
+
+void CDecoderList::SaveRestoredPassings() {
+    QRV_TRY {
+        if (!m_restoredDirty || m_restoredFile.empty())
+            return;
+        CKXBuffer file(static_cast<DWORD>(8 + m_restoredCount * (8 + CBasePassing::kMessageSize)));
+        file << kRestoredFileVersion << static_cast<DWORD>(m_restoredCount);
+        for (const auto& [decoderId, passings] : m_restored)
+            for (const auto& [number, passing] : passings) {
+                file << decoderId << number;
+                passing->PassingToMessage(file);
+            }
+        std::error_code ignored;
+        std::filesystem::create_directories(m_restoredFile.parent_path(), ignored);
+        std::string error;
+        if (!platform::ReplaceFileAtomically(
+                m_restoredFile,
+                std::string_view(reinterpret_cast<const char*>(file.GetData()), file.GetDataLength()),
+                &error)) {
+            // Tried again at the next change or tick; one warning until it works again.
+            WarnBound(m_restoredFileWarned, m_restoredFile.string() + " cannot be written: " + error);
+            return;
+        }
+        m_restoredDirty = false;
+        m_restoredFileWarned = false;
+    }
+    QRV_CATCH("CDecoderList::SaveRestoredPassings()")
 }
 
 void CDecoderList::AllRestoredPassingsToMessage(CKXBuffer& message) const {
@@ -711,8 +889,9 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
             DWORD decoderId = 0;
             DWORD number = 0;
             message >> decoderId >> number;
-            if (FindPassing(decoderId, number) != nullptr && FindDecoder(decoderId) != nullptr &&
-                seen.insert({decoderId, number}).second)
+            // A held-back passing is complete without its decoder, which after a start may never
+            // come back.
+            if (FindPassing(decoderId, number) != nullptr && seen.insert({decoderId, number}).second)
                 chosen.emplace_back(decoderId, number);
         }
         m_owner.AddWarning(0, 0, fmt::format("Manually restored passings: {}", static_cast<int>(count)));
@@ -724,9 +903,13 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
             found->second->PassingToMessage(added);
             passings.erase(found);
             --m_restoredCount;
+            m_restoredDirty = true;
         }
         if (m_restoredCount < kMaxRestoredPassings)
             m_restoredBoundWarned = false;
+        // Written before they go out: a crash in between may store them a second time, which the
+        // passing store refuses, but never loses them.
+        SaveRestoredPassings();
         m_owner.BroadcastMessage(added);
         BroadcastRestoredPassings();
     }

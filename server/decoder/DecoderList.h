@@ -17,20 +17,38 @@
 // the time-zone index (an entry of common/TimeZones.h, chosen by a console) are kept in section
 // "Timebase" of "DecoderManager.ini" ("MACAddress", "Offset", "TimezoneIndex").
 //
+// A passing that cannot be timed yet (its decoder's last stored passing or its clock is not
+// known) waits in the decoder's queue, its number not counted, and goes the whole road once both
+// are known, so that a start without a console, a synchronisation reset or a slow data manager
+// loses nothing; while passings wait, a warning tells how many. The timebase settings are
+// written (CDecoderListServices::SaveSettings) whenever a console changes them, and after a start
+// the saved timebase decoder becomes the timebase as soon as it is heard.
+//
+// Held-back passings survive a stop or a crash: the table is kept in a file of the data folder
+// (SetRestoredFile, replaced atomically after each change; while it is large, at each timer tick
+// and whenever a resend ends or the operator restores) and offered again after a start. File:
+// DWORD kRestoredFileVersion, DWORD count, then per passing DWORD decoder id, DWORD passing
+// number and the passing record with its id (CBasePassing::PassingToMessage).
+//
 // Bounds: what decoders fill is bounded: at most kMaxDecoders decoders (the override id is the
-// top byte of a decoder key), kMaxPingBoxes ping boxes and kMaxRestoredPassings held-back
-// passings; records beyond them are dropped with one warning each time a bound is first met.
+// top byte of a decoder key), kMaxPingBoxes ping boxes, kMaxRestoredPassings held-back passings
+// and kMaxWaitingPassings passings waiting for their clock; records beyond them are dropped with
+// one warning each time a bound is first met (a dropped waiting passing leaves a gap in the
+// numbers, which is asked for again).
 //
 // Ownership: the decoder manager owns the list; the list owns its decoders, ping boxes and
 // held-back passings; the services outlive it. Threads: the decoder manager's thread only.
 #pragma once
 
+#include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Types.h"
+#include "server/decoder/DecodedRecords.h"
 
 class CDecoder;
 class CDecoderListServices;
@@ -47,6 +65,13 @@ public:
     static constexpr size_t kMaxDecoders = 255;
     static constexpr size_t kMaxPingBoxes = 1024;
     static constexpr size_t kMaxRestoredPassings = 100000;
+    static constexpr size_t kMaxWaitingPassings = 100000;
+    // Up to this many held-back passings the file is rewritten at every change; above, a
+    // rewrite per passing would cost more than the resend itself.
+    static constexpr size_t kRestoredWriteAtOnce = 1024;
+    static constexpr DWORD kRestoredFileVersion = 1;
+    // Checks between two reminders that passings wait for their clock.
+    static constexpr int kWaitingWarnChecks = 10;
     // Checks without a record after which a decoder counts as lost.
     static constexpr int kSilentChecks = 5;
     // Checks between two ping-box rounds.
@@ -64,8 +89,15 @@ public:
     void ReadSettings(CIniFile& file);
     void WriteSettings(CIniFile& file) const;
 
+    // The file of the held-back passings; the table it holds is offered again. Problems reading
+    // it become warnings; nothing held back is dropped for them.
+    void SetRestoredFile(const std::filesystem::path& path);
+    // Writes the held-back passings when they changed since the last write.
+    void SaveRestoredPassings();
+
     // Every timer tick: silent decoders become inactive (their port closes when no other decoder
-    // uses it); every so often the ping boxes are asked for.
+    // uses it); every so often the ping boxes are asked for; waiting passings are counted in a
+    // warning; the held-back passings are written when they changed.
     void CheckDecoders();
     // Before a network scan: decoders not on a port lose their availability until they report.
     void ResetAvailableDecoders();
@@ -119,6 +151,8 @@ public:
     // The held-back passing, or null.
     const CBasePassing* FindPassing(DWORD decoderId, DWORD passingNumber) const;
     size_t GetRestoredPassingCount() const { return m_restoredCount; }
+    // Passings that wait for their decoder's clock or last stored passing.
+    size_t GetWaitingPassingCount() const { return m_waitingCount; }
 
 private:
     CDecoder* AddDecoder(DWORD portId, DWORD decoderId);
@@ -127,11 +161,23 @@ private:
     void SetComputerClock(INT64 difference, QRVTIME computerTime, QRVTIME decoderTime, QRVTIME utcTime,
                           WORD flags, QRVTIME networkLag);
     void OnTimebase(CMessage& message);
+    // OnTime without the waiting passings it may release.
+    void OnTimeRecord(CMessage& message);
     void OnModifyDecoder(CMessage& message);
     // The time offset of a passing or ping box of `decoder`: the rule of the timebase.
     INT64 TimebaseOffset(const CDecoder& decoder, bool gpsSynchronised, QRVTIME utcTime) const;
     // Broadcasts DM_RESTORED_PASSINGS_ALL to every subscriber.
     void BroadcastRestoredPassings();
+    // Whether the decoder's passings can be timed now.
+    static bool CanTime(const CDecoder& decoder);
+    // The road of a passing of a decoder that can be timed: number check, timebase, broadcast or
+    // held back.
+    void TimePassing(CDecoder& decoder, const CDecPassing& decoded);
+    // The waiting passings of every decoder that can be timed now go their road, in order.
+    void ReleaseWaitingPassings();
+    // The table changed: written at once while it is small.
+    void RestoredChanged();
+    void LoadRestoredPassings();
     // One warning the first time a bound is met.
     void WarnBound(bool& warned, const std::string& text);
 
@@ -143,6 +189,14 @@ private:
     // Held-back passings by decoder id and passing number, complete with their timebase offset.
     std::map<DWORD, std::map<DWORD, std::unique_ptr<CModifyPassing>>> m_restored;
     size_t m_restoredCount = 0;
+    std::filesystem::path m_restoredFile;
+    bool m_restoredDirty = false;
+    bool m_restoredFileWarned = false;
+    // Passings that cannot be timed yet, by decoder id, in order of arrival.
+    std::map<DWORD, std::deque<CDecPassing>> m_waiting;
+    size_t m_waitingCount = 0;
+    int m_waitingChecks = 0;
+    bool m_waitingBoundWarned = false;
     DWORD m_timebaseDecoderId = 0xFFFFFFFF;
     int m_utcOffset = 0;
     DWORD m_timeZoneIndex = 0xFFFFFFFF;

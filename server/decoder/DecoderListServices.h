@@ -33,6 +33,9 @@ public:
     virtual std::string GetProductName() const = 0;
     // Where decoder firmware updates are found, for the hint to old firmware.
     virtual std::string GetFirmwareSupportAddress() const = 0;
+    // Writes the decoder list's settings into the settings file now, replacing it atomically, so
+    // that a crash does not take back what a console chose.
+    virtual void SaveSettings() = 0;
     // Moves the computer's local clock by `difference` microseconds, when the settings allow it.
     virtual void AdjustComputerClock(INT64 difference) = 0;
 

@@ -1,5 +1,7 @@
 #include "server/decoder/DecoderManager.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -117,6 +119,16 @@ CDecoderManager::~CDecoderManager() {
 
 void CDecoderManager::Shutdown() {
     QRV_TRY {
+        m_decoderList->SaveRestoredPassings();
+        if (const size_t held = m_decoderList->GetRestoredPassingCount(); held != 0)
+            WriteLog(
+                fmt::format("{} held-back passings not restored yet; offered again at the next start.", held),
+                1);
+        if (const size_t waiting = m_decoderList->GetWaitingPassingCount(); waiting != 0)
+            WriteLog(fmt::format("{} passings still waited for their decoder's clock; the decoders keep them "
+                                 "and resend them when asked.",
+                                 waiting),
+                     1);
         if (m_settings) {
             m_threadList->WriteSettings(*m_settings);
             m_decoderList->WriteSettings(*m_settings);
@@ -155,6 +167,16 @@ void CDecoderManager::AdjustComputerClock(INT64 difference) {
     QRV_CATCH("CDecoderManager::AdjustComputerClock()")
 }
 
+void CDecoderManager::SaveSettings() {
+    QRV_TRY {
+        if (!m_settings)
+            return;
+        m_decoderList->WriteSettings(*m_settings);
+        m_settings->Save();
+    }
+    QRV_CATCH("CDecoderManager::SaveSettings()")
+}
+
 std::string CDecoderManager::GetProductName() const {
     CPackage* package = CPackage::GetProgramPackage();
     return package != nullptr ? package->GetProductName() : std::string();
@@ -190,6 +212,7 @@ void CDecoderManager::OnInitialize() {
             (CProgramContext::GetProgramFolder() / "Config" / kSettingsFileName).string());
         m_settings->Load();
         m_decoderList->ReadSettings(*m_settings);
+        m_decoderList->SetRestoredFile(CProgramContext::GetProgramFolder() / "Data" / kRestoredFileName);
         OnScanNetwork(0);
     }
     QRV_CATCH("CDecoderManager::OnInitialize()")

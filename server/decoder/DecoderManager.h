@@ -12,7 +12,10 @@
 // the session key of its passing store; only the first answer makes the ports from the settings
 // file and starts them and the UDP service, so no port reads a decoder while no data manager
 // stores. Later answers only change the key. Stop: the destructor writes the ports and the decoder
-// settings into "DecoderManager.ini", stops every thread, closes the log and saves the file.
+// settings into "DecoderManager.ini", stops every thread, closes the log and saves the file. The
+// timebase settings are also saved whenever a console changes them, and the passings held back
+// for restoring are kept in "Data/RestoredPassings.data" (CDecoderList), so that neither is lost
+// to a crash; a stop logs how many are still held back.
 //
 // Passings reach the data manager in the order of this module's queue: decoder passings are sent
 // to it (DM_DATA_ADD_PASSINGS) right after their broadcast, and the data manager sends the
@@ -74,6 +77,8 @@ public:
     static constexpr const char* kName = "Decoder Manager";
     static constexpr const char* kLogName = "DecoderManager";
     static constexpr const char* kSettingsFileName = "DecoderManager.ini";
+    // The passings held back for restoring, in the data folder.
+    static constexpr const char* kRestoredFileName = "RestoredPassings.data";
     static constexpr const char* kServerSection = "Decoders";
     static constexpr const char* kAccessCodeKey = "SwitchProtocolAccessCode";
     static constexpr const char* kSetComputerClockKey = "SetComputerClock";
@@ -131,6 +136,8 @@ public:
     // Only with "SetComputerClock=1" in section "Decoders" of "Server.ini"; a clock the process
     // may not set is reported as a warning.
     void AdjustComputerClock(INT64 difference) override;
+    // The timebase settings into "DecoderManager.ini", saved at once.
+    void SaveSettings() override;
 
     bool IsDataManagerAvailable() const { return m_dataManagerAvailable; }
     const std::vector<std::unique_ptr<CWarning>>& GetWarnings() const { return m_warnings; }

@@ -6,9 +6,11 @@
 //
 // --p3 (the default, on 127.0.0.1:5403) listens for the server as a P3 decoder on a network;
 // --p98-tcp as a text-protocol decoder; --p98-serial opens a pseudo-terminal and prints the
-// device the server's COM port must name. The race starts once the server has spoken to the
-// decoder; --speed runs it that many times faster than real time (0: as fast as the line takes
-// it). The decoder then serves the server (resends included) until it is stopped (Ctrl+C).
+// device the server's COM port must name. The decoder's clock runs on today's date (UTC), the
+// green flag at --green. The race starts once the server has synchronised the decoder's clock (it
+// asked the decoder's time, which it does once a timebase is chosen); --speed runs it that many
+// times faster than real time (0: as fast as the line takes it). The decoder then serves the server (resends
+// included) until it is stopped (Ctrl+C).
 // --print-script prints the race (competitors, crossings, flags) and ends.
 #include <csignal>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/Clock.h"
 #include "platform/Socket.h"
 #include "tools/decodersim/SimRace.h"
 #include "tools/decodersim/SimStation.h"
@@ -136,9 +139,20 @@ int main(int argc, char** argv) {
     }
     std::printf("decoder: %s\n", station->Where().c_str());
     std::fflush(stdout);
-    station->SetClock(settings.green);
-    while (!g_stop && !station->WaitUntil([](const StationState& state) { return state.addressed; },
-                                          std::chrono::milliseconds(200))) {
+    // Times of day on today's date, so that what the server shows and stores is dated as a
+    // meeting would be.
+    constexpr QRVTIME kDay = 86400 * kSecond;
+    const QRVTIME today = platform::GetUtcMicroseconds() / kDay * kDay;
+    station->SetClock(today + settings.green);
+    bool told = false;
+    while (!g_stop &&
+           !station->WaitUntil([](const StationState& state) { return state.counts.timeAnswers > 0; },
+                               std::chrono::milliseconds(200))) {
+        if (!told && station->State().addressed) {
+            std::printf("waiting for the server to synchronise the decoder's clock (a timebase chosen)\n");
+            std::fflush(stdout);
+            told = true;
+        }
     }
     const auto start = std::chrono::steady_clock::now();
     size_t next = 0;
@@ -152,7 +166,7 @@ int main(int argc, char** argv) {
                 std::min(due, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
             continue;
         }
-        station->Pass(crossing.transponder, crossing.time);
+        station->Pass(crossing.transponder, today + crossing.time);
         std::printf("passing %zu %u %lld\n", next + 1, crossing.transponder,
                     static_cast<long long>(crossing.time));
         ++next;

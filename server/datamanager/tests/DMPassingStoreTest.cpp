@@ -187,6 +187,62 @@ TEST_F(PassingStoreTest, ASoundOrNewerIdFileIsReadAsItIs) {
     EXPECT_FALSE(fs::exists(KeptPath()));
 }
 
+// A decoder passing is stored once: a crash between the passing file and "PassingIDs.data" makes
+// the decoder resend what is stored already, and an operator may restore a passing twice. A
+// decoder switched off and on numbers afresh, and what it numbered before does not count.
+TEST_F(PassingStoreTest, ADecoderPassingAlreadyStoredIsNotStoredAgain) {
+    // The set-up stored A 1, 2, 3, 9, 4 and B 10. The crash: A's last batch (9, 4) is in the
+    // passing file but "PassingIDs.data" still names 3.
+    WriteBytes(IdPath(), IdFile(CDMPassingStore::kIdFileVersion, key, 2, {{kDecoderB, 10}, {kDecoderA, 3}}));
+    Store next(services, data);
+    ASSERT_EQ(next.LastNumber(kDecoderA), 3u);
+    struct Case {
+        const char* name;
+        DWORD decoder;
+        std::vector<DWORD> numbers;
+        DWORD stored;  // how many of them are stored
+    };
+    const Case cases[] = {
+        {"resent after the crash", kDecoderA, {4, 5, 9}, 1},
+        {"twice in one message", kDecoderA, {6, 6}, 1},
+        {"stored in this session", kDecoderA, {5, 6}, 0},
+        {"another decoder's numbers", kDecoderB, {4, 9, 11}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD before = next.list.GetNextPassingID();
+        services.log.clear();
+        next.store->ProcessMessage(*NewPassings(c.decoder, c.numbers));
+        next.store->StoreGathered();
+        EXPECT_EQ(next.list.GetNextPassingID() - before, c.stored);
+        EXPECT_EQ(services.Logged("already stored were not stored again"), c.stored != c.numbers.size())
+            << services.LogText();
+    }
+    // Passings that no decoder numbered are stored as often as they come.
+    auto manual = std::make_unique<CMessage>(DataMessage::kPassingsAdd, 0, 0, 0);
+    *manual << kNone << DWORD(2);
+    for (int i = 0; i < 2; ++i) {
+        CModifyPassing passing;
+        passing.SetTransponderNr(77);
+        passing.PassingToMessage(*manual);
+    }
+    manual->SetPosition(0);
+    DWORD before = next.list.GetNextPassingID();
+    next.store->ProcessMessage(*manual);
+    next.store->StoreGathered();
+    EXPECT_EQ(next.list.GetNextPassingID() - before, 2u);
+
+    // Switched off and on: the decoder's numbers start again and are stored.
+    CMessage cycled(DataMessage::kLastPassingID, 0, 0, 0);
+    cycled << kDecoderA << 1;
+    cycled.SetPosition(0);
+    next.store->ProcessMessage(cycled);
+    before = next.list.GetNextPassingID();
+    next.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2}));
+    next.store->StoreGathered();
+    EXPECT_EQ(next.list.GetNextPassingID() - before, 2u);
+}
+
 // Messages of new passings that come in a burst are stored together: nothing of them is
 // broadcast before the batch is durable, and then every message goes out as it came, with its
 // passings numbered in order. Anything else the store handles stores them first, and a long

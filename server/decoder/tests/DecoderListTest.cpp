@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/IniFile.h"
 #include "datamodel/BasePassing.h"
 #include "kernel/QRVException.h"
+#include "platform/Files.h"
 #include "platform/tests/TempFolder.h"
 #include "server/decoder/DecodedRecords.h"
 #include "server/decoder/Decoder.h"
@@ -103,6 +105,10 @@ std::vector<CBasePassing> Passings(const Bytes& body, bool withRun = true) {
     return passings;
 }
 
+std::string ReadText(const std::filesystem::path& path) {
+    return platform::ReadWholeFile(path).value_or(std::string());
+}
+
 std::vector<const Broadcast*> OfCode(const std::vector<Broadcast>& all, WORD code) {
     std::vector<const Broadcast*> found;
     for (const Broadcast& broadcast : all)
@@ -144,6 +150,12 @@ TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAnd
     ASSERT_TRUE(tones.Read());
     m_owner.tones = &tones;
 
+    // A status of a line whose decoder number has no id yet asks every decoder of the line.
+    m_list.OnStatus(Status(kAllDecoders, 10, 0).Get());
+    EXPECT_EQ(
+        m_owner.TakeCommands(),
+        (std::vector<Broadcast>{
+            {DM_DEC_VERSION, decodertest::Concat({decodertest::Le(kPort), decodertest::Le(kAllDecoders)})}}));
     // A status of an unknown decoder asks for its version; the version reply makes it.
     m_list.OnStatus(Status(kDecoder, 10, 0).Get());
     EXPECT_EQ(m_owner.TakeCommands(),
@@ -163,9 +175,13 @@ TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAnd
     EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "on port 3, connected.",
                                                                 kPrefix + "ZEVrc (v2.4, build 120, gps)"}));
 
-    // Until the data manager tells the last passing it stored, passings are dropped unseen.
-    m_list.OnPassing(Passing(kDecoder, 5, kClock).Get());
+    // Until the data manager tells the last passing it stored, and until the clock is known,
+    // passings wait uncounted, in order.
+    m_list.OnPassing(Passing(kDecoder, 7, kClock).Get());
     EXPECT_EQ(decoder->GetLastPassingID(), CDecoder::kNone);
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{
+                  kPrefix + "passings wait until the decoder's clock and last stored passing are known."}));
     m_list.OnData(PassingsInfo(kDecoder, m_owner.sessionKey, 4, 1, 9).Get());
     ASSERT_EQ(m_owner.toDataManager.size(), 1u);
     EXPECT_EQ(m_owner.toDataManager[0],
@@ -182,14 +198,26 @@ TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAnd
     m_list.OnData(Record(DM_DEC_BEEP, kPort, kDecoder).Get());
     EXPECT_EQ(m_owner.TakeCommandCodes(), (std::vector<WORD>{DM_DEC_BEEP}));
 
-    // Known but unsynchronised: the number counts, the passing does not go out.
-    m_list.OnPassing(Passing(kDecoder, 7, kClock).Get());
-    EXPECT_EQ(decoder->GetLastPassingID(), 7u);
+    // Known but unsynchronised: still waiting, however many checks pass; the operator is
+    // reminded how many wait.
+    m_list.OnPassing(Passing(kDecoder, 8, kClock + 5000000).Get());
+    for (int check = 0; check < CDecoderList::kWaitingWarnChecks; ++check) {
+        m_list.CheckDecoders();
+        m_list.OnData(Record(DM_DEC_BEEP, kPort, kDecoder).Get());
+    }
+    EXPECT_EQ(decoder->GetLastPassingID(), 6u);
+    EXPECT_EQ(m_list.GetWaitingPassingCount(), 2u);
     EXPECT_TRUE(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).empty());
-    // Pending restore of 7 to 9 waits for the clock: synchronising sends it.
+    EXPECT_EQ(m_owner.TakeWarnings().back(),
+              kPrefix + "2 passings wait until the decoder's clock and last stored passing are known.");
+    m_owner.TakeCommands();
+    // The pending restore of 7 to 9 waits for the clock too: synchronising sends it, and the
+    // waiting passings go their road in order, with no gap seen.
     m_list.SetTimebase(kDecoder, 0, 15);
+    EXPECT_EQ(m_owner.settingsSaved, 1);
     EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "Enabled as timebase.",
                                                                 "Sync reset because of change of timebase"}));
+    m_owner.TakeBroadcasts();
     SyncCycle(kSyncAt, kClock);
     EXPECT_EQ(decoder->GetOffset(), kSyncAt - kClock);
     std::vector<Broadcast> commands = m_owner.TakeCommands();
@@ -197,11 +225,20 @@ TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAnd
     EXPECT_EQ(commands[0].code, DM_DEC_RESEND_PASSINGS);
     EXPECT_EQ(commands[0].body, decodertest::Concat({decodertest::Le(kPort), decodertest::Le(kDecoder),
                                                      decodertest::Le(DWORD(7)), decodertest::Le(DWORD(9))}));
-    EXPECT_EQ(m_owner.TakeWarnings().back(), kPrefix + "trying to recover passing 7-9");
+    std::vector<std::string> warnings = m_owner.TakeWarnings();
+    EXPECT_EQ(warnings, (std::vector<std::string>{warnings.front(), kPrefix + "trying to recover passing 7-9",
+                                                  kPrefix + "2 waiting passings timed."}));
+    const std::vector<Broadcast> broadcasts = m_owner.TakeBroadcasts();
+    std::vector<const Broadcast*> released = OfCode(broadcasts, DM_PASSINGS_ADD);
+    ASSERT_EQ(released.size(), 2u);
+    EXPECT_EQ(Passings(released[0]->body)[0].GetDecoderPassingNr(), 7u);
+    EXPECT_EQ(Passings(released[1]->body)[0].GetDecoderPassingNr(), 8u);
+    EXPECT_EQ(Passings(released[1]->body)[0].GetTimeOfDay(), kSyncAt + 5000000);
+    EXPECT_EQ(decoder->GetLastPassingID(), 8u);
+    EXPECT_EQ(m_list.GetWaitingPassingCount(), 0u);
 
     // Synchronised: the passing goes out with the decoder's key and the timebase offset.
-    m_owner.TakeBroadcasts();
-    m_list.OnPassing(Passing(kDecoder, 8, kClock + 5000000).Get());
+    m_list.OnPassing(Passing(kDecoder, 9, kClock + 5000000).Get());
     std::vector<Broadcast> sent = m_owner.TakeBroadcasts();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].code, DM_PASSINGS_ADD);
@@ -367,9 +404,11 @@ TEST_F(DecoderListTest, TheUTCOffsetAppliesToGPSTimesAndTheTimebaseCanBeRemoved)
     EXPECT_EQ(told[0],
               (Broadcast{DM_TIMEBASE, decodertest::Concat({decodertest::Le(kDecoder), decodertest::Le(7200),
                                                            decodertest::Le(DWORD(16))})}));
-    // Right after the reset, passings are counted, not sent.
+    // Right after the reset, passings wait for the next measurement.
     m_list.OnPassing(Passing(kDecoder, 4, kClock).Get());
     EXPECT_TRUE(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).empty());
+    EXPECT_EQ(m_list.GetWaitingPassingCount(), 1u);
+    m_owner.TakeWarnings();
 
     // Removing the timebase resets nothing; a decoder id that is not known leaves none either.
     m_list.SetTimebase(0xFFFFFFFF, 7200, 16);
@@ -528,6 +567,145 @@ TEST_F(DecoderListTest, PingBoxesAreKeptPerCodeAndDecoder) {
     m_owner.TakeBroadcasts();
     pingBox(0x000999, 1);
     EXPECT_TRUE(m_owner.TakeBroadcasts().empty());
+}
+
+TEST_F(DecoderListTest, TheSavedTimebaseIsTakenWhenItsDecoderIsHeardAndAChangeIsSavedAtOnce) {
+    TempFolder folder;
+    const std::filesystem::path ini = folder.Path() / "DecoderManager.ini";
+    std::ofstream(ini, std::ios::binary)
+        << "[Timebase]\r\nMACAddress=" << kDecoder << "\r\nOffset=3600\r\nTimezoneIndex=15\r\n";
+    CIniFile settings(ini.string());
+    settings.Load();
+    m_list.ReadSettings(settings);
+    // Another decoder first: not the timebase.
+    m_list.OnData(Version(kPort, kOther).Get());
+    EXPECT_EQ(m_list.GetTimebaseDecoder(), nullptr);
+    m_owner.TakeWarnings();
+    m_owner.synchronizations = 0;
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    EXPECT_EQ(m_list.GetTimebaseDecoder(), m_list.FindDecoder(kDecoder));
+    EXPECT_EQ(m_list.GetUTCOffset(), 3600);
+    const std::vector<std::string> warnings = m_owner.TakeWarnings();
+    ASSERT_GE(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0], "Decoder (2, 02-5A-3C-00-12-AB): Enabled as timebase.");
+    EXPECT_EQ(warnings[1], "Sync reset because of change of timebase");
+    // Connected after it was taken: its synchronisation is asked for.
+    EXPECT_EQ(m_owner.synchronizations, 2);
+    EXPECT_EQ(m_owner.settingsSaved, 0);
+
+    // A console's choice is saved when it changes something, and only then.
+    m_list.SetTimebase(kDecoder, 3600, 15);
+    EXPECT_EQ(m_owner.settingsSaved, 0);
+    m_list.SetTimebase(kDecoder, 3600, 16);
+    EXPECT_EQ(m_owner.settingsSaved, 1);
+    m_list.SetTimebase(kOther, 3600, 16);
+    EXPECT_EQ(m_owner.settingsSaved, 2);
+    m_list.WriteSettings(settings);
+    DWORD saved = 0;
+    settings.Read(CDecoderList::kTimebaseSection, "MACAddress", saved, 0);
+    EXPECT_EQ(saved, kOther);
+}
+
+TEST_F(DecoderListTest, AGPSDecodersMissedPassingsAreAskedForOnceItsClockIsOnUTC) {
+    // No timebase and no synchronisation: the decoder's GPS alone makes its clock known.
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    m_list.OnData(PassingsInfo(kDecoder, m_owner.sessionKey, 1, 1, 140).Get());
+    CMessage last(DM_DATA_LAST_PASSING_ID, 0, 0, 0);
+    last << kDecoder << 129;
+    last.Reset();
+    m_list.OnGetLastPassingID(last);
+    m_owner.TakeCommands();
+    m_list.OnStatus(Status(kDecoder, 10, 1).Get());
+    EXPECT_TRUE(m_owner.TakeCommands().empty());
+    m_list.OnStatus(Status(kDecoder, 10, 3).Get());
+    std::vector<Broadcast> commands = m_owner.TakeCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0],
+              (Broadcast{DM_DEC_RESEND_PASSINGS,
+                         decodertest::Concat({decodertest::Le(kPort), decodertest::Le(kDecoder),
+                                              decodertest::Le(DWORD(130)), decodertest::Le(DWORD(140))})}));
+    // The resent passings are timed by their UTC time and held for the operator.
+    for (DWORD number = 130; number <= 140; ++number)
+        m_list.OnPassing(Passing(kDecoder, number, kClock, 0x12, kClock).Get());
+    EXPECT_EQ(m_list.GetRestoredPassingCount(), 11u);
+    EXPECT_EQ(m_list.GetWaitingPassingCount(), 0u);
+}
+
+TEST_F(DecoderListTest, HeldBackPassingsAreKeptInTheirFileAndOfferedAgainAfterAStart) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "Data" / "RestoredPassings.data";
+    m_list.SetRestoredFile(file);
+    ReadyTimebase();
+    for (DWORD number : {3u, 1u, 2u})
+        m_list.OnPassing(Passing(kDecoder, number, kClock + number, 0x02, 0, 4700 + number).Get());
+    ASSERT_EQ(m_list.GetRestoredPassingCount(), 3u);
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    // The next start offers them, complete, before their decoder is heard; the operator
+    // restores one, which the file then no longer holds.
+    {
+        RecordingListOwner owner;
+        CDecoderList next(owner);
+        next.SetRestoredFile(file);
+        EXPECT_EQ(next.GetRestoredPassingCount(), 3u);
+        EXPECT_EQ(owner.TakeWarnings(),
+                  (std::vector<std::string>{"3 held-back passings to restore from the last run."}));
+        const CBasePassing* second = next.FindPassing(kDecoder, 2);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->GetTransponderNr(), 4702u);
+        EXPECT_EQ(second->GetDecoderID(), kKey);
+        EXPECT_EQ(second->GetTimebaseOffset(), kSyncAt - kClock);
+        CMessage request(DM_RESTORE_PASSINGS, 0, 0, 0);
+        request << DWORD(1) << kDecoder << DWORD(2);
+        request.Reset();
+        next.OnRestorePassings(request);
+        std::vector<const Broadcast*> restored = OfCode(owner.broadcasts, DM_PASSINGS_ADD);
+        ASSERT_EQ(restored.size(), 1u);
+        EXPECT_EQ(Passings(restored[0]->body).size(), 1u);
+    }
+    CDecoderList after(m_owner);
+    after.SetRestoredFile(file);
+    EXPECT_EQ(after.GetRestoredPassingCount(), 2u);
+    EXPECT_EQ(after.FindPassing(kDecoder, 2), nullptr);
+
+    // A damaged file costs only what it lost; another version's is left alone.
+    const std::string whole = ReadText(file);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t offered;
+        std::string warning;
+    };
+    std::string otherVersion = whole;
+    otherVersion[0] = 9;
+    const Case cases[] = {
+        {"cut in the second passing", whole.substr(0, whole.size() - 10), 1,
+         file.string() + " holds 1 of the 2 passings it announces."},
+        {"too short", whole.substr(0, 5), 0,
+         file.string() + " is too short: the passings held back before are not offered."},
+        {"another version", otherVersion, 0, file.string() + " has version 9: left as it is."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        RecordingListOwner owner;
+        CDecoderList damaged(owner);
+        damaged.SetRestoredFile(file);
+        EXPECT_EQ(damaged.GetRestoredPassingCount(), c.offered);
+        EXPECT_EQ(owner.TakeWarnings().front(), c.warning);
+    }
+    // Left alone also when the table changes.
+    {
+        RecordingListOwner owner;
+        CDecoderList list(owner);
+        list.SetRestoredFile(file);
+        list.OnData(Version(kPort, kDecoder).Get());
+        list.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
+        list.OnStatus(Status(kDecoder, 1, 3).Get());
+        list.OnPassing(Passing(kDecoder, 5, kClock, 0x12, kClock).Get());
+        EXPECT_EQ(list.GetRestoredPassingCount(), 1u);
+    }
+    EXPECT_EQ(ReadText(file), otherVersion);
 }
 
 TEST(DecoderTest, IdentityAndTheWebRowEscapeWhatDecodersSay) {

@@ -452,16 +452,22 @@ TEST_F(DecoderManagerTest, DecoderPassingsGoToEverySubscriberThenToTheDataManage
     ASSERT_TRUE(decoder.Accept());
 
     // The version record makes the decoder; a P98 decoder keeps no passing sessions, so its
-    // passings count at once, but not before its clock is synchronised.
+    // passings count at once, but not before its clock is synchronised: until then they wait.
     ASSERT_TRUE(decoder.Send(kVersionLine));
     const DWORD id = WaitForNewDecoder();
     ASSERT_TRUE(Pump([&] { return Decoder(id)->GetPassingInfoKnown(); }));
     ASSERT_TRUE(decoder.Send(PassingLine(1, 100)));
-    // P98 passings carry no number: the check sees 0.
-    ASSERT_TRUE(Pump([&] { return Decoder(id)->GetLastPassingID() == 0; }));
-    SynchroniseAsTimebase(id);
+    ASSERT_TRUE(Pump([&] { return m_module->GetDecoderList().GetWaitingPassingCount() == 1; }));
+    EXPECT_EQ(Decoder(id)->GetLastPassingID(), CDecoder::kNone);
     for (const Out& out : m_sent)
         EXPECT_NE(out.code, DM_PASSINGS_ADD);
+    SynchroniseAsTimebase(id);
+    // P98 passings carry no number: the check sees 0.
+    ASSERT_TRUE(PumpUntilSent(DM_DATA_ADD_PASSINGS, CDecoderManager::kDataManagerType, 1));
+    EXPECT_EQ(Decoder(id)->GetLastPassingID(), 0u);
+    const Out& waited = *std::find_if(m_sent.begin(), m_sent.end(),
+                                      [](const Out& out) { return out.code == DM_PASSINGS_ADD; });
+    EXPECT_EQ(Transponders(waited.body), (std::vector<DWORD>{100}));
     m_sent.clear();
 
     ASSERT_TRUE(decoder.Send(PassingLine(2, 101) + PassingLine(3, 102)));
@@ -555,20 +561,20 @@ TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRest
     // The tune begins.
     ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordBeep) == 1; }));
 
-    // Not synchronised yet: a live passing counts its number only, but its number shows the gap
-    // at once.
+    // Not synchronised yet: a live passing waits, its number not counted.
     auto passing = [&](DWORD number, DWORD transponder, QRVTIME clock, WORD flags) {
         return peer.Send(CP3Protocol::kRecordPassing,
                          {{1, Le(number)}, {3, Le(transponder)}, {4, Le(clock)}, {8, Le(flags)}, {0x81, id}});
     };
     constexpr QRVTIME kClock = 3600000000LL;
     ASSERT_TRUE(passing(6, 606, kClock, 0));
-    ASSERT_TRUE(pumpPeer([&] {
-        return decoder->GetLastPassingID() == 6 && peer.Count(CP3Protocol::kRecordResendPassings) == 1;
-    }));
+    ASSERT_TRUE(pumpPeer([&] { return m_module->GetDecoderList().GetWaitingPassingCount() == 1; }));
+    EXPECT_EQ(decoder->GetLastPassingID(), 3u);
+    EXPECT_EQ(peer.Count(CP3Protocol::kRecordResendPassings), 0u);
 
     // The operator makes it the timebase: its clock is asked through the port, and its answer
-    // gives the offset; the restore that waited for it goes out.
+    // gives the offset; the restore that waited for it goes out, then the waiting passing, whose
+    // number shows the same gap.
     From(kConsole, DM_TIMEBASE, Concat({id, Le(0), Le(DWORD(15))}));
     ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordGetTime) == 1; }));
     const QRVTIME syncAt = peer.Last(CP3Protocol::kRecordGetTime)->Field<QRVTIME>(0x85);
@@ -576,11 +582,10 @@ TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRest
     ASSERT_TRUE(peer.Send(CP3Protocol::kRecordGetTime, {{0x85, Le(syncAt)}, {1, Le(kClock)}, {0x81, id}}));
     ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordResendPassings) == 2; }));
     EXPECT_EQ(decoder->GetOffset(), syncAt - kClock);
+    EXPECT_EQ(decoder->GetLastPassingID(), 6u);
     const P3Peer::Received* resend = peer.Last(CP3Protocol::kRecordResendPassings);
     EXPECT_EQ(resend->Field<DWORD>(1), 4u);
     EXPECT_EQ(resend->Field<DWORD>(2), 5u);
-    for (const Out& out : m_sent)
-        EXPECT_NE(out.code, DM_PASSINGS_ADD);
 
     // The resent passings are held back; a live one goes out at once, and a gap is asked for.
     ASSERT_TRUE(passing(4, 404, kClock - 2000000, 0x02));
@@ -602,7 +607,7 @@ TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRest
         if (out.code == DM_RESTORED_PASSINGS_ALL)
             held.push_back(out.body);
     }
-    EXPECT_EQ(live, (std::vector<DWORD>{707, 1010}));
+    EXPECT_EQ(live, (std::vector<DWORD>{606, 707, 1010}));
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(Bytes(held[0].begin(), held[0].begin() + 4), Le(DWORD(2)));
     std::unique_ptr<CMessage> all = From(kConsole, DM_RESTORED_PASSINGS_ALL);

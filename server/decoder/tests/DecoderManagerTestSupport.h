@@ -71,6 +71,7 @@ public:
     std::string GetProductName() const override { return "Tarvex"; }
     std::string GetFirmwareSupportAddress() const override { return "https://firmware.test/"; }
     void AdjustComputerClock(INT64 difference) override { clockSteps.push_back(difference); }
+    void SaveSettings() override { ++settingsSaved; }
 
     std::vector<Broadcast> TakeBroadcasts() { return std::exchange(broadcasts, {}); }
     std::vector<Broadcast> TakeCommands() { return std::exchange(commands, {}); }
@@ -103,6 +104,7 @@ public:
     std::vector<DWORD> closed;
     std::vector<INT64> clockSteps;
     int synchronizations = 0;
+    int settingsSaved = 0;
     bool usableTimebase = false;
     DWORD sessionKey = 0x1234;
     CDecoderTones* tones = nullptr;

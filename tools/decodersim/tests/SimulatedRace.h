@@ -142,6 +142,7 @@ protected:
         return settings;
     }
     virtual Protocol DecoderProtocol() const { return Protocol::kP3; }
+    virtual bool DecoderHasGPS() const { return true; }
     // How the server's decoder list names the decoder.
     DWORD DecoderOnServer() const {
         return DecoderProtocol() == Protocol::kP3 ? kDecoderId : static_cast<DWORD>(kDecoderNumber);
@@ -154,6 +155,7 @@ protected:
         decoder.protocol = DecoderProtocol();
         decoder.decoderId = kDecoderId;
         decoder.decoderNumber = kDecoderNumber;
+        decoder.gps = DecoderHasGPS();
         std::string error;
         if (decoder.protocol == Protocol::kP3)
             m_decoder = SimStation::ListenLoopback(decoder, SimStation::kP3Port, error);
@@ -230,14 +232,11 @@ protected:
                   "the result-manager data did not come");
     }
 
-    // The decoder comes (again): it is the time base the settings name once the zone is set (the
-    // server takes a time base from a console after every start), and its clock synchronises it.
+    // The decoder comes (again): it is the time base the settings name (the server takes it when
+    // it hears the decoder, and the console's zone keeps it), and its clock synchronises it.
     void BringUpDecoder() {
         PumpUntil([&] { return Decoders().DecoderFind(DecoderOnServer()) != nullptr; },
                   "the decoder was not made");
-        const DecoderJournal& journal = ConsoleModule::Slot()->journal;
-        const int syncs = journal.utcSyncs;
-        const size_t measured = journal.offsets.size();
         DWORD zone = 0;
         for (const CTimeZoneEntry& entry : GetTimeZones())
             if (entry.utcOffset == 0) {
@@ -245,20 +244,27 @@ protected:
                 break;
             }
         Decoders().TimebaseSetTimezone(0, zone);
+        ASSERT_NO_FATAL_FAILURE(WaitUntilDecoderSynchronised());
+    }
+
+    // The decoder's clock as the console mirrors it: on UTC for the P3 decoder; for a decoder
+    // without UTC, the offset the server measured when it asked the decoder's time, which puts
+    // its passings on the computer's clock.
+    void WaitUntilDecoderSynchronised() {
+        auto decoder = [&] { return Decoders().DecoderFind(DecoderOnServer()); };
         if (DecoderProtocol() == Protocol::kP3) {
-            PumpUntil([&] { return journal.utcSyncs > syncs; }, "the decoder was not synchronised");
+            PumpUntil([&] { return decoder() != nullptr && decoder()->GetSyncByte() != 0; },
+                      "the decoder was not synchronised");
             return;
         }
-        // A decoder without UTC: the server puts its passings on the computer's clock with the
-        // offset it measures when it asks the decoder's time: the time base taken resets that,
-        // then it is measured again (and a minute later, by then the short race is over).
-        auto reset = [&] {
-            return std::find(journal.offsets.begin() + static_cast<std::ptrdiff_t>(measured),
-                             journal.offsets.end(), 0) != journal.offsets.end();
-        };
-        ASSERT_NO_FATAL_FAILURE(PumpUntil([&] { return reset() && journal.offsets.back() != 0; },
-                                          "the decoder's clock was not measured"));
-        m_clockOffset = journal.offsets.back();
+        // A P98 decoder that reports GPS is on UTC, with no offset to measure.
+        PumpUntil(
+            [&] {
+                return decoder() != nullptr &&
+                       (decoder()->GetSyncByte() != 0 || decoder()->GetSyncTime(2) != 0);
+            },
+            "the decoder's clock was not measured");
+        m_clockOffset = decoder()->GetSyncTime(2);
     }
 
     // A time of the script on the server's clock.

@@ -1,0 +1,285 @@
+// A race through a timing server that dies (SIGKILL) and is started again with no console
+// connected, as at a track where the timing computer restarts on its own: every passing the
+// decoder made is stored exactly once, after the operator's restore where passings were resent.
+//
+// - A P3 decoder with GPS, killed mid-race: the decoder races on while the server is down; the
+//   server started again takes the timebase it saved, knows the decoder's clock by its GPS, asks
+//   for what it missed and holds it back, times the rest of the race live; a console that comes
+//   later restores what was held back.
+// - The race ends while the server is down, and the server is killed once more before the
+//   operator restored: what was held back is offered again from the data folder.
+// - Killed between the passing file and the record of the last passing numbers: the decoder
+//   resends passings that are already stored, and restoring them stores nothing twice.
+// - A P98 decoder without GPS on a serial line: the new server does not know its decoder number,
+//   asks the line who is there, takes the saved timebase and measures its clock; passings made
+//   before it is measured wait for it.
+//
+// Each prints its figures (made, stored before the operator's restore, restored).
+//
+// Order without sleeping: every wait is for the decoder's state, a mirrored change or a stored
+// passing's broadcast, with a deadline.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "common/IniFile.h"
+#include "platform/Coding.h"
+#include "platform/Files.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace {
+
+using namespace simrace;
+
+class RestartRace : public SimulatedRaceTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(SimulatedRaceTest::SetUp());
+        ListenToStore();
+    }
+    // The data manager tells this process of every passing it stores.
+    void ListenToStore() {
+        m_console.Ask(kWire, kDataManagerType, static_cast<DWORD>(m_server->GetPid()), DataMessage::kConnect,
+                      {});
+    }
+    // The server on the program folder, and no console.
+    void StartServerAlone() {
+        m_server = std::make_unique<TestHostProcess>();
+        ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &m_port));
+    }
+    // A console comes to the running server, with its clients' data, and listens to what the data
+    // manager stores.
+    void ConnectConsole() {
+        ASSERT_NO_FATAL_FAILURE(
+            m_console.Start(m_port, m_consoleFolder.Path(),
+                            {servicetest::ServiceInformation<kWire>(),
+                             MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion,
+                                                   servicetest::kModuleVersion, 1, &ConsoleModule::Create)}));
+        PumpUntil(
+            [] {
+                return ConsoleModule::Slot() != nullptr && ConsoleModule::Slot()->Decoders().IsConnected();
+            },
+            "the decoder-manager client did not connect");
+        ListenToStore();
+    }
+    void StartServerWithConsole() {
+        ASSERT_NO_FATAL_FAILURE(StartServerAlone());
+        ASSERT_NO_FATAL_FAILURE(ConnectConsole());
+    }
+    // SIGKILL: nothing of the server's stop runs.
+    void KillServer() {
+        m_console.Stop();
+        ASSERT_EQ(::kill(m_server->GetPid(), SIGKILL), 0);
+        m_server->Stop(std::chrono::seconds(10));
+        if (DecoderProtocol() == Protocol::kP3) {
+            ASSERT_TRUE(m_decoder->WaitUntil([](const StationState& state) { return !state.connected; }));
+        }
+    }
+
+    // The decoder's passings in the passing file: transponder and decoder time (to the millisecond,
+    // as a run keeps them).
+    std::multiset<std::pair<DWORD, QRVTIME>> Stored() {
+        CKXBuffer ask(12);
+        ask << QRV_NO_ID << DWORD{0} << QRV_NO_ID;  // no run: the whole passing file
+        const std::vector<BYTE> body = m_console.Ask(
+            kWire, kDataManagerType, static_cast<DWORD>(m_server->GetPid()), DataMessage::kPassingsAll,
+            std::vector<BYTE>(ask.GetData(), ask.GetData() + ask.GetDataLength()));
+        std::multiset<std::pair<DWORD, QRVTIME>> stored;
+        if (body.size() < 8)
+            return stored;
+        CKXBuffer answer(static_cast<DWORD>(body.size()));
+        answer.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
+        answer.Reset();
+        int run = 0;
+        int count = 0;
+        answer >> run >> count;
+        for (int i = 0; i < count; ++i) {
+            DWORD id = 0;
+            answer >> id;
+            CBasePassing passing(id);
+            passing.MessageToPassing(answer);
+            if (passing.GetKind() == kPassingKindTransponder)
+                stored.insert({passing.GetTransponderNr(), AsKept(passing.GetDecoderRTCTime())});
+        }
+        return stored;
+    }
+    // Waits until the passing file holds `count` of the decoder's passings: each stored batch is
+    // broadcast, so between two looks something was stored.
+    size_t WaitStored(size_t count) {
+        auto record = servicetest::ServiceRegistry::Get().Record(kWire);
+        auto broadcasts = [&] {
+            size_t seen = 0;
+            for (const servicetest::Incoming& in : record->incoming)
+                if (in.code == DataMessage::kPassingsAdd && in.sourceType == kDataManagerType)
+                    ++seen;
+            return seen;
+        };
+        for (;;) {
+            size_t seen = 0;
+            {
+                std::lock_guard<std::mutex> lock(record->mutex);
+                seen = broadcasts();
+            }
+            const size_t stored = Stored().size();
+            if (stored >= count)
+                return stored;
+            if (!record->Wait([&] { return broadcasts() > seen; })) {
+                ADD_FAILURE() << "stored " << stored << " of " << count << Diagnosis();
+                return stored;
+            }
+        }
+    }
+    // Every crossing of the script up to `played` is stored, once.
+    void ExpectStoredOnce(size_t played) {
+        std::multiset<std::pair<DWORD, QRVTIME>> expected;
+        for (size_t i = 0; i < played; ++i)
+            expected.insert({m_race.crossings[i].transponder, AsKept(m_race.crossings[i].time)});
+        EXPECT_EQ(Stored(), expected);
+    }
+    // The operator restores every passing on offer once `count` are; returns how many.
+    size_t RestoreOffered(size_t count) {
+        PumpUntil([&] { return Decoders().GetRestoredPassings().size() == count; },
+                  "not " + std::to_string(count) +
+                      " passings offered: " + std::to_string(Decoders().GetRestoredPassings().size()));
+        std::vector<const CBasePassing*> chosen;
+        for (const auto& passing : Decoders().GetRestoredPassings())
+            chosen.push_back(passing.get());
+        for (const CBasePassing* passing : chosen)
+            Decoders().RestorePassing(passing);
+        Decoders().Synchronize();
+        return chosen.size();
+    }
+    void Figures(const char* scenario, size_t made, size_t storedBefore, size_t restored, size_t stored) {
+        std::printf("figures %s: made %zu, stored before restoring %zu, restored %zu, stored %zu\n", scenario,
+                    made, storedBefore, restored, stored);
+        std::fflush(stdout);
+    }
+
+    DWORD m_port = 0;
+};
+
+class RestartRaceOnASerialLine : public RestartRace {
+protected:
+    Protocol DecoderProtocol() const override { return Protocol::kP98; }
+    bool DecoderHasGPS() const override { return false; }
+};
+
+TEST_F(RestartRace, AP3DecoderWithGPSLosesNothingToAKillAndARestartWithoutAConsole) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t third = made / 3;
+    Play(0, third);
+    WaitStored(third);
+    const DWORD chosenZone = Decoders().GetTimezoneIndex();
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    // The console's zone was saved when it was chosen, not at a stop that never came.
+    CIniFile settings((Home() / "Config" / "DecoderManager.ini").string());
+    settings.Load();
+    DWORD zone = 0xFFFFFFFF;
+    settings.Read("Timebase", "TimezoneIndex", zone, 0xFFFFFFFF);
+    EXPECT_EQ(zone, chosenZone);
+
+    Play(third, 2 * third);
+    ASSERT_NO_FATAL_FAILURE(StartServerAlone());
+    // Nobody chooses a timebase: the saved one is taken, its GPS makes its clock known, and what
+    // the server missed is asked for.
+    ASSERT_TRUE(m_decoder->WaitUntil([&](const StationState& state) {
+        return state.counts.resent >= third && state.connected;
+    })) << Diagnosis();
+    Play(2 * third, made);
+
+    ASSERT_NO_FATAL_FAILURE(ConnectConsole());
+    const size_t before = WaitStored(made - third);
+    const size_t restored = RestoreOffered(third);
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    Figures("P3 with GPS, killed mid-race", made, before, restored, stored);
+}
+
+TEST_F(RestartRace, ARaceThatEndsWhileTheServerIsDownIsOfferedAgainAfterASecondKill) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t half = made / 2;
+    Play(0, half);
+    WaitStored(half);
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    // The rest of the race, the finish among it, while nobody listens.
+    Play(half, made);
+    ASSERT_NO_FATAL_FAILURE(StartServerAlone());
+    ASSERT_TRUE(m_decoder->WaitUntil([&](const StationState& state) {
+        return state.counts.resent >= made - half;
+    })) << Diagnosis();
+    // Held back for the operator, who has not come yet when the server dies again.
+    ASSERT_NO_FATAL_FAILURE(ConnectConsole());
+    PumpUntil([&] { return Decoders().GetRestoredPassings().size() == made - half; },
+              "the missed passings were not held back");
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+
+    ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
+    const size_t before = WaitStored(half);
+    const size_t restored = RestoreOffered(made - half);
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    Figures("race ended while down, killed again before restoring", made, before, restored, stored);
+}
+
+TEST_F(RestartRace, PassingsResentAfterAKillBetweenTheTwoWritesAreStoredOnce) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t half = made / 2;
+    constexpr DWORD kUnrecorded = 5;
+    Play(0, half);
+    WaitStored(half);
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    // Killed after the last passings reached the passing file and before "PassingIDs.data"
+    // named them: it still names an earlier last passing.
+    const std::filesystem::path ids = Home() / "Data" / "PassingIDs.data";
+    std::string bytes = platform::ReadWholeFile(ids).value_or(std::string());
+    ASSERT_GE(bytes.size(), 20u);
+    auto* data = reinterpret_cast<BYTE*>(bytes.data());
+    bool found = false;
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8)
+        if (platform::LoadDword(data + at) == (kDecoderId & 0x00FFFFFF)) {
+            ASSERT_EQ(platform::LoadDword(data + at + 4), half);
+            platform::StoreDword(data + at + 4, static_cast<DWORD>(half) - kUnrecorded);
+            found = true;
+        }
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(platform::ReplaceFileAtomically(ids, bytes));
+
+    ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
+    // The decoder resends them; the operator restores them; none is stored a second time.
+    const size_t restored = RestoreOffered(kUnrecorded);
+    PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); }, "the restored passings stayed");
+    ExpectStoredOnce(half);
+    Play(half, made);
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    Figures("killed between the passing and its number", made, half, restored, stored);
+}
+
+TEST_F(RestartRaceOnASerialLine, AP98DecoderWithoutGPSLosesNothingToAKillAndARestartWithoutAConsole) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t half = made / 2;
+    Play(0, half);
+    WaitStored(half);
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+    const size_t asked = m_decoder->State().counts.versionAnswers;
+    ASSERT_NO_FATAL_FAILURE(StartServerAlone());
+    // A P98 decoder keeps no memory to resend: the race goes on once the new server knows who is
+    // on the line, before it has measured the decoder's clock.
+    ASSERT_TRUE(m_decoder->WaitUntil([&](const StationState& state) {
+        return state.counts.versionAnswers > asked;
+    })) << Diagnosis();
+    Play(half, made);
+    ASSERT_NO_FATAL_FAILURE(ConnectConsole());
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    Figures("P98 without GPS, killed mid-race", made, stored, 0, stored);
+}
+
+}  // namespace
