@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,8 +11,10 @@
 #include "kernel/Message.h"
 #include "kernel/P3Parser.h"
 #include "server/decoder/DecoderMessageId.h"
+#include "server/decoder/DecoderPortServices.h"
 #include "server/decoder/P3Protocol.h"
 #include "server/decoder/P98Protocol.h"
+#include "server/decoder/PortBacklog.h"
 
 namespace {
 
@@ -23,6 +27,17 @@ public:
             ++passings;
     }
     long passings = 0;
+};
+
+// A decoder manager that is behind: it keeps every record it was handed.
+class HoldingServices : public CDecoderPortServices {
+public:
+    void PostDecoderMessage(std::unique_ptr<CMessage> message) override {
+        held.push_back(std::move(message));
+    }
+    std::string GetSerialDevice(int) override { return {}; }
+    std::string GetSwitchProtocolAccessCode() override { return {}; }
+    std::vector<std::unique_ptr<CMessage>> held;
 };
 
 constexpr int kPassings = 2000;
@@ -126,9 +141,36 @@ static void BM_DecodeP3Passings(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeP3Passings)->Arg(16)->Arg(1024);
 
-// The same for a captured P98 line.
+// The same for a captured P98 line; 8192 is a decoder port's whole read, as a TCP backlog that
+// drains or a decoder that sends its memory gives it.
 static void BM_DecodeP98Passings(benchmark::State& state) {
     static const std::string stream = CapturedP98Stream();
     RunDecoding<CP98Protocol>(state, reinterpret_cast<const BYTE*>(stream.data()), stream.size());
 }
-BENCHMARK(BM_DecodeP98Passings)->Arg(16)->Arg(1024);
+BENCHMARK(BM_DecodeP98Passings)->Arg(16)->Arg(1024)->Arg(8192);
+
+// What a decoded record costs while it waits for the decoder manager (counter
+// bytes_per_record: the message and its block, as a port's backlog charges it), for a captured
+// P3 line read in a port's reads of 8192 bytes; records_within_limit: how many of them may wait
+// before a port stops reading (CDecoderPortServices::kDefaultPortBacklogLimit bytes), which is
+// all of the server a flooding decoder can hold.
+static void BM_WaitingRecordBytes(benchmark::State& state) {
+    static const std::vector<BYTE> stream = CapturedP3Stream();
+    HoldingServices services;
+    double perRecord = 0;
+    for (auto _ : state) {
+        auto backlog = std::make_shared<CPortBacklog>(&services, SIZE_MAX);
+        {
+            CP3Protocol protocol(7, backlog.get());
+            for (size_t at = 0; at < stream.size(); at += 8192)
+                protocol.AddData(stream.data() + at,
+                                 static_cast<DWORD>(std::min<size_t>(8192, stream.size() - at)));
+        }
+        perRecord = static_cast<double>(backlog->GetWaiting()) / static_cast<double>(services.held.size());
+        services.held.clear();
+    }
+    state.counters["bytes_per_record"] = perRecord;
+    state.counters["records_within_limit"] =
+        static_cast<double>(CDecoderPortServices::kDefaultPortBacklogLimit) / perRecord;
+}
+BENCHMARK(BM_WaitingRecordBytes);

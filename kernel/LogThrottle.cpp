@@ -4,8 +4,8 @@
 
 #include "kernel/ErrorReporter.h"
 
-CLogThrottle::CLogThrottle(Writer writer, std::chrono::milliseconds window)
-    : m_writer(std::move(writer)), m_window(window) {}
+CLogThrottle::CLogThrottle(Writer writer, std::chrono::milliseconds window, size_t burst)
+    : m_writer(std::move(writer)), m_window(window), m_burst(burst < 1 ? 1 : burst) {}
 
 CLogThrottle::~CLogThrottle() {
     QRVRunOutermost(
@@ -44,14 +44,23 @@ void CLogThrottle::Write(const std::string& kind, const std::string& line, Clock
         }
         it = m_kinds.emplace(kind, Kind{}).first;
     } else if (now - it->second.windowStart < m_window) {
-        if (it->second.held++ == 0)
-            it->second.firstHeld = line;
+        Kind& entry = it->second;
+        if (entry.written < m_burst) {
+            ++entry.written;
+            entry.lastWritten = now;
+            if (m_writer)
+                m_writer(line);
+            return;
+        }
+        if (entry.held++ == 0)
+            entry.firstHeld = line;
         return;
     }
     Kind& entry = it->second;
     Summarize(entry);
     entry.windowStart = now;
     entry.lastWritten = now;
+    entry.written = 1;
     if (m_writer)
         m_writer(line);
 }
@@ -62,6 +71,8 @@ void CLogThrottle::Flush(bool all, Clock::time_point now) {
         if (kind.held == 0 || (!all && now - kind.windowStart < m_window))
             continue;
         Summarize(kind);
+        // The window after a flood starts full: its lines are counted, as before the summary.
         kind.windowStart = now;
+        kind.written = m_burst;
     }
 }

@@ -2,12 +2,12 @@
 // frames, refused connections) from growing a log without limit, while the log still tells how
 // much happened.
 //
-// The first line of a kind is written at once. Further lines of that kind within the window are
-// only counted; the first line after the window is preceded by one summary line that gives their
-// number and repeats the first of them. Flush writes the summaries of kinds whose window has
-// passed (all of them when asked), so that the end of a flood is told too. Each kind is a short
-// fixed text chosen by the caller, never text from a peer: a peer cannot make new kinds. Beyond
-// kMaxKinds kinds the oldest is flushed and forgotten.
+// The first line of a kind (the first `burst` lines, for a log whose kinds also come in honest
+// handfuls) is written at once. Further lines of that kind within the window are only counted; the first line
+// after the window is preceded by one summary line that gives their number and repeats the first of them.
+// Flush writes the summaries of kinds whose window has passed (all of them when asked), so that the end of a
+// flood is told too. Each kind is a short fixed text chosen by the caller, never text from a peer: a peer
+// cannot make new kinds. Beyond kMaxKinds kinds the oldest is flushed and forgotten.
 //
 // Threads: every operation takes the throttle's own mutex; the writer is called under it, so the
 // lines of one throttle keep their order. A writer must not use the same throttle.
@@ -28,7 +28,8 @@ public:
     static constexpr std::chrono::seconds kDefaultWindow{60};
     static constexpr size_t kMaxKinds = 64;
 
-    explicit CLogThrottle(Writer writer, std::chrono::milliseconds window = kDefaultWindow);
+    // `burst` (at least 1): lines of a kind written in one window before the rest are counted.
+    explicit CLogThrottle(Writer writer, std::chrono::milliseconds window = kDefaultWindow, size_t burst = 1);
     // Writes the summaries still owed.
     ~CLogThrottle();
 
@@ -53,6 +54,7 @@ private:
     struct Kind {
         Clock::time_point windowStart;
         Clock::time_point lastWritten;
+        size_t written = 0;      // lines written in the current window
         unsigned long held = 0;  // lines counted, not written, in the current window
         std::string firstHeld;
     };
@@ -61,6 +63,7 @@ private:
 
     const Writer m_writer;
     const std::chrono::milliseconds m_window;
+    const size_t m_burst;
     platform::Mutex m_mutex;
     std::map<std::string, Kind> m_kinds GUARDED_BY(m_mutex);
 };

@@ -540,17 +540,34 @@ std::error_code SocketPoller::Wait(const TcpListener* listener,
 
 std::error_code SocketPoller::WaitOne(const TcpConnection& connection, bool writable, bool& ready,
                                       int timeoutMs) {
+    return WaitOne(connection, true, writable, ready, timeoutMs);
+}
+
+std::error_code SocketPoller::WaitOne(const SerialPort& line, bool writable, bool& ready, int timeoutMs) {
+    return WaitOne(line, true, writable, ready, timeoutMs);
+}
+
+namespace {
+
+short PollEvents(bool readable, bool writable) {
+    return static_cast<short>((readable ? POLLIN : 0) | (writable ? POLLOUT : 0));
+}
+
+}  // namespace
+
+std::error_code SocketPoller::WaitOne(const TcpConnection& connection, bool readable, bool writable,
+                                      bool& ready, int timeoutMs) {
     std::vector<bool> all;
-    std::error_code error = WaitFor(
-        {{connection.m_socket.Get(), static_cast<short>(POLLIN | (writable ? POLLOUT : 0))}}, all, timeoutMs);
+    std::error_code error =
+        WaitFor({{connection.m_socket.Get(), PollEvents(readable, writable)}}, all, timeoutMs);
     ready = all[0];
     return error;
 }
 
-std::error_code SocketPoller::WaitOne(const SerialPort& line, bool writable, bool& ready, int timeoutMs) {
+std::error_code SocketPoller::WaitOne(const SerialPort& line, bool readable, bool writable, bool& ready,
+                                      int timeoutMs) {
     std::vector<bool> all;
-    std::error_code error =
-        WaitFor({{line.m_fd.Get(), static_cast<short>(POLLIN | (writable ? POLLOUT : 0))}}, all, timeoutMs);
+    std::error_code error = WaitFor({{line.m_fd.Get(), PollEvents(readable, writable)}}, all, timeoutMs);
     ready = all[0];
     return error;
 }

@@ -257,6 +257,12 @@ public:
     // reading is waited for alike.
     std::error_code WaitOne(const TcpConnection& connection, bool writable, bool& ready, int timeoutMs);
     std::error_code WaitOne(const SerialPort& line, bool writable, bool& ready, int timeoutMs);
+    // The same for a thread that may not read now (what it read before has not been dealt with
+    // yet): without `readable` the connection's bytes do not end the wait, only its room to
+    // write (with `writable`), an error, the wake or the time.
+    std::error_code WaitOne(const TcpConnection& connection, bool readable, bool writable, bool& ready,
+                            int timeoutMs);
+    std::error_code WaitOne(const SerialPort& line, bool readable, bool writable, bool& ready, int timeoutMs);
     // Waits until one of `sockets` has a datagram to read; `readable` tells which. With no
     // sockets the wait is for the wake (or the time) alone.
     std::error_code WaitReadable(const std::vector<const UdpSocket*>& sockets, std::vector<bool>& readable,

@@ -54,6 +54,22 @@ TEST_F(LogThrottleTest, KindsCountApartAndFlushTellsTheEndOfAFlood) {
                                                  "1 more like this within 60 s: b 3"}));
 }
 
+TEST_F(LogThrottleTest, ABurstOfAKindIsWrittenBeforeItsLinesAreCounted) {
+    CLogThrottle throttle([this](const std::string& line) { m_lines.push_back(line); }, 60s, 3);
+    for (int i = 0; i < 1000; ++i)
+        throttle.Write("gap", "gap " + std::to_string(i), m_start + std::chrono::milliseconds(i));
+    throttle.Write("other", "other 0", m_start + 2s);
+    EXPECT_EQ(m_lines, (std::vector<std::string>{"gap 0", "gap 1", "gap 2", "other 0"}));
+
+    // A new window writes its burst again, after the summary of the last one.
+    for (int i = 0; i < 5; ++i)
+        throttle.Write("gap", "late " + std::to_string(i), m_start + 61s);
+    throttle.Flush(true, m_start + 62s);
+    EXPECT_EQ(m_lines, (std::vector<std::string>{"gap 0", "gap 1", "gap 2", "other 0",
+                                                 "997 more like this within 60 s: gap 3", "late 0", "late 1",
+                                                 "late 2", "2 more like this within 60 s: late 3"}));
+}
+
 TEST_F(LogThrottleTest, TheDestructorTellsWhatIsOwed) {
     std::vector<std::string> lines;
     {

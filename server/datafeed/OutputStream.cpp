@@ -146,6 +146,14 @@ void COutputStream::ReadQueueLimits() {
                   static_cast<DWORD>(CDFSerialPort::kDefaultQueueLimit));
         m_tcpServer->SetQueueLimit(tcpLimit);
         m_serialPort->SetQueueLimit(serialLimit);
+        DWORD maxConnections = 0;
+        DWORD maxPerComputer = 0;
+        file.Read(kServerSection, kMaxConnectionsKey, maxConnections,
+                  static_cast<DWORD>(CTCPIPServer::kMaxConnections));
+        file.Read(kServerSection, kMaxConnectionsPerComputerKey, maxPerComputer,
+                  static_cast<DWORD>(CTCPIPServer::kMaxConnectionsPerComputer));
+        // "-1" and other negative texts read as huge values: no limit is what they ask for.
+        m_tcpServer->SetConnectionLimits(maxConnections, maxPerComputer);
     }
     QRV_CATCH("COutputStream::ReadQueueLimits()")
 }

@@ -13,7 +13,9 @@
 // (section "SerialPorts", see common/SerialDevices.h) and, in section "Datafeed", the queue limits
 // "TCPQueueLimit" (bytes a TCP client may fall behind before it is dropped, default 1 MiB) and
 // "SerialQueueLimit" (bytes queued for the line past which class 2 and 3 records are dropped,
-// default 64 KiB); 0 turns a limit off.
+// default 64 KiB); 0 turns a limit off. In the same section, "MaxConnections" (default 64) and
+// "MaxConnectionsPerComputer" (default 16) cap the TCP server's clients in all and from one
+// computer; 0 keeps the default.
 //
 // Settings from a console are checked before they are taken: a COM port outside 0-255, a baud
 // rate the line cannot set, data bits outside 5-8, a parity index outside 0-4 or a stop-bits index
@@ -48,6 +50,8 @@ public:
     static constexpr const char* kServerSection = "Datafeed";
     static constexpr const char* kTCPQueueLimitKey = "TCPQueueLimit";
     static constexpr const char* kSerialQueueLimitKey = "SerialQueueLimit";
+    static constexpr const char* kMaxConnectionsKey = "MaxConnections";
+    static constexpr const char* kMaxConnectionsPerComputerKey = "MaxConnectionsPerComputer";
     static constexpr int kDefaultNumberOfLines = 75;
 
     // Creates both outputs, closed; the settings hold the constructed values (output off, no COM
@@ -99,7 +103,7 @@ public:
     static std::string GetServerSettingsFileName();
 
 private:
-    // The queue limits of Server.ini.
+    // The queue and connection limits of Server.ini.
     void ReadQueueLimits();
     // Resets the record counter and opens the serial port with the current settings.
     void OpenSerialPort();

@@ -149,7 +149,8 @@ int CTCPIPSocket::GetBytesSent() {
 
 // ---- CTCPIPServer ----
 
-CTCPIPServer::CTCPIPServer(CLogRelay& log) : m_log(log) {}
+CTCPIPServer::CTCPIPServer(CLogRelay& log)
+    : m_log(log), m_refusals([this](const std::string& line) { m_log.Post(line); }) {}
 
 CTCPIPServer::~CTCPIPServer() {
     QRVRunOutermost(
@@ -189,6 +190,7 @@ void CTCPIPServer::Stop() {
         m_thread.join();
         m_listener.Close();
         m_running.store(0);
+        m_refusals.Flush(true);
         m_log.Post(fmt::format("Scoreboard TCP server on port {} stopped.", m_boundPort));
     }
     QRV_CATCH("CTCPIPServer::Stop()")
@@ -210,8 +212,16 @@ void CTCPIPServer::WriteToPorts(const std::string& text) {
     QRV_CATCH("CTCPIPServer::WriteToPorts()")
 }
 
+void CTCPIPServer::SetConnectionLimits(std::size_t total, std::size_t perComputer) {
+    if (total != 0)
+        m_maxConnections.store(total);
+    if (perComputer != 0)
+        m_maxConnectionsPerComputer.store(perComputer);
+}
+
 void CTCPIPServer::StatisticsToMessage(CKXBuffer& message) {
     QRV_TRY {
+        m_refusals.Flush();
         platform::MutexLock lock(m_connectionMutex);
         message << static_cast<int>(m_connections.size());
         for (const auto& connection : m_connections)
@@ -257,9 +267,17 @@ std::error_code CTCPIPServer::AcceptConnections() {
                 return {};
             if (ec)
                 return ec;
-            if (ServerThreadConnections().size() >= kMaxConnections) {
-                m_log.Post(fmt::format("Scoreboard client {} refused: {} clients are served already.",
-                                       platform::FormatIpv4(accepted.GetPeerAddress()), kMaxConnections));
+            const DWORD address = accepted.GetPeerAddress();
+            const std::size_t total = ServerThreadConnections().size();
+            const std::size_t ofComputer = static_cast<std::size_t>(
+                std::count_if(ServerThreadConnections().begin(), ServerThreadConnections().end(),
+                              [&](const auto& connection) { return connection->GetAddress() == address; }));
+            const bool perComputer = ofComputer >= m_maxConnectionsPerComputer.load();
+            if (perComputer || total >= m_maxConnections.load()) {
+                const char* what = perComputer ? "clients of that computer" : "clients";
+                m_refusals.Write(
+                    what, fmt::format("Scoreboard client {} refused: {} {} are served already.",
+                                      platform::FormatIpv4(address), perComputer ? ofComputer : total, what));
                 accepted.Shutdown();
                 continue;
             }

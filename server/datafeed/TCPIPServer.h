@@ -12,8 +12,11 @@
 // queue freed, and logged; when it connects again the datafeed refreshes the scoreboard. The
 // system's send buffer of each connection is capped too (64 KiB), so that a client that stops
 // reading is found out after about the queue limit, not after megabytes the system took on. At most
-// kMaxConnections clients are served at once; further ones are closed at once and logged. A
-// connection whose send fails is dropped and logged. Nothing here raises SIGPIPE.
+// the connection limit of clients are served at once, and at most the per-computer limit from
+// one computer (by the client's address), so that one computer cannot take every slot and shut
+// out the scoreboards of others; further ones are closed at once and logged, a flood of them as
+// the kernel's refusals are (CLogThrottle: a line, then one summary a minute). A connection
+// whose send fails is dropped and logged. Nothing here raises SIGPIPE.
 //
 // Ownership: the output stream owns the server; the server owns its connections.
 // Threads: the datafeed module's thread calls Start, Stop, WriteToPorts, StatisticsToMessage and
@@ -32,6 +35,7 @@
 #include <vector>
 
 #include "datamodel/DatafeedSettings.h"
+#include "kernel/LogThrottle.h"
 #include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
@@ -112,6 +116,7 @@ private:
 class CTCPIPServer {
 public:
     static constexpr std::size_t kMaxConnections = 64;
+    static constexpr std::size_t kMaxConnectionsPerComputer = 16;
     static constexpr std::size_t kDefaultQueueLimit = 1024 * 1024;
 
     explicit CTCPIPServer(CLogRelay& log);
@@ -131,7 +136,8 @@ public:
     // Gives every connection its own copy of the text; drops (and logs) a connection that would
     // pass the queue limit.
     void WriteToPorts(const std::string& text);
-    // Appends the number of connections (int32) and each connection's statistics.
+    // Appends the number of connections (int32) and each connection's statistics. Also tells the
+    // end of a flood of refused connections.
     void StatisticsToMessage(CKXBuffer& message);
 
     int IsRunning() const { return m_running.load(); }
@@ -140,6 +146,11 @@ public:
     int GetConnectionCount();
     // 0: no limit. Taken by the next WriteToPorts.
     void SetQueueLimit(std::size_t bytes) { m_queueLimit.store(bytes); }
+    // Clients served at once, in all and from one computer (0 keeps a limit as it is). Taken by
+    // the next connection; connections already served stay.
+    void SetConnectionLimits(std::size_t total, std::size_t perComputer);
+    std::size_t GetMaxConnections() const { return m_maxConnections.load(); }
+    std::size_t GetMaxConnectionsPerComputer() const { return m_maxConnectionsPerComputer.load(); }
 
 private:
     void ThreadMainLoop();
@@ -159,6 +170,9 @@ private:
     std::atomic<int> m_running{0};
     std::atomic<bool> m_keepRunning{false};
     std::atomic<std::size_t> m_queueLimit{kDefaultQueueLimit};
+    std::atomic<std::size_t> m_maxConnections{kMaxConnections};
+    std::atomic<std::size_t> m_maxConnectionsPerComputer{kMaxConnectionsPerComputer};
+    CLogThrottle m_refusals;                 // its own lock; writes to m_log
     std::atomic<bool> m_wakePending{false};  // a wake is on its way to the server thread
     std::thread m_thread;
     platform::TcpListener m_listener;  // opened by Start, used by the server thread, closed by Stop

@@ -29,6 +29,12 @@ bool CBaseProtocol::IsP3Protocol() const {
     return false;
 }
 
+void CBaseProtocol::ClearBuffer() {}
+
+CReceiveLosses CBaseProtocol::TakeLosses() {
+    return {};
+}
+
 std::unique_ptr<CMessage> CBaseProtocol::NewDecoderMessage(WORD code, DWORD decoderId) const {
     QRV_TRY {
         auto message = std::make_unique<CMessage>(code, 0, 0, 0);

@@ -10,6 +10,7 @@
 // owned and must outlive it. Threads: one thread only, that of the owner; no lock is taken.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,24 @@ public:
 
 protected:
     ~CProtocolServices() = default;
+};
+
+// What a protocol threw away of the bytes it was given: bytes that belong to no record (noise
+// between records, the rest of a line too long to wait for), lines it refused (damaged or too
+// long) and passings of decoders that had not introduced themselves yet. The port that feeds
+// the protocol tells the operator, so that nothing is lost without a sign.
+struct CReceiveLosses {
+    std::uint64_t droppedBytes = 0;
+    std::uint64_t refusedLines = 0;
+    std::uint64_t unknownDecoderPassings = 0;
+
+    bool Any() const { return droppedBytes != 0 || refusedLines != 0 || unknownDecoderPassings != 0; }
+    CReceiveLosses& operator+=(const CReceiveLosses& other) {
+        droppedBytes += other.droppedBytes;
+        refusedLines += other.refusedLines;
+        unknownDecoderPassings += other.unknownDecoderPassings;
+        return *this;
+    }
 };
 
 class CBaseProtocol {
@@ -51,6 +70,11 @@ public:
     // Whether this is the P3 protocol: a port thread tells a decoder that speaks the other one
     // to switch.
     virtual bool IsP3Protocol() const;
+    // Forgets the bytes of an unfinished record (they count as thrown away). The base keeps none.
+    virtual void ClearBuffer();
+    // What was thrown away since the last call; the counts start again at 0. The base throws
+    // nothing away.
+    virtual CReceiveLosses TakeLosses();
 
     DWORD GetPortID() const { return m_portId; }
     // The serial port (COM1 is 1) of a serial port's protocol, 0 otherwise; set by the owner.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/IniFile.h"
+#include "common/ProgramContext.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -13,6 +14,7 @@
 #include "server/decoder/DecoderPortServices.h"
 #include "server/decoder/P3Protocol.h"
 #include "server/decoder/P98Protocol.h"
+#include "server/decoder/PortBacklog.h"
 
 namespace {
 
@@ -21,6 +23,23 @@ bool IsDecoderCommand(WORD code) {
     return code == 0x1000 || (code >= 0x1003 && code <= 0x1005) || (code >= 0x1011 && code <= 0x1017) ||
            code == 0x1020 || (code >= 0x1022 && code <= 0x1025) || (code >= 0x102D && code <= 0x1030) ||
            code == 0x1033 || code == 0x1034 || code == DM_DEC_ADD_PASSING || code == DM_DEC_MODIFY_PASSING;
+}
+
+// "4320 bytes outside records, 2 damaged or too long lines and 7 passings of decoders that
+// have not sent their version record".
+std::string LossesText(const CReceiveLosses& losses) {
+    std::vector<std::string> parts;
+    if (losses.droppedBytes != 0)
+        parts.push_back(fmt::format("{} bytes outside records", losses.droppedBytes));
+    if (losses.refusedLines != 0)
+        parts.push_back(fmt::format("{} damaged or too long lines", losses.refusedLines));
+    if (losses.unknownDecoderPassings != 0)
+        parts.push_back(fmt::format("{} passings of decoders that have not sent their version record",
+                                    losses.unknownDecoderPassings));
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
 }
 
 std::string TraceOf(const CQRVException& exception) {
@@ -55,12 +74,20 @@ DWORD CCommunicationThread::SwitchTarget(bool p3Port, const BYTE* bytes, DWORD c
 }
 
 CCommunicationThread::CCommunicationThread(DWORD portId, CDecoderPortServices* module, BYTE type)
-    : m_module(module), m_portId(portId), m_type(type), m_settings(type) {}
+    : m_module(module),
+      m_portId(portId),
+      m_type(type),
+      m_settings(type),
+      m_backlog(std::make_shared<CPortBacklog>(module, module->GetPortBacklogLimit())) {
+    m_backlog->Attach(&m_poller);
+}
 
 CCommunicationThread::~CCommunicationThread() {
     QRVRunOutermost(
         "CCommunicationThread::~CCommunicationThread()", [this] { CCommunicationThread::Stop(); },
         ReportTo("Decoder port not stopped cleanly"));
+    // Records still waiting in the decoder manager's queue outlive the port and its wake.
+    m_backlog->Attach(nullptr);
 }
 
 void CCommunicationThread::Start() {
@@ -119,6 +146,7 @@ void CCommunicationThread::ThreadMainLoop() {
             SendReceive();
         else
             WaitForWake();
+        ReportLosses(false);
     }
     QRV_CATCH("CCommunicationThread::ThreadMainLoop()")
 }
@@ -183,6 +211,7 @@ bool CCommunicationThread::ReadSettings(const std::string& section, CIniFile& fi
             return false;
         // The section's type is the port's: the port list made this port for it.
         settings.SetType(m_type);
+        m_openWanted.store(settings.GetOpened() != 0);
         {
             platform::MutexLock lock(m_settingsMutex);
             m_settings = settings;
@@ -195,7 +224,11 @@ bool CCommunicationThread::ReadSettings(const std::string& section, CIniFile& fi
 
 void CCommunicationThread::WriteSettings(const std::string& section, CIniFile& file) const {
     QRV_TRY {
-        GetSettings().Write(file, section);
+        // The operator's choice, not the state of the line: a decoder that was off when the
+        // port tried to open is looked for again after a restart.
+        CPortSettings settings = GetSettings();
+        settings.SetOpened(IsOpenWanted() ? 1 : 0);
+        settings.Write(file, section);
     }
     QRV_CATCH("CCommunicationThread::WriteSettings()")
 }
@@ -205,15 +238,15 @@ std::unique_ptr<CBaseProtocol> CCommunicationThread::MakeProtocol(const CPortSet
         std::unique_ptr<CBaseProtocol> protocol;
         if (settings.GetType() == CPortSettings::kTypeSerial) {
             if (settings.GetP98Mode() != 0)
-                protocol = std::make_unique<CP98Protocol>(m_portId, m_module);
+                protocol = std::make_unique<CP98Protocol>(m_portId, m_backlog.get());
             else
-                protocol = std::make_unique<CP3Protocol>(m_portId, m_module);
+                protocol = std::make_unique<CP3Protocol>(m_portId, m_backlog.get());
             protocol->SetSerialPort(settings.GetSerialPort());
         } else if (settings.GetType() == CPortSettings::kTypeTCPIP) {
             if (m_module->IsP3TCPPort(settings.GetTcpPort()))
-                protocol = std::make_unique<CP3Protocol>(m_portId, m_module);
+                protocol = std::make_unique<CP3Protocol>(m_portId, m_backlog.get());
             else
-                protocol = std::make_unique<CP98Protocol>(m_portId, m_module);
+                protocol = std::make_unique<CP98Protocol>(m_portId, m_backlog.get());
         }
         return protocol;
     }
@@ -222,6 +255,10 @@ std::unique_ptr<CBaseProtocol> CCommunicationThread::MakeProtocol(const CPortSet
 
 void CCommunicationThread::CreateProtocol() {
     QRV_TRY {
+        // What the old protocol threw away is still told, with a record it had begun.
+        if (m_protocol)
+            m_protocol->ClearBuffer();
+        TakeLosses();
         m_protocol.reset();
         m_protocol = MakeProtocol(OwnSettings());
         m_awaitingFirstRecord = OwnSettings().GetP98Mode() != 0;
@@ -326,6 +363,8 @@ void CCommunicationThread::SendClosePortToManager() {
 }
 
 void CCommunicationThread::ClearConnectionFlags() {
+    // A closing port tells what it still owes: it may not read again for a long time.
+    ReportLosses(true);
     SetOpened(false);
     m_connected.store(false);
     m_lostConnection.store(false);
@@ -412,19 +451,63 @@ void CCommunicationThread::WaitForWake() {
     QRV_TRY {
         bool acceptable = false;
         std::vector<bool> none;
-        std::error_code error = m_poller.WaitReadable(nullptr, {}, acceptable, none, platform::kNoTimeout);
+        std::error_code error = m_poller.WaitReadable(nullptr, {}, acceptable, none, GetWaitTimeout());
         // Without its wake descriptor the poller cannot wait; the thread then looks for work
         // every 10 ms rather than spinning.
-        if (error && error != std::errc::operation_canceled)
+        if (error && error != std::errc::operation_canceled && error != std::errc::timed_out)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     QRV_CATCH("CCommunicationThread::WaitForWake()")
 }
 
+int CCommunicationThread::GetWaitTimeout() const {
+    if (!m_losses.Any())
+        return platform::kNoTimeout;
+    const auto due = m_lossesToldAt + kLossReportInterval - std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due).count();
+    return ms <= 0 ? 0 : static_cast<int>(ms) + 1;
+}
+
+bool CCommunicationThread::MayRead() {
+    return m_backlog->MayRead();
+}
+
+size_t CCommunicationThread::GetBacklogBytes() const {
+    return m_backlog->GetWaiting();
+}
+
+size_t CCommunicationThread::GetBacklogLimit() const {
+    return m_backlog->GetLimit();
+}
+
+void CCommunicationThread::TakeLosses() {
+    QRV_TRY {
+        if (m_protocol)
+            m_losses += m_protocol->TakeLosses();
+    }
+    QRV_CATCH("CCommunicationThread::TakeLosses()")
+}
+
+void CCommunicationThread::ReportLosses(bool now) {
+    QRV_TRY {
+        TakeLosses();
+        if (!m_losses.Any())
+            return;
+        const auto time = std::chrono::steady_clock::now();
+        if (!now && m_lossesTold && time - m_lossesToldAt < kLossReportInterval)
+            return;
+        const CReceiveLosses told = std::exchange(m_losses, CReceiveLosses{});
+        m_lossesTold = true;
+        m_lossesToldAt = time;
+        AddWarning(" received data thrown away: " + LossesText(told) + ".");
+    }
+    QRV_CATCH("CCommunicationThread::ReportLosses()")
+}
+
 bool CCommunicationThread::ConnectionReady(const std::error_code& error, bool ready) {
     QRV_TRY {
-        if (error == std::errc::operation_canceled)
-            return false;  // woken: the queued message or data comes first
+        if (error == std::errc::operation_canceled || error == std::errc::timed_out)
+            return false;  // woken (the queued message or data comes first), or a report is due
         if (error) {
             WaitForWake();
             return false;
@@ -438,6 +521,10 @@ std::error_code CCommunicationThread::ReceiveAvailable(const ReadSome& read) {
     QRV_TRY {
         m_receiveBuffer.resize(kReceiveChunk);
         for (int chunk = 0; chunk < kChunksPerPass; ++chunk) {
+            // Too much of what was read waits in the decoder manager: the rest stays in the
+            // connection until the manager has caught up.
+            if (!MayRead())
+                return {};
             // A chunk collects what the connection holds, up to its size.
             size_t filled = 0;
             std::error_code error;
@@ -492,6 +579,7 @@ void CCommunicationThread::ProcessReceivedData(const BYTE* bytes, DWORD count) {
             AddWarning(fmt::format(" dropped {} received bytes ({}).", count, TraceOf(*failure)));
             return;
         }
+        ReportLosses(false);
         const DWORD target = SwitchTarget(m_protocol->IsP3Protocol(), bytes, count, m_awaitingFirstRecord);
         if (target == 0)
             return;
@@ -530,11 +618,25 @@ bool CCommunicationThread::MessageToPort(CMessage& message) {
     QRV_CATCH("CCommunicationThread::MessageToPort()")
 }
 
-bool CCommunicationThread::OpenAndRemember() {
+bool CCommunicationThread::OpenAndRemember(bool retry) {
     QRV_TRY {
+        m_openFailure.clear();
         bool opened = OpenPort();
         SetOpened(opened);
-        return opened;
+        // The attempt is over: a failed reconnection may be tried again.
+        m_reconnectPending.store(false);
+        if (opened) {
+            m_openFailureReported = false;
+            return true;
+        }
+        if (retry && m_openFailureReported)
+            return false;  // told already; the port list keeps trying
+        m_openFailureReported = true;
+        std::string text = ": " + CProgramContext::Translate("lgLabel_Unable_to_Open_Decoder_Port");
+        if (!m_openFailure.empty())
+            text += " (" + m_openFailure + ")";
+        AddWarning(text + ".");
+        return false;
     }
     QRV_CATCH("CCommunicationThread::OpenAndRemember()")
 }
@@ -543,12 +645,14 @@ void CCommunicationThread::OnAddPort(CMessage& message) {
     QRV_TRY {
         DWORD portId = 0;
         message >> portId;
-        if (!MessageToPort(message))
+        if (MessageToPort(message))
+            m_openWanted.store(OwnSettings().GetOpened() != 0);
+        else
             SetOpened(false);  // a refused record opens nothing
         BroadcastPort(DM_PORT_ADD);
         AddWarning(" added.");
         const bool wanted = OwnSettings().GetOpened() != 0;
-        if (wanted && OpenAndRemember())
+        if (wanted && OpenAndRemember(false))
             AddWarning(" opened.");
         if ((OwnSettings().GetOpened() != 0) != wanted)
             BroadcastPort(DM_PORT_MODIFY);
@@ -560,22 +664,27 @@ void CCommunicationThread::OnModifyPort(CMessage& message) {
     QRV_TRY {
         const CPortSettings before = OwnSettings();
         const bool wasOpen = before.GetOpened() != 0;
+        // The port list's automatic reconnection, as opposed to a console's record.
+        const bool retry = IsReconnectPending();
         DWORD portId = 0;
         message >> portId;
         if (!MessageToPort(message)) {
+            m_reconnectPending.store(false);
             // The consoles learn that the port stayed as it was.
             BroadcastPort(DM_PORT_MODIFY);
             return;
         }
+        m_openWanted.store(OwnSettings().GetOpened() != 0);
         if (OwnSettings().GetOpened() == 0) {
             ClosePort();
         } else if (wasOpen) {
             if (OwnSettings().ConnectionDiffers(before)) {
                 ClosePort();
-                OpenAndRemember();
+                OpenAndRemember(false);
             }
+            m_reconnectPending.store(false);
         } else {
-            OpenAndRemember();
+            OpenAndRemember(retry);
         }
         const bool isOpen = OwnSettings().GetOpened() != 0;
         if (isOpen && !wasOpen)

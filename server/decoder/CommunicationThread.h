@@ -18,6 +18,20 @@
 //
 // A damaged message costs only itself: the port gives a warning and goes on.
 //
+// What the port reads is bounded by what the decoder manager has digested: the records its
+// protocol posts are counted in a CPortBacklog, and while too many bytes of them wait the port
+// stops reading (the decoder then waits in its TCP window or on its line); nothing read is
+// dropped. What the protocol throws away of the bytes it is given (noise, damaged or too long
+// lines, passings of decoders it does not know yet) becomes a port warning: the first loss at
+// once, later ones summed up at most every kLossReportInterval, the rest when the port closes.
+//
+// Opening: Opened of the port record is the state of the line; the operator's choice (the Opened
+// of the last record applied, or of the settings file) is kept apart and is what WriteSettings
+// stores, so a line that could not be opened, or was lost, is opened again after a restart. A
+// failed opening gives the warning "Unable to Open Decoder Port" with the system's reason; an
+// automatic retry that fails again says nothing new. The port list retries ports that reconnect
+// automatically (CThreadList::OnTimerEvent).
+//
 // Ownership: the port list owns the port; the services object must outlive it. The port owns its
 // protocol and its send queue; nothing queued is ever dropped but by a port that is not open.
 //
@@ -36,6 +50,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -49,11 +64,12 @@
 #include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/Types.h"
+#include "server/decoder/BaseProtocol.h"
 #include "server/decoder/DecoderMessageId.h"
 #include "server/decoder/PortSettings.h"
 
-class CBaseProtocol;
 class CDecoderPortServices;
+class CPortBacklog;
 class CIniFile;
 class CKXBuffer;
 
@@ -64,6 +80,8 @@ public:
     // A pass of SendReceive reads at most this many chunks, so that a decoder that floods its
     // line cannot keep the port from its queued messages.
     static constexpr int kChunksPerPass = 8;
+    // What the protocol threw away is told at most this often (the first loss at once).
+    static constexpr std::chrono::seconds kLossReportInterval{10};
 
     // Targets of the switch-protocol command.
     static constexpr DWORD kTargetP98 = 98;
@@ -72,7 +90,7 @@ public:
     // `type` is CPortSettings::kTypeSerial or kTypeTCPIP; the other settings start at their
     // initial values (COM1, 9600 baud, TCP port 5100, closed, no protocol).
     CCommunicationThread(DWORD portId, CDecoderPortServices* module, BYTE type);
-    // Stops the thread when it still runs. Does not report anything; the connection closes with
+    // Stops the thread when it still runs. Reports nothing more; the connection closes with
     // the subclass's members.
     ~CCommunicationThread() override;
 
@@ -117,6 +135,9 @@ public:
     // A copy of the settings, under their lock.
     CPortSettings GetSettings() const;
     bool IsOpened() const;
+    // The operator's choice: the Opened of the last port record applied (or of the settings
+    // file), whatever became of the line.
+    bool IsOpenWanted() const { return m_openWanted.load(); }
     bool IsAutoReconnect() const;
     bool IsConnected() const { return m_connected.load(); }
     bool IsReconnectPending() const { return m_reconnectPending.load(); }
@@ -129,9 +150,13 @@ public:
     static DWORD SwitchTarget(bool p3Port, const BYTE* bytes, DWORD count, bool& awaitingFirstRecord);
     // The protocol, for tests and for the port's own thread; null when there is none.
     CBaseProtocol* GetProtocol() const { return m_protocol.get(); }
+    // Bytes of posted records the decoder manager has not digested yet.
+    size_t GetBacklogBytes() const;
+    size_t GetBacklogLimit() const;
 
 protected:
-    // Connects; true when connected afterwards. The base cannot connect.
+    // Connects; true when connected afterwards. The base cannot connect. A subclass tells why
+    // an opening failed with SetOpenFailure.
     virtual bool OpenPort();
     // Ends the connection; the port thread (or nobody, once the thread stopped) calls it. The
     // subclass also clears the flags of ClosePort, through ClearConnectionFlags.
@@ -156,12 +181,20 @@ protected:
     bool IsLostConnectionReported() const { return m_lostConnection.load(); }
     // What ClosePort clears: Opened, connected, the lost-connection flag, reconnect pending.
     void ClearConnectionFlags();
-    // Waits until the thread is woken (a message, queued data, a stop). For a port that has no
-    // connection to wait on.
+    // Waits until the thread is woken (a message, queued data, a stop, room to read again) or a
+    // loss report is due. For a port that has no connection to wait on, or may not read from it.
     void WaitForWake();
     // What a wait on the connection (GetPoller().WaitOne) said: true when the connection is
-    // ready; false when the thread was woken (its queue comes first) or the wait failed.
+    // ready; false when the thread was woken (its queue comes first), the time passed or the
+    // wait failed.
     bool ConnectionReady(const std::error_code& error, bool ready);
+    // Whether the port may read now: false while too much of what it posted waits undigested
+    // (it is woken when it may again).
+    bool MayRead();
+    // How long a wait may last: until a loss report is due, else no limit.
+    int GetWaitTimeout() const;
+    // Why the last OpenPort failed, for the warning (the system's text; empty: no reason known).
+    void SetOpenFailure(const std::string& why) { m_openFailure = why; }
 
     // What a connection reads without waiting: up to `capacity` bytes into `data`, their count in
     // `received`; std::errc::timed_out when nothing waits.
@@ -170,8 +203,9 @@ protected:
     // takes nothing now.
     using WriteSome = std::function<std::error_code(const BYTE* data, size_t size, size_t& written)>;
     // Reads what has arrived, in chunks of up to kReceiveChunk handed to ProcessReceivedData, at
-    // most kChunksPerPass of them. Returns the error that ended the reading (bytes read before it
-    // were handed on), or nothing once the connection is empty.
+    // most kChunksPerPass of them, and only while MayRead. Returns the error that ended the
+    // reading (bytes read before it were handed on), or nothing once the connection is empty or
+    // reading has to wait.
     std::error_code ReceiveAvailable(const ReadSome& read);
     // Writes queued bytes until the queue is empty or the connection takes no more; what it did
     // not take stays queued. Returns the error of a failed write, or nothing.
@@ -190,8 +224,12 @@ private:
     // makes it the settings and replaces the protocol. Otherwise gives a warning and changes
     // nothing: false.
     bool MessageToPort(CMessage& message);
-    // Runs OpenPort and keeps its result in Opened.
-    bool OpenAndRemember();
+    // Runs OpenPort and keeps its result in Opened; a failure is told (once for a series of
+    // automatic retries, `retry`). Ends a pending reconnection either way.
+    bool OpenAndRemember(bool retry);
+    // Collects what the protocol threw away; tells it when `now` or when a report is due.
+    void TakeLosses();
+    void ReportLosses(bool now);
     void SetOpened(bool opened);
     // The protocol that `settings` choose, or null.
     std::unique_ptr<CBaseProtocol> MakeProtocol(const CPortSettings& settings) const;
@@ -217,8 +255,21 @@ private:
     // Copy of P98Mode taken when the protocol is made; cleared by the first chunk on a P98 port.
     bool m_awaitingFirstRecord = false;
 
+    // Set from every port record applied and from the settings file; never by a failure.
+    std::atomic<bool> m_openWanted{false};
+    // Port thread: why the last opening failed, and whether a failure was told since the line
+    // was last open.
+    std::string m_openFailure;
+    bool m_openFailureReported = false;
+
+    // Shared with every record posted and not yet digested; the protocol posts through it.
+    std::shared_ptr<CPortBacklog> m_backlog;
     // Made before Start or on the port thread; used on the port thread only.
     std::unique_ptr<CBaseProtocol> m_protocol;
+    // Port thread: losses not told yet, and when they were last told.
+    CReceiveLosses m_losses;
+    std::chrono::steady_clock::time_point m_lossesToldAt{};
+    bool m_lossesTold = false;
     // The port thread's room for received chunks.
     std::vector<BYTE> m_receiveBuffer;
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -31,6 +33,41 @@
 namespace {
 
 constexpr DWORD kSecondsPerDay = 86400;
+
+// The kind of a warning in the log's repeat count: its text with every word that holds a digit
+// (numbers, ids, MAC texts, times) made one mark, so that the same report about other passings
+// or another decoder counts as a repeat.
+std::string LogKind(const std::string& text) {
+    std::string kind;
+    kind.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        if (!isWordChar(text[at])) {
+            kind += text[at++];
+            continue;
+        }
+        size_t end = at;
+        bool digit = false;
+        for (; end < text.size() && isWordChar(text[end]); ++end)
+            digit = digit || std::isdigit(static_cast<unsigned char>(text[end])) != 0;
+        if (digit)
+            kind += '#';
+        else
+            kind.append(text, at, end - at);
+        at = end;
+    }
+    return kind;
+}
+
+// Whether a log line begins with the time of day of a warning ("%H:%M:%S - ").
+bool BeginsWithTime(const std::string& line) {
+    if (line.size() < 11)
+        return false;
+    for (size_t at : {0, 1, 3, 4, 6, 7})
+        if (!std::isdigit(static_cast<unsigned char>(line[at])))
+            return false;
+    return line[2] == ':' && line[5] == ':' && line.compare(8, 3, " - ") == 0;
+}
 
 std::filesystem::path ServerSettingsPath() {
     return CProgramContext::GetProgramFolder() / "Config" / "Server.ini";
@@ -84,7 +121,9 @@ CBaseModule* CDecoderManager::Create() {
     return new CDecoderManager;
 }
 
-CDecoderManager::CDecoderManager() {
+CDecoderManager::CDecoderManager()
+    : m_logLines([this](const std::string& line) { WriteLogLine(line); }, CLogThrottle::kDefaultWindow,
+                 kLogBurst) {
     QRV_TRY {
         CDecoderUDPSettings udpSettings;
         {
@@ -140,6 +179,7 @@ void CDecoderManager::Shutdown() {
         m_tones.reset();
         m_tsuList.reset();
         m_warnings.clear();
+        m_logLines.Flush(true, GetLogClock());
         CloseLog(kLogName);
         if (m_settings) {
             m_settings->Save();
@@ -155,6 +195,10 @@ DWORD CDecoderManager::GetLocalSeconds() const {
 
 std::error_code CDecoderManager::SetSystemClock(INT64 difference) {
     return platform::AdjustSystemClock(difference);
+}
+
+CLogThrottle::Clock::time_point CDecoderManager::GetLogClock() const {
+    return CLogThrottle::Clock::now();
 }
 
 void CDecoderManager::AdjustComputerClock(INT64 difference) {
@@ -470,6 +514,8 @@ void CDecoderManager::OnTimer() {
         }
         if (m_syncTicks++ >= kSyncTicks)
             SynchronizeDecoders();
+        // The end of a flood of repeats is told too.
+        m_logLines.Flush(false, GetLogClock());
     }
     QRV_CATCH("CDecoderManager::OnTimer()")
 }
@@ -610,15 +656,23 @@ void CDecoderManager::AddWarning(BYTE kind, DWORD decoderId, const std::string& 
         CMessage added(DM_WARNING_ADD, 0, 0, 0);
         warning.WarningToMessage(added);
         BroadcastMessage(added);
+        m_logLines.Write(LogKind(text), warning.GetText(), GetLogClock());
+    }
+    QRV_CATCH("CDecoderManager::AddWarning()")
+}
+
+void CDecoderManager::WriteLogLine(const std::string& line) {
+    QRV_TRY {
+        const DWORD now = GetLocalSeconds();
         const DWORD day = now / kSecondsPerDay;
         if (day != m_logDay) {
             CloseLog(kLogName);
             OpenLog(kLogName, 0);
             m_logDay = day;
         }
-        WriteLog(warning.GetText(), 0);
+        WriteLog(BeginsWithTime(line) ? line : CWarning::TimeOfDayText(now) + " - " + line, 0);
     }
-    QRV_CATCH("CDecoderManager::AddWarning()")
+    QRV_CATCH("CDecoderManager::WriteLogLine()")
 }
 
 std::unique_ptr<CMessage> CDecoderManager::OnAllWarnings(CMessage& message) {
@@ -650,10 +704,25 @@ std::unique_ptr<CMessage> CDecoderManager::GetLogFile(CMessage& message) {
         if (path.empty())
             return reply;
         std::ifstream file(path, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Only the newest kMaxLogReply bytes are read, from the first line that begins in them.
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = file.tellg() < 0 ? 0 : static_cast<std::streamoff>(file.tellg());
+        const std::streamoff start = size > static_cast<std::streamoff>(kMaxLogReply)
+                                         ? size - static_cast<std::streamoff>(kMaxLogReply)
+                                         : 0;
+        file.clear();
+        file.seekg(start);
+        std::string text(static_cast<size_t>(size - start), '\0');
+        file.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+        size_t first = 0;
+        if (start > 0) {
+            const size_t lineEnd = text.find("\r\n");
+            first = lineEnd == std::string::npos ? text.size() : lineEnd + 2;
+        }
         int lines = 0;
         std::string line;
-        for (size_t i = 0; i < text.size(); ++i) {
+        for (size_t i = first; i < text.size(); ++i) {
             if (text[i] != '\r') {
                 line += text[i];
                 continue;

@@ -23,7 +23,13 @@
 //
 // Warnings: each is a line that begins with the local time ("%H:%M:%S - "); it is kept, broadcast
 // (DM_WARNING_ADD) and written to the module log, which moves to a new day's file at the first
-// warning of a day. At most kMaxWarnings are kept (the oldest go first; the log keeps them all).
+// warning of a day. At most kMaxWarnings are kept (the oldest go first). The log takes repeats
+// the way the kernel's refusal log does (CLogThrottle): warnings that differ only in their
+// numbers (a decoder's id, a passing range) are one kind, of which kLogBurst lines a minute are
+// written and the rest summed up in one line ("N more like this within 60 s: " and the first of
+// them), so a decoder that skips every other passing number cannot grow the log by megabytes. A
+// subscriber's log request (DM_LOG) is answered with the newest complete lines of at most
+// kMaxLogReply bytes.
 //
 // Settings of "Config/Server.ini" (read once, at construction): the COM-number table (section
 // "SerialPorts", common/SerialDevices.h); section "Decoders", key "SwitchProtocolAccessCode": the
@@ -55,6 +61,7 @@
 #include <vector>
 
 #include "kernel/BaseModule.h"
+#include "kernel/LogThrottle.h"
 #include "kernel/ModuleInformation.h"
 #include "platform/Mutex.h"
 #include "platform/ThreadAnnotations.h"
@@ -93,6 +100,8 @@ public:
     static constexpr int kScanTicks = 20;
     static constexpr int kSyncTicks = 20;
     static constexpr size_t kMaxWarnings = 10000;
+    static constexpr size_t kLogBurst = 20;
+    static constexpr size_t kMaxLogReply = 1024 * 1024;
     static constexpr DWORD kNoSessionKey = 0xFFFFFFFF;
 
     CDecoderManager();
@@ -153,6 +162,8 @@ protected:
     // Moves the computer's clock by `difference` microseconds; the error when it cannot. Tests
     // replace it, so that they never touch the real clock.
     virtual std::error_code SetSystemClock(INT64 difference);
+    // The clock of the log's repeat windows (monotonic); tests move it.
+    virtual CLogThrottle::Clock::time_point GetLogClock() const;
 
 private:
     // What the destructor does: settings written, threads stopped, log closed, file saved.
@@ -173,6 +184,9 @@ private:
     void InternalOnClosePort(CMessage& message);
     void OnAddPassings(CMessage& message);
     void OnGetSessionKey(CMessage& message);
+    // One line into the module log: moves the log to the new day's file first, and puts the time
+    // before a line that has none (the summaries of repeats).
+    void WriteLogLine(const std::string& line);
 
     // The sender is this module (its threads post with its address).
     bool IsOwnMessage(const CMessage& message) const;
@@ -190,6 +204,7 @@ private:
     std::unique_ptr<CIniFile> m_settings;
     std::vector<std::unique_ptr<CWarning>> m_warnings;
     DWORD m_logDay = 0;
+    CLogThrottle m_logLines;
     int m_scanTicks = 0;
     int m_syncTicks = 0;
     bool m_dataManagerAvailable = false;

@@ -8,6 +8,7 @@
 // on the decoder manager's own work (PostDecoderMessage only queues).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "server/decoder/BaseProtocol.h"
@@ -23,6 +24,11 @@ public:
     // Whether a decoder at this TCP port speaks P3 (any other speaks P98): the decoders' P3
     // ports 5400 and 5403.
     virtual bool IsP3TCPPort(DWORD tcpPort) { return tcpPort == 5400 || tcpPort == 5403; }
+    // The most bytes of decoded records one port may have waiting in the decoder manager's
+    // queue before it stops reading (CPortBacklog). Asked once, when a port is made.
+    virtual size_t GetPortBacklogLimit() { return kDefaultPortBacklogLimit; }
+
+    static constexpr size_t kDefaultPortBacklogLimit = 256 * 1024;
 
 protected:
     ~CDecoderPortServices() = default;

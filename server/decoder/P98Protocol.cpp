@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -167,8 +168,13 @@ bool CP98Protocol::IsP3Protocol() const {
 }
 
 void CP98Protocol::ClearBuffer() {
+    m_losses.droppedBytes += m_buffer.size() - m_bufferStart;
     m_buffer.clear();
     m_bufferStart = 0;
+}
+
+CReceiveLosses CP98Protocol::TakeLosses() {
+    return std::exchange(m_losses, CReceiveLosses{});
 }
 
 // ---- Receiving -----------------------------------------------------------------------------------
@@ -181,11 +187,12 @@ void CP98Protocol::AddData(const BYTE* bytes, DWORD count) {
             m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>(m_bufferStart));
             m_bufferStart = 0;
         });
-        if (m_buffer.size() - m_bufferStart + count > kBufferSize)
-            ClearBuffer();
-        if (count > 0 && count < kBufferSize) {
+        if (count > 0) {
             if (bytes == nullptr)
                 ThrowQRVException("received bytes without a block");
+            // A decoder that empties its memory, or a TCP backlog that drains, hands over far
+            // more than one line at once: the chunk is taken whole, whatever its size, and only
+            // what waits for the end of a line is bounded below.
             m_buffer.insert(m_buffer.end(), bytes, bytes + count);
         }
         while (m_bufferStart < m_buffer.size()) {
@@ -193,22 +200,33 @@ void CP98Protocol::AddData(const BYTE* bytes, DWORD count) {
             const size_t size = m_buffer.size() - m_bufferStart;
             const void* soh = std::memchr(begin, kSOH, size);
             if (soh == nullptr) {
+                m_losses.droppedBytes += size;
                 m_bufferStart = m_buffer.size();
                 return;
             }
             const size_t start = static_cast<size_t>(static_cast<const BYTE*>(soh) - m_buffer.data());
+            m_losses.droppedBytes += start - m_bufferStart;
             m_bufferStart = start;
             const void* lf = std::memchr(m_buffer.data() + start, kLF, m_buffer.size() - start);
             if (lf == nullptr)
-                return;
+                break;
             const size_t end = static_cast<size_t>(static_cast<const BYTE*>(lf) - m_buffer.data()) + 1;
             // A line that lost its LF runs into the next one; the record is the last SOH's.
             size_t first = end - 1;
             while (m_buffer[first] != kSOH)
                 --first;
+            m_losses.droppedBytes += first - start;
             m_record.assign(reinterpret_cast<const char*>(m_buffer.data() + first), end - first);
             m_bufferStart = end;
             ParseRecord(m_record);
+        }
+        // A line that has not ended within kBufferSize bytes is no record: it goes, and what
+        // still comes of it is noise before the next SOH.
+        const size_t unfinished = m_buffer.size() - m_bufferStart;
+        if (unfinished > kBufferSize) {
+            m_losses.droppedBytes += unfinished;
+            ++m_losses.refusedLines;
+            m_bufferStart = m_buffer.size();
         }
     }
     QRV_CATCH("CP98Protocol::AddData()")
@@ -240,14 +258,18 @@ bool CP98Protocol::CheckCRC16(std::string& text) const {
 
 void CP98Protocol::ParseRecord(std::string& text) {
     QRV_TRY {
-        if (!CheckCRC16(text))
+        if (!CheckCRC16(text)) {
+            ++m_losses.refusedLines;
             return;
+        }
         // The checksum covers the text up to a zero byte only, and so does the record.
         const size_t zero = text.find('\0');
         if (zero != std::string::npos)
             text.resize(zero);
-        if (text.empty() || text.size() > kMaximumRecordText)
+        if (text.empty() || text.size() > kMaximumRecordText) {
+            ++m_losses.refusedLines;
             return;
+        }
         SplitFields(text);
         switch (text[0]) {
             case kKindStatus:
@@ -321,8 +343,10 @@ void CP98Protocol::ParseStatusRecord() {
 void CP98Protocol::ParsePassingRecord() {
     QRV_TRY {
         const DWORD decoderId = GetMACAddress(DecoderNumberField());
-        if (decoderId == kAllDecoders)
+        if (decoderId == kAllDecoders) {
+            ++m_losses.unknownDecoderPassings;
             return;
+        }
         DWORD transponder = static_cast<DWORD>(NumberField(3, 0));
         const QRVTIME clockTime = HasField(4) ? StringToMicroseconds(m_fields[4]) : 0;
         const WORD hits = static_cast<WORD>(NumberField(5, 0));

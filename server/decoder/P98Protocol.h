@@ -10,10 +10,12 @@
 // number (its low 8 bits); the decoder's version record tells which decoder id belongs to it,
 // and until then its passings are dropped and its status goes out with decoder id 0xFFFFFFFF.
 //
-// Bounds: at most 4096 bytes wait for the end of a line (more empty the buffer first, and a
-// chunk of 4096 bytes or more is dropped whole); a record text over 255 characters after the
-// CRC check is refused. Damaged lines (bad CRC, unknown kinds) are dropped silently. A line
-// that lost its LF costs only itself: the record starts at the last SOH before the next LF.
+// Bounds: a chunk of any size is cut into lines; only the line that has not ended yet is bounded:
+// one that passes kBufferSize bytes without its LF is dropped. A record text over 255
+// characters after the CRC check is refused. A line that lost its LF costs only itself: the
+// record starts at the last SOH before the next LF. What is thrown away (bytes outside records,
+// damaged or too long lines, passings of decoders that have not sent their version record) is
+// counted for the port (TakeLosses); lines of unknown kinds are ignored.
 //
 // Commands are framed lines addressed by decoder number; a command for a decoder id with no
 // number produces nothing. The switch-protocol command carries an access code that the
@@ -46,9 +48,11 @@ public:
     void AddData(const BYTE* bytes, DWORD count) override;
     bool ProcessMessage(CMessage& message, std::vector<BYTE>& output, QRVTIME& time) override;
     bool IsP3Protocol() const override;
+    CReceiveLosses TakeLosses() override;
 
-    // Forgets the bytes waiting for the end of a line (the UDP service's serial probe).
-    void ClearBuffer();
+    // Forgets the bytes waiting for the end of a line (the UDP service's serial probe, a port
+    // that replaces its protocol); they count as dropped.
+    void ClearBuffer() override;
 
     // The access code of the switch-protocol command: seven decimal digits. Any other text
     // leaves the command unsent.
@@ -113,6 +117,7 @@ private:
     // The record being parsed and its fields; kept to reuse their room.
     std::string m_record;
     std::vector<std::string_view> m_fields;
+    CReceiveLosses m_losses;
 };
 
 // A seconds text with a decimal fraction as microseconds: "45.123" is 45 123 000. Fraction

@@ -32,8 +32,10 @@ bool CSerialThread::OpenPort() {
             return true;
         const CPortSettings settings = GetSettings();
         const std::string device = GetServices()->GetSerialDevice(settings.GetSerialPort());
-        if (device.empty())
+        if (device.empty()) {
+            SetOpenFailure("no device for COM" + std::to_string(settings.GetSerialPort()));
             return false;
+        }
         platform::SerialOpenStep step = platform::SerialOpenStep::kNone;
         std::error_code error =
             m_line.Open(device, LineSettings(settings), &step, platform::SerialAccess::kReadWrite);
@@ -42,6 +44,8 @@ bool CSerialThread::OpenPort() {
             // its settings is.
             if (step != platform::SerialOpenStep::kOpen)
                 AddSystemWarning(error);
+            else
+                SetOpenFailure(error.message());
             return false;
         }
         m_broken = false;
@@ -66,8 +70,15 @@ void CSerialThread::SendReceive() {
             WaitForWake();
             return;
         }
+        const bool reading = MayRead();
+        const bool writing = GetSendCount() > 0;
+        if (!reading && !writing) {
+            // Nothing to do with the line until the decoder manager has caught up.
+            WaitForWake();
+            return;
+        }
         bool ready = false;
-        std::error_code waited = GetPoller().WaitOne(m_line, GetSendCount() > 0, ready, platform::kNoTimeout);
+        std::error_code waited = GetPoller().WaitOne(m_line, reading, writing, ready, GetWaitTimeout());
         if (!ConnectionReady(waited, ready))
             return;
         std::error_code error = ReceiveAvailable([this](BYTE* data, size_t capacity, size_t& received) {

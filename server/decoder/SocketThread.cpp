@@ -1,5 +1,9 @@
 #include "server/decoder/SocketThread.h"
 
+#include <fmt/format.h>
+
+#include <cstdint>
+
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
@@ -25,15 +29,20 @@ bool CSocketThread::OpenPort() {
         if (IsConnected())
             return true;
         const CPortSettings settings = GetSettings();
-        if (settings.GetTcpPort() <= 0 || settings.GetTcpPort() > 0xFFFF)
+        if (settings.GetTcpPort() <= 0 || settings.GetTcpPort() > 0xFFFF) {
+            SetOpenFailure(fmt::format("TCP port {}", static_cast<std::int32_t>(settings.GetTcpPort())));
             return false;
+        }
         std::optional<DWORD> address = platform::ResolveIpv4(settings.GetHostname());
-        if (!address)
+        if (!address) {
+            SetOpenFailure("host \"" + settings.GetHostname() + "\" not found");
             return false;
+        }
         std::error_code error =
             m_connection.Connect(*address, static_cast<WORD>(settings.GetTcpPort()), kConnectTimeoutMs);
         if (error) {
             m_connection.Close();
+            SetOpenFailure(error.message());
             return false;
         }
         // Option failures leave a working connection with the system's defaults.
@@ -70,9 +79,15 @@ void CSocketThread::SendReceive() {
             WaitForWake();
             return;
         }
+        const bool reading = MayRead();
+        const bool writing = GetSendCount() > 0;
+        if (!reading && !writing) {
+            // Nothing to do with the connection until the decoder manager has caught up.
+            WaitForWake();
+            return;
+        }
         bool ready = false;
-        std::error_code waited =
-            GetPoller().WaitOne(m_connection, GetSendCount() > 0, ready, platform::kNoTimeout);
+        std::error_code waited = GetPoller().WaitOne(m_connection, reading, writing, ready, GetWaitTimeout());
         if (!ConnectionReady(waited, ready))
             return;
         // A failure, the decoder ending the connection among them, loses the connection.

@@ -189,6 +189,7 @@ void CThreadList::DeleteThread(std::map<DWORD, std::unique_ptr<CCommunicationThr
         thread->ClosePort();
         thread->Stop();
         m_udpServer->RemovePortThread(thread);
+        m_retrying.erase(entry->first);
         m_threads.erase(entry);
     }
     QRV_CATCH("CThreadList::DeleteThread()")
@@ -201,18 +202,49 @@ void CThreadList::ReconnectPort(DWORD portId) {
             thread->IsReconnectPending())
             return;
         m_owner.AddWarning(0, 0, "Automatically reconnecting to port: " + thread->PortToString(false));
-        thread->SetReconnectPending(true);
+        m_retrying.insert(portId);
+        Reopen(*thread);
+    }
+    QRV_CATCH("CThreadList::ReconnectPort()")
+}
+
+void CThreadList::RetryPorts() {
+    QRV_TRY {
+        for (const auto& [id, thread] : m_threads) {
+            if (thread->IsConnected()) {
+                m_retrying.erase(id);
+                continue;
+            }
+            // A line lost a moment ago is still open until the list has closed it; a port the
+            // operator closed, or one that does not reconnect by itself, waits for the operator.
+            if (!thread->IsOpenWanted() || !thread->IsAutoReconnect() || thread->IsOpened() ||
+                thread->IsReconnectPending())
+                continue;
+            // Told once for a series of attempts; the port tells once that they fail.
+            if (m_retrying.insert(id).second)
+                m_owner.AddWarning(0, 0,
+                                   "Automatically reconnecting to port: " + thread->PortToString(false));
+            Reopen(*thread);
+        }
+    }
+    QRV_CATCH("CThreadList::RetryPorts()")
+}
+
+void CThreadList::Reopen(CCommunicationThread& thread) {
+    QRV_TRY {
+        const DWORD portId = thread.GetPortID();
+        thread.SetReconnectPending(true);
         // The record asks the port to open; the port's own settings stay untouched until its
         // thread applies it.
-        CPortSettings settings = thread->GetSettings();
+        CPortSettings settings = thread.GetSettings();
         settings.SetOpened(1);
         settings.SetID(portId);
         auto modify = std::make_unique<CMessage>(DM_PORT_MODIFY, 0, 0, 0);
         settings.PortToMessage(*modify);
         modify->Reset();
-        thread->PushMessage(std::move(modify));
+        thread.PushMessage(std::move(modify));
     }
-    QRV_CATCH("CThreadList::ReconnectPort()")
+    QRV_CATCH("CThreadList::Reopen()")
 }
 
 void CThreadList::ClosePort(DWORD portId) {
@@ -230,6 +262,7 @@ void CThreadList::ClosePort(DWORD portId) {
 
 void CThreadList::OnTimerEvent() {
     QRV_TRY {
+        RetryPorts();
         ++m_ticks;
         if (m_ticks < kFirstPingTick)
             return;

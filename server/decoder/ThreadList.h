@@ -15,6 +15,12 @@
 // The ports are written back only once they were read: a server that stops before its ports were
 // made from the file (no data manager answered) leaves the file's ports as they are.
 //
+// Ports that reconnect automatically (AutoReconnect) and that the operator wants open are tried
+// again at every timer tick while their line is neither open nor being opened: a decoder that was
+// off or not yet on the network when the server started, or whose connection was lost, is found
+// when it comes back. The first attempt of a series is told as a reconnection; the port itself
+// tells once that its openings fail.
+//
 // The list never touches a port's connection: settings reach a port thread as port records
 // through its queue, and ClosePort hands the close to the port thread (CCommunicationThread).
 //
@@ -25,6 +31,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/Types.h"
@@ -76,7 +83,8 @@ public:
     void ReconnectPort(DWORD portId);
     // Closes a TCP port and broadcasts its record; serial ports are never closed here.
     void ClosePort(DWORD portId);
-    // Every timer tick: from the third on, pings every port.
+    // Every timer tick: retries the ports that reconnect automatically; from the third on, pings
+    // every port.
     void OnTimerEvent();
     // DWORD count, then every port record in ascending port id.
     void AllPortsToMessage(CKXBuffer& message) const;
@@ -92,6 +100,11 @@ public:
 private:
     // What the destructor does: the UDP service stopped, every port closed and stopped.
     void StopAll();
+    // Asks every port that reconnects automatically, is wanted open and is neither open nor being
+    // opened to open again.
+    void RetryPorts();
+    // Marks the reconnection pending and hands the port its own record with Opened set.
+    void Reopen(CCommunicationThread& thread);
     // Closes, stops and forgets the thread of the map entry.
     void DeleteThread(std::map<DWORD, std::unique_ptr<CCommunicationThread>>::iterator entry);
 
@@ -99,6 +112,8 @@ private:
     CDecoderPortServices* m_portServices;
     std::unique_ptr<CDecoderUDPServer> m_udpServer;
     std::map<DWORD, std::unique_ptr<CCommunicationThread>> m_threads;
+    // Ports in a series of automatic openings since they were last connected (told already).
+    std::set<DWORD> m_retrying;
     DWORD m_nextPortId = 0;
     DWORD m_ticks = 0;
     bool m_settingsRead = false;

@@ -426,11 +426,16 @@ TEST_F(OutputStreamTest, ALineThatCannotBeOpenedLeavesTheTCPServerServing) {
     EXPECT_EQ(comPort, 0);
 }
 
-TEST_F(OutputStreamTest, TheQueueLimitsComeFromServerIni) {
+TEST_F(OutputStreamTest, TheQueueAndConnectionLimitsComeFromServerIni) {
     Configure(0);
     folder.Write("Server.ini", COutputStream::kServerSection,
-                 {{COutputStream::kTCPQueueLimitKey, "100"}, {COutputStream::kSerialQueueLimitKey, "0"}});
+                 {{COutputStream::kTCPQueueLimitKey, "100"},
+                  {COutputStream::kSerialQueueLimitKey, "0"},
+                  {COutputStream::kMaxConnectionsKey, "40"},
+                  {COutputStream::kMaxConnectionsPerComputerKey, "3"}});
     stream.LoadSettings();
+    EXPECT_EQ(stream.GetTCPServer().GetMaxConnections(), 40u);
+    EXPECT_EQ(stream.GetTCPServer().GetMaxConnectionsPerComputer(), 3u);
     auto client = Connect();
     // Nobody reads the client: the system buffers fill, then the queue passes 100 bytes.
     const std::string record = datafeedtest::NumberedRecord(0, 4000);

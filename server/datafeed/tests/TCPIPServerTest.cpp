@@ -1,6 +1,10 @@
-// The scoreboard TCP server against real clients on 127.0.0.1: Python readers in processes of
-// their own (reading, stalled, gone) and plain sockets where many connections are needed.
+// The scoreboard TCP server against real clients on loopback: Python readers in processes of
+// their own (reading, stalled, gone) and plain sockets where many connections are needed, from
+// 127.0.0.x where they play several computers.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <memory>
 #include <set>
@@ -38,6 +42,36 @@ std::vector<ConnectionStatistics> Statistics(CTCPIPServer& server) {
         body >> c.address >> c.handle >> c.queued >> c.sent >> c.rate;
     EXPECT_EQ(body.GetBytesLeft(), 0u);
     return connections;
+}
+
+// A client of loopback address `source` (127.0.0.x plays computer x) connected to `port`; null
+// when it could not connect.
+std::unique_ptr<platform::TcpConnection> ConnectFrom(DWORD source, int port) {
+    platform::SocketHandle socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!socket.IsValid())
+        return nullptr;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = source;
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = platform::kIpv4Loopback;
+    remote.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(socket.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(socket.Get(), reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0)
+        return nullptr;
+    auto client = std::make_unique<platform::TcpConnection>();
+    if (client->Adopt(std::move(socket)))
+        return nullptr;
+    return client;
+}
+
+// Whether the server closed the client (at once, without a record).
+bool IsClosed(platform::TcpConnection& client) {
+    char byte = 0;
+    size_t received = 0;
+    std::error_code ec = client.ReceiveSome(&byte, 1, received, 20000);
+    return ec == platform::SocketErrc::kPeerClosed || ec == std::errc::connection_reset;
 }
 
 class TCPIPServerTest : public ::testing::Test {
@@ -211,22 +245,25 @@ TEST_F(TCPIPServerTest, StopClosesEveryConnectionAndTheServerStartsAgain) {
 }
 
 TEST_F(TCPIPServerTest, ConnectionsPastSixtyFourAreRefused) {
+    // Spread over computers, as a site's scoreboards are: one computer may hold 16.
+    EXPECT_EQ(server.GetMaxConnections(), 64u);
+    EXPECT_EQ(server.GetMaxConnectionsPerComputer(), 16u);
     std::vector<std::unique_ptr<platform::TcpConnection>> clients;
     for (size_t i = 0; i < CTCPIPServer::kMaxConnections; ++i) {
-        clients.push_back(std::make_unique<platform::TcpConnection>());
-        ASSERT_FALSE(clients.back()->Connect(platform::kIpv4Loopback, static_cast<WORD>(port), 10000));
+        const auto computer = static_cast<BYTE>(2 + i / CTCPIPServer::kMaxConnectionsPerComputer);
+        clients.push_back(ConnectFrom(platform::MakeIpv4(127, 0, 0, computer), port));
+        ASSERT_NE(clients.back(), nullptr);
         // One at a time: the listening socket's backlog is 10.
         ASSERT_TRUE(WaitForConnections(static_cast<int>(clients.size())));
     }
 
-    platform::TcpConnection refused;
-    ASSERT_FALSE(refused.Connect(platform::kIpv4Loopback, static_cast<WORD>(port), 10000));
-    char byte = 0;
-    size_t received = 0;
-    std::error_code ec = refused.ReceiveSome(&byte, 1, received, 20000);
-    EXPECT_TRUE(ec == platform::SocketErrc::kPeerClosed || ec == std::errc::connection_reset) << ec.message();
+    std::unique_ptr<platform::TcpConnection> refused = ConnectFrom(platform::MakeIpv4(127, 0, 0, 9), port);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_TRUE(IsClosed(*refused));
     EXPECT_EQ(server.GetConnectionCount(), 64);
-    EXPECT_NE(Log().find("refused: 64 clients are served already."), std::string::npos) << Log();
+    EXPECT_NE(Log().find("Scoreboard client 127.0.0.9 refused: 64 clients are served already."),
+              std::string::npos)
+        << Log();
 
     server.WriteToPorts("$F,1\r\n");
     for (const auto& client : {clients.front().get(), clients.back().get()}) {
@@ -234,6 +271,74 @@ TEST_F(TCPIPServerTest, ConnectionsPastSixtyFourAreRefused) {
         ASSERT_FALSE(client->ReceiveExactly(got, sizeof got, 20000));
         EXPECT_EQ(std::string(got, sizeof got), "$F,1\r\n");
     }
+}
+
+TEST_F(TCPIPServerTest, OneComputerCannotTakeTheSlotsOfOthers) {
+    server.SetConnectionLimits(5, 2);
+    struct Step {
+        const char* name;
+        BYTE computer;
+        bool served;
+    };
+    const Step steps[] = {
+        {"first of computer 2", 2, true},  {"second of computer 2", 2, true},
+        {"third of computer 2", 2, false}, {"first of computer 3", 3, true},
+        {"second of computer 3", 3, true}, {"third of computer 3", 3, false},
+        {"first of computer 4", 4, true},  {"first of computer 5, past the total", 5, false},
+    };
+    std::vector<std::unique_ptr<platform::TcpConnection>> served;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::unique_ptr<platform::TcpConnection> client =
+            ConnectFrom(platform::MakeIpv4(127, 0, 0, step.computer), port);
+        ASSERT_NE(client, nullptr);
+        if (step.served) {
+            served.push_back(std::move(client));
+            ASSERT_TRUE(WaitForConnections(static_cast<int>(served.size())));
+        } else {
+            EXPECT_TRUE(IsClosed(*client));
+            EXPECT_EQ(server.GetConnectionCount(), static_cast<int>(served.size()));
+        }
+    }
+    std::set<DWORD> addresses;
+    for (const ConnectionStatistics& c : Statistics(server))
+        addresses.insert(c.address);
+    EXPECT_EQ(addresses, (std::set<DWORD>{platform::MakeIpv4(127, 0, 0, 2), platform::MakeIpv4(127, 0, 0, 3),
+                                          platform::MakeIpv4(127, 0, 0, 4)}));
+
+    // A flood of refusals is one line and, at the end, one summary.
+    for (int i = 0; i < 20; ++i) {
+        std::unique_ptr<platform::TcpConnection> client = ConnectFrom(platform::MakeIpv4(127, 0, 0, 2), port);
+        ASSERT_NE(client, nullptr);
+        EXPECT_TRUE(IsClosed(*client));
+    }
+    // A client that leaves makes room for its computer, once a send has found it gone.
+    served.front().reset();
+    ASSERT_TRUE(WaitUntil([&] {
+        server.WriteToPorts("$F,1\r\n");
+        return server.GetConnectionCount() == 4;
+    }));
+    std::unique_ptr<platform::TcpConnection> again = ConnectFrom(platform::MakeIpv4(127, 0, 0, 2), port);
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(WaitForConnections(5));
+
+    server.Stop();
+    const std::string log = Log();
+    EXPECT_NE(log.find("Scoreboard client 127.0.0.2 refused: 2 clients of that computer are served already."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Scoreboard client 127.0.0.5 refused: 5 clients are served already."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(
+        log.find("21 more like this within 60 s: Scoreboard client 127.0.0.3 refused: 2 clients of that "
+                 "computer are served already."),
+        std::string::npos)
+        << log;
+    size_t lines = 0;
+    for (size_t at = log.find(" refused: "); at != std::string::npos; at = log.find(" refused: ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << log;
 }
 
 TEST(TCPIPServerStartTest, APortThatCannotBeListenedOnLeavesTheServerStopped) {

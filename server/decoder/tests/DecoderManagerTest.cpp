@@ -105,6 +105,8 @@ public:
     // What the module asked of the computer's clock; the failure it gets back.
     std::vector<INT64> clockSteps;
     std::error_code clockError;
+    // The clock of the log's repeat windows.
+    CLogThrottle::Clock::time_point logClock = CLogThrottle::Clock::now();
 
     bool IsP3TCPPort(DWORD tcpPort) override {
         return tcpPort == p3Port || CDecoderManager::IsP3TCPPort(tcpPort);
@@ -112,6 +114,7 @@ public:
 
 protected:
     DWORD GetLocalSeconds() const override { return now; }
+    CLogThrottle::Clock::time_point GetLogClock() const override { return logClock; }
     std::error_code SetSystemClock(INT64 difference) override {
         clockSteps.push_back(difference);
         return clockError;
@@ -712,6 +715,88 @@ TEST_F(DecoderManagerTest, WarningsAreKeptAndLoggedAndTheLogMovesToTheNewDayAtIt
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), second);
     EXPECT_NE(std::find(lines.begin(), lines.end(), first), lines.end());
+}
+
+TEST_F(DecoderManagerTest, RepeatsAreSummedUpInTheLogAndALogRequestGetsTheNewestLines) {
+    Start();
+    // Two decoders that skip every other passing number: two warnings per gap.
+    constexpr int kGaps = 5000;
+    const std::string decoders[] = {"Decoder (0, 02-5A-3C-01-2A-3F): ", "Decoder (0, 02-5A-3C-01-2A-40): "};
+    for (int gap = 0; gap < kGaps; ++gap) {
+        const std::string id = std::to_string(2 * gap + 2);
+        const std::string& decoder = decoders[gap % 2];
+        m_module->AddWarning(1, 0x12A3F, decoder + "passing with IDs " + id + " - " + id + " missed.");
+        m_module->AddWarning(1, 0x12A3F, decoder + "trying to recover passing " + id + "-" + id);
+    }
+    m_module->AddWarning(0, 0, "Port 1 [TCP/IP 5403] opened.");
+    // The consoles get every warning; the log a burst of each kind and whatever else happens.
+    EXPECT_EQ(m_module->GetWarnings().size(), CDecoderManager::kMaxWarnings);
+    auto count = [](const std::string& text, const std::string& what) {
+        size_t found = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++found;
+        return found;
+    };
+    std::string log = ReadText(LogPath());
+    EXPECT_EQ(count(log, " missed.\r\n"), CDecoderManager::kLogBurst);
+    EXPECT_EQ(count(log, "trying to recover"), CDecoderManager::kLogBurst);
+    EXPECT_EQ(count(log, "10:20:30 - Port 1 [TCP/IP 5403] opened.\r\n"), 1u);
+    EXPECT_LT(log.size(), 16u * 1024) << "bytes of the log";
+
+    // Once the minute has passed, the timer tells how many were held back; while the flood goes
+    // on its lines are counted on, and told a minute later.
+    m_module->logClock += std::chrono::seconds(61);
+    m_module->now += 61;
+    m_module->OnTimer();
+    m_module->AddWarning(1, 0x12A3F, decoders[1] + "passing with IDs 9 - 9 missed.");
+    log = ReadText(LogPath());
+    EXPECT_EQ(log.find("IDs 9 - 9"), std::string::npos);
+    const size_t held = kGaps - CDecoderManager::kLogBurst;
+    const std::string first = std::to_string(2 * CDecoderManager::kLogBurst + 2);
+    EXPECT_NE(log.find("10:21:31 - " + std::to_string(held) + " more like this within 60 s: 10:20:30 - " +
+                       decoders[0] + "passing with IDs " + first + " - " + first + " missed.\r\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("10:21:31 - " + std::to_string(held) + " more like this within 60 s: 10:20:30 - " +
+                       decoders[0] + "trying to recover passing " + first + "-" + first + "\r\n"),
+              std::string::npos)
+        << log;
+    m_module->logClock += std::chrono::seconds(61);
+    m_module->now += 61;
+    m_module->OnTimer();
+    const std::string last = "10:22:32 - 1 more like this within 60 s: 10:21:31 - " + decoders[1] +
+                             "passing with IDs 9 - 9 missed.\r\n";
+    log = ReadText(LogPath());
+    ASSERT_GE(log.size(), last.size());
+    EXPECT_EQ(log.substr(log.size() - last.size()), last);
+
+    // A log grown past what one answer carries: the newest complete lines, up to the bound.
+    {
+        std::ofstream append(LogPath(), std::ios::binary | std::ios::app);
+        for (int i = 0; i < 100000; ++i)
+            append << "10:30:00 - filler line " << i << "\r\n";
+        append << "10:30:01 - newest\r\n";
+    }
+    ASSERT_GT(std::filesystem::file_size(LogPath()), 2 * CDecoderManager::kMaxLogReply);
+    std::unique_ptr<CMessage> reply = From(kConsole, DM_LOG);
+    ASSERT_NE(reply, nullptr);
+    reply->Reset();
+    int lines = 0;
+    *reply >> lines;
+    std::vector<std::string> texts;
+    size_t bytes = 0;
+    for (int i = 0; i < lines; ++i) {
+        std::string line;
+        *reply >> line;
+        bytes += line.size() + 2;
+        texts.push_back(line);
+    }
+    EXPECT_EQ(reply->GetBytesLeft(), 0u);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_LE(bytes, CDecoderManager::kMaxLogReply);
+    EXPECT_GT(bytes, CDecoderManager::kMaxLogReply - 64);
+    EXPECT_EQ(texts.front().rfind("10:30:00 - filler line ", 0), 0u) << texts.front();
+    EXPECT_EQ(texts.back(), "10:30:01 - newest");
 }
 
 TEST_F(DecoderManagerTest, TheWarningListKeepsTheNewestWarnings) {

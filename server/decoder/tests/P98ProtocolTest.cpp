@@ -188,22 +188,59 @@ TEST_F(P98ProtocolTest, RecordTextsOver255CharactersAreRefused) {
     EXPECT_TRUE(Decode(over).empty());
 }
 
-TEST_F(P98ProtocolTest, ReceiveBufferBounds) {
-    const std::string line = P98Line("#;3;0;55;");
-    // An unfinished record of 4000 bytes and a read that would pass 4096: the buffer is
-    // emptied first, the new read keeps its own record.
-    Feed("\x01" + std::string(3999, 'A'));
-    Feed(std::string(100 - line.size(), 'B') + line);
-    EXPECT_EQ(services.Take().size(), 1u);
+TEST_F(P98ProtocolTest, ChunksOfAnySizeAreCutIntoLinesAndOnlyTheUnfinishedLineIsBounded) {
+    Register();
+    // A decoder's memory at once: far more than the buffer, all of it decoded, in order.
+    std::string burst;
+    for (int i = 1; i <= 400; ++i)
+        burst += P98Line("@;3;17;" + std::to_string(i) + ";45.123;12;90;0;");
+    ASSERT_GT(burst.size(), 2 * CP98Protocol::kBufferSize);
+    Feed(burst);
+    std::vector<std::unique_ptr<CMessage>> posted = services.Take();
+    ASSERT_EQ(posted.size(), 400u);
+    for (size_t i = 0; i < posted.size(); ++i) {
+        PostedMessage passing(*posted[i]);
+        passing.Next<DWORD>();
+        passing.Next<BYTE>();
+        EXPECT_EQ(passing.Next<DWORD>(), i + 1);
+    }
+    EXPECT_FALSE(protocol.TakeLosses().Any());
 
-    // A read of 4096 bytes or more is dropped whole; one of 4095 is taken.
-    std::string block;
-    while (block.size() + line.size() <= 4096)
-        block += line;
-    Feed(block + std::string(4096 - block.size(), 'C'));
-    EXPECT_TRUE(services.Take().empty());
-    Feed(block + std::string(4095 - block.size(), 'C'));
-    EXPECT_EQ(services.Take().size(), block.size() / line.size());
+    const std::string line = P98Line("#;3;0;55;");
+    struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        size_t messages;
+        CReceiveLosses losses;
+    };
+    const std::string unfinished = "\x01" + std::string(CP98Protocol::kBufferSize - 1, 'A');
+    const Case cases[] = {
+        // A record that waits for its end is kept however much arrives with its end.
+        {"end of a record and much more",
+         {line.substr(0, 4), line.substr(4) + std::string(5000, 'N')},
+         1,
+         {5000, 0, 0}},
+        // Lines the parser refuses count as lines; bytes that never reach it count as bytes.
+        {"line of the whole bound", {unfinished, "B\r\n" + line}, 1, {0, 1, 0}},
+        {"line past the bound",
+         {unfinished + "AB", "C\r\n" + line},
+         1,
+         {CP98Protocol::kBufferSize + 2 + 3, 1, 0}},
+        {"damaged line", {line.substr(0, 3) + "9" + line.substr(4) + line}, 1, {0, 1, 0}},
+        {"passing of an unknown decoder", {P98Line("@;4;17;5;45.123;12;90;0;") + line}, 1, {0, 0, 1}},
+        {"noise and a line without its end", {"noise\x01#;3", line}, 1, {9, 0, 0}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        for (const std::string& chunk : row.chunks)
+            Feed(chunk);
+        EXPECT_EQ(services.Take().size(), row.messages);
+        const CReceiveLosses losses = protocol.TakeLosses();
+        EXPECT_EQ(losses.droppedBytes, row.losses.droppedBytes);
+        EXPECT_EQ(losses.refusedLines, row.losses.refusedLines);
+        EXPECT_EQ(losses.unknownDecoderPassings, row.losses.unknownDecoderPassings);
+        EXPECT_FALSE(protocol.TakeLosses().Any());
+    }
 
     // ClearBuffer forgets an unfinished record.
     Feed(line.substr(0, 5));

@@ -3,6 +3,7 @@
 // port records, fake decoders on loopback TCP and UDP, and a reader of P3 records.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -49,16 +50,36 @@ struct Posted {
     WORD Code() const { return message->GetCode(); }
 };
 
+// What it records are copies: the message posted is destroyed at once, as the decoder manager
+// destroys what it digested, unless the services hold them (Hold), as a decoder manager that is
+// behind would.
 class FakePortServices : public CDecoderPortServices {
 public:
     void PostDecoderMessage(std::unique_ptr<CMessage> message) override {
+        if (const CCommunicationThread* watched = m_watched.load()) {
+            const size_t waiting = watched->GetBacklogBytes();
+            size_t seen = m_mostWaiting.load();
+            while (waiting > seen && !m_mostWaiting.compare_exchange_weak(seen, waiting)) {
+            }
+            DWORD portId = 0;
+            if (message->GetCode() == DM_DEC_PASSING && message->GetDataLength() >= sizeof portId) {
+                message->Reset();
+                *message >> portId;
+                if (portId == watched->GetPortID())
+                    m_watchedPassings.fetch_add(1);
+            }
+        }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            message->Reset();
-            m_posted.push_back({std::move(message), NowMicroseconds()});
+            auto copy = std::make_unique<CMessage>(message->GetCode(), 0, 0, 0);
+            *copy = *message;
+            if (m_holding)
+                m_held.push_back(std::move(message));
+            m_posted.push_back({std::move(copy), NowMicroseconds()});
         }
         m_changed.notify_all();
     }
+    size_t GetPortBacklogLimit() override { return m_backlogLimit; }
     QRVTIME GetCurrentTime() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_now;
@@ -85,6 +106,39 @@ public:
     void SetNow(QRVTIME now) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_now = now;
+    }
+    // For ports made from now on.
+    void SetBacklogLimit(size_t bytes) { m_backlogLimit = bytes; }
+    // Holds the messages posted from now on (undigested) until Digest.
+    void Hold(bool holding) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = holding;
+    }
+    // Destroys the messages held: the ports' backlogs empty.
+    void Digest() {
+        std::vector<std::unique_ptr<CMessage>> held;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            held.swap(m_held);
+        }
+    }
+    size_t HeldCount() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held.size();
+    }
+    // From now on: the most bytes `port` had waiting when it posted, and its passings.
+    void Watch(const CCommunicationThread* port) {
+        m_mostWaiting.store(0);
+        m_watchedPassings.store(0);
+        m_watched.store(port);
+    }
+    size_t MostWaiting() const { return m_mostWaiting.load(); }
+    size_t WatchedPassings() const { return m_watchedPassings.load(); }
+    // Waits until `condition` holds, looking again whenever a message comes; the condition may
+    // take no lock of these services.
+    bool WaitUntil(const std::function<bool()>& condition) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_until(lock, std::chrono::steady_clock::now() + kDeadline, condition);
     }
 
     // Waits until `count` messages that `match` have come; the last of them, or null at the
@@ -155,6 +209,12 @@ private:
     QRVTIME m_now = 1700000000000000LL;
     std::map<int, std::string> m_devices;
     std::set<DWORD> m_p3Ports;
+    bool m_holding = false;
+    std::vector<std::unique_ptr<CMessage>> m_held;
+    size_t m_backlogLimit = kDefaultPortBacklogLimit;
+    std::atomic<const CCommunicationThread*> m_watched{nullptr};
+    std::atomic<size_t> m_mostWaiting{0};
+    std::atomic<size_t> m_watchedPassings{0};
 };
 
 inline CPortSettings SerialSettings(BYTE comNumber, int p98Mode, int opened = 1) {

@@ -88,6 +88,22 @@ TEST_F(SerialThreadTest, P3DecoderBurstsArriveWhole) {
     EXPECT_EQ(services.Count(DM_DEC_PASSING), size_t(kPassings));
 }
 
+TEST_F(SerialThreadTest, P98DecoderBurstsArriveWhole) {
+    Open(SerialSettings(kCom, 1));
+    ASSERT_FALSE(port->GetProtocol()->IsP3Protocol());
+    // A decoder that sends its memory at once: every passing, in order.
+    constexpr int kPassings = 400;
+    std::string burst = P98Line("$;3;0;33;\"ZEVrc\";\"2.4\";");
+    for (int i = 1; i <= kPassings; ++i)
+        burst += P98Line("@;3;17;" + std::to_string(i) + ";45.123;12;90;69;");
+    ASSERT_GT(burst.size(), CCommunicationThread::kReceiveChunk);
+    ASSERT_TRUE(line.Write(burst));
+    EXPECT_EQ(PassingTransponder(kPassings), DWORD(kPassings));
+    EXPECT_EQ(services.Count(DM_DEC_PASSING), size_t(kPassings));
+    for (const std::string& warning : services.Warnings())
+        EXPECT_EQ(warning.find("thrown away"), std::string::npos) << warning;
+}
+
 TEST_F(SerialThreadTest, QueuedBytesGoOutWholeWhileTheLineIsFull) {
     Open(SerialSettings(kCom, 0));
     // More than the line's buffer holds while the decoder does not read.
@@ -138,7 +154,11 @@ TEST_F(SerialThreadTest, MissingAndTakenLinesDoNotOpen) {
         ASSERT_NE(closed, nullptr);
         EXPECT_EQ(ReadBroadcast(*closed).settings.GetOpened(), 0);
     }
-    EXPECT_EQ(services.Warnings().size(), 4u);  // "added." and "opened." of the first, "added." of the others
+    // "added." and "opened." of the first; "added." and why it could not open of the others.
+    std::vector<std::string> warnings = services.Warnings();
+    ASSERT_EQ(warnings.size(), 6u);
+    EXPECT_EQ(warnings[3].rfind("Port 5 [COM 3]: Unable to Open Decoder Port (", 0), 0u) << warnings[3];
+    EXPECT_EQ(warnings[5], "Port 6 [COM 9]: Unable to Open Decoder Port (no device for COM9).");
 
     // The first port still has its line.
     port->PushMessage(Command(DM_DEC_VERSION, kPortID));

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/ScopeGuard.h"
@@ -88,6 +89,96 @@ TEST_F(SocketThreadTest, P98DecoderDeliversPassingsAndTakesCommands) {
     EXPECT_EQ(services.Count(DM_THREAD_CLOSE_PORT), 0u);
 }
 
+TEST_F(SocketThreadTest, P98BurstArrivesWholeAndWhatCannotBeARecordIsTold) {
+    Connect(TcpSettings(decoder.Port()));
+    // A decoder that sends its memory at once: several reads' worth, every passing decoded.
+    constexpr int kPassings = 400;
+    std::string burst = kVersion;
+    for (int i = 1; i <= kPassings; ++i)
+        burst += PassingLine(i);
+    ASSERT_GT(burst.size(), CCommunicationThread::kReceiveChunk);
+    ASSERT_TRUE(decoder.Send(burst));
+    EXPECT_EQ(PassingTransponder(kPassings), DWORD(kPassings));
+    EXPECT_EQ(services.Count(DM_DEC_PASSING), size_t(kPassings));
+    EXPECT_TRUE(services.Warnings().size() == 2u) << "added and opened only";
+
+    // Noise, a damaged line and a passing of a decoder that never introduced itself are told.
+    std::string damaged = PassingLine(kPassings + 1);
+    damaged[5] = '9';
+    ASSERT_TRUE(
+        decoder.Send("noise" + damaged + P98Line("@;4;17;77;45.123;12;90;69;") + PassingLine(kPassings + 2)));
+    EXPECT_EQ(PassingTransponder(kPassings + 1), DWORD(kPassings + 2));
+    EXPECT_TRUE(services.WaitForWarning(Short(decoder.Port()) +
+                                        " received data thrown away: 5 bytes outside records, 1 damaged or "
+                                        "too long lines and 1 passings of decoders that have not sent their "
+                                        "version record."))
+        << ::testing::PrintToString(services.Warnings());
+}
+
+TEST_F(SocketThreadTest, AFastDecoderWaitsForTheManagerAndNothingReadIsLost) {
+    constexpr size_t kLimit = 32 * 1024;
+    services.SetBacklogLimit(kLimit);
+    FakeTcpDecoder fastDecoder;
+    services.AddP3TCPPort(fastDecoder.Port());
+    CSocketThread fast(9, &services);
+    fast.Start();
+    fast.PushMessage(PortMessage(DM_PORT_ADD, 9, TcpSettings(fastDecoder.Port())));
+    ASSERT_TRUE(fastDecoder.Accept());
+    Connect(TcpSettings(decoder.Port()));
+
+    // Far more passings than may wait, written as fast as the connection takes them, while the
+    // decoder manager digests only when the test lets it.
+    constexpr int kPassings = 10000;
+    Bytes all;
+    size_t frameSize = 0;
+    for (int i = 1; i <= kPassings; ++i) {
+        Bytes frame = P3Frame(CP3Protocol::kRecordPassing, {{1, Le(DWORD(i))},
+                                                            {3, Le(DWORD(100000 + i))},
+                                                            {4, Le(QRVTIME(i) * 1000)},
+                                                            {0x81, Le(DWORD(0x00012A3F))}});
+        frameSize = frame.size();
+        all.insert(all.end(), frame.begin(), frame.end());
+    }
+    services.Hold(true);
+    services.Watch(&fast);
+    std::atomic<bool> sent{false};
+    std::thread sender([&] { sent.store(fastDecoder.Send(all)); });
+    platform::ScopeGuard joinSender([&] {
+        services.Hold(false);
+        services.Digest();
+        sender.join();
+    });
+    auto fastPassings = [&] { return services.WatchedPassings(); };
+
+    // The port stops reading once the limit waits; meanwhile another port is served.
+    ASSERT_TRUE(services.WaitUntil([&] { return fast.GetBacklogBytes() >= kLimit; }));
+    const size_t held = services.HeldCount();
+    ASSERT_GT(held, 0u);
+    const size_t perRecord = fast.GetBacklogBytes() / held;
+    ASSERT_TRUE(decoder.Send(kVersion + PassingLine(31)));
+    EXPECT_EQ(PassingTransponder(), 31u);
+    EXPECT_GE(fast.GetBacklogBytes(), kLimit / 2) << "nothing was digested, so the port still waits";
+
+    // The manager digests in steps; each time the port reads on, up to the limit again.
+    while (fastPassings() < size_t(kPassings)) {
+        services.Digest();
+        ASSERT_TRUE(services.WaitUntil([&] {
+            return fast.GetBacklogBytes() >= kLimit || fastPassings() == size_t(kPassings);
+        })) << fastPassings();
+    }
+    // Never more than the limit and the records of the one chunk read past it.
+    const size_t chunkRecords = CCommunicationThread::kReceiveChunk / frameSize + 1;
+    EXPECT_LE(services.MostWaiting(), kLimit + chunkRecords * perRecord);
+    EXPECT_EQ(porttest::PassingTransponder(services, 9, kPassings), DWORD(100000 + kPassings));
+    EXPECT_EQ(services.Count(DM_DEC_PASSING), size_t(kPassings) + 1);
+    services.Digest();
+    EXPECT_EQ(fast.GetBacklogBytes(), 0u);
+    joinSender.Cancel();
+    services.Hold(false);
+    sender.join();
+    EXPECT_TRUE(sent.load());
+}
+
 TEST_F(SocketThreadTest, P3DecoderAndADecoderThatAnswersInText) {
     services.AddP3TCPPort(decoder.Port());
     Connect(TcpSettings(decoder.Port()));
@@ -150,11 +241,13 @@ TEST_F(SocketThreadTest, FailedOpensLeaveThePortClosed) {
     struct Case {
         const char* name;
         CPortSettings settings;
+        std::string why;
     };
     const Case cases[] = {
-        {"TCP port 0", TcpSettings(0)},
-        {"no host name", TcpSettings(decoder.Port(), 1, "")},
-        {"nobody listens", TcpSettings(closedPort)},
+        {"TCP port 0", TcpSettings(0), "TCP port 0"},
+        {"no host name", TcpSettings(decoder.Port(), 1, ""), "host \"\" not found"},
+        {"nobody listens", TcpSettings(closedPort),
+         std::make_error_code(std::errc::connection_refused).message()},
     };
     DWORD portId = 20;
     for (const Case& row : cases) {
@@ -168,6 +261,11 @@ TEST_F(SocketThreadTest, FailedOpensLeaveThePortClosed) {
         ASSERT_NE(closed, nullptr);
         EXPECT_EQ(ReadBroadcast(*closed).settings.GetOpened(), 0);
         EXPECT_FALSE(other->IsConnected());
+        // The operator's choice stays, for the settings file and the automatic retries.
+        EXPECT_TRUE(other->IsOpenWanted());
+        const std::string head =
+            "Port " + std::to_string(portId) + " [TCP/IP " + std::to_string(row.settings.GetTcpPort()) + "]";
+        EXPECT_EQ(services.Warnings().back(), head + ": Unable to Open Decoder Port (" + row.why + ").");
     }
     for (const std::string& warning : services.Warnings())
         EXPECT_EQ(warning.find("opened"), std::string::npos) << warning;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <system_error>
 
 #include "common/IniFile.h"
 #include "platform/tests/TempFolder.h"
@@ -259,6 +261,73 @@ TEST_F(ThreadListTest, PingsFromTheThirdTickAndReconnectsALostPort) {
     EXPECT_EQ(owner.warnings[0].text, "Automatically reconnecting to port: " + name);
     ASSERT_TRUE(decoder.Accept());
     ASSERT_NE(services.WaitFor(isOpened, 2), nullptr);
+}
+
+TEST_F(ThreadListTest, APortThatCouldNotOpenIsTriedAgainAndKeepsTheOperatorsChoice) {
+    // The decoders are not on the network yet when the server starts: nobody listens.
+    FakeTcpDecoder later;
+    const WORD tcpPort = later.Port();
+    later.StopListening();
+    auto section = [&](int index, int autoReconnect) {
+        return "[DecoderManager:Port" + std::to_string(index) +
+               "]\r\nType=1\r\nHostname=127.0.0.1\r\nTCPIPPort=" + std::to_string(tcpPort) +
+               "\r\nOpened=1\r\nAutoReconnect=" + std::to_string(autoReconnect) + "\r\n";
+    };
+    CIniFile file(
+        WriteIni("DecoderManager.ini", "[DecoderManager]\r\nPortCount=2\r\n" + section(0, 1) + section(1, 0))
+            .string());
+    file.Load();
+    list.ReadSettings(file);
+    auto modified = [&](DWORD portId, size_t count) {
+        return services.WaitFor(
+                   [&](CMessage& message) {
+                       return IsBroadcast(DM_PORT_MODIFY)(message) && ReadBroadcast(message).portId == portId;
+                   },
+                   count) != nullptr;
+    };
+    ASSERT_TRUE(modified(0, 1));
+    ASSERT_TRUE(modified(1, 1));
+    const std::string head = "[TCP/IP " + std::to_string(tcpPort) + "]";
+    const std::string failed = ": Unable to Open Decoder Port (" +
+                               std::make_error_code(std::errc::connection_refused).message() + ").";
+    std::vector<std::string> warnings = services.Warnings();
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Port 0 " + head + failed), warnings.end());
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Port 1 " + head + failed), warnings.end());
+
+    // Every tick tries the port that reconnects by itself again; the series is told once, and the
+    // port does not repeat its failure.
+    for (size_t tick = 1; tick <= 3; ++tick) {
+        list.OnTimerEvent();
+        ASSERT_TRUE(modified(0, 1 + tick));
+    }
+    const std::string name = "Port 0 [TCP/IP Host (127.0.0.1, " + std::to_string(tcpPort) + ")]";
+    ASSERT_EQ(owner.warnings.size(), 1u);
+    EXPECT_EQ(owner.warnings[0].text, "Automatically reconnecting to port: " + name);
+    EXPECT_EQ(services.Warnings().size(), warnings.size());
+    EXPECT_EQ(services.Count(DM_THREAD_BROADCAST), 2u + 3u + 2u) << "port 1 is left alone";
+
+    // A restart would open both again: the operator opened them, the lines failed.
+    {
+        CIniFile out((folder.Path() / "written.ini").string());
+        list.WriteSettings(out);
+        for (const char* written : {"DecoderManager:Port0", "DecoderManager:Port1"}) {
+            DWORD opened = 0;
+            out.Read(written, "Opened", opened, 0);
+            EXPECT_EQ(opened, 1u) << written;
+        }
+    }
+
+    // The decoder comes: the next attempt finds it, and a connected port is left alone.
+    platform::TcpListener back;
+    ASSERT_FALSE(back.Open(platform::kIpv4Loopback, tcpPort));
+    list.OnTimerEvent();
+    platform::TcpConnection accepted;
+    ASSERT_FALSE(back.Accept(accepted, 20000));
+    ASSERT_TRUE(services.WaitForWarning("Port 0 " + head + " opened."));
+    list.OnTimerEvent();
+    EXPECT_EQ(owner.warnings.size(), 1u);
+    EXPECT_TRUE(list.FindThread(0)->IsConnected());
+    EXPECT_FALSE(list.FindThread(1)->IsConnected());
 }
 
 }  // namespace
