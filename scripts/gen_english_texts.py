@@ -104,6 +104,25 @@ SHELL_DIALOG_TEXTS = {
 EXTRA_KEYS += list(SHELL_DIALOG_TEXTS)
 PROSE_TEXTS.update(SHELL_DIALOG_TEXTS)
 
+# What the track and track records dialogs show beyond the texts of their design: the unit label
+# beside the photocell times (the label's room holds a unit, not words), the records dialog's
+# subtitle, and the refusals of the mended checks of a length and of records files.
+TRACK_TEXTS = {
+    "lgHeader_MilliSeconds": "ms",
+    "lgLabel_Track_Records_Special": "The best lap of each class on this track",
+    "lgMsgGeneral_Track_Length_Too_Long":
+        "The length %s is too long: a track can be at most 21474.83647 long, so nothing was created.",
+    "lgMsgGeneral_Track_Record_File_Unreadable": "The file %s cannot be read (%s), so nothing was imported.",
+    "lgMsgGeneral_Track_Record_File_Empty": "The file %s is empty, so nothing was imported.",
+    "lgMsgGeneral_Track_Record_File_Too_Large":
+        "The file %s is larger than %s bytes, which no track records file is, so nothing was imported.",
+    "lgMsgGeneral_Track_Record_File_Damaged":
+        "The file %s is damaged or is no track records file, so nothing was imported.",
+    "lgMsgGeneral_Track_Record_File_Not_Written": "The file %s could not be written (%s).",
+}
+EXTRA_KEYS += [key for key in TRACK_TEXTS if key not in ("lgHeader_MilliSeconds", "lgLabel_Track_Records_Special")]
+PROSE_TEXTS.update(TRACK_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

@@ -57,6 +57,7 @@ CLaunchRequest CDialogLib::MakeRequest() {
     request.preview = m_preview;
     request.dialogLib = this;
     request.pictureStrip = m_pictureStrip;
+    request.prompter = m_prompter;
     return request;
 }
 

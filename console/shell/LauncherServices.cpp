@@ -1,8 +1,10 @@
 #include "console/shell/LauncherServices.h"
 
+#include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
+#include "controls/QRVFileDialogEx.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 
@@ -48,4 +50,20 @@ void CMessageBoxPrompter::Tell(const std::string& title, const std::string& text
 CMessageBoxPrompter& CMessageBoxPrompter::GetProgramPrompter() {
     static CMessageBoxPrompter prompter;
     return prompter;
+}
+
+bool CFileDialogChooser::Choose(const CFileChoice& choice, std::filesystem::path& path) {
+    CQRVFileDialogEx dialog(choice.open, ToQString(choice.defaultExtension), ToQString(choice.fileName),
+                            choice.flags, ToQString(choice.filter), QApplication::activeWindow());
+    dialog.setWindowTitle(ToQString(choice.title));
+    if (dialog.DoModal() != CQRVFileDialogEx::kOk)
+        return false;
+    // The file system's own bytes, not the program's code page, so that every name opens.
+    path = std::filesystem::path(QFile::encodeName(dialog.GetPathName()).toStdString());
+    return true;
+}
+
+CFileDialogChooser& CFileDialogChooser::GetProgramChooser() {
+    static CFileDialogChooser chooser;
+    return chooser;
 }

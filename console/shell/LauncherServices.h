@@ -13,15 +13,18 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "common/Parameters.h"
+#include "platform/Types.h"
 
 class CDatafeedComm;
 class CDialogLib;
+class CLauncherPrompter;
 class CDMComm;
 class CPrintPreview;
 class CQRVImageList;
@@ -86,6 +89,8 @@ struct CLaunchRequest {
     CRMListCtrl* list = nullptr;
     CRMView* view = nullptr;
     CQRVImageList* pictures = nullptr;
+    // The launcher's prompter, for the questions the dialog itself asks.
+    CLauncherPrompter* prompter = nullptr;
 };
 
 // A dialog or wizard frame of another area, as a launcher drives it.
@@ -138,4 +143,32 @@ public:
     void Tell(const std::string& title, const std::string& text) override;
 
     static CMessageBoxPrompter& GetProgramPrompter();
+};
+
+// What a dialog asks the operator for when it wants a file to open or save.
+struct CFileChoice {
+    bool open = true;
+    std::string title;
+    // Filter in the "Name (*.xml)|*.xml||" form of CQRVFileDialogEx.
+    std::string filter;
+    std::string defaultExtension;
+    std::string fileName;
+    // CQRVFileDialogEx's option flags.
+    DWORD flags = 0;
+};
+
+// The operator's choice of a file: a seam, so that tests answer from a script.
+class CFileChooser {
+public:
+    virtual ~CFileChooser() = default;
+    // True, with the chosen path, when the operator chose a file; false when cancelled.
+    virtual bool Choose(const CFileChoice& choice, std::filesystem::path& path) = 0;
+};
+
+// The file dialog of the control library, owned by the application's active window.
+class CFileDialogChooser : public CFileChooser {
+public:
+    bool Choose(const CFileChoice& choice, std::filesystem::path& path) override;
+
+    static CFileDialogChooser& GetProgramChooser();
 };

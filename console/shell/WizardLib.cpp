@@ -44,6 +44,7 @@ CLaunchRequest CWizardLib::MakeRequest(bool withPictureStrip) {
     request.look = m_look;
     request.wizardLib = this;
     request.pictureStrip = withPictureStrip ? m_pictureStrip : -1;
+    request.prompter = m_prompter;
     return request;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,40 @@ public:
     std::vector<std::string> asked;
     std::vector<bool> warnings;
     std::vector<std::string> told;
+};
+
+// The operator's file choices, given in advance: each Choose takes the next of `paths` (an empty
+// path stands for Cancel, as do choices once they run out); every request is kept.
+class ScriptedFileChooser : public CFileChooser {
+public:
+    bool Choose(const CFileChoice& choice, std::filesystem::path& path) override {
+        asked.push_back(choice);
+        if (paths.empty())
+            return false;
+        path = paths.front();
+        paths.pop_front();
+        return !path.empty();
+    }
+
+    std::deque<std::filesystem::path> paths;
+    std::vector<CFileChoice> asked;
+};
+
+// A clock that shows what the test sets: Function() hands it to a class that takes its clock
+// injected (a std::function returning QRVTIME), and Set or Advance move it.
+class TestClock {
+public:
+    explicit TestClock(QRVTIME now = 0) : m_now(std::make_shared<QRVTIME>(now)) {}
+    void Set(QRVTIME now) { *m_now = now; }
+    void Advance(QRVTIME microseconds) { *m_now += microseconds; }
+    QRVTIME Now() const { return *m_now; }
+    // Stays valid when the clock object goes: it shares the time.
+    std::function<QRVTIME()> Function() const {
+        return [now = m_now] { return *now; };
+    }
+
+private:
+    std::shared_ptr<QRVTIME> m_now;
 };
 
 // TARVEX_SHOTS=DIR saves a picture of the window there under `file` (a PNG name); without it

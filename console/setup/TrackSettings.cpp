@@ -1,0 +1,251 @@
+#include "console/setup/TrackSettings.h"
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "client/RMComm.h"
+#include "common/ProgramContext.h"
+#include "common/XmlDocument.h"
+#include "datamodel/BaseField.h"
+#include "datamodel/DataCodes.h"
+#include "datamodel/Track.h"
+#include "kernel/BaseModule.h"
+#include "kernel/Message.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+struct TimelineValues {
+    const char* description;
+    int loop;
+    int inPit;
+};
+
+// The two timelines every new track starts with: the finish line and the pit lane's line.
+constexpr TimelineValues kTimelines[] = {{"SF", 4, 0}, {"SF-P", 3, 1}};
+
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The length of the leading decimal number of `text` from `at`: sign, digits, point, digits and
+// an exponent, as a C library reads it; 0 when there is no digit.
+size_t NumberLength(const std::string& text, size_t at, bool fraction) {
+    size_t end = at;
+    if (end < text.size() && (text[end] == '+' || text[end] == '-'))
+        ++end;
+    size_t digits = 0;
+    while (end < text.size() && IsDigit(text[end])) {
+        ++end;
+        ++digits;
+    }
+    if (fraction && end < text.size() && text[end] == '.') {
+        ++end;
+        while (end < text.size() && IsDigit(text[end])) {
+            ++end;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (fraction && end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        if (exponent < text.size() && IsDigit(text[exponent])) {
+            while (exponent < text.size() && IsDigit(text[exponent]))
+                ++exponent;
+            end = exponent;
+        }
+    }
+    return end - at;
+}
+
+size_t SkipSpace(const std::string& text) {
+    size_t at = 0;
+    while (at < text.size() && IsSpace(text[at]))
+        ++at;
+    return at;
+}
+
+bool StartsWithNoCase(const std::string& text, const std::string& start) {
+    if (start.size() > text.size())
+        return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(start[i])))
+            return false;
+    return true;
+}
+
+std::string FormatLength(double length) {
+    char text[512];
+    std::snprintf(text, sizeof text, "%0.5lf", length);
+    return text;
+}
+
+}  // namespace
+
+const char* CTrackSettings::TitleKey(int trackID) {
+    return trackID == -1 ? "lgLabel_Create_New_Track" : "lgLabel_Change_Track_Settings";
+}
+
+CTrack* CTrackSettings::FindShownTrack(CRMComm& client, int trackID) {
+    QRV_TRY {
+        if (trackID == -1)
+            return client.GetDefaultTrack();
+        return client.TrackFind(static_cast<DWORD>(trackID));
+    }
+    QRV_CATCH("CTrackSettings::FindShownTrack()")
+}
+
+bool CTrackSettings::Fill(CRMComm& client, int trackID, Form& form) {
+    QRV_TRY {
+        CTrack* shown = FindShownTrack(client, trackID);
+        if (shown == nullptr)
+            return false;
+        const bool isNew = trackID == -1;
+        CTrack* defaultTrack = client.GetDefaultTrack();
+        if (defaultTrack != nullptr && static_cast<int>(defaultTrack->GetID()) == trackID) {
+            form.name = CProgramContext::Translate("lgLabel_Default_Track_Settings");
+            form.length.clear();
+            form.nameAndLengthEnabled = false;
+        } else {
+            form.name = isNew ? CProgramContext::Translate("lgLabel_New_Track") : shown->GetName();
+            form.length = FormatLength(shown->GetLength());
+            form.nameAndLengthEnabled = true;
+        }
+        const std::vector<std::string> choices = UnitChoices(client);
+        const int unit = SelectUnit(choices, shown->GetAdditionalField(0));
+        form.unit = unit >= 0 ? choices[static_cast<size_t>(unit)] : std::string();
+        form.separation = isNew ? kDefaultSeparation : std::to_string(shown->GetPhotocellSeparation());
+        const DWORD timeout = isNew ? 0 : shown->GetPhotocellTimeout();
+        form.timeout = timeout == 0 ? kDefaultTimeout : std::to_string(timeout);
+        form.photocells = timeout != 0;
+        return true;
+    }
+    QRV_CATCH("CTrackSettings::Fill()")
+}
+
+std::vector<std::string> CTrackSettings::UnitChoices(CRMComm& client) {
+    QRV_TRY {
+        if (client.FieldGetCount(kTrackFieldList) <= 0)
+            return {};
+        const CBaseField* field = client.FieldGetHead(kTrackFieldList, 0);
+        return field != nullptr ? field->GetChoices() : std::vector<std::string>();
+    }
+    QRV_CATCH("CTrackSettings::UnitChoices()")
+}
+
+int CTrackSettings::SelectUnit(const std::vector<std::string>& choices, const std::string& unit) {
+    if (choices.empty())
+        return -1;
+    for (size_t i = 0; i < choices.size(); ++i)
+        if (StartsWithNoCase(choices[i], unit))
+            return static_cast<int>(i);
+    return 0;
+}
+
+double CTrackSettings::ReadNumber(const std::string& text) {
+    const size_t at = SkipSpace(text);
+    const size_t length = NumberLength(text, at, true);
+    if (length == 0)
+        return 0;
+    // The number alone, so that the C library reads no "inf", "nan" or hexadecimal form.
+    return std::strtod(text.substr(at, length).c_str(), nullptr);
+}
+
+int CTrackSettings::ReadInteger(const std::string& text) {
+    const size_t at = SkipSpace(text);
+    const size_t length = NumberLength(text, at, false);
+    if (length == 0)
+        return 0;
+    const long long value = std::strtoll(text.substr(at, length).c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool CTrackSettings::LengthToWire(const std::string& text, int& value) {
+    const double scaled = std::trunc(ReadNumber(text) * 100000.0);
+    if (!std::isfinite(scaled) || scaled > static_cast<double>(INT_MAX) ||
+        scaled < static_cast<double>(INT_MIN))
+        return false;
+    value = static_cast<int>(scaled);
+    return true;
+}
+
+bool CTrackSettings::MakeNewTrackXml(const Form& form, std::string& xml) {
+    QRV_TRY {
+        int length = 0;
+        if (!LengthToWire(form.length, length))
+            return false;
+        CXmlDocument document;
+        document.ElementAdd("Track");
+        document.AttributeSet("Name", form.name);
+        document.AttributeSet("Length", std::to_string(length));
+        document.AttributeSet("Units", form.unit);
+        document.AttributeSet("TimeOut", form.photocells ? form.timeout : std::string("0"));
+        document.AttributeSet("Separation", form.separation);
+        document.LevelDown();
+        int uniqueID = 0;
+        for (const TimelineValues& timeline : kTimelines) {
+            document.ElementAdd("Timeline");
+            document.AttributeSet("UniqueID", std::to_string(uniqueID++));
+            document.AttributeSet("Description", timeline.description);
+            document.AttributeSet("DecoderID", "1");
+            document.AttributeSet("LoopID", std::to_string(timeline.loop));
+            document.AttributeSet("LapCounter", "1");
+            document.AttributeSet("InPit", std::to_string(timeline.inPit));
+            document.AttributeSet("TrackOrder", std::to_string(uniqueID - 1));
+        }
+        document.LevelUp();
+        if (!document.DocumentIsValid())
+            return false;
+        xml = document.DocumentGet();
+        return true;
+    }
+    QRV_CATCH("CTrackSettings::MakeNewTrackXml()")
+}
+
+void CTrackSettings::SendNewTrack(CRMComm& client, const std::string& xml) {
+    QRV_TRY {
+        CBaseModule* module = client.GetModule();
+        if (module == nullptr)
+            return;
+        auto message = std::make_unique<CMessage>(DataMessage::kTrackXml, module);
+        *message << xml;
+        module->Send(std::move(message));
+    }
+    QRV_CATCH("CTrackSettings::SendNewTrack()")
+}
+
+void CTrackSettings::CommitModify(CRMComm& client, CTrack& track, const Form& form) {
+    QRV_TRY {
+        CModifyTrack* copy = client.TrackGetModify(&track);
+        if (copy == nullptr)
+            return;
+        if (form.nameAndLengthEnabled) {
+            copy->SetName(form.name);
+            copy->SetLength(ReadNumber(form.length));
+        }
+        if (!track.GetAdditionalData().empty())
+            copy->SetAddData(0, form.unit);
+        const int separation = ReadInteger(form.separation);
+        copy->SetPhotocellSeparation(static_cast<DWORD>(separation < 0 ? 0 : separation));
+        const int timeout = ReadInteger(form.photocells ? form.timeout : std::string("0"));
+        copy->SetPhotocellTimeout(static_cast<DWORD>(timeout < 0 ? 0 : timeout));
+        client.Synchronize();
+    }
+    QRV_CATCH("CTrackSettings::CommitModify()")
+}

@@ -1,0 +1,438 @@
+// End to end on a real timing server: the track dialog creates and changes tracks (through the
+// launcher and the program's dialog factory, as the console opens it), the working copy of track
+// records writes back beside another console's edits, and the track records dialog writes on
+// Close and nothing on Escape. This process's console kernel hosts two console modules with a
+// result-manager client each (two consoles); the dialogs work on the first. Nothing sleeps.
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/RMComm.h"
+#include "client/tests/RMServerTestSupport.h"
+#include "console/setup/SetupDialogs.h"
+#include "console/setup/TrackDialog.h"
+#include "console/setup/TrackRecordsDialog.h"
+#include "console/shell/DialogLib.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "controls/QRVComboBox.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
+#include "controls/QRVStatic.h"
+#include "controls/QRVTimeCtrl.h"
+#include "controls/TextCodec.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/Track.h"
+
+namespace {
+
+using First = clienttest::RMClientModule<0x31>;
+using Second = clienttest::RMClientModule<0x33>;
+
+constexpr QRVTIME kSecond = 1000000;
+constexpr QRVTIME kMillisecond = 1000;
+constexpr DWORD kDatabaseID = 0x80000000;
+
+class TrackServerTest : public clienttest::RMServerTest {
+protected:
+    void SetUp() override {
+        consoletest::TestApplication();
+        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
+            {First::Information("First"), Second::Information("Second")},
+            [] {
+                return First::Slot() != nullptr && First::Slot()->GetAllDataCount() > 0 &&
+                       Second::Slot() != nullptr && Second::Slot()->GetAllDataCount() > 0;
+            },
+            "the two consoles did not get the complete data set", servertest::kQuietDecoders));
+        m_look.Initialize();
+    }
+
+    CRMComm& FirstClient() { return First::Slot()->Client(); }
+    CRMComm& SecondClient() { return Second::Slot()->Client(); }
+
+    static CTrack* FindTrack(CRMComm& client, const std::string& name) {
+        for (CTrack* track = client.TrackGetHead(); track != nullptr; track = client.TrackGetNext())
+            if (track->GetName() == name)
+                return track;
+        return nullptr;
+    }
+    static int TrackCount(CRMComm& client) {
+        int count = 0;
+        for (CTrack* track = client.TrackGetHead(); track != nullptr; track = client.TrackGetNext())
+            ++count;
+        return count;
+    }
+    static std::vector<std::string> RecordClasses(const CTrack& track) {
+        std::vector<std::string> classes;
+        for (const CBaseTrackRecord* record : track.GetTrackRecords().GetItems())
+            classes.push_back(record->GetClass());
+        std::sort(classes.begin(), classes.end());
+        return classes;
+    }
+    static const CBaseTrackRecord* Record(CTrack& track, const std::string& className) {
+        return track.TrackRecordFind(className);
+    }
+
+    // A track made as the dialog makes new tracks; waits until the first console has it.
+    CTrack* MakeTrack(const std::string& name, const std::string& length, const std::string& unit) {
+        std::string xml;
+        EXPECT_TRUE(CTrackSettings::MakeNewTrackXml({name, length, unit, false, "2000", "100", true}, xml));
+        CTrackSettings::SendNewTrack(FirstClient(), xml);
+        PumpUntil([&] { return FindTrack(FirstClient(), name) != nullptr; }, "the new track did not arrive");
+        return FindTrack(FirstClient(), name);
+    }
+    void AddRecords(DWORD trackID, const std::vector<CTrackRecordEntry>& entries) {
+        CTrackRecords records;
+        records.Initialize(&FirstClient());
+        records.SetTrack(trackID);
+        for (const CTrackRecordEntry& entry : entries)
+            *records.TrackRecordGetNew() = entry;
+        records.SaveToTrack();
+        PumpUntil(
+            [&] {
+                CTrack* track = FirstClient().TrackFind(trackID);
+                return track != nullptr &&
+                       track->GetTrackRecords().GetCount() == static_cast<int>(entries.size());
+            },
+            "the records did not arrive");
+    }
+
+    // Runs `act` on the dialog a launcher shows, once its modal loop runs.
+    template <class Dialog>
+    static void WhenShown(std::function<void(Dialog&)> act) {
+        QTimer::singleShot(0, [act] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "no dialog shown";
+                if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    other->reject();
+                return;
+            }
+            act(*dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the dialog stayed open";
+                dialog->reject();
+            }
+        });
+    }
+
+    CQRVInterface m_look;
+    consoletest::ScriptedPrompter m_prompter;
+};
+
+TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimelines) {
+    RegisterSetupDialogs(CDialogFactory::GetProgramFactory());
+    CDialogLib launcher(nullptr, nullptr, &m_prompter);
+    launcher.Initialize(&FirstClient(), nullptr, &m_look, nullptr);
+    const int tracksBefore = TrackCount(FirstClient());
+
+    WhenShown<CTrackDialog>([&](CTrackDialog& dialog) {
+        // A new track starts from the default track's length and unit, photocells off.
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Track Settings"));
+        EXPECT_EQ(dialog.GetTitle()->text(), QStringLiteral("Create New Track"));
+        EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("New Track"));
+        EXPECT_EQ(dialog.GetLengthEdit()->text(), QStringLiteral("0.00000"));
+        EXPECT_EQ(dialog.GetUnitCombo()->count(), 2);
+        EXPECT_EQ(dialog.GetUnitCombo()->currentText(), QStringLiteral("Km"));
+        EXPECT_FALSE(dialog.GetPhotocellCheck()->isChecked());
+        EXPECT_EQ(dialog.GetTimeoutEdit()->text(), QStringLiteral("2000"));
+        EXPECT_EQ(dialog.GetSeparationEdit()->text(), QStringLiteral("100"));
+        EXPECT_FALSE(dialog.GetTimeoutEdit()->isEnabled());
+        EXPECT_FALSE(dialog.GetSeparationEdit()->isEnabled());
+        consoletest::ExpectNothingClipped(dialog);
+        consoletest::SaveShot(dialog, "track_new.png");
+
+        dialog.GetNameEdit()->setText(QStringLiteral("Ring & \"Oval\""));
+        dialog.GetLengthEdit()->setText(QStringLiteral("99999"));
+        dialog.GetOKButton()->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(m_prompter.told,
+                  std::vector<std::string>{"Track Settings|The length 99999 is too long: a track "
+                                           "can be at most 21474.83647 long, so nothing was "
+                                           "created."});
+        dialog.GetLengthEdit()->setText(QStringLiteral("12.5"));
+        dialog.GetUnitCombo()->setCurrentIndex(1);
+        dialog.GetOKButton()->click();
+    });
+    launcher.TrackAdd();
+
+    PumpUntil([&] { return FindTrack(SecondClient(), "Ring & \"Oval\"") != nullptr; },
+              "the second console did not get the new track");
+    PumpUntil([&] { return FindTrack(FirstClient(), "Ring & \"Oval\"") != nullptr; },
+              "the first console did not get the new track");
+    CTrack* ring = FindTrack(FirstClient(), "Ring & \"Oval\"");
+    EXPECT_EQ(TrackCount(FirstClient()), tracksBefore + 1);
+    EXPECT_EQ(ring->GetLength(), 12.5);
+    EXPECT_EQ(ring->GetAdditionalField(0), "Miles");
+    EXPECT_EQ(ring->GetPhotocellTimeout(), 0u);
+    EXPECT_EQ(ring->GetPhotocellSeparation(), 100u);
+    PumpUntil([&] { return ring->GetTimelines().GetCount() == 2; }, "the timelines did not arrive");
+    const std::vector<CBaseTimeline*>& timelines = ring->GetTimelines().GetItems();
+    EXPECT_EQ(timelines[0]->GetDescription(), "SF");
+    EXPECT_EQ(timelines[0]->GetLoopID(), 4);
+    EXPECT_TRUE(timelines[0]->IsLapCounter());
+    EXPECT_FALSE(timelines[0]->IsInPit());
+    EXPECT_EQ(timelines[1]->GetDescription(), "SF-P");
+    EXPECT_EQ(timelines[1]->GetLoopID(), 3);
+    EXPECT_EQ(timelines[1]->GetDecoderID(), 1u);
+    EXPECT_TRUE(timelines[1]->IsLapCounter());
+    EXPECT_TRUE(timelines[1]->IsInPit());
+    CDialogFactory::GetProgramFactory().Unregister("CTrackDialog");
+    CDialogFactory::GetProgramFactory().Unregister("CTrackRecordsDialog");
+}
+
+TEST_F(TrackServerTest, TheDefaultTrackOpensWithNameAndLengthLockedAndKeepsThem) {
+    CDialogFactory factory;
+    RegisterSetupDialogs(factory);
+    CDialogLib launcher(nullptr, &factory, &m_prompter);
+    launcher.Initialize(&FirstClient(), nullptr, &m_look, nullptr);
+    CTrack* defaults = FirstClient().GetDefaultTrack();
+    ASSERT_NE(defaults, nullptr);
+    const double length = defaults->GetLength();
+
+    WhenShown<CTrackDialog>([&](CTrackDialog& dialog) {
+        EXPECT_EQ(dialog.GetTitle()->text(), QStringLiteral("Change Track Settings"));
+        EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("Default Track Settings"));
+        EXPECT_EQ(dialog.GetLengthEdit()->text(), QString());
+        EXPECT_FALSE(dialog.GetNameEdit()->isEnabled());
+        EXPECT_FALSE(dialog.GetLengthEdit()->isEnabled());
+        consoletest::ExpectNothingClipped(dialog);
+        consoletest::SaveShot(dialog, "track_default.png");
+        dialog.GetPhotocellCheck()->click();
+        EXPECT_TRUE(dialog.GetTimeoutEdit()->isEnabled());
+        dialog.GetTimeoutEdit()->setText(QStringLiteral("900"));
+        dialog.GetSeparationEdit()->setText(QStringLiteral("300"));
+        dialog.GetOKButton()->click();
+    });
+    launcher.TrackEdit(static_cast<int>(defaults->GetID()));
+
+    PumpUntil([&] { return FirstClient().GetDefaultTrack()->GetPhotocellTimeout() == 900; },
+              "the default track did not change");
+    defaults = FirstClient().GetDefaultTrack();
+    EXPECT_EQ(defaults->GetPhotocellSeparation(), 300u);
+    EXPECT_EQ(defaults->GetName(), "Def@ult Track Properties");
+    EXPECT_EQ(defaults->GetLength(), length);
+    EXPECT_EQ(defaults->GetAdditionalField(0), "Km");
+}
+
+TEST_F(TrackServerTest, AnExistingTrackTakesWhatItsSettersAllow) {
+    CTrack* track = MakeTrack("Clamp", "1", "Furlongs");
+    ASSERT_NE(track, nullptr);
+    const DWORD id = track->GetID();
+    struct Row {
+        const char* name;
+        const char* separation;
+        const char* timeout;
+        bool photocells;
+        bool pressDefault;
+        DWORD storedSeparation;
+        DWORD storedTimeout;
+    };
+    const Row rows[] = {
+        {"5 and 300 are raised to 20 and 400", "5", "300", true, false, 20, 400},
+        {"a timeout below the separation is raised to it", "900", "500", true, false, 900, 900},
+        {"a negative separation counts 0", "-5", "1000", true, false, 20, 1000},
+        {"photocells off: timeout 0, Default leaves the edits disabled", "5", "1500", false, true, 100, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTrackDialog dialog;
+        dialog.Initialize(&FirstClient(), &m_look, nullptr);
+        dialog.SetTrackID(static_cast<int>(id));
+        dialog.show();
+        EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("Clamp"));
+        EXPECT_EQ(dialog.GetLengthEdit()->text(), QStringLiteral("1.00000"));
+        // A unit that is not among the choices shows the first one, which OK stores.
+        EXPECT_EQ(dialog.GetUnitCombo()->currentIndex(), 0);
+        if (dialog.GetPhotocellCheck()->isChecked() != row.photocells)
+            dialog.GetPhotocellCheck()->click();
+        dialog.GetSeparationEdit()->setText(QString::fromLatin1(row.separation));
+        dialog.GetTimeoutEdit()->setText(QString::fromLatin1(row.timeout));
+        if (row.pressDefault) {
+            dialog.GetDefaultButton()->click();
+            EXPECT_EQ(dialog.GetTimeoutEdit()->text(), QStringLiteral("2000"));
+            EXPECT_EQ(dialog.GetSeparationEdit()->text(), QStringLiteral("100"));
+            EXPECT_FALSE(dialog.GetTimeoutEdit()->isEnabled());
+        }
+        dialog.GetOKButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        PumpUntil(
+            [&] {
+                CTrack* stored = FirstClient().TrackFind(id);
+                return stored->GetPhotocellSeparation() == row.storedSeparation &&
+                       stored->GetPhotocellTimeout() == row.storedTimeout;
+            },
+            "the track did not change");
+        EXPECT_EQ(FirstClient().TrackFind(id)->GetAdditionalField(0), "Km");
+    }
+
+    CTrackDialog dialog;
+    dialog.Initialize(&FirstClient(), &m_look, nullptr);
+    dialog.SetTrackID(static_cast<int>(id));
+    dialog.show();
+    dialog.GetNameEdit()->setText(QStringLiteral("Renamed"));
+    dialog.GetLengthEdit()->setText(QStringLiteral("7.25"));
+    dialog.GetUnitCombo()->setCurrentIndex(1);
+    dialog.GetOKButton()->click();
+    EXPECT_EQ(dialog.GetCommittedName(), "Renamed");
+    PumpUntil([&] { return FirstClient().TrackFind(id)->GetName() == "Renamed"; }, "the name did not change");
+    EXPECT_EQ(FirstClient().TrackFind(id)->GetLength(), 7.25);
+    EXPECT_EQ(FirstClient().TrackFind(id)->GetAdditionalField(0), "Miles");
+}
+
+TEST_F(TrackServerTest, WritingBackKeepsWhatAnotherConsoleAddedMeanwhile) {
+    CTrack* track = MakeTrack("Shared", "2", "Km");
+    ASSERT_NE(track, nullptr);
+    const DWORD id = track->GetID();
+    AddRecords(id, {{"Senior", 65 * kSecond, 1, "old"},
+                    {"Junior", 70 * kSecond, 2, ""},
+                    {"Cadet", 75 * kSecond, 3, ""}});
+
+    CTrackRecords records;
+    records.Initialize(&FirstClient());
+    records.SetTrack(id);
+    records.ReadFromTrack();
+    ASSERT_EQ(records.TrackRecordsGetCount(), 3);
+    EXPECT_EQ(records.TrackRecordGetAt(0)->className, "Cadet");
+
+    // Another console adds a record of its own while this copy is open.
+    PumpUntil([&] { return SecondClient().TrackFind(id) != nullptr; }, "the second console lacks the track");
+    CModifyTrackRecord* other = SecondClient().TrackRecordGetNew(id);
+    ASSERT_NE(other, nullptr);
+    other->SetClass("Veteran");
+    other->SetLapTime(80 * kSecond);
+    SecondClient().Synchronize();
+    PumpUntil([&] { return Record(*FirstClient().TrackFind(id), "Veteran") != nullptr; },
+              "the other console's record did not arrive");
+
+    // The operator removes Junior, improves Senior and adds two entries of a new class.
+    records.TrackRecordDelete(records.TrackRecordFind("Junior"));
+    records.TrackRecordFind("Senior")->lapTime = 64'321 * kMillisecond;
+    records.TrackRecordFind("Senior")->comment = "new";
+    for (QRVTIME lap : {90 * kSecond, 91 * kSecond}) {
+        CTrackRecordEntry* entry = records.TrackRecordGetNew();
+        entry->className = "Open";
+        entry->lapTime = lap;
+    }
+    records.SaveToTrack();
+
+    PumpUntil(
+        [&] {
+            return RecordClasses(*FirstClient().TrackFind(id)) ==
+                   std::vector<std::string>{"Cadet", "Open", "Open", "Senior", "Veteran"};
+        },
+        "the records were not written back");
+    CTrack* stored = FirstClient().TrackFind(id);
+    PumpUntil([&] { return Record(*stored, "Senior")->GetLapTime() == 64'321 * kMillisecond; },
+              "Senior did not change");
+    EXPECT_EQ(Record(*stored, "Senior")->GetComment(), "new");
+    EXPECT_EQ(Record(*stored, "Veteran")->GetLapTime(), 80 * kSecond);
+}
+
+TEST_F(TrackServerTest, TheRecordsDialogWritesOnCloseAndNothingOnEscape) {
+    CTrack* track = MakeTrack("Ring", "12.5", "Km");
+    ASSERT_NE(track, nullptr);
+    const DWORD id = track->GetID();
+    // The database's classes: hidden competitors and repeats are left out of the choices.
+    struct Member {
+        const char* name;
+        const char* className;
+        BYTE flags;
+    };
+    for (const Member& member : {Member{"Ann", "Senior", 0}, Member{"Bob", "junior", 0},
+                                 Member{"Cid", "Senior", 0}, Member{"Dan", "Hidden", 0x01}}) {
+        CModifyCompetitor* competitor = SecondClient().CompetitorGetNew(kDatabaseID);
+        ASSERT_NE(competitor, nullptr);
+        competitor->SetLastName(member.name);
+        competitor->SetCarRegistration(member.name);
+        competitor->SetClass(member.className);
+        competitor->SetFlags(member.flags);
+    }
+    SecondClient().Synchronize();
+    PumpUntil([&] { return FirstClient().CompetitorGetCount(kDatabaseID) == 4; },
+              "the competitors did not arrive");
+    AddRecords(id, {{"Senior", 65'123 * kMillisecond, 1'700'000'000 * kSecond, "dry"},
+                    {"junior", 70'456 * kMillisecond, 1'700'100'000 * kSecond, "wet"},
+                    {"Cadet", 59'900 * kMillisecond, 1'700'200'000 * kSecond, ""}});
+
+    std::vector<std::string> printed;
+    {
+        CTrackRecordsDialog dialog;
+        dialog.Initialize(&FirstClient(), &m_look);
+        dialog.SetTrackID(id);
+        dialog.SetPrompter(&m_prompter);
+        dialog.SetPrinter([&](CQRVListCtrl& list, const std::string& title) {
+            printed.push_back(title);
+            for (const auto& row : list.GetSnapshot().rows)
+                printed.push_back(row[0] + "|" + row[1] + "|" + row[3]);
+        });
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Track Records"));
+        ASSERT_EQ(dialog.GetModel()->rowCount(), 3);
+        std::vector<std::string> choices;
+        for (int i = 0; i < dialog.GetClassCombo()->count(); ++i)
+            choices.push_back(FromQString(dialog.GetClassCombo()->itemText(i)));
+        EXPECT_EQ(choices, (std::vector<std::string>{"junior", "Senior"}));
+        dialog.SelectRow(1);
+        EXPECT_EQ(dialog.GetClassCombo()->currentText(), QStringLiteral("Senior"));
+        EXPECT_EQ(dialog.GetTimeCtrl()->GetTime(), 65'123 * kMillisecond);
+        EXPECT_EQ(dialog.GetCommentEdit()->text(), QStringLiteral("dry"));
+        consoletest::ExpectNothingClipped(dialog);
+        consoletest::SaveShot(dialog, "track_records.png");
+
+        dialog.OnCommand(CTrackRecordsDialog::kCommandPrint);
+        EXPECT_EQ(printed, (std::vector<std::string>{"Track Records: Ring (12.500)", "59.900|Cadet|",
+                                                     "1:05.123|Senior|dry", "1:10.456|junior|wet"}));
+
+        // Escape drops a deletion and a changed class.
+        dialog.SelectRow(0);
+        dialog.OnCommand(CTrackRecordsDialog::kCommandDelete);
+        dialog.GetClassCombo()->lineEdit()->setText(QStringLiteral("Veteran"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    // Anything the dialog had sent would reach the server before this console's next record.
+    CModifyTrackRecord* marker = FirstClient().TrackRecordGetNew(id);
+    marker->SetClass("Marker");
+    FirstClient().Synchronize();
+    PumpUntil([&] { return Record(*FirstClient().TrackFind(id), "Marker") != nullptr; },
+              "the marker did not arrive");
+    EXPECT_EQ(RecordClasses(*FirstClient().TrackFind(id)),
+              (std::vector<std::string>{"Cadet", "Marker", "Senior", "junior"}));
+
+    {
+        CTrackRecordsDialog dialog;
+        dialog.Initialize(&FirstClient(), &m_look);
+        dialog.SetTrackID(id);
+        dialog.show();
+        ASSERT_EQ(dialog.GetModel()->rowCount(), 4);
+        dialog.SelectRow(1);
+        ASSERT_EQ(dialog.GetCurrentEntry()->className, "Marker");
+        dialog.OnCommand(CTrackRecordsDialog::kCommandDelete);
+        dialog.SelectRow(2);
+        ASSERT_EQ(dialog.GetCurrentEntry()->className, "junior");
+        dialog.GetCommentEdit()->setText(QStringLiteral("damp"));
+        dialog.GetCloseButton()->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    PumpUntil(
+        [&] {
+            CTrack* stored = FirstClient().TrackFind(id);
+            return Record(*stored, "Marker") == nullptr && Record(*stored, "junior")->GetComment() == "damp";
+        },
+        "Close did not write the records back");
+    CTrack* stored = FirstClient().TrackFind(id);
+    EXPECT_EQ(RecordClasses(*stored), (std::vector<std::string>{"Cadet", "Senior", "junior"}));
+    EXPECT_EQ(Record(*stored, "Senior")->GetDate(), 1'700'000'000 * kSecond);
+    EXPECT_EQ(Record(*stored, "junior")->GetLapTime(), 70'456 * kMillisecond);
+}
+
+}  // namespace
