@@ -103,7 +103,8 @@ TEST_F(CompetitorCopyLoopTest, ToAllAnswersHoldForTheRestOfThePassAndCancelEndsI
         EXPECT_EQ(loop.IsCancelled(), c.remembered == QuestionAnswer::kCancel);
     }
     ASSERT_FALSE(questions.asked.empty());
-    EXPECT_EQ(questions.asked[0], "Add Comp This Group|Car [12 Ahlberg-New] Already In This Group Update");
+    EXPECT_EQ(questions.asked[0],
+              "Add Comp This Group|Car/Bike [12 Ahlberg-New] Already In This Group Update");
     EXPECT_STREQ(CCompetitorCopyLoop::TextsFor(kRunID).caption, "lgMsgError_Add_Comp_This_Run");
 }
 

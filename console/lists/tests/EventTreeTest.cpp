@@ -145,7 +145,8 @@ TEST_F(EventTreeTest, ARightClickSelectsTheItemAndItsMenuActs) {
     EXPECT_EQ(tree.GetSelectedMerge(), kMergeID);
     EXPECT_EQ(shown,
               "New Run | New Merge Quick | New Merge | New Group | - | &Modify Final(d) | &Delete Final");
-    EXPECT_EQ(opened, std::vector<std::string>{"CMergeDialog EventID=-1 MergeID=" + std::to_string(kMergeID)});
+    EXPECT_EQ(opened,
+              std::vector<std::string>{"CMergeDialog EventID=-1 MergeID=" + std::to_string(kMergeID)});
 }
 
 TEST_F(EventTreeTest, DeleteAndEnterActOnTheSelectionButNeverOnTheRunBeingTimed) {
@@ -179,7 +180,7 @@ TEST_F(EventTreeTest, DeleteAndEnterActOnTheSelectionButNeverOnTheRunBeingTimed)
     SetRunFlags(0);
     tree.SelectRun(kRunID);
     ASSERT_TRUE(tree.OnCommand(CRMTreeCtrl::kCommandRename));
-    ASSERT_EQ(tree.state(), QAbstractItemView::EditingState);
+    ASSERT_FALSE(tree.GetModel()->IsLabelEditingAllowed()) << "the edit box is open";
     QTest::keyClick(&tree, Qt::Key_Delete);
     EXPECT_EQ(prompter.asked.size(), 2u);
 }

@@ -158,7 +158,7 @@ TEST_F(ListsServerTest, ARunDraggedOntoAnotherGroupComesBackAsItsCopy) {
     // Heat 1 dropped on Final: Final stands for its group, Seniors.
     QWidget* viewport = m_tree->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, ItemCentre(m_heat));
-    QTest::mouseMove(viewport, ItemCentre(m_heat) + QPoint(0, 6));
+    QTest::mouseMove(viewport, ItemCentre(m_heat) + QPoint(24, 0));
     ASSERT_TRUE(m_tree->IsDragging());
     QTest::mouseMove(viewport, ItemCentre(m_final));
     EXPECT_EQ(m_tree->GetDropHighlight(), m_tree->GetTreeItem(m_seniors));
