@@ -248,6 +248,8 @@ BOOL CCopyCompetitorsDialog::OnInitDialog() {
         CQRVInterface* look = GetInterface();
         if (look != nullptr) {
             m_title->SetCustomFont(&look->GetBoldFont());
+            if (look->GetBoldFont().IsCreated())
+                m_title->setFont(look->GetBoldFont().GetFont());
             m_listGroup->Initialize(look, Tr("lgLabel_Select_Competitors_to_Copy"));
             m_targetGroup->Initialize(look, Tr("lgLabel_Select_a_Group_or_Run_to_Copy_to"));
         } else {

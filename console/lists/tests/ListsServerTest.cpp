@@ -151,7 +151,7 @@ TEST_F(ListsServerTest, ARunDraggedOntoAnotherGroupComesBackAsItsCopy) {
     m_tree->Connect(true);
     m_tree->SetEventID(m_event, true);
     m_tree->expandAll();
-    m_tree->resize(300, 220);
+    m_tree->resize(380, 220);
     m_tree->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_tree.get()));
 
