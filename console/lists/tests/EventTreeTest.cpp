@@ -50,25 +50,26 @@ protected:
         Connect({.runName = "Heat 1 & 2"});
         dialogs.Initialize(&client, nullptr, &look, nullptr);
         wizards.Initialize(&client, nullptr, &look, nullptr);
-        tree.SetRMComm(&client);
-        ASSERT_TRUE(tree.SetTreeImages(10087));
-        tree.InitializeTree(&look, &dialogs, &wizards, nullptr, 1);
-        tree.SetPrompter(&prompter);
-        tree.SetQuestions(&questions);
-        tree.Show(true, true);
-        tree.Connect(true);
-        tree.SetEventID(kCupID, true);
-        tree.expandAll();
-        tree.resize(320, 240);
-        tree.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+        tree = std::make_unique<CEventTreeCtrl>();
+        tree->SetRMComm(&client);
+        ASSERT_TRUE(tree->SetTreeImages(10087));
+        tree->InitializeTree(&look, &dialogs, &wizards, nullptr, 1);
+        tree->SetPrompter(&prompter);
+        tree->SetQuestions(&questions);
+        tree->Show(true, true);
+        tree->Connect(true);
+        tree->SetEventID(kCupID, true);
+        tree->expandAll();
+        tree->resize(320, 240);
+        tree->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
     }
     void SetRunFlags(WORD flags) {
         FromServer(DataMessage::kRunModify, clienttest::RunBytes(kRunID, kGroupID, "Heat 1 & 2", flags));
     }
     std::string Menu() {
         std::string text;
-        for (const CTreeMenuEntry& entry : tree.GetContextMenu()) {
+        for (const CTreeMenuEntry& entry : tree->GetContextMenu()) {
             text += text.empty() ? "" : " | ";
             text += entry.IsSeparator() ? "-" : entry.text;
             text += entry.grayed ? "(g)" : "";
@@ -91,7 +92,7 @@ protected:
         }
         return flags;
     }
-    QPoint ItemCentre(DWORD id) { return tree.visualRect(tree.GetTreeItem(id)).center(); }
+    QPoint ItemCentre(DWORD id) { return tree->visualRect(tree->GetTreeItem(id)).center(); }
 
     CQRVInterface look;
     CDialogFactory factory;
@@ -99,7 +100,8 @@ protected:
     std::vector<std::string> opened;
     CDialogLib dialogs{nullptr, &factory, &prompter};
     CWizardLib wizards{nullptr, &factory, &prompter};
-    CEventTreeCtrl tree;
+    // Made in SetUp: the application comes first.
+    std::unique_ptr<CEventTreeCtrl> tree;
 };
 
 TEST_F(EventTreeTest, TheContextMenuFollowsTheSelection) {
@@ -110,17 +112,17 @@ TEST_F(EventTreeTest, TheContextMenuFollowsTheSelection) {
         std::string menu;
     };
     const Case cases[] = {
-        {"nothing", [&] { tree.ClearSelection(); }, "New Run(g) | New Merge Quick | New Merge | New Group"},
-        {"the group", [&] { tree.SelectEvent(kGroupID); }, adds + " | - | &Modify Group(d) | &Delete Group"},
-        {"a run, its name's & doubled", [&] { tree.SelectRun(kRunID); },
+        {"nothing", [&] { tree->ClearSelection(); }, "New Run(g) | New Merge Quick | New Merge | New Group"},
+        {"the group", [&] { tree->SelectEvent(kGroupID); }, adds + " | - | &Modify Group(d) | &Delete Group"},
+        {"a run, its name's & doubled", [&] { tree->SelectRun(kRunID); },
          adds + " | - | &Modify Heat 1 && 2(d) | &Delete Heat 1 && 2"},
         {"the run being timed", [&] { SetRunFlags(kRunFlagRunning); },
          adds + " | - | &Modify Heat 1 && 2(d) | &Delete Heat 1 && 2(g)"},
-        {"the merge", [&] { tree.SelectMerge(kMergeID); }, adds + " | - | &Modify Final(d) | &Delete Final"},
+        {"the merge", [&] { tree->SelectMerge(kMergeID); }, adds + " | - | &Modify Final(d) | &Delete Final"},
         {"merges not listed",
          [&] {
-             tree.Show(false, true);
-             tree.SelectEvent(kGroupID);
+             tree->Show(false, true);
+             tree->SelectEvent(kGroupID);
          },
          "New Run | New Group | - | &Modify Group(d) | &Delete Group"},
     };
@@ -129,20 +131,20 @@ TEST_F(EventTreeTest, TheContextMenuFollowsTheSelection) {
         c.select();
         EXPECT_EQ(Menu(), c.menu);
     }
-    EXPECT_EQ(tree.GetMode(), 1) << "kept, without effect";
+    EXPECT_EQ(tree->GetMode(), 1) << "kept, without effect";
 }
 
 TEST_F(EventTreeTest, ARightClickSelectsTheItemAndItsMenuActs) {
-    tree.SelectRun(kRunID);
+    tree->SelectRun(kRunID);
     std::string shown;
     liststest::AnswerNextMenu(EventTreeCommand::kEditMerge, [&](QMenu& menu) {
         shown = liststest::MenuText(menu);
-        liststest::SaveShotWithMenu(tree, menu, "event-tree-menu-small.png");
+        liststest::SaveShotWithMenu(*tree, menu, "event-tree-menu-small.png");
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, ItemCentre(kMergeID),
-                            tree.viewport()->mapToGlobal(ItemCentre(kMergeID)));
-    QApplication::sendEvent(tree.viewport(), &event);
-    EXPECT_EQ(tree.GetSelectedMerge(), kMergeID);
+                            tree->viewport()->mapToGlobal(ItemCentre(kMergeID)));
+    QApplication::sendEvent(tree->viewport(), &event);
+    EXPECT_EQ(tree->GetSelectedMerge(), kMergeID);
     EXPECT_EQ(shown,
               "New Run | New Merge Quick | New Merge | New Group | - | &Modify Final(d) | &Delete Final");
     EXPECT_EQ(opened,
@@ -150,18 +152,18 @@ TEST_F(EventTreeTest, ARightClickSelectsTheItemAndItsMenuActs) {
 }
 
 TEST_F(EventTreeTest, DeleteAndEnterActOnTheSelectionButNeverOnTheRunBeingTimed) {
-    tree.SelectRun(kRunID);
-    tree.setFocus();
-    QTest::keyClick(&tree, Qt::Key_Return);
-    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, ItemCentre(kRunID));
+    tree->SelectRun(kRunID);
+    tree->setFocus();
+    QTest::keyClick(tree.get(), Qt::Key_Return);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, ItemCentre(kRunID));
     EXPECT_EQ(opened, (std::vector<std::string>{"CRunDialog RunID=" + std::to_string(kRunID),
                                                 "CRunDialog RunID=" + std::to_string(kRunID)}));
 
     // Deleting asks, No first; Yes sends the run with its deleted flag.
     prompter.yes = {false, true};
-    QTest::keyClick(&tree, Qt::Key_Delete);
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
     EXPECT_TRUE(SentRunFlags().empty());
-    QTest::keyClick(&tree, Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(tree.get(), Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(prompter.asked.size(), 2u);
     EXPECT_EQ(prompter.asked[1], "Confirm Run Delete|Are you sure you want to delete Heat 1 & 2?|warning");
     const std::vector<WORD> flags = SentRunFlags();
@@ -170,18 +172,18 @@ TEST_F(EventTreeTest, DeleteAndEnterActOnTheSelectionButNeverOnTheRunBeingTimed)
 
     // The run being timed: nothing asked, nothing sent, by key or command.
     SetRunFlags(kRunFlagRunning | kRunFlagHasData);
-    tree.SelectRun(kRunID);
-    QTest::keyClick(&tree, Qt::Key_Delete);
-    tree.OnTreeCommand(EventTreeCommand::kDeleteRun);
+    tree->SelectRun(kRunID);
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
+    tree->OnTreeCommand(EventTreeCommand::kDeleteRun);
     EXPECT_EQ(prompter.asked.size(), 2u);
     EXPECT_TRUE(SentRunFlags().empty());
 
     // While a label is being renamed the keys are the edit box's.
     SetRunFlags(0);
-    tree.SelectRun(kRunID);
-    ASSERT_TRUE(tree.OnCommand(CRMTreeCtrl::kCommandRename));
-    ASSERT_FALSE(tree.GetModel()->IsLabelEditingAllowed()) << "the edit box is open";
-    QTest::keyClick(&tree, Qt::Key_Delete);
+    tree->SelectRun(kRunID);
+    ASSERT_TRUE(tree->OnCommand(CRMTreeCtrl::kCommandRename));
+    ASSERT_FALSE(tree->GetModel()->IsLabelEditingAllowed()) << "the edit box is open";
+    QTest::keyClick(tree.get(), Qt::Key_Delete);
     EXPECT_EQ(prompter.asked.size(), 2u);
 }
 

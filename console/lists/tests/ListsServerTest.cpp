@@ -6,6 +6,7 @@
 // TARVEX_SHOTS=DIR saves the tree with its context menu open and the copy dialog with ticked rows.
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,12 @@ public:
 
 private:
     CBaseRun* m_run;
+};
+
+// The owner's competitor list, whose rows may be dragged out.
+class DragList : public CRMListCtrl {
+public:
+    DragList() { m_dragSource = true; }
 };
 
 class ListsServerTest : public clienttest::RMServerTest {
@@ -243,6 +250,78 @@ TEST_F(ListsServerTest, ThreeTickedCompetitorsReachAnotherRunInOneSynchronisatio
     EXPECT_EQ(copied->GetLastName(), "Brenner");
     EXPECT_EQ(copied->GetTransponder(0), 1012u);
     EXPECT_EQ(list.GetView(), nullptr) << "the list gave its view back";
+    std::vector<std::string> errors = m_console.Callback().Errors();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(ListsServerTest, CompetitorsDroppedFromTheListMoveIntoAGroupWithOneQuestion) {
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    CRMComm& client = Client();
+    // Seniors already holds car 7.
+    CModifyCompetitor* held = client.CompetitorGetNew(m_seniors);
+    held->SetNumber("7");
+    held->SetCarRegistration("CAR-7");
+    held->SetLastName("Ahlberg-Old");
+    held->SetTransponder(0, 1007);
+    client.Synchronize();
+    PumpUntil([&] { return client.CompetitorGetCount(m_seniors) == 1; }, "car 7 did not reach Seniors");
+
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* tree = new CEventTreeCtrl;
+    auto* list = new DragList;
+    layout->addWidget(tree);
+    layout->addWidget(list);
+    list->SetRMComm(&client);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->Connect("lgView_Results", 0, CParameters("UniqueID", m_heat), 0);
+    tree->SetRMComm(&client);
+    ASSERT_TRUE(tree->SetTreeImages(10087));
+    tree->InitializeTree(&look, nullptr, nullptr, list, 1);
+    tree->SetQuestions(&questions);
+    tree->Show(true, true);
+    tree->Connect(true);
+    tree->SetEventID(m_event, true);
+    tree->expandAll();
+    tree->SelectRun(m_heat);
+    window.resize(760, 260);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PumpUntil([&] { return list->GetItemCount() == 3; }, "the list did not fill");
+
+    // Dropped on the run the list shows, competitors would only be taken out: nothing happens,
+    // not even a menu.
+    list->selectAll();
+    tree->OnDragOver(list,
+                     tree->viewport()->mapToGlobal(tree->visualRect(tree->GetTreeItem(m_heat)).center()));
+    ASSERT_EQ(tree->GetDropHighlight(), tree->GetTreeItem(m_heat));
+    tree->OnDrop(list);
+    EXPECT_FALSE(tree->GetDropHighlight().isValid());
+    list->clearSelection();
+
+    QWidget* from = list->viewport();
+    const QPoint row = list->visualRect(list->GetModel()->index(0, 1)).center();
+    QTest::mousePress(from, Qt::LeftButton, {}, row);
+    QTest::mouseMove(from, row + QPoint(24, 0));
+    ASSERT_TRUE(list->IsDragging());
+    list->selectAll();
+    const QPoint seniors = from->mapFromGlobal(
+        tree->viewport()->mapToGlobal(tree->visualRect(tree->GetTreeItem(m_seniors)).center()));
+    QTest::mouseMove(from, seniors);
+    EXPECT_EQ(tree->GetDropHighlight(), tree->GetTreeItem(m_seniors));
+    questions.answers = {QuestionAnswer::kYesToAll};
+    std::string dropMenu;
+    liststest::AnswerNextMenu(EventTreeCommand::kMoveHere,
+                              [&](QMenu& menu) { dropMenu = liststest::MenuText(menu); });
+    QTest::mouseRelease(from, Qt::LeftButton, {}, seniors);
+    EXPECT_EQ(dropMenu, "Copy Here | Move Here | - | Cancel");
+    ASSERT_EQ(questions.asked.size(), 1u) << "only car 7 was there already";
+    EXPECT_EQ(questions.asked[0], "Add Comp This Group|Car/Bike [7 Ahlberg] Already In This Group Update");
+    PumpUntil(
+        [&] { return client.CompetitorGetCount(m_seniors) == 3 && client.CompetitorGetCount(m_heat) == 0; },
+        "the competitors did not move");
+    EXPECT_EQ(client.CompetitorFind(m_seniors, std::string("CAR-7"))->GetLastName(), "Ahlberg");
+    EXPECT_TRUE(list->selectionModel()->selectedRows().empty()) << "a move clears the list's selection";
     std::vector<std::string> errors = m_console.Callback().Errors();
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
