@@ -94,6 +94,9 @@ public:
     void EndUpdate() { m_updating = false; }
     bool IsUpdating() const { return m_updating; }
     bool GetShowEvents() const { return m_showEvents; }
+    bool GetShowMerges() const { return m_showMerges; }
+    // The event whose branch alone is shown (SetEventID); none while every event is shown.
+    DWORD GetEventID() const { return m_showAllEvents ? QRV_NO_ID : m_chosenEvent; }
 
     QModelIndex GetTreeItem(DWORD id) const;
     void SelectRun(DWORD runId);
