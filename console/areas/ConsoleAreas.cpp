@@ -1,8 +1,18 @@
 #include "console/areas/ConsoleAreas.h"
 
 #include "console/shell/LauncherServices.h"
+#include "console/timing/OperatorPage.h"
 
 void RegisterConsoleAreas(CDialogFactory& factory) {
     // One line per area, each area's own function.
     (void)factory;
+}
+
+CTarvexPage* CConsolePageFactory::CreatePage(int index) {
+    switch (index) {
+        case CTarvexPageFactory::kTiming:
+            return new COperatorPage();
+        default:
+            return new CPlaceholderPage(index);
+    }
 }

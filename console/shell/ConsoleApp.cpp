@@ -6,8 +6,8 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
-#include "console/shell/DockableDialog.h"
 #include "console/shell/AboutDlg.h"
+#include "console/shell/DockableDialog.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/LanguageDlg.h"
@@ -133,6 +133,7 @@ bool CConsoleApp::InitInstance() {
             return false;
         SetMainWindow(m_frame.get());
         CTarvex::SetHostArea(m_frame->GetMdiArea());
+        CTarvex::SetPageFactory(m_pageFactory);
         m_frame->SetModuleStarter(&StartConsoleModule);
 
         m_launch = ExecuteAndWaitForInitialize();
@@ -196,6 +197,7 @@ int CConsoleApp::ExitInstance() {
             disconnect(stopped);
         }
         m_frame.reset();
+        CTarvex::SetPageFactory(nullptr);
         if (m_keyFilter) {
             m_keyFilter->Uninstall();
             m_keyFilter.reset();

@@ -40,6 +40,7 @@ class CMainFrame;
 class CProfile;
 class CQRVInterface;
 class CTarvexPackage;
+class CTarvexPageFactory;
 
 // The console's Qt application: an exception that escapes the handling of an event goes to the
 // exception handler instead of through Qt, and the event loop goes on.
@@ -76,6 +77,9 @@ public:
     // calls on the program's dialog factory after the shell's own; set it before InitInstance.
     using AreaRegistration = void (*)(CDialogFactory&);
     void SetAreaRegistration(AreaRegistration registration) { m_areaRegistration = registration; }
+    // The pages of the console's page selector, made by the program (not owned; it outlives the
+    // console); without one every page is a placeholder. Set before InitInstance.
+    void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
 
     // The start-up sequence; false ends the program (after ExitInstance).
     bool InitInstance();
@@ -131,6 +135,7 @@ private:
 
     CConsoleOptions m_options;
     AreaRegistration m_areaRegistration = nullptr;
+    CTarvexPageFactory* m_pageFactory = nullptr;
     std::unique_ptr<CTarvexPackage> m_package;
     std::unique_ptr<CProfile> m_profile;
     std::unique_ptr<CQRVInterface> m_look;
