@@ -1,6 +1,7 @@
 #include "console/timing/OperatorPage.h"
 
 #include "client/RMComm.h"
+#include "console/shell/DefaultRunSettings.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/timing/RunControlDialog.h"
@@ -13,13 +14,6 @@
 #include "datamodel/RunFlags.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
-
-namespace {
-
-// The default run record's parameter that turns oval racing on.
-constexpr const char* kEnableOval = "Enable Oval";
-
-}  // namespace
 
 COperatorPage::COperatorPage(QWidget* parent) : CTarvexPage(parent), m_controller(*this) {
     setObjectName(QStringLiteral("OperatorPage"));
@@ -284,7 +278,7 @@ bool COperatorPage::ReadDefaultOval(INT64& value) {
     const CRun* run = GetClient() != nullptr ? GetClient()->GetDefaultRun() : nullptr;
     if (run == nullptr)
         return false;
-    value = run->GetParameterValue(kEnableOval);
+    value = run->GetParameterValue(DefaultRunSettings::kEnableOval);
     return true;
 }
 

@@ -197,6 +197,15 @@ TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneAndPlaceholdersElsewhere) {
     EXPECT_TRUE(panel->IsTaskEnabled(1, panel->GetNewRunItem())) << "an event is current";
     Dialog()->SetActivePage(CTarvexPageFactory::kTiming);
     consoletest::SaveShot(*m_area, "timing-page-empty.png");
+
+    // The connection goes and comes back: a fresh timing page, connected again.
+    m_server->Disconnect();
+    EXPECT_EQ(Dialog(), nullptr);
+    m_server->Connect({{1, "Oval"}}, {{0x80000001, "Spring", 1677672000}});
+    ASSERT_NE(Dialog(), nullptr);
+    page = qobject_cast<COperatorPage*>(Dialog()->GetPage(CTarvexPageFactory::kTiming));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTimingDialog()->GetCurrentEventID(), 0x80000001u);
 }
 
 TEST_F(ConsolePagesTest, DecoderAndScoreboardSettingsReachTheTimingPage) {
