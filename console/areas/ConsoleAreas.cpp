@@ -3,9 +3,19 @@
 #include "console/lists/ListDialogs.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/LauncherServices.h"
+#include "console/timing/OperatorPage.h"
 
 void RegisterConsoleAreas(CDialogFactory& factory) {
     // One line per area, each area's own function.
     RegisterSetupDialogs(factory);
     RegisterListDialogs(factory);
+}
+
+CTarvexPage* CConsolePageFactory::CreatePage(int index) {
+    switch (index) {
+        case CTarvexPageFactory::kTiming:
+            return new COperatorPage();
+        default:
+            return new CPlaceholderPage(index);
+    }
 }

@@ -136,6 +136,7 @@ bool CConsoleApp::InitInstance() {
             return false;
         SetMainWindow(m_frame.get());
         CTarvex::SetHostArea(m_frame->GetMdiArea());
+        CTarvex::SetPageFactory(m_pageFactory);
         m_frame->SetModuleStarter(&StartConsoleModule);
 
         if (StartStopped())
@@ -220,6 +221,7 @@ int CConsoleApp::ExitInstance() {
             disconnect(stopped);
         }
         m_frame.reset();
+        CTarvex::SetPageFactory(nullptr);
         if (m_keyFilter) {
             m_keyFilter->Uninstall();
             m_keyFilter.reset();

@@ -41,6 +41,7 @@ class CProfile;
 class CQRVInterface;
 class CStopSignals;
 class CTarvexPackage;
+class CTarvexPageFactory;
 
 // The console's Qt application: an exception that escapes the handling of an event goes to the
 // exception handler instead of through Qt, and the event loop goes on.
@@ -77,6 +78,9 @@ public:
     // calls on the program's dialog factory after the shell's own; set it before InitInstance.
     using AreaRegistration = void (*)(CDialogFactory&);
     void SetAreaRegistration(AreaRegistration registration) { m_areaRegistration = registration; }
+    // The pages of the console's page selector, made by the program (not owned; it outlives the
+    // console); without one every page is a placeholder. Set before InitInstance.
+    void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
 
     // The start-up sequence; false ends the program (after ExitInstance).
     bool InitInstance();
@@ -136,6 +140,7 @@ private:
 
     CConsoleOptions m_options;
     AreaRegistration m_areaRegistration = nullptr;
+    CTarvexPageFactory* m_pageFactory = nullptr;
     // SIGINT and SIGTERM: the frame's exit without the question; before the frame shows, the
     // start-up ends at its next step.
     std::unique_ptr<CStopSignals> m_stopSignals;

@@ -22,6 +22,11 @@ QPointer<QMdiArea>& HostArea() {
     return area;
 }
 
+CTarvexPageFactory*& PageFactory() {
+    static CTarvexPageFactory* factory = nullptr;
+    return factory;
+}
+
 CBaseModule* CreateTarvex() {
     return new CTarvex();
 }
@@ -39,6 +44,14 @@ void CTarvex::SetHostArea(QMdiArea* area) {
 
 QMdiArea* CTarvex::GetHostArea() {
     return HostArea().data();
+}
+
+void CTarvex::SetPageFactory(CTarvexPageFactory* factory) {
+    PageFactory() = factory;
+}
+
+CTarvexPageFactory* CTarvex::GetPageFactory() {
+    return PageFactory();
 }
 
 CTarvex::Route CTarvex::GetRoute(WORD senderType) {
@@ -97,6 +110,7 @@ void CTarvex::OnInitialize() {
         if (window != nullptr) {
             window->SetTarvex(this);
             window->SetModule(this);
+            window->SetPageFactory(PageFactory());
             window->Create(GetHostArea());
             // The tie notice may come from anywhere in the client; the window takes it from its
             // own event queue. The client names its notices by their datafeed codes.

@@ -2,7 +2,8 @@
 // the console talks to the server's modules (result manager, decoder manager, datafeed), routes
 // every kernel message to the client of the sending module type (3, 5, 32; anything else is
 // dropped), tells the clients when server modules come and go, and creates the console child
-// window, to which it passes the function keys it hooks (F2, F3, F5-F8, F10, F12 and Tab; not F9).
+// window, to which it passes the function keys it hooks (F2, F3, F5-F8, F10, F12 and Tab; not F9),
+// and hands that window the program's page factory.
 // The datafeed client's tie notice reaches the window as its tie command, and the window's tie
 // question reads and clears the hold in the datafeed client's settings copy.
 //
@@ -31,6 +32,7 @@ class CDatafeedTieSettings;
 class CDMComm;
 class CRMComm;
 class CTarvexChildWnd;
+class CTarvexPageFactory;
 class QMdiArea;
 
 class CTarvex : public CBaseModule {
@@ -51,6 +53,10 @@ public:
     // Where the module's child window goes (the main frame's MDI area); null: no window.
     static void SetHostArea(QMdiArea* area);
     static QMdiArea* GetHostArea();
+    // The pages the child window's page selector shows, made by the program (not owned; null:
+    // placeholders). Set before the module starts.
+    static void SetPageFactory(CTarvexPageFactory* factory);
+    static CTarvexPageFactory* GetPageFactory();
     // The client that takes messages of that sender type.
     static Route GetRoute(WORD senderType);
 

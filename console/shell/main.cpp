@@ -36,8 +36,10 @@ int main(int argc, char** argv) {
                 error.c_str());
             return 2;
         }
+        CConsolePageFactory pages;
         CConsoleApp console(options);
         console.SetAreaRegistration(&RegisterConsoleAreas);
+        console.SetPageFactory(&pages);
         QRVRunOutermost(
             "main()",
             [&] {

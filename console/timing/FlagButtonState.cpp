@@ -1,0 +1,29 @@
+#include "console/timing/FlagButtonState.h"
+
+#include "datamodel/LapRowWire.h"
+
+CFlagButtonState::Flag CFlagButtonState::CurrentFlag(std::span<const DWORD> rowFlags) {
+    for (auto row = rowFlags.rbegin(); row != rowFlags.rend(); ++row) {
+        SLapRowWire wire;
+        wire.flags = *row;
+        if (wire.GetRowKind() == SLapRowWire::kRowFlag && (*row & SLapRowWire::kDeleted) != 0)
+            continue;
+        return {wire.GetFlagColour(), wire.GetFlagKind()};
+    }
+    return kNoFlag;
+}
+
+CFlagButtonState::Enabled CFlagButtonState::Decide(bool connected, bool active, bool otherActive, Flag flag) {
+    Enabled enabled{};
+    if (!connected || otherActive)
+        return enabled;
+    const bool stopped = flag.kind == 3;
+    enabled[kWarmUp] = flag.colour != 0 || stopped;
+    enabled[kGreen] = flag.colour != 1 || stopped;
+    enabled[kYellow] = flag.colour != 2 || stopped;
+    enabled[kYellowNC] = flag.colour != 3 || stopped;
+    enabled[kRed] = active && flag.colour != 4;
+    enabled[kFinish] = active && flag.kind != 2;
+    enabled[kStop] = active;
+    return enabled;
+}

@@ -1,0 +1,232 @@
+// End to end: the operator times a race on the timing page. The real timing server runs on a
+// temporary folder with a simulated P3 decoder on a loopback address of its own; this process is
+// the console, its page built over the console module's result-manager and decoder-manager
+// clients. The operator picks the run in the run selector, F5 makes it the run being timed with a
+// green flag row, the decoder plays the race, F8 shows the chequered flag and the stop button
+// (confirmed) ends the timing once the stop row is back from the server.
+//
+// TARVEX_SHOTS=DIR saves the page while the race is on (run under Xvfb with QT_QPA_PLATFORM=xcb to
+// see it as a screen shows it).
+#include <QtWidgets/QComboBox>
+
+#include <memory>
+
+#include "common/TarvexPackage.h"
+#include "console/shell/TarvexPage.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/RunControlDialog.h"
+#include "console/timing/TimingDialog.h"
+#include "controls/Profile.h"
+#include "controls/QRVButton.h"
+#include "controls/QRVInterface.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace {
+
+using namespace simrace;
+
+constexpr DWORD kF5 = 0x74;
+constexpr DWORD kF8 = 0x77;
+
+// The page selector's part: a selected event or run goes back to the page at once.
+class Selection : public CSelectionCallback {
+public:
+    void SelectEvent(CBaseEvent* event) override { page->SetTrackandEvent(event); }
+    void SelectRun(CBaseRun* run) override {
+        selectedRun = run != nullptr ? run->GetID() : QRV_NO_ID;
+        page->SetRun(run);
+    }
+    COperatorPage* page = nullptr;
+    DWORD selectedRun = QRV_NO_ID;
+};
+
+class OperatorPageRaceTest : public SimulatedRaceTest {
+protected:
+    void SetUp() override {
+        consoletest::TestApplication();
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(m_profile.get());
+        SimulatedRaceTest::SetUp();
+    }
+    void TearDown() override {
+        m_page.reset();
+        SimulatedRaceTest::TearDown();
+        CProfile::SetProgramProfile(nullptr);
+        CPackage::SetProgramPackage(nullptr);
+    }
+
+    // The meeting, its group "Karts" and the group's run "Final" with the script's competitors,
+    // not started; the decoder's loop is the finish line.
+    void PrepareMeeting() {
+        CRMComm& client = Results();
+        CTrack* track = client.GetDefaultTrack();
+        ASSERT_EQ(m_console
+                      .Ask(kWire, kResultManagerType, static_cast<DWORD>(m_server->GetPid()),
+                           DataMessage::kConnect, {1, 0, 0, 0})
+                      .size(),
+                  4u);
+        CBaseTimeline finish;
+        finish.SetID(0);
+        finish.SetFlags(0x01 | kTimelineLapCounter);
+        finish.SetDescription("Finish");
+        finish.SetDecoderID(kDecoderKey);
+        finish.SetLoopID(0);
+        CMessage timeline(DataMessage::kTimelineAdd, 0, 0, 0);
+        timeline << track->GetID();
+        finish.TimeLineToMessage(timeline);
+        m_console.Send(
+            kWire, kResultManagerType, static_cast<DWORD>(m_server->GetPid()),
+            {{DataMessage::kTimelineAdd,
+              std::vector<BYTE>(timeline.GetData(), timeline.GetData() + timeline.GetDataLength())}});
+
+        CModifyEvent* meeting = client.EventGetNew();
+        meeting->SetName("Simulated Meeting");
+        meeting->SetTrackID(track->GetID());
+        client.Synchronize();
+        PumpUntil([&] { return FindEvent("Simulated Meeting") != nullptr; }, "the meeting did not come back");
+        m_eventId = FindEvent("Simulated Meeting")->GetID();
+        CModifyEvent* group = client.EventGetNew();
+        group->SetName("Karts");
+        group->SetTrackID(track->GetID());
+        group->SetParentEventID(m_eventId);
+        client.Synchronize();
+        PumpUntil([&] { return FindEvent("Karts") != nullptr; }, "the group did not come back");
+        CModifyRun* run = client.RunGetNew();
+        run->SetName("Final");
+        run->SetEventID(FindEvent("Karts")->GetID());
+        run->SetRunType(kRunTypeRace);
+        run->SetFlags(kRunFlagsNew);
+        client.Synchronize();
+        PumpUntil([&] { return FindRun("Final") != nullptr && FindRun("Final")->GetEvent() != nullptr; },
+                  "the run did not come back");
+        m_runId = FindRun("Final")->GetID();
+        for (const SimCompetitor& fields : m_race.competitors) {
+            CModifyCompetitor* competitor = client.CompetitorGetNew(m_runId);
+            competitor->SetNumber(fields.number);
+            competitor->SetCarRegistration(fields.number);
+            competitor->SetLastName(fields.lastName);
+            competitor->SetClass("A");
+            competitor->SetTransponder(0, fields.transponder);
+        }
+        client.Synchronize();
+        PumpUntil(
+            [&] {
+                for (const SimCompetitor& fields : m_race.competitors)
+                    if (client.CompetitorFindOnTx(m_runId, fields.transponder) == QRV_NO_ID)
+                        return false;
+                return true;
+            },
+            "the competitors did not come back");
+    }
+
+    // The timing page as the page selector makes it, connected, with the meeting selected.
+    void OpenPage() {
+        m_look.Initialize();
+        m_page = std::make_unique<COperatorPage>();
+        m_selection.page = m_page.get();
+        m_page->SetPrompter(&m_prompter);
+        m_page->resize(1280, 800);
+        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
+                           nullptr);
+        m_page->GetTimingDialog()->SetChartWanted(true);
+        m_page->GetTimingDialog()->CreateChart();
+        m_page->show();
+        m_page->OnConnectResultManager();
+        m_page->OnAllData();
+        m_selection.SelectEvent(FindEvent("Simulated Meeting"));
+    }
+
+    CTimingDialog* Panel() const { return m_page->GetTimingDialog(); }
+    bool Enabled(CFlagButtonState::Button button) const {
+        return Panel()->GetFlagButton(button)->isEnabled();
+    }
+    CRMLapView* LapView() { return Results().GetLapViews().at(m_runId).get(); }
+    // Rows of that kind with that flag; a colour of -1 takes any (the chequered flag keeps the
+    // colour in force).
+    size_t Rows(int kind, int colour, int flagKind) {
+        size_t count = 0;
+        for (const CRMLapViewRow* row : LapView()->GetRows())
+            if (row->GetRowKind() == kind && (colour < 0 || row->GetFlagColour() == colour) &&
+                row->GetFlagKind() == flagKind && !row->IsDeleted())
+                ++count;
+        return count;
+    }
+
+    CTarvexPackage m_package;
+    TempFolder m_profileFolder;
+    std::unique_ptr<CProfile> m_profile;
+    CQRVInterface m_look;
+    Selection m_selection;
+    consoletest::ScriptedPrompter m_prompter;
+    std::unique_ptr<COperatorPage> m_page;
+};
+
+TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+
+    // The run selector lists the group's run under the date; choosing it makes it current.
+    QComboBox* runs = Panel()->GetRunList();
+    int finalItem = -1;
+    for (int i = 0; i < runs->count(); ++i)
+        if (runs->itemData(i).toUInt() == m_runId)
+            finalItem = i;
+    ASSERT_EQ(runs->count(), 2);
+    ASSERT_EQ(finalItem, 1);
+    emit runs->activated(finalItem);
+    EXPECT_EQ(m_page->GetCurrentRunID(), m_runId);
+    EXPECT_EQ(m_selection.selectedRun, m_runId);
+    PumpUntil([&] { return m_page->GetRunControl()->GetControl().AreRowsComplete(); },
+              "the lap rows did not load");
+    EXPECT_TRUE(Enabled(CFlagButtonState::kGreen));
+    EXPECT_FALSE(Enabled(CFlagButtonState::kStop)) << "not timed yet";
+
+    // F5: the run becomes the one being timed, with the green flag at the script's start.
+    m_page->GetRunControl()->SetClock([this] { return OnServerClock(m_race.settings.green); });
+    m_page->ProcessKeyboardMessage(kF5, 0);
+    PumpUntil(
+        [&] {
+            return Results().GetActiveRun() != nullptr && Results().GetActiveRun()->GetID() == m_runId &&
+                   Rows(SLapRowWire::kRowFlag, 1, 0) == 1;
+        },
+        "F5 did not start the run with a green flag");
+    EXPECT_FALSE(Enabled(CFlagButtonState::kGreen)) << "green is out";
+    EXPECT_TRUE(Enabled(CFlagButtonState::kStop));
+    EXPECT_TRUE(m_prompter.asked.empty()) << "a first start asks nothing";
+
+    // The race's passings arrive as lap rows of the run.
+    Play(0, m_race.crossings.size());
+    PumpUntil([&] { return PassingRows(LapView()) == m_race.crossings.size(); },
+              "the race's passings did not arrive: " + RowsText(LapView()));
+    consoletest::SaveShot(*m_page, "timing-page-race.png");
+
+    // F8 after the last crossing: the chequered flag goes at once; the run stays timed.
+    const QRVTIME last = m_race.crossings.back().time;
+    m_page->GetRunControl()->SetClock([this, last] { return OnServerClock(last + kSecond); });
+    m_page->ProcessKeyboardMessage(kF8, 0);
+    PumpUntil([&] { return Rows(SLapRowWire::kRowFlag, -1, 2) == 1; },
+              "F8 gave no chequered flag: " + RowsText(LapView()));
+    EXPECT_FALSE(Enabled(CFlagButtonState::kFinish));
+    ASSERT_NE(Results().GetActiveRun(), nullptr);
+
+    // The stop button, confirmed: the stop row goes, and once it is back the run is finished.
+    m_prompter.yes = {true};
+    m_page->GetRunControl()->SetClock([this, last] { return OnServerClock(last + 2 * kSecond); });
+    Panel()->GetFlagButton(CFlagButtonState::kStop)->click();
+    EXPECT_EQ(m_prompter.asked, std::vector<std::string>{
+                                    "Confirm Stop Run|Are you sure you want to Stop Timing of \"Final\"?"});
+    PumpUntil([&] { return Results().GetActiveRun() == nullptr; }, "the stop did not end the timing");
+    EXPECT_EQ(Rows(SLapRowWire::kRowFlag, 0, 3), 1u);
+    const WORD flags = FindRun("Final")->GetFlags();
+    EXPECT_NE(flags & kRunFlagHasData, 0);
+    EXPECT_EQ(flags & kRunFlagRunning, 0);
+    EXPECT_TRUE(Enabled(CFlagButtonState::kGreen)) << "every colour is free once stopped";
+    EXPECT_FALSE(Enabled(CFlagButtonState::kStop));
+    consoletest::SaveShot(*m_page, "timing-page-stopped.png");
+}
+
+}  // namespace
