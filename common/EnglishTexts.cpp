@@ -2559,6 +2559,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgMsgGeneral_Error_Importing_File", "Error Importing File"},
     {"lgMsgGeneral_Error_while_reading_columns", "Error while reading columns"},
     {"lgMsgGeneral_Event_List", "Event List"},
+    {"lgMsgGeneral_Event_Not_Confirmed", "The timing server has not confirmed the new event %s in time, so the wizard cannot go on with its groups and runs. When the event appears in the event list, add them from there."},
     {"lgMsgGeneral_Export_Running", "Export Running"},
     {"lgMsgGeneral_Fields_Mod_Success", "Fields Mod Success"},
     {"lgMsgGeneral_File_Empty", "File Empty"},

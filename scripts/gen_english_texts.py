@@ -104,6 +104,16 @@ SHELL_DIALOG_TEXTS = {
 EXTRA_KEYS += list(SHELL_DIALOG_TEXTS)
 PROSE_TEXTS.update(SHELL_DIALOG_TEXTS)
 
+# What the new-event wizard tells the operator when the server's add of the new event does not
+# come back in time.
+SETUP_TEXTS = {
+    "lgMsgGeneral_Event_Not_Confirmed":
+        "The timing server has not confirmed the new event %s in time, so the wizard cannot go on "
+        "with its groups and runs. When the event appears in the event list, add them from there.",
+}
+EXTRA_KEYS += list(SETUP_TEXTS)
+PROSE_TEXTS.update(SETUP_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 
