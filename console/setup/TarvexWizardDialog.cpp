@@ -123,11 +123,11 @@ CTarvexWizardDialog::CTarvexWizardDialog(QWidget* parent) : CQRVDialog(kTemplate
     m_cancel = MakeButton(this, 2, QRect(325, 265, 60, 14), "lgButton_Cancel");
     MakeFrame(this, QRect(0, 40, 392, 1), QFrame::HLine, QFrame::Sunken);
     MakeFrame(this, QRect(0, 255, 391, 1), QFrame::HLine, QFrame::Sunken);
-    m_title = MakeHeaderText(this, kIdTitle, QRect(10, 8, 240, 10));
-    m_extraInfo = MakeHeaderText(this, kIdExtraInfo, QRect(15, 20, 240, 10));
+    m_title = MakeHeaderText(this, kIdTitle, QRect(10, 8, 310, 10));
+    m_extraInfo = MakeHeaderText(this, kIdExtraInfo, QRect(15, 20, 310, 10));
     m_picture = new CQRVStatic(this);
     m_picture->setObjectName(QString::number(kIdPicture));
-    m_picture->setGeometry(Units(250, 1, 138, 38));
+    m_picture->setGeometry(Units(330, 1, 58, 38));
     // The white band shows around the picture.
     m_picture->setAutoFillBackground(false);
     m_pageArea = MakeFrame(this, QRect(10, 47, 370, 205), QFrame::NoFrame, QFrame::Plain);
