@@ -122,6 +122,22 @@ TRACK_TEXTS = {
 }
 EXTRA_KEYS += [key for key in TRACK_TEXTS if key not in ("lgHeader_MilliSeconds", "lgLabel_Track_Records_Special")]
 PROSE_TEXTS.update(TRACK_TEXTS)
+# What the new-event wizard tells the operator when the server's add of the new event does not
+# come back in time, and the lines under its page titles and follow-up choices, which the notes
+# name without a text (read from their names they would say "Event General Special").
+SETUP_TEXTS = {
+    "lgLabel_Event_General_Special": "Enter the name, sport, dates and print-out footers of the event",
+    "lgLabel_Event_Track_Special": "Choose the track the event is held on, or add a new track",
+    "lgLabel_Event_Finish_Special": "The event is created. Choose what to do next",
+    "lgButton_Start_Group_Wizard_Special": "The group wizard starts and adds the first group with its runs.",
+    "lgButton_Start_Copy_Event_Wizard_Special":
+        "The copy wizard starts and copies groups, runs and competitors of an earlier event.",
+    "lgMsgGeneral_Event_Not_Confirmed":
+        "The timing server has not confirmed the new event %s in time, so the wizard cannot go on "
+        "with its groups and runs. When the event appears in the event list, add them from there.",
+}
+EXTRA_KEYS += [key for key in SETUP_TEXTS if key.startswith("lgMsg")]
+PROSE_TEXTS.update(SETUP_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')

@@ -1,13 +1,60 @@
 #include "console/setup/SetupDialogs.h"
 
+#include <memory>
+
+#include "console/setup/EventDialog.h"
+#include "console/setup/EventWizardDialog.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
+#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
+
+namespace {
+
+class CLaunchedEventDialog : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CEventDialog dialog;
+        dialog.Initialize(request.client, request.look);
+        dialog.SetEventID(ReadID(request, LaunchValue::kEventID),
+                          ReadID(request, LaunchValue::kParentEventID));
+        return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+
+private:
+    static int ReadID(const CLaunchRequest& request, const char* name) {
+        if (!request.values.IsEnabled(name))
+            return -1;
+        return static_cast<int>(request.values.GetValue(name));
+    }
+};
+
+// The launcher reads the created event's id and, only for an event it knows, the follow-up.
+class CLaunchedEventWizard : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& reply) override {
+        CEventWizardDialog wizard;
+        wizard.Initialize(request.client, request.look, request.dialogLib);
+        const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+        const CEventItem& item = wizard.GetItem();
+        const int created = item.GetCreatedEventID();
+        reply.Add(LaunchValue::kEventID, created);
+        if (created != -1) {
+            reply.Add(LaunchValue::kStartGroupWizard, item.startGroupWizard ? 1 : 0);
+            reply.Add(LaunchValue::kStartCopyEventWizard, item.startCopyGroupWizard ? 1 : 0);
+        }
+        return result;
+    }
+};
+
+}  // namespace
 
 void RegisterSetupDialogs(CDialogFactory& factory) {
     QRV_TRY {
         RegisterTrackDialog(factory);
         RegisterTrackRecordsDialog(factory);
+        factory.Register("CEventDialog", [] { return std::make_unique<CLaunchedEventDialog>(); });
+        factory.Register("CEventWizardDialog", [] { return std::make_unique<CLaunchedEventWizard>(); });
     }
     QRV_CATCH("RegisterSetupDialogs()")
 }

@@ -7,6 +7,10 @@ CWizardPageAnswers* CWizardNavigation::GetCurrentPage() const {
 }
 
 CWizardNavigation::End CWizardNavigation::Start() {
+    if (m_startPolicy == StartPolicy::FirstPage) {
+        m_current = m_pages.empty() ? -1 : 0;
+        return End::None;
+    }
     m_current = -1;
     return ShowNextPage(false);
 }
@@ -40,6 +44,11 @@ void CWizardNavigation::ShowPreviousPage() {
 }
 
 CWizardNavigation::End CWizardNavigation::Cancel() {
+    if (m_cancelPolicy == CancelPolicy::LastPageActsAsNext) {
+        if (!m_pages.empty() && m_current == GetPageCount() - 1)
+            return ShowNextPage(true);
+        return End::Cancelled;
+    }
     CWizardPageAnswers* page = GetCurrentPage();
     if (page != nullptr && !page->CancelPage())
         return End::Refused;

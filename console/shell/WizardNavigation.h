@@ -1,6 +1,13 @@
-// CWizardNavigation: what the wizard frame decides, without a window: which page is current,
+// CWizardNavigation: what a wizard frame decides, without a window: which page is current,
 // where Next, Back, Cancel and the automatic advance lead, which buttons are enabled and whether
-// Next reads "Finish". The frame (CWizardDialog) only shows the outcome.
+// Next reads "Finish". The frames (CWizardDialog, the setup area's CTarvexWizardDialog) only show
+// the outcome.
+//
+// The frames differ in two rules, chosen by a policy per frame: where the wizard starts (the first
+// page that does not ask to be skipped, or the first page whatever it says) and what Cancel does
+// (asks the page's CancelPage; or never asks, ends at once, except on the last page, where Escape,
+// Cancel and closing the window act as Next so that a wizard whose last page has already done its
+// work always records the operator's final choice).
 //
 // Pages answer through CWizardPageAnswers. The navigation never owns the pages; the frame keeps
 // them alive for as long as the navigation lives.
@@ -34,6 +41,13 @@ public:
     // (OK) or is cancelled.
     enum class End { None, Refused, Finished, Cancelled };
 
+    enum class StartPolicy { SkipLeadingPages, FirstPage };
+    enum class CancelPolicy { AskPage, LastPageActsAsNext };
+
+    CWizardNavigation() = default;
+    CWizardNavigation(StartPolicy start, CancelPolicy cancel)
+        : m_startPolicy(start), m_cancelPolicy(cancel) {}
+
     struct Buttons {
         bool back = false;
         bool next = false;
@@ -49,7 +63,8 @@ public:
     int GetCurrent() const { return m_current; }
     CWizardPageAnswers* GetCurrentPage() const;
 
-    // Shows the first page that does not ask to be skipped (the last page when all do).
+    // Shows the first page that does not ask to be skipped (the last page when all do), or, with
+    // StartPolicy::FirstPage, the first page.
     End Start();
     // `force`: from Next or Enter. Without force and before the last page the current page is
     // not asked; with force, or on the last page, the page may refuse (OnNext, IsNextEnabled) or
@@ -57,7 +72,9 @@ public:
     End ShowNextPage(bool force);
     // Back over skipped pages, never before the first page; nothing on the first page.
     void ShowPreviousPage();
-    // Escape, Cancel, closing the window: ends only when the page agrees.
+    // Escape, Cancel, closing the window. AskPage: ends only when the page agrees.
+    // LastPageActsAsNext: on the last page the same as ShowNextPage(true), elsewhere Cancelled
+    // without asking the page anything.
     End Cancel();
     // The timer tick's automatic advance: ShowNextPage(false) when the page asks for it, else
     // Refused (nothing moved).
@@ -68,4 +85,6 @@ public:
 private:
     std::vector<CWizardPageAnswers*> m_pages;
     int m_current = -1;
+    StartPolicy m_startPolicy = StartPolicy::SkipLeadingPages;
+    CancelPolicy m_cancelPolicy = CancelPolicy::AskPage;
 };

@@ -1,0 +1,80 @@
+#include "console/setup/SetupWidgets.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QLocale>
+#include <QtGui/QTextCursor>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include <algorithm>
+
+#include "console/shell/WizardDialog.h"
+
+namespace setupui {
+
+namespace {
+
+constexpr DWORD kSecondsPerDay = 86400;
+
+const QDate& Epoch() {
+    static const QDate epoch(1970, 1, 1);
+    return epoch;
+}
+
+}  // namespace
+
+QRect Units(int x, int y, int width, int height) {
+    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
+}
+
+QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units) {
+    auto* label = Place(new QLabel(QString::fromLatin1(key), parent), id, units);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, int id, const char* key, const QRect& units) {
+    auto* button = Place(new QPushButton(QString::fromLatin1(key), parent), id, units);
+    // Return belongs to the dialog's default button, not to whichever button has the focus.
+    button->setAutoDefault(false);
+    return button;
+}
+
+QDateEdit* MakeDatePicker(QWidget* parent, int id, const QRect& units) {
+    auto* picker = Place(new QDateEdit(parent), id, units);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    // Record seconds are 32 bits from 1970.
+    picker->setDateRange(Epoch(), Epoch().addDays(0xFFFFFFFFu / kSecondsPerDay));
+    return picker;
+}
+
+QDate DateOf(DWORD seconds) {
+    return Epoch().addDays(seconds / kSecondsPerDay);
+}
+
+DWORD WithDate(DWORD seconds, const QDate& date) {
+    const qint64 days = Epoch().daysTo(date);
+    if (days < 0)
+        return seconds % kSecondsPerDay;
+    const qint64 value = days * kSecondsPerDay + seconds % kSecondsPerDay;
+    return value > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+}
+
+void LimitText(QPlainTextEdit* edit, int limit) {
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, limit] {
+        const QString text = edit->toPlainText();
+        if (text.size() <= limit)
+            return;
+        QTextCursor cursor = edit->textCursor();
+        const int position = std::min(static_cast<int>(cursor.position()), limit);
+        edit->setPlainText(text.left(limit));
+        cursor = edit->textCursor();
+        cursor.setPosition(position);
+        edit->setTextCursor(cursor);
+    });
+}
+
+}  // namespace setupui

@@ -1,0 +1,46 @@
+// What the setup area's dialogs and wizard pages build their forms from: placement in dialog
+// units, labels and buttons whose texts are language keys (translated by the dialog when it
+// opens), date pickers over record seconds and a text limit for multi-line edits.
+//
+// Record seconds are local wall-clock seconds: a picker shows their date as it is, with no zone
+// shift, and changing the date keeps the time of day the value had.
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <QtCore/QRect>
+
+#include "platform/Types.h"
+
+class QDate;
+class QDateEdit;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace setupui {
+
+QRect Units(int x, int y, int width, int height);
+
+template <class Widget>
+Widget* Place(Widget* widget, int id, const QRect& units) {
+    if (id != 0)
+        widget->setObjectName(QString::number(id));
+    widget->setGeometry(units);
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units);
+QPushButton* MakeButton(QWidget* parent, int id, const char* key, const QRect& units);
+// A drop-down date picker in the locale's long date format.
+QDateEdit* MakeDatePicker(QWidget* parent, int id, const QRect& units);
+
+QDate DateOf(DWORD seconds);
+// `seconds` moved to `date`, its time of day kept.
+DWORD WithDate(DWORD seconds, const QDate& date);
+
+// Cuts what is typed or pasted beyond `limit` characters, as a limited edit refuses it.
+void LimitText(QPlainTextEdit* edit, int limit);
+
+}  // namespace setupui
