@@ -96,7 +96,7 @@ protected:
 
     CQRVInterface look;
     CDialogFactory factory;
-    consoletest::ScriptedPrompter prompter;
+    liststest::AnsweringPrompter prompter;
     std::vector<std::string> opened;
     CDialogLib dialogs{nullptr, &factory, &prompter};
     CWizardLib wizards{nullptr, &factory, &prompter};

@@ -118,6 +118,27 @@ inline void SaveShotWithMenu(QWidget& window, QMenu& menu, const std::string& fi
     picture.save(QString::fromStdString((std::filesystem::path(folder) / file).string()));
 }
 
+// Yes/No questions answered from `yes` (No once it runs out), each kept as "title|text" with
+// "|warning" when it showed the warning icon.
+class AnsweringPrompter : public CLauncherPrompter {
+public:
+    bool AskYesNo(const std::string& title, const std::string& text, bool warning) override {
+        asked.push_back(title + "|" + text + (warning ? "|warning" : ""));
+        if (yes.empty())
+            return false;
+        const bool answer = yes.front();
+        yes.pop_front();
+        return answer;
+    }
+    void Tell(const std::string& title, const std::string& text) override {
+        told.push_back(title + "|" + text);
+    }
+
+    std::deque<bool> yes;
+    std::vector<std::string> asked;
+    std::vector<std::string> told;
+};
+
 // One competitor edit the client sent: "add", "modify" or "remove", the owner and the record.
 struct SentCompetitor {
     std::string what;
