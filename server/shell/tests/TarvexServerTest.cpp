@@ -3,10 +3,12 @@
 // server's data manager over the kernel port, and data folders that were damaged between starts.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <algorithm>
 
 #include <chrono>
 #include <fstream>
@@ -627,8 +629,10 @@ protected:
         EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
     }
 
-    // Sends the messages after a connect and returns the codes of every answer, which arrive in
-    // order: the session key (117) closes the batch.
+    // Sends the messages after a connect and returns the codes of the answers in the order of
+    // the messages sent, once the session key (117) and the broadcast of every message of new
+    // passings (113) came: new passings go through the decoder manager's queue, so their
+    // broadcast may come after the answers that follow them.
     std::vector<WORD> Exchange(std::vector<WORD> codes, std::vector<std::vector<BYTE>> bodies) {
         auto record = ServiceRegistry::Get().Record(kClient);
         const size_t before = record->Incomings().size();
@@ -637,15 +641,30 @@ protected:
         codes.push_back(DataMessage::kPassingSessionKey);
         bodies.emplace_back();
         SendToDataManager(codes, bodies);
-        std::vector<WORD> answers;
+        const auto added = std::count(codes.begin(), codes.end(), DataMessage::kPassingsAdd);
+        auto count = [&](WORD code) {
+            return std::count_if(record->incoming.begin() + static_cast<std::ptrdiff_t>(before),
+                                 record->incoming.end(), [&](const Incoming& in) { return in.code == code; });
+        };
         EXPECT_TRUE(record->Wait([&] {
-            return record->incoming.size() > before &&
-                   record->incoming.back().code == DataMessage::kPassingSessionKey;
+            return record->incoming.size() > before && count(DataMessage::kPassingSessionKey) == 1 &&
+                   count(DataMessage::kPassingsAdd) == added;
         }));
         auto incoming = record->Incomings();
-        for (size_t i = before; i < incoming.size(); ++i)
-            answers.push_back(incoming[i].code);
+        std::vector<WORD> answers;
+        for (WORD code : codes)
+            for (size_t i = before; i < incoming.size(); ++i)
+                if (incoming[i].code == code &&
+                    std::find(answers.begin(), answers.end(), code) == answers.end())
+                    answers.push_back(code);
         return answers;
+    }
+    // The body of the first answer with `code` after the first `before` messages.
+    static std::vector<BYTE> AnswerBody(const std::vector<Incoming>& incoming, size_t before, WORD code) {
+        for (size_t i = before; i < incoming.size(); ++i)
+            if (incoming[i].code == code)
+                return incoming[i].body;
+        return {};
     }
 };
 
@@ -686,8 +705,10 @@ TEST_F(DataFolderTest, ADamagedPassingIdFileIsKeptAsideAndTheNumbersGoOn) {
                                      DataMessage::kPassingsAdd, DataMessage::kPassingSessionKey}));
         auto incoming = record->Incomings();
         ASSERT_GE(incoming.size(), before + 3);
-        EXPECT_EQ(incoming[before + 1].body, Bytes().Dword(kDecoder).Dword(next - 1).Get());
-        EXPECT_EQ(PassingIds(incoming[before + 2].body), std::vector<DWORD>{next});
+        EXPECT_EQ(AnswerBody(incoming, before, DataMessage::kLastPassingID),
+                  Bytes().Dword(kDecoder).Dword(next - 1).Get());
+        EXPECT_EQ(PassingIds(AnswerBody(incoming, before, DataMessage::kPassingsAdd)),
+                  std::vector<DWORD>{next});
         EXPECT_EQ(ReadFile(Data() / "PassingIDs.data.refused"), c.bytes);
         StopServer();
         ++next;

@@ -257,11 +257,12 @@ protected:
                       "the decoder was not synchronised");
             return;
         }
-        // A P98 decoder that reports GPS is on UTC, with no offset to measure.
+        // A P98 decoder that reports GPS synchronised is on UTC from that status on (its clock
+        // answers carry no UTC time), with no offset to measure.
         PumpUntil(
             [&] {
-                return decoder() != nullptr &&
-                       (decoder()->GetSyncByte() != 0 || decoder()->GetSyncTime(2) != 0);
+                return decoder() != nullptr && ((decoder()->GetGpsState() & kDecoderGpsSynchronised) != 0 ||
+                                                decoder()->GetSyncTime(2) != 0);
             },
             "the decoder's clock was not measured");
         m_clockOffset = decoder()->GetSyncTime(2);
