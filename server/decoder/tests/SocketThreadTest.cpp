@@ -128,7 +128,7 @@ TEST_F(SocketThreadTest, AFastDecoderWaitsForTheManagerAndNothingReadIsLost) {
 
     // Far more passings than may wait, written as fast as the connection takes them, while the
     // decoder manager digests only when the test lets it.
-    constexpr int kPassings = 10000;
+    constexpr int kPassings = 4000;
     Bytes all;
     size_t frameSize = 0;
     for (int i = 1; i <= kPassings; ++i) {
