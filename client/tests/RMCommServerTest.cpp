@@ -463,7 +463,13 @@ TEST_F(RMCommServerTest, ClearedResultsEmptyTheLapViewAndTheRunStartsOver) {
     client.Synchronize();
     PumpUntil([&] { return lost() || lapView->GetRowCount() == 0; }, "the lap view was not emptied");
     ASSERT_FALSE(lost()) << ::testing::PrintToString(journal);
-    EXPECT_EQ(journal.front(), "log clear") << ::testing::PrintToString(journal);
+    // The stop's last row changes come by the lap-row stream, the stopped flags by the run's
+    // record, so they may still arrive after the run shows stopped; the clear itself empties the
+    // view at once, with no row removed or added before it.
+    const auto clear = std::find(journal.begin(), journal.end(), "log clear");
+    ASSERT_NE(clear, journal.end()) << ::testing::PrintToString(journal);
+    for (auto entry = journal.begin(); entry != clear; ++entry)
+        EXPECT_EQ(entry->rfind("log modify ", 0), 0u) << ::testing::PrintToString(journal);
     PumpUntil([&] { return laps(101) == "0"; }, "the results kept the cleared lap");
     EXPECT_EQ(lapView->GetRowCount(), 0) << "the replay brought cleared rows back";
 

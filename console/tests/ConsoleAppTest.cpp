@@ -28,6 +28,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
+#include "server/shell/tests/ServerTestSupport.h"
 
 namespace {
 
@@ -65,13 +66,8 @@ class ConsoleAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApplication();
-        // Every port of the server's own off the fixed numbers.
-        std::filesystem::create_directories(Home() / "Config");
-        std::ofstream(Home() / "Config" / "Server.ini", std::ios::binary)
-            << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
-            // The decoder UDP service off its fixed ports, probing no serial line.
-            << "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=127.0.0.1\r\nProbeLastCOM="
-               "0\r\n";
+        // The server the console starts and the console itself share the program folder.
+        servertest::ApplyQuietSettings(Home());
         platform::ProgramFolder::Set(Home());
         m_options.kernelPort = FreePort();
         m_options.lockFolder = m_folder.Path();
@@ -192,10 +188,7 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
 
 TEST_F(ConsoleAppTest, UsesTheRunningServerAndLeavesItRunningWhenTheOperatorExits) {
     TestHostProcess server;
-    ASSERT_TRUE(server.Start(TARVEX_SERVER,
-                             {"--home", Home().string(), "--port", std::to_string(m_options.kernelPort),
-                              "--lock-folder", m_folder.Path().string(), "--loopback"}));
-    ASSERT_TRUE(server.WaitForLine("TarvexServer: running").has_value());
+    ASSERT_TRUE(servertest::LaunchServer(server, Home(), m_folder.Path(), m_options.kernelPort));
 
     RecordingConsole console(m_options);
     ASSERT_TRUE(console.InitInstance()) << (console.startErrors.empty() ? "" : console.startErrors[0]);

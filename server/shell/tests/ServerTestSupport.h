@@ -11,12 +11,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/IniFile.h"
 #include "datamodel/Data.h"
 #include "datamodel/tests/QuietCallback.h"
 #include "kernel/tests/ServiceModuleSupport.h"
@@ -28,7 +30,8 @@ namespace servertest {
 using ::FreePort;
 
 // Server.ini lines that keep the decoder UDP service off its fixed ports, send its datagrams to
-// this computer only and probe no serial line.
+// this computer only and probe no serial line. Every server the support starts has them (see
+// ApplyQuietSettings); a test names them only to say so.
 inline constexpr const char* kQuietDecoders =
     "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=127.0.0.1\r\nProbeLastCOM=0\r\n";
 
@@ -48,28 +51,72 @@ inline void StopServer(TestHostProcess* server) {
     }
 }
 
-// Config/Server.ini of the program folder `home`: the time server and the web server off, then
-// `lines` (sections of their own). The scoreboard output is off too (Config/Scoreboard.ini), so
-// that no test server takes the scoreboard port; a test of the scoreboard writes its own file.
-inline void WriteServerIni(const std::filesystem::path& home, const std::string& lines = {}) {
+// What a program of a test keeps to this computer: discovery multicast on the loopback
+// interface, the decoder UDP service's datagrams to 127.0.0.1 and off its fixed ports, no serial
+// line probed, and the time server, the web server and the scoreboard output off their fixed
+// ports. Keys of a program folder's file that a test set itself stay as the test set them.
+struct QuietSetting {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* value;
+};
+inline constexpr QuietSetting kQuietSettings[] = {
+    {"Server.ini", "System", "TimePort", "0"},
+    {"Server.ini", "System", "MulticastInterface", "127.0.0.1"},
+    {"Server.ini", "WebServer", "Port", "0"},
+    {"Server.ini", "DecoderUDP", "Pulsor2Port", "0"},
+    {"Server.ini", "DecoderUDP", "Pulsor3Port", "0"},
+    {"Server.ini", "DecoderUDP", "Destination", "127.0.0.1"},
+    {"Server.ini", "DecoderUDP", "ProbeLastCOM", "0"},
+    {"Scoreboard.ini", "Modules\\Datafeed", "KSEnable", "0"},
+    {"Console.ini", "System", "MulticastInterface", "127.0.0.1"},
+    {"Console.ini", "System", "TimePort", "0"},
+};
+
+// Adds to the files of the program folder `home` (Config/) every quiet setting they lack.
+inline void ApplyQuietSettings(const std::filesystem::path& home) {
     std::filesystem::create_directories(home / "Config");
-    std::ofstream(home / "Config" / "Server.ini", std::ios::binary)
-        << "[System]\r\nTimePort=0\r\n[WebServer]\r\nPort=0\r\n"
-        << lines;
-    std::ofstream(home / "Config" / "Scoreboard.ini", std::ios::binary)
-        << "[Modules\\Datafeed]\r\nKSEnable=0\r\n";
+    std::map<std::string, std::unique_ptr<CIniFile>> files;
+    for (const QuietSetting& setting : kQuietSettings) {
+        auto& file = files[setting.file];
+        if (!file) {
+            file = std::make_unique<CIniFile>((home / "Config" / setting.file).string());
+            file->Load();
+        }
+        if (file->FindItem(setting.section, setting.key) == nullptr)
+            file->Write(setting.section, setting.key, setting.value);
+    }
+    for (auto& [name, file] : files)
+        file->Save();
 }
 
-// Starts the timing server of this build on the program folder `home`, reachable at loopback
-// only, on a free kernel port, with its single-instance lock in `locks`; returns that port once
-// the server runs (a fatal failure otherwise). The caller writes the program folder's
-// configuration first and stops the process with StopServer.
+// Config/Server.ini of the program folder `home`: `lines` (sections of their own), then the quiet
+// settings (ApplyQuietSettings) that the lines do not set otherwise.
+inline void WriteServerIni(const std::filesystem::path& home, const std::string& lines = {}) {
+    std::filesystem::create_directories(home / "Config");
+    std::ofstream(home / "Config" / "Server.ini", std::ios::binary | std::ios::trunc) << lines;
+    ApplyQuietSettings(home);
+}
+
+// Starts the timing server of this build as `server` on the program folder `home` with the quiet
+// settings, reachable at loopback only, on kernel port `port`, with its single-instance lock in
+// `locks`; true once the server runs.
+inline bool LaunchServer(TestHostProcess& server, const std::filesystem::path& home,
+                         const std::filesystem::path& locks, DWORD port) {
+    ApplyQuietSettings(home);
+    return server.Start(TARVEX_SERVER, {"--home", home.string(), "--port", std::to_string(port),
+                                        "--lock-folder", locks.string(), "--loopback"}) &&
+           server.WaitForLine("TarvexServer: running").has_value();
+}
+
+// LaunchServer on a free kernel port, returned in `port` (a fatal failure when the server does not
+// run). The caller writes the program folder's configuration first and stops the process with
+// StopServer.
 inline void StartServer(TestHostProcess& server, const std::filesystem::path& home,
                         const std::filesystem::path& locks, DWORD* port) {
     *port = FreePort();
-    ASSERT_TRUE(server.Start(TARVEX_SERVER, {"--home", home.string(), "--port", std::to_string(*port),
-                                             "--lock-folder", locks.string(), "--loopback"}));
-    ASSERT_TRUE(server.WaitForLine("TarvexServer: running").has_value());
+    ASSERT_TRUE(LaunchServer(server, home, locks, *port));
 }
 
 class ConsolePackage : public kerneltest::TestPackage {

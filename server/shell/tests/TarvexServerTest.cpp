@@ -54,9 +54,7 @@ public:
     explicit ServerHome(bool acceptRemote, const std::string& systemKeys = "", DWORD webPort = 0) {
         std::filesystem::create_directories(Home() / "Config");
         std::ofstream ini(Home() / "Config" / "Server.ini", std::ios::binary);
-        ini << "[System]\r\nTimePort=0\r\n"
-            << systemKeys << "[WebServer]\r\nPort=" << webPort << "\r\n"
-            << servertest::kQuietDecoders;
+        ini << "[System]\r\n" << systemKeys << "[WebServer]\r\nPort=" << webPort << "\r\n";
         if (acceptRemote)
             ini << "[DataManager]\r\nAcceptRemoteModules=1\r\n";
     }
@@ -65,9 +63,7 @@ public:
 
     // Starts a server on `port`; true once it runs (its data manager has started).
     bool Start(TestHostProcess& process, DWORD port) const {
-        return process.Start(TARVEX_SERVER, {"--home", Home().string(), "--port", std::to_string(port),
-                                             "--lock-folder", Locks().string(), "--loopback"}) &&
-               process.WaitForLine("TarvexServer: running").has_value();
+        return servertest::LaunchServer(process, Home(), Locks(), port);
     }
 
 private:

@@ -70,26 +70,11 @@ public:
     void OnNotifyData(int, CRMView*) override {}
 };
 
-class DecoderJournal : public CDMCallback {
-public:
-    void OnDecoderSync(CDMDecoder* decoder) override {
-        if (decoder->GetSyncByte() != 0)
-            ++utcSyncs;
-        offsets.push_back(decoder->GetSyncTime(2));
-    }
-    int utcSyncs = 0;
-    // The offset of every synchronisation in turn; 0: reset, not measured.
-    std::vector<INT64> offsets;
-};
-
 // The console module: the three clients, fed by the sender of each message.
 class ConsoleModule : public CBaseModule {
 public:
     ConsoleModule() : m_results(this), m_decoders(this), m_datafeed(this) { Slot() = this; }
-    ~ConsoleModule() override {
-        m_decoders.RemoveCallback(&journal);
-        Slot() = nullptr;
-    }
+    ~ConsoleModule() override { Slot() = nullptr; }
     static ConsoleModule*& Slot() {
         static ConsoleModule* slot = nullptr;
         return slot;
@@ -98,7 +83,6 @@ public:
 
     void OnInitialize() override {
         m_results.OnInitialize(1);
-        m_decoders.AddCallback(&journal);
         m_decoders.OnInitialize();
         m_datafeed.OnInitialize([this](DWORD command) { datafeedNotices.push_back(command); });
     }
@@ -119,7 +103,6 @@ public:
     CRMComm& Results() { return m_results; }
     CDMComm& Decoders() { return m_decoders; }
     CDatafeedComm& Datafeed() { return m_datafeed; }
-    DecoderJournal journal;
     // What the datafeed told the console (DF_TIE_DETECTED).
     std::vector<DWORD> datafeedNotices;
 
@@ -233,7 +216,9 @@ protected:
     }
 
     // The decoder comes (again): it is the time base the settings name (the server takes it when
-    // it hears the decoder, and the console's zone keeps it), and its clock synchronises it.
+    // it hears the decoder, and the console's zone keeps it), and its clock synchronises it. The
+    // waits read the decoder's state in the mirror, never a count of events: a synchronisation
+    // that came before the wait began counts as well as one that comes later.
     void BringUpDecoder() {
         PumpUntil([&] { return Decoders().DecoderFind(DecoderOnServer()) != nullptr; },
                   "the decoder was not made");
@@ -244,6 +229,14 @@ protected:
                 break;
             }
         Decoders().TimebaseSetTimezone(0, zone);
+        // The decoder manager answers a question only after it has taken the time base: by the
+        // answer, the mirror holds what taking it did (a reset of the decoder's synchronisation),
+        // and what it shows from then on is the state after the time base.
+        ASSERT_GE(m_console
+                      .Ask(kWire, DMCommMessage::kModuleType, static_cast<DWORD>(m_server->GetPid()),
+                           DMCommMessage::kDecodersAll, {})
+                      .size(),
+                  4u);
         ASSERT_NO_FATAL_FAILURE(WaitUntilDecoderSynchronised());
     }
 
