@@ -6,16 +6,14 @@
 
 void CDMStatus::MessageToStatus(CKXBuffer& message) {
     QRV_TRY {
-        message >> m_decoderId >> m_noise >> m_gps >> m_temperature >> m_ac >> m_voltage >> m_satellites >>
-            m_ping;
+        m_wire.FromMessage(message);
     }
     QRV_CATCH("CDMStatus::MessageToStatus()")
 }
 
 void CDMPingBox::MessageToPingBox(CKXBuffer& message) {
     QRV_TRY {
-        message >> m_decoderId >> m_rtcTime >> m_utcTime >> m_timeOffset >> m_value >> m_strength >>
-            m_temperature >> m_act >> m_count >> m_loopId >> m_active;
+        m_wire.FromMessageAfterCode(message);
     }
     QRV_CATCH("CDMPingBox::MessageToPingBox()")
 }

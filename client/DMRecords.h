@@ -3,7 +3,8 @@
 // (a serial device server through which decoders are reached). Each reads itself from a kernel
 // message at its position, in the order the decoder manager writes it, and leaves the position
 // after its last field, so that a list message can be read record by record. A short body
-// throws; the record is then partly read and its owner drops the message.
+// throws; the status and the ping box are then left as they were, the warning and the modem
+// partly read, and their owner drops the message.
 //
 // Ownership: owned by CDMComm or its modem list. Threads: the console's user-interface thread.
 #pragma once
@@ -11,77 +12,60 @@
 #include <array>
 #include <string>
 
+#include "datamodel/DecoderRecordWire.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
 
 // A decoder's status report (DM_STATUS_ADD): the values the decoder manager logs as
-// "GPS, Sat, Ns, Temp, AC, Volt, Ping".
+// "GPS, Sat, Ns, Temp, AC, Volt, Ping". Its wire form is SDecoderStatusWire.
 class CDMStatus {
 public:
     // The temperature before the first report.
     static constexpr BYTE kNoTemperature = 200;
 
-    CDMStatus() = default;
+    CDMStatus() { m_wire.temperature = kNoTemperature; }
     void MessageToStatus(CKXBuffer& message);
 
     // The decoder's own id (CDMDecoder::GetDecoderID), not its record id.
-    DWORD GetDecoderID() const { return m_decoderId; }
-    WORD GetNoise() const { return m_noise; }
-    BYTE GetGPS() const { return m_gps; }
-    BYTE GetTemperature() const { return m_temperature; }
-    BYTE GetAC() const { return m_ac; }
-    BYTE GetVoltage() const { return m_voltage; }
-    BYTE GetSatellites() const { return m_satellites; }
-    BYTE GetPing() const { return m_ping; }
+    DWORD GetDecoderID() const { return m_wire.decoderId; }
+    WORD GetNoise() const { return m_wire.noise; }
+    BYTE GetGPS() const { return m_wire.gps; }
+    BYTE GetTemperature() const { return m_wire.temperature; }
+    BYTE GetAC() const { return m_wire.ac; }
+    BYTE GetVoltage() const { return m_wire.voltage; }
+    BYTE GetSatellites() const { return m_wire.satellites; }
+    BYTE GetPing() const { return m_wire.ping; }
 
 private:
-    DWORD m_decoderId = 0;
-    WORD m_noise = 0;
-    BYTE m_gps = 0;
-    BYTE m_temperature = kNoTemperature;
-    BYTE m_ac = 0;
-    BYTE m_voltage = 0;
-    BYTE m_satellites = 0;
-    BYTE m_ping = 0;
+    SDecoderStatusWire m_wire;
 };
 
 // A ping box a decoder reported. The owner reads its code text, constructs the box with it and
-// lets it read the rest, which begins with the id of the decoder that saw it.
+// lets it read the rest, which begins with the id of the decoder that saw it. Its wire form is
+// SPingBoxWire.
 class CDMPingBox {
 public:
-    static constexpr WORD kDefaultTemperature = 20;
-
-    explicit CDMPingBox(std::string code) : m_code(std::move(code)) {}
+    explicit CDMPingBox(std::string code) { m_wire.code = std::move(code); }
     // Reads everything after the code text; the code stays as constructed.
     void MessageToPingBox(CKXBuffer& message);
 
-    const std::string& GetCode() const { return m_code; }
-    DWORD GetDecoderID() const { return m_decoderId; }
-    QRVTIME GetRTCTime() const { return m_rtcTime; }
-    QRVTIME GetUTCTime() const { return m_utcTime; }
-    QRVTIME GetTimeOffset() const { return m_timeOffset; }
-    WORD GetValue() const { return m_value; }
-    WORD GetStrength() const { return m_strength; }
-    WORD GetTemperature() const { return m_temperature; }
-    BYTE GetACT() const { return m_act; }
-    DWORD GetCount() const { return m_count; }
-    BYTE GetLoopID() const { return m_loopId; }
-    BYTE GetActive() const { return m_active; }
+    const std::string& GetCode() const { return m_wire.code; }
+    DWORD GetDecoderID() const { return m_wire.decoderId; }
+    QRVTIME GetClockTime() const { return m_wire.clockTime; }
+    QRVTIME GetUTCTime() const { return m_wire.utcTime; }
+    INT64 GetTimeOffset() const { return m_wire.timeOffset; }
+    WORD GetFlags() const { return m_wire.flags; }
+    WORD GetStrength() const { return m_wire.strength; }
+    // In tenths of a degree.
+    WORD GetTemperature() const { return m_wire.temperature; }
+    BYTE GetActivity() const { return m_wire.activity; }
+    DWORD GetCount() const { return m_wire.count; }
+    BYTE GetLoopID() const { return m_wire.loopId; }
+    BYTE GetAct() const { return m_wire.act; }
 
 private:
-    std::string m_code;
-    DWORD m_decoderId = 0;
-    QRVTIME m_rtcTime = QRVTIME_NONE;
-    QRVTIME m_utcTime = 0;
-    QRVTIME m_timeOffset = 0;
-    WORD m_value = 0;
-    WORD m_strength = 0;
-    WORD m_temperature = kDefaultTemperature;
-    BYTE m_act = 0;
-    DWORD m_count = 0;
-    BYTE m_loopId = 0;
-    BYTE m_active = 0;
+    SPingBoxWire m_wire;
 };
 
 // A warning of the decoder manager, its text ready to show (time of day first).

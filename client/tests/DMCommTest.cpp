@@ -240,6 +240,22 @@ protected:
     LogCallback b{"B", &journal};
 };
 
+// The decoder manager's small records refuse a message cut anywhere, each from where its
+// owner hands it over (the ping box after its code, the modem after its id).
+TEST(DMRecordsTest, EveryRecordRefusesACutMessage) {
+    const Bytes status =
+        Concat({Le32(0x123456), Le16(3), Byte(1), Byte(0), Byte(1), Byte(12), Byte(7), Byte(9)});
+    ExpectEveryPrefixRefused(status, [](CKXBuffer& m) { CDMStatus().MessageToStatus(m); });
+    const Bytes box = PingBoxBytes("PB1", 0x123456, 5);
+    ExpectEveryPrefixRefused(Bytes(box.begin() + 7, box.end()),
+                             [](CKXBuffer& m) { CDMPingBox("PB1").MessageToPingBox(m); });
+    ExpectEveryPrefixRefused(WarningBytes(2, 5, "loop"),
+                             [](CKXBuffer& m) { CDMWarning().MessageToWarning(m); });
+    const Bytes modem = ModemBytes(4, "DS-8", {1, 2, 3});
+    ExpectEveryPrefixRefused(Bytes(modem.begin() + 4, modem.end()),
+                             [](CKXBuffer& m) { CDMSerialServerModem(4).MessageToModem(m); });
+}
+
 TEST_F(DMCommTest, ConnectSequenceAsksForEverythingInOrderThenTellsTheCallbacks) {
     EXPECT_EQ(client.GetTimezones().size(), GetTimeZones().size());
     ASSERT_NO_FATAL_FAILURE(Bind());
@@ -502,10 +518,10 @@ TEST_F(DMCommTest, PingBoxesAreKeptByNameAndDecoder) {
     const CDMPingBox& box = *boxes.at("PB102-5A-3C-12-34-56");
     EXPECT_EQ(box.GetCode(), "PB1");
     EXPECT_EQ(box.GetDecoderID(), 0x123456u);
-    EXPECT_EQ(box.GetRTCTime(), 1000);
+    EXPECT_EQ(box.GetClockTime(), 1000);
     EXPECT_EQ(box.GetTemperature(), 25);
     EXPECT_EQ(box.GetCount(), 99u);
-    EXPECT_EQ(box.GetActive(), 1);
+    EXPECT_EQ(box.GetAct(), 1);
 }
 
 TEST_F(DMCommTest, WarningsAccumulateTheLogIsReplacedStatusAndDisplayArePassedOn) {

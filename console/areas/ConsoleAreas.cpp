@@ -2,6 +2,7 @@
 
 #include "console/lists/ListDialogs.h"
 #include "console/setup/SetupDialogs.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
 #include "console/timing/OperatorPage.h"
 
@@ -18,4 +19,10 @@ CTarvexPage* CConsolePageFactory::CreatePage(int index) {
         default:
             return new CPlaceholderPage(index);
     }
+}
+
+void RegisterConsoleAreas(const SConsoleAreaRegistry& registry) {
+    RegisterConsoleAreas(registry.dialogs);
+    // One line per area with commands of its own, each area's own function.
+    (void)registry.commands;
 }

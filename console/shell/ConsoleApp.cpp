@@ -7,6 +7,7 @@
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/shell/AboutDlg.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/DockableDialog.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/GeneralSettingsDlg.h"
@@ -115,7 +116,8 @@ bool CConsoleApp::InitInstance() {
         RegisterGeneralSettingsDialog(CDialogFactory::GetProgramFactory());
         CRestoreBackupDialog::Register(CDialogFactory::GetProgramFactory());
         if (m_areaRegistration)
-            m_areaRegistration(CDialogFactory::GetProgramFactory());
+            m_areaRegistration(
+                {CDialogFactory::GetProgramFactory(), CConsoleCommandTable::GetProgramTable()});
 
         m_kernel = CreateKernel(this, kProgramKind, 0);
         if (!m_kernel)

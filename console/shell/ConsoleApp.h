@@ -34,6 +34,7 @@
 #include "kernel/QRVException.h"
 
 class CDialogFactory;
+struct SConsoleAreaRegistry;
 class CKernelInterface;
 class CKeyEventFilter;
 class CMainFrame;
@@ -74,9 +75,10 @@ public:
     explicit CConsoleApp(CConsoleOptions options);
     ~CConsoleApp() override;
 
-    // The areas above the shell register their dialogs through this function, which start-up
-    // calls on the program's dialog factory after the shell's own; set it before InitInstance.
-    using AreaRegistration = void (*)(CDialogFactory&);
+    // The areas above the shell register their dialogs and commands through this function, which
+    // start-up calls on the program's dialog factory and command table after the shell's own;
+    // set it before InitInstance.
+    using AreaRegistration = void (*)(const SConsoleAreaRegistry&);
     void SetAreaRegistration(AreaRegistration registration) { m_areaRegistration = registration; }
     // The pages of the console's page selector, made by the program (not owned; it outlives the
     // console); without one every page is a placeholder. Set before InitInstance.

@@ -11,6 +11,7 @@
 #include "client/DatafeedComm.h"
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/LauncherServices.h"
@@ -38,7 +39,8 @@ void CDatafeedTieSettings::ClearHold() {
     m_datafeed.GetSettings().output.hold = 0;
 }
 
-CTarvexChildWnd::CTarvexChildWnd() : m_dialogLib(this), m_wizardLib(this) {
+CTarvexChildWnd::CTarvexChildWnd()
+    : m_dialogLib(this), m_wizardLib(this), m_commands(&CConsoleCommandTable::GetProgramTable()) {
     QRV_TRY {
         setObjectName(QStringLiteral("TarvexChildWnd"));
         SetSettingsSection(TarvexSelection::kSection);
@@ -265,59 +267,7 @@ void CTarvexChildWnd::OnScoreboardRefresh() {
 
 void CTarvexChildWnd::OnCommand(DWORD command) {
     QRV_TRY {
-        using namespace ConsoleCommand;
-        switch (command) {
-            case kTieDetectedCommand:
-                OnTieDetected();
-                break;
-            case kDecoderSettings:
-                OnDecoderSettings();
-                break;
-            case kScoreboardSettings:
-                OnWindowScoreBoardSettings();
-                break;
-            case kScoreboardHold:
-                OnScoreboardHold();
-                break;
-            case kScoreboardRefresh:
-                OnScoreboardRefresh();
-                break;
-            case kScoreboardReset:
-                OnScoreboardReset();
-                break;
-            case kGeneralSettings:
-                OnGeneralSettings();
-                break;
-            case kRestoreTarvex1:
-                OnRestoreTarvex1Backup();
-                break;
-            case kRestoreBackup:
-                OnRestoreBackup();
-                break;
-            case kCreateBackup:
-                OnCreateBackup();
-                break;
-            case kTranslationTable:
-                OnTranslationWindow();
-                break;
-            case kHomepage:
-                OnVexolaHomepage();
-                break;
-            case kUpload:
-                OnVexolaUpload();
-                break;
-            case kAccountSettings:
-                OnVexolaRegister();
-                break;
-            case kLiveUpload:
-                OnVexolaLiveUpload();
-                break;
-            case kTrackSimulator:
-                OnTrackSimulator();
-                break;
-            default:
-                break;
-        }
+        m_commands->Run(command, *this);
     }
     QRV_CATCH("CTarvexChildWnd::OnCommand()")
 }

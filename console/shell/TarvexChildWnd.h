@@ -40,6 +40,7 @@
 #include "controls/QRVBaseChildWnd.h"
 #include "controls/QRVInterface.h"
 
+class CConsoleCommandTable;
 class CDatafeedComm;
 class CDMComm;
 class CQRVMenu;
@@ -129,8 +130,11 @@ public:
     CQRVMenu* GetBackupMenu() const { return m_backupMenu.get(); }
 
     // ---- commands ----
-    // A command sent to the window: the menu entries' 31000-31017 and the datafeed client's 35000.
+    // A command sent to the window (a menu entry's, a key's, the datafeed client's 35000): what
+    // the command table registers for it; nothing for a number nobody registered.
     void OnCommand(DWORD command);
+    // Commands come from `table` (not owned; default the program's, see ConsoleCommands.h).
+    void SetCommandTable(const CConsoleCommandTable* table) { m_commands = table; }
     // 31000, 31001: the timing page's dialogs; nothing without a page selector.
     void OnDecoderSettings();
     void OnWindowScoreBoardSettings();
@@ -227,6 +231,7 @@ private:
     DWORD m_selectedRunId = QRV_NO_ID;
     CTieSettings* m_tieSettings = nullptr;
     CTarvexPageFactory* m_pageFactory = nullptr;
+    const CConsoleCommandTable* m_commands;
     Asker m_asker;
     QWidget* m_clientArea = nullptr;
 };

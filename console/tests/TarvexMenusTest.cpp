@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "client/DatafeedComm.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/LauncherServices.h"
@@ -397,6 +398,37 @@ TEST_F(TarvexMenusTest, ALanguageSwitchBetweenInsertionAndRemovalStillFindsThePo
     m_module.reset();
     EXPECT_EQ(BarTexts(), m_frameBar);
     EXPECT_EQ(Texts(Popup("File")->actions()), (QStringList{"Exit"}));
+}
+
+TEST_F(TarvexMenusTest, CommandsRunWhatTheTableHoldsForThem) {
+    CConsoleCommandTable& program = CConsoleCommandTable::GetProgramTable();
+    for (DWORD command :
+         {kDecoderSettings, kScoreboardSettings, kScoreboardHold, kScoreboardRefresh, kScoreboardReset,
+          kGeneralSettings, kRestoreTarvex1, kRestoreBackup, kCreateBackup, kTranslationTable, kHomepage,
+          kUpload, kAccountSettings, kLiveUpload, kTrackSimulator, CTarvexChildWnd::kTieDetectedCommand})
+        EXPECT_TRUE(program.IsRegistered(command)) << command;
+
+    // An area's command, registered at start as the areas do, reaches the window that got it.
+    constexpr DWORD kAreaCommand = 31500;
+    std::vector<const CTarvexChildWnd*> ran;
+    program.Register(kAreaCommand, [&ran](CTarvexChildWnd& window) { ran.push_back(&window); });
+    m_window->OnCommand(kAreaCommand);
+    m_window->OnCommand(kAreaCommand + 1);
+    program.Unregister(kAreaCommand);
+    m_window->OnCommand(kAreaCommand);
+    EXPECT_EQ(ran, (std::vector<const CTarvexChildWnd*>{m_window}));
+
+    // A window given a table of its own hears that table only: the shell's Hold is not run.
+    CConsoleCommandTable own;
+    own.Register(kScoreboardHold, [&ran](CTarvexChildWnd& window) { ran.push_back(&window); });
+    m_window->SetCommandTable(&own);
+    m_window->OnCommand(kScoreboardHold);
+    m_window->OnCommand(kScoreboardReset);
+    m_window->SetCommandTable(&program);
+    EXPECT_EQ(ran.size(), 2u);
+    EXPECT_EQ(m_module->GetDatafeedClient()->GetSettings().output.hold, 0);
+    m_feed->Deliver();
+    EXPECT_TRUE(m_feed->TakeReceived().empty());
 }
 
 TEST_F(TarvexMenusTest, ScoreboardCommandsSpeakToTheDatafeedOnlyWhileConnected) {

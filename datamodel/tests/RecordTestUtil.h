@@ -64,3 +64,32 @@ inline Bytes Text(const std::string& text) {
     bytes.insert(bytes.end(), text.begin(), text.end());
     return bytes;
 }
+
+// A reader of every wire form takes the whole of `good` and refuses each shorter prefix of it:
+// `read` gets a message holding the first n bytes, for every n below the full size, and must
+// throw a CQRVException*; on the full bytes it must not throw and must read them all. Bytes from
+// a peer can stop anywhere.
+template <class Read>
+void ExpectEveryPrefixRefused(const Bytes& good, Read&& read) {
+    {
+        std::unique_ptr<CMessage> whole = MessageOf(good);
+        try {
+            read(*whole);
+        } catch (CQRVException* e) {
+            CQRVExceptionPtr owned(e);
+            ADD_FAILURE() << "the whole " << good.size() << " bytes refused:\n" << e->TraceText();
+            return;
+        }
+        EXPECT_EQ(whole->GetBytesLeft(), 0u) << "the reader left bytes of the whole message";
+    }
+    for (std::size_t size = 0; size < good.size(); ++size) {
+        std::unique_ptr<CMessage> cut =
+            MessageOf(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)));
+        try {
+            read(*cut);
+            ADD_FAILURE() << "a prefix of " << size << " of " << good.size() << " bytes was taken";
+        } catch (CQRVException* e) {
+            CQRVExceptionPtr owned(e);
+        }
+    }
+}

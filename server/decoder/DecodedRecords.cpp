@@ -59,42 +59,46 @@ CKXBuffer& CDecPassing::ParserMessageToPassing(CKXBuffer& message) {
 
 CKXBuffer& CStatus::ParserMessageToStatus(CKXBuffer& message) {
     QRV_TRY {
-        return message >> m_noise >> m_gps >> m_temperature >> m_ac >> m_voltage >> m_satellites >> m_ping;
+        m_wire.BodyFromMessage(message);
+        return message;
     }
     QRV_CATCH("CStatus::ParserMessageToStatus()")
 }
 
 CKXBuffer& CStatus::StatusToMessage(CKXBuffer& message) const {
     QRV_TRY {
-        return message << m_decoderId << m_noise << m_gps << m_temperature << m_ac << m_voltage
-                       << m_satellites << m_ping;
+        m_wire.ToMessage(message);
+        return message;
     }
     QRV_CATCH("CStatus::StatusToMessage()")
 }
 
 // ---- CPingBox ------------------------------------------------------------------------------------
 
-CPingBox::CPingBox(const std::string& code, DWORD decoderId) : m_decoderId(decoderId), m_code(code) {}
+CPingBox::CPingBox(const std::string& code, DWORD decoderId) {
+    m_wire.code = code;
+    m_wire.decoderId = decoderId;
+}
 
 CKXBuffer& CPingBox::ParserMessageToPingBox(CKXBuffer& message) {
     QRV_TRY {
-        return message >> m_clockTime >> m_utcTime >> m_flags >> m_strength >> m_temperature >> m_activity >>
-               m_count >> m_lid >> m_act;
+        return message >> m_wire.clockTime >> m_wire.utcTime >> m_wire.flags >> m_wire.strength >>
+               m_wire.temperature >> m_wire.activity >> m_wire.count >> m_wire.loopId >> m_wire.act;
     }
     QRV_CATCH("CPingBox::ParserMessageToPingBox()")
 }
 
 CKXBuffer& CPingBox::PingBoxToMessage(CKXBuffer& message) const {
     QRV_TRY {
-        return message << m_code << m_decoderId << m_clockTime << m_utcTime << QRVTIME(m_timeOffset)
-                       << m_flags << m_strength << m_temperature << m_activity << m_count << m_lid << m_act;
+        m_wire.ToMessage(message);
+        return message;
     }
     QRV_CATCH("CPingBox::PingBoxToMessage()")
 }
 
 std::string CPingBox::PingBoxToString() const {
     QRV_TRY {
-        const QRVTIME chosen = m_utcTime != 0 ? m_utcTime : m_clockTime;
+        const QRVTIME chosen = m_wire.utcTime != 0 ? m_wire.utcTime : m_wire.clockTime;
         std::string date;
         QRVTIME shown = QRVTIME_NONE;
         // A box that has reported no time yet shows the dashes of "no time" and no date.
@@ -105,11 +109,12 @@ std::string CPingBox::PingBoxToString() const {
             if (gmtime_r(&seconds, &parts) != nullptr &&
                 std::strftime(text, sizeof text, "%d-%m-%Y", &parts) > 0)
                 date = text;
-            shown = static_cast<QRVTIME>(static_cast<UINT64>(chosen) + static_cast<UINT64>(m_timeOffset));
+            shown =
+                static_cast<QRVTIME>(static_cast<UINT64>(chosen) + static_cast<UINT64>(m_wire.timeOffset));
         }
         // The code is the box's own text of any length: the line grows with it.
-        return fmt::format("C={}, T={} ({}), S={}, T={}", m_code, TimeToString(shown, true, 0), date,
-                           m_strength, m_temperature / 10);
+        return fmt::format("C={}, T={} ({}), S={}, T={}", m_wire.code, TimeToString(shown, true, 0), date,
+                           m_wire.strength, m_wire.temperature / 10);
     }
     QRV_CATCH("CPingBox::PingBoxToString()")
 }

@@ -9,7 +9,9 @@
 //             BYTE satellites, BYTE ping
 //   ping box: string code, QRVTIME clock time, QRVTIME UTC time, WORD flags, WORD strength,
 //             WORD temperature (0.1 degree), BYTE activity, DWORD count, BYTE LID, BYTE Act
-// Both protocols write them (the ping box only P3). A short body throws from CKXBuffer.
+// Both protocols write them (the ping box only P3). A short body throws from CKXBuffer. The
+// status and the ping box travel on to the clients in their shared wire forms
+// (datamodel/DecoderRecordWire.h).
 //
 // Threads: made and read on the decoder manager's thread; no locks.
 #pragma once
@@ -17,6 +19,7 @@
 #include <string>
 
 #include "datamodel/BasePassing.h"
+#include "datamodel/DecoderRecordWire.h"
 #include "platform/Types.h"
 
 class CKXBuffer;
@@ -53,34 +56,28 @@ private:
     DWORD m_userFlags = 0;
 };
 
+// A decoder's status report; its wire form to the clients is SDecoderStatusWire.
 class CStatus {
 public:
-    CStatus() = default;
+    CStatus() { m_wire.temperature = 20; }
 
     // Reads the status body after port id and decoder id; the caller sets the decoder id.
     CKXBuffer& ParserMessageToStatus(CKXBuffer& message);
     // Decoder id, then the body fields in body order.
     CKXBuffer& StatusToMessage(CKXBuffer& message) const;
 
-    DWORD GetDecoderID() const { return m_decoderId; }
-    void SetDecoderID(DWORD id) { m_decoderId = id; }
-    WORD GetNoise() const { return m_noise; }
-    BYTE GetGPS() const { return m_gps; }
-    BYTE GetTemperature() const { return m_temperature; }
-    BYTE GetAC() const { return m_ac; }
-    BYTE GetVoltage() const { return m_voltage; }
-    BYTE GetSatellites() const { return m_satellites; }
-    BYTE GetPing() const { return m_ping; }
+    DWORD GetDecoderID() const { return m_wire.decoderId; }
+    void SetDecoderID(DWORD id) { m_wire.decoderId = id; }
+    WORD GetNoise() const { return m_wire.noise; }
+    BYTE GetGPS() const { return m_wire.gps; }
+    BYTE GetTemperature() const { return m_wire.temperature; }
+    BYTE GetAC() const { return m_wire.ac; }
+    BYTE GetVoltage() const { return m_wire.voltage; }
+    BYTE GetSatellites() const { return m_wire.satellites; }
+    BYTE GetPing() const { return m_wire.ping; }
 
 private:
-    DWORD m_decoderId = 0;
-    WORD m_noise = 0;
-    BYTE m_gps = 0;
-    BYTE m_temperature = 20;
-    BYTE m_ac = 0;
-    BYTE m_voltage = 0;
-    BYTE m_satellites = 0;
-    BYTE m_ping = 0;
+    SDecoderStatusWire m_wire;
 };
 
 // A loop's ping box: a small unit on the loop that reports itself through the decoder.
@@ -90,39 +87,28 @@ public:
 
     // Reads the ping-box body after port id, decoder id and code.
     CKXBuffer& ParserMessageToPingBox(CKXBuffer& message);
-    // Code, decoder id, clock time, UTC time, time offset, flags, strength, temperature,
-    // activity, count, LID, Act.
+    // Its wire form to the clients (SPingBoxWire): code, decoder id, clock time, UTC time, time
+    // offset, flags, strength, temperature, activity, count, LID, Act.
     CKXBuffer& PingBoxToMessage(CKXBuffer& message) const;
     // "C=<code>, T=<time> (<dd-mm-yyyy>), S=<strength>, T=<degrees>": the UTC time once the box
     // has reported one, else its clock time, shifted by the time offset.
     std::string PingBoxToString() const;
 
-    const std::string& GetCode() const { return m_code; }
-    DWORD GetDecoderID() const { return m_decoderId; }
-    QRVTIME GetClockTime() const { return m_clockTime; }
-    QRVTIME GetUTCTime() const { return m_utcTime; }
-    INT64 GetTimeOffset() const { return m_timeOffset; }
+    const std::string& GetCode() const { return m_wire.code; }
+    DWORD GetDecoderID() const { return m_wire.decoderId; }
+    QRVTIME GetClockTime() const { return m_wire.clockTime; }
+    QRVTIME GetUTCTime() const { return m_wire.utcTime; }
+    INT64 GetTimeOffset() const { return m_wire.timeOffset; }
     // Set by the decoder list from the decoder's timebase.
-    void SetTimeOffset(INT64 offset) { m_timeOffset = offset; }
-    WORD GetStrength() const { return m_strength; }
-    WORD GetTemperature() const { return m_temperature; }
-    BYTE GetActivity() const { return m_activity; }
-    DWORD GetCount() const { return m_count; }
-    WORD GetFlags() const { return m_flags; }
-    BYTE GetLID() const { return m_lid; }
-    BYTE GetAct() const { return m_act; }
+    void SetTimeOffset(INT64 offset) { m_wire.timeOffset = offset; }
+    WORD GetStrength() const { return m_wire.strength; }
+    WORD GetTemperature() const { return m_wire.temperature; }
+    BYTE GetActivity() const { return m_wire.activity; }
+    DWORD GetCount() const { return m_wire.count; }
+    WORD GetFlags() const { return m_wire.flags; }
+    BYTE GetLID() const { return m_wire.loopId; }
+    BYTE GetAct() const { return m_wire.act; }
 
 private:
-    DWORD m_decoderId;
-    std::string m_code;
-    QRVTIME m_clockTime = QRVTIME_NONE;
-    QRVTIME m_utcTime = 0;
-    INT64 m_timeOffset = 0;
-    WORD m_strength = 0;
-    WORD m_temperature = 20;
-    BYTE m_activity = 0;
-    DWORD m_count = 0;
-    WORD m_flags = 0;
-    BYTE m_lid = 0;
-    BYTE m_act = 0;
+    SPingBoxWire m_wire;
 };
