@@ -71,6 +71,8 @@ void PrintScript(const SimRaceScript& race) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each line at once, also into a file or a pipe: a race whose lines wait in a buffer looks stuck.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     DecoderSettings decoder;
     RaceSettings settings;
     DWORD address = platform::kIpv4Loopback;
