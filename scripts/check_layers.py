@@ -81,8 +81,9 @@ NAMED_CONSOLE = {"print", "resultcontrols", "shell", "areas", "tests"}
 # runs.
 TEST_EXTRA = ["tools/decodersim"]
 # ...and these tests more: the end-to-end race reads the real server through its clients and
-# decodes the scoreboard's records.
-TEST_SITS_ON = {"tools/decodersim": ["client", "server/datafeed"]}
+# decodes the scoreboard's records; an area's tests check how the program wires the area in (its
+# registration and the page factory).
+TEST_SITS_ON = {"tools/decodersim": ["client", "server/datafeed"], "console/<area>": ["console/areas"]}
 
 # Units that never include Qt (the server runs headless); the server's desktop side is named.
 QT_FREE = {

@@ -244,10 +244,13 @@ void CDecoder::OnVersion(CMessage& message) {
         m_optionFlags = optionFlags;
         m_serialPortNumber = static_cast<BYTE>(serialPort);
         BroadcastDecoder(DM_DECODER_MODIFY);
-        if (!m_active)
+        // The decoder answers every version request of a connection; the log tells it once.
+        if (!m_active || m_versionTold)
             return;
-        std::string text = fmt::format("{} (v{}, build {}, {})", m_name, m_version, static_cast<int>(m_build),
-                                       OptionsToString());
+        m_versionTold = true;
+        const std::string options = OptionsToString();
+        std::string text = fmt::format("{} (v{}, build {}{}{})", m_name, m_version, static_cast<int>(m_build),
+                                       options.empty() ? "" : ", ", options);
         if (m_build < kOldestBuild)
             text += "\r\n\r\n   ----> You need a firmware update for this decoder (" +
                     m_manager.GetFirmwareSupportAddress() + ")! <----\r\n";
@@ -390,6 +393,7 @@ void CDecoder::SetActive(bool active) {
             AskPassingsInfo();
             SetDisplayText(m_manager.GetProductName());
         } else {
+            m_versionTold = false;
             m_gpsStatus = 0;
             m_satellites = 0;
             m_loopTriggers = 0;

@@ -179,6 +179,8 @@ private:
     DWORD m_key = 0;
     DWORD m_portId;
     int m_active = 0;
+    // The version warning of this connection is written (OnVersion).
+    bool m_versionTold = false;
     int m_available = 0;
     int m_passingInfoKnown = 0;
     int m_silenceCounter = 0;

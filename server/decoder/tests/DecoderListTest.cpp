@@ -60,6 +60,13 @@ Record Version(DWORD portId, DWORD decoderId, WORD build = 120, const std::strin
     return record;
 }
 
+Record VersionWithoutOptions(DWORD portId, DWORD decoderId) {
+    Record record(DM_DEC_VERSION, portId, decoderId);
+    record << 7 << std::string("ZEVrc") << std::string("2.4") << DWORD(9) << QRVTIME(11) << WORD(120)
+           << DWORD(0) << DWORD(0);
+    return record;
+}
+
 Record PassingsInfo(DWORD decoderId, DWORD sessionKey, DWORD sessionId, DWORD first, DWORD last) {
     Record record(DM_DEC_PASSINGS_INFO, kPort, decoderId);
     record << sessionKey << sessionId << first << last;
@@ -534,6 +541,22 @@ TEST_F(DecoderListTest, SilentDecodersAreLostAndTheirPortClosesWhenNoOtherUsesIt
     EXPECT_FALSE(m_list.FindDecoder(kDecoder)->GetActive());
     EXPECT_TRUE(m_list.FindDecoder(kOther)->GetActive());
     EXPECT_EQ(m_owner.closed, (std::vector<DWORD>{8}));
+}
+
+TEST_F(DecoderListTest, TheVersionIsToldOncePerConnectionWithoutAnEmptyOptionsField) {
+    m_list.OnData(VersionWithoutOptions(kPort, kDecoder).Get());
+    // The answers to the version requests of the same connection.
+    m_list.OnData(VersionWithoutOptions(kPort, kDecoder).Get());
+    m_list.OnData(VersionWithoutOptions(kPort, kDecoder).Get());
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "on port 3, connected.",
+                                                                kPrefix + "ZEVrc (v2.4, build 120)"}));
+    for (int check = 1; check <= 5; ++check)
+        m_list.CheckDecoders();
+    ASSERT_FALSE(m_list.FindDecoder(kDecoder)->GetActive());
+    m_owner.TakeWarnings();
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "on port 3, connected.",
+                                                                kPrefix + "ZEVrc (v2.4, build 120, gps)"}));
 }
 
 TEST_F(DecoderListTest, PingBoxesAreKeptPerCodeAndDecoder) {
