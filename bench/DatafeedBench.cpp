@@ -113,6 +113,11 @@ public:
         settings.Write(COutputStream::kSection, "KSTCPIPPort", "0");
         settings.Write(COutputStream::kSection, "KSComPort", "0");
         settings.Save();
+        // Every reader of the benchmark comes from this computer: more of them than one computer
+        // may hold by default.
+        CIniFile server((m_folder.Path() / "Config" / "Server.ini").string());
+        server.Write(COutputStream::kServerSection, COutputStream::kMaxConnectionsPerComputerKey, "64");
+        server.Save();
     }
 
 private:
