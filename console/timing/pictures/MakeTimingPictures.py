@@ -10,60 +10,13 @@ octagon with a white bar), 10547 current run (a play arrow in a ring), 10746 pri
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shell", "pictures"))
+import MakePictures as shell  # noqa: E402
 
 W, H = 44, 32
-
-
-def write_png(path, width, height, pixels):
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)
-        for r, g, b, a in row:
-            raw += bytes((r, g, b, a))
-
-    def chunk(kind, body):
-        return (struct.pack(">I", len(body)) + kind + body +
-                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
-
-    data = b"\x89PNG\r\n\x1a\n"
-    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-    data += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def render(layers, samples=3):
-    """layers: functions (x, y) -> (r, g, b) or None, the last that answers wins."""
-    rows = []
-    n = samples * samples
-    for y in range(H):
-        row = []
-        for x in range(W):
-            acc = [0, 0, 0]
-            hits = 0
-            for sy in range(samples):
-                for sx in range(samples):
-                    px = x + (sx + 0.5) / samples
-                    py = y + (sy + 0.5) / samples
-                    colour = None
-                    for layer in layers:
-                        c = layer(px, py)
-                        if c is not None:
-                            colour = c
-                    if colour is not None:
-                        hits += 1
-                        for i in range(3):
-                            acc[i] += colour[i]
-            if hits == 0:
-                row.append((0, 0, 0, 0))
-            else:
-                row.append(tuple(int(round(v / hits)) for v in acc) + (int(round(255 * hits / n)),))
-        rows.append(row)
-    return rows
 
 
 def pole(x, y):
@@ -167,7 +120,7 @@ def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     for picture, layers in PICTURES.items():
-        write_png(os.path.join(folder, "%d.png" % picture), W, H, render(layers))
+        shell.write_png(os.path.join(folder, "%d.png" % picture), W, H, shell.render(W, H, layers))
 
 
 if __name__ == "__main__":
