@@ -100,7 +100,7 @@ double Percentile(std::vector<double> values, double fraction) {
 // Writes each row a results view shows: "R <number> <laps> <steady clock in ns>".
 class RowWriter : public CRMViewObserver {
 public:
-    void OnNotifyData(int kind, CRMView* view) override {
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override {
         const long long now = Clock::now().time_since_epoch().count();
         std::string out;
         for (const CRMViewRow* row : kind == 0 ? view->GetRows() : view->GetChangedRows()) {

@@ -29,9 +29,9 @@ void CRMClassInfo::Initialize(CBaseEvent* event) {
     QRV_CATCH("CRMClassInfo::Initialize()")
 }
 
-void CRMClassInfo::OnNotify(int kind, CCompetitorsSubject* subject) {
+void CRMClassInfo::OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) {
     QRV_TRY {
-        if (kind != kNotifyAll && kind != kNotifyAdd && kind != kNotifyModify)
+        if (kind != ENotifyKind::All && kind != ENotifyKind::Add && kind != ENotifyKind::Modify)
             return;
         auto* event = dynamic_cast<CBaseEvent*>(subject);
         if (event == nullptr || event->GetCompetitorContainer() == nullptr)

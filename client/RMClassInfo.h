@@ -38,7 +38,7 @@ public:
     void Initialize(CBaseEvent* event);
     // Kinds 0, 1 and 2 check the changed competitors of the subject's event in list order; a
     // removal (3) and any other kind change nothing.
-    void OnNotify(int kind, CCompetitorsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override;
     // A class entry stores its picture under its class text; any other competitor is passed over.
     void CheckCompetitor(const CBaseCompetitor& competitor);
     // The picture index (0-255) of the class; a name met for the first time without a class entry

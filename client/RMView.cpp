@@ -165,7 +165,7 @@ void CRMView::Attach(CRMViewObserver* observer) {
         }
         if (m_templateRow != nullptr) {
             observer->OnNotifyStructure(this);
-            observer->OnNotifyData(0, this);
+            observer->OnNotifyData(ENotifyKind::All, this);
         }
     }
     QRV_CATCH("CRMView::Attach()")
@@ -213,14 +213,14 @@ void CRMView::NotifyStructure() {
     QRV_CATCH("CRMView::NotifyStructure()")
 }
 
-void CRMView::NotifyDataBefore(int kind) {
+void CRMView::NotifyDataBefore(ENotifyKind kind) {
     QRV_TRY {
         ForEachObserver([this, kind](CRMViewObserver& observer) { observer.OnNotifyDataBefore(kind, this); });
     }
     QRV_CATCH("CRMView::NotifyDataBefore()")
 }
 
-void CRMView::NotifyData(int kind) {
+void CRMView::NotifyData(ENotifyKind kind) {
     QRV_TRY {
         ForEachObserver([this, kind](CRMViewObserver& observer) { observer.OnNotifyData(kind, this); });
     }
@@ -331,7 +331,7 @@ void CRMView::StoreRows(const std::vector<CViewRowRecord>& records, std::vector<
     }
 }
 
-bool CRMView::BeginRows(CMessage& message, int kind, Decoded& decoded) {
+bool CRMView::BeginRows(CMessage& message, ENotifyKind kind, Decoded& decoded) {
     if (!Decode(message, decoded))
         return false;
     NotifyDataBefore(kind);
@@ -345,11 +345,11 @@ bool CRMView::BeginRows(CMessage& message, int kind, Decoded& decoded) {
 
 void CRMView::EndRows() {
     if (!m_changedRows.empty()) {
-        NotifyData(2);
+        NotifyData(ENotifyKind::Modify);
         m_changedRows.clear();
     }
     if (!m_removedRows.empty()) {
-        NotifyData(3);
+        NotifyData(ENotifyKind::Remove);
         DeleteRemovedRows();
     }
 }
@@ -366,7 +366,7 @@ void CRMView::OnAllRows(CMessage& message) {
         m_waitingForData = 0;
         SetGroups(decoded.groups);
         ClearGroupRows();
-        NotifyDataBefore(0);
+        NotifyDataBefore(ENotifyKind::All);
         if (m_observers.empty())
             return;
         // The message is the complete set: held rows are read again where they are, and those it
@@ -390,10 +390,10 @@ void CRMView::OnAllRows(CMessage& message) {
         Sort();
         Filter();
         UpdateGroupRows();
-        NotifyData(0);
+        NotifyData(ENotifyKind::All);
         m_changedRows.clear();
         if (!m_removedRows.empty()) {
-            NotifyData(3);
+            NotifyData(ENotifyKind::Remove);
             DeleteRemovedRows();
         }
     });
@@ -404,7 +404,7 @@ void CRMView::OnAddRows(CMessage& message) {
         if (m_waitingForData != 0)
             return;
         Decoded decoded;
-        if (!BeginRows(message, 1, decoded))
+        if (!BeginRows(message, ENotifyKind::Add, decoded))
             return;
         // New rows go to the end; rows the view held already are read again where they stand.
         std::vector<CRMViewRow*> rows;
@@ -415,7 +415,7 @@ void CRMView::OnAddRows(CMessage& message) {
         Sort();
         Filter();
         UpdateGroupRows();
-        NotifyData(1);
+        NotifyData(ENotifyKind::Add);
         m_changedRows.clear();
     });
 }
@@ -425,7 +425,7 @@ void CRMView::OnModifyRows(CMessage& message) {
         if (m_waitingForData != 0)
             return;
         Decoded decoded;
-        if (!BeginRows(message, 2, decoded))
+        if (!BeginRows(message, ENotifyKind::Modify, decoded))
             return;
         std::unordered_set<const CRMViewRow*> listed;
         for (const CViewRowRecord& record : decoded.records) {
@@ -446,7 +446,7 @@ void CRMView::OnModifyRows(CMessage& message) {
 void CRMView::OnRemoveRows(CMessage& message) {
     RunRowsHandler("OnRemoveRows", m_name, [&] {
         Decoded decoded;
-        if (!BeginRows(message, 3, decoded))
+        if (!BeginRows(message, ENotifyKind::Remove, decoded))
             return;
         std::unordered_set<const CRMViewRow*> taken;
         for (const CViewRowRecord& record : decoded.records) {

@@ -95,10 +95,10 @@ public:
     // Never called: changed groups arrive as changed group header rows.
     virtual void OnNotifyGroups(CRMView* /*view*/) {}
     // A rows message is about to change the rows.
-    virtual void OnNotifyDataBefore(int /*kind*/, CRMView* /*view*/) {}
+    virtual void OnNotifyDataBefore(ENotifyKind /*kind*/, CRMView* /*view*/) {}
     // A rows message has changed the rows (also at once, kind 0, for an observer attaching to a
     // view that has its columns).
-    virtual void OnNotifyData(int kind, CRMView* view) = 0;
+    virtual void OnNotifyData(ENotifyKind kind, CRMView* view) = 0;
     // The view is being destroyed; its rows and columns are gone. Drop every pointer to it.
     virtual void OnSubjectRemoved(CRMView* /*view*/) {}
 
@@ -143,7 +143,7 @@ public:
 
     // ---- observers ----
     // Lists the observer once. The first observer asks the server for the view; any other (and
-    // the listed observer attaching again) hears OnNotifyStructure and OnNotifyData(0) at once
+    // the listed observer attaching again) hears OnNotifyStructure and OnNotifyData(ENotifyKind::All) at once
     // when the columns are there.
     void Attach(CRMViewObserver* observer);
     // Takes a listed observer out (an unlisted one changes nothing). With none left the view is
@@ -227,15 +227,15 @@ private:
     template <class Call>
     void ForEachObserver(Call call);
     void NotifyStructure();
-    void NotifyDataBefore(int kind);
-    void NotifyData(int kind);
+    void NotifyDataBefore(ENotifyKind kind);
+    void NotifyData(ENotifyKind kind);
 
     // The message's groups and rows decoded by the current columns; false when the view takes no
     // rows now (no observer, no structure).
     bool Decode(CMessage& message, Decoded& decoded) const;
     // Decodes an add, modify or remove message, tells the observers before and takes in its
     // groups; false when the message is dropped.
-    bool BeginRows(CMessage& message, int kind, Decoded& decoded);
+    bool BeginRows(CMessage& message, ENotifyKind kind, Decoded& decoded);
     // The after-calls of a modify or remove message: changed rows (kind 2), removed rows (kind 3).
     void EndRows();
     // Reads a record into a new row made from the template row.

@@ -78,10 +78,10 @@ void PutAnnounced(TIdMap<T>& map, DWORD id, std::unique_ptr<T> object, bool anno
     T* added = object.get();
     std::unique_ptr<T> displaced = map.Put(id, std::move(object));
     if (displaced && announce)
-        notify(kNotifyRemove, displaced.get());
+        notify(ENotifyKind::Remove, displaced.get());
     displaced.reset();
     if (announce)
-        notify(kNotifyAdd, added);
+        notify(ENotifyKind::Add, added);
 }
 
 // Queues an editable copy of `source` (a blank one for null) and returns it; the queue owns it
@@ -467,7 +467,7 @@ void CData::StoreTrack(DWORD id, std::unique_ptr<CTrack> track, bool announce) {
             m_defaultTrack = nullptr;
         UpdateTrackEvents();
         if (announce)
-            TracksNotify(kNotifyRemove, displaced.get());
+            TracksNotify(ENotifyKind::Remove, displaced.get());
     }
     QRV_CATCH("CData::StoreTrack()")
 }
@@ -479,7 +479,7 @@ void CData::StoreEvent(DWORD id, std::unique_ptr<Cevent> event, bool announce) {
             return;
         UpdateTrackEvents();
         if (announce)
-            EventsNotify(kNotifyRemove, displaced.get());
+            EventsNotify(ENotifyKind::Remove, displaced.get());
     }
     QRV_CATCH("CData::StoreEvent()")
 }
@@ -494,7 +494,7 @@ void CData::StoreRun(DWORD id, std::unique_ptr<CRun> run, bool announce) {
         if (m_activeRun == displaced.get())
             m_activeRun = nullptr;
         if (announce)
-            RunsNotify(kNotifyRemove, displaced.get());
+            RunsNotify(ENotifyKind::Remove, displaced.get());
     }
     QRV_CATCH("CData::StoreRun()")
 }
@@ -503,7 +503,7 @@ void CData::StoreMerge(DWORD id, std::unique_ptr<CMerge> merge, bool announce) {
     QRV_TRY {
         std::unique_ptr<CMerge> displaced = m_merges.Put(id, std::move(merge));
         if (displaced && announce)
-            MergesNotify(kNotifyRemove, displaced.get());
+            MergesNotify(ENotifyKind::Remove, displaced.get());
     }
     QRV_CATCH("CData::StoreMerge()")
 }
@@ -834,7 +834,7 @@ void CData::OnAddTxTranslation(CMessage& message) {
         translation->SetTransponder(id);
         translation->MessageToTxTranslation(message);
         PutAnnounced(m_txTranslations, id, std::move(translation), message.GetCode() != DataMessage::kGetAll,
-                     [this](int kind, CBaseTxTranslation* t) { TxTranslationsNotify(kind, t); });
+                     [this](ENotifyKind kind, CBaseTxTranslation* t) { TxTranslationsNotify(kind, t); });
     }
     QRV_CATCH("CData::OnAddTxTranslation()")
 }
@@ -850,7 +850,7 @@ void CData::OnModifyTxTranslation(CMessage& message) {
         incoming.MessageToTxTranslation(message);
         incoming.SetTransponder(id);
         *translation = incoming;
-        TxTranslationsNotify(kNotifyModify, translation);
+        TxTranslationsNotify(ENotifyKind::Modify, translation);
     }
     QRV_CATCH("CData::OnModifyTxTranslation()")
 }
@@ -862,7 +862,7 @@ void CData::OnRemoveTxTranslation(CMessage& message) {
         // Out of the map before observers hear of it, destroyed after them.
         std::unique_ptr<CBaseTxTranslation> removed = m_txTranslations.Take(id);
         if (removed)
-            TxTranslationsNotify(kNotifyRemove, removed.get());
+            TxTranslationsNotify(ENotifyKind::Remove, removed.get());
     }
     QRV_CATCH("CData::OnRemoveTxTranslation()")
 }
@@ -874,7 +874,7 @@ void CData::OnAddChampionships(CMessage& message) {
         const int count = ReadGroupCount(message, CBaseChampionship::kMessageMinimumSize);
         for (int i = 0; i < count; ++i)
             OnAddChampionship(message);
-        ChampionshipsNotify(kNotifyAll, nullptr);
+        ChampionshipsNotify(ENotifyKind::All, nullptr);
     }
     QRV_CATCH("CData::OnAddChampionships()")
 }
@@ -887,7 +887,7 @@ void CData::OnAddChampionship(CMessage& message) {
         championship->SetID(id);
         championship->MessageToChampionship(message);
         PutAnnounced(m_championships, id, std::move(championship), message.GetCode() != DataMessage::kGetAll,
-                     [this](int kind, CBaseChampionship* c) { ChampionshipsNotify(kind, c); });
+                     [this](ENotifyKind kind, CBaseChampionship* c) { ChampionshipsNotify(kind, c); });
     }
     QRV_CATCH("CData::OnAddChampionship()")
 }
@@ -903,7 +903,7 @@ void CData::OnModifyChampionship(CMessage& message) {
         incoming.MessageToChampionship(message);
         incoming.SetID(id);
         *championship = incoming;
-        ChampionshipsNotify(kNotifyModify, championship);
+        ChampionshipsNotify(ENotifyKind::Modify, championship);
     }
     QRV_CATCH("CData::OnModifyChampionship()")
 }
@@ -914,7 +914,7 @@ void CData::OnRemoveChampionship(CMessage& message) {
         message >> id;
         std::unique_ptr<CBaseChampionship> removed = m_championships.Take(id);
         if (removed)
-            ChampionshipsNotify(kNotifyRemove, removed.get());
+            ChampionshipsNotify(ENotifyKind::Remove, removed.get());
     }
     QRV_CATCH("CData::OnRemoveChampionship()")
 }

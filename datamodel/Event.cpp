@@ -13,7 +13,7 @@ Cevent::~Cevent() {
     SetCompetitorContainer(nullptr);
 }
 
-void Cevent::EventsNotify(int kind) {
+void Cevent::EventsNotify(ENotifyKind kind) {
     QRV_TRY {
         if (m_data != nullptr)
             m_data->EventsNotify(kind, this);
@@ -37,7 +37,7 @@ bool Cevent::OnAddEvent(CMessage& message) {
         if (message.GetCode() == DataMessage::kGetAll)
             return false;
         OnAddEvent();
-        EventsNotify(kNotifyAdd);
+        EventsNotify(ENotifyKind::Add);
         return true;
     }
     QRV_CATCH("Cevent::OnAddEvent()")
@@ -49,11 +49,11 @@ void Cevent::OnModifyEvent(CMessage& message) {
         const bool wasDeleted = IsDeleted();
         MessageToEvent(message);
         OnEndModifyEvent();
-        int kind = kNotifyModify;
+        ENotifyKind kind = ENotifyKind::Modify;
         if (!wasDeleted && IsDeleted())
-            kind = kNotifyRemove;
+            kind = ENotifyKind::Remove;
         else if (wasDeleted && !IsDeleted())
-            kind = kNotifyAdd;
+            kind = ENotifyKind::Add;
         EventsNotify(kind);
     }
     QRV_CATCH("Cevent::OnModifyEvent()")
@@ -62,7 +62,7 @@ void Cevent::OnModifyEvent(CMessage& message) {
 void Cevent::AddCompetitors() {
     QRV_TRY {
         OnAddCompetitors();
-        CompetitorsNotify(kNotifyAdd);
+        CompetitorsNotify(ENotifyKind::Add);
     }
     QRV_CATCH("Cevent::AddCompetitors()")
 }
@@ -70,7 +70,7 @@ void Cevent::AddCompetitors() {
 void Cevent::ModifyCompetitors() {
     QRV_TRY {
         OnModifyCompetitors();
-        CompetitorsNotify(kNotifyModify);
+        CompetitorsNotify(ENotifyKind::Modify);
     }
     QRV_CATCH("Cevent::ModifyCompetitors()")
 }
@@ -78,7 +78,7 @@ void Cevent::ModifyCompetitors() {
 void Cevent::RemoveCompetitors() {
     QRV_TRY {
         OnRemoveCompetitors();
-        CompetitorsNotify(kNotifyRemove);
+        CompetitorsNotify(ENotifyKind::Remove);
     }
     QRV_CATCH("Cevent::RemoveCompetitors()")
 }

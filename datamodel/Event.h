@@ -72,7 +72,7 @@ protected:
     virtual void OnRemoveCompetitors() {}
 
 private:
-    void EventsNotify(int kind);
+    void EventsNotify(ENotifyKind kind);
 
     CBaseModule* m_module;
     CData* m_data = nullptr;

@@ -42,7 +42,7 @@ CMerge::~CMerge() {
     m_remove.clear();
 }
 
-void CMerge::MergesNotify(int kind) {
+void CMerge::MergesNotify(ENotifyKind kind) {
     QRV_TRY {
         if (m_data != nullptr)
             m_data->MergesNotify(kind, this);
@@ -59,7 +59,7 @@ bool CMerge::OnAddMerge(CMessage& message) {
         if (message.GetCode() == DataMessage::kGetAll)
             return false;
         OnAddMerge();
-        MergesNotify(kNotifyAdd);
+        MergesNotify(ENotifyKind::Add);
         return true;
     }
     QRV_CATCH("CMerge::OnAddMerge()")
@@ -99,11 +99,11 @@ void CMerge::OnModifyMerge(CMessage& message) {
         MessageToMerge(message);
         UpdateTrackEvent();
         OnEndModifyMerge();
-        int kind = kNotifyModify;
+        ENotifyKind kind = ENotifyKind::Modify;
         if (!wasDeleted && IsDeleted())
-            kind = kNotifyRemove;
+            kind = ENotifyKind::Remove;
         else if (wasDeleted && !IsDeleted())
-            kind = kNotifyAdd;
+            kind = ENotifyKind::Add;
         MergesNotify(kind);
     }
     QRV_CATCH("CMerge::OnModifyMerge()")
@@ -149,10 +149,10 @@ void CMerge::ReadRows(CMessage& message, int count, bool changed) {
     QRV_CATCH("CMerge::ReadRows()")
 }
 
-void CMerge::AnnounceChangedRows(int kind) {
+void CMerge::AnnounceChangedRows(ENotifyKind kind) {
     QRV_TRY {
         try {
-            if (kind == kNotifyAdd)
+            if (kind == ENotifyKind::Add)
                 OnAddMergeRows();
             else
                 OnModifyMergeRows();
@@ -176,7 +176,7 @@ void CMerge::MessageToMergeRows(CMessage& message) {
 void CMerge::OnAddMergeRows(CMessage& message) {
     QRV_TRY {
         ReadRows(message, ReadRowCount(message, CBaseMergeRow::kMessageMinimumSize), true);
-        AnnounceChangedRows(kNotifyAdd);
+        AnnounceChangedRows(ENotifyKind::Add);
     }
     QRV_CATCH("CMerge::OnAddMergeRows()")
 }
@@ -199,7 +199,7 @@ void CMerge::OnModifyMergeRows(CMessage& message) {
             held->TakeOver(incoming);
             ListChanged(held);
         }
-        AnnounceChangedRows(kNotifyModify);
+        AnnounceChangedRows(ENotifyKind::Modify);
     }
     QRV_CATCH("CMerge::OnModifyMergeRows()")
 }
@@ -218,7 +218,7 @@ void CMerge::OnRemoveMergeRows(CMessage& message) {
         std::exception_ptr failure;
         try {
             OnRemoveMergeRows();
-            MergeRowsNotify(kNotifyRemove);
+            MergeRowsNotify(ENotifyKind::Remove);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -267,7 +267,7 @@ void CMerge::ProcessAnnouncementMessage(CMessage& message) {
 void CMerge::AddAnnouncement() {
     QRV_TRY {
         OnAddAnnouncements();
-        AnnouncementsNotify(kNotifyAdd);
+        AnnouncementsNotify(ENotifyKind::Add);
     }
     QRV_CATCH("CMerge::AddAnnouncement()")
 }
@@ -275,7 +275,7 @@ void CMerge::AddAnnouncement() {
 void CMerge::ModifyAnnouncement() {
     QRV_TRY {
         OnModifyAnnouncement();
-        AnnouncementsNotify(kNotifyModify);
+        AnnouncementsNotify(ENotifyKind::Modify);
     }
     QRV_CATCH("CMerge::ModifyAnnouncement()")
 }
@@ -283,7 +283,7 @@ void CMerge::ModifyAnnouncement() {
 void CMerge::RemoveAnnouncement() {
     QRV_TRY {
         OnRemoveAnnouncement();
-        AnnouncementsNotify(kNotifyRemove);
+        AnnouncementsNotify(ENotifyKind::Remove);
     }
     QRV_CATCH("CMerge::RemoveAnnouncement()")
 }

@@ -131,14 +131,14 @@ protected:
 private:
     using Queue = std::vector<std::unique_ptr<CModifyMergeRow>>;
 
-    void MergesNotify(int kind);
+    void MergesNotify(ENotifyKind kind);
     // Reads `count` rows (id, row) into the merge; with `changed` each row is also listed as
     // changed.
     void ReadRows(CMessage& message, int count, bool changed);
     void ListChanged(CBaseMergeRow* row);
     // Hook and notification of a row message, after which the changed-rows list is emptied,
     // also when an observer failed.
-    void AnnounceChangedRows(int kind);
+    void AnnounceChangedRows(ENotifyKind kind);
     void SendQueue(WORD code, Queue& queue);
 
     CBaseModule* m_module;

@@ -32,7 +32,7 @@ CRun::~CRun() {
     m_replacedRanges.clear();
 }
 
-void CRun::RunsNotify(int kind) {
+void CRun::RunsNotify(ENotifyKind kind) {
     QRV_TRY {
         if (m_data != nullptr)
             m_data->RunsNotify(kind, this);
@@ -88,7 +88,7 @@ bool CRun::OnAddRun(CMessage& message) {
         if (message.GetCode() == DataMessage::kGetAll)
             return false;
         OnAddRun();
-        RunsNotify(kNotifyAdd);
+        RunsNotify(ENotifyKind::Add);
         return true;
     }
     QRV_CATCH("CRun::OnAddRun()")
@@ -110,11 +110,11 @@ void CRun::OnModifyRun(CMessage& message) {
         if (((before ^ after) & kRunFlagRunning) != 0 || (after & kRunFlagRunning) != 0)
             OnActiveRunChanged();
         OnEndModifyRun();
-        int kind = kNotifyModify;
+        ENotifyKind kind = ENotifyKind::Modify;
         if ((before & kRunFlagDeleted) == 0 && (after & kRunFlagDeleted) != 0)
-            kind = kNotifyRemove;
+            kind = ENotifyKind::Remove;
         else if ((before & kRunFlagDeleted) != 0 && (after & kRunFlagDeleted) == 0)
-            kind = kNotifyAdd;
+            kind = ENotifyKind::Add;
         RunsNotify(kind);
     }
     QRV_CATCH("CRun::OnModifyRun()")
@@ -254,7 +254,7 @@ void CRun::ProcessAnnouncementMessage(CMessage& message) {
 void CRun::AddCompetitors() {
     QRV_TRY {
         OnAddCompetitors();
-        CompetitorsNotify(kNotifyAdd);
+        CompetitorsNotify(ENotifyKind::Add);
     }
     QRV_CATCH("CRun::AddCompetitors()")
 }
@@ -262,7 +262,7 @@ void CRun::AddCompetitors() {
 void CRun::ModifyCompetitors() {
     QRV_TRY {
         OnModifyCompetitors();
-        CompetitorsNotify(kNotifyModify);
+        CompetitorsNotify(ENotifyKind::Modify);
     }
     QRV_CATCH("CRun::ModifyCompetitors()")
 }
@@ -270,7 +270,7 @@ void CRun::ModifyCompetitors() {
 void CRun::RemoveCompetitors() {
     QRV_TRY {
         OnRemoveCompetitors();
-        CompetitorsNotify(kNotifyRemove);
+        CompetitorsNotify(ENotifyKind::Remove);
     }
     QRV_CATCH("CRun::RemoveCompetitors()")
 }
@@ -278,7 +278,7 @@ void CRun::RemoveCompetitors() {
 void CRun::AddAnnouncement() {
     QRV_TRY {
         OnAddAnnouncements();
-        AnnouncementsNotify(kNotifyAdd);
+        AnnouncementsNotify(ENotifyKind::Add);
     }
     QRV_CATCH("CRun::AddAnnouncement()")
 }
@@ -286,7 +286,7 @@ void CRun::AddAnnouncement() {
 void CRun::ModifyAnnouncement() {
     QRV_TRY {
         OnModifyAnnouncement();
-        AnnouncementsNotify(kNotifyModify);
+        AnnouncementsNotify(ENotifyKind::Modify);
     }
     QRV_CATCH("CRun::ModifyAnnouncement()")
 }
@@ -294,7 +294,7 @@ void CRun::ModifyAnnouncement() {
 void CRun::RemoveAnnouncement() {
     QRV_TRY {
         OnRemoveAnnouncement();
-        AnnouncementsNotify(kNotifyRemove);
+        AnnouncementsNotify(ENotifyKind::Remove);
     }
     QRV_CATCH("CRun::RemoveAnnouncement()")
 }

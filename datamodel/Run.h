@@ -158,7 +158,7 @@ protected:
     std::vector<std::pair<int, std::unique_ptr<CBaseRange>>> m_replacedRanges;
 
 private:
-    void RunsNotify(int kind);
+    void RunsNotify(ENotifyKind kind);
     void RangesSynchronize();
     // The range at that position, or null.
     CBaseRange* RangeAt(int index) const;

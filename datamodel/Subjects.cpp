@@ -10,20 +10,20 @@
         QRV_CATCH(#Subject "::" #Method "()")          \
     }
 
-TARVEX_NOTIFY(CTracksSubject, TracksNotify, (int kind, CBaseTrack* track), observer->OnNotify(kind, track))
-TARVEX_NOTIFY(CEventsSubject, EventsNotify, (int kind, CBaseEvent* event), observer->OnNotify(kind, event))
-TARVEX_NOTIFY(CRunsSubject, RunsNotify, (int kind, CBaseRun* run), observer->OnNotify(kind, run))
-TARVEX_NOTIFY(CMergesSubject, MergesNotify, (int kind, CBaseMerge* merge), observer->OnNotify(kind, merge))
-TARVEX_NOTIFY(CChampionshipsSubject, ChampionshipsNotify, (int kind, CBaseChampionship* championship),
+TARVEX_NOTIFY(CTracksSubject, TracksNotify, (ENotifyKind kind, CBaseTrack* track), observer->OnNotify(kind, track))
+TARVEX_NOTIFY(CEventsSubject, EventsNotify, (ENotifyKind kind, CBaseEvent* event), observer->OnNotify(kind, event))
+TARVEX_NOTIFY(CRunsSubject, RunsNotify, (ENotifyKind kind, CBaseRun* run), observer->OnNotify(kind, run))
+TARVEX_NOTIFY(CMergesSubject, MergesNotify, (ENotifyKind kind, CBaseMerge* merge), observer->OnNotify(kind, merge))
+TARVEX_NOTIFY(CChampionshipsSubject, ChampionshipsNotify, (ENotifyKind kind, CBaseChampionship* championship),
               observer->OnNotify(kind, championship))
-TARVEX_NOTIFY(CTxTranslationsSubject, TxTranslationsNotify, (int kind, CBaseTxTranslation* translation),
+TARVEX_NOTIFY(CTxTranslationsSubject, TxTranslationsNotify, (ENotifyKind kind, CBaseTxTranslation* translation),
               observer->OnNotify(kind, translation))
-TARVEX_NOTIFY(CTrackRecordsSubject, TrackRecordsNotify, (int kind, CBaseTrackRecord* record),
+TARVEX_NOTIFY(CTrackRecordsSubject, TrackRecordsNotify, (ENotifyKind kind, CBaseTrackRecord* record),
               observer->OnNotify(kind, record))
-TARVEX_NOTIFY(CCompetitorsSubject, CompetitorsNotify, (int kind), observer->OnNotify(kind, this))
-TARVEX_NOTIFY(CAnnouncementsSubject, AnnouncementsNotify, (int kind), observer->OnNotify(kind, this))
-TARVEX_NOTIFY(CMergeRowsSubject, MergeRowsNotify, (int kind), observer->OnNotify(kind, this))
-TARVEX_NOTIFY(CResultsSubject, ResultsNotify, (int kind), observer->OnNotify(kind, this))
+TARVEX_NOTIFY(CCompetitorsSubject, CompetitorsNotify, (ENotifyKind kind), observer->OnNotify(kind, this))
+TARVEX_NOTIFY(CAnnouncementsSubject, AnnouncementsNotify, (ENotifyKind kind), observer->OnNotify(kind, this))
+TARVEX_NOTIFY(CMergeRowsSubject, MergeRowsNotify, (ENotifyKind kind), observer->OnNotify(kind, this))
+TARVEX_NOTIFY(CResultsSubject, ResultsNotify, (ENotifyKind kind), observer->OnNotify(kind, this))
 TARVEX_NOTIFY(CTrackSubject, TrackNotify, (), observer->OnNotify(this))
 TARVEX_NOTIFY(CEventSubject, EventNotify, (), observer->OnNotify(this))
 TARVEX_NOTIFY(CRunSubject, RunNotify, (), observer->OnNotify(this))

@@ -13,7 +13,7 @@
 //       (kind, the notifying subject): the observer learns which list changed and reads the
 //       holder's lists of changed or removed elements during the call;
 //   record families (track, event, run, merge, timer): (the notifying subject).
-// Kind 0 (all) passes a null element; observers must not read it.
+// Kind All passes a null element; observers must not read it.
 //
 // Linking, ordering and lifetime rules are those of SubjectCore.h. Every operation runs in the
 // system's handler frame; an exception from an observer ends the walk (later observers are not
@@ -22,6 +22,7 @@
 // Threads: no locks; one thread per data model.
 #pragma once
 
+#include "datamodel/NotifyKind.h"
 #include "datamodel/SubjectCore.h"
 #include "kernel/QRVException.h"
 
@@ -33,11 +34,6 @@ class CBaseChampionship;
 class CBaseTxTranslation;
 class CBaseTrackRecord;
 
-// Notification kinds.
-inline constexpr int kNotifyAll = 0;
-inline constexpr int kNotifyAdd = 1;
-inline constexpr int kNotifyModify = 2;
-inline constexpr int kNotifyRemove = 3;
 
 template <class Observer>
 class TSubject : public CSubjectCore {
@@ -146,64 +142,64 @@ TARVEX_OBSERVER_NAMES(MergeRows);
 class CTracksObserver;
 class CTracksSubject : public TSubject<CTracksObserver> {
 public:
-    void TracksNotify(int kind, CBaseTrack* track);
+    void TracksNotify(ENotifyKind kind, CBaseTrack* track);
 };
 class CTracksObserver : public TObserver<CTracksSubject, CTracksObserver, STracksObserverNames> {
 public:
-    virtual void OnNotify(int kind, CBaseTrack* track) = 0;
+    virtual void OnNotify(ENotifyKind kind, CBaseTrack* track) = 0;
 };
 
 class CEventsObserver;
 class CEventsSubject : public TSubject<CEventsObserver> {
 public:
-    void EventsNotify(int kind, CBaseEvent* event);
+    void EventsNotify(ENotifyKind kind, CBaseEvent* event);
 };
 class CEventsObserver : public TObserver<CEventsSubject, CEventsObserver, SEventsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CBaseEvent* event) = 0;
+    virtual void OnNotify(ENotifyKind kind, CBaseEvent* event) = 0;
 };
 
 class CRunsObserver;
 class CRunsSubject : public TSubject<CRunsObserver> {
 public:
-    void RunsNotify(int kind, CBaseRun* run);
+    void RunsNotify(ENotifyKind kind, CBaseRun* run);
 };
 class CRunsObserver : public TObserver<CRunsSubject, CRunsObserver, SRunsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CBaseRun* run) = 0;
+    virtual void OnNotify(ENotifyKind kind, CBaseRun* run) = 0;
 };
 
 class CMergesObserver;
 class CMergesSubject : public TSubject<CMergesObserver> {
 public:
-    void MergesNotify(int kind, CBaseMerge* merge);
+    void MergesNotify(ENotifyKind kind, CBaseMerge* merge);
 };
 class CMergesObserver : public TObserver<CMergesSubject, CMergesObserver, SMergesObserverNames> {
 public:
-    virtual void OnNotify(int kind, CBaseMerge* merge) = 0;
+    virtual void OnNotify(ENotifyKind kind, CBaseMerge* merge) = 0;
 };
 
 class CChampionshipsObserver;
 class CChampionshipsSubject : public TSubject<CChampionshipsObserver> {
 public:
     // Kind 0 passes a null championship.
-    void ChampionshipsNotify(int kind, CBaseChampionship* championship);
+    void ChampionshipsNotify(ENotifyKind kind, CBaseChampionship* championship);
 };
 class CChampionshipsObserver
     : public TObserver<CChampionshipsSubject, CChampionshipsObserver, SChampionshipsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CBaseChampionship* championship) = 0;
+    virtual void OnNotify(ENotifyKind kind, CBaseChampionship* championship) = 0;
 };
 
 class CTxTranslationsObserver;
 class CTxTranslationsSubject : public TSubject<CTxTranslationsObserver> {
 public:
-    void TxTranslationsNotify(int kind, CBaseTxTranslation* translation);
+    void TxTranslationsNotify(ENotifyKind kind, CBaseTxTranslation* translation);
 };
 class CTxTranslationsObserver
     : public TObserver<CTxTranslationsSubject, CTxTranslationsObserver, STxTranslationsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CBaseTxTranslation* translation) = 0;
+    virtual void OnNotify(ENotifyKind kind, CBaseTxTranslation* translation) = 0;
 };
 
 // ---- the track records of one track, notified with the element ----
@@ -211,12 +207,12 @@ public:
 class CTrackRecordsObserver;
 class CTrackRecordsSubject : public TSubject<CTrackRecordsObserver> {
 public:
-    void TrackRecordsNotify(int kind, CBaseTrackRecord* record);
+    void TrackRecordsNotify(ENotifyKind kind, CBaseTrackRecord* record);
 };
 class CTrackRecordsObserver
     : public TObserver<CTrackRecordsSubject, CTrackRecordsObserver, STrackRecordsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CBaseTrackRecord* record) = 0;
+    virtual void OnNotify(ENotifyKind kind, CBaseTrackRecord* record) = 0;
 };
 
 // ---- lists of one record, notified with the subject ----
@@ -224,33 +220,33 @@ public:
 class CCompetitorsObserver;
 class CCompetitorsSubject : public TSubject<CCompetitorsObserver> {
 public:
-    void CompetitorsNotify(int kind);
+    void CompetitorsNotify(ENotifyKind kind);
 };
 class CCompetitorsObserver
     : public TObserver<CCompetitorsSubject, CCompetitorsObserver, SCompetitorsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CCompetitorsSubject* subject) = 0;
+    virtual void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) = 0;
 };
 
 class CAnnouncementsObserver;
 class CAnnouncementsSubject : public TSubject<CAnnouncementsObserver> {
 public:
-    void AnnouncementsNotify(int kind);
+    void AnnouncementsNotify(ENotifyKind kind);
 };
 class CAnnouncementsObserver
     : public TObserver<CAnnouncementsSubject, CAnnouncementsObserver, SAnnouncementsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CAnnouncementsSubject* subject) = 0;
+    virtual void OnNotify(ENotifyKind kind, CAnnouncementsSubject* subject) = 0;
 };
 
 class CMergeRowsObserver;
 class CMergeRowsSubject : public TSubject<CMergeRowsObserver> {
 public:
-    void MergeRowsNotify(int kind);
+    void MergeRowsNotify(ENotifyKind kind);
 };
 class CMergeRowsObserver : public TObserver<CMergeRowsSubject, CMergeRowsObserver, SMergeRowsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CMergeRowsSubject* subject) = 0;
+    virtual void OnNotify(ENotifyKind kind, CMergeRowsSubject* subject) = 0;
 };
 
 // The results of a run. A class derived from it learns when observers come and go by
@@ -258,7 +254,7 @@ public:
 class CResultsObserver;
 class CResultsSubject : public TSubject<CResultsObserver> {
 public:
-    void ResultsNotify(int kind);
+    void ResultsNotify(ENotifyKind kind);
     // Appends the observer unless listed.
     virtual void AttachObserver(CResultsObserver* observer);
     // Removes the observer's first occurrence; the others keep their order.
@@ -266,7 +262,7 @@ public:
 };
 class CResultsObserver : public TObserver<CResultsSubject, CResultsObserver, SResultsObserverNames> {
 public:
-    virtual void OnNotify(int kind, CResultsSubject* subject) = 0;
+    virtual void OnNotify(ENotifyKind kind, CResultsSubject* subject) = 0;
 };
 
 // ---- single records and the timer, notified with the subject alone ----

@@ -11,7 +11,7 @@ CTrack::CTrack(CBaseModule* module) : m_module(module) {}
 
 CTrack::~CTrack() = default;
 
-void CTrack::TracksNotify(int kind) {
+void CTrack::TracksNotify(ENotifyKind kind) {
     QRV_TRY {
         if (m_data != nullptr)
             m_data->TracksNotify(kind, this);
@@ -66,7 +66,7 @@ bool CTrack::OnAddTrack(CMessage& message) {
         if (message.GetCode() == DataMessage::kGetAll)
             return false;
         OnAddTrack();
-        TracksNotify(kNotifyAdd);
+        TracksNotify(ENotifyKind::Add);
         return true;
     }
     QRV_CATCH("CTrack::OnAddTrack()")
@@ -78,11 +78,11 @@ void CTrack::OnModifyTrack(CMessage& message) {
         const bool wasDeleted = IsDeleted();
         MessageToTrack(message);
         OnEndModifyTrack();
-        int kind = kNotifyModify;
+        ENotifyKind kind = ENotifyKind::Modify;
         if (!wasDeleted && IsDeleted())
-            kind = kNotifyRemove;
+            kind = ENotifyKind::Remove;
         else if (wasDeleted && !IsDeleted())
-            kind = kNotifyAdd;
+            kind = ENotifyKind::Add;
         TracksNotify(kind);
     }
     QRV_CATCH("CTrack::OnModifyTrack()")
@@ -227,7 +227,7 @@ void CTrack::ModifyTrackRecord(CBaseTrackRecord* record, CMessage& message, bool
         if (!announce)
             return;
         OnEndModifyTrackRecord(record);
-        TrackRecordsNotify(kNotifyModify, record);
+        TrackRecordsNotify(ENotifyKind::Modify, record);
     }
     QRV_CATCH("CTrack::ModifyTrackRecord()")
 }
@@ -247,7 +247,7 @@ void CTrack::OnAddTrackRecord(CMessage& message) {
         if (message.GetCode() == DataMessage::kGetAll)
             return;
         OnAddTrackRecord(stored);
-        TrackRecordsNotify(kNotifyAdd, stored);
+        TrackRecordsNotify(ENotifyKind::Add, stored);
     }
     QRV_CATCH("CTrack::OnAddTrackRecord()")
 }
@@ -275,7 +275,7 @@ void CTrack::OnRemoveTrackRecord(CMessage& message) {
         // The removal is the server's: it is applied even when an observer fails.
         std::exception_ptr failure;
         try {
-            TrackRecordsNotify(kNotifyRemove, record);
+            TrackRecordsNotify(ENotifyKind::Remove, record);
         } catch (...) {
             failure = std::current_exception();
         }

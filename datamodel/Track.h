@@ -118,7 +118,7 @@ private:
     void ModifyTimeline(CBaseTimeline* timeline, CMessage& message, bool announce);
     void ModifySection(CBaseSection* section, CMessage& message, bool announce);
     void ModifyTrackRecord(CBaseTrackRecord* record, CMessage& message, bool announce);
-    void TracksNotify(int kind);
+    void TracksNotify(ENotifyKind kind);
 
     using Queue = std::vector<std::unique_ptr<CModifyTrackRecord>>;
     void SendQueue(WORD code, const Queue& queue);

@@ -27,12 +27,14 @@ DWORD CellMinimumSize(BYTE type) {
 
 }  // namespace
 
-WORD ViewMessage::RowsCode(int kind) {
-    return kind >= 0 && kind <= 3 ? static_cast<WORD>(kRowsAll + kind) : 0;
+WORD ViewMessage::RowsCode(ENotifyKind kind) {
+    return static_cast<WORD>(kRowsAll + static_cast<int>(kind));
 }
 
-int ViewMessage::RowsKind(WORD code) {
-    return code >= kRowsAll && code <= kRowsRemove ? code - kRowsAll : -1;
+std::optional<ENotifyKind> ViewMessage::RowsKind(WORD code) {
+    if (code < kRowsAll || code > kRowsRemove)
+        return std::nullopt;
+    return static_cast<ENotifyKind>(code - kRowsAll);
 }
 
 // ---- columns ----

@@ -38,9 +38,11 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "datamodel/NotifyKind.h"
 #include "platform/Types.h"
 
 class CBaseField;
@@ -55,10 +57,10 @@ inline constexpr WORD kRowsAdd = 0x8025;
 inline constexpr WORD kRowsModify = 0x8026;
 inline constexpr WORD kRowsRemove = 0x8027;
 
-// The rows code of a notification kind (0 all, 1 add, 2 modify, 3 remove); 0 for another kind.
-WORD RowsCode(int kind);
-// The kind of a rows code; -1 for another code.
-int RowsKind(WORD code);
+// The rows code of a notification kind.
+WORD RowsCode(ENotifyKind kind);
+// The kind of a rows code; none for another code.
+std::optional<ENotifyKind> RowsKind(WORD code);
 }  // namespace ViewMessage
 
 // Column types.

@@ -39,7 +39,7 @@ class ViewJournal : public CRMViewObserver {
 public:
     ViewJournal(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
     void OnNotifyStructure(CRMView*) override { m_journal->push_back(m_name + " structure"); }
-    void OnNotifyData(int kind, CRMView*) override {
+    void OnNotifyData(ENotifyKind kind, CRMView*) override {
         m_journal->push_back(m_name + " " + std::to_string(kind));
     }
 

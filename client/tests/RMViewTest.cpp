@@ -109,10 +109,10 @@ class ViewLog : public CRMViewObserver {
 public:
     ViewLog(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
     void OnNotifyStructure(CRMView*) override { m_journal->push_back(m_name + " structure"); }
-    void OnNotifyDataBefore(int kind, CRMView*) override {
+    void OnNotifyDataBefore(ENotifyKind kind, CRMView*) override {
         m_journal->push_back(m_name + " before " + std::to_string(kind));
     }
-    void OnNotifyData(int kind, CRMView* view) override {
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override {
         std::string rows;
         if (kind == 3)
             for (const auto& row : view->GetRemovedRows())
@@ -285,7 +285,7 @@ TEST_F(RMViewTest, RowsMessagesChangeRowsInPlace) {
     EXPECT_EQ(one->GetCell(0)->GetText(), "A");
 
     // Removed rows can be read during the after-call, and only then.
-    observer.onData = [&](int kind, CRMView* v) {
+    observer.onData = [&](ENotifyKind kind, CRMView* v) {
         if (kind == 3)
             journal.push_back("last " + v->GetRemovedRows().front()->GetCell(0)->GetText());
     };

@@ -150,7 +150,7 @@ void CRMCompetitorChart::Disconnect() {
     QRV_CATCH("CRMCompetitorChart::Disconnect()")
 }
 
-void CRMCompetitorChart::OnNotify(int kind, CCompetitorsSubject* subject) {
+void CRMCompetitorChart::OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) {
     QRV_TRY {
         if (m_run == nullptr || subject != static_cast<CCompetitorsSubject*>(m_run))
             return;
@@ -193,7 +193,7 @@ void CRMCompetitorChart::OnNotifyStructure(CRMView* view) {
     QRV_CATCH("CRMCompetitorChart::OnNotifyStructure()")
 }
 
-void CRMCompetitorChart::OnNotifyData(int kind, CRMView* view) {
+void CRMCompetitorChart::OnNotifyData(ENotifyKind kind, CRMView* view) {
     QRV_TRY {
         if (kind < 0 || kind > 3 || view == nullptr)
             return;

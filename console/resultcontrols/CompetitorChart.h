@@ -70,10 +70,10 @@ public:
     void UpdateRun() override {}
 
     // ---- notifications ----
-    void OnNotify(int kind, CCompetitorsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override;
     void OnSubjectRemoved(CCompetitorsSubject* subject) override;
     void OnNotifyStructure(CRMView* view) override;
-    void OnNotifyData(int kind, CRMView* view) override;
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override;
     void OnSubjectRemoved(CRMView* view) override;
 
     // ---- the sort menu ----

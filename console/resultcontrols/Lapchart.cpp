@@ -199,7 +199,7 @@ void CRMLapchart::OnSubjectRemoved(CRMLapView* lapView) {
         m_lapView = nullptr;
 }
 
-void CRMLapchart::OnNotify(int kind, CBaseRun* run) {
+void CRMLapchart::OnNotify(ENotifyKind kind, CBaseRun* run) {
     // A new data set (kind 0) replaces every run; a removed run is gone.
     if (m_run != nullptr && (kind == 0 || (kind == 3 && run == m_run)))
         Disconnect();

@@ -61,7 +61,7 @@ public:
     void OnSubjectRemoved(CRMLapView* lapView) override;
     using CRunsObserver::OnSubjectRemoved;
     // The run list: a run that leaves the mirror is forgotten.
-    void OnNotify(int kind, CBaseRun* run) override;
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override;
 
     CRMLapchartModel& GetModel() { return m_model; }
     CRun* GetRun() const { return m_run; }

@@ -555,7 +555,7 @@ void CRMListModel::OnNotifyStructure(CRMView* view) {
     QRV_CATCH("CRMListModel::OnNotifyStructure()")
 }
 
-void CRMListModel::OnNotifyDataBefore(int /*kind*/, CRMView* view) {
+void CRMListModel::OnNotifyDataBefore(ENotifyKind /*kind*/, CRMView* view) {
     QRV_TRY {
         if (view != m_view)
             return;
@@ -568,7 +568,7 @@ void CRMListModel::OnNotifyDataBefore(int /*kind*/, CRMView* view) {
     QRV_CATCH("CRMListModel::OnNotifyDataBefore()")
 }
 
-void CRMListModel::OnNotifyData(int kind, CRMView* view) {
+void CRMListModel::OnNotifyData(ENotifyKind kind, CRMView* view) {
     QRV_TRY {
         if (view != m_view)
             return;

@@ -180,8 +180,8 @@ public:
 
     // ---- the view's notifications ----
     void OnNotifyStructure(CRMView* view) override;
-    void OnNotifyDataBefore(int kind, CRMView* view) override;
-    void OnNotifyData(int kind, CRMView* view) override;
+    void OnNotifyDataBefore(ENotifyKind kind, CRMView* view) override;
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override;
     void OnSubjectRemoved(CRMView* view) override;
 
 private:

@@ -582,32 +582,32 @@ void CRMTreeModel::RemoveMerge(DWORD id) {
 
 // ---- notifications ---------------------------------------------------------------------------
 
-void CRMTreeModel::OnNotify(int kind, CBaseTrack* track) {
+void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseTrack* track) {
     QRV_TRY {
         BeginUpdate();
-        if (kind == kNotifyAll)
+        if (kind == ENotifyKind::All)
             UpdateAll();
-        else if (kind == kNotifyRemove ||
-                 ((kind == kNotifyAdd || kind == kNotifyModify) && (track->GetFlags() & kDeletedFlag) != 0))
+        else if (kind == ENotifyKind::Remove ||
+                 ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) && (track->GetFlags() & kDeletedFlag) != 0))
             RemoveTrack(track->GetID());
-        else if (kind == kNotifyAdd || kind == kNotifyModify)
+        else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateTrack(track, true);
         EndUpdate();
     }
     QRV_CATCH("CRMTreeModel::OnNotify()")
 }
 
-void CRMTreeModel::OnNotify(int kind, CBaseEvent* event) {
+void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseEvent* event) {
     QRV_TRY {
         BeginUpdate();
         bool chosenRemoved = false;
-        if (kind == kNotifyAll) {
+        if (kind == ENotifyKind::All) {
             UpdateAll();
-        } else if (kind == kNotifyRemove || ((kind == kNotifyAdd || kind == kNotifyModify) &&
+        } else if (kind == ENotifyKind::Remove || ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
                                              (event->GetFlags() & kDeletedFlag) != 0)) {
             RemoveEvent(event->GetID());
             chosenRemoved = event->GetID() == m_chosenEvent;
-        } else if (kind == kNotifyAdd || kind == kNotifyModify) {
+        } else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify) {
             UpdateEvent(event, true);
         }
         EndUpdate();
@@ -617,30 +617,30 @@ void CRMTreeModel::OnNotify(int kind, CBaseEvent* event) {
     QRV_CATCH("CRMTreeModel::OnNotify()")
 }
 
-void CRMTreeModel::OnNotify(int kind, CBaseRun* run) {
+void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
         BeginUpdate();
-        if (kind == kNotifyAll)
+        if (kind == ENotifyKind::All)
             UpdateAll();
-        else if (kind == kNotifyRemove ||
-                 ((kind == kNotifyAdd || kind == kNotifyModify) && (run->GetFlags() & kDeletedFlag) != 0))
+        else if (kind == ENotifyKind::Remove ||
+                 ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) && (run->GetFlags() & kDeletedFlag) != 0))
             RemoveRun(run->GetID());
-        else if (kind == kNotifyAdd || kind == kNotifyModify)
+        else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateRun(run, true);
         EndUpdate();
     }
     QRV_CATCH("CRMTreeModel::OnNotify()")
 }
 
-void CRMTreeModel::OnNotify(int kind, CBaseMerge* merge) {
+void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseMerge* merge) {
     QRV_TRY {
         BeginUpdate();
-        if (kind == kNotifyAll)
+        if (kind == ENotifyKind::All)
             UpdateAll();
-        else if (kind == kNotifyRemove ||
-                 ((kind == kNotifyAdd || kind == kNotifyModify) && (merge->GetFlags() & kDeletedFlag) != 0))
+        else if (kind == ENotifyKind::Remove ||
+                 ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) && (merge->GetFlags() & kDeletedFlag) != 0))
             RemoveMerge(merge->GetID());
-        else if (kind == kNotifyAdd || kind == kNotifyModify)
+        else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateMerge(merge, true);
         EndUpdate();
     }

@@ -136,10 +136,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // ---- the data model's notifications ----
-    void OnNotify(int kind, CBaseTrack* track) override;
-    void OnNotify(int kind, CBaseEvent* event) override;
-    void OnNotify(int kind, CBaseRun* run) override;
-    void OnNotify(int kind, CBaseMerge* merge) override;
+    void OnNotify(ENotifyKind kind, CBaseTrack* track) override;
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override;
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override;
+    void OnNotify(ENotifyKind kind, CBaseMerge* merge) override;
 
 private:
     struct Node {

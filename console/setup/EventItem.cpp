@@ -66,9 +66,9 @@ void CEventItem::WatchFor(std::set<DWORD> knownBefore) {
     m_sentAt = m_clock();
 }
 
-void CEventItem::OnAddEvent(int kind, CBaseEvent* event) {
+void CEventItem::OnAddEvent(ENotifyKind kind, CBaseEvent* event) {
     QRV_TRY {
-        if (m_found || !m_watching || kind != kNotifyAdd || event == nullptr)
+        if (m_found || !m_watching || kind != ENotifyKind::Add || event == nullptr)
             return;
         if (m_knownBefore.count(event->GetID()) != 0 || event->GetParentEventID() != QRV_NO_ID)
             return;

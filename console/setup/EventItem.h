@@ -58,8 +58,8 @@ public:
     // may be the item's own.
     void WatchFor(std::set<DWORD> knownBefore);
 
-    void OnNotify(int kind, CBaseEvent* event) override { OnAddEvent(kind, event); }
-    void OnAddEvent(int kind, CBaseEvent* event);
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override { OnAddEvent(kind, event); }
+    void OnAddEvent(ENotifyKind kind, CBaseEvent* event);
 
     // Where the wait for the add stands; the first call past the time-out tells the operator.
     Confirmation CheckConfirmation();

@@ -280,11 +280,11 @@ void CEventTrackPage::OnAllData(int selectID) {
     QRV_CATCH("CEventTrackPage::OnAllData()")
 }
 
-void CEventTrackPage::OnNotify(int kind, CBaseTrack* track) {
+void CEventTrackPage::OnNotify(ENotifyKind kind, CBaseTrack* track) {
     QRV_TRY {
-        if ((kind == kNotifyAdd || kind == kNotifyModify) && track != nullptr)
+        if ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) && track != nullptr)
             OnAllData(static_cast<int>(track->GetID()));
-        else if (kind == kNotifyRemove)
+        else if (kind == ENotifyKind::Remove)
             OnAllData(-1);
     }
     QRV_CATCH("CEventTrackPage::OnNotify()")

@@ -111,7 +111,7 @@ public:
 
     // Refills the list from the mirror and selects `selectID` when it is listed.
     void OnAllData(int selectID);
-    void OnNotify(int kind, CBaseTrack* track) override;
+    void OnNotify(ENotifyKind kind, CBaseTrack* track) override;
     void OnSelchangeTrackCombo();
     void OnNewButton();
     void OnEditButton();

@@ -283,9 +283,9 @@ void CRunDefaultsPage::UpdateRun() {
     QRV_CATCH("CRunDefaultsPage::UpdateRun()")
 }
 
-void CRunDefaultsPage::OnNotify(int kind, CBaseRun* run) {
+void CRunDefaultsPage::OnNotify(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
-        if (kind == kNotifyModify && run != nullptr && run->GetID() == m_defaultRunId)
+        if (kind == ENotifyKind::Modify && run != nullptr && run->GetID() == m_defaultRunId)
             UpdateRun();
     }
     QRV_CATCH("CRunDefaultsPage::OnNotify()")

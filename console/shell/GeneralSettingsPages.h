@@ -109,7 +109,7 @@ public:
     // The value column from the current default run.
     void UpdateRun();
     // Runs observer: a change of the default run refreshes the summary.
-    void OnNotify(int kind, CBaseRun* run) override;
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override;
     void OnEditButton();
     void ApplySettings(CModifyRun& copy);
 

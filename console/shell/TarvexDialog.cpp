@@ -70,7 +70,7 @@ public:
 class CTarvexDialog::TracksWatcher : public CTracksObserver {
 public:
     explicit TracksWatcher(CTarvexDialog* dialog) : m_dialog(dialog) {}
-    void OnNotify(int kind, CBaseTrack* track) override { m_dialog->OnModifyTrack(kind, track); }
+    void OnNotify(ENotifyKind kind, CBaseTrack* track) override { m_dialog->OnModifyTrack(kind, track); }
 
 private:
     CTarvexDialog* m_dialog;
@@ -79,7 +79,7 @@ private:
 class CTarvexDialog::EventsWatcher : public CEventsObserver {
 public:
     explicit EventsWatcher(CTarvexDialog* dialog) : m_dialog(dialog) {}
-    void OnNotify(int kind, CBaseEvent* event) override { m_dialog->OnModifyEvent(kind, event); }
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override { m_dialog->OnModifyEvent(kind, event); }
 
 private:
     CTarvexDialog* m_dialog;
@@ -455,30 +455,30 @@ void CTarvexDialog::OnActiveRunChanged(CRun* /*run*/) {
     QRV_CATCH("CTarvexDialog::OnActiveRunChanged()")
 }
 
-void CTarvexDialog::OnModifyTrack(int kind, CBaseTrack* track) {
+void CTarvexDialog::OnModifyTrack(ENotifyKind kind, CBaseTrack* track) {
     QRV_TRY {
         CBaseEvent* selected = FindSelectedEvent();
         if (track == nullptr || selected == nullptr || selected->GetTrackID() != track->GetID())
             return;
-        if (kind == kNotifyModify)
+        if (kind == ENotifyKind::Modify)
             UpdateEvents();
-        else if (kind == kNotifyRemove)
+        else if (kind == ENotifyKind::Remove)
             SelectEvent(nullptr);
     }
     QRV_CATCH("CTarvexDialog::OnModifyTrack()")
 }
 
-void CTarvexDialog::OnModifyEvent(int kind, CBaseEvent* event) {
+void CTarvexDialog::OnModifyEvent(ENotifyKind kind, CBaseEvent* event) {
     QRV_TRY {
-        if (kind == kNotifyAll) {
+        if (kind == ENotifyKind::All) {
             UpdateEvents();
             return;
         }
-        if (kind > kNotifyRemove || event == nullptr)
+        if (kind > ENotifyKind::Remove || event == nullptr)
             return;
         if (event->GetParentEventID() == QRV_NO_ID)
             UpdateEvents();
-        if (kind == kNotifyRemove && event->GetID() == m_selectedEventId)
+        if (kind == ENotifyKind::Remove && event->GetID() == m_selectedEventId)
             SelectEvent(nullptr);
     }
     QRV_CATCH("CTarvexDialog::OnModifyEvent()")

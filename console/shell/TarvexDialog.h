@@ -111,8 +111,8 @@ private:
     const CQRVFont* ChooseLabelFont();
     void OnSelchangeEventCombo(int index);
     void OnNewEventTimer();
-    void OnModifyTrack(int kind, CBaseTrack* track);
-    void OnModifyEvent(int kind, CBaseEvent* event);
+    void OnModifyTrack(ENotifyKind kind, CBaseTrack* track);
+    void OnModifyEvent(ENotifyKind kind, CBaseEvent* event);
     void PlaceChildren(int width, int height);
     void ForEachPage(std::initializer_list<int> order, const std::function<void(CTarvexPage&)>& call);
     CBaseEvent* FindSelectedEvent() const;

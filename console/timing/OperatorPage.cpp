@@ -153,7 +153,7 @@ void COperatorPage::UpdateRun() {
     QRV_CATCH("COperatorPage::UpdateRun()")
 }
 
-void COperatorPage::OnNotify(int kind, CBaseRun* run) {
+void COperatorPage::OnNotify(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
         m_controller.OnModifyRun(kind, run != nullptr ? run->GetID() : QRV_NO_ID);
     }

@@ -79,7 +79,7 @@ public:
     void ShowRestoreDialog();
 
     // CRunsObserver: removed and changed runs.
-    void OnNotify(int kind, CBaseRun* run) override;
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override;
     // CDMCallback.
     void OnDMDisconnect() override;
     void OnAllRestoredPassings() override;

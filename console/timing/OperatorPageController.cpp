@@ -106,12 +106,12 @@ void COperatorPageController::OnEventChanged() {
 
 void COperatorPageController::OnModifyRun(int kind, DWORD runId) {
     QRV_TRY {
-        if (kind == kNotifyRemove) {
+        if (kind == ENotifyKind::Remove) {
             if (runId != QRV_NO_ID && runId == m_currentRunId)
                 Disconnect();
             return;
         }
-        if (kind != kNotifyModify)
+        if (kind != ENotifyKind::Modify)
             return;
         if (runId != QRV_NO_ID && runId == m_currentRunId) {
             m_host.UpdateRun();

@@ -56,7 +56,7 @@ public:
     void OnTreeRunChanged(DWORD runId);
     void SelectRunningRun();
     void OnEventChanged();
-    // Kinds of the data model (kNotifyAdd, kNotifyModify, kNotifyRemove, ...).
+    // Kinds of the data model (ENotifyKind::Add, ENotifyKind::Modify, ENotifyKind::Remove, ...).
     void OnModifyRun(int kind, DWORD runId);
     // Reads "Enable Oval" without telling anybody (the complete data has arrived).
     void ReadOval();

@@ -64,7 +64,7 @@ const std::array<CTimingDialog::FlagButton, CFlagButtonState::kButtonCount> CTim
 class CTimingDialog::RunsWatcher : public CRunsObserver {
 public:
     explicit RunsWatcher(CTimingDialog* panel) : m_panel(panel) {}
-    void OnNotify(int kind, CBaseRun* run) override { m_panel->OnModifyRun(kind, run); }
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override { m_panel->OnModifyRun(kind, run); }
 
 private:
     CTimingDialog* m_panel;
@@ -73,7 +73,7 @@ private:
 class CTimingDialog::EventsWatcher : public CEventsObserver {
 public:
     explicit EventsWatcher(CTimingDialog* panel) : m_panel(panel) {}
-    void OnNotify(int kind, CBaseEvent* event) override { m_panel->OnModifyEvent(kind, event); }
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override { m_panel->OnModifyEvent(kind, event); }
 
 private:
     CTimingDialog* m_panel;
@@ -547,14 +547,14 @@ void CTimingDialog::OnFlagButton(CFlagButtonState::Button button) {
     QRV_CATCH("CTimingDialog::OnFlagButton()")
 }
 
-void CTimingDialog::OnModifyRun(int kind, CBaseRun* run) {
+void CTimingDialog::OnModifyRun(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
-        if (kind == kNotifyAll || run == nullptr || m_client == nullptr)
+        if (kind == ENotifyKind::All || run == nullptr || m_client == nullptr)
             return;
         const Cevent* group = m_client->EventFind(run->GetEventID());
         if (group != nullptr && group->GetParentEventID() == m_currentEventId)
             UpdateRuns();
-        if (m_awaitingNewRun && kind == kNotifyAdd && m_page != nullptr) {
+        if (m_awaitingNewRun && kind == ENotifyKind::Add && m_page != nullptr) {
             m_awaitingNewRun = false;
             m_page->Connect(run);
         }
@@ -565,9 +565,9 @@ void CTimingDialog::OnModifyRun(int kind, CBaseRun* run) {
     QRV_CATCH("CTimingDialog::OnModifyRun()")
 }
 
-void CTimingDialog::OnModifyEvent(int kind, CBaseEvent* event) {
+void CTimingDialog::OnModifyEvent(ENotifyKind kind, CBaseEvent* event) {
     QRV_TRY {
-        if (kind == kNotifyAll || event == nullptr)
+        if (kind == ENotifyKind::All || event == nullptr)
             return;
         if (event->GetParentEventID() == m_currentEventId)
             UpdateRuns();

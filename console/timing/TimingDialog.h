@@ -138,8 +138,8 @@ private:
     class RunsWatcher;
     class EventsWatcher;
 
-    void OnModifyRun(int kind, CBaseRun* run);
-    void OnModifyEvent(int kind, CBaseEvent* event);
+    void OnModifyRun(ENotifyKind kind, CBaseRun* run);
+    void OnModifyEvent(ENotifyKind kind, CBaseEvent* event);
     void LayOut(int cx, int cy);
     bool IsOvalOn() const;
     void EnableTask(int group, int item, bool enabled);

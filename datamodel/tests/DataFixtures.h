@@ -16,13 +16,16 @@ inline Bytes AfterID(const Bytes& record) {
 }
 
 // A modification of a live object from the deleted bit `before` to `after`, and the kind its
-// observers hear of it as (1 addition, 2 modification, 3 removal).
+// observers hear of it as.
 struct SDeletedBitCase {
     BYTE before;
     BYTE after;
-    int kind;
+    ENotifyKind kind;
 };
-inline constexpr SDeletedBitCase kDeletedBitCases[] = {{0, 0, 2}, {0, 1, 3}, {1, 0, 1}, {1, 1, 2}};
+inline constexpr SDeletedBitCase kDeletedBitCases[] = {{0, 0, ENotifyKind::Modify},
+                                                       {0, 1, ENotifyKind::Remove},
+                                                       {1, 0, ENotifyKind::Add},
+                                                       {1, 1, ENotifyKind::Modify}};
 
 // A data root on a fake module whose logging callback writes to the journal that the live object
 // and the observers a fixture adds write to as well.

@@ -466,8 +466,8 @@ TEST_F(DataTest, FieldLookupsRefuseBadNumbersAndIndexes) {
 class RemovalCheck : public CTxTranslationsObserver {
 public:
     explicit RemovalCheck(CData* data) : m_data(data) {}
-    void OnNotify(int kind, CBaseTxTranslation* translation) override {
-        if (kind != kNotifyRemove)
+    void OnNotify(ENotifyKind kind, CBaseTxTranslation* translation) override {
+        if (kind != ENotifyKind::Remove)
             return;
         EXPECT_EQ(m_data->GetTxTranslations().Find(translation->GetTransponder()), nullptr);
         seen = translation->GetShortNumber();
@@ -538,8 +538,8 @@ TEST_F(DataTest, EventRootWalksUpAndStopsOnRingsAndGaps) {
 
 class Departures : public CTracksObserver, public CChampionshipsObserver {
 public:
-    void OnNotify(int, CBaseTrack*) override {}
-    void OnNotify(int, CBaseChampionship*) override {}
+    void OnNotify(ENotifyKind, CBaseTrack*) override {}
+    void OnNotify(ENotifyKind, CBaseChampionship*) override {}
     void OnSubjectRemoved(CTracksSubject*) override { ++removed; }
     void OnSubjectRemoved(CChampionshipsSubject*) override { ++removed; }
     int removed = 0;

@@ -449,15 +449,15 @@ public:
         CTxTranslationsObserver::Attach(data);
         CChampionshipsObserver::Attach(data);
     }
-    void OnNotify(int kind, CBaseTrack* track) override { Log("tracks", kind, track->GetID()); }
-    void OnNotify(int kind, CBaseEvent* event) override { Log("events", kind, event->GetID()); }
-    void OnNotify(int kind, CBaseRun* run) override { Log("runs", kind, run->GetID()); }
-    void OnNotify(int kind, CBaseMerge* merge) override { Log("merges", kind, merge->GetID()); }
-    void OnNotify(int kind, CBaseTxTranslation* t) override {
+    void OnNotify(ENotifyKind kind, CBaseTrack* track) override { Log("tracks", kind, track->GetID()); }
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override { Log("events", kind, event->GetID()); }
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override { Log("runs", kind, run->GetID()); }
+    void OnNotify(ENotifyKind kind, CBaseMerge* merge) override { Log("merges", kind, merge->GetID()); }
+    void OnNotify(ENotifyKind kind, CBaseTxTranslation* t) override {
         Log("translations", kind, t->GetTransponder());
     }
-    void OnNotify(int kind, CBaseChampionship* c) override {
-        if (kind == kNotifyAll) {
+    void OnNotify(ENotifyKind kind, CBaseChampionship* c) override {
+        if (kind == ENotifyKind::All) {
             EXPECT_EQ(c, nullptr);
             m_journal->push_back("championships 0");
         } else {
@@ -466,8 +466,8 @@ public:
     }
 
 private:
-    void Log(const std::string& list, int kind, DWORD id) {
-        m_journal->push_back(list + " " + std::to_string(kind) + " " + Hex(id));
+    void Log(const std::string& list, ENotifyKind kind, DWORD id) {
+        m_journal->push_back(list + " " + std::to_string(static_cast<int>(kind)) + " " + Hex(id));
     }
     Journal* m_journal;
 };
@@ -475,8 +475,8 @@ private:
 class LogRecords : public CTrackRecordsObserver {
 public:
     explicit LogRecords(Journal* journal) : m_journal(journal) {}
-    void OnNotify(int kind, CBaseTrackRecord* record) override {
-        m_journal->push_back("records " + std::to_string(kind) + " " + Hex(record->GetID()));
+    void OnNotify(ENotifyKind kind, CBaseTrackRecord* record) override {
+        m_journal->push_back("records " + std::to_string(static_cast<int>(kind)) + " " + Hex(record->GetID()));
     }
 
 private:
@@ -488,11 +488,11 @@ private:
 class LogCompetitors : public CCompetitorsObserver {
 public:
     LogCompetitors(Journal* journal, Cevent* event) : m_journal(journal), m_event(event) {}
-    void OnNotify(int kind, CCompetitorsSubject*) override {
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject*) override {
         CCompetitorContainer* container = m_event->GetCompetitorContainer();
         const auto& list =
-            kind == kNotifyRemove ? container->GetRemovedCompetitors() : container->GetChangedCompetitors();
-        std::string entry = "competitors " + std::to_string(kind) + " " + Hex(m_event->GetID()) + ":";
+            kind == ENotifyKind::Remove ? container->GetRemovedCompetitors() : container->GetChangedCompetitors();
+        std::string entry = "competitors " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_event->GetID()) + ":";
         for (CBaseCompetitor* c : list)
             entry += " " + std::to_string(c->GetID());
         m_journal->push_back(entry);
@@ -507,11 +507,11 @@ private:
 class LogRunCompetitors : public CCompetitorsObserver {
 public:
     LogRunCompetitors(Journal* journal, CRun* run) : m_journal(journal), m_run(run) {}
-    void OnNotify(int kind, CCompetitorsSubject*) override {
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject*) override {
         CCompetitorContainer* container = m_run->GetCompetitorContainer();
         const auto& list =
-            kind == kNotifyRemove ? container->GetRemovedCompetitors() : container->GetChangedCompetitors();
-        std::string entry = "competitors " + std::to_string(kind) + " " + Hex(m_run->GetID()) + ":";
+            kind == ENotifyKind::Remove ? container->GetRemovedCompetitors() : container->GetChangedCompetitors();
+        std::string entry = "competitors " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_run->GetID()) + ":";
         for (CBaseCompetitor* c : list)
             entry += " " + std::to_string(c->GetID());
         m_journal->push_back(entry);
@@ -527,10 +527,10 @@ class LogAnnouncements : public CAnnouncementsObserver {
 public:
     LogAnnouncements(Journal* journal, CAnnouncementContainer* container, DWORD ownerId)
         : m_journal(journal), m_container(container), m_ownerId(ownerId) {}
-    void OnNotify(int kind, CAnnouncementsSubject*) override {
-        const auto& list = kind == kNotifyRemove ? m_container->GetRemovedAnnouncements()
+    void OnNotify(ENotifyKind kind, CAnnouncementsSubject*) override {
+        const auto& list = kind == ENotifyKind::Remove ? m_container->GetRemovedAnnouncements()
                                                  : m_container->GetChangedAnnouncements();
-        std::string entry = "announcements " + std::to_string(kind) + " " + Hex(m_ownerId) + ":";
+        std::string entry = "announcements " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_ownerId) + ":";
         for (CBaseAnnouncement* a : list)
             entry += " " + std::to_string(a->GetID());
         m_journal->push_back(entry);
@@ -546,9 +546,9 @@ private:
 class LogMergeRows : public CMergeRowsObserver {
 public:
     LogMergeRows(Journal* journal, CMerge* merge) : m_journal(journal), m_merge(merge) {}
-    void OnNotify(int kind, CMergeRowsSubject*) override {
-        const auto& list = kind == kNotifyRemove ? m_merge->GetRemovedRows() : m_merge->GetChangedRows();
-        std::string entry = "rows " + std::to_string(kind) + " " + Hex(m_merge->GetID()) + ":";
+    void OnNotify(ENotifyKind kind, CMergeRowsSubject*) override {
+        const auto& list = kind == ENotifyKind::Remove ? m_merge->GetRemovedRows() : m_merge->GetChangedRows();
+        std::string entry = "rows " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_merge->GetID()) + ":";
         for (const CBaseMergeRow* row : list) {
             entry += " " + std::to_string(row->GetID()) + "@" + std::to_string(row->GetPosition());
             EXPECT_EQ(m_merge->MergeRowFind(row->GetID()), row);  // still held during the call

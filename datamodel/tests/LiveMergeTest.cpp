@@ -59,7 +59,7 @@ TEST_F(LiveMergeTest, AdditionAndModificationsAnnounceByTheDeletedBit) {
         Apply(DataMessage::kMergeModify, MergeBody(c.after));
         EXPECT_EQ(TakeJournal(),
                   (Journal{"hook begin modify merge 20000000", "hook end modify merge 20000000",
-                           "merges " + std::to_string(c.kind) + " 20000000"}));
+                           "merges " + std::to_string(static_cast<int>(c.kind)) + " 20000000"}));
         EXPECT_EQ(merge.IsDeleted(), c.after == 1);
     }
 }

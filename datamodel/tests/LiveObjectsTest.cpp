@@ -151,7 +151,7 @@ TEST_F(LiveTrackTest, ModificationAnnouncesRemovalAndReturnByTheDeletedBit) {
         TakeJournal();
         Apply(DataMessage::kTrackModify, AfterID(Track(1, "T", c.after)));
         EXPECT_EQ(TakeJournal(), (Journal{"hook begin modify track 1", "hook end modify track 1",
-                                          "tracks " + std::to_string(c.kind) + " 1"}));
+                                          "tracks " + std::to_string(static_cast<int>(c.kind)) + " 1"}));
         EXPECT_EQ(track.IsDeleted(), c.after == 1);
     }
 }
@@ -244,7 +244,7 @@ TEST_F(LiveEventTest, ModificationKindFollowsTheDeletedBit) {
         event.ProcessMessage(*after);
         EXPECT_EQ(TakeJournal(),
                   (Journal{"hook begin modify event 80000001", "hook end modify event 80000001",
-                           "events " + std::to_string(c.kind) + " 80000001"}));
+                           "events " + std::to_string(static_cast<int>(c.kind)) + " 80000001"}));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,8 @@ using Log = std::vector<std::string>;
 class Watcher : public CEventsObserver {
 public:
     Watcher(std::string name, Log& log) : m_name(std::move(name)), m_log(log) {}
-    void OnNotify(int kind, CBaseEvent* event) override {
-        m_log.push_back(m_name + ":" + std::to_string(kind) + (event == nullptr ? "" : "+"));
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override {
+        m_log.push_back(m_name + ":" + std::to_string(static_cast<int>(kind)) + (event == nullptr ? "" : "+"));
         if (onNotify)
             onNotify();
     }
@@ -43,21 +44,21 @@ TEST(SubjectsTest, AttachOnceNotifyInAttachOrderAndReattachMovesToEnd) {
     Log log;
     CEventsSubject subject;
     Watcher a("a", log), b("b", log), c("c", log);
-    subject.EventsNotify(kNotifyAdd, kSomeEvent);  // no observers: nothing happens
+    subject.EventsNotify(ENotifyKind::Add, kSomeEvent);  // no observers: nothing happens
     a.Attach(&subject);
     a.Attach(&subject);
     b.Attach(&subject);
     c.Attach(&subject);
     EXPECT_EQ(subject.GetObserverCount(), 3);
     EXPECT_EQ(a.GetSubjectCount(), 1);
-    subject.EventsNotify(kNotifyAdd, kSomeEvent);
+    subject.EventsNotify(ENotifyKind::Add, kSomeEvent);
     EXPECT_EQ(log, (Log{"a:1+", "b:1+", "c:1+"}));
 
     log.clear();
     a.Detach(&subject);
     a.Detach(&subject);  // not linked any more: nothing
     a.Attach(&subject);
-    subject.EventsNotify(kNotifyRemove, kSomeEvent);
+    subject.EventsNotify(ENotifyKind::Remove, kSomeEvent);
     EXPECT_EQ(log, (Log{"b:3+", "c:3+", "a:3+"}));
     EXPECT_TRUE(log.size() == 3);
 }
@@ -92,7 +93,7 @@ TEST(SubjectsTest, ObserverDestroyedFirstLeavesEverySubjectAndCallsNothing) {
     }
     EXPECT_EQ(s1.GetObserverCount(), 1);
     EXPECT_EQ(s2.GetObserverCount(), 0);
-    s1.EventsNotify(kNotifyModify, kSomeEvent);
+    s1.EventsNotify(ENotifyKind::Modify, kSomeEvent);
     EXPECT_EQ(log, (Log{"keep:2+"}));
 }
 
@@ -119,11 +120,11 @@ TEST(SubjectsTest, ObserversMayChangeTheListDuringANotification) {
         b.reset();
         late.Attach(&subject);
     };
-    subject.EventsNotify(kNotifyAdd, kSomeEvent);
+    subject.EventsNotify(ENotifyKind::Add, kSomeEvent);
     EXPECT_EQ(log, (Log{"a:1+", "c:1+"}));
 
     log.clear();
-    subject.EventsNotify(kNotifyModify, kSomeEvent);
+    subject.EventsNotify(ENotifyKind::Modify, kSomeEvent);
     EXPECT_EQ(log, (Log{"c:2+", "a:2+", "late:2+"}));
 
     // An observer that destroys itself, and one that notifies again (nested walk).
@@ -134,9 +135,9 @@ TEST(SubjectsTest, ObserversMayChangeTheListDuringANotification) {
         if (!first)
             return;
         first = false;
-        subject.EventsNotify(kNotifyRemove, kSomeEvent);
+        subject.EventsNotify(ENotifyKind::Remove, kSomeEvent);
     };
-    subject.EventsNotify(kNotifyModify, kSomeEvent);
+    subject.EventsNotify(ENotifyKind::Modify, kSomeEvent);
     EXPECT_EQ(log, (Log{"c:2+", "a:2+", "a:3+", "late:3+", "late:2+"}));
     EXPECT_EQ(c, nullptr);
 }
@@ -151,7 +152,7 @@ TEST(SubjectsTest, ObserverDestroysTheSubjectDuringNotifyOrRemoval) {
     a.onNotify = [&] { subject.reset(); };
     // b is no longer listed when the walk would reach it: it hears of the departure instead.
     auto* raw = subject.get();
-    raw->EventsNotify(kNotifyAdd, kSomeEvent);
+    raw->EventsNotify(ENotifyKind::Add, kSomeEvent);
     EXPECT_EQ(log, (Log{"a:1+", "a:removed", "b:removed", "c:removed"}));
 
     // An observer that destroys the next observer (and itself) while being told of a departure.
@@ -179,27 +180,27 @@ TEST(SubjectsTest, ExceptionFromAnObserverEndsTheWalkWithTheNotifyTrace) {
     b.Attach(&subject);
     c.Attach(&subject);
     b.onNotify = [] { ThrowQRVException("Watcher::OnNotify()"); };
-    ExpectQRVThrow([&] { subject.EventsNotify(kNotifyAdd, kSomeEvent); }, "CEventsSubject::EventsNotify()");
+    ExpectQRVThrow([&] { subject.EventsNotify(ENotifyKind::Add, kSomeEvent); }, "CEventsSubject::EventsNotify()");
     EXPECT_EQ(log, (Log{"a:1+", "b:1+"}));
     // The walk's bookkeeping is unwound: the next notification reaches everyone again.
     b.onNotify = nullptr;
     log.clear();
-    subject.EventsNotify(kNotifyAdd, kSomeEvent);
+    subject.EventsNotify(ENotifyKind::Add, kSomeEvent);
     EXPECT_EQ(log.size(), 3u);
 }
 
 // Families that notify without an element pass the subject; kind 0 passes null.
 TEST(SubjectsTest, FamiliesPassWhatTheyPromise) {
     struct Competitors : CCompetitorsObserver {
-        void OnNotify(int kind, CCompetitorsSubject* subject) override { seen.emplace_back(kind, subject); }
-        std::vector<std::pair<int, CCompetitorsSubject*>> seen;
+        void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override { seen.emplace_back(kind, subject); }
+        std::vector<std::pair<ENotifyKind, CCompetitorsSubject*>> seen;
     } competitors;
     struct Championships : CChampionshipsObserver {
-        void OnNotify(int kind, CBaseChampionship* championship) override {
+        void OnNotify(ENotifyKind kind, CBaseChampionship* championship) override {
             seenKind = kind;
             seen = championship;
         }
-        int seenKind = -1;
+        std::optional<ENotifyKind> seenKind;
         CBaseChampionship* seen = reinterpret_cast<CBaseChampionship*>(1);
     } championships;
     struct Run : CRunObserver {
@@ -213,12 +214,12 @@ TEST(SubjectsTest, FamiliesPassWhatTheyPromise) {
     competitors.Attach(&cs);
     championships.Attach(&chs);
     run.Attach(&rs);
-    cs.CompetitorsNotify(kNotifyRemove);
-    chs.ChampionshipsNotify(kNotifyAll, nullptr);
+    cs.CompetitorsNotify(ENotifyKind::Remove);
+    chs.ChampionshipsNotify(ENotifyKind::All, nullptr);
     rs.RunNotify();
     ASSERT_EQ(competitors.seen.size(), 1u);
-    EXPECT_EQ(competitors.seen[0], std::make_pair(kNotifyRemove, &cs));
-    EXPECT_EQ(championships.seenKind, kNotifyAll);
+    EXPECT_EQ(competitors.seen[0], std::make_pair(ENotifyKind::Remove, &cs));
+    EXPECT_EQ(championships.seenKind, ENotifyKind::All);
     EXPECT_EQ(championships.seen, nullptr);
     EXPECT_EQ(run.seen, &rs);
 }
@@ -236,16 +237,16 @@ TEST(SubjectsTest, ResultsSubjectHearsAttachAndDetach) {
         Log log;
     } subject;
     struct Observer : CResultsObserver {
-        void OnNotify(int kind, CResultsSubject*) override { kinds.push_back(kind); }
-        std::vector<int> kinds;
+        void OnNotify(ENotifyKind kind, CResultsSubject*) override { kinds.push_back(kind); }
+        std::vector<ENotifyKind> kinds;
     } observer;
     observer.Attach(&subject);
     observer.Attach(&subject);
-    subject.ResultsNotify(kNotifyRemove);
+    subject.ResultsNotify(ENotifyKind::Remove);
     observer.Detach(&subject);
-    subject.ResultsNotify(kNotifyAdd);
+    subject.ResultsNotify(ENotifyKind::Add);
     EXPECT_EQ(subject.log, (Log{"attach", "detach"}));
-    EXPECT_EQ(observer.kinds, std::vector<int>{kNotifyRemove});
+    EXPECT_EQ(observer.kinds, std::vector<ENotifyKind>{ENotifyKind::Remove});
     EXPECT_EQ(subject.GetObserverCount(), 0);
 }
 

@@ -170,13 +170,11 @@ TEST(ViewWireTest, DamagedOrHostileMessagesAreRefusedBeforeAnythingIsSized) {
 }
 
 TEST(ViewWireTest, RowsCodesAndKinds) {
-    EXPECT_EQ(ViewMessage::RowsCode(0), 0x8024);
-    EXPECT_EQ(ViewMessage::RowsCode(3), 0x8027);
-    EXPECT_EQ(ViewMessage::RowsCode(4), 0);
-    EXPECT_EQ(ViewMessage::RowsCode(-1), 0);
-    EXPECT_EQ(ViewMessage::RowsKind(0x8026), 2);
-    EXPECT_EQ(ViewMessage::RowsKind(0x8023), -1);
-    EXPECT_EQ(ViewMessage::RowsKind(0x8028), -1);
+    EXPECT_EQ(ViewMessage::RowsCode(ENotifyKind::All), 0x8024);
+    EXPECT_EQ(ViewMessage::RowsCode(ENotifyKind::Remove), 0x8027);
+    EXPECT_EQ(ViewMessage::RowsKind(0x8026), ENotifyKind::Modify);
+    EXPECT_EQ(ViewMessage::RowsKind(0x8023), std::nullopt);
+    EXPECT_EQ(ViewMessage::RowsKind(0x8028), std::nullopt);
 }
 
 }  // namespace

@@ -118,7 +118,7 @@ void CKelsantInformation::OnNotifyStructure(CRMView* view) {
     QRV_CATCH("CKelsantInformation::OnNotifyStructure()")
 }
 
-void CKelsantInformation::OnNotifyData(int kind, CRMView* view) {
+void CKelsantInformation::OnNotifyData(ENotifyKind kind, CRMView* view) {
     QRV_TRY {
         if (view == m_runInfoView) {
             if (m_track == -1)
@@ -157,7 +157,7 @@ void CKelsantInformation::OnRunInfoData(CRMView* view) {
     QRV_CATCH("CKelsantInformation::OnRunInfoData()")
 }
 
-void CKelsantInformation::OnResultsData(int kind, CRMView* view) {
+void CKelsantInformation::OnResultsData(ENotifyKind kind, CRMView* view) {
     QRV_TRY {
         if (kind == 3) {
             for (const auto& row : view->GetRemovedRows())

@@ -38,7 +38,7 @@ public:
     void OnDisconnect();
 
     void OnNotifyStructure(CRMView* view) override;
-    void OnNotifyData(int kind, CRMView* view) override;
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override;
 
     // $I with the server's local time, class 2.
     void SendInitRecord();
@@ -77,7 +77,7 @@ private:
     void CheckCompetitor(const CRMViewRow& row);
     void ForgetCompetitor(DWORD rowId);
     void OnRunInfoData(CRMView* view);
-    void OnResultsData(int kind, CRMView* view);
+    void OnResultsData(ENotifyKind kind, CRMView* view);
     void OnCompetitorsData(CRMView* view);
     void ResetColumns();
 

@@ -156,7 +156,7 @@ void CKelsantRaceQual::OnNotifyStructure(CRMView* view) {
     QRV_CATCH("CKelsantRaceQual::OnNotifyStructure()")
 }
 
-void CKelsantRaceQual::OnNotifyData(int kind, CRMView* view) {
+void CKelsantRaceQual::OnNotifyData(ENotifyKind kind, CRMView* view) {
     QRV_TRY {
         if (view != nullptr && view == m_raceView && m_race.pos >= 0) {
             OnViewData(kind, *view, RaceSide());

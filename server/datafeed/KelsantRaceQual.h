@@ -94,7 +94,7 @@ public:
     std::string GetCarNumber(DWORD competitorId);
 
     void OnNotifyStructure(CRMView* view) override;
-    void OnNotifyData(int kind, CRMView* view) override;
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override;
     // The client deletes its views when the link is lost: forget them.
     void OnSubjectRemoved(CRMView* view) override;
 

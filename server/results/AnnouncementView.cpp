@@ -53,15 +53,15 @@ int CAnnouncementView::OnInitialize() {
     QRV_CATCH("CAnnouncementView::Initialize()")
 }
 
-void CAnnouncementView::OnNotify(int kind, CAnnouncementsSubject* /*subject*/) {
+void CAnnouncementView::OnNotify(ENotifyKind kind, CAnnouncementsSubject* /*subject*/) {
     QRV_TRY {
         if (m_announcements == nullptr)
             return;
         CRowChanges changes;
-        if (kind == kNotifyAdd || kind == kNotifyModify) {
+        if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify) {
             for (CBaseAnnouncement* announcement : m_announcements->GetChangedAnnouncements()) {
                 CBaseViewRow* row = RowFind(announcement->GetID());
-                if (row == nullptr && kind == kNotifyAdd) {
+                if (row == nullptr && kind == ENotifyKind::Add) {
                     row = AppendRow(std::make_unique<CAnnouncementViewRow>(announcement));
                     changes.added.push_back(row);
                 } else if (row != nullptr) {
@@ -70,7 +70,7 @@ void CAnnouncementView::OnNotify(int kind, CAnnouncementsSubject* /*subject*/) {
                 if (row != nullptr)
                     row->UpdateRow(GetData());
             }
-        } else if (kind == kNotifyRemove) {
+        } else if (kind == ENotifyKind::Remove) {
             for (CBaseAnnouncement* announcement : m_announcements->GetRemovedAnnouncements())
                 if (CBaseViewRow* row = RowFind(announcement->GetID())) {
                     row->UpdateRow(GetData());

@@ -26,7 +26,7 @@ public:
     CAnnouncementView(CBaseModule* module, CData* data);
     ~CAnnouncementView() override;
 
-    void OnNotify(int kind, CAnnouncementsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CAnnouncementsSubject* subject) override;
     void OnSubjectRemoved(CAnnouncementsSubject* subject) override;
 
 protected:

@@ -88,12 +88,12 @@ void CBaseView::SendViewData(const CViewConnection& connection) {
         rows.reserve(m_rows.size());
         for (const auto& row : m_rows)
             rows.push_back(row.get());
-        Send(CreateMessage(0, rows, &connection));
+        Send(CreateMessage(ENotifyKind::All, rows, &connection));
     }
     QRV_CATCH("CBaseView::SendViewData()")
 }
 
-std::unique_ptr<CMessage> CBaseView::CreateMessage(int kind, const std::vector<CBaseViewRow*>& rows,
+std::unique_ptr<CMessage> CBaseView::CreateMessage(ENotifyKind kind, const std::vector<CBaseViewRow*>& rows,
                                                    const CViewConnection* connection) const {
     QRV_TRY {
         const WORD code = ViewMessage::RowsCode(kind);
@@ -127,7 +127,7 @@ void CBaseView::BroadcastMessage(std::unique_ptr<CMessage> message) {
     QRV_CATCH("CBaseView::BroadcastMessage()")
 }
 
-void CBaseView::BroadcastRows(int kind, const std::vector<CBaseViewRow*>& rows) {
+void CBaseView::BroadcastRows(ENotifyKind kind, const std::vector<CBaseViewRow*>& rows) {
     QRV_TRY {
         if (!rows.empty())
             BroadcastMessage(CreateMessage(kind, rows, nullptr));
@@ -137,18 +137,18 @@ void CBaseView::BroadcastRows(int kind, const std::vector<CBaseViewRow*>& rows) 
 
 void CBaseView::BroadcastChanges(CRowChanges& changes) {
     QRV_TRY {
-        BroadcastRows(1, changes.added);
-        BroadcastRows(2, changes.modified);
+        BroadcastRows(ENotifyKind::Add, changes.added);
+        BroadcastRows(ENotifyKind::Modify, changes.modified);
         std::vector<CBaseViewRow*> removed;
         for (const auto& row : changes.removed)
             removed.push_back(row.get());
-        BroadcastRows(3, removed);
+        BroadcastRows(ENotifyKind::Remove, removed);
         changes = CRowChanges();
     }
     QRV_CATCH("CBaseView::BroadcastMessage()")
 }
 
-void CBaseView::SendChangedRow(int kind, CBaseViewRow* row) {
+void CBaseView::SendChangedRow(ENotifyKind kind, CBaseViewRow* row) {
     QRV_TRY {
         if (row == nullptr)
             return;

@@ -90,7 +90,7 @@ public:
     // A rows message of the kind (0 all, 1 add, 2 modify, 3 remove) with the given rows in their
     // order, addressed to the connection with its client view id, or without one (address 0,
     // client view id 0) for BroadcastMessage.
-    std::unique_ptr<CMessage> CreateMessage(int kind, const std::vector<CBaseViewRow*>& rows,
+    std::unique_ptr<CMessage> CreateMessage(ENotifyKind kind, const std::vector<CBaseViewRow*>& rows,
                                             const CViewConnection* connection) const;
     // A copy of the message to every connection, its first DWORD replaced by the connection's
     // client view id; the message goes either way.
@@ -166,7 +166,7 @@ protected:
     }
 
     // The rows in one message of the kind to every connection; nothing for no rows.
-    void BroadcastRows(int kind, const std::vector<CBaseViewRow*>& rows);
+    void BroadcastRows(ENotifyKind kind, const std::vector<CBaseViewRow*>& rows);
     // One add, one modify and one remove message, in that order, each only when it has rows;
     // the removed rows are destroyed afterwards.
     void BroadcastChanges(CRowChanges& changes);
@@ -174,7 +174,7 @@ protected:
     // row with `rowId`; the row is refilled and sent alone in a message of the kind; after a
     // removal it is destroyed. Kind 0, other kinds and rows not found do nothing.
     template <class MakeRow>
-    void NotifyRow(int kind, DWORD rowId, MakeRow makeRow) {
+    void NotifyRow(ENotifyKind kind, DWORD rowId, MakeRow makeRow) {
         CBaseViewRow* row = nullptr;
         if (kind == 1)
             row = AppendRow(makeRow());
@@ -184,7 +184,7 @@ protected:
     }
 
 private:
-    void SendChangedRow(int kind, CBaseViewRow* row);
+    void SendChangedRow(ENotifyKind kind, CBaseViewRow* row);
     void Send(std::unique_ptr<CMessage> message);
 
     CBaseModule* m_module;

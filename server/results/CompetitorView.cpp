@@ -85,24 +85,24 @@ void CCompetitorView::BuildRows() {
     QRV_CATCH("CCompetitorView::Initialize()")
 }
 
-void CCompetitorView::OnNotify(int kind, CCompetitorsSubject* /*subject*/) {
+void CCompetitorView::OnNotify(ENotifyKind kind, CCompetitorsSubject* /*subject*/) {
     QRV_TRY {
         if (m_competitors == nullptr)
             return;
-        if (kind == kNotifyAll) {
+        if (kind == ENotifyKind::All) {
             // The whole list changed: the rows follow it and clients replace theirs.
             ClearRows();
             BuildRows();
             std::vector<CBaseViewRow*> rows;
             for (const auto& row : GetRows())
                 rows.push_back(row.get());
-            BroadcastMessage(CreateMessage(kNotifyAll, rows, nullptr));
+            BroadcastMessage(CreateMessage(ENotifyKind::All, rows, nullptr));
             return;
         }
         CRowChanges changes;
         // A row that leaves is sent with the removals and destroyed after them.
         auto takeOut = [&](CBaseViewRow* row) { changes.removed.push_back(TakeRow(row)); };
-        if (kind == kNotifyRemove) {
+        if (kind == ENotifyKind::Remove) {
             for (CBaseCompetitor* competitor : m_competitors->GetRemovedCompetitors())
                 if (CBaseViewRow* row = RowFind(competitor->GetID()))
                     takeOut(row);
@@ -127,7 +127,7 @@ void CCompetitorView::OnNotify(int kind, CCompetitorsSubject* /*subject*/) {
     QRV_CATCH("CCompetitorView::OnNotify()")
 }
 
-void CCompetitorView::OnNotify(int /*kind*/, CBaseTxTranslation* translation) {
+void CCompetitorView::OnNotify(ENotifyKind /*kind*/, CBaseTxTranslation* translation) {
     QRV_TRY {
         if (m_competitors == nullptr || translation == nullptr)
             return;
@@ -145,7 +145,7 @@ void CCompetitorView::OnNotify(int /*kind*/, CBaseTxTranslation* translation) {
                 modified.push_back(row);
             }
         }
-        BroadcastRows(kNotifyModify, modified);
+        BroadcastRows(ENotifyKind::Modify, modified);
     }
     QRV_CATCH("CCompetitorView::OnNotify()")
 }

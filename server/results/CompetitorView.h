@@ -31,8 +31,8 @@ public:
     CCompetitorView(CBaseModule* module, CData* data);
     ~CCompetitorView() override;
 
-    void OnNotify(int kind, CCompetitorsSubject* subject) override;
-    void OnNotify(int kind, CBaseTxTranslation* translation) override;
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CBaseTxTranslation* translation) override;
     void OnSubjectRemoved(CCompetitorsSubject* subject) override;
     // A translations subject's end keeps the observer's default handling; named here so that
     // the override above does not hide it.

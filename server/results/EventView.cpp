@@ -31,7 +31,7 @@ int CEventView::OnInitialize() {
     QRV_CATCH("CEventView::Initialize()")
 }
 
-void CEventView::OnNotify(int kind, CBaseEvent* event) {
+void CEventView::OnNotify(ENotifyKind kind, CBaseEvent* event) {
     QRV_TRY {
         if (event == nullptr)
             return;

@@ -14,7 +14,7 @@ public:
     CEventView(CBaseModule* module, CData* data);
     ~CEventView() override;
 
-    void OnNotify(int kind, CBaseEvent* event) override;
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override;
 
 protected:
     int OnInitialize() override;

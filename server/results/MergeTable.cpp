@@ -129,7 +129,7 @@ int CMergeTable::RunConnect(DWORD id) {
             return 1;
         // A table that is loaded already, or cannot load, gives its rows now.
         m_continue = 0;
-        OnNotify(kNotifyAll, subject);
+        OnNotify(ENotifyKind::All, subject);
         m_continue = 1;
         m_awaitedRun = 0;
         return 0;
@@ -137,9 +137,9 @@ int CMergeTable::RunConnect(DWORD id) {
     QRV_CATCH("CMergeTable::RunConnect()")
 }
 
-void CMergeTable::OnNotify(int kind, CResultsSubject* subject) {
+void CMergeTable::OnNotify(ENotifyKind kind, CResultsSubject* subject) {
     QRV_TRY {
-        if (kind != kNotifyAll)
+        if (kind != ENotifyKind::All)
             return;
         CResultTable* table = CResultTable::FromSubject(subject);
         // Only the run the calculation waits for, and only once.

@@ -54,7 +54,7 @@ public:
     // Non-zero: the calculation waits for the run's result.
     int RunConnect(DWORD id);
     void MergeConnect(DWORD id);
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
     CModifyMergeCell* AddResultCell(CModifyMergeRow& row, DWORD runId, int ranking,
                                     const CResultRow& resultRow);
     // Applies the FILTER children of the definition's current level.

@@ -25,7 +25,7 @@ int CMergeView::OnInitialize() {
     QRV_CATCH("CMergeView::Initialize()")
 }
 
-void CMergeView::OnNotify(int kind, CBaseMerge* merge) {
+void CMergeView::OnNotify(ENotifyKind kind, CBaseMerge* merge) {
     QRV_TRY {
         if (merge == nullptr)
             return;

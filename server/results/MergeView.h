@@ -13,7 +13,7 @@ public:
     CMergeView(CBaseModule* module, CData* data);
     ~CMergeView() override;
 
-    void OnNotify(int kind, CBaseMerge* merge) override;
+    void OnNotify(ENotifyKind kind, CBaseMerge* merge) override;
 
 protected:
     int OnInitialize() override;

@@ -47,16 +47,16 @@ bool IsLapRowWrite(WORD code) {
            code == RMMessage::kSimulationPassing;
 }
 
-// A translation or championship added, modified or removed (kinds 1-3; any other kind sends
+// A translation or championship added, modified or removed (a notification of all sends
 // nothing) to the full clients, with the codes `addCode`, `addCode` + 1, `addCode` + 2: the
 // record, or for a removal only its key.
 template <class WriteRecord, class WriteKey>
-void RelayListChange(CRMServices& services, int kind, WORD addCode, WriteRecord writeRecord,
+void RelayListChange(CRMServices& services, ENotifyKind kind, WORD addCode, WriteRecord writeRecord,
                      WriteKey writeKey) {
-    if (kind < kNotifyAdd || kind > kNotifyRemove)
+    if (kind == ENotifyKind::All)
         return;
-    services.Broadcast(static_cast<WORD>(addCode + kind - kNotifyAdd), kToFullClients, [&](CKXBuffer& body) {
-        if (kind == kNotifyRemove)
+    services.Broadcast(static_cast<WORD>(addCode + static_cast<int>(kind) - static_cast<int>(ENotifyKind::Add)), kToFullClients, [&](CKXBuffer& body) {
+        if (kind == ENotifyKind::Remove)
             writeKey(body);
         else
             writeRecord(body);
@@ -491,7 +491,7 @@ void CResultManager::OnBackupCreated() {
 
 // ---- translations and championships ----
 
-void CResultManager::OnNotify(int kind, CBaseTxTranslation* translation) {
+void CResultManager::OnNotify(ENotifyKind kind, CBaseTxTranslation* translation) {
     QRV_TRY {
         RelayListChange(
             *this, kind, DataMessage::kTxTranslationAdd,
@@ -501,7 +501,7 @@ void CResultManager::OnNotify(int kind, CBaseTxTranslation* translation) {
     QRV_CATCH("CResultManager::OnNotify()")
 }
 
-void CResultManager::OnNotify(int kind, CBaseChampionship* championship) {
+void CResultManager::OnNotify(ENotifyKind kind, CBaseChampionship* championship) {
     QRV_TRY {
         RelayListChange(
             *this, kind, DataMessage::kChampionshipAdd,

@@ -106,8 +106,8 @@ public:
     void OnBackupCreated() override;
 
     // ---- translations and championships of the mirror, relayed to the full clients ----
-    void OnNotify(int kind, CBaseTxTranslation* translation) override;
-    void OnNotify(int kind, CBaseChampionship* championship) override;
+    void OnNotify(ENotifyKind kind, CBaseTxTranslation* translation) override;
+    void OnNotify(ENotifyKind kind, CBaseChampionship* championship) override;
 
     CData* GetData() const;
     CTheMatrix& GetTheMatrix() const { return *m_matrix; }

@@ -126,12 +126,12 @@ void CResultTable::OnTimer() {
         for (const auto& [id, row] : m_pendingChangedRows)
             m_changedRows[id] = row;
         m_pendingChangedRows.clear();
-        ResultsTrigger(kNotifyModify);
+        ResultsTrigger(ENotifyKind::Modify);
     }
     QRV_CATCH("CResultTable::OnTimer()")
 }
 
-void CResultTable::ResultsTrigger(int kind) {
+void CResultTable::ResultsTrigger(ENotifyKind kind) {
     QRV_TRY {
         ResultsNotify(kind);
         m_changedRows.clear();
@@ -336,8 +336,8 @@ void CResultTable::Recalculate(int broadcast) {
         m_replaying = 0;
 
         if (broadcast != 0) {
-            BroadcastLapRows(2, m_lapRowList);
-            ResultsTrigger(kNotifyModify);
+            BroadcastLapRows(ENotifyKind::Modify, m_lapRowList);
+            ResultsTrigger(ENotifyKind::Modify);
         }
         m_recalculateCountdown = 0;
     }

@@ -137,7 +137,7 @@ public:
     void OnTimer() override;
     // The views hear of a change (kinds 0 all, 1 add, 2 modify, 3 remove), then the changed
     // rows are forgotten.
-    void ResultsTrigger(int kind);
+    void ResultsTrigger(ENotifyKind kind);
     // Results observers are taken only when the table could activate.
     void AttachObserver(CResultsObserver* observer) override;
     void DetachObserver(CResultsObserver* observer) override;
@@ -173,7 +173,7 @@ public:
     // DWORD count and the rows, in one buffer sized once.
     void LapRowsToMessage(CKXBuffer& message, const std::vector<CLapRow*>& rows) const;
     // Kind 0 all rows (0x8000), kind 2 changed rows (0x8002) to every subscriber.
-    void BroadcastLapRows(int kind, const std::vector<CLapRow*>& rows);
+    void BroadcastLapRows(ENotifyKind kind, const std::vector<CLapRow*>& rows);
     void BroadcastLapRow(const CLapRow* row);
     CPassingQueue* GetPassingQueue() const { return m_passingQueue.get(); }
 

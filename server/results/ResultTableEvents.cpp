@@ -30,8 +30,8 @@ void CResultTable::OnAllPassings() {
                 Recalculate(0);
                 break;
             }
-        ResultsTrigger(kNotifyAll);
-        BroadcastLapRows(0, m_lapRowList);
+        ResultsTrigger(ENotifyKind::All);
+        BroadcastLapRows(ENotifyKind::All, m_lapRowList);
     }
     QRV_CATCH("CResultTable::OnAllPassings()")
 }
@@ -45,7 +45,7 @@ void CResultTable::OnAddPassings(const CPassingBatch& passings) {
             CheckOutOfSequence(*passing);
             BroadcastLapRow(row);
             if (m_recalculateCountdown == 0) {
-                ResultsTrigger(kNotifyModify);
+                ResultsTrigger(ENotifyKind::Modify);
                 SendQueueChanges();
             }
         }
@@ -110,7 +110,7 @@ void CResultTable::OnAddCompetitors() {
             for (CBaseCompetitor* competitor : competitors->GetChangedCompetitors())
                 OnAddCompetitor(competitor);
         if (m_loading == 0)
-            ResultsTrigger(kNotifyAdd);
+            ResultsTrigger(ENotifyKind::Add);
     }
     QRV_CATCH("CResultTable::OnAddCompetitors()")
 }
@@ -146,7 +146,7 @@ void CResultTable::OnRemoveCompetitors() {
                 if (CResultRow* row = OnRemoveCompetitor(competitor))
                     m_changedRows[competitor->GetID()] = row;
         // The views read the removed rows during this call.
-        ResultsNotify(kNotifyRemove);
+        ResultsNotify(ENotifyKind::Remove);
         m_changedRows.clear();
         TriggerRecalculate();
     }
@@ -251,7 +251,7 @@ void CResultTable::SendQueueChanges() {
     QRV_TRY {
         if (m_passingQueue == nullptr || m_passingQueue->GetChangedLapRows().empty())
             return;
-        BroadcastLapRows(2, m_passingQueue->GetChangedLapRows());
+        BroadcastLapRows(ENotifyKind::Modify, m_passingQueue->GetChangedLapRows());
         m_passingQueue->GetChangedLapRows().clear();
     }
     QRV_CATCH("CResultTable::SendQueueChanges()")
@@ -272,7 +272,7 @@ void CResultTable::LapRowsToMessage(CKXBuffer& message, const std::vector<CLapRo
     QRV_CATCH("CResultTable::LapRowsToMessage()")
 }
 
-void CResultTable::BroadcastLapRows(int kind, const std::vector<CLapRow*>& rows) {
+void CResultTable::BroadcastLapRows(ENotifyKind kind, const std::vector<CLapRow*>& rows) {
     QRV_TRY {
         WORD code = 0;
         if (kind == 0)

@@ -47,7 +47,7 @@ int CRunView::OnInitialize() {
     QRV_CATCH("CRunView::Initialize()")
 }
 
-void CRunView::OnNotify(int kind, CBaseRun* run) {
+void CRunView::OnNotify(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
         if (run == nullptr)
             return;

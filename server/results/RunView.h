@@ -18,7 +18,7 @@ public:
     CRunView(CBaseModule* module, CData* data);
     ~CRunView() override;
 
-    void OnNotify(int kind, CBaseRun* run) override;
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override;
 
 protected:
     int OnInitialize() override;

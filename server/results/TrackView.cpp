@@ -28,7 +28,7 @@ int CTrackView::OnInitialize() {
     QRV_CATCH("CTrackView::Initialize()")
 }
 
-void CTrackView::OnNotify(int kind, CBaseTrack* track) {
+void CTrackView::OnNotify(ENotifyKind kind, CBaseTrack* track) {
     QRV_TRY {
         if (track == nullptr)
             return;

@@ -18,7 +18,7 @@ public:
     CTrackView(CBaseModule* module, CData* data);
     ~CTrackView() override;
 
-    void OnNotify(int kind, CBaseTrack* track) override;
+    void OnNotify(ENotifyKind kind, CBaseTrack* track) override;
 
 protected:
     int OnInitialize() override;

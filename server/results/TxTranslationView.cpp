@@ -20,7 +20,7 @@ int CTxTranslationView::OnInitialize() {
     QRV_CATCH("CTxTranslationView::Initialize()")
 }
 
-void CTxTranslationView::OnNotify(int kind, CBaseTxTranslation* translation) {
+void CTxTranslationView::OnNotify(ENotifyKind kind, CBaseTxTranslation* translation) {
     QRV_TRY {
         if (translation == nullptr)
             return;

@@ -14,7 +14,7 @@ public:
     CTxTranslationView(CBaseModule* module, CData* data);
     ~CTxTranslationView() override;
 
-    void OnNotify(int kind, CBaseTxTranslation* translation) override;
+    void OnNotify(ENotifyKind kind, CBaseTxTranslation* translation) override;
 
 protected:
     int OnInitialize() override;

@@ -53,7 +53,7 @@ void CBaseResultView::SendViewData(const CViewConnection& connection) {
         if (m_run == nullptr || m_run->GetLoadingFlag() != 0)
             return;
         if (CBaseModule* module = GetModule())
-            module->Send(CreateMessage(kNotifyAll, GetOrderedRows(), &connection));
+            module->Send(CreateMessage(ENotifyKind::All, GetOrderedRows(), &connection));
     }
     QRV_CATCH("CBaseResultView::SendViewData()")
 }
@@ -78,7 +78,7 @@ void CBaseResultView::OnSubjectRemoved(CResultsSubject* subject) {
         m_run = nullptr;
         m_runSubject = nullptr;
         ForgetRows();
-        BroadcastMessage(CreateMessage(kNotifyAll, {}, nullptr));
+        BroadcastMessage(CreateMessage(ENotifyKind::All, {}, nullptr));
     }
     QRV_CATCH("CBaseResultView::OnSubjectRemoved()")
 }

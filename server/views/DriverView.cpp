@@ -102,12 +102,12 @@ void CBaseDriverView::ForgetRows() {
 }
 
 void CBaseDriverView::BroadcastRows() {
-    BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+    BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
 }
 
-void CBaseDriverView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CBaseDriverView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyAll)
+        if (kind != ENotifyKind::All)
             return;
         UpdateResultVector();
         BroadcastRows();

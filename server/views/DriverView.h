@@ -41,7 +41,7 @@ public:
     CBaseDriverView(CBaseModule* module, CData* data);
 
     // Kind 0 rebuilds every row and sends them all; the other kinds change nothing.
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
     bool IsResultInView(const CResultRow& result) const;
     // Brings the driver rows in line with the run's laps (see above); the rows stay as they are
     // when the sort type has no result list or it is empty.

@@ -20,15 +20,15 @@ int CFlagInfoView::OnInitialize() {
         AddColumn(kColumnDWord, "lgHeader_LeadLap", 40, kAlignRight);
         AddColumn(kColumnDWord, "lgHeader_TotalLaps", 40, kAlignRight);
         if (GetRun()->GetLoadingFlag() == 0)
-            OnNotify(kNotifyAll, nullptr);
+            OnNotify(ENotifyKind::All, nullptr);
         return 1;
     }
     QRV_CATCH("CFlagInfoView::OnInitialize()")
 }
 
-void CFlagInfoView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CFlagInfoView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyAll || GetRun() == nullptr)
+        if (kind != ENotifyKind::All || GetRun() == nullptr)
             return;
         ClearRows();
         const auto& flags = GetRun()->GetFlagRows();
@@ -39,7 +39,7 @@ void CFlagInfoView::OnNotify(int kind, CResultsSubject* /*subject*/) {
             AppendRow(std::make_unique<CFlagInfoViewRow>(rowId++, flags[i].get(), flags[i + 1].get()))
                 ->UpdateRow(GetData());
         }
-        BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+        BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
     }
     QRV_CATCH("CFlagInfoView::OnNotify()")
 }
@@ -85,15 +85,15 @@ int CLeaderView::OnInitialize() {
         AddColumn(kColumnInteger, "lgHeader_TotalLaps", 50, kAlignRight);
         AddColumn(kColumnTime, "lgHeader_TotalTime", 80, kAlignRight);
         if (GetRun()->GetLoadingFlag() == 0)
-            OnNotify(kNotifyAll, nullptr);
+            OnNotify(ENotifyKind::All, nullptr);
         return 1;
     }
     QRV_CATCH("CLeaderView::OnInitialize()")
 }
 
-void CLeaderView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CLeaderView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyAll || GetRun() == nullptr)
+        if (kind != ENotifyKind::All || GetRun() == nullptr)
             return;
         const auto& history = GetRun()->GetLeaderHistory();
         if (history.empty())
@@ -104,7 +104,7 @@ void CLeaderView::OnNotify(int kind, CResultsSubject* /*subject*/) {
                                                        i + 1 < history.size() ? &history[i + 1] : nullptr,
                                                        m_customFields))
                 ->UpdateRow(GetData());
-        BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+        BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
     }
     QRV_CATCH("CLeaderView::OnNotify()")
 }

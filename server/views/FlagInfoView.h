@@ -27,7 +27,7 @@ class CLapRow;
 class CFlagInfoView : public CBaseResultView {
 public:
     CFlagInfoView(CBaseModule* module, CData* data);
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
 
 protected:
     int OnInitialize() override;
@@ -48,7 +48,7 @@ private:
 class CLeaderView : public CBaseResultView {
 public:
     CLeaderView(CBaseModule* module, CData* data);
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
 
 protected:
     int OnInitialize() override;

@@ -46,15 +46,15 @@ int CDebugLapView::OnInitialize() {
         AddColumn(kColumnTime, "Laptime", 70, kAlignRight);
         AddColumn(kColumnText, "ID", 60, kAlignRight);
         if (GetRun()->GetLoadingFlag() == 0)
-            OnNotify(kNotifyAll, nullptr);
+            OnNotify(ENotifyKind::All, nullptr);
         return 1;
     }
     QRV_CATCH("CDebugLapView::OnInitialize()")
 }
 
-void CDebugLapView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CDebugLapView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyAll)
+        if (kind != ENotifyKind::All)
             return;
         CResultTable* run = GetRun();
         if (run == nullptr)
@@ -69,7 +69,7 @@ void CDebugLapView::OnNotify(int kind, CResultsSubject* /*subject*/) {
                 row->UpdateRow(static_cast<INT64>(result->GetBestLap()));
                 AppendRow(std::move(row));
             }
-        BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+        BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
     }
     QRV_CATCH("CDebugLapView::OnNotify()")
 }
@@ -128,7 +128,7 @@ int CLapchartView::OnInitialize() {
                 ++m_columnCount;
             }
         if (GetRun()->GetLoadingFlag() == 0)
-            OnNotify(kNotifyAll, nullptr);
+            OnNotify(ENotifyKind::All, nullptr);
         return 1;
     }
     QRV_CATCH("CLapchartView::OnInitialize()")
@@ -142,9 +142,9 @@ bool CLapchartView::LapchartViewSort(const CLapRow* a, const CLapRow* b) {
     return static_cast<DWORD>(a->GetPassingID()) < static_cast<DWORD>(b->GetPassingID());
 }
 
-void CLapchartView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CLapchartView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyAll)
+        if (kind != ENotifyKind::All)
             return;
         CResultTable* run = GetRun();
         if (run == nullptr)
@@ -191,7 +191,7 @@ void CLapchartView::OnNotify(int kind, CResultsSubject* /*subject*/) {
                                               "completed a lap than the chart has {} positions",
                                               run->GetID(), m_leftOut, m_columnCount),
                                   1);
-        BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+        BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
     }
     QRV_CATCH("CLapchartView::OnNotify()")
 }

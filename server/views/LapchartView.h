@@ -37,7 +37,7 @@ class CLapRow;
 class CDebugLapView : public CBaseResultView {
 public:
     CDebugLapView(CBaseModule* module, CData* data);
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
 
 protected:
     int OnInitialize() override;
@@ -57,7 +57,7 @@ private:
 class CLapchartView : public CBaseResultView {
 public:
     CLapchartView(CBaseModule* module, CData* data);
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
 
     int GetColumnCount() const { return m_columnCount; }
     int IsSpecialForm() const { return m_special; }

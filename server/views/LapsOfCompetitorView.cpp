@@ -59,15 +59,15 @@ int CBaseLapsOfCompetitorView::OnInitialize() {
         m_filter = std::make_unique<CCompetitorFilter>(GetParameters());
         AddColumns();
         if (GetRun()->GetLoadingFlag() == 0)
-            OnNotify(kNotifyAll, nullptr);
+            OnNotify(ENotifyKind::All, nullptr);
         return 1;
     }
     QRV_CATCH("CBaseLapsOfCompetitorView::OnInitialize()")
 }
 
-void CBaseLapsOfCompetitorView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CBaseLapsOfCompetitorView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyAll)
+        if (kind != ENotifyKind::All)
             return;
         CResultTable* run = GetRun();
         const auto results = run != nullptr ? GetResultsInView(*run, GetSortType(), GetShowHidden())
@@ -89,7 +89,7 @@ void CBaseLapsOfCompetitorView::OnNotify(int kind, CResultsSubject* /*subject*/)
                 ++counter;
             }
         }
-        BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+        BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
     }
     QRV_CATCH("CBaseLapsOfCompetitorView::OnNotify()")
 }

@@ -36,7 +36,7 @@ class CBaseLapsOfCompetitorView : public CBaseResultView {
 public:
     CBaseLapsOfCompetitorView(CBaseModule* module, CData* data);
 
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
     bool IsFilterOn() const { return m_filter != nullptr && m_filter->HasText(); }
 
     static bool IsCountedLap(const CLapRow& lap);

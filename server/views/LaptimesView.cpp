@@ -81,12 +81,12 @@ void CResultOfLapView::UpdateResultVector() {
     QRV_CATCH("CResultOfLapView::UpdateResultVector()")
 }
 
-void CResultOfLapView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CResultOfLapView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyAll)
+        if (kind != ENotifyKind::All)
             return;
         UpdateResultVector();
-        BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+        BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
     }
     QRV_CATCH("CResultOfLapView::OnNotify()")
 }
@@ -162,15 +162,15 @@ int CLaptimesView::OnInitialize() {
         if (m_addCompetitorInfo)
             m_customFields = CompetitorToColumns(0);
         if (GetRun()->GetLoadingFlag() == 0)
-            OnNotify(kNotifyAll, nullptr);
+            OnNotify(ENotifyKind::All, nullptr);
         return 1;
     }
     QRV_CATCH("CLaptimesView::OnInitialize()")
 }
 
-void CLaptimesView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CLaptimesView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyAll)
+        if (kind != ENotifyKind::All)
             return;
         ClearRows();
         CResultTable* run = GetRun();
@@ -193,7 +193,7 @@ void CLaptimesView::OnNotify(int kind, CResultsSubject* /*subject*/) {
                     previous = lap.get();
                 }
             }
-        BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+        BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
     }
     QRV_CATCH("CLaptimesView::OnNotify()")
 }

@@ -33,7 +33,7 @@ class CResultOfLapView : public CBaseResultView {
 public:
     CResultOfLapView(CBaseModule* module, CData* data);
 
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
     // Rebuilds, sorts and numbers the rows.
     void UpdateResultVector();
     WORD GetLeadLap() const { return m_leadLap; }
@@ -67,7 +67,7 @@ class CLaptimesView : public CBaseResultView {
 public:
     CLaptimesView(CBaseModule* module, CData* data);
 
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
     bool IsFilterOn() const { return m_filter != nullptr && m_filter->IsOn(); }
     bool GetAddCompetitorInfo() const { return m_addCompetitorInfo; }
 

@@ -47,7 +47,7 @@ int CMergeResultsView::OnInitialize() {
             default:
                 break;
         }
-        UpdateResultVector(0);
+        UpdateResultVector(ENotifyKind::All);
         // The first rows reach each client with its connection.
         m_changes = CRowChanges();
         return 1;
@@ -55,7 +55,7 @@ int CMergeResultsView::OnInitialize() {
     QRV_CATCH("CMergeResultsView::Initialize()")
 }
 
-void CMergeResultsView::OnNotify(int kind, CMergeRowsSubject* /*subject*/) {
+void CMergeResultsView::OnNotify(ENotifyKind kind, CMergeRowsSubject* /*subject*/) {
     QRV_TRY {
         if (m_merge == nullptr)
             return;
@@ -76,7 +76,7 @@ void CMergeResultsView::OnSubjectRemoved(CMergeRowsSubject* /*subject*/) {
     QRV_CATCH("CMergeResultsView::OnSubjectRemoved()")
 }
 
-void CMergeResultsView::UpdateResultVector(int kind) {
+void CMergeResultsView::UpdateResultVector(ENotifyKind kind) {
     QRV_TRY {
         if (m_merge == nullptr)
             return;

@@ -48,11 +48,11 @@ public:
     ~CMergeResultsView() override;
 
     // Kinds 1 rows added, 2 modified, 3 removed (the merge's changed and removed lists).
-    void OnNotify(int kind, CMergeRowsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CMergeRowsSubject* subject) override;
     void OnSubjectRemoved(CMergeRowsSubject* subject) override;
 
     // Brings the rows in line with the merge rows the kind names (0: all of them).
-    void UpdateResultVector(int kind);
+    void UpdateResultVector(ENotifyKind kind);
     // A row of the merge kind for the merge row, appended and listed as added; null for another
     // kind.
     CMergeResultsViewRow* CreateRow(const CBaseMergeRow* mergeRow);

@@ -70,7 +70,7 @@ int CResultView::OnInitialize() {
 
         // A loading table has no results yet; they come with its kind-0 notification.
         if (GetRun()->GetLoadingFlag() == 0) {
-            UpdateResultVector(kNotifyAll);
+            UpdateResultVector(ENotifyKind::All);
             // The connecting client gets the rows from SendViewData.
             m_changes = CRowChanges();
         }
@@ -101,7 +101,7 @@ void CResultView::RemoveRow(CResultViewRow* row) {
     m_changes.removed.push_back(TakeRow(row));
 }
 
-void CResultView::UpdateResultVector(int kind) {
+void CResultView::UpdateResultVector(ENotifyKind kind) {
     QRV_TRY {
         CResultTable* run = GetRun();
         if (run == nullptr)
@@ -109,7 +109,7 @@ void CResultView::UpdateResultVector(int kind) {
         auto rowOf = [this](const CResultRow* result) {
             return static_cast<CResultViewRow*>(RowFind(static_cast<DWORD>(result->GetCompetitorID())));
         };
-        if (kind == kNotifyAll) {
+        if (kind == ENotifyKind::All) {
             std::set<DWORD> shown;
             for (const auto& [id, held] : run->GetResultRows()) {
                 CResultRow* result = held.get();
@@ -134,12 +134,12 @@ void CResultView::UpdateResultVector(int kind) {
             for (const auto& [id, result] : run->GetChangedRows()) {
                 CResultViewRow* row = rowOf(result);
                 const bool inView = IsResultInView(*result);
-                if (kind == kNotifyRemove) {
+                if (kind == ENotifyKind::Remove) {
                     if (row != nullptr)
                         RemoveRow(row);
                     continue;
                 }
-                if (kind == kNotifyAdd) {
+                if (kind == ENotifyKind::Add) {
                     if (!inView)
                         continue;
                     if (row == nullptr)
@@ -246,12 +246,12 @@ void CResultView::CheckSortOnClass() {
     QRV_CATCH("CResultView::CheckSortOnClass()")
 }
 
-void CResultView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CResultView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
         UpdateResultVector(kind);
-        if (kind == kNotifyAll) {
+        if (kind == ENotifyKind::All) {
             // Clients replace every row they hold with an all-rows message: it carries them all.
-            BroadcastMessage(CreateMessage(kNotifyAll, GetOrderedRows(), nullptr));
+            BroadcastMessage(CreateMessage(ENotifyKind::All, GetOrderedRows(), nullptr));
             m_changes = CRowChanges();
             return;
         }

@@ -35,12 +35,12 @@ public:
     CResultView(CBaseModule* module, CData* data);
     ~CResultView() override;
 
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
 
     bool IsResultInView(const CResultRow& result) const;
     // The rows in line with the table's result rows of the notification kind, sorted, classified
     // and grouped; the rows created, refilled and removed are collected for the messages.
-    void UpdateResultVector(int kind);
+    void UpdateResultVector(ENotifyKind kind);
 
     const std::string& GetNotClassifiedText() const { return m_notClassifiedText; }
     int GetSortOnClass() const { return m_sortOnClass; }

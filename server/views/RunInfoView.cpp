@@ -90,13 +90,13 @@ int CRunInfoView::OnInitialize() {
             AddColumn(column.type, column.key, 150, kAlignLeft);
 
         if (run->GetLoadingFlag() == 0)
-            UpdateResultVector(kNotifyAll);
+            UpdateResultVector(ENotifyKind::All);
         return 1;
     }
     QRV_CATCH("CRunInfoView::Initialize()")
 }
 
-void CRunInfoView::UpdateResultVector(int kind) {
+void CRunInfoView::UpdateResultVector(ENotifyKind kind) {
     QRV_TRY {
         CResultTable* run = GetRun();
         if (run == nullptr)
@@ -109,7 +109,7 @@ void CRunInfoView::UpdateResultVector(int kind) {
             row = AppendRow(std::make_unique<CRunInfoViewRow>(run, this));
             created = true;
         }
-        if (kind != kNotifyAll) {
+        if (kind != ENotifyKind::All) {
             bool concerned = false;
             for (const auto& [id, changed] : run->GetChangedRows())
                 if (changed != nullptr && (changed == leader || changed == best)) {
@@ -122,14 +122,14 @@ void CRunInfoView::UpdateResultVector(int kind) {
         }
         row->UpdateRow(GetData());
         if (created)
-            BroadcastMessage(kind != kNotifyAll ? kNotifyAdd : kNotifyAll);
+            BroadcastMessage(kind != ENotifyKind::All ? ENotifyKind::Add : ENotifyKind::All);
         else
-            BroadcastMessage(kNotifyModify);
+            BroadcastMessage(ENotifyKind::Modify);
     }
     QRV_CATCH("CRunInfoView::UpdateResultVector()")
 }
 
-void CRunInfoView::BroadcastMessage(int kind) {
+void CRunInfoView::BroadcastMessage(ENotifyKind kind) {
     QRV_TRY {
         CBaseView::BroadcastMessage(CreateMessage(kind, GetOrderedRows(), nullptr));
     }
@@ -140,12 +140,12 @@ void CRunInfoView::Refresh() {
     if (GetRun() == nullptr || GetRows().empty())
         return;
     GetRows().front()->UpdateRow(GetData());
-    BroadcastMessage(kNotifyModify);
+    BroadcastMessage(ENotifyKind::Modify);
 }
 
-void CRunInfoView::OnNotify(int kind, CResultsSubject* /*subject*/) {
+void CRunInfoView::OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) {
     QRV_TRY {
-        if (kind != kNotifyRemove)
+        if (kind != ENotifyKind::Remove)
             UpdateResultVector(kind);
     }
     QRV_CATCH("CRunInfoView::OnNotify(results)")
@@ -167,7 +167,7 @@ void CRunInfoView::STimerWatch::OnNotify(CTimerSubject* /*subject*/) {
     QRV_CATCH("CRunInfoView::OnNotify(timer)")
 }
 
-void CRunInfoView::SEventsWatch::OnNotify(int /*kind*/, CBaseEvent* event) {
+void CRunInfoView::SEventsWatch::OnNotify(ENotifyKind /*kind*/, CBaseEvent* event) {
     QRV_TRY {
         const CResultTable* run = view->GetRun();
         if (run != nullptr && event != nullptr && event == run->GetEvent())
@@ -176,7 +176,7 @@ void CRunInfoView::SEventsWatch::OnNotify(int /*kind*/, CBaseEvent* event) {
     QRV_CATCH("CRunInfoView::OnNotify(event)")
 }
 
-void CRunInfoView::SRunsWatch::OnNotify(int /*kind*/, CBaseRun* run) {
+void CRunInfoView::SRunsWatch::OnNotify(ENotifyKind /*kind*/, CBaseRun* run) {
     QRV_TRY {
         if (run != nullptr && run == view->GetRun())
             view->Refresh();

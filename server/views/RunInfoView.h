@@ -39,9 +39,9 @@ public:
     void SetClock(Clock clock);
     QRVTIME Now() const { return m_clock(); }
 
-    void OnNotify(int kind, CResultsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CResultsSubject* subject) override;
     // Recomputes the row when the change concerns it, and sends it.
-    void UpdateResultVector(int kind);
+    void UpdateResultVector(ENotifyKind kind);
 
 protected:
     int OnInitialize() override;
@@ -53,11 +53,11 @@ private:
     };
     struct SEventsWatch : CEventsObserver {
         CRunInfoView* view = nullptr;
-        void OnNotify(int kind, CBaseEvent* event) override;
+        void OnNotify(ENotifyKind kind, CBaseEvent* event) override;
     };
     struct SRunsWatch : CRunsObserver {
         CRunInfoView* view = nullptr;
-        void OnNotify(int kind, CBaseRun* run) override;
+        void OnNotify(ENotifyKind kind, CBaseRun* run) override;
     };
     struct STimerWatch : CTimerObserver {
         CRunInfoView* view = nullptr;
@@ -66,7 +66,7 @@ private:
 
     // Refills the row, when there is one, and sends it as a modified row.
     void Refresh();
-    void BroadcastMessage(int kind);
+    void BroadcastMessage(ENotifyKind kind);
 
     STrackWatch m_track;
     SEventsWatch m_events;

@@ -34,8 +34,8 @@ using clienttest::ClientModule;
 class AddCounter : public CCompetitorsObserver {
 public:
     explicit AddCounter(CBaseRun* run) : m_run(run) { Attach(run); }
-    void OnNotify(int kind, CCompetitorsSubject* /*subject*/) override {
-        if (kind == kNotifyAdd)
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject* /*subject*/) override {
+        if (kind == ENotifyKind::Add)
             sizes.push_back(m_run->GetCompetitorContainer()->GetChangedCompetitors().size());
     }
     std::vector<std::size_t> sizes;

@@ -69,12 +69,12 @@ TEST(EventItem, TakesOnlyTheAddOfTheEventItSent) {
         EventFields event;
     };
     const Case foreign[] = {
-        {"known before sending", kNotifyAdd, {0x80000001, "Spring Cup", 5, QRV_NO_ID, 1000, 2000}},
-        {"a group", kNotifyAdd, {0x80000002, "Spring Cup", 5, 0x80000001, 1000, 2000}},
-        {"another track", kNotifyAdd, {0x80000003, "Spring Cup", 6, QRV_NO_ID, 1000, 2000}},
-        {"other dates", kNotifyAdd, {0x80000004, "Spring Cup", 5, QRV_NO_ID, 1000, 2500}},
-        {"another case", kNotifyAdd, {0x80000005, "spring cup", 5, QRV_NO_ID, 1000, 2000}},
-        {"a change, not an add", kNotifyModify, {0x80000006, "Spring Cup", 5, QRV_NO_ID, 1000, 2000}},
+        {"known before sending", ENotifyKind::Add, {0x80000001, "Spring Cup", 5, QRV_NO_ID, 1000, 2000}},
+        {"a group", ENotifyKind::Add, {0x80000002, "Spring Cup", 5, 0x80000001, 1000, 2000}},
+        {"another track", ENotifyKind::Add, {0x80000003, "Spring Cup", 6, QRV_NO_ID, 1000, 2000}},
+        {"other dates", ENotifyKind::Add, {0x80000004, "Spring Cup", 5, QRV_NO_ID, 1000, 2500}},
+        {"another case", ENotifyKind::Add, {0x80000005, "spring cup", 5, QRV_NO_ID, 1000, 2000}},
+        {"a change, not an add", ENotifyKind::Modify, {0x80000006, "Spring Cup", 5, QRV_NO_ID, 1000, 2000}},
     };
     for (const Case& row : foreign) {
         SCOPED_TRACE(row.name);
@@ -86,11 +86,11 @@ TEST(EventItem, TakesOnlyTheAddOfTheEventItSent) {
     }
     CModifyEvent own;
     Fill(own, {0x80000007, "Spring Cup", 5, QRV_NO_ID, 1000, 2000});
-    item.OnNotify(kNotifyAdd, &own);
+    item.OnNotify(ENotifyKind::Add, &own);
     EXPECT_EQ(item.GetCreatedEventID(), static_cast<int>(0x80000007));
     CModifyEvent later;
     Fill(later, {0x80000008, "Spring Cup", 5, QRV_NO_ID, 1000, 2000});
-    item.OnNotify(kNotifyAdd, &later);
+    item.OnNotify(ENotifyKind::Add, &later);
     EXPECT_EQ(item.GetCreatedEventID(), static_cast<int>(0x80000007));
     EXPECT_EQ(item.CheckConfirmation(), CEventItem::Confirmation::Found);
 }

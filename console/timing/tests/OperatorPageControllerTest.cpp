@@ -141,14 +141,14 @@ TEST_F(OperatorPageControllerTest, TheWindowFollowsTheServersTimedRunIntoItsEven
 TEST_F(OperatorPageControllerTest, RemovedAndChangedRuns) {
     controller.OnRunChanged(1001);
     Take();
-    controller.OnModifyRun(kNotifyRemove, 1002);
-    controller.OnModifyRun(kNotifyModify, 1002);
-    controller.OnModifyRun(kNotifyAdd, 1001);
+    controller.OnModifyRun(ENotifyKind::Remove, 1002);
+    controller.OnModifyRun(ENotifyKind::Modify, 1002);
+    controller.OnModifyRun(ENotifyKind::Add, 1001);
     EXPECT_EQ(Take(), Log{});
-    controller.OnModifyRun(kNotifyModify, 1001);
+    controller.OnModifyRun(ENotifyKind::Modify, 1001);
     EXPECT_EQ(Take(), Log{"update"});
     page.runs.erase(1001);
-    controller.OnModifyRun(kNotifyRemove, 1001);
+    controller.OnModifyRun(ENotifyKind::Remove, 1001);
     EXPECT_EQ(Take(), (Log{"disconnect", "select none"}));
     EXPECT_EQ(controller.GetCurrentRunID(), QRV_NO_ID);
 }
@@ -183,14 +183,14 @@ TEST_F(OperatorPageControllerTest, EnableOvalIsToldOncePerChange) {
         SCOPED_TRACE(std::to_string(step.stored));
         page.hasDefaultRun = step.hasDefaultRun;
         page.oval = step.stored;
-        controller.OnModifyRun(kNotifyModify, kDefaultRun);
+        controller.OnModifyRun(ENotifyKind::Modify, kDefaultRun);
         EXPECT_EQ(controller.GetOvalEnabled(), step.oval);
         EXPECT_EQ(Take(), step.told ? Log{"oval"} : Log{});
     }
     // Another run's change, or an addition, never reads it.
     page.oval = 5;
-    controller.OnModifyRun(kNotifyModify, 1001);
-    controller.OnModifyRun(kNotifyAdd, kDefaultRun);
+    controller.OnModifyRun(ENotifyKind::Modify, 1001);
+    controller.OnModifyRun(ENotifyKind::Add, kDefaultRun);
     EXPECT_EQ(Take(), Log{});
 }
 

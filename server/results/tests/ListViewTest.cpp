@@ -343,7 +343,7 @@ TEST_F(ListViewTest, CompetitorViewFollowsAWholeNewListWithTheCompleteRowSet) {
     FromDataManager(DataMessage::kCompetitorsAdd,
                     CompetitorsOf(kGroupID, {CompetitorRecord(60, [](auto&) {})}));
     m_clients.ClearLogs();
-    event->CompetitorsNotify(kNotifyAll);
+    event->CompetitorsNotify(ENotifyKind::All);
     Deliver();
     EXPECT_EQ(group.codes, (std::vector<WORD>{kAll}));
     EXPECT_EQ(group.RowIds(), (std::vector<DWORD>{21, 60}));

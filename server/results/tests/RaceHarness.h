@@ -107,7 +107,7 @@ public:
 class Watcher : public CResultsObserver {
 public:
     ~Watcher() override { DetachAll(); }
-    void OnNotify(int kind, CResultsSubject* /*subject*/) override { kinds.push_back(kind); }
+    void OnNotify(ENotifyKind kind, CResultsSubject* /*subject*/) override { kinds.push_back(kind); }
     void DetachAll() {
         if (m_subject != nullptr)
             Detach(std::exchange(m_subject, nullptr));

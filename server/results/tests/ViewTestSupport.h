@@ -124,15 +124,15 @@ public:
             return std::find_if(copy.rows.begin(), copy.rows.end(),
                                 [&](const CViewRowRecord& held) { return held.rowId == rowId; });
         };
-        if (kind == kNotifyAll)
+        if (kind == ENotifyKind::All)
             copy.rows.clear();
         for (CViewRowRecord& row : rows.rows) {
             auto held = find(row.rowId);
-            if (kind == kNotifyRemove) {
+            if (kind == ENotifyKind::Remove) {
                 EXPECT_NE(held, copy.rows.end()) << "removal of a row the client does not hold";
                 if (held != copy.rows.end())
                     copy.rows.erase(held);
-            } else if (kind == kNotifyModify) {
+            } else if (kind == ENotifyKind::Modify) {
                 EXPECT_NE(held, copy.rows.end()) << "change of a row the client does not hold";
                 if (held != copy.rows.end())
                     *held = std::move(row);

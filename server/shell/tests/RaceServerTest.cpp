@@ -509,10 +509,10 @@ struct FollowedView {
                 continue;
             CViewRows read = MessageToViewRows(*message, columns);
             groups = read.groups;
-            if (kind == kNotifyAll)
+            if (kind == ENotifyKind::All)
                 rows.clear();
             for (CViewRowRecord& row : read.rows) {
-                if (kind == kNotifyRemove)
+                if (kind == ENotifyKind::Remove)
                     rows.erase(row.rowId);
                 else
                     rows[row.rowId] = std::move(row);

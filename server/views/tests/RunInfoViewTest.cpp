@@ -233,13 +233,13 @@ TEST(RunInfoViewTest, OnlyChangesThatConcernTheRowSendIt) {
 
     // Another event, another run: nothing.
     CModifyEvent other;
-    race.Harness().Data().EventsNotify(kNotifyModify, &other);
+    race.Harness().Data().EventsNotify(ENotifyKind::Modify, &other);
     CModifyRun otherRun;
-    race.Harness().Data().RunsNotify(kNotifyModify, &otherRun);
+    race.Harness().Data().RunsNotify(ENotifyKind::Modify, &otherRun);
     EXPECT_TRUE(race.Codes().empty());
     // The run's own event, the run itself and its track: one modified row each.
-    race.Harness().Data().EventsNotify(kNotifyModify, race.Harness().Table().GetEvent());
-    race.Harness().Data().RunsNotify(kNotifyModify, &race.Harness().Table());
+    race.Harness().Data().EventsNotify(ENotifyKind::Modify, race.Harness().Table().GetEvent());
+    race.Harness().Data().RunsNotify(ENotifyKind::Modify, &race.Harness().Table());
     race.Harness().Table().GetTrack()->TrackNotify();
     EXPECT_EQ(race.Codes(), (std::vector<WORD>{ViewMessage::kRowsModify, ViewMessage::kRowsModify,
                                                ViewMessage::kRowsModify}));

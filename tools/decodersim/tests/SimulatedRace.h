@@ -67,7 +67,7 @@ constexpr DWORD kDecoderKey = 1;
 // A watcher of a view: a view asks the server for its rows once it has one.
 class ViewWatcher : public CRMViewObserver {
 public:
-    void OnNotifyData(int, CRMView*) override {}
+    void OnNotifyData(ENotifyKind, CRMView*) override {}
 };
 
 // The console module: the three clients, fed by the sender of each message.

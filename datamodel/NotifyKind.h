@@ -1,0 +1,7 @@
+// What a notification tells of a list: everything changed (no element), an element added,
+// changed or removed. The data model's notification families and the client views share it.
+#pragma once
+
+// The numbers are those of the view messages' rows codes (ViewWire.h, ViewMessage::RowsCode and
+// RowsKind); nowhere else does a kind turn into a number or back.
+enum class ENotifyKind { All = 0, Add = 1, Modify = 2, Remove = 3 };
