@@ -68,6 +68,8 @@ protected:
         fields.defaults = {{"Enable Sandbagging", "1"}, {"Sandbagging Time", std::to_string(2 * kSecond)}};
         fed.Connect(fields);
         fed.AddCompetitors(kDestination, {Competitor(13, "H3", "A", 0, {}, kCompetitorHidden)});
+        // The group's own competitors.
+        fed.AddCompetitors(kGroupID, {Competitor(31, "G1", "A", 2), Competitor(32, "G2", "A", 5)});
         // The heat, in id order: R1 (B, place 3, transponders 500 and 600), R2 (A, none), R3 (B, 1),
         // R4 (A, hidden), R5 (A, 7).
         fed.AddRun(kHeat, kGroupID, "Heat", kRunTypeQualifying,
@@ -170,7 +172,12 @@ TEST_F(StartingGridCreatorTest, RandomManualAndInverseGridsPlaceTheVisibleCompet
          QRV_NO_ID,
          false,
          {}},
-        {"an event's competitors", CStartingGridCreator::kMethodInverse, false, kGroupID, false, {}},
+        {"a group's competitors",
+         CStartingGridCreator::kMethodInverse,
+         false,
+         kGroupID,
+         false,
+         {"+G2@1", "+G1@2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
