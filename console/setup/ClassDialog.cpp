@@ -77,9 +77,7 @@ CClassDialog::CClassDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
         m_pictures->setSelectionMode(QAbstractItemView::SingleSelection);
         m_pictures->setViewMode(QListView::ListMode);
         m_pictures->setFlow(QListView::TopToBottom);
-        m_pictures->setWrapping(true);
-        m_pictures->setResizeMode(QListView::Adjust);
-        m_pictures->setGridSize(QSize(kPictureColumnWidth, 20));
+        m_pictures->setMinimumWidth(kPictureColumnWidth);
         m_pictures->setIconSize(QSize(16, 16));
 
         m_ok = MakeButton(this, 1, "lgButton_OK", Units(96, 156, 56, 14));

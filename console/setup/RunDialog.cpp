@@ -36,7 +36,7 @@ using namespace setupui;
 namespace {
 
 constexpr int kWidthUnits = 300;
-constexpr int kHeightUnits = 352;
+constexpr int kHeightUnits = 368;
 constexpr DWORD kSecondsPerDay = 86400;
 
 QString Translated(const char* key) {
@@ -87,7 +87,7 @@ CRunDialog::CRunDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
         m_picture->setAutoFillBackground(false);
 
         // General: name, short name, type and start.
-        Group(this, "lgLabel_General", Units(7, 36, 286, 80));
+        Group(this, "lgLabel_General", Units(7, 36, 286, 96));
         MakeLabel(this, 0, "lgLabel_Name:", Units(14, 50, 80, 8));
         m_name = Place(new QLineEdit(this), kIdName, Units(98, 48, 188, 13));
         m_name->setMaxLength(CRunSettingsModel::kNameLimit);
@@ -99,47 +99,48 @@ CRunDialog::CRunDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
         m_type = Place(new QComboBox(this), kIdType, Units(98, 80, 188, 13));
         m_type->setIconSize(QSize(16, 16));
         MakeLabel(this, 0, "lgLabel_Date:", Units(14, 98, 80, 8));
-        m_startDate = MakeDatePicker(this, kIdStartDate, Units(98, 96, 116, 13));
-        m_startTime = Place(new QTimeEdit(this), kIdStartTime, Units(218, 96, 68, 13));
+        m_startDate = MakeDatePicker(this, kIdStartDate, Units(98, 96, 188, 13));
+        MakeLabel(this, 0, "lgLabel_Time:", Units(14, 114, 80, 8));
+        m_startTime = Place(new QTimeEdit(this), kIdStartTime, Units(98, 112, 60, 13));
 
         // Timing: start method, minimum lap time and the counting options.
-        Group(this, "lgLabel_Timing", Units(7, 120, 286, 78));
-        MakeLabel(this, kIdStartMethodLabel, "lgLabel_Start_Method:", Units(14, 134, 80, 8));
-        m_startMethod = Place(new CQRVComboBox(this), kIdStartMethod, Units(98, 132, 188, 13));
-        MakeLabel(this, 0, "lgLabel_Minimum_Laptime:", Units(14, 150, 80, 8));
-        m_minimumLapTime = Place(new CQRVTimeCtrl(this), kIdMinimumLapTime, Units(98, 148, 60, 13));
-        MakeLabel(this, 0, "lgLabel_Minimum_Laptime_Format", Units(164, 150, 122, 8));
+        Group(this, "lgLabel_Timing", Units(7, 136, 286, 78));
+        MakeLabel(this, kIdStartMethodLabel, "lgLabel_Start_Method:", Units(14, 150, 80, 8));
+        m_startMethod = Place(new CQRVComboBox(this), kIdStartMethod, Units(98, 148, 188, 13));
+        MakeLabel(this, 0, "lgLabel_Minimum_Laptime:", Units(14, 166, 80, 8));
+        m_minimumLapTime = Place(new CQRVTimeCtrl(this), kIdMinimumLapTime, Units(98, 164, 60, 13));
+        MakeLabel(this, 0, "lgLabel_Minimum_Laptime_Format", Units(164, 166, 122, 8));
         m_countFirst = Place(new QCheckBox(QStringLiteral("lgButton_Count_First_Passing_as_Lap"), this),
-                             kIdCountFirst, Units(14, 166, 272, 10));
+                             kIdCountFirst, Units(14, 182, 272, 10));
         m_noRaceTimeRed = Place(new QCheckBox(QStringLiteral("lgButton_Dont_Count_RaceTime_DuringRed"), this),
-                                kIdNoRaceTimeRed, Units(14, 180, 272, 10));
+                                kIdNoRaceTimeRed, Units(14, 196, 272, 10));
 
         // Automatic finish.
-        Group(this, "lgLabel_Auto_Finish", Units(7, 202, 286, 62));
-        m_finishMode = Place(new CQRVComboBox(this), kIdFinishMode, Units(14, 214, 272, 13));
-        m_finishTimeLabel = MakeLabel(this, kIdFinishTimeLabel, "lgLabel_Auto_Time:", Units(14, 232, 80, 8));
-        m_finishTime = Place(new CQRVTimeCtrl(this), kIdFinishTime, Units(98, 230, 60, 13));
-        m_timeFormat = MakeLabel(this, kIdTimeFormat, "lgLabel_Time_Format", Units(164, 232, 60, 8));
-        m_and = MakeLabel(this, kIdAnd, "lgLabel_And", Units(228, 232, 58, 8));
-        m_finishLapsLabel = MakeLabel(this, kIdFinishLapsLabel, "lgLabel_Auto_Laps:", Units(14, 248, 80, 8));
-        m_finishLaps = Place(new QSpinBox(this), kIdFinishLaps, Units(98, 246, 50, 13));
+        Group(this, "lgLabel_Auto_Finish", Units(7, 218, 286, 62));
+        m_finishMode = Place(new CQRVComboBox(this), kIdFinishMode, Units(14, 230, 272, 13));
+        m_finishTimeLabel = MakeLabel(this, kIdFinishTimeLabel, "lgLabel_Auto_Time:", Units(14, 248, 80, 8));
+        m_finishTime = Place(new CQRVTimeCtrl(this), kIdFinishTime, Units(98, 246, 60, 13));
+        m_timeFormat = MakeLabel(this, kIdTimeFormat, "lgLabel_Time_Format", Units(164, 248, 60, 8));
+        m_and = MakeLabel(this, kIdAnd, "lgLabel_And", Units(228, 248, 58, 8));
+        m_finishLapsLabel = MakeLabel(this, kIdFinishLapsLabel, "lgLabel_Auto_Laps:", Units(14, 264, 80, 8));
+        m_finishLaps = Place(new QSpinBox(this), kIdFinishLaps, Units(98, 262, 50, 13));
         m_finishLaps->setRange(0, CRunSettingsModel::kMaxLaps);
 
         // Qualification requirements: the rule and its values.
-        Group(this, "lgLabel_Qualification_Requirements", Units(7, 268, 286, 58));
-        m_rule = Place(new CQRVComboBox(this), kIdRule, Units(14, 280, 272, 13));
-        m_valueLabel = MakeLabel(this, kIdValueLabel, "", Units(14, 298, 140, 8));
-        m_ruleValue = Place(new QLineEdit(this), kIdRuleValue, Units(160, 296, 50, 13));
+        Group(this, "lgLabel_Qualification_Requirements", Units(7, 284, 286, 58));
+        m_rule = Place(new CQRVComboBox(this), kIdRule, Units(14, 296, 272, 13));
+        m_valueLabel = MakeLabel(this, kIdValueLabel, "", Units(14, 314, 140, 8));
+        m_ruleValue = Place(new QLineEdit(this), kIdRuleValue, Units(160, 312, 50, 13));
         m_ruleValue->setMaxLength(CRunSettingsModel::kRuleValueLimit);
-        m_ruleTime = Place(new CQRVTimeCtrl(this), kIdRuleTime, Units(160, 296, 70, 13));
-        m_topXLabel = MakeLabel(this, kIdTopXLabel, "", Units(14, 312, 140, 8));
-        m_topX = Place(new QLineEdit(this), kIdTopX, Units(160, 310, 50, 13));
+        m_ruleTime = Place(new CQRVTimeCtrl(this), kIdRuleTime, Units(160, 312, 70, 13));
+        m_topXLabel = MakeLabel(this, kIdTopXLabel, "", Units(14, 328, 140, 8));
+        m_topX = Place(new QLineEdit(this), kIdTopX, Units(160, 326, 50, 13));
         m_topX->setMaxLength(CRunSettingsModel::kRuleValueLimit);
 
-        m_next = MakeButton(this, kIdNext, "lgButton_Next", Units(113, 332, 56, 14));
-        m_ok = MakeButton(this, 1, "lgButton_OK", Units(174, 332, 56, 14));
+        m_next = MakeButton(this, kIdNext, "lgButton_Next", Units(113, 348, 56, 14));
+        m_ok = MakeButton(this, 1, "lgButton_OK", Units(174, 348, 56, 14));
         m_ok->setDefault(true);
-        m_cancel = MakeButton(this, 2, "lgButton_Cancel", Units(235, 332, 56, 14));
+        m_cancel = MakeButton(this, 2, "lgButton_Cancel", Units(235, 348, 56, 14));
 
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });

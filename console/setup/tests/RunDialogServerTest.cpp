@@ -282,6 +282,43 @@ TEST_F(RunDialogServerTest, ASingleCarQualifyingRunIsStaggeredOnLapsWithThePosit
     m_launcher->RunEdit(static_cast<int>(run->GetID()));
 }
 
+// A wizard's prepared run is edited in place and sent by the wizard: OK sends nothing itself,
+// and the default run's type goes with the caller's next synchronisation.
+TEST_F(RunDialogServerTest, AnInPlaceRunIsWrittenButNotSent) {
+    const DWORD event = AddEvent("Prepared");
+    CModifyRun prepared;
+    prepared.SetName("Wizard Run");
+    prepared.SetEventID(event);
+    prepared.SetRunType(kRunTypePractice);
+    ASSERT_NE(Client().GetDefaultRun()->GetRunType(), kRunTypeRace);
+    {
+        CRunDialog dialog;
+        dialog.Initialize(&Client(), &m_look);
+        dialog.m_pInPlaceRun = &prepared;
+        dialog.show();
+        EXPECT_FALSE(dialog.GetNextButton()->isVisible());
+        EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("Wizard Run"));
+        PickType(dialog, CRunSettingsModel::RowRace);
+        dialog.GetNameEdit()->setText(QStringLiteral("Wizard Final"));
+        dialog.GetOKButton()->click();
+    }
+    EXPECT_EQ(prepared.GetName(), "Wizard Final");
+    EXPECT_EQ(prepared.GetRunType(), kRunTypeRace);
+
+    // The caller's synchronisation: a marker run, and the queued default run with it.
+    CModifyRun* marker = Client().RunGetNew();
+    marker->SetName("Marker");
+    marker->SetEventID(event);
+    Client().Synchronize();
+    PumpUntil(
+        [&] {
+            return FindRun("Marker") != nullptr && Client().GetDefaultRun()->GetRunType() == kRunTypeRace;
+        },
+        "the caller's synchronisation did not come back");
+    EXPECT_EQ(FindRun("Wizard Final"), nullptr);
+    EXPECT_EQ(FindRun("Wizard Run"), nullptr);
+}
+
 TEST_F(RunDialogServerTest, TheGeneralSettingsEditButtonOpensTheDefaultRunWithItsNameLocked) {
     CRun* defaults = Client().GetDefaultRun();
     ASSERT_NE(defaults, nullptr);
