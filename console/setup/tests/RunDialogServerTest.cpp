@@ -382,6 +382,18 @@ TEST_F(RunDialogServerTest, ClassesAreCreatedAndRenamedWhereTheyAreUsed) {
             return Competitors(kDatabase).count(" Cadets /ClassCompetitor/5/ Cadets ClassCompetitorD") == 1;
         },
         "the class record did not come back");
+    // The same name again gets a second class record: nothing is checked.
+    {
+        CClassDialog again;
+        again.Initialize(&Client(), &m_look);
+        again.CreateClass(" Cadets ", 4);
+        Client().Synchronize();
+    }
+    PumpUntil(
+        [&] {
+            return Competitors(kDatabase).count(" Cadets /ClassCompetitor/5/ Cadets ClassCompetitorD") == 2;
+        },
+        "the second class record did not come back");
 
     // The database: a class record of "Seniors" with picture 3 and two members; a group and a run
     // with members of "Seniors" and of "Rookies", which has no class record.
