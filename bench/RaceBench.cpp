@@ -103,7 +103,7 @@ public:
     void OnNotifyData(ENotifyKind kind, CRMView* view) override {
         const long long now = Clock::now().time_since_epoch().count();
         std::string out;
-        for (const CRMViewRow* row : kind == 0 ? view->GetRows() : view->GetChangedRows()) {
+        for (const CRMViewRow* row : kind == ENotifyKind::All ? view->GetRows() : view->GetChangedRows()) {
             const CRMCell* number = view->CellFind(row, "lgHeader_No");
             const CRMCell* laps = view->CellFind(row, "lgHeader_Laps");
             if (number != nullptr && laps != nullptr)

@@ -114,7 +114,7 @@ public:
     }
     void OnNotifyData(ENotifyKind kind, CRMView* view) override {
         std::string rows;
-        if (kind == 3)
+        if (kind == ENotifyKind::Remove)
             for (const auto& row : view->GetRemovedRows())
                 rows += " " + (row->GetRowID() == CRMViewRow::kOwnRow ? std::string("h")
                                                                       : std::to_string(row->GetRowID()));
@@ -286,7 +286,7 @@ TEST_F(RMViewTest, RowsMessagesChangeRowsInPlace) {
 
     // Removed rows can be read during the after-call, and only then.
     observer.onData = [&](ENotifyKind kind, CRMView* v) {
-        if (kind == 3)
+        if (kind == ENotifyKind::Remove)
             journal.push_back("last " + v->GetRemovedRows().front()->GetCell(0)->GetText());
     };
     Rows(ViewMessage::kRowsRemove, view, {R(3, "gone"), R(8, "never held")});

@@ -154,7 +154,7 @@ void CStartingGridCreator::OnNotifyStructure(CRMView* view) {
     QRV_CATCH("CStartingGridCreator::OnNotifyStructure()")
 }
 
-void CStartingGridCreator::OnNotifyData(int /*kind*/, CRMView* view) {
+void CStartingGridCreator::OnNotifyData(ENotifyKind /*kind*/, CRMView* view) {
     QRV_TRY {
         if (view == nullptr)
             return;

@@ -113,7 +113,7 @@ public:
     // Sorts the view ascending by "lgHeader_Class" (by class) or "lgHeader_Pos".
     void OnNotifyStructure(CRMView* view) override;
     // Takes the columns and places the rows of the view (the kind does not matter).
-    void OnNotifyData(int kind, CRMView* view) override;
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override;
     // Forgets a view that goes away.
     void OnSubjectRemoved(CRMView* view) override;
 

@@ -157,10 +157,10 @@ void CRMCompetitorChart::OnNotify(ENotifyKind kind, CCompetitorsSubject* subject
         CCompetitorContainer* competitors = m_run->GetCompetitorContainer();
         if (competitors == nullptr)
             return;
-        if (kind == 1 || kind == 2) {
+        if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify) {
             for (CBaseCompetitor* competitor : competitors->GetChangedCompetitors())
                 m_model.ModifyCompetitor(competitor, m_view, true);
-        } else if (kind == 3) {
+        } else if (kind == ENotifyKind::Remove) {
             for (CBaseCompetitor* competitor : competitors->GetRemovedCompetitors())
                 m_model.RemoveCompetitor(competitor);
         } else {
@@ -195,9 +195,9 @@ void CRMCompetitorChart::OnNotifyStructure(CRMView* view) {
 
 void CRMCompetitorChart::OnNotifyData(ENotifyKind kind, CRMView* view) {
     QRV_TRY {
-        if (kind < 0 || kind > 3 || view == nullptr)
+        if (view == nullptr)
             return;
-        if (kind == 3) {
+        if (kind == ENotifyKind::Remove) {
             m_model.ClearViewRows(*view);
             return;
         }

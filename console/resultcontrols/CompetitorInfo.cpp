@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "datamodel/NotifyKind.h"
 #include "client/RMCell.h"
 #include "client/RMViewRow.h"
 #include "controls/QRVEdges.h"
@@ -150,9 +151,9 @@ CRMCompetitorInfo::SLook CRMCompetitorInfo::GetLook(QRVTIME now) const {
     int flags = -1;
     if (m_columns != nullptr && ReadInteger(m_columns->flags, flags) && flags != -1) {
         const int kind = (flags >> kKindShift) & 7;
-        if (kind == 3)
+        if (kind == ENotifyKind::Remove)
             look.passingPicture = 1;
-        else if (kind == 1 || kind == 2)
+        else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             look.passingPicture = 2;
         if ((flags & kStatusBattery) != 0)
             look.passingPicture = 5;

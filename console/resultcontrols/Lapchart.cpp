@@ -200,8 +200,8 @@ void CRMLapchart::OnSubjectRemoved(CRMLapView* lapView) {
 }
 
 void CRMLapchart::OnNotify(ENotifyKind kind, CBaseRun* run) {
-    // A new data set (kind 0) replaces every run; a removed run is gone.
-    if (m_run != nullptr && (kind == 0 || (kind == 3 && run == m_run)))
+    // A new data set (kind All) replaces every run; a removed run is gone.
+    if (m_run != nullptr && (kind == ENotifyKind::All || (kind == ENotifyKind::Remove && run == m_run)))
         Disconnect();
 }
 

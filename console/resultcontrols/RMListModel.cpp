@@ -573,7 +573,7 @@ void CRMListModel::OnNotifyData(ENotifyKind kind, CRMView* view) {
         if (view != m_view)
             return;
         // The whole set, and group header rows (which the view makes anew), redraw everything.
-        if (kind == 0 || m_view->GetGroupRows() != 0) {
+        if (kind == ENotifyKind::All || m_view->GetGroupRows() != 0) {
             ShowRows();
             return;
         }

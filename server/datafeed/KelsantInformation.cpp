@@ -123,14 +123,14 @@ void CKelsantInformation::OnNotifyData(ENotifyKind kind, CRMView* view) {
         if (view == m_runInfoView) {
             if (m_track == -1)
                 return;
-            if (kind != 3)
+            if (kind != ENotifyKind::Remove)
                 OnRunInfoData(view);
         } else if (view == m_resultsView) {
             if (m_regNumber == -1)
                 return;
             OnResultsData(kind, view);
         } else if (view == m_competitorsView) {
-            if (kind != 3)
+            if (kind != ENotifyKind::Remove)
                 OnCompetitorsData(view);
         }
         if (m_firstData) {
@@ -159,7 +159,7 @@ void CKelsantInformation::OnRunInfoData(CRMView* view) {
 
 void CKelsantInformation::OnResultsData(ENotifyKind kind, CRMView* view) {
     QRV_TRY {
-        if (kind == 3) {
+        if (kind == ENotifyKind::Remove) {
             for (const auto& row : view->GetRemovedRows())
                 ForgetCompetitor(row->GetRowID());
             return;

@@ -202,9 +202,9 @@ CKelsantRaceQual::Side CKelsantRaceQual::BestLapSide() {
             &CKelsantRaceQual::MakeRecordSP};
 }
 
-void CKelsantRaceQual::OnViewData(int kind, CRMView& view, const Side& side) {
+void CKelsantRaceQual::OnViewData(ENotifyKind kind, CRMView& view, const Side& side) {
     QRV_TRY {
-        if (kind == 3) {
+        if (kind == ENotifyKind::Remove) {
             for (const auto& row : view.GetRemovedRows()) {
                 if (row->GetRowID() == CRMViewRow::kOwnRow)
                     continue;
@@ -217,7 +217,7 @@ void CKelsantRaceQual::OnViewData(int kind, CRMView& view, const Side& side) {
         }
         *side.dataSeen = m_firstData;
         // Copied: sending may reach code that changes the view's lists.
-        const std::vector<CRMViewRow*> rows = kind == 0 ? view.GetRows() : view.GetChangedRows();
+        const std::vector<CRMViewRow*> rows = kind == ENotifyKind::All ? view.GetRows() : view.GetChangedRows();
         for (const CRMViewRow* row : rows) {
             const DWORD id = row->GetRowID();
             if (id == CRMViewRow::kOwnRow)

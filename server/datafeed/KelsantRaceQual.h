@@ -139,7 +139,7 @@ private:
     Side RaceSide();
     Side BestLapSide();
     // The rows of one view's notification (its position column known).
-    void OnViewData(int kind, CRMView& view, const Side& side);
+    void OnViewData(ENotifyKind kind, CRMView& view, const Side& side);
     // Whether a row at view position `position` (its "lgHeader_Pos" value) gets $SR or $SP lines.
     bool IsWithinLines(int position) const;
     int GetEnableSP() const;

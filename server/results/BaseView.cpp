@@ -154,7 +154,7 @@ void CBaseView::SendChangedRow(ENotifyKind kind, CBaseViewRow* row) {
             return;
         row->UpdateRow(m_data);
         BroadcastRows(kind, {row});
-        if (kind == 3)
+        if (kind == ENotifyKind::Remove)
             DestroyRow(row);
     }
     QRV_CATCH("CBaseView::SendChangedRow()")

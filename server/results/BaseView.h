@@ -176,9 +176,9 @@ protected:
     template <class MakeRow>
     void NotifyRow(ENotifyKind kind, DWORD rowId, MakeRow makeRow) {
         CBaseViewRow* row = nullptr;
-        if (kind == 1)
+        if (kind == ENotifyKind::Add)
             row = AppendRow(makeRow());
-        else if (kind == 2 || kind == 3)
+        else if (kind == ENotifyKind::Modify || kind == ENotifyKind::Remove)
             row = RowFind(rowId);
         SendChangedRow(kind, row);
     }

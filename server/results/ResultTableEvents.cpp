@@ -275,9 +275,9 @@ void CResultTable::LapRowsToMessage(CKXBuffer& message, const std::vector<CLapRo
 void CResultTable::BroadcastLapRows(ENotifyKind kind, const std::vector<CLapRow*>& rows) {
     QRV_TRY {
         WORD code = 0;
-        if (kind == 0)
+        if (kind == ENotifyKind::All)
             code = LapRowMessage::kLapViewAttach;
-        else if (kind == 2)
+        else if (kind == ENotifyKind::Modify)
             code = LapRowMessage::kLapRowsModify;
         if (code == 0 || m_lapRowSubscribers->GetSpecialClientCount(0, 0, 0) == 0)
             return;

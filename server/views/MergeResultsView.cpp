@@ -80,19 +80,19 @@ void CMergeResultsView::UpdateResultVector(ENotifyKind kind) {
     QRV_TRY {
         if (m_merge == nullptr)
             return;
-        if (kind == 3) {
+        if (kind == ENotifyKind::Remove) {
             for (const CBaseMergeRow* mergeRow : m_merge->GetRemovedRows())
                 if (CBaseViewRow* row = RowFind(mergeRow->GetID()))
                     m_changes.removed.push_back(TakeRow(row));
         } else {
             const std::vector<CBaseMergeRow*>& named =
-                kind == 0 ? m_merge->GetRowOrder() : m_merge->GetChangedRows();
+                kind == ENotifyKind::All ? m_merge->GetRowOrder() : m_merge->GetChangedRows();
             for (const CBaseMergeRow* mergeRow : named) {
                 CBaseViewRow* row = RowFind(mergeRow->GetID());
                 if (row == nullptr) {
                     if (CMergeResultsViewRow* created = CreateRow(mergeRow))
                         created->UpdateRow(GetData());
-                } else if (kind == 2) {
+                } else if (kind == ENotifyKind::Modify) {
                     m_changes.modified.push_back(row);
                     row->UpdateRow(GetData());
                 }

@@ -50,7 +50,7 @@ constexpr INT64 kMinute = 60'000'000;
 // The rows of a results view, as they arrive.
 class ViewWatcher : public CRMViewObserver {
 public:
-    void OnNotifyData(int /*kind*/, CRMView* view) override { rows = view->GetRowCount(); }
+    void OnNotifyData(ENotifyKind /*kind*/, CRMView* view) override { rows = view->GetRowCount(); }
     int rows = 0;
 };
 

@@ -281,7 +281,7 @@ TEST(LapRowStream, ABurstOfLatePassingsIsBroadcastAtOnceAndRepairedByOneReplay) 
     // Equal times are in sequence; a passing a microsecond earlier is not.
     harness.DeliverPassings({Passing(3, 2, At(60))}, DataMessage::kPassingsAdd);
     EXPECT_EQ(table.GetRecalculateCountdown(), 0);
-    EXPECT_EQ(harness.watcher.kinds, std::vector<int>{ENotifyKind::Modify});
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
     harness.watcher.kinds.clear();
     const size_t mark = services.module.operations.sent.size();
     // The first of the burst is in sequence and reaches the views; the late ones wait.
@@ -289,13 +289,13 @@ TEST(LapRowStream, ABurstOfLatePassingsIsBroadcastAtOnceAndRepairedByOneReplay) 
                             DataMessage::kPassingsAdd);
     EXPECT_EQ(table.GetRecalculateCountdown(), CResultTable::kOutOfSequenceTicks);
     EXPECT_EQ(Sent(services, LapRowMessage::kLapRowAdd, 0x71, mark).size(), 3u);
-    EXPECT_EQ(harness.watcher.kinds, std::vector<int>{ENotifyKind::Modify});
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
     harness.watcher.kinds.clear();
 
     for (int tick = 0; tick < CResultTable::kOutOfSequenceTicks; ++tick)
         table.OnTimer();
     // The first tick reports the gaps the burst changed; the replay reports again.
-    EXPECT_EQ(harness.watcher.kinds, (std::vector<int>{ENotifyKind::Modify, ENotifyKind::Modify}));
+    EXPECT_EQ(harness.watcher.kinds, (std::vector<ENotifyKind>{ENotifyKind::Modify, ENotifyKind::Modify}));
     auto replays = Sent(services, LapRowMessage::kLapRowsModify, 0x71, mark);
     ASSERT_EQ(replays.size(), 1u);
     EXPECT_EQ(Rows(*replays[0]).size(), 6u);
@@ -309,7 +309,7 @@ TEST(LapRowStream, ABurstOfLatePassingsIsBroadcastAtOnceAndRepairedByOneReplay) 
     harness.DeliverPassings({Passing(6, 1, At(180), kFinishLine, kPassingKindTransponder, kPassingDeleted)},
                             DataMessage::kPassingsModify);
     EXPECT_EQ(table.FindResultRow(1)->GetLaps(), 1);
-    EXPECT_EQ(harness.watcher.kinds, std::vector<int>{ENotifyKind::Modify});
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
 }
 
 TEST(LapRowStream, CompetitorsJoiningAndLeavingTheLoadedTable) {
@@ -320,7 +320,7 @@ TEST(LapRowStream, CompetitorsJoiningAndLeavingTheLoadedTable) {
     harness.watcher.kinds.clear();
 
     harness.AddCompetitors({Driver(3, "B")});
-    EXPECT_EQ(harness.watcher.kinds, std::vector<int>{ENotifyKind::Add});
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Add});
     const CResultRow* joined = table.FindResultRow(3);
     ASSERT_NE(joined, nullptr);
     // The first of a new class leads both class rankings at once.

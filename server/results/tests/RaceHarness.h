@@ -116,7 +116,7 @@ public:
         m_subject = subject;
         Attach(subject);
     }
-    std::vector<int> kinds;
+    std::vector<ENotifyKind> kinds;
 
 private:
     CResultsSubject* m_subject = nullptr;

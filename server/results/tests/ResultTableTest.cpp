@@ -976,7 +976,7 @@ TEST(ResultTableLife, TheTimerReplaysOnceAfterTriggersAndReportsPendingChanges) 
     EXPECT_TRUE(harness.watcher.kinds.empty());
     table.OnTimer();
     EXPECT_EQ(table.FindResultRow(2)->GetLaps(), 1);
-    EXPECT_EQ(harness.watcher.kinds, std::vector<int>{ENotifyKind::Modify});
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
     EXPECT_EQ(table.GetRecalculateCountdown(), 0);
 
     // Gaps of a live passing reach the views with the next tick.
@@ -984,7 +984,7 @@ TEST(ResultTableLife, TheTimerReplaysOnceAfterTriggersAndReportsPendingChanges) 
     table.AddPassing(Passing(5, 1, At(63)));
     EXPECT_FALSE(table.GetPendingChangedRows().empty());
     table.OnTimer();
-    EXPECT_EQ(harness.watcher.kinds, std::vector<int>{ENotifyKind::Modify});
+    EXPECT_EQ(harness.watcher.kinds, std::vector<ENotifyKind>{ENotifyKind::Modify});
     EXPECT_TRUE(table.GetPendingChangedRows().empty());
     EXPECT_TRUE(table.GetChangedRows().empty());
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -108,8 +109,8 @@ public:
             EXPECT_EQ(message.GetBytesLeft(), 0u);
             return;
         }
-        const int kind = ViewMessage::RowsKind(sent.GetCode());
-        if (kind < 0)
+        const std::optional<ENotifyKind> kind = ViewMessage::RowsKind(sent.GetCode());
+        if (!kind)
             return;
         DWORD id = 0;
         message >> id;

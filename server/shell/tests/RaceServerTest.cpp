@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "common/Parameters.h"
@@ -504,8 +505,8 @@ struct FollowedView {
                 rows.clear();
                 continue;
             }
-            const int kind = ViewMessage::RowsKind(in.code);
-            if (kind < 0 || columns.empty())
+            const std::optional<ENotifyKind> kind = ViewMessage::RowsKind(in.code);
+            if (!kind || columns.empty())
                 continue;
             CViewRows read = MessageToViewRows(*message, columns);
             groups = read.groups;

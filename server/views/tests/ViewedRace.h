@@ -149,7 +149,7 @@ public:
                 m_clients.Apply(*message);
                 continue;
             }
-            if (ViewMessage::RowsKind(message->GetCode()) < 0)
+            if (!ViewMessage::RowsKind(message->GetCode()))
                 continue;
             CMessage copy(message->GetCode(), 0, 0, 0);
             copy = *message;
