@@ -15,20 +15,17 @@
 
 namespace {
 
+// About 120 bytes of markup a row.
 std::string ResultsMarkup(int rows) {
     std::string markup =
         "<rds version=\"1\" id=\"results\" type=\"results\"><html><body><rds_table type=\"lgView_Results\" "
         "showheader=\"1\"><table>\r\n<tr><th><rds_rh type=\"lgHeader_Pos\">Pos</rds_rh></th><th><rds_rh "
-        "type=\"lgHeader_Nr\">Nr</rds_rh></th><th><rds_rh type=\"lgHeader_Name\">Name</rds_rh></th>"
-        "<th><rds_rh type=\"lgHeader_Laps\">Laps</rds_rh></th><th><rds_rh "
-        "type=\"lgHeader_Best\">Best</rds_rh>"
-        "</th></tr>\r\n";
+        "type=\"lgHeader_Name\">Name</rds_rh></th><th><rds_rh "
+        "type=\"lgHeader_Best\">Best</rds_rh></th></tr>\r\n";
     for (int row = 1; row <= rows; ++row) {
         const int best = 61000 + (row * 7919) % 9000;
-        markup += "<rds_rr><tr class=\"" + std::string(row % 2 ? "odd" : "even") + "\"><td><rds_rd>" +
-                  std::to_string(row) + "</rds_rd></td><td><rds_rd>" + std::to_string(100 + row * 3 % 400) +
-                  "</rds_rd></td><td><rds_rd>Driver " + std::to_string(row * 37 % 1000) +
-                  "</rds_rd></td><td><rds_rd>" + std::to_string(30 - row / 20) +
+        markup += "<rds_rr><tr><td><rds_rd>" + std::to_string(row) + "</rds_rd></td><td><rds_rd>Driver " +
+                  std::to_string(row * 37 % 1000) +
                   "</rds_rd></td><td><rds_rd>1:" + std::to_string(best / 1000) + "." +
                   std::to_string(best % 1000) + "</rds_rd></td></tr></rds_rr>\r\n";
     }

@@ -275,6 +275,22 @@ TEST(FeedCheckPacketTest, EverySingleByteChangeIsRefusedButTheReservedFlagBits) 
     }
 }
 
+TEST(FeedCheckPacketTest, EveryTruncationIsRefusedAndCostsAtMostTheNextPacket) {
+    const std::vector<Bytes> packets = RealPackets(RandomBytes(400, 8));
+    ASSERT_GE(packets.size(), 3u);
+    for (std::size_t length = 0; length < packets[0].size(); ++length) {
+        const Bytes cut(packets[0].begin(), packets[0].begin() + static_cast<std::ptrdiff_t>(length));
+        EXPECT_TRUE(Read(cut).empty()) << length;
+        // Cut off before its end byte, the packet takes the next one's end byte as its own: the
+        // frame is too long and both go; the third is read.
+        const std::vector<Bytes> read = Read(Concat({cut, packets[1], packets[2]}));
+        const std::vector<Bytes> expected =
+            length == 0 ? std::vector<Bytes>{PayloadOf(packets[1]), PayloadOf(packets[2])}
+                        : std::vector<Bytes>{PayloadOf(packets[2])};
+        EXPECT_EQ(read, expected) << length;
+    }
+}
+
 TEST(FeedCheckPacketTest, RefusesHeaderLengthsThatARightCrcCannotMend) {
     // A sender computing a right CRC over a wrong header: lengths outside 4 to 8, and a header
     // whose escapes leave fewer than four bytes.
