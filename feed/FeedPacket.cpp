@@ -48,6 +48,49 @@ WORD PacketCrc(const BYTE* bytes, int packetSize) {
     return Crc().Calculate(copy, packetSize);
 }
 
+// The compressor of the pages a thread builds. Its stream is set up once and reset for every page:
+// setting one up allocates and clears about 270 KB of tables, which cost as much as compressing a
+// 60 KB page. The stream is the one CompressBuffer makes (gzip wrapper, default level, 15-bit
+// window, memory level 8, default strategy), so the bytes are the same; the thread keeps the
+// tables until it ends.
+class CPageDeflater {
+public:
+    CPageDeflater() = default;
+    CPageDeflater(const CPageDeflater&) = delete;
+    CPageDeflater& operator=(const CPageDeflater&) = delete;
+    ~CPageDeflater() {
+        if (m_ready)
+            deflateEnd(&m_stream);
+    }
+
+    // zlib's status; on Z_OK `destLength` holds the stream's length.
+    int Compress(BYTE* dest, DWORD& destLength, const BYTE* src, DWORD srcLength) {
+        int result = Z_OK;
+        if (!m_ready) {
+            result =
+                deflateInit2(&m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+            m_ready = result == Z_OK;
+        } else {
+            result = deflateReset(&m_stream);
+        }
+        if (result != Z_OK)
+            return result;
+        m_stream.next_in = const_cast<Bytef*>(src);
+        m_stream.avail_in = srcLength;
+        m_stream.next_out = dest;
+        m_stream.avail_out = destLength;
+        result = deflate(&m_stream, Z_FINISH);
+        if (result != Z_STREAM_END)
+            return result == Z_OK ? Z_BUF_ERROR : result;
+        destLength = static_cast<DWORD>(m_stream.total_out);
+        return Z_OK;
+    }
+
+private:
+    z_stream m_stream{};
+    bool m_ready = false;
+};
+
 bool IsPacketSize(int packetSize) {
     return packetSize >= kFeedMinPacketSize && packetSize <= kFeedMaxPacketSize;
 }
