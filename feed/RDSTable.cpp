@@ -1,0 +1,259 @@
+#include "feed/RDSTable.h"
+
+#include <cstring>
+
+#include "common/XmlDocument.h"
+#include "kernel/Format.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// Where an element found by plain text search lies: from its "<name" to behind its end tag, or
+// behind its start tag when it is written as an empty-element tag or has no end tag.
+struct SElementSpan {
+    std::size_t start = 0;
+    std::size_t startTagEnd = 0;
+    std::size_t end = 0;
+    bool emptyElement = false;
+};
+
+bool FindElementSpan(const std::string& text, const char* open, const char* close, SElementSpan& span) {
+    span.start = text.find(open);
+    if (span.start == std::string::npos)
+        return false;
+    const std::size_t closing = text.find('>', span.start);
+    if (closing == std::string::npos)
+        return false;
+    span.startTagEnd = closing + 1;
+    span.emptyElement =
+        text.substr(span.start, span.startTagEnd - span.start).find("/>") != std::string::npos;
+    span.end = span.startTagEnd;
+    if (!span.emptyElement) {
+        const std::size_t endTag = text.find(close, span.start);
+        if (endTag != std::string::npos)
+            span.end = endTag + std::strlen(close);
+    }
+    return true;
+}
+
+}  // namespace
+
+CRDSRow::CRDSRow(const CRDSRow& other) {
+    *this = other;
+}
+
+CRDSRow& CRDSRow::operator=(const CRDSRow& other) {
+    QRV_TRY {
+        if (this == &other)
+            return *this;
+        Clear();
+        m_flags = other.m_flags;
+        m_url = other.m_url;
+        m_rowData = other.m_rowData;
+        m_cells.reserve(other.m_cells.size());
+        for (const auto& cell : other.m_cells)
+            m_cells.push_back(std::make_unique<CRDSCell>(*cell));
+        return *this;
+    }
+    QRV_CATCH("CRDSRow::operator=()")
+}
+
+CRDSRow::~CRDSRow() {
+    Clear();
+}
+
+void CRDSRow::Clear() {
+    m_cells.clear();
+    m_rowData.clear();
+}
+
+CRDSCell* CRDSRow::AddCell(const std::string& text) {
+    QRV_TRY {
+        auto cell = std::make_unique<CRDSCell>();
+        cell->SetText(text);
+        m_cells.push_back(std::move(cell));
+        return m_cells.back().get();
+    }
+    QRV_CATCH("CRDSRow::AddCell()")
+}
+
+CRDSCell* CRDSRow::CellGetAt(int index) const {
+    if (index < 0 || index >= GetCellCount())
+        return nullptr;
+    return m_cells[static_cast<std::size_t>(index)].get();
+}
+
+CRDSTable::CRDSTable(long id) : m_tableId(id) {
+    QRV_TRY {
+        m_headerRow = std::make_unique<CRDSRow>();
+        m_rowPrototype = std::make_unique<CRDSRow>();
+        CRDSTable::Clear(true);
+    }
+    QRV_CATCH("CRDSTable::CRDSTable()")
+}
+
+CRDSTable::~CRDSTable() {
+    CRDSTable::Clear(true);
+}
+
+void CRDSTable::Clear(bool all) {
+    m_rows.clear();
+    if (!all)
+        return;
+    m_type.clear();
+    m_showHeader.clear();
+    m_startRow.clear();
+    m_maxRows.clear();
+    m_headerRow->Clear();
+    m_rowPrototype->Clear();
+    m_layoutList.clear();
+}
+
+CRDSRow* CRDSTable::RowGetAt(int index) const {
+    if (index < 0 || index >= GetRowCount())
+        return nullptr;
+    return m_rows[static_cast<std::size_t>(index)].get();
+}
+
+CRDSRow* CRDSTable::AddRow(std::unique_ptr<CRDSRow> row) {
+    QRV_TRY {
+        m_rows.push_back(std::move(row));
+        return m_rows.back().get();
+    }
+    QRV_CATCH("CRDSTable::AddRow()")
+}
+
+std::string CRDSTable::Trim(const std::string& text, const char* characters) {
+    QRV_TRY {
+        const std::size_t first = text.find_first_not_of(characters);
+        if (first == std::string::npos)
+            return std::string();
+        return text.substr(first, text.find_last_not_of(characters) - first + 1);
+    }
+    QRV_CATCH("CRDSTable::Trim()")
+}
+
+int CRDSTable::RDSImport(const std::string& markup) {
+    QRV_TRY {
+        Clear(true);
+        CXmlDocument document;
+        if (!document.DocumentParse(markup))
+            TraceMessage("RDS Input not wellformed %s", markup.substr(0, 100));
+        if (!document.ElementFind("rds_table"))
+            return 0;
+        m_type = document.AttributeGet("type");
+        if (m_type.empty())
+            return 0;
+        m_showHeader = document.AttributeGet("showheader");
+        m_startRow = document.AttributeGet("startrow");
+        m_maxRows = document.AttributeGet("maxrows");
+
+        // The markup around the feed elements comes from the text itself, cut as the walk below
+        // meets each header cell and row.
+        std::string working = markup;
+        const std::size_t tableStart = working.find("<rds_table");
+        const std::size_t tableTagEnd =
+            tableStart == std::string::npos ? std::string::npos : working.find('>', tableStart);
+        if (tableTagEnd != std::string::npos) {
+            const bool emptyElement =
+                working.substr(tableStart, tableTagEnd + 1 - tableStart).find("/>") != std::string::npos;
+            working.erase(tableStart, tableTagEnd + 1 - tableStart);
+            if (!emptyElement) {
+                const std::size_t endTag = working.find("</rds_table>");
+                if (endTag != std::string::npos)
+                    working.erase(endTag, 12);
+            }
+        }
+
+        // Every element inside the table once, in document order, at any depth.
+        document.PositionReset();
+        bool found = document.ChildElementFind(nullptr);
+        while (found) {
+            document.LevelDown();
+            const std::string name = document.ElementGetName();
+            if (name == "rds_rh")
+                ImportHeaderCell(document.AttributeGet("type"), document.AttributeGet("url"),
+                                 document.ElementGetText(), working);
+            else if (name == "rds_rr")
+                ImportRow(document.AttributeGet("url"), document.AttributeGet("flags"), working);
+            found = document.ChildElementFind(nullptr);
+            while (!found && document.LevelUp())
+                found = document.ChildElementFind(nullptr);
+        }
+        m_layoutList.push_back(Trim(working, " "));
+        return 1;
+    }
+    QRV_CATCH("CRDSTable::RDSImport()")
+}
+
+void CRDSTable::ImportHeaderCell(const std::string& type, const std::string& url, const std::string& text,
+                                 std::string& working) {
+    QRV_TRY {
+        CRDSCell* header = m_headerRow->AddCell(std::string());
+        header->SetType(type);
+        header->SetUrl(url);
+        header->SetText(text);
+        CRDSCell* prototype = m_rowPrototype->AddCell(std::string());
+        prototype->SetType(type);
+        prototype->SetText(text);
+
+        SElementSpan span;
+        if (!FindElementSpan(working, "<rds_rh", "</rds_rh>", span))
+            return;
+        m_layoutList.push_back(Trim(working.substr(0, span.start), " "));
+        m_layoutList.push_back("#RH#" + type);
+        working.erase(0, span.end);
+    }
+    QRV_CATCH("CRDSTable::ImportHeaderCell()")
+}
+
+void CRDSTable::ImportRow(const std::string& url, const std::string& flags, std::string& working) {
+    QRV_TRY {
+        SElementSpan span;
+        if (!FindElementSpan(working, "<rds_rr", "</rds_rr>", span))
+            return;
+        auto row = std::make_unique<CRDSRow>(*m_rowPrototype);
+        if (!m_rows.empty())
+            row->ClearRowData();
+        row->SetUrl(url);
+        row->SetFlags(flags);
+
+        std::string inner = working.substr(span.startTagEnd, span.end - span.startTagEnd);
+        if (!span.emptyElement) {
+            const std::size_t endTag = inner.find("</rds_rr>");
+            if (endTag != std::string::npos)
+                inner.erase(endTag, 9);
+        }
+        int cellNumber = 0;
+        bool anyCell = false;
+        SElementSpan cellSpan;
+        while (FindElementSpan(inner, "<rds_rd", "</rds_rd>", cellSpan)) {
+            CXmlDocument cellDocument;
+            if (cellDocument.DocumentParse(inner.substr(cellSpan.start, cellSpan.end - cellSpan.start)) &&
+                cellDocument.ElementFind("rds_rd")) {
+                // Cells beyond the header's keep their marker but lose their value.
+                if (CRDSCell* cell = row->CellGetAt(cellNumber)) {
+                    cell->SetText(cellDocument.ElementGetText());
+                    cell->SetUrl(cellDocument.AttributeGet("url"));
+                    cell->SetFormat(cellDocument.AttributeGet("format"));
+                    cell->SetFlags(cellDocument.AttributeGet("flags"));
+                }
+                ++cellNumber;
+            }
+            row->AddRowData(Trim(inner.substr(0, cellSpan.start), " "));
+            row->AddRowData("#RD#");
+            inner.erase(0, cellSpan.end);
+            anyCell = true;
+        }
+        if (anyCell)
+            row->AddRowData(Trim(inner, " "));
+
+        if (m_rows.empty())
+            *m_rowPrototype = *row;
+        m_rows.push_back(std::move(row));
+        m_layoutList.push_back(Trim(working.substr(0, span.start), " "));
+        m_layoutList.push_back("#RR#");
+        working.erase(0, span.end);
+    }
+    QRV_CATCH("CRDSTable::ImportRow()")
+}
