@@ -145,7 +145,7 @@ public:
 
 private:
     void DeterminePointsRows();
-    CPointsRow* DeterminePointsRows(const CCompetitor* competitor);
+    std::size_t FindPointsRow(const CCompetitor* competitor);
     void CalculatePointsRows();
     void DetermineValidPoints();
     void SortPointsRows();
@@ -171,6 +171,13 @@ private:
     std::size_t m_roundCursor = 0;
     std::vector<std::unique_ptr<CPointsRow>> m_rows;
     std::size_t m_rowCursor = 0;
+    // The identity texts of each row while the rows are built: a row's most frequent values change
+    // only when it gets a group, and working them out for every row and entry would cost the
+    // square of the entries.
+    struct SRowIdentity {
+        std::string no, className, driverregistration, firstname, lastname;
+    };
+    std::vector<SRowIdentity> m_rowIdentities;
 };
 
 // The standings order: true when row a ranks before row b under the tie rule `tie` (a Tie code),

@@ -131,50 +131,67 @@ void CChampionship::CalculateChampionship() {
 
 void CChampionship::DeterminePointsRows() {
     QRV_TRY {
+        m_rowIdentities.clear();
         for (const auto& round : m_rounds) {
             for (int i = 0; i < round->CompetitorGetCount(); ++i) {
                 CCompetitor* entry = round->CompetitorGetAt(i);
-                DeterminePointsRows(entry)->AddCompetitor(round.get(), entry);
+                const std::size_t index = FindPointsRow(entry);
+                CPointsRow* row = m_rows[index].get();
+                row->AddCompetitor(round.get(), entry);
+                m_rowIdentities[index] = {row->GetNo(), row->GetClass(), row->GetDriverRegistration(),
+                                          row->GetFirstName(), row->GetLastName()};
             }
         }
+        m_rowIdentities.clear();
     }
     QRV_CATCH("CChampionship::DeterminePointsRows()")
 }
 
-CPointsRow* CChampionship::DeterminePointsRows(const CCompetitor* entry) {
+// The index of the row the entry belongs to by the duplicate mode, appending a new row when none
+// matches. An entry is compared with each row's most frequent values, not with every value the row
+// has held.
+std::size_t CChampionship::FindPointsRow(const CCompetitor* entry) {
     QRV_TRY {
         using championship::EqualNoCase;
-        for (const auto& row : m_rows) {
+        if (m_rowIdentities.size() != m_rows.size()) {
+            m_rowIdentities.clear();
+            for (const auto& row : m_rows) {
+                m_rowIdentities.push_back({row->GetNo(), row->GetClass(), row->GetDriverRegistration(),
+                                           row->GetFirstName(), row->GetLastName()});
+            }
+        }
+        for (std::size_t index = 0; index < m_rowIdentities.size(); ++index) {
+            const SRowIdentity& row = m_rowIdentities[index];
             bool matches = false;
             switch (m_duplicate) {
                 case kDuplicateNo:
-                    matches = EqualNoCase(entry->no, row->GetNo());
+                    matches = EqualNoCase(entry->no, row.no);
                     break;
                 case kDuplicateDriverRegistration:
                     if (!entry->driverregistration.empty()) {
-                        matches = EqualNoCase(entry->driverregistration, row->GetDriverRegistration());
+                        matches = EqualNoCase(entry->driverregistration, row.driverregistration);
                         break;
                     }
                     [[fallthrough]];
                 case kDuplicateNoClass:
-                    matches = EqualNoCase(entry->no, row->GetNo()) &&
-                              EqualNoCase(entry->className, row->GetClass());
+                    matches = EqualNoCase(entry->no, row.no) && EqualNoCase(entry->className, row.className);
                     break;
                 case kDuplicateName:
-                    matches = EqualNoCase(entry->firstname, row->GetFirstName()) &&
-                              EqualNoCase(entry->lastname, row->GetLastName());
+                    matches = EqualNoCase(entry->firstname, row.firstname) &&
+                              EqualNoCase(entry->lastname, row.lastname);
                     break;
                 default:
                     break;
             }
             if (matches)
-                return row.get();
+                return index;
         }
         m_rows.push_back(std::make_unique<CPointsRow>());
         m_rows.back()->SetSequence(static_cast<int>(m_rows.size()));
-        return m_rows.back().get();
+        m_rowIdentities.emplace_back();
+        return m_rows.size() - 1;
     }
-    QRV_CATCH("CChampionship::DeterminePointsRows()")
+    QRV_CATCH("CChampionship::FindPointsRow()")
 }
 
 void CChampionship::CalculatePointsRows() {

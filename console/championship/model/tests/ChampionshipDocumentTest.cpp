@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,4 +276,30 @@ TEST(ChampionshipDocumentTest, MoveRowUpSwapsAndNumbersTheTieOfTheMovedRow) {
     }
     // E's points were stored as "8" ("%g"): now tied without a solver, it falls to its number.
     EXPECT_EQ(text, "A5 C1 B2 D3 E0 ");
+}
+
+// A computer with a decimal comma wrote its points that way; the model reads both separators and
+// always writes a point, whatever the locale of the computer it runs on.
+TEST(ChampionshipDocumentTest, PointsKeepTheirMeaningAcrossDecimalSeparators) {
+    const char* commaLocales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
+    std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    bool comma = false;
+    for (const char* name : commaLocales)
+        comma = comma || std::setlocale(LC_NUMERIC, name) != nullptr;
+    const std::string text =
+        "<championship><round><result id=\"1\"/><result id=\"2\"/>"
+        "<competitor no=\"3\"><resultrow id=\"1\" points=\"12,5\"/><resultrow id=\"2\" "
+        "points=\"7.25\"/></competitor>"
+        "</round></championship>";
+    auto championship = fx::Load(text);
+    ASSERT_NE(championship, nullptr);
+    EXPECT_DOUBLE_EQ(championship->PointsRowGetHead()->GetTotalPoints(true), 19.75);
+    const std::string saved = fx::SaveText(*championship);
+    EXPECT_NE(saved.find("points=\"12.5\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("points=\"7.25\""), std::string::npos) << saved;
+    EXPECT_NE(championship->ExportToXML().find("total=\"19.75\""), std::string::npos);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    if (!comma)
+        std::printf("no locale with a decimal comma is installed; read and written under \"%s\"\n",
+                    previous.c_str());
 }
