@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -286,5 +287,33 @@ TEST(ChampionshipCalculationTest, PositionsDifferencesAndGaps) {
         ASSERT_NE(championship, nullptr);
         EXPECT_EQ(championship->PointsRowGetCount(), 0);
         EXPECT_EQ(championship->PointsRowGetHead(), nullptr);
+    }
+}
+
+// Points near the largest double sum to infinity, and a dropped infinity leaves no number at all;
+// the standings still come out whole, in an order.
+TEST(ChampionshipCalculationTest, OverflowingTotalsStillGiveStandings) {
+    const std::vector<fx::Round> rounds = {{"1",
+                                            2,
+                                            {{"inf", "A", 1, {{1, 1.7e308, 1}, {2, 1.7e308, 1}}},
+                                             {"nan", "A", 2, {{1, 1.7e308, 2}, {2, 1.7e308, 2}}},
+                                             {"ten", "A", 3, {{1, 10, 3}, {2, 0, 3}}},
+                                             {"-inf", "A", 4, {{1, -1.7e308, 4}, {2, -1.7e308, 4}}}}},
+                                           {"2", 2, {{"nan", "A", 1, {{1, 1.7e308, 1}, {2, 1.7e308, 1}}}}}};
+    for (const char* options : {"", R"(validmethod="validevents" validcount="1")", R"(sort="lesspoints")"}) {
+        SCOPED_TRACE(options);
+        auto championship = fx::Load(fx::Document(options, rounds));
+        ASSERT_NE(championship, nullptr);
+        ASSERT_EQ(championship->PointsRowGetCount(), 4);
+        std::string numbers;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(championship->PointsRowGetAt(i)->GetPosition(), i + 1);
+            numbers += championship->PointsRowGetAt(i)->GetNo() + " ";
+        }
+        if (std::string(options).find("validevents") != std::string::npos) {  // infinity less infinity
+            EXPECT_TRUE(std::isnan(championship->PointsRowGetAt(3)->GetTotalPoints(true))) << numbers;
+        }
+        EXPECT_NE(numbers.find("ten"), std::string::npos);
+        EXPECT_FALSE(championship->ExportToXML().empty());
     }
 }
