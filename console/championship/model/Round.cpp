@@ -248,7 +248,7 @@ void CRound::Save(CXmlDocument& document) const {
 void CRound::ClearCompetitors() {
     QRV_TRY {
         m_competitors.clear();
-        m_competitorCursor = static_cast<std::size_t>(-1);
+        m_competitorCursor = PTRDIFF_MAX;
     }
     QRV_CATCH("CRound::ClearCompetitors()")
 }
@@ -275,12 +275,12 @@ void CRound::CompetitorDelete(CCompetitor* competitor) {
                                      [&](const auto& entry) { return entry.get() == competitor; });
         if (it == m_competitors.end())
             return;
-        const auto index = static_cast<std::size_t>(it - m_competitors.begin());
-        m_competitors.erase(it);
+        const std::ptrdiff_t index = it - m_competitors.begin();
         // A walk that stood on or after the deleted entry goes on with the same next entry.
-        if (m_competitorCursor != static_cast<std::size_t>(-1) && m_competitorCursor >= index &&
-            m_competitorCursor > 0)
+        if (m_competitorCursor >= index &&
+            m_competitorCursor < static_cast<std::ptrdiff_t>(m_competitors.size()))
             --m_competitorCursor;
+        m_competitors.erase(it);
     }
     QRV_CATCH("CRound::CompetitorDelete()")
 }
@@ -288,15 +288,19 @@ void CRound::CompetitorDelete(CCompetitor* competitor) {
 CCompetitor* CRound::CompetitorGetHead() {
     QRV_TRY {
         m_competitorCursor = 0;
-        return ElementAt(m_competitors, m_competitorCursor);
+        return ElementAt(m_competitors, 0);
     }
     QRV_CATCH("CRound::CompetitorGetHead()")
 }
 
 CCompetitor* CRound::CompetitorGetNext(const CCompetitor* after) {
     QRV_TRY {
-        if (after == nullptr)
-            return Advance(m_competitors, m_competitorCursor);
+        if (after == nullptr) {
+            if (m_competitorCursor >= static_cast<std::ptrdiff_t>(m_competitors.size()))
+                return nullptr;
+            ++m_competitorCursor;
+            return ElementAt(m_competitors, static_cast<std::size_t>(m_competitorCursor));
+        }
         for (std::size_t i = 0; i < m_competitors.size(); ++i) {
             if (m_competitors[i].get() == after)
                 return ElementAt(m_competitors, i + 1);
@@ -354,7 +358,7 @@ void CRound::FilterClasses(const std::vector<std::string>& classes) {
         });
         if (m_competitors.size() == before)
             return;
-        m_competitorCursor = static_cast<std::size_t>(-1);
+        m_competitorCursor = PTRDIFF_MAX;
         championship::StableSort(
             m_competitors, [](const auto& a, const auto& b) { return PositionSortFunc(a.get(), b.get()); });
         int place = 1;

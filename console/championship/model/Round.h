@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,7 +184,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<CCompetitor>> m_competitors;
-    std::size_t m_competitorCursor = static_cast<std::size_t>(-1);
+    // The entry the walk stands on; -1 before the first (after the first was deleted under it),
+    // the list's size or more at the end.
+    std::ptrdiff_t m_competitorCursor = PTRDIFF_MAX;
     std::vector<std::unique_ptr<CResult>> m_results;
     std::size_t m_resultCursor = static_cast<std::size_t>(-1);
 };

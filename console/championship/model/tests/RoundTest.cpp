@@ -269,6 +269,11 @@ TEST(RoundTest, ListsAnswerNullOutsideAndIgnoreUnknownEntries) {
     EXPECT_EQ(round.CompetitorGetNext(), c);
     EXPECT_EQ(round.CompetitorGetNext(), nullptr);
     EXPECT_EQ(round.CompetitorGetNext(), nullptr);
+    EXPECT_EQ(round.CompetitorGetHead(), a);
+    round.CompetitorDelete(a);  // also the first, under the walk
+    EXPECT_EQ(round.CompetitorGetNext(), c);
+    EXPECT_EQ(round.CompetitorGetNext(), nullptr);
+    a = round.CompetitorGetNew();
 
     // ResultGetNew finds before it adds.
     CCompetitorResult* row = a->ResultGetNew(4);
