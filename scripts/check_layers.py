@@ -53,7 +53,10 @@ SITS_ON = {
     "console/print": ["controls"],
     "console/resultcontrols": ["controls"],
     "console/shell": ["console/print", "console/resultcontrols"],
-    "console/<area>": ["console/shell", "feed"],
+    # The championship model: Qt-free on the core, shared by the championship windows, the
+    # print-out and the upload.
+    "console/championship/model": ["core"],
+    "console/<area>": ["console/shell", "feed", "console/championship/model"],
     # The one place that knows every area, and the program that hands it to the shell.
     "console/areas": ["console/<area>"],
     "console/program": ["console/areas"],
@@ -72,6 +75,7 @@ UNIT_OF_PATH = {
     "kernel": "core",
     "common": "core",
     "console/shell/main.cpp": "console/program",
+    "console/championship/model": "console/championship/model",
 }
 
 NAMED_CONSOLE = {"print", "resultcontrols", "shell", "areas", "tests"}
@@ -89,7 +93,7 @@ TEST_SITS_ON = {"tools/decodersim": ["client", "server/datafeed"], "console/<are
 QT_FREE = {
     "platform", "core", "datamodel", "client", "feed", "server/clientlist", "server/fileserver",
     "server/webserver", "server/decoder", "server/datamanager", "server/results", "server/views",
-    "server/datafeed", "server/shell", "tools/decodersim",
+    "server/datafeed", "server/shell", "tools/decodersim", "console/championship/model",
 }
 QT_ALLOWED_FILES = re.compile(r"^server/shell/(tests/)?ServerDesktop\w*\.(cpp|h)$")
 

@@ -1,0 +1,295 @@
+// The standings calculation of CChampionship and its three comparators.
+#include <cmath>
+
+#include "console/championship/model/Championship.h"
+#include "console/championship/model/ModelText.h"
+#include "console/championship/model/PointsRow.h"
+#include "console/championship/model/Round.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// -1 when a ranks first by points, 1 when b does, 0 when equal. Compares the values themselves
+// rather than their difference, so that totals that overflowed to infinity still order.
+int ComparePoints(double a, double b, bool mostPoints) {
+    if (a == b || (std::isnan(a) && std::isnan(b)))
+        return 0;
+    if (std::isnan(a))
+        return 1;
+    if (std::isnan(b))
+        return -1;
+    const bool aMore = a > b;
+    return aMore == mostPoints ? -1 : 1;
+}
+
+// -1 when the lower value ranks first and a has it, 1 when b has it, 0 when equal.
+int LowerFirst(int a, int b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// One tie rule for rows of equal valid total: -1 a first, 1 b first, 0 undecided.
+int DecideTie(CPointsRow* a, CPointsRow* b, int rule) {
+    switch (rule) {
+        case CChampionship::kTieMostRunsWon:
+            for (int place = 1; place <= 3; ++place) {
+                if (const int c = LowerFirst(b->GetNoOfRunPositions(place), a->GetNoOfRunPositions(place)))
+                    return c;
+            }
+            return 0;
+        case CChampionship::kTieMostRoundsWon:
+            for (int place = 1; place <= 3; ++place) {
+                if (const int c =
+                        LowerFirst(b->GetNoOfRoundPositions(place), a->GetNoOfRoundPositions(place)))
+                    return c;
+            }
+            return 0;
+        case CChampionship::kTieLastRun: {
+            // A row whose last round entry has no result has no last result to compare.
+            const CPointsGroup* groupA = a->GroupGetTail();
+            const CPointsGroup* groupB = b->GroupGetTail();
+            const CPointsCell* cellA = groupA != nullptr ? groupA->CellGetTail() : nullptr;
+            const CPointsCell* cellB = groupB != nullptr ? groupB->CellGetTail() : nullptr;
+            if (cellA == nullptr || cellB == nullptr)
+                return 0;
+            return LowerFirst(cellA->GetPosition(), cellB->GetPosition());
+        }
+        case CChampionship::kTieLastRound: {
+            const CPointsGroup* groupA = a->GroupGetTail();
+            const CPointsGroup* groupB = b->GroupGetTail();
+            if (groupA == nullptr || groupB == nullptr)
+                return 0;
+            return LowerFirst(groupA->GetPosition(), groupB->GetPosition());
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+bool ComparePointsRows(CPointsRow* a, CPointsRow* b, int tie, bool mostPoints) {
+    if (a == b)
+        return false;
+    if (const int byPoints = ComparePoints(a->GetTotalPoints(true), b->GetTotalPoints(true), mostPoints))
+        return byPoints < 0;
+    a->SetTiePos(1);
+    b->SetTiePos(1);
+    a->SetTiePosSolved(1);
+    b->SetTiePosSolved(1);
+    const bool bothSolved = a->GetTieSolver() != 0 && b->GetTieSolver() != 0;
+    // The championship's rule first, then the ones after it; with tie solvers on both rows only
+    // its own rule goes before them.
+    bool decided = false;
+    int result = 0;
+    for (int rule = tie < CChampionship::kTieMostRunsWon ? CChampionship::kTieLastRound + 1 : tie;
+         rule <= CChampionship::kTieLastRound; ++rule) {
+        result = DecideTie(a, b, rule);
+        if (result != 0) {
+            decided = true;
+            break;
+        }
+        // Settled only when the championship's own rule decides.
+        a->SetTiePosSolved(0);
+        b->SetTiePosSolved(0);
+        if (bothSolved)
+            break;
+    }
+    if (decided)
+        return result < 0;
+    a->SetTiePosSolved(0);  // a tie code without a rule settles nothing
+    b->SetTiePosSolved(0);
+    if (bothSolved) {
+        if (const int bySolver = LowerFirst(a->GetTieSolver(), b->GetTieSolver()))
+            return bySolver < 0;
+    }
+    const std::string noA = a->GetNo();
+    const std::string noB = b->GetNo();
+    if (noA != noB)
+        return noA < noB;
+    return a->GetSequence() < b->GetSequence();
+}
+
+bool CompareGroupPoints(const CPointsGroup* a, const CPointsGroup* b, bool mostPoints) {
+    return ComparePoints(a->GetPoints(), b->GetPoints(), mostPoints) < 0;
+}
+
+bool CompareCellPoints(const CPointsCell* a, const CPointsCell* b, bool mostPoints) {
+    return ComparePoints(a->GetPoints(), b->GetPoints(), mostPoints) < 0;
+}
+
+void CChampionship::CalculateChampionship() {
+    QRV_TRY {
+        ClearRows();
+        DeterminePointsRows();
+        CalculatePointsRows();
+        DetermineValidPoints();
+        SortPointsRows();
+        CalculateDiffAndGap();
+    }
+    QRV_CATCH("CChampionship::CalculateChampionship()")
+}
+
+void CChampionship::DeterminePointsRows() {
+    QRV_TRY {
+        m_rowIdentities.clear();
+        for (const auto& round : m_rounds) {
+            for (int i = 0; i < round->CompetitorGetCount(); ++i) {
+                CCompetitor* entry = round->CompetitorGetAt(i);
+                const std::size_t index = FindPointsRow(entry);
+                CPointsRow* row = m_rows[index].get();
+                row->AddCompetitor(round.get(), entry);
+                m_rowIdentities[index] = {row->GetNo(), row->GetClass(), row->GetDriverRegistration(),
+                                          row->GetFirstName(), row->GetLastName()};
+            }
+        }
+        m_rowIdentities.clear();
+    }
+    QRV_CATCH("CChampionship::DeterminePointsRows()")
+}
+
+// The index of the row the entry belongs to by the duplicate mode, appending a new row when none
+// matches. An entry is compared with each row's most frequent values, not with every value the row
+// has held.
+std::size_t CChampionship::FindPointsRow(const CCompetitor* entry) {
+    QRV_TRY {
+        using championship::EqualNoCase;
+        if (m_rowIdentities.size() != m_rows.size()) {
+            m_rowIdentities.clear();
+            for (const auto& row : m_rows) {
+                m_rowIdentities.push_back({row->GetNo(), row->GetClass(), row->GetDriverRegistration(),
+                                           row->GetFirstName(), row->GetLastName()});
+            }
+        }
+        for (std::size_t index = 0; index < m_rowIdentities.size(); ++index) {
+            const SRowIdentity& row = m_rowIdentities[index];
+            bool matches = false;
+            switch (m_duplicate) {
+                case kDuplicateNo:
+                    matches = EqualNoCase(entry->no, row.no);
+                    break;
+                case kDuplicateDriverRegistration:
+                    if (!entry->driverregistration.empty()) {
+                        matches = EqualNoCase(entry->driverregistration, row.driverregistration);
+                        break;
+                    }
+                    [[fallthrough]];
+                case kDuplicateNoClass:
+                    matches = EqualNoCase(entry->no, row.no) && EqualNoCase(entry->className, row.className);
+                    break;
+                case kDuplicateName:
+                    matches = EqualNoCase(entry->firstname, row.firstname) &&
+                              EqualNoCase(entry->lastname, row.lastname);
+                    break;
+                default:
+                    break;
+            }
+            if (matches)
+                return index;
+        }
+        m_rows.push_back(std::make_unique<CPointsRow>());
+        m_rows.back()->SetSequence(static_cast<int>(m_rows.size()));
+        m_rowIdentities.emplace_back();
+        return m_rows.size() - 1;
+    }
+    QRV_CATCH("CChampionship::FindPointsRow()")
+}
+
+void CChampionship::CalculatePointsRows() {
+    QRV_TRY {
+        for (const auto& row : m_rows)
+            row->CalulcatePoints();
+    }
+    QRV_CATCH("CChampionship::CalculatePointsRows()")
+}
+
+void CChampionship::DetermineValidPoints() {
+    QRV_TRY {
+        if (!(m_validmethod == kValidRuns || m_validmethod == kValidEvents))
+            return;
+        const bool mostPoints = m_sort != kSortLessPoints;
+        const bool protect = m_protectNotQualified && m_sort == kSortMostPoints;
+        for (const auto& row : m_rows) {
+            double dropped = 0.0;
+            if (m_validmethod == kValidEvents) {
+                std::vector<CPointsGroup*> groups;
+                for (int i = 0; i < row->GroupGetCount(); ++i)
+                    groups.push_back(row->GroupGetAt(i));
+                std::size_t kept = 0;
+                if (protect) {
+                    for (const CPointsGroup* group : groups)
+                        kept += group->GetCompetitor()->IsQualified() == 0 ? 1 : 0;
+                }
+                championship::StableSort(groups, [&](const CPointsGroup* a, const CPointsGroup* b) {
+                    return CompareGroupPoints(a, b, mostPoints);
+                });
+                // A negative count drops nothing rather than reaching before the list.
+                if (m_validcount >= 0) {
+                    for (std::size_t i = static_cast<std::size_t>(m_validcount); i + kept < groups.size();
+                         ++i) {
+                        groups[i]->SetValid(0);
+                        dropped += groups[i]->GetPoints();
+                    }
+                }
+            } else {
+                std::vector<CPointsCell*> cells;
+                for (int g = 0; g < row->GroupGetCount(); ++g) {
+                    const CPointsGroup* group = row->GroupGetAt(g);
+                    for (int i = 0; i < group->CellGetCount(); ++i)
+                        cells.push_back(group->CellGetAt(i));
+                }
+                std::size_t kept = 0;
+                if (protect) {
+                    for (const CPointsCell* cell : cells)
+                        kept += cell->GetCompetitorResult()->qualified == 0 ? 1 : 0;
+                }
+                championship::StableSort(cells, [&](const CPointsCell* a, const CPointsCell* b) {
+                    return CompareCellPoints(a, b, mostPoints);
+                });
+                if (m_validcount >= 0) {
+                    for (std::size_t i = static_cast<std::size_t>(m_validcount); i + kept < cells.size();
+                         ++i) {
+                        cells[i]->SetValid(0);
+                        dropped += cells[i]->GetPoints();
+                    }
+                }
+            }
+            row->SetDropped(dropped);
+        }
+    }
+    QRV_CATCH("CChampionship::DetermineValidPoints()")
+}
+
+void CChampionship::SortPointsRows() {
+    QRV_TRY {
+        const bool mostPoints = m_sort != kSortLessPoints;
+        const int tie = m_tie;
+        championship::StableSort(m_rows, [&](const auto& a, const auto& b) {
+            return ComparePointsRows(a.get(), b.get(), tie, mostPoints);
+        });
+        m_rowCursor = 0;
+        int place = 1;
+        for (const auto& row : m_rows)
+            row->SetPosition(place++);
+        for (const auto& row : m_rows) {
+            if (row->GetTiePos() == 1 && row->GetTiePosSolved() == 1)
+                row->SetTieSolver(0);
+        }
+    }
+    QRV_CATCH("CChampionship::SortPointsRows()")
+}
+
+void CChampionship::CalculateDiffAndGap() {
+    QRV_TRY {
+        if (m_rows.empty())
+            return;
+        const double leader = m_rows.front()->GetTotalPoints(true);
+        double ahead = leader;
+        for (const auto& row : m_rows) {
+            const double total = row->GetTotalPoints(true);
+            row->SetDiff(leader - total);
+            row->SetGap(ahead - total);
+            ahead = total;
+        }
+    }
+    QRV_CATCH("CChampionship::CalculateDiffAndGap()")
+}
