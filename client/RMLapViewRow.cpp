@@ -84,7 +84,7 @@ bool CRMLapViewRow::IsManual() const {
 
 bool CRMLapViewRow::IsPhotoCell() const {
     const int kind = GetRowKind();
-    return kind == 1 || kind == 2;
+    return kind == SLapRowWire::kRowPhotocell || kind == SLapRowWire::kRowPhotocell2;
 }
 
 bool CRMLapViewRow::IsUnrelated() const {

@@ -40,7 +40,7 @@ public:
     ViewJournal(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
     void OnNotifyStructure(CRMView*) override { m_journal->push_back(m_name + " structure"); }
     void OnNotifyData(ENotifyKind kind, CRMView*) override {
-        m_journal->push_back(m_name + " " + std::to_string(kind));
+        m_journal->push_back(m_name + " " + std::to_string(static_cast<int>(kind)));
     }
 
 private:

@@ -110,7 +110,7 @@ public:
     ViewLog(std::string name, Journal* journal) : m_name(std::move(name)), m_journal(journal) {}
     void OnNotifyStructure(CRMView*) override { m_journal->push_back(m_name + " structure"); }
     void OnNotifyDataBefore(ENotifyKind kind, CRMView*) override {
-        m_journal->push_back(m_name + " before " + std::to_string(kind));
+        m_journal->push_back(m_name + " before " + std::to_string(static_cast<int>(kind)));
     }
     void OnNotifyData(ENotifyKind kind, CRMView* view) override {
         std::string rows;
@@ -120,7 +120,7 @@ public:
                                                                       : std::to_string(row->GetRowID()));
         else
             rows = view->GetChangedRows().empty() ? "" : " " + Ids(view->GetChangedRows());
-        m_journal->push_back(m_name + " after " + std::to_string(kind) + rows);
+        m_journal->push_back(m_name + " after " + std::to_string(static_cast<int>(kind)) + rows);
         if (onData)
             onData(kind, view);
     }
@@ -128,7 +128,7 @@ public:
         m_journal->push_back(m_name + " removed " + std::to_string(view->ColumnGetCount()) + " " +
                              std::to_string(view->GetRowCount()));
     }
-    std::function<void(int, CRMView*)> onData;
+    std::function<void(ENotifyKind, CRMView*)> onData;
 
 private:
     std::string m_name;

@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "datamodel/NotifyKind.h"
 #include "client/RMCell.h"
 #include "client/RMViewRow.h"
 #include "controls/QRVEdges.h"
 #include "controls/QRVImageList.h"
+#include "datamodel/LapRowWire.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "kernel/QRVException.h"
@@ -25,7 +25,6 @@ constexpr COLORREF kBarGreen = RGB(0, 255, 0);
 constexpr COLORREF kBarRed = RGB(255, 0, 0);
 
 // Flags word of a result row: passing kind, status bits, pit, flag kind.
-constexpr int kKindShift = 2;
 constexpr int kFlagKindShift = 19;
 constexpr int kFlagKindFinish = 2;
 constexpr int kFlagKindStop = 3;
@@ -150,10 +149,10 @@ CRMCompetitorInfo::SLook CRMCompetitorInfo::GetLook(QRVTIME now) const {
                           : kWhite;
     int flags = -1;
     if (m_columns != nullptr && ReadInteger(m_columns->flags, flags) && flags != -1) {
-        const int kind = (flags >> kKindShift) & 7;
-        if (kind == ENotifyKind::Remove)
+        const int kind = (flags >> SLapRowWire::kKindShift) & 7;
+        if (kind == SLapRowWire::kRowManual)
             look.passingPicture = 1;
-        else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
+        else if (kind == SLapRowWire::kRowPhotocell || kind == SLapRowWire::kRowPhotocell2)
             look.passingPicture = 2;
         if ((flags & kStatusBattery) != 0)
             look.passingPicture = 5;

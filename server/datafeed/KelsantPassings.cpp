@@ -1,6 +1,7 @@
 #include "server/datafeed/KelsantPassings.h"
 
 #include "client/RMComm.h"
+#include "datamodel/LapRowWire.h"
 #include "kernel/QRVException.h"
 #include "server/datafeed/KelsantRaceQual.h"
 #include "server/datafeed/KelsantRecord.h"
@@ -55,7 +56,10 @@ std::string CKelsantPassings::MakeRecordJ(const CRMLapViewRow& row) {
     QRV_TRY {
         const int kind = row.GetRowKind();
         const DWORD competitor = row.GetCompetitorID();
-        if (kind == 0 || ((kind == 1 || kind == 2 || kind == 3) && competitor != kNoCompetitor))
+        if (kind == SLapRowWire::kRowTransponder ||
+            ((kind == SLapRowWire::kRowPhotocell || kind == SLapRowWire::kRowPhotocell2 ||
+              kind == SLapRowWire::kRowManual) &&
+             competitor != kNoCompetitor))
             return KSRecord("J", {Quoted(m_raceMonitor->GetCarNumber(competitor)),
                                   PassingTime(row.GetLapTime()), PassingTime(row.GetElapsedTime())});
         if ((row.IsPhotoCell() || row.IsManual()) && competitor == kNoCompetitor)
