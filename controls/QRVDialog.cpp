@@ -4,12 +4,20 @@
 #include <QtGui/QScreen>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+
+#include <algorithm>
+#include <vector>
 
 #include "common/Package.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
+#include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
@@ -94,8 +102,12 @@ BOOL CQRVDialog::OnInitDialog() {
 }
 
 void CQRVDialog::showEvent(QShowEvent* event) {
-    if (!m_created && !event->spontaneous())
+    if (!m_created && !event->spontaneous()) {
         OnInitDialog();
+        // A page shown later in a dialog window may need room its window has to give.
+        if (auto* dialog = qobject_cast<CQRVDialog*>(window()); dialog != nullptr && dialog->IsCreated())
+            FitControlsToTexts(dialog);
+    }
     QDialog::showEvent(event);
 }
 
@@ -126,9 +138,126 @@ std::optional<std::string> CQRVDialog::TranslateControlText(const std::string& t
 
 void CQRVDialog::TranslateWidgetText(QWidget* widget, const CPackage& package) {
     if (std::optional<QString> text = GetControlText(widget)) {
-        if (std::optional<std::string> translated = TranslateControlText(FromQString(*text), package))
+        if (std::optional<std::string> translated = TranslateControlText(FromQString(*text), package)) {
+            widget->setProperty(kLanguageKeyProperty, *text);
             SetControlText(widget, ToQString(*translated));
+        }
     }
+}
+
+namespace {
+
+// The text as drawn: "&" marks a mnemonic, "&&" stands for "&".
+QString WithoutMnemonic(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// How much wider a control must be to show its whole text; 0 when it does or shows none.
+int MissingWidth(const QWidget* widget) {
+    int needed = 0;
+    if (auto* button = qobject_cast<const QPushButton*>(widget)) {
+        if (button->text().isEmpty())
+            return 0;
+        needed = button->fontMetrics().horizontalAdvance(WithoutMnemonic(button->text())) +
+                 2 * CQRVDialog::kButtonTextMargin;
+        if (!button->icon().isNull())
+            needed += button->iconSize().width() + CQRVDialog::kButtonTextMargin;
+    } else if (qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QRadioButton*>(widget)) {
+        needed = widget->sizeHint().width();
+    } else if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        // A picture keeps its size; a text that wraps takes more lines instead.
+        auto* picture = qobject_cast<const CQRVStatic*>(widget);
+        if (label->text().isEmpty() || label->wordWrap() || (picture != nullptr && picture->GetPicture()))
+            return 0;
+        needed = label->sizeHint().width();
+    }
+    return std::max(0, needed - widget->width());
+}
+
+// The child widgets that are drawn inside `parent`.
+std::vector<QWidget*> ShownChildren(const QWidget* parent) {
+    std::vector<QWidget*> children;
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget != nullptr && !widget->isWindow() && !widget->isHidden())
+            children.push_back(widget);
+    }
+    return children;
+}
+
+// A page of ours that has not been translated yet shows language keys: not measured now.
+bool IsUntranslatedPage(const QWidget* widget) {
+    auto* dialog = qobject_cast<const CQRVDialog*>(widget);
+    return dialog != nullptr && !dialog->IsCreated();
+}
+
+void SetWidth(QWidget* widget, int width) {
+    if (widget->minimumWidth() == widget->maximumWidth() && widget->minimumWidth() > 0)
+        widget->setFixedWidth(width);
+    else if (widget->maximumWidth() < width)
+        widget->setMaximumWidth(width);
+    if (widget->minimumWidth() > width)
+        widget->setMinimumWidth(width);
+    widget->resize(width, widget->height());
+}
+
+}  // namespace
+
+void CQRVDialog::FitControlsToTexts(QWidget* container) {
+    QRV_TRY {
+        if (container == nullptr || IsUntranslatedPage(container))
+            return;
+        std::vector<QWidget*> children = ShownChildren(container);
+        if (container->layout() != nullptr) {
+            // The layout sizes the children by what they need; their own children may still grow.
+            for (QWidget* child : children)
+                FitControlsToTexts(child);
+            return;
+        }
+        auto rightOf = [](const QWidget* widget) { return widget->x() + widget->width(); };
+        int formerRight = 0;
+        for (const QWidget* child : children)
+            formerRight = std::max(formerRight, rightOf(child));
+
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+        std::vector<int> rights;
+        for (const QWidget* child : children)
+            rights.push_back(rightOf(child));
+        std::vector<bool> grew(children.size(), false);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            QWidget* child = children[i];
+            const int width = child->width();
+            const int right = rightOf(child);
+            FitControlsToTexts(child);
+            const int grown = child->width() - width + MissingWidth(child);
+            if (grown <= 0)
+                continue;
+            SetWidth(child, width + grown);
+            grew[i] = true;
+            for (QWidget* other : children)
+                if (other != child && other->x() >= right)
+                    other->move(other->x() + grown, other->y());
+        }
+        int newRight = 0;
+        for (const QWidget* child : children)
+            newRight = std::max(newRight, rightOf(child));
+        const int growth = newRight - formerRight;
+        if (growth <= 0)
+            return;
+        // What reached the right edge reaches the new one.
+        for (std::size_t i = 0; i < children.size(); ++i)
+            if (!grew[i] && rights[i] == formerRight && rightOf(children[i]) < newRight)
+                SetWidth(children[i], children[i]->width() + newRight - rightOf(children[i]));
+        SetWidth(container, container->width() + growth);
+    }
+    QRV_CATCH("CQRVDialog::FitControlsToTexts()")
 }
 
 QRect CQRVDialog::ChooseWindowPlacement(const QRect& saved, const QSize& currentSize, const QRect& centreOver,

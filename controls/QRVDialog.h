@@ -15,6 +15,14 @@
 // the controls were made, at any depth below the dialog but not inside another CQRVDialog (which
 // translates itself) nor in separate windows.
 //
+// Room for translated texts: once the dialog is created and before it first shows, every button,
+// label and check box of a dialog window (with those of the pages embedded in it) grows to show
+// its whole text (FitControlsToTexts), since a translation can be longer than the English text the
+// template was laid out for. A control that grows pushes the controls lying wholly to its right
+// along by as much, so that columns stay aligned; a box around it grows with it; the dialog
+// grows by what its controls grew beyond their former right edge, and the controls that reached
+// that edge are stretched to the new one. Containers with a Qt layout are left to their layout.
+//
 // Placement (section "Window" of the program's profile, integer keys <name>Top, <name>Left,
 // <name>Bottom and <name>Right, right and bottom exclusive): the rectangle is the dialog's
 // geometry without the window frame. A saved rectangle is used when it overlaps the screen area
@@ -74,6 +82,16 @@ public:
     COLORREF GetBackgroundColor() const { return m_backgroundColor; }
     COLORREF GetTextColor() const { return m_textColor; }
     const QBrush& GetBackgroundBrush() const { return m_backgroundBrush; }
+
+    // The dynamic property under which a translated control keeps its language key (with the
+    // ":" of its template text), so that its text can be looked up in another language.
+    static constexpr const char* kLanguageKeyProperty = "QRVLanguageKey";
+    // Room each side of a button's text.
+    static constexpr int kButtonTextMargin = 10;
+
+    // Grows the controls below `container` to their texts, and `container` by what they grew
+    // beyond their former right edge (a fixed width stays fixed, at the new width).
+    static void FitControlsToTexts(QWidget* container);
 
     // What a control shows for its template text: the translation for a text that starts with
     // "lg" (a ":" in it moved to the end), std::nullopt for a text that stays.

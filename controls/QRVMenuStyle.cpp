@@ -1,15 +1,20 @@
 #include "controls/QRVMenuStyle.h"
 
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPainter>
+#include <QtGui/QPen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStyleOptionMenuItem>
 
 #include <algorithm>
 
+#include "controls/QRVColor.h"
 #include "controls/QRVMenu.h"
 
 namespace {
+
+constexpr int kFrameWidth = 1;
 
 // The menu of a menu object that `widget` is, or null.
 const QMenu* OwnedMenu(const QWidget* widget) {
@@ -78,4 +83,34 @@ void CQRVMenuStyle::drawControl(ControlElement element, const QStyleOption* opti
     draw.palette = item->palette;
     draw.font = widget->font();
     CQRVMenu::DrawItem(*painter, draw);
+}
+
+int CQRVMenuStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                             QStyleHintReturn* returnData) const {
+    if (hint == SH_UnderlineShortcut && OwnedMenu(widget) != nullptr)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+int CQRVMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+    if (OwnedMenu(widget) != nullptr) {
+        if (metric == PM_MenuPanelWidth)
+            return kFrameWidth;
+        if (metric == PM_MenuHMargin || metric == PM_MenuVMargin)
+            return 0;
+    }
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void CQRVMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                  const QWidget* widget) const {
+    if (element == PE_FrameMenu && option != nullptr && painter != nullptr && OwnedMenu(widget) != nullptr) {
+        painter->save();
+        painter->setPen(QPen(ToQColor(GetSysColor(QPalette::Dark)), kFrameWidth));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
 }

@@ -1,6 +1,6 @@
 // CQRVMenuStyle: the style of the menu objects' popups. It measures and draws their items through
-// CQRVMenu::MeasureItem and CQRVMenu::DrawItem and leaves everything else, and every other
-// widget, to the application's style.
+// CQRVMenu::MeasureItem and CQRVMenu::DrawItem, frames the popup, and leaves everything else, and
+// every other widget, to the application's style.
 //
 // Qt gives the style no item record, so drawing finds the item by its rectangle (the menu's
 // actionAt) and the record through the item. Sizes allow for what QMenu adds on its own: it
@@ -22,6 +22,16 @@ public:
                            const QWidget* widget) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
+    // A menu object's popup has a one-pixel frame in the shadow colour, right around its items, as
+    // the window system gives every popup.
+    int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
+                    const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    // No item of a menu object underlines its mnemonic letter (a typed letter still picks it):
+    // few texts mark one, and a menu where one entry in many shows a mark looks unlike the rest.
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData = nullptr) const override;
 
 private:
     CQRVMenuStyle() = default;

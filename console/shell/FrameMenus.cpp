@@ -1,12 +1,12 @@
 #include "console/shell/FrameMenus.h"
 
-#include <QtGui/QIcon>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
 #include "common/Package.h"
 #include "console/shell/ConsolePictures.h"
+#include "controls/QRVImageList.h"
+#include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
@@ -53,37 +53,38 @@ void CFrameMenuBar::AddMenuItems(const std::vector<CFrameMenuPopup>& popups, con
         for (auto& slot : m_slots) {
             if (!slot)
                 continue;
-            int position = FindMenuItem(slot.get());
+            int position = FindMenuItem(slot->GetPopup());
             if (position >= 0)
                 m_bar->removeAction(m_bar->actions().at(position));
             slot.reset();
         }
 
+        CQRVImageList list(ConsolePicture::kMenuPictureWidth, ConsolePicture::kMenuPictureHeight);
+        list.Add(pictures, RGB(255, 0, 255));
         for (const CFrameMenuPopup& description : popups) {
             if (description.slot < 0 || description.slot >= kSlotCount)
                 continue;
-            auto popup = std::make_unique<QMenu>(ToQString(description.text));
+            auto popup = std::make_unique<CQRVMenu>();
+            popup->CreatePopupMenu();
+            popup->GetPopup()->setTitle(ToQString(description.text));
             for (const CFrameMenuEntry& entry : description.entries) {
                 if (entry.command == 0) {
-                    popup->addSeparator();
+                    popup->AppendItem(QString(), MF_SEPARATOR, 0);
                     continue;
                 }
-                QAction* action = popup->addAction(ToQString(entry.text));
-                action->setData(static_cast<uint>(entry.command));
-                if (entry.picture >= 0) {
-                    QImage picture =
-                        CutMaskedPicture(pictures, entry.picture, ConsolePicture::kMenuPictureWidth,
-                                         ConsolePicture::kMenuPictureKey);
-                    if (!picture.isNull())
-                        action->setIcon(QIcon(QPixmap::fromImage(picture)));
-                }
+                if (entry.picture >= 0 && entry.picture < list.GetImageCount())
+                    popup->AppendItem(ToQString(entry.text), MF_STRING, entry.command, &list, entry.picture);
+                else
+                    popup->AppendItem(ToQString(entry.text), MF_STRING, entry.command);
+                // Entries that the console module adds to these popups run their own commands.
+                QAction* action = popup->GetItemAction(popup->GetMenuItemCount() - 1);
                 const DWORD command = entry.command;
-                QObject::connect(action, &QAction::triggered, popup.get(), [this, command] {
+                QObject::connect(action, &QAction::triggered, popup->GetPopup(), [this, command] {
                     if (m_onCommand)
                         m_onCommand(command);
                 });
             }
-            m_bar->addMenu(popup.get());
+            m_bar->addMenu(popup->GetPopup());
             m_slots[static_cast<std::size_t>(description.slot)] = std::move(popup);
         }
         m_bar->update();
@@ -102,6 +103,11 @@ int CFrameMenuBar::FindMenuItem(const QMenu* popup) const {
 }
 
 QMenu* CFrameMenuBar::GetPopup(int slot) const {
+    CQRVMenu* menu = GetMenu(slot);
+    return menu != nullptr ? menu->GetPopup() : nullptr;
+}
+
+CQRVMenu* CFrameMenuBar::GetMenu(int slot) const {
     return slot >= 0 && slot < kSlotCount ? m_slots[static_cast<std::size_t>(slot)].get() : nullptr;
 }
 
@@ -109,8 +115,8 @@ QAction* CFrameMenuBar::FindCommand(DWORD command) const {
     for (const auto& slot : m_slots) {
         if (!slot)
             continue;
-        for (QAction* action : slot->actions())
-            if (!action->isSeparator() && action->data().toUInt() == command)
+        for (QAction* action : slot->GetPopup()->actions())
+            if (!action->isSeparator() && CQRVMenu::GetActionCommand(action) == command)
                 return action;
     }
     return nullptr;

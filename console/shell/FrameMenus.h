@@ -2,7 +2,8 @@
 // language keys and whose entries carry small pictures. GetFramePopups says what they hold;
 // CFrameMenuBar puts them into the menu bar, each time as if for the first time: everything the
 // bar held before goes (the console module adds its own popups afterwards), so rebuilding never
-// doubles a popup.
+// doubles a popup. Each popup is a menu object (CQRVMenu), as every popup the console module adds
+// is, so that all menus of the frame are measured and drawn alike.
 //
 // The popups keep the frame's five slots: 0 File, 3 Tools, 4 Help; 1 and 2 stay empty.
 //
@@ -21,6 +22,7 @@
 #include "platform/Types.h"
 
 class CPackage;
+class CQRVMenu;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -69,6 +71,8 @@ public:
     int FindMenuItem(const QMenu* popup) const;
     // The popup of a slot, or null.
     QMenu* GetPopup(int slot) const;
+    // The menu object of a slot, or null.
+    CQRVMenu* GetMenu(int slot) const;
     // The entry of a command in the frame's popups, or null.
     QAction* FindCommand(DWORD command) const;
 
@@ -77,5 +81,5 @@ public:
 private:
     QMenuBar* m_bar;
     std::function<void(DWORD)> m_onCommand;
-    std::array<std::unique_ptr<QMenu>, kSlotCount> m_slots;
+    std::array<std::unique_ptr<CQRVMenu>, kSlotCount> m_slots;
 };

@@ -8,6 +8,8 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 
+#include <algorithm>
+
 #include "client/DatafeedComm.h"
 #include "common/Package.h"
 #include "common/ProgramContext.h"
@@ -383,18 +385,17 @@ void CTarvexChildWnd::InsertMenus() {
         for (CQRVMenu* menu : {m_onlineMenu.get(), m_scoreboardMenu.get()})
             connect(menu->GetPopup(), &QMenu::aboutToShow, this, [this] { OnUpdateCommandUI(); });
 
-        if (tools != nullptr) {
+        // Through the frame's menu object, so that the entries are measured and drawn as its own.
+        if (CQRVMenu* toolsMenu = CQRVMenu::FromHandle(tools)) {
             for (const CConsoleMenuInsertion& insertion : plan.tools) {
-                QAction* before = tools->actions().value(insertion.position, nullptr);
-                if (insertion.entry.command == 0) {
-                    tools->insertSeparator(before);
-                    continue;
-                }
-                auto* action = new QAction(ToQString(insertion.entry.text), tools);
-                action->setData(static_cast<uint>(insertion.entry.command));
+                const int position = std::min(insertion.position, toolsMenu->GetMenuItemCount());
                 const DWORD command = insertion.entry.command;
-                connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
-                tools->insertAction(before, action);
+                toolsMenu->InsertItem(position, ToQString(insertion.entry.text),
+                                      MF_BYPOSITION | (command == 0 ? MF_SEPARATOR : MF_STRING), command);
+                if (command == 0)
+                    continue;
+                if (QAction* action = toolsMenu->GetItemAction(position))
+                    connect(action, &QAction::triggered, this, [this, command] { OnCommand(command); });
             }
         }
         OnUpdateCommandUI();

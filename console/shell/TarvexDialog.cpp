@@ -12,6 +12,8 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QStyledItemDelegate>
 
+#include <algorithm>
+
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/shell/ConsolePictures.h"
@@ -47,6 +49,10 @@ const char* const kLabelKeys[CTarvexPageFactory::kPageCount] = {"lgButton_Regist
 QRect DialogUnits(int x, int y, int width, int height) {
     return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
 }
+
+// The page labels' places in the template (dialog units).
+constexpr int kLabelLeft[CTarvexPageFactory::kPageCount] = {120, 230, 337, 444};
+constexpr int kLabelTop = 35;
 
 // The event list's drop-down shows each item indented by its indent.
 class CIndentDelegate : public QStyledItemDelegate {
@@ -108,12 +114,12 @@ CTarvexDialog::CTarvexDialog(QWidget* parent)
         connect(m_eventList, &QComboBox::activated, this,
                 [this](int index) { OnSelchangeEventCombo(index); });
 
-        const int labelLeft[CTarvexPageFactory::kPageCount] = {120, 230, 337, 444};
+        const std::array<int, CTarvexPageFactory::kPageCount> labelLeft = GetPageLabelLefts(width());
         for (int i = 0; i < CTarvexPageFactory::kPageCount; ++i) {
             auto* label = new CQRVStatic(this);
             label->setObjectName(QStringLiteral("PageLabel%1").arg(i));
-            QRect place = DialogUnits(labelLeft[i], 35, 102, 16);
-            label->setGeometry(place.x(), place.y(), kLabelWidth, kLabelHeight);
+            label->setGeometry(labelLeft[static_cast<size_t>(i)], DialogUnits(0, kLabelTop, 0, 0).y(),
+                               kLabelWidth, kLabelHeight);
             label->setCursor(Qt::PointingHandCursor);
             connect(label, &CQRVStatic::Clicked, this, [this, i] { SetActivePage(i); });
             m_labels[static_cast<size_t>(i)] = label;
@@ -276,6 +282,8 @@ void CTarvexDialog::SetActivePage(int index) {
             label->SetPNG(i == index ? GetActiveLabelPicture(i) : kInactiveLabelPicture);
             label->SetFGColor(i == index ? kLabelText : kInactiveLabelText);
         }
+        // Where the labels overlap, in a narrow window, the active one is whole.
+        m_labels[static_cast<size_t>(index)]->raise();
         for (int i = 0; i < CTarvexPageFactory::kPageCount; ++i) {
             CTarvexPage* page = GetPage(i);
             if (page == nullptr)
@@ -539,8 +547,34 @@ void CTarvexDialog::resizeEvent(QResizeEvent* event) {
     QRV_CATCH("CTarvexDialog::resizeEvent()")
 }
 
+std::array<int, CTarvexPageFactory::kPageCount> CTarvexDialog::GetPageLabelLefts(int width) {
+    std::array<int, CTarvexPageFactory::kPageCount> lefts{};
+    for (int i = 0; i < CTarvexPageFactory::kPageCount; ++i)
+        lefts[static_cast<size_t>(i)] = DialogUnits(kLabelLeft[i], 0, 0, 0).x();
+    const int last = CTarvexPageFactory::kPageCount - 1;
+    const int overflow = lefts[static_cast<size_t>(last)] + kLabelWidth - width;
+    if (overflow <= 0)
+        return lefts;
+    if (overflow <= lefts[0]) {
+        for (int& left : lefts)
+            left -= overflow;
+        return lefts;
+    }
+    const int step = std::max(0, width - kLabelWidth) / last;
+    for (int i = 0; i <= last; ++i)
+        lefts[static_cast<size_t>(i)] = i * step;
+    return lefts;
+}
+
 void CTarvexDialog::PlaceChildren(int cx, int cy) {
     UpdateGradient(cx);
+    const std::array<int, CTarvexPageFactory::kPageCount> lefts = GetPageLabelLefts(cx);
+    for (int i = 0; i < CTarvexPageFactory::kPageCount; ++i) {
+        if (CQRVStatic* label = m_labels[static_cast<size_t>(i)])
+            label->move(lefts[static_cast<size_t>(i)], label->y());
+    }
+    if (m_activePage >= 0 && m_labels[static_cast<size_t>(m_activePage)] != nullptr)
+        m_labels[static_cast<size_t>(m_activePage)]->raise();
     const int top = m_labels[0] != nullptr ? m_labels[0]->geometry().bottom() + 1 : 0;
     const int height = cy - top;
     ForEachPage({CTarvexPageFactory::kRegistration, CTarvexPageFactory::kTiming,

@@ -93,6 +93,12 @@ public:
 
     // The header band colour of a page.
     static COLORREF GetBandColor(int index);
+    // The left edges of the four page labels in a dialog `width` pixels wide: the template's
+    // places while the last label fits; in a narrower dialog the row moves left as a whole, into
+    // the room before the first label, and then closes up evenly from the left edge, so that
+    // every label stays in the dialog where it can be clicked (overlapping labels keep their
+    // texts clear as long as they can: the active one lies on top).
+    static std::array<int, CTarvexPageFactory::kPageCount> GetPageLabelLefts(int width);
     // The active label picture of a page.
     static DWORD GetActiveLabelPicture(int index);
 

@@ -5,24 +5,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/Package.h"
 #include "common/TarvexPackage.h"
 #include "console/shell/ConsoleApp.h"
 #include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
+#include "controls/QRVDialog.h"
+#include "controls/TextCodec.h"
 #include "kernel/tests/NullKernel.h"
 #include "platform/Path.h"
 #include "platform/tests/FreePort.h"
@@ -152,17 +162,113 @@ inline void SaveShot(QWidget& window, const std::string& file) {
         window.grab().save(QString::fromStdString((std::filesystem::path(folder) / file).string()));
 }
 
+namespace detail {
+
 // Every visible label and check box shows its whole text, every button its text with a margin.
-inline void ExpectNothingClipped(const QWidget& dialog) {
+inline void ExpectShowsWholeTexts(const QWidget& dialog) {
     for (const QWidget* child : dialog.findChildren<QWidget*>()) {
         if (!child->isVisible())
             continue;
         SCOPED_TRACE(child->objectName().toStdString());
         if (auto* button = qobject_cast<const QPushButton*>(child)) {
             EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text().remove('&')) + 12,
-                      button->width());
+                      button->width())
+                << button->text().toStdString();
         } else if (qobject_cast<const QLabel*>(child) || qobject_cast<const QCheckBox*>(child)) {
             EXPECT_LE(child->sizeHint().width(), child->width());
+        }
+    }
+}
+
+inline void SetControlText(QWidget* widget, const QString& text) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+        group->setTitle(text);
+}
+
+inline QString GetControlText(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(widget))
+        return group->title();
+    return QString();
+}
+
+}  // namespace detail
+
+// The language files the program ships, as the build put them into the program folder (the
+// test program's own folder).
+inline std::vector<CLanguageFile> ShippedLanguages() {
+    std::vector<CLanguageFile> languages;
+    const std::filesystem::path folder =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Languages";
+    std::error_code error;
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".lang")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files)
+        if (std::optional<CLanguageFile> language = ReadLanguageFile(file.string()))
+            languages.push_back(std::move(*language));
+    return languages;
+}
+
+// Every visible label and check box of the dialog shows its whole text, every button its text
+// with a margin: as the dialog is, and in each language the program ships. For those, the
+// controls that the dialog translated from language keys take that language's texts, the dialog
+// makes room for them as it does when it opens (CQRVDialog::FitControlsToTexts), and afterwards
+// every text and place is put back as it was.
+inline void ExpectNothingClipped(const QWidget& dialog) {
+    detail::ExpectShowsWholeTexts(dialog);
+    // The dialog is changed only while it is checked.
+    auto* window = const_cast<QWidget*>(&dialog);
+    struct Saved {
+        QPointer<QWidget> widget;
+        QRect geometry;
+        QSize minimum;
+        QSize maximum;
+        QString text;
+    };
+    for (const CLanguageFile& language : ShippedLanguages()) {
+        SCOPED_TRACE(language.name);
+        const std::map<std::string, std::string> texts(language.entries.begin(), language.entries.end());
+        std::vector<Saved> saved;
+        QList<QWidget*> widgets = window->findChildren<QWidget*>();
+        widgets.prepend(window);
+        for (QWidget* widget : widgets)
+            saved.push_back({widget, widget->geometry(), widget->minimumSize(), widget->maximumSize(),
+                             detail::GetControlText(widget)});
+        bool translated = false;
+        for (QWidget* widget : widgets) {
+            std::string key = FromQString(widget->property(CQRVDialog::kLanguageKeyProperty).toString());
+            const std::size_t colon = key.find(':');
+            if (colon != std::string::npos)
+                key.erase(colon, 1);
+            const auto found = texts.find(key);
+            if (key.empty() || found == texts.end())
+                continue;
+            detail::SetControlText(widget,
+                                   ToQString(found->second + (colon != std::string::npos ? ":" : "")));
+            translated = true;
+        }
+        if (!translated)
+            continue;
+        CQRVDialog::FitControlsToTexts(window);
+        detail::ExpectShowsWholeTexts(*window);
+        for (const Saved& was : saved) {
+            if (!was.widget)
+                continue;
+            if (!was.text.isNull())
+                detail::SetControlText(was.widget, was.text);
+            was.widget->setMinimumSize(was.minimum);
+            was.widget->setMaximumSize(was.maximum);
+            was.widget->setGeometry(was.geometry);
         }
     }
 }

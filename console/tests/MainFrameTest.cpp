@@ -19,6 +19,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVDialog.h"
+#include "controls/QRVMenu.h"
 #include "kernel/KernelCallback.h"
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
@@ -153,9 +154,15 @@ TEST_F(MainFrameTest, RebuildsItsMenusWithoutDoublingThem) {
     EXPECT_EQ(help, (QStringList{"Contents", "-", "Change Language", "-", "About Tarvex..."}));
     EXPECT_EQ(menus.GetPopup(0)->actions().at(0)->text(), QStringLiteral("Exit"));
     EXPECT_EQ(menus.GetPopup(3)->actions().at(0)->text(), QStringLiteral("Set Remote Password"));
-    EXPECT_FALSE(menus.FindCommand(FrameCommand::kHelpContents)->icon().isNull());
-    EXPECT_FALSE(menus.FindCommand(FrameCommand::kAbout)->icon().isNull());
-    EXPECT_TRUE(menus.FindCommand(FrameCommand::kChangeLanguage)->icon().isNull());
+    // The popups are the in-house menus, Contents and About with their pictures.
+    for (int slot : {0, 3, 4})
+        EXPECT_EQ(CQRVMenu::FromHandle(menus.GetPopup(slot)), menus.GetMenu(slot));
+    auto picture = [&](DWORD command) {
+        return CQRVMenu::GetActionData(menus.FindCommand(command))->ownPicture;
+    };
+    EXPECT_GE(picture(FrameCommand::kHelpContents), 0);
+    EXPECT_GE(picture(FrameCommand::kAbout), 0);
+    EXPECT_EQ(picture(FrameCommand::kChangeLanguage), -1);
 }
 
 TEST_F(MainFrameTest, AsksBeforeTheOperatorClosesIt) {

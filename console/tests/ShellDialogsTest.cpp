@@ -242,6 +242,29 @@ TEST_F(ShellDialogsTest, ConnectionDialogWaitsFiftyOneTicksThenLetsTheOperatorTr
 
 // ---- Language -------------------------------------------------------------------------------
 
+TEST_F(ShellDialogsTest, InTheShippedGermanTheButtonsHoldTheirTexts) {
+    // The program folder gets the language file the program ships, as the operator's has it.
+    const fs::path shipped = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "Languages";
+    fs::create_directories(m_folder.Path() / "Languages");
+    ASSERT_TRUE(fs::copy_file(shipped / "Deutsch.lang", m_folder.Path() / "Languages" / "Deutsch.lang"));
+    m_package.LoadLanguages();
+    m_package.SwitchLanguage(7);
+
+    auto dialog = Open<CSetPasswordDialog>();
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("&Abbrechen"))
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    consoletest::SaveShot(*dialog, "q2-german-password.png");
+    consoletest::ExpectNothingClipped(*dialog);
+    // Its text keeps clear of the button's edges as the English one does.
+    EXPECT_GE(cancel->width(), cancel->fontMetrics().horizontalAdvance(QStringLiteral("Abbrechen")) +
+                                   2 * CQRVDialog::kButtonTextMargin);
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        EXPECT_LE(button->geometry().right(), dialog->width()) << button->text().toStdString();
+}
+
 TEST_F(ShellDialogsTest, LanguageDialogListsThePackageOrderSelectsTheCurrentAndSendsTheChoice) {
     fs::create_directories(m_folder.Path() / "Languages");
     // File names decide the package's order, not the language names.

@@ -7,7 +7,9 @@
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QStyle>
 
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -25,6 +27,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/TarvexTestSupport.h"
 #include "controls/QRVMenu.h"
+#include "controls/QRVStatic.h"
 #include "datamodel/tests/FakeModule.h"
 
 namespace {
@@ -251,6 +254,12 @@ protected:
             return "missing";
         return std::string(action->isEnabled() ? "on" : "off") + (Checked(action) ? "+tick" : "");
     }
+    // The popup drawn as it opens.
+    static QImage Drawn(QMenu* popup) {
+        emit popup->aboutToShow();
+        popup->resize(popup->sizeHint());
+        return popup->grab().toImage();
+    }
     // With `sub`, the popup of that entry of `popup` opens beside it.
     void Shoot(const char* name, QMenu* popup, QAction* sub = nullptr) {
         // Pictures for a person to look at, when asked for.
@@ -318,6 +327,86 @@ TEST_F(TarvexMenusTest, TheConsolesPopupsStandBetweenFileAndToolsInTheirOrder) {
     EXPECT_EQ(Bar()->actions().size(), 6);
     Shoot("m6a-menu-tools.png", Popup("Tools"));
     Shoot("m6a-menu-file.png", Popup("File"), Popup("File")->actions().at(0));
+}
+
+TEST_F(TarvexMenusTest, EveryMenuOfTheFrameIsMeasuredAndDrawnAlike) {
+    QList<QMenu*> popups;
+    for (QAction* action : Bar()->actions())
+        popups << action->menu();
+    popups << Popup("File")->actions().at(0)->menu();
+    // The frame's entries and those the console module put into Tools have their records at once.
+    for (QAction* action : Popup("Tools")->actions())
+        EXPECT_NE(CQRVMenu::GetActionData(action), nullptr) << action->text().toStdString();
+    const QImage first = Drawn(popups.first());
+    for (QMenu* popup : popups) {
+        SCOPED_TRACE(popup->title().toStdString());
+        ASSERT_NE(CQRVMenu::FromHandle(popup), nullptr);
+        EXPECT_EQ(popup->style(), popups.first()->style());
+        Open(popup);
+        for (QAction* action : popup->actions())
+            EXPECT_NE(CQRVMenu::GetActionData(action), nullptr) << action->text().toStdString();
+        // The texts hold a "&" here and there; no entry of any menu underlines its letter.
+        EXPECT_EQ(popup->style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, popup), 0);
+        // The same frame around the same background.
+        const QImage drawn = Drawn(popup);
+        const int middle = drawn.height() / 2;
+        EXPECT_EQ(drawn.pixel(0, middle), first.pixel(0, first.height() / 2));
+        EXPECT_EQ(drawn.pixel(drawn.width() - 1, middle), first.pixel(first.width() - 1, first.height() / 2));
+        EXPECT_NE(drawn.pixel(0, middle), drawn.pixel(drawn.width() / 2, 1));
+    }
+    Shoot("q2-menu-file.png", Popup("File"), Popup("File")->actions().at(0));
+    Shoot("q2-menu-decoder.png", Popup("Decoder"));
+    Shoot("q2-menu-scoreboard.png", Popup("Scoreboard"));
+    Shoot("q2-menu-online.png", Popup("Vexola"));
+    Shoot("q2-menu-tools.png", Popup("Tools"));
+    Shoot("q2-menu-help.png", Popup("Help"));
+}
+
+TEST(PageLabelsTest, StayInTheirPlacesWhileTheyFitAndElseInsideTheSelectorWithTheirTextsClear) {
+    const std::array<int, CTarvexPageFactory::kPageCount> places = {180, 345, 505, 666};
+    EXPECT_EQ(CTarvexDialog::GetPageLabelLefts(1200), places);
+    EXPECT_EQ(CTarvexDialog::GetPageLabelLefts(818), places);
+    // Narrower, first moved left as a row, then closed up from the left edge.
+    EXPECT_EQ(CTarvexDialog::GetPageLabelLefts(800), (std::array<int, 4>{162, 327, 487, 648}));
+    EXPECT_EQ(CTarvexDialog::GetPageLabelLefts(590), (std::array<int, 4>{0, 146, 292, 438}));
+    for (int width = 590; width <= 900; width += 7) {
+        SCOPED_TRACE(width);
+        const std::array<int, 4> lefts = CTarvexDialog::GetPageLabelLefts(width);
+        EXPECT_GE(lefts[0], 0);
+        EXPECT_LE(lefts[3] + CTarvexDialog::kLabelWidth, std::max(width, 818));
+        for (int i = 0; i + 1 < 4; ++i)
+            EXPECT_GE(lefts[i + 1], lefts[i] + CTarvexDialog::kLabelWidth - 6);
+    }
+}
+
+TEST_F(TarvexMenusTest, AtTheFramesSmallestSizeEveryPageLabelCanBeClicked) {
+    m_server->Connect(kTracks, kEvents);
+    CTarvexDialog* selector = m_window->GetTarvexDialog();
+    ASSERT_NE(selector, nullptr);
+    m_frame->show();
+    m_frame->resize(m_frame->minimumSize());
+    QTest::qWait(0);
+    ASSERT_EQ(m_frame->size(), QSize(CMainFrame::kMinimumWidth, CMainFrame::kMinimumHeight));
+    const QRect shown(selector->mapTo(m_frame.get(), QPoint(0, 0)), selector->size());
+    ASSERT_TRUE(m_frame->rect().contains(shown)) << shown.x() << "," << shown.width();
+    for (int page = 0; page < CTarvexPageFactory::kPageCount; ++page) {
+        SCOPED_TRACE(page);
+        const QRect label = selector->GetPageLabel(page)->geometry();
+        EXPECT_GE(label.left(), 0);
+        EXPECT_LE(label.right(), selector->width() - 1);
+        // Where the labels overlap, no text is covered: each ends 6 pixels before its label's edge
+        // and starts 11 pixels in.
+        if (page + 1 < CTarvexPageFactory::kPageCount) {
+            EXPECT_GE(selector->GetPageLabel(page + 1)->geometry().left(),
+                      label.left() + CTarvexDialog::kLabelWidth - 6);
+        }
+    }
+    // A click on the last label's middle reaches it: the timing page needs an event first.
+    selector->SelectEvent(m_module->GetResultManagerClient()->EventFind(kEvents[0].id));
+    const QRect last = selector->GetPageLabel(3)->geometry();
+    QTest::mouseClick(selector->childAt(last.center()), Qt::LeftButton);
+    EXPECT_EQ(selector->GetActivePage(), 3);
+    consoletest::SaveShot(*m_frame, "q2-frame-smallest.png");
 }
 
 TEST_F(TarvexMenusTest, StatesFollowTheFeedSettingsAndThePlugInEachTimeAPopupOpens) {

@@ -6,6 +6,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -143,6 +145,60 @@ TEST_F(DialogTest, OpeningTranslatesCaptionAndControlsOnce) {
     other.show();
     EXPECT_EQ(other.windowTitle(), QStringLiteral("Track editor"));
     EXPECT_EQ(other.GetBackgroundColor(), GetSysColor(QPalette::Button));
+}
+
+// A dialog laid out for English: a label with its edit, and OK and Cancel under the edit's right
+// end, in a fixed size.
+class FormDialog : public CQRVDialog {
+public:
+    FormDialog() : CQRVDialog(10124, nullptr) {
+        setFixedSize(300, 120);
+        label = new QLabel(QStringLiteral("lgLabel_Password:"), this);
+        label->setGeometry(10, 10, 60, 20);
+        edit = new QLineEdit(this);
+        edit->setGeometry(75, 10, 200, 20);
+        ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
+        ok->setGeometry(150, 80, 60, 24);
+        cancel = new QPushButton(QStringLiteral("lgButton_Cancel"), this);
+        cancel->setGeometry(215, 80, 60, 24);
+    }
+    QLabel* label;
+    QLineEdit* edit;
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+
+TEST_F(DialogTest, ControlsGrowToTheirTranslatedTextsAndPushWhatLiesRightOfThem) {
+    CLanguageFile german;
+    german.fileTag = 0x12345678;
+    german.languageId = 7;
+    german.name = "Deutsch";
+    german.entries = {{"lgButton_OK", "&OK"},
+                      {"lgButton_Cancel", "&Abbrechen"},
+                      {"lgLabel_Password", "Kennwort des Servers"}};
+    std::filesystem::create_directories(m_folder.Path() / "Languages");
+    ASSERT_TRUE(WriteLanguageFile((m_folder.Path() / "Languages" / "Deutsch.lang").string(), german));
+    m_package.LoadLanguages();
+    m_package.SwitchLanguage(7);
+
+    FormDialog dialog;
+    dialog.show();
+    ASSERT_EQ(dialog.cancel->text(), QStringLiteral("&Abbrechen"));
+    ASSERT_EQ(dialog.label->text(), QStringLiteral("Kennwort des Servers:"));
+    const QFontMetrics metrics = dialog.cancel->fontMetrics();
+    EXPECT_GE(dialog.cancel->width(),
+              metrics.horizontalAdvance(QStringLiteral("Abbrechen")) + 2 * CQRVDialog::kButtonTextMargin);
+    EXPECT_GE(dialog.label->width(), dialog.label->sizeHint().width());
+    // The edit and the buttons moved along with the label; OK, which needed nothing, kept its width.
+    EXPECT_GE(dialog.edit->x(), dialog.label->x() + dialog.label->width());
+    EXPECT_EQ(dialog.edit->width(), 200 + dialog.cancel->width() - 60);
+    EXPECT_EQ(dialog.ok->width(), 60);
+    EXPECT_EQ(dialog.cancel->x(), dialog.ok->x() + 65);
+    // The edit still ends with Cancel, and the dialog keeps its right margin, still fixed.
+    EXPECT_EQ(dialog.edit->geometry().right(), dialog.cancel->geometry().right());
+    EXPECT_EQ(dialog.width(), dialog.cancel->geometry().right() + 1 + 25);
+    EXPECT_EQ(dialog.minimumWidth(), dialog.maximumWidth());
+    EXPECT_EQ(dialog.height(), 120);
 }
 
 TEST_F(DialogTest, SavedPlacementIsUsedWhileItReachesIntoTheScreen) {

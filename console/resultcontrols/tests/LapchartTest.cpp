@@ -286,6 +286,38 @@ TEST_F(LapchartTest, TheSingleCarHeaderTextStandsOutFromItsFirstLetter) {
     EXPECT_GT(whiteIn(40, 110), 0);
 }
 
+TEST_F(LapchartTest, APracticeHeaderShowsItsWholeTextInANarrowColumn) {
+    // Ten passings in two lines: a column 92 pixels wide, narrower than " - Practice -" in the
+    // header's font.
+    Start(kPractice, 0, 600, 200);
+    server->AllLapRows(Lap(10, 0, 1, kTen));
+    const SChartRect column = chart->GetModel().GetLapAt(0)->GetRect();
+    ASSERT_EQ(column.Width(), 92);
+    QImage image(600, 200, QImage::Format_RGB32);
+    QPainter painter(&image);
+    chart->PaintChart(painter, image.rect());
+    painter.end();
+    // In the header's gradient only the text is white and only the count red.
+    int firstWhite = image.width();
+    int lastWhite = -1;
+    int firstRed = image.width();
+    for (int y = column.top + 2; y < column.top + 29; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour(image.pixel(x, y));
+            if (colour == QColor(Qt::white)) {
+                firstWhite = std::min(firstWhite, x);
+                lastWhite = std::max(lastWhite, x);
+            } else if (colour == QColor(255, 0, 0)) {
+                firstRed = std::min(firstRed, x);
+            }
+        }
+    }
+    ASSERT_GE(lastWhite, 0);
+    EXPECT_GT(firstWhite, column.left + 1);
+    EXPECT_LT(lastWhite, firstRed);
+    EXPECT_LT(firstRed, column.right);
+}
+
 TEST_F(LapchartTest, RaceColumnsFollowTheLeaderLapsAndTrailingEmptyOnesGo) {
     Start(kRace, 0, 600, 200);
     server->AllLapRows(
