@@ -30,8 +30,7 @@ namespace printtest {
 // handed to Own are deleted by RemoveObject, as the editor deletes them.
 class CRecordingWindow : public CDrawObjectServices {
 public:
-    CRecordingWindow() : m_widget(std::make_unique<QWidget>()) {
-        controlstest::TestApplication();
+    CRecordingWindow() : m_widget((controlstest::TestApplication(), std::make_unique<QWidget>())) {
         m_widget->resize(800, 600);
     }
 
