@@ -83,6 +83,11 @@ void ReadSections(platform::SpanReader& reader, CCore* core, SectionList& sectio
     for (std::size_t i = 0; i < count; ++i) {
         auto section = std::make_unique<CTrackSection>(core, 0);
         section->Read(reader);
+        if (!(std::fabs(section->m_turn) <= 2 * 3.141592653589793))
+            throw std::runtime_error("the track file holds an impossible turn in section " +
+                                     std::to_string(section->m_number));
+        TruncateWidth(section->m_leftTargetWidth);
+        TruncateWidth(section->m_rightTargetWidth);
         sections.push_back(std::move(section));
     }
 }

@@ -11,7 +11,13 @@ namespace {
 
 constexpr double kPi = 3.1415926535;
 
+// Towards zero, as the geometry wants; a value beyond any window (or not a number, from a damaged
+// file) is held at the int range rather than converted out of it.
 int Truncate(double value) {
+    if (!(value > -2e9))
+        return value != value ? 0 : -2000000000;
+    if (!(value < 2e9))
+        return 2000000000;
     return static_cast<int>(value);
 }
 

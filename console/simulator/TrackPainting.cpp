@@ -6,9 +6,11 @@
 #include <QtGui/QBrush>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 #include <QtGui/QPolygon>
+#include <QtGui/QTransform>
 
 #include "console/simulator/DataTransfer.h"
 #include "console/simulator/TrackModel.h"
@@ -26,6 +28,7 @@ struct SLoopLabel {
     int id = 0;
     int channel = 0;
     int fontHeight = 0;
+    int ascent = 0;
     bool made = false;
     QString text;
     QFont font;
@@ -98,17 +101,21 @@ void DrawLoop(QPainter& painter, STrackPaintTools& tools, int slot, const CLoop&
     if (label.fontHeight != loop.m_fontHeight) {
         label.fontHeight = loop.m_fontHeight;
         label.font.setPixelSize(loop.m_fontHeight);
+        label.ascent = QFontMetrics(label.font).ascent();
     }
-    const QFont previous = painter.font();
+    const QFont previousFont = painter.font();
+    const QTransform previousTransform = painter.transform();
     painter.setFont(label.font);
     painter.setPen(label.pen);
-    painter.save();
-    painter.translate(loop.m_labelPosition.x, loop.m_labelPosition.y);
-    // The angle counts counter-clockwise on screen; the painter turns clockwise.
-    painter.rotate(-loop.m_fontEscapement / 10.0);
-    painter.drawText(QPointF(0, painter.fontMetrics().ascent()), label.text);
-    painter.restore();
-    painter.setFont(previous);
+    // The text hangs from its top left corner at the label position; the angle counts
+    // counter-clockwise on screen, the painter turns clockwise.
+    QTransform turned = previousTransform;
+    turned.translate(loop.m_labelPosition.x, loop.m_labelPosition.y);
+    turned.rotate(-loop.m_fontEscapement / 10.0);
+    painter.setTransform(turned);
+    painter.drawText(QPointF(0, label.ascent), label.text);
+    painter.setTransform(previousTransform);
+    painter.setFont(previousFont);
 }
 
 }  // namespace

@@ -258,6 +258,9 @@ TEST(TrackFileTest, ImpossibleCountsAndValuesFailWithAReason) {
         {patched(trackCount, std::int32_t{4000}), "ends inside its track sections"},
         {patched(widths, std::nan("")), "impossible width"},
         {patched(widths + 8, 1e300), "impossible width"},
+        {patched(8 + 5, std::nan("")), "impossible turn in section 0"},
+        {patched(8 + 37 + 5, 7.0), "impossible turn in section 1"},
+        {patched(8 + 21, -1e12), "impossible width"},
     };
     for (const Case& c : cases) {
         CCore core;

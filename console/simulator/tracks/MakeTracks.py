@@ -59,12 +59,12 @@ def oval():
     loops = [kxt.loop(2, 75, TRACK_LOOP, 1), kxt.loop(3, 120, TRACK_LOOP, 1), kxt.loop(4, 165, TRACK_LOOP, 1)]
     pit_points = sum(length for length, _ in pit)
     fixed = [
-        kxt.loop(1, 30, FINISH, 1),
+        kxt.loop(1, 38, FINISH, 1),
         kxt.loop(11, pit_points // 2, PIT_FINISH, 3),
         kxt.loop(10, 1, PIT_IN, 3),
         kxt.loop(12, pit_points - 2, PIT_OUT, 3),
     ]
-    return kxt.track_file(records(track), records(pit), loops, [], fixed, start_point=24, widths=(10, 10),
+    return kxt.track_file(records(track), records(pit), loops, [], fixed, start_point=32, widths=(10, 10),
                           pit_entry_section=0, pit_exit_section=0, pit_side=1, race=(20, 20, 1, 50))
 
 
