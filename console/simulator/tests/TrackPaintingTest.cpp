@@ -99,12 +99,46 @@ TEST(BuiltInTrackTest, BothTracksLoadCloseAndArePainted) {
         EXPECT_GT(CountColour(image, qRgb(255, 255, 255)), static_cast<int>(core.m_trackPoints.size()));
         EXPECT_EQ(image.pixel(0, 0), qRgb(0, 96, 0));
         EXPECT_EQ(image.pixel(799, 599), qRgb(0, 96, 0));
+        // The pit lane lies under the track: two steps after the pit entry the track's edge on the
+        // pit side runs across the middle of the pit lane, and shows.
+        ASSERT_EQ(core.m_pitEntryPointIndex, 0);
+        const CTrackSection& straight = *core.m_trackSections[0];
+        const STrackPixel pitSideEdge = (core.m_pitSide == 1 ? straight.m_rightEdge : straight.m_leftEdge)[2];
+        EXPECT_EQ(image.pixel(pitSideEdge.x, pitSideEdge.y), qRgb(255, 255, 255));
         // The finish loop's flag is drawn beside the track in white.
         const STrackPixel flag = core.m_finishLoop->m_outline[3];
         EXPECT_EQ(image.pixel(flag.x, flag.y), qRgb(255, 255, 255));
 
         // A second frame paints the same picture.
         EXPECT_EQ(Paint(core, 800, 600), image);
+    }
+}
+
+TEST(BuiltInTrackTest, LoopLabelsOnlyFromScaleThreeTenths) {
+    Application();
+    struct Case {
+        double scale;
+        bool labelled;
+    };
+    for (const Case& c : {Case{0.25, false}, Case{0.3, true}, Case{1.0, true}}) {
+        CCore core;
+        core.OnSize(400, 300);
+        core.m_scale = c.scale;
+        core.m_trackSections.push_back(std::make_unique<CTrackSection>(&core, 20));
+        core.MakeTrackPoints(core.m_trackSections, core.m_trackPoints);
+        core.m_originX = 20;
+        core.m_originY = 250;
+        core.m_finishLoop->m_id = 1;
+        core.m_finishLoop->m_core = &core;
+        core.m_finishLoop->m_point = core.m_trackPoints[10].get();
+        core.Recalculate();
+        ASSERT_TRUE(core.m_finishLoop->m_visible);
+        const QImage one = Paint(core, 400, 300);
+        core.m_finishLoop->m_id = 88;
+        const QImage other = Paint(core, 400, 300);
+        EXPECT_EQ(one != other, c.labelled) << c.scale;
+        const STrackPixel flag = core.m_finishLoop->m_outline[2];
+        EXPECT_EQ(one.pixel(flag.x, flag.y), qRgb(255, 255, 255)) << c.scale;
     }
 }
 
