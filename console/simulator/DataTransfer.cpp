@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -497,6 +498,10 @@ void CDataTransfer::LoadBytes(const std::vector<BYTE>& bytes, bool foreign) {
 
 int CDataTransfer::Load(const std::string& path) {
     QRV_TRY {
+        // A folder opens as a stream on some systems but is no file to read.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            return 0;
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return 0;

@@ -208,6 +208,8 @@ TEST(TrackFileTest, ExtensionChoosesTheReaderAndUnreadablePathsChangeNothing) {
     const std::string before = Summary(core);
     EXPECT_EQ(core.GetDataTransfer().Load(folder.Write("nodot", native)), 0);
     EXPECT_EQ(core.GetDataTransfer().Load((folder.m_path / "missing.kxt").string()), 0);
+    fs::create_directory(folder.m_path / "folder.kxt");
+    EXPECT_EQ(core.GetDataTransfer().Load((folder.m_path / "folder.kxt").string()), 0);
     EXPECT_EQ(Summary(core), before);
 }
 
