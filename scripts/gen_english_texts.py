@@ -138,6 +138,20 @@ SETUP_TEXTS = {
 }
 EXTRA_KEYS += [key for key in SETUP_TEXTS if key.startswith("lgMsg")]
 PROSE_TEXTS.update(SETUP_TEXTS)
+# The run settings dialog's notes beside its fields and rule values, the run schedule's subtitle
+# (read from their names they would say "Short Name Note" or "Perc Best Tm"), and what the
+# schedule's export tells the operator when its file cannot be written.
+RUN_TEXTS = {
+    "lgLabel_Short_Name_Note": "(at most 3 characters)",
+    "lgLabel_Minimum_Laptime_Format": "(mm:ss)",
+    "lgLabel_Time_Format": "(hh:mm)",
+    "lgLabel_Perc_BestTm": "Percentage of the best lap time",
+    "lgLabel_Perc_BestLaps": "Percentage of the leader's laps",
+    "lgLabel_Schedule_Runs_Special": "The runs of the event in the order of their start times",
+    "lgMsgGeneral_Export_Not_Written": "The file %s could not be written, so nothing was exported.",
+}
+EXTRA_KEYS += [key for key in RUN_TEXTS if key.startswith("lgMsg")]
+PROSE_TEXTS.update(RUN_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')

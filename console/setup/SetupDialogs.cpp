@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "console/setup/ClassDialog.h"
 #include "console/setup/EventDialog.h"
 #include "console/setup/EventWizardDialog.h"
+#include "console/setup/RunDialog.h"
+#include "console/setup/RunScheduleDialog.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
 #include "console/shell/LauncherServices.h"
@@ -55,6 +58,9 @@ void RegisterSetupDialogs(CDialogFactory& factory) {
         RegisterTrackRecordsDialog(factory);
         factory.Register("CEventDialog", [] { return std::make_unique<CLaunchedEventDialog>(); });
         factory.Register("CEventWizardDialog", [] { return std::make_unique<CLaunchedEventWizard>(); });
+        RegisterRunDialog(factory);
+        RegisterClassDialog(factory);
+        RegisterRunScheduleDialog(factory);
     }
     QRV_CATCH("RegisterSetupDialogs()")
 }
