@@ -211,14 +211,16 @@ BOOL CCopyGroupSelectPage::OnInitDialog() {
             m_copyMerges->setChecked(profile->GetProfileInt(kSection, "CopyMerges", 0) != 0);
         }
         m_resetTransponders->setEnabled(m_copyCompetitors->isChecked());
+        m_optionsLoaded = true;
         return 1;
     }
     QRV_CATCH("CCopyGroupSelectPage::OnInitDialog()")
 }
 
 void CCopyGroupSelectPage::SaveOptions() {
+    // The frame hides the page before it opens: what the boxes show then was never loaded.
     CProfile* profile = CProfile::GetProgramProfile();
-    if (profile == nullptr)
+    if (profile == nullptr || !m_optionsLoaded)
         return;
     profile->WriteProfileInt(kSection, "CopyCompetitors", m_copyCompetitors->isChecked() ? 1 : 0);
     profile->WriteProfileInt(kSection, "ResetTransponder", m_resetTransponders->isChecked() ? 1 : 0);

@@ -124,6 +124,7 @@ private:
     QCheckBox* m_copyCompetitors = nullptr;
     QCheckBox* m_resetTransponders = nullptr;
     QCheckBox* m_copyMerges = nullptr;
+    bool m_optionsLoaded = false;
 };
 
 class CCopyGroupFinishPage : public CTarvexWizardPageCallback {

@@ -23,6 +23,7 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTimeEdit>
 
+#include <chrono>
 #include <functional>
 #include <set>
 #include <string>
@@ -32,12 +33,15 @@
 #include "client/tests/RMServerTestSupport.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
+#include "console/setup/AcknowledgeWait.h"
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/GroupWizardDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "controls/Profile.h"
+#include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
@@ -77,6 +81,29 @@ TEST(CopyGroupItem, MovesAStartToTheTargetEventsDayKeepingItsTimeAndDistance) {
     }
 }
 
+TEST(AcknowledgeWait, TellsOnceWhenNoAddCameForTheTimeOut) {
+    consoletest::ScriptedPrompter prompter;
+    auto now = std::chrono::steady_clock::time_point{};
+    CAcknowledgeWait wait;
+    wait.SetPrompter(&prompter);
+    wait.SetClock([&] { return now; });
+    using State = CAcknowledgeWait::State;
+    EXPECT_EQ(wait.Check(false, "Title", "Late"), State::NotSent);
+    wait.Start();
+    now += CAcknowledgeWait::kTimeout - std::chrono::seconds(1);
+    EXPECT_EQ(wait.Check(false, "Title", "Late"), State::Waiting);
+    // Every add that comes back starts the time-out over.
+    wait.Progress();
+    now += CAcknowledgeWait::kTimeout - std::chrono::seconds(1);
+    EXPECT_EQ(wait.Check(false, "Title", "Late"), State::Waiting);
+    EXPECT_TRUE(prompter.told.empty());
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(wait.Check(false, "Title", "Late"), State::TimedOut);
+    EXPECT_EQ(wait.Check(false, "Title", "Late"), State::TimedOut);
+    EXPECT_EQ(prompter.told, std::vector<std::string>{"Title|Late"});
+    EXPECT_EQ(wait.Check(true, "Title", "Late"), State::Complete);
+}
+
 class GroupWizardsTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
@@ -93,9 +120,13 @@ protected:
         m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
         m_launcher->Initialize(&FirstClient(), nullptr, &m_look, nullptr);
         m_launcher->SetPictureStrip(10086);
+        m_profile = std::make_unique<CProfile>((m_consoleFolder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(m_profile.get());
     }
     void TearDown() override {
         m_launcher.reset();
+        CProfile::SetProgramProfile(nullptr);
+        m_profile.reset();
         clienttest::RMServerTest::TearDown();
     }
 
@@ -251,6 +282,7 @@ protected:
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;
     std::unique_ptr<CDialogLib> m_launcher;
+    std::unique_ptr<CProfile> m_profile;
     std::vector<std::unique_ptr<QTimer>> m_timers;
 };
 
@@ -439,10 +471,29 @@ TEST_F(GroupWizardsTest, CopiedGroupsTakeCompetitorsRunsAndMergesAndSkipAVanishe
     AddMerge(heatA, "Overall of Overall", {overallA});
     AddMerge(heatB, "Overall B", {raceB});
 
-    WhenWizardsOpen<CCopyGroupWizardDialog>([&](CCopyGroupWizardDialog& wizard, int /*opened*/) {
+    WhenWizardsOpen<CCopyGroupWizardDialog>([&](CCopyGroupWizardDialog& wizard, int opened) {
         ASSERT_EQ(wizard.GetPageCount(), 3);
+        if (opened == 1) {
+            // The next copy wizard shows the options as the last one left them; Cancel keeps a
+            // change too.
+            auto* select = static_cast<CCopyGroupSelectPage*>(wizard.GetPage(1));
+            static_cast<CCopyGroupGeneralPage*>(wizard.GetPage(0))->GetEventCombo()->setCurrentIndex(2);
+            wizard.OnTimer();
+            wizard.GetNextButton()->click();
+            ASSERT_EQ(wizard.GetCurrentPageIndex(), 1);
+            EXPECT_TRUE(select->GetCopyCompetitors()->isChecked());
+            EXPECT_TRUE(select->GetResetTransponders()->isChecked());
+            EXPECT_TRUE(select->GetResetTransponders()->isEnabled());
+            EXPECT_TRUE(select->GetCopyMerges()->isChecked());
+            select->GetCopyMerges()->setChecked(false);
+            wizard.GetCancelButton()->click();
+            return;
+        }
         EXPECT_EQ(wizard.windowTitle(), "Copy Group Wizard");
         EXPECT_EQ(wizard.GetTreeImages(), 10086);
+        CQRVImageList strip;
+        strip.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(wizard.GetTreeImages())), RGB(255, 0, 255));
+        EXPECT_EQ(strip.GetImageCount(), 18);
         auto* general = static_cast<CCopyGroupGeneralPage*>(wizard.GetPage(0));
         auto* select = static_cast<CCopyGroupSelectPage*>(wizard.GetPage(1));
         auto* finish = static_cast<CCopyGroupFinishPage*>(wizard.GetPage(2));
@@ -525,6 +576,10 @@ TEST_F(GroupWizardsTest, CopiedGroupsTakeCompetitorsRunsAndMergesAndSkipAVanishe
         EXPECT_FALSE(wizard.isVisible());
     });
     m_launcher->GroupCopy(static_cast<int>(target));
+    m_launcher->GroupCopy(static_cast<int>(target));
+    EXPECT_EQ(m_profile->GetProfileInt("Registration", "CopyCompetitors", -1), 1);
+    EXPECT_EQ(m_profile->GetProfileInt("Registration", "ResetTransponder", -1), 1);
+    EXPECT_EQ(m_profile->GetProfileInt("Registration", "CopyMerges", -1), 0);
 
     // The other console's group stays where it was sent; Heat C was not copied.
     EXPECT_EQ(Events(FirstClient(), "Heat A", source).size(), 2u);
