@@ -11,6 +11,7 @@
 #include <QtCore/QDate>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -514,6 +515,9 @@ TEST_F(GroupWizardsTest, CopiedGroupsTakeCompetitorsRunsAndMergesAndSkipAVanishe
         EXPECT_TRUE(wizard.GetNextButton()->isEnabled());
         consoletest::ExpectNothingClipped(wizard);
         consoletest::SaveShot(wizard, "copy_group_wizard_general.png");
+        events->showPopup();
+        consoletest::SaveShot(*events->view()->window(), "copy_group_wizard_events.png");
+        events->hidePopup();
         wizard.GetNextButton()->click();
         ASSERT_EQ(wizard.GetCurrentPageIndex(), 1);
 
