@@ -3,7 +3,8 @@
 // stands for another operator who adds a same-named group and removes a group while a copy runs.
 //  - New group: two database competitors (chosen once, by class filter), two prepared runs (the
 //    second from the first, one changed through the run settings dialog) arrive in the group;
-//    Finish waits for them; "start another group" opens a fresh wizard for the same event.
+//    Finish waits for them; another console's same-named event is not taken for the group; "start
+//    another group" opens a fresh wizard for the same event.
 //  - Copy: three groups ticked; the copies take their competitors (no hidden ones, transponders
 //    reset), runs (moved to the target event's day, only "PointsScheme" kept) and the merges of
 //    copied runs (also in the last group; not one built from a merge); the group removed meanwhile
@@ -404,6 +405,11 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
         wizard.OnTimer();
         consoletest::ExpectNothingClipped(wizard);
         consoletest::SaveShot(wizard, "group_wizard_runs.png");
+        // Another console's event of the same name, sent just before the group: not the group.
+        CModifyEvent* foreign = SecondClient().EventGetNew();
+        foreign->SetName("Heat A");
+        foreign->SetTrackID(FirstClient().GetDefaultTrack()->GetID());
+        SecondClient().Synchronize();
         wizard.GetNextButton()->click();
         ASSERT_EQ(wizard.GetCurrentPageIndex(), 3);
 
@@ -448,6 +454,11 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
     EXPECT_EQ(runs[1]->GetRunType(), kRunTypeRace);
     EXPECT_EQ(runs[1]->GetRaceLaps(), 12);
     EXPECT_EQ(runs[1]->GetDate(), At(5, 10, 15, 0));
+    const std::vector<Cevent*> foreign = Events(FirstClient(), "Heat A", QRV_NO_ID);
+    ASSERT_EQ(foreign.size(), 1u);
+    EXPECT_LT(foreign[0]->GetID(), group->GetID()) << "its add came first";
+    EXPECT_TRUE(Competitors(foreign[0]->GetID()).empty());
+    EXPECT_TRUE(Runs(FirstClient(), foreign[0]->GetID()).empty());
     // Only the cancelled second wizard was opened besides, and it sent nothing.
     EXPECT_EQ(Events(FirstClient(), "New Group", event).size(), 0u);
     EXPECT_TRUE(m_prompter.told.empty());
@@ -593,6 +604,8 @@ TEST_F(GroupWizardsTest, CopiedGroupsTakeCompetitorsRunsAndMergesAndSkipAVanishe
     ASSERT_EQ(copiesA.size(), 1u);
     ASSERT_EQ(copiesB.size(), 1u);
     const Cevent* copyA = copiesA[0];
+    EXPECT_LT(Events(FirstClient(), "Heat A", source)[1]->GetID(), copyA->GetID())
+        << "the other add came first";
     EXPECT_EQ(copyA->GetDescription(), "Saturday heats");
     EXPECT_EQ(copyA->GetStartDate(), At(5, 10, 18, 0));
     EXPECT_EQ(Competitors(copyA->GetID()), (std::multiset<std::string>{"7/Berg/Junior/", "9/Iver/Senior/"}));
