@@ -135,6 +135,23 @@ SETUP_TEXTS = {
     "lgMsgGeneral_Event_Not_Confirmed":
         "The timing server has not confirmed the new event %s in time, so the wizard cannot go on "
         "with its groups and runs. When the event appears in the event list, add them from there.",
+    "lgLabel_Group_General_Special": "Enter the name and description of the new group",
+    "lgLabel_Group_Competitor_Special": "Choose the group's competitors from the competitor database",
+    "lgLabel_Group_Finish_Special": "The group is created. Choose what to do next",
+    "lgLabel_Group_Note": "The group is held at the track of its event.",
+    "lgLabel_Add_Competitors_Note": "Select competitors and add them with >>, or take them out with <<.",
+    "lgButton_Start_New_Group_Wizard_Special": "The group wizard starts again and adds another group to the same event.",
+    "lgLabel_Copy_Group_General_Special": "Choose the event whose groups are copied",
+    "lgLabel_Copy_Group_Select_Special": "Tick the groups to copy and choose what they take along",
+    "lgLabel_Copy_Group_Finish_Special": "The groups are copied with their runs, competitors and merges",
+    "lgMsgGeneral_Group_Not_Confirmed":
+        "The timing server has not confirmed every record of the group %s in time. Check its "
+        "competitors and runs in the event list.",
+    "lgMsgGeneral_Copy_Not_Confirmed":
+        "The timing server has not confirmed every copied record in time. Check the copied groups, "
+        "runs and merges in the event list.",
+    "lgMsgGeneral_Copy_Skipped": "Not copied, since they were removed meanwhile: %s",
+    "lgMsgGeneral_Copy_Failed": "Not copied: %s",
 }
 EXTRA_KEYS += [key for key in SETUP_TEXTS if key.startswith("lgMsg")]
 PROSE_TEXTS.update(SETUP_TEXTS)

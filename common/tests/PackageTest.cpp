@@ -97,8 +97,9 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // with the name of an unknown run type, the seven of the backup dialog, the white flag's
     // label as the lap rows spell it, the six of the connection and password dialogs (two
     // labels, a title and three messages), the six refusals of the track dialogs, the new-event
-    // wizard's message when its event does not come back, and the run schedule's export refusal.
-    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u);
+    // wizard's message when its event does not come back, the run schedule's export refusal, and
+    // the group and copy-group wizards' four (two waits that end unconfirmed, skipped and failed).
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -113,7 +114,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     }
     std::map<std::string, int> expected = {
         {"lgLabel_", 1225 + 4}, {"lgButton_", 329}, {"lgHeader_", 329 + 4},      {"lgMenu_", 313},
-        {"lgTitle_", 260},      {"lgCombo_", 175},  {"lgMsgGeneral_", 155 + 18}, {"lgHint_", 57},
+        {"lgTitle_", 260},      {"lgCombo_", 175},  {"lgMsgGeneral_", 155 + 22}, {"lgHint_", 57},
         {"lgTooltip_", 39},     {"lgView_", 26},    {"lgMsgError_", 32},         {"lgMsgWarning_", 20},
         {"lglabel_", 4},        {"lgMessage_", 4},  {"lgMsgGenaral_", 4},        {"lgText_", 3},
         {"lgDebug_", 1},        {"lgFooter_", 3},   {"lglgHeader_", 1},          {"lglgMsgGeneral_", 1},

@@ -3,8 +3,10 @@
 #include <memory>
 
 #include "console/setup/ClassDialog.h"
+#include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/EventDialog.h"
 #include "console/setup/EventWizardDialog.h"
+#include "console/setup/GroupWizardDialog.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/TrackDialog.h"
@@ -61,6 +63,8 @@ void RegisterSetupDialogs(CDialogFactory& factory) {
         RegisterRunDialog(factory);
         RegisterClassDialog(factory);
         RegisterRunScheduleDialog(factory);
+        RegisterGroupWizardDialog(factory);
+        RegisterCopyGroupWizardDialog(factory);
     }
     QRV_CATCH("RegisterSetupDialogs()")
 }

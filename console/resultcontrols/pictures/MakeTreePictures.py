@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the picture strip of the tree of tracks, events, runs and merges and writes it as a PNG
-file named by its resource id.
+"""Draws the picture strip of the tree of tracks, events, runs and merges, and the console's strip
+for the wizards built from it, and writes them as PNG files named by resource id.
 
   MakeTreePictures.py OUTPUT_FOLDER
 
@@ -12,6 +12,8 @@ file named by its resource id.
         10-12   race: the same
         13      (unused) blank
         14-16   merged result: idle, to be calculated, editor mark
+10086   the console's picture strip that the launchers hand to the wizards for their trees and
+        lists: the same 17 pictures and one blank cell after them, 18 in all
 Runs are a stopwatch whose face tells the kind (grey practice, blue qualifying, green race); a
 run being timed has a red hand and a red rim, a timed one a dark face with a white tick.
 """
@@ -146,6 +148,9 @@ def main():
             row += picture.px[y]
         rows.append(row)
     write_png(os.path.join(out, "10087.png"), SIZE * COUNT, SIZE, rows)
+    blank = Picture()
+    write_png(os.path.join(out, "10086.png"), SIZE * (COUNT + 1), SIZE,
+              [row + blank.px[y] for y, row in enumerate(rows)])
 
 
 if __name__ == "__main__":

@@ -12,6 +12,8 @@ files named by resource id.
 12077   class header, 64 x 44: three class tags fanned out, red, blue and green
 11136   schedule header, 64 x 44: a calendar leaf with a stopwatch over its corner
 11252   the schedule's task panel picture, 80 x 64: a pale stopwatch
+12056   the copy-group wizard's ticks, two of 16 x 16, magenta where transparent: an empty box and
+        a ticked box
 
 The drawing helpers are the console shell's (console/shell/pictures/MakePictures.py), the small
 pictures the tree's (console/resultcontrols/pictures/MakeTreePictures.py), so that the windows
@@ -122,6 +124,25 @@ def task_picture():
     return shell.render(80, 64, stopwatch(40, 36, 22, face=pale, hand=(210, 150, 150)))
 
 
+def check_boxes():
+    """An empty and a ticked 13 x 13 box, centred in 16 x 16 cells, as RGB rows."""
+    magenta, frame, paper, tick = (255, 0, 255), (112, 118, 130), (255, 255, 255), (30, 110, 40)
+    tick_path = [(4, 8), (5, 9), (6, 10), (7, 9), (8, 8), (9, 7), (10, 6), (11, 5)]
+    rows = []
+    for y in range(16):
+        row = []
+        for ticked in (False, True):
+            for x in range(16):
+                inside = 1 <= x <= 13 and 1 <= y <= 13
+                edge = inside and (x in (1, 13) or y in (1, 13))
+                colour = magenta if not inside else frame if edge else paper
+                if ticked and any(x == px and py <= y <= py + 2 for px, py in tick_path):
+                    colour = tick
+                row.append(colour)
+        rows.append(row)
+    return rows
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -132,6 +153,7 @@ def main():
     pictures, faces = tree_pictures()
     write_rgb(os.path.join(out, "11014.png"), strip(pictures))
     write_rgb(os.path.join(out, "12315.png"), strip([tree.stopwatch(face, 0) for face in faces]))
+    write_rgb(os.path.join(out, "12056.png"), check_boxes())
     save(12089, (64, 44), run_header())
     save(12077, (64, 44), class_header())
     save(11136, (64, 44), schedule_header())
