@@ -361,7 +361,7 @@ TEST_F(RMViewTest, DestroyedViewsTellObserversAndObserversThatGoDetach) {
     ViewLog last("l", &journal);
     gone->Attach(next);
     last.Attach(next);
-    observer.onData = [&](int, CRMView*) { gone.reset(); };
+    observer.onData = [&](ENotifyKind, CRMView*) { gone.reset(); };
     journal.clear();
     Rows(ViewMessage::kRowsModify, next, {R(1, "b")});
     EXPECT_EQ(journal, (Journal{"o before 2", "g before 2", "l before 2", "o after 2 1", "l after 2 1"}));

@@ -48,8 +48,8 @@ CDrawObject::~CDrawObject() {
 
 void CDrawObject::OnNotifyStructure(CRMView* /*view*/) {}
 void CDrawObject::OnNotifyGroups(CRMView* /*view*/) {}
-void CDrawObject::OnNotifyDataBefore(int /*kind*/, CRMView* /*view*/) {}
-void CDrawObject::OnNotifyData(int /*kind*/, CRMView* /*view*/) {}
+void CDrawObject::OnNotifyDataBefore(ENotifyKind /*kind*/, CRMView* /*view*/) {}
+void CDrawObject::OnNotifyData(ENotifyKind /*kind*/, CRMView* /*view*/) {}
 void CDrawObject::OnSubjectRemoved(CRMView* /*view*/) {}
 
 BOOL CDrawObject::NeedsUpdate(const QPoint& /*point*/) {

@@ -92,8 +92,8 @@ public:
     // The views the object observes (derived objects that show live data).
     void OnNotifyStructure(CRMView* view) override;
     void OnNotifyGroups(CRMView* view) override;
-    void OnNotifyDataBefore(int kind, CRMView* view) override;
-    void OnNotifyData(int kind, CRMView* view) override;
+    void OnNotifyDataBefore(ENotifyKind kind, CRMView* view) override;
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override;
     void OnSubjectRemoved(CRMView* view) override;
 
     // Asked on every mouse move of the editor; TRUE repaints the object. Base: FALSE.

@@ -131,9 +131,9 @@ void CCopyGroupItem::CopyNextGroup() {
     QRV_CATCH("CCopyGroupItem::CopyNextGroup()")
 }
 
-void CCopyGroupItem::OnNotify(int kind, CBaseEvent* event) {
+void CCopyGroupItem::OnNotify(ENotifyKind kind, CBaseEvent* event) {
     QRV_TRY {
-        if (kind != kNotifyAdd || !IsGroupPending() || event == nullptr)
+        if (kind != ENotifyKind::Add || !IsGroupPending() || event == nullptr)
             return;
         if (m_eventsBefore.count(event->GetID()) != 0 ||
             event->GetParentEventID() != static_cast<DWORD>(targetEventID) ||
@@ -217,9 +217,9 @@ void CCopyGroupItem::CopyRuns(DWORD sourceGroup, DWORD newGroup) {
     QRV_CATCH("CCopyGroupItem::CopyRuns()")
 }
 
-void CCopyGroupItem::OnNotify(int kind, CBaseRun* run) {
+void CCopyGroupItem::OnNotify(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
-        if (kind != kNotifyAdd || run == nullptr || m_runsBefore.count(run->GetID()) != 0)
+        if (kind != ENotifyKind::Add || run == nullptr || m_runsBefore.count(run->GetID()) != 0)
             return;
         auto waiting = m_runsWaiting.find(run->GetEventID());
         if (waiting == m_runsWaiting.end() || waiting->second.empty())
@@ -233,9 +233,9 @@ void CCopyGroupItem::OnNotify(int kind, CBaseRun* run) {
     QRV_CATCH("CCopyGroupItem::OnNotify()")
 }
 
-void CCopyGroupItem::OnNotify(int kind, CBaseMerge* merge) {
+void CCopyGroupItem::OnNotify(ENotifyKind kind, CBaseMerge* merge) {
     QRV_TRY {
-        if (kind != kNotifyAdd || merge == nullptr || m_mergesBefore.count(merge->GetID()) != 0)
+        if (kind != ENotifyKind::Add || merge == nullptr || m_mergesBefore.count(merge->GetID()) != 0)
             return;
         auto sent = m_mergesSent.find(merge->GetEventID());
         if (sent == m_mergesSent.end() || sent->second <= 0)

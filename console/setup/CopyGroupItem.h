@@ -62,9 +62,9 @@ public:
     // Starts the copy: attaches to the data model and sends the first group still there.
     void CopyGroups();
 
-    void OnNotify(int kind, CBaseEvent* event) override;
-    void OnNotify(int kind, CBaseRun* run) override;
-    void OnNotify(int kind, CBaseMerge* merge) override;
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override;
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override;
+    void OnNotify(ENotifyKind kind, CBaseMerge* merge) override;
 
     // The start a run copied from `runStart` gets: the target event's day plus the run's distance
     // from the source event's day (whole days and time of day). Record seconds.

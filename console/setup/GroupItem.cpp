@@ -144,9 +144,9 @@ void CGroupItem::CreateGroup() {
     QRV_CATCH("CGroupItem::CreateGroup()")
 }
 
-void CGroupItem::OnAddEvent(int kind, CBaseEvent* event) {
+void CGroupItem::OnAddEvent(ENotifyKind kind, CBaseEvent* event) {
     QRV_TRY {
-        if (kind != kNotifyAdd || m_done != 0 || !m_sent || event == nullptr)
+        if (kind != ENotifyKind::Add || m_done != 0 || !m_sent || event == nullptr)
             return;
         if (m_eventsBefore.count(event->GetID()) != 0 ||
             event->GetParentEventID() != static_cast<DWORD>(m_parentEventID) || event->GetName() != m_name)
@@ -164,9 +164,9 @@ void CGroupItem::OnAddEvent(int kind, CBaseEvent* event) {
     QRV_CATCH("CGroupItem::OnAddEvent()")
 }
 
-void CGroupItem::OnNotify(int kind, CBaseRun* run) {
+void CGroupItem::OnNotify(ENotifyKind kind, CBaseRun* run) {
     QRV_TRY {
-        if (kind != kNotifyAdd || m_done == 0 || run == nullptr)
+        if (kind != ENotifyKind::Add || m_done == 0 || run == nullptr)
             return;
         if (run->GetEventID() != static_cast<DWORD>(m_groupID) || m_runsBefore.count(run->GetID()) != 0)
             return;

@@ -78,9 +78,9 @@ public:
     void CreateGroup();
     bool IsSent() const { return m_sent; }
 
-    void OnNotify(int kind, CBaseEvent* event) override { OnAddEvent(kind, event); }
-    void OnNotify(int kind, CBaseRun* run) override;
-    void OnAddEvent(int kind, CBaseEvent* event);
+    void OnNotify(ENotifyKind kind, CBaseEvent* event) override { OnAddEvent(kind, event); }
+    void OnNotify(ENotifyKind kind, CBaseRun* run) override;
+    void OnAddEvent(ENotifyKind kind, CBaseEvent* event);
 
     // The group's add arrived and its competitors and runs were sent.
     bool IsDone() const { return m_done != 0; }
