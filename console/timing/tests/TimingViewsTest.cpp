@@ -1,0 +1,185 @@
+// The live result list and the run information bar as windows (offscreen), over client views fed
+// message by message as the result manager sends them: the bands and separator lines follow the
+// rows, sorting answers only its three columns, the bar follows its two views and writes a line
+// only when its text changes.
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "client/RMComm.h"
+#include "client/tests/ViewFeed.h"
+#include "common/TarvexPackage.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "console/timing/ResultListCtrl.h"
+#include "console/timing/RunInfoDialog.h"
+#include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVSegmentCtrl.h"
+#include "datamodel/BaseRun.h"
+#include "datamodel/RunFlags.h"
+#include "datamodel/tests/FakeModule.h"
+
+namespace {
+
+using viewfeed::Number;
+using viewfeed::Text;
+using viewfeed::Time;
+
+constexpr DWORD kRunId = 0x40000007;
+constexpr QRVTIME kSecond = 1000000;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBand = RGB(220, 220, 220);
+
+const std::vector<CVGColumn> kResultColumns = {
+    {kColumnDWord, "Pos", "lgHeader_Pos", 40, kAlignRight},
+    {kColumnDWord, "", "lgHeader_Marker", 0, kAlignRight},
+    {kColumnText, "No", "lgHeader_No", 45, kAlignLeft},
+    {kColumnText, "Name", "lgHeader_Name", 140, kAlignLeft},
+    {kColumnText, "Class", "lgHeader_Class", 60, kAlignLeft},
+    {kColumnDWord, "PIC", "lgHeader_PosInClass", 35, kAlignRight},
+    {kColumnDWord, "Laps", "lgHeader_Laps", 45, kAlignRight},
+    {kColumnTime, "Best", "lgHeader_BestTm", 85, kAlignRight},
+    {kColumnTime, "Last", "lgHeader_LastTm", 85, kAlignRight},
+};
+
+viewfeed::Row Result(DWORD id, DWORD pos, DWORD laps, QRVTIME best, QRVTIME last, DWORD group = 1,
+                     DWORD marker = 0) {
+    return {id,
+            {Number(pos), Number(marker), Text(std::to_string(id)), Text("Driver " + std::to_string(id)),
+             Text("A"), Number(pos), Number(laps), Time(best), Time(last)},
+            group};
+}
+
+class TimingViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        consoletest::TestApplication();
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_run.SetID(kRunId);
+        m_client.OnInitialize(1);
+        m_client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
+    }
+    void TearDown() override { CPackage::SetProgramPackage(nullptr); }
+
+    CTarvexPackage m_package;
+    FakeHostModule m_module;
+    CRMComm m_client{&m_module};
+    viewfeed::Feed m_feed{m_client};
+    CModifyRun m_run;
+};
+
+TEST_F(TimingViewsTest, RaceBandsAndSeparatorsFollowTheRows) {
+    m_run.SetRunType(kRunTypeRace);
+    CResultListCtrl list;
+    list.Initialize(&m_client, nullptr, nullptr, nullptr);
+    list.SetRun(&m_run, false);
+    list.Connect("lgView_Results", 1, CParameters("UniqueID", kRunId), 0);
+    list.SetSortColumn("lgHeader_Pos", 1);
+    list.resize(700, 300);
+    list.show();
+    m_feed.Structure(list.GetView(), kResultColumns);
+    m_feed.All(
+        list.GetView(),
+        {Result(1, 1, 12, 60 * kSecond, 61 * kSecond, 1, 1), Result(2, 2, 12, 62 * kSecond, 62 * kSecond),
+         Result(3, 3, 11, 63 * kSecond, 64 * kSecond), Result(4, 4, 0, QRVTIME_NONE, QRVTIME_NONE, 0)});
+    ASSERT_EQ(list.GetItemCount(), 4);
+    EXPECT_EQ(list.GetRowColours(), (std::vector<COLORREF>{kWhite, kWhite, kBand, kWhite}));
+    auto colour = [&](int row, int column, int role) {
+        return list.model()->data(list.model()->index(row, column), role).value<QColor>();
+    };
+    EXPECT_EQ(colour(2, 3, Qt::BackgroundRole), QColor(220, 220, 220)) << "the 11-lap row";
+    EXPECT_EQ(colour(3, 3, Qt::BackgroundRole), QColor(240, 240, 242)) << "outside the qualification";
+    EXPECT_EQ(colour(3, 3, Qt::ForegroundRole), QColor(128, 128, 128));
+    EXPECT_EQ(colour(1, 7, Qt::BackgroundRole), QColor(128, 0, 128)) << "its last lap was its best";
+    EXPECT_EQ(colour(0, 4, Qt::ForegroundRole), QColor(255, 0, 0)) << "first in class";
+    EXPECT_EQ(colour(1, 4, Qt::ForegroundRole), QColor(0, 0, 255)) << "second in class";
+    EXPECT_FALSE(list.model()->data(list.model()->index(0, 0), Qt::DecorationRole).isNull()) << "marker 1";
+    EXPECT_TRUE(list.model()->data(list.model()->index(1, 0), Qt::DecorationRole).isNull()) << "no marker";
+
+    list.grab();
+    EXPECT_EQ(list.GetPaintedSeparators(), (std::vector<int>{2, 3}));
+
+    // Live: the third car completes its twelfth lap; the bands and lines follow.
+    m_feed.Modify(list.GetView(), {Result(3, 3, 12, 63 * kSecond, 64 * kSecond)});
+    EXPECT_EQ(list.GetRowColours(), (std::vector<COLORREF>{kWhite, kWhite, kWhite, kBand}));
+    list.grab();
+    EXPECT_EQ(list.GetPaintedSeparators(), (std::vector<int>{3}));
+
+    // Only position, position in class and class sort.
+    list.OnColumnClick(list.GetModel()->FindListColumnByCaption("Name"));
+    EXPECT_EQ(list.GetView()->GetSortColumn(), "lgHeader_Pos") << "the name column does not sort";
+    list.OnColumnClick(list.GetModel()->FindListColumnByCaption("Class"));
+    EXPECT_EQ(list.GetView()->GetSortColumn(), "lgHeader_Class");
+
+    // Qualifying: no bands, no lines.
+    CModifyRun qualifying;
+    qualifying.SetID(kRunId);
+    qualifying.SetRunType(1);
+    list.SetRun(&qualifying, true);
+    list.Disconnect();
+    list.Connect("lgView_Results", 1, CParameters("UniqueID", kRunId), 0);
+    m_feed.Structure(list.GetView(), kResultColumns);
+    m_feed.All(list.GetView(),
+               {Result(1, 1, 12, 60 * kSecond, 61 * kSecond), Result(3, 2, 11, 63 * kSecond, 64 * kSecond)});
+    EXPECT_TRUE(list.GetRowColours().empty());
+    EXPECT_EQ(colour(1, 3, Qt::BackgroundRole), QColor(255, 255, 255));
+    list.grab();
+    EXPECT_TRUE(list.GetPaintedSeparators().empty());
+}
+
+TEST_F(TimingViewsTest, RunInfoBarFollowsItsTwoViews) {
+    const std::vector<CVGColumn> columns = {
+        {kColumnTime, "", "lgHeader_Best_Laptime", 0, 0}, {kColumnText, "", "lgHeader_BestLapBy", 0, 0},
+        {kColumnTime, "", "lgHeader_ElapsedTime", 0, 0},  {kColumnInteger, "", "lgHeader_LapsToGo", 0, 0},
+        {kColumnTime, "", "lgHeader_TimeToGo", 0, 0},
+    };
+    auto info = [](QRVTIME best, const char* by, QRVTIME elapsed, int laps, QRVTIME toGo) {
+        CViewCell lapsToGo;
+        lapsToGo.type = kColumnInteger;
+        lapsToGo.number = static_cast<DWORD>(laps);
+        return viewfeed::Row{1, {Time(best), Text(by), Time(elapsed), lapsToGo, Time(toGo)}};
+    };
+    m_run.SetFlags(kRunFlagRunning | kRunFlagStaggeredStart);
+    CRunInfoDialog bar;
+    bar.Initialize(&m_client, nullptr);
+    bar.show();
+    EXPECT_EQ(bar.GetDisplay()->GetText(), "-.---");
+    bar.Connect(&m_run);
+    ASSERT_NE(bar.GetRunInfoView(), nullptr);
+    EXPECT_EQ(bar.GetRunInfoView(),
+              m_client.CreateView("lgView_RunInfo", 0, CParameters("UniqueID", kRunId), 0))
+        << "a shared view";
+    m_feed.Structure(bar.GetRunInfoView(), columns);
+    m_feed.All(bar.GetRunInfoView(), {info(QRVTIME_NONE, "", QRVTIME_NONE, -1, QRVTIME_NONE)});
+    EXPECT_EQ(bar.GetBestText(), "") << "no placeholder without a best lap";
+    EXPECT_EQ(bar.GetDisplay()->GetText(), "0:00:00") << "active, no time yet";
+    EXPECT_EQ(bar.GetNoticeText(), "Staggered Start");
+
+    m_feed.Modify(bar.GetRunInfoView(), {info(62345 * 1000, "Smith", 125 * kSecond, 3, 0)});
+    EXPECT_EQ(bar.GetBestText(), "Best: 1:02.345 By Smith");
+    EXPECT_EQ(bar.GetDisplay()->GetText(), "0:02:05");
+    EXPECT_EQ(bar.GetToGoText(), "Laps To Go: 3");
+    const int writes = bar.GetBestWrites();
+    m_feed.Modify(bar.GetRunInfoView(), {info(62345 * 1000, "Smith", 126 * kSecond, 3, 0)});
+    EXPECT_EQ(bar.GetBestWrites(), writes) << "an unchanged line is not written again";
+    EXPECT_EQ(bar.GetDisplay()->GetText(), "0:02:06");
+
+    m_feed.Structure(bar.GetResultsView(), kResultColumns);
+    m_feed.Rows(ViewMessage::kRowsAll, bar.GetResultsView(), {Result(1, 1, 3, 60 * kSecond, 61 * kSecond)},
+                {{0, "Not qualified (107%)"}});
+    EXPECT_EQ(bar.GetGroupText(), "Not qualified (107%)");
+    m_feed.Rows(ViewMessage::kRowsAll, bar.GetResultsView(), {Result(1, 1, 3, 60 * kSecond, 61 * kSecond)},
+                {{0, "Not qualified"}});
+    EXPECT_EQ(bar.GetGroupText(), "") << "a caption without \"(\"";
+    bar.resize(760, bar.height());
+    consoletest::SaveShot(bar, "run-info-bar.png");
+
+    bar.Disconnect();
+    EXPECT_EQ(bar.GetRunInfoView(), nullptr);
+    EXPECT_EQ(bar.GetBestText(), "");
+    EXPECT_EQ(bar.GetToGoText(), "");
+    EXPECT_EQ(bar.GetNoticeText(), "");
+    EXPECT_EQ(bar.GetDisplay()->GetText(), "-.---");
+}
+
+}  // namespace
