@@ -15,6 +15,7 @@
 #include "console/lists/ResultBands.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/LapchartFormView.h"
+#include "console/timing/PassingView.h"
 #include "console/timing/ResultFormView.h"
 #include "console/timing/ResultListCtrl.h"
 #include "console/timing/ResultViewRequest.h"
@@ -107,6 +108,21 @@ TEST_F(TimingViewsRaceTest, ResultsLapChartAndBarFollowTheRaceAndTheHiddenSwitch
     PumpUntil([&] { return bar->GetBestText().rfind("Best: ", 0) == 0; }, "the bar shows no best lap");
     EXPECT_NE(bar->GetDisplay()->GetText(), "-.---") << "the elapsed time";
     EXPECT_FALSE(List()->OnStartDrag(0)) << "no start order in a race";
+
+    // Three competitors chosen in the list: the passing view filters on them, in list order.
+    auto* passing = dynamic_cast<CPassingView*>(m_frame->GetView(CTimingFrameWnd::kPassingPane));
+    ASSERT_NE(passing, nullptr);
+    for (int row : {4, 0, 2})
+        List()->selectionModel()->select(List()->model()->index(row, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::string numbers;
+    for (int row : {0, 2, 4})
+        numbers += (numbers.empty() ? "" : ", ") +
+                   Results().CompetitorFind(m_runId, List()->RowGetID(row))->GetNumber();
+    emit List()->showPassingsRequested();
+    EXPECT_EQ(passing->GetTitleText(), " Passings of " + numbers);
+    EXPECT_TRUE(passing->GetShowAllButton()->isVisible());
+    List()->clearSelection();
 
     // The rest: the lapped cars end in their own bands.
     ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, half, m_race.crossings.size()));

@@ -3,6 +3,7 @@
 // rows, sorting answers only its three columns, the bar follows its two views and writes a line
 // only when its text changes.
 #include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "client/tests/ViewFeed.h"
 #include "common/TarvexPackage.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/timing/LapchartFormView.h"
+#include "console/timing/PassingView.h"
 #include "console/timing/ResultListCtrl.h"
 #include "console/timing/RunInfoDialog.h"
 #include "controls/QRVHeaderCtrl.h"
@@ -180,6 +183,95 @@ TEST_F(TimingViewsTest, RunInfoBarFollowsItsTwoViews) {
     EXPECT_EQ(bar.GetToGoText(), "");
     EXPECT_EQ(bar.GetNoticeText(), "");
     EXPECT_EQ(bar.GetDisplay()->GetText(), "-.---");
+}
+
+// A passing list that notes what the views ask of it.
+class RecordingList : public CPassingListSlot {
+public:
+    void Connect(CBaseRun*) override { log.push_back("connect"); }
+    void Disconnect() override { log.push_back("disconnect"); }
+    void SetCompetitorFilter(const std::vector<DWORD>& ids) override {
+        log.push_back("filter " + std::to_string(ids.size()));
+    }
+    void ResetFilter() override { log.push_back("all"); }
+    void SelectPassing(DWORD rowId) override { log.push_back("select " + std::to_string(rowId)); }
+    void ShowMenu(QPoint) override { log.push_back("menu"); }
+    DWORD GetShowCompetitorID() const override { return 12; }
+    std::vector<std::string> log;
+};
+
+class RecordingBar : public CQualifyingBarSlot {
+public:
+    void Connect(CBaseRun* run) override { log.push_back(run != nullptr ? "connect" : "connect none"); }
+    void Disconnect() override { log.push_back("disconnect"); }
+    void UpdateRun(CBaseRun*) override { log.push_back("update"); }
+    std::vector<std::string> log;
+};
+
+TEST_F(TimingViewsTest, PassingViewFiltersAndShowsAllAgain) {
+    CPassingView view;
+    RecordingList list;
+    view.SetPassingList(&list, nullptr);
+    view.Initialize(nullptr, &m_client, nullptr);
+    view.resize(400, 300);
+    view.show();
+    view.Connect(&m_run);
+    EXPECT_EQ(view.GetTitleText(), " Passings");
+    EXPECT_FALSE(view.GetShowAllButton()->isVisible());
+
+    // The list's show-passings request: its competitor (one the run does not hold here).
+    view.OnSetCompetitor();
+    EXPECT_EQ(view.GetTitleText(), " Passings of ");
+    EXPECT_TRUE(view.GetShowAllButton()->isVisible());
+    view.GetShowAllButton()->click();
+    EXPECT_EQ(view.GetTitleText(), " Passings");
+    EXPECT_FALSE(view.GetShowAllButton()->isVisible());
+
+    // Switching the run removes any filter.
+    view.SetCompetitorFilter({1, 2, 3});
+    view.Disconnect();
+    EXPECT_FALSE(view.GetShowAllButton()->isVisible());
+    EXPECT_EQ(list.log,
+              (std::vector<std::string>{"connect", "filter 1", "all", "filter 3", "disconnect", "all"}));
+    view.ShowLineupWindow();  // without a lineup dialog: nothing
+}
+
+TEST_F(TimingViewsTest, LapchartViewShowsTheQualifyingBarOnlyInSingleCarQualifying) {
+    CPassingView passing;
+    RecordingList list;
+    passing.SetPassingList(&list, nullptr);
+    CLapchartFormView view;
+    RecordingBar bar;
+    auto* barWidget = new QWidget();
+    barWidget->resize(300, 40);
+    view.SetQualifyingBar(&bar, barWidget);
+    view.SetPassingView(&passing);
+    view.Initialize(nullptr, &m_client, nullptr);
+    view.resize(400, 300);
+    view.show();
+    ASSERT_NE(view.GetChart(), nullptr);
+
+    m_run.SetFlags(kRunFlagSingleCarQualifying);
+    view.Connect(&m_run);
+    EXPECT_TRUE(view.GetBarHolder()->isVisible());
+    EXPECT_EQ(view.GetChart()->geometry(), QRect(1, 40, 399, 259)) << "the chart under the bar";
+
+    // The run becomes a race: the chart takes the whole pane.
+    m_run.SetFlags(0);
+    view.UpdateRun();
+    EXPECT_FALSE(view.GetBarHolder()->isVisible());
+    EXPECT_EQ(view.GetChart()->geometry(), QRect(1, 0, 399, 299));
+    m_run.SetFlags(kRunFlagSingleCarQualifying);
+    view.UpdateRun();
+    EXPECT_TRUE(view.GetBarHolder()->isVisible()) << "shown at once";
+    view.Disconnect();
+    EXPECT_TRUE(view.GetBarHolder()->isVisible()) << "kept until the next run";
+    EXPECT_EQ(bar.log, (std::vector<std::string>{"connect", "update", "update", "disconnect"}));
+
+    // Clicks on passings reach the passing list.
+    view.OnPassingClicked(41);
+    view.OnPassingRightClicked(42);
+    EXPECT_EQ(list.log, (std::vector<std::string>{"select 41", "select 42", "menu"}));
 }
 
 }  // namespace
