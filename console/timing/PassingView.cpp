@@ -32,10 +32,7 @@ CPassingView::CPassingView(QWidget* parent)
         // The passing list's place until the list is given.
         m_listWidget = new QWidget(this);
         m_listWidget->setObjectName(QStringLiteral("PassingListPlace"));
-        connect(m_showAll, &QPushButton::clicked, this, [this] {
-            QRVRunOutermost(
-                "CPassingView::OnShowAllButton()", [this] { OnShowAllButton(); }, ReportTo("Tarvex: error"));
-        });
+        connect(m_showAll, &QPushButton::clicked, this, &CPassingView::OnShowAllClicked);
     }
     QRV_CATCH("CPassingView::CPassingView()")
 }
@@ -163,6 +160,11 @@ void CPassingView::OnSetCompetitor() {
         SetCompetitorFilter({m_list->GetShowCompetitorID()});
     }
     QRV_CATCH("CPassingView::OnSetCompetitor()")
+}
+
+void CPassingView::OnShowAllClicked() {
+    QRVRunOutermost(
+        "CPassingView::OnShowAllClicked()", [this] { OnShowAllButton(); }, ReportTo("Tarvex: error"));
 }
 
 void CPassingView::OnShowAllButton() {

@@ -106,6 +106,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The button's signal, at the top of the user-interface thread.
+    void OnShowAllClicked();
     void SetTitle(const std::string& text);
     void LayOut(int cx, int cy);
 

@@ -38,15 +38,9 @@ CResultFormView::CResultFormView(QWidget* parent) : CQRVFormView(kTemplateId, pa
         m_barHolder->setObjectName(QStringLiteral("RunInfoHolder"));
         m_runInfo = new CRunInfoDialog(m_barHolder);
         m_barHolder->resize(m_runInfo->size());
-        connect(m_switch, &QPushButton::clicked, this, [this] {
-            QRVRunOutermost(
-                "CResultFormView::OnShowButton()", [this] { OnShowButton(); }, ReportTo("Tarvex: error"));
-        });
-        connect(m_list, &CResultListCtrl::showPassingsRequested, this, [this] {
-            QRVRunOutermost(
-                "CResultFormView::OnSetCompetitors()", [this] { OnSetCompetitors(); },
-                ReportTo("Tarvex: error"));
-        });
+        connect(m_switch, &QPushButton::clicked, this, &CResultFormView::OnShowButtonClicked);
+        connect(m_list, &CResultListCtrl::showPassingsRequested, this,
+                &CResultFormView::OnShowPassingsRequested);
     }
     QRV_CATCH("CResultFormView::CResultFormView()")
 }
@@ -165,6 +159,17 @@ void CResultFormView::OnShowButton() {
         ConnectResults();
     }
     QRV_CATCH("CResultFormView::OnShowButton()")
+}
+
+void CResultFormView::OnShowButtonClicked() {
+    QRVRunOutermost(
+        "CResultFormView::OnShowButtonClicked()", [this] { OnShowButton(); }, ReportTo("Tarvex: error"));
+}
+
+void CResultFormView::OnShowPassingsRequested() {
+    QRVRunOutermost(
+        "CResultFormView::OnShowPassingsRequested()", [this] { OnSetCompetitors(); },
+        ReportTo("Tarvex: error"));
 }
 
 void CResultFormView::ShowOfficialResults() {

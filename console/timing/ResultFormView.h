@@ -66,6 +66,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The switch button's and the list's signals, at the top of the user-interface thread.
+    void OnShowButtonClicked();
+    void OnShowPassingsRequested();
     void ConnectResults();
     void LoadColumns();
     void SaveColumns();

@@ -16,6 +16,7 @@
 #include "datamodel/BaseRun.h"
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/RunFlags.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -211,6 +212,11 @@ void CResultListCtrl::OnColumnClick(int column) {
 
 void CResultListCtrl::paintEvent(QPaintEvent* event) {
     CRMListCtrl::paintEvent(event);
+    QRVRunOutermost(
+        "CResultListCtrl::paintEvent()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
+}
+
+void CResultListCtrl::PaintSeparators() {
     QRV_TRY {
         m_paintedSeparators.clear();
         const CRMView* view = GetView();
@@ -242,7 +248,7 @@ void CResultListCtrl::paintEvent(QPaintEvent* event) {
             dc.drawLine(0, y, width - 1, y);
         }
     }
-    QRV_CATCH("CResultListCtrl::paintEvent()")
+    QRV_CATCH("CResultListCtrl::PaintSeparators()")
 }
 
 void CResultListCtrl::scrollContentsBy(int dx, int dy) {

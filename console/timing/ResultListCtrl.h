@@ -78,6 +78,8 @@ protected:
 
 private:
     void UpdateResultColors();
+    // The lines between the lap groups on the visible rows, over what the list painted.
+    void PaintSeparators();
     SCompetitorFacts CompetitorOf(const CRMViewRow* row) const;
     int ViewColumnOf(int listColumn) const;
     QRVTIME BestTimeAt(int rowIndex) const;
