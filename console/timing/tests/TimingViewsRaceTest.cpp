@@ -162,6 +162,7 @@ TEST_F(TimingViewsRaceTest, ResultsLapChartAndBarFollowTheRaceAndTheHiddenSwitch
     PumpUntil([&] { return List()->GetItemCount() == static_cast<int>(m_race.competitors.size()) - 1; },
               "the official results did not come back");
     EXPECT_EQ(ResultView()->GetSwitchButton()->text().toStdString(), "Show Hidden Results (1)");
+    consoletest::SaveShot(*m_frame, "timing-frame-official-again.png");
 
     // A rename keeps the view; a change to qualifying asks for a new one.
     CModifyRun* run = Results().RunGetModify(FindRun("Final"));
