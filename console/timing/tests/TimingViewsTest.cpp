@@ -8,18 +8,23 @@
 #include <gtest/gtest.h>
 
 #include "client/RMComm.h"
+#include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
 #include "common/TarvexPackage.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/LapchartFormView.h"
+#include "console/timing/OperatorPage.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/ResultListCtrl.h"
 #include "console/timing/RunInfoDialog.h"
+#include "console/timing/TimingDialog.h"
+#include "console/timing/TimingFrameWnd.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVSegmentCtrl.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/RecordTestUtil.h"
 
 namespace {
 
@@ -272,6 +277,61 @@ TEST_F(TimingViewsTest, LapchartViewShowsTheQualifyingBarOnlyInSingleCarQualifyi
     view.OnPassingClicked(41);
     view.OnPassingRightClicked(42);
     EXPECT_EQ(list.log, (std::vector<std::string>{"select 41", "select 42", "menu"}));
+}
+
+// A lineup dialog that counts how many live.
+class CountedLineup : public CPassingTool {
+public:
+    explicit CountedLineup(int& alive) : m_alive(alive) { ++m_alive; }
+    ~CountedLineup() override { --m_alive; }
+    void PrepareManualOvalFunctions() override { ++prepared; }
+    int prepared = 0;
+
+private:
+    int& m_alive;
+};
+
+TEST_F(TimingViewsTest, TheLineupDialogLivesExactlyWhileEnableOvalIsOn) {
+    auto fromServer = [&](WORD code, const Bytes& body) {
+        std::unique_ptr<CMessage> message = MessageOf(body, code);
+        message->SetSpecial(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 0, 0,
+                            0);
+        m_client.ProcessMessage(*message);
+    };
+    fromServer(DataMessage::kConnect, Le32(0));
+    fromServer(DataMessage::kGetAll, clienttest::DataSet({.defaults = {{"Enable Oval", "1"}}}));
+    ASSERT_NE(m_client.GetDefaultRun(), nullptr);
+
+    COperatorPage page;
+    page.Initialize(nullptr, nullptr, &m_client, nullptr, nullptr, nullptr, nullptr, nullptr);
+    auto* passing = dynamic_cast<CPassingView*>(
+        page.GetTimingDialog()->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
+    ASSERT_NE(passing, nullptr);
+    int alive = 0;
+    int made = 0;
+    passing->SetLineupFactory([&](QWidget*) {
+        ++made;
+        return std::make_unique<CountedLineup>(alive);
+    });
+    page.OnConnectResultManager();
+    page.OnAllData();
+    EXPECT_EQ(alive, 1) << "made when the data is complete with the oval on";
+    page.OnAllData();
+    EXPECT_EQ(made, 1) << "made once";
+    page.GetTimingDialog()->GetFrame()->ShowLineupWindow();
+    EXPECT_EQ(dynamic_cast<CountedLineup*>(passing->GetLineup())->prepared, 1);
+
+    auto defaults = [](const char* oval) {
+        return clienttest::RunBytes(0x40000001, QRV_NO_ID, "Def@ult Run Properties", 0,
+                                    {{"Enable Oval", oval}});
+    };
+    fromServer(DataMessage::kRunModify, defaults("0"));
+    EXPECT_EQ(alive, 0) << "gone when the oval is turned off";
+    EXPECT_EQ(passing->GetLineup(), nullptr);
+    page.GetTimingDialog()->GetFrame()->ShowLineupWindow();  // without one: nothing
+    fromServer(DataMessage::kRunModify, defaults("1"));
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(made, 2);
 }
 
 }  // namespace
