@@ -58,7 +58,7 @@ public:
     void GetSelectedRows() { m_model->GetSelectedRows(); }
     void SetSelectedRows() { m_model->SetSelectedRows(); }
     // A click on the header column at list column `column`.
-    void OnColumnClick(int column);
+    virtual void OnColumnClick(int column);
 
     // ---- the chosen columns and their saved layout ----
     void AddColumnIndex(const std::string& name, bool rebuild) { m_model->AddColumnIndex(name, rebuild); }

@@ -1,5 +1,8 @@
 #include "console/timing/TimingFrameWnd.h"
 
+#include "console/timing/LapchartFormView.h"
+#include "console/timing/PassingView.h"
+#include "console/timing/ResultFormView.h"
 #include "console/timing/TimingView.h"
 #include "controls/QRVSplitterWnd.h"
 #include "kernel/ErrorReporter.h"
@@ -34,6 +37,13 @@ CTimingFrameWnd::CTimingFrameWnd(QWidget* parent) : QWidget(parent) {
         m_resultSplitter->addWidget(m_panes[kResultPane]);
         // The views' own minimum sizes must not keep a splitter from collapsing a pane.
         m_passingSplitter->setMinimumSize(0, 0);
+
+        auto* result = new CResultFormView();
+        SetView(kResultPane, result, result);
+        auto* passing = new CPassingView();
+        SetView(kPassingPane, passing, passing);
+        auto* lapchart = new CLapchartFormView();
+        SetView(kLapchartPane, lapchart, lapchart);
     }
     QRV_CATCH("CTimingFrameWnd::CTimingFrameWnd()")
 }
@@ -94,6 +104,11 @@ void CTimingFrameWnd::LoadSettingsOnce() {
 
 void CTimingFrameWnd::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
     QRV_TRY {
+        // The result and lap-chart views reach the passing list through the passing view.
+        auto* passing = dynamic_cast<CPassingView*>(m_views[kPassingPane]);
+        for (CTimingView* view : m_views)
+            if (view != nullptr)
+                view->SetPassingView(passing);
         for (int pane : {kResultPane, kPassingPane, kLapchartPane})
             if (CTimingView* view = m_views[pane])
                 view->Initialize(look, client, page);

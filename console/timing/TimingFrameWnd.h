@@ -6,7 +6,8 @@
 // (section "Modules\Operator", keys "PassingSplitter1" and "ResultSplitter1", each with its
 // "Collapsed" companion), read once the frame first has a size and written when it goes.
 //
-// The frame fans the panel's calls out to the views in a fixed order (connect: lap chart, result,
+// The frame makes the three views (CPassingView, CLapchartFormView, CResultFormView) and fans the
+// panel's calls out to the views in a fixed order (connect: lap chart, result,
 // passing; disconnect: result, passing, lap chart) and takes F12: the passing counter shown and
 // reset. A pane without a view keeps an empty holder.
 //
@@ -46,7 +47,8 @@ public:
     // Saves both splitters.
     ~CTimingFrameWnd() override;
 
-    // Puts a view into its pane in place of the empty holder; `widget` becomes the splitter's.
+    // Puts a view into its pane in place of the one there (which goes); `widget` becomes the
+    // splitter's.
     void SetView(Pane pane, CTimingView* view, QWidget* widget);
     CTimingView* GetView(Pane pane) const { return m_views[pane]; }
     QWidget* GetPane(Pane pane) const { return m_panes[pane]; }

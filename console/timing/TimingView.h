@@ -7,6 +7,7 @@
 #pragma once
 
 class CBaseRun;
+class CPassingView;
 class COperatorPage;
 class CQRVInterface;
 class CRMComm;
@@ -15,6 +16,8 @@ class CTimingView {
 public:
     virtual ~CTimingView() = default;
 
+    // The passing view, handed to the others before Initialize (null when the frame has none).
+    virtual void SetPassingView(CPassingView* /*view*/) {}
     virtual void Initialize(CQRVInterface* /*look*/, CRMComm* /*client*/, COperatorPage* /*page*/) {}
     virtual void Connect(CBaseRun* /*run*/) {}
     virtual void Disconnect() {}

@@ -1,0 +1,195 @@
+#include "console/timing/PassingView.h"
+
+#include <QtWidgets/QPushButton>
+
+#include "common/ProgramContext.h"
+#include "console/timing/OperatorPage.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVStatic.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BaseRun.h"
+#include "datamodel/CompetitorContainer.h"
+#include "kernel/ErrorReporter.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+constexpr int kTitleHeight = 20;
+
+}  // namespace
+
+CPassingView::CPassingView(QWidget* parent)
+    : CQRVFormView(kTemplateId, parent), m_noList(std::make_unique<CPassingListSlot>()) {
+    QRV_TRY {
+        setObjectName(QStringLiteral("PassingView"));
+        setMinimumSize(0, 0);
+        m_list = m_noList.get();
+        m_title = new CQRVStatic(QStringLiteral(" lgLabel_Passings"), this);
+        m_title->setObjectName(QStringLiteral("PassingTitle"));
+        m_showAll = new QPushButton(QStringLiteral("lgButton_Show_all_Passings"), this);
+        m_showAll->setObjectName(QStringLiteral("ShowAllPassings"));
+        m_showAll->hide();
+        // The passing list's place until the list is given.
+        m_listWidget = new QWidget(this);
+        m_listWidget->setObjectName(QStringLiteral("PassingListPlace"));
+        connect(m_showAll, &QPushButton::clicked, this, &CPassingView::OnShowAllClicked);
+    }
+    QRV_CATCH("CPassingView::CPassingView()")
+}
+
+CPassingView::~CPassingView() = default;
+
+void CPassingView::SetPassingList(CPassingListSlot* list, QWidget* widget) {
+    QRV_TRY {
+        m_list = list != nullptr ? list : m_noList.get();
+        if (widget != nullptr) {
+            widget->setParent(this);
+            const QRect place = m_listWidget->geometry();
+            delete m_listWidget;
+            m_listWidget = widget;
+            m_listWidget->setGeometry(place);
+            m_listWidget->show();
+        }
+    }
+    QRV_CATCH("CPassingView::SetPassingList()")
+}
+
+void CPassingView::SetTool(Tool which, std::unique_ptr<CPassingTool> tool) {
+    m_tools[which] = std::move(tool);
+}
+
+void CPassingView::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+    QRV_TRY {
+        CQRVFormView::Initialize(look);
+        m_look = look;
+        m_client = client;
+        m_page = page;
+        for (auto& tool : m_tools)
+            if (tool)
+                tool->Initialize(look, client);
+        m_list->Initialize(look, client, page);
+        SetTitle(" " + CProgramContext::Translate("lgLabel_Passings"));
+        m_showAll->setText(QString::fromStdString(CProgramContext::Translate("lgButton_Show_all_Passings")));
+        if (look != nullptr) {
+            m_title->setFont(look->GetBoldFont().GetFont());
+            m_showAll->setFont(look->GetBoldFont().GetFont());
+        }
+        LayOut(width(), height());
+    }
+    QRV_CATCH("CPassingView::Initialize()")
+}
+
+void CPassingView::Connect(CBaseRun* run) {
+    QRV_TRY {
+        m_run = run;
+        if (m_tools[kAssign])
+            m_tools[kAssign]->Connect(run);
+        m_list->Connect(run);
+    }
+    QRV_CATCH("CPassingView::Connect()")
+}
+
+void CPassingView::Disconnect() {
+    QRV_TRY {
+        m_run = nullptr;
+        if (m_tools[kAssign])
+            m_tools[kAssign]->Disconnect();
+        m_list->Disconnect();
+        OnShowAllButton();
+    }
+    QRV_CATCH("CPassingView::Disconnect()")
+}
+
+void CPassingView::OvalChanged() {
+    QRV_TRY {
+        const bool oval = m_page != nullptr && m_page->GetOvalEnabled() != 0;
+        if (oval && !m_lineup && m_lineupFactory) {
+            m_lineup = m_lineupFactory(this);
+            if (m_lineup)
+                m_lineup->Initialize(m_look, m_client);
+        } else if (!oval && m_lineup) {
+            m_lineup.reset();
+        }
+    }
+    QRV_CATCH("CPassingView::OvalChanged()")
+}
+
+void CPassingView::ShowPassingCounter() {
+    if (m_tools[kCounter])
+        m_tools[kCounter]->Show();
+}
+
+void CPassingView::ResetPassingCounter() {
+    if (m_tools[kCounter])
+        m_tools[kCounter]->ResetCounter();
+}
+
+void CPassingView::ShowLineupWindow() {
+    if (m_lineup)
+        m_lineup->PrepareManualOvalFunctions();
+}
+
+std::string CPassingView::MakeFilterTitle(const std::string& label, const std::vector<std::string>& numbers) {
+    std::string title = " " + label + " ";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0)
+            title += ", ";
+        title += numbers[i];
+    }
+    return title;
+}
+
+void CPassingView::SetCompetitorFilter(const std::vector<DWORD>& ids) {
+    QRV_TRY {
+        m_list->SetCompetitorFilter(ids);
+        CCompetitorContainer* container = m_run != nullptr ? m_run->GetCompetitorContainer() : nullptr;
+        std::vector<std::string> numbers;
+        for (DWORD id : ids) {
+            const CBaseCompetitor* competitor =
+                container != nullptr ? container->CompetitorFind(id) : nullptr;
+            numbers.push_back(competitor != nullptr ? competitor->GetNumber() : std::string());
+        }
+        SetTitle(MakeFilterTitle(CProgramContext::Translate("lgLabel_Passings_of"), numbers));
+        m_showAll->show();
+    }
+    QRV_CATCH("CPassingView::SetCompetitorFilter()")
+}
+
+void CPassingView::OnSetCompetitor() {
+    QRV_TRY {
+        SetCompetitorFilter({m_list->GetShowCompetitorID()});
+    }
+    QRV_CATCH("CPassingView::OnSetCompetitor()")
+}
+
+void CPassingView::OnShowAllClicked() {
+    QRVRunOutermost(
+        "CPassingView::OnShowAllClicked()", [this] { OnShowAllButton(); }, ReportTo("Tarvex: error"));
+}
+
+void CPassingView::OnShowAllButton() {
+    QRV_TRY {
+        SetTitle(" " + CProgramContext::Translate("lgLabel_Passings"));
+        m_showAll->hide();
+        m_list->ResetFilter();
+    }
+    QRV_CATCH("CPassingView::OnShowAllButton()")
+}
+
+void CPassingView::SetTitle(const std::string& text) {
+    m_titleText = text;
+    m_title->SetWindowText(text);
+}
+
+void CPassingView::resizeEvent(QResizeEvent* event) {
+    CQRVFormView::resizeEvent(event);
+    LayOut(width(), height());
+}
+
+void CPassingView::LayOut(int cx, int cy) {
+    const int buttonWidth = std::max(m_showAll->sizeHint().width(), 120);
+    const int top = kTitleHeight + 2;
+    m_listWidget->setGeometry(0, top, cx, std::max(0, cy - top - 1));
+    m_showAll->setGeometry(std::max(0, cx - buttonWidth), 0, buttonWidth, kTitleHeight);
+    m_title->setGeometry(0, 0, std::max(0, cx - buttonWidth), kTitleHeight);
+}

@@ -1,0 +1,329 @@
+#include "console/timing/ResultListCtrl.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <algorithm>
+
+#include "client/RMComm.h"
+#include "console/lists/ResultBands.h"
+#include "console/resultcontrols/ResultPictures.h"
+#include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVInterface.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BaseRun.h"
+#include "datamodel/CompetitorContainer.h"
+#include "datamodel/RunFlags.h"
+#include "kernel/ErrorReporter.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// Puts the correction picture in front of the text of a corrected cell (laps, best and total
+// time); the first column keeps its row picture otherwise.
+class CorrectionDelegate : public QStyledItemDelegate {
+public:
+    explicit CorrectionDelegate(CResultListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!m_list->HasCorrectionPicture(index.row(), index.column()))
+            return;
+        const QImage picture = m_list->GetImages().GetImage(CResultColouring::kCorrectionPicture);
+        if (picture.isNull())
+            return;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon(QPixmap::fromImage(picture));
+        option->decorationSize = picture.size();
+    }
+
+private:
+    CResultListCtrl* m_list;
+};
+
+}  // namespace
+
+CResultListCtrl::CResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
+    QRV_TRY {
+        setObjectName(QStringLiteral("ResultList"));
+        m_dragSource = true;
+        m_dropTarget = true;
+        m_images.Add(LoadResultBitmap(ResultPicture::kMarkers), RGB(255, 0, 255));
+        SetImageList(&m_images);
+        setItemDelegate(new CorrectionDelegate(this));
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    QRV_CATCH("CResultListCtrl::CResultListCtrl()")
+}
+
+CResultListCtrl::~CResultListCtrl() = default;
+
+void CResultListCtrl::Initialize(CRMComm* client, CQRVInterface* look, COperatorPage* page,
+                                 CResultFormView* view) {
+    QRV_TRY {
+        m_client = client;
+        m_look = look;
+        m_page = page;
+        m_view = view;
+        SetRMComm(client);
+    }
+    QRV_CATCH("CResultListCtrl::Initialize()")
+}
+
+void CResultListCtrl::SetRun(CBaseRun* run, bool notRace) {
+    m_run = run;
+    m_notRace = notRace;
+}
+
+void CResultListCtrl::Disconnect() {
+    QRV_TRY {
+        CRMListCtrl::Disconnect();
+        m_rowColours.clear();
+        m_columns = SResultColumns();
+    }
+    QRV_CATCH("CResultListCtrl::Disconnect()")
+}
+
+std::vector<DWORD> CResultListCtrl::GetSelectedCompetitors() const {
+    QRV_TRY {
+        std::vector<int> rows;
+        for (const QModelIndex& index : selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        std::vector<DWORD> ids;
+        for (int row : rows)
+            ids.push_back(RowGetID(row));
+        return ids;
+    }
+    QRV_CATCH("CResultListCtrl::GetSelectedCompetitors()")
+}
+
+void CResultListCtrl::OnListStructure(const std::string& pendingLayout) {
+    QRV_TRY {
+        CRMListCtrl::OnListStructure(pendingLayout);
+        m_columns = SResultColumns::Find(GetView());
+    }
+    QRV_CATCH("CResultListCtrl::OnListStructure()")
+}
+
+void CResultListCtrl::OnListCount(int before, int after) {
+    QRV_TRY {
+        CRMListCtrl::OnListCount(before, after);
+        UpdateResultColors();
+    }
+    QRV_CATCH("CResultListCtrl::OnListCount()")
+}
+
+void CResultListCtrl::UpdateResultColors() {
+    QRV_TRY {
+        // Once per change of the rows, so that painting a cell only looks its band up.
+        if (m_notRace)
+            return;
+        m_rowColours.clear();
+        const CRMView* view = GetView();
+        if (view == nullptr || m_columns.laps < 0)
+            return;
+        m_rowColours = CResultBands::Build(CResultBands::LapsOf(*view, m_columns.laps), m_backgroundColour);
+    }
+    QRV_CATCH("CResultListCtrl::UpdateResultColors()")
+}
+
+SCompetitorFacts CResultListCtrl::CompetitorOf(const CRMViewRow* row) const {
+    if (m_run == nullptr || row == nullptr || m_run->GetCompetitorContainer() == nullptr)
+        return {};
+    return SCompetitorFacts::Of(m_run->GetCompetitorContainer()->CompetitorFind(row->GetRowID()));
+}
+
+int CResultListCtrl::ViewColumnOf(int listColumn) const {
+    const std::vector<int>& map = GetModel()->GetColumnMap();
+    if (listColumn < 0 || static_cast<std::size_t>(listColumn) >= map.size())
+        return -1;
+    return map[static_cast<std::size_t>(listColumn)];
+}
+
+QRVTIME CResultListCtrl::BestTimeAt(int rowIndex) const {
+    const CRMViewRow* row = rowIndex >= 0 ? GetModel()->GetRow(rowIndex) : nullptr;
+    if (row == nullptr || m_columns.bestTime < 0)
+        return QRVTIME_NONE;
+    const CRMCell* cell = row->GetCell(m_columns.bestTime);
+    return cell != nullptr ? cell->GetTime() : QRVTIME_NONE;
+}
+
+std::string CResultListCtrl::GetCellData(int rowIndex, int column, const CRMViewRow* row) {
+    QRV_TRY {
+        return CRMListCtrl::GetCellData(rowIndex, column, row);
+    }
+    QRV_CATCH("CResultListCtrl::GetCellData()")
+}
+
+bool CResultListCtrl::HasCorrectionPicture(int rowIndex, int column) const {
+    QRV_TRY {
+        const CRMViewRow* row = GetModel()->GetRow(rowIndex);
+        if (row == nullptr)
+            return false;
+        return CResultColouring::CellCorrection(ViewColumnOf(column), m_columns, CompetitorOf(row));
+    }
+    QRV_CATCH("CResultListCtrl::HasCorrectionPicture()")
+}
+
+void CResultListCtrl::GetCellColor(int rowIndex, int column, const CRMViewRow* row, COLORREF& background,
+                                   COLORREF& text) {
+    QRV_TRY {
+        CResultColouring::SCell cell;
+        cell.rowIndex = rowIndex;
+        cell.viewColumn = ViewColumnOf(column);
+        cell.row = SResultRowFacts::Read(row, m_columns);
+        cell.competitor = CompetitorOf(row);
+        CResultColouring::SRun run;
+        run.notRace = m_notRace;
+        run.singleCar = m_run != nullptr && (m_run->GetFlags() & kRunFlagSingleCarQualifying) != 0;
+        if (run.singleCar) {
+            cell.bestAbove = BestTimeAt(rowIndex - 1);
+            cell.bestBelow = BestTimeAt(rowIndex + 1);
+        }
+        CResultColouring::CellColour(cell, run, m_columns, m_rowColours, m_backgroundColour, m_textColour,
+                                     background, text);
+    }
+    QRV_CATCH("CResultListCtrl::GetCellColor()")
+}
+
+int CResultListCtrl::GetImageData(int /*rowIndex*/, int /*column*/, const CRMViewRow* row) {
+    QRV_TRY {
+        const SResultRowFacts facts = SResultRowFacts::Read(row, m_columns);
+        const int picture =
+            CResultColouring::RowPicture(m_columns, row != nullptr ? &facts : nullptr, CompetitorOf(row));
+        return picture < 0 ? CRMListModel::kNoImage : picture;
+    }
+    QRV_CATCH("CResultListCtrl::GetImageData()")
+}
+
+void CResultListCtrl::OnColumnClick(int column) {
+    QRV_TRY {
+        const CColumn* shown = GetModel()->GetListColumn(column);
+        if (shown == nullptr || !CResultColouring::MaySort(shown->GetName()))
+            return;
+        CRMListCtrl::OnColumnClick(column);
+    }
+    QRV_CATCH("CResultListCtrl::OnColumnClick()")
+}
+
+void CResultListCtrl::paintEvent(QPaintEvent* event) {
+    CRMListCtrl::paintEvent(event);
+    QRVRunOutermost(
+        "CResultListCtrl::paintEvent()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
+}
+
+void CResultListCtrl::PaintSeparators() {
+    QRV_TRY {
+        m_paintedSeparators.clear();
+        const CRMView* view = GetView();
+        if (m_run == nullptr || m_run->GetRunType() != kRunTypeRace || view == nullptr ||
+            m_columns.laps < 0 || GetItemCount() == 0)
+            return;
+        const QModelIndex topIndex = indexAt(QPoint(1, 1));
+        if (!topIndex.isValid())
+            return;
+        const int top = topIndex.row();
+        const int height = viewport()->height();
+        std::vector<int> laps;
+        std::vector<int> edges;
+        for (int row = top; row < GetItemCount(); ++row) {
+            const QRect box = visualRect(model()->index(row, 0));
+            if (box.top() > height)
+                break;
+            laps.push_back(CResultBands::LapsOf(GetModel()->GetRow(row), m_columns.laps));
+            edges.push_back(box.top());
+        }
+        m_paintedSeparators = CResultBands::Separators(laps);
+        if (m_paintedSeparators.empty())
+            return;
+        const int width = std::min(GetHeaderCtrl()->length(), viewport()->width());
+        QPainter dc(viewport());
+        dc.setPen(ToQColor(CResultBands::kLineColour));
+        for (int j : m_paintedSeparators) {
+            const int y = edges[static_cast<std::size_t>(j)];
+            dc.drawLine(0, y, width - 1, y);
+        }
+    }
+    QRV_CATCH("CResultListCtrl::PaintSeparators()")
+}
+
+void CResultListCtrl::scrollContentsBy(int dx, int dy) {
+    CRMListCtrl::scrollContentsBy(dx, dy);
+    // A scrolled line could land on the top row, which never shows one: paint the page afresh.
+    if (dy != 0)
+        viewport()->update();
+}
+
+BOOL CResultListCtrl::OnStartDrag(int item) {
+    QRV_TRY {
+        const DWORD rowId = RowGetID(item);
+        const bool rowExists = item >= 0 && item < GetItemCount() && rowId != QRV_NO_ID;
+        const CBaseCompetitor* competitor = rowExists && m_client != nullptr && m_run != nullptr
+                                                ? m_client->CompetitorFind(m_run->GetID(), rowId)
+                                                : nullptr;
+        if (!CStartOrder::MayDrag(m_run != nullptr, m_run != nullptr ? m_run->GetFlags() : 0, rowExists,
+                                  competitor != nullptr))
+            return false;
+        CRMListCtrl::OnStartDrag(item);
+        m_draggedId = rowId;
+        m_dragText = QString::fromStdString(competitor->GetNumber() + " " + competitor->GetCombinedName(0));
+        selectionModel()->select(model()->index(item, 0),
+                                 QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        return true;
+    }
+    QRV_CATCH("CResultListCtrl::OnStartDrag()")
+}
+
+BOOL CResultListCtrl::OnDragOver(QWidget* source, QPoint screenPoint) {
+    QRV_TRY {
+        if (source != this)
+            return false;
+        // The row counts whatever column the pointer is over.
+        const QPoint point(10, viewport()->mapFromGlobal(screenPoint).y());
+        const QModelIndex index = indexAt(point);
+        const int item = index.isValid() ? index.row() : -1;
+        if (item == m_dropItem)
+            return false;
+        m_dropItem = item;
+        viewport()->update();
+        viewport()->setCursor(Qt::ArrowCursor);
+        return true;
+    }
+    QRV_CATCH("CResultListCtrl::OnDragOver()")
+}
+
+void CResultListCtrl::OnDrop(QWidget* source) {
+    QRV_TRY {
+        if (source == this && m_dropItem >= 0)
+            DropOnRow(m_dropItem);
+        m_draggedId = QRV_NO_ID;
+        CRMListCtrl::OnDrop(source);
+    }
+    QRV_CATCH("CResultListCtrl::OnDrop()")
+}
+
+bool CResultListCtrl::DropOnRow(int target) {
+    QRV_TRY {
+        if (m_client == nullptr || m_run == nullptr || m_draggedId == QRV_NO_ID)
+            return false;
+        std::vector<DWORD> ids;
+        for (int row = 0; row < GetItemCount(); ++row)
+            ids.push_back(RowGetID(row));
+        const std::vector<DWORD> order = CStartOrder::Drop(ids, m_draggedId, target);
+        if (order.empty())
+            return false;
+        selectionModel()->select(model()->index(target, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        WORD position = 1;
+        for (DWORD id : order)
+            if (CModifyCompetitor* competitor = m_client->CompetitorGetModify(m_run->GetID(), id))
+                competitor->SetStartPosition(position++);
+        m_client->Synchronize();
+        return true;
+    }
+    QRV_CATCH("CResultListCtrl::DropOnRow()")
+}
