@@ -1,9 +1,46 @@
 #include "console/lists/ListDialogs.h"
 
+#include <memory>
+
+#include "console/lists/TranslationDialog.h"
+#include "console/lists/TranslationsDialog.h"
 #include "console/shell/LauncherServices.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+class CLaunchedTranslationsDialog : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CTranslationsDialog dialog;
+        dialog.Initialize(request.look, request.client, request.dialogLib);
+        dialog.SetPrompter(request.prompter);
+        return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+};
+
+class CLaunchedTranslationDialog : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CTranslationDialog dialog;
+        dialog.Initialize(request.client, request.look, request.decoderClient);
+        const char* name = LaunchValue::kTransponder;
+        dialog.SetTransponderNr(
+            request.values.IsEnabled(name) ? static_cast<int>(request.values.GetValue(name)) : -1);
+        dialog.SetPrompter(request.prompter);
+        return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+};
+
+}  // namespace
 
 void RegisterListDialogs(CDialogFactory& factory) {
-    // No dialog of this area is opened by name yet: the question dialog, the event tree and the
-    // copy-competitors dialog are made by their owners.
-    (void)factory;
+    QRV_TRY {
+        // The question dialog, the event tree, the lists and the copy-competitors dialog are made
+        // by their owners; only the translation table's dialogs open by name.
+        factory.Register("CTranslationsDialog",
+                         [] { return std::make_unique<CLaunchedTranslationsDialog>(); });
+        factory.Register("CTranslationDialog", [] { return std::make_unique<CLaunchedTranslationDialog>(); });
+    }
+    QRV_CATCH("RegisterListDialogs()")
 }

@@ -95,6 +95,48 @@ void Merge(QPainter& p) {
     p.drawEllipse(QPointF(3, 13), 2, 2);
 }
 
+void Print(QPainter& p) {
+    p.setPen(QColor(90, 90, 110));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 1.5, 7, 5));
+    p.setBrush(QColor(170, 175, 190));
+    p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1.5, 1.5);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(4.5, 10.5, 7, 4));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 150, 40));
+    p.drawEllipse(QPointF(12.5, 8.5), 0.9, 0.9);
+}
+
+// A sheet with an arrow pointing into it (`in`) or out of it.
+void Arrowed(QPainter& p, bool in) {
+    Sheet(p);
+    p.setPen(QPen(QColor(40, 90, 190), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double tip = in ? 9 : 15;
+    const double tail = in ? 15 : 8.5;
+    p.drawLine(QPointF(tail, 11), QPointF(tip, 11));
+    const double back = in ? tip + 2.5 : tip - 2.5;
+    p.drawLine(QPointF(tip, 11), QPointF(back, 8.5));
+    p.drawLine(QPointF(tip, 11), QPointF(back, 13.5));
+}
+
+// A crash helmet in a class colour.
+void Helmet(QPainter& p, QColor colour) {
+    p.setPen(colour.darker(160));
+    p.setBrush(colour);
+    QPainterPath shell;
+    shell.moveTo(2.5, 12.5);
+    shell.cubicTo(2, 4, 7, 2, 10, 2.5);
+    shell.cubicTo(13.5, 3, 14.5, 7, 14, 12.5);
+    shell.closeSubpath();
+    p.drawPath(shell);
+    p.setBrush(QColor(40, 45, 60));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(8, 6, 6, 3.5), 1.5, 1.5);
+    p.setPen(QPen(colour.lighter(150), 1.2));
+    p.drawLine(QPointF(4, 11), QPointF(7, 4.5));
+}
+
 void Box(QPainter& p, bool ticked) {
     p.setPen(QColor(90, 100, 120));
     p.setBrush(Qt::white);
@@ -117,9 +159,23 @@ namespace ListPicture {
 void MakeMenuPictures(CQRVImageList& list) {
     QRV_TRY {
         list.RemoveAll();
-        list.Add(Strip({Add, Modify, Delete, nullptr, nullptr, nullptr, Group, Run, Merge}));
+        list.Add(Strip({Add, Modify, Delete, Print, [](QPainter& p) { Arrowed(p, true); },
+                        [](QPainter& p) { Arrowed(p, false); }, Group, Run, Merge}));
     }
     QRV_CATCH("MakeMenuPictures()")
+}
+
+void MakeClassPictures(CQRVImageList& list) {
+    QRV_TRY {
+        list.RemoveAll();
+        std::vector<std::function<void(QPainter&)>> helmets;
+        for (QColor colour :
+             {QColor(200, 30, 30), QColor(30, 90, 200), QColor(30, 150, 50), QColor(230, 170, 20),
+              QColor(130, 50, 170), QColor(240, 110, 20), QColor(20, 160, 170), QColor(90, 90, 100)})
+            helmets.push_back([colour](QPainter& p) { Helmet(p, colour); });
+        list.Add(Strip(helmets));
+    }
+    QRV_CATCH("MakeClassPictures()")
 }
 
 void MakeTickPictures(CQRVImageList& list) {

@@ -9,11 +9,14 @@
 
 namespace ListPicture {
 
-// The menus of the lists and the tree: 0 add, 1 modify, 2 delete, 3-5 unused, 6 group, 7 run,
-// 8 merge.
+// The menus and task panels of the lists, the tree and the list dialogs: 0 add, 1 modify,
+// 2 delete, 3 print, 4 import, 5 export, 6 group, 7 run, 8 merge.
 inline constexpr int kMenuAdd = 0;
 inline constexpr int kMenuModify = 1;
 inline constexpr int kMenuDelete = 2;
+inline constexpr int kMenuPrint = 3;
+inline constexpr int kMenuImport = 4;
+inline constexpr int kMenuExport = 5;
 inline constexpr int kMenuGroup = 6;
 inline constexpr int kMenuRun = 7;
 inline constexpr int kMenuMerge = 8;
@@ -24,5 +27,9 @@ inline constexpr int kTicked = 1;
 // Fills `list` (emptied first).
 void MakeMenuPictures(CQRVImageList& list);
 void MakeTickPictures(CQRVImageList& list);
+// The eight class pictures (helmets of eight colours) that CRMComm::CompetitorGetClassImage
+// indexes.
+inline constexpr int kClassPictureCount = 8;
+void MakeClassPictures(CQRVImageList& list);
 
 }  // namespace ListPicture

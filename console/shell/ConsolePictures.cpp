@@ -319,12 +319,96 @@ QImage DrawFrameIcon(int size) {
     return icon;
 }
 
+// The task pictures 0-9, drawn without antialiasing so that no edge mixes with the key colour:
+// 0 print, 1 export, 2 import, 3 points, 4 a competitor, 5 the time schedule, 6 a starting grid,
+// 7 the competitor database, 8 copy, 9 a class.
+void DrawTaskPictures(QPainter& p) {
+    const QColor ink(60, 64, 80);
+    const QColor paper(252, 252, 252);
+    const QColor arrow(30, 90, 190);
+    const QColor green(30, 140, 50);
+    auto sheet = [&](int x, int y, int w, int h) {
+        p.setPen(ink);
+        p.setBrush(paper);
+        p.drawRect(x, y, w, h);
+        p.setPen(QColor(160, 164, 180));
+        for (int line = y + 3; line < y + h - 1; line += 3)
+            p.drawLine(x + 2, line, x + w - 2, line);
+    };
+    auto at = [&](int index) {
+        p.resetTransform();
+        p.translate(index * ConsolePicture::kEventPictureSize, 0);
+    };
+    at(0);
+    p.setPen(ink);
+    p.setBrush(paper);
+    p.drawRect(4, 1, 7, 5);
+    p.setBrush(QColor(176, 180, 196));
+    p.drawRect(1, 6, 13, 6);
+    p.setBrush(paper);
+    p.drawRect(4, 10, 7, 4);
+    p.fillRect(QRect(11, 8, 2, 1), green);
+    for (int index : {1, 2}) {
+        at(index);
+        sheet(1, 1, 9, 13);
+        const bool out = index == 1;
+        p.setPen(QPen(arrow, 2));
+        p.drawLine(out ? 7 : 15, 9, out ? 14 : 9, 9);
+        p.setPen(QPen(arrow, 1));
+        const int tip = out ? 14 : 9;
+        const int back = out ? tip - 3 : tip + 3;
+        p.drawLine(tip, 9, back, 6);
+        p.drawLine(tip, 9, back, 12);
+    }
+    at(3);
+    p.setPen(QColor(150, 110, 10));
+    p.setBrush(QColor(240, 190, 40));
+    p.drawEllipse(3, 6, 9, 9);
+    p.fillRect(QRect(4, 0, 3, 6), QColor(200, 30, 30));
+    p.fillRect(QRect(9, 0, 3, 6), QColor(30, 80, 190));
+    at(4);
+    p.setPen(ink);
+    p.setBrush(QColor(70, 120, 200));
+    p.drawEllipse(5, 1, 6, 6);
+    p.drawRect(3, 8, 10, 7);
+    at(5);
+    p.setPen(ink);
+    p.setBrush(paper);
+    p.drawEllipse(1, 1, 13, 13);
+    p.drawLine(8, 8, 8, 3);
+    p.drawLine(8, 8, 11, 10);
+    at(6);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column)
+            p.fillRect(QRect(2 + column * 7 + (row % 2) * 2, 1 + row * 5, 5, 3),
+                       row == 0 && column == 0 ? kSignalRed : ink);
+    at(7);
+    for (int card = 2; card >= 0; --card) {
+        p.setPen(ink);
+        p.setBrush(card == 0 ? paper : QColor(210, 214, 226));
+        p.drawRect(1 + card * 2, 1 + card * 2, 10, 8);
+    }
+    p.setBrush(QColor(70, 120, 200));
+    p.drawEllipse(3, 3, 3, 3);
+    at(8);
+    sheet(1, 1, 8, 10);
+    sheet(6, 4, 8, 11);
+    at(9);
+    p.setPen(QColor(120, 20, 16));
+    p.setBrush(kSignalRed);
+    p.drawChord(2, 2, 12, 14, 0, 180 * 16);
+    p.fillRect(QRect(2, 8, 12, 5), kSignalRed);
+    p.fillRect(QRect(8, 5, 6, 3), QColor(40, 44, 60));
+    p.resetTransform();
+}
+
 // Picture 10: a chequered flag on a pole over a red base line, the sign of an event.
 QImage DrawEventPictures() {
     using namespace ConsolePicture;
     QImage strip(kEventPictureSize * kEventPictureCount, kEventPictureSize, QImage::Format_RGB32);
     strip.fill(kMenuPictureKey);
     QPainter painter(&strip);
+    DrawTaskPictures(painter);
     painter.translate(10 * kEventPictureSize, 0);
     painter.fillRect(QRect(2, 1, 2, 14), QColor(90, 90, 96));
     for (int row = 0; row < 4; ++row)

@@ -25,9 +25,10 @@ inline constexpr QRgb kMenuPictureKey = 0xFFFF00FF;
 // per pixel, white outside the window's shape).
 inline constexpr DWORD kSplashPicture = 232;
 inline constexpr DWORD kSplashMask = 234;
-// The registration page's strip of eleven 16 x 16 pictures, magenta where transparent; the event
-// list shows picture 10 (an event flag) for every event.
-// FIXME: pictures 0-9 come with the registration page's lists; they are transparent until then.
+// The registration page's strip of eleven 16 x 16 pictures, magenta where transparent: 0 print,
+// 1 export, 2 import, 3 points, 4 a competitor, 5 the time schedule, 6 a starting grid, 7 the
+// competitor database, 8 copy, 9 a class; the event list shows picture 10 (an event flag) for
+// every event.
 inline constexpr DWORD kEventPictures = 11244;
 inline constexpr int kEventPictureSize = 16;
 inline constexpr int kEventPictureCount = 11;
