@@ -234,7 +234,7 @@ void CClassListCtrl::OnSubjectRemoved(CCompetitorsSubject* subject) {
         m_database = nullptr;
 }
 
-void CClassListCtrl::OnNotify(int /*kind*/, CCompetitorsSubject* subject) {
+void CClassListCtrl::OnNotify(ENotifyKind /*kind*/, CCompetitorsSubject* subject) {
     QRV_TRY {
         if (m_database == nullptr || subject != static_cast<CCompetitorsSubject*>(m_database))
             return;

@@ -142,7 +142,7 @@ public:
     void OnDeleteClass();
 
     // CCompetitorsObserver
-    void OnNotify(int kind, CCompetitorsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override;
     void OnSubjectRemoved(CCompetitorsSubject* subject) override;
 
     BOOL OnDragOver(QWidget* source, QPoint screenPoint) override;

@@ -104,7 +104,7 @@ void COperatorPageController::OnEventChanged() {
     QRV_CATCH("COperatorPageController::OnEventChanged()")
 }
 
-void COperatorPageController::OnModifyRun(int kind, DWORD runId) {
+void COperatorPageController::OnModifyRun(ENotifyKind kind, DWORD runId) {
     QRV_TRY {
         if (kind == ENotifyKind::Remove) {
             if (runId != QRV_NO_ID && runId == m_currentRunId)

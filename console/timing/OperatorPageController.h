@@ -57,7 +57,7 @@ public:
     void SelectRunningRun();
     void OnEventChanged();
     // Kinds of the data model (ENotifyKind::Add, ENotifyKind::Modify, ENotifyKind::Remove, ...).
-    void OnModifyRun(int kind, DWORD runId);
+    void OnModifyRun(ENotifyKind kind, DWORD runId);
     // Reads "Enable Oval" without telling anybody (the complete data has arrived).
     void ReadOval();
     // The connection is gone: the current run with it.

@@ -226,7 +226,7 @@ void CResultFormView::OnSetCompetitors() {
     QRV_CATCH("CResultFormView::OnSetCompetitors()")
 }
 
-void CResultFormView::OnNotify(int /*kind*/, CCompetitorsSubject* subject) {
+void CResultFormView::OnNotify(ENotifyKind /*kind*/, CCompetitorsSubject* subject) {
     QRV_TRY {
         if (m_run != nullptr && subject == static_cast<CCompetitorsSubject*>(m_run))
             UpdateHidden();

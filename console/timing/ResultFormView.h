@@ -52,7 +52,7 @@ public:
     void OnShowButton();
 
     // CCompetitorsObserver: any change of the run's competitors recounts the hidden ones.
-    void OnNotify(int kind, CCompetitorsSubject* subject) override;
+    void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override;
 
     CResultListCtrl* GetList() const { return m_list; }
     CRunInfoDialog* GetRunInfo() const { return m_runInfo; }

@@ -115,7 +115,7 @@ void CRunInfoDialog::OnNotifyStructure(CRMView* view) {
     QRV_CATCH("CRunInfoDialog::OnNotifyStructure()")
 }
 
-void CRunInfoDialog::OnNotifyData(int /*kind*/, CRMView* view) {
+void CRunInfoDialog::OnNotifyData(ENotifyKind /*kind*/, CRMView* view) {
     QRV_TRY {
         if (view == nullptr)
             return;

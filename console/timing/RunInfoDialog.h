@@ -36,7 +36,7 @@ public:
 
     // CRMViewObserver
     void OnNotifyStructure(CRMView* view) override;
-    void OnNotifyData(int kind, CRMView* view) override;
+    void OnNotifyData(ENotifyKind kind, CRMView* view) override;
     void OnSubjectRemoved(CRMView* view) override;
 
     // ---- what it shows, for the page and the tests ----

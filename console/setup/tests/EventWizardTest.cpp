@@ -65,7 +65,7 @@ TEST(EventItem, TakesOnlyTheAddOfTheEventItSent) {
     item.WatchFor({0x80000001});
     struct Case {
         const char* name;
-        int kind;
+        ENotifyKind kind;
         EventFields event;
     };
     const Case foreign[] = {
