@@ -20,6 +20,7 @@
 
 #include "console/print/DrawObject.h"
 #include "console/print/DrawObjectServices.h"
+#include "console/print/TLTextServices.h"
 #include "controls/tests/QtTestSupport.h"
 #include "kernel/QRVException.h"
 
@@ -61,7 +62,7 @@ public:
             m_owned.erase(owned);
     }
     QWidget* GetControlParent() override { return m_withControls ? m_widget.get() : nullptr; }
-    CTLTextServices* GetTextServices() override { return nullptr; }
+    CTLTextServices* GetTextServices() override { return &m_textServices; }
 
     template <class T>
     T* Own(std::unique_ptr<T> object) {
@@ -83,6 +84,7 @@ public:
 
 private:
     std::unique_ptr<QWidget> m_widget;
+    CTLTextServices m_textServices;
     double m_zoom = 1.0;
     QPoint m_scroll;
     double m_printScale = 1.0;
