@@ -2,6 +2,7 @@
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
+#include <QtWidgets/QColorDialog>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,7 +31,15 @@ CText::CText(CRMComm* context, CDrawObjectServices* window, int type, int sectio
     : CDrawObject(context, window, type, section),
       m_text(CProgramContext::Translate("lgLabel_PlaceYourTextHere")),
       m_font(SLogFont::Arial(-13, SLogFont::kWeightNormal)),
-      m_clock([] { return QDateTime::currentDateTime(); }) {
+      m_clock([] { return QDateTime::currentDateTime(); }),
+      m_colourChooser([this](COLORREF& colour) {
+          QWidget* parent = GetWindow() != nullptr ? GetWindow()->GetControlParent() : nullptr;
+          QColor chosen = QColorDialog::getColor(ToQColor(colour), parent);
+          if (!chosen.isValid())
+              return false;
+          colour = RGB(chosen.red(), chosen.green(), chosen.blue());
+          return true;
+      }) {
     m_width = 400;
     m_height = 80;
 }
@@ -255,10 +264,16 @@ void CText::OnComboAction(int id, int index) {
             EnableControls();
             return;
         }
+        COLORREF* picked[] = {&m_textColour, &m_textBorderColour, &m_boxBorderColour, &m_backColour,
+                              &m_gradientEndColour};
         if (index == kEntryBackground)
             m_transparent = 0;
         else if (index == kEntryGradient)
             m_gradient = 1;
+        DisableControls();
+        COLORREF colour = *picked[index];
+        if (m_colourChooser && m_colourChooser(colour))
+            *picked[index] = colour;
         UpdateColourCombo();
         EnableControls();
         InvalidateObject();
@@ -355,4 +370,87 @@ QRect CText::CalcComboPos(int id) {
     int right = std::max(m_left + m_width - 32, m_left + 16);
     int bottom = m_top + 2 * m_height + 100;
     return EdgeRect(left, top, right, bottom);
+}
+
+int CText::GetLongestWordWidth(QPainter* dc) {
+    QRV_TRY {
+        std::string all = m_text + m_addText;
+        std::string longest;
+        std::size_t start = 0;
+        while (start <= all.size()) {
+            std::size_t end = all.find_first_of(" \n\r", start);
+            if (end == std::string::npos)
+                end = all.size();
+            if (end - start > longest.size())
+                longest = all.substr(start, end - start);
+            start = end + 1;
+        }
+        if (longest.empty())
+            return 10;
+        QFontMetrics metrics(ToQFont(m_font), dc != nullptr ? dc->device() : nullptr);
+        return metrics.horizontalAdvance(ToQString(longest)) + 10;
+    }
+    QRV_CATCH("CText::GetLongestWordWidth()")
+}
+
+void CText::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
+    QRV_TRY {
+        const int x0 = m_left;
+        const int y0 = m_top;
+        const int w0 = m_width;
+        const int h0 = m_height;
+        CDrawObject::Resize(point, dc, handle);
+        if (dc == nullptr)
+            return;
+        m_addText = GetAdditionalData();
+        const std::string whole = m_text + m_addText;
+        if (m_fitFont && !whole.empty()) {
+            m_font.height = static_cast<int>(m_height / 1.1);
+            if (m_keepProportions) {
+                if (handle == 2 || handle == 3 || handle == 4)
+                    m_left = m_left + m_width - w0;
+                m_font.width = static_cast<int>(m_font.height * m_widthToHeight);
+                QFontMetrics metrics(ToQFont(m_font), dc->device());
+                m_naturalWidth = metrics.horizontalAdvance(ToQString(whole));
+                m_width = std::max(m_naturalWidth, kMinimumSize);
+            } else if (w0 > 0 && m_font.height != 0) {
+                // Each step scales by its own width change, so the steps of one drag multiply
+                // to the change since the drag began.
+                double v = static_cast<double>(m_width) / w0 * m_charWidth;
+                if (v > 1)
+                    m_charWidth = static_cast<int>(v);
+                m_font.width = m_charWidth;
+                m_widthToHeight = static_cast<float>(m_charWidth) / static_cast<float>(m_font.height);
+            }
+        } else {
+            const int centre = (m_top + m_top + m_height) / 2;
+            int longest = GetLongestWordWidth(dc);
+            if (m_width < longest) {
+                m_width = longest;
+                m_left = x0;
+            }
+            if (m_height < m_textHeight) {
+                m_height = m_textHeight;
+                m_top = y0;
+                QRect header;
+                QRect footer;
+                if (GetWindow() != nullptr && GetWindow()->GetPageBands(header, footer)) {
+                    auto middle = [](const QRect& band) {
+                        return (band.top() + band.top() + band.height()) / 2;
+                    };
+                    const QRect& band = centre - middle(footer) < middle(header) - centre ? header : footer;
+                    if (m_top + m_height >= band.top() + band.height()) {
+                        if (m_width < w0) {
+                            m_left = x0;
+                            m_width = w0;
+                        }
+                        m_top = y0;
+                        m_height = h0;
+                    }
+                }
+            }
+        }
+        UpdateRect();
+    }
+    QRV_CATCH("CText::Resize()")
 }

@@ -46,6 +46,8 @@ public:
     enum EColourEntry { kEntryText, kEntryTextBorder, kEntryBoxBorder, kEntryBackground, kEntryGradient };
 
     using Clock = std::function<QDateTime()>;
+    // Asks the operator for a colour starting at the given one; false when cancelled.
+    using ColourChooser = std::function<bool(COLORREF&)>;
 
     CText(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CText() override;
@@ -63,6 +65,12 @@ public:
     // Takes the face name and character set of the document font; height, width, weight and
     // style stay.
     void SetFont(const SLogFont& font) override;
+    // With the fit-font flag the font follows the box height (height / 1.1) and, keeping
+    // proportions, the box width follows the text; free stretching scales the character width by
+    // each step's width over the width before it, so a whole drag counts from its start. Without
+    // it the box stays at least as wide as the longest word and as high as the text, and a box
+    // that would then reach past its page band keeps its former size.
+    void Resize(const QPoint& point, QPainter* dc, DWORD handle) override;
     QPoint CalcControlPos(int id) override;
     QRect CalcComboPos(int id) override;
 
@@ -75,8 +83,12 @@ public:
     // The run name (kind 5) or "00:00:00" (kind 6); empty for the others.
     std::string GetAddText();
     void DrawGradientBack(QPainter* dc);
+    // The width of the longest word of the text and additional text (words cut at space, line
+    // feed and carriage return; the first of the most characters) plus 10.
+    int GetLongestWordWidth(QPainter* dc);
 
     void SetClock(Clock clock) { m_clock = std::move(clock); }
+    void SetColourChooser(ColourChooser chooser) { m_colourChooser = std::move(chooser); }
 
     const std::string& GetText() const { return m_text; }
     void SetText(const std::string& text) { m_text = text; }
@@ -115,6 +127,7 @@ public:
 
 private:
     Clock m_clock;
+    ColourChooser m_colourChooser;
 
     QRect ToDevice(QPainter& dc, const QRect& layout) const;
     void UpdateColourCombo();

@@ -63,6 +63,16 @@ public:
     }
     QWidget* GetControlParent() override { return m_withControls ? m_widget.get() : nullptr; }
     CTLTextServices* GetTextServices() override { return &m_textServices; }
+    bool GetPageBands(QRect& header, QRect& footer) const override {
+        header = m_header;
+        footer = m_footer;
+        return m_withBands;
+    }
+    void SetPageBands(const QRect& header, const QRect& footer) {
+        m_header = header;
+        m_footer = footer;
+        m_withBands = true;
+    }
 
     template <class T>
     T* Own(std::unique_ptr<T> object) {
@@ -85,6 +95,9 @@ public:
 private:
     std::unique_ptr<QWidget> m_widget;
     CTLTextServices m_textServices;
+    QRect m_header;
+    QRect m_footer;
+    bool m_withBands = false;
     double m_zoom = 1.0;
     QPoint m_scroll;
     double m_printScale = 1.0;

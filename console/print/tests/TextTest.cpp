@@ -240,12 +240,108 @@ TEST(Text, ControlsSitAtTheTopRightInsideTheBox) {
     text.SetBox(QRect(100, 50, 20, 10));
     EXPECT_EQ(QPoint(104, 44), text.CalcControlPos(CDrawObject::kDeleteControl));
     EXPECT_EQ(EdgeRect(8, 44, 116, 170), text.CalcComboPos(CText::kColourCombo));
+}
 
+TEST(Text, TheColourComboPicksOneOfFiveColours) {
+    CText text(nullptr, nullptr, CDrawObject::kTypeText, CDrawObject::kSectionHeader);
+    std::vector<COLORREF> offered;
+    COLORREF answer = RGB(9, 8, 7);
+    bool confirm = false;
+    text.SetColourChooser([&](COLORREF& colour) {
+        offered.push_back(colour);
+        if (confirm)
+            colour = answer;
+        return confirm;
+    });
+    // Cancelled: the colour stays, but background and gradient entries have already acted.
     text.m_transparent = 1;
     text.OnComboAction(CText::kColourCombo, CText::kEntryBackground);
-    EXPECT_EQ(0, text.m_transparent) << "choosing the background clears transparency at once";
+    EXPECT_EQ(0, text.m_transparent);
+    EXPECT_EQ(RGB(255, 255, 255), text.m_backColour);
     text.OnComboAction(CText::kColourCombo, CText::kEntryGradient);
     EXPECT_EQ(1, text.m_gradient);
+    EXPECT_EQ((std::vector<COLORREF>{RGB(255, 255, 255), RGB(128, 128, 128)}), offered);
+
+    confirm = true;
+    struct Row {
+        int index;
+        COLORREF CText::*field;
+    };
+    for (Row row : {Row{CText::kEntryText, &CText::m_textColour},
+                    Row{CText::kEntryTextBorder, &CText::m_textBorderColour},
+                    Row{CText::kEntryBoxBorder, &CText::m_boxBorderColour},
+                    Row{CText::kEntryBackground, &CText::m_backColour},
+                    Row{CText::kEntryGradient, &CText::m_gradientEndColour}}) {
+        answer = RGB(row.index, 100, 200);
+        text.OnComboAction(CText::kColourCombo, row.index);
+        EXPECT_EQ(answer, text.*row.field) << row.index;
+    }
+    offered.clear();
+    text.OnComboAction(CText::kColourCombo, 5);
+    text.OnComboAction(7, 0);
+    EXPECT_TRUE(offered.empty());
+}
+
+TEST(Text, ResizingKeepsTheTextReadable) {
+    controlstest::TestApplication();
+    CRecordingWindow window;
+    QImage picture(800, 1100, QImage::Format_RGB32);
+    QPainter painter(&picture);
+
+    // Never narrower than the longest word plus 10; the left edge then stays.
+    CText text(nullptr, &window, CDrawObject::kTypeText, CDrawObject::kSectionHeader);
+    text.m_text = "a Championship b";
+    text.SetBox(QRect(200, 400, 300, 80));
+    text.Resize(QPoint(480, 480), &painter, 3);  // drag the left edge far to the right
+    int longest = text.GetLongestWordWidth(&painter);
+    EXPECT_GT(longest, 40);
+    EXPECT_EQ(QRect(200, 400, longest, 80), text.GetBox());
+
+    // Not lower than the text, in the lower half of a page; in the upper half a box whose
+    // bottom would pass the header band keeps its size.
+    window.SetPageBands(QRect(100, 20, 600, 75), QRect(100, 950, 600, 70));
+    text.m_textHeight = 60;
+    text.SetBox(QRect(200, 700, 300, 80));
+    text.Resize(QPoint(500, 720), &painter, 0);
+    EXPECT_EQ(QRect(200, 700, 300, 60), text.GetBox());
+    text.m_textHeight = 70;
+    text.SetBox(QRect(200, 30, 300, 80));
+    text.Resize(QPoint(500, 50), &painter, 0);
+    EXPECT_EQ(QRect(200, 30, 300, 80), text.GetBox());
+
+    // Fit-font: the font follows the box height and the text is still written.
+    CText fit(nullptr, &window, CDrawObject::kTypeText, CDrawObject::kSectionHeader);
+    fit.m_fitFont = 1;
+    fit.m_text = "Fitted";
+    fit.SetBox(QRect(100, 100, 400, 80));
+    fit.Resize(QPoint(500, 156), &painter, 0);
+    EXPECT_EQ(50, fit.m_font.height);
+    fit.Draw(&painter, 0, 0);
+    ASSERT_EQ(1u, window.GetTextServices()->GetLines().size());
+    EXPECT_EQ("Fitted", window.GetTextServices()->GetLines()[0]->Text());
+
+    // Free stretching over a drag of two steps scales like one step of the whole drag.
+    CText twoSteps(nullptr, &window, CDrawObject::kTypeText, CDrawObject::kSectionHeader);
+    twoSteps.m_fitFont = 1;
+    twoSteps.SetBox(QRect(100, 100, 400, 88));
+    twoSteps.Resize(QPoint(600, 188), &painter, 0);
+    twoSteps.Resize(QPoint(700, 188), &painter, 0);
+    EXPECT_EQ(60, twoSteps.m_charWidth);
+    EXPECT_EQ(80, twoSteps.m_font.height);
+    EXPECT_EQ(60, twoSteps.m_font.width);
+    EXPECT_FLOAT_EQ(0.75F, twoSteps.m_widthToHeight);
+
+    // Keeping proportions, the box takes the text's width at the new height.
+    CText kept(nullptr, &window, CDrawObject::kTypeText, CDrawObject::kSectionHeader);
+    kept.m_fitFont = 1;
+    kept.m_keepProportions = 1;
+    kept.m_text = "Kept";
+    kept.SetBox(QRect(100, 100, 400, 80));
+    kept.Resize(QPoint(50, 134), &painter, 2);
+    EXPECT_EQ(30, kept.m_font.height);
+    EXPECT_EQ(100, kept.GetLeft()) << "the left edge stays";
+    EXPECT_EQ(kept.m_naturalWidth, kept.GetWidth());
+    EXPECT_LT(kept.GetWidth(), 150);
 }
 
 bool Inked(const QImage& picture, const QRect& area, QRgb paper = qRgb(255, 255, 255)) {
