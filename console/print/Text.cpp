@@ -3,6 +3,8 @@
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
 #include <QtWidgets/QColorDialog>
+#include <QtWidgets/QFontDialog>
+#include <QtWidgets/QMessageBox>
 
 #include <algorithm>
 #include <cstdlib>
@@ -39,6 +41,27 @@ CText::CText(CRMComm* context, CDrawObjectServices* window, int type, int sectio
               return false;
           colour = RGB(chosen.red(), chosen.green(), chosen.blue());
           return true;
+      }),
+      m_fontChooser([this](SLogFont& font) {
+          QWidget* parent = GetWindow() != nullptr ? GetWindow()->GetControlParent() : nullptr;
+          bool ok = false;
+          QFont chosen =
+              QFontDialog::getFont(&ok, ToQFont(font), parent, QString(), QFontDialog::ScalableFonts);
+          if (!ok)
+              return false;
+          font.faceName = FromQString(chosen.family()).substr(0, SLogFont::kFaceNameMax);
+          font.weight = chosen.weight();
+          font.italic = chosen.italic() ? 1 : 0;
+          font.height = chosen.pixelSize() > 0 ? -chosen.pixelSize()
+                                               : -static_cast<int>(std::lround(chosen.pointSizeF()));
+          font.width = 0;
+          font.underline = 0;
+          font.strikeOut = 0;
+          return true;
+      }),
+      m_teller([this](const std::string& message) {
+          QWidget* parent = GetWindow() != nullptr ? GetWindow()->GetControlParent() : nullptr;
+          QMessageBox::warning(parent, QString(), ToQString(message));
       }) {
     m_width = 400;
     m_height = 80;
@@ -251,9 +274,50 @@ void CText::OnControlAction(int id) {
         if (id == kDeleteControl) {
             DisableControls();
             DeleteThis();
+        } else if (id == kFontControl) {
+            ChangeFont();
         }
     }
     QRV_CATCH("CText::OnControlAction()")
+}
+
+void CText::ChangeFont() {
+    DisableControls();
+    const SLogFont before = m_font;
+    SLogFont chosen = m_font;
+    if (m_fontChooser && m_fontChooser(chosen)) {
+        if (m_fitFont) {
+            chosen.height = before.height;
+            chosen.width = before.width;
+        }
+        m_font = chosen;
+    }
+    EnableControls();
+    InvalidateObject();
+    QRect area = GetBox().adjusted(2, 2, -2, -2);
+    int align = m_horizontalAlign == 1   ? Qt::AlignHCenter
+                : m_horizontalAlign == 2 ? Qt::AlignRight
+                                         : Qt::AlignLeft;
+    QFontMetrics metrics(ToQFont(m_font));
+    m_textHeight =
+        metrics.boundingRect(area, Qt::TextWordWrap | align, ToQString(m_text + GetAdditionalData()))
+            .height();
+    area.setHeight(m_textHeight);
+    QRect header;
+    QRect footer;
+    if (GetWindow() != nullptr && GetWindow()->GetPageBands(header, footer) &&
+        m_textHeight > header.height()) {
+        if (m_teller)
+            m_teller(CProgramContext::Translate("lgMsgGeneral_Font_Too_Big"));
+        area.setHeight(40);
+        m_font = before;
+    }
+    area.adjust(-2, -2, 2, 2);
+    m_width = area.width();
+    m_height = area.height();
+    UpdateRect();
+    InvalidateObject();
+    UpdateColourCombo();
 }
 
 void CText::OnComboAction(int id, int index) {

@@ -48,13 +48,19 @@ public:
     using Clock = std::function<QDateTime()>;
     // Asks the operator for a colour starting at the given one; false when cancelled.
     using ColourChooser = std::function<bool(COLORREF&)>;
+    // Asks the operator for a font (outline faces, no effects) starting at the given one.
+    using FontChooser = std::function<bool(SLogFont&)>;
+    // Tells the operator a translated message, with an OK button.
+    using Teller = std::function<void(const std::string&)>;
 
     CText(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CText() override;
 
     BOOL Serialize(CPrintDatablock& block, DWORD version, BOOL save) override;
     void Draw(QPainter* dc, BOOL leftButton, int pageNumber) override;
-    // The delete button removes the object.
+    // The delete button removes the object; the font control asks for a new font and keeps it
+    // unless the text would then grow taller than the page's header band ("Font Too Big", and
+    // the box becomes 44 high).
     void OnControlAction(int id) override;
     // The colour combo's background entry clears transparency, its gradient entry turns the
     // gradient on, both before any colour is chosen.
@@ -89,6 +95,8 @@ public:
 
     void SetClock(Clock clock) { m_clock = std::move(clock); }
     void SetColourChooser(ColourChooser chooser) { m_colourChooser = std::move(chooser); }
+    void SetFontChooser(FontChooser chooser) { m_fontChooser = std::move(chooser); }
+    void SetTeller(Teller teller) { m_teller = std::move(teller); }
 
     const std::string& GetText() const { return m_text; }
     void SetText(const std::string& text) { m_text = text; }
@@ -128,6 +136,10 @@ public:
 private:
     Clock m_clock;
     ColourChooser m_colourChooser;
+    FontChooser m_fontChooser;
+    Teller m_teller;
+
+    void ChangeFont();
 
     QRect ToDevice(QPainter& dc, const QRect& layout) const;
     void UpdateColourCombo();

@@ -449,4 +449,43 @@ TEST(Text, ObjectsArePaintedIntoAPictureAndOntoAPdfPage) {
     EXPECT_TRUE(read.contains("09:05:03")) << read.toStdString();
 }
 
+TEST(Text, AFontTooBigForTheHeaderBandIsRefused) {
+    controlstest::TestApplication();
+    CRecordingWindow window;
+    window.SetPageBands(QRect(100, 20, 600, 75), QRect(100, 950, 600, 70));
+    CText text(nullptr, &window, CDrawObject::kTypeText, CDrawObject::kSectionHeader);
+    text.SetBox(QRect(120, 30, 400, 80));
+    text.m_text = "Heading";
+    std::vector<std::string> told;
+    text.SetTeller([&](const std::string& message) { told.push_back(message); });
+    int chosenHeight = -20;
+    text.SetFontChooser([&](SLogFont& font) {
+        font.faceName = "Liberation Serif";
+        font.height = chosenHeight;
+        return true;
+    });
+    text.OnControlAction(CText::kFontControl);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ("Liberation Serif", text.m_font.faceName);
+    EXPECT_EQ(-20, text.m_font.height);
+    EXPECT_GT(text.m_textHeight, 15);
+    EXPECT_EQ(text.m_textHeight + 4, text.GetHeight()) << "the box takes the text's height";
+    EXPECT_EQ(400, text.GetWidth());
+
+    chosenHeight = -120;
+    text.OnControlAction(CText::kFontControl);
+    EXPECT_EQ((std::vector<std::string>{"Font Too Big"}), told);
+    EXPECT_EQ(-20, text.m_font.height) << "the font before the dialog comes back";
+    EXPECT_EQ(44, text.GetHeight());
+
+    // With the fit-font flag the chosen face keeps the fitted size.
+    text.m_fitFont = 1;
+    text.m_font.height = 30;
+    text.m_font.width = 12;
+    chosenHeight = -9;
+    text.OnControlAction(CText::kFontControl);
+    EXPECT_EQ(30, text.m_font.height);
+    EXPECT_EQ(12, text.m_font.width);
+}
+
 }  // namespace
