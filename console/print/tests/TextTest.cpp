@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "console/print/FancyBorder.h"
+#include "console/print/ObjectControls.h"
 #include "console/print/PrintDatablock.h"
 #include "console/print/Text.h"
 #include "console/print/tests/PrintTestSupport.h"
@@ -447,6 +449,31 @@ TEST(Text, ObjectsArePaintedIntoAPictureAndOntoAPdfPage) {
     EXPECT_TRUE(read.contains("Upside down") || read.contains("nwod edispU")) << read.toStdString();
     EXPECT_TRUE(read.contains("16-12-26")) << read.toStdString();
     EXPECT_TRUE(read.contains("09:05:03")) << read.toStdString();
+}
+
+TEST(Text, ASelectedObjectShowsItsControlsAndFrame) {
+    controlstest::TestApplication();
+    CRecordingWindow window;
+    CFancyBorder border;
+    CText text(nullptr, &window, CDrawObject::kTypeText, CDrawObject::kSectionHeader);
+    text.SetBox(QRect(40, 30, 400, 80));
+    text.m_font.faceName = "Liberation Sans";
+    text.SetBorder(&border);
+    text.MakeControls();
+    text.SelectToggle(1);
+    CObjectCombo* combo = text.FindCombo(CText::kColourCombo);
+    ASSERT_NE(nullptr, combo);
+    QImage picture(480, 140, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        text.Draw(&painter, 0, 1);
+    }
+    printtest::SaveShot(picture, "text_selected.png");
+    printtest::SaveShot(picture.scaled(1440, 420), "text_selected_zoomed.png");
+    // The delete button at the top-right corner and the colour chooser left of it.
+    EXPECT_EQ(qRgb(212, 208, 200), picture.pixel(426, 38));
+    EXPECT_TRUE(Inked(picture, QRect(50, 36, 200, 20))) << "the placeholder text";
 }
 
 TEST(Text, AFontTooBigForTheHeaderBandIsRefused) {
