@@ -357,6 +357,40 @@ SLogFont PinnedFont(int orientation = 0) {
     return font;
 }
 
+TEST(TLTextServicesTest, AFaceIsMeasuredOnceFromItsOutline) {
+    if (PinnedFamily().isEmpty())
+        GTEST_SKIP() << "no pinned font file on this machine";
+    SLogFont font = PinnedFont();
+    CTLFontInfo* data = nullptr;
+    ASSERT_TRUE(CTLTextServices::CreateFontChacheData(font, data));
+    ASSERT_NE(nullptr, data);
+    EXPECT_EQ(2048, data->EmSquare());
+    // Advances in design units over 72: a space is a quarter em or more, 'W' wider than 'i'.
+    EXPECT_GT(data->Advance(' '), 2048 / 4 / 72.0 - 1);
+    EXPECT_GT(data->Advance('W'), 2 * data->Advance('i'));
+    EXPECT_GT(data->CellHeight(), 2048 / 72.0);
+    // The pairs of the face's kerning table, by code page character.
+    if (PinnedFamily() == "Liberation Sans") {
+        EXPECT_GT(data->KerningCount(), 50u);
+        EXPECT_LT(data->Kerning('A', 'V'), -1.0);
+    }
+
+    // Other sizes and the face name in other case find the same entry.
+    CRecordingSurface surface;
+    CTLTextServices services;
+    std::size_t before = CTLTextServices::FontCacheSize();
+    for (auto [face, size] :
+         {std::pair{FromQString(PinnedFamily().toUpper()), 30}, {FromQString(PinnedFamily()), 9}}) {
+        SLogFont other = font;
+        other.faceName = face;
+        ASSERT_TRUE(services.SetLogFont(other, size));
+        ASSERT_TRUE(services.SetText("Same face"));
+        EXPECT_TRUE(services.FormatText(surface, QRect(0, 0, 300, 100), 1.0));
+    }
+    EXPECT_EQ(before, CTLTextServices::FontCacheSize());
+    EXPECT_EQ(data, CTLTextServices::FindCachedFont(font));
+}
+
 const char* const kBlock =
     "Race results (final): the leading kart crossed the line first, ahead of a close group "
     "that fought over every corner of the last lap.";
