@@ -41,4 +41,6 @@ public:
     virtual QWidget* GetControlParent() = 0;
     // The text layout service that every object of the window writes its texts with.
     virtual CTLTextServices* GetTextServices() = 0;
+    // The current page's header and footer bands (layout units); false while there is no page.
+    virtual bool GetPageBands(QRect& /*header*/, QRect& /*footer*/) const { return false; }
 };

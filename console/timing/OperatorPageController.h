@@ -11,6 +11,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include "datamodel/NotifyKind.h"
 #include "platform/Types.h"
 
 class COperatorPageHost {

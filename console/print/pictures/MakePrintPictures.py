@@ -9,6 +9,8 @@
              the program maps the four greys to the desktop's button colours
 1073, 1072   the in-place delete button, 16 x 16: a red cross on a raised button face (1073) and on
              a pressed one (1072), the cross moved down and right by one pixel
+1084, 1085   the in-place colour chooser, 16 x 16: four colour squares (red, green, blue, yellow)
+             on a raised button face (1084) and on a pressed one (1085), moved by one pixel
 """
 import os
 import sys
@@ -54,6 +56,26 @@ def delete_button(pressed):
     return rows
 
 
+def colour_button(pressed):
+    face = (212, 208, 200, 255)
+    rows = [[face] * 16 for _ in range(16)]
+    light, shade = (WHITE, DARK) if not pressed else (DARK, WHITE)
+    for i in range(16):
+        rows[0][i] = light
+        rows[i][0] = light
+        rows[15][i] = shade
+        rows[i][15] = shade
+    shift = 1 if pressed else 0
+    squares = [((3, 3), (220, 40, 40, 255)), ((8, 3), (40, 170, 60, 255)),
+               ((3, 8), (40, 80, 220, 255)), ((8, 8), (240, 200, 30, 255))]
+    for (left, top), colour in squares:
+        for y in range(top, top + 5):
+            for x in range(left, left + 5):
+                edge = x in (left, left + 4) or y in (top, top + 4)
+                rows[y + shift][x + shift] = BLACK if edge else colour
+    return rows
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -65,6 +87,8 @@ def main():
     save(1071, (4, 64), vertical_strip())
     save(1073, (16, 16), delete_button(False))
     save(1072, (16, 16), delete_button(True))
+    save(1084, (16, 16), colour_button(False))
+    save(1085, (16, 16), colour_button(True))
 
 
 if __name__ == "__main__":

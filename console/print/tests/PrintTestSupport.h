@@ -20,6 +20,7 @@
 
 #include "console/print/DrawObject.h"
 #include "console/print/DrawObjectServices.h"
+#include "console/print/TLTextServices.h"
 #include "controls/tests/QtTestSupport.h"
 #include "kernel/QRVException.h"
 
@@ -61,7 +62,17 @@ public:
             m_owned.erase(owned);
     }
     QWidget* GetControlParent() override { return m_withControls ? m_widget.get() : nullptr; }
-    CTLTextServices* GetTextServices() override { return nullptr; }
+    CTLTextServices* GetTextServices() override { return &m_textServices; }
+    bool GetPageBands(QRect& header, QRect& footer) const override {
+        header = m_header;
+        footer = m_footer;
+        return m_withBands;
+    }
+    void SetPageBands(const QRect& header, const QRect& footer) {
+        m_header = header;
+        m_footer = footer;
+        m_withBands = true;
+    }
 
     template <class T>
     T* Own(std::unique_ptr<T> object) {
@@ -83,6 +94,10 @@ public:
 
 private:
     std::unique_ptr<QWidget> m_widget;
+    CTLTextServices m_textServices;
+    QRect m_header;
+    QRect m_footer;
+    bool m_withBands = false;
     double m_zoom = 1.0;
     QPoint m_scroll;
     double m_printScale = 1.0;
