@@ -88,7 +88,8 @@ public:
     bool Attach(CRDSOutputStream& stream, CRDSOutputPort* port,
                 const std::vector<CRDSOutputStream*>& streams);
 
-    const std::map<DWORD, std::unique_ptr<CRDSOutputPort>>& GetPorts() const { return m_ports; }
+    using Ports = std::map<DWORD, std::unique_ptr<CRDSOutputPort>>;
+    const Ports& GetPorts() const { return m_ports; }
     DWORD GetNextPortId() const { return m_nextPortId; }
     void SetDeviceTable(const CRDSSerialPort::DeviceTable& devices) { m_devices = devices; }
     void WriteLog(const std::string& text) const {
