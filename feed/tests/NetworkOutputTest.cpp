@@ -346,6 +346,28 @@ TEST(SerialOutputTest, PacketsGoBackToBackOnTheLineNamedByTheTable) {
     EXPECT_FALSE(port.IsActive());
 }
 
+TEST(SerialOutputTest, FormListsTheLinesWhoseDeviceExistsWithoutOpeningThem) {
+    PseudoTerminal line;
+    CRDSSerialPort::DeviceTable devices;
+    for (int n = 1; n <= CRDSSerialPort::kMaxComPort; ++n)
+        devices[std::size_t(n)] = "/nonexistent/tty" + std::to_string(n);
+    CRDSSerialPort port(1);
+    port.SetDeviceTable(devices);
+    EXPECT_EQ(port.GetCOMPorts(), "<OPTION VALUE='0'>None");
+    port.SetLine(9, 115200);  // the port's own line is listed even without its device
+    EXPECT_EQ(port.GetCOMPorts(), "<OPTION VALUE='9' SELECTED>COM9");
+    devices[2] = line.Name();
+    port.SetDeviceTable(devices);
+    EXPECT_EQ(port.GetCOMPorts(), "<OPTION VALUE='2'>COM2<OPTION VALUE='9' SELECTED>COM9");
+    // The listed line can be taken.
+    port.SetLine(2, 115200);
+    EXPECT_EQ(port.Start(), 1);
+    // A rate outside the six marks none.
+    port.SetLine(2, 4800);
+    EXPECT_EQ(port.GetSettingsAsHTML().find(" SELECTED>4800"), std::string::npos);
+    EXPECT_EQ(port.GetSettingsAsHTML().find("SELECTED>9600"), std::string::npos);
+}
+
 TEST(SerialOutputTest, StopEndsAWriteToALineThatTakesNothing) {
     ASSERT_TRUE(SetFeedPacketSize(128));
     PseudoTerminal line;
