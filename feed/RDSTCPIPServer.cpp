@@ -153,7 +153,7 @@ void CRDSTCPIPServer::Run() {
             while (m_running) {
                 // A client over its queue's limit has stopped reading.
                 for (std::size_t i = 0; i < clients.size();) {
-                    if (clients[i]->GetQueuedBytes() > m_queueLimit)
+                    if (clients[i]->GetQueuedBytes() > m_queueLimit.load())
                         DropClient(i, "queue over its limit");
                     else
                         ++i;
@@ -201,8 +201,8 @@ void CRDSTCPIPServer::AcceptConnections() {
         if (m_listener.Accept(connection, 0))
             return;
         const std::string peer = platform::FormatIpv4(connection.GetPeerAddress());
-        if (int(ThreadClients().size()) >= m_maxClients) {
-            WriteLog("Refusing connection from " + peer + ": " + std::to_string(m_maxClients) +
+        if (int(ThreadClients().size()) >= m_maxClients.load()) {
+            WriteLog("Refusing connection from " + peer + ": " + std::to_string(m_maxClients.load()) +
                      " clients are served already.");
             continue;
         }

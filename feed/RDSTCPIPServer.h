@@ -86,8 +86,8 @@ private:
 
     int m_portNumber = kDefaultPort;
     DWORD m_bindAddress = platform::kIpv4Any;
-    int m_maxClients = kDefaultMaxClients;
-    int m_queueLimit = kDefaultQueueLimit;
+    std::atomic<int> m_maxClients{kDefaultMaxClients};
+    std::atomic<int> m_queueLimit{kDefaultQueueLimit};
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_settled{false};
     std::atomic<int> m_listeningPort{0};
