@@ -137,7 +137,7 @@ void CFeedhost::OnTimerAt(QRVTIME now) {
         for (const auto& [id, port] : m_registry->GetPorts())
             port->DetermineDataRate();
     }
-    QRV_CATCH("CFeedhost::OnTimer()")
+    QRV_CATCH("CFeedhost::OnTimerAt()")
 }
 
 void CFeedhost::OnAllData() {
