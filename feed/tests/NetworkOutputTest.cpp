@@ -2,6 +2,10 @@
 // clients and decoded by the second codec (feed_codec.py); multicast to a group on the loopback
 // interface; the serial line on a pseudo-terminal. Nothing leaves this computer.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -250,6 +254,51 @@ TEST_F(TcpOutputTest, FormPostRestartsOnlyOnAChangeAndAPortInUseLeavesItInactive
               std::string::npos);
 }
 
+// A second member of the group on the same port that reads each datagram's time-to-live.
+class TtlReader {
+public:
+    TtlReader(DWORD group, WORD port) {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::setsockopt(m_fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        ip_mreq membership{};
+        membership.imr_multiaddr.s_addr = group;
+        membership.imr_interface.s_addr = kIpv4Loopback;
+        m_ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+               ::setsockopt(m_fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership) == 0;
+    }
+    ~TtlReader() { ::close(m_fd); }
+    bool IsOk() const { return m_ok; }
+    // The time-to-live of the next datagram (-1 when none came in time or it carried none).
+    int NextTtl() {
+        pollfd wait{m_fd, POLLIN, 0};
+        if (::poll(&wait, 1, kWaitMs) != 1)
+            return -1;
+        char data[256];
+        char control[64];
+        iovec piece{data, sizeof data};
+        msghdr header{};
+        header.msg_iov = &piece;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        if (::recvmsg(m_fd, &header, 0) < 0)
+            return -1;
+        for (cmsghdr* item = CMSG_FIRSTHDR(&header); item != nullptr; item = CMSG_NXTHDR(&header, item))
+            if (item->cmsg_level == IPPROTO_IP && item->cmsg_type == IP_TTL)
+                return *reinterpret_cast<int*>(CMSG_DATA(item));
+        return -1;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+};
+
 TEST(MulticastOutputTest, EveryPacketIsOneDatagramToTheGroup) {
     ASSERT_TRUE(SetFeedPacketSize(128));
     const DWORD group = platform::MakeIpv4(239, 254, 1, 2);
@@ -258,6 +307,8 @@ TEST(MulticastOutputTest, EveryPacketIsOneDatagramToTheGroup) {
     if (std::error_code ec = receiver.JoinGroup(group, kIpv4Loopback))
         GTEST_SKIP() << "the loopback interface takes no multicast group here: " << ec.message();
 
+    TtlReader ttl(group, receiver.GetLocalPort());
+    ASSERT_TRUE(ttl.IsOk());
     CRDSMulticastServer port(7);
     EXPECT_EQ(port.GetGroupAddress(), "239.254.1.2");
     EXPECT_EQ(port.GetPortNumber(), 7125);
@@ -276,6 +327,8 @@ TEST(MulticastOutputTest, EveryPacketIsOneDatagramToTheGroup) {
         EXPECT_EQ(got.size, 128u);
         stream.append(reinterpret_cast<const char*>(datagram), got.size);
     }
+    for (std::size_t i = 0; i < page->GetPackets().size(); ++i)
+        EXPECT_EQ(ttl.NextTtl(), 2);
     const std::string decoded = Decode(stream);
     EXPECT_EQ(Field(decoded, "page"), "9") << decoded;
     EXPECT_EQ(Field(decoded, "data"), Hex(std::string(700, 'x')));
