@@ -10,14 +10,17 @@
         QRV_CATCH(#Subject "::" #Method "()")          \
     }
 
-TARVEX_NOTIFY(CTracksSubject, TracksNotify, (ENotifyKind kind, CBaseTrack* track), observer->OnNotify(kind, track))
-TARVEX_NOTIFY(CEventsSubject, EventsNotify, (ENotifyKind kind, CBaseEvent* event), observer->OnNotify(kind, event))
+TARVEX_NOTIFY(CTracksSubject, TracksNotify, (ENotifyKind kind, CBaseTrack* track),
+              observer->OnNotify(kind, track))
+TARVEX_NOTIFY(CEventsSubject, EventsNotify, (ENotifyKind kind, CBaseEvent* event),
+              observer->OnNotify(kind, event))
 TARVEX_NOTIFY(CRunsSubject, RunsNotify, (ENotifyKind kind, CBaseRun* run), observer->OnNotify(kind, run))
-TARVEX_NOTIFY(CMergesSubject, MergesNotify, (ENotifyKind kind, CBaseMerge* merge), observer->OnNotify(kind, merge))
+TARVEX_NOTIFY(CMergesSubject, MergesNotify, (ENotifyKind kind, CBaseMerge* merge),
+              observer->OnNotify(kind, merge))
 TARVEX_NOTIFY(CChampionshipsSubject, ChampionshipsNotify, (ENotifyKind kind, CBaseChampionship* championship),
               observer->OnNotify(kind, championship))
-TARVEX_NOTIFY(CTxTranslationsSubject, TxTranslationsNotify, (ENotifyKind kind, CBaseTxTranslation* translation),
-              observer->OnNotify(kind, translation))
+TARVEX_NOTIFY(CTxTranslationsSubject, TxTranslationsNotify,
+              (ENotifyKind kind, CBaseTxTranslation* translation), observer->OnNotify(kind, translation))
 TARVEX_NOTIFY(CTrackRecordsSubject, TrackRecordsNotify, (ENotifyKind kind, CBaseTrackRecord* record),
               observer->OnNotify(kind, record))
 TARVEX_NOTIFY(CCompetitorsSubject, CompetitorsNotify, (ENotifyKind kind), observer->OnNotify(kind, this))

@@ -34,7 +34,6 @@ class CBaseChampionship;
 class CBaseTxTranslation;
 class CBaseTrackRecord;
 
-
 template <class Observer>
 class TSubject : public CSubjectCore {
 protected:

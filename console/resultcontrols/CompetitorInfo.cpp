@@ -9,9 +9,9 @@
 #include "client/RMViewRow.h"
 #include "controls/QRVEdges.h"
 #include "controls/QRVImageList.h"
-#include "datamodel/LapRowWire.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
+#include "datamodel/LapRowWire.h"
 #include "kernel/QRVException.h"
 
 namespace {

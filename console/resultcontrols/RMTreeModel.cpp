@@ -587,8 +587,8 @@ void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseTrack* track) {
         BeginUpdate();
         if (kind == ENotifyKind::All)
             UpdateAll();
-        else if (kind == ENotifyKind::Remove ||
-                 ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) && (track->GetFlags() & kDeletedFlag) != 0))
+        else if (kind == ENotifyKind::Remove || ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
+                                                 (track->GetFlags() & kDeletedFlag) != 0))
             RemoveTrack(track->GetID());
         else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateTrack(track, true);
@@ -603,8 +603,9 @@ void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseEvent* event) {
         bool chosenRemoved = false;
         if (kind == ENotifyKind::All) {
             UpdateAll();
-        } else if (kind == ENotifyKind::Remove || ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
-                                             (event->GetFlags() & kDeletedFlag) != 0)) {
+        } else if (kind == ENotifyKind::Remove ||
+                   ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
+                    (event->GetFlags() & kDeletedFlag) != 0)) {
             RemoveEvent(event->GetID());
             chosenRemoved = event->GetID() == m_chosenEvent;
         } else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify) {
@@ -622,8 +623,8 @@ void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseRun* run) {
         BeginUpdate();
         if (kind == ENotifyKind::All)
             UpdateAll();
-        else if (kind == ENotifyKind::Remove ||
-                 ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) && (run->GetFlags() & kDeletedFlag) != 0))
+        else if (kind == ENotifyKind::Remove || ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
+                                                 (run->GetFlags() & kDeletedFlag) != 0))
             RemoveRun(run->GetID());
         else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateRun(run, true);
@@ -637,8 +638,8 @@ void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseMerge* merge) {
         BeginUpdate();
         if (kind == ENotifyKind::All)
             UpdateAll();
-        else if (kind == ENotifyKind::Remove ||
-                 ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) && (merge->GetFlags() & kDeletedFlag) != 0))
+        else if (kind == ENotifyKind::Remove || ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
+                                                 (merge->GetFlags() & kDeletedFlag) != 0))
             RemoveMerge(merge->GetID());
         else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateMerge(merge, true);

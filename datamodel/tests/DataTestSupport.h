@@ -476,7 +476,8 @@ class LogRecords : public CTrackRecordsObserver {
 public:
     explicit LogRecords(Journal* journal) : m_journal(journal) {}
     void OnNotify(ENotifyKind kind, CBaseTrackRecord* record) override {
-        m_journal->push_back("records " + std::to_string(static_cast<int>(kind)) + " " + Hex(record->GetID()));
+        m_journal->push_back("records " + std::to_string(static_cast<int>(kind)) + " " +
+                             Hex(record->GetID()));
     }
 
 private:
@@ -490,9 +491,10 @@ public:
     LogCompetitors(Journal* journal, Cevent* event) : m_journal(journal), m_event(event) {}
     void OnNotify(ENotifyKind kind, CCompetitorsSubject*) override {
         CCompetitorContainer* container = m_event->GetCompetitorContainer();
-        const auto& list =
-            kind == ENotifyKind::Remove ? container->GetRemovedCompetitors() : container->GetChangedCompetitors();
-        std::string entry = "competitors " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_event->GetID()) + ":";
+        const auto& list = kind == ENotifyKind::Remove ? container->GetRemovedCompetitors()
+                                                       : container->GetChangedCompetitors();
+        std::string entry =
+            "competitors " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_event->GetID()) + ":";
         for (CBaseCompetitor* c : list)
             entry += " " + std::to_string(c->GetID());
         m_journal->push_back(entry);
@@ -509,9 +511,10 @@ public:
     LogRunCompetitors(Journal* journal, CRun* run) : m_journal(journal), m_run(run) {}
     void OnNotify(ENotifyKind kind, CCompetitorsSubject*) override {
         CCompetitorContainer* container = m_run->GetCompetitorContainer();
-        const auto& list =
-            kind == ENotifyKind::Remove ? container->GetRemovedCompetitors() : container->GetChangedCompetitors();
-        std::string entry = "competitors " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_run->GetID()) + ":";
+        const auto& list = kind == ENotifyKind::Remove ? container->GetRemovedCompetitors()
+                                                       : container->GetChangedCompetitors();
+        std::string entry =
+            "competitors " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_run->GetID()) + ":";
         for (CBaseCompetitor* c : list)
             entry += " " + std::to_string(c->GetID());
         m_journal->push_back(entry);
@@ -529,8 +532,9 @@ public:
         : m_journal(journal), m_container(container), m_ownerId(ownerId) {}
     void OnNotify(ENotifyKind kind, CAnnouncementsSubject*) override {
         const auto& list = kind == ENotifyKind::Remove ? m_container->GetRemovedAnnouncements()
-                                                 : m_container->GetChangedAnnouncements();
-        std::string entry = "announcements " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_ownerId) + ":";
+                                                       : m_container->GetChangedAnnouncements();
+        std::string entry =
+            "announcements " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_ownerId) + ":";
         for (CBaseAnnouncement* a : list)
             entry += " " + std::to_string(a->GetID());
         m_journal->push_back(entry);
@@ -547,8 +551,10 @@ class LogMergeRows : public CMergeRowsObserver {
 public:
     LogMergeRows(Journal* journal, CMerge* merge) : m_journal(journal), m_merge(merge) {}
     void OnNotify(ENotifyKind kind, CMergeRowsSubject*) override {
-        const auto& list = kind == ENotifyKind::Remove ? m_merge->GetRemovedRows() : m_merge->GetChangedRows();
-        std::string entry = "rows " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_merge->GetID()) + ":";
+        const auto& list =
+            kind == ENotifyKind::Remove ? m_merge->GetRemovedRows() : m_merge->GetChangedRows();
+        std::string entry =
+            "rows " + std::to_string(static_cast<int>(kind)) + " " + Hex(m_merge->GetID()) + ":";
         for (const CBaseMergeRow* row : list) {
             entry += " " + std::to_string(row->GetID()) + "@" + std::to_string(row->GetPosition());
             EXPECT_EQ(m_merge->MergeRowFind(row->GetID()), row);  // still held during the call

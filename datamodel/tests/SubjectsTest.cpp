@@ -19,7 +19,8 @@ class Watcher : public CEventsObserver {
 public:
     Watcher(std::string name, Log& log) : m_name(std::move(name)), m_log(log) {}
     void OnNotify(ENotifyKind kind, CBaseEvent* event) override {
-        m_log.push_back(m_name + ":" + std::to_string(static_cast<int>(kind)) + (event == nullptr ? "" : "+"));
+        m_log.push_back(m_name + ":" + std::to_string(static_cast<int>(kind)) +
+                        (event == nullptr ? "" : "+"));
         if (onNotify)
             onNotify();
     }
@@ -180,7 +181,8 @@ TEST(SubjectsTest, ExceptionFromAnObserverEndsTheWalkWithTheNotifyTrace) {
     b.Attach(&subject);
     c.Attach(&subject);
     b.onNotify = [] { ThrowQRVException("Watcher::OnNotify()"); };
-    ExpectQRVThrow([&] { subject.EventsNotify(ENotifyKind::Add, kSomeEvent); }, "CEventsSubject::EventsNotify()");
+    ExpectQRVThrow([&] { subject.EventsNotify(ENotifyKind::Add, kSomeEvent); },
+                   "CEventsSubject::EventsNotify()");
     EXPECT_EQ(log, (Log{"a:1+", "b:1+"}));
     // The walk's bookkeeping is unwound: the next notification reaches everyone again.
     b.onNotify = nullptr;
@@ -192,7 +194,9 @@ TEST(SubjectsTest, ExceptionFromAnObserverEndsTheWalkWithTheNotifyTrace) {
 // Families that notify without an element pass the subject; kind 0 passes null.
 TEST(SubjectsTest, FamiliesPassWhatTheyPromise) {
     struct Competitors : CCompetitorsObserver {
-        void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override { seen.emplace_back(kind, subject); }
+        void OnNotify(ENotifyKind kind, CCompetitorsSubject* subject) override {
+            seen.emplace_back(kind, subject);
+        }
         std::vector<std::pair<ENotifyKind, CCompetitorsSubject*>> seen;
     } competitors;
     struct Championships : CChampionshipsObserver {

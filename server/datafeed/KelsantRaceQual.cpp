@@ -217,7 +217,8 @@ void CKelsantRaceQual::OnViewData(ENotifyKind kind, CRMView& view, const Side& s
         }
         *side.dataSeen = m_firstData;
         // Copied: sending may reach code that changes the view's lists.
-        const std::vector<CRMViewRow*> rows = kind == ENotifyKind::All ? view.GetRows() : view.GetChangedRows();
+        const std::vector<CRMViewRow*> rows =
+            kind == ENotifyKind::All ? view.GetRows() : view.GetChangedRows();
         for (const CRMViewRow* row : rows) {
             const DWORD id = row->GetRowID();
             if (id == CRMViewRow::kOwnRow)

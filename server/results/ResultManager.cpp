@@ -55,12 +55,14 @@ void RelayListChange(CRMServices& services, ENotifyKind kind, WORD addCode, Writ
                      WriteKey writeKey) {
     if (kind == ENotifyKind::All)
         return;
-    services.Broadcast(static_cast<WORD>(addCode + static_cast<int>(kind) - static_cast<int>(ENotifyKind::Add)), kToFullClients, [&](CKXBuffer& body) {
-        if (kind == ENotifyKind::Remove)
-            writeKey(body);
-        else
-            writeRecord(body);
-    });
+    services.Broadcast(
+        static_cast<WORD>(addCode + static_cast<int>(kind) - static_cast<int>(ENotifyKind::Add)),
+        kToFullClients, [&](CKXBuffer& body) {
+            if (kind == ENotifyKind::Remove)
+                writeKey(body);
+            else
+                writeRecord(body);
+        });
 }
 
 std::string Sender(const CMessage& message) {
