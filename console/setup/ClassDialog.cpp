@@ -57,17 +57,10 @@ CClassDialog::CClassDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, kWidthUnits, kHeightUnits).size());
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, kWidthUnits, 30));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
-        Place(new QFrame(this), 0, Units(0, 30, kWidthUnits, 1))->setFrameShape(QFrame::HLine);
-        m_header = Place(new CQRVStatic(this), kIdHeader, Units(10, 10, 140, 10));
-        m_header->setAutoFillBackground(false);
-        m_header->setAttribute(Qt::WA_TranslucentBackground);
-        m_picture = Place(new CQRVStatic(this), kIdHeaderPicture, Units(150, 0, 68, 30));
-        m_picture->setAutoFillBackground(false);
+        const SHeaderBand band = PlaceHeaderBand(this, kWidthUnits, kIdHeader, Units(10, 10, 140, 10),
+                                                 kIdHeaderPicture, Units(150, 0, 68, 30));
+        m_header = band.header;
+        m_picture = band.picture;
 
         Place(new QGroupBox(QStringLiteral("lgLabel_General"), this), 0, Units(7, 36, 206, 112));
         MakeLabel(this, 0, "lgLabel_Name:", Units(14, 50, 50, 8));

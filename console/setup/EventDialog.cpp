@@ -42,17 +42,10 @@ CEventDialog::CEventDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, kWidthUnits, kHeightUnits).size());
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, kWidthUnits, 30));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
-        Place(new QFrame(this), 0, Units(0, 30, kWidthUnits, 1))->setFrameShape(QFrame::HLine);
-        m_header = Place(new CQRVStatic(this), kIdHeader, Units(10, 10, 215, 10));
-        m_header->setAutoFillBackground(false);
-        m_header->setAttribute(Qt::WA_TranslucentBackground);
-        m_picture = Place(new CQRVStatic(this), kIdPicture, Units(225, 0, 73, 30));
-        m_picture->setAutoFillBackground(false);
+        const SHeaderBand band = PlaceHeaderBand(this, kWidthUnits, kIdHeader, Units(10, 10, 215, 10),
+                                                 kIdPicture, Units(225, 0, 73, 30));
+        m_header = band.header;
+        m_picture = band.picture;
 
         m_general =
             Place(new QGroupBox(QStringLiteral("lgLabel_General"), this), kIdGeneral, Units(7, 36, 286, 92));

@@ -4,6 +4,7 @@
 #include <QtCore/QLocale>
 #include <QtGui/QTextCursor>
 #include <QtWidgets/QDateEdit>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "console/shell/WizardDialog.h"
+#include "controls/QRVStatic.h"
 
 namespace setupui {
 
@@ -33,6 +35,22 @@ QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units) 
     auto* label = Place(new QLabel(QString::fromLatin1(key), parent), id, units);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
+}
+
+SHeaderBand PlaceHeaderBand(QWidget* dialog, int widthUnits, int headerId, const QRect& headerUnits,
+                            int pictureId, const QRect& pictureUnits) {
+    auto* band = Place(new QFrame(dialog), 0, Units(0, 0, widthUnits, 30));
+    QPalette white = band->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    band->setPalette(white);
+    band->setAutoFillBackground(true);
+    Place(new QFrame(dialog), 0, Units(0, 30, widthUnits, 1))->setFrameShape(QFrame::HLine);
+    SHeaderBand placed{Place(new CQRVStatic(dialog), headerId, headerUnits),
+                       Place(new CQRVStatic(dialog), pictureId, pictureUnits)};
+    placed.header->setAutoFillBackground(false);
+    placed.header->setAttribute(Qt::WA_TranslucentBackground);
+    placed.picture->setAutoFillBackground(false);
+    return placed;
 }
 
 QPushButton* MakeButton(QWidget* parent, int id, const char* key, const QRect& units) {

@@ -12,6 +12,7 @@
 
 #include "platform/Types.h"
 
+class CQRVStatic;
 class QDate;
 class QDateEdit;
 class QLabel;
@@ -32,6 +33,15 @@ Widget* Place(Widget* widget, int id, const QRect& units) {
 }
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units);
+
+// The white band across the top of a settings dialog `widthUnits` wide, 30 units high, with its
+// rule below; the header text and the picture placed on it paint no background of their own.
+struct SHeaderBand {
+    CQRVStatic* header;
+    CQRVStatic* picture;
+};
+SHeaderBand PlaceHeaderBand(QWidget* dialog, int widthUnits, int headerId, const QRect& headerUnits,
+                            int pictureId, const QRect& pictureUnits);
 QPushButton* MakeButton(QWidget* parent, int id, const char* key, const QRect& units);
 // A drop-down date picker in the locale's long date format.
 QDateEdit* MakeDatePicker(QWidget* parent, int id, const QRect& units);

@@ -6,6 +6,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "common/ProgramContext.h"
+#include "console/setup/SetupWidgets.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
+using setupui::Units;
 
 // Enter does what OK does and Escape what Cancel does, in the frame and in its pages alike.
 template <class Target>

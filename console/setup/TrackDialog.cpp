@@ -12,6 +12,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/setup/SetupWidgets.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVInterface.h"
@@ -22,20 +23,11 @@
 
 namespace {
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != -1)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
+using setupui::Place;
+using setupui::Units;
 
 QLabel* MakeLabel(QWidget* parent, const QRect& units, const char* key) {
-    return Place(new QLabel(QString::fromLatin1(key), parent), -1, units);
+    return Place(new QLabel(QString::fromLatin1(key), parent), 0, units);
 }
 
 QLineEdit* MakeEdit(QWidget* parent, int id, const QRect& units, int limit) {
@@ -67,12 +59,12 @@ CTrackDialog::CTrackDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, 255, 218).size());
 
-        auto* banner = Place(new QFrame(this), -1, Units(0, 0, 317, 35));
+        auto* banner = Place(new QFrame(this), 0, Units(0, 0, 317, 35));
         QPalette white = banner->palette();
         white.setColor(QPalette::Window, Qt::white);
         banner->setPalette(white);
         banner->setAutoFillBackground(true);
-        auto* line = Place(new QFrame(this), -1, Units(0, 35, 300, 1).adjusted(0, 0, 0, 1));
+        auto* line = Place(new QFrame(this), 0, Units(0, 35, 300, 1).adjusted(0, 0, 0, 1));
         line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
 
         m_picture = Place(new CQRVStatic(this), kIdPicture, Units(1, 4, 35, 28));

@@ -22,6 +22,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/setup/SetupWidgets.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVComboBox.h"
@@ -45,20 +46,11 @@ namespace {
 constexpr DWORD kDatabaseID = 0x80000000;
 constexpr QRVTIME kMicroseconds = 1000000;
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != -1)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
+using setupui::Place;
+using setupui::Units;
 
 QFrame* Line(QWidget* parent, const QRect& units) {
-    auto* line = Place(new QFrame(parent), -1, units.adjusted(0, 0, 0, 1));
+    auto* line = Place(new QFrame(parent), 0, units.adjusted(0, 0, 0, 1));
     line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
     return line;
 }
@@ -191,7 +183,7 @@ CTrackRecordsDialog::CTrackRecordsDialog(QWidget* parent, CTrackRecords::Clock c
         setFixedSize(Units(0, 0, 391, 284).size());
         m_pictures.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(kTaskPictures)), RGB(255, 0, 255));
 
-        auto* banner = Place(new QFrame(this), -1, Units(0, 0, 414, 40));
+        auto* banner = Place(new QFrame(this), 0, Units(0, 0, 414, 40));
         QPalette white = banner->palette();
         white.setColor(QPalette::Window, Qt::white);
         banner->setPalette(white);
@@ -208,7 +200,7 @@ CTrackRecordsDialog::CTrackRecordsDialog(QWidget* parent, CTrackRecords::Clock c
 
         m_tasks = Place(new CQRVTasksControl(this), kIdTasks, Units(5, 50, 100, 200));
 
-        Place(new QGroupBox(QStringLiteral("lgLabel_Track_Records"), this), -1, Units(120, 50, 265, 95));
+        Place(new QGroupBox(QStringLiteral("lgLabel_Track_Records"), this), 0, Units(120, 50, 265, 95));
         m_list = Place(new CQRVListCtrl(this), kIdList, Units(131, 65, 240, 70));
         m_model = new CTrackRecordsModel(m_records, this);
         m_list->setModel(m_model);
@@ -219,23 +211,23 @@ CTrackRecordsDialog::CTrackRecordsDialog(QWidget* parent, CTrackRecords::Clock c
         for (int column = 0; column < CTrackRecordsModel::ColumnCount; ++column)
             m_list->setColumnWidth(column, CTrackRecordsModel::ColumnWidth(column));
 
-        Place(new QGroupBox(QStringLiteral("lgLabel_Track_Records_Details"), this), -1,
+        Place(new QGroupBox(QStringLiteral("lgLabel_Track_Records_Details"), this), 0,
               Units(120, 155, 265, 90));
-        Place(new QLabel(QStringLiteral("lgLabel_Class:"), this), -1, Units(131, 178, 50, 8));
+        Place(new QLabel(QStringLiteral("lgLabel_Class:"), this), 0, Units(131, 178, 50, 8));
         m_class = Place(new CQRVComboBox(this), kIdClass, Units(185, 175, 165, 14));
         m_class->setEditable(true);
         m_class->setInsertPolicy(QComboBox::NoInsert);
         // The class is what the operator types, not what a completion makes of it.
         m_class->setCompleter(nullptr);
-        Place(new QLabel(QStringLiteral("lgLabel_Time:"), this), -1, Units(131, 195, 50, 8));
+        Place(new QLabel(QStringLiteral("lgLabel_Time:"), this), 0, Units(131, 195, 50, 8));
         m_time = Place(new CQRVTimeCtrl(this), kIdTime, Units(185, 192, 165, 14));
         m_time->setAlignment(Qt::AlignRight);
-        Place(new QLabel(QStringLiteral("lgLabel_Date_Set:"), this), -1, Units(131, 212, 51, 8));
+        Place(new QLabel(QStringLiteral("lgLabel_Date_Set:"), this), 0, Units(131, 212, 51, 8));
         m_date = Place(new QDateTimeEdit(this), kIdDate, Units(185, 209, 165, 15));
         m_date->setTimeSpec(Qt::UTC);
         m_date->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
         m_date->setCalendarPopup(true);
-        Place(new QLabel(QStringLiteral("lgLabel_Comment:"), this), -1, Units(131, 229, 51, 8));
+        Place(new QLabel(QStringLiteral("lgLabel_Comment:"), this), 0, Units(131, 229, 51, 8));
         m_comment = Place(new QLineEdit(this), kIdComment, Units(185, 226, 165, 14));
         for (QWidget* detail : std::initializer_list<QWidget*>{m_class, m_time, m_date, m_comment})
             detail->setEnabled(false);
