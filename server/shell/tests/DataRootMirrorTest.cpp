@@ -377,6 +377,11 @@ protected:
         SCOPED_TRACE(step);
         Settle();
         std::string fresh = FreshDump();
+        // The server may still be changing records the step led to (its result manager takes the
+        // passings after the data manager has answered), so the roots get until the deadline to
+        // come to what the new data set holds.
+        m_console.Callback().PumpUntil(
+            [&] { return Dump(Mirror().Data()) == fresh && Dump(Watcher().Data()) == fresh; });
         EXPECT_EQ(Dump(Mirror().Data()), fresh) << "the editing mirror differs after: " << step;
         EXPECT_EQ(Dump(Watcher().Data()), fresh) << "the watching mirror differs after: " << step;
         // Every stored record carries one value per field of its kind (each fault told once).
