@@ -13,9 +13,14 @@ namespace {
 std::atomic<int> g_packetSize{128};
 std::atomic<int> g_packetDelay{1};
 
+// Sized to the text: the administration rows' formats run to some 150 characters.
 std::string Printf(const char* format, long value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    const int length = std::snprintf(nullptr, 0, format, value);
+    if (length <= 0)
+        return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, value);
+    text.resize(static_cast<size_t>(length));
     return text;
 }
 

@@ -178,6 +178,11 @@ TEST(OutputPortTest, PortRowShowsStateAndEscapedTexts) {
     EXPECT_NE(html.find("<TD BGCOLOR='red'>None</TD><TD>N/A</TD>"), std::string::npos);
     EXPECT_NE(html.find("deleteport.html?ID=4"), std::string::npos);
     EXPECT_NE(html.find("value='4'"), std::string::npos);
+    // The edit link's script runs past any small fixed buffer: it must arrive whole.
+    EXPECT_NE(html.find("getElementById('settings4');if (theDiv != null) theDiv.style.display='block'; "
+                        "return false;\">edit</A>)"),
+              std::string::npos)
+        << html;
     EXPECT_EQ(html.find(" CHECKED"), std::string::npos);
     port.Activate();
     html = port.GetPortAsHTML();
