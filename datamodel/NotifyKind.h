@@ -3,5 +3,6 @@
 #pragma once
 
 // The numbers are those of the view messages' rows codes (ViewWire.h, ViewMessage::RowsCode and
-// RowsKind); nowhere else does a kind turn into a number or back.
+// RowsKind); besides those, only the result manager's relay of list changes to its clients
+// (add, modify, remove as three consecutive message codes) turns a kind into a number.
 enum class ENotifyKind { All = 0, Add = 1, Modify = 2, Remove = 3 };
