@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchApplication.h"
 #include "client/RMCell.h"
 #include "client/RMLapViewRow.h"
 #include "client/RMViewRow.h"
@@ -28,17 +29,6 @@ namespace {
 
 constexpr QRVTIME kSecond = 1000000;
 constexpr QRVTIME kTen = 36000 * kSecond;
-
-void EnsureApplication() {
-    static QApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tarvex_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    (void)application;
-}
 
 // ---- the competitor chart ----------------------------------------------------------------------
 
@@ -94,7 +84,7 @@ struct CompetitorField {
 };
 
 void BM_CompetitorChartSort(benchmark::State& state) {
-    EnsureApplication();
+    BenchApplication();
     CompetitorField field(200);
     for (auto _ : state) {
         field.now += 1000;  // the clock moves between refreshes
@@ -104,7 +94,7 @@ void BM_CompetitorChartSort(benchmark::State& state) {
 BENCHMARK(BM_CompetitorChartSort);
 
 void BM_CompetitorChartLayout(benchmark::State& state) {
-    EnsureApplication();
+    BenchApplication();
     CompetitorField field(200);
     for (auto _ : state) {
         field.model.UpdatePositionsFromLap();
@@ -115,7 +105,7 @@ BENCHMARK(BM_CompetitorChartLayout);
 
 // One refresh as the 100-ms timer does it: sort, lay out, paint the window (820 × 600: 70 boxes).
 void BM_CompetitorChartRefresh(benchmark::State& state) {
-    EnsureApplication();
+    BenchApplication();
     CompetitorField field(200);
     QImage surface(820, 600, QImage::Format_RGB32);
     for (auto _ : state) {
@@ -182,7 +172,7 @@ struct LapField {
 // One more passing when the chart already shows `range(0)` laps of 100 cars: the figure should
 // not grow with the laps.
 void BM_LapchartAddRow(benchmark::State& state) {
-    EnsureApplication();
+    BenchApplication();
     const int laps = static_cast<int>(state.range(0));
     LapField field;
     for (int lap = 0; lap <= laps; ++lap)
@@ -207,7 +197,7 @@ BENCHMARK(BM_LapchartAddRow)->Arg(10)->Arg(50)->Arg(100)->Arg(200);
 
 // Painting a full window (1600 × 900) at the end of a 200-lap race of 100 cars.
 void BM_LapchartPaint(benchmark::State& state) {
-    EnsureApplication();
+    BenchApplication();
     LapField field;
     for (int lap = 0; lap < 200; ++lap)
         field.MakeLap(lap);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchApplication.h"
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
@@ -31,21 +32,6 @@ using viewfeed::Text;
 constexpr int kCompetitors = 20000;
 constexpr int kClasses = 40;
 constexpr DWORD kDatabase = 0x80000000;
-
-QApplication& Application() {
-    // The result list benchmark may have made the program's application already.
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    static QApplication* application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tarvex_bench";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *application;
-}
 
 std::string ClassOf(int i) {
     return "Class " + std::to_string(i % kClasses);
@@ -83,7 +69,7 @@ public:
 };
 
 void BM_ClassListRebuildAfterOneChange(benchmark::State& state) {
-    Application();
+    BenchApplication();
     Club club;
     if (club.client.CompetitorGetCount(kDatabase) != kCompetitors) {
         state.SkipWithError("the database did not fill");
@@ -98,7 +84,7 @@ void BM_ClassListRebuildAfterOneChange(benchmark::State& state) {
     list.UpdateClasses();
     list.resize(220, 600);
     list.show();
-    Application().processEvents();
+    BenchApplication().processEvents();
     CModifyCompetitor changed;
     changed = *club.client.CompetitorFind(kDatabase, 1);
     int flip = 0;
@@ -139,7 +125,7 @@ public:
 };
 
 void BM_DatabaseListFirstFill(benchmark::State& state) {
-    Application();
+    BenchApplication();
     Club club;
     Host host;
     ListPicture::MakeClassPictures(host.pictures);
@@ -157,7 +143,7 @@ void BM_DatabaseListFirstFill(benchmark::State& state) {
         list.SetIconView(iconView);
         list.resize(900, 600);
         list.show();
-        Application().processEvents();
+        BenchApplication().processEvents();
         QElapsedTimer fill;
         fill.start();
         list.ConnectDatabase();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchApplication.h"
 #include "client/RMComm.h"
 #include "client/tests/ViewFeed.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -26,49 +27,6 @@ namespace {
 using viewfeed::Number;
 using viewfeed::Text;
 using viewfeed::Time;
-
-// Times every event the application hands out from its event loop (not the nested ones).
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        const auto start = std::chrono::steady_clock::now();
-        const bool handled = QApplication::notify(receiver, event);
-        const auto spent = std::chrono::steady_clock::now() - start;
-        --m_depth;
-        if (m_measuring) {
-            busy += spent;
-            longest = std::max(longest, std::chrono::duration_cast<std::chrono::nanoseconds>(spent));
-        }
-        return handled;
-    }
-    void Measure(bool on) {
-        m_measuring = on;
-        busy = {};
-        longest = {};
-    }
-    std::chrono::nanoseconds busy{};
-    std::chrono::nanoseconds longest{};
-
-private:
-    int m_depth = 0;
-    bool m_measuring = false;
-};
-
-TimedApplication& Application() {
-    static TimedApplication* application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tarvex_bench";
-        static char* argv[] = {name, nullptr};
-        return new TimedApplication(argc, argv);
-    }();
-    return *application;
-}
 
 const std::vector<CVGColumn> kColumns = {
     {kColumnDWord, "Pos", "lgHeader_Pos", 40, kAlignRight},
@@ -100,7 +58,7 @@ viewfeed::Row RowOf(const Car& car) {
 }
 
 void BM_ResultList500RowsAt500PassingsPerSecond(benchmark::State& state) {
-    TimedApplication& application = Application();
+    TimedApplication& application = BenchApplication();
     FakeHostModule module;
     CRMComm client(&module);
     client.OnInitialize(1);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchApplication.h"
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
@@ -39,49 +40,6 @@ using viewfeed::Time;
 constexpr QRVTIME kSecond = 1000000;
 constexpr WORD kResultManager = viewfeed::Feed::kResultManager;
 constexpr DWORD kResultManagerProcess = viewfeed::Feed::kResultManagerProcess;
-
-// Times every event the application hands out from its event loop (not the nested ones).
-class TimedApplication : public QApplication {
-public:
-    using QApplication::QApplication;
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (m_depth > 0)
-            return QApplication::notify(receiver, event);
-        ++m_depth;
-        const auto start = std::chrono::steady_clock::now();
-        const bool handled = QApplication::notify(receiver, event);
-        const auto spent = std::chrono::steady_clock::now() - start;
-        --m_depth;
-        if (m_measuring) {
-            busy += spent;
-            longest = std::max(longest, std::chrono::duration_cast<std::chrono::nanoseconds>(spent));
-        }
-        return handled;
-    }
-    void Measure(bool on) {
-        m_measuring = on;
-        busy = {};
-        longest = {};
-    }
-    std::chrono::nanoseconds busy{};
-    std::chrono::nanoseconds longest{};
-
-private:
-    int m_depth = 0;
-    bool m_measuring = false;
-};
-
-TimedApplication& Application() {
-    static TimedApplication* application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tarvex_bench";
-        static char* argv[] = {name, nullptr};
-        return new TimedApplication(argc, argv);
-    }();
-    return *application;
-}
 
 const std::vector<CVGColumn> kResultColumns = {
     {kColumnDWord, "Pos", "lgHeader_Pos", 40, kAlignRight},
@@ -144,7 +102,7 @@ Bytes LapRowRecord(DWORD passingId, DWORD competitor, QRVTIME time, WORD lap) {
 
 void BM_TimingFrame50CarsAt500PassingsPerSecond(benchmark::State& state) {
     using datatest::kRunID;
-    TimedApplication& application = Application();
+    TimedApplication& application = BenchApplication();
     constexpr int kCars = 50;
     constexpr int kPerSecond = 500;
     const int seconds = static_cast<int>(state.range(0));
