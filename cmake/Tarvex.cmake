@@ -1,6 +1,7 @@
 # tarvex_add_tests(<name> SOURCES ... LIBS ...)
-# One GoogleTest executable per folder; tests are listed when CTest runs, so a build never
-# has to start the (sanitized) test programs.
+# One GoogleTest executable per folder; CTest runs it once per test suite (cmake/TarvexTestSuites.cmake).
+set(TARVEX_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TarvexTestSuites.cmake")
+
 function(tarvex_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT TARVEX_TESTS)
@@ -15,6 +16,23 @@ function(tarvex_add_tests name)
     target_compile_options(${name} PRIVATE -O0)
   endif()
   # Labelled with the executable's name, so that one folder's tests run alone (ctest -L kernel_tests).
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${name})
+  # The suites are listed when CTest runs (and again only when the program changed), so a build
+  # never has to start the sanitized programs.
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"if(EXISTS \"$<TARGET_FILE:${name}>\")
+  if(NOT EXISTS \"${tests_file}\" OR NOT \"${tests_file}\" IS_NEWER_THAN \"$<TARGET_FILE:${name}>\")
+    set(TEST_EXECUTABLE \"$<TARGET_FILE:${name}>\")
+    set(TEST_NAME ${name})
+    set(TESTS_FILE \"${tests_file}\")
+    include(\"${TARVEX_TEST_SUITES_SCRIPT}\")
+    tarvex_list_test_suites()
+  endif()
+  include(\"${tests_file}\")
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -237,7 +237,12 @@ TEST_F(DMCommServerTest, ConnectsMirrorsANewPortAndFollowsItsDecodersStatusTimeB
     ASSERT_NE(client.PortGetHead(), nullptr);
     EXPECT_EQ(client.PortGetHead()->GetHostname(), platform::FormatIpv4(m_decoder->GetAddress()));
     EXPECT_EQ(client.PortGetHead()->GetTcpPort(), decodersim::SimStation::kP3Port);
-    EXPECT_EQ(Seen().Count("timebase " + std::to_string(kDecoderId) + " 3600 " + std::to_string(m_zone)), 1u);
+    // The server answers the time zone on its own schedule: the decoder's synchronisation can
+    // arrive first.
+    const std::string timebase = "timebase " + std::to_string(kDecoderId) + " 3600 " + std::to_string(m_zone);
+    ASSERT_NO_FATAL_FAILURE(
+        PumpUntil([&] { return Seen().Count(timebase) >= 1; }, "the time base was not echoed"));
+    EXPECT_EQ(Seen().Count(timebase), 1u);
     EXPECT_EQ(client.GetUTCOffset(), 3600);
     EXPECT_EQ(client.GetTimezoneIndex(), m_zone);
     EXPECT_EQ(client.DecoderFind(kDecoderId)->GetFirmwareBuild(), 210);
