@@ -98,19 +98,23 @@ TEST(FeedhostTest, WorksOncePerWholeSecond) {
 }
 
 TEST(FeedhostTest, MessagesOfOtherModulesAreIgnoredAndEachDataSetRebuilds) {
-    FeedFolder folder("");
+    FeedFolder folder("[sites]\ncount=2\nsite0=A\nsite1=B\n");
     CFeedhost module;
     EXPECT_EQ(module.GetPortCount(), 0u);
     EXPECT_EQ(module.GetTestPageSize(), 0);
+    ASSERT_EQ(module.GetSites().size(), 2u);
     for (WORD sender : {WORD(3), WORD(4), WORD(0x20)}) {
         CMessage message(0x4321, 0x26, 0, 0);
         message.SetSpecial(sender, 0, 0, 1, 0, 0);
         EXPECT_EQ(module.ProcessMessage(message), nullptr);
     }
+    // Built once when made, then once per complete data set; a lost link builds nothing.
     module.OnAllData();
     module.OnDisconnect();
     module.OnAllData();
-    EXPECT_EQ(module.GetRebuilds(), 2);
+    for (CFeedhostSite* site : module.GetSites())
+        EXPECT_EQ(site->GetBuilds(), 3);
+    EXPECT_EQ(module.GetSites()[1]->GetSiteNumber(), 2);
 }
 
 }  // namespace
