@@ -1,5 +1,5 @@
 // The second codec of the feed's packets (feed_codec.py) for the tests: a received byte stream
-// decoded into one line per whole page, and the fields of such a line.
+// decoded into one line per whole page, the fields of such a line, and page 0's record.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,15 +12,9 @@
 
 namespace feedcodec_test {
 
-// The lines feed_codec.py prints for a received stream of 128-byte packets: one per whole page,
-// "site=.. page=.. level=.. sequence=.. version=.. folder=HEX name=HEX feed_document=..
-// packets=.. data=HEX".
-inline std::string Decode(const std::string& stream) {
-    TempFolder folder;
-    const std::string file = (folder.Path() / "stream.bin").string();
-    std::ofstream(file, std::ios::binary) << stream;
-    const std::string command =
-        std::string(PYTHON3) + " " + FEED_TEST_DIR + "/feed_codec.py decode 128 " + file;
+// What feed_codec.py prints for `arguments`.
+inline std::string RunCodec(const std::string& arguments) {
+    const std::string command = std::string(PYTHON3) + " " + FEED_TEST_DIR + "/feed_codec.py " + arguments;
     std::string output;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -29,8 +23,24 @@ inline std::string Decode(const std::string& stream) {
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         output.append(buffer, got);
-    EXPECT_EQ(::pclose(pipe), 0);
+    EXPECT_EQ(::pclose(pipe), 0) << arguments;
     return output;
+}
+
+// The lines feed_codec.py prints for a received stream of 128-byte packets: one per whole page,
+// "site=.. page=.. level=.. sequence=.. version=.. folder=HEX name=HEX feed_document=..
+// packets=.. data=HEX".
+inline std::string Decode(const std::string& stream) {
+    TempFolder folder;
+    const std::string file = (folder.Path() / "stream.bin").string();
+    std::ofstream(file, std::ios::binary) << stream;
+    return RunCodec("decode 128 " + file);
+}
+
+// A site's page 0 record (its data in hex) as feed_codec.py reads it: "build=..", then a
+// "clock NAME=VALUE" and a "setting NAME=VALUE" line per entry.
+inline std::string DecodeInfo(const std::string& dataHex) {
+    return RunCodec("info " + dataHex);
 }
 
 inline std::string Field(const std::string& line, const std::string& name) {

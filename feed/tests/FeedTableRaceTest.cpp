@@ -1,12 +1,14 @@
-// A table item follows a race timed by the real timing server: its rows are the results view's
+// Items follow a race timed by the real timing server: a table item's rows are the results view's
 // rows, in the view's order, with lap separators where the lap count drops, and its markup reads
-// back to the same rows.
+// back to the same rows; a site's page 0 carries the run's race time and flag.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "feed/FeedhostSite.h"
 #include "feed/FeedhostTable.h"
+#include "feed/tests/FeedCodecPython.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace feedtablerace_test {
@@ -68,6 +70,11 @@ TEST_F(FeedTableRaceTest, ATableItemFollowsTheResultsOfTheRace) {
     table.RunConnect(*FindRun("Final"), CParameters());
     CRMView* view = table.GetView();
     ASSERT_NE(view, nullptr);
+    CFeedhostSite site(1, &Results());
+    site.GetParameters().Add("name", "Race");
+    site.Build("/feeds/race/", -1, true);
+    site.OnActiveRunChanged(Results().GetActiveRun());
+    EXPECT_EQ(DWORD(site.GetEventId()), m_eventId) << "the run's event";
 
     // Half the race, then all of it: each time the table shows the view's rows.
     const size_t half = m_race.crossings.size() / 2;
@@ -93,6 +100,19 @@ TEST_F(FeedTableRaceTest, ATableItemFollowsTheResultsOfTheRace) {
         lastLaps = lapCount;
     }
     EXPECT_GT(separators, 0) << "the race laps its slowest";
+
+    // Page 0 follows the run's information view to the finish.
+    PumpUntil(
+        [&] {
+            return site.GetClockParameters().GetString("flag") == "finish" &&
+                   site.GetClockParameters().GetString("racetime") != "--:--:--";
+        },
+        "page 0 did not follow the run");
+    const std::string record =
+        feedcodec_test::DecodeInfo(feedcodec_test::Hex(site.GetInfoPage().GetDataAsString()));
+    EXPECT_NE(record.find("build=" + std::to_string(site.GetBuildTime()) + "\n"), std::string::npos)
+        << record;
+    EXPECT_NE(record.find("\nclock flag=finish\n"), std::string::npos) << record;
 
     CRDSTable back(1);
     ASSERT_EQ(back.RDSImport(table.RDSExport()), 1);

@@ -59,9 +59,11 @@ TEST(FeedhostServerTest, ServerLoadsThePlugInWhichServesATcpClient) {
     EXPECT_EQ(feedcodec_test::Field(line, "page"), "0");
     EXPECT_EQ(feedcodec_test::Field(line, "level"), "0");
     EXPECT_EQ(feedcodec_test::Field(line, "name"), "-");
-    const std::string data = feedcodec_test::Field(line, "data");
-    for (const char* text : {"timeofday", "racetime", "--:--:--", "flag", "none"})
-        EXPECT_NE(data.find(feedcodec_test::Hex(text)), std::string::npos) << text;
+    const std::string record = feedcodec_test::DecodeInfo(feedcodec_test::Field(line, "data"));
+    for (const char* entry :
+         {"\nclock flag=none\n", "\nclock racetime=--:--:--\n", "\nclock timetogo=--:--:--\n"})
+        EXPECT_NE(record.find(entry), std::string::npos) << entry << record;
+    EXPECT_EQ(record.find("build=0\n"), std::string::npos) << "the site was built" << record;
 
     // The module's log (written on its timer) tells of the port and the client.
     std::string log;
