@@ -9,8 +9,11 @@
 #include <fstream>
 
 #include "common/TarvexPackage.h"
+#include "datamodel/tests/FakeModule.h"
 #include "feed/RDSTCPIPServer.h"
+#include "kernel/KernelMessageId.h"
 #include "kernel/Message.h"
+#include "kernel/WebServerPage.h"
 #include "platform/Path.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Socket.h"
@@ -115,6 +118,34 @@ TEST(FeedhostTest, MessagesOfOtherModulesAreIgnoredAndEachDataSetRebuilds) {
     for (CFeedhostSite* site : module.GetSites())
         EXPECT_EQ(site->GetBuilds(), 3);
     EXPECT_EQ(module.GetSites()[1]->GetSiteNumber(), 2);
+}
+
+TEST(FeedhostTest, RegistersWithEachWebServerThatAppears) {
+    FeedFolder folder("");
+    FakeContainerOperations container;
+    CFeedhost module;
+    module.SetContainer(&container, nullptr, 0, 0);
+    auto registrations = [&container] {
+        int count = 0;
+        for (const auto& message : container.sent) {
+            if (message->GetCode() != WebServerMessage::RegisterModule)
+                continue;
+            EXPECT_EQ(message->GetDestinationType(), kWebServerModuleType);
+            message->Reset();
+            std::string title, webFolder, home;
+            *message >> title >> webFolder >> home;
+            EXPECT_EQ(title, "Feedhost");
+            EXPECT_EQ(webFolder, "rds");
+            EXPECT_EQ(home, "_server/index.html");
+            ++count;
+        }
+        return count;
+    };
+    module.OnModifyModule(kWebServerModuleType, 0x77, 0, 1);
+    module.OnModifyModule(kWebServerModuleType, 0x77, 0, 0);
+    EXPECT_EQ(registrations(), 1) << "nothing is sent when the web server goes";
+    module.OnModifyModule(kWebServerModuleType, 0x78, 0, 1);
+    EXPECT_EQ(registrations(), 2) << "a restarted web server hears of the module again";
 }
 
 }  // namespace
