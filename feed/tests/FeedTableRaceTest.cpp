@@ -1,6 +1,7 @@
 // Items follow a race timed by the real timing server: a table item's rows are the results view's
 // rows, in the view's order, with lap separators where the lap count drops, and its markup reads
-// back to the same rows; a site's page 0 carries the run's race time and flag.
+// back to the same rows; labels show the run's laps and the event's track length; a site's page 0
+// carries the run's race time and flag.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "feed/FeedhostSite.h"
 #include "feed/FeedhostTable.h"
+#include "feed/RDSInfo.h"
 #include "feed/tests/FeedCodecPython.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
@@ -70,6 +72,15 @@ TEST_F(FeedTableRaceTest, ATableItemFollowsTheResultsOfTheRace) {
     table.RunConnect(*FindRun("Final"), CParameters());
     CRMView* view = table.GetView();
     ASSERT_NE(view, nullptr);
+    CRDSInfo lapsLabel(0, m_eventId, &Results());
+    ASSERT_EQ(lapsLabel.RDSImport("<rds_label type=\"laps\"/>"), 1);
+    lapsLabel.Import(m_runId);
+    CRDSInfo length(1, m_eventId, &Results());
+    ASSERT_EQ(length.RDSImport("<rds_label type=\"tracklength\"/>"), 1);
+    const CTrack* track = Results().TrackFind(FindEvent("Simulated Meeting")->GetTrackID());
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(length.RDSExport(), "<rds_label type=\"tracklength\">" +
+                                      fmt::sprintf("%0.3f", track->GetLength()) + "</rds_label>");
     CFeedhostSite site(1, &Results());
     site.GetParameters().Add("name", "Race");
     site.Build("/feeds/race/", -1, true);
@@ -100,6 +111,20 @@ TEST_F(FeedTableRaceTest, ATableItemFollowsTheResultsOfTheRace) {
         lastLaps = lapCount;
     }
     EXPECT_GT(separators, 0) << "the race laps its slowest";
+
+    // The laps label shows the run's lap count as its view has it.
+    CRMView* runInfo = lapsLabel.GetView();
+    ASSERT_NE(runInfo, nullptr);
+    PumpUntil(
+        [&] {
+            return !runInfo->GetRows().empty() &&
+                   lapsLabel.RDSExport() ==
+                       "<rds_label type=\"laps\">" +
+                           runInfo->CellFind(runInfo->GetRows().front(), "lgHeader_Laps")->GetText() +
+                           "</rds_label>";
+        },
+        "the laps label did not follow the run");
+    EXPECT_NE(lapsLabel.RDSExport(), "<rds_label type=\"laps\">-</rds_label>");
 
     // Page 0 follows the run's information view to the finish.
     PumpUntil(
