@@ -1,12 +1,13 @@
 // Items follow a race timed by the real timing server: a table item's rows are the results view's
 // rows, in the view's order, with lap separators where the lap count drops, and its markup reads
-// back to the same rows; labels show the run's laps and the event's track length; a site's page 0
-// carries the run's race time and flag.
+// back to the same rows; labels show the run's laps, the event's track length and a merge's
+// sources; a site's page 0 carries the run's race time and flag.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "datamodel/Merge.h"
 #include "feed/FeedhostSite.h"
 #include "feed/FeedhostTable.h"
 #include "feed/RDSInfo.h"
@@ -138,6 +139,30 @@ TEST_F(FeedTableRaceTest, ATableItemFollowsTheResultsOfTheRace) {
     EXPECT_NE(record.find("build=" + std::to_string(site.GetBuildTime()) + "\n"), std::string::npos)
         << record;
     EXPECT_NE(record.find("\nclock flag=finish\n"), std::string::npos) << record;
+
+    // A merge page's legend names the merge's sources.
+    CModifyMerge* merge = Results().MergeGetNew();
+    merge->SetName("Combined");
+    merge->SetEventID(m_eventId);
+    merge->SetMergeKind(2);
+    merge->SetSources({m_runId});
+    Results().Synchronize();
+    CMerge* stored = nullptr;
+    PumpUntil(
+        [&] {
+            for (stored = Results().MergeGetHead(); stored != nullptr; stored = Results().MergeGetNext())
+                if (stored->GetName() == "Combined")
+                    return true;
+            return false;
+        },
+        "the merge did not come back");
+    CRDSInfo legend(2, m_eventId, &Results());
+    legend.MergeConnect(stored->GetID());
+    ASSERT_EQ(legend.RDSImport("<rds_label type=\"MERGEINFO\"/>"), 1);
+    EXPECT_NE(
+        legend.RDSExport().find("&lt;TR&gt;&lt;TD&gt;R1:&lt;/TD&gt;&lt;TD&gt;Final&lt;/TD&gt;&lt;/TR&gt;"),
+        std::string::npos)
+        << legend.RDSExport();
 
     CRDSTable back(1);
     ASSERT_EQ(back.RDSImport(table.RDSExport()), 1);
