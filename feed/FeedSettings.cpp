@@ -135,12 +135,15 @@ bool CFeedPortRegistry::Attach(CRDSOutputStream& stream, CRDSOutputPort* port,
         return false;
     if (stream.HasPort(port))
         return true;
-    const auto served = std::count_if(streams.begin(), streams.end(),
-                                      [port](const CRDSOutputStream* other) { return other->HasPort(port); });
-    if (std::size_t(served) >= kMaxSitesPerPort) {
-        WriteLog("Port " + std::to_string(port->GetPortId()) + " serves " + std::to_string(kMaxSitesPerPort) +
-                 " sites already; site \"" + stream.GetParameter("name") + "\" is not added.");
-        return false;
+    const int bits = stream.GetSiteNumber() & 7;
+    for (const CRDSOutputStream* other : streams) {
+        if (other != &stream && other->HasPort(port) && (other->GetSiteNumber() & 7) == bits) {
+            WriteLog("Port " + std::to_string(port->GetPortId()) + " serves site \"" +
+                     other->GetParameter("name") +
+                     "\" already, whose pages its readers could not tell from those of site \"" +
+                     stream.GetParameter("name") + "\"; the port is not added to the latter.");
+            return false;
+        }
     }
     stream.PortAttach(port);
     return true;
@@ -177,7 +180,7 @@ SFeedSettings LoadFeedSettings(
     for (long i = 0; i < siteCount; ++i) {
         const int number = int(i) + 1;
         std::unique_ptr<CRDSOutputStream> stream =
-            makeStream ? makeStream(number) : std::make_unique<CRDSOutputStream>();
+            makeStream ? makeStream(number) : std::make_unique<CRDSOutputStream>(number);
         const std::string name = ReadText(settings, "sites", "site" + std::to_string(i), "Undefined");
         stream->LoadSettings(name, settings, programFolder);
         std::string ports = ReadText(settings, name, "ports", "");

@@ -8,7 +8,8 @@
 // line whose id is taken already or whose kind is unknown is refused and logged (no port is left
 // running without an entry). CRDSOutputStream is the part of a site that holds its settings and
 // the ports it sends on (not owned); the registry takes a port off every stream before deleting
-// it. A port serves at most eight sites, the number of sites a packet header can tell apart.
+// it. The packets' header word keeps the site number's lowest three bits, so a port takes no two
+// sites whose numbers agree in them: at most eight sites, which its readers can tell apart.
 //
 // Threads: the module's thread only; the ports guard their own queues.
 #pragma once
@@ -32,7 +33,8 @@ public:
     static constexpr int kDefaultWidth = 1024;
     static constexpr int kDefaultHeight = 768;
 
-    CRDSOutputStream() = default;
+    // `siteNumber`: 1, 2, ... in settings order.
+    explicit CRDSOutputStream(int siteNumber = 0) : m_siteNumber(siteNumber) {}
     virtual ~CRDSOutputStream() = default;
 
     CRDSOutputStream(const CRDSOutputStream&) = delete;
@@ -53,12 +55,14 @@ public:
     std::string GetParameter(const std::string& name) const { return m_parameters.GetString(name); }
     CParameters& GetParameters() { return m_parameters; }
 
+    int GetSiteNumber() const { return m_siteNumber; }
     const std::string& GetRoot() const { return m_root; }
     int GetEventId() const { return m_eventId; }
     void SetEventId(int eventId) { m_eventId = eventId; }
     const std::vector<CRDSOutputPort*>& GetPorts() const { return m_ports; }
 
 protected:
+    int m_siteNumber;
     std::string m_root;  // absolute, ending in '/'
     int m_eventId = -1;
     CParameters m_parameters;
@@ -67,7 +71,6 @@ protected:
 
 class CFeedPortRegistry {
 public:
-    static constexpr std::size_t kMaxSitesPerPort = 8;
     static constexpr DWORD kNextFreeId = 0xFFFFFFFFu;
 
     explicit CFeedPortRegistry(FeedLogSink log = {});
@@ -83,8 +86,8 @@ public:
     // Takes the port off every stream of `streams`, then deletes it; false when no port has the id.
     bool PortDelete(DWORD id, const std::vector<CRDSOutputStream*>& streams);
     CRDSOutputPort* Find(DWORD id) const;
-    // Attaches the port to the stream unless it serves kMaxSitesPerPort sites of `streams` already
-    // (logged); true when it is on the stream's list.
+    // Attaches the port to the stream unless it serves a site of `streams` that its packets could
+    // not tell from the stream's (logged); true when it is on the stream's list.
     bool Attach(CRDSOutputStream& stream, CRDSOutputPort* port,
                 const std::vector<CRDSOutputStream*>& streams);
 

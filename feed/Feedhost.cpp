@@ -64,8 +64,18 @@ CFeedhost::CFeedhost() {
         const std::string programFolder = CProgramContext::GetProgramFolderText();
         CIniFile settings(programFolder + kFeedSettingsFile);
         settings.Load();
-        m_settings = LoadFeedSettings(settings, *m_registry, programFolder);
+        m_settings = LoadFeedSettings(settings, *m_registry, programFolder, [this, relay](int number) {
+            auto site =
+                std::make_unique<CFeedhostSite>(number, m_client.get(), [relay](const std::string& line) {
+                    if (auto log = relay.lock())
+                        log->Post(line);
+                });
+            m_sites.push_back(site.get());
+            return site;
+        });
         m_testPageSize = m_settings.testPageSize;
+        for (CFeedhostSite* site : m_sites)
+            site->Build(site->GetRoot(), site->GetEventId(), true);
     }
     QRV_CATCH("CFeedhost::CFeedhost()")
 }
@@ -74,6 +84,7 @@ CFeedhost::~CFeedhost() {
     QRVRunOutermost(
         "CFeedhost::~CFeedhost()",
         [this] {
+            m_sites.clear();
             m_settings.sites.clear();
             m_registry.reset();
             if (m_client)
@@ -134,6 +145,8 @@ void CFeedhost::OnTimerAt(QRVTIME now) {
             return;
         m_lastSecond = second;
         ++m_secondsWorked;
+        for (CFeedhostSite* site : m_sites)
+            site->OnTimerEvent();
         for (const auto& [id, port] : m_registry->GetPorts())
             port->DetermineDataRate();
     }
@@ -142,8 +155,13 @@ void CFeedhost::OnTimerAt(QRVTIME now) {
 
 void CFeedhost::OnAllData() {
     QRV_TRY {
-        // Every site is built afresh from the complete data set.
-        ++m_rebuilds;
+        // A run timed before the data arrived is followed as if it had just become active.
+        CRun* active = m_client->GetActiveRun();
+        for (CFeedhostSite* site : m_sites) {
+            site->Build(site->GetRoot(), site->GetEventId(), true);
+            if (active != nullptr)
+                site->OnActiveRunChanged(active);
+        }
     }
     QRV_CATCH("CFeedhost::OnAllData()")
 }

@@ -1,13 +1,15 @@
 // CFeedhost: the feed plug-in's module (type 0x26, "Feedhost"). It keeps its own result-manager
 // client, reads "Config/Feedhost.ini" once while it is made (never writing it), owns the output
-// ports of the settings and the sites' streams, and drives them once per whole second of the local
-// clock: the timer comes every 200 ms, and only the first event of each new second works.
+// ports and the sites of the settings, and drives them once per whole second of the local clock:
+// the timer comes every 200 ms, and only the first event of each new second works (every site's
+// tick, then every port's rate sample). Each site is built once when the module is made and again
+// after every complete data set from the result manager.
 //
 // The ports' log lines (from their own threads as well) go through a relay to the module's log
 // "Feedhost", written on the module's thread at each timer event.
 //
 // Ownership: the kernel owns the module; the module owns the client, the ports (the registry) and
-// the streams. Threads: the module's container thread only; the ports run threads of their own.
+// the sites. Threads: the module's container thread only; the ports run threads of their own.
 #pragma once
 
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "client/RMComm.h"
 #include "feed/FeedSettings.h"
+#include "feed/FeedhostSite.h"
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
 #include "platform/Mutex.h"
@@ -46,9 +49,10 @@ public:
     static constexpr WORD kResultManagerType = 5;
 
     static CBaseModule* Create();
-    // Reads the settings of the program folder: ports started, sites' streams with their ports.
+    // Reads the settings of the program folder (ports started, sites with their ports), then
+    // builds every site.
     CFeedhost();
-    // The streams, then the ports (each stopped), then the client.
+    // The sites, then the ports (each stopped), then the client.
     ~CFeedhost() override;
 
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override;
@@ -65,13 +69,13 @@ public:
     CFeedPortRegistry& GetRegistry() { return *m_registry; }
     const SFeedSettings& GetSettings() const { return m_settings; }
     std::vector<CRDSOutputStream*> GetStreams() const;
+    const std::vector<CFeedhostSite*>& GetSites() const { return m_sites; }
     CRDSOutputPort* PortAdd(int kind, DWORD id) { return m_registry->PortAdd(kind, id); }
     bool PortDelete(DWORD id) { return m_registry->PortDelete(id, GetStreams()); }
     int GetTestPageSize() const { return m_testPageSize; }
     void SetTestPageSize(int size) { m_testPageSize = size; }
-    // Whole seconds worked so far and site rebuilds after complete data sets (for tests).
+    // Whole seconds worked so far (for tests).
     int GetSecondsWorked() const { return m_secondsWorked; }
-    int GetRebuilds() const { return m_rebuilds; }
     CRMComm& GetClient() { return *m_client; }
 
 private:
@@ -81,9 +85,9 @@ private:
     bool m_logOpen = false;
     std::unique_ptr<CRMComm> m_client;
     std::unique_ptr<CFeedPortRegistry> m_registry;
-    SFeedSettings m_settings;
+    SFeedSettings m_settings;             // owns the sites
+    std::vector<CFeedhostSite*> m_sites;  // settings order
     int m_testPageSize = 0;
     QRVTIME m_lastSecond = -1;
     int m_secondsWorked = 0;
-    int m_rebuilds = 0;
 };

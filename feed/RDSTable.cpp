@@ -1,5 +1,6 @@
 #include "feed/RDSTable.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/XmlDocument.h"
@@ -36,7 +37,152 @@ bool FindElementSpan(const std::string& text, const char* open, const char* clos
     return true;
 }
 
+// Attribute values are not escaped by the format; only what would break the markup is, so the
+// values the templates use are written byte for byte.
+std::string EscapeAttribute(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (char c : value) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+void AppendAttribute(std::string& out, const char* name, const std::string& value) {
+    if (value.empty())
+        return;
+    out += ' ';
+    out += name;
+    out += "='";
+    out += EscapeAttribute(value);
+    out += '\'';
+}
+
 }  // namespace
+
+std::string EscapeXmlText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string CRDSCell::RDSExportColumn() const {
+    std::string out = "<rds_rh";
+    AppendAttribute(out, "type", m_type);
+    AppendAttribute(out, "url", m_url);
+    out += '>';
+    out += EscapeXmlText(m_text);
+    out += "</rds_rh>";
+    return out;
+}
+
+std::string CRDSRow::RDSExport() const {
+    QRV_TRY {
+        std::string out = "<rds_rr";
+        AppendAttribute(out, "url", m_url);
+        AppendAttribute(out, "flags", m_flags);
+        out += '>';
+        std::size_t next = 0;
+        for (const std::string& piece : m_rowData) {
+            if (piece.find("#RD#") == std::string::npos) {
+                out += piece;
+                continue;
+            }
+            if (next >= m_cells.size())
+                continue;
+            const CRDSCell& cell = *m_cells[next++];
+            out += "<rds_rd";
+            AppendAttribute(out, "url", cell.GetUrl());
+            AppendAttribute(out, "flags", cell.GetFlags());
+            AppendAttribute(out, "format", cell.GetFormat());
+            out += '>';
+            out += EscapeXmlText(cell.GetText());
+            out += "</rds_rd>";
+        }
+        out += "</rds_rr>";
+        return out;
+    }
+    QRV_CATCH("CRDSRow::RDSExport()")
+}
+
+std::string CRDSTable::RDSExport() const {
+    QRV_TRY {
+        std::string out = "<rds_table";
+        if (!m_type.empty())
+            out += " type=\"" + EscapeAttribute(m_type) + "\" ";
+        out += '>';
+        const bool showHeader = m_showHeader != "false";
+        int header = 0;
+        for (const std::string& piece : m_layoutList) {
+            if (piece.find("#RH#") != std::string::npos) {
+                if (!showHeader || !m_headerRow)
+                    continue;
+                if (const CRDSCell* cell = m_headerRow->CellGetAt(header)) {
+                    out += cell->RDSExportColumn();
+                    ++header;
+                }
+            } else if (piece.find("#RR#") != std::string::npos) {
+                out += RDSExportRows();
+            } else {
+                out += piece;
+            }
+        }
+        out += "</rds_table>";
+        return out;
+    }
+    QRV_CATCH("CRDSTable::RDSExport()")
+}
+
+std::string CRDSTable::RDSExportRows() const {
+    QRV_TRY {
+        // Read as int, as the template's numbers are; the window is reckoned in 64 bits.
+        const long long start = m_startRow.empty() ? 1 : std::atoi(m_startRow.c_str());
+        const long long count =
+            m_maxRows.empty() ? static_cast<long long>(m_rows.size()) : std::atoi(m_maxRows.c_str());
+        std::string out;
+        for (long long n = 1; n <= static_cast<long long>(m_rows.size()); ++n)
+            if (n >= start && n - start < count)
+                out += m_rows[std::size_t(n - 1)]->RDSExport();
+        return out;
+    }
+    QRV_CATCH("CRDSTable::RDSExportRows()")
+}
 
 CRDSRow::CRDSRow(const CRDSRow& other) {
     *this = other;

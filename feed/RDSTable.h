@@ -12,6 +12,11 @@
 // around its header cells and rows with "#RH#" + type and "#RR#" markers where they stood, each
 // row's data the texts around its cells with a "#RD#" marker per cell.
 //
+// Writing (RDSExport) gives the element back with the current rows: the table's attribute in
+// double quotes, the others in single quotes, empty attributes left out, element texts escaped,
+// and attribute values escaped as far as markup needs (ordinary values stay as they are), so that
+// RDSImport reads every written value back unchanged.
+//
 // Ownership: a table owns its header row, row prototype and rows; a row owns its cells.
 // Threads: one thread at a time (the page's); no locks.
 #pragma once
@@ -20,8 +25,14 @@
 #include <string>
 #include <vector>
 
+// The text with "&", "<", ">", "'" and the double quote replaced by their entities.
+std::string EscapeXmlText(const std::string& text);
+
 class CRDSCell {
 public:
+    // The header cell as an rds_rh element: type, url, the escaped text.
+    std::string RDSExportColumn() const;
+
     const std::string& GetText() const { return m_text; }
     void SetText(const std::string& text) { m_text = text; }
     // The rds_rh type: the feed column name.
@@ -53,6 +64,10 @@ public:
     // Clear, then flags, url, row data and a copy of every cell of the other row.
     CRDSRow& operator=(const CRDSRow& other);
     virtual ~CRDSRow();
+
+    // The row as an rds_rr element: each "#RD#" piece of the row data becomes the next cell's
+    // rds_rd (url, flags, format, the escaped text), other pieces stay as they are.
+    std::string RDSExport() const;
 
     // Deletes the cells and empties the row data; flags and url stay.
     void Clear();
@@ -93,6 +108,12 @@ public:
     // that is not well-formed is refused with a trace line; nothing in it can make the reader
     // throw or read outside the text.
     int RDSImport(const std::string& markup);
+
+    // The whole rds_table element: the layout list with its "#RH#" pieces replaced by the header
+    // cells (none when showheader is "false") and its "#RR#" pieces by the rows of the window.
+    std::string RDSExport() const;
+    // The rows from startrow (counted from 1; default 1), at most maxrows of them (default all).
+    std::string RDSExportRows() const;
 
     // The text without any of `characters` at its start and end.
     static std::string Trim(const std::string& text, const char* characters);

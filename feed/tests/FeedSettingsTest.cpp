@@ -168,18 +168,24 @@ TEST_F(FeedSettingsTest, SitesReadRootsSizesAndPortLists) {
 }
 
 TEST_F(FeedSettingsTest, APortServesAtMostEightSites) {
-    std::string text = "[SerialPorts]\nCOM1=/nonexistent/tty\n[ports]\ncount=1\nport0=1\n[sites]\ncount=9\n";
-    for (int i = 0; i < 9; ++i)
+    // Sites 9 and 10 would carry the header bits of sites 1 and 2.
+    std::string text = "[SerialPorts]\nCOM1=/nonexistent/tty\n[ports]\ncount=1\nport0=1\n[sites]\ncount=10\n";
+    for (int i = 0; i < 10; ++i)
         text += "site" + std::to_string(i) + "=S" + std::to_string(i) + "\n";
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 10; ++i)
         text += "[S" + std::to_string(i) + "]\nports=0\n";
     Loaded loaded = Load(text);
-    ASSERT_EQ(loaded.settings.sites.size(), 9u);
+    ASSERT_EQ(loaded.settings.sites.size(), 10u);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(loaded.PortIds(i).size(), 1u) << i;
     EXPECT_TRUE(loaded.PortIds(8).empty());
-    ASSERT_FALSE(loaded.log.empty());
-    EXPECT_NE(loaded.log.back().find("serves 8 sites"), std::string::npos) << loaded.log.back();
+    EXPECT_TRUE(loaded.PortIds(9).empty());
+    std::vector<std::string> refusals;
+    for (const std::string& line : loaded.log)
+        if (line.find("already") != std::string::npos)
+            refusals.push_back(line);
+    ASSERT_EQ(refusals.size(), 2u);
+    EXPECT_NE(refusals[1].find("site \"S1\" already"), std::string::npos) << refusals[1];
 }
 
 class ActivePort : public CRDSOutputPort {

@@ -1,6 +1,6 @@
 // The feed plug-in in the timing server of this build: the server loads it from its folder, the
-// module reads the temporary program folder's settings, listens on its loopback port and serves a
-// client, and logs that to its own log.
+// module reads the temporary program folder's settings, listens on its loopback port, sends its
+// site's page 0 to a client, which the second codec decodes, and logs that to its own log.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "feed/tests/FeedCodecPython.h"
 #include "platform/Socket.h"
 #include "platform/tests/TempFolder.h"
 #include "server/shell/tests/ServerTestSupport.h"
@@ -29,7 +30,8 @@ TEST(FeedhostServerTest, ServerLoadsThePlugInWhichServesATcpClient) {
     std::filesystem::create_directories(home / "Config");
     const DWORD feedPort = FreePort();
     std::ofstream(home / "Config" / "Feedhost.ini")
-        << "[ports]\ncount=1\nport0=2\n[port0]\nport=" << feedPort << "\nbindaddress=127.0.0.1\n";
+        << "[ports]\ncount=1\nport0=2\n[port0]\nport=" << feedPort
+        << "\nbindaddress=127.0.0.1\n[sites]\ncount=1\nsite0=Demo\n[Demo]\nports=0\n";
     servertest::WriteServerIni(home);
     TestHostProcess server;
     DWORD kernelPort = 0;
@@ -45,6 +47,23 @@ TEST(FeedhostServerTest, ServerLoadsThePlugInWhichServesATcpClient) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (error && std::chrono::steady_clock::now() < deadline);
     ASSERT_EQ(error, std::error_code()) << "the feed's TCP port never listened";
+
+    // Page 0 goes out every second: four packets hold one whole copy of it at least.
+    std::string stream(4 * 128, '\0');
+    std::size_t received = 0;
+    EXPECT_EQ(client.ReceiveExactly(stream.data(), stream.size(), 30000, &received), std::error_code());
+    stream.resize(received);
+    const std::string decoded = feedcodec_test::Decode(stream);
+    const std::string line = decoded.substr(0, decoded.find('\n'));
+    EXPECT_EQ(feedcodec_test::Field(line, "site"), "1") << decoded;
+    EXPECT_EQ(feedcodec_test::Field(line, "page"), "0");
+    EXPECT_EQ(feedcodec_test::Field(line, "level"), "0");
+    EXPECT_EQ(feedcodec_test::Field(line, "name"), "-");
+    const std::string record = feedcodec_test::DecodeInfo(feedcodec_test::Field(line, "data"));
+    for (const char* entry :
+         {"\nclock flag=none\n", "\nclock racetime=--:--:--\n", "\nclock timetogo=--:--:--\n"})
+        EXPECT_NE(record.find(entry), std::string::npos) << entry << record;
+    EXPECT_EQ(record.find("build=0\n"), std::string::npos) << "the site was built" << record;
 
     // The module's log (written on its timer) tells of the port and the client.
     std::string log;

@@ -9,8 +9,11 @@
 #include <fstream>
 
 #include "common/TarvexPackage.h"
+#include "datamodel/tests/FakeModule.h"
 #include "feed/RDSTCPIPServer.h"
+#include "kernel/KernelMessageId.h"
 #include "kernel/Message.h"
+#include "kernel/WebServerPage.h"
 #include "platform/Path.h"
 #include "platform/SharedLibrary.h"
 #include "platform/Socket.h"
@@ -98,19 +101,51 @@ TEST(FeedhostTest, WorksOncePerWholeSecond) {
 }
 
 TEST(FeedhostTest, MessagesOfOtherModulesAreIgnoredAndEachDataSetRebuilds) {
-    FeedFolder folder("");
+    FeedFolder folder("[sites]\ncount=2\nsite0=A\nsite1=B\n");
     CFeedhost module;
     EXPECT_EQ(module.GetPortCount(), 0u);
     EXPECT_EQ(module.GetTestPageSize(), 0);
+    ASSERT_EQ(module.GetSites().size(), 2u);
     for (WORD sender : {WORD(3), WORD(4), WORD(0x20)}) {
         CMessage message(0x4321, 0x26, 0, 0);
         message.SetSpecial(sender, 0, 0, 1, 0, 0);
         EXPECT_EQ(module.ProcessMessage(message), nullptr);
     }
+    // Built once when made, then once per complete data set; a lost link builds nothing.
     module.OnAllData();
     module.OnDisconnect();
     module.OnAllData();
-    EXPECT_EQ(module.GetRebuilds(), 2);
+    for (CFeedhostSite* site : module.GetSites())
+        EXPECT_EQ(site->GetBuilds(), 3);
+    EXPECT_EQ(module.GetSites()[1]->GetSiteNumber(), 2);
+}
+
+TEST(FeedhostTest, RegistersWithEachWebServerThatAppears) {
+    FeedFolder folder("");
+    FakeContainerOperations container;
+    CFeedhost module;
+    module.SetContainer(&container, nullptr, 0, 0);
+    auto registrations = [&container] {
+        int count = 0;
+        for (const auto& message : container.sent) {
+            if (message->GetCode() != WebServerMessage::RegisterModule)
+                continue;
+            EXPECT_EQ(message->GetDestinationType(), kWebServerModuleType);
+            message->Reset();
+            std::string title, webFolder, home;
+            *message >> title >> webFolder >> home;
+            EXPECT_EQ(title, "Feedhost");
+            EXPECT_EQ(webFolder, "rds");
+            EXPECT_EQ(home, "_server/index.html");
+            ++count;
+        }
+        return count;
+    };
+    module.OnModifyModule(kWebServerModuleType, 0x77, 0, 1);
+    module.OnModifyModule(kWebServerModuleType, 0x77, 0, 0);
+    EXPECT_EQ(registrations(), 1) << "nothing is sent when the web server goes";
+    module.OnModifyModule(kWebServerModuleType, 0x78, 0, 1);
+    EXPECT_EQ(registrations(), 2) << "a restarted web server hears of the module again";
 }
 
 }  // namespace

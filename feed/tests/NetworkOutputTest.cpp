@@ -22,6 +22,7 @@
 #include "feed/RDSMulticastServer.h"
 #include "feed/RDSSerialPort.h"
 #include "feed/RDSTCPIPServer.h"
+#include "feed/tests/FeedCodecPython.h"
 #include "kernel/WebServerPage.h"
 #include "platform/Socket.h"
 #include "platform/UdpSocket.h"
@@ -61,42 +62,9 @@ std::size_t Bytesof(const COutputPage& page) {
     return page.GetPackets().size() * std::size_t(page.GetPacketSize());
 }
 
-// The lines feed_codec.py prints for a received stream: one per whole page.
-std::string Decode(const std::string& stream) {
-    TempFolder folder;
-    const std::string file = (folder.Path() / "stream.bin").string();
-    std::ofstream(file, std::ios::binary) << stream;
-    const std::string command =
-        std::string(PYTHON3) + " " + FEED_TEST_DIR + "/feed_codec.py decode 128 " + file;
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "no python";
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    EXPECT_EQ(::pclose(pipe), 0);
-    return output;
-}
-
-std::string Field(const std::string& line, const std::string& name) {
-    const std::size_t at = line.find(name + "=");
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + name.size() + 1;
-    return line.substr(start, line.find_first_of(" \n", start) - start);
-}
-
-std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char byte : text) {
-        out += digits[byte >> 4];
-        out += digits[byte & 15];
-    }
-    return out;
-}
+using feedcodec_test::Decode;
+using feedcodec_test::Field;
+using feedcodec_test::Hex;
 
 std::string ReadStream(platform::TcpConnection& connection, std::size_t size) {
     std::string bytes(size, '\0');

@@ -132,6 +132,10 @@ TEST(OutputPortTest, SendingThreadSendsEveryOfferAndStopEmptiesTheQueue) {
     ASSERT_EQ(sent.size(), 5u);
     for (const Bytes& packet : sent)
         EXPECT_EQ(packet.size(), std::size_t(GetFeedPacketSize()));
+    // The sending thread counts a packet once its send has returned.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (port.GetBytesSent() < 5 * GetFeedPacketSize() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     port.DetermineDataRateAt(1000000);
     EXPECT_EQ(port.GetBytesSent(), 5 * GetFeedPacketSize());
     EXPECT_EQ(port.GetQueuedBytes(), 0);

@@ -10,6 +10,9 @@
         folder=HEX name=HEX feed_document=.. packets=.. data=HEX" (empty hex: "-")
     feed_codec.py crc TEXT
         prints the CRC-16 of the text as 0xHHHH
+    feed_codec.py info HEX
+        reads a site's server information record (page 0's data, in hex) and prints
+        "build=.." and one "clock NAME=VALUE" and "setting NAME=VALUE" line per entry
     feed_codec.py batch COMMANDS
         runs each line of the file COMMANDS as one of the commands above (arguments separated by
         blanks) and prints a line "--" after the output of each: one start of Python for many
@@ -169,6 +172,33 @@ def from_hex(text):
     return b"" if text == "-" else bytes.fromhex(text)
 
 
+def read_pairs(data, at):
+    (count,) = struct.unpack_from("<I", data, at)
+    at += 4
+    pairs = []
+    for _ in range(count):
+        texts = []
+        for _ in range(2):
+            (length,) = struct.unpack_from("<I", data, at)
+            at += 4
+            texts.append(data[at:at + length].decode("latin-1"))
+            at += length
+        pairs.append(tuple(texts))
+    return pairs, at
+
+
+def info(data):
+    (build,) = struct.unpack_from("<I", data, 0)
+    clocks, at = read_pairs(data, 4)
+    settings, at = read_pairs(data, at)
+    if at != len(data):
+        raise ValueError("%d bytes after the record" % (len(data) - at))
+    lines = ["build=%d" % build]
+    lines += ["clock %s=%s" % pair for pair in clocks]
+    lines += ["setting %s=%s" % pair for pair in settings]
+    return lines
+
+
 def main(argv):
     if argv[1] == "batch":
         with open(argv[2]) as commands:
@@ -189,6 +219,9 @@ def main(argv):
         with open(argv[3], "rb") as source:
             for line in decode(int(argv[2]), source.read()):
                 print(line)
+    elif argv[1] == "info":
+        for line in info(from_hex(argv[2])):
+            print(line)
     elif argv[1] == "crc":
         print("0x%04X" % crc16(argv[2].encode("latin-1")))
     else:
