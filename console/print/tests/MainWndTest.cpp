@@ -8,9 +8,11 @@
 
 #include <vector>
 
+#include "console/print/DrawObject.h"
 #include "console/print/MainWnd.h"
 #include "console/print/MainWndGeometry.h"
 #include "console/print/Paper.h"
+#include "console/print/ResultScreen.h"
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
 
@@ -147,6 +149,20 @@ TEST(MainWndTest, DrawsThePageWhereScaleAndScrollingPutIt) {
         if (*c.shot != '\0')
             printtest::SaveShot(t.window.grab().toImage(), c.shot);
     }
+    // In edit mode the bands are outlined; a selected object shows its frame and controls.
+    t.window.SetScale(1.0);
+    t.window.RecalculateScrollBars();
+    t.window.OnHScroll(EScroll::kThumbPosition, 0);
+    t.window.SetEditMode(true);
+    CDrawObject* results = t.Document().GetCurrentScreen()->GetHead();
+    ASSERT_NE(nullptr, results);
+    results->SelectToggle(1);
+    t.window.OnVScroll(EScroll::kThumbPosition, 0);
+    printtest::SaveShot(t.window.grab().toImage(), "template_window_edit.png");
+    t.window.SetEditMode(false);
+    t.window.RemoveAllSelItems();
+    EXPECT_FALSE(results->IsSelected());
+
     // At scale 1.0 scrolled to 100, 50 the layout point 100, 50 (on the paper) is the top-left
     // pixel; one unit less and it is the background.
     t.window.SetScale(1.0);

@@ -137,8 +137,8 @@ def main():
         page(1, "Screen 1", [line(150, 600, 100, 10, 1, 0, 20, page=1)], 20),
     ], shared=[textobj(110, 25, 200, 40, "Header", 20)])
     files["Foot.pmt"] = template(20, 210, 297, [], shared=[
-        textobj(110, 960, 250, 30, "Footer", 20),
-        line(110, 950, 650, 6, 1, 0, 20),
+        textobj(110, 930, 250, 30, "Footer", 20),
+        line(110, 915, 650, 6, 2, 0, 20),
     ])
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
