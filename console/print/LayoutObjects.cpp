@@ -34,3 +34,11 @@ int LayoutTypeOfTool(int tool) {
             return -1;
     }
 }
+
+void InitializeNewObject(CDrawObject& /*object*/, DWORD /*firstDefault*/, DWORD /*thirdDefault*/) {
+    // Neither text nor line takes anything from the defaults.
+}
+
+void FinishReadObject(CDrawObject& /*object*/) {
+    // Neither text nor line has anything to fill after reading.
+}

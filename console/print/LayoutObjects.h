@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Types.h"
+
 class CDrawObject;
 class CDrawObjectServices;
 class CRMComm;
@@ -19,3 +21,8 @@ std::unique_ptr<CDrawObject> CreateLayoutObject(int type, CRMComm* context, CDra
                                                 int section, const std::string& pictureFolder);
 // The type code an editor tool makes; -1 for a tool that makes no object.
 int LayoutTypeOfTool(int tool);
+// What a kind does when an editor tool has just made it on a page, with the page's first and
+// third connection defaults (a table or lap chart takes its data source from them).
+void InitializeNewObject(CDrawObject& object, DWORD firstDefault, DWORD thirdDefault);
+// What a kind does once its record has been read (a table fills its column chooser).
+void FinishReadObject(CDrawObject& object);

@@ -49,7 +49,7 @@ CMainWnd::~CMainWnd() {
 void CMainWnd::paintEvent(QPaintEvent* /*event*/) {
     // Nothing may leave a paint handler: a failure is reported and the window stays as it is.
     QRVRunOutermost(
-        "CMainWnd::OnPaint()",
+        "CMainWnd::paintEvent()",
         [this] {
             QPainter painter(viewport());
             OnDraw(painter);

@@ -151,6 +151,7 @@ CDrawObject* CResultScreen::NewItem(int tool, const QPoint& point) {
         if (made == nullptr)
             return nullptr;
         CDrawObject* object = made.get();
+        InitializeNewObject(*object, m_defaults[0], m_defaults[2]);
         object->SetPageNumber(m_pageNumber);
         m_objects.push_front(std::move(made));
         object->PlaceAt(point);
@@ -288,6 +289,7 @@ BOOL CResultScreen::Serialize(CPrintDatablock& block, DWORD version, BOOL save) 
             CDrawObject* read = object.get();
             m_objects.push_front(std::move(object));
             read->Serialize(block, version, 0);
+            FinishReadObject(*read);
         }
         return 1;
     }

@@ -143,7 +143,7 @@ void CWorkspace::NewDocument() {
         if (m_window != nullptr)
             m_window->SetDocumentModified(false);
     }
-    QRV_CATCH("CWorkspace::NewDocument")
+    QRV_CATCH("CWorkspace::NewDocument()")
 }
 
 std::unique_ptr<CResultScreen> CWorkspace::MakeScreen() {
@@ -197,6 +197,7 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
             object->Serialize(block, version, 0);
             object->SetPageNumber(0);
             object->UpdateRect();
+            FinishReadObject(*object);
             reading.shared.push_front(std::move(object));
         }
     }
@@ -349,7 +350,7 @@ void CWorkspace::OnPrintDocumentReceived(CPrintDocument* document) {
             SetFont(m_font);
         Repaint();
     }
-    QRV_CATCH("CWorkspace::OnPrintDocumentReceived")
+    QRV_CATCH("CWorkspace::OnPrintDocumentReceived()")
 }
 
 void CWorkspace::OnPrintDocumentFailed(CPrintDocument* document) {
@@ -363,7 +364,7 @@ void CWorkspace::OnPrintDocumentFailed(CPrintDocument* document) {
             delete document;
         }
     }
-    QRV_CATCH("CWorkspace::OnPrintDocumentFailed")
+    QRV_CATCH("CWorkspace::OnPrintDocumentFailed()")
 }
 
 void CWorkspace::WriteTemplate(CPrintDatablock& block, int section) const {
@@ -579,7 +580,7 @@ void CWorkspace::SetFont(const SLogFont& font) {
         for (auto& page : m_pages)
             page->SetFont(font);
     }
-    QRV_CATCH("CWorkspace::SetFont")
+    QRV_CATCH("CWorkspace::SetFont()")
 }
 
 void CWorkspace::CorrectPositions(float horizontal, float vertical) {
@@ -589,7 +590,7 @@ void CWorkspace::CorrectPositions(float horizontal, float vertical) {
         for (auto it = m_pages.rbegin(); it != m_pages.rend(); ++it)
             (*it)->CorrectPositions(horizontal, vertical);
     }
-    QRV_CATCH("CWorkspace::CorrectPositions")
+    QRV_CATCH("CWorkspace::CorrectPositions()")
 }
 
 void CWorkspace::AddDrawObject(std::unique_ptr<CDrawObject> object) {

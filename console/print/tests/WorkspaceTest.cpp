@@ -151,6 +151,19 @@ TEST(WorkspaceTest, EveryShortTemplateIsRefusedAndNothingIsLost) {
         ASSERT_EQ(stored, Written(t.Document()));
     }
     EXPECT_EQ("Documents\\A4\\Main.pmt", t.Document().GetDocumentName());
+
+    // Counts no block can hold, and negative ones, are refused before anything is made.
+    auto framing = [](int shared, int pages) {
+        CPrintDatablock block;
+        block << DWORD(20) << std::string() << std::string() << 210 << 297 << 0 << std::int16_t(9) << DWORD(1)
+              << DWORD(2) << DWORD(3) << 4 << shared << pages;
+        return templatetest::BlockBytes(block);
+    };
+    for (auto [shared, pages] : {std::pair{0x7FFFFFFF, 0}, {-1, 0}, {0, 0x7FFFFFFF}, {0, -2}}) {
+        SCOPED_TRACE(shared);
+        EXPECT_FALSE(t.Load("Documents\\A4\\Odd.pmt", framing(shared, pages)));
+        ASSERT_EQ(stored, Written(t.Document()));
+    }
 }
 
 TEST(WorkspaceTest, AnUnknownTypeStopsTheReadingAndKeepsAPage) {
