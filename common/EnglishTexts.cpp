@@ -2485,6 +2485,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgMsgError_StandardDocument", "Standard Document"},
     {"lgMsgError_Transponder", "Transponder"},
     {"lgMsgError_Transponder_Already_Used_In_Translation", "Transponder [%d] is already used in a Translation."},
+    {"lgMsgError_Unable_Open_File", "The template could not be opened:"},
     {"lgMsgError_Unable_to_find_for_update", "Unable to find for update"},
     {"lgMsgError_reading_file", "Reading file"},
     {"lgMsgGenaral_Invalid_File_Format", "Invalid File Format"},

@@ -170,6 +170,13 @@ RUN_TEXTS = {
 EXTRA_KEYS += [key for key in RUN_TEXTS if key.startswith("lgMsg")]
 PROSE_TEXTS.update(RUN_TEXTS)
 
+# The template document's message for a template it cannot read, which the key list leaves out.
+PRINT_TEXTS = {
+    "lgMsgError_Unable_Open_File": "The template could not be opened:",
+}
+EXTRA_KEYS += list(PRINT_TEXTS)
+PROSE_TEXTS.update(PRINT_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

@@ -43,4 +43,6 @@ public:
     virtual CTLTextServices* GetTextServices() = 0;
     // The current page's header and footer bands (layout units); false while there is no page.
     virtual bool GetPageBands(QRect& /*header*/, QRect& /*footer*/) const { return false; }
+    // Pages outline their header and footer bands on screen (the editor's edit mode).
+    virtual bool IsOutliningBands() const { return false; }
 };

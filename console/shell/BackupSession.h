@@ -34,25 +34,15 @@
 #include <string>
 #include <vector>
 
+#include "client/FileServices.h"
 #include "console/shell/BackupArchive.h"
 #include "kernel/FileServerCallback.h"
 
 class CRMComm;
 
-// What a session needs of the server.
-class CBackupServices {
+// What a session needs of the server: its files and the data manager's backups.
+class CBackupServices : public CFileServices {
 public:
-    virtual ~CBackupServices() = default;
-    virtual DWORD FileGetDirectory(const std::string& path, CFileServerCallback* receiver) = 0;
-    virtual DWORD FileRead(const std::string& path, CFileServerCallback* receiver) = 0;
-    // Replaces an existing file.
-    virtual DWORD FileWrite(const std::string& path, CFileServerCallback* receiver,
-                            const std::vector<BYTE>& data) = 0;
-    // Unanswered.
-    virtual void FileRemove(const std::string& path) = 0;
-    // Makes a folder; unanswered (an existing folder is no fault).
-    virtual void DirectoryMake(const std::string& path) = 0;
-    virtual void FileCancelRequests(CFileServerCallback* receiver) = 0;
     virtual void BackupCreate(const std::string& folder) = 0;
     virtual void BackupRestore(const std::string& folder) = 0;
     virtual bool IsRunTimed() = 0;
@@ -62,20 +52,27 @@ public:
 // client is lent and outlives this object.
 class CRMCommBackupServices final : public CBackupServices {
 public:
-    explicit CRMCommBackupServices(CRMComm& client) : m_client(client) {}
-    DWORD FileGetDirectory(const std::string& path, CFileServerCallback* receiver) override;
-    DWORD FileRead(const std::string& path, CFileServerCallback* receiver) override;
+    explicit CRMCommBackupServices(CRMComm& client) : m_client(client), m_files(client) {}
+    DWORD FileGetDirectory(const std::string& path, CFileServerCallback* receiver) override {
+        return m_files.FileGetDirectory(path, receiver);
+    }
+    DWORD FileRead(const std::string& path, CFileServerCallback* receiver) override {
+        return m_files.FileRead(path, receiver);
+    }
     DWORD FileWrite(const std::string& path, CFileServerCallback* receiver,
-                    const std::vector<BYTE>& data) override;
-    void FileRemove(const std::string& path) override;
-    void DirectoryMake(const std::string& path) override;
-    void FileCancelRequests(CFileServerCallback* receiver) override;
+                    const std::vector<BYTE>& data) override {
+        return m_files.FileWrite(path, receiver, data);
+    }
+    void FileRemove(const std::string& path) override { m_files.FileRemove(path); }
+    void DirectoryMake(const std::string& path) override { m_files.DirectoryMake(path); }
+    void FileCancelRequests(CFileServerCallback* receiver) override { m_files.FileCancelRequests(receiver); }
     void BackupCreate(const std::string& folder) override;
     void BackupRestore(const std::string& folder) override;
     bool IsRunTimed() override;
 
 private:
     CRMComm& m_client;
+    CRMCommFileServices m_files;
 };
 
 struct CBackupOutcome {

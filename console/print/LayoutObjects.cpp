@@ -1,0 +1,44 @@
+#include "console/print/LayoutObjects.h"
+
+#include "console/print/DrawObject.h"
+#include "console/print/Line.h"
+#include "console/print/Text.h"
+
+std::unique_ptr<CDrawObject> CreateLayoutObject(int type, CRMComm* context, CDrawObjectServices* window,
+                                                int section, const std::string& /*pictureFolder*/) {
+    switch (type) {
+        case CDrawObject::kTypeText:
+            return std::make_unique<CText>(context, window, type, section);
+        case CDrawObject::kTypeLine:
+            return std::make_unique<CLine>(context, window, type, section);
+        default:
+            return nullptr;
+    }
+}
+
+int LayoutTypeOfTool(int tool) {
+    switch (tool) {
+        case 2:
+            return CDrawObject::kTypeLine;
+        case 3:
+            return CDrawObject::kTypeText;
+        case 4:
+            return CDrawObject::kTypeTable;
+        case 5:
+            return CDrawObject::kTypePicture;
+        case 9:
+            return CDrawObject::kTypeStartingGrid;
+        case 10:
+            return CDrawObject::kTypeLapchart;
+        default:
+            return -1;
+    }
+}
+
+void InitializeNewObject(CDrawObject& /*object*/, DWORD /*firstDefault*/, DWORD /*thirdDefault*/) {
+    // Neither text nor line takes anything from the defaults.
+}
+
+void FinishReadObject(CDrawObject& /*object*/) {
+    // Neither text nor line has anything to fill after reading.
+}
