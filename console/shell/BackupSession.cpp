@@ -41,47 +41,28 @@ std::vector<BYTE> ToBytes(const std::string& text) {
 // ---- CRMCommBackupServices ------------------------------------------------------------------------
 
 DWORD CRMCommBackupServices::FileGetDirectory(const std::string& path, CFileServerCallback* receiver) {
-    QRV_TRY {
-        return m_client.GetModule()->FileGetDirectory(path, receiver);
-    }
-    QRV_CATCH("CRMCommBackupServices::FileGetDirectory()")
+    return m_files.FileGetDirectory(path, receiver);
 }
 
 DWORD CRMCommBackupServices::FileRead(const std::string& path, CFileServerCallback* receiver) {
-    QRV_TRY {
-        return m_client.GetModule()->FileRead(path, receiver);
-    }
-    QRV_CATCH("CRMCommBackupServices::FileRead()")
+    return m_files.FileRead(path, receiver);
 }
 
 DWORD CRMCommBackupServices::FileWrite(const std::string& path, CFileServerCallback* receiver,
                                        const std::vector<BYTE>& data) {
-    QRV_TRY {
-        return m_client.GetModule()->FileWrite(path, receiver, 0, 1, &data);
-    }
-    QRV_CATCH("CRMCommBackupServices::FileWrite()")
+    return m_files.FileWrite(path, receiver, data);
 }
 
 void CRMCommBackupServices::FileRemove(const std::string& path) {
-    QRV_TRY {
-        m_client.GetModule()->FileRemove(path, nullptr);
-    }
-    QRV_CATCH("CRMCommBackupServices::FileRemove()")
+    m_files.FileRemove(path);
 }
 
 void CRMCommBackupServices::DirectoryMake(const std::string& path) {
-    QRV_TRY {
-        m_client.GetModule()->DirectoryMake(path, nullptr);
-    }
-    QRV_CATCH("CRMCommBackupServices::DirectoryMake()")
+    m_files.DirectoryMake(path);
 }
 
 void CRMCommBackupServices::FileCancelRequests(CFileServerCallback* receiver) {
-    QRV_TRY {
-        if (m_client.GetModule() != nullptr)
-            m_client.GetModule()->FileCancelRequests(receiver);
-    }
-    QRV_CATCH("CRMCommBackupServices::FileCancelRequests()")
+    m_files.FileCancelRequests(receiver);
 }
 
 void CRMCommBackupServices::BackupCreate(const std::string& folder) {

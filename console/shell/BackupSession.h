@@ -35,24 +35,15 @@
 #include <vector>
 
 #include "console/shell/BackupArchive.h"
+#include "console/shell/ServerFileServices.h"
 #include "kernel/FileServerCallback.h"
 
 class CRMComm;
 
-// What a session needs of the server.
-class CBackupServices {
+// What a session needs of the server: the file requests of every console window, and the data
+// manager's backups.
+class CBackupServices : public CServerFileServices {
 public:
-    virtual ~CBackupServices() = default;
-    virtual DWORD FileGetDirectory(const std::string& path, CFileServerCallback* receiver) = 0;
-    virtual DWORD FileRead(const std::string& path, CFileServerCallback* receiver) = 0;
-    // Replaces an existing file.
-    virtual DWORD FileWrite(const std::string& path, CFileServerCallback* receiver,
-                            const std::vector<BYTE>& data) = 0;
-    // Unanswered.
-    virtual void FileRemove(const std::string& path) = 0;
-    // Makes a folder; unanswered (an existing folder is no fault).
-    virtual void DirectoryMake(const std::string& path) = 0;
-    virtual void FileCancelRequests(CFileServerCallback* receiver) = 0;
     virtual void BackupCreate(const std::string& folder) = 0;
     virtual void BackupRestore(const std::string& folder) = 0;
     virtual bool IsRunTimed() = 0;
@@ -62,7 +53,7 @@ public:
 // client is lent and outlives this object.
 class CRMCommBackupServices final : public CBackupServices {
 public:
-    explicit CRMCommBackupServices(CRMComm& client) : m_client(client) {}
+    explicit CRMCommBackupServices(CRMComm& client) : m_client(client), m_files(client) {}
     DWORD FileGetDirectory(const std::string& path, CFileServerCallback* receiver) override;
     DWORD FileRead(const std::string& path, CFileServerCallback* receiver) override;
     DWORD FileWrite(const std::string& path, CFileServerCallback* receiver,
@@ -76,6 +67,7 @@ public:
 
 private:
     CRMComm& m_client;
+    CRMCommFileServices m_files;
 };
 
 struct CBackupOutcome {
