@@ -57,3 +57,32 @@ void BM_ChampionshipManagerCycle(benchmark::State& state) {
 BENCHMARK(BM_ChampionshipManagerCycle)->Unit(benchmark::kMillisecond);
 
 }  // namespace championship_bench
+
+namespace championship_bench {
+
+// The three parts of the cycle on their own.
+void BM_ChampionshipStore(benchmark::State& state) {
+    auto championship = Season();
+    for (auto _ : state) {
+        CXmlDocument document;
+        championship->Save(document);
+        benchmark::DoNotOptimize(document.DocumentGet().size());
+    }
+}
+BENCHMARK(BM_ChampionshipStore)->Unit(benchmark::kMillisecond);
+
+void BM_ChampionshipCalculate(benchmark::State& state) {
+    auto championship = Season();
+    for (auto _ : state)
+        championship->CalculateChampionship();
+}
+BENCHMARK(BM_ChampionshipCalculate)->Unit(benchmark::kMillisecond);
+
+void BM_ChampionshipStandingsPage(benchmark::State& state) {
+    auto championship = Season();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(championship->ToHTML(true, true).size());
+}
+BENCHMARK(BM_ChampionshipStandingsPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace championship_bench

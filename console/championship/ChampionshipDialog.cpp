@@ -91,28 +91,11 @@ CChampionshipDialog::CChampionshipDialog(QWidget* parent) : CQRVDialog(kTemplate
 
         connect(m_tasks, &CQRVTasksControl::Command, this, [this](DWORD command) { OnCommand(command); });
         connect(m_page, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { OnLinkClicked(url); });
-        connect(m_ties, &QCheckBox::toggled, this, [this](bool on) {
-            QRV_TRY {
-                m_manager.OnTieCheck(on);
-            }
-            QRV_CATCH("CChampionshipDialog::OnTieCheck()")
-        });
-        connect(m_selector, &QComboBox::currentIndexChanged, this, [this](int index) {
-            QRV_TRY {
-                if (!m_filling)
-                    m_manager.OnSelectorChanged(index);
-            }
-            QRV_CATCH("CChampionshipDialog::OnSelchangeChampionshipCombo()")
-        });
-        connect(m_rounds->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-            QRV_TRY {
-                if (m_filling)
-                    return;
-                const QModelIndexList rows = m_rounds->selectionModel()->selectedRows();
-                m_manager.SelectRound(rows.isEmpty() ? -1 : rows.front().row());
-            }
-            QRV_CATCH("CChampionshipDialog::OnItemChangedRoundList()")
-        });
+        connect(m_ties, &QCheckBox::toggled, this, [this](bool on) { OnTieCheck(on); });
+        connect(m_selector, &QComboBox::currentIndexChanged, this,
+                [this](int index) { OnSelchangeChampionshipCombo(index); });
+        connect(m_rounds->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [this] { OnItemChangedRoundList(); });
         connect(m_rounds, &QAbstractItemView::doubleClicked, this,
                 [this] { OnCommand(CChampionshipManager::kCommandEditRound); });
         connect(m_rounds, &QWidget::customContextMenuRequested, this,
@@ -181,6 +164,31 @@ void CChampionshipDialog::OnCommand(DWORD command) {
     QRV_CATCH("CChampionshipDialog::OnCommand()")
 }
 
+void CChampionshipDialog::OnTieCheck(bool showTies) {
+    QRV_TRY {
+        m_manager.OnTieCheck(showTies);
+    }
+    QRV_CATCH("CChampionshipDialog::OnTieCheck()")
+}
+
+void CChampionshipDialog::OnSelchangeChampionshipCombo(int line) {
+    QRV_TRY {
+        if (!m_filling)
+            m_manager.OnSelectorChanged(line);
+    }
+    QRV_CATCH("CChampionshipDialog::OnSelchangeChampionshipCombo()")
+}
+
+void CChampionshipDialog::OnItemChangedRoundList() {
+    QRV_TRY {
+        if (m_filling)
+            return;
+        const QModelIndexList rows = m_rounds->selectionModel()->selectedRows();
+        m_manager.SelectRound(rows.isEmpty() ? -1 : rows.front().row());
+    }
+    QRV_CATCH("CChampionshipDialog::OnItemChangedRoundList()")
+}
+
 void CChampionshipDialog::OnLinkClicked(const QUrl& url) {
     QRV_TRY {
         if (m_manager.OnLink(FromQString(url.toString())))
@@ -189,7 +197,7 @@ void CChampionshipDialog::OnLinkClicked(const QUrl& url) {
         if (scheme == QStringLiteral("http") || scheme == QStringLiteral("https"))
             QDesktopServices::openUrl(url);
     }
-    QRV_CATCH("CChampionshipDialog::OnBeforeNavigate2HtmlControl()")
+    QRV_CATCH("CChampionshipDialog::OnLinkClicked()")
 }
 
 bool CChampionshipDialog::IsTaskItemEnabled(CChampionshipManager::ETask task) const {
@@ -266,7 +274,7 @@ void CChampionshipDialog::ShowRoundMenu(const QPoint& at) {
             ChampionshipPicture::kDelete, round);
         menu.exec(at);
     }
-    QRV_CATCH("CChampionshipDialog::OnRclickRoundList()")
+    QRV_CATCH("CChampionshipDialog::ShowRoundMenu()")
 }
 
 void CChampionshipDialog::resizeEvent(QResizeEvent* event) {
@@ -274,7 +282,7 @@ void CChampionshipDialog::resizeEvent(QResizeEvent* event) {
     QRV_TRY {
         Layout();
     }
-    QRV_CATCH("CChampionshipDialog::OnSize()")
+    QRV_CATCH("CChampionshipDialog::resizeEvent()")
 }
 
 void CChampionshipDialog::Layout() {
@@ -303,7 +311,7 @@ CChampionshipPage::CChampionshipPage() {
         m_dialog->setGeometry(rect());
         m_dialog->show();
     }
-    QRV_CATCH("CChampionshipPage::OnCreateClient()")
+    QRV_CATCH("CChampionshipPage::CChampionshipPage()")
 }
 
 CChampionshipPage::~CChampionshipPage() = default;

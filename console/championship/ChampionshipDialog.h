@@ -62,6 +62,10 @@ public:
     void OnCommand(DWORD command);
     // A link of the page.
     void OnLinkClicked(const QUrl& url);
+    void OnTieCheck(bool showTies);
+    // The selector's line chosen (-1 for none).
+    void OnSelchangeChampionshipCombo(int line);
+    void OnItemChangedRoundList();
 
     void OnControlsChanged() override;
     void OnPageChanged(const std::string& page) override;

@@ -70,7 +70,7 @@ SDetails DetailsFor(const CChampionship* championship, int currentYear) {
         form.count = std::to_string(championship->GetValidCount());
         return form;
     }
-    QRV_CATCH("ChampionshipOptions::DetailsFor()")
+    QRV_CATCH("DetailsFor()")
 }
 
 bool CountShown(int validmethod) {
@@ -100,7 +100,7 @@ bool ApplyDetails(const SDetails& form, CChampionshipList& list, CChampionship* 
         championship->SetDuplicate(form.duplicate);
         return true;
     }
-    QRV_CATCH("ChampionshipOptions::ApplyDetails()")
+    QRV_CATCH("ApplyDetails()")
 }
 
 SDisplay DisplayFor(const CChampionship& championship) {
@@ -134,7 +134,7 @@ bool ApplyDisplay(const SDisplay& form, bool all, CChampionshipList& list, CCham
             apply(championship);
         return true;
     }
-    QRV_CATCH("ChampionshipOptions::ApplyDisplay()")
+    QRV_CATCH("ApplyDisplay()")
 }
 
 }  // namespace ChampionshipOptions
