@@ -78,6 +78,14 @@ public:
     // The standings for the online results service: UTF-8, with its XML declaration. Run the
     // calculation first (Load does).
     std::string ExportToXML() const;
+    // The standings page (HTML as XML text, UTF-8) as the last calculation left the rows.
+    // managerView adds the manager's links ("?action=8" back to the list, "?action=3" for a new
+    // round) and its message for a championship without rounds; showTies adds the tasks column
+    // with the tie marks and the "?action=1&id=<position>" move-up links.
+    std::string ToHTML(bool managerView, bool showTies) const;
+    // Writes that page into the file, replacing it as a whole; false when it cannot be written
+    // (the file is then as it was).
+    bool ExportToHTML(const std::string& path, bool managerView, bool showTies) const;
 
     void ClearRounds();
     void ClearRows();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/areas/ConsoleAreas.h"
+#include "console/championship/ChampionshipDialog.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/Tarvex.h"
@@ -175,14 +176,17 @@ protected:
     int m_wizards = 0;
 };
 
-TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneAndPlaceholdersElsewhere) {
+TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneTheChampionshipPageAtThreeAndPlaceholdersElsewhere) {
     ASSERT_NE(Dialog(), nullptr);
     for (int index = 0; index < CTarvexPageFactory::kPageCount; ++index) {
         SCOPED_TRACE(index);
         CTarvexPage* page = Dialog()->GetPage(index);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(qobject_cast<COperatorPage*>(page) != nullptr, index == CTarvexPageFactory::kTiming);
-        EXPECT_EQ(qobject_cast<CPlaceholderPage*>(page) != nullptr, index != CTarvexPageFactory::kTiming);
+        EXPECT_EQ(qobject_cast<CChampionshipPage*>(page) != nullptr,
+                  index == CTarvexPageFactory::kChampionship);
+        EXPECT_EQ(qobject_cast<CPlaceholderPage*>(page) != nullptr,
+                  index != CTarvexPageFactory::kTiming && index != CTarvexPageFactory::kChampionship);
     }
     // Connected and given the complete data, the timing page shows its panel with the event's
     // (empty) run list and no run: every flag button off.
@@ -197,6 +201,8 @@ TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneAndPlaceholdersElsewhere) {
     EXPECT_TRUE(panel->IsTaskEnabled(1, panel->GetNewRunItem())) << "an event is current";
     Dialog()->SetActivePage(CTarvexPageFactory::kTiming);
     consoletest::SaveShot(*m_area, "timing-page-empty.png");
+    Dialog()->SetActivePage(CTarvexPageFactory::kChampionship);
+    consoletest::SaveShot(*m_area, "championship-page-empty.png");
 
     // The connection goes and comes back: a fresh timing page, connected again.
     m_server->Disconnect();

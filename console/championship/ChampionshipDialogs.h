@@ -1,0 +1,57 @@
+// The championship area's dialogs as the manager opens them: by class name through the dialog
+// factory (console/shell/LauncherServices.h), each a CChampionshipLaunchedDialog that also takes
+// the championship objects it works on. A name nobody registered opens nothing, so the manager's
+// tasks for the round dialogs, the print-out and the upload wait for their dialogs without a
+// change of the manager.
+//
+// Every dialog changes championship objects in memory only; storing, recalculating and showing
+// them is the manager's (ChampionshipManager.h).
+//
+// Threads: the user-interface thread.
+#pragma once
+
+#include <memory>
+
+#include "console/shell/LauncherServices.h"
+
+class CChampionship;
+class CChampionshipList;
+class CRound;
+
+namespace ChampionshipDialogName {
+// The options of a new or an existing championship (ChampionshipOptionsDialogs.h).
+inline constexpr const char* kDetails = "CChampionshipDetailsDialog";
+// Layout and footers of one or every championship (ChampionshipOptionsDialogs.h).
+inline constexpr const char* kDisplay = "CChampionshipDisplayDialog";
+// Appends a round to `championship`; `eventId` preselects an event.
+inline constexpr const char* kNewRound = "CNewRoundDialog";
+// Edits `round` of `championship`.
+inline constexpr const char* kRound = "CRoundDialog";
+// Prints `championship` (or chosen ones of `list`).
+inline constexpr const char* kPrint = "CPrintChampionshipDialog";
+// Publishes `championship` (none: the dialog lets the operator choose) on the online service.
+inline constexpr const char* kUpload = "CUploadChampionshipDialog";
+}  // namespace ChampionshipDialogName
+
+// What a championship dialog is handed beside the launch request.
+struct SChampionshipLaunch {
+    CChampionshipList* list = nullptr;
+    // The manager's selected championship; none for a new one (kDetails) or none selected.
+    CChampionship* championship = nullptr;
+    CRound* round = nullptr;
+    // The page selector's event, -1 for none.
+    long long eventId = -1;
+    // kDetails without a championship: the new championship it made on OK (not yet stored).
+    std::unique_ptr<CChampionship> created;
+};
+
+class CChampionshipLaunchedDialog : public CLaunchedDialog {
+public:
+    // Runs modally; CLaunchedDialog::kIDOK or kIDCANCEL.
+    virtual int DoChampionshipModal(const CLaunchRequest& request, SChampionshipLaunch& launch) = 0;
+    // Opened without championship objects, such a dialog has nothing to show.
+    int DoModal(const CLaunchRequest& /*request*/, CParameters& /*reply*/) override { return kIDCANCEL; }
+};
+
+// Puts the area's own dialogs (kDetails, kDisplay) into the factory.
+void RegisterChampionshipDialogs(CDialogFactory& factory);
