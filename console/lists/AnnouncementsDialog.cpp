@@ -169,6 +169,15 @@ CAnnouncementsDialog::CAnnouncementsDialog(QWidget* parent) : CQRVDialog(kTempla
         m_close->setDefault(true);
         m_close->resize(90, 28);
         connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
+        // The time column grows to show whole times as the rows arrive.
+        connect(m_list->model(), &QAbstractItemModel::dataChanged, this, [this] {
+            if (m_list->model()->columnCount() < 2)
+                return;
+            const int before = m_list->columnWidth(0);
+            m_list->resizeColumnToContents(0);
+            if (m_list->columnWidth(0) < before)
+                m_list->setColumnWidth(0, before);
+        });
         connect(m_list, &QAbstractItemView::doubleClicked, this,
                 [this](const QModelIndex&) { OnCommand(AnnouncementCommand::kModify); });
         connect(m_list, &QWidget::customContextMenuRequested, this,

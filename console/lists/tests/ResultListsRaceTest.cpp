@@ -159,6 +159,15 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
                    Results().CompetitorFind(m_runId, chosen[1])->GetStatus() == kCompetitorDns;
         },
         "the result states did not come back");
+    auto statusShown = [&](DWORD id) {
+        const CRMView* view = list->GetView();
+        for (const CRMViewRow* shown : view->GetRows())
+            if (shown->GetRowID() == id)
+                return view->CellFind(shown, "lgHeader_Status")->GetText() != "Active";
+        return false;
+    };
+    PumpUntil([&] { return statusShown(chosen[0]) && statusShown(chosen[1]); },
+              "the list does not show the states");
 
     // One row chosen: its state is ticked in the menu.
     list->clearSelection();
