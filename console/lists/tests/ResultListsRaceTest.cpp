@@ -190,8 +190,32 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
     list->OnCommand(RunResultCommand::kRemove);
     EXPECT_EQ(m_prompter.asked.size(), 1u);
     EXPECT_NE(Results().CompetitorFind(m_runId, list->RowGetID(row)), nullptr);
+
+    // Setups are kept per run type: the operator's columns of a race come back for a race, a
+    // practice run has its own setup and no bands.
+    list->GetModel()->ClearChosenNames();
+    list->AddColumnIndex("lgHeader_Pos", false);
+    list->AddColumnIndex("lgHeader_Name", true);
     list->DisconnectRun();
     EXPECT_EQ(list->GetView(), nullptr);
+    EXPECT_EQ(m_profile->GetProfileString("ListCtrl", "RaceSetupColumns"), "lgHeader_Pos|lgHeader_Name");
+    CModifyRun* practice = Results().RunGetNew();
+    practice->SetName("Practice");
+    practice->SetEventID(m_eventId);
+    practice->SetRunType(kRunTypePractice);
+    Results().Synchronize();
+    PumpUntil([&] { return FindRun("Practice") != nullptr; }, "the practice run did not come back");
+    list->ConnectRun(FindRun("Practice")->GetID());
+    EXPECT_TRUE(list->IsNotRace());
+    EXPECT_TRUE(list->GetModel()->GetChosenNames().empty()) << "not the race's setup";
+    list->DisconnectRun();
+    list->ConnectRun(m_runId);
+    PumpUntil([&] { return list->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
+              "the race is not listed again");
+    EXPECT_EQ(list->GetModel()->GetChosenNames(),
+              (std::vector<std::string>{"lgHeader_Pos", "lgHeader_Name"}));
+    EXPECT_EQ(list->GetBandColours().size(), m_race.competitors.size());
+    list->DisconnectRun();
 }
 
 TEST_F(ResultListsRaceTest, AMergeOfTwoRunsIsListedOnceCalculatedAndItsRowsMove) {
