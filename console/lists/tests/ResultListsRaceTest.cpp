@@ -7,6 +7,7 @@
 //
 // TARVEX_SHOTS=DIR saves the run list with its menu, the merge list and the announcements dialogs.
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -16,12 +17,15 @@
 #include "client/tests/LapWatcher.h"
 #include "common/TarvexPackage.h"
 #include "console/lists/AnnouncementsDialog.h"
+#include "console/lists/ListDialogs.h"
 #include "console/lists/MergePositionModel.h"
 #include "console/lists/MergeResultListCtrl.h"
 #include "console/lists/ResultBands.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -249,6 +253,9 @@ TEST_F(ResultListsRaceTest, AMergeOfTwoRunsIsListedOnceCalculatedAndItsRowsMove)
     EXPECT_TRUE(
         std::any_of(shown.begin(), shown.end(), [](const std::string& n) { return n == "lgHeader_Pos"; }));
     consoletest::SaveShot(*m_window, "merge-result-list.png");
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    consoletest::SaveShot(*m_window, "merge-result-list-run-names.png");
+    list->horizontalScrollBar()->setValue(0);
 
     // The row in fifth place dragged onto the second: asked, then sent in one synchronisation.
     CMerge* merge = FindMerge("Overall");
@@ -326,6 +333,28 @@ TEST_F(ResultListsRaceTest, AnnouncementsOfARunAreAddedChangedAndDeleted) {
     PumpUntil([&] { return list->GetItemCount() == 0 && texts().empty(); },
               "the announcement was not deleted");
     dialog.reject();
+
+    // The dialog launcher opens it by name for the run it is given.
+    CDialogFactory factory;
+    RegisterListDialogs(factory);
+    CDialogLib launcher(nullptr, &factory, &m_prompter);
+    launcher.Initialize(&Results(), nullptr, &m_look, nullptr);
+    std::string opened;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::function<void()> closeWhenShown = [&] {
+        auto* shown = qobject_cast<CAnnouncementsDialog*>(QApplication::activeModalWidget());
+        if (shown == nullptr && std::chrono::steady_clock::now() < deadline) {
+            QTimer::singleShot(10, closeWhenShown);
+            return;
+        }
+        if (shown != nullptr) {
+            opened = shown->GetTitleText().toStdString();
+            shown->reject();
+        }
+    };
+    QTimer::singleShot(10, closeWhenShown);
+    launcher.AnnouncementsShow(static_cast<int>(m_runId));
+    EXPECT_EQ(opened, "Announcements of Final");
 }
 
 }  // namespace resultlistsrace_test
