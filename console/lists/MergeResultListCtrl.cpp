@@ -243,7 +243,7 @@ std::vector<CResultMenuEntry> CMergeResultListCtrl::GetContextMenu() const {
         const CBaseMergeRow* first = ids.empty() ? nullptr : merge->MergeRowFind(ids.front());
         return ResultListRules::MergeMenu(static_cast<int>(ids.size()),
                                           first != nullptr ? &first->GetTotalsCell() : nullptr,
-                                          CMergePositionModel::IsCalculated(merge->GetFlags()));
+                                          (merge->GetFlags() & kMergeFlagEditorClears) != 0);
     }
     QRV_CATCH("CMergeResultListCtrl::GetContextMenu()")
 }

@@ -61,6 +61,9 @@ public:
     void SetNewPosition(DWORD rowId, WORD newPosition);
 
     // ---- the operator's commands ----
+    // Print and export, also for the owner's own print and export commands.
+    void OnPrint();
+    void OnExport();
     std::vector<CResultMenuEntry> GetContextMenu() const;
     void ShowContextMenu(QPoint screenPoint);
     bool OnCommand(DWORD command);
@@ -100,8 +103,6 @@ private:
     void OnEditCompetitors();
     void OnRemoveRows();
     void OnChooseColumns();
-    void OnPrint();
-    void OnExport();
 
     CQRVInterface* m_look = nullptr;
     CTarvexPage* m_page = nullptr;

@@ -71,8 +71,8 @@ namespace ResultListRules {
 // row (null when the run does not hold it: the edit and remove entries then have no name). Check
 // marks only with one row selected.
 std::vector<CResultMenuEntry> RunMenu(int selected, const CBaseCompetitor* first);
-// The merge result list's menu; print, export and the columns are greyed until the merge is
-// calculated.
+// The merge result list's menu; print, export and the columns are greyed until the merge has been
+// calculated once (`calculated`: its calculation mark is set).
 std::vector<CResultMenuEntry> MergeMenu(int selected, const CBaseCompetitor* first, bool calculated);
 // The announcements dialog's menu: add needs a run or merge, modify and delete also a selected row.
 std::vector<CResultMenuEntry> AnnouncementsMenu(bool hasContainer, bool rowSelected);

@@ -148,6 +148,9 @@ void CRunResultListCtrl::ConnectRun(DWORD runId) {
             return;
         m_runId = runId;
         const bool race = run->GetRunType() == kRunTypeRace;
+        // Known before the first rows can arrive, so that they are banded (or not) at once.
+        m_notRace = !race;
+        m_bands.clear();
         CParameters parameters;
         parameters.Add("UniqueID", runId);
         parameters.Add("ExtraColumns", 1);
@@ -155,7 +158,6 @@ void CRunResultListCtrl::ConnectRun(DWORD runId) {
         Connect(kViewName, 1, parameters, 0);
         SetSortColumn("lgHeader_Pos", 1);
         LoadColumns(race ? kRaceSetup : kQualifySetup, true);
-        m_notRace = !race;
     }
     QRV_CATCH("CRunResultListCtrl::ConnectRun()")
 }

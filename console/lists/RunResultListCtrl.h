@@ -64,6 +64,9 @@ public:
     bool IsNotRace() const { return m_notRace; }
 
     // ---- the operator's commands ----
+    // Print and export, also for the owner's own print and export commands.
+    void OnPrint();
+    void OnExport();
     // The context menu of the present selection; empty while no run is connected.
     std::vector<CResultMenuEntry> GetContextMenu() const;
     void ShowContextMenu(QPoint screenPoint);
@@ -110,8 +113,6 @@ private:
     void OnRemoveCompetitors();
     void OnCorrections();
     void OnChooseColumns();
-    void OnPrint();
-    void OnExport();
 
     CQRVInterface* m_look = nullptr;
     CTarvexPage* m_page = nullptr;
