@@ -61,9 +61,7 @@ CResultMenuEntry StateSubMenu(const char* key, DWORD title, DWORD yes, DWORD no,
 
 }  // namespace
 
-namespace ResultListRules {
-
-std::vector<CResultMenuEntry> RunMenu(int selected, const CBaseCompetitor* first) {
+std::vector<CResultMenuEntry> ResultListRules::RunMenu(int selected, const CBaseCompetitor* first) {
     QRV_TRY {
         using namespace RunResultCommand;
         std::vector<CResultMenuEntry> menu;
@@ -95,7 +93,8 @@ std::vector<CResultMenuEntry> RunMenu(int selected, const CBaseCompetitor* first
     QRV_CATCH("ResultListRules::RunMenu()")
 }
 
-std::vector<CResultMenuEntry> MergeMenu(int selected, const CBaseCompetitor* first, bool calculated) {
+std::vector<CResultMenuEntry> ResultListRules::MergeMenu(int selected, const CBaseCompetitor* first,
+                                                         bool calculated) {
     QRV_TRY {
         using namespace MergeResultCommand;
         std::vector<CResultMenuEntry> menu;
@@ -112,7 +111,7 @@ std::vector<CResultMenuEntry> MergeMenu(int selected, const CBaseCompetitor* fir
     QRV_CATCH("ResultListRules::MergeMenu()")
 }
 
-std::vector<CResultMenuEntry> AnnouncementsMenu(bool hasContainer, bool rowSelected) {
+std::vector<CResultMenuEntry> ResultListRules::AnnouncementsMenu(bool hasContainer, bool rowSelected) {
     QRV_TRY {
         using namespace AnnouncementCommand;
         std::vector<CResultMenuEntry> menu;
@@ -128,7 +127,7 @@ std::vector<CResultMenuEntry> AnnouncementsMenu(bool hasContainer, bool rowSelec
     QRV_CATCH("ResultListRules::AnnouncementsMenu()")
 }
 
-const CResultMenuEntry* FindEntry(const std::vector<CResultMenuEntry>& menu, DWORD command) {
+const CResultMenuEntry* ResultListRules::FindEntry(const std::vector<CResultMenuEntry>& menu, DWORD command) {
     for (const CResultMenuEntry& entry : menu) {
         if (entry.command == command && !entry.IsSeparator())
             return &entry;
@@ -138,7 +137,7 @@ const CResultMenuEntry* FindEntry(const std::vector<CResultMenuEntry>& menu, DWO
     return nullptr;
 }
 
-int StateOfCommand(DWORD command) {
+int ResultListRules::StateOfCommand(DWORD command) {
     using namespace RunResultCommand;
     switch (command) {
         case kActive:
@@ -158,7 +157,8 @@ int StateOfCommand(DWORD command) {
     }
 }
 
-int SetResultState(CRMComm& client, DWORD runId, const std::vector<DWORD>& competitors, BYTE state) {
+int ResultListRules::SetResultState(CRMComm& client, DWORD runId, const std::vector<DWORD>& competitors,
+                                    BYTE state) {
     QRV_TRY {
         int changed = 0;
         for (DWORD id : competitors)
@@ -172,7 +172,7 @@ int SetResultState(CRMComm& client, DWORD runId, const std::vector<DWORD>& compe
     QRV_CATCH("ResultListRules::SetResultState()")
 }
 
-void RemoveFromRun(CRMComm& client, DWORD runId, const std::vector<DWORD>& competitors) {
+void ResultListRules::RemoveFromRun(CRMComm& client, DWORD runId, const std::vector<DWORD>& competitors) {
     QRV_TRY {
         for (DWORD id : competitors)
             client.CompetitorRemove(runId, id);
@@ -181,7 +181,8 @@ void RemoveFromRun(CRMComm& client, DWORD runId, const std::vector<DWORD>& compe
     QRV_CATCH("ResultListRules::RemoveFromRun()")
 }
 
-std::vector<DWORD> HeldCompetitors(CRMComm& client, DWORD runId, const std::vector<DWORD>& competitors) {
+std::vector<DWORD> ResultListRules::HeldCompetitors(CRMComm& client, DWORD runId,
+                                                    const std::vector<DWORD>& competitors) {
     std::vector<DWORD> held;
     for (DWORD id : competitors)
         if (client.CompetitorFind(runId, id) != nullptr)
@@ -189,11 +190,11 @@ std::vector<DWORD> HeldCompetitors(CRMComm& client, DWORD runId, const std::vect
     return held;
 }
 
-std::string PrintFilter(const std::vector<DWORD>& competitors) {
+std::string ResultListRules::PrintFilter(const std::vector<DWORD>& competitors) {
     return CompetitorListRules::JoinIds(competitors);
 }
 
-std::string ContainerName(CRMComm& client, DWORD id, bool& found) {
+std::string ResultListRules::ContainerName(CRMComm& client, DWORD id, bool& found) {
     QRV_TRY {
         found = true;
         if (id == QRV_NO_ID)
@@ -212,10 +213,8 @@ std::string ContainerName(CRMComm& client, DWORD id, bool& found) {
     QRV_CATCH("ResultListRules::ContainerName()")
 }
 
-BYTE PriorityOnOK(const CBaseAnnouncement* stored) {
+BYTE ResultListRules::PriorityOnOK(const CBaseAnnouncement* stored) {
     // The priority list stays hidden, so nobody chooses: a stored priority is kept as it is, even
     // one the list has no entry for.
     return stored != nullptr ? stored->GetPriority() : kAnnouncementNormal;
 }
-
-}  // namespace ResultListRules
