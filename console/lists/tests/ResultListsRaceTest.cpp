@@ -187,7 +187,18 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
         list->viewport()->mapToGlobal(list->visualRect(list->model()->index(row, 1)).center()));
     EXPECT_NE(menuText.find("Penalties Corrections"), std::string::npos) << menuText;
     EXPECT_EQ(ResultListRules::FindEntry(list->GetContextMenu(), RunResultCommand::kActive)->checked, true);
-    consoletest::SaveShot(*m_window, "run-result-list-race.png");
+    {
+        // The picture with the columns an operator keeps for a race.
+        list->clearSelection();
+        list->GetModel()->ClearChosenNames();
+        for (const char* name : {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class",
+                                 "lgHeader_Laps", "lgHeader_TotalTm", "lgHeader_BestTm", "lgHeader_Status"})
+            list->AddColumnIndex(name, false);
+        list->InsertColumns();
+        consoletest::SaveShot(*m_window, "run-result-list-race.png");
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
 
     // Delete asks; No changes nothing.
     m_prompter.yes = {false};
