@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/lists/AnnouncementsDialog.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/shell/LauncherServices.h"
@@ -32,15 +33,29 @@ public:
     }
 };
 
+class CLaunchedAnnouncementsDialog : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CAnnouncementsDialog dialog;
+        dialog.Initialize(request.look, request.client);
+        const char* name = LaunchValue::kRunID;
+        dialog.SetContainerID(
+            request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name)) : QRV_NO_ID);
+        return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+};
+
 }  // namespace
 
 void RegisterListDialogs(CDialogFactory& factory) {
     QRV_TRY {
         // The question dialog, the event tree, the lists and the copy-competitors dialog are made
-        // by their owners; only the translation table's dialogs open by name.
+        // by their owners; only the translation table's and the announcements' dialogs open by name.
         factory.Register("CTranslationsDialog",
                          [] { return std::make_unique<CLaunchedTranslationsDialog>(); });
         factory.Register("CTranslationDialog", [] { return std::make_unique<CLaunchedTranslationDialog>(); });
+        factory.Register("CAnnouncementsDialog",
+                         [] { return std::make_unique<CLaunchedAnnouncementsDialog>(); });
     }
     QRV_CATCH("RegisterListDialogs()")
 }

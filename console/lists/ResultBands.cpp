@@ -1,6 +1,7 @@
 #include "console/lists/ResultBands.h"
 
 #include "client/RMView.h"
+#include "datamodel/BaseCompetitor.h"
 
 std::vector<COLORREF> CResultBands::Build(const std::vector<int>& laps, COLORREF background) {
     std::vector<COLORREF> bands;
@@ -47,4 +48,38 @@ std::vector<int> CResultBands::LapsOf(const CRMView& view, int lapsColumn) {
     for (const CRMViewRow* row : view.GetRows())
         laps.push_back(LapsOf(row, lapsColumn));
     return laps;
+}
+
+void CResultBands::RowColours(const std::vector<COLORREF>& bands, int rowIndex, unsigned qualification,
+                              bool noRegistration, COLORREF listBackground, COLORREF listText,
+                              COLORREF& background, COLORREF& text) {
+    text = listText;
+    background = At(bands, rowIndex, listBackground);
+    if (qualification == 0) {
+        text = kOutsideText;
+        background = kOutsideBackground;
+    }
+    if (noRegistration)
+        text = kUnregisteredText;
+}
+
+int CResultBands::RowPicture(bool markerColumn, int marker, bool penaltyMark, bool positionCorrected) {
+    if (!markerColumn)
+        return -1;
+    if (penaltyMark || positionCorrected)
+        return kCorrectionPicture;
+    // A marker past the picture list shows none.
+    return marker >= 1 && marker <= kCorrectionPicture + 1 ? marker - 1 : -1;
+}
+
+bool CResultBands::CellCorrected(const std::string& columnName, const CBaseCompetitor& competitor) {
+    if (columnName == "lgHeader_Laps")
+        return competitor.GetLapsCorrection() != 0;
+    if (columnName == "lgHeader_TotalTm")
+        return competitor.GetTotalTimeCorrection() != 0;
+    if (columnName == "lgHeader_BestTm")
+        return competitor.GetBestLapTimeCorrection() != 0;
+    if (columnName == "lgHeader_Points")
+        return competitor.GetPointsCorrection() != 0.0;
+    return false;
 }

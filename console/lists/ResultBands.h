@@ -8,13 +8,24 @@
 // Display-free: lap counts in, colours and row positions out. The lap count of a row is the
 // integer value of its "lgHeader_Laps" cell (LapsOf).
 //
+// Beside the bands, the other marks of the run and merge result lists:
+//   - colours of a row, each rule overriding the one before: the list's text colour on its
+//     background (in a race the row's band); a row outside the qualification (group id 0) grey
+//     on very light grey; a competitor without a car registration red;
+//   - the row picture: marker 1 to 10 give pictures 0 to 9, marker 0 none; a row with a penalty
+//     mark or a position correction gets the correction picture (10) whatever its marker;
+//   - the correction picture in a laps, total time, best time or points cell whose correction is
+//     not zero.
+//
 // Threads: any; no state.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "controls/QRVColor.h"
 
+class CBaseCompetitor;
 class CRMView;
 class CRMViewRow;
 
@@ -35,4 +46,22 @@ public:
     static int LapsOf(const CRMViewRow* row, int lapsColumn);
     // The lap counts of the view's shown rows in display order; empty without a laps column.
     static std::vector<int> LapsOf(const CRMView& view, int lapsColumn);
+
+    // ---- colours and pictures of the result lists ----
+    static constexpr COLORREF kOutsideText = RGB(128, 128, 128);
+    static constexpr COLORREF kOutsideBackground = RGB(240, 240, 242);
+    static constexpr COLORREF kUnregisteredText = RGB(255, 0, 0);
+    // The notepad with the pencil: a corrected result.
+    static constexpr int kCorrectionPicture = 10;
+
+    // The colours of a row. `bands` are empty outside a race; `qualification` is the row's group
+    // id; `noRegistration` is true only for a competitor the run holds without a car registration.
+    static void RowColours(const std::vector<COLORREF>& bands, int rowIndex, unsigned qualification,
+                           bool noRegistration, COLORREF listBackground, COLORREF listText,
+                           COLORREF& background, COLORREF& text);
+    // The row picture; -1 for none. `marker` is the marker cell's value (0 for a row without one);
+    // without a marker column no row has a picture.
+    static int RowPicture(bool markerColumn, int marker, bool penaltyMark, bool positionCorrected);
+    // Whether the cell of view column `columnName` carries the correction picture.
+    static bool CellCorrected(const std::string& columnName, const CBaseCompetitor& competitor);
 };

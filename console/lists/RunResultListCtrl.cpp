@@ -1,0 +1,484 @@
+#include "console/lists/RunResultListCtrl.h"
+
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QStyledItemDelegate>
+
+#include <algorithm>
+
+#include "client/RMComm.h"
+#include "common/ProgramContext.h"
+#include "console/lists/CompetitorListRules.h"
+#include "console/lists/ListPictures.h"
+#include "console/lists/ResultBands.h"
+#include "console/resultcontrols/ResultPictures.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/TarvexPage.h"
+#include "console/shell/WizardLib.h"
+#include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVMenu.h"
+#include "controls/TextCodec.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/Run.h"
+#include "kernel/ErrorReporter.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// Puts the correction picture in front of the text of a corrected cell.
+class CCorrectionDelegate : public QStyledItemDelegate {
+public:
+    explicit CCorrectionDelegate(CRunResultListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!m_list->HasCorrectionPicture(index.row(), index.column()))
+            return;
+        const QImage picture = m_list->GetImages().GetImage(CResultBands::kCorrectionPicture);
+        if (picture.isNull())
+            return;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon(QPixmap::fromImage(picture));
+        option->decorationSize = picture.size();
+    }
+
+private:
+    CRunResultListCtrl* m_list;
+};
+
+void FillMenu(CQRVMenu& menu, const std::vector<CResultMenuEntry>& entries, const CQRVImageList& pictures) {
+    for (const CResultMenuEntry& entry : entries) {
+        if (entry.IsSeparator()) {
+            menu.AppendItem(QString(), 0, 0);
+            continue;
+        }
+        if (!entry.sub.empty()) {
+            if (CQRVMenu* sub = menu.AppendPopup(ToQString(entry.text)))
+                FillMenu(*sub, entry.sub, pictures);
+            continue;
+        }
+        const DWORD flags = (entry.grayed ? MF_GRAYED : MF_STRING) | (entry.checked ? MF_CHECKED : 0);
+        if (entry.picture >= 0)
+            menu.AppendItem(ToQString(entry.text), flags, entry.command, &pictures, entry.picture);
+        else
+            menu.AppendItem(ToQString(entry.text), flags, entry.command);
+        if (entry.isDefault)
+            menu.GetPopup()->setDefaultAction(menu.GetItemAction(menu.GetMenuItemCount() - 1));
+    }
+}
+
+}  // namespace
+
+DWORD TrackResultMenu(const std::vector<CResultMenuEntry>& entries, const CQRVImageList& pictures,
+                      QPoint at) {
+    QRV_TRY {
+        if (entries.empty())
+            return 0;
+        CQRVMenu menu;
+        menu.CreatePopupMenu();
+        FillMenu(menu, entries, pictures);
+        return menu.TrackPopupMenu(at);
+    }
+    QRV_CATCH("TrackResultMenu()")
+}
+
+CRunResultListCtrl::CRunResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
+    QRV_TRY {
+        setObjectName(QStringLiteral("RunResultList"));
+        // Rows are dragged out (to the event tree and the copy dialogs); nothing is dropped here.
+        m_dragSource = true;
+        m_images.Add(LoadResultBitmap(ResultPicture::kMarkers), RGB(255, 0, 255));
+        SetImageList(&m_images);
+        ListPicture::MakeMenuPictures(m_menuPictures);
+        setItemDelegate(new CCorrectionDelegate(this));
+        setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    QRV_CATCH("CRunResultListCtrl::CRunResultListCtrl()")
+}
+
+CRunResultListCtrl::~CRunResultListCtrl() = default;
+
+void CRunResultListCtrl::Initialize(CQRVInterface* look, CTarvexPage* page) {
+    m_look = look;
+    m_page = page;
+}
+
+void CRunResultListCtrl::SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards) {
+    m_dialogs = dialogs;
+    m_wizards = wizards;
+}
+
+void CRunResultListCtrl::SetResultImages(const CQRVImageList* images) {
+    m_shownImages = images != nullptr ? images : &m_images;
+    SetImageList(m_shownImages);
+}
+
+CDialogLib* CRunResultListCtrl::Dialogs() const {
+    return m_dialogs != nullptr ? m_dialogs : m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+}
+
+CWizardLib* CRunResultListCtrl::Wizards() const {
+    return m_wizards != nullptr ? m_wizards : m_page != nullptr ? m_page->GetWizardLib() : nullptr;
+}
+
+CLauncherPrompter& CRunResultListCtrl::Prompter() const {
+    return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+}
+
+CBaseRun* CRunResultListCtrl::GetRun() const {
+    CRMComm* client = GetRMComm();
+    return client != nullptr && m_runId != QRV_NO_ID ? client->RunFind(m_runId) : nullptr;
+}
+
+std::string CRunResultListCtrl::SetupName() const {
+    const CBaseRun* run = GetRun();
+    return run != nullptr && run->GetRunType() == kRunTypeRace ? kRaceSetup : kQualifySetup;
+}
+
+void CRunResultListCtrl::ConnectRun(DWORD runId) {
+    QRV_TRY {
+        CRMComm* client = GetRMComm();
+        const CBaseRun* run = client != nullptr ? client->RunFind(runId) : nullptr;
+        if (run == nullptr)
+            return;
+        m_runId = runId;
+        const bool race = run->GetRunType() == kRunTypeRace;
+        // Known before the first rows can arrive, so that they are banded (or not) at once.
+        m_notRace = !race;
+        m_bands.clear();
+        CParameters parameters;
+        parameters.Add("UniqueID", runId);
+        parameters.Add("ExtraColumns", 1);
+        parameters.Add("SortType", race ? 0 : 1);
+        Connect(kViewName, 1, parameters, 0);
+        SetSortColumn("lgHeader_Pos", 1);
+        LoadColumns(race ? kRaceSetup : kQualifySetup, true);
+    }
+    QRV_CATCH("CRunResultListCtrl::ConnectRun()")
+}
+
+void CRunResultListCtrl::DisconnectRun() {
+    QRV_TRY {
+        if (m_runId != QRV_NO_ID)
+            SaveColumns(SetupName());
+        m_bands.clear();
+        Disconnect();
+        m_runId = QRV_NO_ID;
+    }
+    QRV_CATCH("CRunResultListCtrl::DisconnectRun()")
+}
+
+void CRunResultListCtrl::OnListStructure(const std::string& pendingLayout) {
+    QRV_TRY {
+        CRMListCtrl::OnListStructure(pendingLayout);
+        const CRMView* view = GetView();
+        auto find = [view](const char* name) { return view != nullptr ? view->ColumnFind(name) : -1; };
+        m_penaltiesColumn = find("lgHeader_HasPenalties");
+        m_markerColumn = find("lgHeader_Marker");
+        m_lapsColumn = find("lgHeader_Laps");
+        m_totalTimeColumn = find("lgHeader_TotalTm");
+        m_bestTimeColumn = find("lgHeader_BestTm");
+        m_pointsColumn = find("lgHeader_Points");
+    }
+    QRV_CATCH("CRunResultListCtrl::OnListStructure()")
+}
+
+void CRunResultListCtrl::OnListCount(int before, int after) {
+    QRV_TRY {
+        CRMListCtrl::OnListCount(before, after);
+        UpdateResultColors();
+    }
+    QRV_CATCH("CRunResultListCtrl::OnListCount()")
+}
+
+void CRunResultListCtrl::UpdateResultColors() {
+    QRV_TRY {
+        // Once per change of the rows, so that painting a cell only looks its band up.
+        if (m_notRace)
+            return;
+        m_bands.clear();
+        const CRMView* view = GetView();
+        if (view == nullptr || m_lapsColumn < 0)
+            return;
+        m_bands = CResultBands::Build(CResultBands::LapsOf(*view, m_lapsColumn), m_backgroundColour);
+    }
+    QRV_CATCH("CRunResultListCtrl::UpdateResultColors()")
+}
+
+CBaseCompetitor* CRunResultListCtrl::CompetitorOf(DWORD id) const {
+    CRMComm* client = GetRMComm();
+    if (client == nullptr || m_runId == QRV_NO_ID || id == QRV_NO_ID)
+        return nullptr;
+    return client->CompetitorFind(m_runId, id);
+}
+
+void CRunResultListCtrl::GetCellColor(int rowIndex, int /*column*/, const CRMViewRow* row,
+                                      COLORREF& background, COLORREF& text) {
+    QRV_TRY {
+        const CBaseCompetitor* competitor = row != nullptr ? CompetitorOf(row->GetRowID()) : nullptr;
+        const bool noRegistration = competitor != nullptr && competitor->GetCarRegistration().empty();
+        static const std::vector<COLORREF> kNoBands;
+        CResultBands::RowColours(m_notRace ? kNoBands : m_bands, rowIndex,
+                                 row != nullptr ? row->GetGroupID() : 1, noRegistration, m_backgroundColour,
+                                 m_textColour, background, text);
+    }
+    QRV_CATCH("CRunResultListCtrl::GetCellColor()")
+}
+
+int CRunResultListCtrl::GetImageData(int /*rowIndex*/, int /*column*/, const CRMViewRow* row) {
+    QRV_TRY {
+        if (row == nullptr)
+            return CRMListModel::kNoImage;
+        const CRMCell* marker = m_markerColumn >= 0 ? row->GetCell(m_markerColumn) : nullptr;
+        const CRMCell* penalty = m_penaltiesColumn >= 0 ? row->GetCell(m_penaltiesColumn) : nullptr;
+        const CBaseCompetitor* competitor = CompetitorOf(row->GetRowID());
+        const int picture =
+            CResultBands::RowPicture(m_markerColumn >= 0, marker != nullptr ? marker->GetInteger() : 0,
+                                     penalty != nullptr && penalty->GetText() == "1",
+                                     competitor != nullptr && competitor->GetPositionCorrection() != 0);
+        return picture < 0 ? CRMListModel::kNoImage : picture;
+    }
+    QRV_CATCH("CRunResultListCtrl::GetImageData()")
+}
+
+bool CRunResultListCtrl::HasCorrectionPicture(int rowIndex, int column) const {
+    QRV_TRY {
+        const CRMViewRow* row = GetModel()->GetRow(rowIndex);
+        const CColumn* shown = GetModel()->GetListColumn(column);
+        if (row == nullptr || shown == nullptr)
+            return false;
+        const CBaseCompetitor* competitor = CompetitorOf(row->GetRowID());
+        return competitor != nullptr && CResultBands::CellCorrected(shown->GetName(), *competitor);
+    }
+    QRV_CATCH("CRunResultListCtrl::HasCorrectionPicture()")
+}
+
+void CRunResultListCtrl::paintEvent(QPaintEvent* event) {
+    CRMListCtrl::paintEvent(event);
+    QRVRunOutermost(
+        "CRunResultListCtrl::paintEvent()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
+}
+
+void CRunResultListCtrl::PaintSeparators() {
+    QRV_TRY {
+        m_paintedSeparators.clear();
+        const CBaseRun* run = GetRun();
+        if (run == nullptr || run->GetRunType() != kRunTypeRace || GetView() == nullptr || m_lapsColumn < 0 ||
+            GetItemCount() == 0)
+            return;
+        const QModelIndex topIndex = indexAt(QPoint(1, 1));
+        if (!topIndex.isValid())
+            return;
+        const int height = viewport()->height();
+        std::vector<int> laps;
+        std::vector<int> edges;
+        for (int row = topIndex.row(); row < GetItemCount(); ++row) {
+            const QRect box = visualRect(model()->index(row, 0));
+            if (box.top() > height)
+                break;
+            laps.push_back(CResultBands::LapsOf(GetModel()->GetRow(row), m_lapsColumn));
+            edges.push_back(box.top());
+        }
+        m_paintedSeparators = CResultBands::Separators(laps);
+        if (m_paintedSeparators.empty())
+            return;
+        const int width = std::min(GetHeaderCtrl()->length(), viewport()->width());
+        QPainter dc(viewport());
+        dc.setPen(ToQColor(CResultBands::kLineColour));
+        for (int j : m_paintedSeparators) {
+            const int y = edges[static_cast<std::size_t>(j)];
+            dc.drawLine(0, y, width - 1, y);
+        }
+    }
+    QRV_CATCH("CRunResultListCtrl::PaintSeparators()")
+}
+
+void CRunResultListCtrl::scrollContentsBy(int dx, int dy) {
+    CRMListCtrl::scrollContentsBy(dx, dy);
+    // A line scrolled onto the top row must go: the top row never shows one.
+    if (dy != 0)
+        viewport()->update();
+}
+
+std::vector<DWORD> CRunResultListCtrl::GetSelectedIDs() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<DWORD> ids;
+    for (int row : rows)
+        if (RowGetID(row) != QRV_NO_ID)
+            ids.push_back(RowGetID(row));
+    return ids;
+}
+
+std::vector<CResultMenuEntry> CRunResultListCtrl::GetContextMenu() const {
+    QRV_TRY {
+        if (m_runId == QRV_NO_ID)
+            return {};
+        const std::vector<DWORD> ids = GetSelectedIDs();
+        return ResultListRules::RunMenu(static_cast<int>(ids.size()),
+                                        ids.empty() ? nullptr : CompetitorOf(ids.front()));
+    }
+    QRV_CATCH("CRunResultListCtrl::GetContextMenu()")
+}
+
+void CRunResultListCtrl::ShowContextMenu(QPoint screenPoint) {
+    QRV_TRY {
+        CheckPoint(screenPoint);
+        const DWORD command = TrackResultMenu(GetContextMenu(), m_menuPictures, screenPoint);
+        if (command != 0)
+            OnCommand(command);
+    }
+    QRV_CATCH("CRunResultListCtrl::ShowContextMenu()")
+}
+
+bool CRunResultListCtrl::OnCommand(DWORD command) {
+    QRV_TRY {
+        using namespace RunResultCommand;
+        const int state = ResultListRules::StateOfCommand(command);
+        if (state >= 0) {
+            const std::vector<DWORD> ids = GetSelectedIDs();
+            if (GetRun() != nullptr && !ids.empty())
+                ResultListRules::SetResultState(*GetRMComm(), m_runId, ids, static_cast<BYTE>(state));
+            return true;
+        }
+        switch (command) {
+            case kEdit:
+            case CompetitorCommand::kAccelEdit:
+                OnEditCompetitors();
+                return true;
+            case kRemove:
+            case CompetitorCommand::kAccelDelete:
+                OnRemoveCompetitors();
+                return true;
+            case kCorrections:
+                OnCorrections();
+                return true;
+            case kColumns:
+                OnChooseColumns();
+                return true;
+            case kPrint:
+                OnPrint();
+                return true;
+            case kExport:
+                OnExport();
+                return true;
+            default:
+                return false;
+        }
+    }
+    QRV_CATCH("CRunResultListCtrl::OnCommand()")
+}
+
+void CRunResultListCtrl::OnEditCompetitors() {
+    QRV_TRY {
+        CDialogLib* dialogs = Dialogs();
+        const std::vector<DWORD> ids = GetSelectedIDs();
+        if (dialogs == nullptr || GetRun() == nullptr || ids.empty())
+            return;
+        for (DWORD id : ResultListRules::HeldCompetitors(*GetRMComm(), m_runId, ids))
+            dialogs->EditRunCompetitor(static_cast<int>(m_runId), static_cast<int>(id), 0);
+        dialogs->CarDriverShow();
+        setFocus();
+    }
+    QRV_CATCH("CRunResultListCtrl::OnEditCompetitors()")
+}
+
+void CRunResultListCtrl::OnRemoveCompetitors() {
+    QRV_TRY {
+        const std::vector<DWORD> ids = GetSelectedIDs();
+        if (GetRun() == nullptr || ids.empty())
+            return;
+        const bool yes = Prompter().AskYesNo(
+            CProgramContext::Translate("lgTitle_Confirm_Competitor_Delete"),
+            CProgramContext::Translate("lgMsgGeneral_Delete_the_selected_competitors"), false);
+        if (yes) {
+            SelectAllRows(false);
+            ResultListRules::RemoveFromRun(*GetRMComm(), m_runId, ids);
+        }
+        setFocus();
+    }
+    QRV_CATCH("CRunResultListCtrl::OnRemoveCompetitors()")
+}
+
+void CRunResultListCtrl::OnCorrections() {
+    QRV_TRY {
+        CDialogLib* dialogs = Dialogs();
+        const std::vector<DWORD> ids = GetSelectedIDs();
+        if (dialogs == nullptr || GetRun() == nullptr || ids.empty())
+            return;
+        for (DWORD id : ResultListRules::HeldCompetitors(*GetRMComm(), m_runId, ids))
+            dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(id), 0);
+        dialogs->PenaltyShow(static_cast<int>(m_runId));
+    }
+    QRV_CATCH("CRunResultListCtrl::OnCorrections()")
+}
+
+void CRunResultListCtrl::OnChooseColumns() {
+    QRV_TRY {
+        // The choice is saved with the setup when the list lets its run go.
+        if (CDialogLib* dialogs = Dialogs())
+            dialogs->ColumnsEdit(this, GetView());
+    }
+    QRV_CATCH("CRunResultListCtrl::OnChooseColumns()")
+}
+
+void CRunResultListCtrl::OnPrint() {
+    QRV_TRY {
+        CDialogLib* dialogs = Dialogs();
+        if (dialogs == nullptr || m_runId == QRV_NO_ID)
+            return;
+        CParameters parameters;
+        parameters.Add("UniqueID", m_runId);
+        parameters.Add("FilterCompetitors", ResultListRules::PrintFilter(GetSelectedIDs()));
+        dialogs->Print(parameters, std::string(), 0);
+    }
+    QRV_CATCH("CRunResultListCtrl::OnPrint()")
+}
+
+void CRunResultListCtrl::OnExport() {
+    QRV_TRY {
+        const CBaseRun* run = GetRun();
+        CWizardLib* wizards = Wizards();
+        if (wizards == nullptr || run == nullptr || run->GetEvent() == nullptr)
+            return;
+        wizards->ExportResult(static_cast<int>(m_runId), this);
+    }
+    QRV_CATCH("CRunResultListCtrl::OnExport()")
+}
+
+void CRunResultListCtrl::keyPressEvent(QKeyEvent* event) {
+    QRV_TRY {
+        const DWORD command = CompetitorListRules::AcceleratorCommand(
+            event->key(), static_cast<unsigned>((event->modifiers() & ~Qt::KeypadModifier).toInt()));
+        // Only delete and edit mean something here; add and select-all keys do nothing.
+        if (command == CompetitorCommand::kAccelDelete || command == CompetitorCommand::kAccelEdit) {
+            event->accept();
+            OnCommand(command);
+            return;
+        }
+        if (command != 0) {
+            event->accept();
+            return;
+        }
+        CRMListCtrl::keyPressEvent(event);
+    }
+    QRV_CATCH("CRunResultListCtrl::keyPressEvent()")
+}
+
+void CRunResultListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
+}
+
+void CRunResultListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    CRMListCtrl::mouseDoubleClickEvent(event);
+    event->accept();
+    OnCommand(RunResultCommand::kEdit);
+}

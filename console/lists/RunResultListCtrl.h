@@ -1,0 +1,135 @@
+// CRunResultListCtrl: the computed results of one run on the results page, from a view of its
+// own ("lgView_Results" of the run, private, sorted on the position). In a race the rows are
+// banded by laps with a black line on top of each lap group; rows outside the qualification are
+// grey, competitors without a car registration red, and the first column carries the marker or
+// the correction picture (CResultBands decides all of it). The operator edits, removes and
+// corrects the selected competitors, sets their result state, chooses the columns, prints and
+// exports from its context menu (ResultListRules decides the menu and the edits).
+//
+// Column setups are kept per run type, not per run: "RaceSetup" for races, "QualifySetup" for
+// practice and qualifying, each saved when the list lets its run go.
+//
+// The owner (the results dialog) calls SetRMComm, Initialize, then ConnectRun and DisconnectRun
+// as the operator chooses runs. The list reaches the dialog and wizard launchers through the page
+// given to Initialize, or through SetLaunchers for an owner without a page.
+//
+// Ownership: the client, the look, the page, the launchers, the prompter and a picture list set by
+// the owner are lent; the list owns its own pictures. Threads: the user-interface thread only.
+#pragma once
+
+#include <QtCore/QPoint>
+
+#include <string>
+#include <vector>
+
+#include "console/lists/ResultListRules.h"
+#include "console/resultcontrols/RMListCtrl.h"
+#include "controls/QRVImageList.h"
+
+class CBaseCompetitor;
+class CBaseRun;
+class CDialogLib;
+class CLauncherPrompter;
+class CQRVInterface;
+class CTarvexPage;
+class CWizardLib;
+
+// Shows `menu` at a screen point with pictures from `pictures`; the chosen command, 0 for none.
+DWORD TrackResultMenu(const std::vector<CResultMenuEntry>& menu, const CQRVImageList& pictures, QPoint at);
+
+class CRunResultListCtrl : public CRMListCtrl {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kViewName = "lgView_Results";
+    static constexpr const char* kRaceSetup = "RaceSetup";
+    static constexpr const char* kQualifySetup = "QualifySetup";
+
+    explicit CRunResultListCtrl(QWidget* parent = nullptr);
+    ~CRunResultListCtrl() override;
+
+    void Initialize(CQRVInterface* look, CTarvexPage* page);
+    // The launchers when the owner has no page (they win over the page's).
+    void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
+    // Null: message boxes.
+    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
+
+    // Nothing changes for a run the mirror does not hold.
+    void ConnectRun(DWORD runId);
+    // Saves the setup of the run's type, empties the list and forgets the run.
+    void DisconnectRun();
+    // The connected run; null while none is, or when the mirror no longer holds it.
+    CBaseRun* GetRun() const;
+    DWORD GetRunID() const { return m_runId; }
+    bool IsNotRace() const { return m_notRace; }
+
+    // ---- the operator's commands ----
+    // Print and export, also for the owner's own print and export commands.
+    void OnPrint();
+    void OnExport();
+    // The context menu of the present selection; empty while no run is connected.
+    std::vector<CResultMenuEntry> GetContextMenu() const;
+    void ShowContextMenu(QPoint screenPoint);
+    // A menu or keyboard command; false for one this list does not handle.
+    bool OnCommand(DWORD command);
+    // The competitor ids of the selected rows, top to bottom.
+    std::vector<DWORD> GetSelectedIDs() const;
+
+    // ---- the hooks of the result list ----
+    void GetCellColor(int rowIndex, int column, const CRMViewRow* row, COLORREF& background,
+                      COLORREF& text) override;
+    int GetImageData(int rowIndex, int column, const CRMViewRow* row) override;
+    // Whether the cell at that list position shows the correction picture.
+    bool HasCorrectionPicture(int rowIndex, int column) const;
+    const CQRVImageList& GetImages() const { return *m_shownImages; }
+    // The owner's picture list (the markers and the correction mark) in place of the list's own.
+    void SetResultImages(const CQRVImageList* images);
+
+    // ---- for the tests ----
+    const std::vector<COLORREF>& GetBandColours() const { return m_bands; }
+    int GetLapsColumn() const { return m_lapsColumn; }
+    // The screen rows (0 = top visible) that got a separator line at the last paint.
+    const std::vector<int>& GetPaintedSeparators() const { return m_paintedSeparators; }
+
+protected:
+    void OnListStructure(const std::string& pendingLayout) override;
+    void OnListCount(int before, int after) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void UpdateResultColors();
+    void PaintSeparators();
+    CBaseCompetitor* CompetitorOf(DWORD id) const;
+    CDialogLib* Dialogs() const;
+    CWizardLib* Wizards() const;
+    CLauncherPrompter& Prompter() const;
+    std::string SetupName() const;
+
+    void OnEditCompetitors();
+    void OnRemoveCompetitors();
+    void OnCorrections();
+    void OnChooseColumns();
+
+    CQRVInterface* m_look = nullptr;
+    CTarvexPage* m_page = nullptr;
+    CDialogLib* m_dialogs = nullptr;
+    CWizardLib* m_wizards = nullptr;
+    CLauncherPrompter* m_prompter = nullptr;
+    DWORD m_runId = QRV_NO_ID;
+    bool m_notRace = false;
+    std::vector<COLORREF> m_bands;
+    int m_penaltiesColumn = -1;
+    int m_markerColumn = -1;
+    int m_lapsColumn = -1;
+    int m_totalTimeColumn = -1;
+    int m_bestTimeColumn = -1;
+    int m_pointsColumn = -1;
+    CQRVImageList m_images;
+    const CQRVImageList* m_shownImages = &m_images;
+    CQRVImageList m_menuPictures;
+    std::vector<int> m_paintedSeparators;
+};
