@@ -502,6 +502,8 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     const Clock::time_point asked = Clock::now();
     CRMView* view = Results().CreateView("lgView_Results", 1, CParameters("UniqueID", m_runId), 0);
     ASSERT_NE(view, nullptr);
+    ViewWatcher watcher;
+    watcher.Attach(view);
     auto lapsInView = [&] {
         long laps = 0;
         for (const CRMViewRow* row : view->GetRows())
@@ -509,9 +511,12 @@ TEST_F(RaceBench, PassingsEndToEnd) {
                 laps += std::atoi(cell->GetText().c_str());
         return laps;
     };
-    PumpUntil([&] { return view->IsWaitingForData() == 0 && lapsInView() >= lapsStored; },
-              "the stored run was not shown again");
+    if (!m_console.Callback().PumpUntil(
+            [&] { return view->IsWaitingForData() == 0 && lapsInView() >= lapsStored; }))
+        FAIL() << "the stored run was not shown again: " << lapsInView() << " of " << lapsStored << " laps, "
+               << view->GetRows().size() << " rows, waiting " << view->IsWaitingForData();
     const double replayMs = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+    watcher.Detach(view, 0);
 
     std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
                 loadBefore.c_str(), LoadAverage().c_str());
