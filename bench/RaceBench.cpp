@@ -13,6 +13,12 @@
 //               from the first sent to every client showing the last
 //   memory      the server's resident set size (/proc) each time the clients show another 10,000
 //               crossings, up to 100,000
+//   disk sync   one fdatasync of a record appended to a file beside the server's passing file,
+//               timed 100 times before the latency phase and 100 times after it: the least a
+//               passing waits before it is durable, and the yardstick of the latency (its ratio)
+//   replay      the server stopped and started again on its folder; then the time from a results
+//               view opening on the run to it showing every lap of the 100,000 stored crossings
+//               (the server loads and replays the run for its first listener)
 //
 // The figures go to standard output. Run with `make bench-race`.
 #include <fcntl.h>
@@ -85,6 +91,29 @@ std::string LoadAverage() {
     std::string fifteen;
     load >> one >> five >> fifteen;
     return one + " " + five + " " + fifteen;
+}
+
+// `count` times: a 47-byte record appended to a file of `folder` and made durable with
+// fdatasync, a few milliseconds apart; the time of each sync in milliseconds.
+std::vector<double> SyncTimes(const std::filesystem::path& folder, int count) {
+    std::vector<double> times;
+    const std::string path = (folder / "sync-probe.data").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return times;
+    const char record[47] = {};
+    for (int i = 0; i < count; ++i) {
+        if (::write(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record))
+            break;
+        const Clock::time_point start = Clock::now();
+        if (::fdatasync(fd) != 0)
+            break;
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(fd);
+    ::unlink(path.c_str());
+    return times;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -424,6 +453,10 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         sampler.join();
     };
 
+    // The disk's sync beside the passing file, before and after the latency phase.
+    const std::filesystem::path dataFolder = Home() / "Data";
+    std::vector<double> syncs = SyncTimes(dataFolder, 100);
+
     // Latency at a steady 500 crossings a second.
     std::thread paced(play, 0, kPacedCrossings, kPacedRate);
     waitForLaps(lapsAfter(kPacedCrossings));
@@ -431,6 +464,10 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     if (HasFatalFailure()) {
         stopSampler();
         return;
+    }
+    {
+        const std::vector<double> after = SyncTimes(dataFolder, 100);
+        syncs.insert(syncs.end(), after.begin(), after.end());
     }
     std::vector<double> latencies;
     for (auto& client : clients) {
@@ -456,6 +493,31 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     for (auto& client : clients)
         client->Stop();
 
+    // The stored run replayed for its first listener: a server that starts again holds no run's
+    // passings until somebody asks.
+    const long lapsStored = lapsAfter(kCrossings);
+    m_console.Stop();
+    StopServer(m_server.get());
+    ASSERT_NO_FATAL_FAILURE(StartServer());
+    const Clock::time_point asked = Clock::now();
+    CRMView* view = Results().CreateView("lgView_Results", 1, CParameters("UniqueID", m_runId), 0);
+    ASSERT_NE(view, nullptr);
+    ViewWatcher watcher;
+    watcher.Attach(view);
+    auto lapsInView = [&] {
+        long laps = 0;
+        for (const CRMViewRow* row : view->GetRows())
+            if (const CRMCell* cell = view->CellFind(row, "lgHeader_Laps"))
+                laps += std::atoi(cell->GetText().c_str());
+        return laps;
+    };
+    if (!m_console.Callback().PumpUntil(
+            [&] { return view->IsWaitingForData() == 0 && lapsInView() >= lapsStored; }))
+        FAIL() << "the stored run was not shown again: " << lapsInView() << " of " << lapsStored << " laps, "
+               << view->GetRows().size() << " rows, waiting " << view->IsWaitingForData();
+    const double replayMs = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+    watcher.Detach(view, 0);
+
     std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
                 loadBefore.c_str(), LoadAverage().c_str());
     std::printf("race: %d competitors, %zu crossings sent by the decoder, %d results clients (processes)\n",
@@ -465,6 +527,17 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         "(%zu rows seen of %zu)\n",
         kPacedRate, kClients, Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size(),
         kPacedCrossings * kClients);
+    const double syncMedian = Percentile(syncs, 0.5);
+    std::printf(
+        "disk sync (fdatasync of a 47-byte record beside the passing file, %zu times): median %.2f ms, "
+        "99th percentile %.2f ms\n",
+        syncs.size(), syncMedian, Percentile(syncs, 0.99));
+    std::printf("latency / disk sync: median %.1f times, 99th percentile %.1f times the median sync\n",
+                Percentile(latencies, 0.5) / syncMedian, Percentile(latencies, 0.99) / syncMedian);
+    std::printf(
+        "replay: a results view on the run of %zu stored crossings (server started again) shows "
+        "every lap after %.0f ms\n",
+        kCrossings, replayMs);
     std::printf("throughput: %zu crossings in %.2f s = %.0f crossings/s end to end (server CPU %.1f s)\n",
                 unpaced, seconds, static_cast<double>(unpaced) / seconds, serverCpu);
     std::printf("server memory (resident) by crossings shown:");

@@ -77,23 +77,25 @@ public:
     BYTE GetDerivedBits() const { return m_derived; }
 
 protected:
+    // Widest first: a running run holds every passing in memory two or three times over, and
+    // this order leaves no padding between the fields (72 bytes with the virtual table pointer).
+    QRVTIME m_timeOfDay = 0;
+    QRVTIME m_decoderRtcTime = 0;
+    QRVTIME m_decoderUtcTime = 0;
+    INT64 m_timebaseOffset = 0;
     DWORD m_passingId;
-    BYTE m_kind = 0;
     DWORD m_decoderPassingNr = 0;
     DWORD m_decoderId = 0;
     DWORD m_transponder = 0;
-    QRVTIME m_timeOfDay = 0;
+    int m_competitorId = -1;
     WORD m_hits = 0;
     WORD m_strength = 0;
+    BYTE m_kind = 0;
     BYTE m_noise = 0;
     // Kinds 0-3: bit 0 the decoder's mark, bits 1-3 the loop number << 1. Flags: the flag code
     // (bits 0-2 colour, bits 3-5 kind).
     BYTE m_status = 0;
-    QRVTIME m_decoderRtcTime = 0;
-    QRVTIME m_decoderUtcTime = 0;
-    INT64 m_timebaseOffset = 0;
     BYTE m_timelineId = kNoTimeline;
-    int m_competitorId = -1;
     // Set by the server when it assigns the passing to a run; carried unchanged elsewhere.
     BYTE m_derived = 0;
 };

@@ -10,26 +10,24 @@ CPassingList::CPassingList(CBaseModule* module, CPassingListObserver* observer)
     : m_module(module), m_observer(observer) {}
 
 CPassingList::~CPassingList() {
-    m_passings.clear();
+    m_passings.Clear();
     m_new.clear();
     m_modify.clear();
 }
 
 void CPassingList::Clear() {
     QRV_TRY {
-        // Out of the map before the first one goes, so nothing finds a half-destroyed passing.
-        Map passings;
-        passings.swap(m_passings);
-        for (auto& entry : passings)
-            entry.second.reset();
+        // Out of the list before the first one goes, so nothing finds a half-destroyed passing.
+        Storage passings = std::move(m_passings);
+        m_passings.Clear();
+        passings.Clear();
     }
     QRV_CATCH("CPassingList::Clear()")
 }
 
 CBasePassing* CPassingList::PassingFind(DWORD passingId) const {
     QRV_TRY {
-        auto it = m_passings.find(passingId);
-        return it == m_passings.end() ? nullptr : it->second.get();
+        return m_passings.Find(passingId);
     }
     QRV_CATCH("CPassingList::PassingFind()")
 }
@@ -38,16 +36,16 @@ CBasePassing* CPassingList::ReadPassing(CMessage& message, bool* added) {
     QRV_TRY {
         DWORD id = 0;
         message >> id;
-        auto passing = std::make_unique<CBasePassing>(id);
-        passing->MessageToPassing(message);
-        passing->CalculateTimeOfDay(m_observer->GetPassingTimeChoice() != 0);
-        auto [it, inserted] = m_passings.try_emplace(id, nullptr);
-        *added = inserted;
-        if (inserted)
-            it->second = std::move(passing);
-        else
-            *it->second = *passing;
-        return it->second.get();
+        CBasePassing passing(id);
+        passing.MessageToPassing(message);
+        passing.CalculateTimeOfDay(m_observer->GetPassingTimeChoice() != 0);
+        if (CBasePassing* held = m_passings.Find(id)) {
+            *added = false;
+            *held = passing;
+            return held;
+        }
+        *added = true;
+        return m_passings.Insert(std::move(passing)).first;
     }
     QRV_CATCH("CPassingList::ReadPassing()")
 }
@@ -132,9 +130,9 @@ void CPassingList::FillPassingVector(std::vector<CBasePassing*>& passings, int c
         passings.clear();
         if (competitorId == -1)
             passings.reserve(m_passings.size());
-        for (const auto& [id, passing] : m_passings)
+        for (CBasePassing* passing : m_passings.InIdOrder())
             if (competitorId == -1 || passing->GetCompetitorID() == competitorId)
-                passings.push_back(passing.get());
+                passings.push_back(passing);
     }
     QRV_CATCH("CPassingList::FillPassingVector()")
 }

@@ -31,11 +31,11 @@
 // Threads: the thread of the module that owns the mirror; no locks.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "datamodel/BasePassing.h"
+#include "datamodel/PassingStorage.h"
 #include "platform/Types.h"
 
 class CBaseModule;
@@ -71,7 +71,7 @@ private:
 
 class CPassingList {
 public:
-    using Map = std::map<DWORD, std::unique_ptr<CBasePassing>>;
+    using Storage = CPassingStorage<CBasePassing>;
 
     CPassingList(CBaseModule* module, CPassingListObserver* observer);
     // Clear, then the queued copies.
@@ -101,7 +101,8 @@ public:
 
     CBasePassing* PassingFind(DWORD passingId) const;
     int GetCount() const { return static_cast<int>(m_passings.size()); }
-    const Map& GetPassings() const { return m_passings; }
+    // Every held passing in ascending id order.
+    const std::vector<CBasePassing*>& GetPassings() const { return m_passings.InIdOrder(); }
     int GetNewCount() const { return static_cast<int>(m_new.size()); }
     int GetModifyCount() const { return static_cast<int>(m_modify.size()); }
 
@@ -115,7 +116,7 @@ private:
 
     CBaseModule* m_module;
     CPassingListObserver* m_observer;
-    Map m_passings;
+    Storage m_passings;
     Queue m_new;
     Queue m_modify;
 };

@@ -207,10 +207,10 @@ void CDMPassingStore::StoreGathered() {
                 ForgetStored(*passing);
             return;
         }
-        for (const CDMPassing* passing : batch)
-            AddPassingIDToMap(*passing);
-        WritePassingIDMap();
-
+        // Durable now: the clients hear of them before "PassingIDs.data" follows, which costs two
+        // more syncs. Nothing else is handled before it is replaced, so no answer runs ahead of
+        // it, and a crash in between leaves the passings in the file, where the start finds them
+        // (NoteUnrecordedTail), as it does after a crash between the file and the replacement.
         for (const Gathered& message : gathered) {
             CMessage broadcast(DataMessage::kPassingsAdd, 0, 0, 0);
             broadcast << message.runId << static_cast<DWORD>(message.passings.size());
@@ -218,6 +218,9 @@ void CDMPassingStore::StoreGathered() {
                 passing.PassingToMessage(broadcast);
             m_services.BroadcastMessage(broadcast);
         }
+        for (const CDMPassing* passing : batch)
+            AddPassingIDToMap(*passing);
+        WritePassingIDMap();
     }
     QRV_CATCH("CDMPassingStore::StoreGathered()")
 }
@@ -335,9 +338,7 @@ bool IsNumberedDecoderPassing(const CDMPassing& passing) {
 bool CDMPassingStore::NoteStored(const CDMPassing& passing) {
     if (!IsNumberedDecoderPassing(passing))
         return true;
-    return m_storedNumbers[passing.GetDecoderID() & kDecoderIdMask]
-        .insert(passing.GetDecoderPassingNr())
-        .second;
+    return m_storedNumbers[passing.GetDecoderID() & kDecoderIdMask].Insert(passing.GetDecoderPassingNr());
 }
 
 void CDMPassingStore::ForgetStored(const CDMPassing& passing) {
@@ -345,7 +346,7 @@ void CDMPassingStore::ForgetStored(const CDMPassing& passing) {
         return;
     auto decoder = m_storedNumbers.find(passing.GetDecoderID() & kDecoderIdMask);
     if (decoder != m_storedNumbers.end())
-        decoder->second.erase(passing.GetDecoderPassingNr());
+        decoder->second.Erase(passing.GetDecoderPassingNr());
 }
 
 void CDMPassingStore::NoteUnrecordedTail() {

@@ -3,8 +3,9 @@
 // the store's session key (117), with the file "PassingIDs.data" that keeps both.
 //
 // Durability: new passings are durable (synced) before they are broadcast, and "PassingIDs.data"
-// is replaced atomically after every stored batch, so an acknowledged passing survives a crash
-// and the last-passing answers never run ahead of the file. A disk sync costs milliseconds, so
+// is replaced atomically after every stored batch (right after its broadcast, before anything
+// else is handled), so an acknowledged passing survives a crash and the last-passing answers
+// never run ahead of the file. A disk sync costs milliseconds, so
 // one per passing would cap the store at a few hundred passings a second: the messages of new
 // passings that arrive while others wait in the data manager's queue are gathered (placed in
 // their run and given their ids at once) and stored together by StoreGathered, with one write,
@@ -44,13 +45,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "datamodel/DataCodes.h"
 #include "kernel/Message.h"
 #include "platform/BuildVersion.h"
 #include "platform/Types.h"
+#include "server/datamanager/NumberRanges.h"
 
 class CDMPassing;
 class CDMPassingList;
@@ -129,7 +130,7 @@ private:
     std::filesystem::path m_backupFolder;
     std::map<DWORD, DWORD> m_decoderMap;
     // Decoder passing numbers known as stored, by decoder id (low 24 bits).
-    std::map<DWORD, std::set<DWORD>> m_storedNumbers;
+    std::map<DWORD, CNumberRanges> m_storedNumbers;
     DWORD m_sessionKey;
     // A newer program's "PassingIDs.data" is never written over.
     bool m_idFileRefused = false;

@@ -107,7 +107,7 @@ CDMRun::CDMRun(CDMRunServices& dataManager, const CDMFieldList& competitorFields
       m_storedAnnouncements(std::make_unique<CDMAnnouncementContainer>(&dataManager)) {}
 
 CDMRun::~CDMRun() {
-    m_passings.clear();
+    m_passings.Clear();
     m_ranges.clear();
 }
 
@@ -622,7 +622,8 @@ void CDMRun::OnAddPassing(CDMPassing& passing) {
                 CheckManual(passing);
         }
         // What the run made of its copy is what the data manager stores and broadcasts.
-        if (const CDMPassing* kept = AddPassing(std::make_unique<CDMPassing>(passing)))
+        CDMPassing copy(passing);
+        if (const CDMPassing* kept = Keep(copy))
             passing = *kept;
     }
     QRV_CATCH("CDMRun::OnAddPassing()")
@@ -637,17 +638,22 @@ void CDMRun::OnModifyPassing(CDMPassing& passing) {
             else if (kind == kPassingKindPhotocell1)
                 CheckPhotocell(passing);
         }
-        auto it = m_passings.find(passing.GetPassingID());
-        if (it != m_passings.end())
-            *it->second = passing;
+        if (CDMPassing* held = m_passings.Find(passing.GetPassingID()))
+            *held = passing;
     }
     QRV_CATCH("CDMRun::OnModifyPassing()")
 }
 
 CDMPassing* CDMRun::AddPassing(std::unique_ptr<CDMPassing> passing) {
     QRV_TRY {
-        if (passing == nullptr)
-            return nullptr;
+        return passing == nullptr ? nullptr : Keep(*passing);
+    }
+    QRV_CATCH("CDMRun::AddPassing()")
+}
+
+CDMPassing* CDMRun::Keep(CDMPassing& given) {
+    QRV_TRY {
+        CDMPassing* passing = &given;
         const BYTE kind = passing->GetKind();
         if (kind != kPassingKindFlag) {
             // A decoder with an override id is known by that id alone.
@@ -682,11 +688,13 @@ CDMPassing* CDMRun::AddPassing(std::unique_ptr<CDMPassing> passing) {
             // Its calculated bits carry the flag state; flags belong to no timeline and no one.
             passing->SetCalculatedBits();
         }
-        std::unique_ptr<CDMPassing>& slot = m_passings[passing->GetPassingID()];
-        slot = std::move(passing);
-        return slot.get();
+        // A passing held already takes the new fields in place.
+        auto [held, added] = m_passings.Insert(std::move(given));
+        if (!added)
+            *held = given;
+        return held;
     }
-    QRV_CATCH("CDMRun::AddPassing()")
+    QRV_CATCH("CDMRun::Keep()")
 }
 
 void CDMRun::CheckPhotocell(CDMPassing& passing) {
@@ -798,11 +806,11 @@ CDMCompetitor* CDMRun::RequestCompetitor(DWORD transponder) {
 void CDMRun::UpdatePassings() {
     QRV_TRY {
         std::vector<const CDMPassing*> changed;
-        for (auto& [id, passing] : m_passings) {
+        for (CDMPassing* passing : m_passings.InIdOrder()) {
             const DWORD holderId = m_storedCompetitors->FindOnTx(passing->GetTransponderNr());
             if (holderId != QRV_NO_ID && holderId != static_cast<DWORD>(passing->GetCompetitorID())) {
                 passing->SetCompetitorID(holderId);
-                changed.push_back(passing.get());
+                changed.push_back(passing);
             }
         }
         if (changed.empty())
@@ -828,9 +836,9 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
                     CKXGrowBuffer buffer(4096);
                     const DWORD count = m_dataManager.ReadPassings(range.GetBegin(), range.GetEnd(), buffer);
                     for (DWORD n = 0; n < count; ++n) {
-                        auto passing = std::make_unique<CDMPassing>(0);
-                        passing->Read(buffer);
-                        AddPassing(std::move(passing));
+                        CDMPassing passing(0);
+                        passing.Read(buffer);
+                        Keep(passing);
                     }
                 } catch (CQRVException* exception) {
                     // What was read stays; the ranges after this one are not read.
@@ -844,7 +852,7 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
         }
         auto reply = std::make_unique<CMessage>(DataMessage::kPassingsAll, request);
         *reply << m_id << static_cast<DWORD>(m_passings.size());
-        for (const auto& [id, passing] : m_passings)
+        for (const CDMPassing* passing : m_passings.InIdOrder())
             passing->PassingToMessage(*reply);
         return reply;
     }
@@ -863,7 +871,7 @@ void CDMRun::OnDisconnectPassings(CMessage& request) {
 
 void CDMRun::ClearPassings() {
     QRV_TRY {
-        m_passings.clear();
+        m_passings.Clear();
         m_loaded = false;
         for (CDMCompetitor* competitor : m_storedCompetitors->GetCompetitorsByID())
             competitor->SetPassingCount(0);
@@ -874,8 +882,7 @@ void CDMRun::ClearPassings() {
 
 const CDMPassing* CDMRun::FindPassing(DWORD id) const {
     QRV_TRY {
-        auto it = m_passings.find(id);
-        return it == m_passings.end() ? nullptr : it->second.get();
+        return m_passings.Find(id);
     }
     QRV_CATCH("CDMRun::FindPassing()")
 }

@@ -91,7 +91,9 @@
 
 #include "datamodel/BaseRun.h"
 #include "datamodel/DataCodes.h"
+#include "datamodel/PassingStorage.h"
 #include "platform/Types.h"
+#include "server/datamanager/DMPassing.h"
 
 class CKXBuffer;
 class CMessage;
@@ -233,6 +235,8 @@ private:
     using CBaseRun::RangeAdd;
     using CBaseRun::RangesClear;
 
+    // Places the passing (see AddPassing) and keeps a copy of it; the kept copy, or null.
+    CDMPassing* Keep(CDMPassing& passing);
     // The 2.x record after its fixed part.
     void Read_2xTail(CKXBuffer& buffer, DWORD version, const CDMFieldList& runFields);
     // What every reader does last.
@@ -246,7 +250,7 @@ private:
     std::unique_ptr<CDMAnnouncementContainer> m_storedAnnouncements;
     // The modules that asked for the run's passings: (module type, process id, computer address).
     std::set<std::tuple<WORD, DWORD, DWORD>> m_subscribers;
-    std::map<DWORD, std::unique_ptr<CDMPassing>> m_passings;
+    CPassingStorage<CDMPassing> m_passings;
     bool m_loaded = false;
     DWORD m_changed = 0;
 };

@@ -23,8 +23,7 @@ constexpr double kMicrosecondsPerHour = 3600000000.0;
 
 CLapRow::CLapRow() = default;
 
-CLapRow::CLapRow(CResultRow* resultRow, CResultTable* table, const CTheMatrix* matrix)
-    : m_table(table), m_resultRow(resultRow), m_matrix(matrix) {
+CLapRow::CLapRow(CResultRow* resultRow, CResultTable* table) : m_table(table), m_resultRow(resultRow) {
     if (resultRow != nullptr && resultRow->GetCompetitor() != nullptr)
         m_competitorId = static_cast<int>(resultRow->GetCompetitor()->GetID());
     if (table != nullptr && table->GetTrack() != nullptr)
@@ -108,8 +107,9 @@ void CLapRow::AddPassingToCounter(const CBasePassing& passing, const CLapRow* pr
                 m_flags |= kDeleted;
         }
 
-        if (m_competitorId != -1 && m_matrix != nullptr)
-            m_decision = m_matrix->EnterTheMatrix(
+        const CTheMatrix* matrix = m_table != nullptr ? m_table->GetTheMatrix() : nullptr;
+        if (m_competitorId != -1 && matrix != nullptr)
+            m_decision = matrix->EnterTheMatrix(
                 m_flags, previous != nullptr ? previous->m_flags : CTheMatrix::kNoPreviousRow);
 
         if (clockRow != nullptr) {

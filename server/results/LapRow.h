@@ -25,7 +25,7 @@
 // start laps and its elapsed time without the start time offset; speed and decision stay here.
 //
 // Ownership: a competitor's rows belong to its result row, flag, photocell and unassigned rows
-// to the result table; a row only points at the table, the result row and the decision table.
+// to the result table; a row only points at the table and the result row.
 // Threads: the result manager's thread; no locks.
 #pragma once
 
@@ -70,9 +70,9 @@ public:
     // the first flag, a reading buffer).
     CLapRow();
     // The competitor id comes from the result row's competitor, the lap distance from the track
-    // of the table's run.
-    CLapRow(CResultRow* resultRow, CResultTable* table, const CTheMatrix* matrix);
-    virtual ~CLapRow();
+    // of the table's run, the decision table from the table.
+    CLapRow(CResultRow* resultRow, CResultTable* table);
+    ~CLapRow();
     CLapRow(const CLapRow&) = delete;
     CLapRow& operator=(const CLapRow&) = delete;
 
@@ -142,25 +142,26 @@ private:
     // Staggered start without single-car qualifying: every competitor finishes on his own clock.
     bool IsStaggeredFinish() const;
 
+    // A running run keeps a row for every passing: widest fields first, so that no padding
+    // lies between them (104 bytes, the most one 112-byte heap block holds).
     CResultTable* m_table = nullptr;
     CResultRow* m_resultRow = nullptr;
-    const CTheMatrix* m_matrix = nullptr;
-    int m_competitorId = -1;
     double m_lapDistance = 0;
-    int m_passingId = -1;
-    DWORD m_transponder = 0;
-    BYTE m_timeline = 255;
-    WORD m_hits = 0xFFFF;
-    WORD m_strength = 0xFFFF;
-    BYTE m_noise = 255;
-    int m_lap = 0;
-    int m_leadLap = 0;
     QRVTIME m_passingTime = QRVTIME_NONE;
     QRVTIME m_elapsedTime = QRVTIME_NONE;
     QRVTIME m_lapTime = QRVTIME_NONE;
     double m_speed = 0;
     QRVTIME m_photocellTime = QRVTIME_NONE;
+    int m_competitorId = -1;
+    int m_passingId = -1;
+    DWORD m_transponder = 0;
+    int m_lap = 0;
+    int m_leadLap = 0;
     DWORD m_flags = 0;
     DWORD m_decision = 0;
     int m_queueState = 0;
+    WORD m_hits = 0xFFFF;
+    WORD m_strength = 0xFFFF;
+    BYTE m_timeline = 255;
+    BYTE m_noise = 255;
 };

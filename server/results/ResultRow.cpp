@@ -110,7 +110,7 @@ void CResultRow::Clear() {
 
 CLapRow* CResultRow::CreateLapRow() {
     QRV_TRY {
-        m_lapRows.push_back(std::make_unique<CLapRow>(this, m_table, m_matrix));
+        m_lapRows.push_back(std::make_unique<CLapRow>(this, m_table));
         return m_lapRows.back().get();
     }
     QRV_CATCH("CResultRow::CreateLapRow()")

@@ -157,7 +157,7 @@ CLapRow* CResultTable::AddPassing(const CBasePassing& passing) {
             lap->SetLeadLap(m_maxLap);
             m_lapRowList.push_back(lap);
         } else if (passing.GetCompetitorID() == -1) {
-            auto row = std::make_unique<CLapRow>(nullptr, this, GetTheMatrix());
+            auto row = std::make_unique<CLapRow>(nullptr, this);
             lap = row.get();
             lap->SetLeadLap(m_maxLap);
             m_unassignedRows.push_back(std::move(row));
@@ -240,7 +240,7 @@ void CResultTable::SortIntoLists(CResultRow* row, bool markers) {
 
 CLapRow* CResultTable::AddFlagPassing(const CBasePassing& passing) {
     QRV_TRY {
-        auto row = std::make_unique<CLapRow>(nullptr, this, GetTheMatrix());
+        auto row = std::make_unique<CLapRow>(nullptr, this);
         CLapRow* flag = row.get();
         flag->AddFlagPassing(passing, *m_currentFlagRow, m_startRow);
         m_flagRows.push_back(std::move(row));

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMPassingList.h"
+#include "server/datamanager/NumberRanges.h"
 #include "server/datamanager/tests/DMTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -305,3 +308,36 @@ TEST(PassingStoreGatheringTest, ABurstIsStoredOnceThenBroadcastMessageByMessage)
 }
 
 }  // namespace
+
+namespace numberranges_test {
+
+// The runs of numbers answer as a plain set of the same numbers would, through runs that join,
+// split and meet at both ends of the number range.
+TEST(NumberRangesTest, AnswersAsASetOfTheSameNumbers) {
+    CNumberRanges ranges;
+    std::set<DWORD> plain;
+    std::mt19937 random(11);
+    std::uniform_int_distribution<DWORD> near(0, 60);
+    const std::vector<DWORD> bases = {0, 1000, 0xFFFFFFFF - 60};
+    for (int step = 0; step < 4000; ++step) {
+        const DWORD number = bases[static_cast<size_t>(step) % bases.size()] + near(random);
+        if (step % 5 == 4) {
+            ranges.Erase(number);
+            plain.erase(number);
+        } else {
+            ASSERT_EQ(ranges.Insert(number), plain.insert(number).second) << number;
+        }
+        ASSERT_EQ(ranges.Contains(number), plain.count(number) == 1) << number;
+    }
+    for (DWORD base : bases)
+        for (DWORD number = base; number != base + 61; ++number)
+            EXPECT_EQ(ranges.Contains(number), plain.count(number) == 1) << number;
+
+    // A decoder's numbers in order are one run, however many.
+    CNumberRanges counted;
+    for (DWORD number = 1; number <= 100000; ++number)
+        counted.Insert(number);
+    EXPECT_EQ(counted.RunCount(), 1u);
+}
+
+}  // namespace numberranges_test

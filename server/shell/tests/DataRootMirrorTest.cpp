@@ -213,8 +213,8 @@ std::string Misaligned(CData& data) {
 std::string PassingsDump(const CPassingList& passings) {
     return Written([&](CKXBuffer& b) {
         b << static_cast<DWORD>(passings.GetCount());
-        for (const auto& entry : passings.GetPassings())
-            entry.second->PassingToMessage(b);
+        for (const CBasePassing* passing : passings.GetPassings())
+            passing->PassingToMessage(b);
     });
 }
 
@@ -1140,7 +1140,7 @@ TEST_F(DataRootMeetingTest, TimedRunPassingsMergesAndCascadeDeleteStayEqual) {
     ASSERT_NE(starter, nullptr);
     const int starterId = static_cast<int>(starter->GetID());
     if (!run->GetPassingList()->GetPassings().empty()) {
-        const DWORD lastPassing = run->GetPassingList()->GetPassings().rbegin()->first;
+        const DWORD lastPassing = run->GetPassingList()->GetPassings().back()->GetPassingID();
         CModifyPassing* corrected = run->PassingGetModify(lastPassing);
         ASSERT_NE(corrected, nullptr);
         EXPECT_NE(corrected->GetCompetitorID(), starterId);
