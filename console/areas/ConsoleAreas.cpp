@@ -1,6 +1,7 @@
 #include "console/areas/ConsoleAreas.h"
 
 #include "console/lists/ListDialogs.h"
+#include "console/passings/PassingsArea.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
@@ -14,8 +15,11 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {
     switch (index) {
-        case CTarvexPageFactory::kTiming:
-            return new COperatorPage();
+        case CTarvexPageFactory::kTiming: {
+            auto* page = new COperatorPage();
+            InstallPassingsArea(*page);
+            return page;
+        }
         default:
             return new CPlaceholderPage(index);
     }
