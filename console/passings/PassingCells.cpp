@@ -30,20 +30,20 @@ constexpr DWORD kInvalid = 0x0002;
 constexpr DWORD kInPit = 0x0800;
 
 const std::array<CPassingCells::SColumn, CPassingCells::kColumnCount> kColumns = {{
-    {"#", false, 50},
-    {"lgHeader_No", true, 35},
-    {"lgHeader_Name", false, 100},
-    {"lgHeader_Laps", true, 40},
-    {"lgHeader_Lead", true, 40},
-    {"lgHeader_Laptime", true, 70},
-    {"lgHeader_Spd", true, 50},
-    {"lgHeader_ElapsedTm", true, 80},
-    {"lgHeader_TimeOfDay", true, 80},
-    {"lgHeader_Hits", true, 50},
-    {"lgHeader_Strength", true, 50},
-    {"lgHeader_Noise", true, 50},
-    {"lgHeader_PhTime", true, 70},
-    {"lgHeader_Car_Transponders", true, 70},
+    {"#", false, 50, "00000"},
+    {"lgHeader_No", true, 35, nullptr},
+    {"lgHeader_Name", false, 100, nullptr},
+    {"lgHeader_Laps", true, 40, nullptr},
+    {"lgHeader_Lead", true, 40, nullptr},
+    {"lgHeader_Laptime", true, 70, "00:00.000"},
+    {"lgHeader_Spd", true, 50, "000.000"},
+    {"lgHeader_ElapsedTm", true, 80, "0:00:00.000"},
+    {"lgHeader_TimeOfDay", true, 80, "00:00:00.000"},
+    {"lgHeader_Hits", true, 50, nullptr},
+    {"lgHeader_Strength", true, 50, nullptr},
+    {"lgHeader_Noise", true, 50, nullptr},
+    {"lgHeader_PhTime", true, 70, "0:00:00.000"},
+    {"lgHeader_Car_Transponders", true, 70, "Z-00000"},
 }};
 
 std::string Duration(QRVTIME time) {

@@ -99,6 +99,8 @@ public:
         const char* header;  // a language key, except "#"
         bool right;
         int width;
+        // The longest text the column shows, when longer than its caption; none for others.
+        const char* sample;
     };
     static const SColumn& GetColumn(int column);
 

@@ -80,15 +80,7 @@ CPassingCounterDialog::CPassingCounterDialog(QWidget* parent)
         m_beep->setGeometry(DialogUnits(50, 23, 13, 10));
         auto* label = new QLabel(QStringLiteral("lgButton_Beep"), this);
         label->setGeometry(DialogUnits(63, 23, 43, 8));
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        black.setColor(QPalette::WindowText, Qt::white);
-        black.setColor(QPalette::Text, Qt::white);
-        black.setColor(QPalette::ButtonText, Qt::white);
-        setPalette(black);
-        setAutoFillBackground(true);
-        label->setPalette(black);
-        m_beep->setPalette(black);
+        PaintBlack();
         connect(m_reset, &QPushButton::clicked, this, [this] {
             QRVRunOutermost(
                 "CPassingCounterDialog::OnResetButton()", [this] { OnResetButton(); },
@@ -112,6 +104,16 @@ CPassingCounterDialog::~CPassingCounterDialog() {
         ReportTo("Tarvex: error"));
 }
 
+void CPassingCounterDialog::PaintBlack() {
+    // Over the look's colours, which the base dialog gives each time it takes the look.
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    black.setColor(QPalette::WindowText, Qt::white);
+    black.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(black);
+    setAutoFillBackground(true);
+}
+
 void CPassingCounterDialog::SetSound(std::unique_ptr<CPassingSound> sound) {
     m_sound = sound ? std::move(sound) : std::make_unique<CPlayerSound>();
 }
@@ -119,6 +121,7 @@ void CPassingCounterDialog::SetSound(std::unique_ptr<CPassingSound> sound) {
 void CPassingCounterDialog::Initialize(CQRVInterface* look, CRMComm* client) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
+        PaintBlack();
         m_reset->setText(QString::fromStdString(CProgramContext::Translate("lgButton_ResetF12")));
         m_reset->SetColor(2, kBlack);
         m_reset->SetColor(0, kBlack);
@@ -139,6 +142,7 @@ void CPassingCounterDialog::Initialize(CQRVInterface* look, CRMComm* client) {
 BOOL CPassingCounterDialog::OnInitDialog() {
     QRV_TRY {
         CQRVDialog::OnInitDialog();
+        PaintBlack();
         if (const CProfile* profile = CProfile::GetProgramProfile())
             m_beep->setChecked(profile->GetProfileInt(kSection, kBeepKey, 0) != 0);
         m_soundFile = (CProgramContext::GetProgramFolder() / kSoundFile).string();

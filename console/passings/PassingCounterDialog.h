@@ -89,6 +89,7 @@ private:
     void OnLapRowsCleared() override;
 
     void UpdatePassingCounter();
+    void PaintBlack();
 
     CQRVButton* m_reset = nullptr;
     CQRVSegmentCtrl* m_display = nullptr;

@@ -31,8 +31,6 @@ CPassingListCtrl::CPassingListCtrl(QWidget* parent)
             QRVRunOutermost(
                 "CPassingListCtrl::OnTimer()", [this] { OnDragTimer(); }, ReportTo("Tarvex: error"));
         });
-        for (int column = 0; column < CPassingCells::kColumnCount; ++column)
-            GetHeaderCtrl()->resizeSection(column, CPassingCells::GetColumn(column).width);
     }
     QRV_CATCH("CPassingListCtrl::CPassingListCtrl()")
 }
@@ -55,6 +53,7 @@ void CPassingListCtrl::Initialize(CQRVInterface* look, CRMComm* client, COperato
         m_page = page;
         m_model->SetClient(client);
         SetEmptyText(CProgramContext::Translate("lgLabel_ThereAreNoItemsToView"));
+        FitColumns();
         LoadHeaderSetup(kLayoutName);
         m_layoutLoaded = true;
     }
@@ -114,6 +113,19 @@ void CPassingListCtrl::SelectAllRows(bool select) {
             clearSelection();
     }
     QRV_CATCH("CPassingListCtrl::SelectAllRows()")
+}
+
+void CPassingListCtrl::FitColumns() {
+    // The default widths, widened where this font needs more for the caption or for the
+    // longest text the column shows (the times).
+    const QFontMetrics metrics(font());
+    for (int column = 0; column < CPassingCells::kColumnCount; ++column) {
+        const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
+        int width = std::max(CPassingCells::GetColumn(column).width, metrics.horizontalAdvance(caption) + 20);
+        if (const char* sample = CPassingCells::GetColumn(column).sample)
+            width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(sample)) + 14);
+        GetHeaderCtrl()->resizeSection(column, width);
+    }
 }
 
 // ---- following the end ------------------------------------------------------------------------

@@ -86,6 +86,7 @@ private:
     void OnPassingsAppended(int before, int after) override;
     void OnPassingsReloaded() override;
 
+    void FitColumns();
     void ShowLastRow();
     void PaintSeparators();
     void OnDragTimer();
