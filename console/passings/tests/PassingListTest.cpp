@@ -7,8 +7,13 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
+#include "console/areas/ConsoleAreas.h"
+#include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
 #include "console/passings/tests/PassingsTestSupport.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/TimingDialog.h"
+#include "console/timing/TimingFrameWnd.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseRun.h"
 
@@ -186,6 +191,21 @@ TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     const std::string printed = text.readAllStandardOutput().toStdString();
     EXPECT_NE(printed.find("Group - Race - Passings"), std::string::npos) << printed;
     EXPECT_NE(printed.find("10:01:02.000"), std::string::npos) << printed;
+}
+
+TEST(PassingsAreaTest, TheProgramsTimingPageHoldsTheListAndTheCounter) {
+    consoletest::TestApplication();
+    CConsolePageFactory pages;
+    std::unique_ptr<CTarvexPage> page(pages.CreatePage(CTarvexPageFactory::kTiming));
+    auto* timing = qobject_cast<COperatorPage*>(page.get());
+    ASSERT_NE(timing, nullptr);
+    timing->OnInitialize();
+    auto* view = dynamic_cast<CPassingView*>(
+        timing->GetTimingDialog()->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(dynamic_cast<CPassingListCtrl*>(view->GetPassingList()), nullptr);
+    EXPECT_EQ(view->GetListPlace(), dynamic_cast<CPassingListCtrl*>(view->GetPassingList()));
+    EXPECT_NE(dynamic_cast<CPassingCounterDialog*>(view->GetTool(CPassingView::kCounter)), nullptr);
 }
 
 }  // namespace passinglist_test
