@@ -10,18 +10,22 @@
 #include "console/timing/TimingFrameWnd.h"
 #include "kernel/QRVException.h"
 
-void InstallPassingsArea(COperatorPage& page) {
+void InstallPassingsArea(CPassingView& view) {
     QRV_TRY {
-        CTimingDialog* timing = page.GetTimingDialog();
-        CTimingFrameWnd* frame = timing != nullptr ? timing->GetFrame() : nullptr;
+        auto* list = new CPassingListCtrl();
+        view.SetPassingList(list, list);
+        view.SetTool(CPassingView::kCounter, std::make_unique<CPassingCounterDialog>(&view));
+    }
+    QRV_CATCH("InstallPassingsArea()")
+}
+
+void InstallPassingsArea(COperatorPage& page) {
+    page.SetPanelSetUp([](CTimingDialog& panel) {
+        CTimingFrameWnd* frame = panel.GetFrame();
         auto* view = frame != nullptr
                          ? dynamic_cast<CPassingView*>(frame->GetView(CTimingFrameWnd::kPassingPane))
                          : nullptr;
-        if (view == nullptr)
-            return;
-        auto* list = new CPassingListCtrl();
-        view->SetPassingList(list, list);
-        view->SetTool(CPassingView::kCounter, std::make_unique<CPassingCounterDialog>(view));
-    }
-    QRV_CATCH("InstallPassingsArea()")
+        if (view != nullptr)
+            InstallPassingsArea(*view);
+    });
 }
