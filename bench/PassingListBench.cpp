@@ -96,6 +96,24 @@ void BM_PassingListAppendOneOf50000(benchmark::State& state) {
 }
 BENCHMARK(BM_PassingListAppendOneOf50000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
+// The same, each passing followed by the event loop's pass that lays the view out, follows the
+// end and paints it, as on a screen between two passings.
+void BM_PassingListAppendAndShowOneOf50000(benchmark::State& state) {
+    BenchApplication();
+    PassingListRig rig;
+    DWORD id = kRows;
+    for (auto _ : state) {
+        ++id;
+        rig.Send(LapRowMessage::kLapRowAdd,
+                 Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
+        while (rig.list.IsFollowPending())
+            QApplication::processEvents();
+        rig.list.viewport()->repaint();
+    }
+    state.counters["rows"] = rig.list.GetItemCount();
+}
+BENCHMARK(BM_PassingListAppendAndShowOneOf50000)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
 void BM_PassingListFilterRebuild50000(benchmark::State& state) {
     BenchApplication();
     PassingListRig rig;

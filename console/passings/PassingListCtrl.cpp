@@ -25,6 +25,8 @@ CPassingListCtrl::CPassingListCtrl(QWidget* parent)
         m_model->SetHost(this);
         setModel(m_model);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // The scroll bar counts rows: following the end reads it.
+        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         setIconSize(QSize(16, 16));
         m_dragTimer.setInterval(CPassingDrag::kScrollPeriodMs);
         connect(&m_dragTimer, &QTimer::timeout, this, [this] {
@@ -132,27 +134,42 @@ void CPassingListCtrl::FitColumns() {
 
 void CPassingListCtrl::ShowLastRow() {
     const int count = m_model->GetCount();
-    // The rows just counted are laid out first, else the scroll range stops short of them.
-    executeDelayedItemsLayout();
     if (count > 0)
         scrollTo(m_model->index(count - 1, 0), QAbstractItemView::EnsureVisible);
 }
 
+void CPassingListCtrl::FollowLater() {
+    // Once the view has laid the new rows out (scrolling now would lay out every row for each
+    // passing); passings that arrive meanwhile are followed together.
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QTimer::singleShot(0, this, [this] {
+        QRVRunOutermost(
+            "CPassingListCtrl::OnFollow()",
+            [this] {
+                m_followPending = false;
+                ShowLastRow();
+            },
+            ReportTo("Tarvex: error"));
+    });
+}
+
 void CPassingListCtrl::OnPassingsAppended(int before, int after) {
     QRV_TRY {
-        const QModelIndex top = indexAt(QPoint(1, 1));
-        const int height = before > 0 ? rowHeight(m_model->index(0, 0)) : 0;
-        const int perPage = height > 0 ? viewport()->height() / height : 0;
+        // Read from the scroll bar, which the view does not lay out for: one line a row.
+        const int top = verticalScrollBar()->value();
+        const int perPage = verticalScrollBar()->pageStep();
         // Only while the operator has not scrolled away from the end.
-        if (before == 0 || CPassingFollow::EndInSight(top.isValid() ? top.row() : 0, perPage, after))
-            ShowLastRow();
+        if (before == 0 || m_followPending || CPassingFollow::EndInSight(top, perPage, after))
+            FollowLater();
     }
     QRV_CATCH("CPassingListCtrl::OnPassingsAppended()")
 }
 
 void CPassingListCtrl::OnPassingsReloaded() {
     QRV_TRY {
-        ShowLastRow();
+        FollowLater();
     }
     QRV_CATCH("CPassingListCtrl::OnPassingsReloaded()")
 }

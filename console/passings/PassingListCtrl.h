@@ -74,6 +74,8 @@ public:
     void OnDragScroll(int viewportY);
     const QPixmap& GetDragImage() const { return m_dragImage; }
 
+    // Whether the list is to show its end once the new rows are laid out.
+    bool IsFollowPending() const { return m_followPending; }
     // The viewport rows (0 = top visible) that got a separator line at the last paint.
     const std::vector<int>& GetPaintedSeparators() const { return m_paintedSeparators; }
 
@@ -88,6 +90,7 @@ private:
 
     void FitColumns();
     void ShowLastRow();
+    void FollowLater();
     void PaintSeparators();
     void OnDragTimer();
 
@@ -99,5 +102,6 @@ private:
     DWORD m_dragId = QRV_NO_ID;
     QTimer m_dragTimer;
     bool m_layoutLoaded = false;
+    bool m_followPending = false;
     std::vector<int> m_paintedSeparators;
 };

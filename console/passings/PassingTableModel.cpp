@@ -52,6 +52,7 @@ void CPassingTableModel::Connect(CBaseRun* run) {
 
 void CPassingTableModel::Disconnect() {
     QRV_TRY {
+        ++m_generation;
         SetCount(0);
         CRMLapView* lapView = m_lapView;
         CRMView* results = m_results;
@@ -153,6 +154,15 @@ void CPassingTableModel::InvalidateAll() {
     emit dataChanged(index(0, 0), index(m_count - 1, CPassingCells::kColumnCount - 1));
 }
 
+const SPassingFacts& CPassingTableModel::FactsOf(const CRMLapViewRow& row) const {
+    if (m_cached.row != &row || m_cached.generation != m_generation) {
+        m_cached.row = &row;
+        m_cached.generation = m_generation;
+        m_cached.facts = SPassingFacts::Read(row, m_client);
+    }
+    return m_cached.facts;
+}
+
 SPassingRunFacts CPassingTableModel::GetRunFacts() const {
     SPassingRunFacts facts;
     if (m_run == nullptr)
@@ -166,7 +176,7 @@ SPassingRunFacts CPassingTableModel::GetRunFacts() const {
 
 SPassingFacts CPassingTableModel::GetFacts(int index) const {
     const CRMLapViewRow* row = index < m_count ? PassingGetAt(index) : nullptr;
-    return row != nullptr ? SPassingFacts::Read(*row, m_client) : SPassingFacts();
+    return row != nullptr ? FactsOf(*row) : SPassingFacts();
 }
 
 // ---- the table --------------------------------------------------------------------------------
@@ -217,7 +227,7 @@ QVariant CPassingTableModel::data(const QModelIndex& index, int role) const {
         const CRMLapViewRow* row = PassingGetAt(index.row());
         if (row == nullptr)
             return {};
-        const SPassingFacts facts = SPassingFacts::Read(*row, m_client);
+        const SPassingFacts& facts = FactsOf(*row);
         const SPassingRunFacts run = GetRunFacts();
         switch (role) {
             case Qt::DisplayRole:
@@ -260,6 +270,7 @@ QVariant CPassingTableModel::data(const QModelIndex& index, int role) const {
 
 void CPassingTableModel::OnNotifyAll(CRMLapView* lapView) {
     QRV_TRY {
+        ++m_generation;
         if (lapView != m_lapView)
             return;
         if (!m_filter.empty())
@@ -274,6 +285,7 @@ void CPassingTableModel::OnNotifyAll(CRMLapView* lapView) {
 
 void CPassingTableModel::OnNotifyAdd(CRMLapView* lapView, CRMLapViewRow* row) {
     QRV_TRY {
+        ++m_generation;
         if (lapView != m_lapView || row == nullptr)
             return;
         if (!m_filter.empty()) {
@@ -294,6 +306,7 @@ void CPassingTableModel::OnNotifyAdd(CRMLapView* lapView, CRMLapViewRow* row) {
 
 void CPassingTableModel::OnNotifyModify(CRMLapView* lapView, const std::vector<CRMLapViewRow*>& /*rows*/) {
     QRV_TRY {
+        ++m_generation;
         if (lapView != m_lapView)
             return;
         // A changed row can enter or leave the filter.
@@ -308,6 +321,7 @@ void CPassingTableModel::OnNotifyModify(CRMLapView* lapView, const std::vector<C
 
 void CPassingTableModel::OnNotifyRemove(CRMLapView* lapView, CRMLapViewRow* /*row*/) {
     QRV_TRY {
+        ++m_generation;
         if (lapView != m_lapView)
             return;
         // The rows behind the removed one move up a place.
@@ -321,6 +335,7 @@ void CPassingTableModel::OnNotifyRemove(CRMLapView* lapView, CRMLapViewRow* /*ro
 
 void CPassingTableModel::OnNotifyClear(CRMLapView* lapView) {
     QRV_TRY {
+        ++m_generation;
         if (lapView != m_lapView)
             return;
         m_filtered.clear();
@@ -332,6 +347,7 @@ void CPassingTableModel::OnNotifyClear(CRMLapView* lapView) {
 
 void CPassingTableModel::OnSubjectRemoved(CRMLapView* lapView) {
     QRV_TRY {
+        ++m_generation;
         if (lapView != m_lapView)
             return;
         OnNotifyClear(lapView);
@@ -353,6 +369,7 @@ void CPassingTableModel::OnNotifyStructure(CRMView* view) {
 
 void CPassingTableModel::OnNotifyData(ENotifyKind kind, CRMView* view) {
     QRV_TRY {
+        ++m_generation;
         if (view != m_results)
             return;
         bool changed = false;
@@ -382,6 +399,7 @@ void CPassingTableModel::OnNotifyData(ENotifyKind kind, CRMView* view) {
 
 void CPassingTableModel::OnSubjectRemoved(CRMView* view) {
     QRV_TRY {
+        ++m_generation;
         if (view != m_results)
             return;
         m_results = nullptr;

@@ -132,4 +132,14 @@ private:
     std::vector<DWORD> m_filtered;
     int m_count = 0;
     int m_fullRefreshes = 0;
+    // The facts of the row last read: a view asks for several roles of each cell in turn. Any
+    // notice of the lap view or the results view makes it stale.
+    struct SCachedFacts {
+        const CRMLapViewRow* row = nullptr;
+        unsigned generation = 0;
+        SPassingFacts facts;
+    };
+    const SPassingFacts& FactsOf(const CRMLapViewRow& row) const;
+    mutable SCachedFacts m_cached;
+    unsigned m_generation = 1;
 };

@@ -3,6 +3,7 @@
 // lines of a race, dragging a flag row or a manual passing (what is sent, what is refused, the
 // scrolling), and the export and print-out read back as files (python's csv and html.parser,
 // pdftotext).
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QProcess>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
@@ -68,6 +69,14 @@ protected:
         list.Connect(Run());
     }
     int TopRow() { return list.indexAt(QPoint(1, 1)).row(); }
+    // The list has done what the new rows asked of it (laid out, followed or not).
+    void Settle() {
+        QDeadlineTimer deadline(10000);
+        while (list.IsFollowPending() && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(list.IsFollowPending());
+        QCoreApplication::processEvents();
+    }
     bool LastRowVisible() { return RowVisible(list.GetItemCount() - 1); }
     bool RowVisible(int row) {
         const QRect box = list.visualRect(list.model()->index(row, 0));
@@ -83,13 +92,16 @@ TEST_F(PassingListTest, FollowsNewPassingsOnlyWhileTheEndIsInSight) {
     consoletest::SaveShot(list, "passing-list-empty.png");
     LoadRows(Laps(20));
     ASSERT_EQ(list.GetItemCount(), 45);
+    Settle();
     EXPECT_TRUE(LastRowVisible()) << "a load shows the end";
     AddRow({.id = 100, .time = kTen + 30 * 60 * kSecond, .competitor = kSmith, .lap = 21, .leadLap = 21});
+    Settle();
     EXPECT_TRUE(LastRowVisible()) << "the end was in sight: followed";
 
     // Scrolled up: a new passing leaves the list where it is.
     list.scrollToTop();
     AddRow({.id = 101, .time = kTen + 31 * 60 * kSecond, .competitor = kJones, .lap = 21, .leadLap = 21});
+    Settle();
     EXPECT_EQ(TopRow(), 0);
     EXPECT_FALSE(LastRowVisible());
 
