@@ -87,6 +87,8 @@ inline Bytes RowList(const std::vector<Lap>& laps, DWORD runId = kRunID) {
 
 class ClientFixture : public ::testing::Test {
 protected:
+    // Before any window a derived fixture holds.
+    ClientFixture() { consoletest::TestApplication(); }
     void SetUp() override {
         consoletest::TestApplication();
         m_package.Initialize();
