@@ -146,7 +146,7 @@ BOOL CFlagDialog::OnInitDialog() {
 
 void CFlagDialog::accept() {
     QRVRunOutermost(
-        "CFlagDialog::OnOK()",
+        "CFlagDialog::accept()",
         [this] {
             if (m_client != nullptr && m_row != nullptr)
                 m_sent = CFlagTime::Commit(*m_client, m_runId, *m_row, m_time->GetTime());

@@ -81,11 +81,7 @@ CPassingCounterDialog::CPassingCounterDialog(QWidget* parent)
         auto* label = new QLabel(QStringLiteral("lgButton_Beep"), this);
         label->setGeometry(DialogUnits(63, 23, 43, 8));
         PaintBlack();
-        connect(m_reset, &QPushButton::clicked, this, [this] {
-            QRVRunOutermost(
-                "CPassingCounterDialog::OnResetButton()", [this] { OnResetButton(); },
-                ReportTo("Tarvex: error"));
-        });
+        connect(m_reset, &QPushButton::clicked, this, &CPassingCounterDialog::OnResetClicked);
     }
     QRV_CATCH("CPassingCounterDialog::CPassingCounterDialog()")
 }
@@ -172,6 +168,11 @@ void CPassingCounterDialog::ResetCounter() {
 
 void CPassingCounterDialog::OnResetButton() {
     ResetCounter();
+}
+
+void CPassingCounterDialog::OnResetClicked() {
+    QRVRunOutermost(
+        "CPassingCounterDialog::OnResetClicked()", [this] { OnResetButton(); }, ReportTo("Tarvex: error"));
 }
 
 void CPassingCounterDialog::UpdatePassingCounter() {

@@ -90,6 +90,8 @@ private:
 
     void UpdatePassingCounter();
     void PaintBlack();
+    // The button's signal, at the top of the user-interface thread.
+    void OnResetClicked();
 
     CQRVButton* m_reset = nullptr;
     CQRVSegmentCtrl* m_display = nullptr;

@@ -29,10 +29,7 @@ CPassingListCtrl::CPassingListCtrl(QWidget* parent)
         setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         setIconSize(QSize(16, 16));
         m_dragTimer.setInterval(CPassingDrag::kScrollPeriodMs);
-        connect(&m_dragTimer, &QTimer::timeout, this, [this] {
-            QRVRunOutermost(
-                "CPassingListCtrl::OnTimer()", [this] { OnDragTimer(); }, ReportTo("Tarvex: error"));
-        });
+        connect(&m_dragTimer, &QTimer::timeout, this, &CPassingListCtrl::OnDragTimer);
     }
     QRV_CATCH("CPassingListCtrl::CPassingListCtrl()")
 }
@@ -146,7 +143,7 @@ void CPassingListCtrl::FollowLater() {
     m_followPending = true;
     QTimer::singleShot(0, this, [this] {
         QRVRunOutermost(
-            "CPassingListCtrl::OnFollow()",
+            "CPassingListCtrl::FollowLater()",
             [this] {
                 m_followPending = false;
                 ShowLastRow();
@@ -179,7 +176,7 @@ void CPassingListCtrl::OnPassingsReloaded() {
 void CPassingListCtrl::paintEvent(QPaintEvent* event) {
     CQRVListCtrl::paintEvent(event);
     QRVRunOutermost(
-        "CPassingListCtrl::OnPaint()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
+        "CPassingListCtrl::paintEvent()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
 }
 
 void CPassingListCtrl::PaintSeparators() {
@@ -349,11 +346,16 @@ bool CPassingListCtrl::DropOnRow(int target) {
 }
 
 void CPassingListCtrl::OnDragTimer() {
-    if (!IsDragging()) {
-        m_dragTimer.stop();
-        return;
-    }
-    OnDragScroll(viewport()->mapFromGlobal(QCursor::pos()).y());
+    QRVRunOutermost(
+        "CPassingListCtrl::OnDragTimer()",
+        [this] {
+            if (!IsDragging()) {
+                m_dragTimer.stop();
+                return;
+            }
+            OnDragScroll(viewport()->mapFromGlobal(QCursor::pos()).y());
+        },
+        ReportTo("Tarvex: error"));
 }
 
 void CPassingListCtrl::OnDragScroll(int viewportY) {
