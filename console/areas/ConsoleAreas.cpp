@@ -3,6 +3,7 @@
 #include "console/championship/ChampionshipDialog.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/lists/ListDialogs.h"
+#include "console/passings/PassingsArea.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
@@ -17,8 +18,11 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {
     switch (index) {
-        case CTarvexPageFactory::kTiming:
-            return new COperatorPage();
+        case CTarvexPageFactory::kTiming: {
+            auto* page = new COperatorPage();
+            InstallPassingsArea(*page);
+            return page;
+        }
         case CTarvexPageFactory::kChampionship:
             return new CChampionshipPage();
         default:

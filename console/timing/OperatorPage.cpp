@@ -53,6 +53,8 @@ void COperatorPage::OnInitialize() {
         setFrameStyle(QFrame::NoFrame);
         m_timing = new CTimingDialog(this);
         m_timing->hide();
+        if (m_panelSetUp)
+            m_panelSetUp(*m_timing);
         m_runControl = new CRunControlDialog(m_timing);
         m_runControl->SetPrompter(m_prompter);
         m_timing->Initialize(GetInterface(), GetClient(), this);

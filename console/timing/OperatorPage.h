@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "client/DMComm.h"
@@ -53,6 +54,10 @@ public:
     ~COperatorPage() override;
 
     void SetSideDialog(SideDialog which, std::unique_ptr<COperatorSideDialog> dialog);
+    // Called with the timing panel once it is made, before it is initialised: the areas put
+    // their windows into its views (the passing list, the passing tools).
+    using PanelSetUp = std::function<void(CTimingDialog& panel)>;
+    void SetPanelSetUp(PanelSetUp setUp) { m_panelSetUp = std::move(setUp); }
     COperatorSideDialog* GetSideDialog(SideDialog which) const { return m_sideDialogs[which].get(); }
     // Null: the program's message boxes.
     void SetPrompter(CLauncherPrompter* prompter);
@@ -115,5 +120,6 @@ private:
     CRunControlDialog* m_runControl = nullptr;
     std::array<std::unique_ptr<COperatorSideDialog>, kSideDialogCount> m_sideDialogs;
     CLauncherPrompter* m_prompter = nullptr;
+    PanelSetUp m_panelSetUp;
     bool m_decoderCallback = false;
 };

@@ -1,0 +1,129 @@
+// The passing list of the timing window over a run of 50,000 lap rows (offscreen, shown as the
+// passing view shows it): one new passing arriving as the result manager sends it (a lap row of
+// the run's lap view), which only grows the list (no full refresh), and the rebuild of the list
+// filtered on one competitor of fifty.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/BenchApplication.h"
+#include "client/RMComm.h"
+#include "client/tests/ClientTestSupport.h"
+#include "client/tests/ViewFeed.h"
+#include "console/passings/PassingListCtrl.h"
+#include "controls/QRVInterface.h"
+#include "datamodel/LapRowWire.h"
+#include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/RecordTestUtil.h"
+
+namespace {
+
+constexpr QRVTIME kSecond = 1000000;
+constexpr int kCars = 50;
+constexpr int kRows = 50000;
+
+Bytes LapRowRecord(DWORD passingId, QRVTIME time) {
+    SLapRowWire wire;
+    wire.passingId = static_cast<int>(passingId);
+    wire.competitorId = static_cast<int>(1 + passingId % kCars);
+    wire.transponder = 1000 + 1 + passingId % kCars;
+    wire.passingTime = time;
+    wire.lap = static_cast<WORD>(passingId / kCars);
+    wire.leadLap = wire.lap;
+    wire.lapTime = 60 * kSecond;
+    wire.hits = 40;
+    return clienttest::Written([&](CKXBuffer& b) { wire.ToMessage(b); });
+}
+
+struct PassingListRig {
+    PassingListRig() {
+        client.OnInitialize(1);
+        client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
+        std::vector<clienttest::CompetitorFields> competitors;
+        for (int i = 1; i <= kCars; ++i)
+            competitors.push_back({.id = static_cast<DWORD>(i),
+                                   .registration = std::to_string(i),
+                                   .lastName = "Driver " + std::to_string(i),
+                                   .transponders = {1000u + static_cast<DWORD>(i)},
+                                   .number = std::to_string(i)});
+        Send(DataMessage::kConnect, Le32(0));
+        Send(DataMessage::kGetAll,
+             clienttest::DataSet({.runCompetitors = competitors, .runFlags = 0x0002, .runType = 2}));
+        look.Initialize();
+        list.Initialize(&look, &client, nullptr);
+        list.resize(900, 400);
+        list.show();
+        list.Connect(client.RunFind(datatest::kRunID));
+        Bytes all = Concat({Le32(datatest::kRunID), Le32(kRows)});
+        for (DWORD id = 1; id <= kRows; ++id) {
+            Bytes one = LapRowRecord(id, Time(id));
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        Send(LapRowMessage::kLapViewAttach, all);
+        QApplication::processEvents();
+    }
+    static QRVTIME Time(DWORD id) { return 36000 * kSecond + static_cast<QRVTIME>(id) * 10000; }
+    void Send(WORD code, const Bytes& body) {
+        std::unique_ptr<CMessage> message = MessageOf(body, code);
+        message->SetSpecial(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 0, 0,
+                            0);
+        client.ProcessMessage(*message);
+    }
+
+    FakeHostModule module;
+    CRMComm client{&module};
+    CQRVInterface look;
+    CPassingListCtrl list;
+};
+
+void BM_PassingListAppendOneOf50000(benchmark::State& state) {
+    BenchApplication();
+    PassingListRig rig;
+    if (rig.list.GetItemCount() != kRows) {
+        state.SkipWithError("the list did not fill");
+        return;
+    }
+    DWORD id = kRows;
+    const int refreshes = rig.list.GetModel()->GetFullRefreshes();
+    for (auto _ : state) {
+        ++id;
+        rig.Send(LapRowMessage::kLapRowAdd,
+                 Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
+    }
+    state.counters["full_refreshes"] = rig.list.GetModel()->GetFullRefreshes() - refreshes;
+    state.counters["rows"] = rig.list.GetItemCount();
+}
+BENCHMARK(BM_PassingListAppendOneOf50000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
+
+// The same, each passing followed by the event loop's pass that lays the view out, follows the
+// end and paints it, as on a screen between two passings.
+void BM_PassingListAppendAndShowOneOf50000(benchmark::State& state) {
+    BenchApplication();
+    PassingListRig rig;
+    DWORD id = kRows;
+    for (auto _ : state) {
+        ++id;
+        rig.Send(LapRowMessage::kLapRowAdd,
+                 Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
+        while (rig.list.IsFollowPending())
+            QApplication::processEvents();
+        rig.list.viewport()->repaint();
+    }
+    state.counters["rows"] = rig.list.GetItemCount();
+}
+BENCHMARK(BM_PassingListAppendAndShowOneOf50000)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+void BM_PassingListFilterRebuild50000(benchmark::State& state) {
+    BenchApplication();
+    PassingListRig rig;
+    DWORD competitor = 1;
+    for (auto _ : state) {
+        rig.list.SetCompetitorFilter({competitor});
+        competitor = 1 + competitor % kCars;
+    }
+    state.counters["rows_shown"] = rig.list.GetItemCount();
+}
+BENCHMARK(BM_PassingListFilterRebuild50000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,107 @@
+// CPassingListCtrl: the passing list of the timing window's passing view: every lap row of the
+// run shown (transponder, photocell and manual passings, flag rows) in time order, one list row
+// each, coloured by kind and flag (CPassingTableModel over the run's lap view decides rows,
+// texts and colours; the list holds no rows). Optionally only the passings of chosen competitors
+// (flag rows always show).
+//
+// What the window adds: it follows new passings only while the end of the list was in sight
+// (CPassingFollow); in a race a black line separates the leader's laps; the column layout is
+// kept under "OperatorPassingListCtrl"; SelectPassing selects and shows a passing (the lap
+// chart's click); export and print under the title "group - run - Passings"; a flag row or a
+// manual passing dragged onto another row takes that row's time plus or minus 1 ms
+// (CPassingDrag), the list scrolling while the pointer is held above or below the rows; editing
+// a selected flag row opens the flag time dialog (CFlagDialog).
+//
+// The passing list's commands and context menu are added beside it (ShowMenu, the show-competitor
+// id); the list offers OnExport, OnPrint and OnEditSelection to them.
+//
+// Ownership: the passing view owns the list (a Qt child); the list owns its model; the look, the
+// client and the page are lent. Threads: the user-interface thread only.
+#pragma once
+
+#include <QtCore/QTimer>
+
+#include <string>
+#include <vector>
+
+#include "console/passings/PassingTableModel.h"
+#include "console/timing/PassingView.h"
+#include "controls/QRVListCtrl.h"
+
+class CPassingListCtrl : public CQRVListCtrl, public CPassingListSlot, private CPassingModelHost {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kLayoutName = "OperatorPassingListCtrl";
+
+    explicit CPassingListCtrl(QWidget* parent = nullptr);
+    // Keeps the column layout.
+    ~CPassingListCtrl() override;
+
+    // ---- CPassingListSlot ----
+    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) override;
+    void Connect(CBaseRun* run) override;
+    void Disconnect() override;
+    void SetCompetitorFilter(const std::vector<DWORD>& ids) override;
+    void ResetFilter() override;
+    void SelectPassing(DWORD rowId) override;
+    DWORD GetShowCompetitorID() const override { return m_showCompetitorId; }
+    void SetShowCompetitorID(DWORD id) { m_showCompetitorId = id; }
+
+    bool ShowAllPassings() const { return m_model->ShowAllPassings(); }
+    CRMLapViewRow* PassingGetAt(int index) const { return m_model->PassingGetAt(index); }
+    int PassingGetCount() const { return m_model->PassingGetCount(); }
+    void SelectAllRows(bool select);
+    CPassingTableModel* GetModel() const { return m_model; }
+
+    // ---- export, print, edit ----
+    std::string GetTitle() const;
+    void OnExport();
+    void OnPrint();
+    // A selected flag row: the flag time dialog.
+    void OnEditSelection();
+
+    // ---- dragging ----
+    BOOL OnStartDrag(int item) override;
+    void OnCreateDragImage() override;
+    BOOL OnDragOver(QWidget* source, QPoint screenPoint) override;
+    void OnDrop(QWidget* source) override;
+    // What a drop of the dragged row on list row `target` sends; false when nothing is sent.
+    bool DropOnRow(int target);
+    DWORD GetDraggedID() const { return m_dragId; }
+    bool IsDragScrolling() const { return m_dragTimer.isActive(); }
+    // One tick of the drag-scroll timer with the pointer at `viewportY`.
+    void OnDragScroll(int viewportY);
+    const QPixmap& GetDragImage() const { return m_dragImage; }
+
+    // Whether the list is to show its end once the new rows are laid out.
+    bool IsFollowPending() const { return m_followPending; }
+    // The viewport rows (0 = top visible) that got a separator line at the last paint.
+    const std::vector<int>& GetPaintedSeparators() const { return m_paintedSeparators; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    // ---- CPassingModelHost ----
+    void OnPassingsAppended(int before, int after) override;
+    void OnPassingsReloaded() override;
+
+    void FitColumns();
+    void ShowLastRow();
+    void FollowLater();
+    void PaintSeparators();
+    void OnDragTimer();
+
+    CPassingTableModel* m_model;
+    CQRVInterface* m_look = nullptr;
+    CRMComm* m_client = nullptr;
+    COperatorPage* m_page = nullptr;
+    DWORD m_showCompetitorId = QRV_NO_ID;
+    DWORD m_dragId = QRV_NO_ID;
+    QTimer m_dragTimer;
+    bool m_layoutLoaded = false;
+    bool m_followPending = false;
+    std::vector<int> m_paintedSeparators;
+};

@@ -1,0 +1,31 @@
+#include "console/passings/PassingsArea.h"
+
+#include <memory>
+
+#include "console/passings/PassingCounterDialog.h"
+#include "console/passings/PassingListCtrl.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/PassingView.h"
+#include "console/timing/TimingDialog.h"
+#include "console/timing/TimingFrameWnd.h"
+#include "kernel/QRVException.h"
+
+void InstallPassingsArea(CPassingView& view) {
+    QRV_TRY {
+        auto* list = new CPassingListCtrl();
+        view.SetPassingList(list, list);
+        view.SetTool(CPassingView::kCounter, std::make_unique<CPassingCounterDialog>(&view));
+    }
+    QRV_CATCH("InstallPassingsArea()")
+}
+
+void InstallPassingsArea(COperatorPage& page) {
+    page.SetPanelSetUp([](CTimingDialog& panel) {
+        CTimingFrameWnd* frame = panel.GetFrame();
+        auto* view = frame != nullptr
+                         ? dynamic_cast<CPassingView*>(frame->GetView(CTimingFrameWnd::kPassingPane))
+                         : nullptr;
+        if (view != nullptr)
+            InstallPassingsArea(*view);
+    });
+}

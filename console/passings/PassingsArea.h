@@ -1,0 +1,12 @@
+// The passings area of the console: the passing list of the timing window and the tools around
+// it that react to passings. InstallPassingsArea puts them into the timing page's passing view
+// (the list into its slot, the passing counter among its tools) when the page makes its timing
+// panel; the program's page factory calls it once for the timing page it makes.
+#pragma once
+
+class COperatorPage;
+class CPassingView;
+
+void InstallPassingsArea(COperatorPage& page);
+// The same into one passing view, before the view is initialised.
+void InstallPassingsArea(CPassingView& view);

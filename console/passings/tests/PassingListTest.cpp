@@ -1,0 +1,223 @@
+// The passing list as a window (offscreen) over a client fed as the result manager sends it:
+// following new passings only while the end is in sight, selecting a passing, the separator
+// lines of a race, dragging a flag row or a manual passing (what is sent, what is refused, the
+// scrolling), and the export and print-out read back as files (python's csv and html.parser,
+// pdftotext).
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QProcess>
+#include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QScrollBar>
+
+#include "console/areas/ConsoleAreas.h"
+#include "console/passings/PassingCounterDialog.h"
+#include "console/passings/PassingListCtrl.h"
+#include "console/passings/tests/PassingsTestSupport.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/TimingDialog.h"
+#include "console/timing/TimingFrameWnd.h"
+#include "controls/QRVInterface.h"
+#include "datamodel/BaseRun.h"
+
+namespace passinglist_test {
+
+using namespace passingstest;
+
+// A race of `laps` leader laps: the green flag, then Smith and Jones each lap, a manual passing
+// between them every fifth lap.
+std::vector<Lap> Laps(int laps) {
+    std::vector<Lap> rows = {{.id = 1, .time = kTen, .flags = Flag(1, 0)}};
+    DWORD id = 2;
+    for (int lap = 1; lap <= laps; ++lap) {
+        const QRVTIME start = kTen + lap * 60 * kSecond;
+        const WORD lead = static_cast<WORD>(lap);
+        rows.push_back({.id = id++,
+                        .time = start,
+                        .competitor = kSmith,
+                        .lap = lead,
+                        .leadLap = lead,
+                        .lapTime = 60 * kSecond,
+                        .hits = static_cast<WORD>(lap == 2 ? 12 : 40)});
+        if (lap % 5 == 0)
+            rows.push_back({.id = id++, .time = start + kSecond, .flags = Under(1, 0, 3), .leadLap = lead});
+        rows.push_back({.id = id++,
+                        .time = start + 2 * kSecond,
+                        .competitor = kJones,
+                        .lap = lead,
+                        .leadLap = lead,
+                        .lapTime = 61 * kSecond});
+    }
+    return rows;
+}
+
+// The output of the export reader.
+std::string ReadBack(const char* kind, const std::string& path) {
+    QProcess reader;
+    reader.start(QStringLiteral("python3"),
+                 {QStringLiteral(READ_EXPORT), QString::fromLatin1(kind), QString::fromStdString(path)});
+    EXPECT_TRUE(reader.waitForFinished(30000));
+    return reader.readAllStandardOutput().toStdString();
+}
+
+class PassingListTest : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        m_look.Initialize();
+        list.Initialize(&m_look, &client, nullptr);
+        list.resize(900, 260);
+        list.show();
+        list.Connect(Run());
+    }
+    int TopRow() { return list.indexAt(QPoint(1, 1)).row(); }
+    // The list has done what the new rows asked of it (laid out, followed or not).
+    void Settle() {
+        QDeadlineTimer deadline(10000);
+        while (list.IsFollowPending() && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(list.IsFollowPending());
+        QCoreApplication::processEvents();
+    }
+    bool LastRowVisible() { return RowVisible(list.GetItemCount() - 1); }
+    bool RowVisible(int row) {
+        const QRect box = list.visualRect(list.model()->index(row, 0));
+        return box.isValid() && box.top() >= 0 && box.bottom() <= list.viewport()->height();
+    }
+
+    CQRVInterface m_look;
+    CPassingListCtrl list;
+    TempFolder m_files;
+};
+
+TEST_F(PassingListTest, FollowsNewPassingsOnlyWhileTheEndIsInSight) {
+    consoletest::SaveShot(list, "passing-list-empty.png");
+    LoadRows(Laps(20));
+    ASSERT_EQ(list.GetItemCount(), 45);
+    Settle();
+    EXPECT_TRUE(LastRowVisible()) << "a load shows the end";
+    AddRow({.id = 100, .time = kTen + 30 * 60 * kSecond, .competitor = kSmith, .lap = 21, .leadLap = 21});
+    Settle();
+    EXPECT_TRUE(LastRowVisible()) << "the end was in sight: followed";
+
+    // Scrolled up: a new passing leaves the list where it is.
+    list.scrollToTop();
+    AddRow({.id = 101, .time = kTen + 31 * 60 * kSecond, .competitor = kJones, .lap = 21, .leadLap = 21});
+    Settle();
+    EXPECT_EQ(TopRow(), 0);
+    EXPECT_FALSE(LastRowVisible());
+
+    // Separator lines where the leader lap changes (a race).
+    list.scrollToTop();
+    list.grab();
+    EXPECT_EQ(list.GetPaintedSeparators().front(), 1) << "between the flag row and the first lap";
+    consoletest::SaveShot(list, "passing-list-race.png");
+
+    // SelectPassing: found and shown; unknown: nothing selected.
+    list.SelectPassing(100);
+    ASSERT_EQ(list.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list.selectionModel()->selectedRows().front().row(), 45);
+    EXPECT_TRUE(RowVisible(45));
+    list.SelectPassing(9999);
+    EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
+}
+
+TEST_F(PassingListTest, FilteredListShowsTheChosenCompetitorAndTheFlags) {
+    LoadRows(Laps(6));
+    list.SetCompetitorFilter({kJones});
+    EXPECT_FALSE(list.ShowAllPassings());
+    EXPECT_EQ(list.PassingGetCount(), 7) << "the green flag and Jones's six laps";
+    EXPECT_FALSE(list.OnStartDrag(0)) << "nothing is dragged while filtered";
+    consoletest::SaveShot(list, "passing-list-filtered.png");
+    list.ResetFilter();
+    EXPECT_EQ(list.PassingGetCount(), 14);
+}
+
+TEST_F(PassingListTest, DraggingMovesAFlagRowOrAManualPassingByOneMillisecond) {
+    LoadRows(Laps(6));
+    TakeSent();
+    // Rows: 0 flag 10:00:00, 1 Smith 10:01:00, 2 Jones 10:01:02, ..., 10 manual 10:05:01.
+    ASSERT_EQ(list.PassingGetAt(10)->GetRowKind(), 3);
+    EXPECT_FALSE(list.OnStartDrag(1)) << "a transponder passing";
+
+    // The green flag dragged down onto Jones's first lap.
+    ASSERT_TRUE(list.OnStartDrag(0));
+    EXPECT_TRUE(list.IsDragScrolling());
+    list.OnCreateDragImage();
+    EXPECT_FALSE(list.GetDragImage().isNull());
+    ASSERT_TRUE(list.DropOnRow(2));
+    EXPECT_EQ(SentModifications(), (std::vector<std::pair<DWORD, QRVTIME>>{{1, kTen + 62 * kSecond + kMs}}));
+
+    // The manual passing dragged up onto Smith's second lap, then onto itself.
+    ASSERT_TRUE(list.OnStartDrag(10));
+    ASSERT_TRUE(list.DropOnRow(3));
+    EXPECT_EQ(SentModifications(),
+              (std::vector<std::pair<DWORD, QRVTIME>>{{11, kTen + 120 * kSecond - kMs}}));
+    ASSERT_TRUE(list.OnStartDrag(10));
+    ASSERT_TRUE(list.DropOnRow(10));
+    EXPECT_EQ(SentModifications(),
+              (std::vector<std::pair<DWORD, QRVTIME>>{{11, kTen + 301 * kSecond - kMs}}));
+    EXPECT_EQ(list.selectionModel()->selectedRows().front().row(), 10);
+
+    // Held above the rows the list scrolls up a line, below them down.
+    LoadRows(Laps(40));
+    list.scrollToBottom();
+    const int bottom = list.verticalScrollBar()->value();
+    list.OnDragScroll(-4);
+    EXPECT_EQ(list.verticalScrollBar()->value(), bottom - list.verticalScrollBar()->singleStep());
+    list.OnDragScroll(list.viewport()->height() + 4);
+    EXPECT_EQ(list.verticalScrollBar()->value(), bottom);
+    list.OnDragScroll(list.viewport()->height() / 2);
+    EXPECT_EQ(list.verticalScrollBar()->value(), bottom) << "over a row: no scrolling";
+}
+
+TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
+    LoadRows(Laps(2));
+    EXPECT_EQ(list.GetTitle(), "Group - Race - Passings");
+    const std::string csv = (m_files.Path() / "passings").string();
+    ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 1));
+    const std::string rows = ReadBack("csv", csv + ".csv");
+    EXPECT_EQ(
+        rows.substr(0, rows.find('\n')),
+        "# | No | Name | Laps | Lead | Laptime | Spd | Elapsed Tm | Time Of Day | Hits | Strength | Noise | "
+        "Ph Time | Car/Bike Tx")
+        << rows;
+    EXPECT_NE(
+        rows.find("2 | 7 | Smith | 1 | 1 | 1:00.000 |  | 1:00.000 | 10:01:00.000 | 40 | 100 | 5 | -.--- | 0"),
+        std::string::npos)
+        << rows;
+    EXPECT_NE(rows.find("1 |  | Green Flag |  |  |  |  | 0.000 | 10:00:00.000"), std::string::npos) << rows;
+    ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 2));
+    EXPECT_EQ(ReadBack("txt", csv + ".txt"), rows) << "the text file holds the same cells";
+    ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 3));
+    const std::string html = ReadBack("html", csv + ".html");
+    EXPECT_NE(html.find("Smith | 1 | 1 | 1:00.000"), std::string::npos) << html;
+
+    const std::string pdf = (m_files.Path() / "passings.pdf").string();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    list.PrintTo(printer, list.GetTitle(), m_look, false);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const std::string printed = text.readAllStandardOutput().toStdString();
+    EXPECT_NE(printed.find("Group - Race - Passings"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("10:01:02.000"), std::string::npos) << printed;
+}
+
+TEST(PassingsAreaTest, TheProgramsTimingPageHoldsTheListAndTheCounter) {
+    consoletest::TestApplication();
+    CConsolePageFactory pages;
+    std::unique_ptr<CTarvexPage> page(pages.CreatePage(CTarvexPageFactory::kTiming));
+    auto* timing = qobject_cast<COperatorPage*>(page.get());
+    ASSERT_NE(timing, nullptr);
+    timing->OnInitialize();
+    auto* view = dynamic_cast<CPassingView*>(
+        timing->GetTimingDialog()->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
+    ASSERT_NE(view, nullptr);
+    EXPECT_NE(dynamic_cast<CPassingListCtrl*>(view->GetPassingList()), nullptr);
+    EXPECT_EQ(view->GetListPlace(), dynamic_cast<CPassingListCtrl*>(view->GetPassingList()));
+    EXPECT_NE(dynamic_cast<CPassingCounterDialog*>(view->GetTool(CPassingView::kCounter)), nullptr);
+}
+
+}  // namespace passinglist_test

@@ -1,0 +1,267 @@
+// The tools that follow the run being timed: the follower's decisions and its notices through a
+// client fed as the result manager sends them (a run that starts, changes, gives way to another
+// and stops; a lost link), the passing counter (what counts, the wrap at 100, reset, clear, the
+// beep), and the flag time dialog (nothing sent without a change, one modified row with its date
+// kept, the header picture of the flag).
+#include <QtWidgets/QCheckBox>
+
+#include "client/RMLapViewRow.h"
+#include "client/tests/LapWatcher.h"
+#include "console/passings/ActiveRunFollower.h"
+#include "console/passings/FlagDialog.h"
+#include "console/passings/PassingCounterDialog.h"
+#include "console/passings/PassingPictures.h"
+#include "console/passings/tests/PassingsTestSupport.h"
+#include "controls/QRVButton.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVSegmentCtrl.h"
+#include "controls/QRVTimeCtrl.h"
+#include "datamodel/RunFlags.h"
+
+namespace passingtools_test {
+
+using namespace passingstest;
+using Action = CActiveRunDecision::Action;
+
+TEST(ActiveRunDecisionTest, WhatEachNoticeDoes) {
+    struct Case {
+        DWORD followed;
+        bool hasLapView;
+        DWORD target;
+        Action action;
+    };
+    for (const Case& c : {
+             Case{QRV_NO_ID, false, QRV_NO_ID, Action::Nothing},
+             Case{QRV_NO_ID, false, 5, Action::Connect},
+             Case{5, true, 5, Action::Modified},
+             Case{5, true, 6, Action::Reconnect},
+             Case{5, false, 5, Action::Reconnect},
+             Case{5, true, QRV_NO_ID, Action::Disconnect},
+         })
+        EXPECT_EQ(CActiveRunDecision::Decide(c.followed, c.hasLapView, c.target), c.action)
+            << c.followed << " " << c.hasLapView << " " << c.target;
+}
+
+class Journal : public CActiveRunListener {
+public:
+    bool AcceptsRun(const CRun& run) override { return run.GetID() != refused; }
+    void OnRunConnected(CRun* run, CRMLapView* lapView) override {
+        log.push_back("connect " + std::to_string(run->GetID() & 0xFF) +
+                      (lapView != nullptr ? "" : " without rows"));
+    }
+    void OnRunDisconnected() override { log.push_back("disconnect"); }
+    void OnRunModified(CRun*) override { log.push_back("modified"); }
+    void OnLapRowsLoaded(CRMLapView* lapView) override {
+        log.push_back("loaded " + std::to_string(lapView->GetRows().size()));
+    }
+    void OnLapRowAdded(CRMLapView*, CRMLapViewRow* row) override {
+        log.push_back("add " + std::to_string(row->GetID()));
+    }
+    void OnLapRowsCleared() override { log.push_back("clear"); }
+    std::vector<std::string> Take() { return std::exchange(log, {}); }
+    std::vector<std::string> log;
+    DWORD refused = 0;
+};
+
+class ActiveRunFollowerTest : public ClientFixture {};
+
+TEST_F(ActiveRunFollowerTest, FollowsTheRunBeingTimedFromRunToRun) {
+    Journal journal;
+    CActiveRunFollower follower(journal);
+    follower.Initialize(&client);
+    EXPECT_TRUE(journal.Take().empty()) << "no run is being timed";
+
+    ModifyRun(kRunID, kRunFlagRunning);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"connect 0"}));
+    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)}});
+    AddRow({.id = 2, .time = kTen + kSecond, .competitor = kSmith});
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"loaded 1", "add 2"}));
+    ModifyRun(kRunID, kRunFlagRunning, "Race 2");
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"modified"}));
+
+    // Another run starts before the first stops: the follower moves, and stays.
+    ModifyRun(kDefaultRun, kRunFlagRunning, "Def@ult Run Properties");
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"disconnect", "connect 1"}));
+    EXPECT_EQ(follower.GetRunID(), kDefaultRun);
+    ModifyRun(kRunID, 0);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"modified"})) << "still the other run's";
+    ModifyRun(kDefaultRun, 0, "Def@ult Run Properties");
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"disconnect"}));
+
+    // A refused run is not followed.
+    journal.refused = kRunID;
+    ModifyRun(kRunID, kRunFlagRunning);
+    EXPECT_TRUE(journal.Take().empty());
+    journal.refused = 0;
+    ModifyRun(kRunID, kRunFlagRunning);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"connect 0"}));
+
+    // The link goes: the run is let go before the client deletes the lap views.
+    client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 0);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"disconnect"}));
+    EXPECT_EQ(follower.GetLapView(), nullptr);
+}
+
+TEST_F(ActiveRunFollowerTest, AnEndedLapViewIsNeverTouchedAgain) {
+    Journal journal;
+    CActiveRunFollower follower(journal);
+    follower.Initialize(&client);
+    ModifyRun(kRunID, kRunFlagRunning);
+    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)}});
+    journal.Take();
+    // The client drops its lap views without a lost link (a reset of its views).
+    client.ClearAll();
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"clear"}));
+    EXPECT_EQ(follower.GetLapView(), nullptr);
+    // The next notice of the same run follows it afresh.
+    ModifyRun(kRunID, kRunFlagRunning);
+    EXPECT_EQ(journal.Take(), (std::vector<std::string>{"disconnect", "connect 0"}));
+    EXPECT_NE(follower.GetLapView(), nullptr);
+}
+
+class RecordingSound : public CPassingSound {
+public:
+    explicit RecordingSound(std::vector<std::string>* log) : m_log(log) {}
+    void Stop() override { m_log->push_back("stop"); }
+    void Play(const std::string& file) override { m_log->push_back("play " + file); }
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+class PassingCounterTest : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        m_look.Initialize();
+    }
+    CQRVInterface m_look;
+};
+
+TEST_F(PassingCounterTest, CountsTransponderAndManualPassingsOfTheRunBeingTimed) {
+    std::vector<std::string> sounds;
+    CPassingCounterDialog counter;
+    counter.SetSound(std::make_unique<RecordingSound>(&sounds));
+    counter.Initialize(&m_look, &client);
+    counter.Show();
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 0");
+    EXPECT_EQ(counter.GetResetButton()->text().toStdString(), "Reset F12");
+    EXPECT_FALSE(counter.GetBeepBox()->isChecked()) << "a fresh profile";
+
+    ModifyRun(kRunID, kRunFlagRunning);
+    LoadRows({});
+    AddRow({.id = 1, .time = kTen, .flags = Flag(1, 0)});
+    AddRow({.id = 2, .time = kTen + 1, .flags = Under(1, 0, 1), .competitor = kSmith});
+    AddRow({.id = 3, .time = kTen + 2, .flags = Under(1, 0, 2), .competitor = kSmith});
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 0") << "flag rows and photocell passings do not count";
+    AddRow({.id = 4, .time = kTen + 3, .flags = Under(1, 0, 3)});
+    AddRow({.id = 5, .time = kTen + 4, .flags = Under(1, 0, 0) | 0x1, .competitor = kSmith});
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 2") << "a manual passing; a row that came deleted";
+    consoletest::SaveShot(counter, "passing-counter.png");
+
+    // The 100th counted passing after a reset shows " 0", the 101st " 1".
+    counter.ResetCounter();
+    for (DWORD id = 10; id < 110; ++id)
+        AddRow({.id = id, .time = kTen + static_cast<QRVTIME>(id) * kSecond, .competitor = kJones});
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 0");
+    AddRow({.id = 110, .time = kTen + 110 * kSecond, .competitor = kJones});
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 1");
+    EXPECT_TRUE(sounds.empty()) << "no beep while the box is clear";
+
+    // Two passings with the beep on: each stops the sound before and plays it from the start.
+    counter.GetBeepBox()->setChecked(true);
+    AddRow({.id = 111, .time = kTen + 111 * kSecond, .competitor = kJones});
+    AddRow({.id = 112, .time = kTen + 112 * kSecond, .competitor = kJones});
+    const std::string play = "play " + counter.GetSoundFile();
+    EXPECT_EQ(sounds, (std::vector<std::string>{"stop", play, "stop", play}));
+    EXPECT_NE(counter.GetSoundFile().find("Sounds/decoderbeep.wav"), std::string::npos);
+
+    // The reset button; a clear of the lap rows; the run stops (the number stays) and the next
+    // run starts from 0.
+    counter.GetResetButton()->click();
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 0");
+    AddRow({.id = 113, .time = kTen + 113 * kSecond, .competitor = kJones});
+    client.OnClearAllPassings(kRunID);
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 0");
+    AddRow({.id = 114, .time = kTen + 114 * kSecond, .competitor = kJones});
+    ModifyRun(kRunID, 0);
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 1");
+    AddRow({.id = 115, .time = kTen + 115 * kSecond, .competitor = kJones});
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 1") << "nothing counts while no run is timed";
+    ModifyRun(kRunID, kRunFlagRunning);
+    EXPECT_EQ(counter.GetDisplay()->GetText(), " 0");
+}
+
+TEST_F(PassingCounterTest, TheBeepBoxOutlivesTheWindow) {
+    {
+        CPassingCounterDialog counter;
+        counter.Initialize(&m_look, &client);
+        counter.Show();
+        counter.GetBeepBox()->setChecked(true);
+    }
+    EXPECT_EQ(m_profile->GetProfileInt("Operator", "BeepOnPassing", 0), 1);
+    CPassingCounterDialog again;
+    again.Initialize(&m_look, &client);
+    again.Show();
+    EXPECT_TRUE(again.GetBeepBox()->isChecked());
+}
+
+class FlagDialogTest : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        m_look.Initialize();
+        m_lapView = client.CreateLapView(kRunID, 0);
+        m_watcher.Attach(m_lapView);
+        LoadRows({{.id = 1, .time = kTen + 5 * kSecond, .flags = Flag(1, 2)}});
+        TakeSent();
+    }
+    // Opens the dialog on the finish flag, lets `edit` work on its time entry, then presses OK.
+    bool OpenAndConfirm(const std::function<void(CQRVTimeCtrl&)>& edit, const std::string& shot = {}) {
+        CFlagDialog dialog;
+        dialog.Initialize(&client, &m_look);
+        dialog.SetPassing(kRunID, m_lapView->RowFind(1));
+        dialog.show();
+        EXPECT_EQ(dialog.GetHeaderPictureId(), CPassingPictures::kHeaderFinish)
+            << "the kind wins over the colour";
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Adjust Flag Time");
+        EXPECT_EQ(dialog.GetTimeCtrl()->GetEntry().GetText(), "10:00:05.000");
+        edit(*dialog.GetTimeCtrl());
+        if (!shot.empty()) {
+            consoletest::ExpectNothingClipped(dialog);
+            consoletest::SaveShot(dialog, shot);
+        }
+        dialog.accept();
+        return dialog.WasSent();
+    }
+
+    CQRVInterface m_look;
+    CRMLapView* m_lapView = nullptr;
+    LapWatcher m_watcher;
+};
+
+TEST_F(FlagDialogTest, OkSendsOnlyAChangedTimeWithItsDateKept) {
+    EXPECT_FALSE(OpenAndConfirm([](CQRVTimeCtrl&) {}, "flag-time-dialog.png"));
+    EXPECT_TRUE(SentModifications().empty()) << "unchanged: nothing sent";
+
+    // Only the milliseconds of the finish flag: 10:00:05.000 becomes 10:00:05.250.
+    EXPECT_TRUE(OpenAndConfirm([](CQRVTimeCtrl& time) {
+        time.SelectField(3);
+        for (char digit : {'2', '5', '0'})
+            QTest::keyClick(&time, digit);
+    }));
+    EXPECT_EQ(SentModifications(),
+              (std::vector<std::pair<DWORD, QRVTIME>>{{1, kTen + 5 * kSecond + 250 * kMs}}));
+}
+
+TEST(FlagTimeTest, HeaderPictureOfEachFlag) {
+    EXPECT_EQ(CFlagTime::HeaderPicture(0, 0), CPassingPictures::kHeaderWarmUp);
+    EXPECT_EQ(CFlagTime::HeaderPicture(1, 0), CPassingPictures::kHeaderGreen);
+    EXPECT_EQ(CFlagTime::HeaderPicture(2, 0), CPassingPictures::kHeaderYellow);
+    EXPECT_EQ(CFlagTime::HeaderPicture(3, 0), CPassingPictures::kHeaderYellowNoCount);
+    EXPECT_EQ(CFlagTime::HeaderPicture(4, 0), CPassingPictures::kHeaderRed);
+    EXPECT_EQ(CFlagTime::HeaderPicture(4, 2), CPassingPictures::kHeaderFinish);
+    EXPECT_EQ(CFlagTime::HeaderPicture(1, 3), CPassingPictures::kHeaderStop);
+}
+
+}  // namespace passingtools_test
