@@ -15,6 +15,12 @@ function(tarvex_add_tests name)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")
     target_compile_options(${name} PRIVATE -O0)
   endif()
+  # The undefined-behaviour checks stay on the code under test; on the tests' own sources they
+  # cost a quarter of each compilation and look at little but assertion plumbing. The address
+  # checks stay everywhere.
+  if(TARVEX_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
+  endif()
   # Labelled with the executable's name, so that one folder's tests run alone (ctest -L kernel_tests).
   # The suites are listed when CTest runs (and again only when the program changed), so a build
   # never has to start the sanitized programs.

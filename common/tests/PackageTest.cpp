@@ -97,9 +97,10 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // with the name of an unknown run type, the seven of the backup dialog, the white flag's
     // label as the lap rows spell it, the six of the connection and password dialogs (two
     // labels, a title and three messages), the six refusals of the track dialogs, the new-event
-    // wizard's message when its event does not come back, the run schedule's export refusal, and
-    // the group and copy-group wizards' four (two waits that end unconfirmed, skipped and failed).
-    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u);
+    // wizard's message when its event does not come back, the run schedule's export refusal,
+    // the group and copy-group wizards' four (two waits that end unconfirmed, skipped and failed),
+    // and the template document's message for a template it cannot read.
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
