@@ -50,3 +50,8 @@ void InitializeNewObject(CDrawObject& object, DWORD firstDefault, DWORD thirdDef
 void FinishReadObject(CDrawObject& /*object*/) {
     // Neither text nor line has anything to fill after reading.
 }
+
+void PlaceReadObject(CDrawObject& object) {
+    if (auto* table = dynamic_cast<CTable*>(&object))
+        table->PlaceStoredCopies();
+}

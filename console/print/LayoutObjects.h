@@ -26,3 +26,6 @@ int LayoutTypeOfTool(int tool);
 void InitializeNewObject(CDrawObject& object, DWORD firstDefault, DWORD thirdDefault);
 // What a kind does once its record has been read (a table fills its column chooser).
 void FinishReadObject(CDrawObject& object);
+// What a kind does once the document holds it with all the objects read with it (a table asks
+// the window for its stored continuation copies).
+void PlaceReadObject(CDrawObject& object);

@@ -521,6 +521,21 @@ std::unique_ptr<CTable> CTable::CreateCopy() {
     QRV_CATCH("CTable::CreateCopy()")
 }
 
+void CTable::PlaceStoredCopies() {
+    QRV_TRY {
+        if (GetWindow() == nullptr || m_parent != nullptr)
+            return;
+        std::vector<QPoint> left;
+        for (const QPoint& at : m_unplacedCopies) {
+            if (GetWindow()->CreateChild(this, at) == nullptr)
+                left.push_back(at);
+        }
+        m_unplacedCopies = std::move(left);
+        UpdateLinkedCopies();
+    }
+    QRV_CATCH("CTable::PlaceStoredCopies()")
+}
+
 void CTable::UpdateLinkedCopies() {
     QRV_TRY {
         for (CTable* copy : m_linkedCopies) {
@@ -687,12 +702,8 @@ void CTable::SerializeLoad(CPrintDatablock& block, DWORD version) {
                 block >> left >> top;
                 positions.emplace_back(left, top);
             }
-            m_unplacedCopies.clear();
-            for (const QPoint& at : positions) {
-                CDrawObject* made = GetWindow() != nullptr ? GetWindow()->CreateChild(this, at) : nullptr;
-                if (made == nullptr)
-                    m_unplacedCopies.push_back(at);
-            }
+            // The copies are made once the document holds this table (PlaceStoredCopies).
+            m_unplacedCopies = std::move(positions);
         }
     }
     QRV_CATCH("CTable::SerializeLoad()")
@@ -1055,7 +1066,7 @@ void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
             DrawLayoutText(*dc, label, column.headerText, column.headerFont, h, column.headerAlignment,
                            column.headerTextColour);
             DWORD format = static_cast<DWORD>(column.cellAlignment) | static_cast<DWORD>(column.cellFormat) |
-                          kFormatSingleLine;
+                           kFormatSingleLine;
             // One view row only: the first of the page rule.
             DrawCell(dc, EdgeRect(x + F + Lv + B + 2, top, x + W - 4, bottom), &column, 0, pageNumber,
                      column.cellTextColour, column.cellBackColour, format, leftButton);

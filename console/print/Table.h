@@ -166,6 +166,9 @@ public:
     CTable& operator=(const CTable& source);
     // A new continuation copy of this table; the caller places and owns it.
     std::unique_ptr<CTable> CreateCopy();
+    // Asks the window for the continuation copies whose positions the record held; a position
+    // the window makes no copy for is kept and stored again.
+    void PlaceStoredCopies();
     // Gives every copy this table's layout, keeping its position.
     void UpdateLinkedCopies();
 
@@ -213,7 +216,7 @@ public:
     CTable* GetParent() const { return m_parent; }
     int GetCopyNumber() const { return m_copyNumber; }
     const std::vector<CTable*>& GetLinkedCopies() const { return m_linkedCopies; }
-    // Copy positions read that no copy was made for; written back with the copies'.
+    // Copy positions read that no copy was made for (yet); written back with the copies'.
     const std::vector<QPoint>& GetUnplacedCopies() const { return m_unplacedCopies; }
 
 private:

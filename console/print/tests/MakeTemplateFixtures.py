@@ -199,6 +199,10 @@ def main():
     files["table_v13.rec"] = table(13, TABLE_COLUMNS, unique_id=77)
     files["table_v14.rec"] = table(14, TABLE_COLUMNS, unique_id=77, picture="")
     files["table_v20.rec"] = table(20, TABLE_COLUMNS, copies=[(600, 200), (150, 600)])
+    # A template whose shared table continues in two copies elsewhere on the page.
+    files["table.pmt"] = template(20, 210, 297, [
+        page(1, "Screen 1", [line(150, 900, 300, 10, 1, 0, 20, page=1)], 20),
+    ], shared=[table(20, TABLE_COLUMNS, copies=[(600, 200), (150, 600)])])
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

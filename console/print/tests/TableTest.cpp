@@ -132,7 +132,10 @@ TEST(TableRecord, TheNewestRecordIsWrittenBackByteForByteWithItsCopyPositions) {
     }
     CCopyingWindow window;
     auto table = Read(fixture, 20, &window);
+    EXPECT_TRUE(table->GetLinkedCopies().empty()) << "copies are made once the document holds the table";
+    table->PlaceStoredCopies();
     ASSERT_EQ(2U, table->GetLinkedCopies().size());
+    EXPECT_TRUE(table->GetUnplacedCopies().empty());
     const CTable& second = *table->GetLinkedCopies()[1];
     EXPECT_EQ(2, second.GetCopyNumber());
     EXPECT_EQ(QRect(150, 600, 400, 300), second.GetBox()) << "the parent's layout at its own place";
@@ -145,6 +148,31 @@ TEST(TableRecord, TheNewestRecordIsWrittenBackByteForByteWithItsCopyPositions) {
     auto old = Read(templatetest::Fixture("table_v13.rec"), 13, &plain);
     auto again = Read(Written(*old), 20, &plain);
     EXPECT_EQ(Written(*old), Written(*again));
+}
+
+TEST(TableRecord, ATemplateDocumentMakesTheCopiesAndStoresOnlyTheirPositions) {
+    templatetest::STemplateWindow t;
+    const Bytes fixture = templatetest::Fixture("table.pmt");
+    ASSERT_TRUE(t.Load("Documents\\A4\\Table.pmt", fixture));
+    const auto& shared = t.Document().GetSharedObjects();
+    ASSERT_EQ(3U, shared.size());
+    CTable* parent = nullptr;
+    int copies = 0;
+    for (const auto& object : shared) {
+        auto* table = dynamic_cast<CTable*>(object.get());
+        ASSERT_NE(nullptr, table);
+        if (table->IsCopy())
+            ++copies;
+        else
+            parent = table;
+    }
+    EXPECT_EQ(2, copies);
+    ASSERT_NE(nullptr, parent);
+    EXPECT_EQ(QPoint(150, 600),
+              QPoint(parent->GetLinkedCopies()[1]->GetLeft(), parent->GetLinkedCopies()[1]->GetTop()));
+    CPrintDatablock block;
+    t.Document().WriteTemplate(block, CDrawObject::kSectionDocument);
+    EXPECT_EQ(fixture, templatetest::BlockBytes(block));
 }
 
 TEST(TableRecord, DamagedRecordsAreRefusedWithNothingMade) {
