@@ -685,8 +685,6 @@ void CTable::SerializeLoad(CPrintDatablock& block, DWORD version) {
         m_columns = std::move(read);
         // The count follows the list, whatever the record claimed.
         m_columnCount = static_cast<int>(m_columns.size());
-        if (m_currentColumn >= m_columnCount)
-            m_currentColumn = m_columnCount - 1;
         if (!m_pictureName.empty())
             LoadPicture();
         if (version >= kCopiesFrom) {
@@ -768,6 +766,11 @@ void CTable::DrawLayoutText(QPainter& dc, const QRect& rect, const std::string& 
     services.FormatText(surface, ToDevice(dc, rect), 1.0);
 }
 
+void CTable::SelectLayoutFont(const SLogFont& font) {
+    if (GetWindow() != nullptr && GetWindow()->GetTextServices() != nullptr)
+        GetWindow()->GetTextServices()->SetLogFont(font, std::abs(font.height));
+}
+
 void CTable::DrawTextBorder(QPainter* dc, QRect rect, const std::string& text, COLORREF /*colour*/,
                             DWORD format, BOOL /*leftButton*/) {
     QRV_TRY {
@@ -797,9 +800,7 @@ void CTable::ShowBackgroundPicture(QPainter& dc) {
 
 void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
     QRV_TRY {
-        if (GetContext() == nullptr && DataView() == nullptr && GetWindow() == nullptr)
-            return;
-        if (dc == nullptr)
+        if (GetContext() == nullptr || dc == nullptr)
             return;
         if (m_rotated) {
             DrawRotated(dc, leftButton, pageNumber);
@@ -887,6 +888,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                     }
                 }
                 DWORD format = static_cast<DWORD>(column.cellAlignment) | 4U | kFormatSingleLine;
+                SelectLayoutFont(column.cellFont);
                 for (int r = 0; r < n; ++r) {
                     int K = y + T + Hh + Lh + 1 + r * R;
                     DrawCell(dc,
@@ -1065,6 +1067,7 @@ void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
                                column.headerAlignment, m_textBorderColour);
             DrawLayoutText(*dc, label, column.headerText, column.headerFont, h, column.headerAlignment,
                            column.headerTextColour);
+            SelectLayoutFont(column.cellFont);
             DWORD format = static_cast<DWORD>(column.cellAlignment) | static_cast<DWORD>(column.cellFormat) |
                            kFormatSingleLine;
             // One view row only: the first of the page rule.

@@ -230,6 +230,8 @@ private:
     void DrawLayoutText(QPainter& dc, const QRect& rect, const std::string& text, const SLogFont& font,
                         int size, int horizontal, COLORREF colour);
     void ShowBackgroundPicture(QPainter& dc);
+    // The font the text layout service lays out in until the next one (a text border takes it).
+    void SelectLayoutFont(const SLogFont& font);
     CRMView* DataView() const;
 
     std::vector<std::unique_ptr<CTableColumn>> m_columns;

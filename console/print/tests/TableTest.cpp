@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 #include "client/RMComm.h"
@@ -173,6 +176,39 @@ TEST(TableRecord, ATemplateDocumentMakesTheCopiesAndStoresOnlyTheirPositions) {
     CPrintDatablock block;
     t.Document().WriteTemplate(block, CDrawObject::kSectionDocument);
     EXPECT_EQ(fixture, templatetest::BlockBytes(block));
+}
+
+TEST(TableRecord, TheBackgroundPictureComesOnlyFromThePicturesFolder) {
+    controlstest::TestApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDir(folder.path()).mkpath("Pictures");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(folder.filePath("Pictures/Logo.png")));
+    ASSERT_TRUE(picture.save(folder.filePath("o.png")));
+    const Bytes fixture = templatetest::Fixture("table_v20.rec");
+    auto read = [&](const Bytes& bytes) {
+        CPrintDatablock block;
+        Fill(block, bytes);
+        int type = 0;
+        block >> type;
+        auto table = std::make_unique<CTable>(nullptr, nullptr, type, CDrawObject::kSectionDocument);
+        table->SetPictureFolder(folder.path().toStdString());
+        table->Serialize(block, 20, 0);
+        return table;
+    };
+    EXPECT_TRUE(read(fixture)->HasPicture());
+    // A stored path that leaves the folder is not followed; the name is kept as it was.
+    Bytes outside = fixture;
+    const std::string name = "Logo.png";
+    auto at = std::search(outside.begin(), outside.end(), name.begin(), name.end());
+    ASSERT_NE(outside.end(), at);
+    const std::string other = "../o.png";
+    std::copy(other.begin(), other.end(), at);
+    auto table = read(outside);
+    EXPECT_FALSE(table->HasPicture());
+    EXPECT_EQ(other, table->GetPictureName());
 }
 
 TEST(TableRecord, DamagedRecordsAreRefusedWithNothingMade) {
