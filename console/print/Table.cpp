@@ -950,30 +950,8 @@ void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, i
         const CRMCell* data = viewRow->GetCell(viewColumn);
         if (data == nullptr)
             return;
-        std::string text = data->GetText();
-        int mark = data->GetFlags();
-        if (IsResultsView(view->GetName())) {
-            if (m_positionColumn < 0)
-                m_positionColumn = view->ColumnFind("lgHeader_Pos");
-            if (m_classPositionColumn < 0)
-                m_classPositionColumn = view->ColumnFind("lgHeader_PosInClass");
-            if (m_statusColumn < 0)
-                m_statusColumn = view->ColumnFind("lgHeader_Status");
-            if (viewColumn == m_positionColumn || viewColumn == m_classPositionColumn) {
-                if (m_statusColumn < 0) {
-                    const std::string& sortKey = owner.m_sortKey;
-                    const CRMCell* classPosition =
-                        m_classPositionColumn >= 0 ? viewRow->GetCell(m_classPositionColumn) : nullptr;
-                    if (sortKey == "lgHeader_Class" && classPosition != nullptr)
-                        text = classPosition->GetText();
-                } else if (const CRMCell* status = viewRow->GetCell(m_statusColumn)) {
-                    if (status->GetText() != CProgramContext::Translate("lgLabel_Active")) {
-                        text = CProgramContext::Translate(status->GetText().c_str());
-                        mark = status->GetFlags();
-                    }
-                }
-            }
-        }
+        int mark = 0;
+        std::string text = CellText(*view, *viewRow, viewColumn, mark);
         const int wholeRowRight = m_left + m_totalColumnWidth - 4;
         COLORREF drawColour = textColour;
         if (m_markSpecialFields && mark != 0) {
@@ -1028,6 +1006,39 @@ void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, i
         DrawLayoutText(*dc, cell, text, font, size, horizontal, drawColour);
     }
     QRV_CATCH("CTable::DrawCell()")
+}
+
+std::string CTable::CellText(CRMView& view, const CRMViewRow& viewRow, int viewColumn, int& mark) {
+    const CRMCell* data = viewRow.GetCell(viewColumn);
+    if (data == nullptr)
+        return {};
+    const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+    std::string text = data->GetText();
+    mark = data->GetFlags();
+    if (!IsResultsView(view.GetName()))
+        return text;
+    if (m_positionColumn < 0)
+        m_positionColumn = view.ColumnFind("lgHeader_Pos");
+    if (m_classPositionColumn < 0)
+        m_classPositionColumn = view.ColumnFind("lgHeader_PosInClass");
+    if (m_statusColumn < 0)
+        m_statusColumn = view.ColumnFind("lgHeader_Status");
+    if (viewColumn != m_positionColumn && viewColumn != m_classPositionColumn)
+        return text;
+    if (m_statusColumn < 0) {
+        // Sorted by class, the position is the one within the class.
+        const CRMCell* classPosition =
+            m_classPositionColumn >= 0 ? viewRow.GetCell(m_classPositionColumn) : nullptr;
+        if (owner.m_sortKey == "lgHeader_Class" && classPosition != nullptr)
+            text = classPosition->GetText();
+    } else if (const CRMCell* status = viewRow.GetCell(m_statusColumn)) {
+        // A competitor who is not running shows why instead of a place.
+        if (status->GetText() != CProgramContext::Translate("lgLabel_Active")) {
+            text = CProgramContext::Translate(status->GetText().c_str());
+            mark = status->GetFlags();
+        }
+    }
+    return text;
 }
 
 void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {

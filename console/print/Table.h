@@ -150,6 +150,11 @@ public:
     virtual void DrawTextBorder(QPainter* dc, QRect rect, const std::string& text, COLORREF colour,
                                 DWORD format, BOOL leftButton);
 
+    // The text and mark code a cell of the view shows: its own, or in a results view's position
+    // columns the translated status of a competitor not running (or the class position when the
+    // rows are sorted by class and the view has no status).
+    std::string CellText(CRMView& view, const CRMViewRow& viewRow, int viewColumn, int& mark);
+
     // A table made with the editor's tool: one column; with a selector the given run's view.
     void Initialize(int selector, int id);
     // Gives a new column the view column that its place suggests for the view.

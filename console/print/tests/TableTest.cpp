@@ -444,6 +444,47 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     EXPECT_NE(QColor(Qt::white), rotated.pixelColor(21, 30)) << "the label band has its header colour";
 }
 
+TEST_F(LiveTable, ACompetitorNotRunningShowsItsStatusInsteadOfAPlace) {
+    auto table = Bound();
+    CRMView* view = table->GetView();
+    std::vector<CVGColumn> columns = Columns();
+    columns.emplace_back(kColumnText, "Status", "lgHeader_Status", 40, 0);
+    feed.Structure(view, columns);
+    auto row = [](DWORD id, const std::string& status, BYTE statusMark) {
+        viewfeed::Row r = Row(id);
+        CViewCell cell = viewfeed::Text(status);
+        cell.flags = statusMark;
+        r.cells.push_back(cell);
+        return r;
+    };
+    feed.All(view, {row(1, CProgramContext::Translate("lgLabel_Active"), 0), row(2, "lgLabel_DNF", 7)});
+    const auto& rows = view->GetRows();
+    ASSERT_EQ(2U, rows.size());
+    int mark = -1;
+    EXPECT_EQ("1", table->CellText(*view, *rows[0], 0, mark));
+    EXPECT_EQ(0, mark);
+    EXPECT_EQ(CProgramContext::Translate("lgLabel_DNF"), table->CellText(*view, *rows[1], 0, mark));
+    EXPECT_EQ(7, mark) << "the status cell's mark";
+    EXPECT_EQ("Driver 2", table->CellText(*view, *rows[1], 2, mark)) << "other columns keep their text";
+}
+
+TEST_F(LiveTable, DeletingACopyRenumbersTheRestAndDeletingTheTableTakesItsCopies) {
+    auto table = Bound();
+    std::vector<CDrawObject*> copies;
+    for (int i = 0; i < 3; ++i)
+        copies.push_back(window.CreateChild(table.get(), QPoint(20, 400 + 100 * i)));
+    EXPECT_EQ(nullptr, window.CreateChild(copies[0], QPoint(0, 0))) << "no copy of a copy";
+    copies[1]->DeleteThis();
+    ASSERT_EQ(2U, table->GetLinkedCopies().size());
+    EXPECT_EQ(1, table->GetLinkedCopies()[0]->GetCopyNumber());
+    EXPECT_EQ(2, table->GetLinkedCopies()[1]->GetCopyNumber());
+    EXPECT_EQ(copies[2], table->GetLinkedCopies()[1]);
+    table->DeleteThis();
+    EXPECT_TRUE(table->GetLinkedCopies().empty());
+    EXPECT_EQ(nullptr, table->GetView());
+    EXPECT_EQ((std::vector<CDrawObject*>{copies[1], copies[0], copies[2], table.get()}), window.Removed());
+}
+
 TEST_F(LiveTable, ResizingKeepsWholeRowsAndColumnsWithAKey) {
     auto table = Bound();
     table->SetLineWidths(0, 0, 0, 0, 0);
