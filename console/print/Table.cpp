@@ -1,6 +1,7 @@
 #include "console/print/Table.h"
 
 #include <QtCore/QFileInfo>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 
@@ -868,6 +869,11 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                                               x + m + w - Lh / 2 - 2, y + T + Hh + 2 - (k - j) * h);
                         if (column.headerFont.italic && !line.empty())
                             line += ' ';
+                        if (m_verticalHeaders) {
+                            QFontMetrics metrics(ToQFont(column.headerFont));
+                            rect.setRight(rect.right() +
+                                          metrics.horizontalAdvance(QString::fromStdString(line)) - 20);
+                        }
                         if (m_textBorder)
                             DrawLayoutText(*dc, rect.translated(1, 1), line, column.headerFont, h,
                                            column.headerAlignment, m_textBorderColour);

@@ -432,10 +432,25 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     table->SetMarkSpecialFields(0);
     EXPECT_EQ(QColor(Qt::white), Drawn(*table, 1).pixelColor(nameLeft + 1, rowTop + 10));
 
+    // Upright headers, then headers of two lines: the rows per page follow the header height.
+    const QPoint corner(table->GetLeft() + table->GetWidth(), table->GetTop() + table->GetHeight());
+    table->SetVerticalHeaders(1);
+    table->SetHeaderHeight(70);
+    table->Resize(corner, nullptr, 0);
+    EXPECT_EQ(7, table->GetRowsPerPage());
+    printtest::SaveShot(Drawn(*table, 1), "table_vertical_headers.png");
+    EXPECT_EQ(900, table->Columns()[0]->headerFont.escapement);
+    table->SetVerticalHeaders(0);
+    table->SetHeaderHeight(40);
+    table->Columns()[2]->headerText = "Driver^Name";
+    table->Resize(corner, nullptr, 0);
+    printtest::SaveShot(Drawn(*table, 1), "table_two_line_headers.png");
+    EXPECT_EQ(0, table->Columns()[0]->headerFont.escapement);
+
     // Rotated: the columns become bands of label and value; never lower than its bands.
     table->SetRotated(1);
     table->Resize(QPoint(240, 30), nullptr, 0);
-    EXPECT_EQ(3 * 22, table->GetHeight());
+    EXPECT_EQ(table->GetColumnCount() * 22, table->GetHeight());
     EXPECT_GE(table->GetWidth(), 60 + 30);
     table->Resize(QPoint(300, 120), nullptr, 0);
     EXPECT_EQ(2, table->GetRowsPerPage());
