@@ -820,7 +820,12 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
         const int Lr = m_horizontalLineWidth;
         const int B = m_borderWidth;
         const int Lh = m_headerLineWidth;
-        const int n = m_rowsPerPage;
+        // Rows are drawn only as far as the box reaches: a damaged record's row count or height
+        // cannot make drawing run on.
+        const long long room = static_cast<long long>(H) - T - Hh - Lh - 1;
+        const int n =
+            R > 0 ? static_cast<int>(std::clamp<long long>(m_rowsPerPage, 0, std::max(0LL, room / R + 1)))
+                  : 0;
         // The title.
         if (m_titleText.empty())
             m_titleText = CProgramContext::Translate("lgHeader_No_Current_Run");

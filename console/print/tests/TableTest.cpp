@@ -429,6 +429,10 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     const int rowTop = 20 + 40 + 24 + 1 + 1 + 22;
     EXPECT_EQ(QColor(90, 90, 255), page.pixelColor(nameLeft + 1, rowTop + 10));
     EXPECT_EQ(QColor(Qt::white), page.pixelColor(nameLeft + 1, rowTop - 12)) << "row 1 is not marked";
+    // A row count no box holds draws the rows the box has room for.
+    table->SetRowsPerPage(1 << 30);
+    EXPECT_EQ(page, Drawn(*table, 1));
+    table->SetRowsPerPage(10);
     table->SetMarkSpecialFields(0);
     EXPECT_EQ(QColor(Qt::white), Drawn(*table, 1).pixelColor(nameLeft + 1, rowTop + 10));
 
