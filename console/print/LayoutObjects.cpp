@@ -2,11 +2,17 @@
 
 #include "console/print/DrawObject.h"
 #include "console/print/Line.h"
+#include "console/print/Table.h"
 #include "console/print/Text.h"
 
 std::unique_ptr<CDrawObject> CreateLayoutObject(int type, CRMComm* context, CDrawObjectServices* window,
-                                                int section, const std::string& /*pictureFolder*/) {
+                                                int section, const std::string& pictureFolder) {
     switch (type) {
+        case CDrawObject::kTypeTable: {
+            auto table = std::make_unique<CTable>(context, window, type, section);
+            table->SetPictureFolder(pictureFolder);
+            return table;
+        }
         case CDrawObject::kTypeText:
             return std::make_unique<CText>(context, window, type, section);
         case CDrawObject::kTypeLine:
@@ -35,10 +41,17 @@ int LayoutTypeOfTool(int tool) {
     }
 }
 
-void InitializeNewObject(CDrawObject& /*object*/, DWORD /*firstDefault*/, DWORD /*thirdDefault*/) {
-    // Neither text nor line takes anything from the defaults.
+void InitializeNewObject(CDrawObject& object, DWORD firstDefault, DWORD thirdDefault) {
+    // A new table shows what the page's connection defaults name.
+    if (auto* table = dynamic_cast<CTable*>(&object))
+        table->Initialize(static_cast<int>(firstDefault), static_cast<int>(thirdDefault));
 }
 
 void FinishReadObject(CDrawObject& /*object*/) {
     // Neither text nor line has anything to fill after reading.
+}
+
+void PlaceReadObject(CDrawObject& object) {
+    if (auto* table = dynamic_cast<CTable*>(&object))
+        table->PlaceStoredCopies();
 }

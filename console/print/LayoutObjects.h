@@ -1,6 +1,6 @@
 // The layout object a stored type code or an editor tool names. Pages and the template document
 // make every object they read or create through here, so that each kind of object is known in
-// one place: text (type 0, tool 3) and line (type 3, tool 2) today; table (1, tool 4), picture
+// one place: text (type 0, tool 3), line (type 3, tool 2) and table (1, tool 4) today; picture
 // (2, tool 5), lap chart (6, tool 10) and starting grid (9, tool 9) join as they are built.
 //
 // Threads: the user-interface thread.
@@ -26,3 +26,6 @@ int LayoutTypeOfTool(int tool);
 void InitializeNewObject(CDrawObject& object, DWORD firstDefault, DWORD thirdDefault);
 // What a kind does once its record has been read (a table fills its column chooser).
 void FinishReadObject(CDrawObject& object);
+// What a kind does once the document holds it with all the objects read with it (a table asks
+// the window for its stored continuation copies).
+void PlaceReadObject(CDrawObject& object);

@@ -15,6 +15,7 @@
 #include "console/print/Paper.h"
 #include "console/print/ResultScreen.h"
 #include "console/print/TLTextServices.h"
+#include "console/print/Table.h"
 #include "console/print/Workspace.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/TextCodec.h"
@@ -314,6 +315,24 @@ void CMainWnd::RemoveObject(CDrawObject* object) {
         CheckPages();
     }
     QRV_CATCH("CMainWnd::RemoveObject()")
+}
+
+CDrawObject* CMainWnd::CreateChild(CDrawObject* parent, const QPoint& at) {
+    QRV_TRY {
+        auto* table = dynamic_cast<CTable*>(parent);
+        if (table == nullptr || table->GetCopyNumber() != -1 || table->IsCopy())
+            return nullptr;
+        std::unique_ptr<CTable> copy = table->CreateCopy();
+        copy->SetBorder(table->GetBorder());
+        copy->MakeControls();
+        copy->SetPageNumber(table->GetPageNumber());
+        CTable* made = copy.get();
+        m_workspace->AddDrawObject(std::move(copy));
+        made->PlaceAt(at);
+        made->UpdateRect();
+        return made;
+    }
+    QRV_CATCH("CMainWnd::CreateChild()")
 }
 
 QWidget* CMainWnd::GetControlParent() {

@@ -22,6 +22,13 @@
 
 namespace {
 
+std::vector<CDrawObject*> Raw(const CDrawObjectList& objects) {
+    std::vector<CDrawObject*> raw;
+    for (const auto& object : objects)
+        raw.push_back(object.get());
+    return raw;
+}
+
 constexpr const char* kDocumentsName = "Documents";
 // The least a stored record takes: an object's common record (seven ints) and a page record
 // (id, name length, colour, display time, count, screen value D).
@@ -252,7 +259,10 @@ bool CWorkspace::LoadDocument(CPrintDocument* document, int main) {
         if (!main) {
             m_documentName = keptName;
             // Objects read are put at the head one by one: the template's last object ends in front.
+            std::vector<CDrawObject*> read = Raw(reading.shared);
             m_shared.splice(m_shared.begin(), reading.shared);
+            for (CDrawObject* object : read)
+                PlaceReadObject(*object);
         } else {
             RemoveEverything();
             m_documentName = name;
@@ -269,9 +279,16 @@ bool CWorkspace::LoadDocument(CPrintDocument* document, int main) {
                 if (reading.withFourth)
                     m_fourthDefault = reading.fourth;
             }
+            std::vector<CDrawObject*> read = Raw(reading.shared);
+            for (const auto& page : reading.pages) {
+                for (const auto& object : page->GetObjects())
+                    read.push_back(object.get());
+            }
             m_shared.splice(m_shared.begin(), reading.shared);
             m_pages.splice(m_pages.begin(), reading.pages);
             CorrectPositions(horizontal, vertical);
+            for (CDrawObject* object : read)
+                PlaceReadObject(*object);
             if (m_pages.empty())
                 AddScreen();
             ResetIndexes();

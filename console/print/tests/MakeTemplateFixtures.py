@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the print template fixtures of the template document's tests, byte by byte, without
 the program's own writer: templates of versions 8, 12, 16, 18 and 20 and a header and a footer
-template.
+template; and single table object records ("table_v<version>.rec") of versions 12, 13, 14 and
+20, the common object record followed by the table's own.
 
     MakeTemplateFixtures.py OUTPUT_FOLDER
 
@@ -47,11 +48,64 @@ def line(x, y, w, h, thickness, colour, version, page=0, kind=3):
     return common(kind, x, y, w, h, page, version) + i32(thickness) + dword(colour)
 
 
-def font(face, height):
+def font(face, height, weight=400, italic=0):
     # character set, clip precision, escapement, face, height, italic, orientation, output
     # precision, pitch and family, quality, strike-out, underline, weight, width
-    return (bytes([0, 2]) + i32(0) + text(face) + i32(height) + bytes([0]) + i32(0) +
-            bytes([3, 0x22, 2, 0, 0]) + i32(400) + i32(0))
+    return (bytes([0, 2]) + i32(0) + text(face) + i32(height) + bytes([italic]) + i32(0) +
+            bytes([3, 0x22, 2, 0, 0]) + i32(weight) + i32(0))
+
+
+def column(version, title, header, key, index, width, align):
+    # view title, header text (7 on), header alignment, header format, key (14 on; before it the
+    # view column index), width, header text, cell text, header back and cell back colours,
+    # cell alignment, cell format, reserved, header font, cell font
+    out = text(title)
+    if version >= 7:
+        out += text(header)
+    out += i32(align) + i32(4)
+    out += text(key) if version >= 14 else i32(index)
+    out += (i32(width) + dword(0x000000) + dword(0x000080) + dword(0xAFAFAF) + dword(0xFFFFFF) +
+            i32(align) + i32(4) + i32(0) + font("Arial", -7, 700) + font("Arial", -7, 400))
+    return out
+
+
+def table(version, columns, copies=(), unique_id=-1, picture="Logo.png"):
+    """A table of 3 columns at (150, 200), 400 x 300, bound to the results view."""
+    out = common(1, 150, 200, 400, 300, 0, version)
+    out += (i32(24) + i32(len(columns)) + i32(0) + i32(1) + i32(10) + i32(1) + i32(0) + i32(0) +
+            i32(22) + i32(300) + i32(2) + i32(1) + i32(1) + i32(1) + i32(40) + text(picture) +
+            i32(1) + i32(0) + text("Results") + dword(0x0000FF) + dword(0x808080) +
+            dword(0x202020) + i32(0) + i32(0) + i32(unique_id) + i32(0) + i32(3) + i32(4) + i32(5))
+    if version >= 13:
+        out += text("lgView_Results")
+    if version >= 16:
+        out += i32(2)
+    if version >= 20:
+        out += i32(2)
+    if picture:
+        out += i32(0)
+    out += font("Arial", -14, 700, 1) + i32(len(columns))
+    for c in reversed(columns):
+        out += column(version, *c)
+    if version >= 15:
+        out += i32(len(copies))
+        for x, y in copies:
+            out += i32(x) + i32(y)
+    out += i32(0) + i32(0) + i32(1) + i32(1) + i32(1)
+    if version >= 5:
+        out += i32(65535)
+    if version >= 8:
+        out += i32(0)
+    if version >= 19:
+        out += i32(2)
+    return out
+
+
+TABLE_COLUMNS = [
+    ("Pos", "Pos", "lgHeader_Pos", 0, 80, 2),
+    ("No", "No", "lgHeader_No", 1, 100, 1),
+    ("Name", "Name^First", "lgHeader_Name", 2, 120, 0),
+]
 
 
 def textobj(x, y, w, h, words, version, page=0, kind=0):
@@ -140,6 +194,15 @@ def main():
         textobj(110, 930, 250, 30, "Footer", 20),
         line(110, 915, 650, 6, 2, 0, 20),
     ])
+    # Table records: the stored id of version 14 is that of the session that wrote it.
+    files["table_v12.rec"] = table(12, TABLE_COLUMNS, unique_id=77)
+    files["table_v13.rec"] = table(13, TABLE_COLUMNS, unique_id=77)
+    files["table_v14.rec"] = table(14, TABLE_COLUMNS, unique_id=77, picture="")
+    files["table_v20.rec"] = table(20, TABLE_COLUMNS, copies=[(600, 200), (150, 600)])
+    # A template whose shared table continues in two copies elsewhere on the page.
+    files["table.pmt"] = template(20, 210, 297, [
+        page(1, "Screen 1", [line(150, 900, 300, 10, 1, 0, 20, page=1)], 20),
+    ], shared=[table(20, TABLE_COLUMNS, copies=[(600, 200), (150, 600)])])
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

@@ -91,6 +91,7 @@ public:
     void ClearInvalidated() { m_invalidated.clear(); }
     const std::vector<CDrawObject*>& Removed() const { return m_removed; }
     int Conversions() const { return m_conversions; }
+    int PageChecks() const { return m_pageChecks; }
 
 private:
     std::unique_ptr<QWidget> m_widget;
