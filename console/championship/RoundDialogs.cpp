@@ -203,6 +203,9 @@ BOOL CNewRoundDialog::OnInitDialog() {
         for (QRadioButton* source : m_sources)
             Bold(source, GetInterface());
         m_events->Initialize(GetInterface());
+        m_classes->setHeaderLabels({Tr("lgHeader_Class"), Tr("lgHeader_Competitor_Count")});
+        m_classes->header()->resizeSection(0, 250);
+        m_classes->header()->resizeSection(1, 150);
         m_tree->SetRMComm(m_client);
         m_tree->SetTreeImages(11014);
         m_tree->Initialize(false, false, false, true);
@@ -669,9 +672,11 @@ void CRoundDialog::FillResultList() {
             headers << ToQString(name);
         m_model->setColumnCount(static_cast<int>(headers.size()));
         m_model->setHorizontalHeaderLabels(headers);
+        // A result column shows points such as "12.5" in full.
         constexpr int kWidths[] = {25, 40, 100, 100, 100};
+        constexpr int kResultWidth = 45;
         for (int column = 0; column < static_cast<int>(headers.size()); ++column)
-            m_list->header()->resizeSection(column, column < 5 ? kWidths[column] : 30);
+            m_list->header()->resizeSection(column, column < 5 ? kWidths[column] : kResultWidth);
         for (const RoundEditing::SListRow& row : RoundEditing::ListRows(*m_round)) {
             QList<QStandardItem*> items;
             for (const std::string& cell : row.cells)

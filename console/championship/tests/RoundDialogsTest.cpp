@@ -315,6 +315,8 @@ TEST_F(RoundWindowsTest, TheWizardWalksItsPagesAndCancelTakesTheRoundBack) {
     ASSERT_TRUE(wizard.GetClassList()->isVisible());
     ASSERT_EQ(wizard.GetClassList()->topLevelItemCount(), 2);
     EXPECT_EQ(wizard.GetClassList()->topLevelItem(0)->text(1), QStringLiteral("2"));
+    EXPECT_EQ(wizard.GetClassList()->headerItem()->text(1).toStdString(),
+              CProgramContext::Translate("lgHeader_Competitor_Count"));
     EXPECT_EQ(championship.RoundGetCount(), 1);
     consoletest::ExpectNothingClipped(wizard);
     consoletest::SaveShot(wizard, "round_wizard_classes.png");
