@@ -207,7 +207,9 @@ BOOL CNewRoundDialog::OnInitDialog() {
         m_classes->header()->resizeSection(0, 250);
         m_classes->header()->resizeSection(1, 150);
         m_tree->SetRMComm(m_client);
-        m_tree->SetTreeImages(11014);
+        // The run pictures belong to the event setup; the tree's own strip does as well.
+        if (!m_tree->SetTreeImages(11014))
+            m_tree->SetTreeImages(10086);
         m_tree->Initialize(false, false, false, true);
         m_tree->Show(true, true);
         m_tree->SetEventID(static_cast<DWORD>(m_eventId), true);
