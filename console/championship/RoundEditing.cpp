@@ -62,7 +62,7 @@ std::vector<SListRow> ListRows(const CRound& round) {
         }
         return rows;
     }
-    QRV_CATCH("RoundEditing::ListRows()")
+    QRV_CATCH("ListRows()")
 }
 
 SForm ReadCompetitor(const CRound& round, const CCompetitor* competitor) {
@@ -91,7 +91,7 @@ SForm ReadCompetitor(const CRound& round, const CCompetitor* competitor) {
         form.next = index >= 0 && index + 1 < round.CompetitorGetCount();
         return form;
     }
-    QRV_CATCH("RoundEditing::ReadCompetitor()")
+    QRV_CATCH("ReadCompetitor()")
 }
 
 CCompetitor* ApplyCompetitor(CRound& round, CCompetitor* competitor, const SForm& form) {
@@ -124,7 +124,7 @@ CCompetitor* ApplyCompetitor(CRound& round, CCompetitor* competitor, const SForm
             target->position = remembered;
         return target;
     }
-    QRV_CATCH("RoundEditing::ApplyCompetitor()")
+    QRV_CATCH("ApplyCompetitor()")
 }
 
 std::vector<std::string> ClassChoices(CRMComm& client) {
@@ -136,7 +136,7 @@ std::vector<std::string> ClassChoices(CRMComm& client) {
                 classes.insert(competitor->GetClass());
         return {classes.begin(), classes.end()};
     }
-    QRV_CATCH("RoundEditing::ClassChoices()")
+    QRV_CATCH("ClassChoices()")
 }
 
 }  // namespace RoundEditing

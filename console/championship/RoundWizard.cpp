@@ -44,7 +44,7 @@ std::vector<SEvent> ReadEvents(CRMComm& client) {
                               event->GetStartDate(), event->GetName()});
         return events;
     }
-    QRV_CATCH("RoundWizard::ReadEvents()")
+    QRV_CATCH("ReadEvents()")
 }
 
 long long TopLevelEvent(const std::vector<SEvent>& events, long long eventId) {
@@ -84,7 +84,7 @@ std::vector<SEventItem> EventItems(std::vector<SEvent> events, const QLocale& lo
         }
         return items;
     }
-    QRV_CATCH("RoundWizard::EventItems()")
+    QRV_CATCH("EventItems()")
 }
 
 int FindEventItem(const std::vector<SEventItem>& items, long long eventId) {
@@ -102,7 +102,7 @@ std::optional<std::string> ResultText(long long recordId, CWizardLib* wizardLib)
             return std::nullopt;
         return wizardLib != nullptr ? wizardLib->GetPointsXML(static_cast<int>(recordId)) : std::string();
     }
-    QRV_CATCH("RoundWizard::ResultText()")
+    QRV_CATCH("ResultText()")
 }
 
 std::optional<std::string> PointsFileText(const std::filesystem::path& path) {
@@ -124,7 +124,7 @@ std::optional<std::string> PointsFileText(const std::filesystem::path& path) {
             return std::nullopt;
         return text;
     }
-    QRV_CATCH("RoundWizard::PointsFileText()")
+    QRV_CATCH("PointsFileText()")
 }
 
 std::string ManualRoundText(const std::string& name) {
@@ -138,7 +138,7 @@ std::string ManualRoundText(const std::string& name) {
         document.AttributeSet("shortname", std::string("R1"));
         return document.DocumentGet();
     }
-    QRV_CATCH("RoundWizard::ManualRoundText()")
+    QRV_CATCH("ManualRoundText()")
 }
 
 std::string ImportDate(std::time_t moment) {
@@ -156,7 +156,7 @@ std::vector<std::pair<std::string, int>> ClassCounts(CRound* round) {
                 ++counts[round->CompetitorGetAt(index)->className];
         return {counts.begin(), counts.end()};
     }
-    QRV_CATCH("RoundWizard::ClassCounts()")
+    QRV_CATCH("ClassCounts()")
 }
 
 // ---- CNewRoundFlow ---------------------------------------------------------------------------
