@@ -120,8 +120,11 @@ TEST(RoundWizardTest, EachSourceAddsItsRoundAndTheClassesPageFilters) {
     EXPECT_EQ(again.GetPage(), kPagePointsFile);
     EXPECT_TRUE(again.IsBackEnabled());
     EXPECT_EQ(second.RoundGetCount(), 0);
-    EXPECT_EQ(again.NextWithText(std::string("<notes/>"), now), EStep::kFinish);
-    EXPECT_EQ(second.RoundGetCount(), 0);
+    // Not a round, or not even a document: nothing added, the wizard finishes.
+    for (const char* text : {"<notes/>", "", "<round name=\"cut", "<round><round>"}) {
+        EXPECT_EQ(again.NextWithText(std::string(text), now), EStep::kFinish) << text;
+        EXPECT_EQ(second.RoundGetCount(), 0) << text;
+    }
     EXPECT_TRUE(again.GetClassRows().empty());
     // Cancel on the classes page leaves the championship as it was.
     ASSERT_EQ(again.NextWithText(std::string(kPointsFile), now), EStep::kPage);

@@ -248,6 +248,10 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
         ASSERT_EQ(tree->GetSelectedRun(), m_runId);
         consoletest::ExpectNothingClipped(wizard);
         consoletest::SaveShot(wizard, "round_wizard_run.png");
+        // A year header leaves the tree as it is.
+        events->setCurrentIndex(0);
+        wizard.OnSelchangeEventCombo();
+        EXPECT_TRUE(tree->GetTreeItem(m_runId).isValid());
         wizard.GetNextButton()->click();
     });
     dialog.OnCommand(CChampionshipManager::kCommandNewRound);
