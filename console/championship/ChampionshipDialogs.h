@@ -16,6 +16,7 @@
 
 class CChampionship;
 class CChampionshipList;
+class CFileChooser;
 class CRound;
 
 namespace ChampionshipDialogName {
@@ -41,6 +42,8 @@ struct SChampionshipLaunch {
     CRound* round = nullptr;
     // The page selector's event, -1 for none.
     long long eventId = -1;
+    // Where a dialog asks for a file; none: the program's file dialog.
+    CFileChooser* chooser = nullptr;
     // kDetails without a championship: the new championship it made on OK (not yet stored).
     std::unique_ptr<CChampionship> created;
 };
@@ -53,5 +56,5 @@ public:
     int DoModal(const CLaunchRequest& /*request*/, CParameters& /*reply*/) override { return kIDCANCEL; }
 };
 
-// Puts the area's own dialogs (kDetails, kDisplay) into the factory.
+// Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound) into the factory.
 void RegisterChampionshipDialogs(CDialogFactory& factory);

@@ -249,6 +249,7 @@ std::optional<int> CChampionshipManager::OpenDialog(const char* name, SChampions
             return std::nullopt;
         launch.list = &m_list;
         launch.eventId = m_eventId;
+        launch.chooser = m_chooser;
         CLaunchRequest request = m_request;
         request.prompter = m_prompter;
         return championshipDialog->DoChampionshipModal(request, launch);

@@ -15,6 +15,7 @@
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/championship/ChampionshipList.h"
 #include "console/championship/ChampionshipPictures.h"
+#include "console/championship/RoundDialogs.h"
 #include "console/championship/model/Championship.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVComboBox.h"
@@ -130,6 +131,7 @@ void RegisterChampionshipDialogs(CDialogFactory& factory) {
                          [] { return std::make_unique<CLaunchedDetailsDialog>(); });
         factory.Register(ChampionshipDialogName::kDisplay,
                          [] { return std::make_unique<CLaunchedDisplayDialog>(); });
+        RegisterRoundDialogs(factory);
     }
     QRV_CATCH("RegisterChampionshipDialogs()")
 }
