@@ -1,5 +1,7 @@
 #include "console/areas/ConsoleAreas.h"
 
+#include "console/admin/AdminDialogs.h"
+#include "console/admin/AdministratorPage.h"
 #include "console/lists/ListDialogs.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
@@ -10,12 +12,15 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     // One line per area, each area's own function.
     RegisterSetupDialogs(factory);
     RegisterListDialogs(factory);
+    RegisterAdminDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {
     switch (index) {
         case CTarvexPageFactory::kTiming:
             return new COperatorPage();
+        case CTarvexPageFactory::kResultPostProcessing:
+            return new CAdministratorPage();
         default:
             return new CPlaceholderPage(index);
     }
