@@ -47,7 +47,7 @@ CPenaltiesDialog::CPenaltiesDialog(QWidget* parent) : CQRVDialog(kTemplateId, pa
         setWindowTitle(QStringLiteral("lgTitle_Penalties"));
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
-        resize(760, 360);
+        resize(860, 360);
         ListPicture::MakeMenuPictures(m_pictures);
         auto* layout = new QVBoxLayout(this);
         m_title = new QLabel(this);
@@ -164,6 +164,10 @@ void CPenaltiesDialog::FillPenaltyList() {
                 kept.push_back(c);
         for (const CBaseCompetitor* c : kept)
             AddCompetitor(*c);
+        // Whole texts: a column grows past its first width when a text needs it.
+        for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
+            m_list->setColumnWidth(column,
+                                   std::max(kColumns[column].width, m_list->sizeHintForColumn(column) + 12));
     }
     QRV_CATCH("CPenaltiesDialog::FillPenaltyList()")
 }

@@ -182,7 +182,8 @@ TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneAndPlaceholdersElsewhere) {
         CTarvexPage* page = Dialog()->GetPage(index);
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(qobject_cast<COperatorPage*>(page) != nullptr, index == CTarvexPageFactory::kTiming);
-        EXPECT_EQ(qobject_cast<CPlaceholderPage*>(page) != nullptr, index != CTarvexPageFactory::kTiming);
+        EXPECT_EQ(qobject_cast<CPlaceholderPage*>(page) != nullptr,
+                  index != CTarvexPageFactory::kTiming && index != CTarvexPageFactory::kResultPostProcessing);
     }
     // Connected and given the complete data, the timing page shows its panel with the event's
     // (empty) run list and no run: every flag button off.

@@ -1,0 +1,262 @@
+// End to end on a real timing server: the simulated decoder plays a race, the run is stopped, and
+// the result post-processing page shows it with its heading, best lap and enabled tasks. A
+// penalty of +5 s given in the correction dialog through the dialog launcher comes back in the
+// server's results view; the penalties overview lists it and deletes it again. The test thread
+// is the console's user-interface thread while it pumps.
+//
+// TARVEX_SHOTS=DIR saves the page, the correction dialog and the penalties overview.
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "client/tests/LapWatcher.h"
+#include "common/TarvexPackage.h"
+#include "console/admin/AdminDialogs.h"
+#include "console/admin/AdministratorPage.h"
+#include "console/admin/PenaltiesDialog.h"
+#include "console/admin/PenaltyDialog.h"
+#include "console/admin/ResultDialog.h"
+#include "console/lists/EventTreeCtrl.h"
+#include "console/lists/ListDialogs.h"
+#include "console/lists/RunResultListCtrl.h"
+#include "console/lists/tests/ListsTestSupport.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/WizardLib.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "controls/Profile.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
+#include "controls/QRVTimeCtrl.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace adminrace_test {
+
+using namespace simrace;
+
+constexpr INT64 kFiveSeconds = 5000000;
+
+class AdminRaceTest : public SimulatedRaceTest {
+protected:
+    RaceSettings RaceToRun() const override {
+        RaceSettings settings = SimulatedRaceTest::RaceToRun();
+        settings.competitors = 6;
+        return settings;
+    }
+    void SetUp() override {
+        consoletest::TestApplication();
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(m_profile.get());
+        m_look.Initialize();
+        RegisterAdminDialogs(m_factory);
+        RegisterListDialogs(m_factory);
+        SimulatedRaceTest::SetUp();
+    }
+    void TearDown() override {
+        m_timers.clear();
+        m_page.reset();
+        m_dialogs.reset();
+        m_wizards.reset();
+        SimulatedRaceTest::TearDown();
+        CProfile::SetProgramProfile(nullptr);
+        CPackage::SetProgramPackage(nullptr);
+    }
+
+    void PlayAndStopRace() {
+        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+        ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        LapWatcher laps;
+        CRMLapView* lapView = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+                  "the race was not counted");
+        laps.Detach(lapView, 0);
+        CRun* run = FindRun("Final");
+        Results().RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() & ~kRunFlagRunning));
+        Results().Synchronize();
+        PumpUntil(
+            [&] {
+                const WORD flags = FindRun("Final")->GetFlags();
+                return (flags & kRunFlagRunning) == 0 && (flags & kRunFlagHasData) != 0;
+            },
+            "the run did not stop");
+    }
+
+    void OpenPage() {
+        m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
+        m_dialogs->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
+        m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_page = std::make_unique<CAdministratorPage>();
+        m_page->resize(1100, 520);
+        m_page->GetResultDialog()->SetPrompter(&m_prompter);
+        m_page->Initialize(nullptr, &m_look, &Results(), nullptr, nullptr, m_dialogs.get(), m_wizards.get(),
+                           nullptr);
+        m_page->OnConnectResultManager();
+        m_page->show();
+    }
+
+    // Runs `act` on the first modal window of type T once it shows.
+    template <class T>
+    void WhenShown(std::function<void(T&)> act) {
+        m_timers.push_back(std::make_unique<QTimer>());
+        QTimer* timer = m_timers.back().get();
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            auto* shown = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (shown == nullptr)
+                return;
+            timer->stop();
+            act(*shown);
+        });
+        timer->start();
+    }
+
+    // Acts as the user-interface thread while a modal window is open (inside a `WhenShown` action).
+    bool Wait(const std::function<bool()>& done) {
+        bool finished = false;
+        PumpUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                finished = done();
+                return finished;
+            },
+            "a modal window did not get what it waits for");
+        return finished;
+    }
+
+    INT64 ViewTotal(CRMView* view, DWORD id) {
+        const CRMViewRow* row = view->RowFind(id);
+        const CRMCell* cell = row != nullptr ? view->CellFind(row, "lgHeader_TotalTm") : nullptr;
+        return cell != nullptr ? cell->GetTime() : QRVTIME_NONE;
+    }
+
+    CTarvexPackage m_package;
+    TempFolder m_profileFolder;
+    std::unique_ptr<CProfile> m_profile;
+    CQRVInterface m_look;
+    liststest::AnsweringPrompter m_prompter;
+    CDialogFactory m_factory;
+    std::unique_ptr<CDialogLib> m_dialogs;
+    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CAdministratorPage> m_page;
+    std::vector<std::unique_ptr<QTimer>> m_timers;
+};
+
+TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted) {
+    ASSERT_NO_FATAL_FAILURE(PlayAndStopRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CResultDialog* dialog = m_page->GetResultDialog();
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kNewMergeEasy));
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kNewMerge));
+
+    // The event chosen, the run picked in the tree: the run's results with its heading and best lap.
+    m_page->SetTrackandEvent(Results().EventFind(m_eventId));
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kNewMergeEasy));
+    PumpUntil([&] { return dialog->GetTree()->GetTreeItem(m_runId).isValid(); },
+              "the tree does not list the run");
+    dialog->GetTree()->SelectRun(m_runId);
+    PumpUntil([&] { return dialog->GetSelection() == m_runId; },
+              "choosing the run in the tree did not show it");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Results Of Simulated Meeting - Final");
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kCalculateMerge));
+    CRunResultListCtrl* list = dialog->GetRunList();
+    PumpUntil([&] { return list->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
+              "the run's results are not listed");
+    PumpUntil([&] { return dialog->GetInformation().contains("Best: "); }, "no best lap under the results");
+    // Choosing the same run again reconnects nothing.
+    CRMView* shownView = list->GetView();
+    dialog->ConnectRun(m_runId);
+    EXPECT_EQ(list->GetView(), shownView);
+    consoletest::SaveShot(*m_page, "administrator-page.png");
+
+    // +5 s for the winner in the correction dialog, through the launcher as the run list does it.
+    const DWORD winner = list->RowGetID(0);
+    const INT64 before = ViewTotal(list->GetView(), winner);
+    ASSERT_NE(before, QRVTIME_NONE);
+    std::string line;
+    INT64 shownCorrected = 0;
+    WhenShown<CPenaltyDialog>([&](CPenaltyDialog& penalty) {
+        if (!Wait([&] { return penalty.GetShownID() == winner; }))
+            return penalty.OnCancel();
+        line = penalty.GetCompetitorLine()->text().toStdString();
+        shownCorrected = penalty.GetTotalCorrected()->GetTime();
+        EXPECT_TRUE(penalty.GetPositionCheck()->isEnabled()) << "a finished run takes a position";
+        EXPECT_FALSE(penalty.GetNextButton()->isVisible()) << "one competitor queued";
+        penalty.GetTotalCorrected()->SetTime(shownCorrected + kFiveSeconds);
+        penalty.UpdateInformation();
+        EXPECT_EQ(penalty.GetTotalText()->text().toStdString(), "(+0:00:05.000)");
+        EXPECT_EQ(penalty.GetLapsText()->text().toStdString(), "No Correction");
+        penalty.GetComment()->setText(QStringLiteral("Jump start"));
+        consoletest::SaveShot(penalty, "penalty-dialog.png");
+        consoletest::ExpectNothingClipped(penalty);
+        penalty.OnOK();
+    });
+    m_dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(winner), 1);
+    EXPECT_EQ(shownCorrected, before);
+    EXPECT_NE(line.find("Correct Results for"), std::string::npos) << line;
+    PumpUntil(
+        [&] { return Results().CompetitorFind(m_runId, winner)->GetTotalTimeCorrection() == kFiveSeconds; },
+        "the correction did not come back");
+    PumpUntil([&] { return ViewTotal(list->GetView(), winner) == before + kFiveSeconds; },
+              "the server's results view does not add the 5 s");
+    EXPECT_EQ(Results().CompetitorFind(m_runId, winner)->GetComment(), "Jump start");
+
+    // Opened again, the dialog shows the time without and with the penalty.
+    INT64 uncorrected = 0;
+    WhenShown<CPenaltyDialog>([&](CPenaltyDialog& penalty) {
+        const bool ok = Wait([&] { return penalty.GetShownID() == winner; });
+        EXPECT_TRUE(ok);
+        uncorrected = penalty.GetTotalUncorrected()->GetTime();
+        penalty.OnCancel();
+    });
+    m_dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(winner), 1);
+    EXPECT_EQ(uncorrected, before);
+
+    // The overview lists the winner alone, with the signed correction; delete keeps the comment.
+    std::vector<std::string> row;
+    std::vector<std::string> offered;
+    bool deleted = false;
+    WhenShown<CPenaltiesDialog>([&](CPenaltiesDialog& overview) {
+        QStandardItemModel* model = overview.GetModel();
+        if (!Wait([&] { return model->rowCount() == 1; }))
+            return overview.reject();
+        for (int column = 0; column < model->columnCount(); ++column)
+            row.push_back(model->item(0, column)->text().toStdString());
+        for (const PenaltyModel::Car& car : overview.GetAddCars())
+            offered.push_back(car.number);
+        consoletest::SaveShot(overview, "penalties-dialog.png");
+        overview.GetList()->selectionModel()->select(model->index(0, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        overview.OnCommand(PenaltiesCommand::kDelete);
+        deleted = Wait([&] { return model->rowCount() == 0; });
+        overview.reject();
+    });
+    m_dialogs->PenaltiesShow(static_cast<int>(m_runId));
+    ASSERT_EQ(row.size(), 8u);
+    EXPECT_EQ(row[4], "+0:00:05.000");
+    EXPECT_EQ(row[3], "No Correction");
+    EXPECT_EQ(row[7], "Jump start");
+    EXPECT_EQ(offered.size(), m_race.competitors.size());
+    EXPECT_TRUE(
+        std::is_sorted(offered.begin(), offered.end(), [](const std::string& a, const std::string& b) {
+            return PenaltyModel::NumberKey(a) < PenaltyModel::NumberKey(b);
+        }));
+    EXPECT_TRUE(deleted) << "the deleted correction stayed listed";
+    PumpUntil([&] { return ViewTotal(list->GetView(), winner) == before; }, "the server kept the 5 s");
+    EXPECT_EQ(Results().CompetitorFind(m_runId, winner)->GetComment(), "Jump start");
+}
+
+}  // namespace adminrace_test
