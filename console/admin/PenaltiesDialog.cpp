@@ -165,9 +165,13 @@ void CPenaltiesDialog::FillPenaltyList() {
         for (const CBaseCompetitor* c : kept)
             AddCompetitor(*c);
         // Whole texts: a column grows past its first width when a text needs it.
-        for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
-            m_list->setColumnWidth(column,
-                                   std::max(kColumns[column].width, m_list->sizeHintForColumn(column) + 12));
+        const QFontMetrics metrics(m_list->font());
+        for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column) {
+            int widest = kColumns[column].width;
+            for (int row = 0; row < m_model->rowCount(); ++row)
+                widest = std::max(widest, metrics.horizontalAdvance(m_model->item(row, column)->text()) + 16);
+            m_list->setColumnWidth(column, widest);
+        }
     }
     QRV_CATCH("CPenaltiesDialog::FillPenaltyList()")
 }
