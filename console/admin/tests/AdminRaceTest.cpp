@@ -11,6 +11,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
 
 #include <chrono>
 #include <functional>
@@ -25,8 +26,11 @@
 #include "console/admin/ResultDialog.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/ListDialogs.h"
+#include "console/lists/MergePositionModel.h"
+#include "console/lists/MergeResultListCtrl.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
+#include "console/merges/MergeInfo.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
@@ -35,6 +39,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVTimeCtrl.h"
+#include "datamodel/Merge.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace adminrace_test {
@@ -42,6 +47,11 @@ namespace adminrace_test {
 using namespace simrace;
 
 constexpr INT64 kFiveSeconds = 5000000;
+
+// Keeps a results view alive.
+struct ViewWatcher : public CRMViewObserver {
+    void OnNotifyData(ENotifyKind, CRMView*) override {}
+};
 
 class AdminRaceTest : public SimulatedRaceTest {
 protected:
@@ -257,6 +267,132 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
     EXPECT_TRUE(deleted) << "the deleted correction stayed listed";
     PumpUntil([&] { return ViewTotal(list->GetView(), winner) == before; }, "the server kept the 5 s");
     EXPECT_EQ(Results().CompetitorFind(m_runId, winner)->GetComment(), "Jump start");
+}
+
+TEST_F(AdminRaceTest, TheCorrectionDialogWalksItsQueueAndStoresOnlyWhatItShows) {
+    ASSERT_NO_FATAL_FAILURE(PlayAndStopRace());
+    CRMView* results = Results().CreateView("lgView_Results", 0, CParameters("UniqueID", m_runId), 0);
+    ViewWatcher watcher;
+    watcher.Attach(results);
+    PumpUntil([&] { return results->GetRows().size() == m_race.competitors.size(); }, "no results");
+    std::vector<DWORD> ids;
+    for (const CRMViewRow* row : results->GetRows())
+        ids.push_back(row->GetRowID());
+
+    CPenaltyDialog penalty;
+    penalty.Initialize(&Results(), &m_look);
+    // A competitor that is not in the run heads the queue: nothing is shown, nothing can be stored.
+    for (DWORD id : {DWORD(0x0FFFFFFF), ids[0], ids[1], ids[1], ids[2]})
+        penalty.AddCompetitor(id);
+    EXPECT_EQ(penalty.GetQueue().Size(), 4u);
+    penalty.Connect(m_runId);
+    penalty.show();
+    PumpUntil([&] { return penalty.GetQueue().Size() == 4u && results->GetColumns().size() > 0; }, "");
+    EXPECT_FALSE(penalty.GetOKButton()->isEnabled());
+    EXPECT_FALSE(penalty.GetNextButton()->isEnabled());
+    penalty.OnOK();
+    EXPECT_EQ(penalty.GetQueue().Size(), 4u) << "OK without a shown competitor stored nothing";
+
+    // From a fresh queue: Next is the default while more than one waits.
+    penalty.OnCancel();
+    EXPECT_TRUE(penalty.GetQueue().IsEmpty());
+    for (DWORD id : {ids[0], ids[1], ids[2]})
+        penalty.AddCompetitor(id);
+    penalty.Connect(m_runId);
+    penalty.show();
+    PumpUntil([&] { return penalty.GetShownID() == ids[0]; }, "the first competitor is not shown");
+    EXPECT_TRUE(penalty.GetNextButton()->isDefault());
+    // One lap less for the first; a single row change keeps the edit, the server's answer comes back.
+    const int laps = penalty.GetLapsCorrected()->value();
+    penalty.GetLapsCorrected()->setValue(laps - 1);
+    EXPECT_EQ(penalty.GetLapsText()->text().toStdString(), "(-1)");
+    penalty.OnNextButton();
+    PumpUntil([&] { return Results().CompetitorFind(m_runId, ids[0])->GetLapsCorrection() == -1; },
+              "the laps correction did not come back");
+    PumpUntil([&] { return penalty.GetShownID() == ids[1]; }, "the second competitor is not shown");
+    EXPECT_TRUE(penalty.GetNextButton()->isDefault());
+    penalty.GetPointsCorrected()->setText(QStringLiteral("1.5"));
+    EXPECT_EQ(penalty.GetPointsText()->text().toStdString(), "(+1.5)");
+    penalty.OnNextButton();
+    PumpUntil([&] { return penalty.GetShownID() == ids[2]; }, "the third competitor is not shown");
+    EXPECT_FALSE(penalty.GetNextButton()->isVisible());
+    EXPECT_TRUE(penalty.GetOKButton()->isDefault());
+    // Nothing edited: OK stores no correction for the third.
+    penalty.OnOK();
+    EXPECT_TRUE(penalty.GetQueue().IsEmpty());
+    PumpUntil([&] { return Results().CompetitorFind(m_runId, ids[1])->GetPointsCorrection() == 1.5; },
+              "the points correction did not come back");
+    EXPECT_FALSE(PenaltyModel::HasPenalty(PenaltyModel::Of(*Results().CompetitorFind(m_runId, ids[2]))));
+    watcher.Detach(results, 1);
+}
+
+TEST_F(AdminRaceTest, AMergeIsShownWithItsSourcesAndCalculatedAndCleared) {
+    ASSERT_NO_FATAL_FAILURE(PlayAndStopRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CResultDialog* dialog = m_page->GetResultDialog();
+    m_page->SetTrackandEvent(Results().EventFind(m_eventId));
+    {
+        CMergeInfo info;
+        info.Initialize(&Results());
+        info.SetEventID(QRV_NO_ID, m_eventId);
+        info.SetName("Overall");
+        info.SetSortType(CMergeInfo::kSortRace);
+        ASSERT_NE(info.AddMergeItem(m_runId), nullptr);
+        info.CreateMerge(true);
+    }
+    auto findMerge = [&]() -> CMerge* {
+        for (CMerge* merge = Results().MergeGetHead(); merge != nullptr; merge = Results().MergeGetNext())
+            if (merge->GetName() == "Overall")
+                return merge;
+        return nullptr;
+    };
+    // The first merge added after start is selected by itself.
+    PumpUntil([&] { return findMerge() != nullptr && dialog->GetSelection() == findMerge()->GetID(); },
+              "the new merge was not selected");
+    const DWORD mergeId = findMerge()->GetID();
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Merged Results Of Simulated Meeting - Overall");
+    // The sources follow the merge's changes as the server reports them.
+    PumpUntil(
+        [&] { return dialog->GetInformation().toStdString() == "\r\n R1.\tFinal - Simulated Meeting\r\n"; },
+        "the merge's sources are not listed");
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kCalculateMerge));
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
+    PumpUntil([&] { return CMergePositionModel::IsCalculated(findMerge()->GetFlags()); }, "not calculated");
+    PumpUntil([&] { return dialog->IsTaskEnabled(ResultSelection::kStartingGrid); },
+              "a calculated merge offers no starting grid");
+    PumpUntil(
+        [&] { return dialog->GetMergeList()->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
+        "the merge's results are not listed");
+    consoletest::SaveShot(*m_page, "administrator-page-merge.png");
+
+    // Calculated: asks first, No stops.
+    m_prompter.yes = {false};
+    dialog->OnCommand(ResultSelection::kCalculateMerge);
+    ASSERT_EQ(m_prompter.asked.size(), 1u);
+    EXPECT_NE(m_prompter.asked[0].find("Recalculate"), std::string::npos) << m_prompter.asked[0];
+    // Clearing asks, and the server's merge comes back neither requested nor calculated.
+    m_prompter.yes = {true};
+    dialog->OnCommand(ResultSelection::kClearMerge);
+    PumpUntil([&] { return (findMerge()->GetFlags() & (kMergeFlagCalculate | kMergeFlagEditorClears)) == 0; },
+              "the merge was not cleared");
+    PumpUntil([&] { return !dialog->IsTaskEnabled(ResultSelection::kStartingGrid); }, "the grid item stayed");
+    // Not calculated: calculating asks nothing and requests it.
+    m_prompter.asked.clear();
+    dialog->OnCommand(ResultSelection::kCalculateMerge);
+    EXPECT_TRUE(m_prompter.asked.empty());
+    PumpUntil([&] { return CMergePositionModel::IsCalculated(findMerge()->GetFlags()); },
+              "not calculated again");
+
+    // Removed on the server: back to nothing selected.
+    CModifyMerge* gone = Results().MergeGetModify(findMerge());
+    ASSERT_NE(gone, nullptr);
+    gone->SetFlags(static_cast<BYTE>(gone->GetFlags() | kMergeFlagDeleted));
+    Results().Synchronize();
+    PumpUntil([&] { return dialog->GetSelection() == ResultSelection::kNoSelection; },
+              "the merge stayed shown");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Select a Run Merge");
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kClearMerge));
+    EXPECT_NE(mergeId, QRV_NO_ID);
 }
 
 }  // namespace adminrace_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/admin/AdministratorPage.h"
 #include "console/areas/ConsoleAreas.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/LauncherServices.h"
@@ -184,6 +185,8 @@ TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneAndPlaceholdersElsewhere) {
         EXPECT_EQ(qobject_cast<COperatorPage*>(page) != nullptr, index == CTarvexPageFactory::kTiming);
         EXPECT_EQ(qobject_cast<CPlaceholderPage*>(page) != nullptr,
                   index != CTarvexPageFactory::kTiming && index != CTarvexPageFactory::kResultPostProcessing);
+        EXPECT_EQ(qobject_cast<CAdministratorPage*>(page) != nullptr,
+                  index == CTarvexPageFactory::kResultPostProcessing);
     }
     // Connected and given the complete data, the timing page shows its panel with the event's
     // (empty) run list and no run: every flag button off.
