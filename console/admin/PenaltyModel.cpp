@@ -70,17 +70,6 @@ Shown Show(const RowValues& row, const Corrections& stored) {
     return shown;
 }
 
-std::string TimeCorrectionText(INT64 difference) {
-    QRV_TRY {
-        if (difference > 0)
-            return "(+" + TimeToString(difference, false, 3) + ")";
-        if (difference < 0)
-            return "(-" + TimeToString(-difference, false, 3) + ")";
-        return None();
-    }
-    QRV_CATCH("PenaltyModel::TimeCorrectionText()")
-}
-
 std::string LapsCorrectionText(int difference) {
     if (difference > 0)
         return "(+" + std::to_string(difference) + ")";
@@ -125,17 +114,6 @@ Corrections Commit(const Edited& edited, int storedPosition) {
 bool HasPenalty(const Corrections& c) {
     return TimeOrZero(c.totalTime) != 0 || TimeOrZero(c.bestLap) != 0 || c.laps != 0 || c.points != 0.0 ||
            c.position != 0;
-}
-
-std::string TimeForm(INT64 correction) {
-    QRV_TRY {
-        if (correction > 0)
-            return "+" + TimeToString(correction, false, 3);
-        if (correction < 0)
-            return "-" + TimeToString(-correction, false, 3);
-        return None();
-    }
-    QRV_CATCH("PenaltyModel::TimeForm()")
 }
 
 std::string IntegerForm(int correction) {
@@ -183,6 +161,28 @@ void SortCars(std::vector<Car>& cars) {
 }
 
 }  // namespace PenaltyModel
+
+std::string PenaltyModel::TimeCorrectionText(INT64 difference) {
+    QRV_TRY {
+        if (difference > 0)
+            return "(+" + TimeToString(difference, false, 3) + ")";
+        if (difference < 0)
+            return "(-" + TimeToString(-difference, false, 3) + ")";
+        return None();
+    }
+    QRV_CATCH("PenaltyModel::TimeCorrectionText()")
+}
+
+std::string PenaltyModel::TimeForm(INT64 correction) {
+    QRV_TRY {
+        if (correction > 0)
+            return "+" + TimeToString(correction, false, 3);
+        if (correction < 0)
+            return "-" + TimeToString(-correction, false, 3);
+        return None();
+    }
+    QRV_CATCH("PenaltyModel::TimeForm()")
+}
 
 void CPenaltyQueue::Add(DWORD id) {
     if (std::find(m_ids.begin(), m_ids.end(), id) == m_ids.end())

@@ -79,89 +79,6 @@ bool IsEnabled(DWORD command, const SelectionState& state) {
     }
 }
 
-std::string Heading(DWORD selection, const std::string& groupName, const std::string& name) {
-    QRV_TRY {
-        // The parts are joined without a length limit: long group and run names stay whole.
-        if (IsRun(selection))
-            return Tr("lgLabel_Results_Of") + " " + groupName + " - " + name;
-        if (IsMerge(selection))
-            return Tr("lgLabel_Merged_Results_Of") + " " + groupName + " - " + name;
-        return Tr("lgLabel_Select_a_Run_Merge");
-    }
-    QRV_CATCH("ResultSelection::Heading()")
-}
-
-std::string RunInformation(INT64 bestLap, const std::string& bestLapBy, const std::string& firstGroup) {
-    QRV_TRY {
-        std::string text;
-        if (bestLap != QRVTIME_NONE)
-            text = "\r\n " + Tr("lgLabel_Best") + ": " + TimeToString(bestLap, true, 3) + " " +
-                   Tr("lgLabel_by") + " " + bestLapBy;
-        if (firstGroup.find('(') != std::string::npos)
-            text += "\r\n " + firstGroup;
-        return text;
-    }
-    QRV_CATCH("ResultSelection::RunInformation()")
-}
-
-std::string MergeSources(const std::vector<MergeSource>& sources) {
-    QRV_TRY {
-        std::string text = "\r\n";
-        int counter = 1;
-        for (const MergeSource& source : sources) {
-            if (!source.found)
-                continue;
-            if (source.isMerge)
-                text += " M" + std::to_string(counter++) + ".\t" + source.name + " - " + source.eventName +
-                        "\r\n";
-            else if (!source.shortName.empty())
-                text += " " + source.shortName + "\t - " + source.eventName + "\r\n";
-            else
-                text += " R" + std::to_string(counter++) + ".\t" + source.name + " - " + source.eventName +
-                        "\r\n";
-        }
-        return text;
-    }
-    QRV_CATCH("ResultSelection::MergeSources()")
-}
-
-GridMenu BuildGridMenu(DWORD selection, const GridSelection& chosen,
-                       const std::vector<GridSibling>& siblings) {
-    QRV_TRY {
-        GridMenu menu;
-        menu.direct = chosen.direct;
-        GridMenuItem heading;
-        heading.command = kGridHeading;
-        heading.text = chosen.finished
-                           ? CProgramContext::Translate("lgMenu_Results_of_is_Starting_Grid_For", chosen.name)
-                           : CProgramContext::Translate("lgMenu_Starting_Grid_For_Is_Based_On", chosen.name);
-        heading.enabled = chosen.finished;
-        menu.items.push_back(heading);
-        menu.items.push_back(GridMenuItem{0, "", true, -1, true});
-        DWORD next = kGridFirstSibling;
-        for (const GridSibling& sibling : siblings) {
-            if (!sibling.found || sibling.id == selection)
-                continue;
-            bool add = false;
-            if (IsRun(sibling.id))
-                add = sibling.finished != chosen.finished;
-            else if (IsMerge(sibling.id))
-                add = !chosen.finished && sibling.finished;
-            if (!add)
-                continue;
-            menu.items.push_back(GridMenuItem{next, sibling.name, true, sibling.picture, false});
-            menu.records[next] = sibling.id;
-            ++next;
-        }
-        if (menu.records.empty())
-            menu.direct = true;
-        menu.items.push_back(GridMenuItem{0, "", true, -1, true});
-        menu.items.push_back(GridMenuItem{kGridWizard, Tr("lgMenu_Starting_Grid_Wizard"), true, -1, false});
-        return menu;
-    }
-    QRV_CATCH("ResultSelection::BuildGridMenu()")
-}
-
 GridAction ChooseGrid(DWORD selection, bool finished, const GridMenu& menu, DWORD command) {
     GridAction action;
     if (menu.direct || command == kGridWizard) {
@@ -199,3 +116,87 @@ BYTE ClearedFlags(BYTE flags) {
 }
 
 }  // namespace ResultSelection
+
+std::string ResultSelection::Heading(DWORD selection, const std::string& groupName, const std::string& name) {
+    QRV_TRY {
+        // The parts are joined without a length limit: long group and run names stay whole.
+        if (IsRun(selection))
+            return Tr("lgLabel_Results_Of") + " " + groupName + " - " + name;
+        if (IsMerge(selection))
+            return Tr("lgLabel_Merged_Results_Of") + " " + groupName + " - " + name;
+        return Tr("lgLabel_Select_a_Run_Merge");
+    }
+    QRV_CATCH("ResultSelection::Heading()")
+}
+
+std::string ResultSelection::RunInformation(INT64 bestLap, const std::string& bestLapBy,
+                                            const std::string& firstGroup) {
+    QRV_TRY {
+        std::string text;
+        if (bestLap != QRVTIME_NONE)
+            text = "\r\n " + Tr("lgLabel_Best") + ": " + TimeToString(bestLap, true, 3) + " " +
+                   Tr("lgLabel_by") + " " + bestLapBy;
+        if (firstGroup.find('(') != std::string::npos)
+            text += "\r\n " + firstGroup;
+        return text;
+    }
+    QRV_CATCH("ResultSelection::RunInformation()")
+}
+
+std::string ResultSelection::MergeSources(const std::vector<MergeSource>& sources) {
+    QRV_TRY {
+        std::string text = "\r\n";
+        int counter = 1;
+        for (const MergeSource& source : sources) {
+            if (!source.found)
+                continue;
+            if (source.isMerge)
+                text += " M" + std::to_string(counter++) + ".\t" + source.name + " - " + source.eventName +
+                        "\r\n";
+            else if (!source.shortName.empty())
+                text += " " + source.shortName + "\t - " + source.eventName + "\r\n";
+            else
+                text += " R" + std::to_string(counter++) + ".\t" + source.name + " - " + source.eventName +
+                        "\r\n";
+        }
+        return text;
+    }
+    QRV_CATCH("ResultSelection::MergeSources()")
+}
+
+ResultSelection::GridMenu ResultSelection::BuildGridMenu(DWORD selection, const GridSelection& chosen,
+                                                         const std::vector<GridSibling>& siblings) {
+    QRV_TRY {
+        GridMenu menu;
+        menu.direct = chosen.direct;
+        GridMenuItem heading;
+        heading.command = kGridHeading;
+        heading.text = chosen.finished
+                           ? CProgramContext::Translate("lgMenu_Results_of_is_Starting_Grid_For", chosen.name)
+                           : CProgramContext::Translate("lgMenu_Starting_Grid_For_Is_Based_On", chosen.name);
+        heading.enabled = chosen.finished;
+        menu.items.push_back(heading);
+        menu.items.push_back(GridMenuItem{0, "", true, -1, true});
+        DWORD next = kGridFirstSibling;
+        for (const GridSibling& sibling : siblings) {
+            if (!sibling.found || sibling.id == selection)
+                continue;
+            bool add = false;
+            if (IsRun(sibling.id))
+                add = sibling.finished != chosen.finished;
+            else if (IsMerge(sibling.id))
+                add = !chosen.finished && sibling.finished;
+            if (!add)
+                continue;
+            menu.items.push_back(GridMenuItem{next, sibling.name, true, sibling.picture, false});
+            menu.records[next] = sibling.id;
+            ++next;
+        }
+        if (menu.records.empty())
+            menu.direct = true;
+        menu.items.push_back(GridMenuItem{0, "", true, -1, true});
+        menu.items.push_back(GridMenuItem{kGridWizard, Tr("lgMenu_Starting_Grid_Wizard"), true, -1, false});
+        return menu;
+    }
+    QRV_CATCH("ResultSelection::BuildGridMenu()")
+}
