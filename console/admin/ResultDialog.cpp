@@ -623,6 +623,12 @@ void CResultDialog::OnCopyCompetitors() {
                           m_page != nullptr ? m_page->GetWizardLib() : nullptr);
         // Without a current event the run's or merge's own group offers its runs.
         DWORD eventId = m_event != nullptr ? m_event->GetID() : QRV_NO_ID;
+        if (eventId == QRV_NO_ID && m_client != nullptr) {
+            if (CRun* shown = run ? m_client->RunFind(m_selection) : nullptr)
+                eventId = shown->GetEventID();
+            else if (CMerge* merge = run ? nullptr : m_client->MergeFind(m_selection))
+                eventId = merge->GetEventID();
+        }
         dialog.SetSource(eventId, m_selection, run ? "lgView_Results" : "lgView_MergeResults", "");
         dialog.SetSelectedCompetitors(ids);
         dialog.exec();

@@ -87,6 +87,11 @@ public:
     CMergeResultListCtrl* GetMergeList() const { return m_mergeList; }
     CQRVTasksControl* GetTasks() const { return m_tasks; }
 
+public slots:
+    // Enter and Escape never close the embedded dialog.
+    void accept() override {}
+    void reject() override {}
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
