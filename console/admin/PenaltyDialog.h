@@ -81,6 +81,7 @@ public:
     QPushButton* GetNextButton() const { return m_next; }
     QPushButton* GetOKButton() const { return m_ok; }
     DWORD GetShownID() const { return m_shownId; }
+    CRMView* GetView() const { return m_view; }
 
 public slots:
     void done(int result) override;

@@ -302,8 +302,14 @@ TEST_F(AdminRaceTest, TheCorrectionDialogWalksItsQueueAndStoresOnlyWhatItShows) 
     penalty.show();
     PumpUntil([&] { return penalty.GetShownID() == ids[0]; }, "the first competitor is not shown");
     EXPECT_TRUE(penalty.GetNextButton()->isDefault());
-    // One lap less for the first; a single row change keeps the edit, the server's answer comes back.
+    // One lap less for the first; the server's answer comes back.
     const int laps = penalty.GetLapsCorrected()->value();
+    // A full refresh of the rows resets an edit; a changed row does not.
+    penalty.GetLapsCorrected()->setValue(laps + 3);
+    penalty.OnNotifyData(ENotifyKind::Modify, penalty.GetView());
+    EXPECT_EQ(penalty.GetLapsCorrected()->value(), laps + 3);
+    penalty.OnNotifyData(ENotifyKind::All, penalty.GetView());
+    EXPECT_EQ(penalty.GetLapsCorrected()->value(), laps);
     penalty.GetLapsCorrected()->setValue(laps - 1);
     EXPECT_EQ(penalty.GetLapsText()->text().toStdString(), "(-1)");
     penalty.OnNextButton();
