@@ -1,5 +1,7 @@
 #include "console/areas/ConsoleAreas.h"
 
+#include "console/admin/AdminDialogs.h"
+#include "console/admin/AdministratorPage.h"
 #include "console/championship/ChampionshipDialog.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/lists/ListDialogs.h"
@@ -14,6 +16,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterSetupDialogs(factory);
     RegisterListDialogs(factory);
     RegisterChampionshipDialogs(factory);
+    RegisterAdminDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {
@@ -25,6 +28,8 @@ CTarvexPage* CConsolePageFactory::CreatePage(int index) {
         }
         case CTarvexPageFactory::kChampionship:
             return new CChampionshipPage();
+        case CTarvexPageFactory::kResultPostProcessing:
+            return new CAdministratorPage();
         default:
             return new CPlaceholderPage(index);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/admin/AdministratorPage.h"
 #include "console/areas/ConsoleAreas.h"
 #include "console/championship/ChampionshipDialog.h"
 #include "console/shell/ConsoleMenus.h"
@@ -185,8 +186,11 @@ TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneTheChampionshipPageAtThreeAndPl
         EXPECT_EQ(qobject_cast<COperatorPage*>(page) != nullptr, index == CTarvexPageFactory::kTiming);
         EXPECT_EQ(qobject_cast<CChampionshipPage*>(page) != nullptr,
                   index == CTarvexPageFactory::kChampionship);
+        EXPECT_EQ(qobject_cast<CAdministratorPage*>(page) != nullptr,
+                  index == CTarvexPageFactory::kResultPostProcessing);
         EXPECT_EQ(qobject_cast<CPlaceholderPage*>(page) != nullptr,
-                  index != CTarvexPageFactory::kTiming && index != CTarvexPageFactory::kChampionship);
+                  index != CTarvexPageFactory::kTiming && index != CTarvexPageFactory::kChampionship &&
+                      index != CTarvexPageFactory::kResultPostProcessing);
     }
     // Connected and given the complete data, the timing page shows its panel with the event's
     // (empty) run list and no run: every flag button off.

@@ -1,0 +1,53 @@
+#include "console/admin/AdminDialogs.h"
+
+#include <memory>
+
+#include "console/admin/PenaltiesDialog.h"
+#include "console/admin/PenaltyDialog.h"
+#include "console/shell/LauncherServices.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// Kept by the launcher for its whole life: the queue survives between showings.
+class CLaunchedPenaltyDialog : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        m_dialog.Initialize(request.client, request.look);
+        const char* name = LaunchValue::kRunID;
+        const DWORD runId =
+            request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name)) : 0xFFFFFFFF;
+        m_dialog.SetRunID(runId);
+        m_dialog.Connect(runId);
+        return m_dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+    void Queue(const std::string& what, const CParameters& values) override {
+        if (what == LaunchQueue::kAddCompetitor && values.IsEnabled(LaunchValue::kCompetitorID))
+            m_dialog.AddCompetitor(static_cast<DWORD>(values.GetValue(LaunchValue::kCompetitorID)));
+    }
+
+private:
+    CPenaltyDialog m_dialog;
+};
+
+class CLaunchedPenaltiesDialog : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CPenaltiesDialog dialog;
+        dialog.Initialize(request.look, request.client, request.dialogLib);
+        const char* name = LaunchValue::kRunID;
+        dialog.SetRunID(request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name))
+                                                       : 0xFFFFFFFF);
+        return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+};
+
+}  // namespace
+
+void RegisterAdminDialogs(CDialogFactory& factory) {
+    QRV_TRY {
+        factory.Register("CPenaltyDialog", [] { return std::make_unique<CLaunchedPenaltyDialog>(); });
+        factory.Register("CPenaltiesDialog", [] { return std::make_unique<CLaunchedPenaltiesDialog>(); });
+    }
+    QRV_CATCH("RegisterAdminDialogs()")
+}

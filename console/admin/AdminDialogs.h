@@ -1,0 +1,8 @@
+// The administration area's dialogs for the launchers: the kept correction dialog
+// ("CPenaltyDialog") and the penalties overview ("CPenaltiesDialog"). The administrator page
+// itself is made by the console's page factory.
+#pragma once
+
+class CDialogFactory;
+
+void RegisterAdminDialogs(CDialogFactory& factory);

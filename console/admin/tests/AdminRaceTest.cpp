@@ -1,0 +1,404 @@
+// End to end on a real timing server: the simulated decoder plays a race, the run is stopped, and
+// the result post-processing page shows it with its heading, best lap and enabled tasks. A
+// penalty of +5 s given in the correction dialog through the dialog launcher comes back in the
+// server's results view; the penalties overview lists it and deletes it again. The test thread
+// is the console's user-interface thread while it pumps.
+//
+// TARVEX_SHOTS=DIR saves the page, the correction dialog and the penalties overview.
+#include <QtGui/QStandardItemModel>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSpinBox>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "client/tests/LapWatcher.h"
+#include "common/TarvexPackage.h"
+#include "console/admin/AdminDialogs.h"
+#include "console/admin/AdministratorPage.h"
+#include "console/admin/PenaltiesDialog.h"
+#include "console/admin/PenaltyDialog.h"
+#include "console/admin/ResultDialog.h"
+#include "console/lists/EventTreeCtrl.h"
+#include "console/lists/ListDialogs.h"
+#include "console/lists/MergePositionModel.h"
+#include "console/lists/MergeResultListCtrl.h"
+#include "console/lists/RunResultListCtrl.h"
+#include "console/lists/tests/ListsTestSupport.h"
+#include "console/merges/MergeInfo.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/WizardLib.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "controls/Profile.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
+#include "controls/QRVTimeCtrl.h"
+#include "datamodel/Merge.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace adminrace_test {
+
+using namespace simrace;
+
+constexpr INT64 kFiveSeconds = 5000000;
+
+// Keeps a results view alive.
+struct ViewWatcher : public CRMViewObserver {
+    void OnNotifyData(ENotifyKind, CRMView*) override {}
+};
+
+class AdminRaceTest : public SimulatedRaceTest {
+protected:
+    RaceSettings RaceToRun() const override {
+        RaceSettings settings = SimulatedRaceTest::RaceToRun();
+        settings.competitors = 6;
+        return settings;
+    }
+    void SetUp() override {
+        consoletest::TestApplication();
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(m_profile.get());
+        m_look.Initialize();
+        RegisterAdminDialogs(m_factory);
+        RegisterListDialogs(m_factory);
+        SimulatedRaceTest::SetUp();
+    }
+    void TearDown() override {
+        m_timers.clear();
+        m_page.reset();
+        m_dialogs.reset();
+        m_wizards.reset();
+        SimulatedRaceTest::TearDown();
+        CProfile::SetProgramProfile(nullptr);
+        CPackage::SetProgramPackage(nullptr);
+    }
+
+    void PlayAndStopRace() {
+        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+        ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        LapWatcher laps;
+        CRMLapView* lapView = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+                  "the race was not counted");
+        laps.Detach(lapView, 0);
+        CRun* run = FindRun("Final");
+        Results().RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() & ~kRunFlagRunning));
+        Results().Synchronize();
+        PumpUntil(
+            [&] {
+                const WORD flags = FindRun("Final")->GetFlags();
+                return (flags & kRunFlagRunning) == 0 && (flags & kRunFlagHasData) != 0;
+            },
+            "the run did not stop");
+    }
+
+    void OpenPage() {
+        m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
+        m_dialogs->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
+        m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_page = std::make_unique<CAdministratorPage>();
+        m_page->resize(1100, 520);
+        m_page->GetResultDialog()->SetPrompter(&m_prompter);
+        m_page->Initialize(nullptr, &m_look, &Results(), nullptr, nullptr, m_dialogs.get(), m_wizards.get(),
+                           nullptr);
+        m_page->OnConnectResultManager();
+        m_page->show();
+    }
+
+    // Runs `act` on the first modal window of type T once it shows.
+    template <class T>
+    void WhenShown(std::function<void(T&)> act) {
+        m_timers.push_back(std::make_unique<QTimer>());
+        QTimer* timer = m_timers.back().get();
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            auto* shown = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (shown == nullptr)
+                return;
+            timer->stop();
+            act(*shown);
+        });
+        timer->start();
+    }
+
+    // Acts as the user-interface thread while a modal window is open (inside a `WhenShown` action).
+    bool Wait(const std::function<bool()>& done) {
+        bool finished = false;
+        PumpUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                finished = done();
+                return finished;
+            },
+            "a modal window did not get what it waits for");
+        return finished;
+    }
+
+    INT64 ViewTotal(CRMView* view, DWORD id) {
+        const CRMViewRow* row = view->RowFind(id);
+        const CRMCell* cell = row != nullptr ? view->CellFind(row, "lgHeader_TotalTm") : nullptr;
+        return cell != nullptr ? cell->GetTime() : QRVTIME_NONE;
+    }
+
+    CTarvexPackage m_package;
+    TempFolder m_profileFolder;
+    std::unique_ptr<CProfile> m_profile;
+    CQRVInterface m_look;
+    liststest::AnsweringPrompter m_prompter;
+    CDialogFactory m_factory;
+    std::unique_ptr<CDialogLib> m_dialogs;
+    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CAdministratorPage> m_page;
+    std::vector<std::unique_ptr<QTimer>> m_timers;
+};
+
+TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted) {
+    ASSERT_NO_FATAL_FAILURE(PlayAndStopRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CResultDialog* dialog = m_page->GetResultDialog();
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kNewMergeEasy));
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kNewMerge));
+
+    // The event chosen, the run picked in the tree: the run's results with its heading and best lap.
+    m_page->SetTrackandEvent(Results().EventFind(m_eventId));
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kNewMergeEasy));
+    PumpUntil([&] { return dialog->GetTree()->GetTreeItem(m_runId).isValid(); },
+              "the tree does not list the run");
+    dialog->GetTree()->SelectRun(m_runId);
+    PumpUntil([&] { return dialog->GetSelection() == m_runId; },
+              "choosing the run in the tree did not show it");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Results Of Simulated Meeting - Final");
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kCalculateMerge));
+    CRunResultListCtrl* list = dialog->GetRunList();
+    PumpUntil([&] { return list->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
+              "the run's results are not listed");
+    PumpUntil([&] { return dialog->GetInformation().contains("Best: "); }, "no best lap under the results");
+    // Choosing the same run again reconnects nothing.
+    CRMView* shownView = list->GetView();
+    dialog->ConnectRun(m_runId);
+    EXPECT_EQ(list->GetView(), shownView);
+    consoletest::SaveShot(*m_page, "administrator-page.png");
+
+    // +5 s for the winner in the correction dialog, through the launcher as the run list does it.
+    const DWORD winner = list->RowGetID(0);
+    const INT64 before = ViewTotal(list->GetView(), winner);
+    ASSERT_NE(before, QRVTIME_NONE);
+    std::string line;
+    INT64 shownCorrected = 0;
+    WhenShown<CPenaltyDialog>([&](CPenaltyDialog& penalty) {
+        if (!Wait([&] { return penalty.GetShownID() == winner; }))
+            return penalty.OnCancel();
+        line = penalty.GetCompetitorLine()->text().toStdString();
+        shownCorrected = penalty.GetTotalCorrected()->GetTime();
+        EXPECT_TRUE(penalty.GetPositionCheck()->isEnabled()) << "a finished run takes a position";
+        EXPECT_FALSE(penalty.GetNextButton()->isVisible()) << "one competitor queued";
+        penalty.GetTotalCorrected()->SetTime(shownCorrected + kFiveSeconds);
+        penalty.UpdateInformation();
+        EXPECT_EQ(penalty.GetTotalText()->text().toStdString(), "(+0:00:05.000)");
+        EXPECT_EQ(penalty.GetLapsText()->text().toStdString(), "No Correction");
+        penalty.GetComment()->setText(QStringLiteral("Jump start"));
+        consoletest::SaveShot(penalty, "penalty-dialog.png");
+        consoletest::ExpectNothingClipped(penalty);
+        penalty.OnOK();
+    });
+    m_dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(winner), 1);
+    EXPECT_EQ(shownCorrected, before);
+    EXPECT_NE(line.find("Correct Results for"), std::string::npos) << line;
+    PumpUntil(
+        [&] { return Results().CompetitorFind(m_runId, winner)->GetTotalTimeCorrection() == kFiveSeconds; },
+        "the correction did not come back");
+    PumpUntil([&] { return ViewTotal(list->GetView(), winner) == before + kFiveSeconds; },
+              "the server's results view does not add the 5 s");
+    EXPECT_EQ(Results().CompetitorFind(m_runId, winner)->GetComment(), "Jump start");
+
+    // Opened again, the dialog shows the time without and with the penalty.
+    INT64 uncorrected = 0;
+    WhenShown<CPenaltyDialog>([&](CPenaltyDialog& penalty) {
+        const bool ok = Wait([&] { return penalty.GetShownID() == winner; });
+        EXPECT_TRUE(ok);
+        uncorrected = penalty.GetTotalUncorrected()->GetTime();
+        penalty.OnCancel();
+    });
+    m_dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(winner), 1);
+    EXPECT_EQ(uncorrected, before);
+
+    // The overview lists the winner alone, with the signed correction; delete keeps the comment.
+    std::vector<std::string> row;
+    std::vector<std::string> offered;
+    bool deleted = false;
+    WhenShown<CPenaltiesDialog>([&](CPenaltiesDialog& overview) {
+        QStandardItemModel* model = overview.GetModel();
+        if (!Wait([&] { return model->rowCount() == 1; }))
+            return overview.reject();
+        for (int column = 0; column < model->columnCount(); ++column)
+            row.push_back(model->item(0, column)->text().toStdString());
+        for (const PenaltyModel::Car& car : overview.GetAddCars())
+            offered.push_back(car.number);
+        consoletest::SaveShot(overview, "penalties-dialog.png");
+        overview.GetList()->selectionModel()->select(model->index(0, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        overview.OnCommand(PenaltiesCommand::kDelete);
+        deleted = Wait([&] { return model->rowCount() == 0; });
+        overview.reject();
+    });
+    m_dialogs->PenaltiesShow(static_cast<int>(m_runId));
+    ASSERT_EQ(row.size(), 8u);
+    EXPECT_EQ(row[4], "+0:00:05.000");
+    EXPECT_EQ(row[3], "No Correction");
+    EXPECT_EQ(row[7], "Jump start");
+    EXPECT_EQ(offered.size(), m_race.competitors.size());
+    EXPECT_TRUE(
+        std::is_sorted(offered.begin(), offered.end(), [](const std::string& a, const std::string& b) {
+            return PenaltyModel::NumberKey(a) < PenaltyModel::NumberKey(b);
+        }));
+    EXPECT_TRUE(deleted) << "the deleted correction stayed listed";
+    PumpUntil([&] { return ViewTotal(list->GetView(), winner) == before; }, "the server kept the 5 s");
+    EXPECT_EQ(Results().CompetitorFind(m_runId, winner)->GetComment(), "Jump start");
+}
+
+TEST_F(AdminRaceTest, TheCorrectionDialogWalksItsQueueAndStoresOnlyWhatItShows) {
+    ASSERT_NO_FATAL_FAILURE(PlayAndStopRace());
+    CRMView* results = Results().CreateView("lgView_Results", 0, CParameters("UniqueID", m_runId), 0);
+    ViewWatcher watcher;
+    watcher.Attach(results);
+    PumpUntil([&] { return results->GetRows().size() == m_race.competitors.size(); }, "no results");
+    std::vector<DWORD> ids;
+    for (const CRMViewRow* row : results->GetRows())
+        ids.push_back(row->GetRowID());
+
+    CPenaltyDialog penalty;
+    penalty.Initialize(&Results(), &m_look);
+    // A competitor that is not in the run heads the queue: nothing is shown, nothing can be stored.
+    for (DWORD id : {DWORD(0x0FFFFFFF), ids[0], ids[1], ids[1], ids[2]})
+        penalty.AddCompetitor(id);
+    EXPECT_EQ(penalty.GetQueue().Size(), 4u);
+    penalty.Connect(m_runId);
+    penalty.show();
+    PumpUntil([&] { return penalty.GetQueue().Size() == 4u && results->GetColumns().size() > 0; }, "");
+    EXPECT_FALSE(penalty.GetOKButton()->isEnabled());
+    EXPECT_FALSE(penalty.GetNextButton()->isEnabled());
+    penalty.OnOK();
+    EXPECT_EQ(penalty.GetQueue().Size(), 4u) << "OK without a shown competitor stored nothing";
+
+    // From a fresh queue: Next is the default while more than one waits.
+    penalty.OnCancel();
+    EXPECT_TRUE(penalty.GetQueue().IsEmpty());
+    for (DWORD id : {ids[0], ids[1], ids[2]})
+        penalty.AddCompetitor(id);
+    penalty.Connect(m_runId);
+    penalty.show();
+    PumpUntil([&] { return penalty.GetShownID() == ids[0]; }, "the first competitor is not shown");
+    EXPECT_TRUE(penalty.GetNextButton()->isDefault());
+    // One lap less for the first; the server's answer comes back.
+    const int laps = penalty.GetLapsCorrected()->value();
+    // A full refresh of the rows resets an edit; a changed row does not.
+    penalty.GetLapsCorrected()->setValue(laps + 3);
+    penalty.OnNotifyData(ENotifyKind::Modify, penalty.GetView());
+    EXPECT_EQ(penalty.GetLapsCorrected()->value(), laps + 3);
+    penalty.OnNotifyData(ENotifyKind::All, penalty.GetView());
+    EXPECT_EQ(penalty.GetLapsCorrected()->value(), laps);
+    penalty.GetLapsCorrected()->setValue(laps - 1);
+    EXPECT_EQ(penalty.GetLapsText()->text().toStdString(), "(-1)");
+    penalty.OnNextButton();
+    PumpUntil([&] { return Results().CompetitorFind(m_runId, ids[0])->GetLapsCorrection() == -1; },
+              "the laps correction did not come back");
+    PumpUntil([&] { return penalty.GetShownID() == ids[1]; }, "the second competitor is not shown");
+    EXPECT_TRUE(penalty.GetNextButton()->isDefault());
+    penalty.GetPointsCorrected()->setText(QStringLiteral("1.5"));
+    EXPECT_EQ(penalty.GetPointsText()->text().toStdString(), "(+1.5)");
+    penalty.OnNextButton();
+    PumpUntil([&] { return penalty.GetShownID() == ids[2]; }, "the third competitor is not shown");
+    EXPECT_FALSE(penalty.GetNextButton()->isVisible());
+    EXPECT_TRUE(penalty.GetOKButton()->isDefault());
+    // Nothing edited: OK stores no correction for the third.
+    penalty.OnOK();
+    EXPECT_TRUE(penalty.GetQueue().IsEmpty());
+    PumpUntil([&] { return Results().CompetitorFind(m_runId, ids[1])->GetPointsCorrection() == 1.5; },
+              "the points correction did not come back");
+    EXPECT_FALSE(PenaltyModel::HasPenalty(PenaltyModel::Of(*Results().CompetitorFind(m_runId, ids[2]))));
+    watcher.Detach(results, 1);
+}
+
+TEST_F(AdminRaceTest, AMergeIsShownWithItsSourcesAndCalculatedAndCleared) {
+    ASSERT_NO_FATAL_FAILURE(PlayAndStopRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CResultDialog* dialog = m_page->GetResultDialog();
+    m_page->SetTrackandEvent(Results().EventFind(m_eventId));
+    {
+        CMergeInfo info;
+        info.Initialize(&Results());
+        info.SetEventID(QRV_NO_ID, m_eventId);
+        info.SetName("Overall");
+        info.SetSortType(CMergeInfo::kSortRace);
+        ASSERT_NE(info.AddMergeItem(m_runId), nullptr);
+        info.CreateMerge(true);
+    }
+    auto findMerge = [&]() -> CMerge* {
+        for (CMerge* merge = Results().MergeGetHead(); merge != nullptr; merge = Results().MergeGetNext())
+            if (merge->GetName() == "Overall")
+                return merge;
+        return nullptr;
+    };
+    // The first merge added after start is selected by itself.
+    PumpUntil([&] { return findMerge() != nullptr && dialog->GetSelection() == findMerge()->GetID(); },
+              "the new merge was not selected");
+    const DWORD mergeId = findMerge()->GetID();
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Merged Results Of Simulated Meeting - Overall");
+    // The sources follow the merge's changes as the server reports them.
+    PumpUntil(
+        [&] { return dialog->GetInformation().toStdString() == "\r\n R1.\tFinal - Simulated Meeting\r\n"; },
+        "the merge's sources are not listed");
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kCalculateMerge));
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
+    PumpUntil([&] { return CMergePositionModel::IsCalculated(findMerge()->GetFlags()); }, "not calculated");
+    PumpUntil([&] { return dialog->IsTaskEnabled(ResultSelection::kStartingGrid); },
+              "a calculated merge offers no starting grid");
+    PumpUntil(
+        [&] { return dialog->GetMergeList()->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
+        "the merge's results are not listed");
+    consoletest::SaveShot(*m_page, "administrator-page-merge.png");
+
+    // Calculated: asks first, No stops.
+    m_prompter.yes = {false};
+    dialog->OnCommand(ResultSelection::kCalculateMerge);
+    ASSERT_EQ(m_prompter.asked.size(), 1u);
+    EXPECT_NE(m_prompter.asked[0].find("Recalculate"), std::string::npos) << m_prompter.asked[0];
+    // Clearing asks, and the server's merge comes back neither requested nor calculated.
+    m_prompter.yes = {true};
+    dialog->OnCommand(ResultSelection::kClearMerge);
+    PumpUntil([&] { return (findMerge()->GetFlags() & (kMergeFlagCalculate | kMergeFlagEditorClears)) == 0; },
+              "the merge was not cleared");
+    PumpUntil([&] { return !dialog->IsTaskEnabled(ResultSelection::kStartingGrid); }, "the grid item stayed");
+    // Not calculated: calculating asks nothing and requests it.
+    m_prompter.asked.clear();
+    dialog->OnCommand(ResultSelection::kCalculateMerge);
+    EXPECT_TRUE(m_prompter.asked.empty());
+    PumpUntil([&] { return CMergePositionModel::IsCalculated(findMerge()->GetFlags()); },
+              "not calculated again");
+
+    // Removed on the server: back to nothing selected.
+    CModifyMerge* gone = Results().MergeGetModify(findMerge());
+    ASSERT_NE(gone, nullptr);
+    gone->SetFlags(static_cast<BYTE>(gone->GetFlags() | kMergeFlagDeleted));
+    Results().Synchronize();
+    PumpUntil([&] { return dialog->GetSelection() == ResultSelection::kNoSelection; },
+              "the merge stayed shown");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Select a Run Merge");
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kClearMerge));
+    EXPECT_NE(mergeId, QRV_NO_ID);
+}
+
+}  // namespace adminrace_test
