@@ -2,8 +2,9 @@
 """Reads a results package back, independently of the console's code, and prints its table tree.
 
 Usage:
-  DecodePackage.py --key HEX --alphabet CHARS FILE   the transport text (as PrepareData leaves it)
-  DecodePackage.py --raw FILE                        the block's bytes before PrepareData
+  DecodePackage.py --key HEX --alphabet CHARS FILE...   transport texts (as PrepareData leaves them)
+  DecodePackage.py --raw FILE...                        a block's bytes before PrepareData
+  --batch                                               the output of several files (below)
 
 The transport text is checked and undone step by step: the NUL at its end, the ten chained
 CRC-32 values (zlib.crc32, "%08X", each over the text and the values before it), the service's
@@ -18,8 +19,11 @@ remain. Output, two blanks of indent per level:
       <name> = <value>        numbers in decimal, doubles as %.17g, texts in double quotes
       <name> =                followed by the nested table one level deeper
 
-Exit status: 0 read; 2 a check value, the encoding, the encryption or the compression is wrong;
-3 the tables are malformed (truncated, an unknown column code, bytes left over).
+Status: 0 read; 2 a check value, the encoding, the encryption or the compression is wrong;
+3 the tables are malformed (truncated, an unknown column code, bytes left over). It is the exit
+status and a complaint goes to standard error, except with --batch (one start of Python for many
+cases): then each file's output begins with a line "### <status>", and a complaint follows it as
+a line "error: ...".
 """
 
 import argparse
@@ -148,20 +152,12 @@ def read_table(reader, indent, out):
                 out.append(pad + b"    " + name + b" = " + shown)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("file")
-    parser.add_argument("--raw", action="store_true")
-    parser.add_argument("--key")
-    parser.add_argument("--alphabet")
-    arguments = parser.parse_args()
-    with open(arguments.file, "rb") as f:
-        data = f.read()
+def decode(data, arguments):
+    """The status and the tree's text or the complaint."""
     try:
         package = data if arguments.raw else undo_transport(data, arguments.key, arguments.alphabet)
     except TransportError as error:
-        sys.stderr.write("transport: %s\n" % error)
-        return 2
+        return 2, "transport: %s" % error
     out = []
     reader = Reader(package)
     try:
@@ -172,9 +168,34 @@ def main():
         if any(rest):
             raise TableError("bytes other than the zero fill follow the table at offset %d" % reader.at)
     except TableError as error:
-        sys.stderr.write("tables: %s\n" % error)
-        return 3
-    sys.stdout.buffer.write(b"\n".join(out) + b"\n")
+        return 3, "tables: %s" % error
+    return 0, b"\n".join(out) + b"\n"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("files", nargs="+")
+    parser.add_argument("--raw", action="store_true")
+    parser.add_argument("--batch", action="store_true")
+    parser.add_argument("--key")
+    parser.add_argument("--alphabet")
+    arguments = parser.parse_args()
+    results = []
+    for name in arguments.files:
+        with open(name, "rb") as f:
+            results.append(decode(f.read(), arguments))
+    if not arguments.batch:
+        worst = 0
+        for status, text in results:
+            if status != 0:
+                sys.stderr.write(text + "\n")
+                worst = max(worst, status)
+            else:
+                sys.stdout.buffer.write(text)
+        return worst
+    for status, text in results:
+        sys.stdout.buffer.write(b"### %d\n" % status)
+        sys.stdout.buffer.write(text if status == 0 else b"error: " + text.encode() + b"\n")
     return 0
 
 

@@ -329,17 +329,19 @@ TEST_F(UploadTablesTest, TheRowsCellsAreTheRunAndItsViewsAsTables) {
     // Rows in position order (11, 13, 12); competitor 13 is not in the run (active, no
     // penalties, no laps) nor in a class (no class difference and gap); 12 is disqualified (5).
     // Lap chart: result ids as positions, 65535 for none; "KS" cells as they are.
-    // Times of day: the run's date 0 and the announcement's 5000 are local, two hours east.
+    // Times of day: the run's date 0 and the announcement's 5000 are local, two hours east. The
+    // run's distance and time are the record's "none" values; every run the mirror reads counts
+    // passings during a yellow flag.
     const std::string laps11 =
-        "                table 2 columns 2 rows\n"
-        "                  column 3 Lap\n"
-        "                  column 6 Laptime\n"
-        "                  row 1\n"
-        "                    Lap = 1\n"
-        "                    Laptime = 30000000\n"
-        "                  row 2\n"
-        "                    Lap = 2\n"
-        "                    Laptime = 29500000\n";
+        "            table 2 columns 2 rows\n"
+        "              column 3 Lap\n"
+        "              column 6 Laptime\n"
+        "              row 1\n"
+        "                Lap = 1\n"
+        "                Laptime = 30000000\n"
+        "              row 2\n"
+        "                Lap = 2\n"
+        "                Laptime = 29500000\n";
     const std::string expected =
         "table 14 columns 1 rows\n"
         "  column 2 RunID\n"
@@ -362,9 +364,9 @@ TEST_F(UploadTablesTest, TheRowsCellsAreTheRunAndItsViewsAsTables) {
         "    RunDate = 7200\n"
         "    RunType = 2\n"
         "    CountFirstPassing = 1\n"
-        "    CountDuringYellow = 0\n"
-        "    RaceDistance = 0\n"
-        "    RaceTime = 0\n"
+        "    CountDuringYellow = 1\n"
+        "    RaceDistance = 65535\n"
+        "    RaceTime = 9223372036854775807\n"
         "    NotQualifiedText = \"Not classified\"\n"
         "    StartingGridHeader = \"\"\n"
         "    StartingGridFooter = \"\"\n"

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,26 +45,48 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-// Runs the decoder on `bytes`: the transport text with the cipher's key and alphabet, or the
-// block's raw bytes.
-inline Decoded Decode(const std::vector<BYTE>& bytes, bool raw,
-                      const CUploadCipher& cipher = CUploadCipher()) {
+// Runs the decoder once on every input: transport texts with the cipher's key and alphabet, or
+// blocks' raw bytes. One start of Python for all of them.
+inline std::vector<Decoded> DecodeAll(const std::vector<std::vector<BYTE>>& inputs, bool raw,
+                                      const CUploadCipher& cipher = CUploadCipher()) {
     TempFolder folder;
-    const std::filesystem::path input = folder.Path() / "package";
-    const std::filesystem::path output = folder.Path() / "tree";
-    const std::filesystem::path errors = folder.Path() / "errors";
-    std::ofstream(input, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::string command = std::string("python3 '") + UPLOAD_DECODER + "' '" + input.string() + "'";
+    const std::filesystem::path output = folder.Path() / "trees";
+    std::string command = std::string("'") + UPLOAD_PYTHON + "' '" + UPLOAD_DECODER + "' --batch";
     command += raw ? std::string(" --raw")
                    : " --key " + KeyHex(cipher) + " --alphabet '" + cipher.GetAlphabet() + "'";
-    command += " > '" + output.string() + "' 2> '" + errors.string() + "'";
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::filesystem::path input = folder.Path() / ("package" + std::to_string(i));
+        std::ofstream(input, std::ios::binary)
+            .write(reinterpret_cast<const char*>(inputs[i].data()),
+                   static_cast<std::streamsize>(inputs[i].size()));
+        command += " '" + input.string() + "'";
+    }
+    command += " > '" + output.string() + "'";
     const int status = std::system(command.c_str());
-    Decoded decoded;
-    decoded.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    decoded.tree = ReadFile(output);
-    decoded.error = ReadFile(errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the decoder did not run: " << command;
+
+    // "### <status>" opens each input's part; a complaint is one line "error: ...".
+    std::vector<Decoded> decoded;
+    std::istringstream lines(ReadFile(output));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("### ", 0) == 0) {
+            decoded.emplace_back();
+            decoded.back().status = std::atoi(line.c_str() + 4);
+        } else if (!decoded.empty() && line.rfind("error: ", 0) == 0) {
+            decoded.back().error += line.substr(7);
+        } else if (!decoded.empty()) {
+            decoded.back().tree += line + "\n";
+        }
+    }
+    EXPECT_EQ(decoded.size(), inputs.size());
+    decoded.resize(inputs.size());
     return decoded;
+}
+
+inline Decoded Decode(const std::vector<BYTE>& bytes, bool raw,
+                      const CUploadCipher& cipher = CUploadCipher()) {
+    return DecodeAll({bytes}, raw, cipher).front();
 }
 
 // The tree of a block's raw bytes; a failed read fails the test.

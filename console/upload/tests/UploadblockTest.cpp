@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 namespace uploadblock_test {
 
 using uploadtest::Decode;
+using uploadtest::DecodeAll;
 using uploadtest::Decoded;
 using uploadtest::Prepared;
 using uploadtest::RawTree;
@@ -171,8 +175,8 @@ TEST(UploadblockTest, TheTableStackCountsCellsWithoutChangingBytes) {
     EXPECT_FALSE(block.IsAtEnd());
     block << DWORD{0xFFFFFFFF};
     EXPECT_EQ(block.GetSize(), end);
-    EXPECT_EQ(block.GetBytes()[0], 0xFF);
-    EXPECT_EQ(block.GetBytes()[4], 0xFF);
+    EXPECT_EQ(block.GetBytes()[3], 0xFF);
+    EXPECT_EQ(block.GetBytes()[4], 1) << "the row count after it stays";
 
     block.Clear();
     EXPECT_EQ(block.GetData(), nullptr);
@@ -324,9 +328,10 @@ TEST(UploadblockTest, APreparedPackageReadsBackWithTheDecoderOfItsOwn) {
                    : std::string("zyxwvutsrqponmlkjihgfedcbaZYXWVUTSRQPONMLKJIHGFEDCBA9876543210/+");
     });
     for (const CUploadCipher* cipher : {static_cast<const CUploadCipher*>(nullptr), &fromSettings}) {
+        SCOPED_TRACE(cipher == nullptr ? "built-in" : "settings");
+        const CUploadCipher used = cipher == nullptr ? CUploadCipher() : *cipher;
+        std::vector<Bytes> texts;
         for (bool big : {false, true}) {
-            SCOPED_TRACE(std::string(cipher == nullptr ? "built-in" : "settings") + (big ? ", big" : ""));
-            const CUploadCipher used = cipher == nullptr ? CUploadCipher() : *cipher;
             CUploadblock block;
             WriteSamplePackage(block);
             if (big) {
@@ -334,11 +339,13 @@ TEST(UploadblockTest, APreparedPackageReadsBackWithTheDecoderOfItsOwn) {
                 EXPECT_EQ(block.GetBufferSize(), 8192u);
             }
             block.PrepareData(used);
-            const Bytes text = Prepared(block);
-            ASSERT_FALSE(text.empty());
-            EXPECT_EQ(text.back(), 0);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.data())).size() + 1, text.size());
-            const Decoded decoded = Decode(text, false, used);
+            texts.push_back(Prepared(block));
+            ASSERT_FALSE(texts.back().empty());
+            EXPECT_EQ(texts.back().back(), 0);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(texts.back().data())).size() + 1,
+                      texts.back().size());
+        }
+        for (const Decoded& decoded : DecodeAll(texts, false, used)) {
             EXPECT_EQ(decoded.status, 0) << decoded.error;
             EXPECT_EQ(decoded.tree, kSampleTree);
         }
@@ -366,14 +373,17 @@ TEST(UploadblockTest, DamagedPackagesAreRefusedByTheirCheckValues) {
         {"cut short", [](Bytes& b) { b.erase(b.begin() + 10, b.begin() + 14); }, "check value 1 "},
         {"no NUL", [](Bytes& b) { b.pop_back(); }, "NUL"},
     };
+    std::vector<Bytes> damaged;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Bytes damaged = good;
-        c.damage(damaged);
-        const Decoded decoded = Decode(damaged, false);
-        EXPECT_EQ(decoded.status, 2);
-        EXPECT_NE(decoded.error.find(c.complaint), std::string::npos) << decoded.error;
-        EXPECT_TRUE(decoded.tree.empty());
+        damaged.push_back(good);
+        c.damage(damaged.back());
+    }
+    const std::vector<Decoded> decoded = DecodeAll(damaged, false);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(decoded[i].status, 2);
+        EXPECT_NE(decoded[i].error.find(cases[i].complaint), std::string::npos) << decoded[i].error;
+        EXPECT_TRUE(decoded[i].tree.empty());
     }
     // The wrong key decrypts to no gzip stream.
     const Decoded wrongKey =
@@ -387,10 +397,11 @@ TEST(UploadblockTest, EveryCutOfATableIsRefusedAsTruncated) {
     WriteSamplePackage(block);
     const Bytes whole = block.GetBytes();
     // The counts, a declaration, a text cell, a number cell and the nested table's counts.
+    std::vector<Bytes> cuts;
     for (size_t cut :
-         {size_t{0}, size_t{5}, size_t{12}, size_t{40}, size_t{70}, size_t{150}, whole.size() - 1}) {
-        SCOPED_TRACE(cut);
-        const Decoded decoded = Decode(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)), true);
+         {size_t{0}, size_t{5}, size_t{12}, size_t{40}, size_t{70}, size_t{150}, whole.size() - 1})
+        cuts.push_back(Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+    for (const Decoded& decoded : DecodeAll(cuts, true)) {
         EXPECT_EQ(decoded.status, 3);
         EXPECT_NE(decoded.error.find("truncated"), std::string::npos) << decoded.error;
     }
@@ -439,8 +450,9 @@ TEST(UploadblockTest, TheCipherSettingsAreCheckedAndNeverShown) {
         });
         EXPECT_NE(report.find(c.setting), std::string::npos) << report;
         EXPECT_NE(report.find("OnlineService"), std::string::npos) << report;
-        if (*c.key != '\0')
+        if (*c.key != '\0') {
             EXPECT_EQ(report.find(c.key), std::string::npos) << "the key's value must not be shown";
+        }
     }
 }
 
