@@ -99,7 +99,7 @@ public:
     // Appends the characters without a NUL, moving no cursor: text that is no table cell.
     void WriteString(const std::string& text);
 
-    // Cells.
+    // Cells. A text is written up to its first NUL (a NUL inside would end the cell early).
     CUploadblock& operator<<(DWORD value);
     CUploadblock& operator<<(QRVTIME value);
     CUploadblock& operator<<(int value);

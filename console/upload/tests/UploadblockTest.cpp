@@ -185,6 +185,28 @@ TEST(UploadblockTest, TheTableStackCountsCellsWithoutChangingBytes) {
     EXPECT_TRUE(block.IsAtEnd());
 }
 
+TEST(UploadblockTest, WriteGivesTheWrittenBytesAndTellsAFailedWrite) {
+    CUploadblock block;
+    block.OpenTable(1, 1);
+    block.AddColumn(3, "Name");
+    block << "Ann";
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(block.Write(file));
+    std::rewind(file);
+    Bytes read(64);
+    read.resize(std::fread(read.data(), 1, read.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(read, block.GetBytes()) << "the written bytes, not the zero fill";
+
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    if (full != nullptr) {
+        std::setvbuf(full, nullptr, _IONBF, 0);
+        EXPECT_FALSE(block.Write(full));
+        std::fclose(full);
+    }
+}
+
 TEST(UploadblockTest, AColumnTypeWithoutACodeIsRefusedAndWritesNothing) {
     for (BYTE type : {BYTE{9}, BYTE{99}, BYTE{101}, BYTE{255}}) {
         SCOPED_TRACE(static_cast<int>(type));
