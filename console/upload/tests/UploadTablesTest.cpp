@@ -166,7 +166,7 @@ protected:
 
     // The client with the data set (its run of `runType` and `runFlags`) and the run's
     // competitors; competitor 13 of the views is none of them.
-    void Load(BYTE runType = kRunTypeRace, WORD runFlags = kRunFlagCountDuringYellow) {
+    void Load(BYTE runType = kRunTypeRace, WORD runFlags = 0) {
         DataSetFields fields;
         fields.runType = runType;
         fields.runFlags = runFlags;
