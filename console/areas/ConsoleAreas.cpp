@@ -5,11 +5,13 @@
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
 #include "console/timing/OperatorPage.h"
+#include "console/upload/UploadDialogs.h"
 
 void RegisterConsoleAreas(CDialogFactory& factory) {
     // One line per area, each area's own function.
     RegisterSetupDialogs(factory);
     RegisterListDialogs(factory);
+    RegisterUploadDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {
