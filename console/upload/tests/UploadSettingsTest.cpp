@@ -169,6 +169,9 @@ TEST_F(AccountServerTest, TheAccountEntryOpensTheDialogWithTheLinkToRegister) {
         EXPECT_EQ(dialog->GetUserEdit()->text(), "club");
         EXPECT_EQ(dialog->GetPasswordEdit()->text(), "s3cret");
         EXPECT_TRUE(dialog->GetNewUserLink()->text().startsWith("Not Registered yet?"));
+        const auto* badge = dialog->findChild<CQRVStatic*>(QString::number(CUploadSettingsDialog::kIdLogo));
+        ASSERT_NE(badge, nullptr);
+        EXPECT_EQ(badge->GetPictureWidth(), 56);
         std::vector<std::string> opened;
         dialog->SetOpener([&](const std::string& address) {
             opened.push_back(address);
