@@ -1,6 +1,7 @@
 #include "console/upload/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -68,7 +69,14 @@ bool CHttpFormData::AddField(const char* name, const char* value) {
     return true;
 }
 
+CHttpFormData::~CHttpFormData() {
+    Clear();
+}
+
 void CHttpFormData::Clear() {
+    // Forms carry passwords: nothing of them stays behind in freed memory.
+    for (auto& [name, value] : m_fields)
+        OPENSSL_cleanse(value.data(), value.size());
     m_fields.clear();
 }
 
@@ -200,6 +208,7 @@ CDownloadCallback::CDownloadCallback(CUrlDownloader* owner, CDownloadObserver* o
 
 CDownloadCallback::~CDownloadCallback() {
     EndRequest();
+    OPENSSL_cleanse(m_post.data(), m_post.size());
     if (m_multi != nullptr)
         curl_multi_cleanup(m_multi);
 }
@@ -493,6 +502,7 @@ HRESULT CUrlDownloader::Download(CDownloadObserver* observer, const char* url, C
     CDownloadCallback* callback = nullptr;
     const HRESULT created = CDownloadCallback::Create(
         this, observer, hasBody ? body.c_str() : (verb == 1 ? "" : nullptr), verb, &callback);
+    OPENSSL_cleanse(body.data(), body.size());
     if (created != S_OK)
         return created;
     if (!callback->Start(address)) {

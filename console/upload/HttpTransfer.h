@@ -70,12 +70,14 @@ public:
     static constexpr int kMaxFields = 10000;
 
     CHttpFormData() = default;
-    virtual ~CHttpFormData() = default;
+    // Wipes the values.
+    virtual ~CHttpFormData();
 
     virtual bool AddField(const char* name, const std::string& value);
     virtual bool AddField(const char* name, int value);
     // False, with nothing changed, for a null name or value or when kMaxFields are held.
     virtual bool AddField(const char* name, const char* value);
+    // Wipes and drops every field.
     void Clear();
     int GetCount() const { return static_cast<int>(m_fields.size()); }
 
