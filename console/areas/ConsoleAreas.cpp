@@ -10,6 +10,7 @@
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
 #include "console/timing/OperatorPage.h"
+#include "console/upload/UploadDialogs.h"
 
 void RegisterConsoleAreas(CDialogFactory& factory) {
     // One line per area, each area's own function.
@@ -17,6 +18,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterListDialogs(factory);
     RegisterChampionshipDialogs(factory);
     RegisterAdminDialogs(factory);
+    RegisterUploadDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {

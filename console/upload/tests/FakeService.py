@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""A stand-in for the online results service on 127.0.0.1, for the console's tests.
+
+Usage: FakeService.py --folder DIR --key HEX --alphabet CHARS
+
+Listens on two ports the system chooses, plain HTTP and HTTPS (its certificate signed by a test
+authority made in DIR with the openssl program, DIR/authority.pem), and prints "PORTS <http>
+<https>" once both listen. Every request it answers is appended to DIR/requests.log as one JSON
+line (method, path, query, content type, user agent, form fields, and for a package upload the
+decoder's status and table tree: DecodePackage.py, the console's code is not used). Replies are
+the service's "[Section]" and "key=value" lines. It ends when standard input closes.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import DecodePackage  # noqa: E402
+
+ARGS = None
+LOCK = threading.Lock()
+ACCOUNTS = {"club": "s3cret pass/~"}
+
+
+def make_authority(folder):
+    def run(*command):
+        subprocess.run(["openssl"] + list(command), check=True, capture_output=True)
+    ca_key = os.path.join(folder, "authority.key")
+    ca = os.path.join(folder, "authority.pem")
+    key = os.path.join(folder, "server.key")
+    request = os.path.join(folder, "server.csr")
+    cert = os.path.join(folder, "server.pem")
+    ext = os.path.join(folder, "server.ext")
+    run("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca,
+        "-days", "2", "-subj", "/CN=Tarvex test authority")
+    run("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", request, "-subj", "/CN=127.0.0.1")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    run("x509", "-req", "-in", request, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-out", cert,
+        "-days", "2", "-extfile", ext)
+    return cert, key
+
+
+def decode_package(text):
+    class Arguments:
+        raw = False
+        key = ARGS.key
+        alphabet = ARGS.alphabet
+    status, tree = DecodePackage.decode(text.encode("latin-1") + b"\0", Arguments())
+    return status, tree.decode("latin-1") if isinstance(tree, bytes) else tree
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def record(self, entry):
+        with LOCK, open(os.path.join(ARGS.folder, "requests.log"), "a") as log:
+            log.write(json.dumps(entry) + "\n")
+
+    def reply(self, status, body, headers=None, chunks=None):
+        self.send_response(status)
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
+        if chunks is not None:
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            for chunk in chunks:
+                self.wfile.write(b"%X\r\n%s\r\n" % (len(chunk), chunk))
+                self.wfile.flush()
+            self.wfile.write(b"0\r\n\r\n")
+            return
+        data = body.encode("latin-1")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def do_GET(self):
+        self.handle_request("")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length", "0"))
+        self.handle_request(self.rfile.read(length).decode("latin-1"))
+
+    def handle_request(self, body):
+        path, _, query = self.path.partition("?")
+        form_text = body if self.command == "POST" else query
+        fields = urllib.parse.parse_qs(form_text, keep_blank_values=True, encoding="latin-1")
+        fields = {name: values[0] for name, values in fields.items()}
+        entry = {
+            "method": self.command, "path": path, "query": query, "body": body,
+            "contentType": self.headers.get("Content-Type", ""),
+            "userAgent": self.headers.get("User-Agent", ""),
+            "fields": fields, "tls": isinstance(self.connection, ssl.SSLSocket),
+        }
+        port = self.server.server_address[1]
+        if path == "/upload/login.jsp":
+            name, password = fields.get("loginName"), fields.get("loginPass")
+            if name == "webpage":
+                self.record(entry)
+                return self.reply(200, "<html><body>[General]\nLoggedIn=1\n</body></html>\n")
+            accepted = name in ACCOUNTS and ACCOUNTS[name] == password
+            text = "[General]\r\nLoggedIn=%d\r\n" % (1 if accepted else 0)
+            if not accepted:
+                text += "Failure=NOTANORGANIZATION\r\n"
+            self.record(entry)
+            return self.reply(200, text)
+        if path == "/servlet/upload":
+            status, tree = decode_package(fields.get("uploadData", ""))
+            entry["decoded"] = status
+            entry["tree"] = tree
+            self.record(entry)
+            return self.reply(200, "[Upload]\nReceived=%d\n" % status)
+        if path == "/chunked":
+            self.record(entry)
+            return self.reply(200, None, chunks=[b"[Echo]\n", b"Part=", b"one\n", b"Last=two\n"])
+        if path.startswith("/redirect/"):
+            # /redirect/<status>/<target path>, the target on this port unless it names one.
+            _, _, status, target = path.split("/", 3)
+            if not target.startswith("http"):
+                scheme = "https" if entry["tls"] else "http"
+                target = "%s://127.0.0.1:%d/%s" % (scheme, port, target)
+            self.record(entry)
+            return self.reply(int(status), "moved", {"Location": target})
+        if path == "/missing":
+            self.record(entry)
+            return self.reply(404, "[General]\nLoggedIn=1\n")
+        if path == "/big":
+            self.record(entry)
+            return self.reply(200, "x" * 100000 + "\n")
+        if path == "/slow":
+            # Held until the test has let go of its transfer: the test's next request frees it.
+            self.record(entry)
+            RELEASE.wait(30)
+            RELEASE.clear()
+            return self.reply(200, "[General]\nLoggedIn=1\n")
+        if path == "/release":
+            RELEASE.set()
+        self.record(entry)
+        text = "[Echo]\nMethod=%s\nContentType=%s\nUserAgent=%s\nBody=%s\nQuery=%s\n" % (
+            self.command, entry["contentType"], entry["userAgent"], body, query)
+        return self.reply(200, text)
+
+
+RELEASE = threading.Event()
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--folder", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--alphabet", required=True)
+    ARGS = parser.parse_args()
+    cert, key = make_authority(ARGS.folder)
+    plain = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    secure = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    for server in (plain, secure):
+        server.daemon_threads = True
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+    print("PORTS %d %d" % (plain.server_address[1], secure.server_address[1]), flush=True)
+    sys.stdin.read()
+
+
+if __name__ == "__main__":
+    main()

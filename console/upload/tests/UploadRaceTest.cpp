@@ -1,0 +1,307 @@
+// End to end on a real timing server: the simulated decoder plays a race, the operator adds an
+// announcement and a starting-grid header, and a run row of this process's console reads the run
+// from the server's views. Its cells, put into a package, prepared for transport and read back
+// by the package's own decoder in Python, are the views as they stood when the row was finished,
+// written out here from the views themselves.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/upload/RunRow.h"
+#include "console/upload/UploadCipher.h"
+#include "console/upload/Uploadblock.h"
+#include "console/upload/tests/UploadTestSupport.h"
+#include "datamodel/BaseAnnouncement.h"
+#include "datamodel/BaseTxTranslation.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace uploadrace_test {
+
+using namespace simrace;
+
+// A table as the decoder prints it.
+struct Tree;
+struct Cell {
+    std::string value;
+    std::shared_ptr<Tree> table;
+};
+struct Tree {
+    std::vector<std::pair<int, std::string>> columns;
+    std::vector<std::vector<Cell>> rows;
+};
+
+std::string Print(const Tree& tree, int indent) {
+    const std::string pad(2 * static_cast<size_t>(indent), ' ');
+    std::string text = pad + "table " + std::to_string(tree.columns.size()) + " columns " +
+                       std::to_string(tree.rows.size()) + " rows\n";
+    for (const auto& [code, name] : tree.columns)
+        text += pad + "  column " + std::to_string(code) + " " + name + "\n";
+    for (size_t row = 0; row < tree.rows.size(); ++row) {
+        text += pad + "  row " + std::to_string(row + 1) + "\n";
+        for (size_t i = 0; i < tree.columns.size(); ++i) {
+            const Cell& cell = tree.rows[row].at(i);
+            if (cell.table != nullptr)
+                text += pad + "    " + tree.columns[i].second + " =\n" + Print(*cell.table, indent + 3);
+            else
+                text += pad + "    " + tree.columns[i].second + " = " + cell.value + "\n";
+        }
+    }
+    return text;
+}
+
+int Code(BYTE type) {
+    static const int codes[] = {2, 3, 4, 5, 6, 12, 7, 8, 10};
+    return type == 100 ? 100 : codes[type];
+}
+std::string Stripped(const std::string& name) {
+    return name.rfind("lgHeader_", 0) == 0 ? name.substr(9) : name;
+}
+Cell Number(UINT64 value) {
+    return {std::to_string(value), nullptr};
+}
+Cell Signed(INT64 value) {
+    return {std::to_string(value), nullptr};
+}
+Cell Quoted(const std::string& text) {
+    return {"\"" + text + "\"", nullptr};
+}
+Cell Table(Tree tree) {
+    return {std::string(), std::make_shared<Tree>(std::move(tree))};
+}
+
+// What the package holds for a view cell.
+Cell FromView(const CColumn& column, const CRMCell& cell, CRMComm& client) {
+    switch (column.GetCellType()) {
+        case 1:
+            return Signed(cell.GetInteger());
+        case 2: {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.17g", cell.GetDouble());
+            return {text, nullptr};
+        }
+        case 3:
+            return Quoted(cell.GetText());
+        case 4:
+        case 5:
+            return Signed(cell.GetTime());
+        case 8: {
+            Tree list;
+            list.columns = {{5, "Transponder"}, {5, "ShortNumber"}};
+            for (DWORD transponder : cell.GetTransponders()) {
+                const CBaseTxTranslation* translation = client.TxTranslationFind(transponder);
+                list.rows.push_back({Quoted(TransponderToString(transponder)),
+                                     Quoted(translation != nullptr ? translation->GetShortNumber() : "")});
+            }
+            return Table(std::move(list));
+        }
+        default:
+            return Number(cell.GetDWord());
+    }
+}
+
+// The run's 14 cells from the row's views, the run and the client's announcements.
+Tree Expected(CRunRow& row, CRMComm& client) {
+    CRun* run = row.GetRun();
+    CRMView* results = row.GetResultsView();
+    CRMView* byClass = row.GetClassResultsView();
+    CRMView* lapTimes = row.GetLapTimesView();
+    CRMView* chart = row.GetLapchartView();
+    const INT64 correction = GetTimezoneCorrection();
+
+    Tree competitors;
+    competitors.columns.push_back({2, "Qualified"});
+    for (const CColumn& column : results->GetColumns())
+        competitors.columns.push_back(
+            column.GetCellType() == 8
+                ? std::pair<int, std::string>{100, "TableTransponder"}
+                : std::pair<int, std::string>{Code(column.GetCellType()), Stripped(column.GetName())});
+    for (const auto& extra : std::vector<std::pair<int, std::string>>{{12, "DiffClass"},
+                                                                      {12, "GapClass"},
+                                                                      {2, "ExtraStatus"},
+                                                                      {6, "PenaltyBestTm"},
+                                                                      {6, "PenaltyTotalTm"},
+                                                                      {3, "PenaltyLaps"},
+                                                                      {100, "LapsTable"}})
+        competitors.columns.push_back(extra);
+    for (const CRMViewRow* shown : results->GetRows()) {
+        std::vector<Cell> cells = {Number(shown->GetGroupID())};
+        for (int i = 0; i < results->ColumnGetCount(); ++i)
+            cells.push_back(
+                FromView(results->GetColumns()[static_cast<size_t>(i)], *shown->GetCell(i), client));
+        const CRMViewRow* inClass = byClass->RowFind(shown->GetRowID());
+        for (const char* name : {"lgHeader_Diff", "lgHeader_Gap"})
+            cells.push_back(inClass != nullptr ? Signed(byClass->CellFind(inClass, name)->GetTime())
+                                               : Signed(0));
+        const CBaseCompetitor* competitor = run->GetCompetitorContainer()->CompetitorFind(shown->GetRowID());
+        EXPECT_NE(competitor, nullptr) << "every competitor of the race has a row";
+        if (competitor == nullptr)
+            return Tree();
+        const DWORD status[] = {1, 3, 4, 3, 2, 4};
+        cells.push_back(Number(competitor->GetStatus() < 6 ? status[competitor->GetStatus()] : 5));
+        cells.push_back(Signed(competitor->GetBestLapTimeCorrection()));
+        cells.push_back(Signed(competitor->GetTotalTimeCorrection()));
+        cells.push_back(Signed(competitor->GetLapsCorrection()));
+        Tree laps;
+        for (const CColumn& column : lapTimes->GetColumns())
+            if (column.GetName() != "lgHeader_ResultID")
+                laps.columns.push_back({Code(column.GetCellType()), Stripped(column.GetName())});
+        for (const CRMViewRow* lap : lapTimes->GetRows()) {
+            if (lap->GetCell(0)->GetDWord() != competitor->GetID())
+                continue;
+            std::vector<Cell> lapCells;
+            for (int i = 0; i < lapTimes->ColumnGetCount(); ++i)
+                if (lapTimes->GetColumns()[static_cast<size_t>(i)].GetName() != "lgHeader_ResultID")
+                    lapCells.push_back(
+                        FromView(lapTimes->GetColumns()[static_cast<size_t>(i)], *lap->GetCell(i), client));
+            laps.rows.push_back(std::move(lapCells));
+        }
+        cells.push_back(Table(std::move(laps)));
+        competitors.rows.push_back(std::move(cells));
+    }
+
+    Tree lapChart;
+    for (const CColumn& column : chart->GetColumns())
+        lapChart.columns.push_back({Code(column.GetCellType()), Stripped(column.GetName())});
+    for (const CRMViewRow* shown : chart->GetRows()) {
+        std::vector<Cell> cells;
+        for (int i = 0; i < chart->ColumnGetCount(); ++i) {
+            const CColumn& column = chart->GetColumns()[static_cast<size_t>(i)];
+            if (column.GetName().find("Res") == std::string::npos) {
+                cells.push_back(FromView(column, *shown->GetCell(i), client));
+                continue;
+            }
+            const CRMViewRow* result = results->RowFind(shown->GetCell(i)->GetDWord());
+            cells.push_back(Number(result != nullptr ? result->GetCell(0)->GetDWord() : 65535));
+        }
+        lapChart.rows.push_back(std::move(cells));
+    }
+
+    Tree announcements;
+    announcements.columns = {{2, "AnnouncementID"}, {5, "Text"}, {2, "Priority"}, {7, "Timestamp"}};
+    for (const CBaseAnnouncement* announcement = client.AnnouncementGetHead(run->GetID());
+         announcement != nullptr; announcement = client.AnnouncementGetNext(run->GetID()))
+        announcements.rows.push_back({Number(announcement->GetID()), Quoted(announcement->GetText()),
+                                      Number(announcement->GetPriority()),
+                                      Number(static_cast<DWORD>(announcement->GetTimestamp() - correction))});
+
+    Tree table;
+    table.columns = {{2, "RunID"},
+                     {5, "RunName"},
+                     {2, "RunDate"},
+                     {2, "RunType"},
+                     {2, "CountFirstPassing"},
+                     {2, "CountDuringYellow"},
+                     {2, "RaceDistance"},
+                     {6, "RaceTime"},
+                     {5, "NotQualifiedText"},
+                     {5, "StartingGridHeader"},
+                     {5, "StartingGridFooter"},
+                     {100, "TableCompetitorResult"},
+                     {100, "TableLapchart"},
+                     {100, "TableAnnouncement"}};
+    table.rows.push_back(
+        {Number(run->GetID()), Quoted(run->GetName()),
+         Number(static_cast<DWORD>(run->GetDate() - correction)), Number(run->GetRunType()),
+         Number((run->GetFlags() & 0x08) != 0 ? 1 : 0), Number((run->GetFlags() & 0x10) != 0 ? 1 : 0),
+         Number(run->GetRaceLaps()), Signed(run->GetRaceTime()), Quoted(results->GroupFind(0)),
+         Quoted(run->GetParameterString("StartingGridHeader")),
+         Quoted(run->GetParameterString("StartingGridFooter")), Table(std::move(competitors)),
+         Table(std::move(lapChart)), Table(std::move(announcements))});
+    return table;
+}
+
+// The owner writes the expected tree at the moment it hears: the snapshot the row took.
+class Owner : public CRunRowObserver {
+public:
+    explicit Owner(CRMComm& client) : m_client(client) {}
+    void RunRowFinished(CRunRow* row) override {
+        ++calls;
+        expected = Print(Expected(*row, m_client), 0);
+    }
+    int calls = 0;
+    std::string expected;
+
+private:
+    CRMComm& m_client;
+};
+
+class UploadRaceTest : public SimulatedRaceTest {
+protected:
+    RaceSettings RaceToRun() const override {
+        RaceSettings settings;
+        settings.competitors = 5;
+        settings.laps = 4;
+        settings.baseLap = 10 * kSecond;
+        settings.seed = 3;
+        return settings;
+    }
+};
+
+TEST_F(UploadRaceTest, ARunRowOfARaceHoldsWhatTheViewsShow) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+    laps.Detach(lapView, 0);
+
+    CModifyAnnouncement* announcement = Results().AnnouncementGetNew(m_runId);
+    ASSERT_NE(announcement, nullptr);
+    announcement->SetText("Oil at turn 3");
+    announcement->SetPriority(2);
+    Results()
+        .RunGetModify(Results().RunFind(m_runId))
+        ->SetParameterString("StartingGridHeader", "Final grid");
+    Results().Synchronize();
+    PumpUntil(
+        [&] {
+            return Results().AnnouncementGetCount(m_runId) == 1 &&
+                   Results().RunFind(m_runId)->GetParameterString("StartingGridHeader") == "Final grid";
+        },
+        "the announcement and the grid header did not come back");
+
+    Owner owner(Results());
+    CRunRow row;
+    row.PrepareRunRow(&Results(), Results().RunFind(m_runId), &owner);
+    PumpUntil([&] { return row.IsFinished(); }, "the run row did not get the data of its four views");
+    EXPECT_EQ(owner.calls, 1);
+    EXPECT_EQ(row.GetResultsView()->GetRowCount(), static_cast<int>(m_race.competitors.size()));
+    EXPECT_NE(owner.expected.find("column 2 Res1\n"), std::string::npos) << "the lap chart's special form";
+    EXPECT_NE(owner.expected.find("Text = \"Oil at turn 3\""), std::string::npos);
+
+    CUploadblock package;
+    const DWORD number = package.OpenTable(CRunRow::kCellCount, 1);
+    const std::pair<BYTE, const char*> columns[] = {
+        {0, "RunID"},
+        {3, "RunName"},
+        {0, "RunDate"},
+        {0, "RunType"},
+        {0, "CountFirstPassing"},
+        {0, "CountDuringYellow"},
+        {0, "RaceDistance"},
+        {4, "RaceTime"},
+        {3, "NotQualifiedText"},
+        {3, "StartingGridHeader"},
+        {3, "StartingGridFooter"},
+        {CUploadblock::kTypeTable, "TableCompetitorResult"},
+        {CUploadblock::kTypeTable, "TableLapchart"},
+        {CUploadblock::kTypeTable, "TableAnnouncement"},
+    };
+    for (const auto& [type, name] : columns)
+        package.AddColumn(type, name);
+    row.WriteData(package);
+    package.CloseTable(number);
+    row.DisconnectRow();
+    package.PrepareData(CUploadCipher());
+
+    const uploadtest::Decoded decoded = uploadtest::Decode(uploadtest::Prepared(package), false);
+    ASSERT_EQ(decoded.status, 0) << decoded.error;
+    EXPECT_EQ(decoded.tree, owner.expected);
+}
+
+}  // namespace uploadrace_test
