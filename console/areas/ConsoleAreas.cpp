@@ -1,6 +1,7 @@
 #include "console/areas/ConsoleAreas.h"
 
 #include "console/lists/ListDialogs.h"
+#include "console/registration/CarDriverDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
@@ -10,6 +11,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     // One line per area, each area's own function.
     RegisterSetupDialogs(factory);
     RegisterListDialogs(factory);
+    RegisterRegistrationDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {
