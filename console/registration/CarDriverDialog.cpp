@@ -172,7 +172,7 @@ void CCarDriverDialog::BuildForm() {
     m_transponderButton = new QPushButton(QStringLiteral("lgButton_Edit_Transponders"), car);
     named(m_transponderButton, 12335);
     m_transponderButton->setAutoDefault(false);
-    carGrid->addWidget(m_transponderButton, 0, 3, 2, 3, Qt::AlignLeft | Qt::AlignVCenter);
+    carGrid->addWidget(m_transponderButton, 0, 3, 2, 3, Qt::AlignVCenter);
     carGrid->setColumnMinimumWidth(2, 16);
     carGrid->setColumnStretch(5, 1);
 
@@ -584,6 +584,9 @@ void CCarDriverDialog::RefreshCompetitor() {
                 m_transponders[static_cast<size_t>(index)]->setText(
                     number == 0 ? QString() : ToQString(TransponderToString(number)));
             }
+            // An unchanged text fires no change: marks, fonts and row 3 are brought up to date here.
+            for (int index = 0; index < 3; ++index)
+                OnChangeTransponder(index);
         }
         m_firstName->setText(ToQString(field(&CBaseCompetitor::GetFirstName)));
         m_lastName->setText(ToQString(field(&CBaseCompetitor::GetLastName)));

@@ -268,10 +268,12 @@ void CCarDriverRules::WriteForm(CModifyCompetitor& target, const SCarDriverForm&
     target.CopyFrom(empty, true);
     if (form.driverIDMode) {
         for (int slot = 0; slot < kDriverSlots; ++slot) {
+            // Empty slots are left out rather than stored as 0.
             const DWORD number = form.driverTransponders[static_cast<size_t>(slot)];
+            if (number == 0)
+                continue;
             target.SetTransponder(slot, number);
-            if (number != 0)
-                target.SetDriverName(number, form.driverNames[static_cast<size_t>(slot)]);
+            target.SetDriverName(number, form.driverNames[static_cast<size_t>(slot)]);
         }
     } else {
         std::array<DWORD, 3> numbers{};

@@ -93,8 +93,9 @@ TEST(CarDriverRulesTest, DriverIdentificationSlots) {
         std::string name;
         slots.GetTransponder(slot, number, name);
         EXPECT_EQ(number, expected[slot]) << "slot " << slot;
-        if (slot < 6)
+        if (slot < 6) {
             EXPECT_EQ(name, names[static_cast<size_t>(slot)]);
+        }
     }
     EXPECT_EQ(slots.GetDriverIDFlag(), 1);
 

@@ -35,6 +35,7 @@
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
+#include "datamodel/Track.h"
 #include "kernel/Format.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
@@ -454,7 +455,7 @@ TEST_F(CarDriverServerTest, DriverIdentificationModeStoresSharedTransponders) {
             edited = true;
             EXPECT_EQ(rows.GetTransponderEdit(0)->text().toStdString(), TransponderToString(1234567));
             EXPECT_TRUE(rows.GetTransponderEdit(1)->isVisible()) << "separate transponders to begin with";
-            QTest::mouseClick(rows.GetDriverIDCheck(), Qt::LeftButton);
+            rows.GetDriverIDCheck()->click();
             EXPECT_FALSE(rows.GetTransponderEdit(1)->isVisible());
             rows.GetNameEdit(0)->setText("Ann");
             rows.GetNameEdit(1)->setText("Bo");
