@@ -102,6 +102,7 @@ void CCarDriverDialog::BuildForm() {
     };
     auto* banner = new QFrame(this);
     banner->setAutoFillBackground(true);
+    banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QPalette white = banner->palette();
     white.setColor(QPalette::Window, Qt::white);
     banner->setPalette(white);
@@ -172,7 +173,7 @@ void CCarDriverDialog::BuildForm() {
     m_transponderButton = new QPushButton(QStringLiteral("lgButton_Edit_Transponders"), car);
     named(m_transponderButton, 12335);
     m_transponderButton->setAutoDefault(false);
-    carGrid->addWidget(m_transponderButton, 0, 3, 2, 3, Qt::AlignVCenter);
+    carGrid->addWidget(m_transponderButton, 0, 3, 2, 2, Qt::AlignVCenter);
     carGrid->setColumnMinimumWidth(2, 16);
     carGrid->setColumnStretch(5, 1);
 
@@ -262,6 +263,7 @@ void CCarDriverDialog::BuildForm() {
     body->addWidget(car);
     body->addWidget(driver);
     body->addLayout(options);
+    body->addStretch(1);
     body->addLayout(buttons);
     all->addLayout(body);
 
@@ -342,6 +344,9 @@ void CCarDriverDialog::Open() {
             m_infos[field]->setVisible(!m_driverIDMode);
         }
         m_transponderButton->setVisible(m_driverIDMode);
+        m_transponderButton->setMinimumWidth(
+            m_transponderButton->fontMetrics().horizontalAdvance(m_transponderButton->text()) +
+            3 * kButtonTextMargin);
         m_firstNameLabel->setText(ToQString(
             CProgramContext::Translate(m_driverIDMode ? "lgLabel_Team" : "lgLabel_First_Name") + ":"));
         m_lastNameLabel->setText(
@@ -387,6 +392,8 @@ void CCarDriverDialog::Open() {
                                      profile->GetProfileInt(kSection, kGenerateDriverKey, 1) != 0);
         FillComboBoxes();
         UpdateInformation();
+        // The mode decides which rows show: the window takes the size of what is left.
+        adjustSize();
         m_opening = false;
     }
     QRV_CATCH("CCarDriverDialog::Open()")
