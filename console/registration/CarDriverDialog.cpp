@@ -331,6 +331,9 @@ void CCarDriverDialog::showEvent(QShowEvent* event) {
         QRVRunOutermost(
             "CCarDriverDialog::showEvent()", [this] { Open(); },
             ReportTo("The competitor editor did not open cleanly"));
+    // The mode and the work item decide which rows show: the window takes the size of what is left.
+    if (!event->spontaneous())
+        adjustSize();
 }
 
 void CCarDriverDialog::Open() {
@@ -392,8 +395,6 @@ void CCarDriverDialog::Open() {
                                      profile->GetProfileInt(kSection, kGenerateDriverKey, 1) != 0);
         FillComboBoxes();
         UpdateInformation();
-        // The mode decides which rows show: the window takes the size of what is left.
-        adjustSize();
         m_opening = false;
     }
     QRV_CATCH("CCarDriverDialog::Open()")
