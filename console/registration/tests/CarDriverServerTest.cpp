@@ -479,4 +479,50 @@ TEST_F(CarDriverServerTest, DriverIdentificationModeStoresSharedTransponders) {
     ExpectNoErrors();
 }
 
+TEST_F(CarDriverServerTest, ARunCompletionThenAnEditEachStartFromTheirOwnControls) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    // A competitor the server could have made for a transponder nobody holds: no registration.
+    const DWORD unknown = AddCompetitor(heat1, "", "", 70003);
+    const DWORD known = AddCompetitor(group, "G-1", "Gren", 70002);
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        ASSERT_NE(editor.GetCurrentObject(), nullptr);
+        EXPECT_EQ(editor.GetCurrentObject()->kind, CarDriver::kRunCompletion);
+        EXPECT_EQ(editor.GetTitle()->text().toStdString(), "Create a new competitor in Heat 1");
+        EXPECT_FALSE(editor.GetTransponderEdit(0)->isEnabled()) << "its transponders are fixed";
+        EXPECT_TRUE(editor.GetGenerateCar()->isVisible());
+        EXPECT_TRUE(editor.GetOption(CCarDriverDialog::kAddToDatabase)->isVisible());
+        EXPECT_FALSE(editor.GetOption(CCarDriverDialog::kAddToGroup)->isVisible())
+            << "always done, never offered";
+        editor.GetNumberEdit()->setText("77");
+        editor.GetLastNameEdit()->setText("Found");
+        editor.GetNextButton()->click();
+        EXPECT_EQ(editor.GetCurrentObject()->kind, CarDriver::kEventEdit);
+        EXPECT_TRUE(editor.GetTransponderEdit(0)->isEnabled()) << "the next work item starts unlocked";
+        EXPECT_FALSE(editor.GetGenerateCar()->isVisible());
+        EXPECT_FALSE(editor.GetOption(CCarDriverDialog::kAddToDatabase)->isVisible());
+        EXPECT_TRUE(editor.GetOption(CCarDriverDialog::kUpdateToDatabase)->isVisible());
+        editor.GetOKButton()->click();
+    });
+    dialogs->EditRunCompetitor(static_cast<int>(heat1), static_cast<int>(unknown), 0);
+    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(known), 1), 1);
+    auto completed = [&](DWORD owner) -> CBaseCompetitor* {
+        for (CBaseCompetitor* found = Client().CompetitorGetHead(owner); found != nullptr;
+             found = Client().CompetitorGetNext(owner))
+            if (found->GetLastName() == "Found")
+                return found;
+        return nullptr;
+    };
+    PumpUntil(
+        [&] {
+            return completed(heat1) != nullptr && completed(group) != nullptr &&
+                   completed(kDatabaseID) != nullptr;
+        },
+        "the completed competitor did not come back");
+    EXPECT_EQ(completed(heat1)->GetID(), unknown) << "completed in place";
+    EXPECT_FALSE(completed(heat1)->GetCarRegistration().empty()) << "generated";
+    EXPECT_EQ(completed(heat1)->GetFlags() & kCompetitorHidden, 0);
+    EXPECT_EQ(completed(group)->GetTransponder(0), 70003u);
+    ExpectNoErrors();
+}
+
 }  // namespace cardriverserver_test
