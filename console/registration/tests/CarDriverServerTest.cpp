@@ -251,6 +251,20 @@ TEST_F(CarDriverServerTest, CopiesReachTheDatabaseTheGroupAndItsOpenRuns) {
         PumpUntil([&] { return Where(row.registration) == row.where; }, "the copies did not come back");
         EXPECT_EQ(Where(row.registration), row.where);
     }
+
+    // A later open run that has the competitor is updated although an earlier one lacks it.
+    const DWORD heat3 = AddRun("Heat 3", group, kRunFlagsNew);
+    AddCompetitor(heat3, "A-2", "Birk3", 0);
+    CCarDriverObject edit;
+    edit.kind = CarDriver::kEventEdit;
+    edit.ownerID = group;
+    edit.key = Client().CompetitorFind(group, std::string("A-2"))->GetID();
+    SCarDriverForm form = Form("A-2", "Birk4");
+    form.updateToRun = true;
+    rules.PrepareShown(edit);
+    rules.Commit(edit, form);
+    PumpUntil([&] { return Name(heat3, "A-2") == "Birk4"; }, "the later run was not updated");
+    EXPECT_EQ(Where("A-2"), "Birk2 Birk4 - -");
     ExpectNoErrors();
 }
 
