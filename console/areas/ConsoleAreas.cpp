@@ -6,6 +6,7 @@
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/lists/ListDialogs.h"
 #include "console/passings/PassingsArea.h"
+#include "console/registration/CarDriverDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
@@ -19,6 +20,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterChampionshipDialogs(factory);
     RegisterAdminDialogs(factory);
     RegisterUploadDialogs(factory);
+    RegisterRegistrationDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {

@@ -1,0 +1,409 @@
+#include "console/registration/CarDriverRules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "client/RMComm.h"
+#include "common/ProgramContext.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BaseTxTranslation.h"
+#include "datamodel/CompetitorContainer.h"
+#include "datamodel/Event.h"
+#include "datamodel/Run.h"
+#include "datamodel/RunFlags.h"
+#include "kernel/Format.h"
+#include "kernel/QRVException.h"
+
+using namespace CarDriver;
+
+namespace carddriver_detail {
+
+std::string Upper(std::string text) {
+    for (char& ch : text)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+}  // namespace carddriver_detail
+
+// ---- CCarDriverQueue ----------------------------------------------------------------------------
+
+void CCarDriverQueue::Add(int kind, DWORD ownerID, DWORD key, const std::string& className) {
+    auto object = std::make_unique<CCarDriverObject>();
+    object->kind = kind;
+    object->ownerID = ownerID;
+    object->key = key;
+    object->className = className;
+    m_items.push_back(std::move(object));
+}
+
+CCarDriverObject* CCarDriverQueue::PrepareNext() {
+    if (m_current == nullptr && !m_items.empty())
+        m_current = m_items.front().get();
+    return m_current;
+}
+
+void CCarDriverQueue::FinishCurrent(bool keepSingleAdd) {
+    if (m_current == nullptr)
+        return;
+    if (keepSingleAdd && m_current->IsAdd() && m_items.size() == 1) {
+        m_current->shown = nullptr;
+        m_current->modify = nullptr;
+        m_current = nullptr;
+        return;
+    }
+    m_items.remove_if(
+        [this](const std::unique_ptr<CCarDriverObject>& item) { return item.get() == m_current; });
+    m_current = nullptr;
+}
+
+void CCarDriverQueue::Clear() {
+    m_items.clear();
+    m_current = nullptr;
+}
+
+// ---- fields -------------------------------------------------------------------------------------
+
+void DedupeTransponders(DWORD& t1, DWORD& t2, DWORD& t3) {
+    if (t2 == t1)
+        t2 = 0;
+    if (t2 == t3)
+        t2 = 0;
+    if (t3 == t1)
+        t3 = 0;
+    if (t2 == 0 && t3 != 0) {
+        t2 = t3;
+        t3 = 0;
+    }
+}
+
+std::string GenerateRegistration(const CCrc16& crc, const std::string& text, DWORD ticks) {
+    const WORD sum = crc.CalculateString(text.c_str());
+    const DWORD multiplier = sum == 0 ? 1 : sum;
+    const WORD timePart = static_cast<WORD>((ticks & 0xFFFF) * multiplier);
+    char registration[16];
+    std::snprintf(registration, sizeof registration, "%x%x", static_cast<unsigned>(sum),
+                  static_cast<unsigned>(timePart));
+    return registration;
+}
+
+// ---- CDriverIDSlots -----------------------------------------------------------------------------
+
+void CDriverIDSlots::SetTransponder(int slot, DWORD number, const std::string& name) {
+    m_transponders[slot] = number;
+    m_names[slot] = name;
+    m_flag = (m_transponders[1] & kDriverBitsMask) != 0 ? 1 : 0;
+}
+
+void CDriverIDSlots::GetTransponder(int slot, DWORD& number, std::string& name) {
+    if (slot > kDriverSlots - 1)
+        return;
+    number = m_transponders[slot];
+    name = m_names[slot];
+}
+
+std::string CDriverIDSlots::RowTransponderText(int row) {
+    const DWORD number = m_transponders[row];
+    return number == 0 ? std::string() : TransponderToString(number);
+}
+
+void CDriverIDSlots::ReadBack(bool shared, const std::array<std::string, kDriverRows>& transponders,
+                              const std::array<std::string, kDriverRows>& names,
+                              const std::function<DWORD(const std::string&)>& lookup) {
+    m_flag = shared ? 1 : 0;
+    if (shared) {
+        // A shared transponder of 0 means none: every slot stores 0, not the bare driver bits.
+        const DWORD number = lookup(carddriver_detail::Upper(transponders[0]));
+        m_transponders[kDriverSlots - 1] = number;
+        for (int driver = 1; driver <= kDriverRows; ++driver) {
+            m_transponders[driver - 1] =
+                number == 0 ? 0 : (number | (static_cast<DWORD>(driver) << kDriverShift));
+            m_names[driver - 1] = names[static_cast<size_t>(driver - 1)];
+        }
+        return;
+    }
+    for (int row = 0; row < kDriverRows; ++row) {
+        m_transponders[row] = lookup(carddriver_detail::Upper(transponders[static_cast<size_t>(row)]));
+        m_names[row] = names[static_cast<size_t>(row)];
+    }
+}
+
+// ---- CCarDriverRules: checks --------------------------------------------------------------------
+
+DWORD CCarDriverRules::ReadTransponder(const std::string& text, const Ask& ask) const {
+    QRV_TRY {
+        const std::string upper = carddriver_detail::Upper(text);
+        DWORD number = 0;
+        if (const CBaseTxTranslation* translation = m_client.TxTranslationFind(upper))
+            number = translation->GetTransponder();
+        else if (!upper.empty())
+            number = StringToTransponder(upper);
+        if (ask && !upper.empty() && number < kLowestTransponder && !ask(upper))
+            return kDeclined;
+        return number;
+    }
+    QRV_CATCH("CCarDriverRules::ReadTransponder()")
+}
+
+void CCarDriverRules::GenerateRegistrations(SCarDriverForm& form) const {
+    if (form.generateCar)
+        form.carRegistration = GenerateRegistration(m_crc, form.number + form.className, m_clock());
+    if (form.generateDriver)
+        form.driverRegistration = GenerateRegistration(m_crc, form.firstName + form.lastName, m_clock());
+}
+
+CCarDriverRules::ECheck CCarDriverRules::Check(const CCarDriverObject& object, SCarDriverForm& form,
+                                               const Ask& ask) const {
+    QRV_TRY {
+        if (object.NeedsRegistrations()) {
+            GenerateRegistrations(form);
+            if (form.carRegistration.empty() || form.driverRegistration.empty())
+                return ECheck::kEmptyRegistration;
+            auto inDatabase = [&] {
+                return m_client.EventFind(kDatabaseID) != nullptr &&
+                       m_client.CompetitorFind(kDatabaseID, form.carRegistration) != nullptr;
+            };
+            // A generated registration that happens to be taken gets one more try, with a later
+            // tick count, before the operator is told.
+            if (inDatabase() && form.generateCar) {
+                SCarDriverForm again = form;
+                again.generateDriver = false;
+                GenerateRegistrations(again);
+                form.carRegistration = again.carRegistration;
+            }
+            if (inDatabase())
+                return ECheck::kCarInDatabase;
+        }
+
+        std::array<DWORD, 3> numbers{};
+        for (size_t field = 0; field < numbers.size(); ++field) {
+            numbers[field] = ReadTransponder(form.transponders[field], ask);
+            if (numbers[field] == kDeclined)
+                return ECheck::kDeclined;
+        }
+        const CBaseCompetitorContainer* container = nullptr;
+        if (object.IsRunKind()) {
+            CRun* run = m_client.RunFind(object.ownerID);
+            if (run == nullptr)
+                return ECheck::kOwnerGone;
+            container = run->GetCompetitorContainer();
+        } else if ((object.kind == kEventEdit || object.kind == kEventAdd) && object.ownerID != kDatabaseID) {
+            Cevent* group = m_client.EventFind(object.ownerID);
+            if (group == nullptr)
+                return ECheck::kOwnerGone;
+            container = group->GetCompetitorContainer();
+        }
+        if (container == nullptr)
+            return ECheck::kPass;
+        for (DWORD number : numbers) {
+            const DWORD holderID = container->FindOnTx(number);
+            if (holderID == 0xFFFFFFFF)
+                continue;
+            const CBaseCompetitor* holder = container->CompetitorFind(holderID);
+            if (holder != nullptr && holderID != object.key && !holder->GetCarRegistration().empty())
+                return ECheck::kTransponderUsed;
+        }
+        return ECheck::kPass;
+    }
+    QRV_CATCH("CCarDriverRules::Check()")
+}
+
+std::pair<std::string, std::string> CCarDriverRules::Message(ECheck check, const CCarDriverObject& object) {
+    switch (check) {
+        case ECheck::kEmptyRegistration:
+            return {CProgramContext::Translate("lgMsgGeneral_Please_Fill_in_Registration"),
+                    CProgramContext::Translate("lgTitle_Please_Check_Registration")};
+        case ECheck::kCarInDatabase:
+            return {CProgramContext::Translate("lgMsgGeneral_Car_Already_in_Database"),
+                    CProgramContext::Translate("lgTitle_Please_Check_Registration")};
+        case ECheck::kTransponderUsed:
+            return {CProgramContext::Translate("lgMsgError_Transponder") +
+                        CProgramContext::Translate(object.IsRunKind() ? "lgLabel_Run" : "lgLabel_Event"),
+                    CProgramContext::Translate("lgTitle_Transponder_Warning")};
+        default:
+            return {};
+    }
+}
+
+// ---- CCarDriverRules: commit --------------------------------------------------------------------
+
+bool CCarDriverRules::IsEligibleRun(const CRun& run, DWORD groupID) {
+    return run.GetEventID() == groupID &&
+           ((run.GetFlags() & kRunFlagHasData) == 0 || (run.GetFlags() & kRunFlagRunning) != 0);
+}
+
+CBaseCompetitor* CCarDriverRules::PrepareShown(CCarDriverObject& object) const {
+    QRV_TRY {
+        object.shown = nullptr;
+        if (object.kind != kEventEdit && object.kind != kRunEdit && object.kind != kRunCompletion)
+            return nullptr;
+        object.shown = m_client.CompetitorFind(object.ownerID, object.key);
+        if (object.shown != nullptr && object.kind == kRunEdit && object.shown->GetCarRegistration().empty())
+            object.kind = kRunCompletion;
+        return object.shown;
+    }
+    QRV_CATCH("CCarDriverRules::PrepareShown()")
+}
+
+void CCarDriverRules::PrepareModify(CCarDriverObject& object) {
+    object.modify = nullptr;
+    if (object.kind == kEventEdit || object.kind == kRunEdit || object.kind == kRunCompletion) {
+        object.modify = m_client.CompetitorGetModify(object.ownerID, object.key);
+        if (object.modify != nullptr && object.shown != nullptr && object.shown->GetCarRegistration().empty())
+            object.modify->SetFlags(static_cast<BYTE>(object.modify->GetFlags() & ~kCompetitorHidden));
+    } else if (object.IsAdd()) {
+        object.modify = m_client.CompetitorGetNew(object.ownerID);
+    }
+}
+
+void CCarDriverRules::WriteForm(CModifyCompetitor& target, const SCarDriverForm& form) const {
+    target.SetNumber(form.number);
+    target.SetClass(form.className);
+    target.SetCarRegistration(form.carRegistration);
+    // The transponder list is rebuilt whole; the drivers of the old numbers go with it.
+    CModifyCompetitor empty;
+    empty.CopyFrom(target, false);
+    target.CopyFrom(empty, true);
+    if (form.driverIDMode) {
+        for (int slot = 0; slot < kDriverSlots; ++slot) {
+            // Empty slots are left out rather than stored as 0.
+            const DWORD number = form.driverTransponders[static_cast<size_t>(slot)];
+            if (number == 0)
+                continue;
+            target.SetTransponder(slot, number);
+            target.SetDriverName(number, form.driverNames[static_cast<size_t>(slot)]);
+        }
+    } else {
+        std::array<DWORD, 3> numbers{};
+        for (size_t field = 0; field < numbers.size(); ++field)
+            numbers[field] = ReadTransponder(form.transponders[field], {});
+        DedupeTransponders(numbers[0], numbers[1], numbers[2]);
+        for (size_t field = 0; field < numbers.size(); ++field)
+            if (numbers[field] != 0)
+                target.SetTransponder(static_cast<int>(field), numbers[field]);
+    }
+    target.SetFirstName(form.firstName);
+    target.SetLastName(form.lastName);
+    for (size_t index = 0; index < form.additional.size(); ++index)
+        target.SetAddData(static_cast<int>(index), form.additional[index]);
+    target.SetDriverRegistration(form.driverRegistration);
+}
+
+void CCarDriverRules::Commit(CCarDriverObject& object, const SCarDriverForm& form) {
+    QRV_TRY {
+        if (object.IsAdd())
+            object.className = form.className;
+        PrepareModify(object);
+        if (object.modify == nullptr)
+            return;
+        WriteForm(*object.modify, form);
+        CommitAllChanges(object, form);
+        m_client.Synchronize();
+    }
+    QRV_CATCH("CCarDriverRules::Commit()")
+}
+
+void CCarDriverRules::CommitAllChanges(const CCarDriverObject& object, const SCarDriverForm& form) {
+    // Copies are taken from a snapshot: later editable copies may move the client's storage.
+    CModifyCompetitor combined = *object.modify;
+    const bool group = object.ownerID != kDatabaseID;
+    switch (object.kind) {
+        case kEventAdd:
+            if (!group)
+                break;
+            if (form.addToDatabase)
+                AddToDatabase(combined);
+            if (form.addToRun)
+                AddToRuns(combined, object.ownerID, 0xFFFFFFFF);
+            break;
+        case kEventEdit:
+            if (form.updateToDatabase)
+                UpdateToDatabase(combined);
+            if (form.updateToRun && group)
+                UpdateToRuns(combined, object.ownerID, 0xFFFFFFFF);
+            break;
+        case kRunAdd:
+        case kRunCompletion:
+            if (form.addToDatabase)
+                AddToDatabase(combined);
+            if (form.addToGroup)
+                if (Cevent* owner = GroupOfRun(object.ownerID))
+                    AddToEvent(combined, *owner);
+            break;
+        case kRunEdit:
+            if (form.updateToDatabase)
+                UpdateToDatabase(combined);
+            if (form.updateToGroup)
+                if (Cevent* owner = GroupOfRun(object.ownerID))
+                    UpdateToEvent(combined, *owner, object.ownerID);
+            break;
+        default:
+            break;
+    }
+}
+
+Cevent* CCarDriverRules::GroupOfRun(DWORD runID) const {
+    CRun* run = m_client.RunFind(runID);
+    return run == nullptr ? nullptr : m_client.EventFind(run->GetEventID());
+}
+
+void CCarDriverRules::AddToDatabase(const CBaseCompetitor& combined) {
+    if (CModifyCompetitor* copy = m_client.CompetitorGetNew(kDatabaseID))
+        copy->CopyFrom(combined, true);
+}
+
+void CCarDriverRules::UpdateToDatabase(const CBaseCompetitor& combined) {
+    CBaseCompetitor* found = m_client.CompetitorFind(kDatabaseID, combined.GetCarRegistration());
+    if (found == nullptr) {
+        AddToDatabase(combined);
+        return;
+    }
+    if (CModifyCompetitor* copy = m_client.CompetitorGetModify(kDatabaseID, found->GetID()))
+        copy->CopyFrom(combined, true);
+}
+
+void CCarDriverRules::AddToEvent(const CBaseCompetitor& combined, Cevent& group) {
+    // A group competitor holding the new first transponder keeps it: queuing an unchanged copy
+    // of it would only send it back as it is.
+    if (CModifyCompetitor* copy = m_client.CompetitorGetNew(group.GetID()))
+        copy->CopyFrom(combined, true);
+}
+
+void CCarDriverRules::UpdateToEvent(const CBaseCompetitor& combined, Cevent& group, DWORD runID) {
+    CBaseCompetitor* found = m_client.CompetitorFind(group.GetID(), combined.GetCarRegistration());
+    if (found == nullptr) {
+        AddToEvent(combined, group);
+        return;
+    }
+    if (CModifyCompetitor* copy = m_client.CompetitorGetModify(group.GetID(), found->GetID()))
+        copy->CopyFrom(combined, true);
+    if (m_client.RunFind(runID) != nullptr)
+        UpdateToRuns(combined, group.GetID(), runID);
+}
+
+void CCarDriverRules::AddToRuns(const CBaseCompetitor& combined, DWORD groupID, DWORD skipRunID) {
+    std::vector<DWORD> runs;
+    for (CRun* run = m_client.RunGetHead(); run != nullptr; run = m_client.RunGetNext())
+        if (run->GetID() != skipRunID && IsEligibleRun(*run, groupID))
+            runs.push_back(run->GetID());
+    for (DWORD runID : runs)
+        if (CModifyCompetitor* copy = m_client.CompetitorGetNew(runID))
+            copy->CopyFrom(combined, true);
+}
+
+void CCarDriverRules::UpdateToRuns(const CBaseCompetitor& combined, DWORD groupID, DWORD skipRunID) {
+    std::vector<DWORD> runs;
+    for (CRun* run = m_client.RunGetHead(); run != nullptr; run = m_client.RunGetNext())
+        if (run->GetID() != skipRunID && IsEligibleRun(*run, groupID))
+            runs.push_back(run->GetID());
+    // A run without the competitor is passed over; the walk goes on with the group's other runs.
+    for (DWORD runID : runs) {
+        CBaseCompetitor* found = m_client.CompetitorFind(runID, combined.GetCarRegistration());
+        if (found == nullptr)
+            continue;
+        if (CModifyCompetitor* copy = m_client.CompetitorGetModify(runID, found->GetID()))
+            copy->CopyFrom(combined, true);
+    }
+}

@@ -1,0 +1,542 @@
+// The competitor editor with a real timing server: where a stored competitor's copies go (the
+// database, its group, the group's runs that take copies), the checks before a store, the editor
+// opened through the launcher for an add and for two queued edits, and driver-identification
+// mode with its dialog. The test thread is the console's user-interface thread while it pumps;
+// the editor runs modally, driven from a timer; every wait has a deadline.
+//
+// TARVEX_SHOTS=DIR saves the editor (an add, an edit with a translated transponder, the
+// driver-identification form) and the driver identification dialog.
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "client/RMComm.h"
+#include "client/tests/RMServerTestSupport.h"
+#include "console/registration/CarDriverDialog.h"
+#include "console/registration/CarDriverRules.h"
+#include "console/registration/DriverIDDialog.h"
+#include "console/shell/DefaultRunSettings.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "controls/QRVInterface.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BaseTxTranslation.h"
+#include "datamodel/Event.h"
+#include "datamodel/Run.h"
+#include "datamodel/RunFlags.h"
+#include "datamodel/Track.h"
+#include "kernel/Format.h"
+#include "server/shell/tests/ServerTestSupport.h"
+
+namespace cardriverserver_test {
+
+using CarDriver::kDatabaseID;
+using clienttest::ClientModule;
+using Check = CCarDriverRules::ECheck;
+
+// Runs `act` on the first visible top-level window of type T once the modal loop shows it.
+template <typename T>
+void WhenShown(std::function<void(T&)> act) {
+    auto* timer = new QTimer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, deadline] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<T*>(widget); window != nullptr && window->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(*window);
+                return;
+            }
+        if (std::chrono::steady_clock::now() > deadline) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "the window did not show";
+        }
+    });
+    timer->start(5);
+}
+
+class CarDriverServerTest : public clienttest::RMServerTest {
+protected:
+    void SetUp() override {
+        consoletest::TestApplication();
+        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
+            {ClientModule::Information()},
+            [] {
+                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Client().IsConnected() &&
+                       ClientModule::Slot()->Client().GetDefaultTrack() != nullptr;
+            },
+            "the client did not get the complete data set", servertest::kQuietDecoders));
+        look.Initialize();
+        RegisterRegistrationDialogs(factory);
+        dialogs = std::make_unique<CDialogLib>(nullptr, &factory, &prompter);
+        dialogs->Initialize(&Client(), nullptr, &look, nullptr);
+    }
+    void TearDown() override {
+        dialogs.reset();
+        RMServerTest::TearDown();
+    }
+
+    DWORD AddEvent(const std::string& name, DWORD parent) {
+        CModifyEvent* event = Client().EventGetNew();
+        event->SetName(name);
+        event->SetTrackID(Client().GetDefaultTrack()->GetID());
+        event->SetParentEventID(parent);
+        Client().Synchronize();
+        auto find = [&]() -> Cevent* {
+            for (Cevent* found = Client().EventGetHead(); found != nullptr; found = Client().EventGetNext())
+                if (found->GetName() == name)
+                    return found;
+            return nullptr;
+        };
+        PumpUntil([&] { return find() != nullptr; }, name + " did not come back");
+        return find() != nullptr ? find()->GetID() : QRV_NO_ID;
+    }
+    DWORD AddRun(const std::string& name, DWORD group, WORD flags) {
+        CModifyRun* run = Client().RunGetNew();
+        run->SetName(name);
+        run->SetEventID(group);
+        run->SetRunType(kRunTypeRace);
+        run->SetFlags(flags);
+        Client().Synchronize();
+        auto find = [&]() -> CRun* {
+            for (CRun* found = Client().RunGetHead(); found != nullptr; found = Client().RunGetNext())
+                if (found->GetName() == name)
+                    return found;
+            return nullptr;
+        };
+        PumpUntil([&] { return find() != nullptr; }, name + " did not come back");
+        return find() != nullptr ? find()->GetID() : QRV_NO_ID;
+    }
+    DWORD AddCompetitor(DWORD owner, const std::string& registration, const std::string& lastName,
+                        DWORD transponder) {
+        CModifyCompetitor* competitor = Client().CompetitorGetNew(owner);
+        competitor->SetCarRegistration(registration);
+        competitor->SetDriverRegistration(registration.empty() ? "" : "D-" + registration);
+        competitor->SetNumber(registration.empty() ? "" : "9");
+        competitor->SetLastName(lastName);
+        competitor->SetTransponder(0, transponder);
+        Client().Synchronize();
+        PumpUntil(
+            [&] {
+                for (CBaseCompetitor* found = Client().CompetitorGetHead(owner); found != nullptr;
+                     found = Client().CompetitorGetNext(owner))
+                    if (found->GetCarRegistration() == registration &&
+                        found->GetTransponder(0) == transponder)
+                        return true;
+                return false;
+            },
+            "the competitor did not come back");
+        for (CBaseCompetitor* found = Client().CompetitorGetHead(owner); found != nullptr;
+             found = Client().CompetitorGetNext(owner))
+            if (found->GetCarRegistration() == registration && found->GetTransponder(0) == transponder)
+                return found->GetID();
+        return QRV_NO_ID;
+    }
+    // The last name the owner's competitor with the registration has, "-" when it has none.
+    std::string Name(DWORD owner, const std::string& registration) {
+        CBaseCompetitor* found = Client().CompetitorFind(owner, registration);
+        return found != nullptr ? found->GetLastName() : "-";
+    }
+    std::string Where(const std::string& registration) {
+        return Name(kDatabaseID, registration) + " " + Name(group, registration) + " " +
+               Name(heat1, registration) + " " + Name(heat2, registration);
+    }
+    // A form for a new competitor: typed registrations, nothing generated, no option ticked.
+    SCarDriverForm Form(const std::string& registration, const std::string& lastName) {
+        SCarDriverForm form;
+        form.number = "5";
+        form.className = "Open";
+        form.carRegistration = registration;
+        form.driverRegistration = "D-" + registration;
+        form.lastName = lastName;
+        form.addToDatabase = form.addToGroup = form.addToRun = false;
+        form.updateToDatabase = form.updateToGroup = form.updateToRun = false;
+        return form;
+    }
+    void MakeEvents() {
+        meeting = AddEvent("Meeting", QRV_NO_ID);
+        group = AddEvent("Seniors", meeting);
+        heat1 = AddRun("Heat 1", group, kRunFlagsNew);
+        // A finished run (it holds passings and is not timed) takes no copies.
+        heat2 = AddRun("Heat 2", group, kRunFlagsNew | kRunFlagHasData);
+        CRun* finished = Client().RunFind(heat2);
+        ASSERT_TRUE(finished != nullptr && (finished->GetFlags() & kRunFlagHasData) != 0);
+    }
+    void ExpectNoErrors() {
+        std::vector<std::string> errors = m_console.Callback().Errors();
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+
+    CQRVInterface look;
+    CDialogFactory factory;
+    consoletest::ScriptedPrompter prompter;
+    std::unique_ptr<CDialogLib> dialogs;
+    DWORD meeting = QRV_NO_ID;
+    DWORD group = QRV_NO_ID;
+    DWORD heat1 = QRV_NO_ID;
+    DWORD heat2 = QRV_NO_ID;
+};
+
+TEST_F(CarDriverServerTest, CopiesReachTheDatabaseTheGroupAndItsOpenRuns) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    CCarDriverRules rules(Client(), [] { return 1; });
+    struct Row {
+        const char* what;
+        int kind;
+        std::function<DWORD()> owner;
+        std::function<DWORD()> key;
+        std::function<void(SCarDriverForm&)> options;
+        const char* registration;
+        const char* lastName;
+        // Database, group, heat 1, heat 2 after the store.
+        const char* where;
+    };
+    auto none = [] { return CarDriver::kNoKey; };
+    auto keyIn = [this](std::function<DWORD()> owner, const char* registration) {
+        return [this, owner, registration] {
+            CBaseCompetitor* found = Client().CompetitorFind(owner(), std::string(registration));
+            return found != nullptr ? found->GetID() : QRV_NO_ID;
+        };
+    };
+    auto inGroup = [this] { return group; };
+    auto inHeat1 = [this] { return heat1; };
+    auto inDatabase = [] { return kDatabaseID; };
+    const Row rows[] = {
+        {"group add, to database and runs", CarDriver::kEventAdd, inGroup, none,
+         [](SCarDriverForm& f) { f.addToDatabase = f.addToRun = true; }, "A-1", "Ash", "Ash Ash Ash -"},
+        {"group add, no option", CarDriver::kEventAdd, inGroup, none, [](SCarDriverForm&) {}, "A-2", "Birk",
+         "- Birk - -"},
+        {"database add copies nowhere", CarDriver::kEventAdd, inDatabase, none,
+         [](SCarDriverForm& f) { f.addToRun = f.addToGroup = true; }, "A-3", "Cole", "Cole - - -"},
+        {"run add reaches its group", CarDriver::kRunAdd, inHeat1, none,
+         [](SCarDriverForm& f) { f.addToGroup = true; }, "A-4", "Dunn", "- Dunn Dunn -"},
+        {"run add with database", CarDriver::kRunAdd, inHeat1, none,
+         [](SCarDriverForm& f) { f.addToDatabase = f.addToGroup = true; }, "A-5", "Eyre", "Eyre Eyre Eyre -"},
+        {"run edit, to group and its runs", CarDriver::kRunEdit, inHeat1, keyIn(inHeat1, "A-1"),
+         [](SCarDriverForm& f) { f.updateToGroup = true; }, "A-1", "Ash2", "Ash Ash2 Ash2 -"},
+        {"run edit, to database", CarDriver::kRunEdit, inHeat1, keyIn(inHeat1, "A-1"),
+         [](SCarDriverForm& f) { f.updateToDatabase = true; }, "A-1", "Ash3", "Ash3 Ash2 Ash3 -"},
+        {"group edit, to database and runs", CarDriver::kEventEdit, inGroup, keyIn(inGroup, "A-1"),
+         [](SCarDriverForm& f) { f.updateToDatabase = f.updateToRun = true; }, "A-1", "Ash4",
+         "Ash4 Ash4 Ash4 -"},
+        {"group edit, database missing it: added", CarDriver::kEventEdit, inGroup, keyIn(inGroup, "A-2"),
+         [](SCarDriverForm& f) { f.updateToDatabase = true; }, "A-2", "Birk2", "Birk2 Birk2 - -"},
+        {"group edit, run lacking it is passed over", CarDriver::kEventEdit, inGroup, keyIn(inGroup, "A-2"),
+         [](SCarDriverForm& f) { f.updateToRun = true; }, "A-2", "Birk3", "Birk2 Birk3 - -"},
+        {"database edit never reaches runs", CarDriver::kEventEdit, inDatabase, keyIn(inDatabase, "A-1"),
+         [](SCarDriverForm& f) { f.updateToRun = true; }, "A-1", "Ash5", "Ash5 Ash4 Ash4 -"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CCarDriverObject object;
+        object.kind = row.kind;
+        object.ownerID = row.owner();
+        object.key = row.key();
+        SCarDriverForm form = Form(row.registration, row.lastName);
+        row.options(form);
+        rules.PrepareShown(object);
+        rules.Commit(object, form);
+        PumpUntil([&] { return Where(row.registration) == row.where; }, "the copies did not come back");
+        EXPECT_EQ(Where(row.registration), row.where);
+    }
+
+    // A later open run that has the competitor is updated although an earlier one lacks it.
+    const DWORD heat3 = AddRun("Heat 3", group, kRunFlagsNew);
+    AddCompetitor(heat3, "A-2", "Birk3", 0);
+    CCarDriverObject edit;
+    edit.kind = CarDriver::kEventEdit;
+    edit.ownerID = group;
+    edit.key = Client().CompetitorFind(group, std::string("A-2"))->GetID();
+    SCarDriverForm form = Form("A-2", "Birk4");
+    form.updateToRun = true;
+    rules.PrepareShown(edit);
+    rules.Commit(edit, form);
+    PumpUntil([&] { return Name(heat3, "A-2") == "Birk4"; }, "the later run was not updated");
+    EXPECT_EQ(Where("A-2"), "Birk2 Birk4 - -");
+    ExpectNoErrors();
+}
+
+TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    AddCompetitor(kDatabaseID, "DB-1", "Dahl", 70001);
+    const DWORD holder = AddCompetitor(group, "G-1", "Gren", 70002);
+    AddCompetitor(heat1, "", "", 70003);
+    CModifyTxTranslation* translation = Client().TxTranslationGetNew();
+    translation->SetTransponder(70004);
+    translation->SetShortNumber("A7");
+    Client().Synchronize();
+    PumpUntil([&] { return Client().TxTranslationFind(DWORD{70004}) != nullptr; },
+              "the translation did not come back");
+
+    CCarDriverRules rules(Client(), [] { return 0x1234; });
+    auto object = [](int kind, DWORD owner, DWORD key = CarDriver::kNoKey) {
+        CCarDriverObject made;
+        made.kind = kind;
+        made.ownerID = owner;
+        made.key = key;
+        return made;
+    };
+    std::vector<std::string> asked;
+    auto answer = [&asked](bool yes) {
+        return [&asked, yes](const std::string& text) {
+            asked.push_back(text);
+            return yes;
+        };
+    };
+    struct Row {
+        const char* what;
+        CCarDriverObject object;
+        std::function<void(SCarDriverForm&)> typed;
+        bool yes;
+        Check expected;
+    };
+    const Row rows[] = {
+        {"empty registration of an add", object(CarDriver::kEventAdd, group),
+         [](SCarDriverForm& f) { f.driverRegistration.clear(); }, true, Check::kEmptyRegistration},
+        {"edits may keep empty registrations", object(CarDriver::kEventEdit, group, holder),
+         [](SCarDriverForm& f) { f.carRegistration.clear(); }, true, Check::kPass},
+        {"car already in the database, also for a group add", object(CarDriver::kEventAdd, group),
+         [](SCarDriverForm& f) { f.carRegistration = "DB-1"; }, true, Check::kCarInDatabase},
+        {"transponder of another registered group competitor", object(CarDriver::kEventAdd, group),
+         [](SCarDriverForm& f) { f.transponders[1] = "70002"; }, true, Check::kTransponderUsed},
+        {"own transponder", object(CarDriver::kEventEdit, group, holder),
+         [](SCarDriverForm& f) { f.transponders[0] = "70002"; }, true, Check::kPass},
+        {"held only in another group or run", object(CarDriver::kRunAdd, heat1),
+         [](SCarDriverForm& f) { f.transponders[0] = "70002"; }, true, Check::kPass},
+        {"held by an unregistered run competitor", object(CarDriver::kRunAdd, heat1),
+         [](SCarDriverForm& f) { f.transponders[0] = "70003"; }, true, Check::kPass},
+        {"the database has no transponder test", object(CarDriver::kEventAdd, kDatabaseID),
+         [](SCarDriverForm& f) { f.transponders[0] = "70001"; }, true, Check::kPass},
+        {"a low number declined", object(CarDriver::kEventAdd, group),
+         [](SCarDriverForm& f) { f.transponders[2] = "12"; }, false, Check::kDeclined},
+        {"a low number accepted", object(CarDriver::kEventAdd, group),
+         [](SCarDriverForm& f) { f.transponders[2] = "12"; }, true, Check::kPass},
+        {"a run that is gone", object(CarDriver::kRunAdd, 0x40001234), [](SCarDriverForm&) {}, true,
+         Check::kOwnerGone},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        SCarDriverForm form = Form("NEW-1", "New");
+        row.typed(form);
+        EXPECT_EQ(rules.Check(row.object, form, answer(row.yes)), row.expected);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"12", "12"})) << "only numbers below 999 are questioned";
+
+    // The messages: "Transponder" joined to the owner's word, without a blank.
+    EXPECT_EQ(CCarDriverRules::Message(Check::kTransponderUsed, object(CarDriver::kRunAdd, heat1)).first,
+              "TransponderRun");
+    EXPECT_EQ(CCarDriverRules::Message(Check::kTransponderUsed, object(CarDriver::kEventAdd, group)).first,
+              "TransponderEvent");
+    EXPECT_EQ(CCarDriverRules::Message(Check::kDeclined, object(CarDriver::kEventAdd, group)).first, "");
+
+    // Translations are found by their text in capitals; a generated registration taken in the
+    // database is made again before the add is refused.
+    EXPECT_EQ(rules.ReadTransponder("a7", {}), 70004u);
+    CCrc16 crc;
+    AddCompetitor(kDatabaseID, GenerateRegistration(crc, "5Open", 0x1234), "Taken", 70009);
+    int ticks = 0x1234;
+    CCarDriverRules counting(Client(), [&ticks] { return static_cast<DWORD>(ticks++); });
+    SCarDriverForm generated = Form("", "New");
+    generated.generateCar = true;
+    EXPECT_EQ(counting.Check(object(CarDriver::kEventAdd, group), generated, {}), Check::kPass);
+    EXPECT_EQ(generated.carRegistration, GenerateRegistration(crc, "5Open", 0x1235));
+    ExpectNoErrors();
+}
+
+TEST_F(CarDriverServerTest, AnAddThroughTheLauncherReachesTheOpenRunsOnly) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    bool shown = false;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        shown = true;
+        EXPECT_EQ(editor.GetTitle()->text().toStdString(), "Create a new competitor in Seniors");
+        EXPECT_TRUE(editor.GetNextButton()->isVisible()) << "an add keeps Next";
+        EXPECT_FALSE(editor.GetToDo()->isVisible());
+        EXPECT_TRUE(editor.GetOption(CCarDriverDialog::kAddToRun)->isVisible());
+        EXPECT_FALSE(editor.GetOption(CCarDriverDialog::kUpdateToGroup)->isVisible());
+        EXPECT_FALSE(editor.GetOKButton()->isEnabled()) << "no number yet";
+        QTest::keyClicks(editor.GetNumberEdit(), "12");
+        EXPECT_TRUE(editor.GetOKButton()->isEnabled());
+        editor.GetClassBox()->setEditText("Open");
+        editor.GetFirstNameEdit()->setText("Ann");
+        editor.GetLastNameEdit()->setText("Berg");
+        editor.GetTransponderEdit(0)->setText("50012");
+        EXPECT_FALSE(editor.GetCarRegistrationEdit()->isEnabled()) << "generated";
+        editor.GetOption(CCarDriverDialog::kAddToRun)->setChecked(true);
+        consoletest::ExpectNothingClipped(editor);
+        consoletest::SaveShot(editor, "competitor-editor-add.png");
+        editor.GetOKButton()->click();
+    });
+    EXPECT_EQ(dialogs->AddEventCompetitor(static_cast<int>(group), ""), 1);
+    EXPECT_TRUE(shown);
+    auto number = [&](DWORD owner) {
+        CBaseCompetitor* found = Client().CompetitorGetHead(owner);
+        return found != nullptr ? found->GetNumber() + "/" + found->GetLastName() : std::string("-");
+    };
+    PumpUntil(
+        [&] {
+            return number(group) == "12/Berg" && number(heat1) == "12/Berg" &&
+                   number(kDatabaseID) == "12/Berg";
+        },
+        "the new competitor did not come back");
+    EXPECT_EQ(number(heat2), "-") << "a finished run takes no copy";
+    CBaseCompetitor* added = Client().CompetitorGetHead(group);
+    EXPECT_FALSE(added->GetCarRegistration().empty());
+    EXPECT_FALSE(added->GetDriverRegistration().empty());
+    EXPECT_EQ(added->GetTransponder(0), 50012u);
+    EXPECT_EQ(added->GetClass(), "Open");
+    ExpectNoErrors();
+}
+
+TEST_F(CarDriverServerTest, TwoQueuedEditsShowOnceWithTheirCountAndATranslatedTransponder) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    const DWORD first = AddCompetitor(group, "G-1", "Gren", 70002);
+    const DWORD second = AddCompetitor(group, "G-2", "Holm", 70004);
+    CModifyTxTranslation* translation = Client().TxTranslationGetNew();
+    translation->SetTransponder(70004);
+    translation->SetShortNumber("A7");
+    Client().Synchronize();
+    PumpUntil([&] { return Client().TxTranslationFind(DWORD{70004}) != nullptr; },
+              "the translation did not come back");
+
+    int shows = 0;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        ++shows;
+        EXPECT_EQ(editor.GetToDo()->text().toStdString(), "To do: 1");
+        EXPECT_TRUE(editor.GetToDo()->isVisible());
+        EXPECT_TRUE(editor.GetNextButton()->isVisible());
+        EXPECT_EQ(editor.GetLastNameEdit()->text().toStdString(), "Gren");
+        EXPECT_FALSE(editor.GetCarRegistrationEdit()->isEnabled()) << "registrations are not edited here";
+        editor.GetLastNameEdit()->setText("Gren2");
+        editor.GetNextButton()->click();
+        EXPECT_FALSE(editor.GetToDo()->isVisible());
+        EXPECT_FALSE(editor.GetNextButton()->isVisible()) << "the last edit closes with OK";
+        EXPECT_EQ(editor.GetLastNameEdit()->text().toStdString(), "Holm");
+        EXPECT_EQ(editor.GetTransponderEdit(0)->text().toStdString(), "A7");
+        EXPECT_EQ(editor.GetTransponderInfo(0)->text().toStdString(), TransponderToString(70004));
+        EXPECT_TRUE(editor.IsTranslated(0));
+        EXPECT_TRUE(editor.GetTransponderEdit(0)->font().bold());
+        EXPECT_FALSE(editor.GetTransponderEdit(2)->isVisible()) << "row 3 only when needed";
+        editor.GetTransponderEdit(1)->setText("70002");
+        EXPECT_TRUE(editor.GetTransponderEdit(2)->isVisible());
+        consoletest::ExpectNothingClipped(editor);
+        consoletest::SaveShot(editor, "competitor-editor-translated.png");
+        editor.GetOKButton()->click();
+        EXPECT_EQ(prompter.told, std::vector<std::string>{"Transponder Warning|TransponderEvent"})
+            << "Gren holds 70002";
+        editor.GetTransponderEdit(1)->clear();
+        EXPECT_FALSE(editor.GetTransponderEdit(2)->isVisible());
+        editor.GetOKButton()->click();
+    });
+    dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(first), 0);
+    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(second), 1), 1);
+    EXPECT_EQ(shows, 1);
+    PumpUntil([&] { return Name(group, "G-1") == "Gren2"; }, "the first edit did not come back");
+    EXPECT_EQ(Client().CompetitorFind(group, second)->GetTransponder(0), 70004u)
+        << "the translation's number";
+    ExpectNoErrors();
+}
+
+TEST_F(CarDriverServerTest, DriverIdentificationModeStoresSharedTransponders) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    const DWORD team = AddCompetitor(group, "T-1", "Team Nord", 1234567);
+    CModifyRun* defaults = Client().RunGetModify(Client().GetDefaultRun());
+    ASSERT_NE(defaults, nullptr);
+    DefaultRunSettings::ApplyDriverID(*defaults, true);
+    Client().Synchronize();
+    PumpUntil([&] { return DefaultRunSettings::ReadDriverID(Client().GetDefaultRun()); },
+              "the default run did not come back");
+
+    bool edited = false;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        EXPECT_TRUE(editor.IsDriverIDMode());
+        EXPECT_TRUE(editor.GetTransponderButton()->isVisible());
+        EXPECT_FALSE(editor.GetTransponderEdit(0)->isVisible());
+        consoletest::ExpectNothingClipped(editor);
+        consoletest::SaveShot(editor, "competitor-editor-driverid.png");
+        WhenShown<CDriverIDDialog>([&](CDriverIDDialog& rows) {
+            edited = true;
+            EXPECT_EQ(rows.GetTransponderEdit(0)->text().toStdString(), TransponderToString(1234567));
+            EXPECT_TRUE(rows.GetTransponderEdit(1)->isVisible()) << "separate transponders to begin with";
+            rows.GetDriverIDCheck()->click();
+            EXPECT_FALSE(rows.GetTransponderEdit(1)->isVisible());
+            rows.GetNameEdit(0)->setText("Ann");
+            rows.GetNameEdit(1)->setText("Bo");
+            consoletest::ExpectNothingClipped(rows);
+            consoletest::SaveShot(rows, "driver-identification.png");
+            // Escape keeps what was typed, like Close.
+            QTest::keyClick(&rows, Qt::Key_Escape);
+        });
+        editor.GetTransponderButton()->click();
+        editor.GetOKButton()->click();
+    });
+    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(team), 1), 1);
+    EXPECT_TRUE(edited);
+    PumpUntil([&] { return Client().CompetitorFind(group, team)->GetTransponderCount() == 7; },
+              "the drivers' transponders did not come back");
+    CBaseCompetitor* stored = Client().CompetitorFind(group, team);
+    EXPECT_EQ(stored->GetTransponder(0, true), 0x2012D687u);
+    EXPECT_EQ(stored->GetTransponder(5, true), 0xC012D687u);
+    EXPECT_EQ(stored->GetTransponder(6, true), 0x0012D687u);
+    EXPECT_EQ(stored->GetDriverName(0x4012D687), "Bo");
+    ExpectNoErrors();
+}
+
+TEST_F(CarDriverServerTest, ARunCompletionThenAnEditEachStartFromTheirOwnControls) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    // A competitor the server could have made for a transponder nobody holds: no registration.
+    const DWORD unknown = AddCompetitor(heat1, "", "", 70003);
+    const DWORD known = AddCompetitor(group, "G-1", "Gren", 70002);
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        ASSERT_NE(editor.GetCurrentObject(), nullptr);
+        EXPECT_EQ(editor.GetCurrentObject()->kind, CarDriver::kRunCompletion);
+        EXPECT_EQ(editor.GetTitle()->text().toStdString(), "Create a new competitor in Heat 1");
+        EXPECT_FALSE(editor.GetTransponderEdit(0)->isEnabled()) << "its transponders are fixed";
+        EXPECT_TRUE(editor.GetGenerateCar()->isVisible());
+        EXPECT_TRUE(editor.GetOption(CCarDriverDialog::kAddToDatabase)->isVisible());
+        EXPECT_FALSE(editor.GetOption(CCarDriverDialog::kAddToGroup)->isVisible())
+            << "always done, never offered";
+        editor.GetNumberEdit()->setText("77");
+        editor.GetLastNameEdit()->setText("Found");
+        editor.GetNextButton()->click();
+        EXPECT_EQ(editor.GetCurrentObject()->kind, CarDriver::kEventEdit);
+        EXPECT_TRUE(editor.GetTransponderEdit(0)->isEnabled()) << "the next work item starts unlocked";
+        EXPECT_FALSE(editor.GetGenerateCar()->isVisible());
+        EXPECT_FALSE(editor.GetOption(CCarDriverDialog::kAddToDatabase)->isVisible());
+        EXPECT_TRUE(editor.GetOption(CCarDriverDialog::kUpdateToDatabase)->isVisible());
+        editor.GetOKButton()->click();
+    });
+    dialogs->EditRunCompetitor(static_cast<int>(heat1), static_cast<int>(unknown), 0);
+    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(known), 1), 1);
+    auto completed = [&](DWORD owner) -> CBaseCompetitor* {
+        for (CBaseCompetitor* found = Client().CompetitorGetHead(owner); found != nullptr;
+             found = Client().CompetitorGetNext(owner))
+            if (found->GetLastName() == "Found")
+                return found;
+        return nullptr;
+    };
+    PumpUntil(
+        [&] {
+            return completed(heat1) != nullptr && completed(group) != nullptr &&
+                   completed(kDatabaseID) != nullptr;
+        },
+        "the completed competitor did not come back");
+    EXPECT_EQ(completed(heat1)->GetID(), unknown) << "completed in place";
+    EXPECT_FALSE(completed(heat1)->GetCarRegistration().empty()) << "generated";
+    EXPECT_EQ(completed(heat1)->GetFlags() & kCompetitorHidden, 0);
+    EXPECT_EQ(completed(group)->GetTransponder(0), 70003u);
+    ExpectNoErrors();
+}
+
+}  // namespace cardriverserver_test
