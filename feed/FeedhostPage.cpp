@@ -150,10 +150,12 @@ void CFeedhostPage::RDSImport(const std::string& text) {
         for (;;) {
             const std::size_t at = rest.find("<rds");
             if (at == std::string::npos) {
-                m_segments.push_back({ESegment::Text, 0, rest});
+                if (!rest.empty())
+                    m_segments.push_back({ESegment::Text, 0, rest});
                 return;
             }
-            m_segments.push_back({ESegment::Text, 0, rest.substr(0, at)});
+            if (at != 0)
+                m_segments.push_back({ESegment::Text, 0, rest.substr(0, at)});
             rest.erase(0, at);
             const std::size_t nameEnd = rest.find_first_of(" >/", 4);
             std::string name = nameEnd == std::string::npos || nameEnd + 1 >= rest.size()

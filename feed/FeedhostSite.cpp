@@ -288,10 +288,10 @@ void CFeedhostSite::UpdatePageIncludes(CFeedhostPage* page) {
             std::string folder;
             if (!ProcessLink(link, folder))
                 continue;
-            // Only template pages render; a plain file of the same name is no include target.
             COutputPage* target = PageFind(folder, link);
-            if (target != nullptr && target != m_info.get() && target->GetFeedDocument() != 0)
-                include->SetTargetPage(static_cast<CFeedhostPage*>(target));
+            if (auto* found = dynamic_cast<CFeedhostPage*>(target);
+                found != nullptr && target != m_info.get())
+                include->SetTargetPage(found);
         }
         page->RDSExport();
     }
