@@ -228,6 +228,8 @@ CFeedhostPage::Segment CFeedhostPage::RDSImportResultsTemplate(const std::string
             return {ESegment::Text, 0, kTableFailed};
         const std::string type = table->GetType();
         CFeedhostTable* item = table.get();
+        // Heard before connecting: a view that has its rows already answers the connect at once.
+        CFeedhostTableObserver::Attach(item);
         if (type == "schedule") {
             Cevent* event = m_client != nullptr ? m_client->EventFind(DWORD(m_eventId)) : nullptr;
             if (event != nullptr) {
@@ -262,7 +264,6 @@ CFeedhostPage::Segment CFeedhostPage::RDSImportResultsTemplate(const std::string
                 item->MergeConnect(*merge, CParameters());
             }
         }
-        CFeedhostTableObserver::Attach(item);
         m_tables[number] = std::move(table);
         return {ESegment::Table, number, std::string()};
     }

@@ -393,8 +393,12 @@ void CFeedhostSite::OnActiveRunChanged(CRun* run) {
         if (run == nullptr)
             return;
         ImportCurrentRun(run, false);
-        for (int number = kFirstRunPage; number <= kDefaultPages; ++number)
+        // A page whose views all answered at once reports nothing more: it is rendered and sent
+        // here.
+        for (int number = kFirstRunPage; number <= kDefaultPages; ++number) {
             UpdatePageIncludes(&GetDefaultPage(number));
+            OnPageUpdated(&GetDefaultPage(number));
+        }
         // Crawled pages whose tables took the timed run follow the new one.
         for (const auto& [number, owned] : m_builtPages) {
             auto* page = dynamic_cast<CFeedhostPage*>(owned.get());
@@ -402,6 +406,7 @@ void CFeedhostSite::OnActiveRunChanged(CRun* run) {
                 continue;
             page->Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string());
             UpdatePageIncludes(page);
+            OnPageUpdated(page);
         }
         m_currentRunType = run->GetRunType();
     }
