@@ -1,23 +1,79 @@
 #include "feed/FeedhostSite.h"
 
+#include <filesystem>
+
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
+#include "kernel/BaseModule.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "kernel/WebServerPage.h"
+#include "platform/Files.h"
+#include "platform/Path.h"
+
+namespace {
+
+struct DefaultPage {
+    const char* fileName;
+    const char* folder;
+    DWORD repeat;
+};
+
+// Pages 1 to 7: the schedule of the site's event, then the pages of the timed run.
+constexpr DefaultPage kDefaultPageTable[CFeedhostSite::kDefaultPages] = {
+    {"schedule.rds", "results/", 30},       {"current.rds", "results/", 20},
+    {"attheline.rds", "results/", 30},      {"pitstops.rds", "results/", 30},
+    {"RDSFeed.rds", "flash/", 30},          {"announcements.rds", "results/", 20},
+    {"runinformation.rds", "results/", 20},
+};
+
+struct FileKind {
+    const char* extension;
+    int level;
+    DWORD repeat;
+};
+
+constexpr FileKind kFileKinds[] = {{"css", 1, 20}, {"js", 1, 20},  {"html", 2, 30}, {"jpg", 3, 60},
+                                   {"gif", 3, 60}, {"png", 3, 60}, {"swf", 3, 60}};
+
+constexpr int kCrawledLevel = 2;
+constexpr DWORD kCrawledRepeat = 40;
+// Folders nest no deeper than this below a site's root; deeper ones are not walked.
+constexpr int kMaxFolderDepth = 32;
+
+bool HoldsAny(const std::string& text, std::initializer_list<const char*> parts) {
+    for (const char* part : parts)
+        if (text.find(part) != std::string::npos)
+            return true;
+    return text.find('\0') != std::string::npos;
+}
+
+}  // namespace
 
 CFeedhostSite::CFeedhostSite(int siteNumber, CRMComm* client, FeedLogSink log)
     : CRDSOutputStream(siteNumber), m_client(client), m_log(std::move(log)) {
     CRMCommObserver::Attach(client);
-    Clear();
+    Clear(false);
     m_info = std::make_unique<CFeedhostInfo>(client, this);
     m_info->SetPacketSize(GetFeedPacketSize());
+    for (int i = 0; i < kDefaultPages; ++i) {
+        const DefaultPage& page = kDefaultPageTable[i];
+        m_defaultPages[std::size_t(i)] =
+            std::make_unique<CFeedhostPage>(siteNumber, i + 1, 1, page.repeat, page.folder, page.fileName);
+    }
 }
 
 CFeedhostSite::~CFeedhostSite() {
+    QRVRunOutermost(
+        "CFeedhostSite::~CFeedhostSite()", [this] { Clear(true); },
+        ReportTo("The feed site did not end cleanly"));
     // Each page unhooks itself from the site as it goes.
     m_pending.clear();
     m_pages.clear();
     m_builtPages.clear();
+    for (auto& page : m_defaultPages)
+        page.reset();
     m_info.reset();
 }
 
@@ -26,33 +82,220 @@ void CFeedhostSite::WriteLog(const std::string& text) const {
         m_log("Site \"" + GetParameter("name") + "\": " + text);
 }
 
-void CFeedhostSite::Clear() {
-    m_nextPageNumber = kFirstBuiltPage;
-    m_pagesFullTold = false;
-    m_eventId = -1;
-    // Pages 0 to 7 are the site's own for its whole life; only the built ones go.
-    m_pending.clear();
-    m_pages.clear();
-    m_builtPages.clear();
+void CFeedhostSite::SetWebPages(CBaseModule* module, WebPageMaker maker) {
+    m_webModule = module;
+    m_webPageMaker = std::move(maker);
+}
+
+void CFeedhostSite::Clear(bool unregister) {
+    QRV_TRY {
+        m_nextPageNumber = kFirstBuiltPage;
+        m_pagesFullTold = false;
+        m_eventId = -1;
+        // A page's web page goes by the path it was registered under: the site's name may have
+        // changed since.
+        if (unregister && m_webModule != nullptr)
+            for (const auto& [number, path] : m_webPaths)
+                m_webModule->WebServerRemovePage(path);
+        m_webPaths.clear();
+        // Pages 0 to 7 are the site's own for its whole life; only the built ones go.
+        m_pending.clear();
+        m_pages.clear();
+        m_builtPages.clear();
+    }
+    QRV_CATCH("CFeedhostSite::Clear()")
 }
 
 void CFeedhostSite::Build(const std::string& root, int eventId, bool force) {
     QRV_TRY {
         const bool keep = force || (eventId == m_eventId && root == m_root);
-        Clear();
+        Clear(true);
         m_eventId = eventId;
         m_buildTime = GetTimeOfDay();
         m_root = root;
         ++m_builds;
+        m_linkQueue.clear();
+        m_linkQueue.push_back("||index.rds");
         COutputPageObserver::Attach(m_info.get());
         m_pages[0] = m_info.get();
+        ImportSchedule();
+        ImportCurrentRun(m_client != nullptr ? m_client->GetActiveRun() : nullptr, true);
+        Crawl();
+        AddDirectory(std::string(), 0);
         m_parameters.Add("pagecount", static_cast<int>(m_pages.size()) - 1);
-        if (keep)
+        std::vector<CFeedhostPage*> documents;
+        for (const auto& [number, page] : m_pages)
+            if (auto* document = dynamic_cast<CFeedhostPage*>(page);
+                document != nullptr && page->GetFeedDocument() != 0)
+                documents.push_back(document);
+        for (CFeedhostPage* page : documents)
+            UpdatePageIncludes(page);
+        if (keep) {
             ClearAllPackets(m_siteNumber & 7);
-        else
+        } else {
+            // The packets made while filing hold the templates as read; what goes out at once
+            // must be the rendered pages.
+            for (const auto& [number, page] : m_pending)
+                page->BuildPackets();
             NotifySiteUpdated(nullptr);
+        }
     }
     QRV_CATCH("CFeedhostSite::Build()")
+}
+
+void CFeedhostSite::ImportSchedule() {
+    QRV_TRY {
+        CFeedhostPage& schedule = GetDefaultPage(kScheduleNumber);
+        schedule.Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string());
+        FilePage(&schedule);
+    }
+    QRV_CATCH("CFeedhostSite::ImportSchedule()")
+}
+
+void CFeedhostSite::ImportCurrentRun(CRun* run, bool add) {
+    QRV_TRY {
+        const int runId = run != nullptr ? static_cast<int>(run->GetID()) : CFeedhostPage::kNoRun;
+        for (int number = kFirstRunPage; number <= kDefaultPages; ++number) {
+            CFeedhostPage& page = GetDefaultPage(number);
+            if (page.Initialize(m_client, m_eventId, m_root, runId, std::string()) && add)
+                FilePage(&page);
+        }
+    }
+    QRV_CATCH("CFeedhostSite::ImportCurrentRun()")
+}
+
+void CFeedhostSite::Crawl() {
+    QRV_TRY {
+        while (!m_linkQueue.empty()) {
+            std::string link = m_linkQueue.front();
+            m_linkQueue.pop_front();
+            std::string folder;
+            if (!ProcessLink(link, folder)) {
+                WriteLog("a link to \"" + link + "\" was refused: it names no file of the site.");
+                continue;
+            }
+            if (PageFind(folder, link) != nullptr)
+                continue;
+            const int number = AllocatePageNumber();
+            if (number < 0)
+                continue;
+            auto page = std::make_unique<CFeedhostPage>(m_siteNumber, number, kCrawledLevel, kCrawledRepeat,
+                                                        folder, link);
+            if (page->Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string()))
+                AddPageToSite(std::move(page));
+        }
+    }
+    QRV_CATCH("CFeedhostSite::Crawl()")
+}
+
+void CFeedhostSite::AddDirectory(const std::string& subfolder, int depth) {
+    QRV_TRY {
+        const auto folder = platform::ResolveBelow(std::filesystem::path(m_root), subfolder);
+        if (!folder)
+            return;
+        std::vector<std::string> subfolders;
+        platform::WalkFolder(
+            *folder,
+            [&subfolders](const platform::FolderEntry& entry) {
+                // Dot-folders are hidden ones; symbolic links are never folders here.
+                const std::string name = entry.path.filename().string();
+                if (entry.isFolder && !name.empty() && name[0] != '.')
+                    subfolders.push_back(name);
+                return true;
+            },
+            false);
+        if (depth < kMaxFolderDepth)
+            for (const std::string& name : subfolders)
+                AddDirectory(subfolder + name + "/", depth + 1);
+        AddFiles(subfolder);
+    }
+    QRV_CATCH("CFeedhostSite::AddDirectory()")
+}
+
+void CFeedhostSite::AddFiles(const std::string& subfolder) {
+    QRV_TRY {
+        const auto folder = platform::ResolveBelow(std::filesystem::path(m_root), subfolder);
+        if (!folder)
+            return;
+        std::vector<std::string> files;
+        platform::WalkFolder(
+            *folder,
+            [&files](const platform::FolderEntry& entry) {
+                std::error_code ec;
+                if (std::filesystem::symlink_status(entry.path, ec).type() ==
+                    std::filesystem::file_type::regular)
+                    files.push_back(entry.path.filename().string());
+                return true;
+            },
+            false);
+        for (const FileKind& kind : kFileKinds) {
+            const std::string suffix = std::string(".") + kind.extension;
+            for (const std::string& name : files) {
+                if (name.size() <= suffix.size() ||
+                    name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                    continue;
+                const int number = AllocatePageNumber();
+                if (number < 0)
+                    return;
+                auto page = std::make_unique<CFeedhostPage>(m_siteNumber, number, kind.level, kind.repeat,
+                                                            subfolder, name);
+                page->FileImport(m_root);
+                AddPageToSite(std::move(page));
+            }
+        }
+    }
+    QRV_CATCH("CFeedhostSite::AddFiles()")
+}
+
+bool CFeedhostSite::ProcessLink(std::string& link, std::string& folder) {
+    QRV_TRY {
+        const std::size_t first = link.find('|');
+        if (first == std::string::npos)
+            return !HoldsAny(link, {"/", "\\", "..", ":"});
+        const std::string base = link.substr(0, first);
+        link.erase(0, first + 1);
+        std::string relative;
+        const std::size_t second = link.find('|');
+        if (second != std::string::npos) {
+            relative = link.substr(0, second);
+            link.erase(0, second + 1);
+        }
+        if (HoldsAny(link, {"/", "\\", "..", ":"}) || HoldsAny(relative, {"\\", ":"}))
+            return false;
+        folder = base;
+        std::size_t from = 0;
+        for (std::size_t slash = relative.find('/'); slash != std::string::npos;
+             slash = relative.find('/', from)) {
+            const std::string part = relative.substr(from, slash - from);
+            from = slash + 1;
+            if (part == "..") {
+                const std::size_t cut =
+                    folder.size() < 2 ? std::string::npos : folder.rfind('/', folder.size() - 2);
+                folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
+            } else {
+                folder += part + "/";
+            }
+        }
+        return true;
+    }
+    QRV_CATCH("CFeedhostSite::ProcessLink()")
+}
+
+void CFeedhostSite::UpdatePageIncludes(CFeedhostPage* page) {
+    QRV_TRY {
+        for (const auto& [number, include] : page->GetIncludeItems()) {
+            std::string link = page->GetFolder() + "|" + include->GetPath() + "|" + include->GetFile();
+            std::string folder;
+            if (!ProcessLink(link, folder))
+                continue;
+            COutputPage* target = PageFind(folder, link);
+            if (auto* found = dynamic_cast<CFeedhostPage*>(target);
+                found != nullptr && target != m_info.get())
+                include->SetTargetPage(found);
+        }
+        page->RDSExport();
+    }
+    QRV_CATCH("CFeedhostSite::UpdatePageIncludes()")
 }
 
 int CFeedhostSite::AllocatePageNumber() {
@@ -78,20 +321,44 @@ bool CFeedhostSite::AddPageToSite(std::unique_ptr<COutputPage> page) {
             return false;
         }
         COutputPage* added = page.get();
-        COutputPageObserver::Attach(added);
-        added->SetPacketSize(GetFeedPacketSize());
-        added->BuildPackets();
         m_builtPages[DWORD(number)] = std::move(page);
-        m_pages[DWORD(number)] = added;
-        m_pending[DWORD(number)] = added;
+        FilePage(added);
         return true;
     }
     QRV_CATCH("CFeedhostSite::AddPageToSite()")
 }
 
+void CFeedhostSite::FilePage(COutputPage* page) {
+    QRV_TRY {
+        const DWORD number = DWORD(page->GetPageNumber());
+        COutputPageObserver::Attach(page);
+        page->SetPacketSize(GetFeedPacketSize());
+        page->BuildPackets();
+        m_pages[number] = page;
+        m_pending[number] = page;
+        if (auto* feedPage = dynamic_cast<CFeedhostPage*>(page))
+            feedPage->AddLinksToQueue(m_linkQueue);
+        if (m_webModule != nullptr && m_webPageMaker) {
+            const std::string path = GetParameter("name") + "/" + page->GetOutputName();
+            if (auto webPage = m_webPageMaker(*this, *page, path)) {
+                m_webModule->WebServerAddPage(std::move(webPage));
+                m_webPaths[number] = path;
+            }
+        }
+    }
+    QRV_CATCH("CFeedhostSite::FilePage()")
+}
+
 COutputPage* CFeedhostSite::PageFind(const std::string& folder, const std::string& fileName) const {
     for (const auto& [number, page] : m_pages)
         if (page->GetFolder() == folder && page->GetFilename() == fileName)
+            return page;
+    return nullptr;
+}
+
+COutputPage* CFeedhostSite::PageFindOnDisk(const std::string& folder, const std::string& fileName) const {
+    for (const auto& [number, page] : m_pages)
+        if (page->GetFolder() == folder && page->GetSourceFilename() == fileName)
             return page;
     return nullptr;
 }
@@ -123,8 +390,25 @@ void CFeedhostSite::OnActiveRunChanged(CRun* run) {
         }
         m_currentRun = run;
         m_info->RunConnect(run);
-        if (run != nullptr)
-            m_currentRunType = run->GetRunType();
+        if (run == nullptr)
+            return;
+        ImportCurrentRun(run, false);
+        // A page whose views all answered at once reports nothing more: it is rendered and sent
+        // here.
+        for (int number = kFirstRunPage; number <= kDefaultPages; ++number) {
+            UpdatePageIncludes(&GetDefaultPage(number));
+            OnPageUpdated(&GetDefaultPage(number));
+        }
+        // Crawled pages whose tables took the timed run follow the new one.
+        for (const auto& [number, owned] : m_builtPages) {
+            auto* page = dynamic_cast<CFeedhostPage*>(owned.get());
+            if (page == nullptr || !page->FollowsTimedRun())
+                continue;
+            page->Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string());
+            UpdatePageIncludes(page);
+            OnPageUpdated(page);
+        }
+        m_currentRunType = run->GetRunType();
     }
     QRV_CATCH("CFeedhostSite::OnActiveRunChanged()")
 }

@@ -5,6 +5,16 @@
 // passed, and follows the run being timed (a run of another top-level event rebuilds the site
 // for that event).
 //
+// A build reads the site's folder: the seven default pages (the schedule of the site's event and
+// six pages of the timed run, each from its template below the root), then a crawl from
+// "index.rds" along the include links of every template it reads, then a walk of the folder tree
+// (sorted by name, dot-folders and symbolic links left out) adding the plain files by extension.
+// Files are read only below the root. Links whose file name holds "/", "\", "..", ":" or NUL
+// are refused.
+//
+// Every page filed gets a web page of its own from the maker the module sets, registered under
+// "<site name>/<output name>" and removed by that same path on the next build or at the end.
+//
 // Page numbers have nine bits in the packets' header word: a site holds pages 0 to 511. A build
 // that would number a page past 511 is refused that page, and told in the log once per build.
 //
@@ -13,6 +23,9 @@
 // Threads: the module's thread only; the ports copy the packets they are offered.
 #pragma once
 
+#include <array>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,12 +33,23 @@
 #include "client/RMComm.h"
 #include "feed/FeedSettings.h"
 #include "feed/FeedhostInfo.h"
+#include "feed/FeedhostPage.h"
 #include "feed/OutputPage.h"
+
+class CBaseModule;
+class CWebServerPage;
 
 class CFeedhostSite : public COutputPageObserver, public CRMCommObserver, public CRDSOutputStream {
 public:
     static constexpr int kFirstBuiltPage = 8;
     static constexpr int kMaxPageNumber = 511;
+    static constexpr int kScheduleNumber = 1;
+    static constexpr int kFirstRunPage = 2;
+    static constexpr int kDefaultPages = 7;
+
+    // Makes the web page that serves one page of the site under `path`.
+    using WebPageMaker = std::function<std::unique_ptr<CWebServerPage>(CFeedhostSite& site, COutputPage& page,
+                                                                       const std::string& path)>;
 
     // The client leads to the data and to the module; `log` takes the site's log lines.
     CFeedhostSite(int siteNumber, CRMComm* client, FeedLogSink log = {});
@@ -44,6 +68,21 @@ public:
     // The client's mirror goes with the link: the site forgets its run, and page 0 is rendered by
     // the timer again until a run is followed.
     void OnDisconnect() override;
+
+    // The module whose web server serves the pages, and how each page's web page is made.
+    void SetWebPages(CBaseModule* module, WebPageMaker maker);
+
+    // Splits "base|relative path|file" (or "base|file", or "file") into the folder it names and
+    // the file name: ".." parts go up a folder, never above the root; text after the last "/" of
+    // the relative path is ignored. False for a file name, or a part of the relative path, that
+    // could lead elsewhere ("/", "\", "..", ":" or NUL in the file name; "\", ":" or NUL in
+    // a part).
+    static bool ProcessLink(std::string& link, std::string& folder);
+    // Binds the page's includes to the pages they name, then renders the page.
+    void UpdatePageIncludes(CFeedhostPage* page);
+    // A page of the site the page-content editor has just written, by the name it was read as.
+    COutputPage* PageFindOnDisk(const std::string& folder, const std::string& fileName) const;
+    CFeedhostPage& GetDefaultPage(int number) { return *m_defaultPages.at(std::size_t(number - 1)); }
 
     // The number the next page of a build takes, counted on; -1 (logged once per build) when the
     // site holds pages up to 511 already.
@@ -66,7 +105,14 @@ public:
     int GetBuilds() const { return m_builds; }
 
 private:
-    void Clear();
+    void Clear(bool unregister);
+    // Files a page under its number (observed, packed, pending), queues its links, registers it.
+    void FilePage(COutputPage* page);
+    void ImportSchedule();
+    void ImportCurrentRun(CRun* run, bool add);
+    void Crawl();
+    void AddDirectory(const std::string& subfolder, int depth);
+    void AddFiles(const std::string& subfolder);
     void WriteLog(const std::string& text) const;
 
     CRMComm* m_client;
@@ -78,7 +124,12 @@ private:
     DWORD m_buildTime = 0;
     int m_builds = 0;
     std::unique_ptr<CFeedhostInfo> m_info;
-    std::map<DWORD, COutputPage*> m_pages;  // every page; owns none
+    std::array<std::unique_ptr<CFeedhostPage>, kDefaultPages> m_defaultPages;
+    std::deque<std::string> m_linkQueue;
+    CBaseModule* m_webModule = nullptr;
+    WebPageMaker m_webPageMaker;
+    std::map<DWORD, std::string> m_webPaths;  // page number -> path its web page was registered under
+    std::map<DWORD, COutputPage*> m_pages;    // every page; owns none
     std::map<DWORD, std::unique_ptr<COutputPage>> m_builtPages;
     std::map<DWORD, COutputPage*> m_pending;
 };

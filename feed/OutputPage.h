@@ -88,6 +88,7 @@ public:
     int GetSiteNumber() const { return static_cast<int>((m_pageIdBits >> 18) & 7u); }
     int GetPageNumber() const { return static_cast<int>((m_pageIdBits >> 21) & 0x1FFu); }
     int GetLevel() const { return static_cast<int>(m_pageIdBits >> 30); }
+    void SetLevel(int level) { m_pageIdBits = MakePageIdBits(GetSiteNumber(), GetPageNumber(), level); }
     const std::string& GetFolder() const { return m_folder; }
     const std::string& GetFilename() const { return m_fileName; }
     const std::string& GetSourceFilename() const { return m_sourceFileName; }

@@ -108,7 +108,8 @@ TEST_F(SiteFixture, PageZeroCarriesTheClocksAndEveryFifthSecondTheSettings) {
                                     {"timeofday", "14:05:33"},
                                     {"timetogo", "--:--:--"}}));
     EXPECT_EQ(record.settings,
-              (Pairs{{"height", "768"}, {"name", "Demo"}, {"pagecount", "0"}, {"width", "1024"}}));
+              (Pairs{{"height", "768"}, {"name", "Demo"}, {"pagecount", "1"}, {"width", "1024"}}))
+        << "a missing root leaves page 0 and the schedule page";
     site.GetInfoPage().RDSExportAt(kAt140533, 1002);
     EXPECT_TRUE(ReadInfo(site.GetInfoPage().GetData()).settings.empty());
 
@@ -117,17 +118,22 @@ TEST_F(SiteFixture, PageZeroCarriesTheClocksAndEveryFifthSecondTheSettings) {
     EXPECT_EQ(info.GetLevel(), 0);
     EXPECT_EQ(info.GetSiteNumber(), 1);
     EXPECT_FALSE(info.GetPackets().empty());
-    EXPECT_EQ(site.GetPages().size(), 1u);
+    EXPECT_EQ(site.GetPages().size(), 2u);
     EXPECT_EQ(site.GetPages().at(0), &info);
+    EXPECT_EQ(site.GetPages().at(1), &site.GetDefaultPage(1));
 }
 
 TEST_F(SiteFixture, EachTickSendsPageZeroAndPacksAChangedPageOnce) {
     site.Build("/feeds/demo/", -1, true);
     EXPECT_EQ(port.cleared, 1) << "a forced build drops the site's old packets";
     EXPECT_TRUE(port.TakePages().empty());
+    site.OnTimerEvent();
+    EXPECT_EQ(port.TakePages(), (std::vector<DWORD>{MakePageIdBits(1, 0, 0), MakePageIdBits(1, 1, 1)}))
+        << "the schedule page goes out at the first tick";
 
+    // The missing index.rds used up number 8.
     const int number = site.AllocatePageNumber();
-    EXPECT_EQ(number, CFeedhostSite::kFirstBuiltPage);
+    EXPECT_EQ(number, CFeedhostSite::kFirstBuiltPage + 1);
     auto owned = std::make_unique<COutputPage>(1, number, 1, 30, "results/", "a.html");
     owned->SetData(std::string("<p>a</p>"));
     COutputPage* page = owned.get();
@@ -141,7 +147,9 @@ TEST_F(SiteFixture, EachTickSendsPageZeroAndPacksAChangedPageOnce) {
     site.OnTimerEvent();
     EXPECT_EQ(page->GetPageSequence(), BYTE(added + 1)) << "packed once for five changes";
     EXPECT_TRUE(site.GetPendingPages().empty());
-    EXPECT_EQ(port.TakePages(), (std::vector<DWORD>{MakePageIdBits(1, 0, 0), MakePageIdBits(1, number, 1)}));
+    EXPECT_EQ(port.TakePages(), (std::vector<DWORD>{MakePageIdBits(1, 0, 0), MakePageIdBits(1, 1, 1),
+                                                    MakePageIdBits(1, number, 1)}))
+        << "page 1's repeat countdown started at 1 of its 30";
 
     // Without changes only page 0 goes, rendered anew each second.
     const BYTE infoSequence = site.GetInfoPage().GetPageSequence();
@@ -153,7 +161,7 @@ TEST_F(SiteFixture, EachTickSendsPageZeroAndPacksAChangedPageOnce) {
     site.Build("/feeds/other/", -1, false);
     EXPECT_EQ(port.cleared, 1);
     EXPECT_EQ(site.PageFind("results/", "a.html"), nullptr) << "a build starts from page 0 again";
-    EXPECT_EQ(site.AllocatePageNumber(), CFeedhostSite::kFirstBuiltPage);
+    EXPECT_EQ(site.AllocatePageNumber(), CFeedhostSite::kFirstBuiltPage + 1);
 }
 
 TEST_F(SiteFixture, PageNumbersEndAt511AndOnlyTheSitesOwnAreFiled) {
@@ -164,21 +172,21 @@ TEST_F(SiteFixture, PageNumbersEndAt511AndOnlyTheSitesOwnAreFiled) {
         last = number;
         ++given;
     }
-    EXPECT_EQ(given, 504);
+    EXPECT_EQ(given, 503) << "number 8 went to the missing index.rds";
     EXPECT_EQ(last, 511);
     EXPECT_EQ(site.AllocatePageNumber(), -1);
     ASSERT_EQ(log.size(), 1u) << "told once per build";
     EXPECT_NE(log[0].find("Demo"), std::string::npos) << log[0];
 
     site.Build("/feeds/demo/", -1, true);
-    EXPECT_EQ(site.AllocatePageNumber(), 8);
+    EXPECT_EQ(site.AllocatePageNumber(), 9);
     // Not handed out yet, page 0's number, another site's page: refused.
-    for (auto [siteNumber, pageNumber] : {std::pair{1, 9}, std::pair{1, 0}, std::pair{2, 8}}) {
+    for (auto [siteNumber, pageNumber] : {std::pair{1, 10}, std::pair{1, 0}, std::pair{2, 9}}) {
         EXPECT_FALSE(
             site.AddPageToSite(std::make_unique<COutputPage>(siteNumber, pageNumber, 1, 1, "", "x.html")))
             << siteNumber << " " << pageNumber;
     }
-    EXPECT_EQ(site.GetPages().size(), 1u);
+    EXPECT_EQ(site.GetPages().size(), 2u);
     EXPECT_EQ(log.size(), 4u);
 }
 

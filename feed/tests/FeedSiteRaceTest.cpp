@@ -1,0 +1,183 @@
+// The default site end to end: the timing server of this build loads the feed plug-in with the
+// shipped default site while the simulated decoder's race is timed; a TCP client on the feed's
+// port hands what it receives to the second codec, whose page 0 shows the race clock and whose
+// results/current.html carries the run's labels and rows equal to the results view.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "feed/FeedhostTable.h"
+#include "feed/tests/FeedCodecPython.h"
+#include "platform/Socket.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace feedsiterace_test {
+
+using namespace simrace;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Columns of the default current.rds compared with the view: position, number, laps.
+constexpr int kCompared[] = {0, 1, 4};
+
+// The rows of a feed document's first table as Python's XML parser reads them.
+Rows DocumentRows(const std::string& dataHex) {
+    const std::string script =
+        "import sys, xml.etree.ElementTree as E; d = bytes.fromhex(sys.argv[1]).rstrip(b'\\0'); "
+        "r = E.fromstring(d); t = next(r.iter('rds_table')); "
+        "[print('|'.join((c.text or '') for c in row.iter('rds_rd'))) for row in t.iter('rds_rr')]";
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "rows.py";
+    std::ofstream(file) << script;
+    const std::string command = std::string(PYTHON3) + " " + file.string() + " " + dataHex;
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return {};
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    ::pclose(pipe);
+    Rows rows;
+    std::size_t from = 0;
+    for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', from)) {
+        std::vector<std::string> cells;
+        const std::string line = output.substr(from, end - from);
+        std::size_t start = 0;
+        for (std::size_t bar = line.find('|'); bar != std::string::npos; bar = line.find('|', start)) {
+            cells.push_back(line.substr(start, bar - start));
+            start = bar + 1;
+        }
+        cells.push_back(line.substr(start));
+        Rows::value_type compared;
+        for (int column : kCompared)
+            compared.push_back(column < int(cells.size()) ? cells[std::size_t(column)] : "?");
+        rows.push_back(compared);
+        from = end + 1;
+    }
+    return rows;
+}
+
+Rows ViewRows(const CRMView& view) {
+    Rows rows;
+    for (const CRMViewRow* row : view.GetRows())
+        rows.push_back({view.CellFind(row, "lgHeader_Pos")->GetText(),
+                        view.CellFind(row, "lgHeader_No")->GetText(),
+                        view.CellFind(row, "lgHeader_Laps")->GetText()});
+    return rows;
+}
+
+std::string Unhex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// The last whole copy of a page in the codec's lines.
+std::string LastPage(const std::string& decoded, int page) {
+    std::string last;
+    std::size_t from = 0;
+    for (std::size_t end = decoded.find('\n'); end != std::string::npos; end = decoded.find('\n', from)) {
+        const std::string line = decoded.substr(from, end - from);
+        if (feedcodec_test::Field(line, "page") == std::to_string(page))
+            last = line;
+        from = end + 1;
+    }
+    return last;
+}
+
+class FeedSiteRaceTest : public SimulatedRaceTest {
+protected:
+    void SetUp() override {
+        m_feedPort = FreePort();
+        std::filesystem::create_directories(Home() / "Config");
+        std::ofstream(Home() / "Config" / "Feedhost.ini")
+            << "[ports]\ncount=1\nport0=2\n[port0]\nport=" << m_feedPort
+            << "\nbindaddress=127.0.0.1\n[sites]\ncount=1\nsite0=Default\n[Default]\nports=0\n"
+               "root=Feedhost/Sites/Default\n";
+        const std::filesystem::path sites = Home() / "Feedhost" / "Sites";
+        std::filesystem::create_directories(sites);
+        std::filesystem::copy(std::filesystem::path(FEED_TEST_DIR) / ".." / ".." / "resources" / "Feedhost" /
+                                  "Sites" / "Default",
+                              sites / "Default", std::filesystem::copy_options::recursive);
+        SimulatedRaceTest::SetUp();
+    }
+
+    DWORD m_feedPort = 0;
+};
+
+TEST_F(FeedSiteRaceTest, TheDefaultSiteSendsTheRaceToATcpClient) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    platform::TcpConnection client;
+    ASSERT_EQ(client.Connect(platform::kIpv4Loopback, WORD(m_feedPort), 5000), std::error_code())
+        << "the feed's port does not listen";
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    // The console's own view of the results, as current.rds asks for it.
+    CFeedhostTable results(&Results(), 0);
+    ASSERT_EQ(results.RDSImport("<rds_table type=\"results\"><table></table></rds_table>"), 1);
+    results.RunConnect(*FindRun("Final"), CParameters());
+    CRMView* view = results.GetView();
+
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+              "the crossings were not counted");
+    ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(m_race.crossings.size()));
+    Rows expected;
+    PumpUntil([&] { return view->GetRows().size() == m_race.competitors.size(); },
+              "the console's results view did not fill");
+
+    // Whatever the feed sent so far and sends on, until page 2 shows those rows and page 0 the
+    // finished race.
+    std::string stream;
+    std::string current;
+    std::string info;
+    // The plug-in works on by itself: read and decode here, taking in the console's last view
+    // messages as they come, until a deadline.
+    bool carried = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!carried && std::chrono::steady_clock::now() < deadline) {
+        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        char buffer[65536];
+        std::size_t got = 0;
+        while (std::chrono::steady_clock::now() < readUntil)
+            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
+                stream.append(buffer, got);
+        m_console.Callback().PumpUntil([] { return true; });
+        expected = ViewRows(*view);
+        const std::string decoded = feedcodec_test::Decode(stream);
+        current = LastPage(decoded, 2);
+        info = LastPage(decoded, 0);
+        carried =
+            !current.empty() && DocumentRows(feedcodec_test::Field(current, "data")) == expected &&
+            feedcodec_test::DecodeInfo(feedcodec_test::Field(info, "data")).find("\nclock flag=finish\n") !=
+                std::string::npos;
+    }
+    ASSERT_TRUE(carried) << "the feed did not carry the finished race: page 2 "
+                         << Unhex(feedcodec_test::Field(current, "data")) << "\npage 0 "
+                         << feedcodec_test::DecodeInfo(feedcodec_test::Field(info, "data")) << "\nexpected "
+                         << expected.size() << " rows, got "
+                         << DocumentRows(feedcodec_test::Field(current, "data")).size();
+
+    EXPECT_EQ(Unhex(feedcodec_test::Field(current, "folder")), "results/");
+    EXPECT_EQ(Unhex(feedcodec_test::Field(current, "name")), "current.rds");
+    EXPECT_EQ(feedcodec_test::Field(current, "feed_document"), "1");
+    const std::string document = Unhex(feedcodec_test::Field(current, "data"));
+    for (const std::string& label :
+         {std::string("<rds_label type=\"runname\">Final</rds_label>"),
+          std::string("<rds_label type=\"eventname\">Simulated Meeting</rds_label>"),
+          "<rds_label type=\"runid\">" + std::to_string(m_runId) + "</rds_label>"})
+        EXPECT_NE(document.find(label), std::string::npos) << label << "\n" << document;
+    const std::string record = feedcodec_test::DecodeInfo(feedcodec_test::Field(info, "data"));
+    EXPECT_EQ(record.find("clock racetime=--:--:--"), std::string::npos) << record;
+}
+
+}  // namespace feedsiterace_test
