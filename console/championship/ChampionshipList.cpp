@@ -6,12 +6,12 @@
 #include <ctime>
 #include <utility>
 
+#include "client/FileServices.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "common/XmlDocument.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/HtmlPage.h"
-#include "client/FileServices.h"
 #include "datamodel/BaseChampionship.h"
 #include "datamodel/Data.h"
 #include "kernel/ErrorReporter.h"

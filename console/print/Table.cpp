@@ -749,7 +749,7 @@ void CTable::DrawBorder(QPainter& dc, int left, int top, int right, int bottom, 
             Fill(dc, left, top, right, top + width, colour);
         Fill(dc, left, bottom - width, right, bottom, colour);
     }
-    QRV_CATCH("CTable::DrawBorder")
+    QRV_CATCH("CTable::DrawBorder()")
 }
 
 void CTable::DrawLayoutText(QPainter& dc, const QRect& rect, const std::string& text, const SLogFont& font,
