@@ -177,6 +177,21 @@ PRINT_TEXTS = {
 EXTRA_KEYS += list(PRINT_TEXTS)
 PROSE_TEXTS.update(PRINT_TEXTS)
 
+# The lines under the titles of the championship, round, copy and backup windows, which the notes
+# name without a text (read from their names they would say "Pickup Results Special").
+WINDOW_LINE_TEXTS = {
+    "lgLabel_Add_Round_General_Page_Special": "Choose where the results of the new round come from",
+    "lgLabel_Pickup_Results_Special": "Take the points of a run or merge timed on this server",
+    "lgLabel_Load_Results_From_File_Message": "Read the results of the round from a points file",
+    "lgLabel_Event_Results_Info": "Round",
+    "lgLabel_Event_Results_Info_Special": "The name and date of the round and the results of its competitors",
+    "lgLabel_Championship_Wizard_Special": "Name the championship and choose how its standings are counted",
+    "lgLabel_Copy_Competitors_Special": "Choose the competitors to copy and where they go",
+    "lgLabel_Create_a_Backup_Special": "Save the timing server's data in a backup",
+    "lgLabel_Restore_a_Backup_Special": "Replace the timing server's data with a backup",
+}
+PROSE_TEXTS.update(WINDOW_LINE_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 
