@@ -1,5 +1,7 @@
 #include "feed/FeedhostPage.h"
 
+#include "feed/RDSTable.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -21,32 +23,9 @@ long LeadingNumber(const std::string& text) {
     return std::strtol(text.c_str(), nullptr, 10);
 }
 
-// Envelope values come from the template as the XML reader resolved them; written back they
-// must not end the attribute or start markup.
-std::string EscapeEnvelopeValue(const std::string& value) {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 void AppendAttribute(std::string& out, const char* name, const std::string& value) {
     if (!value.empty())
-        out += std::string(" ") + name + "=\"" + EscapeEnvelopeValue(value) + "\" ";
+        out += std::string(" ") + name + "=\"" + EscapeXmlAttribute(value) + "\" ";
 }
 
 // A plain HTML table of the item's rows: header cells (unless the template hides them) and the

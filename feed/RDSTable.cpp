@@ -37,9 +37,21 @@ bool FindElementSpan(const std::string& text, const char* open, const char* clos
     return true;
 }
 
+void AppendAttribute(std::string& out, const char* name, const std::string& value) {
+    if (value.empty())
+        return;
+    out += ' ';
+    out += name;
+    out += "='";
+    out += EscapeXmlAttribute(value);
+    out += '\'';
+}
+
+}  // namespace
+
 // Attribute values are not escaped by the format; only what would break the markup is, so the
 // values the templates use are written byte for byte.
-std::string EscapeAttribute(const std::string& value) {
+std::string EscapeXmlAttribute(const std::string& value) {
     std::string out;
     out.reserve(value.size());
     for (char c : value) {
@@ -62,18 +74,6 @@ std::string EscapeAttribute(const std::string& value) {
     }
     return out;
 }
-
-void AppendAttribute(std::string& out, const char* name, const std::string& value) {
-    if (value.empty())
-        return;
-    out += ' ';
-    out += name;
-    out += "='";
-    out += EscapeAttribute(value);
-    out += '\'';
-}
-
-}  // namespace
 
 std::string EscapeXmlText(const std::string& text) {
     std::string out;
@@ -145,7 +145,7 @@ std::string CRDSTable::RDSExport() const {
     QRV_TRY {
         std::string out = "<rds_table";
         if (!m_type.empty())
-            out += " type=\"" + EscapeAttribute(m_type) + "\" ";
+            out += " type=\"" + EscapeXmlAttribute(m_type) + "\" ";
         out += '>';
         const bool showHeader = m_showHeader != "false";
         int header = 0;

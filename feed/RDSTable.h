@@ -27,6 +27,8 @@
 
 // The text with "&", "<", ">", "'" and the double quote replaced by their entities.
 std::string EscapeXmlText(const std::string& text);
+// An attribute value, single- or double-quoted: &, <, " and ' escaped, every other byte as it is.
+std::string EscapeXmlAttribute(const std::string& value);
 
 class CRDSCell {
 public:
