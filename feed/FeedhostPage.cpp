@@ -1,7 +1,5 @@
 #include "feed/FeedhostPage.h"
 
-#include "feed/RDSTable.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -10,6 +8,7 @@
 #include "datamodel/Event.h"
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
+#include "feed/RDSTable.h"
 #include "kernel/QRVException.h"
 #include "kernel/WebServerPage.h"
 
