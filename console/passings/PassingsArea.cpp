@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/passings/AutoFinishDialog.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
 #include "console/timing/OperatorPage.h"
@@ -15,6 +16,7 @@ void InstallPassingsArea(CPassingView& view) {
         auto* list = new CPassingListCtrl();
         view.SetPassingList(list, list);
         view.SetTool(CPassingView::kCounter, std::make_unique<CPassingCounterDialog>(&view));
+        view.SetTool(CPassingView::kAutoFinish, std::make_unique<CAutoFinishDialog>(&view));
     }
     QRV_CATCH("InstallPassingsArea()")
 }
