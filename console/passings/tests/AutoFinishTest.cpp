@@ -1,13 +1,21 @@
 // The automatic finish's decisions, fed row by row and with remaining times as the server sends
 // them: the laps countdown and the lap finish 1 ms before the leader's finishing passing, plus
 // and minus, the time countdown and the time finish placed where the elapsed time reached the
-// finish time, a race's time turned into laps, and every way a finish flag stops it.
+// finish time, a race's time turned into laps, and every way a finish flag stops it. Then the
+// window on a fed client: the time countdown and its flag, staggered runs, a lost link.
 #include <gtest/gtest.h>
+
+#include <QtWidgets/QLabel>
 
 #include <string>
 #include <vector>
 
 #include "console/passings/AutoFinish.h"
+#include "console/passings/AutoFinishDialog.h"
+#include "console/passings/tests/PassingsTestSupport.h"
+#include "controls/QRVButton.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVSegmentCtrl.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/LapRowWire.h"
 #include "datamodel/RunFlags.h"
@@ -290,3 +298,125 @@ TEST(AutoFinishTest, AFinishFlagOrACancelStopsIt) {
 }
 
 }  // namespace autofinish_test
+
+namespace autofinishdialog_test {
+
+using namespace passingstest;
+
+constexpr QRVTIME kTenMinutes = 600 * kSecond;
+
+// The window on a client fed as its result manager would: the run, its lap rows and the
+// remaining time of its run-information view.
+class AutoFinishDialogTest : public ClientFixture {
+protected:
+    BYTE RunType() const override { return kRunTypePractice; }
+    void SetUp() override {
+        ClientFixture::SetUp();
+        m_look.Initialize();
+        dialog.Initialize(&m_look, &client);
+    }
+    void StartRun(WORD laps, QRVTIME time, WORD flags = kRunFlagRunning) {
+        CModifyRun run;
+        run.SetID(kRunID);
+        run.SetEventID(datatest::kGroupID);
+        run.SetName("Practice");
+        run.SetFlags(flags);
+        run.SetRunType(RunType());
+        run.SetRaceLaps(laps);
+        run.SetRaceTime(time);
+        FromServer(DataMessage::kRunModify, clienttest::Written([&](CKXBuffer& b) { run.RunToMessage(b); }));
+    }
+    CRMView* RunInfo() {
+        for (const auto& [id, view] : client.GetViews())
+            if (view->GetName() == "lgView_RunInfo")
+                return view.get();
+        return nullptr;
+    }
+    void TimeToGo(QRVTIME remaining) {
+        CRMView* view = RunInfo();
+        ASSERT_NE(view, nullptr);
+        if (view->ColumnFind("lgHeader_TimeToGo") < 0)
+            feed.Structure(view, {{kColumnTime, "", "lgHeader_ElapsedTime", 0, 0},
+                                  {kColumnTime, "", "lgHeader_TimeToGo", 0, 0}});
+        feed.All(view, {{1, {viewfeed::Time(kTenMinutes - remaining), viewfeed::Time(remaining)}}});
+    }
+    // The finish flag rows the client sent, by time of day.
+    std::vector<QRVTIME> SentFlags() {
+        std::vector<QRVTIME> times;
+        for (const clienttest::Sent& sent : TakeSent()) {
+            if (sent.code != LapRowMessage::kLapRowAdd)
+                continue;
+            CKXGrowBuffer buffer(256);
+            buffer.WriteBytes(sent.body.data(), static_cast<DWORD>(sent.body.size()));
+            buffer.Reset();
+            DWORD runId = 0;
+            buffer >> runId;
+            SLapRowWire wire;
+            wire.FromMessage(buffer);
+            EXPECT_EQ(runId, kRunID);
+            EXPECT_TRUE(CAutoFinish::IsFinishFlag(wire.flags)) << wire.flags;
+            times.push_back(wire.passingTime);
+        }
+        return times;
+    }
+
+    CQRVInterface m_look;
+    CAutoFinishDialog dialog;
+};
+
+TEST_F(AutoFinishDialogTest, PracticeCountsDownAndFinishesWhereTheTimeRanOut) {
+    StartRun(kNoRaceLaps, kTenMinutes);
+    ASSERT_EQ(dialog.GetFollower().GetRunID(), kRunID);
+    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+              {.id = 2, .time = kTen + 590 * kSecond, .competitor = kSmith, .leadLap = 9},
+              {.id = 3, .time = kTen + 598 * kSecond, .competitor = kJones, .leadLap = 9}});
+    TakeSent();
+    ASSERT_NO_FATAL_FAILURE(TimeToGo(31 * kSecond));
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_NO_FATAL_FAILURE(TimeToGo(29900000));
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Prepare for Finish on Time");
+    EXPECT_EQ(dialog.GetLabel()->text().toStdString(), "Time Remaining");
+    EXPECT_EQ(dialog.GetDisplay()->GetText(), "29");
+    EXPECT_FALSE(dialog.GetPlusButton()->isVisible());
+    consoletest::ExpectNothingClipped(dialog);
+    consoletest::SaveShot(dialog, "auto-finish-time.png");
+
+    ASSERT_NO_FATAL_FAILURE(TimeToGo(0));
+    EXPECT_EQ(SentFlags(), (std::vector<QRVTIME>{kTen + kTenMinutes}))
+        << "at 10:10:00, from the last passing";
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Practice is Finished");
+    EXPECT_FALSE(dialog.GetCancelButton()->isVisible());
+    EXPECT_TRUE(dialog.GetHideTimer()->isActive());
+    ASSERT_NO_FATAL_FAILURE(TimeToGo(0));
+    EXPECT_TRUE(SentFlags().empty()) << "once";
+}
+
+TEST_F(AutoFinishDialogTest, LeavesStaggeredRunsAloneAndLetsGoOnServerLoss) {
+    StartRun(3, QRVTIME_NONE, kRunFlagRunning | kRunFlagStaggeredStart);
+    EXPECT_EQ(dialog.GetFollower().GetRunID(), QRV_NO_ID);
+    StartRun(3, QRVTIME_NONE);
+    ASSERT_EQ(dialog.GetFollower().GetRunID(), kRunID);
+    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)}});
+    AddRow({.id = 2, .time = kTen + 60 * kSecond, .competitor = kSmith, .leadLap = 1});
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetDisplay()->GetText(), " 2");
+    EXPECT_TRUE(dialog.GetPlusButton()->isVisible());
+    dialog.OnAddButton();
+    EXPECT_EQ(dialog.GetDisplay()->GetText(), " 3");
+
+    // Turned staggered while counting down: let go and hidden.
+    StartRun(3, QRVTIME_NONE, kRunFlagRunning | kRunFlagStaggeredStart);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.GetModel().IsConnected());
+
+    StartRun(3, QRVTIME_NONE);
+    AddRow({.id = 3, .time = kTen + 120 * kSecond, .competitor = kSmith, .leadLap = 2});
+    ASSERT_TRUE(dialog.isVisible());
+    client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.GetModel().IsConnected());
+    EXPECT_EQ(dialog.GetFollower().GetRunID(), QRV_NO_ID);
+}
+
+}  // namespace autofinishdialog_test
