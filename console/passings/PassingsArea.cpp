@@ -5,6 +5,8 @@
 #include "console/passings/AutoFinishDialog.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
+#include "console/passings/SingleCarQualifyingDialog.h"
+#include "console/timing/LapchartFormView.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/TimingDialog.h"
@@ -21,6 +23,14 @@ void InstallPassingsArea(CPassingView& view) {
     QRV_CATCH("InstallPassingsArea()")
 }
 
+void InstallPassingsArea(CLapchartFormView& view) {
+    QRV_TRY {
+        auto* bar = new CSingleCarQualifyingDialog();
+        view.SetQualifyingBar(bar, bar);
+    }
+    QRV_CATCH("InstallPassingsArea()")
+}
+
 void InstallPassingsArea(COperatorPage& page) {
     page.SetPanelSetUp([](CTimingDialog& panel) {
         CTimingFrameWnd* frame = panel.GetFrame();
@@ -29,5 +39,10 @@ void InstallPassingsArea(COperatorPage& page) {
                          : nullptr;
         if (view != nullptr)
             InstallPassingsArea(*view);
+        auto* chart = frame != nullptr
+                          ? dynamic_cast<CLapchartFormView*>(frame->GetView(CTimingFrameWnd::kLapchartPane))
+                          : nullptr;
+        if (chart != nullptr)
+            InstallPassingsArea(*chart);
     });
 }
