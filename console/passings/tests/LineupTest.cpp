@@ -1,11 +1,14 @@
 // The lineup's decisions: the method and scheme from the default run, which runs and flags bring
 // the lineup up, the proposal after each flag and without one, the rows that back to the last
-// completed lap deletes, and the leader's arrival that race up to the yellow waits for.
+// completed lap deletes, and the leader's arrival that race up to the yellow waits for. Then the
+// lineup list's: counting passings, track order and race results, current places, changes by
+// hand, and what a line shows.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "console/passings/Lineup.h"
+#include "console/passings/LineupOrder.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/LapRowWire.h"
 #include "datamodel/RunFlags.h"
@@ -123,6 +126,107 @@ TEST(LineupTest, RaceUpToTheYellowWaitsForTheLeader) {
     EXPECT_EQ(CLineup::LeaderArrival(rows, 7), 6);
     rows.push_back(Pass(1, 7, kYellowNoCount));
     EXPECT_EQ(CLineup::LeaderArrival(rows, 7), 6) << "the first arrival under the flag";
+}
+
+SLineupPassing Crossing(DWORD car, int leadLap, int laps, int colour = kGreen, DWORD more = 0) {
+    return {car, static_cast<DWORD>(colour) << SLapRowWire::kFlagStateShift | more, laps, leadLap};
+}
+// Cars 1 to 6 are the run's; 5 has its result hidden, 6 did not start.
+const CLineupOrder::Test kShown = [](DWORD car) { return car >= 1 && car <= 6 && car != 5; };
+const CLineupOrder::Test kActive = [](DWORD car) { return car != 6; };
+
+std::vector<DWORD> Cars(const std::vector<SLineupEntry>& entries) {
+    std::vector<DWORD> cars;
+    for (const SLineupEntry& entry : entries)
+        cars.push_back(entry.competitor);
+    return cars;
+}
+
+TEST(LineupOrderTest, TrackOrderUpToTheLineupLap) {
+    const std::vector<SLineupPassing> rows = {
+        Crossing(4, 8, 6),  // two laps down, stopped before the lap
+        Crossing(1, 10, 10),
+        Crossing(2, 10, 10),
+        Crossing(3, 10, 9),
+        Crossing(2, 10, 10),                                // twice in the lap: the later one
+        Crossing(6, 10, 10),                                // did not start
+        Crossing(5, 10, 10),                                // hidden
+        Crossing(7, 10, 10),                                // not of the run
+        Crossing(3, 10, 10, kRed),                          // under red: its passing before
+        Crossing(1, 10, 11, kYellowNoCount),                // under a not-counting yellow
+        Crossing(4, 10, 9, kGreen, SLapRowWire::kDeleted),  // deleted
+        Crossing(1, 11, 11),                                // after the lineup lap
+    };
+    const std::vector<SLineupEntry> lineup = CLineupOrder::TrackOrder(rows, 10, kShown, kActive);
+    EXPECT_EQ(Cars(lineup), (std::vector<DWORD>{1, 3, 2, 4}));
+    EXPECT_EQ(lineup[2].key, 3);
+    EXPECT_EQ(lineup[3].key, 5) << "the car that did not start keeps its place in the count";
+    EXPECT_EQ(CLineupOrder::CellText(lineup[3], 3, CLineupOrder::kDiff, "", "", ""), "-2");
+    EXPECT_EQ(CLineupOrder::CellColour(lineup[3], 3, CLineupOrder::kLaps), RGB(192, 192, 192));
+    EXPECT_EQ(CLineupOrder::CellColour(lineup[0], 0, CLineupOrder::kLaps), RGB(255, 255, 255));
+}
+
+TEST(LineupOrderTest, RaceResultsAndCurrentPlaces) {
+    const std::vector<SLineupResult> results = {{6, 12, 1}, {2, 12, 2}, {1, 12, 3}, {9, 12, 4}, {3, 11, 5}};
+    std::vector<SLineupEntry> lineup = CLineupOrder::RaceResults(
+        results, [](DWORD car) { return car <= 6; }, kActive);
+    EXPECT_EQ(Cars(lineup), (std::vector<DWORD>{2, 1, 3}));
+    EXPECT_EQ(lineup[2].leaderLaps, 12) << "the first active car's laps";
+
+    // On track now: 3, then the head 2, then 1.
+    std::vector<SLineupPassing> current;
+    for (const SLineupPassing& row : {Crossing(3, 12, 11), Crossing(2, 13, 13), Crossing(1, 13, 13)})
+        CLineupOrder::AddEligible(current, row, true, kShown);
+    CLineupOrder::UpdatePositions(lineup, current);
+    EXPECT_EQ(lineup[0].position, 1);
+    EXPECT_EQ(lineup[1].position, 2);
+    EXPECT_EQ(lineup[2].position, 3) << "passed before the head: counted after the wrap";
+
+    std::vector<SLineupEntry> headless = CLineupOrder::RaceResults(results, kShown, kActive);
+    CLineupOrder::UpdatePositions(headless, {Crossing(3, 12, 11)});
+    EXPECT_EQ(headless[0].position, 0) << "no passing of the head: no places";
+    EXPECT_EQ(CLineupOrder::CellText(headless[0], 0, CLineupOrder::kCurrent, "", "", ""), "--");
+    EXPECT_EQ(CLineupOrder::PictureOf(headless[0]), CLineupOrder::Picture::kDown);
+}
+
+TEST(LineupOrderTest, ChangesByHandAndWhatALineShows) {
+    std::vector<SLineupEntry> lineup = {
+        {1, 10, 10, 1, 0}, {2, 10, 10, 2, 0}, {3, 10, 10, 3, 0}, {4, 10, 9, 4, 0}};
+    CLineupOrder::Move(lineup, 0, 2);  // line 1 dragged onto line 3
+    EXPECT_EQ(Cars(lineup), (std::vector<DWORD>{2, 3, 1, 4}));
+    EXPECT_EQ(lineup[2].key, 3);
+    CLineupOrder::SetToBack(lineup, 0);
+    EXPECT_EQ(Cars(lineup), (std::vector<DWORD>{3, 1, 4, 2}));
+
+    struct Case {
+        int key;
+        int position;
+        CLineupOrder::Picture picture;
+        COLORREF onLine3;
+    };
+    for (const Case& c : {Case{3, 5, CLineupOrder::Picture::kUp, RGB(255, 0, 0)},
+                          Case{3, 2, CLineupOrder::Picture::kDown, RGB(255, 0, 0)},
+                          Case{3, 3, CLineupOrder::Picture::kTick, RGB(0, 170, 0)},
+                          Case{3, 0, CLineupOrder::Picture::kDown, RGB(255, 255, 255)}}) {
+        const SLineupEntry entry{1, 10, 10, c.key, c.position};
+        EXPECT_EQ(CLineupOrder::PictureOf(entry), c.picture) << c.key << " " << c.position;
+        EXPECT_EQ(CLineupOrder::CellColour(entry, 2, CLineupOrder::kName), c.onLine3)
+            << c.key << " " << c.position;
+    }
+    const SLineupEntry noLaps{1, CLineupOrder::kNoLaps, CLineupOrder::kNoLaps, 1, 0};
+    EXPECT_EQ(CLineupOrder::CellText(noLaps, 0, CLineupOrder::kLaps, "", "", ""), "");
+    EXPECT_EQ(CLineupOrder::CellText(noLaps, 0, CLineupOrder::kDiff, "", "", ""), "");
+    EXPECT_EQ(CLineupOrder::CellText(noLaps, 4, CLineupOrder::kLine, "", "", ""), "5");
+
+    std::vector<std::string> additional(10);
+    EXPECT_EQ(CLineupOrder::CausedCount({}), 0);
+    additional[9] = "2";
+    EXPECT_EQ(CLineupOrder::CausedCount(additional), 2);
+    additional[9] = "x";
+    EXPECT_EQ(CLineupOrder::CausedCount(additional), 0);
+    EXPECT_EQ(CLineupOrder::CausedChange(0, true), 1);
+    EXPECT_EQ(CLineupOrder::CausedChange(0, false), -1) << "nothing below 0";
+    EXPECT_EQ(CLineupOrder::CausedChange(2, false), 1);
 }
 
 }  // namespace lineup_test
