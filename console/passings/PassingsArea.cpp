@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "console/passings/AutoFinishDialog.h"
+#include "console/passings/LineupDialog.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
 #include "console/passings/SingleCarQualifyingDialog.h"
@@ -19,6 +20,7 @@ void InstallPassingsArea(CPassingView& view) {
         view.SetPassingList(list, list);
         view.SetTool(CPassingView::kCounter, std::make_unique<CPassingCounterDialog>(&view));
         view.SetTool(CPassingView::kAutoFinish, std::make_unique<CAutoFinishDialog>(&view));
+        view.SetLineupFactory([](QWidget* parent) { return std::make_unique<CLineupDialog>(parent); });
     }
     QRV_CATCH("InstallPassingsArea()")
 }

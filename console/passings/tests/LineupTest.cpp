@@ -2,13 +2,23 @@
 // the lineup up, the proposal after each flag and without one, the rows that back to the last
 // completed lap deletes, and the leader's arrival that race up to the yellow waits for. Then the
 // lineup list's: counting passings, track order and race results, current places, changes by
-// hand, and what a line shows.
+// hand, and what a line shows. Then the dialog on a fed client: a red flag gone back to the last
+// completed lap (rows deleted, lineup connected, undone) and a lineup made by hand.
 #include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSpinBox>
 
 #include <vector>
 
 #include "console/passings/Lineup.h"
+#include "console/passings/LineupDialog.h"
+#include "console/passings/LineupListCtrl.h"
 #include "console/passings/LineupOrder.h"
+#include "console/passings/tests/PassingsTestSupport.h"
+#include "controls/QRVInterface.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/LapRowWire.h"
 #include "datamodel/RunFlags.h"
@@ -230,3 +240,109 @@ TEST(LineupOrderTest, ChangesByHandAndWhatALineShows) {
 }
 
 }  // namespace lineup_test
+
+namespace lineupdialog_test {
+
+using namespace passingstest;
+
+// The dialog on a client fed as its result manager would: a race being timed with the default
+// method and scheme (back to the last completed lap, track order).
+class LineupDialogTest : public ClientFixture {
+protected:
+    void SetUp() override {
+        ClientFixture::SetUp();
+        m_look.Initialize();
+        dialog.SetPrompter(&prompter);
+        dialog.Initialize(&m_look, &client);
+    }
+    // The passings of lead laps 11 and 12 before the caution.
+    void RaceToLap12() {
+        ModifyRun(kRunID, kRunFlagRunning);
+        ASSERT_EQ(dialog.GetFollower().GetRunID(), kRunID);
+        LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+                  {.id = 2, .time = kTen + 600 * kSecond, .competitor = kSmith, .lap = 11, .leadLap = 11},
+                  {.id = 3, .time = kTen + 605 * kSecond, .competitor = kJones, .lap = 11, .leadLap = 11},
+                  {.id = 4, .time = kTen + 660 * kSecond, .competitor = kSmith, .lap = 12, .leadLap = 12}});
+    }
+    std::vector<std::pair<DWORD, bool>> SentDeleted() {
+        std::vector<std::pair<DWORD, bool>> rows;
+        for (const clienttest::Sent& sent : TakeSent()) {
+            if (sent.code != LapRowMessage::kLapRowsModify)
+                continue;
+            CKXGrowBuffer buffer(256);
+            buffer.WriteBytes(sent.body.data(), static_cast<DWORD>(sent.body.size()));
+            buffer.Reset();
+            DWORD runId = 0;
+            buffer >> runId;
+            const DWORD count = SLapRowWire::ReadCount(buffer);
+            for (DWORD i = 0; i < count; ++i) {
+                SLapRowWire wire;
+                wire.FromMessage(buffer);
+                rows.emplace_back(static_cast<DWORD>(wire.passingId),
+                                  (wire.flags & SLapRowWire::kDeleted) != 0);
+            }
+        }
+        return rows;
+    }
+
+    CQRVInterface m_look;
+    consoletest::ScriptedPrompter prompter;
+    CLineupDialog dialog;
+};
+
+TEST_F(LineupDialogTest, ARedFlagGoesBackToTheLastCompletedLap) {
+    ASSERT_NO_FATAL_FAILURE(RaceToLap12());
+    EXPECT_FALSE(dialog.isVisible());
+    AddRow({.id = 6, .time = kTen + 662 * kSecond, .flags = Flag(4, 0), .leadLap = 12});
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetLapEdit()->value(), 11);
+    EXPECT_EQ(dialog.GetSentence()->text().toStdString(), "Red Flag in lap 12, go back to lap");
+    consoletest::ExpectNothingClipped(dialog);
+    consoletest::SaveShot(dialog, "lineup-after-caution.png");
+    TakeSent();
+
+    dialog.OnMakeLineupButton();
+    EXPECT_EQ(dialog.GetState(), CLineupDialog::kStateBackToLap | CLineupDialog::kStateTrackOrder);
+    EXPECT_TRUE(dialog.GetBackToLapTimer()->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.GetBackToLapTimer()->isActive(); }, 5000));
+    EXPECT_EQ(SentDeleted(), (std::vector<std::pair<DWORD, bool>>{{4, true}})) << "lap 12 before the flag";
+    ModifyRows({{.id = 4,
+                 .time = kTen + 660 * kSecond,
+                 .flags = Under(1) | SLapRowWire::kDeleted,
+                 .competitor = kSmith,
+                 .lap = 12,
+                 .leadLap = 12}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.GetList()->GetEntries().size() == 2; }, 5000));
+    EXPECT_EQ(dialog.GetList()->GetEntries()[0].competitor, kSmith);
+    EXPECT_EQ(dialog.GetList()->GetEntries()[1].competitor, kJones);
+    EXPECT_EQ(dialog.GetListFrame()->title().toStdString(), "Lineup Results of Lap 11:");
+    EXPECT_EQ(dialog.GetStatus()->text().toStdString(), "Change Lineup");
+    consoletest::ExpectNothingClipped(dialog);
+    consoletest::SaveShot(dialog, "lineup-list.png");
+
+    // Undo brings the deleted passing back.
+    prompter.yes = {true};
+    dialog.OnUndoLineupButton();
+    EXPECT_EQ(SentDeleted(), (std::vector<std::pair<DWORD, bool>>{{4, false}}));
+    EXPECT_TRUE(dialog.GetList()->GetEntries().empty());
+}
+
+TEST_F(LineupDialogTest, ManualLineupNeverTouchesTheRows) {
+    ASSERT_NO_FATAL_FAILURE(RaceToLap12());
+    AddRow({.id = 5, .time = kTen + 661 * kSecond, .flags = Flag(1, 0), .leadLap = 12});
+    AddRow({.id = 6, .time = kTen + 662 * kSecond, .flags = Flag(0, 2), .leadLap = 12});
+    EXPECT_FALSE(dialog.isVisible()) << "green and finish flags are no caution";
+    dialog.PrepareManualOvalFunctions();
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetLapEdit()->value(), 11);
+    dialog.OnMakeLineupButton();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.GetList()->GetEntries().empty(); }, 5000));
+    EXPECT_TRUE(SentDeleted().empty());
+
+    // A practice is no oval race.
+    ModifyRun(kRunID, 0);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetFollower().GetRunID(), QRV_NO_ID);
+}
+
+}  // namespace lineupdialog_test
