@@ -2,8 +2,12 @@
 
 #include <memory>
 
+#include "console/passings/AutoFinishDialog.h"
+#include "console/passings/LineupDialog.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
+#include "console/passings/SingleCarQualifyingDialog.h"
+#include "console/timing/LapchartFormView.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/TimingDialog.h"
@@ -15,6 +19,16 @@ void InstallPassingsArea(CPassingView& view) {
         auto* list = new CPassingListCtrl();
         view.SetPassingList(list, list);
         view.SetTool(CPassingView::kCounter, std::make_unique<CPassingCounterDialog>(&view));
+        view.SetTool(CPassingView::kAutoFinish, std::make_unique<CAutoFinishDialog>(&view));
+        view.SetLineupFactory([](QWidget* parent) { return std::make_unique<CLineupDialog>(parent); });
+    }
+    QRV_CATCH("InstallPassingsArea()")
+}
+
+void InstallPassingsArea(CLapchartFormView& view) {
+    QRV_TRY {
+        auto* bar = new CSingleCarQualifyingDialog();
+        view.SetQualifyingBar(bar, bar);
     }
     QRV_CATCH("InstallPassingsArea()")
 }
@@ -27,5 +41,10 @@ void InstallPassingsArea(COperatorPage& page) {
                          : nullptr;
         if (view != nullptr)
             InstallPassingsArea(*view);
+        auto* chart = frame != nullptr
+                          ? dynamic_cast<CLapchartFormView*>(frame->GetView(CTimingFrameWnd::kLapchartPane))
+                          : nullptr;
+        if (chart != nullptr)
+            InstallPassingsArea(*chart);
     });
 }

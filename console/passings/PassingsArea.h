@@ -4,9 +4,12 @@
 // panel; the program's page factory calls it once for the timing page it makes.
 #pragma once
 
+class CLapchartFormView;
 class COperatorPage;
 class CPassingView;
 
 void InstallPassingsArea(COperatorPage& page);
 // The same into one passing view, before the view is initialised.
 void InstallPassingsArea(CPassingView& view);
+// The single-car qualifying bar into one lap-chart view, before the view is initialised.
+void InstallPassingsArea(CLapchartFormView& view);

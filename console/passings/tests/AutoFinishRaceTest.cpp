@@ -1,0 +1,130 @@
+// End to end: a race on four laps of a six-lap script, timed by the real server from a simulated
+// P3 decoder, with the passings area in the timing frame. The automatic finish counts the laps
+// down and sends exactly one finish flag, 1 ms before the leader's passing that completes lap
+// four, and the server keeps it as the run's one finish flag while the field comes home.
+//
+// TARVEX_SHOTS=DIR saves the countdown and the finished window.
+#include <QtTest/QTest>
+
+#include <memory>
+
+#include "client/tests/LapWatcher.h"
+#include "common/TarvexPackage.h"
+#include "console/passings/AutoFinishDialog.h"
+#include "console/passings/PassingsArea.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "console/timing/PassingView.h"
+#include "console/timing/TimingFrameWnd.h"
+#include "controls/Profile.h"
+#include "controls/QRVButton.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVSegmentCtrl.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace autofinishrace_test {
+
+using namespace simrace;
+
+constexpr WORD kFinishLaps = 4;
+
+class AutoFinishRaceTest : public SimulatedRaceTest {
+protected:
+    void SetUp() override {
+        consoletest::TestApplication();
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(m_profile.get());
+        SimulatedRaceTest::SetUp();
+    }
+    void TearDown() override {
+        m_frame.reset();
+        SimulatedRaceTest::TearDown();
+        CProfile::SetProgramProfile(nullptr);
+        CPackage::SetProgramPackage(nullptr);
+    }
+
+    void OpenFrame() {
+        m_look.Initialize();
+        m_frame = std::make_unique<CTimingFrameWnd>();
+        m_frame->resize(1280, 720);
+        auto* view = dynamic_cast<CPassingView*>(m_frame->GetView(CTimingFrameWnd::kPassingPane));
+        ASSERT_NE(view, nullptr);
+        InstallPassingsArea(*view);
+        m_finish = dynamic_cast<CAutoFinishDialog*>(view->GetTool(CPassingView::kAutoFinish));
+        ASSERT_NE(m_finish, nullptr);
+        m_frame->Initialize(&m_look, &Results(), nullptr);
+        m_frame->show();
+        m_frame->Connect(FindRun("Final"));
+    }
+
+    size_t FinishFlags(CRMLapView* lapView) {
+        size_t count = 0;
+        for (const CRMLapViewRow* row : lapView->GetRows())
+            count += CAutoFinish::IsFinishFlag(row->GetFlags()) ? 1 : 0;
+        return count;
+    }
+
+    CTarvexPackage m_package;
+    TempFolder m_profileFolder;
+    std::unique_ptr<CProfile> m_profile;
+    CQRVInterface m_look;
+    std::unique_ptr<CTimingFrameWnd> m_frame;
+    CAutoFinishDialog* m_finish = nullptr;
+};
+
+TEST_F(AutoFinishRaceTest, FinishesOnLapsWithExactlyOneFlag) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    CRMComm& client = Results();
+    client.RunGetModify(FindRun("Final"))->SetRaceLaps(kFinishLaps);
+    client.Synchronize();
+    PumpUntil([&] { return m_finish->GetModel().GetFinishLaps() == kFinishLaps; },
+              "the changed run did not reach the automatic finish");
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_EQ(m_finish->GetFollower().GetRunID(), m_runId);
+
+    // Every crossing before the script's own chequered flag, which is never shown.
+    bool countdownSeen = false;
+    for (size_t i = 0; i < m_race.crossings.size() && m_race.crossings[i].time < m_race.finish; ++i) {
+        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, i, i + 1));
+        PumpUntil([&] { return PassingRows(lapView) == i + 1; }, "a crossing did not arrive");
+        if (!countdownSeen && m_finish->isVisible() && !m_finish->GetModel().IsFinished()) {
+            countdownSeen = true;
+            EXPECT_EQ(m_finish->windowTitle().toStdString(), "Prepare for Finish on Laps");
+            EXPECT_EQ(m_finish->GetDisplay()->GetText(), " 2");
+            EXPECT_TRUE(m_finish->GetPlusButton()->isVisible());
+            consoletest::ExpectNothingClipped(*m_finish);
+            consoletest::SaveShot(*m_finish, "auto-finish-countdown.png");
+        }
+    }
+    EXPECT_TRUE(countdownSeen) << "no countdown two laps before the finish";
+    // The pause before the lap finish is a window timer of the dialog.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_finish->GetLapTimer()->isActive(); }, 10000));
+    PumpUntil([&] { return FinishFlags(lapView) == 1; }, "no finish flag: " + RowsText(lapView));
+    EXPECT_EQ(m_finish->windowTitle().toStdString(), "Final is Finished");
+    consoletest::SaveShot(*m_finish, "auto-finish-finished.png");
+
+    // The flag lies 1 ms before the first passing that completed the finish lap.
+    const std::vector<CRMLapViewRow*>& rows = lapView->GetRows();
+    QRVTIME flagTime = QRVTIME_NONE;
+    QRVTIME finishing = QRVTIME_NONE;
+    for (const CRMLapViewRow* row : rows) {
+        if (CAutoFinish::IsFinishFlag(row->GetFlags()))
+            flagTime = row->GetPassingTime();
+        else if (row->GetRowKind() != kFlagRowKind && finishing == QRVTIME_NONE &&
+                 row->GetLeaderLap() >= kFinishLaps)
+            finishing = row->GetPassingTime();
+    }
+    EXPECT_EQ(flagTime, finishing - 1000) << RowsText(lapView);
+
+    // The flag came back; the window hides itself a while later and nothing more is sent.
+    EXPECT_TRUE(m_finish->GetHideTimer()->isActive());
+    EXPECT_FALSE(m_finish->GetLapTimer()->isActive());
+    EXPECT_EQ(FinishFlags(lapView), 1u);
+}
+
+}  // namespace autofinishrace_test
