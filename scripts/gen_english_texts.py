@@ -177,8 +177,9 @@ PRINT_TEXTS = {
 EXTRA_KEYS += list(PRINT_TEXTS)
 PROSE_TEXTS.update(PRINT_TEXTS)
 
-# The lines under the titles of the championship, round, copy and backup windows, which the notes
-# name without a text (read from their names they would say "Pickup Results Special").
+# The lines under the titles and the notes of the championship, round, copy, backup, lineup,
+# announcement and penalty windows, which the notes name without a text (read from their names
+# they would say "Pickup Results Special").
 WINDOW_LINE_TEXTS = {
     "lgLabel_Add_Round_General_Page_Special": "Choose where the results of the new round come from",
     "lgLabel_Pickup_Results_Special": "Take the points of a run or merge timed on this server",
@@ -189,6 +190,13 @@ WINDOW_LINE_TEXTS = {
     "lgLabel_Copy_Competitors_Special": "Choose the competitors to copy and where they go",
     "lgLabel_Create_a_Backup_Special": "Save the timing server's data in a backup",
     "lgLabel_Restore_a_Backup_Special": "Replace the timing server's data with a backup",
+    "lgLabel_Make_Lineup_Special": "Put the field back in order after a caution",
+    "lgLabel_Lineup_Info": "Lineup Proposal",
+    "lgLabel_Lineup_Info_Lap": "Lineup Lap",
+    "lgLabel_Lineup_Note": "The lineup is proposed when a caution or red flag is given in an oval race.",
+    "lgLabel_Note_Announcements": "The announcements of the selected run, published with its results.",
+    "lgLabel_Penalty_Info": "Enter the corrected values; the differences are kept as the competitor's correction",
+    "lgLabel_Position_Penalty_Note": "A corrected position places the competitor there whatever its laps and time.",
 }
 PROSE_TEXTS.update(WINDOW_LINE_TEXTS)
 
