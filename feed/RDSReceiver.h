@@ -70,7 +70,8 @@ public:
     void Detach(CRDSPortObserver* observer);
 
     // Called on the receive thread when a connection ended by itself (closed by the peer or a
-    // receive error); the owner decides whether to start again. Set before Start.
+    // receive error); the owner decides whether to start again, from its own thread: the callback
+    // must not call Start or Stop, which wait for the thread it runs on. Set before Start.
     void SetDisconnected(std::function<void()> callback) { m_disconnected = std::move(callback); }
 
     // Frames the bytes of one source and hands every whole packet to the observers.

@@ -7,14 +7,17 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Parameters.h"
 #include "common/XmlDocument.h"
 #include "feed/FeedPacket.h"
+#include "feed/OutputPage.h"
 #include "feed/RDSInputPage.h"
 #include "feed/RDSReceiver.h"
 #include "feed/RDSSite.h"
+#include "feed/RDSTCPIPServer.h"
 #include "kernel/KXBuffer.h"
 #include "platform/Socket.h"
 
@@ -379,11 +382,16 @@ public:
     bool ProcessUntil(Done done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
+            // Counted before processing, so a packet queued meanwhile is not waited for in vain.
+            std::size_t seen = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                seen = m_notified;
+            }
             ProcessData();
             if (done())
                 return true;
             std::unique_lock<std::mutex> lock(m_mutex);
-            const std::size_t seen = m_notified;
             if (!m_wake.wait_until(lock, deadline, [&] { return m_notified != seen; }))
                 return false;
         }
@@ -493,6 +501,76 @@ TEST(FeedReceiverTest, StopsWhileConnectedAndFailsQuietlyWithoutAServer) {
     client.Start();
     client.Stop();
     EXPECT_EQ(client.GetAddress(), 0u);
+}
+
+// Polls a state that another thread changes without telling, until it holds or 10 s pass.
+template <class Condition>
+bool PollFor(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Our own sender: the feed's TCP output serves the pages; the receiver mirrors each build.
+TEST(FeedReceiverTest, MirrorsWhatTheFeedsTcpOutputSends) {
+    ASSERT_TRUE(SetFeedPacketSize(kFeedReaderPacketSize));
+    CRDSTCPIPServer server{2};
+    server.SetPortNumber(0);
+    server.SetBindAddress(platform::kIpv4Loopback);
+    ASSERT_EQ(server.Start(), 1);
+    ASSERT_TRUE(PollFor([&] { return server.HasSettled(); }));
+    CRDSUnicastClient client;
+    client.Initialize("localhost", WORD(server.GetListeningPort()));
+    CWaitingObserver observer;
+    observer.Attach(&client);
+    std::atomic<bool> ended{false};
+    client.SetDisconnected([&] { ended = true; });
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(PollFor([&] { return server.GetClientCount() == 1; }));
+
+    auto offer = [&server](COutputPage& page, const std::string& data) {
+        page.SetData(data);
+        ASSERT_TRUE(page.BuildPackets());
+        server.UpdatePage(page.GetPageIdBits(), page.GetPageSequence(), page.GetPackets());
+    };
+    const SFeedPageRecord infoRecord = InfoRecord(7, "0:10", Settings());
+    COutputPage info(4, 0, 1, 1, "", "serverinfo");
+    COutputPage results(4, 17, 1, 1, "results/", "standings.htm");
+    std::string text(5000, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = char(i * 7 % 251);
+    offer(info, std::string(infoRecord.data.begin(), infoRecord.data.end()));
+    ASSERT_TRUE(observer.ProcessUntil(
+        [&] { return !observer.GetSites().empty() && observer.GetSites().begin()->second->IsReady(); }));
+    offer(results, text);
+    const unsigned long long key =
+        CRDSPortObserver::MakeSiteKey(platform::kIpv4Loopback, kFeedPortKindTcp, 4);
+    auto dataOf17 = [&]() -> std::string {
+        const CRDSSite* site = observer.GetSite(key);
+        const CRDSInputPage* page = site == nullptr ? nullptr : site->GetPage(17);
+        return page == nullptr ? std::string() : std::string(page->GetData().begin(), page->GetData().end());
+    };
+    ASSERT_TRUE(observer.ProcessUntil([&] { return dataOf17() == text; }));
+    offer(results, "<p>second build</p>");
+    ASSERT_TRUE(observer.ProcessUntil([&] { return dataOf17() == "<p>second build</p>"; }))
+        << ::testing::PrintToString(observer.calls) << observer.GetRefusedCount() << " "
+        << int(observer.GetSite(key)->GetPage(17)->GetLastRebuild());
+    std::vector<std::string> pageCalls;
+    for (const std::string& call : observer.calls)
+        if (call.find(" 17") != std::string::npos)
+            pageCalls.push_back(call);
+    EXPECT_EQ(pageCalls, (std::vector<std::string>{"PageAdded 17", "PageCreated 17", "PageUpdated 17"}));
+    EXPECT_EQ(observer.GetSite(key)->GetPage(17)->GetOutputName(), "standings.htm");
+
+    // The sender going away ends the receiver by itself.
+    server.Stop();
+    ASSERT_TRUE(PollFor([&] { return ended.load(); }));
+    EXPECT_FALSE(client.IsRunning());
+    observer.Detach(&client);
 }
 
 TEST(FeedReceiverTest, SetupRoundTripsThroughXml) {
