@@ -43,12 +43,18 @@ void CRDSPortSubject::Run() {
         return;
     }
     bool ended = false;
-    while (m_running.load(std::memory_order_acquire)) {
-        if (!ReceiveData()) {
-            ended = !m_stopping.load(std::memory_order_acquire);
-            break;
+    // Nothing may leave the thread: a failure ends the connection like a receive error.
+    try {
+        while (m_running.load(std::memory_order_acquire)) {
+            if (!ReceiveData()) {
+                ended = !m_stopping.load(std::memory_order_acquire);
+                break;
+            }
+            OnIdle();
         }
-        OnIdle();
+    } catch (...) {
+        ConsumeCurrentException();
+        ended = !m_stopping.load(std::memory_order_acquire);
     }
     m_running.store(false, std::memory_order_release);
     ClosePort();
