@@ -1,6 +1,8 @@
 #include "feed/RDSInputPage.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "common/XmlDocument.h"
 #include "kernel/QRVException.h"
@@ -140,53 +142,89 @@ void CRDSInputPage::ParseData(SFeedPageRecord& record) {
 
 void CRDSInputPage::RDSImport() {
     QRV_TRY {
-        std::string rest(m_data.begin(), m_data.end());
-        const std::size_t paging = rest.find("<div id=\"rds_paging\">");
+        // One pass over the text, whatever its size and number of tags: positions instead of
+        // erasing, every search resumed where the last one of its kind stopped, and the
+        // envelopes' end tags (removed from the text in effect) noted in increasing order.
+        const std::string text(m_data.begin(), m_data.end());
+        const std::size_t size = text.size();
+        const std::size_t paging = text.find("<div id=\"rds_paging\">");
         if (paging != std::string::npos) {
             const std::size_t from = paging + 21;
-            const std::size_t end = rest.find("</div>", from);
+            const std::size_t end = text.find("</div>", from);
             if (end != std::string::npos)
-                m_paging = static_cast<int>(LeadingDecimal(rest.substr(from, end - from)));
+                m_paging = static_cast<int>(LeadingDecimal(text.substr(from, end - from)));
         }
+        std::vector<std::size_t> removed;  // starts of envelope end tags, ascending
+        auto take = [&](std::size_t from, std::size_t to) {
+            std::string piece;
+            auto it = std::lower_bound(removed.begin(), removed.end(), from);
+            for (; it != removed.end() && *it < to; ++it) {
+                piece.append(text, from, *it - from);
+                from = std::min(*it + 6, to);
+            }
+            if (from < to)
+                piece.append(text, from, to - from);
+            return piece;
+        };
+        constexpr std::size_t kNone = std::string::npos;
+        std::size_t pos = 0;
+        std::size_t nextDelimiter = 0;  // first of " >/" at or after it, resumed
+        std::size_t nextEmptyEnd = 0;   // first "/>" at or after it, resumed
+        std::size_t closeScan = 0;      // every envelope end tag before it is taken
+        bool delimiterValid = false;
+        bool emptyEndValid = false;
         for (;;) {
-            const std::size_t at = rest.find("<rds");
-            if (at == std::string::npos) {
-                m_segments.push_back(rest);
+            const std::size_t at = text.find("<rds", pos);
+            if (at == kNone) {
+                m_segments.push_back(take(pos, size));
                 return;
             }
-            m_segments.push_back(rest.substr(0, at));
-            rest.erase(0, at);
+            m_segments.push_back(take(pos, at));
+            pos = at;
             std::string name;
-            if (rest.size() >= 2) {
-                const std::size_t nameEnd = rest.find_first_of(" >/", 4);
-                if (nameEnd != std::string::npos && nameEnd <= rest.size() - 2)
-                    name = rest.substr(4, nameEnd - 4);
+            if (size - pos >= 2) {
+                if (!delimiterValid || (nextDelimiter != kNone && nextDelimiter < pos + 4)) {
+                    nextDelimiter = text.find_first_of(" >/", pos + 4);
+                    delimiterValid = true;
+                }
+                if (nextDelimiter != kNone && nextDelimiter <= size - 2)
+                    name = text.substr(pos + 4, nextDelimiter - pos - 4);
             }
             if (!name.empty())
                 name.erase(0, 1);
             if (name.empty()) {
                 // The envelope: its start tag and its end tag go, what lies between them stays.
-                const std::size_t close = rest.find('>');
-                rest.erase(0, close == std::string::npos ? rest.size() : close + 1);
-                const std::size_t end = rest.find("</rds>");
-                if (end != std::string::npos)
-                    rest.erase(end, 6);
+                const std::size_t close = text.find('>', pos);
+                pos = close == kNone ? size : close + 1;
+                if (closeScan != kNone) {
+                    const std::size_t end = text.find("</rds>", std::max(pos, closeScan));
+                    if (end != kNone)
+                        removed.push_back(end);
+                    closeScan = end == kNone ? kNone : end + 6;
+                }
                 continue;
             }
+            if (!emptyEndValid || (nextEmptyEnd != kNone && nextEmptyEnd < pos)) {
+                nextEmptyEnd = text.find("/>", pos);
+                emptyEndValid = true;
+            }
+            // The element ends behind its end tag or the first "/>", whichever starts first.
             const std::string endTag = "</rds_" + name + ">";
-            const std::size_t endAt = rest.find(endTag);
-            const std::size_t emptyAt = rest.find("/>");
-            std::size_t length = std::string::npos;
-            if (endAt != std::string::npos && (emptyAt == std::string::npos || endAt < emptyAt))
-                length = endAt + endTag.size();
-            else if (emptyAt != std::string::npos)
-                length = emptyAt + 2;
-            if (length == std::string::npos) {
-                m_segments.push_back(rest);
+            // An end tag that starts behind the "/>" would lose anyway: the search stops there.
+            const std::size_t limit =
+                nextEmptyEnd == kNone ? size : std::min(size, nextEmptyEnd + endTag.size() - 1);
+            const std::size_t endAt = std::string_view(text).substr(0, limit).find(endTag, pos);
+            std::size_t length = kNone;
+            if (endAt != kNone && (nextEmptyEnd == kNone || endAt < nextEmptyEnd))
+                length = endAt + endTag.size() - pos;
+            else if (nextEmptyEnd != kNone)
+                length = nextEmptyEnd + 2 - pos;
+            if (length == kNone) {
+                m_segments.push_back(take(pos, size));
                 return;
             }
-            const std::string element = rest.substr(0, length);
-            rest.erase(0, length);
+            const std::string element = take(pos, pos + length);
+            pos += length;
             std::string segment = RDSParseTag(name, element);
             if (!segment.empty())
                 m_segments.push_back(std::move(segment));

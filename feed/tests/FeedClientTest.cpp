@@ -3,6 +3,7 @@
 // glued, damaged and hostile streams from a loopback sender.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -231,6 +232,39 @@ TEST(FeedInputPageTest, RefusesHostileRecordsAndKeepsTheLastGoodBuild) {
     }
     // The next good build is a rebuild.
     EXPECT_EQ(Feed(page, MakePackets(0, 3, sequence, Document("c.rds", "")), {0}), (std::vector<int>{2}));
+}
+
+// Documents made of nothing but tags, a few MB of them, split as the small ones are (one pass: a
+// split that went back over the text for every tag would not end within the test's time).
+TEST(FeedInputPageTest, SplitsLargeDocumentsOfTags) {
+    constexpr std::size_t kUnits = 300000;
+    auto split = [](const std::string& unit) {
+        std::string body;
+        for (std::size_t i = 0; i < kUnits; ++i)
+            body += unit;
+        SFeedPageRecord record = Document("big.rds", body);
+        // One "/>" at the very end: every element without its end tag reaches for it.
+        const std::string tail = "/>";
+        record.data.insert(record.data.end() - 1, tail.begin(), tail.end());
+        const Packets packets = MakePackets(0, 3, 1, record);
+        CRDSInputPage page(3, 1);
+        std::vector<int> order;
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            order.push_back(static_cast<int>(i));
+        EXPECT_EQ(Feed(page, packets, order).back(), 1) << unit;
+        std::string joined;
+        for (const std::string& segment : page.GetSegments())
+            joined += segment;
+        return joined;
+    };
+    // Every envelope's start and end tag go (the outer one's end tag is the first "</rds>").
+    const std::string envelopes = split("<rds>x");
+    EXPECT_EQ(std::count(envelopes.begin(), envelopes.end(), 'x'), std::ptrdiff_t(kUnits));
+    EXPECT_EQ(envelopes.find("<rds"), std::string::npos);
+    EXPECT_EQ(envelopes.find("</rds>"), std::string::npos);
+    // The first event reaches the "/>" at the end and vanishes with everything in it.
+    EXPECT_EQ(split("<rds_event a=\"1\">").find("rds_event"), std::string::npos);
+    EXPECT_FALSE(split("<rds").empty());
 }
 
 TEST(FeedMirrorPathTest, PageNamesStayInsideTheMirrorFolder) {
