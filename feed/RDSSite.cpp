@@ -94,8 +94,8 @@ void CRDSSite::ProcessInfoPage() {
             buffer >> settingsCount;
             buffer.SetPosition(at);
             scratch.BufferToParameters(buffer);
-        } catch (CQRVException* refused) {
-            delete refused;
+        } catch (...) {
+            ConsumeCurrentException();
             return;
         }
         if (buildTime != m_buildTime && m_buildTime != -1) {
