@@ -7,11 +7,16 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "feed/FeedhostTable.h"
+#include "feed/RDSInputPage.h"
+#include "feed/RDSReceiver.h"
+#include "feed/RDSSite.h"
 #include "feed/tests/FeedCodecPython.h"
 #include "platform/Socket.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
@@ -178,6 +183,98 @@ TEST_F(FeedSiteRaceTest, TheDefaultSiteSendsTheRaceToATcpClient) {
         EXPECT_NE(document.find(label), std::string::npos) << label << "\n" << document;
     const std::string record = feedcodec_test::DecodeInfo(feedcodec_test::Field(info, "data"));
     EXPECT_EQ(record.find("clock racetime=--:--:--"), std::string::npos) << record;
+}
+
+// The console's end: mirrors every site it hears, processed on the test's thread.
+class CMirror : public CRDSPortObserver {
+public:
+    std::unique_ptr<CRDSSite> CreateSite(unsigned long long siteKey, int buildTime) override {
+        return std::make_unique<CRDSSite>(siteKey, buildTime, this);
+    }
+    const CRDSInputPage* FindPage(const std::string& fileName) const {
+        for (const auto& [key, site] : GetSites())
+            for (const auto& [number, page] : site->GetPages())
+                if (page->GetFileName() == fileName)
+                    return page.get();
+        return nullptr;
+    }
+};
+
+TEST_F(FeedSiteRaceTest, AReceiverMirrorsTheDefaultSiteAsTheSecondCodecReadsIt) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    CMirror mirror;
+    CRDSUnicastClient receiver;
+    receiver.Initialize("127.0.0.1", WORD(m_feedPort));
+    mirror.Attach(&receiver);
+    ASSERT_TRUE(receiver.Start());
+    platform::TcpConnection client;
+    ASSERT_EQ(client.Connect(platform::kIpv4Loopback, WORD(m_feedPort), 5000), std::error_code());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    CFeedhostTable results(&Results(), 0);
+    ASSERT_EQ(results.RDSImport("<rds_table type=\"results\"><table></table></rds_table>"), 1);
+    results.RunConnect(*FindRun("Final"), CParameters());
+    CRMView* view = results.GetView();
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    PumpUntil([&] { return view->GetRows().size() == m_race.competitors.size(); },
+              "the console's results view did not fill");
+
+    // Until the mirror holds the finished race and every mirrored page equals the last copy the
+    // second codec read of it.
+    std::string stream;
+    std::string differing = "nothing mirrored";
+    const CRDSSite* site = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!differing.empty() && std::chrono::steady_clock::now() < deadline) {
+        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        char buffer[65536];
+        std::size_t got = 0;
+        while (std::chrono::steady_clock::now() < readUntil)
+            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
+                stream.append(buffer, got);
+        m_console.Callback().PumpUntil([] { return true; });
+        mirror.ProcessData();
+        site = mirror.GetSites().size() == 1 ? mirror.GetSites().begin()->second.get() : nullptr;
+        const CRDSInputPage* current = mirror.FindPage("current.rds");
+        if (site == nullptr || current == nullptr || site->GetInfoValue("flag") != "finish" ||
+            DocumentRows(feedcodec_test::Hex(
+                std::string(current->GetData().begin(), current->GetData().end()))) != ViewRows(*view)) {
+            differing = "the finished race";
+            continue;
+        }
+        const std::string decoded = feedcodec_test::Decode(stream);
+        differing.clear();
+        for (const auto& [number, page] : site->GetPages()) {
+            const std::string line = LastPage(decoded, number);
+            const std::string data(page->GetData().begin(), page->GetData().end());
+            if (line.empty() || feedcodec_test::Field(line, "data") != feedcodec_test::Hex(data) ||
+                Unhex(feedcodec_test::Field(line, "name")) != page->GetFileName())
+                differing += " page " + std::to_string(number);
+        }
+    }
+    ASSERT_TRUE(differing.empty()) << "the mirror differs: " << differing;
+    EXPECT_TRUE(site->IsReady());
+    EXPECT_EQ(site->GetSiteKey() & 0xFFFFFFFFu, platform::kIpv4Loopback);
+
+    // Every page lands inside the mirror's folder under the name the console knows it by.
+    std::set<std::string> paths;
+    for (const auto& [number, page] : site->GetPages()) {
+        const std::optional<std::string> path = FeedMirrorPath(page->GetFolder(), page->GetOutputName());
+        ASSERT_TRUE(path) << page->GetFolder() << page->GetOutputName();
+        paths.insert(*path);
+    }
+    // Which pages have been sent by now depends on timing; each one has its own place.
+    EXPECT_EQ(paths.size(), site->GetPages().size());
+    EXPECT_EQ(paths.count("results/current.html"), 1u) << ::testing::PrintToString(paths);
+    const std::string document(mirror.FindPage("current.rds")->GetData().begin(),
+                               mirror.FindPage("current.rds")->GetData().end());
+    EXPECT_NE(document.find("<rds_label type=\"runname\">Final</rds_label>"), std::string::npos);
+    EXPECT_FALSE(mirror.FindPage("current.rds")->GetTables().empty());
+
+    receiver.Stop();
+    mirror.Detach(&receiver);
 }
 
 }  // namespace feedsiterace_test

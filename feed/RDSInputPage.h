@@ -1,0 +1,128 @@
+// The reading end of a feed page: CRDSInputPage collects the packets of one build of a page,
+// rebuilds the page record when the build is complete and, for a feed page document, cuts the
+// document into literal texts and items (tables, labels, server information references and
+// includes), each item standing in the segment list as a placeholder "#TABLE#n", "#LABEL#n",
+// "#SERVERINFO#n" or "#INCLUDE#n".
+//
+// The bytes come from the network: a build whose record cannot be rebuilt (bad prefix, a gzip
+// stream that does not give exactly the record, fields past the record) is refused and the page
+// keeps the content of its last good build.
+//
+// Ownership: the site mirror owns its pages; a page owns its items. Threads: the site's thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "feed/FeedPacket.h"
+#include "feed/RDSLabel.h"
+#include "feed/RDSTable.h"
+#include "platform/Types.h"
+
+class CRDSInputPage;
+
+// One rds_include element of a received page: the page number it includes and, once the site has
+// bound it, that page.
+class CRDSInclude {
+public:
+    explicit CRDSInclude(long number) : m_number(number) {}
+
+    // True when the element is an rds_include with a pageid attribute.
+    bool RDSImport(const std::string& element);
+
+    long GetNumber() const { return m_number; }
+    long GetPageId() const { return m_pageId; }
+    CRDSInputPage* GetPage() const { return m_page; }
+    void SetPage(CRDSInputPage* page) { m_page = page; }
+
+private:
+    long m_number;
+    long m_pageId = -1;
+    CRDSInputPage* m_page = nullptr;  // not owned
+};
+
+// The path of a received page inside a mirror's folder: folder and name joined with "/". Nothing
+// (nullopt) when the result could leave the folder or name something odd: an absolute folder,
+// an empty, "." or ".." component, a backslash, a colon or a control character.
+std::optional<std::string> FeedMirrorPath(const std::string& folder, const std::string& name);
+
+class CRDSInputPage {
+public:
+    static constexpr int kDefaultPaging = 8;
+
+    enum EAdded { kIncomplete = 0, kFirstBuild = 1, kRebuilt = 2 };
+
+    CRDSInputPage(int pageNumber, int level);
+    CRDSInputPage(const CRDSInputPage&) = delete;
+    CRDSInputPage& operator=(const CRDSInputPage&) = delete;
+    virtual ~CRDSInputPage();
+
+    // Adds one packet's payload; answers kFirstBuild or kRebuilt when it completed a build that
+    // rebuilt into a page record, else kIncomplete (also for a complete build that was refused).
+    int AddPacket(int packetNumber, int pageSequence, bool last, const BYTE* payload, int length,
+                  int pageVersion);
+    void ClearPackets();
+    void ClearContent();
+
+    // The segment text that stands for one feed element ("" when the element vanishes).
+    virtual std::string RDSParseTag(const std::string& name, const std::string& element);
+
+    // The types of the page's rds_info elements in order; "" at the end.
+    std::string InfoGetHead();
+    std::string InfoGetNext();
+
+    int GetPageNumber() const { return m_pageNumber; }
+    int GetLevel() const { return m_level; }
+    DWORD GetRecordLength() const { return m_recordLength; }
+    DWORD GetCompressedLength() const { return m_compressedLength; }
+    int GetRecordVersion() const { return m_recordVersion; }
+    const std::string& GetFolder() const { return m_folder; }
+    const std::string& GetFileName() const { return m_fileName; }
+    const std::string& GetOutputName() const { return m_outputName; }
+    const std::string& GetExtension() const { return m_extension; }
+    DWORD GetFeedDocument() const { return m_feedDocument; }
+    int GetPaging() const { return m_paging; }
+    // The record's data; a feed page document ends with its zero byte.
+    const std::vector<BYTE>& GetData() const { return m_data; }
+    const std::vector<std::string>& GetSegments() const { return m_segments; }
+    const std::map<long, std::unique_ptr<CRDSTable>>& GetTables() const { return m_tables; }
+    const std::map<long, std::unique_ptr<CRDSLabel>>& GetLabels() const { return m_labels; }
+    const std::map<long, std::string>& GetInfos() const { return m_infos; }
+    const std::map<long, std::unique_ptr<CRDSInclude>>& GetIncludes() const { return m_includes; }
+    // Why the last complete build was refused (kOk when it was not).
+    EFeedRebuild GetLastRebuild() const { return m_lastRebuild; }
+
+protected:
+    void ParseData(SFeedPageRecord& record);
+    void RDSImport();
+
+private:
+    int m_pageNumber;
+    int m_level;
+    bool m_firstCompletion = true;
+    DWORD m_recordLength = 0;
+    DWORD m_compressedLength = 0;
+    long m_tableCounter = 0;
+    long m_labelCounter = 0;
+    long m_infoCounter = 0;
+    long m_includeCounter = 0;
+    std::vector<std::string> m_segments;
+    std::map<long, std::unique_ptr<CRDSTable>> m_tables;
+    std::map<long, std::unique_ptr<CRDSLabel>> m_labels;
+    std::map<long, std::string> m_infos;
+    std::map<long, std::string>::const_iterator m_infoCursor;
+    std::map<long, std::unique_ptr<CRDSInclude>> m_includes;
+    int m_recordVersion = 0;
+    std::string m_folder;
+    std::string m_fileName;
+    std::string m_outputName;
+    std::string m_extension;
+    DWORD m_feedDocument = 0;
+    int m_paging = kDefaultPaging;
+    std::vector<BYTE> m_data;
+    CFeedPageCollector m_packets;
+    EFeedRebuild m_lastRebuild = EFeedRebuild::kOk;
+};

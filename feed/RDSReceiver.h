@@ -1,0 +1,197 @@
+// The reading end of the result feed. A receiver (CRDSPortSubject; CRDSUnicastClient for a feed
+// plug-in's TCP output) runs a thread that reads the bytes, cuts them into packets, one framer per
+// source, and hands every whole packet to its observers. An observer (CRDSPortObserver) queues the
+// packets under a lock and calls its notify callback; ProcessData, on the observer's own thread,
+// checks and decodes them and hands them to the mirror of the site they belong to (CRDSSite),
+// made by CreateSite on the first packet of the site's page 0.
+//
+//     client.Initialize("localhost", 51000);
+//     observer.Attach(&client);
+//     observer.SetNotify([&] { post a call of observer.ProcessData() to the UI thread; });
+//     client.Start();
+//     ...
+//     client.Stop();  observer.Detach(&client);
+//
+// Site key: bits 0-31 the source (the server's IPv4 address), bits 32-35 the receiver's port
+// kind, bits 36-38 the site number.
+//
+// The bytes come from the network: the framers hold at most one packet's worth per source, the
+// number of sources and the queue are capped (the oldest packet gives way, and is counted), bad
+// packets are dropped, and an exception while handling one packet drops that packet only.
+//
+// Threads: the receive thread runs the port and OnPushData; Start, Stop, Attach and Detach belong
+// to the owner's thread (attach before Start, detach after Stop); ProcessData and the sites run on
+// the observer's thread. The queue is the only thing the two threads share.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "feed/FeedPacket.h"
+#include "platform/Mutex.h"
+#include "platform/Socket.h"
+#include "platform/ThreadAnnotations.h"
+#include "platform/Types.h"
+
+class CRDSPortObserver;
+class CRDSSite;
+class CRDSInputPage;
+class CXmlDocument;
+
+inline constexpr int kFeedPortKindTcp = 2;
+
+class CRDSPortSubject {
+public:
+    // More sources than this start the framers afresh rather than grow without end.
+    static constexpr std::size_t kMaxSources = 256;
+
+    CRDSPortSubject();
+    CRDSPortSubject(const CRDSPortSubject&) = delete;
+    CRDSPortSubject& operator=(const CRDSPortSubject&) = delete;
+    virtual ~CRDSPortSubject();
+
+    // Starts the receive thread (after a Stop or an ended connection, a new one). True.
+    virtual bool Start();
+    // Ends the receive thread and forgets the buffered bytes; harmless when it has ended already.
+    void Stop();
+    virtual void SaveSetup(CXmlDocument& /*document*/) const {}
+    virtual void LoadSetup(CXmlDocument& /*document*/) {}
+
+    bool IsRunning() const { return m_running.load(std::memory_order_acquire); }
+    int GetPortKind() const { return m_portKind; }
+
+    void Attach(CRDSPortObserver* observer);
+    void Detach(CRDSPortObserver* observer);
+
+    // Called on the receive thread when a connection ended by itself (closed by the peer or a
+    // receive error); the owner decides whether to start again, from its own thread: the callback
+    // must not call Start or Stop, which wait for the thread it runs on. Set before Start.
+    void SetDisconnected(std::function<void()> callback) { m_disconnected = std::move(callback); }
+
+    // Frames the bytes of one source and hands every whole packet to the observers.
+    void PushData(DWORD source, const BYTE* bytes, std::size_t length);
+
+protected:
+    virtual bool OpenPort() = 0;
+    virtual void ClosePort() = 0;
+    // Reads what has come; answers false when the connection ended.
+    virtual bool ReceiveData() = 0;
+    // Cuts a wait of ReceiveData short (called by Stop from another thread).
+    virtual void WakePort() = 0;
+    virtual void OnIdle() {}
+
+    int m_portKind = 0;
+
+private:
+    void Run();
+
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopping{false};
+    std::thread m_thread;
+    std::map<DWORD, CFeedFramer> m_sources;  // the receive thread's while it runs
+    std::vector<CRDSPortObserver*> m_observers;
+    std::function<void()> m_disconnected;
+};
+
+class CRDSUnicastClient : public CRDSPortSubject {
+public:
+    static constexpr WORD kDefaultPort = 51000;
+    static constexpr std::size_t kReadSize = 4096;
+
+    CRDSUnicastClient();
+    ~CRDSUnicastClient() override;
+
+    void Initialize(const std::string& host, WORD port);
+    // Attributes "address" (the host) and "portnr" of the document's current element.
+    void SaveSetup(CXmlDocument& document) const override;
+    void LoadSetup(CXmlDocument& document) override;
+
+    const std::string& GetHost() const { return m_host; }
+    WORD GetPort() const { return m_port; }
+    // The server's address as the last OpenPort resolved it (0: not resolved).
+    DWORD GetAddress() const { return m_address.load(std::memory_order_acquire); }
+
+protected:
+    bool OpenPort() override;
+    void ClosePort() override;
+    bool ReceiveData() override;
+    void WakePort() override { m_connection.Wake(); }
+
+private:
+    std::string m_host;
+    WORD m_port;
+    std::atomic<DWORD> m_address{0};
+    platform::TcpConnection m_connection;
+    std::vector<BYTE> m_readBuffer;
+};
+
+class CRDSPortObserver {
+public:
+    // Packets waiting beyond this many push out the oldest (about 1.3 MB of queue).
+    static constexpr std::size_t kMaxQueued = 10000;
+
+    CRDSPortObserver();
+    CRDSPortObserver(const CRDSPortObserver&) = delete;
+    CRDSPortObserver& operator=(const CRDSPortObserver&) = delete;
+    virtual ~CRDSPortObserver();
+
+    void Attach(CRDSPortSubject* subject);
+    void Detach(CRDSPortSubject* subject);
+
+    // Called on the receive thread after every queued packet; set before the receivers start.
+    void SetNotify(std::function<void()> notify) { m_notify = std::move(notify); }
+
+    // Receive thread: queues one framed packet of kFeedReaderPacketSize bytes.
+    virtual void OnPushData(DWORD source, int portKind, const BYTE* packet);
+    // Observer's thread: checks and routes every queued packet.
+    void ProcessData();
+    // Forgets the queued packets and every site.
+    void ClearAllData();
+
+    // Hooks the sites call (all do nothing here).
+    virtual void OnSiteDataReceived(CRDSSite* /*site*/) {}
+    virtual void OnSiteCreated(CRDSSite* /*site*/) {}
+    virtual void OnSiteCleared(CRDSSite* /*site*/) {}
+    virtual void OnSiteInfoUpdated(CRDSSite* /*site*/) {}
+    virtual void OnSitePacketReceived(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
+    virtual void OnPageCreated(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
+    virtual void OnPageUpdated(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
+    virtual void OnPageInfoUpdated(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
+    virtual void OnPageIncludeUpdated(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
+    virtual void OnPageDeleted(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
+    virtual void OnPageAdded(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
+    // Makes the mirror of a new site (build time -1 for a new one).
+    virtual std::unique_ptr<CRDSSite> CreateSite(unsigned long long siteKey, int buildTime) = 0;
+
+    static unsigned long long MakeSiteKey(DWORD source, int portKind, int siteNumber);
+
+    CRDSSite* GetSite(unsigned long long siteKey) const;
+    const std::map<unsigned long long, std::unique_ptr<CRDSSite>>& GetSites() const { return m_sites; }
+    std::size_t GetQueuedCount() const;
+    // Packets dropped because the queue was full, or refused by their check.
+    std::size_t GetOverflowCount() const { return m_overflow.load(std::memory_order_relaxed); }
+    std::size_t GetRefusedCount() const { return m_refused; }
+
+private:
+    struct SQueued {
+        BYTE bytes[kFeedReaderPacketSize];
+        DWORD source;
+        int portKind;
+    };
+    bool PopData(SQueued& packet);
+    void ProcessPacket(SQueued& packet);
+
+    std::function<void()> m_notify;
+    std::map<unsigned long long, std::unique_ptr<CRDSSite>> m_sites;
+    std::vector<CRDSPortSubject*> m_subjects;
+    mutable platform::Mutex m_queueMutex;
+    std::deque<SQueued> m_queue GUARDED_BY(m_queueMutex);
+    std::atomic<std::size_t> m_overflow{0};
+    std::size_t m_refused = 0;
+};

@@ -1,0 +1,65 @@
+// CRDSSite: the reading end's mirror of one feed site. The observer (CRDSPortObserver) makes one
+// when the first packet of a site's server information page (page 0) arrives and hands it every
+// further packet of the site. The site rebuilds its pages as their builds complete, reads the
+// server information record into named values, remembers which pages show which value and which
+// pages include which, and tells the observer through its hooks.
+//
+// Server information record (little-endian, texts as a DWORD length and the bytes): DWORD build
+// time; the clock values as a parameter block (count, name/value pairs); the settings as another
+// block (count 0 when the record carries none). A record that is cut short changes nothing.
+//
+// Ownership: the observer owns its sites; a site owns its pages. Threads: the observer's
+// processing thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Parameters.h"
+#include "feed/RDSInputPage.h"
+#include "platform/Types.h"
+
+class CRDSPortObserver;
+
+class CRDSSite {
+public:
+    CRDSSite(unsigned long long siteKey, int buildTime, CRDSPortObserver* owner);
+    CRDSSite(const CRDSSite&) = delete;
+    CRDSSite& operator=(const CRDSSite&) = delete;
+    virtual ~CRDSSite();
+
+    // Drops every page and the ready flag; the server information stays.
+    virtual void Clear();
+
+    void AddPacket(int pageNumber, int level, int packetNumber, int pageSequence, bool last,
+                   const BYTE* payload, int length, int pageVersion);
+
+    std::string GetInfoValue(const std::string& name) const { return m_infoValues.GetString(name); }
+    const CParameters& GetInfoValues() const { return m_infoValues; }
+    unsigned long long GetSiteKey() const { return m_siteKey; }
+    int GetBuildTime() const { return m_buildTime; }
+    bool IsReady() const { return m_ready; }
+    CRDSInputPage* GetInfoPage() const { return m_infoPage.get(); }
+    // The page of that number (not page 0), or none.
+    CRDSInputPage* GetPage(int pageNumber) const;
+    const std::map<int, std::unique_ptr<CRDSInputPage>>& GetPages() const { return m_pages; }
+
+protected:
+    void ProcessInfoPage();
+    void ProcessInfoTags(CRDSInputPage* page);
+    void ProcessIncludeTags(CRDSInputPage* page);
+    void NotifyIncludeTags(CRDSInputPage* page);
+
+private:
+    CRDSPortObserver* m_owner;
+    unsigned long long m_siteKey;
+    int m_buildTime;
+    CParameters m_infoValues;
+    std::unique_ptr<CRDSInputPage> m_infoPage;
+    bool m_ready = false;
+    std::map<int, std::unique_ptr<CRDSInputPage>> m_pages;
+    std::map<std::string, std::vector<CRDSInputPage*>> m_valueUsers;
+    std::map<long, std::vector<CRDSInputPage*>> m_includers;
+};

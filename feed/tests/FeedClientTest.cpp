@@ -1,0 +1,629 @@
+// The reading end of the feed: received pages rebuilt from packets handed in any order, site
+// mirrors following a packet sequence through their hooks, and the TCP receiver reading split,
+// glued, damaged and hostile streams from a loopback sender.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/Parameters.h"
+#include "common/XmlDocument.h"
+#include "feed/FeedPacket.h"
+#include "feed/OutputPage.h"
+#include "feed/RDSInputPage.h"
+#include "feed/RDSReceiver.h"
+#include "feed/RDSSite.h"
+#include "feed/RDSTCPIPServer.h"
+#include "kernel/KXBuffer.h"
+#include "platform/Socket.h"
+
+namespace feedclient_test {
+
+using Bytes = std::vector<BYTE>;
+using Packets = std::vector<Bytes>;
+
+Bytes Text(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// The packets of one build of a page, P = 128.
+Packets MakePackets(int site, int page, int sequence, const SFeedPageRecord& record, int level = 1) {
+    Bytes serialised;
+    EXPECT_TRUE(SerialisePageRecord(record, serialised));
+    Bytes escaped;
+    DWORD compressed = 0;
+    EXPECT_TRUE(MakeEscapedPayload(serialised, escaped, compressed));
+    Packets packets;
+    EXPECT_TRUE(CutPackets(MakePageIdBits(site, page, level), static_cast<BYTE>(sequence), 1, escaped,
+                           kFeedReaderPacketSize, packets));
+    return packets;
+}
+
+// A feed page document; `filler` text that does not compress makes it span several packets.
+SFeedPageRecord Document(const std::string& fileName, const std::string& body, std::size_t filler = 0) {
+    std::string noise;
+    unsigned seed = 12345;
+    for (std::size_t i = 0; i < filler; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        noise += static_cast<char>('a' + (seed >> 16) % 26);
+    }
+    SFeedPageRecord record;
+    record.folder = "results/";
+    record.fileName = fileName;
+    record.feedDocument = 1;
+    record.data = Text("<rds version=\"1\"><html>" + body + "<p>" + noise + "</p></html></rds>");
+    record.data.push_back(0);
+    return record;
+}
+
+// The record of a server information page.
+SFeedPageRecord InfoRecord(int buildTime, const std::string& raceTime, const CParameters& settings) {
+    CParameters clock;
+    clock.Add("racetime", raceTime);
+    clock.Add("flag", std::string("green"));
+    CKXBuffer buffer(256);
+    buffer << buildTime;
+    clock.ParametersToBuffer(buffer);
+    settings.ParametersToBuffer(buffer);
+    SFeedPageRecord record;
+    record.fileName = "serverinfo.bin";
+    record.data.assign(buffer.GetData(), buffer.GetData() + buffer.GetDataLength());
+    return record;
+}
+
+CParameters Settings() {
+    CParameters settings;
+    settings.Add("name", std::string("Main"));
+    settings.Add("pagecount", 3);
+    return settings;
+}
+
+// Hands one page's packets to a page in the given order and collects the answers.
+std::vector<int> Feed(CRDSInputPage& page, const Packets& packets, const std::vector<int>& order) {
+    std::vector<int> answers;
+    for (int index : order) {
+        SFeedPacket packet;
+        EXPECT_TRUE(CheckFeedPacket(packets[index].data(), kFeedReaderPacketSize, packet));
+        answers.push_back(page.AddPacket(packet.header.packetNumber, packet.header.pageSequence, packet.last,
+                                         packet.payload, packet.payloadLength, packet.pageVersion));
+    }
+    return answers;
+}
+
+TEST(FeedInputPageTest, CollectsBuildsInAnyOrderAndSplitsTheDocument) {
+    const std::string body =
+        "<div id=\"rds_paging\">12</div><rds_info type=\"racetime\"/>"
+        "<rds_event id=\"1\"/><rds_foo a=\"1\"/>"
+        "<rds_label type=\"laps\">12</rds_label><rds_include pageid=\"12\"/>";
+    const Packets build = MakePackets(0, 9, 1, Document("schedule.rds", body, 300));
+    ASSERT_GE(build.size(), 3u);
+    // The last packet first, then the others in order: complete on the last call.
+    std::vector<int> order = {static_cast<int>(build.size()) - 1};
+    for (int i = 0; i + 1 < static_cast<int>(build.size()); ++i)
+        order.push_back(i);
+    std::vector<int> answers(build.size(), 0);
+    CRDSInputPage page(9, 1);
+    answers.back() = 1;
+    EXPECT_EQ(Feed(page, build, order), answers);
+    // The same build repeated costs nothing.
+    answers.back() = 0;
+    EXPECT_EQ(Feed(page, build, order), answers);
+
+    EXPECT_EQ(page.GetOutputName(), "schedule.html");
+    EXPECT_EQ(page.GetFolder(), "results/");
+    EXPECT_EQ(page.GetExtension(), "rds");
+    EXPECT_EQ(page.GetPaging(), 12);
+    EXPECT_EQ(page.InfoGetHead(), "racetime");
+    EXPECT_EQ(page.InfoGetNext(), "");
+    ASSERT_EQ(page.GetIncludes().size(), 1u);
+    EXPECT_EQ(page.GetIncludes().at(0)->GetPageId(), 12);
+    ASSERT_EQ(page.GetLabels().size(), 1u);
+    EXPECT_EQ(page.GetLabels().at(0)->GetType(), "laps");
+    const std::vector<std::string>& segments = page.GetSegments();
+    const std::vector<std::string> expected = {"",
+                                               "<html><div id=\"rds_paging\">12</div>",
+                                               "#SERVERINFO#0",
+                                               "",
+                                               "",
+                                               "<!-- Error: Invalid rds tag (foo) found -->",
+                                               "",
+                                               "#LABEL#0",
+                                               "",
+                                               "#INCLUDE#0"};
+    ASSERT_GE(segments.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(segments.begin(), segments.begin() + expected.size()), expected);
+    // The envelope's end tag is gone, the zero byte stays.
+    EXPECT_EQ(segments.back().substr(segments.back().size() - 8), std::string("</html>\0", 8));
+
+    // A new build that arrives while another is incomplete drops the incomplete one.
+    const Packets second = MakePackets(0, 9, 2, Document("schedule.rds", "<b>two</b>", 250));
+    const Packets third = MakePackets(0, 9, 3, Document("schedule.rds", "<b>three</b>", 250));
+    ASSERT_GE(second.size(), 3u);
+    ASSERT_EQ(third.size(), 3u);
+    EXPECT_EQ(Feed(page, second, {0, 1}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(Feed(page, third, {0, 1}), (std::vector<int>{0, 0}));
+    EXPECT_EQ(Feed(page, second, {2}), (std::vector<int>{0}));
+    EXPECT_EQ(Feed(page, third, {0, 1, 2}), (std::vector<int>{0, 0, 2}));
+    EXPECT_EQ(page.GetPaging(), CRDSInputPage::kDefaultPaging);
+    EXPECT_TRUE(page.GetIncludes().empty());
+    EXPECT_NE(page.GetSegments()[1].find("<b>three</b>"), std::string::npos);
+}
+
+TEST(FeedInputPageTest, NamesFollowTheRecordKind) {
+    struct Case {
+        std::string fileName;
+        DWORD feedDocument;
+        std::string outputName;
+        bool split;
+    };
+    for (const Case& c : std::vector<Case>{{"RDSFeed.rds", 1, "RDSFeed.xml", false},
+                                           {"schedule.rds", 1, "schedule.html", true},
+                                           {"logo.gif", 0, "logo.gif", false},
+                                           {"README", 1, "", false}}) {
+        SFeedPageRecord record = Document(c.fileName, "<rds_info type=\"flag\"/>");
+        record.feedDocument = c.feedDocument;
+        CRDSInputPage page(4, 1);
+        const Packets packets = MakePackets(0, 4, 1, record);
+        std::vector<int> order;
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            order.push_back(static_cast<int>(i));
+        EXPECT_EQ(Feed(page, packets, order).back(), 1) << c.fileName;
+        EXPECT_EQ(page.GetOutputName(), c.outputName) << c.fileName;
+        EXPECT_EQ(!page.GetSegments().empty(), c.split) << c.fileName;
+        EXPECT_EQ(page.GetData(), record.data) << c.fileName;
+    }
+}
+
+// A build whose payload does not rebuild (its packets are sound, its content is not) leaves the
+// last good content standing.
+TEST(FeedInputPageTest, RefusesHostileRecordsAndKeepsTheLastGoodBuild) {
+    CRDSInputPage page(3, 1);
+    const Packets good = MakePackets(0, 3, 1, Document("a.rds", "<i>good</i>"));
+    ASSERT_EQ(good.size(), 1u);
+    EXPECT_EQ(Feed(page, good, {0}), (std::vector<int>{1}));
+
+    auto raw = [](int sequence, Bytes payload) {
+        InsertEscapes(payload);
+        Packets packets;
+        EXPECT_TRUE(CutPackets(MakePageIdBits(0, 3, 1), static_cast<BYTE>(sequence), 1, payload,
+                               kFeedReaderPacketSize, packets));
+        return packets;
+    };
+    Bytes serialised;
+    ASSERT_TRUE(SerialisePageRecord(Document("b.rds", "<i>bad</i>"), serialised));
+    Bytes escaped;
+    DWORD compressed = 0;
+    ASSERT_TRUE(MakeEscapedPayload(serialised, escaped, compressed));
+    Bytes payload = escaped;
+    RemoveEscapes(payload);
+
+    struct Case {
+        const char* what;
+        Bytes payload;
+        EFeedRebuild why;
+    };
+    Bytes huge = payload;
+    huge[0] = huge[1] = huge[2] = huge[3] = 0xFF;  // record length 4 GB
+    Bytes longer = payload;
+    longer[0] = static_cast<BYTE>(longer[0] + 1);  // inflate gives one byte less than claimed
+    Bytes badGzip = payload;
+    badGzip[20] ^= 0x55;
+    Bytes shortStream = payload;
+    shortStream[4] = 0xFF;
+    shortStream[5] = 0xFF;
+    const std::vector<Case> cases = {
+        {"record below the smallest", Bytes{13, 0, 0, 0, 1, 0, 0, 0, 0}, EFeedRebuild::kBadRecordLength},
+        {"oversize length", huge, EFeedRebuild::kBadRecordLength},
+        {"length mismatch", longer, EFeedRebuild::kInflateFailed},
+        {"damaged gzip", badGzip, EFeedRebuild::kInflateFailed},
+        {"stream past the bytes", shortStream, EFeedRebuild::kShortStream}};
+    int sequence = 2;
+    for (const Case& c : cases) {
+        const Packets packets = raw(sequence++, c.payload);
+        EXPECT_EQ(Feed(page, packets, {0}).back(), 0) << c.what;
+        EXPECT_EQ(page.GetLastRebuild(), c.why) << c.what;
+        EXPECT_EQ(page.GetFileName(), "a.rds") << c.what;
+        EXPECT_NE(page.GetSegments()[1].find("good"), std::string::npos) << c.what;
+    }
+    // The next good build is a rebuild.
+    EXPECT_EQ(Feed(page, MakePackets(0, 3, sequence, Document("c.rds", "")), {0}), (std::vector<int>{2}));
+}
+
+// Documents made of nothing but tags, a few MB of them, split as the small ones are (one pass: a
+// split that went back over the text for every tag would not end within the test's time).
+TEST(FeedInputPageTest, SplitsLargeDocumentsOfTags) {
+    constexpr std::size_t kUnits = 300000;
+    auto split = [](const std::string& unit) {
+        std::string body;
+        for (std::size_t i = 0; i < kUnits; ++i)
+            body += unit;
+        SFeedPageRecord record = Document("big.rds", body);
+        // One "/>" at the very end: every element without its end tag reaches for it.
+        const std::string tail = "/>";
+        record.data.insert(record.data.end() - 1, tail.begin(), tail.end());
+        const Packets packets = MakePackets(0, 3, 1, record);
+        CRDSInputPage page(3, 1);
+        std::vector<int> order;
+        for (std::size_t i = 0; i < packets.size(); ++i)
+            order.push_back(static_cast<int>(i));
+        EXPECT_EQ(Feed(page, packets, order).back(), 1) << unit;
+        std::string joined;
+        for (const std::string& segment : page.GetSegments())
+            joined += segment;
+        return joined;
+    };
+    // Every envelope's start and end tag go (the outer one's end tag is the first "</rds>").
+    const std::string envelopes = split("<rds>x");
+    EXPECT_EQ(std::count(envelopes.begin(), envelopes.end(), 'x'), std::ptrdiff_t(kUnits));
+    EXPECT_EQ(envelopes.find("<rds"), std::string::npos);
+    EXPECT_EQ(envelopes.find("</rds>"), std::string::npos);
+    // The first event reaches the "/>" at the end and vanishes with everything in it.
+    EXPECT_EQ(split("<rds_event a=\"1\">").find("rds_event"), std::string::npos);
+    EXPECT_FALSE(split("<rds").empty());
+}
+
+TEST(FeedMirrorPathTest, PageNamesStayInsideTheMirrorFolder) {
+    struct Case {
+        std::string folder;
+        std::string name;
+        std::optional<std::string> path;
+    };
+    for (const Case& c : std::vector<Case>{{"", "index.html", "index.html"},
+                                           {"results/", "schedule.html", "results/schedule.html"},
+                                           {"a/b", "c.gif", "a/b/c.gif"},
+                                           {"../", "x.html", std::nullopt},
+                                           {"results/../../", "x.html", std::nullopt},
+                                           {"/etc/", "passwd", std::nullopt},
+                                           {"results//", "x.html", std::nullopt},
+                                           {"", "..", std::nullopt},
+                                           {"", "a/../../x", std::nullopt},
+                                           {"", "", std::nullopt},
+                                           {"c:\\", "x.html", std::nullopt},
+                                           {"", "..\\x.html", std::nullopt},
+                                           {"", std::string("x\0y", 3), std::nullopt},
+                                           {"./", "x.html", std::nullopt}})
+        EXPECT_EQ(FeedMirrorPath(c.folder, c.name), c.path) << c.folder << " | " << c.name;
+}
+
+// Records every hook as one line.
+class CHookRecorder : public CRDSPortObserver {
+public:
+    std::vector<std::string> calls;
+
+    std::unique_ptr<CRDSSite> CreateSite(unsigned long long siteKey, int buildTime) override {
+        calls.push_back("CreateSite");
+        return std::make_unique<CRDSSite>(siteKey, buildTime, this);
+    }
+    void OnSiteCreated(CRDSSite*) override { calls.push_back("SiteCreated"); }
+    void OnSiteCleared(CRDSSite*) override { calls.push_back("SiteCleared"); }
+    void OnSiteInfoUpdated(CRDSSite*) override { calls.push_back("SiteInfoUpdated"); }
+    void OnPageAdded(CRDSSite*, CRDSInputPage* page) override { Page("PageAdded", page); }
+    void OnPageCreated(CRDSSite*, CRDSInputPage* page) override { Page("PageCreated", page); }
+    void OnPageUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageUpdated", page); }
+    void OnPageInfoUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageInfoUpdated", page); }
+    void OnPageIncludeUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageIncludeUpdated", page); }
+
+    void Push(const Packets& packets, DWORD source = 0x0100007F) {
+        for (const Bytes& packet : packets)
+            OnPushData(source, kFeedPortKindTcp, packet.data());
+    }
+    std::vector<std::string> Take() {
+        ProcessData();
+        std::vector<std::string> taken;
+        taken.swap(calls);
+        return taken;
+    }
+
+private:
+    void Page(const char* what, CRDSInputPage* page) {
+        calls.push_back(std::string(what) + " " + std::to_string(page->GetPageNumber()));
+    }
+};
+
+TEST(FeedSiteTest, HooksFollowThePacketSequence) {
+    using Calls = std::vector<std::string>;
+    CHookRecorder observer;
+    const Packets page12 = MakePackets(2, 12, 1, Document("twelve.rds", "<i>12</i>"));
+    const Packets page9 = MakePackets(
+        2, 9, 1, Document("nine.rds", "<rds_include pageid=\"12\"/><rds_info type=\"racetime\"/>"));
+
+    // Pages of an unknown site are dropped; a record without settings makes the site, not ready.
+    observer.Push(page12);
+    observer.Push(MakePackets(2, 0, 1, InfoRecord(100, "1:00", CParameters())));
+    EXPECT_EQ(observer.Take(), (Calls{"CreateSite", "SiteInfoUpdated"}));
+    const unsigned long long key = CRDSPortObserver::MakeSiteKey(0x0100007F, kFeedPortKindTcp, 2);
+    CRDSSite* site = observer.GetSite(key);
+    ASSERT_NE(site, nullptr);
+    EXPECT_FALSE(site->IsReady());
+    EXPECT_EQ(site->GetInfoValue("racetime"), "1:00");
+    observer.Push(page12);
+    EXPECT_EQ(observer.Take(), Calls{});
+
+    // Settings make it ready; then pages appear, and an include is bound when its page completes.
+    observer.Push(MakePackets(2, 0, 2, InfoRecord(100, "1:01", Settings())));
+    EXPECT_EQ(observer.Take(), (Calls{"SiteCreated", "SiteInfoUpdated"}));
+    EXPECT_EQ(site->GetInfoValue("name"), "Main");
+    observer.Push(page9);
+    observer.Push(page12);
+    EXPECT_EQ(observer.Take(), (Calls{"PageAdded 9", "PageCreated 9", "PageAdded 12", "PageCreated 12",
+                                      "PageIncludeUpdated 9"}));
+    EXPECT_EQ(site->GetPage(9)->GetIncludes().at(0)->GetPage(), site->GetPage(12));
+    observer.Push(MakePackets(2, 12, 2, Document("twelve.rds", "<i>12 again</i>")));
+    EXPECT_EQ(observer.Take(), (Calls{"PageUpdated 12", "PageIncludeUpdated 9"}));
+
+    // A changed value tells the pages that show it; an unchanged one does not.
+    observer.Push(MakePackets(2, 0, 3, InfoRecord(100, "1:02", CParameters())));
+    observer.Push(MakePackets(2, 0, 4, InfoRecord(100, "1:02", CParameters())));
+    EXPECT_EQ(observer.Take(), (Calls{"SiteInfoUpdated", "PageInfoUpdated 9", "SiteInfoUpdated"}));
+
+    // A damaged packet and a server information record cut short change nothing.
+    Packets damaged = MakePackets(2, 0, 5, InfoRecord(100, "9:99", CParameters()));
+    damaged[0][40] ^= 0x01;
+    observer.Push(damaged);
+    SFeedPageRecord cut = InfoRecord(100, "9:99", CParameters());
+    cut.data.resize(cut.data.size() - 3);
+    observer.Push(MakePackets(2, 0, 6, cut));
+    EXPECT_EQ(observer.Take(), Calls{});
+    EXPECT_EQ(site->GetInfoValue("racetime"), "1:02");
+    EXPECT_GE(observer.GetRefusedCount(), 1u);
+
+    // Another build time: the site is cleared and must become ready again.
+    observer.Push(MakePackets(2, 0, 7, InfoRecord(200, "0:00", CParameters())));
+    observer.Push(page9);
+    EXPECT_EQ(observer.Take(), (Calls{"SiteCleared", "SiteInfoUpdated"}));
+    EXPECT_TRUE(site->GetPages().empty());
+    observer.Push(MakePackets(2, 0, 8, InfoRecord(200, "0:01", Settings())));
+    EXPECT_EQ(observer.Take(), (Calls{"SiteCreated", "SiteInfoUpdated"}));
+
+    // The same site number from another source is another mirror.
+    observer.Push(MakePackets(2, 0, 1, InfoRecord(100, "1:00", CParameters())), 0x0200007F);
+    EXPECT_EQ(observer.Take(), (Calls{"CreateSite", "SiteInfoUpdated"}));
+    EXPECT_EQ(observer.GetSites().size(), 2u);
+    observer.ClearAllData();
+    EXPECT_TRUE(observer.GetSites().empty());
+}
+
+TEST(FeedSiteTest, QueueIsCappedOldestFirst) {
+    CHookRecorder observer;
+    const Packets info = MakePackets(1, 0, 1, InfoRecord(5, "0:00", Settings()));
+    const Bytes junk(kFeedReaderPacketSize, 0x8E);
+    for (std::size_t i = 0; i < CRDSPortObserver::kMaxQueued; ++i)
+        observer.OnPushData(1, kFeedPortKindTcp, junk.data());
+    observer.Push(info);
+    EXPECT_EQ(observer.GetQueuedCount(), CRDSPortObserver::kMaxQueued);
+    EXPECT_EQ(observer.GetOverflowCount(), info.size());
+    observer.ProcessData();
+    EXPECT_EQ(observer.GetSites().size(), 1u);
+}
+
+// An observer whose notify wakes the test thread, which processes what came.
+class CWaitingObserver : public CHookRecorder {
+public:
+    CWaitingObserver() {
+        SetNotify([this] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_notified;
+            m_wake.notify_all();
+        });
+    }
+    // Processes packets as they come until `done` holds or 10 s pass.
+    template <class Done>
+    bool ProcessUntil(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            // Counted before processing, so a packet queued meanwhile is not waited for in vain.
+            std::size_t seen = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                seen = m_notified;
+            }
+            ProcessData();
+            if (done())
+                return true;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_wake.wait_until(lock, deadline, [&] { return m_notified != seen; }))
+                return false;
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::size_t m_notified = 0;
+};
+
+TEST(FeedReceiverTest, ReadsSplitGluedAndDamagedStreamsOverTcp) {
+    platform::TcpListener listener;
+    ASSERT_FALSE(listener.Open(platform::kIpv4Loopback, 0));
+    CRDSUnicastClient client;
+    EXPECT_EQ(client.GetHost(), "localhost");
+    EXPECT_EQ(client.GetPort(), 51000);
+    client.Initialize("127.0.0.1", listener.GetLocalPort());
+    CWaitingObserver observer;
+    observer.Attach(&client);
+    std::mutex endedMutex;
+    std::condition_variable endedWake;
+    bool ended = false;
+    client.SetDisconnected([&] {
+        std::lock_guard<std::mutex> lock(endedMutex);
+        ended = true;
+        endedWake.notify_all();
+    });
+    ASSERT_TRUE(client.Start());
+    platform::TcpConnection sender;
+    ASSERT_FALSE(listener.Accept(sender, 10000));
+
+    const SFeedPageRecord big = Document("current.rds", "<rds_info type=\"racetime\"/>", 2000);
+    const Packets pages = MakePackets(0, 7, 1, big);
+    ASSERT_GT(pages.size(), 10u);
+    Bytes stream = Text("garbage in the middle of a packet\x8F");
+    auto append = [&stream](const Bytes& bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); };
+    for (const Bytes& packet : MakePackets(0, 0, 1, InfoRecord(1, "0:00", Settings())))
+        append(packet);
+    // A frame that lost bytes goes with its end byte; a packet that lost its end byte takes the
+    // next packet with it, so that one comes again later.
+    Bytes lostBytes = pages[0];
+    lostBytes.erase(lostBytes.begin() + 30, lostBytes.begin() + 40);
+    append(lostBytes);
+    Bytes lostEnd = pages[1];
+    lostEnd.pop_back();
+    append(lostEnd);
+    append(pages[2]);
+    Bytes badCrc = pages[3];
+    badCrc[3] ^= 0x01;
+    append(badCrc);
+    for (const Bytes& packet : pages)
+        append(packet);
+    // Split over sends of odd sizes (some glue packets, some cut them).
+    for (std::size_t at = 0, step = 1; at < stream.size(); at += step, step = step * 7 % 300 + 1)
+        ASSERT_FALSE(sender.SendAll(stream.data() + at, std::min(step, stream.size() - at), 10000));
+
+    const unsigned long long key =
+        CRDSPortObserver::MakeSiteKey(platform::kIpv4Loopback, kFeedPortKindTcp, 0);
+    ASSERT_TRUE(observer.ProcessUntil([&] {
+        const CRDSSite* site = observer.GetSite(key);
+        return site != nullptr && site->GetPage(7) != nullptr && !site->GetPage(7)->GetData().empty();
+    }));
+    const CRDSInputPage* page = observer.GetSite(key)->GetPage(7);
+    EXPECT_EQ(page->GetData(), big.data);
+    EXPECT_EQ(page->GetOutputName(), "current.html");
+    EXPECT_EQ(observer.GetRefusedCount(), 1u);  // the bad CRC; the damaged frames never got queued
+    EXPECT_EQ(client.GetAddress(), platform::kIpv4Loopback);
+
+    // The server ends the connection: the receiver frees it and says so.
+    sender.Close();
+    {
+        std::unique_lock<std::mutex> lock(endedMutex);
+        ASSERT_TRUE(endedWake.wait_for(lock, std::chrono::seconds(10), [&] { return ended; }));
+    }
+    EXPECT_FALSE(client.IsRunning());
+    client.Stop();
+    client.Stop();
+    observer.Detach(&client);
+}
+
+TEST(FeedReceiverTest, StopsWhileConnectedAndFailsQuietlyWithoutAServer) {
+    platform::TcpListener listener;
+    ASSERT_FALSE(listener.Open(platform::kIpv4Loopback, 0));
+    CRDSUnicastClient client;
+    client.Initialize("127.0.0.1", listener.GetLocalPort());
+    bool ended = false;
+    client.SetDisconnected([&] { ended = true; });
+    client.Start();
+    platform::TcpConnection sender;
+    ASSERT_FALSE(listener.Accept(sender, 10000));
+    client.Stop();  // wakes the waiting receive
+    EXPECT_FALSE(client.IsRunning());
+    EXPECT_FALSE(ended);
+    // The server sees the end of the stream.
+    Bytes byte(1);
+    std::size_t received = 0;
+    EXPECT_TRUE(sender.ReceiveSome(byte.data(), 1, received, 10000));
+
+    const WORD port = listener.GetLocalPort();
+    listener.Close();
+    client.Initialize("127.0.0.1", port);
+    client.Start();
+    client.Stop();
+    EXPECT_FALSE(client.IsRunning());
+    client.Initialize("no.such.host.invalid", port);
+    client.Start();
+    client.Stop();
+    EXPECT_EQ(client.GetAddress(), 0u);
+}
+
+// Polls a state that another thread changes without telling, until it holds or 10 s pass.
+template <class Condition>
+bool PollFor(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Our own sender: the feed's TCP output serves the pages; the receiver mirrors each build.
+TEST(FeedReceiverTest, MirrorsWhatTheFeedsTcpOutputSends) {
+    ASSERT_TRUE(SetFeedPacketSize(kFeedReaderPacketSize));
+    CRDSTCPIPServer server{2};
+    server.SetPortNumber(0);
+    server.SetBindAddress(platform::kIpv4Loopback);
+    ASSERT_EQ(server.Start(), 1);
+    ASSERT_TRUE(PollFor([&] { return server.HasSettled(); }));
+    CRDSUnicastClient client;
+    client.Initialize("localhost", WORD(server.GetListeningPort()));
+    CWaitingObserver observer;
+    observer.Attach(&client);
+    std::atomic<bool> ended{false};
+    client.SetDisconnected([&] { ended = true; });
+    ASSERT_TRUE(client.Start());
+    ASSERT_TRUE(PollFor([&] { return server.GetClientCount() == 1; }));
+
+    auto offer = [&server](COutputPage& page, const std::string& data) {
+        page.SetData(data);
+        ASSERT_TRUE(page.BuildPackets());
+        server.UpdatePage(page.GetPageIdBits(), page.GetPageSequence(), page.GetPackets());
+    };
+    const SFeedPageRecord infoRecord = InfoRecord(7, "0:10", Settings());
+    COutputPage info(4, 0, 1, 1, "", "serverinfo");
+    COutputPage results(4, 17, 1, 1, "results/", "standings.htm");
+    std::string text(5000, '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        text[i] = char(i * 7 % 251);
+    offer(info, std::string(infoRecord.data.begin(), infoRecord.data.end()));
+    ASSERT_TRUE(observer.ProcessUntil(
+        [&] { return !observer.GetSites().empty() && observer.GetSites().begin()->second->IsReady(); }));
+    offer(results, text);
+    const unsigned long long key =
+        CRDSPortObserver::MakeSiteKey(platform::kIpv4Loopback, kFeedPortKindTcp, 4);
+    auto dataOf17 = [&]() -> std::string {
+        const CRDSSite* site = observer.GetSite(key);
+        const CRDSInputPage* page = site == nullptr ? nullptr : site->GetPage(17);
+        return page == nullptr ? std::string() : std::string(page->GetData().begin(), page->GetData().end());
+    };
+    ASSERT_TRUE(observer.ProcessUntil([&] { return dataOf17() == text; }));
+    offer(results, "<p>second build</p>");
+    ASSERT_TRUE(observer.ProcessUntil([&] { return dataOf17() == "<p>second build</p>"; }))
+        << ::testing::PrintToString(observer.calls) << observer.GetRefusedCount() << " "
+        << int(observer.GetSite(key)->GetPage(17)->GetLastRebuild());
+    std::vector<std::string> pageCalls;
+    for (const std::string& call : observer.calls)
+        if (call.find(" 17") != std::string::npos)
+            pageCalls.push_back(call);
+    EXPECT_EQ(pageCalls, (std::vector<std::string>{"PageAdded 17", "PageCreated 17", "PageUpdated 17"}));
+    EXPECT_EQ(observer.GetSite(key)->GetPage(17)->GetOutputName(), "standings.htm");
+
+    // The sender going away ends the receiver by itself.
+    server.Stop();
+    ASSERT_TRUE(PollFor([&] { return ended.load(); }));
+    EXPECT_FALSE(client.IsRunning());
+    observer.Detach(&client);
+}
+
+TEST(FeedReceiverTest, SetupRoundTripsThroughXml) {
+    CRDSUnicastClient client;
+    client.Initialize("feed.example", 52001);
+    CXmlDocument document;
+    ASSERT_TRUE(document.ElementAdd("Port"));
+    client.SaveSetup(document);
+    EXPECT_EQ(document.AttributeGet("address"), "feed.example");
+    EXPECT_EQ(document.AttributeGet("portnr"), "52001");
+    CRDSUnicastClient read;
+    read.LoadSetup(document);
+    EXPECT_EQ(read.GetHost(), "feed.example");
+    EXPECT_EQ(read.GetPort(), 52001);
+    CXmlDocument empty;
+    ASSERT_TRUE(empty.ElementAdd("Port"));
+    read.LoadSetup(empty);
+    EXPECT_EQ(read.GetHost(), "");
+    EXPECT_EQ(read.GetPort(), 0);
+}
+
+}  // namespace feedclient_test
