@@ -12,6 +12,7 @@
 #include "console/shell/WizardFrames.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
+#include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 
 namespace mergepages_test {
@@ -21,14 +22,23 @@ using MergeGeneralPageTest = consoletest::ProgramTest;
 // The merge frame with its general page only, around `info`.
 struct SGeneralWizard {
     explicit SGeneralWizard(CMergeInfo& info)
-        : wizard(*FindWizardFrame("CMergeDialog"),
+        : look(MakeLook()),
+          wizard(*FindWizardFrame("CMergeDialog"),
                  [this, &info](const CWizardPageInfo& page, CWizardDialog* frame) -> CWizardPageCallback* {
                      if (std::string(page.pageClass) != "CMergeGeneralPage")
                          return nullptr;
                      general = new CMergeGeneralPage(frame);
-                     general->Initialize(nullptr, nullptr, &info);
+                     general->Initialize(nullptr, look.get(), &info);
                      return general;
-                 }) {}
+                 }) {
+        wizard.Initialize(nullptr, look.get());
+    }
+    static std::unique_ptr<CQRVInterface> MakeLook() {
+        auto made = std::make_unique<CQRVInterface>();
+        made->Initialize();
+        return made;
+    }
+    std::unique_ptr<CQRVInterface> look;
     CMergeGeneralPage* general = nullptr;
     CTableWizardDialog wizard;
 };
