@@ -39,6 +39,8 @@ public:
     // `unused` has no effect. The time prefix follows the user's locale.
     void Initialize(bool showTracks, bool allowLabelEditing, bool unused, bool expandOnInsert);
     void Show(bool showMerges, bool showRuns) { m_model->Show(showMerges, showRuns); }
+    // A check box on every item (decided by the model).
+    void SetCheckBoxes(bool checkBoxes) { m_model->SetCheckBoxes(checkBoxes); }
     void Connect(bool showAllEvents) { m_model->Connect(showAllEvents); }
     void SetEventID(DWORD eventId, bool showEvents);
     void Disconnect() { m_model->Disconnect(); }

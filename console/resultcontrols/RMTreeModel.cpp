@@ -588,9 +588,10 @@ void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseTrack* track) {
         if (kind == ENotifyKind::All)
             UpdateAll();
         else if (kind == ENotifyKind::Remove || ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
-                                                 (track->GetFlags() & kDeletedFlag) != 0))
+                                                 (track->GetFlags() & kDeletedFlag) != 0)) {
+            m_checked.erase(track->GetID());
             RemoveTrack(track->GetID());
-        else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
+        } else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateTrack(track, true);
         EndUpdate();
     }
@@ -606,6 +607,7 @@ void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseEvent* event) {
         } else if (kind == ENotifyKind::Remove ||
                    ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
                     (event->GetFlags() & kDeletedFlag) != 0)) {
+            m_checked.erase(event->GetID());
             RemoveEvent(event->GetID());
             chosenRemoved = event->GetID() == m_chosenEvent;
         } else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify) {
@@ -624,9 +626,10 @@ void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseRun* run) {
         if (kind == ENotifyKind::All)
             UpdateAll();
         else if (kind == ENotifyKind::Remove || ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
-                                                 (run->GetFlags() & kDeletedFlag) != 0))
+                                                 (run->GetFlags() & kDeletedFlag) != 0)) {
+            m_checked.erase(run->GetID());
             RemoveRun(run->GetID());
-        else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
+        } else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateRun(run, true);
         EndUpdate();
     }
@@ -639,9 +642,10 @@ void CRMTreeModel::OnNotify(ENotifyKind kind, CBaseMerge* merge) {
         if (kind == ENotifyKind::All)
             UpdateAll();
         else if (kind == ENotifyKind::Remove || ((kind == ENotifyKind::Add || kind == ENotifyKind::Modify) &&
-                                                 (merge->GetFlags() & kDeletedFlag) != 0))
+                                                 (merge->GetFlags() & kDeletedFlag) != 0)) {
+            m_checked.erase(merge->GetID());
             RemoveMerge(merge->GetID());
-        else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
+        } else if (kind == ENotifyKind::Add || kind == ENotifyKind::Modify)
             UpdateMerge(merge, true);
         EndUpdate();
     }
@@ -809,6 +813,10 @@ QVariant CRMTreeModel::data(const QModelIndex& index, int role) const {
             return {};
         case kSelectedImageRole:
             return node->selectedImage;
+        case Qt::CheckStateRole:
+            if (!m_checkBoxes)
+                return {};
+            return m_checked.count(node->id) != 0 ? Qt::Checked : Qt::Unchecked;
         case Qt::ForegroundRole:
             if (IsEvent(node->id) || IsMerge(node->id))
                 return ToQColor(RGB(169, 14, 10));
@@ -828,6 +836,12 @@ QVariant CRMTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 bool CRMTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role == Qt::CheckStateRole) {
+        if (!m_checkBoxes || !index.isValid())
+            return false;
+        SetCheck(NodeOf(index)->id, value.toInt() == Qt::Checked);
+        return true;
+    }
     if (role == Qt::EditRole && index.isValid())
         EndLabelEdit(index, FromQString(value.toString()), false);
     // The item shows the new name when the server's change comes back.
@@ -841,5 +855,28 @@ Qt::ItemFlags CRMTreeModel::flags(const QModelIndex& index) const {
     const DWORD id = NodeOf(index)->id;
     if (IsEvent(id) || IsRun(id) || IsMerge(id))
         flags |= Qt::ItemIsEditable;
+    if (m_checkBoxes)
+        flags |= Qt::ItemIsUserCheckable;
     return flags;
+}
+
+void CRMTreeModel::SetCheckBoxes(bool checkBoxes) {
+    if (checkBoxes == m_checkBoxes)
+        return;
+    m_checkBoxes = checkBoxes;
+    m_checked.clear();
+    beginResetModel();
+    endResetModel();
+}
+
+void CRMTreeModel::SetCheck(DWORD id, bool checked) {
+    Node* node = Find(id);
+    if (!m_checkBoxes || node == nullptr || GetCheck(id) == checked)
+        return;
+    if (checked)
+        m_checked.insert(id);
+    else
+        m_checked.erase(id);
+    const QModelIndex item = IndexOf(node);
+    emit dataChanged(item, item, {Qt::CheckStateRole});
 }

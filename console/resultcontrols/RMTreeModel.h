@@ -28,6 +28,10 @@
 // new name goes to the server through an editable copy and one synchronisation; the item changes
 // when the server's change comes back.
 //
+// Check boxes (SetCheckBoxes): every item then has one, unticked at first. A tick belongs to the
+// object's id, so it survives refills and an object that moves under another parent; an object
+// that is removed loses it.
+//
 // Ownership: the tree owns its model; the model observes the client's data root without owning
 // it and detaches when destroyed. Threads: the user-interface thread only.
 #pragma once
@@ -37,6 +41,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "datamodel/Subjects.h"
@@ -99,6 +104,13 @@ public:
     DWORD GetEventID() const { return m_showAllEvents ? QRV_NO_ID : m_chosenEvent; }
 
     QModelIndex GetTreeItem(DWORD id) const;
+
+    // Check boxes on every item; turning them off unticks everything.
+    void SetCheckBoxes(bool checkBoxes);
+    bool GetCheckBoxes() const { return m_checkBoxes; }
+    bool GetCheck(DWORD id) const { return m_checked.count(id) != 0; }
+    // Ticks or unticks the object's item; nothing for an object without an item.
+    void SetCheck(DWORD id, bool checked);
     void SelectRun(DWORD runId);
     void SelectMerge(DWORD mergeId);
     void SelectEvent(DWORD eventId);
@@ -196,6 +208,8 @@ private:
     Node m_root;
     std::unordered_map<DWORD, Node*> m_items;
     DWORD m_chosenEvent = QRV_NO_ID;
+    bool m_checkBoxes = false;
+    std::unordered_set<DWORD> m_checked;
     DWORD m_pendingMerge = QRV_NO_ID;
     DWORD m_pendingEvent = QRV_NO_ID;
     DWORD m_pendingRun = QRV_NO_ID;

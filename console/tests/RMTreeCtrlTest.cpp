@@ -2,6 +2,7 @@
 // message: placement by the show flags and the chosen event, pictures, order, following additions,
 // changes and removals, pending selections, refills kept from the owner, renaming.
 #include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
@@ -262,6 +263,37 @@ TEST_F(RMTreeCtrlTest, ChangesMoveRunsKeepTheirSelectionAndRemovalsTakeEverythin
     EXPECT_EQ(host.redraws, 0) << "not the chosen event";
     ModifyRun({kHeat, kJuniors, "Heat 2", At(9, 30), kRunTypeRace});
     EXPECT_FALSE(model.GetTreeItem(kHeat).isValid());
+}
+
+TEST_F(RMTreeCtrlTest, TicksBelongToTheObjectThroughRefillsAndMovesAndGoWithIt) {
+    model.Connect(true);
+    const QModelIndex heat = model.GetTreeItem(kHeat);
+    EXPECT_FALSE(heat.data(Qt::CheckStateRole).isValid()) << "no boxes unless asked for";
+    EXPECT_FALSE(model.flags(heat).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_FALSE(model.setData(heat, Qt::Checked, Qt::CheckStateRole));
+
+    model.SetCheckBoxes(true);
+    EXPECT_TRUE(model.flags(model.GetTreeItem(kSpring)).testFlag(Qt::ItemIsUserCheckable));
+    EXPECT_EQ(model.GetTreeItem(kHeat).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    EXPECT_TRUE(model.setData(model.GetTreeItem(kHeat), Qt::Checked, Qt::CheckStateRole));
+    model.SetCheck(kOverall, true);
+    model.SetCheck(kOverall, true);
+    EXPECT_EQ(changed.count(), 2) << "a tick that changes nothing says nothing";
+    EXPECT_EQ(model.GetTreeItem(kHeat).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+
+    model.UpdateAll();
+    ModifyRun({kHeat, kSeniors, "Heat", At(9, 30), kRunTypeRace, kRunFlagHasData});
+    EXPECT_TRUE(model.GetCheck(kHeat)) << "moved to another group";
+    EXPECT_EQ(model.GetTreeItem(kHeat).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    ModifyRun({kHeat, kSeniors, "Heat", At(9, 30), kRunTypeRace, kRunFlagDeleted});
+    EXPECT_FALSE(model.GetCheck(kHeat)) << "gone with its run";
+    model.SetCheck(kHeat, true);
+    EXPECT_FALSE(model.GetCheck(kHeat)) << "no item, no tick";
+
+    model.SetCheckBoxes(false);
+    EXPECT_FALSE(model.GetCheck(kOverall));
+    EXPECT_FALSE(model.GetTreeItem(kOverall).data(Qt::CheckStateRole).isValid());
 }
 
 TEST_F(RMTreeCtrlTest, SelectionsWaitForObjectsThatHaveNotArrived) {
