@@ -222,6 +222,26 @@ TEST_F(ImportNowTest, SixEqualTransponderCellsShareOneTransponderAmongSixDrivers
     EXPECT_EQ(shared.GetTransponder(7, true), 77u);
 }
 
+TEST_F(ImportNowTest, AGeneratedRegistrationNeverRepeatsOneOfTheTarget) {
+    Read("No,Class,LastName\n9,C,Sea\n");
+    ASSERT_EQ(job.ImportNow(), 1);
+    const std::string first = job.GetRow(1)->GetRegistration();
+    fed.TakeSent();
+    // The same draw again, now that the target holds what the first draw gave.
+    mergestest::FedClient taken;
+    taken.Connect(
+        {.group = {{.id = 3, .registration = first, .lastName = "Taken", .className = "X", .number = "1"}}});
+    CImportCompetitor again;
+    again.Initialize(&taken.client);
+    again.SetTarget(datatest::kGroupID);
+    again.SeedGenerator(1);
+    ASSERT_EQ(again.ImportFromFile(WriteFile(folder, "No,Class,LastName\n9,C,Sea\n")), 1);
+    ASSERT_EQ(again.ImportNow(), 1);
+    EXPECT_EQ(again.GetAddedCount(), 1);
+    EXPECT_FALSE(again.GetRow(1)->GetRegistration().empty());
+    EXPECT_NE(again.GetRow(1)->GetRegistration(), first);
+}
+
 TEST_F(ImportNowTest, NothingIsSentWithoutBindingsOrWithoutATarget) {
     EXPECT_EQ(job.ImportNow(), 0);
     Read("Smith,Jones\n");
