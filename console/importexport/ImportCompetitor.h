@@ -1,0 +1,114 @@
+// The competitor import job: reads competitors from a delimited text file, the competitor
+// database or an event, group or run of the mirror into rows of texts, binds the 26 column keys to
+// source columns, and turns the marked rows into new or modified competitors of the target, sent
+// with one synchronisation. Display-free: a failure leaves the language key of its message in
+// GetLastError for the wizard to show.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CRMComm;
+class CBaseCompetitor;
+
+// The column keys, in the order of the competitor fields (and of the columns mirror rows have).
+inline constexpr int kImportKeyCount = 26;
+const char* ImportColumnKey(int index);
+
+class CImportRow {
+public:
+    std::string GetCell(int index) const;
+    void AddCell(const std::string& text) { m_cells.push_back(text); }
+    int GetCellCount() const { return static_cast<int>(m_cells.size()); }
+    void SetRegistration(const std::string& text) { m_registration = text; }
+    const std::string& GetRegistration() const { return m_registration; }
+    void SetImport(int import) { m_import = import; }
+    int GetImport() const { return m_import; }
+    // Creation order, which keeps an ascending sort's equal rows in their first order.
+    unsigned long GetSerial() const { return m_serial; }
+
+private:
+    friend class CImportCompetitor;
+    std::vector<std::string> m_cells;
+    int m_import = 1;
+    std::string m_registration;
+    unsigned long m_serial = 0;
+};
+
+class CImportCompetitor {
+public:
+    static constexpr DWORD kDatabase = 0x80000000;
+    // Larger files are refused before anything is read: the whole file is held in memory.
+    static constexpr std::uintmax_t kMaxFileSize = 64ull * 1024 * 1024;
+
+    CImportCompetitor();
+    ~CImportCompetitor();
+    CImportCompetitor(const CImportCompetitor&) = delete;
+    CImportCompetitor& operator=(const CImportCompetitor&) = delete;
+
+    void Initialize(CRMComm* client) { m_client = client; }
+    void SetTarget(DWORD target) { m_target = target; }
+    DWORD GetTarget() const { return m_target; }
+    void SetSource(BYTE source) { m_source = source; }
+    BYTE GetSource() const { return m_source; }
+    void SetHeaderLine(int flag) { m_headerLine = flag; }
+    int GetHeaderLine() const { return m_headerLine; }
+    void SetColumnsKnown(int flag) { m_columnsKnown = flag; }
+    int GetColumnsKnown() const { return m_columnsKnown; }
+    int GetAddedCount() const { return m_added; }
+    int GetModifiedCount() const { return m_modified; }
+    // Rows passed over because the target had left the mirror.
+    int GetSkippedCount() const { return m_skipped; }
+    // The language key of the last failure's message, empty when the last operation succeeded.
+    const std::string& GetLastError() const { return m_lastError; }
+    // Generated registrations come from this generator; tests fix it.
+    void SeedGenerator(unsigned seed) { m_random.seed(seed); }
+
+    void ClearAll();
+    int ImportFromFile(const std::string& path);
+    int ImportFromDatabase() { return ImportFromGroupRunMerge(kDatabase); }
+    int ImportFromGroupRunMerge(DWORD id);
+    void AnalyzeColumns();
+    void AddCompetitor(const CBaseCompetitor& competitor);
+    void AddImportRow(std::unique_ptr<CImportRow> row);
+    void CreateOneImportRow(std::string line, char quote, char separator);
+    static char GetSeparator(const std::string& text);
+    static char GetQuote(const std::string& text, char separator);
+    static std::string RemoveQuotes(const std::string& cell, char quote);
+
+    void BindColumnToImportColumn(const std::string& key, int column) { m_bindings[key] = column; }
+    int GetImportColumn(const std::string& key) const;
+    void SortRowsOn(const std::string& key, int ascending);
+    CImportRow* FindRegistration(const std::string& text) const;
+    int ImportNow();
+
+    int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+    CImportRow* GetRow(int index) const { return m_rows.at(static_cast<size_t>(index)).get(); }
+
+private:
+    std::string Cell(const CImportRow& row, const char* key) const;
+    std::string NewRegistration(const std::string& number, const std::string& className);
+    void ImportRow(CImportRow& row, bool& targetReported);
+
+    CRMComm* m_client = nullptr;
+    DWORD m_target = 0;
+    BYTE m_source = 0;
+    int m_headerLine = 0;
+    int m_columnsKnown = 0;
+    int m_added = 0;
+    int m_modified = 0;
+    int m_skipped = 0;
+    std::vector<std::unique_ptr<CImportRow>> m_rows;
+    std::map<std::string, int> m_bindings;
+    std::string m_lastError;
+    std::set<std::string> m_used;
+    std::mt19937 m_random;
+    unsigned long m_nextSerial = 0;
+};
