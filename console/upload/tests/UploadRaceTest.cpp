@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "console/merges/MergeInfo.h"
+#include "console/upload/MergeRow.h"
 #include "console/upload/RunRow.h"
 #include "console/upload/UploadCipher.h"
 #include "console/upload/Uploadblock.h"
 #include "console/upload/tests/UploadTestSupport.h"
 #include "datamodel/BaseAnnouncement.h"
 #include "datamodel/BaseTxTranslation.h"
+#include "datamodel/Merge.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace uploadrace_test {
@@ -228,6 +233,68 @@ private:
     CRMComm& m_client;
 };
 
+// The merge's eight cells from its view, its record and the sources the test defined.
+struct Source {
+    DWORD id;
+    DWORD isMerge;
+    std::string name;
+};
+std::vector<Cell> ExpectedMerge(CMergeRow& row, CRMComm& client, const std::vector<Source>& sources) {
+    CMerge* merge = row.GetMerge();
+    CRMView* results = row.GetResultsView();
+    Tree runs;
+    runs.columns = {{2, "ID"}, {2, "IsMerge"}, {5, "Name"}};
+    for (const Source& source : sources)
+        runs.rows.push_back({Number(source.id), Number(source.isMerge), Quoted(source.name)});
+    Tree merged;
+    for (const CColumn& column : results->GetColumns())
+        merged.columns.push_back(
+            column.GetCellType() == 8
+                ? std::pair<int, std::string>{100, "TableTransponder"}
+                : std::pair<int, std::string>{Code(column.GetCellType()), Stripped(column.GetName())});
+    for (const CRMViewRow* shown : results->GetRows()) {
+        std::vector<Cell> cells;
+        for (int i = 0; i < results->ColumnGetCount(); ++i)
+            cells.push_back(
+                FromView(results->GetColumns()[static_cast<size_t>(i)], *shown->GetCell(i), client));
+        merged.rows.push_back(std::move(cells));
+    }
+    Tree announcements;
+    announcements.columns = {{2, "AnnouncementID"}, {5, "Text"}, {2, "Priority"}, {7, "Timestamp"}};
+    for (const CBaseAnnouncement* announcement = client.AnnouncementGetHead(merge->GetID());
+         announcement != nullptr; announcement = client.AnnouncementGetNext(merge->GetID()))
+        announcements.rows.push_back(
+            {Number(announcement->GetID()), Quoted(announcement->GetText()),
+             Number(announcement->GetPriority()),
+             Number(static_cast<DWORD>(announcement->GetTimestamp() - GetTimezoneCorrection()))});
+    return {Number(merge->GetID()),
+            Quoted(merge->GetName()),
+            Number(merge->GetMergeKind()),
+            Number(static_cast<DWORD>(merge->GetTimeStamp() - GetTimezoneCorrection())),
+            Signed(1),
+            Table(std::move(runs)),
+            Table(std::move(merged)),
+            Table(std::move(announcements))};
+}
+
+// Keeps each merge row's expected cells at the moment it is finished.
+class MergeOwner : public CMergeRowObserver {
+public:
+    MergeOwner(CRMComm& client, std::map<DWORD, std::vector<Source>> sources)
+        : m_client(client), m_sources(std::move(sources)) {}
+    void MergeRowFinished(CMergeRow* row) override {
+        ++calls;
+        expected[row->GetMerge()->GetID()] =
+            ExpectedMerge(*row, m_client, m_sources[row->GetMerge()->GetID()]);
+    }
+    int calls = 0;
+    std::map<DWORD, std::vector<Cell>> expected;
+
+private:
+    CRMComm& m_client;
+    std::map<DWORD, std::vector<Source>> m_sources;
+};
+
 class UploadRaceTest : public SimulatedRaceTest {
 protected:
     RaceSettings RaceToRun() const override {
@@ -302,6 +369,94 @@ TEST_F(UploadRaceTest, ARunRowOfARaceHoldsWhatTheViewsShow) {
     const uploadtest::Decoded decoded = uploadtest::Decode(uploadtest::Prepared(package), false);
     ASSERT_EQ(decoded.status, 0) << decoded.error;
     EXPECT_EQ(decoded.tree, owner.expected);
+}
+
+TEST_F(UploadRaceTest, TheMergesOfAnEventHoldWhatTheirViewsShow) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+    laps.Detach(lapView, 0);
+
+    auto findMerge = [&](const std::string& name) -> CMerge* {
+        for (CMerge* merge = Results().MergeGetHead(); merge != nullptr; merge = Results().MergeGetNext())
+            if (merge->GetName() == name)
+                return merge;
+        return nullptr;
+    };
+    auto store = [&](const std::string& name, const std::vector<DWORD>& sources) {
+        CMergeInfo info;
+        info.Initialize(&Results());
+        info.SetEventID(QRV_NO_ID, m_eventId);
+        info.SetName(name);
+        info.SetSortType(CMergeInfo::kSortRace);
+        for (DWORD id : sources)
+            info.AddMergeItem(id);
+        info.CreateMerge(true);
+        PumpUntil(
+            [&] {
+                CMerge* merge = findMerge(name);
+                return merge != nullptr &&
+                       (merge->GetFlags() & (kMergeFlagCalculate | kMergeFlagEditorClears)) == 0x04;
+            },
+            name + " was not computed");
+        return findMerge(name)->GetID();
+    };
+    // A run id the server never knew: a source deleted from the data.
+    const DWORD goneRun = 0x40000777;
+    const DWORD inner = store("Heat merge", {m_runId});
+    const DWORD outer = store("Series", {m_runId, goneRun, inner});
+    CModifyAnnouncement* announcement = Results().AnnouncementGetNew(outer);
+    ASSERT_NE(announcement, nullptr);
+    announcement->SetText("Provisional");
+    announcement->SetPriority(1);
+    Results().Synchronize();
+    PumpUntil([&] { return Results().AnnouncementGetCount(outer) == 1; },
+              "the merge's announcement did not come back");
+
+    MergeOwner owner(Results(),
+                     {{inner, {{m_runId, 0, "Final"}}},
+                      {outer, {{m_runId, 0, "Final"}, {goneRun, 0, ""}, {inner, 1, "Heat merge"}}}});
+    // The job's list: the event's merges; a table takes them in this order.
+    std::list<CMergeRow*> jobRows;
+    for (DWORD id : {outer, inner}) {
+        jobRows.push_back(new CMergeRow());
+        jobRows.back()->PrepareMergeRow(&Results(), Results().MergeFind(id), &owner);
+    }
+    PumpUntil([&] { return jobRows.front()->IsFinished() && jobRows.back()->IsFinished(); },
+              "the merge rows did not get their views' data");
+    EXPECT_EQ(owner.calls, 2);
+    EXPECT_EQ(jobRows.front()->GetResultsView()->GetRowCount(), static_cast<int>(m_race.competitors.size()));
+
+    Tree expected;
+    expected.columns = {{2, "RunID"},
+                        {5, "RunName"},
+                        {2, "RunType"},
+                        {7, "RunDate"},
+                        {3, "IsMerge"},
+                        {100, "TableMergeRuns"},
+                        {100, "TableCompetitorResult"},
+                        {100, "TableAnnouncements"}};
+    expected.rows = {owner.expected[outer], owner.expected[inner]};
+    const std::string expectedText = Print(expected, 0);
+    EXPECT_NE(expectedText.find("Text = \"Provisional\""), std::string::npos);
+
+    CUploadblock package;
+    {
+        CUploadMergeTable table;
+        table.PrepareMergeTable(&Results(), FindEvent("Simulated Meeting"), jobRows);
+        EXPECT_TRUE(jobRows.empty()) << "both merges are the event's";
+        EXPECT_EQ(table.GetRowCount(), 2);
+        table.WriteHeader(package);
+        table.WriteData(package);
+    }
+    package.PrepareData(CUploadCipher());
+    const uploadtest::Decoded decoded = uploadtest::Decode(uploadtest::Prepared(package), false);
+    ASSERT_EQ(decoded.status, 0) << decoded.error;
+    EXPECT_EQ(decoded.tree, expectedText);
 }
 
 }  // namespace uploadrace_test
