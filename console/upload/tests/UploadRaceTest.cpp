@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <fstream>
 #include <list>
 #include <map>
 #include <memory>
@@ -14,13 +15,18 @@
 
 #include "console/merges/MergeInfo.h"
 #include "console/upload/MergeRow.h"
+#include "console/upload/PackageRow.h"
 #include "console/upload/RunRow.h"
 #include "console/upload/UploadCipher.h"
 #include "console/upload/Uploadblock.h"
 #include "console/upload/tests/UploadTestSupport.h"
 #include "datamodel/BaseAnnouncement.h"
+#include "datamodel/BaseField.h"
 #include "datamodel/BaseTxTranslation.h"
+#include "datamodel/DMDecoder.h"
+#include "datamodel/DMPort.h"
 #include "datamodel/Merge.h"
+#include "platform/tests/TempFolder.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace uploadrace_test {
@@ -295,6 +301,102 @@ private:
     std::map<DWORD, std::vector<Source>> m_sources;
 };
 
+// A product package with known values, the program's while it lives.
+class ProductPackage : public CPackage {
+public:
+    ProductPackage() {
+        m_productName = "Tarvex";
+        m_releaseLabel = "Test";
+        m_packageNumber = 7;
+        m_productVersion = (3u << 24) | (1u << 16) | 42u;
+        m_kernelVersion = (2u << 24) | 5u;
+        m_previous = GetProgramPackage();
+        SetProgramPackage(this);
+    }
+    ~ProductPackage() override { SetProgramPackage(m_previous); }
+
+private:
+    CPackage* m_previous = nullptr;
+};
+
+// The package table as the console's mirrors show it, the track tree left empty.
+Tree ExpectedPackage(CRMComm& results, CDMComm& decoders, const std::string& folder,
+                     const std::string* report) {
+    Tree fields;
+    fields.columns = {{3, "FieldID"}, {5, "FieldName"}, {3, "ShowOnVexola"}};
+    for (int i = 0; i < results.FieldGetCount(3); ++i)
+        fields.rows.push_back({Signed(i + 1), Quoted(results.FieldGetHead(3, i)->GetName()),
+                               Signed(results.FieldGetHead(3, i)->GetFlags() & 1)});
+    Tree decoderTable;
+    decoderTable.columns = {{2, "DecoderID"},           {3, "DecoderType"},
+                            {5, "DecoderName"},         {5, "DecoderFirmwareVersion"},
+                            {5, "DecoderFirmwareDate"}, {5, "DecoderFirmwareTime"},
+                            {5, "DecoderIPAddress"},    {5, "DecoderSubnetmask"},
+                            {5, "DecoderMac"},          {100, "TablePort"}};
+    for (CDMDecoder* decoder = decoders.DecoderGetHead(); decoder != nullptr;
+         decoder = decoders.DecoderGetNext()) {
+        Tree port;
+        if (const CDMPort* found = decoders.PortFind(decoder->GetPortID())) {
+            port.columns = {{3, "PortType"},
+                            {3, "PortRS232Port"},
+                            {2, "PortBaudrate"},
+                            {5, "PortTCPIP"},
+                            {3, "PortTCPIPPort"}};
+            port.rows.push_back({Signed(found->GetType()), Signed(found->GetSerialPort()),
+                                 Number(static_cast<DWORD>(found->GetBaudrate())),
+                                 Quoted(found->GetHostname()), Signed(found->GetTcpPort())});
+        }
+        decoderTable.rows.push_back({Number(decoder->GetDecoderID()), Signed(decoder->GetDecoderType()),
+                                     Quoted(decoder->GetName()), Quoted(decoder->GetFirmwareVersion()),
+                                     Quoted(decoder->GetFirmwareDate()), Quoted(decoder->GetFirmwareTime()),
+                                     Quoted(decoder->GetIPAddressAsString()),
+                                     Quoted(decoder->GetSubnetMaskAsString()),
+                                     Quoted(decoder->GetMACAddressAsString()), Table(std::move(port))});
+    }
+    Tree data;
+    data.columns = {
+        {3, "CompetitorCount"}, {3, "TrackCount"}, {3, "EventCount"}, {3, "RunCount"}, {3, "MergeCount"}};
+    data.rows.push_back({Signed(results.CompetitorGetCount(0x80000000)), Signed(results.TrackGetCount()),
+                         Signed(results.EventGetCount()), Signed(results.RunGetCount()),
+                         Signed(results.MergeGetCount())});
+    Tree table;
+    table.columns = {{5, "PackageName"},
+                     {5, "PackageState"},
+                     {2, "PackageID"},
+                     {2, "PackageQRVVersion"},
+                     {2, "PackagePlatformVersion"},
+                     {5, "OS"},
+                     {5, "Path"},
+                     {2, "TimeZoneOffset"},
+                     {2, "ACP"},
+                     {100, "TableField"},
+                     {100, "TableDecoder"},
+                     {100, "TableData"},
+                     {100, "TableTrack"}};
+    std::vector<Cell> row = {Quoted("Tarvex"),
+                             Quoted("Test"),
+                             Number(7),
+                             Number((3u << 24) | (1u << 16) | 42u),
+                             Number((2u << 24) | 5u),
+                             Quoted(CPackageRow::GetWindowsVersion()),
+                             Quoted(folder),
+                             Number(static_cast<DWORD>(GetTimezoneCorrection())),
+                             Number(1252),
+                             Table(std::move(fields)),
+                             Table(std::move(decoderTable)),
+                             Table(std::move(data)),
+                             Table(Tree())};
+    if (report != nullptr) {
+        table.columns.push_back({100, "TableErrorReport"});
+        Tree reportTable;
+        reportTable.columns = {{5, "Report"}};
+        reportTable.rows.push_back({Quoted(*report)});
+        row.push_back(Table(std::move(reportTable)));
+    }
+    table.rows.push_back(std::move(row));
+    return table;
+}
+
 class UploadRaceTest : public SimulatedRaceTest {
 protected:
     RaceSettings RaceToRun() const override {
@@ -457,6 +559,42 @@ TEST_F(UploadRaceTest, TheMergesOfAnEventHoldWhatTheirViewsShow) {
     const uploadtest::Decoded decoded = uploadtest::Decode(uploadtest::Prepared(package), false);
     ASSERT_EQ(decoded.status, 0) << decoded.error;
     EXPECT_EQ(decoded.tree, expectedText);
+}
+
+TEST_F(UploadRaceTest, ThePackageRowDescribesTheConsoleItsDecodersAndItsData) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NE(Decoders().DecoderGetHead(), nullptr);
+    ASSERT_NE(Decoders().PortFind(Decoders().DecoderGetHead()->GetPortID()), nullptr) << "the decoder's port";
+    ProductPackage product;
+    TempFolder folder;
+    const std::string folderText = folder.Path().string() + "/";
+    const std::string report = "Line one\r\nLine two\r\n";
+
+    // Without an error report, then with one: 13 columns, then 14.
+    for (const bool withReport : {false, true}) {
+        SCOPED_TRACE(withReport ? "with a report" : "without a report");
+        if (withReport)
+            std::ofstream(folder.Path() / "ErrorReport.txt", std::ios::binary) << report;
+        std::list<CRunRow*> runRows;
+        std::list<CMergeRow*> mergeRows;
+        CPackageRow row;
+        row.SetProgramFolder(folder.Path());
+        row.PrepareUpload(&Results(), &Decoders(), runRows, mergeRows);
+        EXPECT_EQ(row.HasErrorTable(), withReport);
+        const std::string expected =
+            Print(ExpectedPackage(Results(), Decoders(), folderText, withReport ? &report : nullptr), 0);
+        CUploadblock package;
+        row.WriteHeader(package);
+        row.WriteData(package);
+        package.PrepareData(CUploadCipher());
+        const uploadtest::Decoded decoded = uploadtest::Decode(uploadtest::Prepared(package), false);
+        ASSERT_EQ(decoded.status, 0) << decoded.error;
+        EXPECT_EQ(decoded.tree, expected);
+        EXPECT_NE(decoded.tree.find("column 3 PortType\n"), std::string::npos) << "the decoder's port table";
+        EXPECT_EQ(decoded.tree.find("TableErrorReport") != std::string::npos, withReport);
+        EXPECT_NE(decoded.tree.find("OS = \"Linux version  : "), std::string::npos);
+    }
 }
 
 }  // namespace uploadrace_test
