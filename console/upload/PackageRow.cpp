@@ -10,6 +10,7 @@
 #include "client/RMComm.h"
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "console/upload/EventTables.h"
 #include "console/upload/Uploadblock.h"
 #include "datamodel/BaseField.h"
 #include "datamodel/DMDecoder.h"
@@ -162,8 +163,8 @@ CPackageRow::CPackageRow() : m_programFolder(CProgramContext::GetProgramFolder()
 
 CPackageRow::~CPackageRow() = default;
 
-void CPackageRow::PrepareUpload(CRMComm* client, CDMComm* decoderClient, std::list<CRunRow*>& /*runRows*/,
-                                std::list<CMergeRow*>& /*mergeRows*/) {
+void CPackageRow::PrepareUpload(CRMComm* client, CDMComm* decoderClient, std::list<CRunRow*>& runRows,
+                                std::list<CMergeRow*>& mergeRows) {
     QRV_TRY {
         m_client = client;
         m_decoderClient = decoderClient;
@@ -171,6 +172,8 @@ void CPackageRow::PrepareUpload(CRMComm* client, CDMComm* decoderClient, std::li
         m_decoderTable->PrepareDecoderTable(decoderClient);
         m_dataTable = std::make_unique<CDataTable>();
         m_dataTable->PrepareData(client);
+        m_trackTable = std::make_unique<CTrackTable>();
+        m_trackTable->PrepareTrackTable(client, runRows, mergeRows);
         m_errorTable = std::make_unique<CErrorTable>();
         if (!m_errorTable->PrepareErrorTable(client, m_programFolder))
             m_errorTable.reset();
@@ -240,7 +243,13 @@ void CPackageRow::WriteData(CUploadblock& block) {
         } else {
             WriteEmptyTable(block);
         }
-        WriteEmptyTable(block);
+        if (m_trackTable != nullptr) {
+            m_trackTable->WriteHeader(block);
+            m_trackTable->WriteData(block);
+            m_trackTable.reset();
+        } else {
+            WriteEmptyTable(block);
+        }
         if (m_errorTable != nullptr) {
             m_errorTable->WriteHeader(block);
             m_errorTable->WriteData(block);

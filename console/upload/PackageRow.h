@@ -15,7 +15,7 @@
 //                                       (1: bit 0 of the field's flags), per competitor field
 //   "TableDecoder" (100)                CDecoderTable
 //   "TableData" (100)                   CDataTable
-//   "TableTrack" (100)                  the track tree; an empty table while the row has none
+//   "TableTrack" (100)                  the track tree (console/upload/EventTables.h)
 //   "TableErrorReport" (100)            CErrorTable, only when "ErrorReport.txt" exists
 //
 // CDecoderTable: 10 columns, one row per decoder of the decoder-manager client: "DecoderID" (0),
@@ -43,6 +43,7 @@ class CDMComm;
 class CMergeRow;
 class CRMComm;
 class CRunRow;
+class CTrackTable;
 class CUploadblock;
 
 class CDataTable {
@@ -94,8 +95,8 @@ public:
     // Where "Path" points and the error report is looked for; the program context's by default.
     void SetProgramFolder(const std::filesystem::path& folder) { m_programFolder = folder; }
 
-    // Prepares the decoder, data and error tables. The run and merge rows are the job's; the
-    // track tree takes those that find their place in it.
+    // Prepares the four tables. The run and merge rows are the job's; the track tree takes those
+    // that find their place in it, the others stay in the lists.
     void PrepareUpload(CRMComm* client, CDMComm* decoderClient, std::list<CRunRow*>& runRows,
                        std::list<CMergeRow*>& mergeRows);
     void WriteHeader(CUploadblock& block);
@@ -111,6 +112,7 @@ private:
 
     CRMComm* m_client = nullptr;
     CDMComm* m_decoderClient = nullptr;
+    std::unique_ptr<CTrackTable> m_trackTable;
     std::unique_ptr<CDecoderTable> m_decoderTable;
     std::unique_ptr<CDataTable> m_dataTable;
     std::unique_ptr<CErrorTable> m_errorTable;

@@ -10,10 +10,12 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/merges/MergeInfo.h"
+#include "console/upload/EventTables.h"
 #include "console/upload/MergeRow.h"
 #include "console/upload/PackageRow.h"
 #include "console/upload/RunRow.h"
@@ -319,9 +321,9 @@ private:
     CPackage* m_previous = nullptr;
 };
 
-// The package table as the console's mirrors show it, the track tree left empty.
+// The package table as the console's mirrors show it, with the track tree given.
 Tree ExpectedPackage(CRMComm& results, CDMComm& decoders, const std::string& folder,
-                     const std::string* report) {
+                     const std::string* report, Tree tracks) {
     Tree fields;
     fields.columns = {{3, "FieldID"}, {5, "FieldName"}, {3, "ShowOnVexola"}};
     for (int i = 0; i < results.FieldGetCount(3); ++i)
@@ -385,7 +387,7 @@ Tree ExpectedPackage(CRMComm& results, CDMComm& decoders, const std::string& fol
                              Table(std::move(fields)),
                              Table(std::move(decoderTable)),
                              Table(std::move(data)),
-                             Table(Tree())};
+                             Table(std::move(tracks))};
     if (report != nullptr) {
         table.columns.push_back({100, "TableErrorReport"});
         Tree reportTable;
@@ -395,6 +397,13 @@ Tree ExpectedPackage(CRMComm& results, CDMComm& decoders, const std::string& fol
     }
     table.rows.push_back(std::move(row));
     return table;
+}
+
+Tree TrackTable() {
+    Tree tracks;
+    tracks.columns = {{2, "TrackID"},     {2, "TrackTimestamp"}, {5, "TrackName"},
+                      {4, "TrackLength"}, {5, "TrackUnit"},      {100, "TableEvent"}};
+    return tracks;
 }
 
 class UploadRaceTest : public SimulatedRaceTest {
@@ -582,8 +591,9 @@ TEST_F(UploadRaceTest, ThePackageRowDescribesTheConsoleItsDecodersAndItsData) {
         row.SetProgramFolder(folder.Path());
         row.PrepareUpload(&Results(), &Decoders(), runRows, mergeRows);
         EXPECT_EQ(row.HasErrorTable(), withReport);
-        const std::string expected =
-            Print(ExpectedPackage(Results(), Decoders(), folderText, withReport ? &report : nullptr), 0);
+        const std::string expected = Print(
+            ExpectedPackage(Results(), Decoders(), folderText, withReport ? &report : nullptr, TrackTable()),
+            0);
         CUploadblock package;
         row.WriteHeader(package);
         row.WriteData(package);
@@ -595,6 +605,130 @@ TEST_F(UploadRaceTest, ThePackageRowDescribesTheConsoleItsDecodersAndItsData) {
         EXPECT_EQ(decoded.tree.find("TableErrorReport") != std::string::npos, withReport);
         EXPECT_NE(decoded.tree.find("OS = \"Linux version  : "), std::string::npos);
     }
+}
+
+TEST(UploadEventTablesTest, SportIsTheLeadingNumberOfItsText) {
+    const std::pair<const char*, int> cases[] = {{"12", 12}, {"", 3}, {"x", 0}, {" -4 laps", -4}, {"7b", 7}};
+    for (const auto& [text, sport] : cases)
+        EXPECT_EQ(CEventRow::SportOf(text), sport) << "\"" << text << "\"";
+}
+
+// The upload of one event: its run, raced by the simulated decoder, and a merge of it, arranged
+// under the event's track and read back from the whole package row.
+TEST_F(UploadRaceTest, AnEventsRunAndMergeLandUnderItsTrack) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+    laps.Detach(lapView, 0);
+
+    Cevent* event = FindEvent("Simulated Meeting");
+    CModifyEvent* edited = Results().EventGetModify(event);
+    ASSERT_NE(edited, nullptr);
+    edited->SetDescription("Round 4");
+    edited->SetAddData(0, "Footer one");
+    edited->SetAddData(3, "12");
+    edited->SetAddData(4, "Footer five");
+    CMergeInfo info;
+    info.Initialize(&Results());
+    info.SetEventID(QRV_NO_ID, m_eventId);
+    info.SetName("Day");
+    info.AddMergeItem(m_runId);
+    info.CreateMerge(true);
+    auto findMerge = [&]() -> CMerge* {
+        for (CMerge* merge = Results().MergeGetHead(); merge != nullptr; merge = Results().MergeGetNext())
+            if (merge->GetName() == "Day")
+                return merge;
+        return nullptr;
+    };
+    PumpUntil(
+        [&] {
+            return findMerge() != nullptr && (findMerge()->GetFlags() & kMergeFlagEditorClears) != 0 &&
+                   FindEvent("Simulated Meeting")->GetAdditionalField(3) == "12";
+        },
+        "the merge and the event's texts did not come back");
+    event = FindEvent("Simulated Meeting");
+    ASSERT_EQ(event->GetParentEventID(), QRV_NO_ID) << "a top-level event";
+
+    Owner runOwner(Results());
+    MergeOwner mergeOwner(Results(), {{findMerge()->GetID(), {{m_runId, 0, "Final"}}}});
+    std::list<CRunRow*> runRows = {new CRunRow()};
+    std::list<CMergeRow*> mergeRows = {new CMergeRow()};
+    runRows.front()->PrepareRunRow(&Results(), Results().RunFind(m_runId), &runOwner);
+    mergeRows.front()->PrepareMergeRow(&Results(), findMerge(), &mergeOwner);
+    PumpUntil([&] { return runRows.front()->IsFinished() && mergeRows.front()->IsFinished(); },
+              "the rows did not get their views' data");
+
+    // The run table declares its date as a date.
+    std::string runTable = runOwner.expected;
+    const std::string runDate = "  column 2 RunDate\n";
+    ASSERT_NE(runTable.find(runDate), std::string::npos);
+    runTable.replace(runTable.find(runDate), runDate.size(), "  column 7 RunDate\n");
+    Tree merges;
+    merges.columns = {{2, "RunID"},
+                      {5, "RunName"},
+                      {2, "RunType"},
+                      {7, "RunDate"},
+                      {3, "IsMerge"},
+                      {100, "TableMergeRuns"},
+                      {100, "TableCompetitorResult"},
+                      {100, "TableAnnouncements"}};
+    merges.rows = {mergeOwner.expected.begin()->second};
+    Tree events;
+    events.columns = {
+        {2, "EventID"},      {2, "EventTimestamp"}, {5, "EventName"},    {5, "EventDescription"},
+        {7, "EventDate"},    {5, "EventFooter1"},   {5, "EventFooter2"}, {5, "EventFooter3"},
+        {5, "EventFooter4"}, {3, "sport"},          {100, "TableEvent"}, {100, "TableRun"},
+        {100, "TableMerge"}};
+    // The run table is put in by its printed form, below.
+    events.rows.push_back({Number(event->GetID()), Number(event->GetCreationTime()), Quoted(event->GetName()),
+                           Quoted("Round 4"),
+                           Number(static_cast<DWORD>(event->GetStartDate() - GetTimezoneCorrection())),
+                           Quoted("Footer one"), Quoted(""), Quoted(""), Quoted("Footer five"), Signed(12),
+                           Table(Tree()), Table(Tree()), Table(std::move(merges))});
+    const CBaseTrack* track = Results().RunFind(m_runId)->GetTrack();
+    ASSERT_NE(track, nullptr);
+    char length[40];
+    std::snprintf(length, sizeof length, "%.17g", track->GetLength());
+    Tree tracks = TrackTable();
+    tracks.rows.push_back({Number(track->GetID()),
+                           Number(track->GetTimeStamp()),
+                           Quoted(track->GetName()),
+                           {length, nullptr},
+                           Quoted(track->GetAdditionalField(0)),
+                           Table(std::move(events))});
+
+    ProductPackage product;
+    TempFolder folder;
+    std::string expected = Print(
+        ExpectedPackage(Results(), Decoders(), folder.Path().string() + "/", nullptr, std::move(tracks)), 0);
+    // The empty placeholder of "TableRun" becomes the run's table, indented to its place.
+    const std::string placeholder = "TableRun =\n";
+    const size_t at = expected.find(placeholder);
+    ASSERT_NE(at, std::string::npos);
+    const size_t lineStart = expected.rfind('\n', at) + 1;
+    const std::string pad(at - lineStart + 2, ' ');
+    const size_t emptyEnd = expected.find('\n', at + placeholder.size()) + 1;
+    std::string indented;
+    std::istringstream lines(runTable);
+    for (std::string line; std::getline(lines, line);)
+        indented += pad + line + "\n";
+    expected.replace(at + placeholder.size(), emptyEnd - at - placeholder.size(), indented);
+
+    CPackageRow row;
+    row.SetProgramFolder(folder.Path());
+    row.PrepareUpload(&Results(), &Decoders(), runRows, mergeRows);
+    EXPECT_TRUE(runRows.empty() && mergeRows.empty()) << "both rows found their place";
+    CUploadblock package;
+    row.WriteHeader(package);
+    row.WriteData(package);
+    package.PrepareData(CUploadCipher());
+    const uploadtest::Decoded decoded = uploadtest::Decode(uploadtest::Prepared(package), false);
+    ASSERT_EQ(decoded.status, 0) << decoded.error;
+    EXPECT_EQ(decoded.tree, expected);
 }
 
 }  // namespace uploadrace_test
