@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "common/ProgramContext.h"
 #include "console/merges/MergeInfo.h"
 #include "console/upload/EventTables.h"
 #include "console/upload/MergeRow.h"
 #include "console/upload/PackageRow.h"
 #include "console/upload/RunRow.h"
+#include "console/upload/Upload.h"
 #include "console/upload/UploadCipher.h"
 #include "console/upload/Uploadblock.h"
 #include "console/upload/tests/UploadTestSupport.h"
@@ -729,6 +731,91 @@ TEST_F(UploadRaceTest, AnEventsRunAndMergeLandUnderItsTrack) {
     const uploadtest::Decoded decoded = uploadtest::Decode(uploadtest::Prepared(package), false);
     ASSERT_EQ(decoded.status, 0) << decoded.error;
     EXPECT_EQ(decoded.tree, expected);
+}
+
+// The job's notices, in order.
+class Progress : public CUploadObserver {
+public:
+    void OnStartUpload(DWORD count) override { notices.push_back("start " + std::to_string(count)); }
+    void OnUpdateUpload(DWORD position) override { notices.push_back("row " + std::to_string(position)); }
+    void OnUpdateStatus(std::string text) override { notices.push_back("status " + text); }
+    void OnAllDataReceived() override {
+        notices.push_back("all");
+        done = true;
+    }
+    std::vector<std::string> notices;
+    bool done = false;
+};
+
+TEST_F(UploadRaceTest, TheJobLoadsOneRowAtATimeBuildsThePackageAndMarksTheRuns) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+    laps.Detach(lapView, 0);
+    CMergeInfo info;
+    info.Initialize(&Results());
+    info.SetEventID(QRV_NO_ID, m_eventId);
+    info.SetName("Day");
+    info.AddMergeItem(m_runId);
+    info.CreateMerge(true);
+    CMerge* merge = nullptr;
+    PumpUntil(
+        [&] {
+            for (merge = Results().MergeGetHead(); merge != nullptr; merge = Results().MergeGetNext())
+                if (merge->GetName() == "Day" && (merge->GetFlags() & 0x04) != 0)
+                    return true;
+            return false;
+        },
+        "the merge was not computed");
+
+    ProductPackage product;
+    CUpload job;
+    job.Initialize(&Results(), &Decoders());
+    EXPECT_EQ(std::filesystem::path(job.GetUploadFolder()).filename(), "Upload");
+    EXPECT_TRUE(std::filesystem::is_directory(job.GetUploadFolder()));
+    job.SetEventID(m_eventId);
+    EXPECT_TRUE(job.m_runsToLoad.empty() && job.m_mergesToLoad.empty())
+        << "the run and merge of the event itself are not taken automatically";
+    EXPECT_EQ(job.SelectRunID(0x40000999, 1), 0);
+    EXPECT_EQ(job.SelectRunID(m_runId, 0), 1);
+    EXPECT_EQ(job.SelectRunID(m_runId, 1), 1);
+    EXPECT_EQ(job.SelectRunID(m_runId, 1), 1);
+    EXPECT_EQ(job.m_runsToLoad.size(), 1u);
+    EXPECT_EQ(job.SelectMergeID(merge->GetID(), 1), 1);
+    job.SetLogin("club", "secret");
+
+    Progress progress;
+    job.Initialize(&progress);
+    PumpUntil([&] { return progress.done; }, "the job did not load its rows");
+    const std::string loading = "status " + CProgramContext::Translate("lgLabel_Loading_Results_of") + " ";
+    EXPECT_EQ(
+        progress.notices,
+        (std::vector<std::string>{"start 2", "row 1", loading + "Final", "row 2", loading + "Day",
+                                  "status " + CProgramContext::Translate("lgLabel_Results_Loaded"), "all"}));
+
+    job.CreateUploadBlock();
+    EXPECT_TRUE(job.m_runRows.empty() && job.m_mergeRows.empty()) << "the tree took both rows";
+    const uploadtest::Decoded decoded =
+        uploadtest::Decode(std::vector<BYTE>(job.m_uploadBlock.GetData(),
+                                             job.m_uploadBlock.GetData() + job.m_uploadBlock.GetSize()),
+                           false);
+    ASSERT_EQ(decoded.status, 0) << decoded.error;
+    const std::string head =
+        "table 2 columns 1 rows\n  column 100 TableMember\n  column 100 TablePackage\n  row 1\n"
+        "    TableMember =\n      table 2 columns 1 rows\n        column 5 Loginname\n"
+        "        column 5 Password\n        row 1\n          Loginname = \"club\"\n"
+        "          Password = \"secret\"\n    TablePackage =\n      table 13 columns 1 rows\n";
+    EXPECT_EQ(decoded.tree.substr(0, head.size()), head);
+    EXPECT_NE(decoded.tree.find("RunName = \"Final\""), std::string::npos);
+    EXPECT_NE(decoded.tree.find("RunName = \"Day\""), std::string::npos);
+
+    job.MarkUploaded();
+    PumpUntil([&] { return Results().RunFind(m_runId)->GetUploadTimestamp() != 0xFFFFFFFF; },
+              "the upload time did not come back");
 }
 
 }  // namespace uploadrace_test
