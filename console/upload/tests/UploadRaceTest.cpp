@@ -816,6 +816,13 @@ TEST_F(UploadRaceTest, TheJobLoadsOneRowAtATimeBuildsThePackageAndMarksTheRuns) 
     job.MarkUploaded();
     PumpUntil([&] { return Results().RunFind(m_runId)->GetUploadTimestamp() != 0xFFFFFFFF; },
               "the upload time did not come back");
+
+    // Loading emptied the selection: a second start has nothing to load and ends at once.
+    Progress again;
+    job.Initialize(&again);
+    EXPECT_EQ(again.notices,
+              (std::vector<std::string>{
+                  "start 0", "status " + CProgramContext::Translate("lgLabel_Results_Loaded"), "all"}));
 }
 
 }  // namespace uploadrace_test
