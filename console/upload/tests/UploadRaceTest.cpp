@@ -825,4 +825,78 @@ TEST_F(UploadRaceTest, TheJobLoadsOneRowAtATimeBuildsThePackageAndMarksTheRuns) 
                   "start 0", "status " + CProgramContext::Translate("lgLabel_Results_Loaded"), "all"}));
 }
 
+// Groups of the event on one track: the automatic selection takes the finished, never-uploaded
+// runs of the groups; the order is the group's name without regard to case, then the date; the
+// package puts each run under its group inside the event.
+TEST_F(UploadRaceTest, TheJobSelectsAndOrdersTheRunsOfTheEventsGroups) {
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    CRMComm& client = Results();
+    const DWORD trackId = FindEvent("Simulated Meeting")->GetTrackID();
+    for (const char* name : {"HEAT", "heat", "alpha"}) {
+        CModifyEvent* group = client.EventGetNew();
+        group->SetName(name);
+        group->SetTrackID(trackId);
+        group->SetParentEventID(m_eventId);
+    }
+    client.Synchronize();
+    PumpUntil([&] { return FindEvent("HEAT") && FindEvent("heat") && FindEvent("alpha"); },
+              "the groups did not come back");
+    struct NewRun {
+        const char* name;
+        const char* group;
+        DWORD date;
+        WORD flags;
+        DWORD uploaded;
+    };
+    const NewRun runs[] = {
+        {"Late heat", "HEAT", 300, 0x04, QRV_NO_ID},  {"Early heat", "heat", 100, 0x04, QRV_NO_ID},
+        {"Alpha run", "alpha", 500, 0x04, QRV_NO_ID}, {"Uploaded", "alpha", 50, 0x04, 5},
+        {"Running", "alpha", 60, 0x00, QRV_NO_ID},    {"Hidden", "alpha", 70, 0x05, QRV_NO_ID}};
+    for (const NewRun& run : runs) {
+        CModifyRun* created = client.RunGetNew();
+        created->SetName(run.name);
+        created->SetEventID(FindEvent(run.group)->GetID());
+        created->SetDate(run.date);
+        created->SetFlags(run.flags);
+        created->SetUploadTimestamp(run.uploaded);
+    }
+    client.Synchronize();
+    PumpUntil([&] { return FindRun("Hidden") != nullptr && FindRun("Hidden")->GetEvent() != nullptr; },
+              "the runs did not come back");
+
+    CUpload job;
+    job.Initialize(&Results(), &Decoders());
+    job.SetEventID(m_eventId);
+    job.SortSelectedRuns();
+    std::vector<std::string> order;
+    for (const CRun* run : job.m_runsToLoad)
+        order.push_back(run->GetName());
+    EXPECT_EQ(order, (std::vector<std::string>{"Alpha run", "Early heat", "Late heat"}));
+    EXPECT_EQ(job.SelectRunID(FindRun("Uploaded")->GetID(), 1), 1) << "chosen by hand all the same";
+    EXPECT_EQ(job.SelectRunID(FindRun("Uploaded")->GetID(), 0), 1);
+
+    ProductPackage product;
+    Progress progress;
+    job.Initialize(&progress);
+    PumpUntil([&] { return progress.done; }, "the job did not load its rows");
+    job.CreateUploadBlock();
+    EXPECT_TRUE(job.m_runRows.empty());
+    const uploadtest::Decoded decoded =
+        uploadtest::Decode(std::vector<BYTE>(job.m_uploadBlock.GetData(),
+                                             job.m_uploadBlock.GetData() + job.m_uploadBlock.GetSize()),
+                           false);
+    ASSERT_EQ(decoded.status, 0) << decoded.error;
+    // One track row, the event, and inside its "TableEvent" the groups in the order of their runs.
+    const std::string& tree = decoded.tree;
+    const size_t event = tree.find("EventName = \"Simulated Meeting\"");
+    const size_t alpha = tree.find("EventName = \"alpha\"");
+    const size_t alphaRun = tree.find("RunName = \"Alpha run\"");
+    const size_t early = tree.find("RunName = \"Early heat\"");
+    const size_t late = tree.find("RunName = \"Late heat\"");
+    ASSERT_NE(late, std::string::npos) << tree;
+    EXPECT_TRUE(event < alpha && alpha < alphaRun && alphaRun < early && early < late) << tree;
+    EXPECT_EQ(tree.find("TrackID = ", tree.find("TrackID = ") + 1), std::string::npos) << "one track row";
+    EXPECT_EQ(tree.find("RunName = \"Uploaded\""), std::string::npos);
+}
+
 }  // namespace uploadrace_test
