@@ -116,7 +116,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     std::map<std::string, int> expected = {
         {"lgLabel_", 1225 + 4}, {"lgButton_", 329}, {"lgHeader_", 329 + 4},      {"lgMenu_", 313},
         {"lgTitle_", 260},      {"lgCombo_", 175},  {"lgMsgGeneral_", 155 + 22}, {"lgHint_", 57},
-        {"lgTooltip_", 39},     {"lgView_", 26},    {"lgMsgError_", 32},         {"lgMsgWarning_", 20},
+        {"lgTooltip_", 39},     {"lgView_", 26},    {"lgMsgError_", 33},         {"lgMsgWarning_", 20},
         {"lglabel_", 4},        {"lgMessage_", 4},  {"lgMsgGenaral_", 4},        {"lgText_", 3},
         {"lgDebug_", 1},        {"lgFooter_", 3},   {"lglgHeader_", 1},          {"lglgMsgGeneral_", 1},
         {"lgTitel_", 1},
