@@ -380,8 +380,14 @@ protected:
         // The server may still be changing records the step led to (its result manager takes the
         // passings after the data manager has answered), so the roots get until the deadline to
         // come to what the new data set holds.
-        m_console.Callback().PumpUntil(
-            [&] { return Dump(Mirror().Data()) == fresh && Dump(Watcher().Data()) == fresh; });
+        auto same = [&] { return Dump(Mirror().Data()) == fresh && Dump(Watcher().Data()) == fresh; };
+        if (!m_console.Callback().PumpUntil(same)) {
+            // Records the server changed after that data set was taken reach the roots too, so
+            // the roots can be ahead of it: compare with a data set taken after them.
+            Settle();
+            fresh = FreshDump();
+            m_console.Callback().PumpUntil(same);
+        }
         EXPECT_EQ(Dump(Mirror().Data()), fresh) << "the editing mirror differs after: " << step;
         EXPECT_EQ(Dump(Watcher().Data()), fresh) << "the watching mirror differs after: " << step;
         // Every stored record carries one value per field of its kind (each fault told once).
