@@ -208,9 +208,15 @@ protected:
         m_zone = zone->index;
         client.TimebaseSetTimezone(3600, m_zone);
         PumpUntil([&] { return Seen().Count("utc sync") >= 1; }, "the decoder was not synchronised");
+        // The server answers the time zone on its own schedule, the decoder's synchronisation
+        // can come first; passings before the answer would be read in the old zone.
+        PumpUntil([&] { return Seen().Count(TimebaseLine()) >= 1; }, "the time base was not echoed");
         ASSERT_TRUE(m_decoder->WaitUntil([](const decodersim::StationState& state) {
             return state.counts.sessionSettings >= 1;
         })) << "the server did not give the decoder its session";
+    }
+    std::string TimebaseLine() const {
+        return "timebase " + std::to_string(kDecoderId) + " 3600 " + std::to_string(m_zone);
     }
     void PumpUntil(const std::function<bool()>& done, const std::string& what) {
         ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what << Diagnosis();
@@ -237,12 +243,7 @@ TEST_F(DMCommServerTest, ConnectsMirrorsANewPortAndFollowsItsDecodersStatusTimeB
     ASSERT_NE(client.PortGetHead(), nullptr);
     EXPECT_EQ(client.PortGetHead()->GetHostname(), platform::FormatIpv4(m_decoder->GetAddress()));
     EXPECT_EQ(client.PortGetHead()->GetTcpPort(), decodersim::SimStation::kP3Port);
-    // The server answers the time zone on its own schedule: the decoder's synchronisation can
-    // arrive first.
-    const std::string timebase = "timebase " + std::to_string(kDecoderId) + " 3600 " + std::to_string(m_zone);
-    ASSERT_NO_FATAL_FAILURE(
-        PumpUntil([&] { return Seen().Count(timebase) >= 1; }, "the time base was not echoed"));
-    EXPECT_EQ(Seen().Count(timebase), 1u);
+    EXPECT_EQ(Seen().Count(TimebaseLine()), 1u);
     EXPECT_EQ(client.GetUTCOffset(), 3600);
     EXPECT_EQ(client.GetTimezoneIndex(), m_zone);
     EXPECT_EQ(client.DecoderFind(kDecoderId)->GetFirmwareBuild(), 210);
