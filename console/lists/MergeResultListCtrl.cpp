@@ -427,18 +427,15 @@ void CMergeResultListCtrl::DropOnRow(int target) {
 
 void CMergeResultListCtrl::keyPressEvent(QKeyEvent* event) {
     QRV_TRY {
-        const DWORD command = CompetitorListRules::AcceleratorCommand(
+        const ResultListRules::SResultListKey action = ResultListRules::KeyAction(
             event->key(), static_cast<unsigned>((event->modifiers() & ~Qt::KeypadModifier).toInt()));
-        if (command == CompetitorCommand::kAccelDelete || command == CompetitorCommand::kAccelEdit) {
-            event->accept();
-            OnCommand(command);
+        if (!action.taken) {
+            CRMListCtrl::keyPressEvent(event);
             return;
         }
-        if (command != 0) {
-            event->accept();
-            return;
-        }
-        CRMListCtrl::keyPressEvent(event);
+        event->accept();
+        if (action.command != 0)
+            OnCommand(action.command);
     }
     QRV_CATCH("CMergeResultListCtrl::keyPressEvent()")
 }

@@ -190,6 +190,13 @@ std::vector<DWORD> ResultListRules::HeldCompetitors(CRMComm& client, DWORD runId
     return held;
 }
 
+ResultListRules::SResultListKey ResultListRules::KeyAction(int key, unsigned modifiers) {
+    const DWORD command = CompetitorListRules::AcceleratorCommand(key, modifiers);
+    if (command == CompetitorCommand::kAccelDelete || command == CompetitorCommand::kAccelEdit)
+        return {true, command};
+    return {command != 0, 0};
+}
+
 std::string ResultListRules::PrintFilter(const std::vector<DWORD>& competitors) {
     return CompetitorListRules::JoinIds(competitors);
 }

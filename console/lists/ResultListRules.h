@@ -88,6 +88,14 @@ int SetResultState(CRMComm& client, DWORD runId, const std::vector<DWORD>& compe
 void RemoveFromRun(CRMComm& client, DWORD runId, const std::vector<DWORD>& competitors);
 // The competitors the run still holds, in the given order (edit and corrections skip the others).
 std::vector<DWORD> HeldCompetitors(CRMComm& client, DWORD runId, const std::vector<DWORD>& competitors);
+// What a key does in a result list: the competitor lists' delete and edit keys give their
+// command; their other keys (add, select all) are taken and do nothing here (`taken`, command 0);
+// every other key is left to the list.
+struct SResultListKey {
+    bool taken = false;
+    DWORD command = 0;
+};
+SResultListKey KeyAction(int key, unsigned modifiers);
 // The print request's "FilterCompetitors": the ids as decimal numbers joined with ",".
 std::string PrintFilter(const std::vector<DWORD>& competitors);
 

@@ -455,19 +455,15 @@ void CRunResultListCtrl::OnExport() {
 
 void CRunResultListCtrl::keyPressEvent(QKeyEvent* event) {
     QRV_TRY {
-        const DWORD command = CompetitorListRules::AcceleratorCommand(
+        const ResultListRules::SResultListKey action = ResultListRules::KeyAction(
             event->key(), static_cast<unsigned>((event->modifiers() & ~Qt::KeypadModifier).toInt()));
-        // Only delete and edit mean something here; add and select-all keys do nothing.
-        if (command == CompetitorCommand::kAccelDelete || command == CompetitorCommand::kAccelEdit) {
-            event->accept();
-            OnCommand(command);
+        if (!action.taken) {
+            CRMListCtrl::keyPressEvent(event);
             return;
         }
-        if (command != 0) {
-            event->accept();
-            return;
-        }
-        CRMListCtrl::keyPressEvent(event);
+        event->accept();
+        if (action.command != 0)
+            OnCommand(action.command);
     }
     QRV_CATCH("CRunResultListCtrl::keyPressEvent()")
 }

@@ -4,6 +4,7 @@
 // recording module, that a command over several competitors goes out in one synchronisation.
 #include <gtest/gtest.h>
 
+#include "console/lists/CompetitorListRules.h"
 #include "console/lists/MergePositionModel.h"
 #include "console/lists/ResultBands.h"
 #include "console/lists/ResultListRules.h"
@@ -121,6 +122,33 @@ std::string Describe(const std::vector<CResultMenuEntry>& menu) {
             text += " {" + Describe(entry.sub) + "}";
     }
     return text;
+}
+
+TEST(ResultListRulesTest, DeleteAndEditKeysActTheOtherListKeysAreTakenTheRestPassOn) {
+    const unsigned none = static_cast<unsigned>(Qt::NoModifier);
+    const unsigned control = static_cast<unsigned>(Qt::ControlModifier);
+    const unsigned shift = static_cast<unsigned>(Qt::ShiftModifier);
+    struct Case {
+        int key;
+        unsigned modifiers;
+        bool taken;
+        DWORD command;
+    };
+    const Case cases[] = {
+        {Qt::Key_Delete, none, true, CompetitorCommand::kAccelDelete},
+        {Qt::Key_Return, none, true, CompetitorCommand::kAccelEdit},
+        {Qt::Key_Insert, shift, true, CompetitorCommand::kAccelEdit},
+        {Qt::Key_Insert, none, true, 0},  // add: nothing in a result list
+        {Qt::Key_A, control, true, 0},    // select all: nothing either
+        {Qt::Key_Down, none, false, 0},
+        {Qt::Key_A, none, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers);
+        const ResultListRules::SResultListKey action = ResultListRules::KeyAction(c.key, c.modifiers);
+        EXPECT_EQ(action.taken, c.taken);
+        EXPECT_EQ(action.command, c.command);
+    }
 }
 
 TEST(ResultListRulesTest, RunMenuTicksTheStateOfOneCompetitorOnly) {
