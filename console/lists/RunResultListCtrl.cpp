@@ -12,6 +12,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/lists/CompetitorListRules.h"
+#include "console/lists/CorrectionPictureDelegate.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultBands.h"
 #include "console/resultcontrols/ResultPictures.h"
@@ -28,28 +29,6 @@
 #include "kernel/QRVException.h"
 
 namespace {
-
-// Puts the correction picture in front of the text of a corrected cell.
-class CCorrectionDelegate : public QStyledItemDelegate {
-public:
-    explicit CCorrectionDelegate(CRunResultListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!m_list->HasCorrectionPicture(index.row(), index.column()))
-            return;
-        const QImage picture = m_list->GetImages().GetImage(CResultBands::kCorrectionPicture);
-        if (picture.isNull())
-            return;
-        option->features |= QStyleOptionViewItem::HasDecoration;
-        option->icon = QIcon(QPixmap::fromImage(picture));
-        option->decorationSize = picture.size();
-    }
-
-private:
-    CRunResultListCtrl* m_list;
-};
 
 void FillMenu(CQRVMenu& menu, const std::vector<CResultMenuEntry>& entries, const CQRVImageList& pictures) {
     for (const CResultMenuEntry& entry : entries) {
@@ -95,7 +74,8 @@ CRunResultListCtrl::CRunResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
         m_images.Add(LoadResultBitmap(ResultPicture::kMarkers), RGB(255, 0, 255));
         SetImageList(&m_images);
         ListPicture::MakeMenuPictures(m_menuPictures);
-        setItemDelegate(new CCorrectionDelegate(this));
+        setItemDelegate(
+            new CCorrectionPictureDelegate<CRunResultListCtrl>(this, CResultBands::kCorrectionPicture));
         setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     QRV_CATCH("CRunResultListCtrl::CRunResultListCtrl()")

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "client/RMComm.h"
+#include "console/lists/CorrectionPictureDelegate.h"
 #include "console/lists/ResultBands.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "controls/QRVHeaderCtrl.h"
@@ -19,33 +20,6 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
-namespace {
-
-// Puts the correction picture in front of the text of a corrected cell (laps, best and total
-// time); the first column keeps its row picture otherwise.
-class CorrectionDelegate : public QStyledItemDelegate {
-public:
-    explicit CorrectionDelegate(CResultListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
-
-protected:
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (!m_list->HasCorrectionPicture(index.row(), index.column()))
-            return;
-        const QImage picture = m_list->GetImages().GetImage(CResultColouring::kCorrectionPicture);
-        if (picture.isNull())
-            return;
-        option->features |= QStyleOptionViewItem::HasDecoration;
-        option->icon = QIcon(QPixmap::fromImage(picture));
-        option->decorationSize = picture.size();
-    }
-
-private:
-    CResultListCtrl* m_list;
-};
-
-}  // namespace
-
 CResultListCtrl::CResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
     QRV_TRY {
         setObjectName(QStringLiteral("ResultList"));
@@ -53,7 +27,9 @@ CResultListCtrl::CResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
         m_dropTarget = true;
         m_images.Add(LoadResultBitmap(ResultPicture::kMarkers), RGB(255, 0, 255));
         SetImageList(&m_images);
-        setItemDelegate(new CorrectionDelegate(this));
+        // Corrected laps, best and total times; the first column keeps its row picture otherwise.
+        setItemDelegate(
+            new CCorrectionPictureDelegate<CResultListCtrl>(this, CResultColouring::kCorrectionPicture));
         setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     QRV_CATCH("CResultListCtrl::CResultListCtrl()")

@@ -1,0 +1,34 @@
+// CCorrectionPictureDelegate: puts the correction picture in front of the text of a corrected cell
+// of a result list. The list says which cells are corrected (HasCorrectionPicture(row, column))
+// and holds the pictures (GetImages()); the delegate is made by and parented to the list.
+// Threads: the user-interface thread.
+#pragma once
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+template <class List>
+class CCorrectionPictureDelegate : public QStyledItemDelegate {
+public:
+    CCorrectionPictureDelegate(List* list, int picture)
+        : QStyledItemDelegate(list), m_list(list), m_picture(picture) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!m_list->HasCorrectionPicture(index.row(), index.column()))
+            return;
+        const QImage picture = m_list->GetImages().GetImage(m_picture);
+        if (picture.isNull())
+            return;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon(QPixmap::fromImage(picture));
+        option->decorationSize = picture.size();
+    }
+
+private:
+    List* m_list;
+    int m_picture;
+};
