@@ -25,7 +25,7 @@
 #include "server/shell/tests/ServerTestSupport.h"
 #include "tools/decodersim/SimStation.h"
 
-namespace {
+namespace dmcomm_server_test {
 
 using namespace servertest;
 
@@ -343,4 +343,4 @@ TEST_F(DMCommServerTest, ThePassingsOfAP98DecoderOnASerialLineReachTheCallbacks)
     EXPECT_EQ(Seen().passings[1].transponder, 102u);
 }
 
-}  // namespace
+}  // namespace dmcomm_server_test

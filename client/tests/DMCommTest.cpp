@@ -19,7 +19,7 @@
 #include "datamodel/tests/RecordTestUtil.h"
 #include "kernel/KernelMessageId.h"
 
-namespace {
+namespace dmcomm_test {
 
 using namespace DMCommMessage;
 
@@ -607,4 +607,4 @@ TEST_F(DMCommTest, CallbacksThatUnregisterDuringABroadcastNeitherSkipNorRepeatOt
     client.RemoveCallback(&c);
 }
 
-}  // namespace
+}  // namespace dmcomm_test

@@ -14,7 +14,7 @@
 #include "datamodel/tests/RecordTestUtil.h"
 #include "kernel/KernelMessageId.h"
 
-namespace {
+namespace datafeed_comm_test {
 
 constexpr DWORD kLocal = 0;
 constexpr DWORD kRemote = 0x0A000002;
@@ -280,4 +280,4 @@ TEST_F(DatafeedCommTest, ALocalDatafeedTakesOverFromARemoteOneAndOthersAreIgnore
     EXPECT_TRUE(kernelRequests.empty());
 }
 
-}  // namespace
+}  // namespace datafeed_comm_test

@@ -23,7 +23,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-namespace {
+namespace rmcell_test {
 
 using namespace clienttest;
 
@@ -254,4 +254,4 @@ TEST_F(RMCellRootTest, RowsAreMadeFromTheTemplateAndReadInPlace) {
     EXPECT_EQ(row.GetCell(2)->GetText(), "12");
 }
 
-}  // namespace
+}  // namespace rmcell_test

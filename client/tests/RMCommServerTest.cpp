@@ -29,7 +29,7 @@
 #include "platform/tests/TempFolder.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace rmcomm_server_test {
 
 using namespace servertest;
 using namespace clienttest;
@@ -585,4 +585,4 @@ TEST_F(RMCommServerTest, ViewsFollowTheServersCompetitorListAndResults) {
     ExpectNoErrors();
 }
 
-}  // namespace
+}  // namespace rmcomm_server_test

@@ -20,7 +20,7 @@
 #include "datamodel/ViewWire.h"
 #include "datamodel/tests/FakeModule.h"
 
-namespace {
+namespace rmcomm_test {
 
 using namespace clienttest;
 using datatest::kCupID;
@@ -530,4 +530,4 @@ TEST_F(RMCommTest, ClassEntriesOfTheCompetitorDatabaseGiveTheirPictures) {
     EXPECT_EQ(client.CompetitorGetClassImage("Senior"), 6);
 }
 
-}  // namespace
+}  // namespace rmcomm_test

@@ -20,7 +20,7 @@
 #include "kernel/Format.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace rmlap_view_test {
 
 using namespace clienttest;
 using datatest::kRunID;
@@ -601,4 +601,4 @@ TEST_F(RMLapViewTest, MessagesThatEndInsideARecordOrPromiseTooManyAreRefusedWhol
     EXPECT_EQ(Ids(lapView->GetRows()), "1,2");
 }
 
-}  // namespace
+}  // namespace rmlap_view_test

@@ -16,7 +16,7 @@
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/Format.h"
 
-namespace {
+namespace rmview_test {
 
 using namespace clienttest;
 using datatest::Byte;
@@ -559,4 +559,4 @@ TEST_F(RMViewTest, FiltersShowRowsByCellTexts) {
     EXPECT_EQ(shared->IsFilterActive(), 0);
 }
 
-}  // namespace
+}  // namespace rmview_test

@@ -5,7 +5,7 @@
 
 #include "common/Crc16.h"
 
-namespace {
+namespace crc16_test {
 
 std::vector<BYTE> AllByteValues() {
     std::vector<BYTE> bytes(256);
@@ -13,8 +13,6 @@ std::vector<BYTE> AllByteValues() {
         bytes[i] = static_cast<BYTE>(i);
     return bytes;
 }
-
-}  // namespace
 
 TEST(Crc16, BytesGiveTheRecordedValues) {
     struct Row {
@@ -65,3 +63,5 @@ TEST(Crc16, NoBytesGiveThePreset) {
     EXPECT_EQ(crc.Calculate(nullptr, 10), 0xFFFF);
     EXPECT_EQ(crc.CalculateString(nullptr), 0xFFFF);
 }
+
+}  // namespace crc16_test

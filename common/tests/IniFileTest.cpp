@@ -11,7 +11,7 @@
 #include "kernel/QRVException.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace ini_file_test {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -88,8 +88,6 @@ protected:
     std::string FileName() const { return (temp.Path() / "Server.ini").string(); }
     TempFolder temp;
 };
-
-}  // namespace
 
 TEST_F(IniFileTest, LoadsEveryLineEndingAlikeAndSavesTheExactBytes) {
     const std::string lf = kLoaded;
@@ -308,3 +306,5 @@ TEST_F(IniFileTest, MissingFileKeepsTheItemsAndAHugeFileIsRefused) {
     ini.Read("S", "k", text, "");
     EXPECT_EQ(text, "v");
 }
+
+}  // namespace ini_file_test

@@ -20,7 +20,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace package_test {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
@@ -771,4 +771,4 @@ TEST(PackagePassword, OnlyWellFormedTextsCountAsProtected) {
     }
 }
 
-}  // namespace
+}  // namespace package_test

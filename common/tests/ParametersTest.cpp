@@ -10,7 +10,7 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 
-namespace {
+namespace parameters_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -45,8 +45,6 @@ const Bytes kBlock = {
     0x01, 0x00, 0x00, 0x00, 'a',  0x00, 0x00, 0x00, 0x00,                           // a = ""
     0x01, 0x00, 0x00, 0x00, 0xC4, 0x01, 0x00, 0x00, 0x00, '1',                      // \xC4 = 1
 };
-
-}  // namespace
 
 TEST(Parameters, BlockHasTheExactBytesWhateverTheOrderOfAdding) {
     CParameters first;
@@ -220,3 +218,5 @@ TEST(Parameters, EqualityComparesTextsAndCopiesAreIndependent) {
     copy = text;
     EXPECT_TRUE(copy == text);
 }
+
+}  // namespace parameters_test

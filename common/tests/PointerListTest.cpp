@@ -6,7 +6,7 @@
 
 #include "common/PointerList.h"
 
-namespace {
+namespace pointer_list_test {
 
 struct Item {
     std::string name;
@@ -31,8 +31,6 @@ protected:
     Item stranger{"x"};
     CPointerList<Item> list;
 };
-
-}  // namespace
 
 TEST_F(PointerListTest, WalksForwardWithTheCursorOrWithTheCurrentElement) {
     EXPECT_EQ(WalkWithCurrent(), "abcd");
@@ -146,3 +144,5 @@ TEST(PointerList, DestroyingTheListLeavesOwnedElementsToTheirOwner) {
     // Had the list deleted them, the sanitizer would report the owner's second delete.
     EXPECT_EQ(owner[42]->name, "42");
 }
+
+}  // namespace pointer_list_test

@@ -5,7 +5,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace program_context_test {
 
 class ProgramContextTest : public ::testing::Test {
 protected:
@@ -44,4 +44,4 @@ TEST_F(ProgramContextTest, ThePackageDecidesFolderAndTexts) {
     EXPECT_EQ(CProgramContext::Translate("lgHint_Name_Server", "Tarvex 3"), "Tarvex 3 Server");
 }
 
-}  // namespace
+}  // namespace program_context_test

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-namespace {
+namespace time_zones_test {
 
 TEST(TimeZonesTest, IndexesAreUniqueAscendingAndFoundAgain) {
     DWORD previous = 0;
@@ -41,4 +41,4 @@ TEST(TimeZonesTest, EntriesKeepTheirMeaning) {
     }
 }
 
-}  // namespace
+}  // namespace time_zones_test

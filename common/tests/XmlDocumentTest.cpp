@@ -86,7 +86,7 @@ private:
     }
 };
 
-namespace {
+namespace xml_document_test {
 
 using Row = CXmlDocumentInspector::Row;
 
@@ -165,8 +165,6 @@ const ParseCase kParseCases[] = {
      "Incorrect character reference at offset 6"},
     {"surrogate reference", "<a>x&#xD800;</a>", "Incorrect character reference at offset 4"},
 };
-
-}  // namespace
 
 TEST(XmlDocument, ParseCases) {
     for (const ParseCase& c : kParseCases) {
@@ -594,8 +592,6 @@ TEST(XmlDocument, TableGrowsPastOneBlock) {
     ExpectTableMatchesText(doc);
 }
 
-namespace {
-
 bool XmllintAvailable() {
     return std::system("xmllint --version >/dev/null 2>&1") == 0;
 }
@@ -612,8 +608,6 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
 }
-
-}  // namespace
 
 TEST(XmlDocumentXmllint, WrittenDocumentsAreWellFormed) {
     if (!XmllintAvailable())
@@ -718,3 +712,5 @@ TEST(XmlDocumentXmllint, AcceptsExactlyWhatXmllintAccepts) {
         EXPECT_EQ(doc.DocumentParse(samples[i]), XmllintAccepts(file)) << doc.ErrorGet();
     }
 }
+
+}  // namespace xml_document_test

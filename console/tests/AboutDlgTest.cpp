@@ -11,7 +11,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
 
-namespace {
+namespace about_dlg_test {
 
 class AboutDlgTest : public consoletest::ProgramTest {
 protected:
@@ -129,4 +129,4 @@ TEST_F(AboutDlgTest, TheAgreementButtonShowsTheAgreementWithTheProductsName) {
     EXPECT_TRUE(m_about->isVisible());
 }
 
-}  // namespace
+}  // namespace about_dlg_test

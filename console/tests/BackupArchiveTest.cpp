@@ -11,7 +11,7 @@
 
 using namespace BackupArchive;
 
-namespace {
+namespace backup_archive_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -56,8 +56,6 @@ const std::vector<Entry> kEntries = {
     {"\\ErrorReport.txt", {}},
     {"Documents\\A4\\Results.pmt", Bytes(70000, 0x5a)},
 };
-
-}  // namespace
 
 TEST(BackupArchiveTest, RoundTripKeepsPathsContentsAndOrder) {
     const Bytes payload = Payload(kEntries);
@@ -317,3 +315,5 @@ TEST(BackupArchiveTest, SaveNameAndExtension) {
     EXPECT_EQ(WithBackupExtension("/home/t/Monday.txt", "txt"), "/home/t/Monday.txt.kvz");
     EXPECT_EQ(WithBackupExtension("/home/t/a.kvz.old", "old"), "/home/t/a.kvz.old");
 }
+
+}  // namespace backup_archive_test

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using backuptest::Bytes;
 using backuptest::File;
 
-namespace {
+namespace backup_session_test {
 
 Bytes ToBytes(const std::string& text) {
     return Bytes(text.begin(), text.end());
@@ -48,8 +48,6 @@ protected:
     RecordingDisplay display;
     CBackupSession session{services, display};
 };
-
-}  // namespace
 
 TEST_F(BackupSessionTest, BackupOfFourFilesReportsTheProgressAndWritesTheFile) {
     const std::string target = Local("Monday.kvz");
@@ -140,8 +138,6 @@ TEST_F(BackupSessionTest, DiskSpaceCheck) {
     EXPECT_FALSE(CBackupSession::CheckDiskSize(Local("no/such/folder"), 1, &message));
 }
 
-namespace {
-
 // A ".kvz" file of `entries` in the test's folder.
 std::string WriteKvz(const std::string& path, const std::vector<BackupArchive::Entry>& entries) {
     Bytes payload;
@@ -161,8 +157,6 @@ const std::vector<BackupArchive::Entry> kBackup = {
     {"Log\\Server.log", ToBytes("log")},
     {"Points\\..\\Config\\Server.xml", ToBytes("hostile")},
 };
-
-}  // namespace
 
 TEST_F(BackupSessionTest, RestoreEmptiesTheWorkFolderWritesTheChosenFilesThenAsksTheServer) {
     const std::string file = WriteKvz(Local("Monday.kvz"), kBackup);
@@ -311,3 +305,5 @@ TEST_F(BackupSessionTest, OlderBackupsAndFirstGenerationFoldersAreUploadedAndAlw
     EXPECT_EQ(display.progress.back(), 100);
     EXPECT_EQ(services.log.back(), "restore Data\\RestoreBackup");
 }
+
+}  // namespace backup_session_test

@@ -30,7 +30,7 @@
 #include "platform/tests/TempFolder.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace console_app_test {
 
 using consoletest::TestApplication;
 
@@ -286,4 +286,4 @@ TEST_F(ConsoleAppTest, ReportsAnExceptionFromAHandlerAndGoesOn) {
     EXPECT_EQ(console.reports.size(), 1u);
 }
 
-}  // namespace
+}  // namespace console_app_test

@@ -10,7 +10,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace console_menus_test {
 
 using namespace ConsoleCommand;
 
@@ -162,4 +162,4 @@ TEST_F(ConsoleMenusTest, TheOnlineServiceIsNamedAndFoundBySettings) {
     }
 }
 
-}  // namespace
+}  // namespace console_menus_test

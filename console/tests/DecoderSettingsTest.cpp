@@ -29,7 +29,7 @@
 #include "datamodel/ViewWire.h"
 #include "datamodel/tests/FakeModule.h"
 
-namespace {
+namespace decoder_settings_test {
 
 using namespace clienttest;
 using namespace DecoderSettings;
@@ -351,4 +351,4 @@ TEST_F(DecoderSettingsTest, TheLauncherOpensTheDialogOnlyForAHeldDecoder) {
     EXPECT_TRUE(TakeSent().empty());
 }
 
-}  // namespace
+}  // namespace decoder_settings_test

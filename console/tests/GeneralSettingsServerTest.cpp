@@ -19,7 +19,7 @@
 #include "datamodel/BaseField.h"
 #include "datamodel/Run.h"
 
-namespace {
+namespace general_settings_server_test {
 
 using namespace DefaultRunSettings;
 using First = clienttest::RMClientModule<0x31>;
@@ -96,4 +96,4 @@ TEST_F(GeneralSettingsServerTest, ASecondConsoleReadsTheDefaultsTheFirstConsoleS
     again.GetCancelButton()->click();
 }
 
-}  // namespace
+}  // namespace general_settings_server_test

@@ -37,7 +37,7 @@
 #include "datamodel/ViewWire.h"
 #include "datamodel/tests/FakeModule.h"
 
-namespace {
+namespace general_settings_test {
 
 using namespace clienttest;
 using namespace DefaultRunSettings;
@@ -734,4 +734,4 @@ TEST_F(GeneralSettingsTest, TheLaunchersOpenTheRegisteredDialogByItsName) {
     EXPECT_NE(programs.Create("CGeneralSettingsDialog"), nullptr);
 }
 
-}  // namespace
+}  // namespace general_settings_test

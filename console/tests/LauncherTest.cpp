@@ -25,7 +25,7 @@
 #include "datamodel/ViewWire.h"
 #include "datamodel/tests/FakeModule.h"
 
-namespace {
+namespace launcher_test {
 
 using namespace clienttest;
 using datatest::Event;
@@ -627,4 +627,4 @@ TEST(Launchers, AWalkUpParentsThatLoopsIsRefused) {
     EXPECT_TRUE(bench.TakeSent().empty());
 }
 
-}  // namespace
+}  // namespace launcher_test

@@ -24,7 +24,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace main_frame_test {
 
 using consoletest::FakeKernel;
 using consoletest::TestApplication;
@@ -299,4 +299,4 @@ TEST_F(MainFrameTest, AHelpPageThatCannotBeOpenedIsToldWithWhereItIs) {
     EXPECT_EQ(told, std::vector<std::string>{"Help|Unable to open " + page});
 }
 
-}  // namespace
+}  // namespace main_frame_test

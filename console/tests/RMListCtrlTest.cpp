@@ -14,7 +14,7 @@
 #include "controls/QRVHeaderCtrl.h"
 #include "datamodel/tests/FakeModule.h"
 
-namespace {
+namespace rmlist_ctrl_test {
 
 using viewfeed::Number;
 using viewfeed::Row;
@@ -384,4 +384,4 @@ TEST_F(RMListCtrlTest, ALayoutSavedWithWidthsAndOrderComesBackWhenTheStructureAr
               CListLayout::EncodeInts({0, 1, 2, 3, 4}));
 }
 
-}  // namespace
+}  // namespace rmlist_ctrl_test

@@ -17,7 +17,7 @@
 #include "datamodel/RunFlags.h"
 #include "datamodel/tests/FakeModule.h"
 
-namespace {
+namespace rmtree_ctrl_test {
 
 using clienttest::Written;
 using tarvextest::EventRecord;
@@ -397,4 +397,4 @@ TEST_F(RMTreeCtrlTest, RenamingSendsTheNewNameThroughAnEditableCopy) {
     EXPECT_FALSE(model.BeginLabelEdit(model.GetTreeItem(kSpring)));
 }
 
-}  // namespace
+}  // namespace rmtree_ctrl_test

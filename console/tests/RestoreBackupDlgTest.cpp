@@ -31,7 +31,7 @@
 namespace fs = std::filesystem;
 using backuptest::Bytes;
 
-namespace {
+namespace restore_backup_dlg_test {
 
 class RecordingPrompter : public CLauncherPrompter {
 public:
@@ -81,8 +81,6 @@ protected:
     RecordingPrompter m_prompter;
     backuptest::RecordingServices m_services;
 };
-
-}  // namespace
 
 TEST_F(RestoreBackupDlgTest, FirstPageOfEachMode) {
     struct Row {
@@ -244,8 +242,6 @@ TEST_F(RestoreBackupDlgTest, AFailedWorkIsReportedAndTheDialogStays) {
 
 // ---- End to end ---------------------------------------------------------------------------------
 
-namespace {
-
 using clienttest::ClientModule;
 
 class RestoreBackupServerTest : public clienttest::RMServerTest {
@@ -289,8 +285,6 @@ protected:
     RecordingPrompter m_prompter;
 };
 
-}  // namespace
-
 TEST_F(RestoreBackupServerTest, BackUpChangeRestore) {
     AddEvent("Spring Cup");
     const std::string backup = (m_consoleFolder.Path() / "Monday.kvz").string();
@@ -331,3 +325,5 @@ TEST_F(RestoreBackupServerTest, BackUpChangeRestore) {
     PumpUntil([&] { return fs::is_empty(Home() / "Data" / "RestoreBackup"); },
               "the work folder was not emptied");
 }
+
+}  // namespace restore_backup_dlg_test

@@ -36,7 +36,7 @@
 #include "server/shell/tests/RaceScript.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace result_controls_server_test {
 
 using clienttest::ClientModule;
 
@@ -354,4 +354,4 @@ TEST_F(ResultControlsServerTest, TheTreeAndTheResultListFollowARaceLive) {
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-}  // namespace
+}  // namespace result_controls_server_test

@@ -20,7 +20,7 @@
 #include "platform/Socket.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace server_launcher_test {
 
 constexpr const char* kLockName = "QRV_TARVEX3_PROGRAM";
 
@@ -150,4 +150,4 @@ TEST_F(ServerLauncherTest, ReportsAMissingServerProgram) {
     }
 }
 
-}  // namespace
+}  // namespace server_launcher_test

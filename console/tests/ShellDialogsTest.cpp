@@ -28,7 +28,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace shell_dialogs_test {
 
 constexpr int kWaitMs = 5000;
 
@@ -108,8 +108,6 @@ protected:
     RecordingKernel kernel;
     std::vector<Notice> notices;
 };
-
-}  // namespace
 
 // ---- Connection -----------------------------------------------------------------------------
 
@@ -475,3 +473,5 @@ TEST_F(ShellDialogsTest, DockingBarWithoutItsDialogAndTheSides) {
     EXPECT_EQ(CDockableDialog::ToDockArea(CDockableDialog::kDockBottom), Qt::BottomDockWidgetArea);
     EXPECT_EQ(CDockableDialog::ToDockArea(CDockableDialog::kDockTop), Qt::TopDockWidgetArea);
 }
+
+}  // namespace shell_dialogs_test

@@ -22,7 +22,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace splash_dlg_test {
 
 using consoletest::TestApplication;
 
@@ -180,4 +180,4 @@ TEST(ConsolePicturesTest, MenuPicturesAreKeyedByMagenta) {
     EXPECT_TRUE(LoadConsoleBitmap(9999).isNull());
 }
 
-}  // namespace
+}  // namespace splash_dlg_test

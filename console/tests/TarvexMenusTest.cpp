@@ -30,7 +30,7 @@
 #include "controls/QRVStatic.h"
 #include "datamodel/tests/FakeModule.h"
 
-namespace {
+namespace tarvex_menus_test {
 
 using namespace tarvextest;
 using namespace ConsoleCommand;
@@ -656,4 +656,4 @@ TEST_F(TarvexMenusTest, TrackSimulatorStartsAndStopsAndItsOwnCloseStopsIt) {
     EXPECT_FALSE(m_window->IsTrackSimulatorRunning());
 }
 
-}  // namespace
+}  // namespace tarvex_menus_test

@@ -11,7 +11,7 @@
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/tests/ScopedTimeZone.h"
 
-namespace {
+namespace tarvex_selection_test {
 
 using namespace tarvextest;
 using TarvexSelection::EventListItem;
@@ -166,4 +166,4 @@ TEST(TarvexTieRule, OnlyAHeldOutputOfAnEnabledFeedIsWorthAQuestion) {
     EXPECT_FALSE(TarvexSelection::ShouldAskTie(false, false));
 }
 
-}  // namespace
+}  // namespace tarvex_selection_test

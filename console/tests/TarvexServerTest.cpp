@@ -23,7 +23,7 @@
 #include "datamodel/Track.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace tarvex_server_test {
 
 using servertest::TestConsole;
 
@@ -126,4 +126,4 @@ TEST_F(TarvexServerTest, ThePageSelectorShowsTheServersEventsAndTheNextStartSele
         m_area->grab().save(QString::fromLocal8Bit(folder) + "/m3-server-test.png");
 }
 
-}  // namespace
+}  // namespace tarvex_server_test

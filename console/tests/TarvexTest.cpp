@@ -22,7 +22,7 @@
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/KernelMessageId.h"
 
-namespace {
+namespace tarvex_test {
 
 using namespace tarvextest;
 
@@ -360,4 +360,4 @@ TEST(TarvexLifeTest, AModuleThatNeverRanGoesWithoutAWindow) {
     module.reset();
 }
 
-}  // namespace
+}  // namespace tarvex_test

@@ -20,7 +20,7 @@
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 
-namespace {
+namespace wizard_dialog_test {
 
 struct Answers {
     bool skip = false;
@@ -354,4 +354,4 @@ TEST_F(WizardDialog, TableFramesBuildTheirPagesInOrder) {
     EXPECT_EQ(FindWizardFrame("CUploadDialog"), nullptr);
 }
 
-}  // namespace
+}  // namespace wizard_dialog_test

@@ -25,7 +25,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace demo_child_wnd_test {
 
 TEST(DemoChildWndTest, ModuleFramesInTheMainWindow) {
     controlstest::TestApplication();
@@ -97,4 +97,4 @@ TEST(DemoChildWndTest, ModuleFramesInTheMainWindow) {
     CProfile::SetProgramProfile(nullptr);
 }
 
-}  // namespace
+}  // namespace demo_child_wnd_test

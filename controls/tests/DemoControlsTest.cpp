@@ -30,7 +30,7 @@
 #include "controls/tests/TestPictures.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace demo_controls_test {
 
 constexpr INT64 kSecond = 1'000'000;
 
@@ -218,4 +218,4 @@ TEST(DemoControlsTest, FolderBrowser) {
     EXPECT_EQ(dialog.m_folder, root + QStringLiteral("/Backups/2024"));
 }
 
-}  // namespace
+}  // namespace demo_controls_test

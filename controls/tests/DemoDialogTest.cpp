@@ -21,7 +21,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace demo_dialog_test {
 
 // A competitor form as the console's dialogs are made: a header picture with the title over it,
 // labelled fields, a notice with an icon, and the buttons on a band of the look's gradient.
@@ -136,4 +136,4 @@ TEST(DemoDialogTest, CompetitorFormInEachScheme) {
     CPackage::SetProgramPackage(nullptr);
 }
 
-}  // namespace
+}  // namespace demo_dialog_test

@@ -28,7 +28,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace demo_frame_controls_test {
 
 class DecoderDemo : public QWidget {
 public:
@@ -155,4 +155,4 @@ TEST(DemoFrameControlsTest, DecoderWindowInEachScheme) {
     CPackage::SetProgramPackage(nullptr);
 }
 
-}  // namespace
+}  // namespace demo_frame_controls_test

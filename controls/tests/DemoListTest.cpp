@@ -15,7 +15,7 @@
 #include "controls/tests/DemoSupport.h"
 #include "controls/tests/QtTestSupport.h"
 
-namespace {
+namespace demo_list_test {
 
 TEST(DemoListTest, FilledAndEmptyLists) {
     controlstest::TestApplication();
@@ -102,4 +102,4 @@ TEST(DemoListTest, FilledAndEmptyLists) {
     EXPECT_EQ(header->GetOrderArray(), (std::vector<int>{1, 0, 2, 3, 4, 5}));
 }
 
-}  // namespace
+}  // namespace demo_list_test

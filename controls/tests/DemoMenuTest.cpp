@@ -17,7 +17,7 @@
 #include "controls/tests/QtTestSupport.h"
 #include "controls/tests/TestPictures.h"
 
-namespace {
+namespace demo_menu_test {
 
 enum Command : DWORD {
     kOpen = 200,
@@ -136,4 +136,4 @@ TEST(DemoMenuTest, MenuBarAndContextMenuInEachLook) {
     CQRVMenu::ReleaseSharedPictures();
 }
 
-}  // namespace
+}  // namespace demo_menu_test

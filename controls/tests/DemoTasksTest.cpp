@@ -17,7 +17,7 @@
 #include "controls/tests/QtTestSupport.h"
 #include "controls/tests/TestPictures.h"
 
-namespace {
+namespace demo_tasks_test {
 
 using controlstest::PointAt;
 
@@ -93,4 +93,4 @@ TEST(DemoTasksTest, ResultsDialogPanelInEachStyle) {
     }
 }
 
-}  // namespace
+}  // namespace demo_tasks_test

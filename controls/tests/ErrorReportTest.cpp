@@ -18,7 +18,7 @@
 #include "platform/Files.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace error_report_test {
 
 using controlstest::TestApplication;
 
@@ -347,6 +347,6 @@ TEST_F(ErrorReportTest, PrintsToPdf) {
     }
 }
 
-}  // namespace
-
 #include "ErrorReportTest.moc"
+
+}  // namespace error_report_test

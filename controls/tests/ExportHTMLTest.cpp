@@ -4,7 +4,7 @@
 
 #include "kernel/QRVException.h"
 
-namespace {
+namespace export_html_test {
 
 TEST(ParamsHTMLTest, Attributes) {
     const CParamsHTML converter;
@@ -106,4 +106,4 @@ TEST(ExportHTMLTest, StandardFooterNamesTheMakerAndLeavesNoTable) {
     EXPECT_FALSE(html.HasTable());
 }
 
-}  // namespace
+}  // namespace export_html_test

@@ -17,7 +17,7 @@
 #include "kernel/KernelMessageId.h"
 #include "kernel/MessageThread.h"
 
-namespace {
+namespace key_event_filter_test {
 
 using controlstest::TestApplication;
 
@@ -210,4 +210,4 @@ TEST_F(KeyEventFilterTest, CtrlF4IsSwallowedAndOtherSetupKeysPassOn) {
     EXPECT_TRUE(m_kernel.Drain().empty());
 }
 
-}  // namespace
+}  // namespace key_event_filter_test

@@ -8,7 +8,7 @@
 #include "platform/Files.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace list_export_test {
 
 CListSnapshot Competitors() {
     CListSnapshot list;
@@ -186,4 +186,4 @@ TEST(ListPrintLayoutTest, NarrowListDoesNotDivideByNothing) {
     EXPECT_EQ(pages[0].texts[2].x, 10);
 }
 
-}  // namespace
+}  // namespace list_export_test

@@ -5,7 +5,7 @@
 #include "controls/Profile.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace list_layout_test {
 
 class ListLayoutTest : public ::testing::Test {
 protected:
@@ -85,4 +85,4 @@ TEST(ListLayoutRules, DraggedColumnLandsInTheGap) {
     EXPECT_EQ(CListLayout::MoveToGap(order, 1, 6), order);
 }
 
-}  // namespace
+}  // namespace list_layout_test

@@ -8,7 +8,7 @@
 #include "controls/tests/PngWriter.h"
 #include "controls/tests/QtTestSupport.h"
 
-namespace {
+namespace png_image_test {
 
 using pngtest::PngLayout;
 using pngtest::WritePng;
@@ -364,4 +364,4 @@ TEST(PngImageTest, LoadsPicturesOfTheResourcesById) {
     EXPECT_TRUE(missing.IsEmpty());
 }
 
-}  // namespace
+}  // namespace png_image_test

@@ -7,7 +7,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace profile_test {
 
 class ProfileTest : public ::testing::Test {
 protected:
@@ -80,4 +80,4 @@ TEST_F(ProfileTest, ProgramProfileLivesInTheConfigFolder) {
     EXPECT_EQ(CProfile::GetProgramProfile(), nullptr);
 }
 
-}  // namespace
+}  // namespace profile_test

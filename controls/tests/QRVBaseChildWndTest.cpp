@@ -18,7 +18,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace qrvbase_child_wnd_test {
 
 using controlstest::TestApplication;
 using Placement = CQRVBaseChildWnd::WindowPlacement;
@@ -229,4 +229,4 @@ TEST_F(ChildWndTest, ActivatingFramesLeavesTheMainMenuAlone) {
     EXPECT_EQ(bar->actions(), actions);
 }
 
-}  // namespace
+}  // namespace qrvbase_child_wnd_test

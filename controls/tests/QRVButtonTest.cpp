@@ -15,7 +15,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/tests/QtTestSupport.h"
 
-namespace {
+namespace qrvbutton_test {
 
 using controlstest::TestApplication;
 
@@ -465,4 +465,4 @@ TEST_F(ButtonTest, ResizingMakesNewShadePictures) {
     EXPECT_EQ(Paint().pixel(5, 5), m_button->GetShade().GetNormal().ToImage().pixel(5, 5));
 }
 
-}  // namespace
+}  // namespace qrvbutton_test

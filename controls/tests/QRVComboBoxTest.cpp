@@ -11,7 +11,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/tests/QtTestSupport.h"
 
-namespace {
+namespace qrvcombo_box_test {
 
 TEST(ComboBoxTest, SplitRule) {
     struct Row {
@@ -104,4 +104,4 @@ TEST(ComboBoxTest, ListDrawsThroughTheBox) {
     EXPECT_FALSE(box.grab().isNull());
 }
 
-}  // namespace
+}  // namespace qrvcombo_box_test

@@ -22,7 +22,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace qrvdialog_test {
 
 using controlstest::TestApplication;
 
@@ -383,4 +383,4 @@ TEST_F(DialogTest, NewStaticTextRepaintsTheParentBehindIt) {
     EXPECT_EQ(clicks.count(), 1);
 }
 
-}  // namespace
+}  // namespace qrvdialog_test

@@ -14,7 +14,7 @@
 #include "controls/tests/QtTestSupport.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace qrvdrawing_test {
 
 using controlstest::TestApplication;
 
@@ -272,4 +272,4 @@ TEST(QRVBufferDCTest, PaintsAWidgetThroughItsPaintRegion) {
     EXPECT_EQ(part.pixelColor(0, 0), QColor(30, 60, 90));
 }
 
-}  // namespace
+}  // namespace qrvdrawing_test

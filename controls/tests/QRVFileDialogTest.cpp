@@ -21,7 +21,7 @@
 #include "controls/tests/QtTestSupport.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace qrvfile_dialog_test {
 
 // Runs `check` on the modal dialog once it is open (the dialog runs its own event loop).
 void WhenModal(std::function<void(QWidget*)> check) {
@@ -156,4 +156,4 @@ TEST(FolderDialogTest, BrowsesBelowTheRootAndAsksCheckFolder) {
     EXPECT_FALSE(missing.DoBrowse(nullptr));
 }
 
-}  // namespace
+}  // namespace qrvfile_dialog_test

@@ -24,7 +24,7 @@
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace qrvframe_controls_test {
 
 using controlstest::TestApplication;
 
@@ -561,4 +561,4 @@ TEST_F(FormViewTest, ChildTextsAreTranslatedAndTheViewPaintsTheLooksBackground) 
     EXPECT_EQ(CQRVDialog::GetWindowTemplateID(&view), 4711u);
 }
 
-}  // namespace
+}  // namespace qrvframe_controls_test

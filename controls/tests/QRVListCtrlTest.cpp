@@ -21,7 +21,7 @@
 #include "platform/Files.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace qrvlist_ctrl_test {
 
 std::unique_ptr<QStandardItemModel> MakeModel(int columns, int rows) {
     auto model = std::make_unique<QStandardItemModel>(rows, columns);
@@ -419,4 +419,4 @@ TEST_F(DragTest, OntoAButtonNothingIsDropped) {
     EXPECT_TRUE(m_list->drops.empty());
 }
 
-}  // namespace
+}  // namespace qrvlist_ctrl_test

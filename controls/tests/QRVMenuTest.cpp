@@ -17,7 +17,7 @@
 #include "controls/tests/QtTestSupport.h"
 #include "controls/tests/TestPictures.h"
 
-namespace {
+namespace qrvmenu_test {
 
 using controlstest::PictureColour;
 using controlstest::PictureStrip;
@@ -677,4 +677,4 @@ TEST_F(MenuTest, TrackingReturnsTheChosenCommand) {
     EXPECT_EQ(menu.TrackPopupMenu(QPoint(40, 40)), 0u);
 }
 
-}  // namespace
+}  // namespace qrvmenu_test

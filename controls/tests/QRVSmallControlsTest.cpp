@@ -13,7 +13,7 @@
 #include "controls/tests/QtTestSupport.h"
 #include "controls/tests/TestPictures.h"
 
-namespace {
+namespace qrvsmall_controls_test {
 
 constexpr COLORREF kStart = RGB(43, 68, 102);
 constexpr COLORREF kEnd = RGB(90, 140, 210);
@@ -200,4 +200,4 @@ TEST(TabCtrlTest, BottomTabsDrawTheirPicturesAtTheBottomOffsets) {
     EXPECT_EQ(shot.pixelColor(disc * shot.devicePixelRatio()), controlstest::PictureColour(2));
 }
 
-}  // namespace
+}  // namespace qrvsmall_controls_test

@@ -14,7 +14,7 @@
 #include "controls/tests/QtTestSupport.h"
 #include "controls/tests/TestPictures.h"
 
-namespace {
+namespace qrvtasks_control_test {
 
 using controlstest::TestApplication;
 
@@ -263,10 +263,6 @@ TEST_F(TasksTest, AClickPostsTheCommandOfAnEnabledItemOnly) {
     EXPECT_EQ(commands.at(2).at(0).value<DWORD>(), kEditEvent);
 }
 
-}  // namespace
-
-namespace {
-
 // A panel set up inside a window that is showing, as a dialog does when it opens: its scroll bar
 // is decided before the panel has its size and goes away once it has it.
 TEST(TasksPanel, TheBackgroundCoversTheViewportOnceTheScrollBarGoesAway) {
@@ -292,4 +288,4 @@ TEST(TasksPanel, TheBackgroundCoversTheViewportOnceTheScrollBarGoesAway) {
     EXPECT_EQ(panel->GetBackgroundBitmap().height(), panel->viewport()->height());
 }
 
-}  // namespace
+}  // namespace qrvtasks_control_test

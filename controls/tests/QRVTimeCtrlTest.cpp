@@ -10,7 +10,7 @@
 
 #include "controls/tests/QtTestSupport.h"
 
-namespace {
+namespace qrvtime_ctrl_test {
 
 using Field = CQRVTimeEntry::Field;
 using Key = CQRVTimeEntry::Key;
@@ -240,4 +240,4 @@ TEST_F(TimeCtrlTest, AClickSelectsTheFieldUnderIt) {
     EXPECT_EQ(m_ctrl->validate(pasted, position), QValidator::Invalid);
 }
 
-}  // namespace
+}  // namespace qrvtime_ctrl_test

@@ -13,7 +13,7 @@
 #include "kernel/tests/KernelTestSupport.h"
 #include "platform/Files.h"
 
-namespace {
+namespace qt_kernel_callback_test {
 
 using controlstest::TestApplication;
 using namespace kerneltest;
@@ -204,4 +204,4 @@ TEST_F(QtKernelCallbackTest, QuittingReleasesThreadsThatWaitForTheUserInterface)
     EXPECT_NE(file.find("Function Trace:\r\n===============\r\nCLateModule::Stop()\r\n"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace qt_kernel_callback_test

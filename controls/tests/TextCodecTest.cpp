@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace text_codec_test {
 
 TEST(TextCodecTest, ConvertsCodePage1252BothWays) {
     struct Case {
@@ -37,4 +37,4 @@ TEST(TextCodecTest, CharactersOutsideTheCodePageBecomeOneQuestionMark) {
     EXPECT_EQ(FromQString(QString::fromUtf8("a\u03A9b\u4E2Dc\U0001F3C1d")), "a?b?c?d");
 }
 
-}  // namespace
+}  // namespace text_codec_test

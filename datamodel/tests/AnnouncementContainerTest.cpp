@@ -5,7 +5,7 @@
 #include "datamodel/tests/FakeModule.h"
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace announcement_container_test {
 
 // id 5, timestamp 0x60000000, urgent, "Hi".
 const Bytes kAnnouncement = {0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60,
@@ -136,4 +136,4 @@ TEST_F(AnnouncementContainerTest, SynchronizeSendsOneMessagePerCopy) {
     EXPECT_EQ(container.AnnouncementFind(5)->GetPriority(), kAnnouncementUrgent);
 }
 
-}  // namespace
+}  // namespace announcement_container_test

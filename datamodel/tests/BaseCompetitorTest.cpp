@@ -6,7 +6,7 @@
 
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace base_competitor_test {
 
 // id 0x102, car registration "CR1", comment "c", transponders 0xE0000123 driven by "Ann" and
 // 0x456 without driver, additional "a0" "a1", flags 1, number "7", class "K", start position 3,
@@ -155,4 +155,4 @@ TEST(BaseCompetitorTest, EditingOperations) {
     EXPECT_EQ(copy.GetComment(), "c");
 }
 
-}  // namespace
+}  // namespace base_competitor_test

@@ -5,7 +5,7 @@
 #include "datamodel/tests/RecordTestUtil.h"
 #include "platform/Clock.h"
 
-namespace {
+namespace base_event_test {
 
 // id 0x80000001, created 0x5F000000, flags 1, track 2, no parent, "Ev" "E" "D", start 1000,
 // end 2000, value 7, additional "f1" "3".
@@ -97,4 +97,4 @@ TEST(BaseEventTest, NewRecordAndEditableCopy) {
     EXPECT_EQ(copy.GetCompetitorContainer(), nullptr);
 }
 
-}  // namespace
+}  // namespace base_event_test

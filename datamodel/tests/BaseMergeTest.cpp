@@ -4,7 +4,7 @@
 
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace base_merge_test {
 
 // id 0x20000001, time stamp 50, calculate flag, event 0x80000001, "M1", race, sources
 // 0x40000001 and 0x40000002, settings XML=<m/>.
@@ -219,4 +219,4 @@ TEST(BaseMergeTest, SourceCellsAreAddedNewAndFoundBySource) {
     EXPECT_EQ(edited.CellFind(0x40000007), first);  // the first of that source
 }
 
-}  // namespace
+}  // namespace base_merge_test

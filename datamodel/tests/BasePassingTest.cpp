@@ -9,7 +9,7 @@
 #include "datamodel/PassingStorage.h"
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace base_passing_test {
 
 // id 0x01020304, kind 0x0D, transponder 0xE0000123, time of day 0x1122334455667788, hits
 // 0x0102, strength 0x0304, noise 5, status 6, timeline 7, competitor -2, derived 8, decoder
@@ -111,8 +111,6 @@ TEST(BasePassingTest, TimeOfDayAndTransponder) {
     EXPECT_EQ(passing.GetTimeOfDay(), 123456);
 }
 
-}  // namespace
-
 namespace passingstorage_test {
 
 // Held passings stay where they are while thousands more come, found by id and walked in id
@@ -160,3 +158,5 @@ TEST(PassingStorageTest, HoldsPassingsInPlaceInIdOrder) {
 }
 
 }  // namespace passingstorage_test
+
+}  // namespace base_passing_test

@@ -4,7 +4,7 @@
 
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace base_run_test {
 
 // id 0x40000002, created 100, flags 0x0006 (without count-during-yellow), event 0x80000001,
 // "Race", date 5000, 10 laps, race time 600000000, minimum lap 30000000, type 2, "R", no upload,
@@ -134,4 +134,4 @@ TEST(BaseRunTest, RangesAndCopies) {
     EXPECT_EQ(settings.GetRangeCount(), 0);
 }
 
-}  // namespace
+}  // namespace base_run_test

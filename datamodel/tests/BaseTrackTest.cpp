@@ -6,7 +6,7 @@
 
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace base_track_test {
 
 // id 3, time stamp 100, deleted, "Kart" "Genk", length 1.36, spare 2.5, separation 25,
 // time-out 500, 2 decimals, spare word 0xDEADBEEF, additional "lgCombo_Km".
@@ -251,4 +251,4 @@ TEST(BaseTrackTest, EditableCopy) {
     EXPECT_TRUE(empty.GetAdditionalData().empty());
 }
 
-}  // namespace
+}  // namespace base_track_test

@@ -5,7 +5,7 @@
 #include "datamodel/tests/FakeModule.h"
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace competitor_container_test {
 
 // A competitor record with id, car registration and transponders (no drivers); every field
 // after the transponder list is an empty text or zero: 88 bytes.
@@ -204,4 +204,4 @@ TEST_F(CompetitorContainerTest, SynchronizeSendsTheQueuesInOrder) {
     EXPECT_TRUE(module.operations.sent.empty());
 }
 
-}  // namespace
+}  // namespace competitor_container_test

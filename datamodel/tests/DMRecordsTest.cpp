@@ -6,7 +6,7 @@
 #include "datamodel/DMTSU.h"
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace dmrecords_test {
 
 // Hardware 0x0012AB34, override 2, decoder 7, port 3, active, state -5, GPS 3, type 12, "X2",
 // "4.1", "2009-05-01", "12:00", version 0x01020304 at 0x0102030405060708, build 563, options
@@ -140,4 +140,4 @@ TEST(DMRecordsTest, PortAndTSU) {
         kTSU, [&](CKXBuffer& m) { tsu.MessageToTSU(m); }, "CDMTSU::MessageToTSU()");
 }
 
-}  // namespace
+}  // namespace dmrecords_test

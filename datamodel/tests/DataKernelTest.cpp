@@ -11,7 +11,7 @@
 #include "datamodel/tests/DataTestSupport.h"
 #include "kernel/tests/KernelTestSupport.h"
 
-namespace {
+namespace data_kernel_test {
 
 using namespace datatest;
 using namespace kerneltest;
@@ -262,4 +262,4 @@ TEST_F(DataKernelTest, MirrorFollowsAScriptedServer) {
     Shutdown();
 }
 
-}  // namespace
+}  // namespace data_kernel_test

@@ -8,7 +8,7 @@
 #include "datamodel/tests/DataFixtures.h"
 #include "kernel/KernelMessageId.h"
 
-namespace {
+namespace data_synchronize_test {
 
 using namespace datatest;
 
@@ -375,4 +375,4 @@ TEST(DataSynchronizeFailureTest, FailedPassKeepsExactlyTheCopiesNotSent) {
     EXPECT_EQ(module.TakeNames(), (std::vector<std::string>{"49 B", "49 C", "128"}));
 }
 
-}  // namespace
+}  // namespace data_synchronize_test

@@ -8,7 +8,7 @@
 #include "datamodel/tests/DataFixtures.h"
 #include "kernel/KernelMessageId.h"
 
-namespace {
+namespace data_test {
 
 using namespace datatest;
 
@@ -566,4 +566,4 @@ TEST_F(DataTest, DestroyingTheDataRootTellsNobodyButLetsObserversGo) {
     EXPECT_EQ(departures.CTracksObserver::GetSubjectCount(), 0);
 }
 
-}  // namespace
+}  // namespace data_test

@@ -6,7 +6,7 @@
 #include "datamodel/tests/RecordTestUtil.h"
 #include "kernel/Message.h"
 
-namespace {
+namespace decoder_record_wire_test {
 
 // 2024-03-05 14:07:09.250 and 2024-03-06 08:00:00 as microseconds since 1970.
 constexpr QRVTIME kMarch5 = 1709647629250000LL;
@@ -102,4 +102,4 @@ TEST(DecoderRecordWire, CutRecordsAreRefusedAndChangeNothing) {
     EXPECT_EQ(box.code, "PB7");
 }
 
-}  // namespace
+}  // namespace decoder_record_wire_test

@@ -2,7 +2,7 @@
 
 #include "datamodel/tests/DataFixtures.h"
 
-namespace {
+namespace live_merge_test {
 
 using namespace datatest;
 
@@ -176,4 +176,4 @@ TEST_F(LiveMergeTest, RowWriterListsRowsByIdForTheRowReader) {
     EXPECT_TRUE(merge.GetRowOrder().empty());
 }
 
-}  // namespace
+}  // namespace live_merge_test

@@ -2,7 +2,7 @@
 
 #include "datamodel/tests/DataFixtures.h"
 
-namespace {
+namespace live_objects_test {
 
 using namespace datatest;
 
@@ -285,4 +285,4 @@ TEST_F(LiveEventTest, CompetitorEditsGoOutWithTheEventId) {
     EXPECT_EQ(event.GetCompetitorContainer()->GetNewCount(), 0);
 }
 
-}  // namespace
+}  // namespace live_objects_test

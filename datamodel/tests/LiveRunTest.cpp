@@ -2,7 +2,7 @@
 
 #include "datamodel/tests/DataFixtures.h"
 
-namespace {
+namespace live_run_test {
 
 using namespace datatest;
 
@@ -313,4 +313,4 @@ TEST(PassingListTest, ListWithoutObserverIgnoresMessagesAndKeepsItsQueue) {
     EXPECT_EQ(list.GetNewCount(), 1);
 }
 
-}  // namespace
+}  // namespace live_run_test

@@ -6,7 +6,7 @@
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace small_records_test {
 
 // Transponder 0x12345 shown as "42".
 const Bytes kTranslation = {0x45, 0x23, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x34, 0x32};
@@ -114,4 +114,4 @@ TEST(SmallRecordsTest, Field) {
         kField, 0, [&](CKXBuffer& m) { f.MessageToField(m); }, "CBaseField::MessageToField()");
 }
 
-}  // namespace
+}  // namespace small_records_test

@@ -10,7 +10,7 @@
 
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace subjects_test {
 
 using Log = std::vector<std::string>;
 
@@ -271,4 +271,4 @@ TEST(SubjectsTest, CopiesStartUnlinked) {
     EXPECT_EQ(subject.GetObserverCount(), 1);
 }
 
-}  // namespace
+}  // namespace subjects_test

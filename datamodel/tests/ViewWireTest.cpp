@@ -8,7 +8,7 @@
 #include "datamodel/tests/DataTestSupport.h"
 #include "kernel/Message.h"
 
-namespace {
+namespace view_wire_test {
 
 using namespace datatest;
 
@@ -177,4 +177,4 @@ TEST(ViewWireTest, RowsCodesAndKinds) {
     EXPECT_EQ(ViewMessage::RowsKind(0x8028), std::nullopt);
 }
 
-}  // namespace
+}  // namespace view_wire_test

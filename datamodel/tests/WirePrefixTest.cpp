@@ -24,7 +24,7 @@
 #include "datamodel/tests/RecordTestUtil.h"
 #include "kernel/Message.h"
 
-namespace {
+namespace wire_prefix_test {
 
 Bytes Written(const std::function<void(CKXBuffer&)>& write) {
     CMessage message(0, 0, 0, 0);
@@ -167,4 +167,4 @@ TEST(WirePrefix, EveryFormTheClientsReadRefusesACutMessage) {
     }
 }
 
-}  // namespace
+}  // namespace wire_prefix_test

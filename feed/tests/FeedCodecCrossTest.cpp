@@ -14,7 +14,7 @@
 #include "feed/OutputPage.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace feed_codec_cross_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -195,4 +195,4 @@ TEST(FeedCodecCrossTest, BothWritersGiveTheSameBytesAndEachReaderRebuildsTheOthe
     }
 }
 
-}  // namespace
+}  // namespace feed_codec_cross_test

@@ -13,7 +13,7 @@
 #include "kernel/Format.h"
 #include "platform/Coding.h"
 
-namespace {
+namespace feed_packet_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -465,4 +465,4 @@ TEST(FeedRebuildTest, RefusesEveryMalformedPayload) {
     }
 }
 
-}  // namespace
+}  // namespace feed_packet_test

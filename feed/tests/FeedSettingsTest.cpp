@@ -14,7 +14,7 @@
 #include "feed/RDSTCPIPServer.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace feed_settings_test {
 
 struct Loaded {
     std::vector<std::string> log;
@@ -211,4 +211,4 @@ TEST(OutputStreamTest, OffersToActivePortsAndClearsEveryPort) {
     EXPECT_EQ(stream.GetPorts(), (std::vector<CRDSOutputPort*>{&inactive}));
 }
 
-}  // namespace
+}  // namespace feed_settings_test

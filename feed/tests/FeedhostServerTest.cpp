@@ -13,7 +13,7 @@
 #include "platform/tests/TempFolder.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace feedhost_server_test {
 
 std::string ReadLogs(const std::filesystem::path& folder) {
     std::string text;
@@ -79,4 +79,4 @@ TEST(FeedhostServerTest, ServerLoadsThePlugInWhichServesATcpClient) {
     servertest::StopServer(&server);
 }
 
-}  // namespace
+}  // namespace feedhost_server_test

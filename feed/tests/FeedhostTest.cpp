@@ -19,7 +19,7 @@
 #include "platform/Socket.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace feedhost_test {
 
 // A temporary program folder with `settings` as Config/Feedhost.ini, for the test's life.
 class FeedFolder {
@@ -148,4 +148,4 @@ TEST(FeedhostTest, RegistersWithEachWebServerThatAppears) {
     EXPECT_EQ(registrations(), 2) << "a restarted web server hears of the module again";
 }
 
-}  // namespace
+}  // namespace feedhost_test

@@ -29,7 +29,7 @@
 #include "platform/tests/PseudoTerminal.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace network_output_test {
 
 using Bytes = std::vector<BYTE>;
 using platform::kIpv4Loopback;
@@ -413,4 +413,4 @@ TEST(SerialOutputTest, StopEndsAWriteToALineThatTakesNothing) {
     EXPECT_EQ(port.GetQueuedBytes(), 0);
 }
 
-}  // namespace
+}  // namespace network_output_test

@@ -11,7 +11,7 @@
 
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace output_page_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -325,4 +325,4 @@ TEST(OutputPageTest, APageNeedingMoreThan4096PacketsIsRefusedNotWrapped) {
     EXPECT_EQ(Receive(page).record.data, page.GetData());
 }
 
-}  // namespace
+}  // namespace output_page_test

@@ -12,7 +12,7 @@
 
 #include "feed/FeedPacket.h"
 
-namespace {
+namespace output_port_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -206,4 +206,4 @@ TEST(OutputPortTest, PacketGeometryKeepsItsBounds) {
     EXPECT_EQ(GetFeedPacketDelay(), 1);
 }
 
-}  // namespace
+}  // namespace output_port_test

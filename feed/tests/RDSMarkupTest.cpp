@@ -7,7 +7,7 @@
 #include "feed/RDSLabel.h"
 #include "feed/RDSTable.h"
 
-namespace {
+namespace rdsmarkup_test {
 
 using Texts = std::vector<std::string>;
 
@@ -248,4 +248,4 @@ TEST(RDSLabelTest, ReadsTypeFormatUrlAndValueOrRefuses) {
     }
 }
 
-}  // namespace
+}  // namespace rdsmarkup_test

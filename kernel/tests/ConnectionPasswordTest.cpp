@@ -9,7 +9,7 @@
 #include "kernel/PasswordCheck.h"
 #include "kernel/tests/ConnectionTestSupport.h"
 
-namespace {
+namespace connection_password_test {
 
 using namespace connectiontest;
 
@@ -220,4 +220,4 @@ TEST_F(ConnectionPasswordTest, PeersThatAreNeverAsked) {
     }
 }
 
-}  // namespace
+}  // namespace connection_password_test

@@ -7,7 +7,7 @@
 #include "kernel/tests/KernelTestHost.h"
 #include "kernel/tests/TestHostProcess.h"
 
-namespace {
+namespace connection_process_test {
 
 using namespace connectiontest;
 namespace host = kerneltesthost;
@@ -114,4 +114,4 @@ TEST_F(ConnectionProcessTest, ThisConsoleConnectsToAServerProcessWithAPassword) 
     EXPECT_EQ(m_host.Stop(std::chrono::seconds(20)), 0);
 }
 
-}  // namespace
+}  // namespace connection_process_test

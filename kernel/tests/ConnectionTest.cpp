@@ -3,7 +3,7 @@
 
 #include "kernel/tests/ConnectionTestSupport.h"
 
-namespace {
+namespace connection_test {
 
 using namespace connectiontest;
 
@@ -549,4 +549,4 @@ TEST_F(ConnectionTest, SwitchConsolePassesTheActiveConsoleOnSkippingTheServer) {
     }
 }
 
-}  // namespace
+}  // namespace connection_test

@@ -21,7 +21,7 @@
 #include "platform/UdpSocket.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace discovery_test {
 
 using platform::kIpv4Loopback;
 using platform::MakeIpv4;
@@ -406,4 +406,4 @@ TEST(DiscoverySettingsTest, PortAndSettings) {
     }
 }
 
-}  // namespace
+}  // namespace discovery_test

@@ -18,7 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace format_test {
 
 constexpr QRVTIME kSecond = 1000000;
 constexpr QRVTIME kDay = 86400 * kSecond;
@@ -457,4 +457,4 @@ TEST_F(FormatTraceTest, MismatchedFormatRaises) {
     }
 }
 
-}  // namespace
+}  // namespace format_test

@@ -6,7 +6,7 @@
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 
-namespace {
+namespace kxbuffer_test {
 
 std::vector<BYTE> Bytes(const CKXBuffer& buffer) {
     return std::vector<BYTE>(buffer.GetData(), buffer.GetData() + buffer.GetDataLength());
@@ -23,8 +23,6 @@ std::vector<std::string> TraceOf(const std::function<void()>& body) {
     ADD_FAILURE() << "no exception";
     return {};
 }
-
-}  // namespace
 
 TEST(KXBuffer, WritesEveryTypeLittleEndian) {
     CMessage m(1, 0, 0, 0);
@@ -252,3 +250,5 @@ TEST(Message, AssignmentCopiesTheBodyOnly) {
     target << BYTE{1};  // still grows
     EXPECT_EQ(target.GetDataLength(), 9u);
 }
+
+}  // namespace kxbuffer_test

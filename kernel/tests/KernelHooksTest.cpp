@@ -14,7 +14,7 @@
 #include "kernel/MessageThread.h"
 #include "kernel/tests/KernelTestSupport.h"
 
-namespace {
+namespace kernel_hooks_test {
 
 using namespace kerneltest;
 
@@ -322,4 +322,4 @@ TEST_F(KernelHooksKernelTest, ConsoleKernelDeliversKeysAndSetupSwitches) {
     EXPECT_EQ(CKernelHooks::KeyboardHookProc(VirtualKey::kF4, 0, true), 0);
 }
 
-}  // namespace
+}  // namespace kernel_hooks_test

@@ -7,7 +7,7 @@
 #include "kernel/Computer.h"
 #include "kernel/tests/KernelTestSupport.h"
 
-namespace {
+namespace kernel_thread_test {
 
 using namespace kerneltest;
 
@@ -306,4 +306,4 @@ TEST_F(KernelThreadTest, TextServices) {
     EXPECT_EQ(m_kernel->GetHostInformation(0).find("Connected"), std::string::npos);
 }
 
-}  // namespace
+}  // namespace kernel_thread_test

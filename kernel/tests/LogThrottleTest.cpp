@@ -6,7 +6,7 @@
 
 #include "kernel/LogThrottle.h"
 
-namespace {
+namespace log_throttle_test {
 
 using namespace std::chrono_literals;
 
@@ -80,4 +80,4 @@ TEST_F(LogThrottleTest, TheDestructorTellsWhatIsOwed) {
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "1 more like this within 60 s: two"}));
 }
 
-}  // namespace
+}  // namespace log_throttle_test

@@ -8,7 +8,7 @@
 #include "kernel/MessageThread.h"
 #include "kernel/tests/KernelTestSupport.h"
 
-namespace {
+namespace message_thread_test {
 
 using kerneltest::WaitUntil;
 
@@ -116,4 +116,4 @@ TEST(KernelCallbackTest, PostsOnlyCodesZeroToNineAndOnlyToAWindow) {
     callback.ProcessConsoleMessage();  // nothing waits: nothing happens
 }
 
-}  // namespace
+}  // namespace message_thread_test

@@ -3,7 +3,7 @@
 #include "kernel/tests/KernelTestSupport.h"
 #include "platform/ScopeGuard.h"
 
-namespace {
+namespace module_container_test {
 
 using namespace kerneltest;
 
@@ -394,4 +394,4 @@ TEST_F(UserInterfaceModuleTest, MessagesRunOnTheUserInterfaceThreadInOrder) {
     EXPECT_EQ(probe->destroyed, 1);
 }
 
-}  // namespace
+}  // namespace module_container_test

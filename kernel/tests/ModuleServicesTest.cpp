@@ -11,7 +11,7 @@
 #include "kernel/WebServerPage.h"
 #include "kernel/tests/ServiceModuleSupport.h"
 
-namespace {
+namespace module_services_test {
 
 using namespace servicetest;
 
@@ -606,4 +606,4 @@ TEST(ModuleServicesHttpTest, HtmlEscapeLeavesNoMarkup) {
     EXPECT_EQ(HtmlEscape("<a href=\"x\">R&D's</a>"), "&lt;a href=&quot;x&quot;&gt;R&amp;D&#39;s&lt;/a&gt;");
 }
 
-}  // namespace
+}  // namespace module_services_test

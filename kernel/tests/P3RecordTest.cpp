@@ -12,7 +12,7 @@
 #include "kernel/P3Record.h"
 #include "kernel/QRVException.h"
 
-namespace {
+namespace p3_record_test {
 
 using Bytes = std::vector<BYTE>;
 using Fields = std::vector<std::pair<BYTE, Bytes>>;
@@ -159,8 +159,6 @@ void ExpectRecord(CP3Record& record, const ParseRow& row) {
     EXPECT_EQ(record.GetFieldCount(), row.fields.size());
     EXPECT_EQ(FieldsOf(record), row.fields);
 }
-
-}  // namespace
 
 // ---- Building ------------------------------------------------------------------------------------
 
@@ -547,3 +545,5 @@ TEST(P3Parser, EscapesInPlace) {
     Bytes twice = {0x8E, 0x8D, 0xAD, 0xAE, 0x8F};
     EXPECT_EQ(parser.RemoveEscapes(twice), (Bytes{0x8E, 0x8D, 0xAE, 0x8F}));
 }
+
+}  // namespace p3_record_test

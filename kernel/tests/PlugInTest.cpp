@@ -6,7 +6,7 @@
 #include "kernel/tests/KernelTestSupport.h"
 #include "platform/Path.h"
 
-namespace {
+namespace plug_in_test {
 
 using namespace kerneltest;
 
@@ -95,4 +95,4 @@ TEST_F(PlugInTest, NothingIsLoadedWhenPlugInsAreNotAskedFor) {
     EXPECT_TRUE(Registered().empty());
 }
 
-}  // namespace
+}  // namespace plug_in_test

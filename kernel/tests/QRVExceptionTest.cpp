@@ -4,7 +4,7 @@
 
 #include "kernel/QRVException.h"
 
-namespace {
+namespace qrvexception_test {
 
 // Five nested frames; the innermost raises a foreign exception.
 void Level5() {
@@ -48,8 +48,6 @@ int Recurse(int depth) {
     QRV_CATCH("CTest::Recurse()")
 }
 
-}  // namespace
-
 TEST(QRVException, ForeignExceptionBecomesTraceInnermostFirst) {
     try {
         Level1();
@@ -86,3 +84,5 @@ TEST(QRVException, OutermostHandlerReportsAndKeepsGoing) {
     EXPECT_TRUE(QRVRunOutermost(
         "CConsoleApp::Run()", [] {}, report));
 }
+
+}  // namespace qrvexception_test

@@ -8,7 +8,7 @@
 
 #include "kernel/tests/ScopedTimeZone.h"
 
-namespace {
+namespace record_time_test {
 
 // 2024-07-01 10:30:00 and 2024-01-15 10:30:00 as record seconds.
 constexpr DWORD kSummer = 1719829800;
@@ -45,4 +45,4 @@ TEST(RecordTimeTest, EveryZoneShowsTheWallClockTimeAndNamesItsOwnZone) {
     freelocale(c);
 }
 
-}  // namespace
+}  // namespace record_time_test

@@ -24,7 +24,7 @@
 #define TEST_PLUGIN_NAME "TestModule"
 #endif
 
-namespace {
+namespace test_plug_in_test {
 
 CPackage* g_package = nullptr;
 
@@ -42,8 +42,6 @@ CBaseModule* CreateTestPlugInModule() {
     return new CTestPlugInModule;
 }
 
-}  // namespace
-
 extern "C" __attribute__((visibility("default"))) ModuleInformation GetModuleInformation() {
     return MakeModuleInformation(TEST_PLUGIN_PACKAGE, TEST_PLUGIN_TYPE, TEST_PLUGIN_NAME,
                                  TEST_PLUGIN_KERNEL_VERSION, 0x03000233u, 0, &CreateTestPlugInModule);
@@ -55,3 +53,5 @@ extern "C" __attribute__((visibility("default"))) void SetPackage(CPackage* pack
     CPackage::SetProgramPackage(package);
 }
 #endif
+
+}  // namespace test_plug_in_test

@@ -16,7 +16,7 @@
 #include "platform/Socket.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace time_service_test {
 
 using platform::kIpv4Loopback;
 using Bytes = std::vector<BYTE>;
@@ -336,4 +336,4 @@ TEST(TimeServiceSettingsTest, ReadFromTheKernelSettings) {
     }
 }
 
-}  // namespace
+}  // namespace time_service_test

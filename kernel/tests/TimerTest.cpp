@@ -13,7 +13,7 @@
 #include "kernel/tests/KernelTestSupport.h"
 #include "platform/Socket.h"
 
-namespace {
+namespace timer_test {
 
 constexpr auto kWait = std::chrono::seconds(20);
 constexpr DWORD kOwnProcess = 4321;
@@ -272,4 +272,4 @@ TEST_F(TimerKernelTest, ModuleReceivesTimerEvents) {
     Shutdown();
 }
 
-}  // namespace
+}  // namespace timer_test

@@ -7,7 +7,7 @@
 
 #include "platform/Coding.h"
 
-namespace {
+namespace coding_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -17,8 +17,6 @@ Bytes Stored(T value) {
     platform::StoreLittleEndian(bytes.data(), value);
     return bytes;
 }
-
-}  // namespace
 
 // Boundary values of every width, as the bytes the formats hold.
 TEST(Coding, StoresAndLoadsBoundariesAsLittleEndianBytes) {
@@ -151,3 +149,5 @@ TEST(SpanReader, ReadsBytesInPlaceAndIntoACopy) {
     platform::SpanReader none(nullptr, 10);
     EXPECT_EQ(none.GetBytesLeft(), 0u);
 }
+
+}  // namespace coding_test

@@ -59,7 +59,7 @@ TEST(WalkFolder, VisitsDepthFirstInNameOrderWithoutFollowingLinks) {
         platform::WalkFolder(temp.Path() / "missing", [](const platform::FolderEntry&) { return true; }));
 }
 
-namespace {
+namespace files_test {
 
 size_t EntryCount(const std::filesystem::path& folder) {
     size_t count = 0;
@@ -67,8 +67,6 @@ size_t EntryCount(const std::filesystem::path& folder) {
         ++count;
     return count;
 }
-
-}  // namespace
 
 TEST(CopyFileDurably, CopiesOverTheTargetLeavingNoTempFile) {
     TempFolder temp;
@@ -135,3 +133,5 @@ TEST(CopyFileDurably, ReplacesALinkAtTheTargetWithoutWritingThroughIt) {
     EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "to.data"), "new");
     EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "victim"), "untouched");
 }
+
+}  // namespace files_test

@@ -13,7 +13,7 @@ extern char** environ;
 
 using platform::InstanceLock;
 
-namespace {
+namespace instance_lock_test {
 
 // Every test gets a lock folder of its own, so tests running side by side never meet.
 class InstanceLockTest : public ::testing::Test {
@@ -103,4 +103,4 @@ TEST_F(InstanceLockTest, ProgramsStartedByTheHolderDoNotInheritIt) {
     waitpid(child, nullptr, 0);
 }
 
-}  // namespace
+}  // namespace instance_lock_test

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace {
+namespace program_options_test {
 
 struct Row {
     const char* name;
@@ -52,4 +52,4 @@ TEST(ProgramOptionsTest, ReadsThePortTheLockFolderAndLoopback) {
     }
 }
 
-}  // namespace
+}  // namespace program_options_test

@@ -17,7 +17,7 @@ using platform::SerialPort;
 using platform::SerialSettings;
 using platform::SerialStopBits;
 
-namespace {
+namespace serial_port_test {
 
 TEST(SerialPortTest, KnowsTheTermiosRatesOnly) {
     for (int rate : {50, 300, 9600, 19200, 38400, 57600, 115200, 230400, 4000000})
@@ -177,4 +177,4 @@ TEST(SerialPortTest, ReadsAndWritesWithoutBlockingAndHoldsTheLineAlone) {
     EXPECT_EQ(error, std::errc::io_error);
 }
 
-}  // namespace
+}  // namespace serial_port_test

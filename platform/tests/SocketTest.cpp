@@ -31,7 +31,7 @@ using platform::TcpListener;
 using platform::UdpDatagram;
 using platform::UdpSocket;
 
-namespace {
+namespace socket_test {
 
 constexpr int kLongWaitMs = 10000;  // only ever reached when something is broken
 
@@ -624,4 +624,4 @@ TEST(UdpTest, BroadcastNeedsPermission) {
     EXPECT_EQ(socket.SendTo("?", 1, everyone, socket.GetLocalPort(), kLongWaitMs), std::error_code());
 }
 
-}  // namespace
+}  // namespace socket_test

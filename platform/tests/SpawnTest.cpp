@@ -11,7 +11,7 @@
 #include "platform/Spawn.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace spawn_test {
 
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -19,8 +19,6 @@ std::string ReadText(const std::filesystem::path& path) {
     text << in.rdbuf();
     return text.str();
 }
-
-}  // namespace
 
 TEST(SpawnProgram, StartsWithACleanSignalStateAndNoStrayDescriptors) {
     TempFolder folder;
@@ -85,3 +83,5 @@ TEST(SpawnProgram, StartsWithACleanSignalStateAndNoStrayDescriptors) {
     EXPECT_FALSE(platform::SpawnProgram(folder.Path() / "absent", {}, folder.Path(), {}, error).has_value());
     EXPECT_FALSE(error.empty());
 }
+
+}  // namespace spawn_test

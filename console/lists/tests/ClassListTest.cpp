@@ -15,7 +15,7 @@
 #include "controls/QRVInterface.h"
 #include "datamodel/Event.h"
 
-namespace {
+namespace class_list_test {
 
 // Timers that run only when the test moves time on.
 class ManualTimers : public CListTimers {
@@ -192,4 +192,4 @@ TEST_F(ClassListTest, DeletingAClassRemovesEveryDatabaseCompetitorOfIt) {
     EXPECT_TRUE(list.GetSelectedNames().empty());
 }
 
-}  // namespace
+}  // namespace class_list_test

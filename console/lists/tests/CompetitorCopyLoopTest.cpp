@@ -6,7 +6,7 @@
 #include "console/lists/CompetitorCopyLoop.h"
 #include "console/lists/tests/ListsTestSupport.h"
 
-namespace {
+namespace competitor_copy_loop_test {
 
 using datatest::kDatabaseID;
 using datatest::kGroupID;
@@ -134,4 +134,4 @@ TEST_F(CompetitorCopyLoopTest, ATransponderHeldByAnotherRegisteredCompetitorRefu
     EXPECT_EQ(plain[1].record.GetTransponder(0), 102u);
 }
 
-}  // namespace
+}  // namespace competitor_copy_loop_test

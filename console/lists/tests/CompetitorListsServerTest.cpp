@@ -37,7 +37,7 @@
 #include "platform/tests/TempFolder.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace competitor_lists_server_test {
 
 using clienttest::ClientModule;
 constexpr DWORD kDatabase = 0x80000000;
@@ -518,4 +518,4 @@ TEST_F(CompetitorListsServerTest, ImportedTranslationsReachTheServerAndColourATr
     ExpectNoErrors();
 }
 
-}  // namespace
+}  // namespace competitor_lists_server_test

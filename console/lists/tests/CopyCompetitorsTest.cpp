@@ -4,7 +4,7 @@
 
 #include "console/lists/CopyCompetitorList.h"
 
-namespace {
+namespace copy_competitors_test {
 
 TEST(CopySelectionTest, EvenAndOddFollowTheShownOrderAndLeaveOtherIdsAlone) {
     // Five rows sorted by position; competitor 99 is ticked but not shown.
@@ -34,4 +34,4 @@ TEST(CopySelectionTest, EvenAndOddFollowTheShownOrderAndLeaveOtherIdsAlone) {
     EXPECT_FALSE(selection.IsSelected(30));
 }
 
-}  // namespace
+}  // namespace copy_competitors_test

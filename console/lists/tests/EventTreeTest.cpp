@@ -14,7 +14,7 @@
 #include "controls/QRVInterface.h"
 #include "datamodel/RunFlags.h"
 
-namespace {
+namespace event_tree_test {
 
 using datatest::kCupID;
 using datatest::kGroupID;
@@ -187,4 +187,4 @@ TEST_F(EventTreeTest, DeleteAndEnterActOnTheSelectionButNeverOnTheRunBeingTimed)
     EXPECT_EQ(prompter.asked.size(), 2u);
 }
 
-}  // namespace
+}  // namespace event_tree_test

@@ -26,7 +26,7 @@
 #include "datamodel/RunFlags.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace lists_server_test {
 
 using clienttest::ClientModule;
 
@@ -326,4 +326,4 @@ TEST_F(ListsServerTest, CompetitorsDroppedFromTheListMoveIntoAGroupWithOneQuesti
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
-}  // namespace
+}  // namespace lists_server_test

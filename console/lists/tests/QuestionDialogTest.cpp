@@ -15,7 +15,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 
-namespace {
+namespace question_dialog_test {
 
 class QuestionDialogTest : public consoletest::ProgramTest {
 protected:
@@ -85,4 +85,4 @@ TEST_F(QuestionDialogTest, ShowsTheQuestionUnderTheCallersCaptionWithTranslatedB
     EXPECT_EQ(title, "") << "the template's caption never shows";
 }
 
-}  // namespace
+}  // namespace question_dialog_test

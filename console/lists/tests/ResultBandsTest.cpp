@@ -3,7 +3,7 @@
 
 #include "console/lists/ResultBands.h"
 
-namespace {
+namespace result_bands_test {
 
 constexpr COLORREF W = RGB(255, 255, 255);
 constexpr COLORREF G = CResultBands::kBandColour;
@@ -54,4 +54,4 @@ TEST(ResultBandsTest, SeparatorsOnTopOfTheFirstRowOfEachVisibleLapGroup) {
     }
 }
 
-}  // namespace
+}  // namespace result_bands_test

@@ -24,7 +24,7 @@
 #include "datamodel/BaseTxTranslation.h"
 #include "kernel/Format.h"
 
-namespace {
+namespace translation_dialogs_test {
 
 class TranslationDialogTest : public liststest::FedClientTest {
 protected:
@@ -209,4 +209,4 @@ TEST_F(ToolsEntryTest, TheToolsEntryOpensTheTranslationsDialog) {
     CDialogFactory::GetProgramFactory().Unregister("CTranslationDialog");
 }
 
-}  // namespace
+}  // namespace translation_dialogs_test

@@ -10,7 +10,7 @@
 #include "kernel/Format.h"
 #include "platform/Coding.h"
 
-namespace {
+namespace translation_files_test {
 
 using TranslationFile::CEntry;
 
@@ -121,4 +121,4 @@ TEST(TranslationFilesTest, FileNamesChooseTheReaderAndTheExportName) {
         EXPECT_EQ(TranslationFile::ExportPath(chosen).string(), written) << chosen;
 }
 
-}  // namespace
+}  // namespace translation_files_test

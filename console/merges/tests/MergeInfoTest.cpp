@@ -15,7 +15,7 @@
 #include "kernel/QRVException.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace merge_info_test {
 
 using namespace mergestest;
 using datatest::kCupID;
@@ -413,4 +413,4 @@ TEST_F(StoredMergeTest, AMergeWithoutTextLoadsAsDefaultsAndANewOneIsAddedEachTim
     EXPECT_TRUE(fed.TakeSent().empty());
 }
 
-}  // namespace
+}  // namespace merge_info_test

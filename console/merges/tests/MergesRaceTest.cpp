@@ -14,7 +14,7 @@
 #include "datamodel/Merge.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
-namespace {
+namespace merges_race_test {
 
 using namespace simrace;
 
@@ -305,4 +305,4 @@ TEST_F(MergesRaceTest, MergesAreComputedByTheServerAndEveryGridMethodPlacesTheSe
     }
 }
 
-}  // namespace
+}  // namespace merges_race_test

@@ -15,7 +15,7 @@
 #include "console/merges/tests/MergesTestSupport.h"
 #include "kernel/Format.h"
 
-namespace {
+namespace starting_grid_creator_test {
 
 using namespace mergestest;
 using datatest::kGroupID;
@@ -416,4 +416,4 @@ TEST_F(StartingGridCreatorTest, QualifiedOnlyDropsTheMergeRowsMarkedNotQualified
     }
 }
 
-}  // namespace
+}  // namespace starting_grid_creator_test

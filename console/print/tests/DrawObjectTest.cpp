@@ -12,7 +12,7 @@
 #include "console/print/PrintDatablock.h"
 #include "console/print/tests/PrintTestSupport.h"
 
-namespace {
+namespace draw_object_test {
 
 using printtest::CRecordingObject;
 using printtest::CRecordingWindow;
@@ -257,4 +257,4 @@ TEST(DrawObject, TheSelectionFrameIsTheBorderStripsAroundTheBox) {
     EXPECT_EQ(qRgb(255, 255, 255), p.pixel(70, 95));
 }
 
-}  // namespace
+}  // namespace draw_object_test

@@ -18,7 +18,7 @@
 #include "console/print/tests/PrintTestSupport.h"
 #include "controls/QRVEdges.h"
 
-namespace {
+namespace line_test {
 
 using printtest::CRecordingWindow;
 
@@ -197,4 +197,4 @@ TEST(Line, TheDeleteButtonSitsAtTheTopRightCornerInsideTheBox) {
     }
 }
 
-}  // namespace
+}  // namespace line_test

@@ -13,7 +13,7 @@
 #include "console/print/tests/PrintTestSupport.h"
 #include "controls/QRVEdges.h"
 
-namespace {
+namespace object_controls_test {
 
 using printtest::CRecordingObject;
 using printtest::CRecordingWindow;
@@ -214,4 +214,4 @@ TEST(ObjectControls, ChoosingAnItemTellsTheOwnerAndOpeningAgainShowsIt) {
     EXPECT_EQ(0, f.combo->count());
 }
 
-}  // namespace
+}  // namespace object_controls_test

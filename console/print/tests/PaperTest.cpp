@@ -10,7 +10,7 @@
 #include "console/print/Paper.h"
 #include "console/print/tests/PrintTestSupport.h"
 
-namespace {
+namespace paper_test {
 
 // The system's printers as a test sets them: a default printer or none, and the print dialog's
 // answer.
@@ -174,4 +174,4 @@ TEST(Paper, TheSystemsDefaultPrinterOrNoneGivesAPaperOfTheTable) {
     }
 }
 
-}  // namespace
+}  // namespace paper_test

@@ -10,7 +10,7 @@
 #include "console/print/PrintDatablock.h"
 #include "console/print/tests/PrintTestSupport.h"
 
-namespace {
+namespace print_datablock_test {
 
 using Bytes = std::vector<BYTE>;
 
@@ -237,4 +237,4 @@ TEST(PrintDatablock, AReceivedBlockIsNotWrittenPastItsRoom) {
     printtest::ExpectRefused([&] { block << 1; }, "CPrintDatablock::operator<<(int)");
 }
 
-}  // namespace
+}  // namespace print_datablock_test

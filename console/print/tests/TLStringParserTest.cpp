@@ -7,7 +7,7 @@
 #include "console/print/TLStringParser.h"
 #include "console/print/TLTextServices.h"
 
-namespace {
+namespace tlstring_parser_test {
 
 using Words = std::vector<std::pair<std::string, int>>;
 
@@ -93,4 +93,4 @@ TEST(TLStringParserTest, SeparatorsKeepTheirFirstFlagsAndCompareByKind) {
     EXPECT_EQ("a , ", word);
 }
 
-}  // namespace
+}  // namespace tlstring_parser_test

@@ -18,7 +18,7 @@
 #include "controls/TextCodec.h"
 #include "controls/tests/QtTestSupport.h"
 
-namespace {
+namespace tltext_services_test {
 
 // A stand-in face with an em of 720 design units: every character from code 32 on but '~' is
 // one em wide and the cell one em high. On a 72-dpi surface at size 13 (10 points) a character
@@ -485,4 +485,4 @@ TEST(TLTextServicesTest, ARealFaceBreaksAlikeInAPictureAndAPdf) {
     EXPECT_EQ(pictureLines, readLines);
 }
 
-}  // namespace
+}  // namespace tltext_services_test

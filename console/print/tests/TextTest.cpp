@@ -21,7 +21,7 @@
 #include "controls/QRVEdges.h"
 #include "controls/TextCodec.h"
 
-namespace {
+namespace text_test {
 
 using printtest::CRecordingWindow;
 
@@ -515,4 +515,4 @@ TEST(Text, AFontTooBigForTheHeaderBandIsRefused) {
     EXPECT_EQ(12, text.m_font.width);
 }
 
-}  // namespace
+}  // namespace text_test

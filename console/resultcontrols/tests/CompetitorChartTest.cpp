@@ -20,7 +20,7 @@
 #include "controls/tests/QtTestSupport.h"
 #include "datamodel/ViewWire.h"
 
-namespace {
+namespace competitor_chart_test {
 
 using namespace charttest;
 
@@ -533,4 +533,4 @@ TEST(LapProgressBarTest, PaintShowsTheAsphaltAndTheCarOnlyWithAText) {
     EXPECT_EQ(QColor(image.pixel(517, 15)), QColor(255, 255, 255));  // the white line at the front
 }
 
-}  // namespace
+}  // namespace competitor_chart_test

@@ -19,7 +19,7 @@
 #include "datamodel/RunFlags.h"
 #include "kernel/KXBuffer.h"
 
-namespace {
+namespace lapchart_test {
 
 using namespace charttest;
 
@@ -409,4 +409,4 @@ TEST_F(LapchartTest, WithoutRowsTheChartSaysWhy) {
     EXPECT_TRUE(drawnAt(painted(), QRect(100, 45, 200, 30)));
 }
 
-}  // namespace
+}  // namespace lapchart_test

@@ -27,7 +27,7 @@
 #include "datamodel/Event.h"
 #include "datamodel/Track.h"
 
-namespace {
+namespace event_dialog_test {
 
 TEST(EventFormModel, StoredSportTextsAndDates) {
     struct SportCase {
@@ -279,4 +279,4 @@ TEST_F(EventDialogServerTest, ThePickersHoldEachOther) {
     dialog.GetCancelButton()->click();
 }
 
-}  // namespace
+}  // namespace event_dialog_test

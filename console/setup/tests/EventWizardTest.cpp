@@ -36,7 +36,7 @@
 #include "datamodel/Track.h"
 #include "kernel/Message.h"
 
-namespace {
+namespace event_wizard_test {
 
 struct EventFields {
     DWORD id;
@@ -294,4 +294,4 @@ TEST_F(EventWizardServerTest, CancelBeforeTheFinishPageSendsNothing) {
     EXPECT_EQ(Client().EventGetCount(), eventsBefore);
 }
 
-}  // namespace
+}  // namespace event_wizard_test

@@ -54,7 +54,7 @@
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
 
-namespace {
+namespace group_wizards_test {
 
 using First = clienttest::RMClientModule<0x31>;
 using Second = clienttest::RMClientModule<0x33>;
@@ -635,4 +635,4 @@ TEST_F(GroupWizardsTest, CopiedGroupsTakeCompetitorsRunsAndMergesAndSkipAVanishe
     EXPECT_TRUE(m_prompter.told.empty());
 }
 
-}  // namespace
+}  // namespace group_wizards_test

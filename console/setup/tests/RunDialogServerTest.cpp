@@ -42,7 +42,7 @@
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
 
-namespace {
+namespace run_dialog_server_test {
 
 constexpr DWORD kDatabase = 0x80000000;
 constexpr INT64 kMinute = 60'000'000;
@@ -526,4 +526,4 @@ TEST_F(RunDialogServerTest, ClassesAreCreatedAndRenamedWhereTheyAreUsed) {
     EXPECT_FALSE(m_launcher->ClassEdit("Veterans", 0, static_cast<int>(kDatabase), &pictures));
 }
 
-}  // namespace
+}  // namespace run_dialog_server_test

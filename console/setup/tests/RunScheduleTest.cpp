@@ -31,7 +31,7 @@
 #include "datamodel/Track.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace run_schedule_test {
 
 constexpr DWORD kDay1 = 20'000 * 86400;  // 5 October 2024, as record seconds
 constexpr DWORD kDay2 = kDay1 + 86400;
@@ -456,4 +456,4 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
               "close did not write the moved start");
 }
 
-}  // namespace
+}  // namespace run_schedule_test

@@ -13,7 +13,7 @@
 #include "datamodel/BaseRun.h"
 #include "datamodel/RunFlags.h"
 
-namespace {
+namespace run_settings_test {
 
 constexpr INT64 kSecond = 1'000'000;
 
@@ -393,4 +393,4 @@ TEST(RunSettingsModel, AnInPlaceCopyKeepsItsNameAndStart) {
     EXPECT_EQ(run.GetMinimumLapTime(), QRVTIME_NONE);
 }
 
-}  // namespace
+}  // namespace run_settings_test

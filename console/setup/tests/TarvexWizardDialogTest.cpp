@@ -18,7 +18,7 @@
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 
-namespace {
+namespace tarvex_wizard_dialog_test {
 
 struct Answers {
     bool skip = false;
@@ -327,4 +327,4 @@ TEST_F(SetupWizardFrame, ClosingOnAnUnfinishedLastPageShowsItAgain) {
     EXPECT_TRUE(wizard.pages[1]->shownNow);
 }
 
-}  // namespace
+}  // namespace tarvex_wizard_dialog_test

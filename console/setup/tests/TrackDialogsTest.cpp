@@ -19,7 +19,7 @@
 #include "controls/TextCodec.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace track_dialogs_test {
 
 constexpr QRVTIME kSecond = 1000000;
 constexpr QRVTIME kMillisecond = 1000;
@@ -237,4 +237,4 @@ TEST_F(TrackRecordsDialogTest, ExportAppendsTheExtensionOnlyWhereThePathLacksIt)
         << m_prompter.told[0];
 }
 
-}  // namespace
+}  // namespace track_dialogs_test

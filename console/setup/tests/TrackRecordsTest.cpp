@@ -11,7 +11,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace track_records_test {
 
 constexpr QRVTIME kSecond = 1000000;
 constexpr QRVTIME kMillisecond = 1000;
@@ -247,4 +247,4 @@ TEST_F(TrackRecordsTest, AnImportAsksOncePerRecordOfAClassAlreadyThere) {
     EXPECT_EQ(records.TrackRecordFind("Junior")->comment, "old");
 }
 
-}  // namespace
+}  // namespace track_records_test

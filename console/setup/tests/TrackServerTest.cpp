@@ -32,7 +32,7 @@
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Track.h"
 
-namespace {
+namespace track_server_test {
 
 using First = clienttest::RMClientModule<0x31>;
 using Second = clienttest::RMClientModule<0x33>;
@@ -435,4 +435,4 @@ TEST_F(TrackServerTest, TheRecordsDialogWritesOnCloseAndNothingOnEscape) {
     EXPECT_EQ(Record(*stored, "junior")->GetLapTime(), 70'456 * kMillisecond);
 }
 
-}  // namespace
+}  // namespace track_server_test

@@ -13,7 +13,7 @@
 #include "console/setup/TrackSettings.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace track_settings_test {
 
 TEST(TrackSettingsTest, TypedNumbersAreReadFromTheirLeadingPart) {
     struct Row {
@@ -150,4 +150,4 @@ TEST(TrackSettingsTest, TheNewTrackDocumentReadsBackWithItsTwoFixedTimelines) {
     }
 }
 
-}  // namespace
+}  // namespace track_settings_test

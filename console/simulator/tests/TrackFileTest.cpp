@@ -14,7 +14,7 @@
 #include "kernel/QRVException.h"
 #include "platform/Coding.h"
 
-namespace {
+namespace track_file_test {
 
 namespace fs = std::filesystem;
 
@@ -285,4 +285,4 @@ TEST(TrackFileTest, ImpossibleCountsAndValuesFailWithAReason) {
     }
 }
 
-}  // namespace
+}  // namespace track_file_test

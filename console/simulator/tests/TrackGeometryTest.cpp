@@ -9,7 +9,7 @@
 #include "console/simulator/TrackModel.h"
 #include "kernel/QRVException.h"
 
-namespace {
+namespace track_geometry_test {
 
 CTrackSection& AddSection(CCore& core, int number, int length, double turn = 0) {
     auto section = std::make_unique<CTrackSection>(&core, length);
@@ -405,4 +405,4 @@ TEST(TrackCoreTest, RandomNumbersFollowTheRuntimeGenerator) {
     EXPECT_GT(high, 29.0);
 }
 
-}  // namespace
+}  // namespace track_geometry_test

@@ -15,7 +15,7 @@
 #include "console/simulator/TrackModel.h"
 #include "console/simulator/TrackPainting.h"
 
-namespace {
+namespace track_painting_test {
 
 QGuiApplication& Application() {
     static QGuiApplication* application = [] {
@@ -142,4 +142,4 @@ TEST(BuiltInTrackTest, LoopLabelsOnlyFromScaleThreeTenths) {
     }
 }
 
-}  // namespace
+}  // namespace track_painting_test

@@ -10,7 +10,7 @@
 #include "console/timing/OperatorPageController.h"
 #include "datamodel/Subjects.h"
 
-namespace {
+namespace operator_page_controller_test {
 
 constexpr DWORD kMeeting = 1;
 constexpr DWORD kOtherMeeting = 2;
@@ -194,4 +194,4 @@ TEST_F(OperatorPageControllerTest, EnableOvalIsToldOncePerChange) {
     EXPECT_EQ(Take(), Log{});
 }
 
-}  // namespace
+}  // namespace operator_page_controller_test

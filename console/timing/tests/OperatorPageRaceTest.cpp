@@ -22,7 +22,7 @@
 #include "controls/QRVInterface.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
-namespace {
+namespace operator_page_race_test {
 
 using namespace simrace;
 
@@ -229,4 +229,4 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
     consoletest::SaveShot(*m_page, "timing-page-stopped.png");
 }
 
-}  // namespace
+}  // namespace operator_page_race_test

@@ -14,7 +14,7 @@
 #include "datamodel/RunFlags.h"
 #include "kernel/Format.h"
 
-namespace {
+namespace run_control_test {
 
 constexpr DWORD kRun = 7;
 constexpr DWORD kOther = 8;
@@ -317,4 +317,4 @@ TEST_F(RunControlTest, NothingGoesBeforeTheRowsAreThereOrWithoutARun) {
     EXPECT_EQ(host.sent.size(), 2u);
 }
 
-}  // namespace
+}  // namespace run_control_test

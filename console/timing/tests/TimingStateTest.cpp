@@ -10,7 +10,7 @@
 #include "datamodel/LapRowWire.h"
 #include "datamodel/RunFlags.h"
 
-namespace {
+namespace timing_state_test {
 
 DWORD Row(int rowKind, int colour, int flagKind, bool deleted = false) {
     return (static_cast<DWORD>(rowKind) << SLapRowWire::kKindShift) |
@@ -177,4 +177,4 @@ TEST(RunListBuilderTest, PicturesTellStateAndType) {
     }
 }
 
-}  // namespace
+}  // namespace timing_state_test

@@ -12,7 +12,7 @@
 #include "datamodel/RunFlags.h"
 #include "kernel/Format.h"
 
-namespace {
+namespace timing_view_rules_test {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -338,4 +338,4 @@ TEST(PassingFilterTitleTest, NumbersInTheGivenOrderWhateverTheirLength) {
     EXPECT_EQ(title.size(), std::string(" Passings of ").size() + 300 * 19 + 299 * 2);
 }
 
-}  // namespace
+}  // namespace timing_view_rules_test

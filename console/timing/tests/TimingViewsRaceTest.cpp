@@ -26,7 +26,7 @@
 #include "controls/QRVSegmentCtrl.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
-namespace {
+namespace timing_views_race_test {
 
 using namespace simrace;
 
@@ -216,4 +216,4 @@ TEST_F(TimingViewsRaceTest, SingleCarQualifyingStartOrderByDragging) {
     EXPECT_FALSE(List()->DropOnRow(2));
 }
 
-}  // namespace
+}  // namespace timing_views_race_test

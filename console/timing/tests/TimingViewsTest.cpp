@@ -26,7 +26,7 @@
 #include "datamodel/tests/FakeModule.h"
 #include "datamodel/tests/RecordTestUtil.h"
 
-namespace {
+namespace timing_views_test {
 
 using viewfeed::Number;
 using viewfeed::Text;
@@ -334,4 +334,4 @@ TEST_F(TimingViewsTest, TheLineupDialogLivesExactlyWhileEnableOvalIsOn) {
     EXPECT_EQ(made, 2);
 }
 
-}  // namespace
+}  // namespace timing_views_test

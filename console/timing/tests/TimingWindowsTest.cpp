@@ -28,7 +28,7 @@
 #include "controls/QRVSplitterWnd.h"
 #include "datamodel/tests/FakeModule.h"
 
-namespace {
+namespace timing_windows_test {
 
 using namespace tarvextest;
 
@@ -234,4 +234,4 @@ TEST_F(ConsolePagesTest, DecoderAndScoreboardSettingsReachTheTimingPage) {
     EXPECT_EQ(m_wizards, 1);
 }
 
-}  // namespace
+}  // namespace timing_windows_test

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace {
+namespace sample_test {
 
 const char* const kNames[] = {"a", "b"};
 std::function<void()> g_hook = [] {};
@@ -13,8 +13,6 @@ int Helper(int value = 3) {
     }
     QRV_CATCH("Helper()")
 }
-
-}  // namespace
 
 #define SAMPLE_FRAME(text) \
     QRV_TRY {              \
@@ -64,3 +62,5 @@ CSampleUser::CSampleUser()
     }
     QRV_CATCH("CSampleUser::CSampleUser()")
 }
+
+}  // namespace sample_test

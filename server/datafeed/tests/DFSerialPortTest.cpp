@@ -14,7 +14,7 @@
 #include "server/datafeed/DFSerialPort.h"
 #include "server/datafeed/tests/DatafeedTestSupport.h"
 
-namespace {
+namespace dfserial_port_test {
 
 using datafeedtest::RecordingLog;
 using datafeedtest::WaitUntil;
@@ -201,4 +201,4 @@ TEST_F(DFSerialPortTest, ClosingDoesNotWaitForALineThatTakesNothing) {
     EXPECT_EQ(port.GetBytesQueued(), 0);
 }
 
-}  // namespace
+}  // namespace dfserial_port_test

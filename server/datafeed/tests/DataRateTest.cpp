@@ -2,7 +2,7 @@
 
 #include "server/datafeed/DataRate.h"
 
-namespace {
+namespace data_rate_test {
 
 // Ten samples make the window: before it is full the rate reads 0, afterwards it is the bytes of
 // the ten samples over the time between the oldest and the newest, in bits per second.
@@ -34,4 +34,4 @@ TEST(DataRateTest, ReadsZeroUntilTenSamplesThenBitsPerSecondOverTheWindow) {
     EXPECT_EQ(rate.Sample(now + 200), 0);
 }
 
-}  // namespace
+}  // namespace data_rate_test

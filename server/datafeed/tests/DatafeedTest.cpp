@@ -22,7 +22,7 @@
 #include "server/datafeed/TCPIPServer.h"
 #include "server/datafeed/tests/DatafeedTestSupport.h"
 
-namespace {
+namespace datafeed_test {
 
 using namespace datafeedtest;
 
@@ -239,4 +239,4 @@ TEST_F(DatafeedTest, TheMonitorsFollowTheActiveRunWhileTheOutputIsOn) {
     EXPECT_EQ(followed(), 1);
 }
 
-}  // namespace
+}  // namespace datafeed_test

@@ -16,7 +16,7 @@
 #include "server/datafeed/KelsantRecord.h"
 #include "server/datafeed/tests/KelsantTestSupport.h"
 
-namespace {
+namespace kelsant_information_test {
 
 using datatest::kRunID;
 using kelsanttest::RecordingHost;
@@ -279,4 +279,4 @@ TEST_F(KelsantInformationTest, TheHeartbeatGoesOncePerWholeSecond) {
     EXPECT_EQ(host.records, (std::vector<Record>{{1, beat}, {1, next}}));
 }
 
-}  // namespace
+}  // namespace kelsant_information_test

@@ -10,7 +10,7 @@
 #include "server/datafeed/tests/KelsantMonitorFixture.h"
 #include "server/datafeed/tests/KelsantTestSupport.h"
 
-namespace {
+namespace kelsant_passings_test {
 
 using namespace kelsanttest;
 using namespace clienttest;
@@ -143,4 +143,4 @@ TEST_F(KelsantPassingsTest, AssignedPassingsReachTheScoreboardInTheirBurst) {
                        "$G,1,\"17\",2,\"00:02:20.000\"\r\n", "$H,1,\"17\",1,\"00:01:10.000\"\r\n"}));
 }
 
-}  // namespace
+}  // namespace kelsant_passings_test

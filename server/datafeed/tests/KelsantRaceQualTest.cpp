@@ -8,7 +8,7 @@
 #include "server/datafeed/tests/KelsantMonitorFixture.h"
 #include "server/datafeed/tests/KelsantTestSupport.h"
 
-namespace {
+namespace kelsant_race_qual_test {
 
 using namespace kelsanttest;
 using datatest::kRunID;
@@ -233,4 +233,4 @@ TEST_F(KelsantRaceQualTest, ATieOnBestLapTimeHoldsTheOutputInSingleCarQualifying
     EXPECT_EQ(rig->host.events.size(), 6u);
 }
 
-}  // namespace
+}  // namespace kelsant_race_qual_test

@@ -8,7 +8,7 @@
 
 #include "server/datafeed/KelsantRecord.h"
 
-namespace {
+namespace kelsant_record_test {
 
 constexpr INT64 kDay = 86400000000LL;
 
@@ -112,4 +112,4 @@ TEST(KelsantRecordTest, InitRecordTimeAndEnglishDate) {
     EXPECT_EQ(FormatInitDate(1798761599), "31 Dec 26");
 }
 
-}  // namespace
+}  // namespace kelsant_record_test

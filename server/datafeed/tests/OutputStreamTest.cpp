@@ -20,7 +20,7 @@
 #include "server/datafeed/TCPIPServer.h"
 #include "server/datafeed/tests/DatafeedTestSupport.h"
 
-namespace {
+namespace output_stream_test {
 
 using datafeedtest::ProgramFolderScope;
 using datafeedtest::RecordingLog;
@@ -459,4 +459,4 @@ TEST_F(OutputStreamTest, AnOutputSwitchedOffInTheFileOpensNothing) {
     EXPECT_EQ(stream.GetClientCount(), 0);
 }
 
-}  // namespace
+}  // namespace output_stream_test

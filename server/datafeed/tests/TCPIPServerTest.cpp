@@ -16,7 +16,7 @@
 #include "server/datafeed/TCPIPServer.h"
 #include "server/datafeed/tests/DatafeedTestSupport.h"
 
-namespace {
+namespace tcpipserver_test {
 
 using datafeedtest::NumberedRecord;
 using datafeedtest::PythonReader;
@@ -357,4 +357,4 @@ TEST(TCPIPServerStartTest, APortThatCannotBeListenedOnLeavesTheServerStopped) {
     EXPECT_TRUE(log.Contains("65536 is no port")) << log.All();
 }
 
-}  // namespace
+}  // namespace tcpipserver_test

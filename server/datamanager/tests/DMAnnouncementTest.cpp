@@ -10,7 +10,7 @@
 #include "kernel/QRVException.h"
 #include "server/datamanager/tests/DMTestSupport.h"
 
-namespace {
+namespace dmannouncement_test {
 
 constexpr DWORD kOwnerID = 0x20000004;
 
@@ -195,4 +195,4 @@ TEST(DMAnnouncementFile, DamagedFormsLeaveTheContainerEmpty) {
     }
 }
 
-}  // namespace
+}  // namespace dmannouncement_test

@@ -15,7 +15,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmbackup_test {
 
 // A data file: the version (little-endian), then `body`.
 Bytes DataFile(DWORD version, const std::string& body) {
@@ -433,4 +433,4 @@ TEST_F(BackupTest, BackupRootSetting) {
     EXPECT_TRUE(fs::is_directory(temp.Path() / "New" / "Root"));
 }
 
-}  // namespace
+}  // namespace dmbackup_test

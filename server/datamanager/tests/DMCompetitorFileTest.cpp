@@ -11,7 +11,7 @@
 #include "server/datamanager/DMField.h"
 #include "server/datamanager/tests/DMTestSupport.h"
 
-namespace {
+namespace dmcompetitor_file_test {
 
 // The fixtures' custom field lists have three fields.
 class ThreeFields : public CDMFieldList {
@@ -471,4 +471,4 @@ TEST(CompetitorDatabase, DamagedFilesEnterNothing) {
     }
 }
 
-}  // namespace
+}  // namespace dmcompetitor_file_test

@@ -12,7 +12,7 @@
 #include "server/datamanager/DMField.h"
 #include "server/datamanager/tests/DMTestSupport.h"
 
-namespace {
+namespace dmcompetitor_message_test {
 
 constexpr DWORD kOwnerID = 0x40000007;
 
@@ -417,4 +417,4 @@ TEST_F(CompetitorMessages, CustomFieldsOfEveryCompetitorAndPassingsPerTransponde
     EXPECT_EQ(server.HasPassings(20), 0);
 }
 
-}  // namespace
+}  // namespace dmcompetitor_message_test

@@ -27,7 +27,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmevent_list_test {
 
 constexpr DWORD kCurrentVersion = 0x03010233;
 constexpr DWORD kDatabase = 0x80000000;
@@ -694,4 +694,4 @@ TEST_F(EventListTest, CustomFields) {
     EXPECT_EQ(values(*list.FindEvent(a)).size(), before);
 }
 
-}  // namespace
+}  // namespace dmevent_list_test

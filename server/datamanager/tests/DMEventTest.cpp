@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmevent_test {
 
 // The version the current program writes.
 constexpr DWORD kCurrentVersion = 0x03010233;
@@ -361,4 +361,4 @@ TEST(DMChampionship, CutFilesAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace dmevent_test

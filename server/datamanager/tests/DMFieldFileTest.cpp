@@ -14,7 +14,7 @@
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/tests/DMListTestSupport.h"
 
-namespace {
+namespace dmfield_file_test {
 
 constexpr DWORD kCurrent = 0x03010233;  // 3.1 Build 563
 constexpr DWORD k30402 = 0x03000192;    // 3.0 Build 402: the last version without the last flag
@@ -288,4 +288,4 @@ TEST(DefaultFieldsTest, BuiltFromThePackageInTheServersLanguage) {
     EXPECT_EQ(tracks.GetField(0)->GetName(), "lgLabel_Units");
 }
 
-}  // namespace
+}  // namespace dmfield_file_test

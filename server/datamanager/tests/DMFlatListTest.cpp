@@ -11,7 +11,7 @@
 #include "server/datamanager/Datablock.h"
 #include "server/datamanager/tests/DMListTestSupport.h"
 
-namespace {
+namespace dmflat_list_test {
 
 class FlatListTest : public ::testing::Test {
 protected:
@@ -162,4 +162,4 @@ TEST_F(FlatListTest, TranslationsKeepTheirIdsAndTheSetupFileIsConverted) {
     EXPECT_NE(reloaded.Find(99), nullptr);
 }
 
-}  // namespace
+}  // namespace dmflat_list_test

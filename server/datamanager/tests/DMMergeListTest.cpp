@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmmerge_list_test {
 
 constexpr DWORD kVersion = 0x03010233;
 // The current fixture holds merge 0x20000005 of event 0x80000002 (flags 0x06, rows 3 and 7, one
@@ -432,4 +432,4 @@ TEST_F(MergeListTest, CompetitorFieldsReachEveryCell) {
     EXPECT_EQ(row->GetMainCell().GetAdditionalData().size(), before);
 }
 
-}  // namespace
+}  // namespace dmmerge_list_test

@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmmerge_test {
 
 constexpr DWORD kCurrentVersion = 0x03010233;
 constexpr DWORD kMergeID = 0x20000005;
@@ -344,4 +344,4 @@ TEST(DMMergeRows, AnnouncementsAreTheMergesOwn) {
     EXPECT_EQ(Le(BufferBytes(announcements), 0, 4), 2u);
 }
 
-}  // namespace
+}  // namespace dmmerge_test

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmpassing_list_test {
 
 const Bytes kHeader = {0x02, 0x00, 0x00, 0x03};
 
@@ -291,4 +291,4 @@ TEST(DMFile, ShortReadFails) {
     EXPECT_FALSE(file.ReadAt(100, bytes.data(), 1));
 }
 
-}  // namespace
+}  // namespace dmpassing_list_test

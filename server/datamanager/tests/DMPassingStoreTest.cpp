@@ -22,7 +22,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmpassing_store_test {
 
 constexpr DWORD kDecoderA = 0x0A0B0C;
 constexpr DWORD kDecoderB = 0x000042;
@@ -307,8 +307,6 @@ TEST(PassingStoreGatheringTest, ABurstIsStoredOnceThenBroadcastMessageByMessage)
     EXPECT_EQ(store.list.GetNextPassingID(), 4u + CDMPassingStore::kMaxGathered);
 }
 
-}  // namespace
-
 namespace numberranges_test {
 
 // The runs of numbers answer as a plain set of the same numbers would, through runs that join,
@@ -341,3 +339,5 @@ TEST(NumberRangesTest, AnswersAsASetOfTheSameNumbers) {
 }
 
 }  // namespace numberranges_test
+
+}  // namespace dmpassing_store_test

@@ -5,7 +5,7 @@
 #include "kernel/QRVException.h"
 #include "server/datamanager/tests/DMTestSupport.h"
 
-namespace {
+namespace dmpassing_test {
 
 // A current record built field by field: kind, strength, noise and passing bits as given.
 CDMPassing MakePassing(BYTE kind, WORD strength, BYTE noise, BYTE bits) {
@@ -234,4 +234,4 @@ TEST(DMPassing, ShortRecordThrowsWithTrace) {
     }
 }
 
-}  // namespace
+}  // namespace dmpassing_test

@@ -10,7 +10,7 @@
 #include "server/datamanager/Datablock.h"
 #include "server/datamanager/tests/DMListTestSupport.h"
 
-namespace {
+namespace dmrecord_list_test {
 
 const DMListFileNames kNames{"TrackSetup.dat", "Tracks.data", "TracksOld.data", "Tracks"};
 
@@ -215,4 +215,4 @@ TEST_F(RecordListTest, AFailedSaveLeavesTheCurrentFileLoadable) {
     EXPECT_EQ(records.at(5), "k");
 }
 
-}  // namespace
+}  // namespace dmrecord_list_test

@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmrun_file_test {
 
 // The version the current program writes.
 constexpr DWORD kCurrentVersion = 0x03010233;
@@ -286,4 +286,4 @@ TEST(DMRunFile, MessagesReachTheirHandlers) {
     EXPECT_TRUE(dataManager.broadcasts.empty());
 }
 
-}  // namespace
+}  // namespace dmrun_file_test

@@ -24,7 +24,7 @@
 #include "server/datamanager/DMRun.h"
 #include "server/datamanager/tests/DMListTestSupport.h"
 
-namespace {
+namespace dmrun_list_test {
 
 constexpr DWORD kDefaultID = 0x40000000;
 constexpr DWORD kEvent = 0x80000003;
@@ -592,4 +592,4 @@ TEST_F(RunListTest, AFailedSaveKeepsTheChangesForTheNextOne) {
     EXPECT_EQ(reloaded.GetCount(), 2u);
 }
 
-}  // namespace
+}  // namespace dmrun_list_test

@@ -14,7 +14,7 @@
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/tests/DMRunTestSupport.h"
 
-namespace {
+namespace dmrun_passing_test {
 
 constexpr DWORD kRunID = 0x40000001;
 constexpr DWORD kGroupID = 0x80000002;
@@ -652,4 +652,4 @@ TEST(DMRunPassings, AModifiedPassingReplacesTheRunsCopy) {
     EXPECT_EQ(run.FindPassing(4), nullptr);
 }
 
-}  // namespace
+}  // namespace dmrun_passing_test

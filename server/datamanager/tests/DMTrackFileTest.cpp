@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace dmtrack_file_test {
 
 constexpr DWORD kTrackFileVersion = 0x03000000;
 constexpr DWORD kFieldCount = 2;
@@ -348,4 +348,4 @@ TEST(DMTrackFile, SaveKeepsThePreviousCopy) {
     EXPECT_TRUE(services.Logged("Tracks.data not saved: ")) << services.LogText();
 }
 
-}  // namespace
+}  // namespace dmtrack_file_test

@@ -10,7 +10,7 @@
 #include "server/datamanager/Datablock.h"
 #include "server/datamanager/tests/DMListTestSupport.h"
 
-namespace {
+namespace dmtrack_list_test {
 
 class TrackListTest : public ::testing::Test {
 protected:
@@ -144,4 +144,4 @@ TEST_F(TrackListTest, FieldMessagesRealignEveryTrack) {
     EXPECT_EQ(services.broadcasts.size(), 2u);
 }
 
-}  // namespace
+}  // namespace dmtrack_list_test

@@ -7,7 +7,7 @@
 #include "kernel/QRVException.h"
 #include "server/datamanager/tests/DMTestSupport.h"
 
-namespace {
+namespace dmtrack_test {
 
 constexpr DWORD kTrackID = 0x01020304;
 
@@ -411,4 +411,4 @@ TEST(DMTrack, CustomFieldValues) {
     EXPECT_EQ(track.GetAdditionalData(), (std::vector<std::string>{"Km"}));
 }
 
-}  // namespace
+}  // namespace dmtrack_test

@@ -33,7 +33,7 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace xmlparser_test {
 
 constexpr DWORD kNone = 0xFFFFFFFF;
 
@@ -720,4 +720,4 @@ TEST_F(XMLParserTest, HostileEventDocumentsAreRefusedWhole) {
     EXPECT_EQ(events.GetCount(), static_cast<DWORD>(kXMLMaxEventDepth));
 }
 
-}  // namespace
+}  // namespace xmlparser_test

@@ -8,7 +8,7 @@
 #include "server/decoder/DecoderMessageId.h"
 #include "server/decoder/tests/DecoderTestSupport.h"
 
-namespace {
+namespace decoded_records_test {
 
 using namespace decodertest;
 
@@ -117,4 +117,4 @@ TEST(PingBoxTest, MessageFormCarriesEveryFieldInOrder) {
                                    Le(DWORD(12)), Bytes{1, 1}}));
 }
 
-}  // namespace
+}  // namespace decoded_records_test

@@ -20,7 +20,7 @@
 #include "server/decoder/DecoderWebPages.h"
 #include "server/decoder/tests/DecoderManagerTestSupport.h"
 
-namespace {
+namespace decoder_list_test {
 
 using decodertest::Bytes;
 using managertest::Broadcast;
@@ -771,4 +771,4 @@ TEST(DecoderTest, IdentityAndTheWebRowEscapeWhatDecodersSay) {
               "Line 1<BR>It\\'s &quot;new&quot; \\\\o/");
 }
 
-}  // namespace
+}  // namespace decoder_list_test

@@ -30,7 +30,7 @@
 #include "server/decoder/Warning.h"
 #include "server/decoder/tests/PortTestSupport.h"
 
-namespace {
+namespace decoder_manager_test {
 
 using decodertest::BodyOf;
 using decodertest::Bytes;
@@ -896,4 +896,4 @@ TEST_F(DecoderManagerTest, TheComputerClockIsSetOnlyWhenTheSettingsAskAndAFailur
                                         std::make_error_code(std::errc::operation_not_permitted).message()}));
 }
 
-}  // namespace
+}  // namespace decoder_manager_test

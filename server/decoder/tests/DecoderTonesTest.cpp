@@ -8,7 +8,7 @@
 #include "kernel/QRVException.h"
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace decoder_tones_test {
 
 using Tones = std::vector<CDecoderTone>;
 
@@ -93,4 +93,4 @@ TEST_F(DecoderTonesTest, AFileThatCannotBeOpenedPlaysNothing) {
     EXPECT_EQ(tones.ToneGetHead(), nullptr);
 }
 
-}  // namespace
+}  // namespace decoder_tones_test

@@ -21,7 +21,7 @@
 
 using namespace porttest;
 
-namespace {
+namespace decoder_udpserver_test {
 
 constexpr DWORD kDecoder2 = 0x00012A3F;
 
@@ -349,4 +349,4 @@ TEST(DecoderUDPSettingsTest, SettingsOverrideTheDefaultsWhenUsable) {
     EXPECT_EQ(CDecoderUDPSettings::Read(file, "UDP").destination, platform::MakeIpv4(255, 255, 255, 255));
 }
 
-}  // namespace
+}  // namespace decoder_udpserver_test

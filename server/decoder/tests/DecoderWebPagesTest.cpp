@@ -12,7 +12,7 @@
 #include "server/decoder/DecoderMessageId.h"
 #include "server/webserver/WebServer.h"
 
-namespace {
+namespace decoder_web_pages_test {
 
 using namespace servicetest;
 
@@ -121,4 +121,4 @@ TEST_F(DecoderWebPagesTest, TheDecodersPageListsTheDecodersWithWhatTheySaidEscap
     EXPECT_EQ(page.substr(page.size() - 9), "</TABLE>\n");
 }
 
-}  // namespace
+}  // namespace decoder_web_pages_test

@@ -9,7 +9,7 @@
 #include "server/decoder/P3Protocol.h"
 #include "server/decoder/tests/DecoderTestSupport.h"
 
-namespace {
+namespace p3_command_test {
 
 using namespace decodertest;
 
@@ -296,4 +296,4 @@ TEST_F(P3CommandTest, AShortMessageFailsAloneAndTheNextCommandIsBuilt) {
     EXPECT_EQ(Encoded(*reset).fields, (std::vector<Field>{{0x81, Le(kDecoder)}}));
 }
 
-}  // namespace
+}  // namespace p3_command_test

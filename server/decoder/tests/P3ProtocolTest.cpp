@@ -9,7 +9,7 @@
 #include "server/decoder/P3Protocol.h"
 #include "server/decoder/tests/DecoderTestSupport.h"
 
-namespace {
+namespace p3_protocol_test {
 
 using namespace decodertest;
 
@@ -362,4 +362,4 @@ TEST_F(P3ProtocolTest, DisplayRecordKeepsTheLastImage) {
               Concat({Le(kPort), Le(kDecoder), Le(DWORD(0))}));
 }
 
-}  // namespace
+}  // namespace p3_protocol_test

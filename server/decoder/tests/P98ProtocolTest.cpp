@@ -13,7 +13,7 @@
 #include "server/decoder/P98Protocol.h"
 #include "server/decoder/tests/DecoderTestSupport.h"
 
-namespace {
+namespace p98_protocol_test {
 
 using namespace decodertest;
 
@@ -424,4 +424,4 @@ TEST(StringToMicrosecondsTest, SecondsTexts) {
         EXPECT_EQ(StringToMicroseconds(row.text), row.microseconds) << row.text;
 }
 
-}  // namespace
+}  // namespace p98_protocol_test

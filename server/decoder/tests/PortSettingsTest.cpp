@@ -21,7 +21,7 @@ using decodertest::Le;
 using decodertest::Text;
 using porttest::FakePortServices;
 
-namespace {
+namespace port_settings_test {
 
 using Keys = std::vector<std::pair<const char*, std::string>>;
 
@@ -255,4 +255,4 @@ TEST(SwitchTargetTest, DecodersThatSpeakTheOtherProtocolAreTold) {
     }
 }
 
-}  // namespace
+}  // namespace port_settings_test

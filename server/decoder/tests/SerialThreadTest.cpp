@@ -14,7 +14,7 @@
 
 using namespace porttest;
 
-namespace {
+namespace serial_thread_test {
 
 constexpr DWORD kPortID = 2;
 constexpr BYTE kCom = 3;
@@ -174,4 +174,4 @@ TEST_F(SerialThreadTest, MissingAndTakenLinesDoNotOpen) {
     EXPECT_EQ(request->GetType(), CP3Protocol::kRecordVersion);
 }
 
-}  // namespace
+}  // namespace serial_thread_test

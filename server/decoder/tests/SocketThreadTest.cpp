@@ -16,7 +16,7 @@
 
 using namespace porttest;
 
-namespace {
+namespace socket_thread_test {
 
 constexpr DWORD kPortID = 7;
 
@@ -382,4 +382,4 @@ TEST_F(SocketThreadTest, QueuedBytesGoOutWholeToASlowDecoder) {
     EXPECT_EQ(port->GetSendCount(), 0u);
 }
 
-}  // namespace
+}  // namespace socket_thread_test

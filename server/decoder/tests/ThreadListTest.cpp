@@ -16,7 +16,7 @@
 #include "server/decoder/tests/DecoderManagerTestSupport.h"
 #include "server/decoder/tests/PortTestSupport.h"
 
-namespace {
+namespace thread_list_test {
 
 using namespace porttest;
 using managertest::Broadcast;
@@ -330,4 +330,4 @@ TEST_F(ThreadListTest, APortThatCouldNotOpenIsTriedAgainAndKeepsTheOperatorsChoi
     EXPECT_FALSE(list.FindThread(1)->IsConnected());
 }
 
-}  // namespace
+}  // namespace thread_list_test

@@ -16,7 +16,7 @@
 #include "kernel/tests/TestHostProcess.h"
 #include "server/fileserver/FileServer.h"
 
-namespace {
+namespace file_server_test {
 
 using namespace servicetest;
 
@@ -480,4 +480,4 @@ TEST_F(FileServiceProcessTest, TheConsolesFilesTravelByteForByte) {
                            [](char a, BYTE b) { return static_cast<BYTE>(a) == b; }));
 }
 
-}  // namespace
+}  // namespace file_server_test

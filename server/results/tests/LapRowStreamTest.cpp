@@ -12,7 +12,7 @@
 
 using namespace racetest;
 
-namespace {
+namespace lap_row_stream_test {
 
 constexpr WORD kConsole = 64;
 
@@ -94,8 +94,6 @@ SLapRowWire ClientRow(int kind, QRVTIME time, int colour = 0, int flagKind = 0) 
     row.passingTime = time;
     return row;
 }
-
-}  // namespace
 
 TEST(LapRowStream, ASubscriberGetsAllRowsOnceLoadedThenLiveRowsAndLeavesWithItsModule) {
     RaceHarness harness(Race({Driver(1), Driver(2)}));
@@ -357,8 +355,6 @@ TEST(LapRowStream, CompetitorsJoiningAndLeavingTheLoadedTable) {
 
 // ---- the passing queue ----
 
-namespace {
-
 // A transponder lap row and a photocell lap row as the table makes them.
 struct QueueRows {
     std::vector<std::unique_ptr<CLapRow>> rows;
@@ -376,8 +372,6 @@ struct QueueRows {
         return row;
     }
 };
-
-}  // namespace
 
 TEST(PassingQueue, PairsWithinTheSeparationWhicheverComesFirst) {
     struct Case {
@@ -490,3 +484,5 @@ TEST(PassingQueue, TheTablePairsOnReplayAndSendsLivePairingsOnTheTimer) {
     EXPECT_EQ(rows[0].passingId, 4);
     EXPECT_EQ(rows[0].photocellTime, At(120.02));
 }
+
+}  // namespace lap_row_stream_test

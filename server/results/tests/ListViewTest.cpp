@@ -11,7 +11,7 @@
 #include "server/results/BaseViewRow.h"
 #include "server/results/tests/ViewTestSupport.h"
 
-namespace {
+namespace list_view_test {
 
 using namespace viewtest;
 
@@ -376,4 +376,4 @@ TEST_F(ListViewTest, AnnouncementViewListsARunsOrAMergesAnnouncementsUnderOneGro
     EXPECT_TRUE(Copy(kConsole, 2).codes.empty());
 }
 
-}  // namespace
+}  // namespace list_view_test

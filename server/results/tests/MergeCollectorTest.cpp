@@ -12,7 +12,7 @@
 // The cases name only the values that matter to them.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
-namespace {
+namespace merge_collector_test {
 
 constexpr QRVTIME kSecond = 1000000;
 constexpr INT64 kLap = INT64{1} << 48;
@@ -341,4 +341,4 @@ TEST(MergeFilterTest, PointsAndFieldLists) {
               (std::vector<WORD>{1, 2, 3}));
 }
 
-}  // namespace
+}  // namespace merge_collector_test

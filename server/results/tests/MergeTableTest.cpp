@@ -11,7 +11,7 @@
 #include "server/results/RMMessage.h"
 #include "server/results/tests/MergeWorld.h"
 
-namespace {
+namespace merge_table_test {
 
 using namespace mergetest;
 
@@ -150,4 +150,4 @@ TEST(MergeTableTest, PointsMergeOfAStoredMergeAndARun) {
     EXPECT_EQ(record->GetSettings().GetString("NotQualifiedDescription"), "Not Classified (From Pos 2)");
 }
 
-}  // namespace
+}  // namespace merge_table_test

@@ -10,7 +10,7 @@
 #include "server/results/RMTrack.h"
 #include "server/results/tests/RMTestSupport.h"
 
-namespace {
+namespace rmobjects_test {
 
 using namespace rmtest;
 using datatest::Announcement;
@@ -442,4 +442,4 @@ TEST_F(RMObjectsTest, MergeChangesAreRelayedAndANewCalculationRequestStartsOne) 
     EXPECT_EQ(Data().GetMerges().Find(kMergeID)->GetMergeRowCount(), 1);
 }
 
-}  // namespace
+}  // namespace rmobjects_test

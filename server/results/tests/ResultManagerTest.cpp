@@ -16,7 +16,7 @@
 #include "server/results/TheMatrix.h"
 #include "server/results/tests/RMTestSupport.h"
 
-namespace {
+namespace result_manager_test {
 
 using namespace rmtest;
 using namespace datatest;
@@ -424,4 +424,4 @@ TEST_F(ResultManagerTest, TheContinueMessageComesOnlyFromTheModulesOwnQueue) {
     EXPECT_TRUE(internal(m_package.GetProcessId(), 0x8031, body).empty());
 }
 
-}  // namespace
+}  // namespace result_manager_test

@@ -16,7 +16,7 @@
 #include "server/results/ResultTime.h"
 #include "server/results/tests/RaceHarness.h"
 
-namespace {
+namespace result_table_test {
 
 using namespace racetest;
 
@@ -376,11 +376,7 @@ TEST(ResultTableRaces, SyntheticRacesGiveGoldenOrdersGapsAndMarkers) {
     }
 }
 
-}  // namespace
-
 // ---- live intake and replay ----
-
-namespace {
 
 // Everything a replay rebuilds, as text; markers only where a replay keeps them (races).
 std::string Describe(CResultTable& table, bool withMarkers) {
@@ -532,8 +528,6 @@ RandomRace MakeRandomRace(std::mt19937& random) {
         passings[i].SetPassingID(ids[i]);
     return race;
 }
-
-}  // namespace
 
 TEST(ResultTableReplay, PassingsTakenLiveInOrderGiveExactlyTheReplayOfTheSamePassingsInAnyOrder) {
     std::mt19937 random(20240611);
@@ -1065,3 +1059,5 @@ TEST(ResultTableFaults, ExtremeTimesAndCorrectionsNeverOverflow) {
     EXPECT_EQ(resulttime::Difference(kLate, kEarly), QRVTIME_NONE);
     EXPECT_EQ(resulttime::Difference(kEarly, kLate), resulttime::kMinimum);
 }
+
+}  // namespace result_table_test

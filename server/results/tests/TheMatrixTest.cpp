@@ -8,7 +8,7 @@
 
 #include "platform/tests/TempFolder.h"
 
-namespace {
+namespace the_matrix_test {
 
 using Words = std::vector<WORD>;
 
@@ -201,4 +201,4 @@ TEST_F(TheMatrixTest, LoadedRowsAreHonouredAndTheYellowRowsBecomeTheProcessDefau
     EXPECT_EQ(TableOf(fresh), BuiltInTable());
 }
 
-}  // namespace
+}  // namespace the_matrix_test

@@ -12,7 +12,7 @@
 #include "server/results/BaseViewRow.h"
 #include "server/results/tests/ViewTestSupport.h"
 
-namespace {
+namespace view_test {
 
 using namespace viewtest;
 
@@ -301,4 +301,4 @@ TEST(ViewRowTest, TheCurrentTimeTextFollowsTheProgramClockAndLeavesTheProcessLoc
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), before);
 }
 
-}  // namespace
+}  // namespace view_test

@@ -45,7 +45,7 @@
 #include "server/datamanager/DataManager.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace data_root_mirror_test {
 
 using namespace servicetest;
 using namespace servertest;
@@ -1254,4 +1254,4 @@ TEST_F(DataRootMeetingTest, TimedRunPassingsMergesAndCascadeDeleteStayEqual) {
     EXPECT_NE(FindByName(reloaded.GetMerges(), "Overall result"), nullptr);
 }
 
-}  // namespace
+}  // namespace data_root_mirror_test

@@ -17,7 +17,7 @@
 #include "server/decoder/tests/PortTestSupport.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace decoder_manager_server_test {
 
 using namespace servertest;
 using porttest::FakeTcpDecoder;
@@ -186,4 +186,4 @@ TEST_F(DecoderManagerServerTest, ADecodersPassingsReachTheSubscriberAndThePassin
     EXPECT_NE(log.find("DecoderManager stopped."), std::string::npos) << log;
 }
 
-}  // namespace
+}  // namespace decoder_manager_server_test

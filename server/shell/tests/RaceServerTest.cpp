@@ -42,7 +42,7 @@
 #include "server/shell/tests/RaceScript.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace race_server_test {
 
 using namespace servertest;
 using porttest::FakeTcpDecoder;
@@ -461,10 +461,6 @@ TEST_F(RaceServerTest, ASubscriberGetsAllRowsThenLiveRowsItsEditsComeBackAndALat
     EXPECT_EQ(CountOf(LapRowMessage::kLapRowsModify, Now()) - replays, 1u);
 }
 
-}  // namespace
-
-namespace {
-
 // What a replay of the script makes of the race, calculated from the crossings alone: the laps
 // (the first crossing starts the race), the last lap time and the order (more laps first, then
 // the earlier last crossing).
@@ -581,4 +577,4 @@ TEST_F(RaceServerTest, AClientFollowsTheResultsLiveAndTheyMatchAReplayWithTheNot
                                      CProgramContext::Translate("lgHeader_Laps") + ")");
 }
 
-}  // namespace
+}  // namespace race_server_test

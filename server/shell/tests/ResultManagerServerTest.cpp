@@ -31,7 +31,7 @@
 #include "server/results/TheMatrix.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace result_manager_server_test {
 
 using namespace servertest;
 using servicetest::kModuleVersion;
@@ -321,4 +321,4 @@ TEST_F(ResultManagerServerTest, AClientFollowsAListViewAsTheConsoleEditsEvents) 
     }
 }
 
-}  // namespace
+}  // namespace result_manager_server_test

@@ -34,7 +34,7 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 
-namespace {
+namespace server_desktop_test {
 
 constexpr DWORD kCodeConnectionClosed =
     CKernelCallback::kWindowMessageBase + CKernelCallback::kWindowCodeConnectionClosed;
@@ -385,4 +385,4 @@ TEST_F(ServerDesktopTest, WithoutADesktopTheExitQuestionKeepsTheServerRunning) {
         << out;
 }
 
-}  // namespace
+}  // namespace server_desktop_test

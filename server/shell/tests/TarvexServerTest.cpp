@@ -29,7 +29,7 @@
 #include "server/datamanager/DataManager.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
-namespace {
+namespace tarvex_server_test {
 
 using namespace servicetest;
 using servertest::ConsolePackage;
@@ -1010,4 +1010,4 @@ TEST_F(DataManagerSubscriptionTest, APeerThatNeverReadsIsCutOffAtTheQueueLimit) 
     EXPECT_TRUE(record->WaitForCount(1));
 }
 
-}  // namespace
+}  // namespace tarvex_server_test

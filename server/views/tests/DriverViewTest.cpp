@@ -13,7 +13,7 @@
 #include "server/views/ResultViews.h"
 #include "server/views/tests/DriverRace.h"
 
-namespace {
+namespace driver_view_test {
 
 using driverrace::FiguresOf;
 using driverrace::kSlot1;
@@ -236,4 +236,4 @@ TEST(DriverViewTest, HiddenCarsClassOrdersAndUnknownRunsGiveNoRows) {
     }
 }
 
-}  // namespace
+}  // namespace driver_view_test

@@ -26,7 +26,7 @@
 #include "server/views/ViewTimes.h"
 #include "server/views/tests/ViewOnMirror.h"
 
-namespace {
+namespace event_print_views_test {
 
 using viewtest::CellTexts;
 using viewtest::MirrorRecords;
@@ -381,4 +381,4 @@ TEST_F(CatalogueTest, NamesReachTheirViews) {
               (std::vector<std::string>{"00:00|Group|Race|Race|First Flag|No|10 Laps|-|-|No|1073741824"}));
 }
 
-}  // namespace
+}  // namespace event_print_views_test

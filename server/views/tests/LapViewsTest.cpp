@@ -15,7 +15,7 @@
 #include "server/views/LaptimesView.h"
 #include "server/views/tests/DriverRace.h"
 
-namespace {
+namespace lap_views_test {
 
 using driverrace::Lap;
 using driverrace::SpeedOf;
@@ -431,4 +431,4 @@ TEST(LapViewsTest, TheExtendedHistoryShowsABlockPerDriverStint) {
     EXPECT_EQ(resultviewtest::Describe(race.Copy()), before);
 }
 
-}  // namespace
+}  // namespace lap_views_test

@@ -14,7 +14,7 @@
 #include "server/views/MergeResultsView.h"
 #include "server/views/tests/ViewOnMirror.h"
 
-namespace {
+namespace merge_views_test {
 
 using namespace mergetest;
 using viewtest::CellTexts;
@@ -284,4 +284,4 @@ TEST(MergeInfoViewTest, SourcesInListOrder) {
     EXPECT_TRUE(unknown->Copy().columns.empty());
 }
 
-}  // namespace
+}  // namespace merge_views_test

@@ -11,7 +11,7 @@
 #include "kernel/Format.h"
 #include "server/views/Qualification.h"
 
-namespace {
+namespace qualification_test {
 
 constexpr QRVTIME kSecond = 1000000;
 
@@ -186,4 +186,4 @@ TEST(QualificationTest, TheBaseTextIsTheDefaultsWordingOrNotClassified) {
               base + " (" + CProgramContext::Translate("lgLabel_From_Pos") + " 2)");
 }
 
-}  // namespace
+}  // namespace qualification_test

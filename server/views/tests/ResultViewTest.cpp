@@ -18,7 +18,7 @@
 #include "server/views/ResultViews.h"
 #include "server/views/tests/ViewedRace.h"
 
-namespace {
+namespace result_view_test {
 
 using racetest::Flag;
 using resultviewtest::AddLaps;
@@ -358,4 +358,4 @@ TEST(ResultViewTest, ATableGoneBeforeTheViewLeavesItEmptyForItsClients) {
     EXPECT_TRUE(race.Copy().rows.empty());
 }
 
-}  // namespace
+}  // namespace result_view_test

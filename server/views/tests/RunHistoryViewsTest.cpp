@@ -15,7 +15,7 @@
 #include "server/views/LapchartView.h"
 #include "server/views/tests/ViewedRace.h"
 
-namespace {
+namespace run_history_views_test {
 
 using resultviewtest::At;
 using resultviewtest::Named;
@@ -421,4 +421,4 @@ TEST(RunHistoryViewsTest, EachPeriodOfLeadershipIsARowUpToTheNextChange) {
     EXPECT_EQ(empty.Copy().codes, (std::vector<WORD>{ViewMessage::kViewAttach}));
 }
 
-}  // namespace
+}  // namespace run_history_views_test

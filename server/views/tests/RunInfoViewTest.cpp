@@ -16,7 +16,7 @@
 #include "server/results/tests/ViewTestSupport.h"
 #include "server/views/RunInfoView.h"
 
-namespace {
+namespace run_info_view_test {
 
 using racetest::Driver;
 using racetest::Flag;
@@ -267,4 +267,4 @@ TEST(RunInfoViewTest, AStoppedRunIgnoresTheTimerAndAnUnknownRunHasNoColumns) {
     EXPECT_TRUE(unknown.Copy().rows.empty());
 }
 
-}  // namespace
+}  // namespace run_info_view_test

@@ -13,7 +13,7 @@
 #include "platform/Socket.h"
 #include "server/webserver/WebServer.h"
 
-namespace {
+namespace web_server_test {
 
 using namespace servicetest;
 
@@ -392,4 +392,4 @@ TEST_F(WebServerTest, InitialisingAgainKeepsTheOneListener) {
     EXPECT_EQ(Curl("http://127.0.0.1:" + std::to_string(port) + "/").status, 200);
 }
 
-}  // namespace
+}  // namespace web_server_test

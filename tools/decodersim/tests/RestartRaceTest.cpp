@@ -30,7 +30,7 @@
 #include "platform/Files.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
-namespace {
+namespace restart_race_test {
 
 using namespace simrace;
 
@@ -282,4 +282,4 @@ TEST_F(RestartRaceOnASerialLine, AP98DecoderWithoutGPSLosesNothingToAKillAndARes
     Figures("P98 without GPS, killed mid-race", made, stored, 0, stored);
 }
 
-}  // namespace
+}  // namespace restart_race_test

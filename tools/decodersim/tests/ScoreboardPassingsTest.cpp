@@ -39,7 +39,7 @@
 #include "server/datafeed/KelsantRecord.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
-namespace {
+namespace scoreboard_passings_test {
 
 using namespace simrace;
 
@@ -497,4 +497,4 @@ TEST_F(ScoreboardPassingsTest, ATieInSingleCarQualifyingHoldsTheScoreboardUntilA
     laps.Detach(lapView, 0);
 }
 
-}  // namespace
+}  // namespace scoreboard_passings_test

@@ -24,7 +24,7 @@
 #include "server/datafeed/KelsantRecord.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
-namespace {
+namespace scoreboard_race_test {
 
 using namespace simrace;
 
@@ -316,4 +316,4 @@ TEST_F(ScoreboardRaceTest, ARaceOnTheScoreboardAndItsSettingsFromTheConsoles) {
     EXPECT_EQ(a[m_race.competitors[0].number].fields[4], "Lee ,1  $G, 1");
 }
 
-}  // namespace
+}  // namespace scoreboard_race_test

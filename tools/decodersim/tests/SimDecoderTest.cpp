@@ -14,7 +14,7 @@
 #include "tools/decodersim/SimRace.h"
 #include "tools/decodersim/SimStation.h"
 
-namespace {
+namespace sim_decoder_test {
 
 using namespace decodersim;
 using decodertest::Command;
@@ -392,4 +392,4 @@ TEST(SimDecoderTest, SerialStationAnnouncesItselfUntilAddressedAndAnswersOnItsLi
     ASSERT_TRUE(readUntil(DM_DEC_PASSING));
 }
 
-}  // namespace
+}  // namespace sim_decoder_test

@@ -24,7 +24,7 @@
 
 #include "tools/decodersim/tests/SimulatedRace.h"
 
-namespace {
+namespace simulated_race_test {
 
 using namespace simrace;
 
@@ -140,4 +140,4 @@ TEST_F(SimulatedRaceTest, AServerKilledMidRaceLosesNoPassingAndTheResultsEqualTh
     laps.Detach(lapView, 0);
 }
 
-}  // namespace
+}  // namespace simulated_race_test

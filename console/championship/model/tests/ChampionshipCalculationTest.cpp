@@ -12,7 +12,7 @@
 
 namespace fx = championship_fixture;
 
-namespace {
+namespace championship_calculation_test {
 
 // "number:valid total" of every row in standings order.
 std::string Standings(CChampionship& championship) {
@@ -30,8 +30,6 @@ std::string Standings(CChampionship& championship) {
 fx::Entry One(const std::string& no, const std::string& className, double points, int place = 5) {
     return {no, className, place, {{1, points, place}}};
 }
-
-}  // namespace
 
 TEST(ChampionshipCalculationTest, TheDuplicateModeDecidesWhichEntriesAreOneCompetitor) {
     auto named = [](std::string no, std::string first, std::string last, double points) {
@@ -317,3 +315,5 @@ TEST(ChampionshipCalculationTest, OverflowingTotalsStillGiveStandings) {
         EXPECT_FALSE(championship->ExportToXML().empty());
     }
 }
+
+}  // namespace championship_calculation_test

@@ -15,7 +15,7 @@
 
 namespace fx = championship_fixture;
 
-namespace {
+namespace championship_document_test {
 
 // Reads `text` into `championship`; answers what Load answered.
 bool LoadInto(CChampionship& championship, const std::string& text) {
@@ -23,8 +23,6 @@ bool LoadInto(CChampionship& championship, const std::string& text) {
     document.DocumentParse(text);
     return championship.Load(document);
 }
-
-}  // namespace
 
 TEST(ChampionshipDocumentTest, ANewChampionshipWritesItsDefaults) {
     CChampionship championship(1, -1);
@@ -303,3 +301,5 @@ TEST(ChampionshipDocumentTest, PointsKeepTheirMeaningAcrossDecimalSeparators) {
         std::printf("no locale with a decimal comma is installed; read and written under \"%s\"\n",
                     previous.c_str());
 }
+
+}  // namespace championship_document_test

@@ -12,7 +12,7 @@
 
 namespace fx = championship_fixture;
 
-namespace {
+namespace championship_export_test {
 
 // Two rounds (R1; R1 and R2); number 2 missed the second round and has no R2 there either.
 std::vector<fx::Round> TwoRounds() {
@@ -34,8 +34,6 @@ std::string OutputOf(const std::string& command) {
     }
     return output;
 }
-
-}  // namespace
 
 TEST(ChampionshipExportTest, TheExportCarriesTheRoundsAndEveryRowRoundByRound) {
     auto championship = fx::Load(fx::Document("", TwoRounds()));
@@ -163,3 +161,5 @@ TEST(ChampionshipExportTest, OtherReadersAgreeWithTheTotals) {
                   std::string("Coupe d'\xC3\x89t\xC3\xA9\n") + c.expected);
     }
 }
+
+}  // namespace championship_export_test

@@ -9,7 +9,7 @@
 #include "console/championship/model/Round.h"
 #include "console/championship/model/tests/ChampionshipFixtures.h"
 
-namespace {
+namespace points_row_test {
 
 // A round with results 1 .. `results` (ids 1 .. results).
 void AddResults(CRound& round, int results) {
@@ -34,8 +34,6 @@ CCompetitor* AddEntry(CRound& round, const std::string& no, int place,
     }
     return entry;
 }
-
-}  // namespace
 
 TEST(PointsRowTest, FilterMaxValuesTakesTheMostFrequentThenTheSmallestInByteOrder) {
     struct Case {
@@ -170,3 +168,5 @@ TEST(PointsRowTest, ATieSolverIsSavedOnTheEntryOfTheRowsFirstRound) {
     EXPECT_EQ(text.find("tiesolver=\"3\"", solver + 1), std::string::npos);
     EXPECT_NE(text.rfind("no=\"4\"", solver), std::string::npos);
 }
+
+}  // namespace points_row_test

@@ -7,7 +7,7 @@
 
 #include "common/XmlDocument.h"
 
-namespace {
+namespace round_test {
 
 // A round read from the text of one "round" element.
 void ReadRound(const std::string& text, CRound& round) {
@@ -23,8 +23,6 @@ std::string WriteRound(const CRound& round) {
     round.Save(document);
     return document.DocumentGet();
 }
-
-}  // namespace
 
 // Stored documents rely on each of these readings.
 TEST(RoundTest, ReadsTheLenientFormsOfStoredDocuments) {
@@ -285,3 +283,5 @@ TEST(RoundTest, ListsAnswerNullOutsideAndIgnoreUnknownEntries) {
     EXPECT_EQ(a->ResultGetHead(), row);
     EXPECT_EQ(a->ResultGetNext(), nullptr);
 }
+
+}  // namespace round_test
