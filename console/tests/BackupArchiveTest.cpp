@@ -9,9 +9,8 @@
 #include "kernel/Format.h"
 #include "platform/Coding.h"
 
-using namespace BackupArchive;
-
 namespace backup_archive_test {
+using namespace BackupArchive;
 
 using Bytes = std::vector<BYTE>;
 

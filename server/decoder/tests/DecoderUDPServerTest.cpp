@@ -19,9 +19,8 @@
 #include "server/decoder/SocketThread.h"
 #include "server/decoder/tests/PortTestSupport.h"
 
-using namespace porttest;
-
 namespace decoder_udpserver_test {
+using namespace porttest;
 
 constexpr DWORD kDecoder2 = 0x00012A3F;
 

@@ -12,9 +12,8 @@
 #include "server/decoder/SerialThread.h"
 #include "server/decoder/tests/PortTestSupport.h"
 
-using namespace porttest;
-
 namespace serial_thread_test {
+using namespace porttest;
 
 constexpr DWORD kPortID = 2;
 constexpr BYTE kCom = 3;

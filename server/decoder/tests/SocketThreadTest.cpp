@@ -14,9 +14,8 @@
 #include "server/decoder/SocketThread.h"
 #include "server/decoder/tests/PortTestSupport.h"
 
-using namespace porttest;
-
 namespace socket_thread_test {
+using namespace porttest;
 
 constexpr DWORD kPortID = 7;
 

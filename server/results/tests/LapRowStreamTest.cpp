@@ -10,9 +10,8 @@
 #include "server/results/ResultList.h"
 #include "server/results/tests/RaceHarness.h"
 
-using namespace racetest;
-
 namespace lap_row_stream_test {
+using namespace racetest;
 
 constexpr WORD kConsole = 64;
 
