@@ -1,13 +1,16 @@
 // The viewer on the real feed: the timing server of this build loads the feed plug-in with the
 // shipped default site while the simulated decoder's race is timed; the viewer, on the feed's TCP
-// port, caches the site and renders its start page and the run's results with every competitor.
+// port, caches the site and renders its start page (with the run information it includes) and the
+// run's results with every competitor.
 // With TARVEX_SHOTS naming a folder, the two pages are saved there as the view draws them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "feed/RDSSite.h"
 #include "handheld/RDSClient.h"
@@ -68,17 +71,24 @@ TEST_F(HandheldServerTest, TheViewerCachesTheDefaultSiteOfARaceBeingTimed) {
     std::string start;
     // The console's clients and the viewer both pumped on this thread, until the cached results
     // show every competitor of the finished run.
-    PumpUntil(
-        [&] {
-            viewer.ProcessFeed();
-            viewer.OnTimer();
-            results = ReadAll(folder / "results" / "current.html");
-            start = ReadAll(folder / "index.html");
-            return Count(results, "<tr><td>") == m_race.competitors.size() &&
-                   results.find("<h1>Final</h1>") != std::string::npos &&
-                   start.find("Simulated Meeting") != std::string::npos;
-        },
-        "the viewer did not cache the run's results");
+    bool cached = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!cached && std::chrono::steady_clock::now() < deadline) {
+        m_console.Callback().PumpUntil([] { return true; });
+        viewer.ProcessFeed();
+        viewer.ProcessPendingPages();
+        results = ReadAll(folder / "results" / "current.html");
+        start = ReadAll(folder / "index.html");
+        cached = Count(results, "<tr><td>") == m_race.competitors.size() &&
+                 results.find("<h1>Final</h1>") != std::string::npos &&
+                 start.find("<tr><th>Run</th><td>Final</td></tr>") != std::string::npos;
+        if (!cached)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(cached) << "the viewer did not cache the run's results: " << viewer.GetSites().size()
+                        << " sites\nresults/current.html:\n"
+                        << results << "\nindex.html:\n"
+                        << start;
     EXPECT_EQ(CRDSClient::SiteFolderName(*viewer.GetCurrentSite()), folder.filename().string());
     EXPECT_EQ(viewer.GetStartPageLink(), "file://" + (folder / "index.html").string());
     EXPECT_EQ(results.find("<rds"), std::string::npos) << results;
