@@ -59,19 +59,24 @@ unsigned long long Key(DWORD source, int portKind, int site) {
 }
 
 // Both sites of the sender cached: Alpha whole with its site information, Bravo's pages.
-bool BothSitesCached(const CRDSClient& client, int portKind) {
-    if (client.GetCurrentSite() == nullptr)
-        return false;
+// What is still missing of both sites of the sender ("" when Alpha is whole with its site
+// information and include, and Bravo's pages are there).
+std::string MissingOfBothSites(const CRDSClient& client, int portKind) {
     const std::filesystem::path alpha =
         client.GetCacheFolder() / std::to_string(Key(platform::kIpv4Loopback, portKind, 1));
     const std::filesystem::path bravo =
         client.GetCacheFolder() / std::to_string(Key(platform::kIpv4Loopback, portKind, 2));
-    std::ifstream index(alpha / "index.html");
-    const std::string start((std::istreambuf_iterator<char>(index)), std::istreambuf_iterator<char>());
-    return client.IsSiteComplete() && std::filesystem::exists(alpha / "siteinfo.xml") &&
-           start.find("Run: Final") != std::string::npos &&
-           std::filesystem::exists(bravo / "results" / "current.html") &&
-           std::filesystem::exists(bravo / "index.html");
+    std::string missing;
+    if (!client.IsSiteComplete())
+        missing += " Alpha whole;";
+    if (!std::filesystem::exists(alpha / "siteinfo.xml"))
+        missing += " Alpha's siteinfo.xml;";
+    if (ReadAll(alpha / "index.html").find("Run: Final") == std::string::npos)
+        missing += " Alpha's start page with its include: " + ReadAll(alpha / "index.html") + ";";
+    for (const char* page : {"index.html", "results/current.html"})
+        if (!std::filesystem::exists(bravo / page))
+            missing += std::string(" Bravo's ") + page + ";";
+    return missing;
 }
 
 TEST(HandheldClientTest, CachesTwoSitesFromATcpFeedAndListsOnlyEarlierSessions) {
@@ -92,8 +97,8 @@ TEST(HandheldClientTest, CachesTwoSitesFromATcpFeedAndListsOnlyEarlierSessions) 
                 client.ProcessFeed();
                 client.ProcessPendingPages();
             },
-            [&] { return BothSitesCached(client, kFeedPortKindTcp); }, 20))
-            << "the sites were not cached";
+            [&] { return MissingOfBothSites(client, kFeedPortKindTcp).empty(); }, 20))
+            << "the sites were not cached, missing:" << MissingOfBothSites(client, kFeedPortKindTcp);
 
         // Alpha came first and stays the current site; its start page is cached.
         ASSERT_NE(client.GetCurrentSite(), nullptr);
@@ -205,10 +210,10 @@ TEST(HandheldClientTest, CachesTheSitesOfAMulticastFeedAndKeepsItWhenTcpStarts) 
             client.ProcessFeed();
             client.ProcessPendingPages();
         },
-        [&] { return BothSitesCached(client, kFeedPortKindMulticast); }, 20))
-        << "the multicast sites were not cached: " << client.GetSites().size() << " sites, receiver "
-        << (client.GetMulticastReceiver().IsRunning() ? "running" : "ended") << ", "
-        << client.GetRefusedCount() << " packets refused, complete " << client.IsSiteComplete();
+        [&] { return MissingOfBothSites(client, kFeedPortKindMulticast).empty(); }, 20))
+        << "the multicast sites were not cached, missing:"
+        << MissingOfBothSites(client, kFeedPortKindMulticast) << " (" << client.GetSites().size()
+        << " sites, " << client.GetRefusedCount() << " packets refused)";
     EXPECT_EQ(client.GetCurrentSite()->GetSiteKey(), Key(platform::kIpv4Loopback, kFeedPortKindMulticast, 1));
 
     // TCP besides: the multicast receiver runs on and both feeds arrive, as sites of their own.
