@@ -358,6 +358,11 @@ public:
     void OnPageUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageUpdated", page); }
     void OnPageInfoUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageInfoUpdated", page); }
     void OnPageIncludeUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageIncludeUpdated", page); }
+    // Apart from the calls: every flag the sites changed to.
+    void OnSiteFlagChanged(CRDSSite*, const std::string& name, const std::string& value) override {
+        flags.push_back(name + "=" + value);
+    }
+    std::vector<std::string> flags;
 
     void Push(const Packets& packets, DWORD source = 0x0100007F) {
         for (const Bytes& packet : packets)
@@ -406,6 +411,11 @@ TEST(FeedSiteTest, HooksFollowThePacketSequence) {
     EXPECT_EQ(site->GetPage(9)->GetIncludes().at(0)->GetPage(), site->GetPage(12));
     observer.Push(MakePackets(2, 12, 2, Document("twelve.rds", "<i>12 again</i>")));
     EXPECT_EQ(observer.Take(), (Calls{"PageUpdated 12", "PageIncludeUpdated 9"}));
+    // Pages complete for the first time are counted once; every packet handed on counts its bytes.
+    EXPECT_EQ(site->GetCompletePageCount(), 2);
+    EXPECT_EQ(site->GetReceivedBytes() % kFeedReaderPacketSize, 0u);
+    EXPECT_GE(site->GetReceivedBytes(), 5u * kFeedReaderPacketSize);
+    EXPECT_EQ(observer.flags, (std::vector<std::string>{"flag=green"}));
 
     // A changed value tells the pages that show it; an unchanged one does not.
     observer.Push(MakePackets(2, 0, 3, InfoRecord(100, "1:02", CParameters())));
@@ -430,6 +440,7 @@ TEST(FeedSiteTest, HooksFollowThePacketSequence) {
     EXPECT_TRUE(site->GetPages().empty());
     observer.Push(MakePackets(2, 0, 8, InfoRecord(200, "0:01", Settings())));
     EXPECT_EQ(observer.Take(), (Calls{"SiteCreated", "SiteInfoUpdated"}));
+    EXPECT_EQ(site->GetCompletePageCount(), 0);
 
     // The same site number from another source is another mirror.
     observer.Push(MakePackets(2, 0, 1, InfoRecord(100, "1:00", CParameters())), 0x0200007F);
