@@ -70,9 +70,9 @@ format:
 tsan: setup
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DTARVEX_TSAN=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target kernel_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target kernel_tests feedclient_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	    ctest -L kernel_tests --output-on-failure -j $(JOBS) --timeout 300
+	    ctest -L 'kernel_tests|feedclient_tests' --output-on-failure -j $(JOBS) --timeout 300
 
 # The thread-safety annotations (GUARDED_BY, REQUIRES...) checked by Clang over every library
 # and program; a finding fails the build. Not part of `make test`: it compiles everything again.

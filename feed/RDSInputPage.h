@@ -85,6 +85,9 @@ public:
     const std::string& GetExtension() const { return m_extension; }
     DWORD GetFeedDocument() const { return m_feedDocument; }
     int GetPaging() const { return m_paging; }
+    // The page of its tables a viewer shows, counted from 1; kept across rebuilds.
+    int GetCurrentPage() const { return m_currentPage; }
+    void SetCurrentPage(int page) { m_currentPage = page < 1 ? 1 : page; }
     // The record's data; a feed page document ends with its zero byte.
     const std::vector<BYTE>& GetData() const { return m_data; }
     const std::vector<std::string>& GetSegments() const { return m_segments; }
@@ -122,6 +125,7 @@ private:
     std::string m_extension;
     DWORD m_feedDocument = 0;
     int m_paging = kDefaultPaging;
+    int m_currentPage = 1;
     std::vector<BYTE> m_data;
     CFeedPageCollector m_packets;
     EFeedRebuild m_lastRebuild = EFeedRebuild::kOk;

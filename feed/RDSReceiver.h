@@ -166,6 +166,9 @@ public:
     virtual void OnPageIncludeUpdated(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
     virtual void OnPageDeleted(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
     virtual void OnPageAdded(CRDSSite* /*site*/, CRDSInputPage* /*page*/) {}
+    // The site's "flag" information value changed (to `value`).
+    virtual void OnSiteFlagChanged(CRDSSite* /*site*/, const std::string& /*name*/,
+                                   const std::string& /*value*/) {}
     // Makes the mirror of a new site (build time -1 for a new one).
     virtual std::unique_ptr<CRDSSite> CreateSite(unsigned long long siteKey, int buildTime) = 0;
 

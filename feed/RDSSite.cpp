@@ -32,6 +32,7 @@ CRDSSite::~CRDSSite() = default;
 
 void CRDSSite::Clear() {
     m_ready = false;
+    m_completePages = 0;
     m_valueUsers.clear();
     m_includers.clear();
     m_pages.clear();
@@ -45,6 +46,7 @@ CRDSInputPage* CRDSSite::GetPage(int pageNumber) const {
 void CRDSSite::AddPacket(int pageNumber, int level, int packetNumber, int pageSequence, bool last,
                          const BYTE* payload, int length, int pageVersion) {
     QRV_TRY {
+        m_receivedBytes += kFeedReaderPacketSize;
         m_owner->OnSiteDataReceived(this);
         if (pageNumber == 0) {
             if (m_infoPage->AddPacket(packetNumber, pageSequence, last, payload, length, pageVersion) !=
@@ -61,6 +63,7 @@ void CRDSSite::AddPacket(int pageNumber, int level, int packetNumber, int pageSe
         }
         switch (page->AddPacket(packetNumber, pageSequence, last, payload, length, pageVersion)) {
             case CRDSInputPage::kFirstBuild:
+                ++m_completePages;
                 ProcessInfoTags(page);
                 ProcessIncludeTags(page);
                 m_owner->OnPageCreated(this, page);
@@ -116,6 +119,8 @@ void CRDSSite::ProcessInfoPage() {
             }
         }
         m_owner->OnSiteInfoUpdated(this);
+        if (before.GetString("flag") != m_infoValues.GetString("flag"))
+            m_owner->OnSiteFlagChanged(this, "flag", m_infoValues.GetString("flag"));
         std::vector<CRDSInputPage*> changed;
         for (const auto& [name, users] : m_valueUsers)
             if (before.GetString(name) != m_infoValues.GetString(name))

@@ -12,6 +12,7 @@
 // processing thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -41,6 +42,10 @@ public:
     unsigned long long GetSiteKey() const { return m_siteKey; }
     int GetBuildTime() const { return m_buildTime; }
     bool IsReady() const { return m_ready; }
+    // Pages completed for the first time since the site was made or last cleared.
+    int GetCompletePageCount() const { return m_completePages; }
+    // 128 bytes for every packet handed to the site, since it was made.
+    std::uint64_t GetReceivedBytes() const { return m_receivedBytes; }
     CRDSInputPage* GetInfoPage() const { return m_infoPage.get(); }
     // The page of that number (not page 0), or none.
     CRDSInputPage* GetPage(int pageNumber) const;
@@ -59,6 +64,8 @@ private:
     CParameters m_infoValues;
     std::unique_ptr<CRDSInputPage> m_infoPage;
     bool m_ready = false;
+    int m_completePages = 0;
+    std::uint64_t m_receivedBytes = 0;
     std::map<int, std::unique_ptr<CRDSInputPage>> m_pages;
     std::map<std::string, std::vector<CRDSInputPage*>> m_valueUsers;
     std::map<long, std::vector<CRDSInputPage*>> m_includers;

@@ -16,9 +16,11 @@
 #include "feed/FeedPacket.h"
 #include "feed/OutputPage.h"
 #include "feed/RDSInputPage.h"
+#include "feed/RDSLabel.h"
 #include "feed/RDSReceiver.h"
 #include "feed/RDSSite.h"
 #include "feed/RDSTCPIPServer.h"
+#include "feed/RDSTable.h"
 #include "kernel/KXBuffer.h"
 #include "platform/Socket.h"
 
@@ -267,6 +269,55 @@ TEST(FeedInputPageTest, SplitsLargeDocumentsOfTags) {
     EXPECT_FALSE(split("<rds").empty());
 }
 
+// Tables and labels received in a page: a refused one leaves its error comment and still uses up
+// its number; a server information number is used only by a good element; a table cut at its
+// first "/>" is refused.
+TEST(FeedInputPageTest, ReceivedTablesAndLabelsTakeTheirNumbers) {
+    const std::string body =
+        "<rds_label format=\"%d\">3</rds_label><rds_label type=\"laps\" url=\"u\">12 &amp; 1</rds_label>"
+        "<rds_info type=\"\"/><rds_info type=\"flag\"/>"
+        "<rds_table><table/></rds_table>"
+        "<rds_table type=\"results\" maxrows=\"5\"><table><tr><th><rds_rh type=\"no\">No</rds_rh></th></tr>"
+        "<rds_rr flags=\"f\"><tr><td><rds_rd format=\"%d\">7</rds_rd></td></tr></rds_rr>"
+        "<rds_rr><tr><td><rds_rd>8</rds_rd></td></tr></rds_rr></table></rds_table>"
+        "<rds_table type=\"cut\"><br/><rds_rr/></rds_table>"
+        "<rds_include/>";
+    const Packets packets = MakePackets(0, 4, 1, Document("current.rds", body));
+    CRDSInputPage page(4, 1);
+    std::vector<int> order;
+    for (std::size_t i = 0; i < packets.size(); ++i)
+        order.push_back(static_cast<int>(i));
+    ASSERT_EQ(Feed(page, packets, order).back(), 1);
+    std::vector<std::string> items;
+    for (const std::string& segment : page.GetSegments())
+        if (!segment.empty() && (segment[0] == '#' || segment.rfind("<!--", 0) == 0))
+            items.push_back(segment);
+    EXPECT_EQ(items, (std::vector<std::string>{"<!-- Error: Failed to import rds_label -->", "#LABEL#1",
+                                               "<!-- Error: Failed to import rds_info -->", "#SERVERINFO#0",
+                                               "<!-- Error: Failed to import rds_table -->", "#TABLE#1",
+                                               "<!-- Error: Failed to import rds_table -->",
+                                               // what followed the cut stands on its own
+                                               "<!-- Error: Invalid rds tag (rr) found -->",
+                                               "<!-- Error: Failed to include rds file -->"}));
+    ASSERT_EQ(page.GetLabels().size(), 1u);
+    const CRDSLabel& label = *page.GetLabels().at(1);
+    EXPECT_EQ(label.GetType(), "laps");
+    EXPECT_EQ(label.GetValue(), "12 & 1");
+    EXPECT_EQ(label.GetUrl(), "u");
+    EXPECT_EQ(label.GetFormat(), "");
+    EXPECT_EQ(page.GetInfos().at(0), "flag");
+    ASSERT_EQ(page.GetTables().size(), 1u);
+    const CRDSTable& table = *page.GetTables().at(1);
+    EXPECT_EQ(table.GetType(), "results");
+    EXPECT_EQ(table.GetMaxRows(), "5");
+    ASSERT_EQ(table.GetRowCount(), 2);
+    EXPECT_EQ(table.RowGetAt(0)->GetFlags(), "f");
+    EXPECT_EQ(table.RowGetAt(0)->CellGetAt(0)->GetText(), "7");
+    EXPECT_EQ(table.RowGetAt(0)->CellGetAt(0)->GetFormat(), "%d");
+    EXPECT_EQ(table.RowGetAt(1)->CellGetAt(0)->GetText(), "8");
+    EXPECT_EQ(table.GetHeaderRow()->CellGetAt(0)->GetText(), "No");
+}
+
 TEST(FeedMirrorPathTest, PageNamesStayInsideTheMirrorFolder) {
     struct Case {
         std::string folder;
@@ -307,6 +358,11 @@ public:
     void OnPageUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageUpdated", page); }
     void OnPageInfoUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageInfoUpdated", page); }
     void OnPageIncludeUpdated(CRDSSite*, CRDSInputPage* page) override { Page("PageIncludeUpdated", page); }
+    // Apart from the calls: every flag the sites changed to.
+    void OnSiteFlagChanged(CRDSSite*, const std::string& name, const std::string& value) override {
+        flags.push_back(name + "=" + value);
+    }
+    std::vector<std::string> flags;
 
     void Push(const Packets& packets, DWORD source = 0x0100007F) {
         for (const Bytes& packet : packets)
@@ -355,6 +411,11 @@ TEST(FeedSiteTest, HooksFollowThePacketSequence) {
     EXPECT_EQ(site->GetPage(9)->GetIncludes().at(0)->GetPage(), site->GetPage(12));
     observer.Push(MakePackets(2, 12, 2, Document("twelve.rds", "<i>12 again</i>")));
     EXPECT_EQ(observer.Take(), (Calls{"PageUpdated 12", "PageIncludeUpdated 9"}));
+    // Pages complete for the first time are counted once; every packet handed on counts its bytes.
+    EXPECT_EQ(site->GetCompletePageCount(), 2);
+    EXPECT_EQ(site->GetReceivedBytes() % kFeedReaderPacketSize, 0u);
+    EXPECT_GE(site->GetReceivedBytes(), 5u * kFeedReaderPacketSize);
+    EXPECT_EQ(observer.flags, (std::vector<std::string>{"flag=green"}));
 
     // A changed value tells the pages that show it; an unchanged one does not.
     observer.Push(MakePackets(2, 0, 3, InfoRecord(100, "1:02", CParameters())));
@@ -379,6 +440,7 @@ TEST(FeedSiteTest, HooksFollowThePacketSequence) {
     EXPECT_TRUE(site->GetPages().empty());
     observer.Push(MakePackets(2, 0, 8, InfoRecord(200, "0:01", Settings())));
     EXPECT_EQ(observer.Take(), (Calls{"SiteCreated", "SiteInfoUpdated"}));
+    EXPECT_EQ(site->GetCompletePageCount(), 0);
 
     // The same site number from another source is another mirror.
     observer.Push(MakePackets(2, 0, 1, InfoRecord(100, "1:00", CParameters())), 0x0200007F);
