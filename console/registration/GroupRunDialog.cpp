@@ -405,6 +405,13 @@ void CGroupRunDialog::OnNotify(ENotifyKind kind, CBaseEvent* event) {
     QRV_TRY {
         if (event == nullptr)
             return;
+        // The current event deleted (the server keeps it flagged) or removed: let it go, as if
+        // the page selector had reported none.
+        if (event->GetID() == m_selection.GetEvent() &&
+            (kind == ENotifyKind::Remove || (kind == ENotifyKind::Modify && event->IsDeleted()))) {
+            SelectEvent(nullptr);
+            return;
+        }
         switch (m_selection.OnRecordNotify(kind, event->GetID())) {
             case CGroupRunSelection::EReaction::kUpdateTitles:
                 UpdateGroupRunStatic();
@@ -440,8 +447,9 @@ void CGroupRunDialog::OnNotify(ENotifyKind kind, CBaseRun* run) {
 // ---- commands -------------------------------------------------------------------------------------
 
 bool CGroupRunDialog::RequireEvent() {
-    if (m_selection.HasEvent() && m_client != nullptr &&
-        m_client->EventFind(m_selection.GetEvent()) != nullptr)
+    const Cevent* event =
+        m_client != nullptr && m_selection.HasEvent() ? m_client->EventFind(m_selection.GetEvent()) : nullptr;
+    if (event != nullptr && !event->IsDeleted())
         return true;
     Prompter().Tell(CProgramContext::Translate("lgTitle_Select_an_Event"),
                     CProgramContext::Translate("lgMsgGeneral_Please_Select_Event"));

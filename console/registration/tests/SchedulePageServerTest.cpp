@@ -102,8 +102,7 @@ void AnswerNextMenu(DWORD command, std::function<void(QMenu&)> look,
         look(*menu);
         for (QAction* action : menu->actions())
             if (CQRVMenu::GetActionCommand(action) == command && action->isEnabled()) {
-                action->trigger();
-                menu->close();
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
                 return;
             }
         menu->close();
@@ -116,7 +115,8 @@ std::string MenuText(QMenu& menu) {
     for (QAction* action : menu.actions()) {
         text += text.empty() ? "" : " | ";
         text += action->isSeparator() ? std::string("-") : action->text().toStdString();
-        if (action->isChecked())
+        DWORD marks = 0;
+        if (CQRVMenu::GetActionCheck(action, marks) && marks != 0)
             text += "(c)";
     }
     return text;
@@ -142,7 +142,8 @@ protected:
             },
             "the page selector did not show", servertest::kQuietDecoders));
         // The new-event dialog that an empty server asks for finds nothing registered yet.
-        PumpUntil([&] { return !Dialog()->IsNewEventTimerActive(); }, "the new-event timer did not run");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog()->IsNewEventTimerActive(); }, 10000))
+            << "the new-event timer did not run";
         RegisterSetupDialogs(CDialogFactory::GetProgramFactory());
         Page()->SetPrompter(&m_prompter);
     }
@@ -387,8 +388,10 @@ TEST_F(SchedulePageServerTest, TheDatabaseWindowSearchesEveryColumnAndFiltersByC
 
     // Lower case finds the upper-case name; the class list loses its choice.
     CClassListCtrl* classes = Database().GetClassList();
-    PumpUntil([&] { return classes->model()->rowCount() == 4; }, "the class list did not fill");
-    QTest::keyClicks(Database().GetSearchEdit(), "ahl");
+    // The class list folds its changes on a window timer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return classes->model()->rowCount() == 4; }, 10000))
+        << "the class list did not fill";
+    QTest::keyClicks(Database().GetSearchEdit(), "ahlb");
     EXPECT_TRUE(Database().GetSearchButton()->isEnabled());
     Database().GetSearchButton()->click();
     EXPECT_EQ(database->GetItemCount(), 1);
@@ -460,6 +463,7 @@ TEST_F(SchedulePageServerTest, RunsEditsAndDeletionThroughTheTasksLandOnTheServe
     GroupRun().OnCommand(kNewRun);
     EXPECT_EQ(menu, "Select Group | - | Karts | Cars");
     PumpUntil([&] { return FindRun("Final") != nullptr; }, "the new run did not come back");
+    ASSERT_NE(FindRun("Final"), nullptr);
     EXPECT_EQ(FindRun("Final")->GetEventID(), cars);
     PumpUntil([&] { return GroupRun().GetTree()->GetTreeItem(FindRun("Final")->GetID()).isValid(); },
               "the tree did not show the run");
@@ -486,7 +490,9 @@ TEST_F(SchedulePageServerTest, RunsEditsAndDeletionThroughTheTasksLandOnTheServe
     // Deleted after a Yes: the page selector lets it go and the dialog forgets it.
     WhenShown<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); });
     GroupRun().OnCommand(kDeleteEvent);
-    PumpUntil([&] { return Console().EventFind(autumn) == nullptr; }, "the event was not deleted");
+    PumpUntil(
+        [&] { return Console().EventFind(autumn) == nullptr || Console().EventFind(autumn)->IsDeleted(); },
+        "the event was not deleted");
     PumpUntil([&] { return GroupRun().GetCurrentEventID() == kNoItem; }, "the dialog kept the deleted event");
     EXPECT_EQ(GroupRun().GetSelectedItem(), kNoItem);
     EXPECT_FALSE(GroupRun().IsTaskEnabled(kEditEvent));
