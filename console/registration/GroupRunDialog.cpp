@@ -112,7 +112,7 @@ CGroupRunDialog::CGroupRunDialog(QWidget* parent) : CQRVDialog(kTemplateId, pare
         connect(m_classList->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& index) {
                     if (index.isValid())
-                        OnClassHovered(index.row());
+                        OnItemchangedClassList(index.row());
                 });
         connect(m_classList, &QListView::clicked, this, [this] { m_competitors->setFocus(); });
         connect(m_classList, &QListView::doubleClicked, this,
@@ -353,7 +353,7 @@ void CGroupRunDialog::ClearClassVector() {
     m_classes.clear();
 }
 
-void CGroupRunDialog::OnClassHovered(int item) {
+void CGroupRunDialog::OnItemchangedClassList(int item) {
     QRV_TRY {
         if (item < 0 || item >= static_cast<int>(m_classes.size()))
             return;

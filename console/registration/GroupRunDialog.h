@@ -106,7 +106,7 @@ private:
     class CClassModel;
 
     void OnSelchangedEventTree();
-    void OnClassHovered(int item);
+    void OnItemchangedClassList(int item);
     void OnDoubleClickClassList(int item);
     void UpdateTaskItems();
     void ClearClassVector();
