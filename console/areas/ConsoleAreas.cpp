@@ -7,6 +7,7 @@
 #include "console/lists/ListDialogs.h"
 #include "console/passings/PassingsArea.h"
 #include "console/registration/CarDriverDialog.h"
+#include "console/registration/SchedulePage.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
@@ -34,6 +35,8 @@ CTarvexPage* CConsolePageFactory::CreatePage(int index) {
             return new CChampionshipPage();
         case CTarvexPageFactory::kResultPostProcessing:
             return new CAdministratorPage();
+        case CTarvexPageFactory::kRegistration:
+            return new CSchedulePage();
         default:
             return new CPlaceholderPage(index);
     }

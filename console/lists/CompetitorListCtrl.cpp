@@ -747,10 +747,10 @@ void CDatabaseCompetitorListCtrl::OnDestroy() {
     WriteProfileInt(kSection, kIconKey, m_iconView ? 1 : 0);
 }
 
-void CDatabaseCompetitorListCtrl::ConnectDatabase() {
+void CDatabaseCompetitorListCtrl::ConnectDatabase(int privateFlag) {
     QRV_TRY {
         m_shownId = kDatabaseID;
-        Connect(kView, 0, CParameters("UniqueID", kDatabaseID), 0);
+        Connect(kView, privateFlag, CParameters("UniqueID", kDatabaseID), 0);
         if (!m_iconView)
             LoadColumns(kLayoutName, true);
         SetSortColumn("lgHeader_Class", 1);

@@ -184,8 +184,8 @@ public:
     ~CDatabaseCompetitorListCtrl() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CCompetitorListHost* host);
-    // Connects to the database's view.
-    void ConnectDatabase();
+    // Connects to the database's view; a private one (`privateFlag` 1) can be filtered.
+    void ConnectDatabase(int privateFlag = 0);
     // The default columns, once the complete data set is there.
     void OnAllData();
     void SetIconView(bool on) override;

@@ -13,6 +13,7 @@
 #include "console/admin/AdministratorPage.h"
 #include "console/areas/ConsoleAreas.h"
 #include "console/championship/ChampionshipDialog.h"
+#include "console/registration/SchedulePage.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/Tarvex.h"
@@ -177,7 +178,7 @@ protected:
     int m_wizards = 0;
 };
 
-TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneTheChampionshipPageAtThreeAndPlaceholdersElsewhere) {
+TEST_F(ConsolePagesTest, EveryPageIsTheAreasOwnTheTimingPageAtOne) {
     ASSERT_NE(Dialog(), nullptr);
     for (int index = 0; index < CTarvexPageFactory::kPageCount; ++index) {
         SCOPED_TRACE(index);
@@ -188,9 +189,8 @@ TEST_F(ConsolePagesTest, TheTimingPageStandsAtOneTheChampionshipPageAtThreeAndPl
                   index == CTarvexPageFactory::kChampionship);
         EXPECT_EQ(qobject_cast<CAdministratorPage*>(page) != nullptr,
                   index == CTarvexPageFactory::kResultPostProcessing);
-        EXPECT_EQ(qobject_cast<CPlaceholderPage*>(page) != nullptr,
-                  index != CTarvexPageFactory::kTiming && index != CTarvexPageFactory::kChampionship &&
-                      index != CTarvexPageFactory::kResultPostProcessing);
+        EXPECT_EQ(qobject_cast<CSchedulePage*>(page) != nullptr, index == CTarvexPageFactory::kRegistration);
+        EXPECT_EQ(qobject_cast<CPlaceholderPage*>(page), nullptr);
     }
     // Connected and given the complete data, the timing page shows its panel with the event's
     // (empty) run list and no run: every flag button off.
