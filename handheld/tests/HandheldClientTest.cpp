@@ -97,7 +97,7 @@ TEST(HandheldClientTest, CachesTwoSitesFromATcpFeedAndListsOnlyEarlierSessions) 
                 client.ProcessFeed();
                 client.ProcessPendingPages();
             },
-            [&] { return MissingOfBothSites(client, kFeedPortKindTcp).empty(); }, 20))
+            [&] { return MissingOfBothSites(client, kFeedPortKindTcp).empty(); }))
             << "the sites were not cached, missing:" << MissingOfBothSites(client, kFeedPortKindTcp);
 
         // Alpha came first and stays the current site; its start page is cached.
@@ -210,7 +210,7 @@ TEST(HandheldClientTest, CachesTheSitesOfAMulticastFeedAndKeepsItWhenTcpStarts) 
             client.ProcessFeed();
             client.ProcessPendingPages();
         },
-        [&] { return MissingOfBothSites(client, kFeedPortKindMulticast).empty(); }, 20))
+        [&] { return MissingOfBothSites(client, kFeedPortKindMulticast).empty(); }))
         << "the multicast sites were not cached, missing:"
         << MissingOfBothSites(client, kFeedPortKindMulticast) << " (" << client.GetSites().size()
         << " sites, " << client.GetRefusedCount() << " packets refused)";
