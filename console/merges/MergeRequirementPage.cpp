@@ -78,6 +78,10 @@ CMergeRequirementPage::CMergeRequirementPage(CWizardDialog* wizard)
     m_outOf = new CQRVStatic(advanced);
     Place(m_outOf, kIdOutOf, QRect(290, 66, 230, 22));
 
+    // The group boxes' own background shows behind the labels.
+    for (CQRVStatic* label : {requirementLabel, m_bestLabel, m_outOf})
+        label->setAutoFillBackground(false);
+
     connect(m_requirement, &QComboBox::activated, this, [this](int) { OnSelchangeNotqualifiedCombo(); });
 }
 

@@ -408,8 +408,11 @@ void CMergeSelectItemPage::UpdateFilter() {
         m_updating = true;
         const SMergeFilterView view = m_choices->FilterView(SameForAll());
         const int entry = m_filter->findData(view.kind);
-        if (entry >= 0)
+        if (entry >= 0) {
+            // Showing the source's kind is no choice of the operator's.
+            const QSignalBlocker quiet(m_filter);
             m_filter->setCurrentIndex(entry);
+        }
         for (QWidget* range : std::initializer_list<QWidget*>{m_firstLabel, m_secondLabel, m_first, m_second})
             range->setVisible(view.rangeShown);
         for (QToolButton* spin : m_spins)

@@ -26,6 +26,7 @@
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
 #include "console/merges/MergeGeneralPage.h"
+#include "console/merges/MergeInfo.h"
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
@@ -234,6 +235,8 @@ TEST_F(MergeWizardRaceTest, TheFullWizardMakesAMergeTheServerComputesAndOffersAn
             general->NameEdit()->setText(QStringLiteral("Top Four"));
             general->TypeCombo()->setCurrentIndex(kMergeTypeBestLap);
             general->OnSelendokTypeCombo();
+            // The average of one source ranks as the source does.
+            general->CalculationCombo()->setCurrentIndex(1);
             Shot(wizard, "merge-wizard-1-general.png");
             wizard.OnNextButton();
 
@@ -259,6 +262,9 @@ TEST_F(MergeWizardRaceTest, TheFullWizardMakesAMergeTheServerComputesAndOffersAn
             Choose(items->FilterCombo(), CMergeItem::kFilterClass);
             ASSERT_EQ(items->ClassTree()->topLevelItemCount(), 1);
             EXPECT_EQ(items->ClassTree()->topLevelItem(0)->text(0).toStdString(), "A");
+            items->ClassTree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+            EXPECT_EQ(wizard.GetInfo().MergeItemGetAt(0)->m_values, std::vector<std::string>{"A"});
+            Shot(wizard, "merge-wizard-2-classes.png");
             Choose(items->FilterCombo(), CMergeItem::kFilterPosition);
             items->FirstEdit()->setText(QStringLiteral("1"));
             items->SecondEdit()->setText(QStringLiteral("4"));
@@ -272,6 +278,9 @@ TEST_F(MergeWizardRaceTest, TheFullWizardMakesAMergeTheServerComputesAndOffersAn
                       CMergeInfo::kIdentifierNumberClass);
             EXPECT_EQ(requirement->RequirementCombo()->count(), 4) << "a lap time merge";
             EXPECT_FALSE(requirement->DropBox()->isEnabled());
+            EXPECT_TRUE(requirement->BestOutOfEdit()->isVisible()) << "an average";
+            EXPECT_EQ(requirement->BestOutOfEdit()->text().toStdString(), "1");
+            EXPECT_EQ(requirement->OutOfLabel()->text().toStdString(), "out of 1");
             Choose(requirement->RequirementCombo(), CMergeInfo::kRequirePosition);
             EXPECT_EQ(requirement->ValueEdit()->text().toStdString(), "30") << "the profile's default";
             EXPECT_TRUE(requirement->DropBox()->isEnabled());
@@ -305,6 +314,16 @@ TEST_F(MergeWizardRaceTest, TheFullWizardMakesAMergeTheServerComputesAndOffersAn
     EXPECT_EQ(CProfile::GetProgramProfile()->GetProfileString("Merge", "Position", ""), "30");
     PumpUntil([&] { return Computed("Top Four", 4); }, "the merge was not computed");
     ExpectRowsAsSession("Top Four");
+    CMergeInfo stored;
+    stored.Initialize(&Results());
+    stored.SetEventID(FindMerge("Top Four")->GetID(), QRV_NO_ID);
+    EXPECT_EQ(stored.m_calculateType, CMergeInfo::kCalculateAverage);
+    EXPECT_EQ(stored.m_bestOutOf, 1);
+    EXPECT_EQ(stored.m_requirement, CMergeInfo::kRequirePosition);
+    EXPECT_EQ(stored.m_notQualifiedFrom, 30);
+    ASSERT_EQ(stored.MergeItemGetCount(), 1);
+    EXPECT_EQ(stored.MergeItemGetAt(0)->m_filter, CMergeItem::kFilterPosition);
+    EXPECT_EQ(stored.MergeItemGetAt(0)->m_max, 4);
     EXPECT_EQ(Results().MergeGetCount(), 1) << "the cancelled wizard made nothing";
 }
 
