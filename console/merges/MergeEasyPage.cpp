@@ -1,5 +1,6 @@
 #include "console/merges/MergeEasyPage.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -38,9 +39,18 @@ CMergeEasyPage::CMergeEasyPage(CWizardDialog* wizard) : CWizardPageCallback(kTem
     treeLabel->setGeometry(14, 76, 360, 22);
     m_tree = new CRMTreeCtrl(this);
     Place(m_tree, kIdTree, QRect(14, 100, 526, 224));
-    // The press comes before the tree turns the row's own box, so the state before is known.
-    connect(m_tree, &QAbstractItemView::pressed, this,
-            [this](const QModelIndex& item) { OnClickEventTree(item); });
+    // The press comes before the tree turns the row's own box, so the state before is known; the
+    // tree's own press signal is not sent for a press on a box.
+    m_tree->viewport()->installEventFilter(this);
+}
+
+bool CMergeEasyPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton)
+            OnClickEventTree(m_tree->indexAt(press->position().toPoint()));
+    }
+    return CWizardPageCallback::eventFilter(watched, event);
 }
 
 CMergeEasyPage::~CMergeEasyPage() {

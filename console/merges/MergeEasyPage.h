@@ -50,6 +50,9 @@ public:
     // The ticked runs and merges of the tree's second level, in display order.
     std::vector<DWORD> TickedSources() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Create();
     void ReadControls();

@@ -358,7 +358,7 @@ TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {
         Shot(wizard, "merge-quick-page.png");
         wizard.OnNextButton();
     }});
-    m_wizards->MergeNew(static_cast<int>(m_eventId), 1);
+    m_wizards->MergeNew(static_cast<int>(m_groupId), 1);
     PumpUntil([&] { return Computed("Quick Best", 8); }, "the quick merge was not computed");
     ExpectRowsAsSession("Quick Best");
     const DWORD mergeId = FindMerge("Quick Best")->GetID();
@@ -394,6 +394,32 @@ TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {
     EXPECT_EQ(FindMerge("Quick Podium")->GetID(), mergeId);
     EXPECT_EQ(Results().MergeGetCount(), 1);
     ExpectRowsAsSession("Quick Podium");
+
+    // Another quick merge: a click on the group's box ticks the group and its runs and unticks the
+    // merge below it, which already holds them; a second click unticks them all. Cancel ends it.
+    WhenEachShown({[&](CMergeDialog& wizard) {
+        auto* quick = Current<CMergeEasyPage>(wizard);
+        ASSERT_NE(quick, nullptr);
+        CRMTreeCtrl* tree = quick->Tree();
+        Wait([&] { return tree->GetTreeItem(mergeId).isValid(); }, "the tree does not list the merge");
+        CRMTreeModel* model = tree->GetModel();
+        model->SetCheck(mergeId, true);
+        const QRect row = tree->visualRect(tree->GetTreeItem(m_groupId));
+        const QPoint box(row.left() + 10, row.center().y());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box);
+        EXPECT_TRUE(model->GetCheck(m_groupId));
+        EXPECT_TRUE(model->GetCheck(m_runId));
+        EXPECT_TRUE(model->GetCheck(m_heatId));
+        EXPECT_FALSE(model->GetCheck(mergeId));
+        Shot(wizard, "merge-quick-page-group.png");
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box);
+        EXPECT_FALSE(model->GetCheck(m_groupId));
+        EXPECT_FALSE(model->GetCheck(m_runId));
+        EXPECT_FALSE(quick->IsNextEnabled());
+        wizard.OnCancel();
+    }});
+    m_wizards->MergeNew(static_cast<int>(m_eventId), 1);
+    EXPECT_EQ(Results().MergeGetCount(), 1) << "the cancelled quick wizard made nothing";
 }
 
 }  // namespace mergewizardrace_test
