@@ -200,6 +200,44 @@ WINDOW_LINE_TEXTS = {
 }
 PROSE_TEXTS.update(WINDOW_LINE_TEXTS)
 
+# The merge wizard's texts that its notes give by position or in prose, and the list entries and
+# labels that read from their names would say "Qualified None" or "Valid Count Merge".
+MERGE_TEXTS = {
+    "lgLabel_Select_Runs_Merges": "Select the runs or merges to merge",
+    "lgLabel_Selected_Runs_Merges": "Selected runs and merges",
+    "lgButton_Add_Selected_Item": ">>",
+    "lgButton_Remove_Selected_Item": "<<",
+    "lgLabel_Select_Class_to_include": "Select class(es) to include in merge",
+    "lgButton_Same_Filter": "Use same filter for all runs/merges",
+    "lgLabel_Select_Merge_Note": "Note: Double click on a run to include it into this merge.",
+    "lgLabel_Max_Pos": "Highest position",
+    "lgLabel_Min_Pos": "Lowest position",
+    "lgLabel_Min_Points": "Least points",
+    "lgLabel_Max_Points": "Most points",
+    "lgLabel_Merge_Source_Removed": "(removed)",
+    "lgLabel_Select_Requirement": "Qualification",
+    "lgLabel_Select_Requirement_Special": "Choose the identifier and the qualification",
+    "lgButton_Dont_keep_not_qualified": "Remove the competitors that do not qualify",
+    "lgLabel_Valid_Count_Merge": "Best results that count",
+    "lgLabel_Perc_BestTmTop": "Percentage of the average best lap time of the top",
+    "lgCombo_QualifiedNone": "None",
+    "lgCombo_QualifiedBestTimePerc": "Percentage of the best lap time",
+    "lgCombo_QualifiedOnAverageBestTimePerc": "Percentage of the top's average best lap",
+    "lgCombo_QualifiedLapPercUp": "Percentage of laps, rounded up",
+    "lgCombo_QualifiedLapPercDown": "Percentage of laps, rounded down",
+    "lgCombo_QualifiedOnPosition": "On position",
+    "lgCombo_GroupCarRegistration": "Car registration",
+    "lgCombo_GroupDriverRegistration": "Driver registration",
+    "lgCombo_GroupCarClass": "Number and class",
+    "lgCombo_GroupClass": "Class",
+    "lgCombo_GroupFirstName": "First name",
+    "lgCombo_GroupLastName": "Last name",
+    "lgButton_Start_New_Merge_Wizard_Special":
+        "The merge wizard opens again for the next merge of this event.",
+}
+EXTRA_KEYS += ["lgLabel_Merge_Source_Removed"]
+PROSE_TEXTS.update(MERGE_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

@@ -5,6 +5,7 @@
 #include "console/championship/ChampionshipDialog.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/lists/ListDialogs.h"
+#include "console/merges/MergeDialog.h"
 #include "console/passings/PassingsArea.h"
 #include "console/registration/CarDriverDialog.h"
 #include "console/registration/SchedulePage.h"
@@ -22,6 +23,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterAdminDialogs(factory);
     RegisterUploadDialogs(factory);
     RegisterRegistrationDialogs(factory);
+    RegisterMergeDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {

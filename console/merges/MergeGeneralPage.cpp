@@ -6,28 +6,13 @@
 #include <QtWidgets/QLineEdit>
 
 #include "common/ProgramContext.h"
+#include "console/merges/MergePageTools.h"
 #include "controls/QRVComboBox.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
-namespace {
-
-// The two-part lists cut the lead one character before the line feed, which the texts carry
-// without a carriage return.
-QString ItemText(const char* key) {
-    QString text = ToQString(CProgramContext::Translate(key));
-    const qsizetype feed = text.indexOf(QLatin1Char('\n'));
-    if (feed >= 0 && (feed == 0 || text.at(feed - 1) != QLatin1Char('\r')))
-        text.insert(feed, QLatin1Char('\r'));
-    return text;
-}
-
-void Place(QWidget* widget, int id, const QRect& rect) {
-    widget->setProperty("QRVControlID", id);
-    widget->setGeometry(rect);
-}
-
-}  // namespace
+using mergepage::ItemText;
+using mergepage::Place;
 
 CMergeGeneralPage::CMergeGeneralPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     auto* frame = new QGroupBox(QStringLiteral("lgLabel_General"), this);
