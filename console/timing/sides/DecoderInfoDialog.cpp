@@ -60,15 +60,8 @@ CDecoderInfoDialog::CDecoderInfoDialog(QWidget* parent)
         m_restore->hide();
         m_timer = new QTimer(this);
         m_timer->setSingleShot(true);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            QRVRunOutermost(
-                "CDecoderInfoDialog::OnTimer()", [this] { OnTimer(); }, ReportTo("Tarvex: error"));
-        });
-        connect(m_restore, &QPushButton::clicked, this, [this] {
-            QRVRunOutermost(
-                "CDecoderInfoDialog::OnRestoreButton()", [this] { OnRestoreButton(); },
-                ReportTo("Tarvex: error"));
-        });
+        connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
+        connect(m_restore, &QPushButton::clicked, this, [this] { OnRestoreButton(); });
     }
     QRV_CATCH("CDecoderInfoDialog::CDecoderInfoDialog()")
 }
@@ -133,7 +126,7 @@ void CDecoderInfoDialog::OnDestroy() {
 void CDecoderInfoDialog::resizeEvent(QResizeEvent* event) {
     CQRVDialog::resizeEvent(event);
     QRVRunOutermost(
-        "CDecoderInfoDialog::OnSize()", [this] { UpdatePositions(width(), height()); },
+        "CDecoderInfoDialog::resizeEvent()", [this] { UpdatePositions(width(), height()); },
         ReportTo("Tarvex: error"));
 }
 
@@ -149,7 +142,7 @@ void CDecoderInfoDialog::UpdatePositions(int width, int height) {
 
 void CDecoderInfoDialog::mouseDoubleClickEvent(QMouseEvent* event) {
     QRVRunOutermost(
-        "CDecoderInfoDialog::OnLButtonDblClk()",
+        "CDecoderInfoDialog::mouseDoubleClickEvent()",
         [this] {
             if (m_page != nullptr)
                 m_page->ShowDecoderDialog();

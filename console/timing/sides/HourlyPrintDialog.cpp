@@ -26,12 +26,6 @@ using sidedialog::Place;
 using sidedialog::Tr;
 using sidedialog::Units;
 
-namespace {
-
-constexpr BYTE kRaceRunType = 2;
-
-}  // namespace
-
 CHourlyPrintDialog::CHourlyPrintDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent), m_follower(*this) {
     QRV_TRY {
         setObjectName(QStringLiteral("HourlyPrint"));
@@ -103,7 +97,7 @@ CHourlyPrintDialog::CHourlyPrintDialog(QWidget* parent) : CQRVDialog(kTemplateId
 
 CHourlyPrintDialog::~CHourlyPrintDialog() {
     QRVRunOutermost(
-        "CHourlyPrintDialog::OnDestroy()",
+        "CHourlyPrintDialog::~CHourlyPrintDialog()",
         [this] {
             m_follower.Shutdown();
             LetRunInfoGo();
@@ -154,13 +148,13 @@ void CHourlyPrintDialog::Show() {
         show();
         raise();
     }
-    QRV_CATCH("CHourlyPrintDialog::ShowHourlyPrintOut()")
+    QRV_CATCH("CHourlyPrintDialog::Show()")
 }
 
 void CHourlyPrintDialog::showEvent(QShowEvent* event) {
     CQRVDialog::showEvent(event);
     QRVRunOutermost(
-        "CHourlyPrintDialog::OnShowWindow()",
+        "CHourlyPrintDialog::showEvent()",
         [this] {
             if (m_printerName.empty())
                 SelectPrinter(true);
@@ -283,7 +277,7 @@ void CHourlyPrintDialog::MakePrintOut(const CParameters& parameters, bool previe
 // ---- the run being timed ---------------------------------------------------------------------------------
 
 bool CHourlyPrintDialog::AcceptsRun(const CRun& run) {
-    return m_scheduler.GetMode() != CPrintScheduler::Mode::kOff && run.GetRunType() == kRaceRunType;
+    return m_scheduler.GetMode() != CPrintScheduler::Mode::kOff && run.GetRunType() == kRunTypeRace;
 }
 
 void CHourlyPrintDialog::OnRunConnected(CRun* run, CRMLapView* lapView) {

@@ -155,7 +155,7 @@ CRestoreDialog::CRestoreDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
 
 CRestoreDialog::~CRestoreDialog() {
     QRVRunOutermost(
-        "CRestoreDialog::OnDestroy()",
+        "CRestoreDialog::~CRestoreDialog()",
         [this] {
             m_list->viewport()->removeEventFilter(this);
             if (m_client != nullptr)
@@ -266,7 +266,7 @@ void CRestoreDialog::UpdatePassings() {
 bool CRestoreDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
         QRVRunOutermost(
-            "CRestoreDialog::OnClickRestoredPassingList()", [this] { OnClickRestoredPassingList(); },
+            "CRestoreDialog::eventFilter()", [this] { OnClickRestoredPassingList(); },
             ReportTo("Tarvex: error"));
     return CQRVDialog::eventFilter(watched, event);
 }
@@ -303,7 +303,7 @@ void CRestoreDialog::OnHelpButton() {
 
 void CRestoreDialog::accept() {
     QRVRunOutermost(
-        "CRestoreDialog::OnOK()", [this] { OnOK(); }, ReportTo("Tarvex: error"));
+        "CRestoreDialog::accept()", [this] { OnOK(); }, ReportTo("Tarvex: error"));
 }
 
 void CRestoreDialog::OnOK() {

@@ -126,18 +126,10 @@ CScoreboardDialog::CScoreboardDialog(QWidget* parent) : CQRVDialog(kTemplateId, 
 
         m_timer = new QTimer(this);
         m_timer->setInterval(kStatisticsMs);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            QRVRunOutermost(
-                "CScoreboardDialog::OnTimer()", [this] { UpdateStatistics(); }, ReportTo("Tarvex: error"));
-        });
-        connect(m_enable, &QCheckBox::clicked, this, [this] {
-            QRVRunOutermost(
-                "CScoreboardDialog::OnEnableCheck()", [this] { OnEnableCheck(); }, ReportTo("Tarvex: error"));
-        });
-        connect(m_ok, &QPushButton::clicked, this, [this] {
-            QRVRunOutermost(
-                "CScoreboardDialog::OnOK()", [this] { OnOK(); }, ReportTo("Tarvex: error"));
-        });
+        // Each handler adds its own trace; the application reports what escapes.
+        connect(m_timer, &QTimer::timeout, this, [this] { UpdateStatistics(); });
+        connect(m_enable, &QCheckBox::clicked, this, [this] { OnEnableCheck(); });
+        connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { hide(); });
     }
     QRV_CATCH("CScoreboardDialog::CScoreboardDialog()")
@@ -171,13 +163,13 @@ void CScoreboardDialog::Show() {
         show();
         raise();
     }
-    QRV_CATCH("CScoreboardDialog::ShowScoreboardDialog()")
+    QRV_CATCH("CScoreboardDialog::Show()")
 }
 
 void CScoreboardDialog::showEvent(QShowEvent* event) {
     CQRVDialog::showEvent(event);
     QRVRunOutermost(
-        "CScoreboardDialog::OnShowWindow()",
+        "CScoreboardDialog::showEvent()",
         [this] {
             m_timer->start();
             UpdateInformation();
@@ -266,7 +258,7 @@ bool CScoreboardDialog::ApplySettings() {
 
 void CScoreboardDialog::accept() {
     QRVRunOutermost(
-        "CScoreboardDialog::OnOK()", [this] { OnOK(); }, ReportTo("Tarvex: error"));
+        "CScoreboardDialog::accept()", [this] { OnOK(); }, ReportTo("Tarvex: error"));
 }
 
 void CScoreboardDialog::OnOK() {

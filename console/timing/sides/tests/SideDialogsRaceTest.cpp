@@ -185,6 +185,14 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
     EXPECT_EQ(restore->GetList()->model()->rowCount(), 2);
     EXPECT_FALSE(restore->GetRestoreButton()->isEnabled()) << "nothing selected";
     EXPECT_EQ(restore->GetStatusLine()->text().toStdString(), "No Run to Restore");
+    // The decoder bar offers the restore at its next check (a Qt timer, which the pump leaves to
+    // the test).
+    PumpUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return Bar()->GetRestoreButton()->isVisible();
+        },
+        "the bar did not offer the restore");
 
     // No run is being timed: the restore is refused, nothing is sent, the choice stays.
     restore->GetSelectAllButton()->click();
@@ -267,6 +275,29 @@ TEST_F(SideDialogsRaceTest, TheAutomaticPrintOutsFollowTheLeadersLapsOfTheRace) 
     printOuts->GetPreviewButton()->click();
     EXPECT_EQ(m_printer.LeadLaps(true), std::vector<int>{highest - 1});
     laps.Detach(lapView, 1);
+}
+
+TEST_F(SideDialogsRaceTest, AQualifyingRunIsNotFollowedAndTheCountsAreKeptInTheProfile) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace(kRunTypeQualifying));
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CHourlyPrintDialog* printOuts = PrintOuts();
+    ASSERT_NE(printOuts, nullptr);
+    printOuts->SetPrinterAccess(&m_printers);
+    m_page->ShowHourlyPrintOut();
+    printOuts->GetMinutesRadio()->click();
+    EXPECT_EQ(printOuts->GetFollower().GetRunID(), QRV_NO_ID) << "only a race is followed";
+    EXPECT_FALSE(printOuts->GetPreviewButton()->isEnabled());
+    EXPECT_TRUE(printOuts->GetMinutesSpin()->isEnabled());
+    EXPECT_FALSE(printOuts->GetLapsSpin()->isEnabled());
+    printOuts->GetPreviewButton()->click();
+    EXPECT_TRUE(m_printer.requests.empty());
+
+    printOuts->GetLapsSpin()->setValue(15);
+    printOuts->GetMinutesSpin()->setValue(45);
+    m_page.reset();
+    EXPECT_EQ(m_profile->GetProfileInt(CHourlyPrintDialog::kSection, CHourlyPrintDialog::kLapsKey, 0), 15);
+    EXPECT_EQ(m_profile->GetProfileInt(CHourlyPrintDialog::kSection, CHourlyPrintDialog::kMinutesKey, 0), 45);
 }
 
 }  // namespace sidedialogsrace_test
