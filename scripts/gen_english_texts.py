@@ -238,6 +238,54 @@ MERGE_TEXTS = {
 EXTRA_KEYS += ["lgLabel_Merge_Source_Removed"]
 PROSE_TEXTS.update(MERGE_TEXTS)
 
+# The timing page's side windows: the restore list's and the scoreboard statistics' column
+# headers, the scoreboard's line-setting labels and parity names, the print-out dialog's printer
+# note, and the refusals of the scoreboard's checked numbers, which the notes give as plain texts.
+TIMING_SIDE_TEXTS = {
+    "lgHeader_Restore_Passing_Time": "Pass.Time",
+    "lgHeader_Restore_Date": "Date",
+    "lgHeader_Restore_Transponder": "Tran. No.",
+    "lgHeader_Restore_ID": "ID",
+    "lgHeader_Restore_Hits": "Hits",
+    "lgHeader_Restore_Strength": "Str.",
+    "lgHeader_Restore_Noise": "Noise",
+    "lgLabel_Unassigned": "Unassigned",
+    "lgLabel_No_Printer_Selected": "No printer selected",
+    "lgLabel_Baudrate": "Baudrate",
+    "lgLabel_Databits": "Databits",
+    "lgLabel_Stopbits": "Stopbits",
+    "lgLabel_Parity": "Parity",
+    "lgLabel_Parity_None": "None",
+    "lgLabel_Parity_Odd": "Odd",
+    "lgLabel_Parity_Even": "Even",
+    "lgLabel_Parity_Mark": "Mark",
+    "lgLabel_Parity_Space": "Space",
+    "lgHeader_Scoreboard_Rate": "Baudrate",
+    "lgHeader_Scoreboard_In_Queue": "In Queue",
+    "lgHeader_Scoreboard_Total_Sent": "Total Send",
+    "lgMsgGeneral_Scoreboard_Port_Invalid":
+        "The TCP port must be a number from 1 to 65535 (empty for none), so the settings were not changed.",
+    "lgMsgGeneral_Scoreboard_Lines_Invalid":
+        "The number of lines must be a number from 0 to 9999, so the settings were not changed.",
+}
+EXTRA_KEYS += list(TIMING_SIDE_TEXTS)
+PROSE_TEXTS.update(TIMING_SIDE_TEXTS)
+# The lines under the side windows' titles and their messages, which the notes name without a
+# text (read from their names they would say "Hourly Printout Info Special").
+TIMING_SIDE_LINE_TEXTS = {
+    "lgLabel_Hourly_Printout_Info": "Automatic Print-outs",
+    "lgLabel_Hourly_Printout_Info_Special": "Print the results of the race every few laps or minutes",
+    "lglabel_Restore_Passings_Info":
+        "The decoder sent these passings again after a gap in its passing numbers.",
+    "lgLabel_Restore_Passings_Instructions":
+        "Select the passings to restore and press Restore Passings. They are added to the run "
+        "being timed; the others stay on offer.",
+    "lgLabel_Change_Scoreboard_Settings_Extra": "How the scoreboards receive the live results",
+    "lgMsgGeneral_Connect_to_a_decoder": "No decoder has been found yet. Do you want to connect to a decoder?",
+    "lgMsgGeneral_Connection_Lost": "The connection to the decoder is lost.",
+}
+PROSE_TEXTS.update(TIMING_SIDE_LINE_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

@@ -13,6 +13,7 @@
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
 #include "console/timing/OperatorPage.h"
+#include "console/timing/sides/TimingSideDialogs.h"
 #include "console/upload/UploadDialogs.h"
 
 void RegisterConsoleAreas(CDialogFactory& factory) {
@@ -31,6 +32,7 @@ CTarvexPage* CConsolePageFactory::CreatePage(int index) {
         case CTarvexPageFactory::kTiming: {
             auto* page = new COperatorPage();
             InstallPassingsArea(*page);
+            InstallTimingSideDialogs(*page);
             return page;
         }
         case CTarvexPageFactory::kChampionship:

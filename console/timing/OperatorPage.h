@@ -58,9 +58,18 @@ public:
     // their windows into its views (the passing list, the passing tools).
     using PanelSetUp = std::function<void(CTimingDialog& panel)>;
     void SetPanelSetUp(PanelSetUp setUp) { m_panelSetUp = std::move(setUp); }
+    // Another set-up, run after those given before.
+    void AddPanelSetUp(PanelSetUp setUp) {
+        m_panelSetUp = [first = std::move(m_panelSetUp), then = std::move(setUp)](CTimingDialog& panel) {
+            if (first)
+                first(panel);
+            then(panel);
+        };
+    }
     COperatorSideDialog* GetSideDialog(SideDialog which) const { return m_sideDialogs[which].get(); }
     // Null: the program's message boxes.
     void SetPrompter(CLauncherPrompter* prompter);
+    CLauncherPrompter* GetPrompter() const { return m_prompter; }
 
     // ---- CTarvexPage ----
     void OnInitialize() override;

@@ -1,0 +1,334 @@
+#include "console/timing/sides/RestoreDialog.h"
+
+#include <QtCore/QAbstractTableModel>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QPushButton>
+
+#include <set>
+
+#include "client/DMComm.h"
+#include "common/ProgramContext.h"
+#include "console/resultcontrols/ResultPictures.h"
+#include "console/shell/LauncherServices.h"
+#include "console/timing/sides/SideDialogWidgets.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
+#include "controls/QRVStatic.h"
+#include "datamodel/BasePassing.h"
+#include "datamodel/Run.h"
+#include "datamodel/RunFlags.h"
+#include "kernel/ErrorReporter.h"
+#include "kernel/QRVException.h"
+
+using sidedialog::Place;
+using sidedialog::Tr;
+using sidedialog::TrText;
+using sidedialog::Units;
+
+namespace {
+
+// Each column's alignment, width (pixels of the original font) and the widest text it shows, so
+// that a larger font widens it.
+struct SColumnLook {
+    bool right;
+    int width;
+    const char* widest;
+};
+constexpr SColumnLook kColumns[CRestoreRows::kColumnCount] = {
+    {true, 95, "00:00:00.000"}, {false, 75, "00/00/0000"}, {true, 70, "CC-00000"}, {true, 60, "0000000"},
+    {true, 35, "000"},          {true, 40, "000"},         {true, 40, "000"}};
+
+}  // namespace
+
+// The rows as the list shows them: no copies of its own, the dialog's rows read at each paint.
+class CRestoreDialog::Model : public QAbstractTableModel {
+public:
+    explicit Model(const CRestoreRows& rows, QObject* parent) : QAbstractTableModel(parent), m_rows(rows) {
+        const QImage strip = LoadResultBitmap(ResultPicture::kPassingKinds);
+        for (int i = 0; i * 16 < strip.width(); ++i)
+            m_pictures.push_back(QPixmap::fromImage(strip.copy(i * 16, 0, 16, 16)));
+    }
+
+    void Reset() {
+        beginResetModel();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(m_rows.GetCount());
+    }
+    int columnCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : CRestoreRows::kColumnCount;
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || section < 0 || section >= CRestoreRows::kColumnCount)
+            return {};
+        if (role == Qt::DisplayRole)
+            return Tr(CRestoreRows::HeaderKey(section));
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(Qt::AlignVCenter |
+                                       (kColumns[section].right ? Qt::AlignRight : Qt::AlignLeft));
+        return {};
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount({}) || index.column() >= CRestoreRows::kColumnCount)
+            return {};
+        const CRestoreRows::Row& row = m_rows.GetRow(static_cast<size_t>(index.row()));
+        const int column = index.column();
+        switch (role) {
+            case Qt::DisplayRole:
+                return QString::fromStdString(CRestoreRows::CellText(row, column));
+            case Qt::TextAlignmentRole:
+                return QVariant::fromValue(Qt::AlignVCenter |
+                                           (kColumns[column].right ? Qt::AlignRight : Qt::AlignLeft));
+            case Qt::BackgroundRole:
+                return ToQColor(CRestoreRows::CellColours(row, column).background);
+            case Qt::ForegroundRole:
+                return ToQColor(CRestoreRows::CellColours(row, column).text);
+            case Qt::DecorationRole: {
+                const int picture = CRestoreRows::CellPicture(row, column);
+                if (picture < 0 || picture >= static_cast<int>(m_pictures.size()))
+                    return {};
+                return m_pictures[static_cast<size_t>(picture)];
+            }
+            default:
+                return {};
+        }
+    }
+
+private:
+    const CRestoreRows& m_rows;
+    std::vector<QPixmap> m_pictures;
+};
+
+CRestoreDialog::CRestoreDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
+    QRV_TRY {
+        setObjectName(QStringLiteral("RestorePassings"));
+        setWindowTitle(QStringLiteral("lgTitle_Restore_Passings"));
+        setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        setFixedSize(Units(0, 0, 400, 278).size());
+        const sidedialog::SHeaderBand band = sidedialog::PlaceHeaderBand(this, Units(0, 0, 421, 40), 40, 427);
+        m_picture = Place(band.picture, 10770, Units(5, 5, 35, 25));
+        m_title = Place(band.title, 10623, Units(50, 5, 345, 8));
+        m_title->setText(QStringLiteral("lgTitle_Restore_Passings"));
+        m_information = Place(band.subtitle, 10789, Units(55, 17, 339, 18));
+        m_information->setText(QStringLiteral("lglabel_Restore_Passings_Info"));
+        m_listLabel = Place(new CQRVStatic(QStringLiteral("lgLabel_Select_Passings_to_Restore:"), this),
+                            10773, Units(7, 50, 348, 8));
+        m_list = Place(new CQRVListCtrl(this), 10765, Units(7, 60, 384, 140));
+        m_model = new Model(m_rows, this);
+        m_list->setModel(m_model);
+        m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        m_list->header()->setSectionsClickable(false);
+        m_list->viewport()->installEventFilter(this);
+        auto button = [this](const char* text, int id, const QRect& units) {
+            auto* made = Place(new QPushButton(QString::fromLatin1(text), this), id, units);
+            made->setAutoDefault(false);
+            return made;
+        };
+        m_selectAll = button("lgButton_Select_All", 10775, Units(7, 205, 70, 14));
+        m_deselectAll = button("lgButton_Deselect_All", 10774, Units(80, 205, 70, 14));
+        m_status = Place(new CQRVStatic(this), 10778, Units(7, 230, 378, 8));
+        sidedialog::PlaceRule(this, Units(0, 250, 426, 1));
+        m_help = button("lgMenu_Help", 10777, Units(7, 260, 60, 14));
+        m_ok = button("lgTitle_Restore_Passings", 1, Units(230, 260, 95, 14));
+        m_cancel = button("lgButton_Cancel", 2, Units(328, 260, 60, 14));
+        m_cancel->setDefault(true);
+        m_ok->setEnabled(false);
+        auto on = [this](QPushButton* source, const char* frame, void (CRestoreDialog::*handler)()) {
+            connect(source, &QPushButton::clicked, this, [this, frame, handler] {
+                QRVRunOutermost(
+                    frame, [this, handler] { (this->*handler)(); }, ReportTo("Tarvex: error"));
+            });
+        };
+        on(m_selectAll, "CRestoreDialog::OnSelectAllButton()", &CRestoreDialog::OnSelectAllButton);
+        on(m_deselectAll, "CRestoreDialog::OnDeselectAllButton()", &CRestoreDialog::OnDeselectAllButton);
+        on(m_help, "CRestoreDialog::OnHelpButton()", &CRestoreDialog::OnHelpButton);
+        on(m_ok, "CRestoreDialog::OnOK()", &CRestoreDialog::OnOK);
+        connect(m_cancel, &QPushButton::clicked, this, [this] { hide(); });
+    }
+    QRV_CATCH("CRestoreDialog::CRestoreDialog()")
+}
+
+CRestoreDialog::~CRestoreDialog() {
+    QRVRunOutermost(
+        "CRestoreDialog::~CRestoreDialog()",
+        [this] {
+            m_list->viewport()->removeEventFilter(this);
+            if (m_client != nullptr)
+                CRMCommObserver::Detach(m_client);
+        },
+        ReportTo("Tarvex: error"));
+}
+
+void CRestoreDialog::Initialize(CQRVInterface* look, CDMComm* decoders, CRMComm* client) {
+    QRV_TRY {
+        CQRVDialog::Initialize(look);
+        m_decoders = decoders;
+        m_client = client;
+        for (QWidget* bold : std::initializer_list<QWidget*>{m_listLabel, m_title, m_status})
+            sidedialog::MakeBold(bold, look);
+        if (look != nullptr)
+            m_list->SetHeaderColor(look->GetHeaderColor());
+        ShowActiveRun(client != nullptr ? client->GetActiveRun() : nullptr);
+        if (client != nullptr)
+            CRMCommObserver::Attach(client);
+        m_picture->SetPNG(10536);
+    }
+    QRV_CATCH("CRestoreDialog::Initialize()")
+}
+
+BOOL CRestoreDialog::OnInitDialog() {
+    QRV_TRY {
+        CQRVDialog::OnInitDialog();
+        m_ok->setEnabled(false);
+        const QFontMetrics metrics(m_list->font());
+        const QFontMetrics headerMetrics(m_list->header()->font());
+        for (int column = 0; column < CRestoreRows::kColumnCount; ++column) {
+            const int text = std::max(metrics.horizontalAdvance(QString::fromLatin1(kColumns[column].widest)),
+                                      headerMetrics.horizontalAdvance(Tr(CRestoreRows::HeaderKey(column))));
+            // Room for the picture beside the transponder and the number.
+            const int picture =
+                column == CRestoreRows::kTransponder || column == CRestoreRows::kNumber ? 20 : 0;
+            m_list->setColumnWidth(column, std::max(kColumns[column].width, text + picture + 14));
+        }
+        return true;
+    }
+    QRV_CATCH("CRestoreDialog::OnInitDialog()")
+}
+
+void CRestoreDialog::OnAllData() {
+    QRV_TRY {
+        ShowActiveRun(m_client != nullptr ? m_client->GetActiveRun() : nullptr);
+    }
+    QRV_CATCH("CRestoreDialog::OnAllData()")
+}
+
+void CRestoreDialog::OnActiveRunChanged(CRun* run) {
+    QRV_TRY {
+        // Told of none: another run may have started before this one stopped.
+        if (run == nullptr && m_client != nullptr)
+            run = m_client->GetActiveRun();
+        ShowActiveRun(run);
+    }
+    QRV_CATCH("CRestoreDialog::OnActiveRunChanged()")
+}
+
+void CRestoreDialog::ShowActiveRun(CRun* run) {
+    const bool timed = run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0;
+    m_status->setText(timed ? QString::fromStdString(CProgramContext::Translate(
+                                  "lgLabel_Passings_will_be_restored_in", run->GetName()))
+                            : Tr("lgLabel_No_Run_to_Restore"));
+}
+
+void CRestoreDialog::DisplayWindow() {
+    QRV_TRY {
+        QWidget* onTop = QApplication::activeModalWidget();
+        if (parentWidget() != nullptr) {
+            const QPoint centre = parentWidget()->mapToGlobal(parentWidget()->rect().center());
+            move(centre - rect().center());
+        }
+        show();
+        UpdatePassings();
+        if (onTop != nullptr) {
+            onTop->raise();
+            onTop->activateWindow();
+        }
+    }
+    QRV_CATCH("CRestoreDialog::DisplayWindow()")
+}
+
+void CRestoreDialog::UpdatePassings() {
+    QRV_TRY {
+        std::set<std::pair<DWORD, DWORD>> selected;
+        for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
+            const CRestoreRows::Row& row = m_rows.GetRow(static_cast<size_t>(index.row()));
+            selected.insert({row.decoderId, row.passingNr});
+        }
+        if (m_decoders != nullptr)
+            m_rows.Rebuild(m_decoders->GetRestoredPassings());
+        else
+            m_rows.Rebuild({});
+        m_model->Reset();
+        // A passing still offered keeps its selection.
+        for (size_t i = 0; i < m_rows.GetCount(); ++i)
+            if (selected.count({m_rows.GetRow(i).decoderId, m_rows.GetRow(i).passingNr}) != 0)
+                m_list->selectionModel()->select(m_model->index(static_cast<int>(i), 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        OnClickRestoredPassingList();
+    }
+    QRV_CATCH("CRestoreDialog::UpdatePassings()")
+}
+
+bool CRestoreDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease)
+        QRVRunOutermost(
+            "CRestoreDialog::eventFilter()", [this] { OnClickRestoredPassingList(); },
+            ReportTo("Tarvex: error"));
+    return CQRVDialog::eventFilter(watched, event);
+}
+
+void CRestoreDialog::OnClickRestoredPassingList() {
+    QRV_TRY {
+        m_ok->setEnabled(m_list->selectionModel()->hasSelection());
+    }
+    QRV_CATCH("CRestoreDialog::OnClickRestoredPassingList()")
+}
+
+void CRestoreDialog::OnSelectAllButton() {
+    QRV_TRY {
+        m_list->selectAll();
+        m_ok->setEnabled(true);
+    }
+    QRV_CATCH("CRestoreDialog::OnSelectAllButton()")
+}
+
+void CRestoreDialog::OnDeselectAllButton() {
+    QRV_TRY {
+        m_list->clearSelection();
+        m_ok->setEnabled(false);
+    }
+    QRV_CATCH("CRestoreDialog::OnDeselectAllButton()")
+}
+
+void CRestoreDialog::OnHelpButton() {
+    QRV_TRY {
+        Prompter().Tell(TrText("lgTitle_Restore_Passings"), TrText("lgLabel_Restore_Passings_Instructions"));
+    }
+    QRV_CATCH("CRestoreDialog::OnHelpButton()")
+}
+
+void CRestoreDialog::accept() {
+    QRVRunOutermost(
+        "CRestoreDialog::accept()", [this] { OnOK(); }, ReportTo("Tarvex: error"));
+}
+
+void CRestoreDialog::OnOK() {
+    QRV_TRY {
+        const CRun* active = m_client != nullptr ? m_client->GetActiveRun() : nullptr;
+        if (active == nullptr || (active->GetFlags() & kRunFlagRunning) == 0) {
+            Prompter().Tell(TrText("lgTitle_Restore_Passings"), TrText("lgLabel_No_Run_to_Restore"));
+            return;
+        }
+        if (m_decoders != nullptr) {
+            std::vector<int> rows;
+            for (const QModelIndex& index : m_list->selectionModel()->selectedRows())
+                rows.push_back(index.row());
+            std::sort(rows.begin(), rows.end());
+            for (int row : rows)
+                if (const CBasePassing* passing = CRestoreRows::Find(m_decoders->GetRestoredPassings(),
+                                                                     m_rows.GetRow(static_cast<size_t>(row))))
+                    m_decoders->RestorePassing(passing);
+            m_decoders->Synchronize();
+        }
+        hide();
+    }
+    QRV_CATCH("CRestoreDialog::OnOK()")
+}
+
+CLauncherPrompter& CRestoreDialog::Prompter() const {
+    return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+}

@@ -1,0 +1,94 @@
+// CRestoreDialog: the operator chooses which of the passings the decoders sent again (after a gap
+// in their passing numbers) are restored. The rows are the decoder-manager client's offered
+// passings as CRestoreRows copies them; Restore sends the chosen ones back to the decoder manager
+// (one RestorePassing each, then one Synchronize), which then delivers them as passings of the run
+// being timed. The status line names that run, following the result-manager client; without a
+// run being timed Restore refuses with a warning and keeps the selection.
+//
+// The restore button follows the selection after each click in the list, Select All and
+// Deselect All (not after keyboard selection alone). Shown by the operator page (centred, over
+// any modal window that was on top kept on top), hidden by Restore, Cancel or the close box.
+//
+// Ownership: the operator page owns the dialog; the clients, the look and the prompter are lent
+// and outlive it. Threads: the user-interface thread only.
+#pragma once
+
+#include "client/RMComm.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/sides/RestoreRows.h"
+#include "controls/QRVDialog.h"
+
+class CDMComm;
+class CLauncherPrompter;
+class CQRVListCtrl;
+class CQRVStatic;
+class QPushButton;
+
+class CRestoreDialog : public CQRVDialog, public CRMCommObserver, public COperatorSideDialog {
+    Q_OBJECT
+
+public:
+    static constexpr DWORD kTemplateId = 10766;
+
+    explicit CRestoreDialog(QWidget* parent = nullptr);
+    ~CRestoreDialog() override;
+
+    void Initialize(CQRVInterface* look, CDMComm* decoders, CRMComm* client);
+    BOOL OnInitDialog() override;
+    // Null: the program's message boxes.
+    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
+
+    // Centred over the page and shown, the rows read afresh; a modal window that was on top stays
+    // on top.
+    void DisplayWindow();
+    // The rows read afresh from the decoder-manager client.
+    void UpdatePassings() override;
+    void OnClickRestoredPassingList();
+    void OnSelectAllButton();
+    void OnDeselectAllButton();
+    void OnHelpButton();
+    void OnOK();
+
+    // ---- COperatorSideDialog ----
+    void Show() override { DisplayWindow(); }
+    bool IsShown() const override { return isVisible(); }
+    void Cancel() override { hide(); }
+
+    // ---- CRMCommObserver ----
+    void OnAllData() override;
+    void OnActiveRunChanged(CRun* run) override;
+
+    const CRestoreRows& GetRows() const { return m_rows; }
+    CQRVListCtrl* GetList() const { return m_list; }
+    QPushButton* GetRestoreButton() const { return m_ok; }
+    QPushButton* GetSelectAllButton() const { return m_selectAll; }
+    QPushButton* GetDeselectAllButton() const { return m_deselectAll; }
+    CQRVStatic* GetStatusLine() const { return m_status; }
+
+protected:
+    void accept() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Model;
+
+    void ShowActiveRun(CRun* run);
+    CLauncherPrompter& Prompter() const;
+
+    QPushButton* m_help = nullptr;
+    CQRVStatic* m_picture = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_selectAll = nullptr;
+    QPushButton* m_deselectAll = nullptr;
+    CQRVListCtrl* m_list = nullptr;
+    CQRVStatic* m_listLabel = nullptr;
+    CQRVStatic* m_title = nullptr;
+    CQRVStatic* m_information = nullptr;
+    CQRVStatic* m_status = nullptr;
+    CDMComm* m_decoders = nullptr;
+    CRMComm* m_client = nullptr;
+    CLauncherPrompter* m_prompter = nullptr;
+    CRestoreRows m_rows;
+    Model* m_model = nullptr;
+};

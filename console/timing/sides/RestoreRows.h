@@ -1,0 +1,74 @@
+// CRestoreRows: the rows of the restore passings dialog, decided without a window. Each row is a
+// copy of one passing the decoder-manager client offers, keyed by its decoder and its passing
+// number, so that no row points into the client's list (which the client replaces whenever the
+// decoder manager sends its offer again); restoring finds each chosen row's passing in the
+// client's current list by that key, and a row whose passing is no longer offered is skipped.
+//
+// Columns: 0 the time of day (short form, 3 decimals), 1 its date ("%d/%m/%Y"), 2 the transponder
+// ("Unassigned" without one), 3 the passing number, 4 hits, 5 signal strength, 6 noise.
+// Pictures (the passing-kind strip): a manual passing shows 1 in column 2; column 3 shows 2 for a
+// photocell passing, 5 for an invalid one, 4 for a deleted one (the later wins).
+// Colours, each rule over the ones before: black on white (column 0 on light grey); a photocell
+// passing grey on yellow in columns 1-6; a deleted passing red on silver everywhere; column 4
+// black on red when the decoder marked the passing (bit 0 of its state), else blue text for a
+// lettered transponder (0x6000000 and above, a passing without transponder included).
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/QRVColor.h"
+#include "platform/Types.h"
+
+class CBasePassing;
+
+class CRestoreRows {
+public:
+    enum Column { kTime, kDate, kTransponder, kNumber, kHits, kStrength, kNoise, kColumnCount };
+
+    struct Row {
+        DWORD decoderId = 0;
+        DWORD passingNr = 0;
+        QRVTIME timeOfDay = 0;
+        DWORD transponder = QRV_NO_ID;
+        WORD hits = 0;
+        WORD strength = 0;
+        BYTE noise = 0;
+        BYTE kind = 0;
+        bool deleted = false;
+        bool invalid = false;
+        bool marked = false;  // bit 0 of the passing's state
+    };
+    struct Colours {
+        COLORREF text;
+        COLORREF background;
+    };
+
+    static constexpr int kManualPicture = 1;
+    static constexpr int kPhotocellPicture = 2;
+    static constexpr int kDeletedPicture = 4;
+    static constexpr int kInvalidPicture = 5;
+    static constexpr DWORD kLetteredTransponder = 0x6000000;
+
+    // Copies of the offered passings, in the client's order.
+    void Rebuild(const std::vector<std::unique_ptr<CBasePassing>>& offered);
+    size_t GetCount() const { return m_rows.size(); }
+    const Row& GetRow(size_t index) const { return m_rows[index]; }
+
+    static Row Copy(const CBasePassing& passing);
+    // The column headers (language keys).
+    static const char* HeaderKey(int column);
+    static std::string CellText(const Row& row, int column);
+    // -1: no picture.
+    static int CellPicture(const Row& row, int column);
+    static Colours CellColours(const Row& row, int column);
+    // The offered passing of that row; none when it is no longer offered.
+    static const CBasePassing* Find(const std::vector<std::unique_ptr<CBasePassing>>& offered,
+                                    const Row& row);
+
+private:
+    std::vector<Row> m_rows;
+};

@@ -1,0 +1,43 @@
+#include "console/timing/sides/TimingSideDialogs.h"
+
+#include <QtWidgets/QVBoxLayout>
+
+#include "console/timing/OperatorPage.h"
+#include "console/timing/TimingDialog.h"
+#include "console/timing/sides/DecoderInfoDialog.h"
+#include "console/timing/sides/HourlyPrintDialog.h"
+#include "console/timing/sides/RestoreDialog.h"
+#include "console/timing/sides/ScoreboardDialog.h"
+#include "kernel/QRVException.h"
+
+void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer) {
+    QRV_TRY {
+        page.AddPanelSetUp([&page, printer](CTimingDialog& panel) {
+            QWidget* holder = panel.GetDecoderHolder();
+            if (holder != nullptr) {
+                auto* bar = new CDecoderInfoDialog(holder);
+                auto* layout = new QVBoxLayout(holder);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(bar);
+                bar->SetPrompter(page.GetPrompter());
+                bar->OnInitDialog();
+                bar->Initialize(page.GetClient(), page.GetInterface(), &page);
+            }
+
+            auto restore = std::make_unique<CRestoreDialog>(&page);
+            restore->SetPrompter(page.GetPrompter());
+            restore->Initialize(page.GetInterface(), page.GetDecoderClient(), page.GetClient());
+            page.SetSideDialog(COperatorPage::kRestore, std::move(restore));
+
+            auto printOuts = std::make_unique<CHourlyPrintDialog>(&page);
+            printOuts->Initialize(page.GetInterface(), page.GetClient(), printer);
+            page.SetSideDialog(COperatorPage::kPrintOuts, std::move(printOuts));
+
+            auto scoreboard = std::make_unique<CScoreboardDialog>(&page);
+            scoreboard->SetPrompter(page.GetPrompter());
+            scoreboard->Initialize(page.GetClient(), page.GetInterface(), &page);
+            page.SetSideDialog(COperatorPage::kScoreboard, std::move(scoreboard));
+        });
+    }
+    QRV_CATCH("InstallTimingSideDialogs()")
+}

@@ -1,0 +1,303 @@
+// End to end: the timing page's side windows over the real timing server with a simulated P3
+// decoder (the simrace fixture); this process is the console, its timing page built as the
+// program builds it (InstallTimingSideDialogs) over the console module's clients. The decoder
+// bar shows the decoder in green; passings the server missed are offered in the restore dialog,
+// refused without a run being timed and restored into the run once it is; the automatic
+// print-outs follow the leader's laps of the race.
+//
+// TARVEX_SHOTS=DIR saves the page, the bar and the dialogs (run under Xvfb with QT_QPA_PLATFORM=xcb
+// to see them as a screen shows them).
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
+
+#include <memory>
+
+#include "common/TarvexPackage.h"
+#include "console/print/PrintJob.h"
+#include "console/shell/TarvexPage.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/TimingDialog.h"
+#include "console/timing/sides/DecoderInfoDialog.h"
+#include "console/timing/sides/HourlyPrintDialog.h"
+#include "console/timing/sides/PrintOutPrinter.h"
+#include "console/timing/sides/RestoreDialog.h"
+#include "console/timing/sides/TimingSideDialogs.h"
+#include "controls/Profile.h"
+#include "controls/QRVButton.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
+#include "controls/QRVStatic.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace sidedialogsrace_test {
+
+using namespace simrace;
+
+class NoSelection : public CSelectionCallback {
+public:
+    void SelectEvent(CBaseEvent*) override {}
+    void SelectRun(CBaseRun*) override {}
+};
+
+// Where the print-outs go: every request kept.
+class RecordingPrinter : public CPrintOutPrinter {
+public:
+    struct Request {
+        CPrintJob job;
+        bool preview;
+    };
+    void Print(const CPrintJob& job, bool preview) override { requests.push_back({job, preview}); }
+    std::vector<int> LeadLaps(bool preview) const {
+        std::vector<int> laps;
+        for (const Request& request : requests)
+            if (request.preview == preview)
+                laps.push_back(static_cast<int>(request.job.parameters.GetValue("LeadLap")));
+        return laps;
+    }
+    std::vector<Request> requests;
+};
+
+// The computer's printers: one default printer, and the print dialog cancelled.
+class OnePrinter : public CPrinterAccess {
+public:
+    bool GetDefaultPrinter(SPrinterSettings& settings, SPrinterMetrics&) override {
+        settings.printer = "Race Office";
+        settings.paperCode = 9;
+        return true;
+    }
+    std::optional<SPrinterSettings> RunPrintDialog(const SPrinterSettings*, QWidget*) override {
+        return std::nullopt;
+    }
+};
+
+class SideDialogsRaceTest : public SimulatedRaceTest {
+protected:
+    RaceSettings RaceToRun() const override {
+        RaceSettings settings;
+        settings.competitors = 4;
+        settings.laps = 12;
+        return settings;
+    }
+    void SetUp() override {
+        consoletest::TestApplication();
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(m_profile.get());
+        SimulatedRaceTest::SetUp();
+    }
+    void TearDown() override {
+        m_page.reset();
+        SimulatedRaceTest::TearDown();
+        CProfile::SetProgramProfile(nullptr);
+        CPackage::SetProgramPackage(nullptr);
+    }
+
+    // The timing page as the program makes it, connected.
+    void OpenPage() {
+        m_look.Initialize();
+        m_page = std::make_unique<COperatorPage>();
+        m_page->SetPrompter(&m_prompter);
+        InstallTimingSideDialogs(*m_page, &m_printer);
+        m_page->resize(1280, 800);
+        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
+                           nullptr);
+        m_page->show();
+        m_page->OnConnectResultManager();
+        m_page->OnAllData();
+    }
+    CDecoderInfoDialog* Bar() const {
+        return m_page->GetTimingDialog()->GetDecoderHolder()->findChild<CDecoderInfoDialog*>();
+    }
+    CRestoreDialog* Restore() const {
+        return dynamic_cast<CRestoreDialog*>(m_page->GetSideDialog(COperatorPage::kRestore));
+    }
+    CHourlyPrintDialog* PrintOuts() const {
+        return dynamic_cast<CHourlyPrintDialog*>(m_page->GetSideDialog(COperatorPage::kPrintOuts));
+    }
+
+    CTarvexPackage m_package;
+    TempFolder m_profileFolder;
+    std::unique_ptr<CProfile> m_profile;
+    CQRVInterface m_look;
+    NoSelection m_selection;
+    consoletest::ScriptedPrompter m_prompter;
+    RecordingPrinter m_printer;
+    OnePrinter m_printers;
+    std::unique_ptr<COperatorPage> m_page;
+};
+
+TEST_F(SideDialogsRaceTest, TheDecoderBarShowsTheSimulatedDecoderInGreenDuringTheRace) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CDecoderInfoDialog* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    PumpUntil([&] { return bar->GetState().IsConnectedMark(); },
+              "the bar did not show the decoder connected");
+    EXPECT_EQ(bar->GetState().GetShownRecordID(), DecoderOnServer());
+    const CDMDecoder* decoder = Decoders().DecoderFind(DecoderOnServer());
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(bar->GetNameField()->text().toStdString(), decoder->GetName());
+    EXPECT_EQ(bar->GetNameField()->palette().color(QPalette::Window), QColor(0, 128, 0));
+    EXPECT_TRUE(bar->GetNameField()->isVisible());
+    EXPECT_FALSE(bar->GetRestoreButton()->isVisible()) << "nothing to restore";
+
+    // The decoder's status reports reach the noise graph.
+    for (int i = 0; i < 40; ++i)
+        m_decoder->SendStatus();
+    PumpUntil([&] { return bar->GetNoiseText()->text() == QStringLiteral("12"); },
+              "the noise did not arrive");
+
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    m_page->SelectRunningRun();
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size() / 2));
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size() / 2; },
+              "the passings did not come");
+    EXPECT_TRUE(bar->GetState().IsConnectedMark());
+    consoletest::SaveShot(*m_page, "timing-page-decoder-bar.png");
+    consoletest::SaveShot(*bar, "decoder-bar.png");
+    laps.Detach(lapView, 1);
+}
+
+TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestoredIntoTheRunBeingTimed) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    // Two passings lost on the way: the next one shows the gap, the decoder sends them again and
+    // the server offers them; the page shows the restore dialog by itself.
+    const std::vector<Crossing>& crossings = m_race.crossings;
+    m_decoder->Pass(crossings[0].transponder, crossings[0].time);
+    m_decoder->SetMuted(true);
+    m_decoder->Pass(crossings[1].transponder, crossings[1].time);
+    m_decoder->Pass(crossings[2].transponder, crossings[2].time);
+    m_decoder->SetMuted(false);
+    m_decoder->Pass(crossings[3].transponder, crossings[3].time);
+    CRestoreDialog* restore = Restore();
+    ASSERT_NE(restore, nullptr);
+    PumpUntil([&] { return restore->isVisible() && restore->GetRows().GetCount() == 2; },
+              "the restore dialog did not show the two missed passings");
+    EXPECT_EQ(restore->GetRows().GetRow(0).transponder, crossings[1].transponder);
+    EXPECT_EQ(restore->GetRows().GetRow(1).transponder, crossings[2].transponder);
+    EXPECT_EQ(restore->GetList()->model()->rowCount(), 2);
+    EXPECT_FALSE(restore->GetRestoreButton()->isEnabled()) << "nothing selected";
+    EXPECT_EQ(restore->GetStatusLine()->text().toStdString(), "No Run to Restore");
+    // The decoder bar offers the restore at its next check (a Qt timer, which the pump leaves to
+    // the test).
+    PumpUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return Bar()->GetRestoreButton()->isVisible();
+        },
+        "the bar did not offer the restore");
+
+    // No run is being timed: the restore is refused, nothing is sent, the choice stays.
+    restore->GetSelectAllButton()->click();
+    EXPECT_TRUE(restore->GetRestoreButton()->isEnabled());
+    restore->GetRestoreButton()->click();
+    ASSERT_EQ(m_prompter.told.size(), 1u);
+    EXPECT_EQ(m_prompter.told[0], "Restore Passings|No Run to Restore");
+    EXPECT_TRUE(restore->isVisible());
+    EXPECT_EQ(Decoders().GetRestoredPassings().size(), 2u);
+    consoletest::SaveShot(*restore, "restore-passings.png");
+    consoletest::ExpectNothingClipped(*restore);
+
+    // The run starts: the status line names it; restoring makes the passings its lap rows.
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    PumpUntil([&] { return restore->GetStatusLine()->text().contains(QStringLiteral("Final")); },
+              "the status line did not name the run being timed");
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    const size_t before = PassingRows(lapView);
+    restore->GetRestoreButton()->click();
+    EXPECT_FALSE(restore->isVisible());
+    PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); }, "the passings stayed on offer");
+    PumpUntil([&] { return PassingRows(lapView) == before + 2; }, "the restored passings are no lap rows");
+    std::vector<DWORD> restored;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (row->GetRowKind() != kFlagRowKind)
+            restored.push_back(row->GetTransponder());
+    EXPECT_NE(std::find(restored.begin(), restored.end(), crossings[1].transponder), restored.end());
+    EXPECT_NE(std::find(restored.begin(), restored.end(), crossings[2].transponder), restored.end());
+    // With nothing on offer the restore button goes at the bar's next check, and asking for the
+    // dialog says so.
+    m_page->ShowRestoreDialog();
+    ASSERT_EQ(m_prompter.told.size(), 2u);
+    EXPECT_EQ(m_prompter.told[1], "Restore passings|There are no passings to be restored");
+    laps.Detach(lapView, 1);
+}
+
+TEST_F(SideDialogsRaceTest, TheAutomaticPrintOutsFollowTheLeadersLapsOfTheRace) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CHourlyPrintDialog* printOuts = PrintOuts();
+    ASSERT_NE(printOuts, nullptr);
+    printOuts->SetPrinterAccess(&m_printers);
+    m_page->ShowHourlyPrintOut();
+    ASSERT_TRUE(printOuts->isVisible());
+    EXPECT_EQ(printOuts->GetPrinterName(), "Race Office") << "the default printer, taken silently";
+    EXPECT_FALSE(printOuts->GetPreviewButton()->isEnabled()) << "no trigger on: no run followed";
+
+    // Every 5 laps of the leader: the run being timed is followed at once.
+    printOuts->GetLapsSpin()->setValue(5);
+    printOuts->GetLapsRadio()->click();
+    EXPECT_EQ(printOuts->GetFollower().GetRunID(), m_runId);
+    EXPECT_TRUE(printOuts->GetPreviewButton()->isEnabled());
+    consoletest::SaveShot(*printOuts, "automatic-print-outs.png");
+    consoletest::ExpectNothingClipped(*printOuts);
+
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+    // The leader's laps as the lap rows count them: lead lap L is new at the leader's crossing.
+    WORD highest = 0;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (row->GetLeaderLap() != 0xFFFF)
+            highest = std::max(highest, row->GetLeaderLap());
+    ASSERT_GE(highest, 11) << "the race reaches the leader's eleventh lap";
+    std::vector<int> expected;
+    for (int completed = 0; completed < highest; completed += 5)
+        expected.push_back(completed);
+    EXPECT_EQ(m_printer.LeadLaps(false), expected);
+    for (const RecordingPrinter::Request& request : m_printer.requests) {
+        EXPECT_EQ(request.job.templateName, "ResultsOfLap.pmt");
+        EXPECT_EQ(request.job.parameters.GetValue("UniqueID"), m_runId);
+        EXPECT_EQ(request.job.printerName, "Race Office");
+    }
+    // Preview: the last completed lap.
+    printOuts->GetPreviewButton()->click();
+    EXPECT_EQ(m_printer.LeadLaps(true), std::vector<int>{highest - 1});
+    laps.Detach(lapView, 1);
+}
+
+TEST_F(SideDialogsRaceTest, AQualifyingRunIsNotFollowedAndTheCountsAreKeptInTheProfile) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace(kRunTypeQualifying));
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    CHourlyPrintDialog* printOuts = PrintOuts();
+    ASSERT_NE(printOuts, nullptr);
+    printOuts->SetPrinterAccess(&m_printers);
+    m_page->ShowHourlyPrintOut();
+    printOuts->GetMinutesRadio()->click();
+    EXPECT_EQ(printOuts->GetFollower().GetRunID(), QRV_NO_ID) << "only a race is followed";
+    EXPECT_FALSE(printOuts->GetPreviewButton()->isEnabled());
+    EXPECT_TRUE(printOuts->GetMinutesSpin()->isEnabled());
+    EXPECT_FALSE(printOuts->GetLapsSpin()->isEnabled());
+    printOuts->GetPreviewButton()->click();
+    EXPECT_TRUE(m_printer.requests.empty());
+
+    printOuts->GetLapsSpin()->setValue(15);
+    printOuts->GetMinutesSpin()->setValue(45);
+    m_page.reset();
+    EXPECT_EQ(m_profile->GetProfileInt(CHourlyPrintDialog::kSection, CHourlyPrintDialog::kLapsKey, 0), 15);
+    EXPECT_EQ(m_profile->GetProfileInt(CHourlyPrintDialog::kSection, CHourlyPrintDialog::kMinutesKey, 0), 45);
+}
+
+}  // namespace sidedialogsrace_test
