@@ -4,6 +4,7 @@
 #include "console/admin/AdministratorPage.h"
 #include "console/championship/ChampionshipDialog.h"
 #include "console/championship/ChampionshipDialogs.h"
+#include "console/importexport/ImportDialogs.h"
 #include "console/lists/ListDialogs.h"
 #include "console/passings/PassingsArea.h"
 #include "console/registration/CarDriverDialog.h"
@@ -21,6 +22,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterAdminDialogs(factory);
     RegisterUploadDialogs(factory);
     RegisterRegistrationDialogs(factory);
+    RegisterImportExportDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {
