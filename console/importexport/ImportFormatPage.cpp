@@ -108,8 +108,9 @@ CImportCompetitorFormatPage::CImportCompetitorFormatPage(CWizardDialog* wizard)
             const auto index = static_cast<size_t>(field);
             m_labels[index] =
                 Place(new QLabel(QString::fromLatin1(ImportFormat::Fields()[index].label), this),
-                      kLabelIds[index], QRect(left, top + 2, 64, 10));
-            m_combos[index] = Place(new CQRVComboBox(this), kComboIds[index], QRect(left + 66, top, 112, 12));
+                      kLabelIds[index], QRect(left, top + 2, 84, 10));
+            m_combos[index] = Place(new CQRVComboBox(this), kComboIds[index],
+                                    QRect(left + 86, top, column == 0 ? 90 : 92, 12));
             connect(m_combos[index], &QComboBox::currentIndexChanged, this, [this](int) { UpdateItems(); });
         }
         m_skipFirstRow = Place(new QCheckBox(QStringLiteral("lgButton_Skip_First_Row"), this), 22162,

@@ -183,6 +183,21 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     create->OnColumnClickPreviewList(0);
     EXPECT_EQ(list->model()->index(1, 2).data().toString().toStdString(), "Cole");
     EXPECT_EQ(list->model()->index(0, 2).data().toString().toStdString(), "LastName");
+    auto marks = [&] {
+        std::string all;
+        for (int row = 0; row < job.GetRowCount(); ++row)
+            all += std::to_string(job.GetRow(row)->GetImport());
+        return all;
+    };
+    create->OnDeselectButton();
+    EXPECT_EQ(marks(), "00000");
+    create->OnSelectButton();
+    list->selectionModel()->select(QItemSelection(list->model()->index(2, 0), list->model()->index(3, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    create->OnMenuCommand(10001);
+    EXPECT_EQ(marks(), "11001") << "the right-click menu's Deselect";
+    create->OnMenuCommand(10000);
+    EXPECT_EQ(marks(), "11111");
     list->selectionModel()->select(list->model()->index(1, 0),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     create->OnClickPreviewList();
