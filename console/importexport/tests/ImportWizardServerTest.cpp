@@ -7,7 +7,9 @@
 // wait has a deadline.
 //
 // TARVEX_SHOTS=DIR saves every page filled from a real file, and the name dialog.
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -26,6 +28,8 @@
 #include "console/importexport/ImportDialogs.h"
 #include "console/importexport/ImportWizardChoices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
@@ -342,6 +346,31 @@ TEST_F(ImportWizardServerTest, AGroupsCompetitorsBecomeTheRowsAndTheFormatPageIs
     ASSERT_EQ(wizard.GetJob().GetRowCount(), 1);
     EXPECT_EQ(wizard.GetJob().GetRow(0)->GetCell(3), "Early");
     wizard.OnCancel();
+}
+
+TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    CDialogFactory factory;
+    RegisterImportExportDialogs(factory);
+    CWizardLib wizards(nullptr, &factory, &prompter);
+    wizards.Initialize(&Client(), nullptr, &look, nullptr);
+    DWORD target = 0;
+    std::string title;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* wizard = dynamic_cast<CImportCompetitorDialog*>(window);
+                wizard != nullptr && wizard->isVisible()) {
+                timer.stop();
+                target = wizard->GetJob().GetTarget();
+                title = wizard->windowTitle().toStdString();
+                wizard->OnCancel();
+            }
+    });
+    timer.start(10);
+    wizards.ImportCompetitorWizard(static_cast<int>(group));
+    EXPECT_EQ(target, group);
+    EXPECT_EQ(title, "Import Competitor Wizard");
 }
 
 TEST_F(ImportWizardServerTest, TheNameDialogRefusesANameThatCouldNotBecomeAFile) {
