@@ -285,6 +285,14 @@ TIMING_SIDE_LINE_TEXTS = {
     "lgMsgGeneral_Connection_Lost": "The connection to the decoder is lost.",
 }
 PROSE_TEXTS.update(TIMING_SIDE_LINE_TEXTS)
+# The competitor import's labels of the eight additional fields (shown while no custom field
+# names them) and its refusal of a template name.
+IMPORT_TEXTS = {"lgLabel_Additional%d" % number: "Additional %d" % number for number in range(1, 9)}
+IMPORT_TEXTS["lgMsgGeneral_Template_Name_Refused"] = (
+    "A template name must not be empty, \".\" or \"..\", longer than 491 characters, "
+    "or hold \\ / : or control characters.")
+EXTRA_KEYS += list(IMPORT_TEXTS)
+PROSE_TEXTS.update(IMPORT_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')

@@ -99,9 +99,11 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // labels, a title and three messages), the six refusals of the track dialogs, the new-event
     // wizard's message when its event does not come back, the run schedule's export refusal,
     // the group and copy-group wizards' four (two waits that end unconfirmed, skipped and failed),
-    // the template document's message for a template it cannot read, and the merge wizard's
-    // name of a source that is gone.
-    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u);
+    // the template document's message for a template it cannot read, the merge wizard's name of
+    // a source that is gone, the competitor import's eight labels of additional fields with its
+    // refusal of a template name, and the timing page's side windows' column headers, labels and
+    // refusals.
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -115,11 +117,26 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5}, {"lgButton_", 329}, {"lgHeader_", 329 + 4},      {"lgMenu_", 313},
-        {"lgTitle_", 260},      {"lgCombo_", 175},  {"lgMsgGeneral_", 155 + 22}, {"lgHint_", 57},
-        {"lgTooltip_", 39},     {"lgView_", 26},    {"lgMsgError_", 33},         {"lgMsgWarning_", 20},
-        {"lglabel_", 4},        {"lgMessage_", 4},  {"lgMsgGenaral_", 4},        {"lgText_", 3},
-        {"lgDebug_", 1},        {"lgFooter_", 3},   {"lglgHeader_", 1},          {"lglgMsgGeneral_", 1},
+        {"lgLabel_", 1225 + 5 + 8 + 11},
+        {"lgButton_", 329},
+        {"lgHeader_", 329 + 4 + 10},
+        {"lgMenu_", 313},
+        {"lgTitle_", 260},
+        {"lgCombo_", 175},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2},
+        {"lgHint_", 57},
+        {"lgTooltip_", 39},
+        {"lgView_", 26},
+        {"lgMsgError_", 33},
+        {"lgMsgWarning_", 20},
+        {"lglabel_", 4},
+        {"lgMessage_", 4},
+        {"lgMsgGenaral_", 4},
+        {"lgText_", 3},
+        {"lgDebug_", 1},
+        {"lgFooter_", 3},
+        {"lglgHeader_", 1},
+        {"lglgMsgGeneral_", 1},
         {"lgTitel_", 1},
     };
     EXPECT_EQ(families, expected);

@@ -4,6 +4,7 @@
 #include "console/admin/AdministratorPage.h"
 #include "console/championship/ChampionshipDialog.h"
 #include "console/championship/ChampionshipDialogs.h"
+#include "console/importexport/ImportDialogs.h"
 #include "console/lists/ListDialogs.h"
 #include "console/merges/MergeDialog.h"
 #include "console/passings/PassingsArea.h"
@@ -25,6 +26,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterUploadDialogs(factory);
     RegisterRegistrationDialogs(factory);
     RegisterMergeDialogs(factory);
+    RegisterImportExportDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {

@@ -1,0 +1,79 @@
+// The import wizard's frame, its page maker and its entry in the dialog factory.
+#include "console/importexport/ImportDialogs.h"
+
+#include "client/FileServices.h"
+#include "console/shell/LauncherServices.h"
+#include "kernel/QRVException.h"
+
+CWizardPageCallback* MakeImportCompetitorPage(const std::string& pageClass, CWizardDialog* frame,
+                                              CRMComm* client, CQRVInterface* look, CImportCompetitor* job,
+                                              const CImportWizardServices& services) {
+    QRV_TRY {
+        CImportWizardPage* page = nullptr;
+        if (pageClass == "CImportCompetitorGeneralPage")
+            page = new CImportCompetitorGeneralPage(frame);
+        else if (pageClass == "CImportCompetitorFilePage")
+            page = new CImportCompetitorFilePage(frame);
+        else if (pageClass == "CImportCompetitorGroupRunPage")
+            page = new CImportCompetitorGroupRunPage(frame);
+        else if (pageClass == "CImportCompetitorFormatPage")
+            page = new CImportCompetitorFormatPage(frame);
+        else if (pageClass == "CImportCompetitorCreatePage")
+            page = new CImportCompetitorCreatePage(frame);
+        else if (pageClass == "CImportCompetitorFinishPage")
+            page = new CImportCompetitorFinishPage(frame);
+        if (page == nullptr)
+            return nullptr;
+        page->Initialize(client, look, job);
+        page->SetServices(services);
+        return page;
+    }
+    QRV_CATCH("MakeImportCompetitorPage()")
+}
+
+CImportCompetitorDialog::CImportCompetitorDialog(CRMComm* client, CQRVInterface* look,
+                                                 const CImportWizardServices& services)
+    : CTableWizardDialog(*FindWizardFrame("CImportCompetitorDialog"),
+                         [this](const CWizardPageInfo& info, CWizardDialog* frame) {
+                             return MakeImportCompetitorPage(info.pageClass, frame, GetClient(),
+                                                             GetInterface(), &m_job, m_services);
+                         }) {
+    m_services = services;
+    m_job.Initialize(client);
+    Initialize(client, look);
+}
+
+CImportCompetitorDialog::~CImportCompetitorDialog() = default;
+
+namespace {
+
+class CLaunchedImportCompetitorWizard : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        std::unique_ptr<CRMCommFileServices> files;
+        if (request.client != nullptr)
+            files = std::make_unique<CRMCommFileServices>(*request.client);
+        CImportWizardServices services;
+        services.prompter = request.prompter;
+        services.chooser = &CFileDialogChooser::GetProgramChooser();
+        services.files = files.get();
+        // The frame, with its pages and their template requests, goes before the services.
+        CImportCompetitorDialog wizard(request.client, request.look, services);
+        if (request.pictureStrip > 0)
+            wizard.SetPictureStrip(request.pictureStrip);
+        if (request.values.IsEnabled(LaunchValue::kDestinationID))
+            wizard.GetJob().SetTarget(
+                static_cast<DWORD>(request.values.GetValue(LaunchValue::kDestinationID)));
+        return wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+};
+
+}  // namespace
+
+void RegisterImportExportDialogs(CDialogFactory& factory) {
+    QRV_TRY {
+        factory.Register("CImportCompetitorDialog",
+                         [] { return std::make_unique<CLaunchedImportCompetitorWizard>(); });
+    }
+    QRV_CATCH("RegisterImportExportDialogs()")
+}

@@ -1,0 +1,92 @@
+// What the competitor import wizard's pages decide, without a display: the events the group/run
+// page offers (newest first, one heading per year), the preview columns and the colours of their
+// cells, the marks the preview page flips and sets, the header's next sort direction, the
+// template menu's commands, and when the last template applied preselects the format page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+class CImportCompetitor;
+class CImportTemplateList;
+class CRMComm;
+
+// Colours as 0x00BBGGRR; kDefaultColour leaves the list's own colour.
+namespace ImportColours {
+inline constexpr DWORD kDefaultColour = 0xFFFFFFFFu;
+inline constexpr DWORD kBlack = 0x000000;
+inline constexpr DWORD kGrey = 0xC0C0C0;
+inline constexpr DWORD kBlue = 0xFF0000;
+inline constexpr DWORD kHeaderRowBackground = 0xF2F0F0;
+}  // namespace ImportColours
+
+struct ImportCellColours {
+    DWORD text = ImportColours::kDefaultColour;
+    DWORD background = ImportColours::kDefaultColour;
+    bool operator==(const ImportCellColours&) const = default;
+};
+
+// One entry of the group/run page's event list: a year heading (value -1) or an event.
+struct ImportEventEntry {
+    int value = -1;  // the event id; -1 for a heading
+    int year = 0;
+    std::string name;
+    DWORD date = 0;
+    bool operator==(const ImportEventEntry&) const = default;
+};
+
+class ImportWizardChoices {
+public:
+    static constexpr DWORD kDatabase = 0x80000000;
+
+    // ---- the group/run page ----
+    // The visible top-level events but the competitor database, the later date first (equal
+    // dates by name, then by id), each year's events under a heading of that year.
+    static std::vector<ImportEventEntry> EventEntries(CRMComm& client);
+    // The entry's text: the year, or the name, ", " and the long date.
+    static std::string EventText(const ImportEventEntry& entry);
+    // The entry the page selects when it first shows with none selected: the third, as the
+    // operator has always seen it (-1 when there is none).
+    static int FirstSelection(int entryCount) { return entryCount > 2 ? 2 : -1; }
+
+    // ---- the preview page ----
+    // The preview page's colours of a cell of row `row`: the skipped header row grey on light
+    // grey, unmarked rows grey, marked rows black.
+    static ImportCellColours PreviewColours(const CImportCompetitor& job, int row);
+    // The format page's: the skipped header row black on grey, every other cell blue.
+    static ImportCellColours FormatColours(const CImportCompetitor& job, int row);
+    // The text of preview cell (row, column), the columns in the format page's field order.
+    static std::string PreviewText(const CImportCompetitor& job, int row, int column);
+    // The direction a click on `clicked` sorts in: ascending (1) on a new column, else the other.
+    static int NextSortDirection(int sortColumn, int sortDirection, int clicked);
+    // Flips the mark of each row given (a row given twice flips twice); rows out of range are
+    // passed over.
+    static void FlipMarks(CImportCompetitor& job, const std::vector<int>& rows);
+    static void SetMarks(CImportCompetitor& job, const std::vector<int>& rows, int mark);
+    static void SetAllMarks(CImportCompetitor& job, int mark);
+
+    // ---- the format page ----
+    // The last template preselects the page only while the job binds none of the page's fields,
+    // so that bindings the operator chose (or a header line gave) are never overwritten.
+    static bool ShouldApplyLastTemplate(const CImportCompetitor& job);
+};
+
+// The template menu's commands: Load 33000 + position, Save 34001 + position, New 34000,
+// Delete 35000 + position; room for 999 templates, the rest are not offered.
+struct ImportTemplateCommand {
+    enum class Kind { None, Load, Save, New, Delete };
+    static constexpr DWORD kLoad = 33000;
+    static constexpr DWORD kNew = 34000;
+    static constexpr DWORD kSave = 34001;
+    static constexpr DWORD kDelete = 35000;
+    static constexpr int kMaxOffered = 999;
+
+    Kind kind = Kind::None;
+    int position = -1;
+    bool operator==(const ImportTemplateCommand&) const = default;
+
+    static ImportTemplateCommand Decode(DWORD command);
+};

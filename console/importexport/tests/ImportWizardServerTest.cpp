@@ -1,0 +1,395 @@
+// The competitor import wizard offscreen against a real timing server: a file with a header line
+// imported into a group through every page it shows, its competitors back in the mirror and
+// marked on the finish page; a file without one bound on the format page, whose bindings are
+// saved as a template on the server and applied by the next wizard from there; a group's
+// competitors taken as the source; and the template name dialog refusing a name that could not
+// become a file. The test thread is the console's user-interface thread while it pumps; every
+// wait has a deadline.
+//
+// TARVEX_SHOTS=DIR saves every page filled from a real file, and the name dialog.
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "client/FileServices.h"
+#include "client/RMComm.h"
+#include "client/tests/RMServerTestSupport.h"
+#include "console/importexport/ImportDialogs.h"
+#include "console/importexport/ImportWizardChoices.h"
+#include "console/resultcontrols/RMTreeCtrl.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/WizardLib.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "controls/Profile.h"
+#include "controls/QRVComboBox.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
+#include "controls/QRVStatic.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BaseEvent.h"
+#include "datamodel/Event.h"
+#include "datamodel/Track.h"
+
+namespace importwizardserver_test {
+
+using clienttest::ClientModule;
+
+class ImportWizardServerTest : public clienttest::RMServerTest {
+protected:
+    void SetUp() override {
+        consoletest::TestApplication();
+        profile = std::make_unique<CProfile>((m_consoleFolder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(profile.get());
+        ASSERT_NO_FATAL_FAILURE(StartWithClient());
+        look.Initialize();
+        files = std::make_unique<CRMCommFileServices>(Client());
+        services.prompter = &prompter;
+        services.chooser = &chooser;
+        services.files = files.get();
+    }
+    void TearDown() override {
+        files.reset();
+        RMServerTest::TearDown();
+        CProfile::SetProgramProfile(nullptr);
+    }
+
+    DWORD AddEvent(const std::string& name, DWORD parent, DWORD date) {
+        CModifyEvent* event = Client().EventGetNew();
+        event->SetName(name);
+        event->SetTrackID(Client().GetDefaultTrack()->GetID());
+        event->SetParentEventID(parent);
+        event->SetStartDate(date);
+        Client().Synchronize();
+        auto find = [&]() -> Cevent* {
+            for (Cevent* found = Client().EventGetHead(); found != nullptr; found = Client().EventGetNext())
+                if (found->GetName() == name)
+                    return found;
+            return nullptr;
+        };
+        PumpUntil([&] { return find() != nullptr; }, name + " did not come back");
+        return find() != nullptr ? find()->GetID() : QRV_NO_ID;
+    }
+    void AddCompetitor(DWORD owner, const std::string& registration, const std::string& number,
+                       const std::string& lastName) {
+        CModifyCompetitor* competitor = Client().CompetitorGetNew(owner);
+        competitor->SetCarRegistration(registration);
+        competitor->SetNumber(number);
+        competitor->SetClass("Senior");
+        competitor->SetLastName(lastName);
+        Client().Synchronize();
+        PumpUntil([&] { return Client().CompetitorFind(owner, registration) != nullptr; },
+                  registration + " did not come back");
+    }
+    // A meeting of 2026 with the group Seniors, which holds one competitor already.
+    void MakeMeeting() {
+        meeting = AddEvent("Summer Meeting", QRV_NO_ID, 1781049600);  // 10 June 2026
+        group = AddEvent("Seniors", meeting, 1781049600);
+        AddCompetitor(group, "IMP-7", "7", "Early");
+    }
+    std::string WriteFile(const std::string& name, const std::string& bytes) {
+        std::filesystem::path path = m_consoleFolder.Path() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    void Next(CWizardDialog& wizard) {
+        wizard.OnNextButton();
+        QCoreApplication::processEvents();
+    }
+    // Shows the wizard for the target and waits until it is on screen.
+    void Open(CImportCompetitorDialog& wizard, DWORD target) {
+        wizard.GetJob().SetTarget(target);
+        wizard.resize(wizard.size());
+        wizard.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    }
+    template <typename Page>
+    Page* Current(CWizardDialog& wizard) {
+        return dynamic_cast<Page*>(wizard.GetCurrentPage());
+    }
+    void Shot(QWidget& window, const std::string& file) {
+        QCoreApplication::processEvents();
+        consoletest::SaveShot(window, file);
+    }
+    std::string Title(CWizardDialog& wizard) { return wizard.GetTitleControl()->text().toStdString(); }
+    std::string ServerFile(const std::string& relative) {
+        std::ifstream in(Home() / relative, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    std::unique_ptr<CProfile> profile;
+    CQRVInterface look;
+    consoletest::ScriptedPrompter prompter;
+    consoletest::ScriptedFileChooser chooser;
+    std::unique_ptr<CRMCommFileServices> files;
+    CImportWizardServices services;
+    DWORD meeting = QRV_NO_ID;
+    DWORD group = QRV_NO_ID;
+};
+
+TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPageMarksItsCompetitors) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    const std::string path =
+        WriteFile("entries.csv",
+                  "No;Class;FirstName;LastName;CarRegistration;Transponder1;Additional1\r\n"
+                  "21;Senior;Ada;Lovel;IMP-21;4321;Team Red\r\n"
+                  "7;Senior;Eve;Early;IMP-7;;Team Blue\r\n"
+                  "3;Junior;Cy;Cole;IMP-3;;\r\n"
+                  "12;Senior;Bo;Brand;IMP-12;5555;Team Red\r\n");
+    CImportCompetitorDialog wizard(&Client(), &look, services);
+    ASSERT_NO_FATAL_FAILURE(Open(wizard, group));
+
+    auto* source = Current<CImportCompetitorGeneralPage>(wizard);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->DatabaseButton()->isChecked());
+    EXPECT_EQ(Title(wizard), "Import Competitor General Page");
+    source->FileButton()->setChecked(true);
+    Shot(wizard, "import-1-source.png");
+    consoletest::ExpectNothingClipped(wizard);
+    Next(wizard);
+
+    auto* file = Current<CImportCompetitorFilePage>(wizard);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
+    Next(wizard);
+    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Select File|Please Select File"}));
+    EXPECT_EQ(wizard.GetCurrentPage(), file) << "no file: the wizard stays";
+    chooser.paths = {path};
+    file->OnBrowseButton();
+    ASSERT_EQ(chooser.asked.size(), 1u);
+    EXPECT_EQ(chooser.asked[0].filter, "Competitor Files (*.txt;*.csv)|*.txt;*.csv||");
+    EXPECT_EQ(file->PathEdit()->text().toStdString(), path);
+    Shot(wizard, "import-2-file.png");
+    Next(wizard);
+
+    // The header line named every column: the format page is passed over.
+    auto* create = Current<CImportCompetitorCreatePage>(wizard);
+    ASSERT_NE(create, nullptr);
+    CImportCompetitor& job = wizard.GetJob();
+    ASSERT_EQ(job.GetRowCount(), 5);
+    CQRVListCtrl* list = create->PreviewList();
+    EXPECT_EQ(list->model()->rowCount(), 5);
+    EXPECT_EQ(list->model()->index(1, 2).data().toString().toStdString(), "Lovel");
+    EXPECT_EQ(list->model()->index(1, 8).data().toString().toStdString(), "Team Red");
+    // Sorting on the number keeps the header line first; Cole is left out by a click.
+    create->OnColumnClickPreviewList(0);
+    EXPECT_EQ(list->model()->index(1, 2).data().toString().toStdString(), "Cole");
+    EXPECT_EQ(list->model()->index(0, 2).data().toString().toStdString(), "LastName");
+    auto marks = [&] {
+        std::string all;
+        for (int row = 0; row < job.GetRowCount(); ++row)
+            all += std::to_string(job.GetRow(row)->GetImport());
+        return all;
+    };
+    create->OnDeselectButton();
+    EXPECT_EQ(marks(), "00000");
+    create->OnSelectButton();
+    list->selectionModel()->select(QItemSelection(list->model()->index(2, 0), list->model()->index(3, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    create->OnMenuCommand(10001);
+    EXPECT_EQ(marks(), "11001") << "the right-click menu's Deselect";
+    create->OnMenuCommand(10000);
+    EXPECT_EQ(marks(), "11111");
+    list->selectionModel()->select(list->model()->index(1, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    create->OnClickPreviewList();
+    EXPECT_EQ(job.GetRow(1)->GetImport(), 0);
+    EXPECT_EQ(list->model()->index(1, 2).data(Qt::ForegroundRole).value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
+    Shot(wizard, "import-5-preview.png");
+    Next(wizard);
+
+    auto* finish = Current<CImportCompetitorFinishPage>(wizard);
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(job.GetAddedCount(), 2);
+    EXPECT_EQ(job.GetModifiedCount(), 1);
+    EXPECT_EQ(finish->CountsLabel()->text().toStdString(), "2 competitors added, 1 competitors modified");
+    PumpUntil(
+        [&] {
+            const CBaseCompetitor* bo = Client().CompetitorFind(group, std::string("IMP-12"));
+            const CBaseCompetitor* eve = Client().CompetitorFind(group, std::string("IMP-7"));
+            return bo != nullptr && eve != nullptr && eve->GetFirstName() == "Eve" &&
+                   finish->List()->model()->rowCount() == 3;
+        },
+        "the imported competitors did not reach the finish page");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-3")), nullptr) << "the unmarked row";
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-12"))->GetTransponder(0, true), 5555u);
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-21"))->GetAdditionalField(0), "Team Red");
+    // Every competitor of the group is one of the import's rows: all blue.
+    for (int row = 0; row < finish->List()->model()->rowCount(); ++row)
+        EXPECT_EQ(finish->List()->model()->index(row, 1).data(Qt::ForegroundRole).value<QColor>(),
+                  QColor(0, 0, 255))
+            << row;
+    EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
+    EXPECT_FALSE(wizard.GetCancelButton()->isEnabled());
+    Shot(wizard, "import-6-finish.png");
+    consoletest::ExpectNothingClipped(wizard);
+    Next(wizard);
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+TEST_F(ImportWizardServerTest, BindingsSavedAsATemplateAreListedAndAppliedByTheNextWizard) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    const std::string path = WriteFile("club.txt",
+                                       "Ada\tLovel\t21\tSenior\t4321\r\n"
+                                       "Bo\tBrand\t12\tSenior\t5555\r\n"
+                                       "Cy\tCole\t3\tJunior\t\r\n");
+    auto reachFormatPage = [&](CImportCompetitorDialog& wizard) {
+        Open(wizard, group);
+        Current<CImportCompetitorGeneralPage>(wizard)->FileButton()->setChecked(true);
+        Next(wizard);
+        chooser.paths = {path};
+        Current<CImportCompetitorFilePage>(wizard)->OnBrowseButton();
+        Next(wizard);
+    };
+    // Field positions of the page: No 0, FirstName 1, LastName 2, Class 3, Transponder1 6.
+    const std::vector<std::pair<int, int>> chosen = {{0, 3}, {1, 1}, {2, 2}, {3, 4}, {6, 5}};
+    {
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        ASSERT_NO_FATAL_FAILURE(reachFormatPage(wizard));
+        auto* format = Current<CImportCompetitorFormatPage>(wizard);
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(format->Combo(0)->count(), 6) << "none and five columns";
+        EXPECT_EQ(format->Combo(0)->itemText(3).toStdString(), "3 \r\n, 21");
+        for (const auto& [field, item] : chosen)
+            format->Combo(field)->setCurrentIndex(item);
+        QAbstractItemModel* preview = format->PreviewList()->model();
+        EXPECT_EQ(preview->index(1, 0).data().toString().toStdString(), "12");
+        EXPECT_EQ(preview->index(2, 2).data().toString().toStdString(), "Cole");
+        EXPECT_EQ(preview->index(3, 2).data().toString().toStdString(), "") << "three rows only";
+        EXPECT_EQ(preview->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+        Shot(wizard, "import-4-format.png");
+        consoletest::ExpectNothingClipped(wizard);
+
+        format->SetNameAnswer([](std::string& name) {
+            name = "Club";
+            return true;
+        });
+        format->OnTemplateCommand(ImportTemplateCommand::kNew);
+        ASSERT_NE(format->Templates().GetHead(), nullptr) << "in the menu before the server wrote it";
+        PumpUntil([&] { return !ServerFile("Templates/Club.template").empty(); },
+                  "the template was not written");
+        EXPECT_EQ(ServerFile("Templates/Club.template"),
+                  "Club\r\nClass;3\r\nFirstName;0\r\nLastName;1\r\nNo;2\r\nTransponder1;4\r\n");
+        wizard.OnCancel();
+    }
+    {
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        ASSERT_NO_FATAL_FAILURE(reachFormatPage(wizard));
+        auto* format = Current<CImportCompetitorFormatPage>(wizard);
+        ASSERT_NE(format, nullptr);
+        PumpUntil([&] { return format->Templates().GetCount() == 1; }, "the template was not listed");
+        EXPECT_EQ(format->Templates().GetHead()->GetName(), "Club");
+        EXPECT_EQ(format->Combo(0)->currentIndex(), 0) << "nothing preselected before a template was loaded";
+        format->OnTemplateCommand(ImportTemplateCommand::kLoad);
+        for (const auto& [field, item] : chosen)
+            EXPECT_EQ(format->Combo(field)->currentIndex(), item) << field;
+        EXPECT_EQ(profile->GetProfileString("Import", "LastTemplate"), "Club");
+        Next(wizard);
+        EXPECT_EQ(wizard.GetJob().GetImportColumn("LastName"), 1);
+        EXPECT_EQ(wizard.GetJob().GetImportColumn("Transponder1"), 4);
+        EXPECT_EQ(wizard.GetJob().GetImportColumn("CarRegistration"), -1);
+        ASSERT_NE(Current<CImportCompetitorCreatePage>(wizard), nullptr);
+
+        // Deleting removes the file on the server at once.
+        wizard.OnPreviousButton();
+        format->OnTemplateCommand(ImportTemplateCommand::kDelete);
+        EXPECT_EQ(format->Templates().GetCount(), 0);
+        PumpUntil([&] { return !std::filesystem::exists(Home() / "Templates" / "Club.template"); },
+                  "the template file stayed");
+        wizard.OnCancel();
+    }
+}
+
+TEST_F(ImportWizardServerTest, AGroupsCompetitorsBecomeTheRowsAndTheFormatPageIsPassedOver) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    AddEvent("Winter Meeting", QRV_NO_ID, 1765584000);  // 13 December 2025
+    const DWORD target = AddEvent("Juniors", meeting, 1781049600);
+    CImportCompetitorDialog wizard(&Client(), &look, services);
+    wizard.SetPictureStrip(10087);
+    ASSERT_NO_FATAL_FAILURE(Open(wizard, target));
+    Current<CImportCompetitorGeneralPage>(wizard)->GroupRunButton()->setChecked(true);
+    Next(wizard);
+
+    auto* page = Current<CImportCompetitorGroupRunPage>(wizard);
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> entries;
+    for (int i = 0; i < page->EventCombo()->count(); ++i)
+        entries.push_back(page->EventCombo()->itemText(i).trimmed().toStdString());
+    ASSERT_GE(entries.size(), 4u);
+    EXPECT_EQ(entries[0], "2026");
+    EXPECT_EQ(entries[1].rfind("Summer Meeting, ", 0), 0u) << entries[1];
+    EXPECT_EQ(entries[2], "2025");
+    // The third entry is chosen first: here a year, which leaves the tree empty.
+    EXPECT_EQ(page->EventCombo()->currentIndex(), 2);
+    Next(wizard);
+    EXPECT_EQ(prompter.told.size(), 1u) << "nothing chosen in the tree";
+    page->EventCombo()->setCurrentIndex(1);
+    page->Tree()->SelectEvent(group);
+    EXPECT_EQ(page->Tree()->GetSelectedEvent(), group);
+    Shot(wizard, "import-3-group.png");
+    consoletest::ExpectNothingClipped(wizard);
+    Next(wizard);
+
+    ASSERT_NE(Current<CImportCompetitorCreatePage>(wizard), nullptr);
+    ASSERT_EQ(wizard.GetJob().GetRowCount(), 1);
+    EXPECT_EQ(wizard.GetJob().GetRow(0)->GetCell(3), "Early");
+    wizard.OnCancel();
+}
+
+TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    CDialogFactory factory;
+    RegisterImportExportDialogs(factory);
+    CWizardLib wizards(nullptr, &factory, &prompter);
+    wizards.Initialize(&Client(), nullptr, &look, nullptr);
+    DWORD target = 0;
+    std::string title;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* wizard = dynamic_cast<CImportCompetitorDialog*>(window);
+                wizard != nullptr && wizard->isVisible()) {
+                timer.stop();
+                target = wizard->GetJob().GetTarget();
+                title = wizard->windowTitle().toStdString();
+                wizard->OnCancel();
+            }
+    });
+    timer.start(10);
+    wizards.ImportCompetitorWizard(static_cast<int>(group));
+    EXPECT_EQ(target, group);
+    EXPECT_EQ(title, "Import Competitor Wizard");
+}
+
+TEST_F(ImportWizardServerTest, TheNameDialogRefusesANameThatCouldNotBecomeAFile) {
+    CImportCompetitorSaveDialog dialog;
+    dialog.Initialize(&Client(), &look);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const char* refused : {"", "..", "club/2026", "a:b"}) {
+        dialog.NameEdit()->setText(refused);
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << refused;
+        EXPECT_TRUE(dialog.RefusalLabel()->isVisible()) << refused;
+    }
+    Shot(dialog, "import-template-name.png");
+    consoletest::ExpectNothingClipped(dialog);
+    dialog.NameEdit()->setText("Club 2026");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetName(), "Club 2026");
+}
+
+}  // namespace importwizardserver_test
