@@ -72,6 +72,7 @@ public:
     CWorkspace& operator=(const CWorkspace&) = delete;
 
     void SetFileServices(CFileServices* files) { m_files = files; }
+    CFileServices* GetFileServices() const { return m_files; }
     void SetPrompter(CPrintPrompter* prompter) { m_prompter = prompter; }
 
     // Adds the first page (none is shown yet) and makes the program folder's "Pictures" and
