@@ -209,7 +209,6 @@ void CPicture::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
             QRect target = TargetRect(GetBox(), m_image.size(), m_keepProportions != 0);
             if (printing && GetWindow() != nullptr)
                 target = GetWindow()->ConvertRect(target);
-            dc->setRenderHint(QPainter::SmoothPixmapTransform);
             dc->drawImage(target, m_image);
         }
         dc->restore();
