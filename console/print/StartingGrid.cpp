@@ -3,8 +3,8 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 
 #include "client/RMComm.h"
 #include "common/Parameters.h"
