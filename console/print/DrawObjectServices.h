@@ -15,6 +15,7 @@
 #include <QtCore/QRect>
 
 class CDrawObject;
+class CFileServices;
 class CTLTextServices;
 class QWidget;
 
@@ -48,4 +49,8 @@ public:
     // A continuation copy of the table `parent` placed at `at` and owned by the document; none
     // when the window makes no copies (the parent then keeps the position to store it again).
     virtual CDrawObject* CreateChild(CDrawObject* /*parent*/, const QPoint& /*at*/) { return nullptr; }
+    // Nonzero when the print request asks for the black header picture.
+    virtual int GetUseBlackHeader() const { return 0; }
+    // The server's file requests of the document; none when the window has no server.
+    virtual CFileServices* GetFileServices() { return nullptr; }
 };

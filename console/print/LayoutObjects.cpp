@@ -1,7 +1,10 @@
 #include "console/print/LayoutObjects.h"
 
 #include "console/print/DrawObject.h"
+#include "console/print/Lapchart.h"
 #include "console/print/Line.h"
+#include "console/print/Picture.h"
+#include "console/print/StartingGrid.h"
 #include "console/print/Table.h"
 #include "console/print/Text.h"
 
@@ -17,6 +20,15 @@ std::unique_ptr<CDrawObject> CreateLayoutObject(int type, CRMComm* context, CDra
             return std::make_unique<CText>(context, window, type, section);
         case CDrawObject::kTypeLine:
             return std::make_unique<CLine>(context, window, type, section);
+        case CDrawObject::kTypePicture: {
+            auto picture = std::make_unique<CPicture>(context, window, type, section);
+            picture->SetPictureFolder(pictureFolder);
+            return picture;
+        }
+        case CDrawObject::kTypeLapchart:
+            return std::make_unique<CLapchart>(context, window, type, section);
+        case CDrawObject::kTypeStartingGrid:
+            return std::make_unique<CStartingGrid>(context, window, type, section);
         default:
             return nullptr;
     }
@@ -45,10 +57,12 @@ void InitializeNewObject(CDrawObject& object, DWORD firstDefault, DWORD thirdDef
     // A new table shows what the page's connection defaults name.
     if (auto* table = dynamic_cast<CTable*>(&object))
         table->Initialize(static_cast<int>(firstDefault), static_cast<int>(thirdDefault));
+    else if (auto* chart = dynamic_cast<CLapchart*>(&object))
+        chart->Initialize(static_cast<int>(firstDefault), static_cast<int>(thirdDefault));
 }
 
 void FinishReadObject(CDrawObject& /*object*/) {
-    // Neither text nor line has anything to fill after reading.
+    // No kind but the table has anything to fill after reading.
 }
 
 void PlaceReadObject(CDrawObject& object) {

@@ -1,7 +1,7 @@
 // The layout object a stored type code or an editor tool names. Pages and the template document
 // make every object they read or create through here, so that each kind of object is known in
-// one place: text (type 0, tool 3), line (type 3, tool 2) and table (1, tool 4) today; picture
-// (2, tool 5), lap chart (6, tool 10) and starting grid (9, tool 9) join as they are built.
+// one place: text (type 0, tool 3), line (type 3, tool 2), table (1, tool 4), picture (2, tool 5),
+// lap chart (6, tool 10) and starting grid (9, tool 9).
 //
 // Threads: the user-interface thread.
 #pragma once

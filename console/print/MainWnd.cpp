@@ -244,6 +244,10 @@ int CMainWnd::GetUseBlackHeader() const {
     return m_workspace->GetPrintJob().blackHeader;
 }
 
+CFileServices* CMainWnd::GetFileServices() {
+    return m_workspace != nullptr ? m_workspace->GetFileServices() : nullptr;
+}
+
 void CMainWnd::SetTool(int tool) {
     m_tool = tool;
 }

@@ -62,7 +62,8 @@ public:
     void SetPrintScale(int printableWidth, int printableHeight);
     void SetPrintScale(const QPaintDevice& printer);
     QRect ConvertRect(const QRect& layout) const override;
-    int GetUseBlackHeader() const;
+    int GetUseBlackHeader() const override;
+    CFileServices* GetFileServices() override;
 
     double GetScale() const { return m_scale; }
     void SetScale(double scale);

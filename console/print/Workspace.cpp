@@ -1,6 +1,10 @@
 #include "console/print/Workspace.h"
 
+#include <QtGui/QPageSize>
 #include <QtGui/QPainter>
+#include <QtGui/QPdfWriter>
+#include <QtPrintSupport/QPrinter>
+#include <QtPrintSupport/QPrinterInfo>
 
 #include <algorithm>
 #include <filesystem>
@@ -643,6 +647,95 @@ void CWorkspace::ClearFooterItems() {
         RemoveSection(CDrawObject::kSectionFooter);
     }
     QRV_CATCH("CWorkspace::ClearFooterItems()")
+}
+
+namespace {
+
+QPageSize PageSizeOf(const CPaper& paper) {
+    switch (paper.GetPaperCode()) {
+        case CPaper::kLetter:
+            return QPageSize(QPageSize::Letter);
+        case CPaper::kLegal:
+            return QPageSize(QPageSize::Legal);
+        case CPaper::kExecutive:
+            return QPageSize(QPageSize::Executive);
+        case CPaper::kA3:
+            return QPageSize(QPageSize::A3);
+        case CPaper::kA5:
+            return QPageSize(QPageSize::A5);
+        case CPaper::kA4:
+            return QPageSize(QPageSize::A4);
+        default: {
+            // The paper keeps its size turned for landscape; the page size is the portrait one.
+            int width = std::min(paper.GetWidth(), paper.GetHeight());
+            int height = std::max(paper.GetWidth(), paper.GetHeight());
+            return QPageSize(QSizeF(width, height), QPageSize::Millimeter);
+        }
+    }
+}
+
+}  // namespace
+
+bool CWorkspace::Print(const SPrinterSettings& settings) {
+    QRV_TRY {
+        const QPageLayout::Orientation orientation =
+            m_paper->GetOrientation() == CPaper::kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+        const QPageSize size = PageSizeOf(*m_paper);
+        if (!settings.output.empty()) {
+            QPdfWriter pdf(QString::fromStdString(settings.output));
+            pdf.setPageSize(size);
+            pdf.setPageOrientation(orientation);
+            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+            pdf.setResolution(300);
+            pdf.setTitle(QString::fromStdString(m_documentName));
+            return PrintOn(pdf);
+        }
+        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(settings.printer));
+        if (info.isNull()) {
+            Prompter().Tell(CProgramContext::Translate("lgMsgWarning_Printer_Not_Found"));
+            return false;
+        }
+        QPrinter printer(info, QPrinter::HighResolution);
+        printer.setPageSize(size);
+        printer.setPageOrientation(orientation);
+        printer.setDocName(QString::fromStdString(m_documentName));
+        return PrintOn(printer);
+    }
+    QRV_CATCH("CWorkspace::Print()")
+}
+
+bool CWorkspace::PrintOn(QPagedPaintDevice& device) {
+    QRV_TRY {
+        QPainter painter;
+        if (!painter.begin(&device)) {
+            Prompter().Tell(CProgramContext::Translate("lgMsgWarning_StartDocError"));
+            return false;
+        }
+        if (m_window != nullptr)
+            m_window->SetPrintScale(device);
+        const int copies = std::max(1, m_copies);
+        const int pages = copies * GetNoOfPages();
+        int printed = 0;
+        for (int copy = 0; copy < copies; ++copy) {
+            for (auto& page : m_pages) {
+                if (printed > 0 && !device.newPage()) {
+                    painter.end();
+                    Prompter().Tell("Could not start page");
+                    return false;
+                }
+                ++printed;
+                if (m_progress)
+                    m_progress(printed, pages);
+                page->Draw(&painter, QRect(m_paper->GetOffSet(), m_paper->GetScreenSize()), 0);
+            }
+        }
+        if (!painter.end()) {
+            Prompter().Tell("End Doc Error");
+            return false;
+        }
+        return true;
+    }
+    QRV_CATCH("CWorkspace::Print()")
 }
 
 void CWorkspace::AssignParameters() {

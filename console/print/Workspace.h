@@ -33,6 +33,7 @@
 
 #include <QtCore/QRect>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -52,7 +53,9 @@ class CPrintPrompter;
 class CPrinterAccess;
 class CQRVInterface;
 class CRMComm;
+class QPagedPaintDevice;
 class QPainter;
+struct SPrinterSettings;
 
 class CWorkspace : public CPrintDocumentOwner {
 public:
@@ -72,6 +75,7 @@ public:
     CWorkspace& operator=(const CWorkspace&) = delete;
 
     void SetFileServices(CFileServices* files) { m_files = files; }
+    CFileServices* GetFileServices() const { return m_files; }
     void SetPrompter(CPrintPrompter* prompter) { m_prompter = prompter; }
 
     // Adds the first page (none is shown yet) and makes the program folder's "Pictures" and
@@ -125,6 +129,16 @@ public:
     BOOL IsWaitingForHeaderFooter() const { return m_pending != 0; }
     // Binds every shared object that is no copy and has no view to the print parameters.
     void AssignParameters();
+    // Prints the whole document as many times as its copies (pages 1, 2, 3, 1, 2, 3 for two
+    // copies of three pages) on the named printer, or into the PDF file the settings name, in the
+    // paper's size and orientation; the progress hears (page printed, pages in all) before each
+    // page. A printer that is not there, a job or page that cannot start or a job that cannot
+    // end is told to the operator and gives false.
+    bool Print(const SPrinterSettings& settings);
+    // The same on a paged device the caller has made.
+    bool PrintOn(QPagedPaintDevice& device);
+    using PrintProgress = std::function<void(int page, int pages)>;
+    void SetPrintProgress(PrintProgress progress) { m_progress = std::move(progress); }
 
     // A header or footer name as kept: from "Documents" on, in the form
     // "Documents\<folder>\<file>"; empty when it has no such form or holds "..", a drive or a
@@ -195,6 +209,7 @@ private:
     int m_copies = 1;
     int m_fontChosen = 0;
     SLogFont m_font;
+    PrintProgress m_progress;
     // The header and footer templates asked for and not yet arrived.
     std::vector<std::unique_ptr<CPrintDocument>> m_fetches;
 };

@@ -115,6 +115,40 @@ def textobj(x, y, w, h, words, version, page=0, kind=0):
             i32(0) + i32(40) + f32(0.0) + i32(0) + i32(1) + font("Arial", -13))
 
 
+def lapchart(x, y, w, h, reserved_a, reserved_b, run, version, page=0):
+    return common(6, x, y, w, h, page, version) + i32(reserved_a) + i32(reserved_b) + i32(run)
+
+
+def grid(version, run, pole_left=0, ascending=1, stagger=6, distance=0, per_page=12, pairs=(),
+         page=0):
+    """A grid at (120, 150), 600 x 400, with both texts, row numbers off and numbers only on."""
+    out = common(9, 120, 150, 600, 400, page, version)
+    out += (i32(0) + text("Spare") + text("Information") + i32(pole_left) + i32(0) + i32(0) +
+            i32(3) + i32(50) + i32(0) + i32(0) + i32(ascending) + i32(stagger) + i32(distance) +
+            i32(per_page) + i32(0) + i32(1) + dword(run))
+    if version >= 16:
+        out += i32(len(pairs))
+        for a, b in pairs:
+            out += i32(a) + i32(b)
+    return out
+
+
+def bmp(width, height, pixel=(0x20, 0x40, 0x80)):
+    """A 24-bit bottom-up bitmap of one colour."""
+    row = bytes(pixel) * width
+    row += bytes((4 - len(row) % 4) % 4)
+    data = row * height
+    header = b"BM" + dword(14 + 40 + len(data)) + dword(0) + dword(14 + 40)
+    info = (dword(40) + i32(width) + i32(height) + i16(1) + i16(24) + dword(0) + dword(len(data)) +
+            i32(2835) + i32(2835) + dword(0) + dword(0))
+    return header + info + data
+
+
+def picture(x, y, w, h, name, data, version, natural=0, keep=1, spare=1, page=0):
+    return (common(2, x, y, w, h, page, version) + text(name) + i32(natural) + i32(keep) +
+            i32(spare) + dword(len(data)) + data)
+
+
 def page(screen_id, name, objects, version):
     out = i32(screen_id) + text(name) + dword(0x00FF8000) + i32(0) + i32(len(objects)) + i32(0)
     if version >= 1:
@@ -203,6 +237,16 @@ def main():
     files["table.pmt"] = template(20, 210, 297, [
         page(1, "Screen 1", [line(150, 900, 300, 10, 1, 0, 20, page=1)], 20),
     ], shared=[table(20, TABLE_COLUMNS, copies=[(600, 200), (150, 600)])])
+    # The chart, grid and picture objects.
+    files["lapchart_v20.rec"] = lapchart(150, 300, 600, 200, 7, 8, 0x40000005, 20)
+    files["grid_v15.rec"] = grid(15, 0x40000009)
+    files["grid_v16.rec"] = grid(16, 0x40000009, distance=35, pairs=[(1, 2), (3, 4)])
+    files["grid_v20.rec"] = grid(20, 0x40000009, distance=35, per_page=20)
+    files["picture_v20.rec"] = picture(130, 40, 300, 80, "Logo.bmp", bmp(3, 2), 20)
+    files["objects.pmt"] = template(20, 210, 297, [
+        page(1, "Screen 1", [lapchart(150, 300, 600, 200, -1, -1, -1, 20, page=1),
+                             grid(20, 0xFFFFFFFF, distance=40, per_page=16, page=1)], 20),
+    ], shared=[picture(130, 40, 300, 80, "Logo.bmp", bmp(3, 2), 20)])
     for name, data in files.items():
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)

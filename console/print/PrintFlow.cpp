@@ -1,0 +1,156 @@
+#include "console/print/PrintFlow.h"
+
+#include <algorithm>
+
+#include "client/RMComm.h"
+#include "console/print/MainWnd.h"
+#include "console/print/PrintRequestBuilder.h"
+#include "console/print/Workspace.h"
+#include "kernel/BaseModule.h"
+#include "kernel/ErrorReporter.h"
+#include "kernel/QRVException.h"
+
+namespace {
+constexpr int kMaxCopies = 99;
+}
+
+CPrintFlow::CPrintFlow(CRMComm* client, CQRVInterface* look, CPrinterAccess* printers)
+    : m_client(client), m_window(std::make_unique<CMainWnd>(client, look, nullptr, printers)) {
+    m_window->hide();
+    m_files = Document().GetFileServices();
+    m_timer.setInterval(kWaitInterval);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        QRVRunOutermost(
+            "CPrintFlow::OnWait()", [this] { OnWait(); }, ReportTo("The print-out"));
+    });
+}
+
+CPrintFlow::~CPrintFlow() {
+    m_timer.stop();
+    // The transfers cancel their requests before the window and its document go.
+    m_reads.clear();
+}
+
+CWorkspace& CPrintFlow::Document() {
+    return *m_window->GetWorkspace();
+}
+
+void CPrintFlow::SetFileServices(CFileServices* files) {
+    m_files = files;
+    Document().SetFileServices(files);
+}
+
+void CPrintFlow::SetPrompter(CPrintPrompter* prompter) {
+    m_prompter = prompter;
+    Document().SetPrompter(prompter);
+}
+
+std::string CPrintFlow::TemplatePath(const CPrintJob& job) {
+    return PrintRequestBuilder::TemplateFolder(job.printerSettings.paperCode) + "\\" + job.templateName;
+}
+
+void CPrintFlow::Print(const CPrintJob& job, bool preview) {
+    QRV_TRY {
+        m_timer.stop();
+        m_job = job;
+        m_preview = preview;
+        m_state = EState::kReading;
+        SRead read;
+        read.tag = ++m_tag;
+        read.transfer = std::make_unique<CPrintDocument>();
+        read.transfer->Initialize(m_files, this, m_prompter);
+        CPrintDocument* transfer = read.transfer.get();
+        m_reads.push_back(std::move(read));
+        transfer->ReadFile(TemplatePath(job));
+    }
+    QRV_CATCH("CPrintFlow::Print()")
+}
+
+void CPrintFlow::OnPrintDocumentReceived(CPrintDocument* document) {
+    QRV_TRY {
+        auto read = std::find_if(m_reads.begin(), m_reads.end(),
+                                 [&](const SRead& r) { return r.transfer.get() == document; });
+        if (read == m_reads.end()) {
+            delete document;
+            return;
+        }
+        const int tag = read->tag;
+        std::unique_ptr<CPrintDocument> owned = std::move(read->transfer);
+        m_reads.erase(read);
+        // A template for a request that a newer one replaced is not shown.
+        if (tag != m_tag)
+            return;
+        CWorkspace& workspace = Document();
+        workspace.NewDocument();
+        if (!workspace.LoadDocument(owned.get(), 1)) {
+            m_state = EState::kFailed;
+            return;
+        }
+        workspace.SetCopies(m_job.copies > kMaxCopies ? 1 : m_job.copies);
+        workspace.SetPrintJob(m_job);
+        workspace.GetPrintParameters() = m_job.parameters;
+        workspace.AssignParameters();
+        m_state = EState::kWaiting;
+        m_waits = 0;
+        m_complete = true;
+        if (IsWaitingForData())
+            m_timer.start();
+        else
+            Finish();
+    }
+    QRV_CATCH("CPrintFlow::OnPrintDocumentReceived()")
+}
+
+void CPrintFlow::OnPrintDocumentFailed(CPrintDocument* document) {
+    QRV_TRY {
+        auto read = std::find_if(m_reads.begin(), m_reads.end(),
+                                 [&](const SRead& r) { return r.transfer.get() == document; });
+        if (read == m_reads.end()) {
+            delete document;
+            return;
+        }
+        const int tag = read->tag;
+        m_reads.erase(read);
+        if (tag == m_tag)
+            m_state = EState::kFailed;
+    }
+    QRV_CATCH("CPrintFlow::OnPrintDocumentFailed()")
+}
+
+bool CPrintFlow::IsWaitingForData() const {
+    CWorkspace& workspace = *m_window->GetWorkspace();
+    return (m_client != nullptr && m_client->IsWaitingForData() != 0) || workspace.IsWaitingForHeaderFooter();
+}
+
+void CPrintFlow::OnWait() {
+    ++m_waits;
+    if (IsWaitingForData() && m_waits < kWaitTimes)
+        return;
+    m_timer.stop();
+    if (IsWaitingForData()) {
+        m_complete = false;
+        // The report goes out with what is there; the log keeps what was missing.
+        if (m_client != nullptr && m_client->GetModule() != nullptr)
+            m_client->GetModule()->WriteLog(
+                "Printing \"" + m_job.templateName + "\" before all its data arrived", 1);
+    }
+    Finish();
+}
+
+void CPrintFlow::Finish() {
+    QRV_TRY {
+        CWorkspace& workspace = Document();
+        workspace.CheckForNewPage();
+        if (m_preview) {
+            m_state = EState::kDone;
+            if (m_show)
+                m_show(workspace);
+            return;
+        }
+        SPrinterSettings printer = m_job.printerSettings;
+        if (printer.printer.empty())
+            printer.printer = m_job.printerName;
+        m_state = workspace.Print(printer) ? EState::kDone : EState::kFailed;
+    }
+    QRV_CATCH("CPrintFlow::Finish()")
+}
