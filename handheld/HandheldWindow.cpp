@@ -2,6 +2,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
@@ -217,10 +218,14 @@ void CHandheldWindow::NavigateView(const std::string& address) {
     QFile file(QString::fromStdString(path));
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
     view->document()->setBaseUrl(url);
-    if (file.open(QIODevice::ReadOnly))
-        view->setHtml(QString::fromUtf8(file.readAll()));
-    else
+    if (file.open(QIODevice::ReadOnly)) {
+        // The page's own meta charset says how to read it (the local pages are Latin-1).
+        const QByteArray bytes = file.readAll();
+        QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
+        view->setHtml(decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes));
+    } else {
         view->setPlainText(QStringLiteral("The page %1 is not available.").arg(url.toLocalFile()));
+    }
     // The view reports the completed load from the event loop, as a browser would.
     const int generation = ++m_generation;
     QTimer::singleShot(0, this, [this, generation, hidden] { LoadComplete(generation, hidden); });

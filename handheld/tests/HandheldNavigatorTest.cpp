@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "feed/RDSInputPage.h"
+#include "feed/RDSSite.h"
 #include "handheld/HandheldNavigator.h"
+#include "handheld/tests/HandheldTestSupport.h"
 #include "platform/tests/TempFolder.h"
 
 namespace handheldnavigator_test {
@@ -196,6 +199,49 @@ TEST(HandheldNavigatorTest, TicksReconnectOffTheSettingsPageAndDropAStuckLoad) {
     EXPECT_FALSE(f.navigator.IsLoading());
     EXPECT_EQ(f.host.aborts, aborts + 1);
     EXPECT_EQ(f.navigator.GetLoadTimeoutCounter(), 0);
+}
+
+TEST(HandheldNavigatorTest, TheHomePageCountsTheSiteInAndPagingLinksRewriteThePage) {
+    using handheldtest::Send;
+    Fixture f;
+    f.navigator.Start();
+    f.navigator.OnDocumentComplete();
+    Send(f.navigator, 1, 0, 1, handheldtest::InfoRecord(100, "Alpha <b>", 2));
+    Send(f.navigator, 1, 1, 1, handheldtest::Document("", "index.rds", "<p>start</p>"));
+    Send(f.navigator, 1, 2, 1,
+         handheldtest::Document("results/", "current.rds",
+                                handheldtest::Table("results", 20) + handheldtest::Paging(8)));
+    ASSERT_TRUE(f.navigator.ProcessFeed());
+    EXPECT_TRUE(f.navigator.IsSiteComplete());
+    const CRDSSite& site = *f.navigator.GetCurrentSite();
+    EXPECT_EQ(f.navigator.GetStartPageLink(), f.navigator.PageAddress(site, "index.html"));
+
+    f.navigator.SetConnectionState(CRDSClient::kConnected);
+    const std::string home = f.navigator.CreateHomePage();
+    EXPECT_NE(home.find("Connected to 'Alpha &lt;b&gt;'"), std::string::npos) << home;
+    EXPECT_NE(home.find("Received 2 of 2 items"), std::string::npos) << home;
+
+    // The paging link of page 2 of page id 2: the page is written for it, then loaded.
+    const std::string results = f.navigator.PageAddress(site, "results/current.html");
+    f.navigator.OnLinkClicked(results + "?page=2&id=2", std::string());
+    EXPECT_EQ(site.GetPage(2)->GetCurrentPage(), 2);
+    EXPECT_EQ(f.host.loads.back(), results + "?page=2&id=2");
+    std::ifstream in(f.navigator.GetCacheFolder() / std::to_string(site.GetSiteKey()) / "results" /
+                     "current.html");
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("r16"), std::string::npos);
+    EXPECT_EQ(written.find(">r8<"), std::string::npos);
+
+    // Go to page works once connected.
+    f.navigator.GoToPage("startpage");
+    EXPECT_EQ(f.host.loads.back(), f.navigator.GetStartPageLink());
+
+    // A site without a page count says -1 items.
+    Fixture g;
+    Send(g.navigator, 1, 0, 1, handheldtest::InfoRecord(100, "Bravo", -1));
+    ASSERT_TRUE(g.navigator.ProcessFeed());
+    g.navigator.SetConnectionState(CRDSClient::kConnected);
+    EXPECT_NE(g.navigator.CreateHomePage().find("Received 0 of -1 items"), std::string::npos);
 }
 
 }  // namespace handheldnavigator_test

@@ -60,6 +60,9 @@ TEST(HandheldWindowTest, TheViewerJoinsAFeedAndShowsItsPages) {
     EXPECT_LT(window.StatusImage(), 2);
     Shot(window, "handheld_window_home.png");
 
+    navigator.GoToPage("startpage");
+    ASSERT_TRUE(Pump([&] { return window.ShownText().contains("Alpha Spring Cup"); }))
+        << window.ShownText().toStdString();
     navigator.GoToPage("overall");
     ASSERT_TRUE(Pump([&] { return window.ShownText().contains("Driver 8"); }))
         << window.ShownText().toStdString();
