@@ -228,6 +228,10 @@ bool CRDSClient::WriteSiteInfo(const CRDSSite& site) {
            CFeedMirrorFolder::EWrite::kWritten;
 }
 
+bool CRDSClient::WriteFile(const std::string& name, std::string_view bytes) {
+    return m_files.Write(std::string(), name, bytes) == CFeedMirrorFolder::EWrite::kWritten;
+}
+
 std::string CRDSClient::ReadSiteInfo(const std::filesystem::path& path) {
     CXmlDocument document;
     if (!document.DocumentParse(ReadFileText(path)) || !document.ElementFind("siteinfo"))

@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "feed/FeedMirrorFolder.h"
 #include "feed/RDSReceiver.h"
@@ -94,6 +95,8 @@ public:
     // path, or "" when it was not written.
     std::string SavePage(const CRDSSite& site, const CRDSInputPage& page);
     bool WriteSiteInfo(const CRDSSite& site);
+    // A file directly in the cache folder (the local pages, the settings), replaced whole.
+    bool WriteFile(const std::string& name, std::string_view bytes);
     // "name (date)" of a cached site's siteinfo.xml; "" for a missing or malformed file and for
     // the live site (whose folder goes when the file tells of another session).
     std::string ReadSiteInfo(const std::filesystem::path& path);

@@ -196,15 +196,17 @@ TEST(HandheldClientTest, CachesTheSitesOfAMulticastFeedAndKeepsItWhenTcpStarts) 
         ASSERT_FALSE(probe.Open(platform::kIpv4Any, 0, false));
         port = probe.GetLocalPort();
     }
-    CFeedSender multicast(
-        temp.Path() / "stop-multicast",
-        "multicast 300 " + std::string(CRDSMulticastClient::kDefaultGroup) + " " + std::to_string(port));
-    ASSERT_TRUE(multicast.Started());
+    // The viewer joins before the sender starts, so that Alpha's information is the first it hears
+    // and Alpha becomes the current site.
     CRDSClient client(temp.Path() / "rds");
     client.GetMulticastReceiver().SetInterface("127.0.0.1");
     client.SetConnection(CRDSClient::kMulticast, CRDSMulticastClient::kDefaultGroup, port);
     client.Connect();
     EXPECT_EQ(client.GetConnectionState(), CRDSClient::kOpening);
+    CFeedSender multicast(
+        temp.Path() / "stop-multicast",
+        "multicast 300 " + std::string(CRDSMulticastClient::kDefaultGroup) + " " + std::to_string(port));
+    ASSERT_TRUE(multicast.Started());
     ASSERT_TRUE(PumpUntil(
         [&] {
             client.ProcessFeed();

@@ -5,7 +5,9 @@
 // With TARVEX_SHOTS naming a folder, the two pages are saved there as the view draws them.
 #include <gtest/gtest.h>
 
+#include <QtWidgets/QApplication>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "feed/RDSSite.h"
+#include "handheld/HandheldWindow.h"
 #include "handheld/RDSClient.h"
 #include "handheld/tests/HandheldView.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
@@ -54,7 +57,10 @@ protected:
 
 TEST_F(HandheldServerTest, TheViewerCachesTheDefaultSiteOfARaceBeingTimed) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-    CRDSClient viewer(Home() / "rds");
+    handheldtest::TestApplication();
+    CHandheldWindow window(Home() / "rds");
+    window.show();
+    CHandheldNavigator& viewer = window.Navigator();
     viewer.SetConnection(CRDSClient::kTcp, "127.0.0.1", WORD(m_feedPort));
     viewer.Connect();
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
@@ -75,6 +81,7 @@ TEST_F(HandheldServerTest, TheViewerCachesTheDefaultSiteOfARaceBeingTimed) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!cached && std::chrono::steady_clock::now() < deadline) {
         m_console.Callback().PumpUntil([] { return true; });
+        QApplication::processEvents();
         viewer.ProcessFeed();
         viewer.ProcessPendingPages();
         results = ReadAll(folder / "results" / "current.html");
@@ -97,6 +104,16 @@ TEST_F(HandheldServerTest, TheViewerCachesTheDefaultSiteOfARaceBeingTimed) {
         handheldtest::ShowPage(folder / "results" / "current.html", "handheld_server_results.png");
     EXPECT_NE(shown.find("Final"), std::string::npos) << shown;
     handheldtest::ShowPage(folder / "index.html", "handheld_server_start.png");
+
+    // The viewer's window on the live results.
+    viewer.Navigate(viewer.PageAddress(*viewer.GetCurrentSite(), "results/current.html"));
+    const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!window.ShownText().contains("Final") && std::chrono::steady_clock::now() < shownBy)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(window.ShownText().contains("Final")) << window.ShownText().toStdString();
+    if (const char* shots = std::getenv("TARVEX_SHOTS"))
+        window.grab().save(QString::fromStdString(
+            (std::filesystem::path(shots) / "handheld_window_server_results.png").string()));
 }
 
 }  // namespace handheldserver_test

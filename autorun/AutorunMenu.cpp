@@ -1,0 +1,73 @@
+#include "autorun/AutorunMenu.h"
+
+#include <QtCore/QSettings>
+#include <algorithm>
+#include <cctype>
+
+CAutorunMenu::CAutorunMenu(SAutorunSettings settings, IAutorunLauncher& launcher)
+    : m_settings(std::move(settings)), m_launcher(launcher) {}
+
+SAutorunSettings CAutorunMenu::LoadSettings(const std::filesystem::path& iniFile) {
+    SAutorunSettings settings;
+    QSettings ini(QString::fromStdString(iniFile.string()), QSettings::IniFormat);
+    bool ok = false;
+    const unsigned version = ini.value(QStringLiteral("sync/majorversion")).toUInt(&ok);
+    if (ok)
+        settings.syncMajorVersion = version;
+    settings.installerPath = ini.value(QStringLiteral("sync/installer")).toString().toStdString();
+    const char* names[] = {"home", "support", "results"};
+    for (std::size_t i = 0; i < settings.web.size(); ++i) {
+        const QString key = QStringLiteral("web/") + QString::fromLatin1(names[i]);
+        settings.web[i].address = ini.value(key).toString().toStdString();
+        const QString text = ini.value(key + QStringLiteral("text")).toString();
+        if (!text.isEmpty())
+            settings.web[i].text = text.toStdString();
+    }
+    return settings;
+}
+
+std::vector<SAutorunItem> CAutorunMenu::Items() const {
+    return {
+        {"Installation Tasks", kGroup, true},
+        {"Install Vexola Handheld", kInstall, false},
+        {"", 0, false},
+        {"Website Tasks", kGroup, true},
+        {m_settings.web[0].text, 2, false},
+        {m_settings.web[1].text, 3, false},
+        {m_settings.web[2].text, 4, false},
+        {"", 0, false},
+    };
+}
+
+std::string CAutorunMenu::InstallArgument(const std::string& currentFolder) {
+    std::string argument = currentFolder;
+    if (argument.empty() || argument.back() != '/')
+        argument += '/';
+    return argument + "VexolaHandheld/VexolaHandheld.ini";
+}
+
+bool CAutorunMenu::IsWebAddress(const std::string& address) {
+    std::string lower = address.substr(0, 8);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+}
+
+std::string CAutorunMenu::RunTask(int code, const std::filesystem::path& currentFolder) {
+    if (code == kInstall) {
+        if (m_settings.syncMajorVersion && *m_settings.syncMajorVersion < 4)
+            return "Please use version 4 or higher of the synchronisation software";
+        // Without the installer there is nothing to start, and nothing to say.
+        if (m_settings.installerPath.empty())
+            return std::string();
+        if (!m_launcher.StartProgram(m_settings.installerPath, {InstallArgument(currentFolder.string())}))
+            return "Could not install Vexola Handheld using the synchronisation software";
+        return std::string();
+    }
+    if (code >= 2 && code <= 4) {
+        const std::string& address = m_settings.web[static_cast<std::size_t>(code - 2)].address;
+        if (IsWebAddress(address))
+            m_launcher.OpenAddress(address);
+    }
+    return std::string();
+}

@@ -1,0 +1,70 @@
+// What the distribution's start menu decides, without a display: its task tree, and what a
+// clicked task does (start the synchronisation software's installer with the viewer's description
+// file, or open one of the web pages of the settings).
+//
+//     CAutorunMenu menu(CAutorunMenu::LoadSettings(folder / "Autorun.ini"), launcher);
+//     const std::string message = menu.RunTask(item.data, std::filesystem::current_path());
+//     if (!message.empty()) show it;
+//
+// Threads: the GUI thread; keeps no state beyond its settings.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SAutorunSettings {
+    // The synchronisation software's major version, when it says one.
+    std::optional<unsigned> syncMajorVersion;
+    // Its installer ("application manager"); empty when it is not there.
+    std::string installerPath;
+    struct SWebTask {
+        std::string text;
+        std::string address;
+    };
+    // The maker's home page, its support site, the online results service.
+    std::array<SWebTask, 3> web{{{"Home page", ""}, {"Support web site", ""}, {"Online results", ""}}};
+};
+
+// The starts the menu asks for; true when the program or page could be started.
+class IAutorunLauncher {
+public:
+    virtual ~IAutorunLauncher() = default;
+    virtual bool StartProgram(const std::filesystem::path& program,
+                              const std::vector<std::string>& arguments) = 0;
+    virtual bool OpenAddress(const std::string& address) = 0;
+};
+
+struct SAutorunItem {
+    std::string text;
+    // -1 a group, 0 a spacer, 1 the install task, 2 to 4 the web tasks.
+    int data = 0;
+    bool group = false;
+};
+
+class CAutorunMenu {
+public:
+    static constexpr int kGroup = -1;
+    static constexpr int kInstall = 1;
+
+    CAutorunMenu(SAutorunSettings settings, IAutorunLauncher& launcher);
+
+    // "[sync] majorversion, installer", "[web] home, hometext, support, supporttext, results,
+    // resultstext"; a missing or unreadable file gives the defaults.
+    static SAutorunSettings LoadSettings(const std::filesystem::path& iniFile);
+    // The tree in display order: a group, then its tasks.
+    std::vector<SAutorunItem> Items() const;
+    // Runs the task of an item's data; the message to show, or "" for none.
+    std::string RunTask(int code, const std::filesystem::path& currentFolder);
+    // "<folder>/VexolaHandheld/VexolaHandheld.ini", one separator whether the folder ends with one
+    // or not.
+    static std::string InstallArgument(const std::string& currentFolder);
+    // Only http and https pages are opened.
+    static bool IsWebAddress(const std::string& address);
+
+private:
+    SAutorunSettings m_settings;
+    IAutorunLauncher& m_launcher;
+};
