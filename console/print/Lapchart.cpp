@@ -103,7 +103,7 @@ void CLapchart::Connect(const std::string& /*viewName*/, const CParameters* para
         SetView(view);
         Attach(view);
     }
-    QRV_CATCH("CLapchart::OnConnect()")
+    QRV_CATCH("CLapchart::Connect()")
 }
 
 void CLapchart::OnDisconnect() {
@@ -382,7 +382,7 @@ void CLapchart::Assign(const CLapchart& other) {
         m_reservedB = other.m_reservedB;
         m_runId = other.m_runId;
     }
-    QRV_CATCH("CLapchart& CLapchart::operator = (const CLapchart& DestLapChart)")
+    QRV_CATCH("CLapchart::Assign()")
 }
 
 std::unique_ptr<CDrawObject> CLapchart::Copy() {
@@ -394,7 +394,7 @@ std::unique_ptr<CDrawObject> CLapchart::Copy() {
         copy->UpdateRect();
         return copy;
     }
-    QRV_CATCH("CDrawObject *CLapchart::Copy()")
+    QRV_CATCH("CLapchart::Copy()")
 }
 
 void CLapchart::SetFont(const SLogFont& font) {
@@ -405,5 +405,5 @@ void CLapchart::SetFont(const SLogFont& font) {
         }
         InvalidateObject();
     }
-    QRV_CATCH("CLapchart::SetFont")
+    QRV_CATCH("CLapchart::SetFont()")
 }

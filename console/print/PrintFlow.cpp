@@ -21,7 +21,7 @@ CPrintFlow::CPrintFlow(CRMComm* client, CQRVInterface* look, CPrinterAccess* pri
     m_timer.setInterval(kWaitInterval);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         QRVRunOutermost(
-            "CPrintFlow::OnWait()", [this] { OnWait(); }, ReportTo("The print-out"));
+            "CPrintFlow::CPrintFlow()", [this] { OnWait(); }, ReportTo("The print-out"));
     });
 }
 

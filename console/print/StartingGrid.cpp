@@ -207,7 +207,7 @@ void CStartingGrid::Connect(const std::string& /*viewName*/, const CParameters* 
         OnDisconnect();
         m_runId = parameters != nullptr ? Low32(parameters->GetValue("UniqueID")) : -1;
     }
-    QRV_CATCH("CStartingGrid::OnConnect()")
+    QRV_CATCH("CStartingGrid::Connect()")
 }
 
 void CStartingGrid::OnDisconnect() {
@@ -499,5 +499,5 @@ void CStartingGrid::SetFont(const SLogFont& font) {
         }
         InvalidateObject();
     }
-    QRV_CATCH("CStartingGrid::SetFont")
+    QRV_CATCH("CStartingGrid::SetFont()")
 }

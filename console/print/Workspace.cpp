@@ -735,7 +735,7 @@ bool CWorkspace::PrintOn(QPagedPaintDevice& device) {
         }
         return true;
     }
-    QRV_CATCH("CWorkspace::Print()")
+    QRV_CATCH("CWorkspace::PrintOn()")
 }
 
 void CWorkspace::AssignParameters() {
