@@ -194,8 +194,14 @@ void CQRVHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logi
         return;
     // The system header leaves the clip on its caption's text.
     painter->setClipRect(rect);
-    painter->drawPixmap(rect.right() - m_margin - picture.width() + 1,
-                        rect.top() + (rect.height() - picture.height()) / 2, picture);
+    // The mark goes to the side the caption leaves free: a right-aligned caption (numbers,
+    // positions) would be drawn over.
+    const QVariant alignment = model() != nullptr
+                                   ? model()->headerData(logicalIndex, orientation(), Qt::TextAlignmentRole)
+                                   : QVariant();
+    const bool captionRight = alignment.isValid() && (alignment.toInt() & Qt::AlignRight) != 0;
+    const int x = captionRight ? rect.left() + m_margin : rect.right() - m_margin - picture.width() + 1;
+    painter->drawPixmap(x, rect.top() + (rect.height() - picture.height()) / 2, picture);
 }
 
 void CQRVHeaderCtrl::HitTest(QPoint point) {

@@ -423,7 +423,10 @@ bool CCarDriverDialog::PrepareCurrentCar() {
         ResetControls();
         if (m_client == nullptr)
             return false;
-        if (object.kind == kEventEdit || object.kind == kRunEdit || object.kind == kRunCompletion) {
+        if (object.kind == kMergeEdit) {
+            // A merge or row that is gone shows an empty form rather than closing the editor.
+            CCarDriverRules(*m_client, m_clock).PrepareShown(object);
+        } else if (object.kind == kEventEdit || object.kind == kRunEdit || object.kind == kRunCompletion) {
             if (CCarDriverRules(*m_client, m_clock).PrepareShown(object) == nullptr)
                 return false;
             if (object.kind == kRunCompletion) {
@@ -566,7 +569,9 @@ void CCarDriverDialog::UpdateInformation() {
 void CCarDriverDialog::RefreshCompetitor() {
     QRV_TRY {
         const CCarDriverObject& object = *m_queue.Current();
-        const CBaseCompetitor* shown = object.shown;
+        const CBaseCompetitor* shown = object.ShownRecord();
+        // A merged result keeps the transponder numbers only, without the drivers' bits.
+        const bool raw = object.kind != kMergeEdit;
         auto field = [shown](const std::string& (CBaseCompetitor::*get)() const) {
             return shown != nullptr ? (shown->*get)() : std::string();
         };
@@ -581,14 +586,14 @@ void CCarDriverDialog::RefreshCompetitor() {
         if (m_driverIDMode) {
             for (int slot = 0; slot < kDriverSlots; ++slot) {
                 const bool has = shown != nullptr && slot < shown->GetTransponderCount();
-                const DWORD number = has ? shown->GetTransponder(slot, true) : 0;
+                const DWORD number = has ? shown->GetTransponder(slot, raw) : 0;
                 m_driverID->SetTransponder(slot, number, has ? shown->GetDriverName(number) : std::string());
             }
             for (QLineEdit* edit : m_transponders)
                 edit->clear();
         } else {
             for (int index = 0; index < 3; ++index) {
-                const DWORD number = shown != nullptr ? shown->GetTransponder(index, true) : 0;
+                const DWORD number = shown != nullptr ? shown->GetTransponder(index, raw) : 0;
                 m_transponders[static_cast<size_t>(index)]->setText(
                     number == 0 ? QString() : ToQString(TransponderToString(number)));
             }
@@ -692,11 +697,12 @@ SCarDriverForm CCarDriverDialog::ReadForm() const {
     return form;
 }
 
-void CCarDriverDialog::WriteBackGenerated(const SCarDriverForm& form) {
+void CCarDriverDialog::WriteBackGenerated(const SCarDriverForm& form, bool mergeRow) {
     m_carReg->setText(ToQString(form.carRegistration));
     m_driverReg->setText(ToQString(form.driverRegistration));
-    // Typed classes and choice values join their lists for the next competitor.
-    if (!form.className.empty()) {
+    // Typed classes and choice values join their lists for the next competitor; a merged
+    // result's class is no competitor's class.
+    if (!form.className.empty() && !mergeRow) {
         const int found = m_class->findText(ToQString(form.className), Qt::MatchFixedString);
         if (found < 0 || m_class->itemText(found) != ToQString(form.className)) {
             AddClassToCombo(form.className);
@@ -720,10 +726,6 @@ bool CCarDriverDialog::CheckAndCommit(bool keepSingleAdd) {
         CCarDriverObject* object = m_queue.Current();
         if (object == nullptr || m_client == nullptr)
             return true;
-        if (object->kind == kMergeEdit) {
-            m_queue.FinishCurrent(false);
-            return true;
-        }
         CCarDriverRules rules(*m_client, m_clock);
         SCarDriverForm form = ReadForm();
         const CCarDriverRules::ECheck check = rules.Check(*object, form, [this](const std::string& text) {
@@ -731,7 +733,7 @@ bool CCarDriverDialog::CheckAndCommit(bool keepSingleAdd) {
                 CProgramContext::Translate("lgTitle_Invalid_Transponder"),
                 CProgramContext::Translate("lgMsgWarning_Invalid_Transponder_Specified", text), false);
         });
-        WriteBackGenerated(form);
+        WriteBackGenerated(form, object->kind == kMergeEdit);
         if (check != CCarDriverRules::ECheck::kPass) {
             const auto [text, caption] = CCarDriverRules::Message(check, *object);
             if (!text.empty())

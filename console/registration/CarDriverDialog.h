@@ -114,7 +114,7 @@ private:
     void OnChangeTransponder(int field);
     void OnChangeCarno();
     SCarDriverForm ReadForm() const;
-    void WriteBackGenerated(const SCarDriverForm& form);
+    void WriteBackGenerated(const SCarDriverForm& form, bool mergeRow);
     // 1 when the shown work item was stored (or there was nothing to store).
     bool CheckAndCommit(bool keepSingleAdd);
     std::string GroupName(DWORD groupID) const;

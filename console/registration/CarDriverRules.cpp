@@ -8,9 +8,11 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "datamodel/BaseCompetitor.h"
+#include "datamodel/BaseMerge.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/Event.h"
+#include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
 #include "kernel/Format.h"
@@ -26,9 +28,42 @@ std::string Upper(std::string text) {
     return text;
 }
 
+// The cell as it is without its transponders: every other field of its record is copied over.
+void EmptyTransponders(CModifyMergeCell& cell) {
+    CModifyMergeCell empty;
+    empty.SetSourceID(cell.GetSourceID());
+    empty.SetPosition(cell.GetPosition());
+    empty.SetBestTime(cell.GetBestTime());
+    empty.SetBestLap(cell.GetBestLap());
+    empty.SetBestSpeed(cell.GetBestSpeed());
+    empty.SetSecondBestTime(cell.GetSecondBestTime());
+    empty.SetSecondBestLap(cell.GetSecondBestLap());
+    empty.SetSecondBestSpeed(cell.GetSecondBestSpeed());
+    empty.SetLaps(cell.GetLaps());
+    empty.SetTotalTime(cell.GetTotalTime());
+    empty.SetMergePoints(cell.GetMergePoints());
+    empty.SetCarRegistration(cell.GetCarRegistration());
+    empty.SetDriverRegistration(cell.GetDriverRegistration());
+    empty.SetNumber(cell.GetNumber());
+    empty.SetFirstName(cell.GetFirstName());
+    empty.SetLastName(cell.GetLastName());
+    empty.SetClass(cell.GetClass());
+    empty.SetPoints(cell.GetBasePoints());
+    empty.SetComment(cell.GetComment());
+    for (int index = 0; index < cell.GetAdditionalCount(); ++index)
+        empty.SetAddData(index, cell.GetAdditionalField(index));
+    cell = empty;
+}
+
 }  // namespace carddriver_detail
 
 // ---- CCarDriverQueue ----------------------------------------------------------------------------
+
+const CBaseCompetitor* CCarDriverObject::ShownRecord() const {
+    if (shown != nullptr)
+        return shown;
+    return shownRow != nullptr ? &shownRow->GetTotalsCell() : nullptr;
+}
 
 void CCarDriverQueue::Add(int kind, DWORD ownerID, DWORD key, const std::string& className) {
     auto object = std::make_unique<CCarDriverObject>();
@@ -237,6 +272,12 @@ bool CCarDriverRules::IsEligibleRun(const CRun& run, DWORD groupID) {
 CBaseCompetitor* CCarDriverRules::PrepareShown(CCarDriverObject& object) const {
     QRV_TRY {
         object.shown = nullptr;
+        object.shownRow = nullptr;
+        if (object.kind == kMergeEdit) {
+            if (CMerge* merge = m_client.MergeFind(object.ownerID))
+                object.shownRow = merge->MergeRowFind(object.key);
+            return nullptr;
+        }
         if (object.kind != kEventEdit && object.kind != kRunEdit && object.kind != kRunCompletion)
             return nullptr;
         object.shown = m_client.CompetitorFind(object.ownerID, object.key);
@@ -249,7 +290,10 @@ CBaseCompetitor* CCarDriverRules::PrepareShown(CCarDriverObject& object) const {
 
 void CCarDriverRules::PrepareModify(CCarDriverObject& object) {
     object.modify = nullptr;
-    if (object.kind == kEventEdit || object.kind == kRunEdit || object.kind == kRunCompletion) {
+    object.modifyRow = nullptr;
+    if (object.kind == kMergeEdit)
+        object.modifyRow = m_client.MergeRowGetModify(object.ownerID, object.key);
+    else if (object.kind == kEventEdit || object.kind == kRunEdit || object.kind == kRunCompletion) {
         object.modify = m_client.CompetitorGetModify(object.ownerID, object.key);
         if (object.modify != nullptr && object.shown != nullptr && object.shown->GetCarRegistration().empty())
             object.modify->SetFlags(static_cast<BYTE>(object.modify->GetFlags() & ~kCompetitorHidden));
@@ -276,10 +320,7 @@ void CCarDriverRules::WriteForm(CModifyCompetitor& target, const SCarDriverForm&
             target.SetDriverName(number, form.driverNames[static_cast<size_t>(slot)]);
         }
     } else {
-        std::array<DWORD, 3> numbers{};
-        for (size_t field = 0; field < numbers.size(); ++field)
-            numbers[field] = ReadTransponder(form.transponders[field], {});
-        DedupeTransponders(numbers[0], numbers[1], numbers[2]);
+        const std::array<DWORD, 3> numbers = FormTransponders(form);
         for (size_t field = 0; field < numbers.size(); ++field)
             if (numbers[field] != 0)
                 target.SetTransponder(static_cast<int>(field), numbers[field]);
@@ -291,11 +332,47 @@ void CCarDriverRules::WriteForm(CModifyCompetitor& target, const SCarDriverForm&
     target.SetDriverRegistration(form.driverRegistration);
 }
 
+std::array<DWORD, 3> CCarDriverRules::FormTransponders(const SCarDriverForm& form) const {
+    std::array<DWORD, 3> numbers{};
+    for (size_t field = 0; field < numbers.size(); ++field)
+        numbers[field] = ReadTransponder(form.transponders[field], {});
+    DedupeTransponders(numbers[0], numbers[1], numbers[2]);
+    return numbers;
+}
+
+void CCarDriverRules::WriteForm(CModifyMergeRow& target, const SCarDriverForm& form) const {
+    // The row's competitor is its totals cell; the source cells keep what each source said.
+    CModifyMergeCell& cell = target.GetModifyTotalsCell();
+    cell.SetNumber(form.number);
+    cell.SetClass(form.className);
+    cell.SetCarRegistration(form.carRegistration);
+    // Driver-identification slots are a competitor's; a merge row keeps its transponders then.
+    if (!form.driverIDMode) {
+        carddriver_detail::EmptyTransponders(cell);
+        const std::array<DWORD, 3> numbers = FormTransponders(form);
+        for (size_t field = 0; field < numbers.size(); ++field)
+            cell.SetTransponder(static_cast<int>(field), numbers[field]);
+    }
+    cell.SetFirstName(form.firstName);
+    cell.SetLastName(form.lastName);
+    for (size_t index = 0; index < form.additional.size(); ++index)
+        cell.SetAddData(static_cast<int>(index), form.additional[index]);
+    cell.SetDriverRegistration(form.driverRegistration);
+}
+
 void CCarDriverRules::Commit(CCarDriverObject& object, const SCarDriverForm& form) {
     QRV_TRY {
         if (object.IsAdd())
             object.className = form.className;
         PrepareModify(object);
+        if (object.kind == kMergeEdit) {
+            // A merged result's row is corrected by itself: no copies go anywhere.
+            if (object.modifyRow == nullptr)
+                return;
+            WriteForm(*object.modifyRow, form);
+            m_client.Synchronize();
+            return;
+        }
         if (object.modify == nullptr)
             return;
         WriteForm(*object.modify, form);

@@ -18,7 +18,9 @@
 #include "platform/Types.h"
 
 class CBaseCompetitor;
+class CBaseMergeRow;
 class CModifyCompetitor;
+class CModifyMergeRow;
 class CRMComm;
 class CRun;
 class Cevent;
@@ -54,6 +56,9 @@ struct CCarDriverObject {
     // Mirror records, not owned: the shown competitor (edits) and the editable copy (commit).
     CBaseCompetitor* shown = nullptr;
     CModifyCompetitor* modify = nullptr;
+    // A merge-row edit's row and its editable copy, in place of the competitor.
+    const CBaseMergeRow* shownRow = nullptr;
+    CModifyMergeRow* modifyRow = nullptr;
     // The add kinds: the class the next new competitor starts with.
     std::string className;
 
@@ -62,6 +67,9 @@ struct CCarDriverObject {
         return kind == CarDriver::kRunEdit || kind == CarDriver::kRunCompletion || kind == CarDriver::kRunAdd;
     }
     bool NeedsRegistrations() const { return kind == CarDriver::kRunCompletion || IsAdd(); }
+    // What the form shows: the competitor, or the competitor a merge row stands for (its totals
+    // cell); null for adds and for a competitor or row that is gone.
+    const CBaseCompetitor* ShownRecord() const;
 };
 
 // The work items in the order they were queued; the first is the one shown.
@@ -175,12 +183,15 @@ public:
     // Whether the run takes copies for its group: being timed, or its results cleared.
     static bool IsEligibleRun(const CRun& run, DWORD groupID);
     // The shown record of an edit (null when the competitor is gone); a run edit of a competitor
-    // without a car registration becomes a run completion.
+    // without a car registration becomes a run completion. A merge-row edit finds its row
+    // (left null when the merge or the row is gone) and returns null.
     CBaseCompetitor* PrepareShown(CCarDriverObject& object) const;
 
 private:
     void PrepareModify(CCarDriverObject& object);
     void WriteForm(CModifyCompetitor& target, const SCarDriverForm& form) const;
+    void WriteForm(CModifyMergeRow& target, const SCarDriverForm& form) const;
+    std::array<DWORD, 3> FormTransponders(const SCarDriverForm& form) const;
     void CommitAllChanges(const CCarDriverObject& object, const SCarDriverForm& form);
     void AddToDatabase(const CBaseCompetitor& combined);
     void UpdateToDatabase(const CBaseCompetitor& combined);

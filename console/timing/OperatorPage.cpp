@@ -6,6 +6,7 @@
 #include "console/shell/WizardLib.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/TimingDialog.h"
+#include "console/timing/UnrelatedDialog.h"
 #include "datamodel/BaseDataComm.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/Data.h"
@@ -41,6 +42,18 @@ void COperatorPage::SetPrompter(CLauncherPrompter* prompter) {
         m_runControl->SetPrompter(prompter);
 }
 
+CLauncherPrompter& COperatorPage::GetPrompter() const {
+    return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+}
+
+void COperatorPage::AddUnrelated(CBaseCompetitor* competitor) {
+    QRV_TRY {
+        if (COperatorSideDialog* unrelated = m_sideDialogs[kUnrelated].get())
+            unrelated->AddUnrelated(competitor);
+    }
+    QRV_CATCH("COperatorPage::AddUnrelated()")
+}
+
 CBaseRun* COperatorPage::GetCurrentRun() const {
     const DWORD id = m_controller.GetCurrentRunID();
     if (id == QRV_NO_ID || GetClient() == nullptr)
@@ -61,6 +74,12 @@ void COperatorPage::OnInitialize() {
         m_timing->OnInitDialog();
         m_runControl->Initialize(GetClient(), GetDecoderClient());
         m_timing->setGeometry(rect());
+        // The timing area's own side dialog, unless the program put another in its slot.
+        if (m_sideDialogs[kUnrelated] == nullptr) {
+            auto unrelated = std::make_unique<CUnrelatedDialog>(this);
+            unrelated->Initialize(GetInterface(), GetClient(), this);
+            m_sideDialogs[kUnrelated] = std::move(unrelated);
+        }
     }
     QRV_CATCH("COperatorPage::Initialize()")
 }

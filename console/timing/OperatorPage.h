@@ -22,6 +22,7 @@
 #include "console/timing/OperatorPageController.h"
 #include "datamodel/Subjects.h"
 
+class CBaseCompetitor;
 class CBaseRun;
 class CLauncherPrompter;
 class CRunControlDialog;
@@ -39,6 +40,8 @@ public:
     // The restore dialog: the decoders' restorable passings changed; the decoder manager is gone.
     virtual void UpdatePassings() {}
     virtual void Cancel() {}
+    // The transponders-without-a-competitor window: the operator asks to edit a placeholder.
+    virtual void AddUnrelated(CBaseCompetitor* /*competitor*/) {}
 };
 
 class COperatorPage : public CTarvexPage,
@@ -69,7 +72,9 @@ public:
     COperatorSideDialog* GetSideDialog(SideDialog which) const { return m_sideDialogs[which].get(); }
     // Null: the program's message boxes.
     void SetPrompter(CLauncherPrompter* prompter);
-    CLauncherPrompter* GetPrompter() const { return m_prompter; }
+    CLauncherPrompter& GetPrompter() const;
+    // Hands a placeholder competitor to the transponders-without-a-competitor window.
+    void AddUnrelated(CBaseCompetitor* competitor);
 
     // ---- CTarvexPage ----
     void OnInitialize() override;

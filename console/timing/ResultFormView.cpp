@@ -4,10 +4,13 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/resultcontrols/RMListModel.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/ResultListCtrl.h"
 #include "console/timing/ResultViewRequest.h"
 #include "console/timing/RunInfoDialog.h"
+#include "controls/ListLayout.h"
+#include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/BaseRun.h"
@@ -125,7 +128,24 @@ void CResultFormView::LoadColumns() {
             m_list->InsertColumns();
             return;
         }
-        m_list->LoadColumns(CResultViewRequest::LayoutName(m_notRace), true);
+        const std::string layout = CResultViewRequest::LayoutName(m_notRace);
+        // Before the operator saved a layout the list starts with the usual columns at readable
+        // widths (the view's own would show every column, most of them narrow).
+        if (CProfile* profile = CProfile::GetProgramProfile();
+            profile != nullptr &&
+            profile->GetProfileString(CListLayout::kSection, layout + "Columns").empty()) {
+            std::vector<std::string> names;
+            std::vector<int> widths;
+            for (const CResultViewRequest::SColumn& column : CResultViewRequest::DefaultColumns(m_notRace)) {
+                names.emplace_back(column.name);
+                widths.push_back(column.width);
+            }
+            profile->WriteProfileString(CListLayout::kSection, layout + "Columns",
+                                        CRMListModel::JoinColumns(names));
+            profile->WriteProfileBinary(CListLayout::kSection, layout + "ColumnWidth",
+                                        CListLayout::EncodeInts(widths));
+        }
+        m_list->LoadColumns(layout, true);
     }
     QRV_CATCH("CResultFormView::LoadColumns()")
 }
@@ -159,6 +179,13 @@ void CResultFormView::OnShowButton() {
         ConnectResults();
     }
     QRV_CATCH("CResultFormView::OnShowButton()")
+}
+
+void CResultFormView::ChangeResultColumns() {
+    QRV_TRY {
+        m_list->OnChangeColumns();
+    }
+    QRV_CATCH("CResultFormView::ChangeResultColumns()")
 }
 
 void CResultFormView::OnShowButtonClicked() {

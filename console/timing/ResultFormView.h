@@ -40,6 +40,7 @@ public:
     void Connect(CBaseRun* run) override;
     void Disconnect() override;
     void UpdateRun() override;
+    void ChangeResultColumns() override;
 
     void ShowOfficialResults();
     void ShowHiddenResults();

@@ -1,5 +1,8 @@
 #include "console/timing/ResultListCtrl.h"
 
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QHeaderView>
@@ -8,9 +11,17 @@
 #include <algorithm>
 
 #include "client/RMComm.h"
+#include "common/ProgramContext.h"
 #include "console/lists/CorrectionPictureDelegate.h"
+#include "console/lists/ListPictures.h"
 #include "console/lists/ResultBands.h"
+#include "console/lists/RunResultListCtrl.h"
 #include "console/resultcontrols/ResultPictures.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/ResultFormView.h"
+#include "console/timing/ResultMenuModel.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseCompetitor.h"
@@ -27,6 +38,7 @@ CResultListCtrl::CResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
         m_dropTarget = true;
         m_images.Add(LoadResultBitmap(ResultPicture::kMarkers), RGB(255, 0, 255));
         SetImageList(&m_images);
+        ListPicture::MakeMenuPictures(m_menuPictures);
         // Corrected laps, best and total times; the first column keeps its row picture otherwise.
         setItemDelegate(
             new CCorrectionPictureDelegate<CResultListCtrl>(this, CResultColouring::kCorrectionPicture));
@@ -302,4 +314,237 @@ bool CResultListCtrl::DropOnRow(int target) {
         return true;
     }
     QRV_CATCH("CResultListCtrl::DropOnRow()")
+}
+
+// ---- the operator's commands --------------------------------------------------------------------
+
+DWORD CResultListCtrl::RunID() const {
+    return m_run != nullptr ? m_run->GetID() : QRV_NO_ID;
+}
+
+CDialogLib* CResultListCtrl::Dialogs() const {
+    return m_dialogs != nullptr ? m_dialogs : m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+}
+
+CLauncherPrompter& CResultListCtrl::Prompter() const {
+    if (m_prompter != nullptr)
+        return *m_prompter;
+    return m_page != nullptr ? m_page->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
+}
+
+std::vector<CResultMenuEntry> CResultListCtrl::GetContextMenu() const {
+    QRV_TRY {
+        CResultMenuModel::SState state;
+        state.hasRun = m_run != nullptr && m_client != nullptr;
+        if (!state.hasRun)
+            return {};
+        const std::vector<DWORD> ids = GetSelectedCompetitors();
+        state.runType = m_run->GetRunType();
+        state.singleCar = (m_run->GetFlags() & kRunFlagSingleCarQualifying) != 0;
+        state.selected = static_cast<int>(ids.size());
+        state.first = ids.empty() ? nullptr : m_client->CompetitorFind(RunID(), ids.front());
+        for (CBaseCompetitor* competitor = m_client->CompetitorGetHead(RunID()); competitor != nullptr;
+             competitor = m_client->CompetitorGetNext(RunID()))
+            state.anyStart = state.anyStart || CResultMenuModel::HasIndividualStart(*competitor);
+        state.showingHidden = m_view != nullptr && m_view->IsShowingHidden();
+        CBaseRun* run = m_run;
+        state.holder = [run](BYTE status) { return CResultMenuModel::FindStatus(run, status); };
+        return CResultMenuModel::Menu(state);
+    }
+    QRV_CATCH("CResultListCtrl::GetContextMenu()")
+}
+
+void CResultListCtrl::ShowContextMenu(QPoint screenPoint) {
+    QRV_TRY {
+        CheckPoint(screenPoint);
+        const DWORD command = TrackResultMenu(GetContextMenu(), m_menuPictures, screenPoint);
+        if (command != 0)
+            OnCommand(command);
+    }
+    QRV_CATCH("CResultListCtrl::ShowContextMenu()")
+}
+
+bool CResultListCtrl::OnCommand(DWORD command) {
+    QRV_TRY {
+        using namespace TimingResultCommand;
+        const std::vector<DWORD> ids = GetSelectedCompetitors();
+        const bool canChange = m_client != nullptr && m_run != nullptr && !ids.empty();
+        const int status = CResultMenuModel::StatusOfCommand(command);
+        if (status >= 0) {
+            if (canChange)
+                CResultMenuModel::SetStatus(*m_client, RunID(), ids, static_cast<BYTE>(status));
+            return true;
+        }
+        switch (command) {
+            case kShow:
+            case kHide:
+                if (!canChange)
+                    return true;
+                CResultMenuModel::SetHidden(*m_client, RunID(), ids, command == kHide);
+                if (m_view != nullptr) {
+                    if (command == kShow)
+                        m_view->ShowOfficialResults();
+                    else
+                        m_view->ShowHiddenResults();
+                }
+                return true;
+            case kAdd:
+            case kKeyAdd:
+                if (m_run != nullptr && Dialogs() != nullptr)
+                    Dialogs()->AddRunCompetitor(static_cast<int>(RunID()), std::string());
+                return true;
+            case kEdit:
+            case kKeyEdit:
+                OnResultEditCompetitor();
+                return true;
+            case kRemove:
+            case kKeyRemove:
+                OnResultDeleteCompetitor();
+                return true;
+            case kMakeUnrelated:
+                OnResultMakeUnrelated();
+                return true;
+            case kShowPassings:
+                if (!ids.empty())
+                    emit showPassingsRequested();
+                return true;
+            case kCorrections:
+                OnResultPenalties();
+                return true;
+            case kColumns:
+                OnChangeColumns();
+                return true;
+            case kClearStart:
+                // The selection only offers the command: every start of the run goes.
+                if (canChange)
+                    CResultMenuModel::ClearStarts(*m_client, RunID());
+                return true;
+            case kAddLap:
+            case kDeleteLap:
+                if (canChange)
+                    CResultMenuModel::AddLaps(*m_client, RunID(), ids, command == kAddLap ? 1 : -1);
+                return true;
+            case kKeySelectAll:
+                SelectAllRows(true);
+                return true;
+            default:
+                return false;
+        }
+    }
+    QRV_CATCH("CResultListCtrl::OnCommand()")
+}
+
+void CResultListCtrl::OnResultEditCompetitor() {
+    QRV_TRY {
+        const std::vector<DWORD> ids = GetSelectedCompetitors();
+        if (m_client == nullptr || m_run == nullptr || ids.empty())
+            return;
+        const CResultMenuModel::SEditPlan plan = CResultMenuModel::PlanEdit(*m_client, RunID(), ids);
+        for (DWORD id : plan.unrelated)
+            if (m_page != nullptr)
+                m_page->AddUnrelated(m_client->CompetitorFind(RunID(), id));
+        if (CDialogLib* dialogs = Dialogs(); dialogs != nullptr && !plan.editor.empty()) {
+            for (DWORD id : plan.editor)
+                dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(id), 0);
+            dialogs->CarDriverShow();
+        }
+        setFocus();
+    }
+    QRV_CATCH("CResultListCtrl::OnResultEditCompetitor()")
+}
+
+void CResultListCtrl::OnDoubleClick() {
+    QRV_TRY {
+        const std::vector<DWORD> ids = GetSelectedCompetitors();
+        if (m_client == nullptr || m_run == nullptr || ids.empty())
+            return;
+        CBaseCompetitor* competitor = m_client->CompetitorFind(RunID(), ids.front());
+        if (competitor != nullptr && competitor->GetCarRegistration().empty()) {
+            if (m_page != nullptr)
+                m_page->AddUnrelated(competitor);
+        } else if (CDialogLib* dialogs = Dialogs()) {
+            dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(ids.front()), 1);
+        }
+    }
+    QRV_CATCH("CResultListCtrl::OnDoubleClick()")
+}
+
+void CResultListCtrl::OnResultDeleteCompetitor() {
+    QRV_TRY {
+        const std::vector<DWORD> ids = GetSelectedCompetitors();
+        if (m_client == nullptr || m_run == nullptr || ids.empty())
+            return;
+        if (!Prompter().AskYesNo(CProgramContext::Translate("lgTitle_Confirm_Competitor_Delete"),
+                                 CProgramContext::Translate("lgMsgGeneral_Delete_the_selected_competitors"),
+                                 false))
+            return;
+        for (DWORD id : ids)
+            m_client->CompetitorRemove(RunID(), id);
+        SelectAllRows(false);
+        m_client->Synchronize();
+    }
+    QRV_CATCH("CResultListCtrl::OnResultDeleteCompetitor()")
+}
+
+void CResultListCtrl::OnResultMakeUnrelated() {
+    QRV_TRY {
+        const std::vector<DWORD> ids = GetSelectedCompetitors();
+        if (m_client == nullptr || m_run == nullptr || ids.empty())
+            return;
+        if (!Prompter().AskYesNo(CProgramContext::Translate("lgTitle_Confirm_Make_Unrelated"),
+                                 CProgramContext::Translate("lgMsgGeneral_Make_Unrelated"), false))
+            return;
+        CResultMenuModel::MakeUnrelated(*m_client, RunID(), ids);
+    }
+    QRV_CATCH("CResultListCtrl::OnResultMakeUnrelated()")
+}
+
+void CResultListCtrl::OnResultPenalties() {
+    QRV_TRY {
+        const std::vector<DWORD> ids = GetSelectedCompetitors();
+        CDialogLib* dialogs = Dialogs();
+        if (m_client == nullptr || m_run == nullptr || ids.empty() || dialogs == nullptr)
+            return;
+        for (DWORD id : ids)
+            if (m_client->CompetitorFind(RunID(), id) != nullptr)
+                dialogs->PenalyEdit(static_cast<int>(RunID()), static_cast<int>(id), 0);
+        dialogs->PenaltyShow(static_cast<int>(RunID()));
+    }
+    QRV_CATCH("CResultListCtrl::OnResultPenalties()")
+}
+
+void CResultListCtrl::OnChangeColumns() {
+    QRV_TRY {
+        if (CDialogLib* dialogs = Dialogs(); dialogs != nullptr && GetView() != nullptr)
+            dialogs->ColumnsEdit(this, GetView());
+    }
+    QRV_CATCH("CResultListCtrl::OnChangeColumns()")
+}
+
+void CResultListCtrl::keyPressEvent(QKeyEvent* event) {
+    QRVRunOutermost(
+        "CResultListCtrl::keyPressEvent()",
+        [this, event] {
+            const DWORD command = CResultMenuModel::KeyCommand(
+                event->key(), static_cast<unsigned>((event->modifiers() & ~Qt::KeypadModifier).toInt()));
+            if (command == 0) {
+                CRMListCtrl::keyPressEvent(event);
+                return;
+            }
+            event->accept();
+            OnCommand(command);
+        },
+        ReportTo("Tarvex: error"));
+}
+
+void CResultListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
+}
+
+void CResultListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    CRMListCtrl::mouseDoubleClickEvent(event);
+    event->accept();
+    QRVRunOutermost(
+        "CResultListCtrl::mouseDoubleClickEvent()", [this] { OnDoubleClick(); }, ReportTo("Tarvex: error"));
 }

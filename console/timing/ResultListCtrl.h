@@ -8,6 +8,12 @@
 // to set the start order, which goes to the server as start positions 1..n in one
 // synchronisation (the list changes nothing itself: the server's results come back).
 //
+// The operator corrects results from its context menu, keys and double click (CResultMenuModel
+// decides the menu and the changes): show or hide results, edit competitors (placeholders go to
+// the transponders-without-a-competitor window), add and remove them, set their race status,
+// split a competitor from its passings, open the corrections, add or take a lap, clear individual
+// starts and choose the columns.
+//
 // The result view owns the list, hands it the run and the not-a-race flag when it connects, and
 // reads the selected competitors for the passing filter.
 //
@@ -15,13 +21,18 @@
 // thread only.
 #pragma once
 
+#include <QtCore/QPoint>
+
 #include <vector>
 
+#include "console/lists/ResultListRules.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/timing/ResultColouring.h"
 #include "controls/QRVImageList.h"
 
 class CBaseRun;
+class CDialogLib;
+class CLauncherPrompter;
 class COperatorPage;
 class CQRVInterface;
 class CResultFormView;
@@ -51,6 +62,18 @@ public:
     // Whether the cell at that list position shows the correction picture.
     bool HasCorrectionPicture(int rowIndex, int column) const;
 
+    // ---- the operator's commands ----
+    // The context menu of the present selection; empty for none.
+    std::vector<CResultMenuEntry> GetContextMenu() const;
+    void ShowContextMenu(QPoint screenPoint);
+    // A menu, key or list command; false for one this list does not handle.
+    bool OnCommand(DWORD command);
+    void OnChangeColumns();
+    // Null: the page's prompter.
+    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
+    // The launcher when the list has no page.
+    void SetDialogLib(CDialogLib* dialogs) { m_dialogs = dialogs; }
+
     // ---- dragging the start order ----
     BOOL OnStartDrag(int item) override;
     BOOL OnDragOver(QWidget* source, QPoint screenPoint) override;
@@ -75,8 +98,19 @@ protected:
     void OnListCount(int before, int after) override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void OnResultEditCompetitor();
+    void OnResultDeleteCompetitor();
+    void OnResultMakeUnrelated();
+    void OnResultPenalties();
+    void OnDoubleClick();
+    DWORD RunID() const;
+    CDialogLib* Dialogs() const;
+    CLauncherPrompter& Prompter() const;
     void UpdateResultColors();
     // The lines between the lap groups on the visible rows, over what the list painted.
     void PaintSeparators();
@@ -94,5 +128,8 @@ private:
     SResultColumns m_columns;
     DWORD m_draggedId = QRV_NO_ID;
     CQRVImageList m_images;
+    CQRVImageList m_menuPictures;
     std::vector<int> m_paintedSeparators;
+    CLauncherPrompter* m_prompter = nullptr;
+    CDialogLib* m_dialogs = nullptr;
 };

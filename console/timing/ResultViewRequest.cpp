@@ -27,6 +27,18 @@ CParameters CResultViewRequest::Parameters(DWORD runId, BYTE runType, bool showH
     return parameters;
 }
 
+const std::vector<CResultViewRequest::SColumn>& CResultViewRequest::DefaultColumns(bool notRace) {
+    static const std::vector<SColumn> race = {
+        {"lgHeader_Pos", 62},    {"lgHeader_No", 45},      {"lgHeader_Name", 170}, {"lgHeader_Class", 70},
+        {"lgHeader_Laps", 50},   {"lgHeader_TotalTm", 95}, {"lgHeader_Diff", 80},  {"lgHeader_Gap", 80},
+        {"lgHeader_LastTm", 85}, {"lgHeader_BestTm", 85}};
+    static const std::vector<SColumn> other = {
+        {"lgHeader_Pos", 62},   {"lgHeader_No", 45},     {"lgHeader_Name", 170},
+        {"lgHeader_Class", 70}, {"lgHeader_BestTm", 85}, {"lgHeader_Diff", 80},
+        {"lgHeader_Gap", 80},   {"lgHeader_Laps", 50},   {"lgHeader_LastTm", 85}};
+    return notRace ? other : race;
+}
+
 const std::vector<std::string>& CResultViewRequest::HiddenColumns() {
     static const std::vector<std::string> columns = {"lgHeader_No",    "lgHeader_Name",
                                                      "lgHeader_Class", "lgHeader_Car_Transponders",

@@ -28,6 +28,13 @@ public:
     static CParameters Parameters(DWORD runId, BYTE runType, bool showHidden, bool driverIds);
     static const char* LayoutName(bool notRace) { return notRace ? kQualifyLayout : kRaceLayout; }
     static const char* SortColumn(bool showHidden) { return showHidden ? "lgHeader_No" : "lgHeader_Pos"; }
+    // The columns and widths a layout starts with before the operator saved one: the race by laps
+    // and total time, the other runs by best time.
+    struct SColumn {
+        const char* name;
+        int width;
+    };
+    static const std::vector<SColumn>& DefaultColumns(bool notRace);
     // The hidden results' columns, in this order; never saved.
     static const std::vector<std::string>& HiddenColumns();
     // A new view is needed when the run became or stopped being a race, or its single-car

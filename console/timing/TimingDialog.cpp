@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
+#include <QtGui/QCursor>
 #include <QtGui/QFont>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
@@ -11,8 +12,17 @@
 #include "client/RMComm.h"
 #include "client/RMLapViewRow.h"
 #include "common/ProgramContext.h"
+#include "console/lists/EventTreeMenu.h"
+#include "console/lists/ListPictures.h"
+#include "console/lists/RunResultListCtrl.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/WizardLib.h"
 #include "console/timing/OperatorPage.h"
+#include "console/timing/PassingView.h"
+#include "console/timing/ResultFormView.h"
 #include "console/timing/RunControlDialog.h"
+#include "console/timing/TimingCommands.h"
 #include "console/timing/TimingFrameWnd.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -125,6 +135,10 @@ CTimingDialog::CTimingDialog(QWidget* parent)
                     ReportTo("Tarvex: error"));
             });
         }
+        connect(m_printButton, &QPushButton::clicked, this, [this] {
+            QRVRunOutermost(
+                "CTimingDialog::CTimingDialog()", [this] { OnPrint(); }, ReportTo("Tarvex: error"));
+        });
         connect(m_currentRunButton, &QPushButton::clicked, this, [this] {
             QRVRunOutermost(
                 "CTimingDialog::OnCurrentRunButton()", [this] { OnCurrentRunButton(); },
@@ -193,6 +207,11 @@ void CTimingDialog::Initialize(CQRVInterface* look, CRMComm* client, COperatorPa
         m_tasks->SetLinkCursor(QCursor(Qt::PointingHandCursor));
         m_tasks->SetBackgroundStyle(2);
         m_tasks->show();
+        connect(m_tasks, &CQRVTasksControl::Command, this, [this](DWORD command) {
+            QRVRunOutermost(
+                "CTimingDialog::Initialize()", [this, command] { OnCommand(command); },
+                ReportTo("Tarvex: error"));
+        });
 
         if (look != nullptr)
             m_caption->setFont(look->GetBoldFont().GetFont());
@@ -626,4 +645,198 @@ void CTimingDialog::LayOut(int cx, int cy) {
         m_tasks->setGeometry(m_tasks->x(), t, w, std::max(0, b - t - g));
         m_tasks->update();
     }
+}
+
+// ---- the panel's commands -----------------------------------------------------------------------
+
+CLauncherPrompter& CTimingDialog::Prompter() const {
+    return m_page != nullptr ? m_page->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
+}
+
+CBaseRun* CTimingDialog::NeedRun() {
+    CBaseRun* run = GetConnectedRun();
+    if (run == nullptr) {
+        Prompter().Tell(CProgramContext::Translate("lgTitle_Select_a_Run"),
+                        CProgramContext::Translate("lgMsgGeneral_Please_Select_Run"));
+        m_runList->setFocus();
+    }
+    return run;
+}
+
+bool CTimingDialog::OnCommand(DWORD command) {
+    QRV_TRY {
+        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+        switch (command) {
+            case kShowGroupsCommand:
+                OnToggleShowSchedule();
+                return true;
+            case kPassingCounterCommand:
+                if (NeedRun() != nullptr)
+                    m_frame->ShowPassingCounter();
+                return true;
+            case kChartCommand:
+                OnCompetitorChart();
+                return true;
+            case kClearResultsCommand:
+                OnClearResults();
+                return true;
+            case kPrintCommand:
+                OnPrint();
+                return true;
+            case kHourlyPrintCommand:
+                if (NeedRun() != nullptr && m_page != nullptr)
+                    m_page->ShowHourlyPrintOut();
+                return true;
+            case kChangeColumnsCommand:
+                if (NeedRun() != nullptr)
+                    m_frame->ChangeResultColumns();
+                return true;
+            case kLineupCommand:
+                if (NeedRun() != nullptr)
+                    m_frame->ShowLineupWindow();
+                return true;
+            case kNewRunCommand:
+                OnNewRun();
+                return true;
+            case kEditRunCommand:
+                if (CBaseRun* run = NeedRun(); run != nullptr && dialogs != nullptr)
+                    dialogs->RunEdit(static_cast<int>(run->GetID()));
+                return true;
+            case kAnnouncementsCommand:
+                if (CBaseRun* run = NeedRun(); run != nullptr && dialogs != nullptr)
+                    dialogs->AnnouncementsShow(static_cast<int>(run->GetID()));
+                return true;
+            case kPenaltiesCommand:
+                if (CBaseRun* run = NeedRun(); run != nullptr && dialogs != nullptr)
+                    dialogs->PenaltiesShow(static_cast<int>(run->GetID()));
+                return true;
+            case kDecoderSettingsCommand:
+                if (m_page != nullptr && m_page->GetWizardLib() != nullptr)
+                    m_page->GetWizardLib()->DecoderConnect();
+                return true;
+            default:
+                return false;
+        }
+    }
+    QRV_CATCH("CTimingDialog::OnCommand()")
+}
+
+void CTimingDialog::OnToggleShowSchedule() {
+    QRV_TRY {
+        m_scheduleOrder = !m_scheduleOrder;
+        UpdateRuns();
+        if (m_tasks != nullptr && m_showGroupsItem >= 0)
+            m_tasks->SetItem(0, m_showGroupsItem,
+                             Tr(m_scheduleOrder ? "lgLabel_Show_Groups" : "lgLabel_Show_Schedule"), 10, 0);
+        if (isVisible())
+            m_runList->showPopup();
+    }
+    QRV_CATCH("CTimingDialog::OnToggleShowSchedule()")
+}
+
+void CTimingDialog::OnCompetitorChart() {
+    QRV_TRY {
+        m_chartWanted = !m_chartWanted;
+        CreateChart();
+    }
+    QRV_CATCH("CTimingDialog::OnCompetitorChart()")
+}
+
+void CTimingDialog::OnCompetitorClicked(DWORD competitorId) {
+    QRV_TRY {
+        if (auto* passings = dynamic_cast<CPassingView*>(m_frame->GetView(CTimingFrameWnd::kPassingPane)))
+            passings->SetCompetitorFilter({competitorId});
+    }
+    QRV_CATCH("CTimingDialog::OnCompetitorClicked()")
+}
+
+void CTimingDialog::OnClearResults() {
+    QRV_TRY {
+        CBaseRun* run = GetConnectedRun();
+        if (run == nullptr || m_client == nullptr)
+            return;
+        const std::string name = run->GetName();
+        const DWORD runId = run->GetID();
+        // Checked before asking, and again by the clearing itself: a run being timed keeps its
+        // results.
+        if ((run->GetFlags() & kRunFlagRunning) != 0) {
+            Prompter().Tell(CProgramContext::Translate("lgTitle_Confirm_Clear_Results"),
+                            CProgramContext::Translate("lgMsgGeneral_Clear_While_Timing", name));
+            return;
+        }
+        if (!Prompter().AskYesNo(CProgramContext::Translate("lgTitle_Confirm_Clear_Results"),
+                                 CProgramContext::Translate("lgMsgGeneral_Clear_results_of_Run", name), true))
+            return;
+        if (TimingCommands::ClearResults(*m_client, runId) == TimingCommands::EClear::kRunActive)
+            Prompter().Tell(CProgramContext::Translate("lgTitle_Confirm_Clear_Results"),
+                            CProgramContext::Translate("lgMsgGeneral_Clear_While_Timing", name));
+    }
+    QRV_CATCH("CTimingDialog::OnClearResults()")
+}
+
+void CTimingDialog::OnPrint() {
+    QRV_TRY {
+        const CBaseRun* run = GetConnectedRun();
+        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+        if (run == nullptr || dialogs == nullptr)
+            return;
+        std::vector<DWORD> selected;
+        if (auto* results = dynamic_cast<CResultFormView*>(m_frame->GetView(CTimingFrameWnd::kResultPane)))
+            results->GetSelectedResults(selected);
+        dialogs->Print(TimingCommands::PrintParameters(run->GetID(), selected), std::string(), 0);
+    }
+    QRV_CATCH("CTimingDialog::OnPrint()")
+}
+
+std::vector<CResultMenuEntry> CTimingDialog::GetNewRunMenu() const {
+    QRV_TRY {
+        std::vector<CResultMenuEntry> menu;
+        if (m_client == nullptr || m_currentEventId == QRV_NO_ID)
+            return menu;
+        CResultMenuEntry title;
+        title.text = CProgramContext::Translate("lgLabel_Select_Group");
+        title.command = TimingCommands::kGroupMenuTitle;
+        title.isDefault = true;
+        menu.push_back(title);
+        menu.push_back(CResultMenuEntry{});
+        const std::vector<TimingCommands::SGroup> groups =
+            TimingCommands::GroupsOf(*m_client, m_currentEventId);
+        for (size_t index = 0; index < groups.size(); ++index) {
+            CResultMenuEntry entry;
+            // A name is a caption, not a menu's access key.
+            entry.text = MenuName(groups[index].name);
+            entry.command = TimingCommands::kGroupMenuFirst + static_cast<DWORD>(index);
+            entry.picture = ListPicture::kMenuGroup;
+            menu.push_back(entry);
+        }
+        return menu;
+    }
+    QRV_CATCH("CTimingDialog::GetNewRunMenu()")
+}
+
+void CTimingDialog::OnNewRun() {
+    QRV_TRY {
+        if (m_client == nullptr || m_currentEventId == QRV_NO_ID)
+            return;
+        const std::vector<CResultMenuEntry> menu = GetNewRunMenu();
+        CQRVImageList pictures;
+        ListPicture::MakeMenuPictures(pictures);
+        OnNewRunChoice(TrackResultMenu(menu, pictures, QCursor::pos()));
+    }
+    QRV_CATCH("CTimingDialog::OnNewRun()")
+}
+
+void CTimingDialog::OnNewRunChoice(DWORD command) {
+    QRV_TRY {
+        if (command < TimingCommands::kGroupMenuFirst || m_client == nullptr || m_page == nullptr)
+            return;
+        const std::vector<TimingCommands::SGroup> groups =
+            TimingCommands::GroupsOf(*m_client, m_currentEventId);
+        const size_t index = command - TimingCommands::kGroupMenuFirst;
+        if (index >= groups.size() || m_page->GetDialogLib() == nullptr)
+            return;
+        m_awaitingNewRun = true;
+        m_page->GetDialogLib()->RunAdd(static_cast<int>(groups[index].id));
+    }
+    QRV_CATCH("CTimingDialog::OnNewRunChoice()")
 }

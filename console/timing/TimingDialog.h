@@ -17,8 +17,10 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "client/RMLapView.h"
+#include "console/lists/ResultListRules.h"
 #include "console/resultcontrols/CompetitorChart.h"
 #include "console/timing/FlagButtonState.h"
 #include "console/timing/RunListBuilder.h"
@@ -26,6 +28,7 @@
 
 class CBaseEvent;
 class CBaseRun;
+class CLauncherPrompter;
 class COperatorPage;
 class CQRVButton;
 class CQRVStatic;
@@ -57,6 +60,11 @@ public:
     static constexpr DWORD kNewRunCommand = 34011;
     static constexpr DWORD kEditRunCommand = 34012;
     static constexpr DWORD kAnnouncementsCommand = 34013;
+    // Commands that reach the panel from elsewhere (no control of its own issues them).
+    static constexpr DWORD kDecoderSettingsCommand = 34000;
+    static constexpr DWORD kPrintCommand = 34006;
+    static constexpr DWORD kChangeColumnsCommand = 34008;
+    static constexpr DWORD kPenaltiesCommand = 34014;
 
     // The flag buttons, each with the colour and kind it requests.
     struct FlagButton {
@@ -95,6 +103,21 @@ public:
     void OnSelendokRunCombo(int index);
     void OnCurrentRunButton();
     void OnFlagButton(CFlagButtonState::Button button);
+
+    // ---- the panel's commands ----
+    // A task item's or another window's command; false for one the panel does not handle.
+    bool OnCommand(DWORD command);
+    void OnToggleShowSchedule();
+    void OnCompetitorChart();
+    void OnClearResults();
+    void OnPrint();
+    void OnNewRun();
+    // The new-run menu: its title, a separator and the current event's groups by name.
+    std::vector<CResultMenuEntry> GetNewRunMenu() const;
+    // What the chosen entry of the new-run menu does (0, the title or a click outside: nothing).
+    void OnNewRunChoice(DWORD command);
+    // CCompetitorChartCallback: the passing list shows the clicked competitor's passings.
+    void OnCompetitorClicked(DWORD competitorId) override;
 
     // CRMLapViewObserver: any change of the rows may change the flag out.
     void OnNotifyAll(CRMLapView*) override { UpdateFlags(); }
@@ -142,6 +165,9 @@ private:
     void OnModifyEvent(ENotifyKind kind, CBaseEvent* event);
     void LayOut(int cx, int cy);
     bool IsOvalOn() const;
+    // The connected run, or a notice and the focus on the run list.
+    CBaseRun* NeedRun();
+    CLauncherPrompter& Prompter() const;
     void EnableTask(int group, int item, bool enabled);
     void SetRaceItems(bool race, bool active);
 
@@ -155,6 +181,7 @@ private:
     bool m_chartWanted = false;
     bool m_awaitingNewRun = false;
     bool m_initialized = false;
+    std::vector<DWORD> m_newRunGroups;
 
     CQRVStatic* m_caption = nullptr;
     QComboBox* m_runList = nullptr;

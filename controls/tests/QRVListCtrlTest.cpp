@@ -116,6 +116,37 @@ TEST_F(ListCtrlTest, SortMarkMovesAndColumnsKeepTheirMinimum) {
     EXPECT_EQ(header->minimumSectionSize(), 10);
 }
 
+TEST_F(ListCtrlTest, TheSortMarkLeavesARightAlignedCaptionFree) {
+    CQRVListCtrl list;
+    auto model = MakeModel(2, 1);
+    model->setHeaderData(0, Qt::Horizontal, QVariant(Qt::AlignRight | Qt::AlignVCenter),
+                         Qt::TextAlignmentRole);
+    list.setModel(model.get());
+    list.resize(400, 100);
+    CQRVHeaderCtrl* header = list.GetHeaderCtrl();
+    header->resizeSection(0, 100);
+    header->resizeSection(1, 100);
+    // The mark's pixels: in the left or the right half of the column.
+    auto markHalves = [&](int column) {
+        const QImage shot = header->grab().toImage();
+        const int left = header->sectionViewportPosition(column);
+        std::pair<int, int> halves;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = left; x < left + header->sectionSize(column); ++x)
+                if (shot.pixelColor(x, y) == QColor(172, 168, 153))
+                    (x < left + header->sectionSize(column) / 2 ? halves.first : halves.second)++;
+        return halves;
+    };
+    list.SetSortColumn(0, 1);
+    const auto right = markHalves(0);
+    EXPECT_GT(right.first, 0) << "a right-aligned caption: the mark on the left";
+    EXPECT_EQ(right.second, 0);
+    list.SetSortColumn(1, 1);
+    const auto left = markHalves(1);
+    EXPECT_EQ(left.first, 0) << "a left-aligned caption: the mark on the right";
+    EXPECT_GT(left.second, 0);
+}
+
 TEST_F(ListCtrlTest, CheckPointTurnsKeyboardPointsIntoScreenPoints) {
     CQRVListCtrl list;
     auto model = MakeModel(2, 5);

@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/XmlDocument.h"
 #include "console/registration/CarDriverDialog.h"
 #include "console/registration/CarDriverRules.h"
 #include "console/registration/DriverIDDialog.h"
@@ -33,6 +35,7 @@
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/Event.h"
+#include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
@@ -173,6 +176,35 @@ protected:
         heat2 = AddRun("Heat 2", group, kRunFlagsNew | kRunFlagHasData);
         CRun* finished = Client().RunFind(heat2);
         ASSERT_TRUE(finished != nullptr && (finished->GetFlags() & kRunFlagHasData) != 0);
+    }
+    // A race merge of heat 1 alone, one row per car registration, calculated by the server.
+    CMerge* AddMerge(const std::string& name) {
+        CXmlDocument definition;
+        definition.ElementAdd("MERGE");
+        definition.LevelDown();
+        definition.ElementAdd("RESULTS");
+        char id[16];
+        std::snprintf(id, sizeof id, "%X", static_cast<unsigned>(heat1));
+        definition.AttributeSet("id", id);
+        definition.ElementAdd("COLLECTOR");
+        definition.AttributeSet("duplicate", "registration");
+        definition.LevelUp();
+        CModifyMerge* merge = Client().MergeGetNew();
+        merge->SetEventID(meeting);
+        merge->SetName(name);
+        merge->SetMergeKind(kMergeKindRace);
+        merge->GetSettings().Add("XML", definition.DocumentGet());
+        merge->SetFlags(kMergeFlagCalculate);
+        Client().Synchronize();
+        auto find = [&]() -> CMerge* {
+            for (CMerge* found = Client().MergeGetHead(); found != nullptr; found = Client().MergeGetNext())
+                if (found->GetName() == name)
+                    return found;
+            return nullptr;
+        };
+        PumpUntil([&] { return find() != nullptr && find()->GetMergeRowCount() == 2; },
+                  name + " was not calculated");
+        return find();
     }
     void ExpectNoErrors() {
         std::vector<std::string> errors = m_console.Callback().Errors();
@@ -536,6 +568,55 @@ TEST_F(CarDriverServerTest, ARunCompletionThenAnEditEachStartFromTheirOwnControl
     EXPECT_FALSE(completed(heat1)->GetCarRegistration().empty()) << "generated";
     EXPECT_EQ(completed(heat1)->GetFlags() & kCompetitorHidden, 0);
     EXPECT_EQ(completed(group)->GetTransponder(0), 70003u);
+    ExpectNoErrors();
+}
+
+TEST_F(CarDriverServerTest, AMergeRowEditCorrectsTheRowAlone) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    AddCompetitor(group, "M-1", "Moss", 70011);
+    AddCompetitor(heat1, "M-1", "Moss", 70011);
+    AddCompetitor(heat1, "M-2", "Nash", 70012);
+    CMerge* merge = AddMerge("Overall");
+    ASSERT_NE(merge, nullptr);
+    const DWORD mergeID = merge->GetID();
+    auto rowOf = [&](const std::string& registration) -> const CBaseMergeRow* {
+        CMerge* held = Client().MergeFind(mergeID);
+        if (held != nullptr)
+            for (const CBaseMergeRow* row : held->GetRowOrder())
+                if (row->GetTotalsCell().GetCarRegistration() == registration)
+                    return row;
+        return nullptr;
+    };
+    ASSERT_NE(rowOf("M-1"), nullptr);
+    const DWORD key = rowOf("M-1")->GetID();
+
+    bool shown = false;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        shown = true;
+        EXPECT_EQ(editor.GetLastNameEdit()->text().toStdString(), "Moss") << "the row's competitor";
+        EXPECT_EQ(editor.GetTransponderEdit(0)->text().toStdString(), TransponderToString(70011));
+        EXPECT_FALSE(editor.GetCarRegistrationEdit()->isEnabled());
+        EXPECT_FALSE(editor.GetNextButton()->isVisible());
+        for (int option = 0; option < CCarDriverDialog::kOptions; ++option)
+            EXPECT_FALSE(editor.GetOption(static_cast<CCarDriverDialog::EOption>(option))->isVisible());
+        editor.GetLastNameEdit()->setText("Moss-Hart");
+        editor.GetClassBox()->setEditText("Masters");
+        // The same number twice is stored once; the third field moves up.
+        editor.GetTransponderEdit(1)->setText(QString::fromStdString(TransponderToString(70011)));
+        editor.GetTransponderEdit(2)->setText("70019");
+        editor.GetOKButton()->click();
+    });
+    EXPECT_EQ(dialogs->EditMergeCompetitor(static_cast<int>(mergeID), static_cast<int>(key), 1), 1);
+    EXPECT_TRUE(shown);
+    PumpUntil(
+        [&] { return rowOf("M-1") != nullptr && rowOf("M-1")->GetTotalsCell().GetLastName() == "Moss-Hart"; },
+        "the edited row did not come back");
+    const CBaseMergeCell& cell = rowOf("M-1")->GetTotalsCell();
+    EXPECT_EQ(rowOf("M-1")->GetID(), key);
+    EXPECT_EQ(cell.GetClass(), "Masters");
+    EXPECT_EQ(cell.GetTransponders(), (std::vector<DWORD>{70011, 70019}));
+    EXPECT_EQ(rowOf("M-2")->GetTotalsCell().GetLastName(), "Nash") << "the other row untouched";
+    EXPECT_EQ(Where("M-1"), "- Moss Moss -") << "a merged result copies nowhere";
     ExpectNoErrors();
 }
 

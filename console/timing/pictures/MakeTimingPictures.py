@@ -6,7 +6,8 @@
 Each picture is 44 x 32, RGBA, transparent around the drawing:
 10550 warm-up flag (blue), 10539 green flag, 10551 yellow flag, 10552 yellow flag with a black
 diagonal band (no count), 10543 red flag, 10537 chequered finish flag, 10546 stop timing (a red
-octagon with a white bar), 10547 current run (a play arrow in a ring), 10746 print (a printer).
+octagon with a white bar), 10547 current run (a play arrow in a ring), 10746 print (a printer),
+10549 a transponder nobody holds (a transponder sending, with a red mark).
 """
 import math
 import os
@@ -103,6 +104,21 @@ def printer(x, y):
     return None
 
 
+def lone_transponder(x, y):
+    # the mark: a red disc with a white bar, bottom right
+    d = math.hypot(x - 33, y - 23)
+    if d < 7:
+        return (255, 255, 255) if abs(y - 23) < 1.5 and abs(x - 33) < 4 else (200, 30, 30)
+    # the transponder's body
+    if 6 <= x < 28 and 12 <= y < 26:
+        return (55, 60, 70) if 7 <= x < 27 and 13 <= y < 25 else (20, 20, 25)
+    # its signal: arcs above the body
+    d = math.hypot(x - 17, y - 12)
+    if y < 12 and any(r <= d < r + 1.6 for r in (4, 7.5, 11)) and abs(x - 17) < d * 0.8:
+        return (240, 150, 30)
+    return None
+
+
 PICTURES = {
     10550: [pole, plain_flag((60, 90, 200))],
     10539: [pole, plain_flag((30, 160, 60))],
@@ -113,6 +129,7 @@ PICTURES = {
     10546: [stop_sign],
     10547: [current_run],
     10746: [printer],
+    10549: [lone_transponder],
 }
 
 

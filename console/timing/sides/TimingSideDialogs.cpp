@@ -19,13 +19,13 @@ void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer) {
                 auto* layout = new QVBoxLayout(holder);
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->addWidget(bar);
-                bar->SetPrompter(page.GetPrompter());
+                bar->SetPrompter(&page.GetPrompter());
                 bar->OnInitDialog();
                 bar->Initialize(page.GetClient(), page.GetInterface(), &page);
             }
 
             auto restore = std::make_unique<CRestoreDialog>(&page);
-            restore->SetPrompter(page.GetPrompter());
+            restore->SetPrompter(&page.GetPrompter());
             restore->Initialize(page.GetInterface(), page.GetDecoderClient(), page.GetClient());
             page.SetSideDialog(COperatorPage::kRestore, std::move(restore));
 
@@ -34,7 +34,7 @@ void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer) {
             page.SetSideDialog(COperatorPage::kPrintOuts, std::move(printOuts));
 
             auto scoreboard = std::make_unique<CScoreboardDialog>(&page);
-            scoreboard->SetPrompter(page.GetPrompter());
+            scoreboard->SetPrompter(&page.GetPrompter());
             scoreboard->Initialize(page.GetClient(), page.GetInterface(), &page);
             page.SetSideDialog(COperatorPage::kScoreboard, std::move(scoreboard));
         });
