@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-
 // Draws the items of the box's list.
 class CQRVComboBoxDelegate : public QStyledItemDelegate {
 public:
@@ -85,10 +83,10 @@ void CQRVComboBox::DrawItem(QPainter& dc, const QRect& rect, const QString& text
     QRect area = rect;
     const QFont bold = BoldFont(look, dc.font());
     dc.setFont(bold);
-    dc.drawText(area, kTextFlags, lead);
+    dc.drawText(area, kSingleLineTextFlags, lead);
     area.setLeft(area.left() + QFontMetrics(bold).horizontalAdvance(lead));
     dc.setFont(NormalFont(look, dc.font()));
-    dc.drawText(area, kTextFlags, detail);
+    dc.drawText(area, kSingleLineTextFlags, detail);
     if (focus) {
         QPen dotted(dc.pen().color(), 1, Qt::DotLine);
         dc.setPen(dotted);

@@ -15,7 +15,6 @@ namespace {
 constexpr COLORREF kBandColour = RGB(194, 194, 194);
 constexpr COLORREF kOutlineColour = RGB(189, 190, 206);
 constexpr COLORREF kTitleColour = RGB(169, 14, 10);
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
 
 }  // namespace
 
@@ -107,14 +106,14 @@ void CQRVInfoCtrl::Paint(QPainter& dc, const QRect& client) const {
     if (m_look)
         m_look->GetTitleFont().Select(dc);
     dc.setPen(QColor(255, 255, 255));
-    dc.drawText(layout.titleRect.translated(1, 1), kTextFlags, texts.title);
+    dc.drawText(layout.titleRect.translated(1, 1), kSingleLineTextFlags, texts.title);
     dc.setPen(ToQColor(kTitleColour));
-    dc.drawText(layout.titleRect, kTextFlags, texts.title);
+    dc.drawText(layout.titleRect, kSingleLineTextFlags, texts.title);
 
     if (m_look)
         m_look->GetNormalFont().Select(dc);
     // One copy only, in the title's red and shifted like the title's shadow.
-    dc.drawText(layout.secondLineRect.translated(1, 1), kTextFlags, texts.secondLine);
+    dc.drawText(layout.secondLineRect.translated(1, 1), kSingleLineTextFlags, texts.secondLine);
     dc.restore();
 
     if (pictureWidth > 0)

@@ -32,6 +32,9 @@ class CProfile;
 class CQRVButton;
 class QPainter;
 
+// How the controls draw a one-line text in its box: left, centred upright, never wrapped.
+inline constexpr int kSingleLineTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+
 class CQRVInterface {
 public:
     enum Scheme { SchemeWhite = 0, SchemeClassic = 1, SchemeShaded = 2 };

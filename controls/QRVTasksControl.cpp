@@ -40,11 +40,10 @@ void DrawLine(QPainter& painter, int x1, int y1, int x2, int y2, COLORREF colour
     painter.drawLine(x1, y1, x2, y2);
 }
 
-constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-
 void DrawElided(QPainter& painter, const QRect& rect, const QString& text, COLORREF colour) {
     painter.setPen(ToQColor(colour));
-    painter.drawText(rect, kTextFlags, painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
+    painter.drawText(rect, kSingleLineTextFlags,
+                     painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width()));
 }
 
 }  // namespace

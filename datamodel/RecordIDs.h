@@ -8,6 +8,8 @@
 #include "platform/Types.h"
 
 inline constexpr DWORD kEventIDBit = 0x80000000;
+inline constexpr DWORD kRunIDBit = 0x40000000;
+inline constexpr DWORD kMergeIDBit = 0x20000000;
 
 // An event or group: never the competitor database, never "none".
 constexpr bool IsEventID(DWORD id) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kClassShift = 28;
-
 bool MapParity(BYTE index, platform::SerialParity& parity) {
     static constexpr platform::SerialParity kParities[] = {
         platform::SerialParity::kNone, platform::SerialParity::kEven, platform::SerialParity::kOdd,
@@ -131,7 +129,7 @@ void CDFSerialPort::PushString(DWORD key, const std::string& text) {
             return;
         {
             platform::MutexLock lock(m_queueMutex);
-            int recordClass = static_cast<int>(key >> kClassShift);
+            int recordClass = static_cast<int>(key >> kRecordClassShift);
             if (recordClass >= 2 && m_queueLimit != 0 &&
                 static_cast<std::size_t>(m_counters.bytesQueued) + text.size() > m_queueLimit) {
                 ++m_dropped;

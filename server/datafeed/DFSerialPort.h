@@ -38,6 +38,8 @@ class CLogRelay;
 class CDFSerialPort {
 public:
     static constexpr std::size_t kDefaultQueueLimit = 64 * 1024;
+    // Where a record key keeps its record class.
+    static constexpr int kRecordClassShift = 28;
 
     explicit CDFSerialPort(CLogRelay& log);
     // ClosePort.

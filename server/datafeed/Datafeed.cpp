@@ -18,7 +18,6 @@
 namespace {
 
 constexpr WORD kResultManagerType = 5;
-constexpr DWORD kNoRun = 0xFFFFFFFF;
 // The light set of the result manager: the datafeed needs no passing lists of its own.
 constexpr int kConnectParameter = 0;
 
@@ -233,7 +232,7 @@ void CDatafeed::OnSetSettings(CMessage& message) {
             CRun* active = m_client->GetActiveRun();
             if (active != nullptr) {
                 // Taken up afresh, even when it was the current run.
-                m_currentRunId = kNoRun;
+                m_currentRunId = QRV_NO_ID;
                 ChangeToActiveRun(active);
             }
         }
@@ -266,7 +265,7 @@ void CDatafeed::OnRefreshKelsant(CMessage& message) {
     QRV_TRY {
         if (m_output == nullptr || !IsSubscriber(message, "Refresh"))
             return;
-        DWORD runId = kNoRun;
+        DWORD runId = QRV_NO_ID;
         message >> runId;
         CRun* current = GetCurrentRun();
         if (current == nullptr || !current->IsRunning()) {
@@ -302,7 +301,7 @@ void CDatafeed::RefreshMonitors() {
 
 CRun* CDatafeed::GetCurrentRun() {
     QRV_TRY {
-        return m_currentRunId == kNoRun ? nullptr : m_client->RunFind(m_currentRunId);
+        return m_currentRunId == QRV_NO_ID ? nullptr : m_client->RunFind(m_currentRunId);
     }
     QRV_CATCH("CDatafeed::GetCurrentRun()")
 }
@@ -316,13 +315,13 @@ void CDatafeed::OnActiveRunChanged(CRun* run) {
 
 void CDatafeed::ChangeToActiveRun(CRun* run) {
     QRV_TRY {
-        const DWORD runId = run != nullptr ? run->GetID() : kNoRun;
+        const DWORD runId = run != nullptr ? run->GetID() : QRV_NO_ID;
         if (runId == m_currentRunId)
             return;
         const bool enabled = m_output != nullptr && m_output->GetEnabled() != 0;
         if (run == nullptr && enabled)
             return;
-        if (m_currentRunId != kNoRun) {
+        if (m_currentRunId != QRV_NO_ID) {
             m_information->OnDisconnect();
             m_passings->OnDisconnect();
             m_raceMonitor->OnDisconnect();
@@ -343,7 +342,7 @@ void CDatafeed::OnDisconnect() {
         m_information->OnDisconnect();
         m_passings->OnDisconnect();
         m_raceMonitor->OnDisconnect();
-        m_currentRunId = kNoRun;
+        m_currentRunId = QRV_NO_ID;
     }
     QRV_CATCH("CDatafeed::OnDisconnect()")
 }

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr DWORD kNoRun = 0xFFFFFFFF;
 constexpr std::size_t kAdditionalLength = 50;
 constexpr INT64 kSecond = 1000000;
 
@@ -49,7 +48,7 @@ CKelsantInformation::~CKelsantInformation() = default;
 void CKelsantInformation::OnConnect(DWORD runId) {
     QRV_TRY {
         Clear();
-        if (runId == kNoRun)
+        if (runId == QRV_NO_ID)
             return;
         m_firstData = true;
         m_runId = runId;
@@ -73,7 +72,7 @@ void CKelsantInformation::OnDisconnect() {
                 Detach(*view, 1);
             *view = nullptr;
         }
-        m_runId = kNoRun;
+        m_runId = QRV_NO_ID;
         m_firstData = false;
         Clear();
     }

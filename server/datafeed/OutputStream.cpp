@@ -18,7 +18,6 @@
 namespace {
 
 constexpr DWORD kCounterMask = 0x0FFFFFFF;
-constexpr int kClassShift = 28;
 
 // The keys of Scoreboard.ini in the order they are written, each with its member (an int, or a
 // BYTE that keeps the low 8 bits of the value) and its default when missing.
@@ -277,7 +276,8 @@ void COutputStream::KSSendRecord(int recordClass, const std::string& text) {
         if (m_settings.hold && recordClass != 1)
             return;
         m_recordCounter &= kCounterMask;
-        DWORD key = (static_cast<DWORD>(recordClass) & 0xF) << kClassShift | m_recordCounter;
+        DWORD key =
+            (static_cast<DWORD>(recordClass) & 0xF) << CDFSerialPort::kRecordClassShift | m_recordCounter;
         m_serialPort->WriteToPort(key, text);
         m_tcpServer->WriteToPorts(text);
         ++m_recordCounter;

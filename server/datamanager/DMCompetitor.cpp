@@ -8,16 +8,10 @@
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "server/datamanager/DMField.h"
+#include "server/datamanager/DMFileVersions.h"
 #include "server/datamanager/DMServices.h"
 
 namespace {
-
-constexpr DWORD kVersion20 = 0x02000000;
-constexpr DWORD kVersion22 = 0x02020000;
-constexpr DWORD kVersion310 = 0x03010000;
-constexpr DWORD kVersion31453 = 0x030101C5;
-constexpr DWORD kVersion31457 = 0x030101C9;
-constexpr DWORD kVersion31539 = 0x0301021B;
 
 // A transponder entry with its (empty) driver name, and without.
 constexpr DWORD kTransponderEntrySize = 4 + kTextMinimumSize;

@@ -9,15 +9,9 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 #include "server/datamanager/DMCompetitor.h"
+#include "server/datamanager/DMFileVersions.h"
 
 namespace {
-
-constexpr DWORD kVersion20 = 0x02000000;
-constexpr DWORD kVersion21 = 0x02010000;
-constexpr DWORD kVersion22 = 0x02020000;
-// Points became a double after these builds.
-constexpr DWORD kVersion21391 = 0x02010187;
-constexpr DWORD kVersion21400 = 0x02010190;
 
 // The name that class records had before 2.2.0.
 constexpr const char* kOldClassName = "Gate$";

@@ -1,26 +1,22 @@
 #include "server/datamanager/DMEvent.h"
 
+#include "datamodel/RecordIDs.h"
 #include "datamodel/RecordIO.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMField.h"
+#include "server/datamanager/DMFileVersions.h"
 
 namespace {
 
-constexpr DWORD kVersion150 = 0x01050000;
-constexpr DWORD kVersion20 = 0x02000000;
-constexpr DWORD kVersion30 = 0x03000000;
-
-constexpr DWORD kEventBit = 0x80000000u;
-
 // Files before 3.0.0 counted events from 0.
 DWORD ConvertOldEventID(DWORD id) {
-    return (id + 1) | kEventBit;
+    return (id + 1) | kEventIDBit;
 }
 
 DWORD ConvertOldParentID(DWORD parent) {
-    return parent == QRV_NO_ID ? parent : (parent | kEventBit) + 1;
+    return parent == QRV_NO_ID ? parent : (parent | kEventIDBit) + 1;
 }
 
 }  // namespace
@@ -47,9 +43,9 @@ void CDMEvent::Read(CKXBuffer& buffer, DWORD version, const CDMFieldList& eventF
         RecordReadTexts(buffer, m_additional);
         CheckFields(eventFields);
         m_storedCompetitors->Read(buffer, version);
-        m_id |= kEventBit;
+        m_id |= kEventIDBit;
         if (m_parentEventId != QRV_NO_ID)
-            m_parentEventId |= kEventBit;
+            m_parentEventId |= kEventIDBit;
     }
     QRV_CATCH("CDMEvent::Read()")
 }

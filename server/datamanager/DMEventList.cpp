@@ -13,13 +13,13 @@
 #include "server/datamanager/DMCompetitorOlderFiles.h"
 #include "server/datamanager/DMEvent.h"
 #include "server/datamanager/DMField.h"
+#include "server/datamanager/DMFileVersions.h"
 #include "server/datamanager/DataFile.h"
 #include "server/datamanager/Datablock.h"
 
 namespace {
 
 constexpr DWORD kEventFieldKind = 1;
-constexpr DWORD kVersion30 = 0x03000000;
 
 }  // namespace
 

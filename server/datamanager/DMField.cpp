@@ -11,18 +11,11 @@
 #include "kernel/KXBuffer.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "server/datamanager/DMFileVersions.h"
 #include "server/datamanager/DMRecordList.h"
 #include "server/datamanager/DMServices.h"
 #include "server/datamanager/DataFile.h"
 #include "server/datamanager/Datablock.h"
-
-namespace {
-
-constexpr DWORD kVersion100 = 0x01000000;
-// Files written after 3.0.402 carry the publish flags.
-constexpr DWORD kVersion30402 = 0x03000192;
-
-}  // namespace
 
 CDMField::CDMField(const DMFieldDescription& description) {
     m_name = description.name;

@@ -2,23 +2,16 @@
 
 #include <algorithm>
 
+#include "datamodel/RecordIDs.h"
 #include "datamodel/RecordIO.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 #include "server/datamanager/DMAnnouncement.h"
+#include "server/datamanager/DMFileVersions.h"
 #include "server/datamanager/DMServices.h"
 
 namespace {
-
-// Merges after this version carry their announcements.
-constexpr DWORD kVersion30402 = 0x03000192;
-// Cells from this version on carry their position, rows their difference and gap.
-constexpr DWORD kVersion31454 = 0x030101C6;
-constexpr DWORD kVersion31459 = 0x030101CB;
-
-constexpr DWORD kMergeBit = 0x20000000u;
-constexpr DWORD kEventBit = 0x80000000u;
 
 // Fixed part of a row before its main cell, with and without difference and gap, and the cell
 // count after the main cell.
@@ -227,9 +220,9 @@ void CDMMerge::Read(CKXBuffer& buffer, DWORD version) {
         }
         if (version > kVersion30402)
             m_storedAnnouncements->Read(buffer);
-        m_id |= kMergeBit;
+        m_id |= kMergeIDBit;
         if (m_eventId != QRV_NO_ID)
-            m_eventId |= kEventBit;
+            m_eventId |= kEventIDBit;
     }
     QRV_CATCH("CDMMerge::Read()")
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "datamodel/RecordIDs.h"
 #include "datamodel/RecordIO.h"
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
@@ -13,20 +14,12 @@
 #include "server/datamanager/DMCompetitorOlderFiles.h"
 #include "server/datamanager/DMEvent.h"
 #include "server/datamanager/DMField.h"
+#include "server/datamanager/DMFileVersions.h"
 #include "server/datamanager/DMPassing.h"
 #include "server/datamanager/DMServices.h"
 #include "server/datamanager/DMTrack.h"
 
 namespace {
-
-constexpr DWORD kVersion150 = 0x01050000;
-constexpr DWORD kVersion20 = 0x02000000;
-constexpr DWORD kVersion21 = 0x02010000;
-constexpr DWORD kVersion22 = 0x02020000;
-constexpr DWORD kVersion30 = 0x03000000;
-
-constexpr DWORD kRunBit = 0x40000000u;
-constexpr DWORD kEventBit = 0x80000000u;
 
 // Transponder values that never get a competitor of their own.
 constexpr DWORD kNoTransponder = 0;
@@ -338,8 +331,8 @@ void CDMRun::Read_2xTail(CKXBuffer& buffer, DWORD version, const CDMFieldList& r
 
 void CDMRun::FinishRead() {
     QRV_TRY {
-        m_id |= kRunBit;
-        m_eventId |= kEventBit;
+        m_id |= kRunIDBit;
+        m_eventId |= kEventIDBit;
         UpdateTrackEvent();
     }
     QRV_CATCH("CDMRun::FinishRead()")

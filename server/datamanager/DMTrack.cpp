@@ -6,15 +6,11 @@
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "server/datamanager/DMFileVersions.h"
 #include "server/datamanager/DMServices.h"
 
 namespace {
 
-constexpr DWORD kVersion20 = 0x02000000;
-constexpr DWORD kVersion30 = 0x03000000;
-
-// Timeline and section ids from here on are not handed out: 255 names no timeline.
-constexpr DWORD kSmallIDsUsedUp = 255;
 constexpr UINT64 kTrackRecordIDsUsedUp = 0xFFFFFFFFu;
 
 // The elements of a member list as their stored kind, in ascending id order.

@@ -204,6 +204,9 @@ public:
     UINT64 GetNextTrackRecordID() const { return m_nextTrackRecordId; }
 
 private:
+    // Timeline and section ids from here on are not handed out: 255 names no timeline.
+    static constexpr DWORD kSmallIDsUsedUp = 255;
+
     // Elements are added only through the typed operations above, so every stored element is of
     // the stored kind.
     // Likewise removals, so that the lookup and the start/finish timelines never point at a

@@ -22,7 +22,6 @@ namespace {
 
 constexpr DWORD kDecoderEntryMinimumSize = 10;
 constexpr DWORD kLoopPairSize = 2;
-constexpr DWORD kSmallIDsUsedUp = 255;
 
 BYTE WithBit(BYTE flags, BYTE bit, bool set) {
     return set ? static_cast<BYTE>(flags | bit) : static_cast<BYTE>(flags & ~bit);

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr BYTE kGPSAttached = 0x01;
-constexpr BYTE kGPSSynchronised = 0x02;
 
 // Option bits and their names, in the order the version warning lists them.
 struct OptionName {

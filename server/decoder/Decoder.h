@@ -38,6 +38,9 @@ class CKXBuffer;
 class CMessage;
 class CStatus;
 
+// The GPS status bit of a decoder whose clock follows GPS.
+inline constexpr BYTE kGPSSynchronised = 0x02;
+
 class CDecoder {
 public:
     static constexpr DWORD kNone = 0xFFFFFFFF;

@@ -35,7 +35,6 @@ constexpr WORD kPingBoxGPSSynchronised = 0x01;
 constexpr WORD kTimeFlagSet = 0x0001;
 // What P98 decoders answer in place of the request id.
 constexpr QRVTIME kP98RequestID = 0x00000000CAFECAFELL;
-constexpr BYTE kGPSSynchronised = 0x02;
 constexpr INT64 kMicroseconds = 1000000;
 
 // Times come from decoders and offsets from consoles: their sums wrap instead of overflowing.

@@ -114,7 +114,7 @@ std::string ErrorText(INT64 errorClass, INT64 detail) {
 }
 
 // The four bytes of an address in the DWORD form of platform/Socket.h, first octet first.
-void AppendAddress(CKXBuffer& message, DWORD address) {
+void AppendHostOrderAddress(CKXBuffer& message, DWORD address) {
     BYTE octets[4];
     std::memcpy(octets, &address, sizeof octets);
     message.WriteBytes(octets, sizeof octets);
@@ -478,10 +478,10 @@ void CP98Protocol::ParseNetmaskRecord(DWORD decoderId) {
             netmask = 0;
         auto message = NewDecoderMessage(DM_DEC_NET_SETTINGS, decoderId);
         *message << BYTE(0);
-        AppendAddress(*message, m_storedIP);
-        AppendAddress(*message, netmask);
-        AppendAddress(*message, 0);
-        AppendAddress(*message, 0);
+        AppendHostOrderAddress(*message, m_storedIP);
+        AppendHostOrderAddress(*message, netmask);
+        AppendHostOrderAddress(*message, 0);
+        AppendHostOrderAddress(*message, 0);
         Post(std::move(message));
     }
     QRV_CATCH("CP98Protocol::ParseNetmaskRecord()")

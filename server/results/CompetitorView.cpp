@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr DWORD kRunIDBit = 0x40000000;
 constexpr const char* kClassCompetitorName = "ClassCompetitor";
 
 }  // namespace

@@ -15,11 +15,7 @@ using resulttime::Add;
 using resulttime::Difference;
 using resulttime::IsSet;
 
-namespace {
-
-constexpr double kMicrosecondsPerHour = 3600000000.0;
-
-}  // namespace
+namespace {}  // namespace
 
 CLapRow::CLapRow() = default;
 

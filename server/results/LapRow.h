@@ -38,6 +38,13 @@ class CResultRow;
 class CResultTable;
 class CTheMatrix;
 
+// The decision word's bit of a passing that counts a lap.
+inline constexpr DWORD kDecisionLap = 0x01;
+// Speeds are distance per hour; lap and race times are microseconds.
+inline constexpr double kMicrosecondsPerHour = 3600000000.0;
+// The cell mark the lap views give a competitor's best lap time.
+inline constexpr BYTE kBestLapCell = 3;
+
 class CLapRow {
 public:
     // Bits of the flags word.

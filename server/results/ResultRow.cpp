@@ -15,8 +15,6 @@ using resulttime::kNone;
 
 namespace {
 
-constexpr double kMicrosecondsPerHour = 3600000000.0;
-
 // Counts and sums from records and decoders wrap or saturate rather than overflow.
 int AddLaps(int a, int b) {
     return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));

@@ -14,7 +14,6 @@
 namespace {
 
 // Decision bits of a lap row.
-constexpr DWORD kDecisionLap = 0x01;
 constexpr DWORD kDecisionBestLap = 0x02;
 constexpr DWORD kDecisionClock = 0x04;
 

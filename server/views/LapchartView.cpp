@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr DWORD kDecisionLap = 0x01;
-constexpr BYTE kBestLapCell = 3;
 // Header texts of the lap chart are cut to this many bytes.
 constexpr size_t kHeaderTextLimit = 127;
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr DWORD kDecisionLap = 0x01;
-constexpr BYTE kBestLapCell = 3;
 // The driver name and best-time cells of the blocks stand out.
 constexpr BYTE kBlockCell = 12;
 

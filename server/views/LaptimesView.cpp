@@ -13,7 +13,6 @@ namespace {
 
 constexpr DWORD kDecisionBestLap = 0x02;
 // Cell flags of a lap as fast as the competitor's best lap.
-constexpr BYTE kBestLapCell = 3;
 
 int BottomRank(int status) {
     switch (status) {

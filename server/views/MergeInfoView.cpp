@@ -5,13 +5,11 @@
 #include "datamodel/Data.h"
 #include "datamodel/Event.h"
 #include "datamodel/Merge.h"
+#include "datamodel/RecordIDs.h"
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
 
 namespace {
-
-constexpr DWORD kMergeSourceBit = 0x20000000;
-constexpr DWORD kRunSourceBit = 0x40000000;
 
 // "Event - Source" with the name of the event that holds the source.
 std::string SourceText(CData& data, DWORD eventId, const std::string& name) {
@@ -47,11 +45,11 @@ void CMergeInfoViewRow::UpdateRow(CData* data) {
         const DWORD source = GetRowID();
         std::string label;
         std::string text;
-        if ((source & kMergeSourceBit) != 0) {
+        if ((source & kMergeIDBit) != 0) {
             label = fmt::sprintf("M%d.", m_sourceNumber);
             if (const CMerge* merge = data != nullptr ? data->GetMerges().Find(source) : nullptr)
                 text = SourceText(*data, merge->GetEventID(), merge->GetName());
-        } else if ((source & kRunSourceBit) != 0) {
+        } else if ((source & kRunIDBit) != 0) {
             label = fmt::sprintf("R%d.", m_sourceNumber);
             if (const CRun* run = data != nullptr ? data->GetRuns().Find(source) : nullptr)
                 text = SourceText(*data, run->GetEventID(), run->GetName());

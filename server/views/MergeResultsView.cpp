@@ -6,14 +6,13 @@
 #include "datamodel/BaseMerge.h"
 #include "datamodel/Data.h"
 #include "datamodel/Merge.h"
+#include "datamodel/RecordIDs.h"
 #include "datamodel/Run.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace {
 
-constexpr DWORD kMergeSourceBit = 0x20000000;
-constexpr DWORD kRunSourceBit = 0x40000000;
 constexpr int kCompetitorFieldList = 3;
 
 }  // namespace
@@ -202,11 +201,11 @@ void CMergeResultsView::RunsToColumns(BYTE type, const std::string& keyPart, con
             ++n;
             const std::string key = fmt::sprintf("%s%s%d", "lgHeader_RunName", keyPart, n);
             const CRun* run =
-                (source & kRunSourceBit) != 0 && data != nullptr ? data->GetRuns().Find(source) : nullptr;
+                (source & kRunIDBit) != 0 && data != nullptr ? data->GetRuns().Find(source) : nullptr;
             const std::string title =
                 run != nullptr && !run->GetShortName().empty()
                     ? fmt::sprintf("%s %s", run->GetShortName(), label)
-                    : fmt::sprintf("%s%d. %s", (source & kMergeSourceBit) != 0 ? "M" : "R", n, label);
+                    : fmt::sprintf("%s%d. %s", (source & kMergeIDBit) != 0 ? "M" : "R", n, label);
             AddTitledColumn(type, title, key, width, kAlignRight);
         }
     }
@@ -267,7 +266,7 @@ std::string CMergeResultsViewRow::RunGetName(CData* data, DWORD sourceId) {
     QRV_TRY {
         if (data == nullptr)
             return {};
-        if ((sourceId & kMergeSourceBit) != 0) {
+        if ((sourceId & kMergeIDBit) != 0) {
             const CMerge* merge = data->GetMerges().Find(sourceId);
             return merge != nullptr ? merge->GetName() : std::string();
         }

@@ -21,7 +21,6 @@ constexpr BYTE kMarkerNotFinished = 9;
 constexpr BYTE kMarkerDisqualified = 10;
 // Run flag: the name cell shows the driver of the latest lap.
 constexpr WORD kRunFlagLatestDriver = 0x0002;
-constexpr double kMicrosecondsPerHour = 3600000000.0;
 
 }  // namespace
 

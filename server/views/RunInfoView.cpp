@@ -21,7 +21,6 @@
 namespace {
 
 constexpr QRVTIME kSecond = 1000000;
-constexpr double kMicrosecondsPerHour = 3600000000.0;
 
 QRVTIME WholeSeconds(QRVTIME time) {
     return time / kSecond * kSecond;
