@@ -41,17 +41,7 @@ int main(int argc, char** argv) {
         CRemoteApp console(options);
         console.SetAreaRegistration(&RegisterRemoteAreas);
         console.SetPageFactory(&pages);
-        QRVRunOutermost(
-            "main()",
-            [&] {
-                if (console.InitInstance())
-                    status = console.Run();
-            },
-            [&](CQRVExceptionPtr exception) {
-                console.ShowError(*exception);
-                status = 1;
-            });
-        console.ExitInstance();
+        status = console.RunToEnd();
     } catch (CQRVException* e) {
         ReportException("TarvexRemote: error", CQRVExceptionPtr(e));
         status = 1;

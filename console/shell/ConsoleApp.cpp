@@ -201,6 +201,22 @@ bool CConsoleApp::ConnectToServer() {
     QRV_CATCH("CConsoleApp::ConnectToServer()")
 }
 
+int CConsoleApp::RunToEnd() {
+    int status = 1;
+    QRVRunOutermost(
+        "CConsoleApp::RunToEnd()",
+        [&] {
+            if (InitInstance())
+                status = Run();
+        },
+        [&](CQRVExceptionPtr exception) {
+            ShowError(*exception);
+            status = 1;
+        });
+    ExitInstance();
+    return status;
+}
+
 int CConsoleApp::Run() {
     // The handlers' exceptions are reported by the application's notify; this catches what
     // escapes the loop itself.

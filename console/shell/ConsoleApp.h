@@ -84,6 +84,9 @@ public:
     // console); without one every page is a placeholder. Set before InitInstance.
     void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
 
+    // What a program's main does with its console: start-up, event loop and end, an exception
+    // shown; the exit status (0 after an orderly end, 1 when the start failed).
+    int RunToEnd();
     // The start-up sequence; false ends the program (after ExitInstance).
     bool InitInstance();
     // The event loop with error display; its exit code.
