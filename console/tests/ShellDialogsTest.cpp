@@ -3,7 +3,10 @@
 // is asked and answers as a test tells it.
 //
 // TARVEX_SHOTS=DIR saves pictures of the dialogs there (m6b-*.png).
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -186,6 +189,16 @@ TEST_F(ShellDialogsTest, ConnectionDialogListsFoundServersAndTakesOnlyMatchingVe
     EXPECT_TRUE(box->currentText().isEmpty());
     consoletest::SaveShot(*dialog, "m6b-connect.png");
     consoletest::ExpectNothingClipped(*dialog);
+    if (const char* folder = std::getenv("TARVEX_SHOTS")) {
+        // The list open, as the operator sees it: each server's name over its address.
+        box->showPopup();
+        QWidget* list = box->view()->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list));
+        list->repaint();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) +
+                                                             "/m6b-connect-list.png");
+        box->hidePopup();
+    }
 
     dialog->OnSelChangeServerCombo(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == "192.168.1.20"; }, kWaitMs));

@@ -13,6 +13,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QPushButton>
 
 #include <deque>
 
@@ -66,12 +67,17 @@ protected:
 
     // The remote console, its dialogs answered: the server's address typed and Connect pressed,
     // then each password dialog given the next of `entries`.
-    std::unique_ptr<CRemoteApp> MakeRemote() {
+    // `cancel`: the server choice is cancelled instead.
+    std::unique_ptr<CRemoteApp> MakeRemote(bool cancel = false) {
         auto app = std::make_unique<CRemoteApp>(m_options);
         app->SetAreaRegistration(&RegisterRemoteAreas);
         app->SetPageFactory(&m_pages);
-        app->SetConnectHook([this](CConnectServerDialog& dialog) {
-            QTimer::singleShot(0, &dialog, [this, &dialog] {
+        app->SetConnectHook([this, cancel](CConnectServerDialog& dialog) {
+            QTimer::singleShot(0, &dialog, [this, cancel, &dialog] {
+                if (cancel) {
+                    dialog.GetCancelButton()->click();
+                    return;
+                }
                 Shot(dialog, "rc1-connect.png");
                 dialog.GetComputerBox()->setEditText(QStringLiteral("127.0.0.1"));
                 dialog.OnConnectBtn();
@@ -132,6 +138,9 @@ protected:
         if (folder == nullptr)
             return;
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // What the page switch laid out and scheduled is painted before the screen is read.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         window.repaint();
         QGuiApplication::primaryScreen()->grabWindow(0).save(
             QString::fromStdString((std::filesystem::path(folder) / file).string()));
@@ -242,6 +251,17 @@ TEST_F(RemoteServerTest, TheRightPasswordAtTheSecondTryOpensTheConsole) {
     // The server keeps its password protected, never in the clear.
     const std::string settings = servertest::ReadText(ServerHome() / "Config" / "Server.ini");
     EXPECT_EQ(settings.find("Remote=secret"), std::string::npos);
+}
+
+TEST_F(RemoteServerTest, CancelInTheServerChoiceEndsTheProgramWithoutThePasswordStep) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("secret"));
+    std::unique_ptr<CRemoteApp> app = MakeRemote(true);
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsFrameClosed(); }, kWaitMs));
+    EXPECT_EQ(app->GetKernel()->IsConnected(), 0);
+    EXPECT_EQ(m_passwordDialogs, 0);
+    EXPECT_EQ(Module(*app), nullptr);
+    app->ExitInstance();
 }
 
 TEST_F(RemoteServerTest, ThreeWrongPasswordsEndTheProgram) {

@@ -15,6 +15,8 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
+#include "platform/Socket.h"
+#include "remote/RemoteApp.h"
 #include "remote/RemoteAreas.h"
 #include "remote/RemotePassword.h"
 
@@ -191,6 +193,49 @@ TEST_F(RemoteWindowsTest, TheSmallerMenusAndTheIdleCommands) {
     for (DWORD command : kRemoteIdleCommands)
         EXPECT_TRUE(table.IsRegistered(command)) << command;
     EXPECT_TRUE(table.IsRegistered(ConsoleCommand::kGeneralSettings));
+}
+
+TEST(RemoteOptionsTest, TheOwnLoopbackAddressAndTheConsolesOptions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool parsed;
+        DWORD address;
+        DWORD port;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {{}, true, 0, 0, false},
+        {{"--port", "51700", "--loopback"}, true, 0, 51700, true},
+        {{"--loopback-address", "127.0.0.2", "--port", "51700"},
+         true,
+         platform::MakeIpv4(127, 0, 0, 2),
+         51700,
+         true},
+        {{"--loopback-address", "10.0.0.2"}, false, 0, 0, false},
+        {{"--loopback-address", "no address"}, false, 0, 0, false},
+        {{"--loopback-address"}, false, 0, 0, false},
+        {{"--splash"}, false, 0, 0, false},
+    };
+    for (const Case& row : cases) {
+        std::vector<std::string> words = {"TarvexRemote"};
+        words.insert(words.end(), row.arguments.begin(), row.arguments.end());
+        SCOPED_TRACE(words.size() > 1 ? words[1] : "nothing");
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        CRemoteOptions options;
+        std::string error;
+        ASSERT_EQ(CRemoteOptions::Parse(static_cast<int>(argv.size()), argv.data(), options, error),
+                  row.parsed)
+            << error;
+        if (!row.parsed) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(options.loopbackAddress, row.address);
+        EXPECT_EQ(options.kernelPort, row.port);
+        EXPECT_EQ(options.loopbackOnly, row.loopback);
+    }
 }
 
 }  // namespace remote_windows_test
