@@ -25,6 +25,8 @@ CConnectServerDialog::CConnectServerDialog(QWidget* parent, CKernelInterface* ke
         setWindowTitle(
             ToQString(CProgramContext::Translate("lgTitle_Remote_Connection", ShellProductName())));
         setFixedSize(ShellUnits(0, 0, 269, 92).size());
+        // The first window of the remote console's start, above whatever else is open.
+        setWindowFlag(Qt::WindowStaysOnTopHint);
         m_picture = new CQRVStatic(this);
         m_picture->setObjectName(QString::number(kIdPicture));
         m_picture->SetPNG(kHeaderPicture);
