@@ -193,8 +193,14 @@ void CModuleContainer::ProcessMessage(std::unique_ptr<CMessage> message) {
                 // Starting, stopping, initialising and the module list are the own kernel's
                 // word alone (the connections let no peer's kernel message through to a module;
                 // this holds whatever routes a message here).
-                if (!IsFromOwnKernel(*message))
+                if (!IsFromOwnKernel(*message)) {
+                    // The one word a peer's kernel has for a module: the answer to the password
+                    // check the module asked of that kernel, once (the connection lets nothing
+                    // else through).
+                    if (TakePasswordAnswer(*message))
+                        break;
                     return;
+                }
                 if (message->GetCode() == KernelMessage::StartModule) {
                     OnStartModule(*message);
                 } else if (message->GetCode() == KernelMessage::StopModule) {
@@ -246,6 +252,17 @@ void CModuleContainer::ProcessMessage(std::unique_ptr<CMessage> message) {
             m_kernel->PushMessage(std::move(reply));
     }
     QRV_CATCH("CModuleContainer::ProcessMessage()")
+}
+
+bool CModuleContainer::TakePasswordAnswer(const CMessage& message) {
+    const WORD code = message.GetCode();
+    if (!m_passwordAnswerAwaited ||
+        (code != KernelMessage::PasswordChallenge && code != KernelMessage::PasswordResult) ||
+        message.GetSourceProcess() != m_passwordAnswerFrom.first ||
+        message.GetSourceComputer() != m_passwordAnswerFrom.second)
+        return false;
+    m_passwordAnswerAwaited = false;
+    return true;
 }
 
 bool CModuleContainer::IsFromOwnKernel(const CMessage& message) const {
@@ -332,6 +349,13 @@ void CModuleContainer::StopModule() {
 void CModuleContainer::KernelSendMessage(std::unique_ptr<CMessage> message) {
     QRV_TRY {
         message->SetSpecial(m_moduleType, m_processId, m_computerAddress, 0, 0, 0);
+        // A password check asked of another program's kernel: its one answer is awaited.
+        const WORD code = message->GetCode();
+        if (message->GetDestinationType() == kKernelModuleType &&
+            (code == KernelMessage::PasswordChallenge || code == KernelMessage::PasswordCheck)) {
+            m_passwordAnswerFrom = {message->GetDestinationProcess(), message->GetDestinationComputer()};
+            m_passwordAnswerAwaited = true;
+        }
         if (m_kernel != nullptr)
             m_kernel->PushMessage(std::move(message));
     }

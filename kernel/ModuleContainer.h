@@ -14,7 +14,10 @@
 // queued message. The kernel and callback outlive it.
 //
 // Kernel messages (source module type 0) are taken from the program's own kernel only: a start,
-// stop, initialisation or module change that names another sender is dropped.
+// stop, initialisation or module change that names another sender is dropped. The one exception
+// is the answer of a server's kernel to a password check the module asked of it (PasswordChallenge
+// or PasswordResult, see CPasswordCheck): one answer per request, from that kernel only, reaches
+// the module's ProcessMessage.
 //
 // Other modules learn that a module runs as soon as it is created, and their messages to it can
 // arrive before the kernel's record (which initialises it) does. The container holds them until
@@ -35,6 +38,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "kernel/BaseModule.h"
 #include "kernel/LogThrottle.h"
@@ -104,6 +108,8 @@ private:
     // True when the kernel of this program sent the message (source process 0 or the own one,
     // computer 0 or the own one).
     bool IsFromOwnKernel(const CMessage& message) const;
+    // True (once) for the answer of the kernel that the module asked for a password check.
+    bool TakePasswordAnswer(const CMessage& message);
     void OnStartModule(CMessage& message);
     void OnStopModule(CMessage& message);
     // The module object of a plug-in, or null when the library cannot give one.
@@ -128,6 +134,10 @@ private:
     // messages of other modules wait in m_held, oldest first. Module's thread only.
     bool m_recordHandled = false;
     std::deque<std::unique_ptr<CMessage>> m_held;
+    // The kernel (process, computer) of another program whose password answer the module awaits;
+    // module's thread only, like the sends that set it.
+    std::pair<DWORD, DWORD> m_passwordAnswerFrom{0, 0};
+    bool m_passwordAnswerAwaited = false;
 
     // The synchronous request in progress. Written by the module's thread (start and end of a
     // request) and by the delivering thread (the reply), so all of it is guarded.

@@ -71,6 +71,11 @@ bool IsPasswordAnswer(WORD code) {
     return code == KernelMessage::PasswordChallenge || code == KernelMessage::PasswordResult;
 }
 
+// 127.0.0.0/8 (network byte order: the first byte in memory is 127).
+bool IsLoopbackAddress(DWORD address) {
+    return (address & 0xFF) == 127;
+}
+
 // What a message takes of the send queue's byte limit.
 size_t QueuedSize(const CMessage& message) {
     return CSocketPair::kHeaderSize + message.GetDataLength();
@@ -328,8 +333,14 @@ bool CSocketPair::ConnectAndHandshake() {
     auto deadline = std::chrono::steady_clock::now() + m_settings.handshakeTimeout;
     DWORD target =
         m_peerComputerAddress == package->GetLocalAddress() ? platform::kIpv4Loopback : m_peerComputerAddress;
+    // A program whose own address is a loopback one other than 127.0.0.1 speaks from it, so that
+    // its peer sees the address the program gives for itself.
+    const DWORD ownAddress = package->GetLocalAddress();
+    const DWORD source = IsLoopbackAddress(ownAddress) && ownAddress != platform::kIpv4Loopback
+                             ? ownAddress
+                             : platform::kIpv4Any;
     if (m_connection.Connect(target, static_cast<WORD>(package->GetPort()),
-                             ToMilliseconds(m_settings.handshakeTimeout)))
+                             ToMilliseconds(m_settings.handshakeTimeout), source))
         return false;
     m_connection.SetNoDelay(true);
     m_connection.SetKeepAlive(false);

@@ -321,7 +321,7 @@ std::error_code TcpConnection::TakeOver(SocketHandle socket, const sockaddr_in* 
     return {};
 }
 
-std::error_code TcpConnection::Connect(DWORD address, WORD port, int timeoutMs) {
+std::error_code TcpConnection::Connect(DWORD address, WORD port, int timeoutMs, DWORD source) {
     Close();
     if (std::error_code ec = m_latch.Reset())
         return ec;
@@ -329,6 +329,11 @@ std::error_code TcpConnection::Connect(DWORD address, WORD port, int timeoutMs) 
     SocketHandle socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.IsValid())
         return LastError();
+    if (source != kIpv4Any) {
+        sockaddr_in local = MakeSockaddr(source, 0);
+        if (::bind(socket.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+            return LastError();
+    }
     sockaddr_in sa = MakeSockaddr(address, port);
     if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         // An interrupted connect goes on in the background, like one in progress.

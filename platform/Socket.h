@@ -169,8 +169,9 @@ public:
     TcpConnection& operator=(TcpConnection&&) noexcept = default;
 
     // Connects to `address`:`port`, giving up after `timeoutMs` (kNoTimeout: the system's own
-    // limit). Closes what was open before and clears a wake.
-    std::error_code Connect(DWORD address, WORD port, int timeoutMs = kNoTimeout);
+    // limit), from the local address `source` (kIpv4Any: the one the system chooses). Closes
+    // what was open before and clears a wake.
+    std::error_code Connect(DWORD address, WORD port, int timeoutMs = kNoTimeout, DWORD source = kIpv4Any);
     // Takes over a connected socket (made non-blocking and close-on-exec here), as one that an
     // accept thread handed on. On failure the socket is closed.
     std::error_code Adopt(SocketHandle socket);

@@ -30,6 +30,15 @@ Choice ChooseServer(const CAvailableServer& server, const CPackage& package) {
                         package.GetProductVersion(), package);
 }
 
+bool IsListed(const CAvailableServer& server, const CPackage& package) {
+    return server.GetPackageNumber() == package.GetPackageNumber() &&
+           server.GetProgramType() == kTimingServerType;
+}
+
+std::string ListText(const CAvailableServer& server) {
+    return server.GetName() + "   \n(" + platform::FormatIpv4(server.GetAddress()) + ")";
+}
+
 }  // namespace ConnectServer
 
 CConnectAttempt::CConnectAttempt() : m_serverAddress(platform::kIpv4Loopback) {}

@@ -1,8 +1,8 @@
-// What the server connection dialog decides, kept apart from its window: which text a found
-// server puts into the computer box (its address, or nothing after a version conflict, whose
-// message it words), and the course of one connection attempt: the typed computer resolved, the
-// connection asked of the kernel, then one tick every 100 ms until the kernel is connected or the
-// 51st tick gives up.
+// What the server connection dialog decides, kept apart from its window: which found programs it
+// lists and how, which text a found server puts into the computer box (its address, or nothing after a
+// version conflict, whose message it words), and the course of one connection attempt: the typed computer
+// resolved, the connection asked of the kernel, then one tick every 100 ms until the kernel is connected or
+// the 51st tick gives up.
 //
 // A computer name that resolves to nothing is refused: the attempt does not start, so the
 // connection is never asked of an address from before that the operator did not type.
@@ -24,6 +24,8 @@ namespace ConnectServer {
 inline constexpr int kTickMilliseconds = 100;
 // The tick at which an attempt without a connection gives up (about five seconds).
 inline constexpr int kGiveUpTick = 51;
+// The program type of a timing server in discovery answers.
+inline constexpr DWORD kTimingServerType = 1;
 
 struct Choice {
     // What the computer box shows after the selection.
@@ -37,6 +39,13 @@ struct Choice {
 Choice ChooseServer(const std::string& serverName, DWORD serverAddress, DWORD serverVersion, DWORD ownVersion,
                     const CPackage& package);
 Choice ChooseServer(const CAvailableServer& server, const CPackage& package);
+
+// Whether a found program belongs in the list: a timing server (program type 1) of the own
+// package number; consoles and other products never do.
+bool IsListed(const CAvailableServer& server, const CPackage& package);
+// Its entry in the list: the computer name, three blanks, a line feed and the address in
+// parentheses ("TIMING   \n(192.168.1.20)").
+std::string ListText(const CAvailableServer& server);
 
 }  // namespace ConnectServer
 

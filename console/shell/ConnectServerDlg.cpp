@@ -7,6 +7,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
+
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "controls/QRVStatic.h"
@@ -23,6 +25,8 @@ CConnectServerDialog::CConnectServerDialog(QWidget* parent, CKernelInterface* ke
         setWindowTitle(
             ToQString(CProgramContext::Translate("lgTitle_Remote_Connection", ShellProductName())));
         setFixedSize(ShellUnits(0, 0, 269, 92).size());
+        // The first window of the remote console's start, above whatever else is open.
+        setWindowFlag(Qt::WindowStaysOnTopHint);
         m_picture = new CQRVStatic(this);
         m_picture->setObjectName(QString::number(kIdPicture));
         m_picture->SetPNG(kHeaderPicture);
@@ -59,15 +63,23 @@ BOOL CConnectServerDialog::OnInitDialog() {
         CQRVDialog::OnInitDialog();
         m_servers.clear();
         m_computer->clear();
-        if (m_kernel != nullptr) {
+        const CPackage* package = CPackage::GetProgramPackage();
+        if (m_kernel != nullptr && package != nullptr) {
             for (CAvailableServer* server = m_kernel->AvailableServerGetHead(); server != nullptr;
                  server = m_kernel->AvailableServerGetNext())
-                m_servers.push_back(*server);
+                if (ConnectServer::IsListed(*server, *package))
+                    m_servers.push_back(*server);
         }
-        for (const CAvailableServer& server : m_servers)
-            m_computer->addItem(ToQString(server.GetName()));
+        // In the order of their texts, as a sorted box keeps them; each entry names its server.
+        std::stable_sort(m_servers.begin(), m_servers.end(),
+                         [](const CAvailableServer& a, const CAvailableServer& b) {
+                             return ConnectServer::ListText(a) < ConnectServer::ListText(b);
+                         });
+        for (size_t i = 0; i < m_servers.size(); ++i)
+            m_computer->addItem(ToQString(ConnectServer::ListText(m_servers[i])), static_cast<qulonglong>(i));
         m_computer->setCurrentIndex(-1);
-        m_computer->setEditText(ToQString(m_chosenText));
+        // The list is read once, here; the field starts empty.
+        m_computer->setEditText(QString());
         return 1;
     }
     QRV_CATCH("CConnectServerDialog::OnInitDialog()")
@@ -76,10 +88,12 @@ BOOL CConnectServerDialog::OnInitDialog() {
 void CConnectServerDialog::OnSelChangeServerCombo(int index) {
     QRV_TRY {
         CPackage* package = CPackage::GetProgramPackage();
-        if (index < 0 || index >= static_cast<int>(m_servers.size()) || package == nullptr)
+        if (index < 0 || index >= m_computer->count() || package == nullptr)
             return;
-        ConnectServer::Choice choice =
-            ConnectServer::ChooseServer(m_servers[static_cast<size_t>(index)], *package);
+        const qulonglong server = m_computer->itemData(index).toULongLong();
+        if (server >= m_servers.size())
+            return;
+        ConnectServer::Choice choice = ConnectServer::ChooseServer(m_servers[server], *package);
         if (!choice.conflict.empty())
             Notify(NoticeIcon::Error, "lgTitle_Version_Conflict", choice.conflict);
         m_chosenText = choice.text;

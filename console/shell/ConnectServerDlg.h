@@ -1,10 +1,10 @@
-// CConnectServerDialog: the operator picks a timing server found on the network, or types the
-// name or address of its computer, and connects to it. Choosing a found server of another
-// product version tells the operator so and leaves the box empty. "Connect" resolves the text
-// (a name that resolves to nothing is refused with a message), asks the kernel for the
-// connection and then asks the kernel every 100 ms whether it is connected: the dialog ends with
-// OK once it is, and after the 51st tick without a connection it says so and "Connect" may be
-// pressed again. What it decides lives in ConnectServer.h.
+// CConnectServerDialog: the operator picks a timing server of the own package found on the
+// network, or types the name or address of its computer, and connects to it. Choosing a found server of
+// another product version tells the operator so and leaves the box empty. "Connect" resolves the text (a name
+// that resolves to nothing is refused with a message), asks the kernel for the connection and then asks the
+// kernel every 100 ms whether it is connected: the dialog ends with OK once it is, and after the 51st tick
+// without a connection it says so and "Connect" may be pressed again. What it decides lives in
+// ConnectServer.h.
 //
 // Ownership: the kernel and the look are lent and outlive the dialog. Threads: the user-interface
 // thread only.
@@ -41,8 +41,8 @@ public:
     CConnectServerDialog(QWidget* parent, CKernelInterface* kernel, ShellNotice notice = nullptr);
     ~CConnectServerDialog() override;
 
-    // Lists the servers the kernel found (their names; each keeps its record) and puts the chosen
-    // text into the box.
+    // Lists the timing servers of the own package that the kernel found (name and address; each
+    // entry keeps its record), in the order of their texts; the box's field starts empty.
     BOOL OnInitDialog() override;
     void OnSelChangeServerCombo(int index);
     void OnConnectBtn();
@@ -53,9 +53,6 @@ public:
 
     // Tests resolve without the network.
     void SetResolver(CConnectAttempt::Resolver resolver) { m_resolver = std::move(resolver); }
-    // The text the box shows after the next selection (the remote edition starts with
-    // "127.0.0.1").
-    void SetChosenText(const std::string& text) { m_chosenText = text; }
 
     const CConnectAttempt& GetAttempt() const { return m_attempt; }
     QComboBox* GetComputerBox() const { return m_computer; }

@@ -41,15 +41,14 @@ public:
     void SetPort(DWORD port) { m_port = port; }
 };
 
-// The console module, registered once (a second registration would replace its container) and
-// started; the server's configuration may arrive again, and a running module ignores the start.
-void StartConsoleModule(CKernelInterface& kernel) {
+}  // namespace
+
+// Registered once: a second registration would replace its container.
+void CConsoleApp::StartConsoleModule(CKernelInterface& kernel) {
     if (kernel.ModuleFind(CTarvex::kModuleType) == nullptr)
         kernel.RegisterModule(CTarvex::GetModuleInformation());
     kernel.StartStopModule(CTarvex::kModuleType, 1);
 }
-
-}  // namespace
 
 CConsoleApplication::CConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -88,9 +87,7 @@ CConsoleApp::~CConsoleApp() {
 
 bool CConsoleApp::InitInstance() {
     QRV_TRY {
-        auto package = std::make_unique<CConsolePackage>();
-        if (m_options.kernelPort != 0)
-            package->SetPort(m_options.kernelPort);
+        std::unique_ptr<CTarvexPackage> package = MakePackage();
         CPackage::SetProgramPackage(package.get());
         package->Initialize();
         m_package = std::move(package);
@@ -140,18 +137,52 @@ bool CConsoleApp::InitInstance() {
         CTarvex::SetHostArea(m_frame->GetMdiArea());
         CTarvex::SetPageFactory(m_pageFactory);
         m_frame->SetModuleStarter(&StartConsoleModule);
+        OnFrameCreated(*m_frame);
 
         if (StartStopped())
             return false;
+        if (!PrepareServer())
+            return false;
+
+        m_kernel->StartServices(0);
+        m_servicesStarted = true;
+
+        if (!ConnectToServer())
+            return false;
+
+        m_frame->LoadWindowPosition();
+        m_frame->ShowMaximised();
+        if (m_stopRequested)
+            m_frame->StopWithoutQuestion();
+        return true;
+    }
+    QRV_CATCH("CConsoleApp::InitInstance()")
+}
+
+std::unique_ptr<CTarvexPackage> CConsoleApp::MakePackage() {
+    QRV_TRY {
+        auto package = std::make_unique<CConsolePackage>();
+        if (m_options.kernelPort != 0)
+            package->SetPort(m_options.kernelPort);
+        return package;
+    }
+    QRV_CATCH("CConsoleApp::MakePackage()")
+}
+
+bool CConsoleApp::PrepareServer() {
+    QRV_TRY {
         m_launch = ExecuteAndWaitForInitialize();
         if (m_launch.outcome == CServerLauncher::Outcome::Failed) {
             ReportError(DescribeLaunchFailure(m_launch));
             return false;
         }
+        return true;
+    }
+    QRV_CATCH("CConsoleApp::PrepareServer()")
+}
 
-        m_kernel->StartServices(0);
-        m_servicesStarted = true;
-
+bool CConsoleApp::ConnectToServer() {
+    QRV_TRY {
         if (m_options.splashTime.count() > 0) {
             CSplashDlg splash(m_frame.get(), m_look.get());
             splash.SetShowTime(m_options.splashTime);
@@ -165,14 +196,25 @@ bool CConsoleApp::InitInstance() {
             return false;
         }
         m_frame->StartConnectionDeadline(m_options.connectionTimeout);
-
-        m_frame->LoadWindowPosition();
-        m_frame->ShowMaximised();
-        if (m_stopRequested)
-            m_frame->StopWithoutQuestion();
         return true;
     }
-    QRV_CATCH("CConsoleApp::InitInstance()")
+    QRV_CATCH("CConsoleApp::ConnectToServer()")
+}
+
+int CConsoleApp::RunToEnd() {
+    int status = 1;
+    QRVRunOutermost(
+        "CConsoleApp::RunToEnd()",
+        [&] {
+            if (InitInstance())
+                status = Run();
+        },
+        [&](CQRVExceptionPtr exception) {
+            ShowError(*exception);
+            status = 1;
+        });
+    ExitInstance();
+    return status;
 }
 
 int CConsoleApp::Run() {

@@ -84,6 +84,9 @@ public:
     // console); without one every page is a placeholder. Set before InitInstance.
     void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
 
+    // What a program's main does with its console: start-up, event loop and end, an exception
+    // shown; the exit status (0 after an orderly end, 1 when the start failed).
+    int RunToEnd();
     // The start-up sequence; false ends the program (after ExitInstance).
     bool InitInstance();
     // The event loop with error display; its exit code.
@@ -99,6 +102,9 @@ public:
     CServerLauncher::Result ExecuteAndWaitForInitialize();
     // Asks the kernel to connect to the server of this computer; false when no server runs.
     bool MakeConnection();
+    // Registers the console module once and starts it (a running module ignores the start); what
+    // the frame does once the server's module configuration has arrived.
+    static void StartConsoleModule(CKernelInterface& kernel);
     // SIGINT or SIGTERM arrived (see m_stopSignals).
     void OnStopSignal();
     // True (and logged) when a stop signal came during start-up.
@@ -126,9 +132,22 @@ public:
     const CConsoleOptions& GetOptions() const { return m_options; }
 
 protected:
+    // The steps of the start-up where an edition of the console differs (the remote console,
+    // remote/). The package of the program, not yet initialised.
+    virtual std::unique_ptr<CTarvexPackage> MakePackage();
+    // Before the kernel's services start: the console finds or starts the server of this
+    // computer; false ends the start (the reason told already).
+    virtual bool PrepareServer();
+    // The kernel's services run: the console shows its splash window and connects to the server
+    // of this computer; false ends the start (the reason told already).
+    virtual bool ConnectToServer();
+    // The frame exists, hidden, with the console's module starter.
+    virtual void OnFrameCreated(CMainFrame& /*frame*/) {}
+    CTarvexPackage* GetPackage() const { return m_package.get(); }
     // Tells the operator why the console cannot go on: a message box (tests record it). The text
     // also goes to the standard error output.
     virtual void ShowStartError(const std::string& text);
+    void ReportError(const std::string& text);
     // An exception that escaped an event handler.
     void OnRunException(CQRVExceptionPtr exception);
     // A module's docking bar in the main frame (CDockableDialog).
@@ -136,7 +155,6 @@ protected:
                                  DWORD value4, DWORD value5) override;
 
 private:
-    void ReportError(const std::string& text);
     std::string DescribeLaunchFailure(const CServerLauncher::Result& result) const;
     void OnWindowCode(unsigned code);
 

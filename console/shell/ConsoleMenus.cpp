@@ -85,6 +85,21 @@ CConsoleMenuPlan GetConsoleMenus(const CPackage& package, const std::string& onl
     QRV_CATCH("GetConsoleMenus()")
 }
 
+CConsoleMenuPlan GetRemoteConsoleMenus(const CPackage& package, const std::string& onlineCaption) {
+    QRV_TRY {
+        CConsoleMenuPlan full = GetConsoleMenus(package, onlineCaption);
+        CConsoleMenuPlan plan;
+        plan.fileCaption = full.fileCaption;
+        plan.onlineService.caption = full.onlineService.caption;
+        for (const CConsoleMenuEntry& entry : full.onlineService.entries)
+            if (entry.command == ConsoleCommand::kHomepage || entry.command == ConsoleCommand::kUpload ||
+                entry.command == ConsoleCommand::kAccountSettings)
+                plan.onlineService.entries.push_back(entry);
+        return plan;
+    }
+    QRV_CATCH("GetRemoteConsoleMenus()")
+}
+
 CCommandUI GetCommandUI(DWORD command, const CConsoleMenuState& state) {
     using namespace ConsoleCommand;
     switch (command) {

@@ -89,6 +89,12 @@ struct CConsoleMenuPlan {
 };
 
 CConsoleMenuPlan GetConsoleMenus(const CPackage& package, const std::string& onlineCaption);
+// The remote console's smaller plan: the online service popup with Homepage, Upload and Account
+// only; nothing in File or Tools, no decoder or scoreboard popup (their popups stay empty and are
+// not inserted).
+CConsoleMenuPlan GetRemoteConsoleMenus(const CPackage& package, const std::string& onlineCaption);
+// Which of the two a program's module window inserts.
+using ConsoleMenuPlanner = CConsoleMenuPlan (*)(const CPackage& package, const std::string& onlineCaption);
 
 // What the enable and check state of the commands depends on.
 struct CConsoleMenuState {

@@ -41,6 +41,21 @@ std::vector<CFrameMenuPopup> GetFramePopups(const CPackage& package) {
     QRV_CATCH("GetFramePopups()")
 }
 
+std::vector<CFrameMenuPopup> GetRemoteFramePopups(const CPackage& package) {
+    QRV_TRY {
+        std::vector<CFrameMenuPopup> popups;
+        for (CFrameMenuPopup& popup : GetFramePopups(package)) {
+            if (popup.slot == 3)
+                continue;
+            if (popup.slot == 4)
+                popup.entries.erase(popup.entries.begin() + 2, popup.entries.begin() + 4);
+            popups.push_back(std::move(popup));
+        }
+        return popups;
+    }
+    QRV_CATCH("GetRemoteFramePopups()")
+}
+
 CFrameMenuBar::CFrameMenuBar(QMenuBar* bar, std::function<void(DWORD)> onCommand)
     : m_bar(bar), m_onCommand(std::move(onCommand)) {}
 

@@ -52,6 +52,9 @@ struct CFrameMenuPopup {
 
 // The frame's popups in menu bar order, with translated texts.
 std::vector<CFrameMenuPopup> GetFramePopups(const CPackage& package);
+// The remote console's: File (Exit) and Help (Contents, About) in slots 0 and 4; no Tools, no
+// language entry.
+std::vector<CFrameMenuPopup> GetRemoteFramePopups(const CPackage& package);
 
 class CFrameMenuBar {
 public:

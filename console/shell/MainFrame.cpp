@@ -165,7 +165,8 @@ void CMainFrame::AddMenuItems() {
         CPackage* package = CPackage::GetProgramPackage();
         if (package == nullptr)
             return;
-        m_menus->AddMenuItems(GetFramePopups(*package), LoadConsoleBitmap(ConsolePicture::kMenuPictures));
+        m_menus->AddMenuItems(m_popupPlan ? m_popupPlan(*package) : GetFramePopups(*package),
+                              LoadConsoleBitmap(ConsolePicture::kMenuPictures));
         for (DWORD command : {FrameCommand::kAbout, FrameCommand::kChangeLanguage, FrameCommand::kSetPassword,
                               FrameCommand::kHelpContents}) {
             if (QAction* action = m_menus->FindCommand(command))

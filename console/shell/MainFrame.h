@@ -27,12 +27,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/shell/ContextHelp.h"
 #include "platform/Types.h"
 
 class CConsoleApp;
 class CFrameMenuBar;
+class CPackage;
+struct CFrameMenuPopup;
 class CKernelInterface;
 class CQRVInterface;
 class QMdiArea;
@@ -52,6 +55,8 @@ public:
     using Teller = std::function<void(const std::string& title, const std::string& text)>;
     // Registers and starts the console module once the server's configuration is there.
     using ModuleStarter = std::function<void(CKernelInterface& kernel)>;
+    // The frame's own popups (default: GetFramePopups).
+    using PopupPlan = std::function<std::vector<CFrameMenuPopup>(const CPackage& package)>;
 
     CMainFrame();
     ~CMainFrame() override;
@@ -70,7 +75,7 @@ public:
     // still smaller than the work area a moment later it takes the work area itself.
     void ShowMaximised();
 
-    // Rebuilds File, Tools and Help.
+    // Rebuilds the frame's own popups (File, Tools and Help, or what the popup plan says).
     void AddMenuItems();
     // One window code of the kernel (see the top of this file).
     void OnWindowCode(unsigned code, unsigned value);
@@ -94,6 +99,7 @@ public:
     void SetHelpOpener(HelpOpener opener) { m_helpOpener = std::move(opener); }
     void SetTeller(Teller teller) { m_teller = std::move(teller); }
     void SetModuleStarter(ModuleStarter starter) { m_moduleStarter = std::move(starter); }
+    void SetPopupPlan(PopupPlan plan) { m_popupPlan = std::move(plan); }
 
     // "%s %d %s": product name, major product version, release label.
     static std::string GetFrameTitle();
@@ -135,4 +141,5 @@ private:
     HelpOpener m_helpOpener;
     Teller m_teller;
     ModuleStarter m_moduleStarter;
+    PopupPlan m_popupPlan;
 };

@@ -27,6 +27,11 @@ CTarvexPageFactory*& PageFactory() {
     return factory;
 }
 
+ConsoleMenuPlanner& MenuPlan() {
+    static ConsoleMenuPlanner planner = &GetConsoleMenus;
+    return planner;
+}
+
 CBaseModule* CreateTarvex() {
     return new CTarvex();
 }
@@ -52,6 +57,14 @@ void CTarvex::SetPageFactory(CTarvexPageFactory* factory) {
 
 CTarvexPageFactory* CTarvex::GetPageFactory() {
     return PageFactory();
+}
+
+void CTarvex::SetMenuPlan(ConsoleMenuPlanner planner) {
+    MenuPlan() = planner != nullptr ? planner : &GetConsoleMenus;
+}
+
+ConsoleMenuPlanner CTarvex::GetMenuPlan() {
+    return MenuPlan();
 }
 
 CTarvex::Route CTarvex::GetRoute(WORD senderType) {
@@ -111,6 +124,7 @@ void CTarvex::OnInitialize() {
             window->SetTarvex(this);
             window->SetModule(this);
             window->SetPageFactory(PageFactory());
+            window->SetMenuPlan(MenuPlan());
             window->Create(GetHostArea());
             // The tie notice may come from anywhere in the client; the window takes it from its
             // own event queue. The client names its notices by their datafeed codes.

@@ -24,6 +24,7 @@
 #include <array>
 #include <memory>
 
+#include "console/shell/ConsoleMenus.h"
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
 
@@ -57,6 +58,10 @@ public:
     // placeholders). Set before the module starts.
     static void SetPageFactory(CTarvexPageFactory* factory);
     static CTarvexPageFactory* GetPageFactory();
+    // What the child window puts into the main menu (default GetConsoleMenus; the remote console
+    // gives its smaller plan). Set before the module starts.
+    static void SetMenuPlan(ConsoleMenuPlanner planner);
+    static ConsoleMenuPlanner GetMenuPlan();
     // The client that takes messages of that sender type.
     static Route GetRoute(WORD senderType);
 

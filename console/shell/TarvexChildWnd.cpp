@@ -353,7 +353,7 @@ void CTarvexChildWnd::InsertMenus() {
             return;
         m_menuBar = bar;
         m_onlineCaption = OnlineService::GetCaption(CProfile::GetProgramProfile());
-        const CConsoleMenuPlan plan = GetConsoleMenus(*package, m_onlineCaption);
+        const CConsoleMenuPlan plan = m_menuPlanner(*package, m_onlineCaption);
         m_fileCaption = plan.fileCaption;
 
         // File, tools and help as the frame made them.
@@ -364,7 +364,7 @@ void CTarvexChildWnd::InsertMenus() {
         QMenu* file = popupAt(0);
         QMenu* tools = popupAt(1);
 
-        if (file != nullptr) {
+        if (file != nullptr && !plan.backup.entries.empty()) {
             m_backupMenu = MakePopup(plan.backup.caption, plan.backup.entries);
             QAction* first = file->actions().value(0, nullptr);
             file->insertMenu(first, m_backupMenu->GetPopup());
@@ -374,16 +374,20 @@ void CTarvexChildWnd::InsertMenus() {
         auto insertTop = [bar](int position, QMenu* popup) {
             bar->insertMenu(bar->actions().value(position, nullptr), popup);
         };
-        m_onlineMenu = MakePopup(plan.onlineService.caption, plan.onlineService.entries);
-        insertTop(CConsoleMenuPlan::kOnlineServicePosition, m_onlineMenu->GetPopup());
+        auto insertPopup = [&](const CConsolePopup& popup, int position, std::unique_ptr<CQRVMenu>& menu) {
+            if (popup.entries.empty())
+                return;
+            menu = MakePopup(popup.caption, popup.entries);
+            insertTop(position, menu->GetPopup());
+        };
+        insertPopup(plan.onlineService, CConsoleMenuPlan::kOnlineServicePosition, m_onlineMenu);
         m_decoderCaption = plan.decoder.caption;
-        m_decoderMenu = MakePopup(plan.decoder.caption, plan.decoder.entries);
-        insertTop(CConsoleMenuPlan::kDecoderPosition, m_decoderMenu->GetPopup());
+        insertPopup(plan.decoder, CConsoleMenuPlan::kDecoderPosition, m_decoderMenu);
         m_scoreboardCaption = plan.scoreboard.caption;
-        m_scoreboardMenu = MakePopup(plan.scoreboard.caption, plan.scoreboard.entries);
-        insertTop(CConsoleMenuPlan::kScoreboardPosition, m_scoreboardMenu->GetPopup());
+        insertPopup(plan.scoreboard, CConsoleMenuPlan::kScoreboardPosition, m_scoreboardMenu);
         for (CQRVMenu* menu : {m_onlineMenu.get(), m_scoreboardMenu.get()})
-            connect(menu->GetPopup(), &QMenu::aboutToShow, this, [this] { OnUpdateCommandUI(); });
+            if (menu != nullptr)
+                connect(menu->GetPopup(), &QMenu::aboutToShow, this, [this] { OnUpdateCommandUI(); });
 
         // Through the frame's menu object, so that the entries are measured and drawn as its own.
         if (CQRVMenu* toolsMenu = CQRVMenu::FromHandle(tools)) {
@@ -409,7 +413,10 @@ void CTarvexChildWnd::RemoveMenus() {
         m_menuBar = nullptr;
         if (bar == nullptr)
             return;
+        // A popup the plan did not make is not looked for.
         auto removeTop = [bar](const std::string& caption, std::unique_ptr<CQRVMenu>& menu) {
+            if (!menu)
+                return true;
             const int position = FindMenuItem(bar, caption);
             if (position < 0)
                 return false;

@@ -11,7 +11,8 @@
 // Menus: Initialize puts the console's entries into the main window's menu bar (a backup popup
 // and a separator at the top of File; the decoder, scoreboard and online service popups after
 // File; the translation table, track simulator and options entries in Tools; see ConsoleMenus.h
-// for what goes where), and the destructor takes the popups out again. File, decoder and
+// for what goes where; the remote console's smaller plan inserts the online service popup only),
+// and the destructor takes the popups out again; popups the plan leaves empty are not made. File, decoder and
 // scoreboard are found again by the captions they had at insertion, so a language switch in
 // between changes nothing; the entries added to Tools stay. The enable and check states of the
 // scoreboard and online service entries are set afresh each time their popup opens.
@@ -34,6 +35,7 @@
 
 #include "client/RMComm.h"
 #include "console/print/PrintPreview.h"
+#include "console/shell/ConsoleMenus.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/TarvexPage.h"
 #include "console/shell/WizardLib.h"
@@ -177,6 +179,8 @@ public:
     void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
     // Pages of the next page selectors come from `factory` (not owned; null: placeholders).
     void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
+    // What InsertMenus puts into the main menu (default GetConsoleMenus); set before Initialize.
+    void SetMenuPlan(ConsoleMenuPlanner planner) { m_menuPlanner = planner; }
 
     CTarvexDialog* GetTarvexDialog() const { return m_dialog; }
     // The selected event and run, looked up in the client; none when gone.
@@ -231,6 +235,7 @@ private:
     DWORD m_selectedRunId = QRV_NO_ID;
     CTieSettings* m_tieSettings = nullptr;
     CTarvexPageFactory* m_pageFactory = nullptr;
+    ConsoleMenuPlanner m_menuPlanner = &GetConsoleMenus;
     const CConsoleCommandTable* m_commands;
     Asker m_asker;
     QWidget* m_clientArea = nullptr;

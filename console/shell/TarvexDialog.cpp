@@ -34,6 +34,8 @@ namespace {
 constexpr COLORREF kLabelBackground = RGB(169, 14, 10);
 constexpr COLORREF kLabelText = RGB(255, 255, 255);
 constexpr COLORREF kInactiveLabelText = RGB(128, 128, 128);
+// The label of a page the program has not (the remote console's timing page).
+constexpr COLORREF kInertLabelText = RGB(192, 192, 192);
 constexpr COLORREF kRuleLight = RGB(223, 136, 133);
 constexpr COLORREF kRuleDark = RGB(169, 14, 10);
 // Indentation of the event list's items per indent step, in pixels.
@@ -172,7 +174,9 @@ BOOL CTarvexDialog::OnInitDialog() {
         for (int i = 0; i < CTarvexPageFactory::kPageCount; ++i) {
             CQRVStatic* label = m_labels[static_cast<size_t>(i)];
             label->SetPNG(i == 0 ? GetActiveLabelPicture(0) : kInactiveLabelPicture);
-            label->SetFGColor(kLabelText);
+            label->SetFGColor(GetPage(i) == nullptr ? kInertLabelText : kLabelText);
+            if (GetPage(i) == nullptr)
+                label->setCursor(Qt::ArrowCursor);
             label->SetBGColor(kLabelBackground);
             label->SetCustomFont(labelFont);
         }
@@ -267,6 +271,10 @@ void CTarvexDialog::SetActivePage(int index) {
     QRV_TRY {
         if (index == m_activePage || index < 0 || index >= CTarvexPageFactory::kPageCount)
             return;
+        // A page the factory did not make: its label is there but does nothing, not even ask for
+        // an event.
+        if (m_factory != nullptr && GetPage(index) == nullptr)
+            return;
         if (index != 0 && FindSelectedEvent() == nullptr) {
             const std::string text = CProgramContext::Translate("lgMsgGeneral_Select_Event_First");
             const std::string caption = CProgramContext::Translate("lgTitle_Select_an_Event");
@@ -280,7 +288,9 @@ void CTarvexDialog::SetActivePage(int index) {
         for (int i = 0; i < CTarvexPageFactory::kPageCount; ++i) {
             CQRVStatic* label = m_labels[static_cast<size_t>(i)];
             label->SetPNG(i == index ? GetActiveLabelPicture(i) : kInactiveLabelPicture);
-            label->SetFGColor(i == index ? kLabelText : kInactiveLabelText);
+            label->SetFGColor(i == index              ? kLabelText
+                              : GetPage(i) == nullptr ? kInertLabelText
+                                                      : kInactiveLabelText);
         }
         // Where the labels overlap, in a narrow window, the active one is whole.
         m_labels[static_cast<size_t>(index)]->raise();

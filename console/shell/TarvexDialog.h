@@ -7,7 +7,9 @@
 // event list when events or tracks change, hands connection, data and selection notices to the
 // pages, and switches pages on a label click or Ctrl+F1 to Ctrl+F3 (caught by an application-wide
 // key filter installed after the kernel's, so it sees the keys first and swallows those three).
-// Pages 1-3 are refused while no event is selected. With an empty event list the new-event dialog
+// Pages 1-3 are refused while no event is selected. A page the factory does not make (the remote
+// console has no timing page) keeps its label, light grey, and a click on it does nothing;
+// notices and keys go to the pages there are. With an empty event list the new-event dialog
 // opens 100 ms after the connection.
 //
 // Ownership: the client, the look and the console child window are lent and outlive the dialog;
@@ -74,7 +76,8 @@ public:
     void SelectRun(CBaseRun* run);
     void ProcessKeyboardMessage(DWORD key, QRVTIME time);
 
-    // Refused (with the notice) for pages 1-3 while no event is selected.
+    // Refused (with the notice) for pages 1-3 while no event is selected; nothing for a page the
+    // factory did not make.
     void SetActivePage(int index);
     void UpdateEvents();
     void UpdateGradient(int width);

@@ -40,17 +40,7 @@ int main(int argc, char** argv) {
         CConsoleApp console(options);
         console.SetAreaRegistration(&RegisterConsoleAreas);
         console.SetPageFactory(&pages);
-        QRVRunOutermost(
-            "main()",
-            [&] {
-                if (console.InitInstance())
-                    status = console.Run();
-            },
-            [&](CQRVExceptionPtr exception) {
-                console.ShowError(*exception);
-                status = 1;
-            });
-        console.ExitInstance();
+        status = console.RunToEnd();
     } catch (CQRVException* e) {
         ReportException("Tarvex: error", CQRVExceptionPtr(e));
         status = 1;

@@ -3,7 +3,10 @@
 // is asked and answers as a test tells it.
 //
 // TARVEX_SHOTS=DIR saves pictures of the dialogs there (m6b-*.png).
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -32,11 +35,15 @@ namespace shell_dialogs_test {
 
 constexpr int kWaitMs = 5000;
 
-CAvailableServer MakeServer(const std::string& name, DWORD address, DWORD productVersion) {
+// A discovery answer; by default a timing server (type 1) of the product's package number 5.
+CAvailableServer MakeServer(const std::string& name, DWORD address, DWORD productVersion, BYTE package = 5,
+                            DWORD programType = 1) {
     CP3Record record;
     *record.AddField(1) << name;
     *record.AddField(2) << address;
+    *record.AddField(4) << package;
     *record.AddField(7) << productVersion;
+    *record.AddField(8) << programType;
     for (CP3Field* field = record.FieldGetHead(); field != nullptr; field = record.FieldGetNext())
         field->SetPosition(0);
     CAvailableServer server;
@@ -167,22 +174,47 @@ TEST_F(ShellDialogsTest, AnAttemptGivesUpAtTheFiftyFirstTickAndRefusesUnknownNam
 }
 
 TEST_F(ShellDialogsTest, ConnectionDialogListsFoundServersAndTakesOnlyMatchingVersions) {
+    ASSERT_EQ(m_package.GetPackageNumber(), 5);
+    // Found in address order; listed are the timing servers of the own package, by their texts.
     kernel.servers = {MakeServer("TIMING", platform::MakeIpv4(192, 168, 1, 20), OwnVersion()),
+                      MakeServer("CONSOLE-PC", platform::MakeIpv4(192, 168, 1, 21), OwnVersion(), 5, 8),
+                      MakeServer("OTHER-PRODUCT", platform::MakeIpv4(192, 168, 1, 22), OwnVersion(), 6, 1),
                       MakeServer("OLD-PC", platform::MakeIpv4(192, 168, 1, 30), OwnVersion() - 1)};
     auto dialog = Open<CConnectServerDialog>();
     QComboBox* box = dialog->GetComputerBox();
     EXPECT_EQ(FromQString(dialog->windowTitle()), "TarvexRemote Connection");
     ASSERT_EQ(box->count(), 2);
-    EXPECT_EQ(box->itemText(0), "TIMING");
-    EXPECT_EQ(box->currentText(), "127.0.0.1");
+    EXPECT_EQ(box->itemText(0), "OLD-PC   \n(192.168.1.30)");
+    EXPECT_EQ(box->itemText(1), "TIMING   \n(192.168.1.20)");
+    EXPECT_TRUE(box->currentText().isEmpty());
     consoletest::SaveShot(*dialog, "m6b-connect.png");
     consoletest::ExpectNothingClipped(*dialog);
-
-    dialog->OnSelChangeServerCombo(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == "192.168.1.20"; }, kWaitMs));
-    EXPECT_TRUE(notices.empty());
+    if (const char* folder = std::getenv("TARVEX_SHOTS")) {
+        // The list open, as the operator sees it: each server's name over its address.
+        box->showPopup();
+        QWidget* list = box->view()->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(list));
+        list->repaint();
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(folder) +
+                                                             "/m6b-connect-list.png");
+        box->hidePopup();
+    }
 
     dialog->OnSelChangeServerCombo(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText() == "192.168.1.20"; }, kWaitMs));
+    EXPECT_TRUE(notices.empty());
+    // Connect then asks for that address.
+    dialog->SetResolver([](const std::string& text) { return platform::ParseIpv4(text); });
+    dialog->OnConnectBtn();
+    EXPECT_EQ(kernel.opened, (std::vector<DWORD>{platform::MakeIpv4(192, 168, 1, 20)}));
+    dialog->GetTimer()->stop();
+    for (int tick = 1; tick <= ConnectServer::kGiveUpTick; ++tick)
+        dialog->OnTimer();
+    ASSERT_EQ(notices.size(), 1u);
+    notices.clear();
+    kernel.opened.clear();
+
+    dialog->OnSelChangeServerCombo(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return box->currentText().isEmpty(); }, kWaitMs));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].icon, NoticeIcon::Error);

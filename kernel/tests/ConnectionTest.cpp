@@ -234,6 +234,22 @@ TEST_F(ConnectionTest, APeerSpeaksOnlyAsItselfAndNeverAsAKernelToAModule) {
     // another program; they pass the connection and reach a module only as an awaited reply.
     ASSERT_TRUE(peer->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerA).Body(Int(56))));
     EXPECT_FALSE(ProbeGotBeforeFence(5, 56, -56));
+
+    // Once the module has asked that kernel for a check, its one answer reaches the module; a
+    // second, or one from another program, does not.
+    Bytes send;
+    PutWord(send, KernelMessage::PasswordChallenge);
+    PutWord(send, 0);
+    PutDword(send, kPeerA);
+    PutDword(send, Local());
+    PushFromModule(kSend, 0x7F, 5, 0, 0, send);
+    ASSERT_TRUE(peer->ReadFrame(KernelMessage::PasswordChallenge).has_value());
+    ASSERT_TRUE(other->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerB).Body(Int(57))));
+    EXPECT_FALSE(ProbeGotBeforeFence(5, 57, -57));
+    ASSERT_TRUE(peer->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerA).Body(Int(58))));
+    EXPECT_TRUE(ProbeGot(5, 58));
+    ASSERT_TRUE(peer->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerA).Body(Int(59))));
+    EXPECT_FALSE(ProbeGotBeforeFence(5, 59, -59));
 }
 
 TEST_F(ConnectionTest, ConnectionsAreCappedPerComputerAndInAll) {

@@ -42,6 +42,8 @@ inline constexpr WORD kRequest = 0x200;  // answered with its int + 1 unless the
 inline constexpr WORD kAsk = 0x300;      // body: WORD type, DWORD process, DWORD computer, int value:
                                          // make a synchronous kRequest there and record the result
 inline constexpr WORD kThrow = 0x400;    // the module fails
+inline constexpr WORD kSend = 0x500;     // body: WORD code, WORD type, DWORD process, DWORD computer:
+                                         // the module sends that empty message
 
 class TestPackage : public CPackage {
 public:
@@ -163,7 +165,7 @@ public:
 
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
         int value = -1;
-        if (message.GetBytesLeft() >= 4 && message.GetCode() != kAsk)
+        if (message.GetBytesLeft() >= 4 && message.GetCode() != kAsk && message.GetCode() != kSend)
             message >> value;
         m_lastValue = value;
         Received received{message.GetCode(),
@@ -176,6 +178,15 @@ public:
             ThrowQRVException("ProbeModule::ProcessMessage()");
         if (message.GetCode() == kAsk)
             return Ask(message);
+        if (message.GetCode() == kSend) {
+            WORD code = 0;
+            WORD type = 0;
+            DWORD process = 0;
+            DWORD computer = 0;
+            message >> code >> type >> process >> computer;
+            Send(code, type, process, computer);
+            return nullptr;
+        }
 
         bool answer = false;
         m_probe->Update([&](Probe& p) {
