@@ -368,6 +368,10 @@ void CLiveUpload::PushData(const std::string& text, const std::string& name, int
 
 std::string CLiveUpload::PopData() {
     platform::MutexLock lock(m_queueMutex);
+    return PopLocked();
+}
+
+std::string CLiveUpload::PopLocked() {
     auto chosen = m_pendingPriorities.end();
     int chosenPriority = 0;
     for (auto entry = m_pendingPriorities.begin(); entry != m_pendingPriorities.end(); ++entry) {
@@ -402,12 +406,15 @@ std::string CLiveUpload::GetUploadId() const {
 void CLiveUpload::ThreadMainLoop() {
     // The thread's loop has no handler above it: whatever goes wrong is logged and ends it.
     try {
+        std::string text;
         {
+            // Looked at and taken in one hold of the lock: a login that begins in between would
+            // otherwise let a page go out without an id.
             platform::MutexLock lock(m_queueMutex);
             if (m_uploadId.empty())
                 return;
+            text = PopLocked();
         }
-        const std::string text = PopData();
         if (text.empty())
             return;
         UploadResults(text);

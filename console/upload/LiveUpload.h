@@ -172,6 +172,7 @@ protected:
     void RequestUniqueID(const std::string& pageText);
     void OnUserVerified(bool success);
     std::string GetResults(const std::string& text) REQUIRES(m_queueMutex);
+    std::string PopLocked() REQUIRES(m_queueMutex);
     void UploadResults(const std::string& text);
 
 private:
