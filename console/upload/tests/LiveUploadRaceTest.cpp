@@ -1,7 +1,8 @@
 // The live upload during a race: the timing server of this build loads the feed plug-in with a
 // site named "Vexola" while the simulated decoder's race is timed; the live upload window, opened
 // as the console's Live Upload entry opens it, reads the feed on the plug-in's TCP port, learns the
-// live address from the fake online service, logs in for the run and posts its pages. With
+// live address from the fake online service, logs in for the run and posts its pages, and joins
+// the feed again when the server restarts. With
 // TARVEX_SHOTS naming a folder, the window is saved there while it uploads.
 #include <gtest/gtest.h>
 
@@ -176,6 +177,23 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     // Unticked: no worker, nothing handed over any more.
     window->GetEnableCheck()->click();
     EXPECT_EQ(control.GetWorker(), nullptr);
+
+    // The timing server restarts: the window joins its feed again (the delay shortened by the
+    // setting), follows the site's new session and uploads on.
+    m_service.SetLive("");
+    window->GetEnableCheck()->click();
+    ASSERT_NE(control.GetWorker(), nullptr);
+    const int buildTime = control.GetLiveSite()->GetBuildTime();
+    StopServer(m_server.get());
+    ASSERT_TRUE(PumpAll([&] { return !control.GetFeedClient()->IsRunning(); }));
+    DWORD port = 0;
+    m_server = std::make_unique<TestHostProcess>();
+    ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &port));
+    ASSERT_TRUE(PumpAll([&] { return control.GetLiveSite()->GetBuildTime() != buildTime; }))
+        << "status " << window->GetStatus()->text().toStdString();
+    m_service.ClearRequests();
+    ASSERT_TRUE(PumpAll([&] { return !Posts().empty(); })) << window->GetStatus()->text().toStdString();
+    EXPECT_TRUE(control.GetWorker()->IsRunning());
 }
 
 }  // namespace liveuploadrace_test
