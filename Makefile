@@ -66,13 +66,14 @@ bench-race: build-release
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The kernel's tests under ThreadSanitizer (threads, queues, connections): a data race fails.
+# The kernel's, the feed client's and the live upload's tests under ThreadSanitizer (threads,
+# queues, connections): a data race fails.
 tsan: setup
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
 	      -DTARVEX_TSAN=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
-	cmake --build $(TSAN_DIR) -j $(JOBS) --target kernel_tests feedclient_tests
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target kernel_tests feedclient_tests console_liveupload_tests
 	cd $(TSAN_DIR) && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	    ctest -L 'kernel_tests|feedclient_tests' --output-on-failure -j $(JOBS) --timeout 300
+	    ctest -L 'kernel_tests|feedclient_tests|console_liveupload_tests' --output-on-failure -j $(JOBS) --timeout 300
 
 # The thread-safety annotations (GUARDED_BY, REQUIRES...) checked by Clang over every library
 # and program; a finding fails the build. Not part of `make test`: it compiles everything again.

@@ -145,7 +145,9 @@ std::optional<std::uint64_t> CRDSClient::CurrentReceivedBytes() const {
 void CRDSClient::CheckReceivedData() {
     bool grown = false;
     if (const std::optional<std::uint64_t> bytes = CurrentReceivedBytes()) {
-        const double kilobytes = static_cast<double>(*bytes / 1024);
+        // Not whole kilobytes: a quiet feed (a finished race sends little more than its clock)
+        // would read as lost between two checks and be reconnected for nothing.
+        const double kilobytes = static_cast<double>(*bytes) / 1024.0;
         grown = kilobytes - m_lastKilobytes > 0;
         m_lastKilobytes = kilobytes;
     } else {

@@ -70,6 +70,8 @@ public:
     void ShowUploadSettings();
     // Shows the live-upload window, made on the first call and kept; whether it was visible.
     bool ShowLiveUpload();
+    // The live upload window's launcher once a command made it; null before.
+    CLaunchedDialog* GetLiveUpload() const { return m_liveUpload.get(); }
 
     CRMComm* GetClient() const { return m_client; }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "console/shell/LauncherServices.h"
+#include "console/upload/LiveUploadDialog.h"
 #include "console/upload/UploadSettingsDialog.h"
 #include "controls/Profile.h"
 #include "kernel/QRVException.h"
@@ -23,7 +24,41 @@ public:
     }
 };
 
+// The live upload window, made on the first command and shown again on every later one.
+class CLaunchedLiveUpload : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        ShowModeless(request);
+        return kIDOK;
+    }
+    bool ShowModeless(const CLaunchRequest& request) override {
+        if (!m_dialog) {
+            m_dialog =
+                std::make_unique<CLiveUploadDialog>(ProgramVexolaService(), ProgramLiveUploadSettings());
+            m_dialog->Initialize(request.look, request.client);
+        }
+        const bool visible = m_dialog->isVisible();
+        m_dialog->show();
+        m_dialog->raise();
+        m_dialog->activateWindow();
+        return visible;
+    }
+    CLiveUploadDialog* GetDialog() const { return m_dialog.get(); }
+
+private:
+    std::unique_ptr<CLiveUploadDialog> m_dialog;
+};
+
 }  // namespace
+
+LiveUploadControlSettings ProgramLiveUploadSettings() {
+    return LiveUploadControlSettings::FromSettings(ReadProgramSetting);
+}
+
+CLiveUploadDialog* FindLiveUploadDialog(CLaunchedDialog* launched) {
+    auto* live = dynamic_cast<CLaunchedLiveUpload*>(launched);
+    return live != nullptr ? live->GetDialog() : nullptr;
+}
 
 CVexolaService ProgramVexolaService() {
     return CVexolaService::FromSettings(ReadProgramSetting);
@@ -36,6 +71,7 @@ CVexolaAccount::Key ProgramAccountKey() {
 void RegisterUploadDialogs(CDialogFactory& factory) {
     QRV_TRY {
         factory.Register("CUploadSettingsDialog", [] { return std::make_unique<CLaunchedUploadSettings>(); });
+        factory.Register("CLiveUploadDialog", [] { return std::make_unique<CLaunchedLiveUpload>(); });
     }
     QRV_CATCH("RegisterUploadDialogs()")
 }

@@ -3,10 +3,13 @@
 // gives them.
 #pragma once
 
+#include "console/upload/LiveUploadControl.h"
 #include "console/upload/VexolaAccount.h"
 #include "console/upload/VexolaWebClient.h"
 
 class CDialogFactory;
+class CLaunchedDialog;
+class CLiveUploadDialog;
 
 // Registers every dialog of the area with `factory`; called once on the user-interface thread.
 void RegisterUploadDialogs(CDialogFactory& factory);
@@ -14,3 +17,7 @@ void RegisterUploadDialogs(CDialogFactory& factory);
 // Section "OnlineService" of the program's profile (the defaults without one).
 CVexolaService ProgramVexolaService();
 CVexolaAccount::Key ProgramAccountKey();
+// The live upload window's feed address and reconnect delay (section "OnlineService").
+LiveUploadControlSettings ProgramLiveUploadSettings();
+// The window a launched "CLiveUploadDialog" holds once shown; null for anything else.
+CLiveUploadDialog* FindLiveUploadDialog(CLaunchedDialog* launched);

@@ -10,6 +10,7 @@
 
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/ShellDialogs.h"
+#include "console/upload/UploadDialogParts.h"
 #include "console/upload/UploadDialogs.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
@@ -19,21 +20,11 @@
 
 namespace {
 
+using uploaddialog::MakeLabel;
+using uploaddialog::MakeLine;
+
 constexpr COLORREF kLinkColour = 0x800000;  // RGB(0, 0, 128)
 constexpr int kHeaderHeight = 40;
-
-QLabel* MakeLabel(const char* text, const QRect& place, QWidget* parent) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setGeometry(place);
-    return label;
-}
-
-void MakeLine(const QRect& place, QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    line->setGeometry(place);
-}
 
 }  // namespace
 
@@ -171,7 +162,5 @@ void CUploadSettingsDialog::OnCancel() {
 }
 
 void CUploadSettingsDialog::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    painter.fillRect(QRect(0, 0, width(), ShellUnits(0, 0, 1, kHeaderHeight).height()), Qt::white);
+    uploaddialog::PaintHeaderBand(*this, kHeaderHeight);
 }

@@ -258,7 +258,8 @@ TEST(HandheldClientTest, ConnectionStatesFollowTheReceivedData) {
         {0, CRDSClient::kNetworkNotAvailable},
         {2048, CRDSClient::kConnected},
         {2048, CRDSClient::kConnectionLost},
-        {3000, CRDSClient::kConnectionLost},  // still 2 kB
+        {2176, CRDSClient::kConnected},  // one packet more is data flowing
+        {2176, CRDSClient::kConnectionLost},
         {4096, CRDSClient::kConnected},
         {std::nullopt, CRDSClient::kConnectionLost},
         {1024, CRDSClient::kConnected},  // counted afresh from 0 without a site

@@ -9,16 +9,25 @@ authority made in DIR with the openssl program, DIR/authority.pem), and prints "
 line (method, path, query, content type, user agent, form fields, and for a package upload the
 decoder's status and table tree: DecodePackage.py, the console's code is not used). Replies are
 the service's "[Section]" and "key=value" lines. It ends when standard input closes.
+
+Live upload: "liveresult/getuploadurl.jsp" names this server's HTTP port; "liveresult/livelogin.jsp"
+gives an upload id for an account of ACCOUNTS (user "noorg" is refused as no organisation, others
+as a bad password); "servlet/liveupload" takes a gzip page and logs its text and "uploadid". The
+file DIR/live.txt, read at every request, changes the replies: lines "enabled=<text>",
+"url=<text>" and "status=<HTTP status of the page posts>".
 """
 
 import argparse
+import gzip
 import http.server
 import json
 import os
+import re
 import ssl
 import subprocess
 import sys
 import threading
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -103,6 +112,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "fields": fields, "tls": isinstance(self.connection, ssl.SSLSocket),
         }
         port = self.server.server_address[1]
+        entry["time"] = time.time()
+        live = read_live_settings()
+        if path == "/liveresult/getuploadurl.jsp":
+            self.record(entry)
+            url = live.get("url", "http://127.0.0.1:%d/" % ARGS.http_port())
+            return self.reply(200, "[info]\r\nenabled=%s\r\nurl=%s\r\n" % (live.get("enabled", "true"), url))
+        if path == "/liveresult/livelogin.jsp":
+            name, password = fields.get("username"), fields.get("password")
+            self.record(entry)
+            if name in ACCOUNTS and ACCOUNTS[name] == password:
+                with LOCK:
+                    LOGINS[0] += 1
+                    number = LOGINS[0]
+                return self.reply(200, "[info]\r\nuploadid=U%d-%s\r\n" % (number, fields.get("runid", "")))
+            failure = "NOTANORGANIZATION" if name == "noorg" else "BADPASSWORD"
+            return self.reply(200, "[General]\r\nFailure=%s\r\n" % failure)
+        if path == "/servlet/liveupload":
+            raw = body.encode("latin-1")
+            try:
+                text = gzip.decompress(raw).decode("latin-1")
+            except (OSError, EOFError):
+                text = None
+            entry["page"] = text
+            entry["compressedLength"] = len(raw)
+            found = re.search(r'<rds[^>]*\suploadid="([^"]*)"', text or "")
+            entry["uploadid"] = found.group(1) if found else None
+            entry["body"] = ""
+            self.record(entry)
+            status = int(live.get("status", "200"))
+            return self.reply(status, "OK\n" if status < 300 else "failed\n")
         if path == "/upload/login.jsp":
             name, password = fields.get("loginName"), fields.get("loginPass")
             if name == "webpage":
@@ -152,6 +191,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 RELEASE = threading.Event()
+LOGINS = [0]
+
+
+def read_live_settings():
+    settings = {}
+    try:
+        with open(os.path.join(ARGS.folder, "live.txt")) as f:
+            for line in f:
+                name, _, value = line.strip().partition("=")
+                if name:
+                    settings[name] = value
+    except OSError:
+        pass
+    return settings
 
 
 def main():
@@ -167,6 +220,7 @@ def main():
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     secure.socket = context.wrap_socket(secure.socket, server_side=True)
+    ARGS.http_port = lambda: plain.server_address[1]
     for server in (plain, secure):
         server.daemon_threads = True
         threading.Thread(target=server.serve_forever, daemon=True).start()

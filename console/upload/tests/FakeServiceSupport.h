@@ -122,6 +122,10 @@ public:
         return requests;
     }
     void ClearRequests() { std::filesystem::remove(m_folder.Path() / "requests.log"); }
+    // Lines "enabled=", "url=" and "status=" that change the live upload's replies from now on.
+    void SetLive(const std::string& lines) const {
+        std::ofstream(m_folder.Path() / "live.txt", std::ios::binary) << lines;
+    }
     // The requests of a path.
     std::vector<QJsonObject> Requests(const std::string& path) const {
         std::vector<QJsonObject> found;

@@ -1,0 +1,199 @@
+// The live upload during a race: the timing server of this build loads the feed plug-in with a
+// site named "Vexola" while the simulated decoder's race is timed; the live upload window, opened
+// as the console's Live Upload entry opens it, reads the feed on the plug-in's TCP port, learns the
+// live address from the fake online service, logs in for the run and posts its pages, and joins
+// the feed again when the server restarts. With
+// TARVEX_SHOTS naming a folder, the window is saved there while it uploads.
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonObject>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "common/Package.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/WizardLib.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "console/upload/LiveUploadDialog.h"
+#include "console/upload/UploadDialogs.h"
+#include "console/upload/VexolaAccount.h"
+#include "console/upload/tests/FakeServiceSupport.h"
+#include "controls/Profile.h"
+#include "controls/QRVInterface.h"
+#include "feed/RDSSite.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace liveuploadrace_test {
+
+using namespace simrace;
+
+class LiveUploadRaceTest : public SimulatedRaceTest {
+protected:
+    void SetUp() override {
+        consoletest::TestApplication();
+        ASSERT_TRUE(m_service.IsRunning());
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_feedPort = FreePort();
+        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
+        m_profile->WriteProfileString("OnlineService", "ServiceAddress", m_service.Http());
+        m_profile->WriteProfileString("OnlineService", "LiveFeedHost", "127.0.0.1");
+        m_profile->WriteProfileInt("OnlineService", "LiveFeedPort", static_cast<int>(m_feedPort));
+        m_profile->WriteProfileInt("OnlineService", "LiveReconnectSeconds", 1);
+        CProfile::SetProgramProfile(m_profile.get());
+        m_look.Initialize();
+        std::filesystem::create_directories(Home() / "Config");
+        std::ofstream(Home() / "Config" / "Feedhost.ini")
+            << "[ports]\ncount=1\nport0=2\n[port0]\nport=" << m_feedPort
+            << "\nbindaddress=127.0.0.1\n[sites]\ncount=1\nsite0=Vexola\n[Vexola]\nports=0\n"
+               "root=Feedhost/Sites/Vexola\n";
+        const std::filesystem::path sites = Home() / "Feedhost" / "Sites";
+        std::filesystem::create_directories(sites);
+        std::filesystem::copy(std::filesystem::path(RESOURCES_DIR) / "Feedhost" / "Sites" / "Default",
+                              sites / "Vexola", std::filesystem::copy_options::recursive);
+        SimulatedRaceTest::SetUp();
+    }
+    void TearDown() override {
+        m_wizards.reset();
+        SimulatedRaceTest::TearDown();
+        CProfile::SetProgramProfile(nullptr);
+        CPackage::SetProgramPackage(nullptr);
+    }
+
+    // Pumps the console's clients and the window's event loop until `done` holds or 90 s pass.
+    bool PumpAll(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            m_console.Callback().PumpUntil([] { return true; });
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    std::vector<QJsonObject> Posts() const { return m_service.Requests("/servlet/liveupload"); }
+
+    servicetest::FakeService m_service;
+    CPackage m_package;
+    TempFolder m_profileFolder;
+    std::unique_ptr<CProfile> m_profile;
+    CQRVInterface m_look;
+    CDialogFactory m_factory;
+    consoletest::ScriptedPrompter m_prompter;
+    std::unique_ptr<CWizardLib> m_wizards;
+    DWORD m_feedPort = 0;
+};
+
+TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    CVexolaAccount account;
+    account.user = "club";
+    account.password = "s3cret pass/~";
+    ASSERT_TRUE(account.Write(Results(), ProgramAccountKey()));
+    PumpUntil([&] { return CVexolaAccount::Read(Results(), ProgramAccountKey())->user == "club"; },
+              "the account did not come back");
+
+    // The Live Upload entry's work: the window is made once and shown.
+    RegisterUploadDialogs(m_factory);
+    m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
+    m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+    EXPECT_FALSE(m_wizards->ShowLiveUpload()) << "not visible before";
+    CLiveUploadDialog* window = FindLiveUploadDialog(m_wizards->GetLiveUpload());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Live Result Upload");
+    CLiveUploadControl& control = window->Control();
+    ASSERT_TRUE(PumpAll([&] {
+        return window->GetEnableCheck()->isEnabled() && control.GetLiveSite() != nullptr;
+    })) << "asked: "
+        << m_service.Requests("/liveresult/getuploadurl.jsp").size()
+        << ", sites: " << control.GetSites().size();
+    EXPECT_EQ(control.GetLiveSite()->GetInfoValue("name"), "Vexola");
+    EXPECT_EQ(control.GetUploadAddress()->port, std::stoi(m_service.Http().substr(17)));
+    EXPECT_EQ(control.GetWorker(), nullptr) << "nothing runs before the box is ticked";
+
+    window->GetEnableCheck()->click();
+    ASSERT_NE(control.GetWorker(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+
+    // Until the run has logged in and a current page of the finished run has been posted.
+    const std::string runId = std::to_string(FindRun("Final")->GetID());
+    auto postedFinish = [&] {
+        for (const QJsonObject& post : Posts())
+            if (post.value("page").toString().contains("Final") &&
+                post.value("page").toString().contains("Ahlberg"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpAll([&] { return postedFinish() && !window->GetRate()->text().isEmpty(); }))
+        << Posts().size() << " posts; status " << window->GetStatus()->text().toStdString();
+    std::vector<QJsonObject> logins;
+    std::string runIds;
+    for (const QJsonObject& login : m_service.Requests("/liveresult/livelogin.jsp")) {
+        runIds += " " + login.value("fields").toObject().value("runid").toString().toStdString();
+        if (login.value("fields").toObject().value("runid").toString().toStdString() == runId)
+            logins.push_back(login);
+    }
+    ASSERT_EQ(logins.size(), 1u) << "one login for run " << runId << "; logins for" << runIds;
+    const QJsonObject fields = logins[0].value("fields").toObject();
+    EXPECT_EQ(fields.value("username").toString(), "club");
+    EXPECT_EQ(fields.value("runname").toString(), "Final");
+    const std::string uploadId = control.GetWorker()->GetUploadId();
+    EXPECT_FALSE(uploadId.empty());
+    for (const QJsonObject& post : Posts()) {
+        EXPECT_FALSE(post.value("page").isNull()) << "a post that was no gzip page";
+        EXPECT_FALSE(post.value("uploadid").toString().isEmpty());
+    }
+    EXPECT_EQ(Posts().back().value("uploadid").toString().toStdString(), uploadId);
+    EXPECT_TRUE(window->GetStatus()->text().startsWith("Data succesfully transfered to 127.0.0.1"))
+        << window->GetStatus()->text().toStdString();
+    EXPECT_TRUE(window->GetRate()->text().endsWith(" KB/s"));
+    consoletest::ExpectNothingClipped(*window);
+    consoletest::SaveShot(*window, "live_upload_window.png");
+
+    // OK hides the window; the upload goes on and the entry shows the same window again.
+    window->GetOkButton()->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(m_wizards->ShowLiveUpload());
+    EXPECT_EQ(FindLiveUploadDialog(m_wizards->GetLiveUpload()), window);
+    EXPECT_TRUE(control.GetWorker()->IsRunning());
+
+    // The service fails a post: the worker ends and says so; a failed post to an unreachable
+    // service would be reconnected, an error status is not.
+    m_service.SetLive("status=500\n");
+    ASSERT_TRUE(PumpAll([&] { return !control.GetWorker()->IsRunning(); }));
+    ASSERT_TRUE(PumpAll([&] { return window->GetStatus()->text().contains("Error code 500"); }));
+    EXPECT_FALSE(control.IsReconnectPending());
+
+    // Unticked: no worker, nothing handed over any more.
+    window->GetEnableCheck()->click();
+    EXPECT_EQ(control.GetWorker(), nullptr);
+
+    // The timing server restarts: the window joins its feed again (the delay shortened by the
+    // setting), follows the site's new session and uploads on.
+    m_service.SetLive("");
+    window->GetEnableCheck()->click();
+    ASSERT_NE(control.GetWorker(), nullptr);
+    const int buildTime = control.GetLiveSite()->GetBuildTime();
+    StopServer(m_server.get());
+    ASSERT_TRUE(PumpAll([&] { return !control.GetFeedClient()->IsRunning(); }));
+    DWORD port = 0;
+    m_server = std::make_unique<TestHostProcess>();
+    ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &port));
+    ASSERT_TRUE(PumpAll([&] { return control.GetLiveSite()->GetBuildTime() != buildTime; }))
+        << "status " << window->GetStatus()->text().toStdString();
+    m_service.ClearRequests();
+    ASSERT_TRUE(PumpAll([&] { return !Posts().empty(); })) << window->GetStatus()->text().toStdString();
+    EXPECT_TRUE(control.GetWorker()->IsRunning());
+}
+
+}  // namespace liveuploadrace_test
