@@ -404,6 +404,12 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
     generated.generateCar = true;
     EXPECT_EQ(counting.Check(object(CarDriver::kEventAdd, group), generated, {}), Check::kPass);
     EXPECT_EQ(generated.carRegistration, GenerateRegistration(crc, "5Open", 0x1235));
+    // Both tries within one millisecond: the second still makes another registration.
+    CCarDriverRules frozen(Client(), [] { return DWORD{0x1234}; });
+    SCarDriverForm same = Form("", "New");
+    same.generateCar = true;
+    EXPECT_EQ(frozen.Check(object(CarDriver::kEventAdd, group), same, {}), Check::kPass);
+    EXPECT_EQ(same.carRegistration, GenerateRegistration(crc, "5Open", 0x1235));
     ExpectNoErrors();
 }
 
