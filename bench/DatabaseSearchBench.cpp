@@ -1,6 +1,6 @@
 // The competitor database window of a large club: 20,000 competitors in the client's mirror and
 // in the window's list. Reports how long one search takes from the operator's Enter to the
-// filtered list painted, alternating a text that finds one competitor in a thousand and one that
+// filtered list painted, alternating a text that finds eleven competitors of the 20,000 and one that
 // finds nearly all (goal: under 50 ms, so that searching stays smooth).
 //
 // Offscreen by default; QT_QPA_PLATFORM=xcb under Xvfb paints through a real X server.
@@ -92,7 +92,7 @@ void BM_DatabaseSearchOneKeystroke(benchmark::State& state) {
         state.SkipWithError("the list did not fill");
         return;
     }
-    // "driver 1234" finds 1 in 20,000 (case ignored); "r" finds every one.
+    // "driver 1234" finds Driver 1234 and 12340 to 12349 (case ignored); "r" finds every one.
     const QString texts[] = {QStringLiteral("driver 1234"), QStringLiteral("r")};
     int turn = 0;
     int found = 0;

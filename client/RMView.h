@@ -246,8 +246,23 @@ private:
                    std::vector<CRMViewRow*>& created);
 
     void Sort();
+    // What a row's place depends on, taken once before a sort: the comparisons then read one
+    // array instead of walking from every row to its cells again (most of a large sort's time).
+    struct SortKey {
+        // The texts of the sort column and the second key, for the columns compared by text.
+        std::string text;
+        std::string second;
+        // The sort column's cell, for the columns compared by value.
+        const CRMCell* cell = nullptr;
+        DWORD id = 0;
+        CRMViewRow* row = nullptr;
+    };
+    // How the sort column compares.
+    enum class ESortBy { kNothing, kDigits, kText, kTransponders, kDWord, kInteger, kDouble, kTime };
+    ESortBy SortBy() const;
+    SortKey MakeSortKey(CRMViewRow* row, ESortBy by, int secondKey) const;
     // <0, 0 or >0: how row a stands to row b in ascending order; 0 only for the same row id.
-    int CompareRows(const CRMViewRow* a, const CRMViewRow* b, int secondKey) const;
+    static int CompareRows(const SortKey& a, const SortKey& b, ESortBy by);
 
     void SetGroups(const std::map<DWORD, std::string>& groups);
     void ClearGroupRows();

@@ -23,10 +23,6 @@ char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-int Sign(int value) {
-    return (value > 0) - (value < 0);
-}
-
 template <class T>
 int CompareValues(const T& a, const T& b) {
     return (b < a) - (a < b);
@@ -44,21 +40,22 @@ int CompareNoCase(const std::string& a, const std::string& b) {
     return CompareValues(a.size(), b.size());
 }
 
-// The number the decimal digits of a text make (other characters dropped), compared without
-// reading it into an integer, so that any number of digits compares right. No digits count 0.
-int CompareDigitNumbers(const std::string& a, const std::string& b) {
-    auto digits = [](const std::string& text) {
-        std::string kept;
-        for (char c : text)
-            if (c >= '0' && c <= '9' && !(kept.empty() && c == '0'))
-                kept += c;
-        return kept;
-    };
-    const std::string x = digits(a);
-    const std::string y = digits(b);
+// The decimal digits of a text without its leading zeros (other characters dropped): the number
+// they make, kept as text so that any number of digits compares right. No digits count 0.
+std::string SignificantDigits(const std::string& text) {
+    std::string kept;
+    for (char c : text)
+        if (c >= '0' && c <= '9' && !(kept.empty() && c == '0'))
+            kept += c;
+    return kept;
+}
+
+// Two such numbers: the one with fewer digits is the smaller.
+int CompareSignificantDigits(const std::string& x, const std::string& y) {
     if (x.size() != y.size())
         return x.size() < y.size() ? -1 : 1;
-    return Sign(x.compare(y));
+    const int order = x.compare(y);
+    return (order > 0) - (order < 0);
 }
 
 // Doubles with a total order: NaN after every number.
@@ -105,15 +102,13 @@ int CompareTransponderTexts(const std::string& a, const std::string& b) {
 }
 
 // The hidden row of a filter check: a condition matches when the text equals the value or, by
-// substring, when the upper-case text contains the upper-case value.
+// substring, when the upper-case text contains the upper-case value. A search filters every cell
+// of every row: the texts are compared folded in place, never copied.
 bool Matches(const std::string& text, const std::string& value, bool substring) {
     if (!substring)
         return text == value;
-    std::string upperText(text.size(), '\0');
-    std::transform(text.begin(), text.end(), upperText.begin(), UpperAscii);
-    std::string upperValue(value.size(), '\0');
-    std::transform(value.begin(), value.end(), upperValue.begin(), UpperAscii);
-    return upperText.find(upperValue) != std::string::npos;
+    const auto folded = [](char x, char y) { return UpperAscii(x) == UpperAscii(y); };
+    return std::search(text.begin(), text.end(), value.begin(), value.end(), folded) != text.end();
 }
 
 }  // namespace
@@ -135,44 +130,91 @@ void CRMView::SetSortColumn(const std::string& name, int ascending) {
     QRV_CATCH("CRMView::SetSortColumn()")
 }
 
-int CRMView::CompareRows(const CRMViewRow* a, const CRMViewRow* b, int secondKey) const {
-    const auto index = static_cast<size_t>(m_sortColumnIndex);
-    const CColumn& column = m_columns[index];
-    const CRMCell& x = *a->GetCell(m_sortColumnIndex);
-    const CRMCell& y = *b->GetCell(m_sortColumnIndex);
+CRMView::ESortBy CRMView::SortBy() const {
+    if (IsDigitNumberColumn(m_columns[static_cast<size_t>(m_sortColumnIndex)].GetName()))
+        return ESortBy::kDigits;
+    switch (m_columns[static_cast<size_t>(m_sortColumnIndex)].GetCellType()) {
+        case kColumnDWord:
+        case kColumnDate:
+        case kColumnDateTime:
+            return ESortBy::kDWord;
+        case kColumnInteger:
+            return ESortBy::kInteger;
+        case kColumnDouble:
+            return ESortBy::kDouble;
+        case kColumnText:
+            return ESortBy::kText;
+        case kColumnTime:
+            return ESortBy::kTime;
+        case kColumnTransponders:
+            return ESortBy::kTransponders;
+        default:
+            return ESortBy::kNothing;
+    }
+}
+
+CRMView::SortKey CRMView::MakeSortKey(CRMViewRow* row, ESortBy by, int secondKey) const {
+    SortKey key;
+    key.cell = row->GetCell(m_sortColumnIndex);
+    key.id = row->GetRowID();
+    key.row = row;
+    if (key.cell == nullptr)
+        return key;
+    // The keys are taken in the form their comparison reads them: the digits that make the
+    // number, the text folded to lower case; each comparison is then a plain one.
+    switch (by) {
+        case ESortBy::kDigits:
+            key.text = SignificantDigits(key.cell->GetText());
+            break;
+        case ESortBy::kText:
+            key.text = key.cell->GetText();
+            std::transform(key.text.begin(), key.text.end(), key.text.begin(), LowerAscii);
+            if (secondKey >= 0)
+                if (const CRMCell* second = row->GetCell(secondKey))
+                    key.second = SignificantDigits(second->GetText());
+            break;
+        case ESortBy::kTransponders:
+            key.text = key.cell->GetText();
+            break;
+        default:
+            break;
+    }
+    return key;
+}
+
+int CRMView::CompareRows(const SortKey& a, const SortKey& b, ESortBy by) {
     int order = 0;
-    if (IsDigitNumberColumn(column.GetName())) {
-        order = CompareDigitNumbers(x.GetText(), y.GetText());
-    } else {
-        switch (column.GetCellType()) {
-            case kColumnDWord:
-            case kColumnDate:
-            case kColumnDateTime:
-                order = CompareValues(x.GetDWord(), y.GetDWord());
+    if (a.cell != nullptr && b.cell != nullptr) {
+        switch (by) {
+            case ESortBy::kDigits:
+                order = CompareSignificantDigits(a.text, b.text);
                 break;
-            case kColumnInteger:
-                order = CompareValues(x.GetInteger(), y.GetInteger());
+            case ESortBy::kDWord:
+                order = CompareValues(a.cell->GetDWord(), b.cell->GetDWord());
                 break;
-            case kColumnDouble:
-                order = CompareDoubles(x.GetDouble(), y.GetDouble());
+            case ESortBy::kInteger:
+                order = CompareValues(a.cell->GetInteger(), b.cell->GetInteger());
                 break;
-            case kColumnText:
-                order = CompareNoCase(x.GetText(), y.GetText());
-                if (order == 0 && secondKey >= 0)
-                    order = CompareDigitNumbers(a->GetCell(secondKey)->GetText(),
-                                                b->GetCell(secondKey)->GetText());
+            case ESortBy::kDouble:
+                order = CompareDoubles(a.cell->GetDouble(), b.cell->GetDouble());
                 break;
-            case kColumnTime:
-                order = CompareValues(x.GetTime(), y.GetTime());
+            case ESortBy::kText:
+                // Folded already: byte by byte (unsigned), then the shorter first.
+                order = a.text.compare(b.text);
+                if (order == 0)
+                    order = CompareSignificantDigits(a.second, b.second);
                 break;
-            case kColumnTransponders:
-                order = CompareTransponderTexts(x.GetText(), y.GetText());
+            case ESortBy::kTime:
+                order = CompareValues(a.cell->GetTime(), b.cell->GetTime());
                 break;
-            default:
+            case ESortBy::kTransponders:
+                order = CompareTransponderTexts(a.text, b.text);
+                break;
+            case ESortBy::kNothing:
                 break;
         }
     }
-    return order != 0 ? order : CompareValues(a->GetRowID(), b->GetRowID());
+    return order != 0 ? order : CompareValues(a.id, b.id);
 }
 
 void CRMView::Sort() {
@@ -184,13 +226,22 @@ void CRMView::Sort() {
             return;
         const bool results = m_name == "lgView_Results" || m_name == "lgView_MergeResults";
         const int secondKey = ColumnFind(results ? "lgHeader_Pos" : "lgHeader_No");
+        const ESortBy by = SortBy();
         const bool ascending = m_ascending != 0;
-        auto before = [&](const CRMViewRow* a, const CRMViewRow* b) {
-            const int order = CompareRows(a, b, secondKey);
+        auto before = [by, ascending](const SortKey& a, const SortKey& b) {
+            const int order = CompareRows(a, b, by);
             return ascending ? order < 0 : order > 0;
         };
-        std::sort(m_rows.begin(), m_rows.end(), before);
-        std::sort(m_changedRows.begin(), m_changedRows.end(), before);
+        std::vector<SortKey> keys;
+        for (std::vector<CRMViewRow*>* rows : {&m_rows, &m_changedRows}) {
+            keys.clear();
+            keys.reserve(rows->size());
+            for (CRMViewRow* row : *rows)
+                keys.push_back(MakeSortKey(row, by, secondKey));
+            std::sort(keys.begin(), keys.end(), before);
+            for (size_t i = 0; i < keys.size(); ++i)
+                (*rows)[i] = keys[i].row;
+        }
     }
     QRV_CATCH("CRMView::Sort()")
 }
@@ -337,18 +388,29 @@ void CRMView::Filter() {
     QRV_TRY {
         if (m_private == 0 || m_filterActive == 0)
             return;
-        std::unordered_set<const CRMViewRow*> shown(m_rows.begin(), m_rows.end());
-        std::unordered_set<const CRMViewRow*> hide;
+        // Sorted pointer lists rather than hash sets: a search refilters every row of a large
+        // view, and a node per row cost more than the checks themselves.
+        std::vector<const CRMViewRow*> shown(m_rows.begin(), m_rows.end());
+        std::sort(shown.begin(), shown.end());
+        auto isShown = [&shown](const CRMViewRow* row) {
+            return std::binary_search(shown.begin(), shown.end(), row);
+        };
+        std::vector<const CRMViewRow*> hide;
+        // A row named twice among the changed ones is shown once.
+        std::unordered_set<const CRMViewRow*> added;
         for (CRMViewRow* row : m_changedRows) {
             const bool hidden = IsHidden(row);
-            if (hidden && shown.count(row) != 0) {
-                hide.insert(row);
-            } else if (!hidden && shown.insert(row).second) {
+            if (hidden && isShown(row))
+                hide.push_back(row);
+            else if (!hidden && !isShown(row) && added.insert(row).second)
                 m_rows.push_back(row);
-            }
         }
-        if (!hide.empty())
-            std::erase_if(m_rows, [&](const CRMViewRow* row) { return hide.count(row) != 0; });
+        if (!hide.empty()) {
+            std::sort(hide.begin(), hide.end());
+            std::erase_if(m_rows, [&](const CRMViewRow* row) {
+                return std::binary_search(hide.begin(), hide.end(), row);
+            });
+        }
     }
     QRV_CATCH("CRMView::Filter()")
 }

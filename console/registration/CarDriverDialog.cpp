@@ -25,6 +25,7 @@
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVInterface.h"
+#include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseField.h"
@@ -106,6 +107,10 @@ void CCarDriverDialog::BuildForm() {
     QPalette white = banner->palette();
     white.setColor(QPalette::Window, Qt::white);
     banner->setPalette(white);
+    auto* picture = new CQRVStatic(banner);
+    named(picture, 12025);
+    picture->SetPNG(kBannerPicture);
+    picture->setFixedSize(std::max(1, picture->GetPictureWidth()), std::max(1, picture->GetPictureHeight()));
     m_title = new QLabel(QStringLiteral("lgLabel_Modify_Competitor"), banner);
     named(m_title, 12024);
     m_required = new QLabel(QStringLiteral("lgLabel_Required"), banner);
@@ -113,6 +118,7 @@ void CCarDriverDialog::BuildForm() {
     Colour(m_required, kRequiredColour);
     auto* bannerLayout = new QHBoxLayout(banner);
     bannerLayout->setContentsMargins(12, 8, 12, 8);
+    bannerLayout->addWidget(picture, 0, Qt::AlignVCenter);
     bannerLayout->addWidget(m_title, 1);
     bannerLayout->addWidget(m_required, 0, Qt::AlignBottom);
 
@@ -697,9 +703,12 @@ SCarDriverForm CCarDriverDialog::ReadForm() const {
     return form;
 }
 
-void CCarDriverDialog::WriteBackGenerated(const SCarDriverForm& form, bool mergeRow) {
+void CCarDriverDialog::WriteBackGenerated(const SCarDriverForm& form) {
     m_carReg->setText(ToQString(form.carRegistration));
     m_driverReg->setText(ToQString(form.driverRegistration));
+}
+
+void CCarDriverDialog::AddTypedValues(const SCarDriverForm& form, bool mergeRow) {
     // Typed classes and choice values join their lists for the next competitor; a merged
     // result's class is no competitor's class.
     if (!form.className.empty() && !mergeRow) {
@@ -733,13 +742,15 @@ bool CCarDriverDialog::CheckAndCommit(bool keepSingleAdd) {
                 CProgramContext::Translate("lgTitle_Invalid_Transponder"),
                 CProgramContext::Translate("lgMsgWarning_Invalid_Transponder_Specified", text), false);
         });
-        WriteBackGenerated(form, object->kind == kMergeEdit);
+        // The operator sees the registrations generated for this store, refused or not.
+        WriteBackGenerated(form);
         if (check != CCarDriverRules::ECheck::kPass) {
             const auto [text, caption] = CCarDriverRules::Message(check, *object);
             if (!text.empty())
                 Prompter().Tell(caption, text);
             return false;
         }
+        AddTypedValues(form, object->kind == kMergeEdit);
         rules.Commit(*object, form);
         m_queue.FinishCurrent(keepSingleAdd);
         return true;

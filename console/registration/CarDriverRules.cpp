@@ -201,12 +201,15 @@ CCarDriverRules::ECheck CCarDriverRules::Check(const CCarDriverObject& object, S
                        m_client.CompetitorFind(kDatabaseID, form.carRegistration) != nullptr;
             };
             // A generated registration that happens to be taken gets one more try, with a later
-            // tick count, before the operator is told.
+            // tick count, before the operator is told. Both tries may fall in one millisecond:
+            // the next tick then, which always gives another time part.
             if (inDatabase() && form.generateCar) {
-                SCarDriverForm again = form;
-                again.generateDriver = false;
-                GenerateRegistrations(again);
-                form.carRegistration = again.carRegistration;
+                const std::string taken = form.carRegistration;
+                const std::string text = form.number + form.className;
+                const DWORD ticks = m_clock();
+                form.carRegistration = GenerateRegistration(m_crc, text, ticks);
+                if (form.carRegistration == taken)
+                    form.carRegistration = GenerateRegistration(m_crc, text, ticks + 1);
             }
             if (inDatabase())
                 return ECheck::kCarInDatabase;

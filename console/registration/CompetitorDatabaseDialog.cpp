@@ -345,7 +345,8 @@ void CCompetitorDatabaseDialog::resizeEvent(QResizeEvent* event) {
     const int top = kBannerHeight + kGap;
     const int taskWidth = std::min(230, std::max(160, cx / 5));
     const int classLeft = kGap + taskWidth + kGap;
-    const int classWidth = std::min(240, std::max(150, cx / 5));
+    // Wide enough for the class list's two columns (class and count) without a scroll bar.
+    const int classWidth = std::min(260, std::max(215, cx / 5));
     const int databaseLeft = classLeft + classWidth + kGap;
     m_closeButton->setGeometry(cx - buttonWidth - 12, cy - h, buttonWidth, buttonHeight);
     const int boxHeight = std::max(0, cy - h - top - 6);

@@ -1,5 +1,6 @@
 #include "console/registration/DriverIDDialog.h"
 
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -88,6 +89,26 @@ void CDriverIDDialog::Initialize(CRMComm* client, CQRVInterface* look) {
 BOOL CDriverIDDialog::OnInitDialog() {
     QRV_TRY {
         CQRVDialog::OnInitDialog();
+        FillRows();
+        return true;
+    }
+    QRV_CATCH("CDriverIDDialog::OnInitDialog()")
+}
+
+void CDriverIDDialog::showEvent(QShowEvent* event) {
+    // The editor keeps this dialog and opens it for one competitor after another: each opening
+    // shows the slots as they are now, never the rows the last competitor left behind (they are
+    // read back on closing and would overwrite this competitor's transponders).
+    const bool again = IsCreated() && !event->spontaneous();
+    CQRVDialog::showEvent(event);
+    if (again)
+        QRVRunOutermost(
+            "CDriverIDDialog::showEvent()", [this] { FillRows(); },
+            ReportTo("The driver identification dialog did not show its rows"));
+}
+
+void CDriverIDDialog::FillRows() {
+    QRV_TRY {
         const int shared = m_slots.GetDriverIDFlag();
         const std::string driver = CProgramContext::Translate("lgHeader_Driver");
         for (int row = 0; row < kDriverRows; ++row) {
@@ -103,9 +124,8 @@ BOOL CDriverIDDialog::OnInitDialog() {
             m_title->setFont(look->GetBoldFont().GetFont());
         m_check->setChecked(shared != 0);
         ShowDriverID(shared != 0);
-        return true;
     }
-    QRV_CATCH("CDriverIDDialog::OnInitDialog()")
+    QRV_CATCH("CDriverIDDialog::FillRows()")
 }
 
 void CDriverIDDialog::ShowDriverID(bool shared) {

@@ -44,8 +44,10 @@ public:
 
 protected:
     void done(int result) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void FillRows();
     void ReadBack();
 
     CRMComm* m_client = nullptr;

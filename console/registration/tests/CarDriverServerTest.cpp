@@ -373,9 +373,29 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
               "TransponderEvent");
     EXPECT_EQ(CCarDriverRules::Message(Check::kDeclined, object(CarDriver::kEventAdd, group)).first, "");
 
-    // Translations are found by their text in capitals; a generated registration taken in the
-    // database is made again before the add is refused.
-    EXPECT_EQ(rules.ReadTransponder("a7", {}), 70004u);
+    // What a typed transponder stands for, and when the operator is asked about it: a
+    // translation's text in capitals gives its transponder; a number below 999, 0 or a text
+    // that reads as none is questioned; an empty field is none and never questioned.
+    struct Read {
+        const char* typed;
+        bool yes;
+        DWORD number;
+        bool asks;
+    };
+    const Read reads[] = {
+        {"12", true, 12, true},      {"12", false, CarDriver::kDeclined, true},
+        {"0", true, 0, true},        {"abc", false, CarDriver::kDeclined, true},
+        {"", false, 0, false},       {"999", false, 999, false},
+        {"a7", false, 70004, false}, {"50012", false, 50012, false},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.typed);
+        asked.clear();
+        EXPECT_EQ(rules.ReadTransponder(read.typed, answer(read.yes)), read.number);
+        EXPECT_EQ(asked.size(), read.asks ? 1u : 0u);
+    }
+
+    // A generated registration taken in the database is made again before the add is refused.
     CCrc16 crc;
     AddCompetitor(kDatabaseID, GenerateRegistration(crc, "5Open", 0x1234), "Taken", 70009);
     int ticks = 0x1234;
@@ -384,6 +404,12 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
     generated.generateCar = true;
     EXPECT_EQ(counting.Check(object(CarDriver::kEventAdd, group), generated, {}), Check::kPass);
     EXPECT_EQ(generated.carRegistration, GenerateRegistration(crc, "5Open", 0x1235));
+    // Both tries within one millisecond: the second still makes another registration.
+    CCarDriverRules frozen(Client(), [] { return DWORD{0x1234}; });
+    SCarDriverForm same = Form("", "New");
+    same.generateCar = true;
+    EXPECT_EQ(frozen.Check(object(CarDriver::kEventAdd, group), same, {}), Check::kPass);
+    EXPECT_EQ(same.carRegistration, GenerateRegistration(crc, "5Open", 0x1235));
     ExpectNoErrors();
 }
 
@@ -522,6 +548,31 @@ TEST_F(CarDriverServerTest, DriverIdentificationModeStoresSharedTransponders) {
     EXPECT_EQ(stored->GetTransponder(5, true), 0xC012D687u);
     EXPECT_EQ(stored->GetTransponder(6, true), 0x0012D687u);
     EXPECT_EQ(stored->GetDriverName(0x4012D687), "Bo");
+
+    // The kept dialog opened again for another competitor shows that competitor's transponder,
+    // not the rows the team left: closing it must not hand the team's drivers to the solo car.
+    const DWORD solo = AddCompetitor(group, "S-1", "Solo", 7654321);
+    bool reopened = false;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        WhenShown<CDriverIDDialog>([&](CDriverIDDialog& rows) {
+            reopened = true;
+            EXPECT_EQ(rows.GetTransponderEdit(0)->text().toStdString(), TransponderToString(7654321));
+            EXPECT_FALSE(rows.GetDriverIDCheck()->isChecked());
+            EXPECT_TRUE(rows.GetTransponderEdit(1)->isVisible());
+            EXPECT_EQ(rows.GetNameEdit(1)->text().toStdString(), "");
+            rows.GetNameEdit(0)->setText("Sam");
+            rows.accept();
+        });
+        editor.GetTransponderButton()->click();
+        editor.GetOKButton()->click();
+    });
+    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(solo), 1), 1);
+    EXPECT_TRUE(reopened);
+    PumpUntil([&] { return Client().CompetitorFind(group, solo)->GetDriverName(7654321) == "Sam"; },
+              "the solo car's driver did not come back");
+    CBaseCompetitor* single = Client().CompetitorFind(group, solo);
+    EXPECT_EQ(single->GetTransponderCount(), 1);
+    EXPECT_EQ(single->GetTransponder(0, true), 7654321u);
     ExpectNoErrors();
 }
 

@@ -245,10 +245,20 @@ protected:
         std::vector<std::string> errors = m_console.Callback().Errors();
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
-    // A picture of the MDI area (and with it the page).
+    // A picture of the MDI area (and with it the page), with the database window, a window of
+    // its own, drawn where it stands over the page when it shows.
     void ShootPage(const std::string& file) {
+        const char* folder = std::getenv("TARVEX_SHOTS");
+        if (folder == nullptr)
+            return;
         m_area->repaint();
-        consoletest::SaveShot(*m_area, file);
+        QPixmap picture = m_area->grab();
+        if (Database().isVisible()) {
+            QPainter painter(&picture);
+            painter.drawPixmap(m_area->mapFromGlobal(Database().mapToGlobal(QPoint(0, 0))),
+                               Database().grab());
+        }
+        picture.save(QString::fromStdString((std::filesystem::path(folder) / file).string()));
     }
 
     RegistrationPages m_pages;
@@ -306,6 +316,14 @@ TEST_F(SchedulePageServerTest, TheEventShowsItsFirstGroupAndADraggedDatabaseComp
     PumpUntil([&] { return database->GetItemCount() == 4; }, "the database list did not fill");
     EXPECT_EQ(Database().GetHeading(), "You currently have 4 competitors in your database (4 of 4 shown)");
     EXPECT_EQ(database->GetTarget(), seniors) << "the database adds to the selected group";
+    // Where an operator would keep it: over the lower right of the page, the group's list above.
+    Database().move(m_area->mapToGlobal(QPoint(400, 330)));
+    Database().resize(860, 410);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Database()));
+    // The class list folds its changes on a window timer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Database().GetClassList()->model()->rowCount() == 3; }, 10000))
+        << "the database's class list did not fill: " << Database().GetClassList()->model()->rowCount();
+    ShootPage("registration-page-database.png");
 
     // Drag Brenner from the database window into the group's list.
     Database().move(m_area->mapToGlobal(QPoint(0, m_area->height() + 40)));
