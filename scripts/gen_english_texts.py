@@ -333,6 +333,33 @@ IMPORT_TEXTS.update({
     "lgLabel_Import_Competitor_Finish_Page_Special": "The imported competitors are shown in blue",
 })
 PROSE_TEXTS.update(IMPORT_TEXTS)
+# The export wizards' header lines, the explanations under the competitor export's choices and
+# the points export's note, which read from their names would say "Export General Page Special".
+EXPORT_TEXTS = {
+    "lgLabel_Export_Competitor_General_Page": "Export Competitors",
+    "lgLabel_Export_Competitor_General_Page_Special": "The file the competitors are written to",
+    "lgLabel_Export_Competitor_Create_Page": "Select Competitors",
+    "lgLabel_Export_Competitor_Create_Page_Special": "Which competitors are written",
+    "lgLabel_Export_Competitor_Finish_Page": "Export Finished",
+    "lgLabel_Export_Competitor_Finish_Page_Special": "The competitors are in the file",
+    "lgLabel_Export_Selected_Competitors": "The competitors selected in the list",
+    "lgLabel_Export_All_Competitors": "Every competitor of the list",
+    "lgLabel_Export_Database_Competitors": "Every competitor of the competitor database",
+    "lgLabel_Export_Visible_Competitors": "The competitors the list shows with its class filter",
+    "lgLabel_Competitors_Succesfully_Exported": "The competitors were exported.",
+    "lgLabel_Export_General_Page": "Export Results",
+    "lgLabel_Export_General_Page_Special": "The file and the columns to write",
+    "lgLabel_Export_Finish_Page": "Export Finished",
+    "lgLabel_Export_Finish_Page_Special": "The results are in the file",
+    "lgLabel_ExportPoints_General_Page": "Export Points",
+    "lgLabel_ExportPoints_General_Page_Special": "The file the round is written to",
+    "lgLabel_ExportPoints_Finish_Page": "Export Points",
+    "lgLabel_ExportPoints_Finish_Page_Special": "The round is made from the results",
+    "lgLabel_Points_Export_Note":
+        "The results are read from the timing server and written as a championship round. "
+        "Finish is enabled once the round is made.",
+}
+PROSE_TEXTS.update(EXPORT_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
