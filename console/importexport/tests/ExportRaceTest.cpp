@@ -25,6 +25,8 @@
 
 #include "common/Parameters.h"
 #include "common/TarvexPackage.h"
+#include "common/XmlDocument.h"
+#include "console/championship/model/Round.h"
 #include "console/importexport/ExportColumns.h"
 #include "console/importexport/ExportWizardPages.h"
 #include "console/importexport/ImportCompetitor.h"
@@ -475,6 +477,18 @@ TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
         return Python(merged, kRoundLines);
     };
     const std::string perSource = mergeRound();
+    {
+        // The championship reads the text as a round of two results and the race's competitors.
+        CXmlDocument document;
+        ASSERT_TRUE(document.DocumentParse(m_wizards->GetPointsXML(static_cast<int>(merge))));
+        ASSERT_TRUE(document.ElementFind("round"));
+        CRound read;
+        read.Load(document);
+        EXPECT_EQ(read.GetName(), "Simulated Meeting");
+        EXPECT_EQ(read.ResultGetCount(), 2);
+        ASSERT_EQ(read.CompetitorGetCount(), static_cast<int>(m_race.competitors.size()));
+        EXPECT_EQ(read.CompetitorGetAt(0)->ResultGetCount(), 1);
+    }
     EXPECT_NE(perSource.find("result R1 Final " + runId + " \n"), std::string::npos) << perSource;
     EXPECT_NE(perSource.find("result R2 Heat 2 " + std::to_string(heat) + " \n"), std::string::npos)
         << perSource;
