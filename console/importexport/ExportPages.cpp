@@ -10,6 +10,7 @@
 #include <QtWidgets/QRadioButton>
 
 #include <filesystem>
+#include <vector>
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
@@ -686,12 +687,29 @@ CExportDialog::CExportDialog(CRMComm* client, CQRVInterface* look, const CExport
     Initialize(client, look);
 }
 
+namespace {
+
+// The points frame of the text the championship asks for: its note page alone.
+const CWizardFrameInfo& PointsFrame(bool textOnly) {
+    const CWizardFrameInfo& full = *FindWizardFrame("CExportPointsDialog");
+    static const CWizardFrameInfo noteOnly = [&full] {
+        CWizardFrameInfo frame = full;
+        std::erase_if(frame.pages, [](const CWizardPageInfo& page) {
+            return std::string(page.pageClass) == "CExportPointsGeneralPage";
+        });
+        return frame;
+    }();
+    return textOnly ? noteOnly : full;
+}
+
+}  // namespace
+
 CExportPointsDialog::CExportPointsDialog(CRMComm* client, CQRVInterface* look,
                                          const CExportWizardServices& services, DWORD id, bool textOnly)
-    : CTableWizardDialog(*FindWizardFrame("CExportPointsDialog"),
+    : CTableWizardDialog(PointsFrame(textOnly),
                          [this](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
                              const std::string page = info.pageClass;
-                             if (page == "CExportPointsGeneralPage" && !m_job.IsTextOnly())
+                             if (page == "CExportPointsGeneralPage")
                                  return MakePage<CExportPointsGeneralPage>(frame, &m_job, GetClient(),
                                                                            GetInterface(), m_services);
                              if (page == "CExportPointsFinishPage")
