@@ -444,10 +444,10 @@ void CExportGeneralPage::ShowPage(bool shown) {
         int kind = 0;
         if (!ExportColumns::Names(*m_client, m_job->GetID(), holder, name, kind))
             return;
-        const bool run = (m_job->GetID() & 0x40000000) != 0;
+        // A run's kind is race (2) or qualifying (1); a merge's other kinds keep the label.
         if (kind == 2)
             m_standard->setText(Translated("lgButton_Race_Columns"));
-        else if (kind == 1 || run)
+        else if (kind == 1)
             m_standard->setText(Translated("lgButton_Qualify_Columns"));
         else if (kind == 3)
             m_standard->setText(Translated("lgButton_Point_Columns"));
