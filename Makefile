@@ -14,7 +14,7 @@ RELEASE_DIR := build/release
 TSAN_DIR := build/tsan
 TSA_DIR := build/tsa
 
-.PHONY: setup test run-tests run build-test build-release bench bench-race format tsan tsa check-layers check-format
+.PHONY: setup test run-tests run build-test build-release bench bench-race bench-import format tsan tsa check-layers check-format
 
 setup:
 	./scripts/setup
@@ -62,6 +62,11 @@ bench: build-release
 # prints throughput, latency and the server's memory after 100,000 passings.
 bench-race: build-release
 	$(RELEASE_DIR)/bench/tarvex_race_bench
+
+# The competitor import against the real timing server: 10,000 lines read, previewed and imported
+# into a group, three times.
+bench-import: build-release
+	$(RELEASE_DIR)/bench/tarvex_import_bench --gtest_repeat=3
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -24,6 +24,15 @@ import os
 import re
 import sys
 
+
+def two_part_text(title, description):
+    """A combo entry's bold title line and its description, drawn side by side: a title that ends
+    in a comma gets a blank before a description that starts with a letter ("Qualify, sort on...")."""
+    if title.endswith(",") and description[:1].isalpha():
+        description = " " + description
+    return title + "\n" + description
+
+
 # Texts that the notes spell out in words ("A" followed by the web name and " B") or by position
 # ("the two header keys: "A" and "B""), so that no pattern can pair them with their key.
 WEB_NAME = "Vexola"
@@ -37,9 +46,9 @@ PROSE_TEXTS = {
     "lgLabel_Live_Upload_Info": "Publish the result on " + WEB_NAME + " live",
     "lgLabel_Select_Merge_Type": "General Settings",
     "lgLabel_Select_Merge_Type_Special": "Select the name and the merge method",
-    "lgCombo_MostPoints": "Most Points,\nsort on most points",
+    "lgCombo_MostPoints": two_part_text("Most Points,", "sort on most points"),
     "lgCombo_MergeMostPoints": "Most Points Sort",
-    "lgCombo_LessPoints": "Least Points,\nsort on least points",
+    "lgCombo_LessPoints": two_part_text("Least Points,", "sort on least points"),
     "lgCombo_MergeLessPoints": "Least Points Sort",
 }
 
@@ -303,7 +312,54 @@ IMPORT_TEXTS["lgMsgGeneral_Template_Name_Refused"] = (
     "A template name must not be empty, \".\" or \"..\", longer than 491 characters, "
     "or hold \\ / : or control characters.")
 EXTRA_KEYS += list(IMPORT_TEXTS)
+# The import wizard's header lines and the explanations under its three source choices, which
+# read from their names would say "Import Competitor File Special" or "Copy From Database Details".
+IMPORT_TEXTS.update({
+    "lgLabel_Import_Competitor_General_Page": "Import Competitors",
+    "lgLabel_Import_Competitor_General_Page_Database": "Where the database's competitors come from",
+    "lgLabel_Import_Competitor_General_Page_Group_Run": "Where the new competitors come from",
+    "lgLabel_Copy_From_Database_Details": "Copy competitors of the competitor database",
+    "lgLabel_Copy_From_Group_Run_Details": "Copy the competitors of another group or run",
+    "lgLabel_Import_From_File_Details": "Read competitors from a text file with one competitor a line",
+    "lgLabel_Import_Competitor_File": "Select the File",
+    "lgLabel_Import_Competitor_File_Special": "The text file that holds the competitors",
+    "lgLabel_Import_Group_Run": "Select a Group or Run",
+    "lgLabel_Import_Group_Run_Special": "The group or run to copy from",
+    "lgLabel_Import_Competitor_Format": "Column Format",
+    "lgLabel_Import_Competitor_Format_Special": "The file's column of each field",
+    "lgLabel_Import_Competitor_Create": "Select Competitors",
+    "lgLabel_Import_Competitor_Create_Special": "Tick the competitors to import",
+    "lgLabel_Import_Competitor_Finish_Page": "Import Finished",
+    "lgLabel_Import_Competitor_Finish_Page_Special": "The imported competitors are shown in blue",
+})
 PROSE_TEXTS.update(IMPORT_TEXTS)
+# The export wizards' header lines, the explanations under the competitor export's choices and
+# the points export's note, which read from their names would say "Export General Page Special".
+EXPORT_TEXTS = {
+    "lgLabel_Export_Competitor_General_Page": "Export Competitors",
+    "lgLabel_Export_Competitor_General_Page_Special": "The file the competitors are written to",
+    "lgLabel_Export_Competitor_Create_Page": "Select Competitors",
+    "lgLabel_Export_Competitor_Create_Page_Special": "Which competitors are written",
+    "lgLabel_Export_Competitor_Finish_Page": "Export Finished",
+    "lgLabel_Export_Competitor_Finish_Page_Special": "The competitors are in the file",
+    "lgLabel_Export_Selected_Competitors": "The competitors selected in the list",
+    "lgLabel_Export_All_Competitors": "Every competitor of the list",
+    "lgLabel_Export_Database_Competitors": "Every competitor of the competitor database",
+    "lgLabel_Export_Visible_Competitors": "The competitors the list shows with its class filter",
+    "lgLabel_Competitors_Succesfully_Exported": "The competitors were exported.",
+    "lgLabel_Export_General_Page": "Export Results",
+    "lgLabel_Export_General_Page_Special": "The file and the columns to write",
+    "lgLabel_Export_Finish_Page": "Export Finished",
+    "lgLabel_Export_Finish_Page_Special": "The results are in the file",
+    "lgLabel_ExportPoints_General_Page": "Export Points",
+    "lgLabel_ExportPoints_General_Page_Special": "The file the round is written to",
+    "lgLabel_ExportPoints_Finish_Page": "Export Points",
+    "lgLabel_ExportPoints_Finish_Page_Special": "The round is made from the results",
+    "lgLabel_Points_Export_Note":
+        "The results are read from the timing server and written as a championship round. "
+        "Finish is enabled once the round is made.",
+}
+PROSE_TEXTS.update(EXPORT_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
@@ -346,7 +402,7 @@ def table_cell_text(cell):
     cell = cell.strip()
     m = re.fullmatch(r'"([^"]*)" / "([^"]*)"', cell)
     if m:
-        return m.group(1) + "\n" + m.group(2)
+        return two_part_text(m.group(1), m.group(2))
     if len(cell) >= 2 and cell[0] == '"' and cell[-1] == '"':
         inner = cell[1:-1]
         # A cell such as '"A" and, on a second line, "B"' is prose, not one text.

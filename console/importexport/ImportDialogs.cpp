@@ -1,6 +1,8 @@
 // The import wizard's frame, its page maker and its entry in the dialog factory.
 #include "console/importexport/ImportDialogs.h"
 
+#include "console/importexport/ExportWizardPages.h"
+
 #include "client/FileServices.h"
 #include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
@@ -74,6 +76,7 @@ void RegisterImportExportDialogs(CDialogFactory& factory) {
     QRV_TRY {
         factory.Register("CImportCompetitorDialog",
                          [] { return std::make_unique<CLaunchedImportCompetitorWizard>(); });
+        RegisterExportDialogs(factory);
     }
     QRV_CATCH("RegisterImportExportDialogs()")
 }

@@ -28,5 +28,5 @@ CWizardPageCallback* MakeImportCompetitorPage(const std::string& pageClass, CWiz
                                               CRMComm* client, CQRVInterface* look, CImportCompetitor* job,
                                               const CImportWizardServices& services);
 
-// Puts "CImportCompetitorDialog" into the factory.
+// Puts "CImportCompetitorDialog" and the export wizards (ExportWizardPages.h) into the factory.
 void RegisterImportExportDialogs(CDialogFactory& factory);

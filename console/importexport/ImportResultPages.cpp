@@ -268,6 +268,8 @@ CImportCompetitorFinishPage::CImportCompetitorFinishPage(CWizardDialog* wizard)
         m_list = Place(new CImportCompetitorListCtrl(this), 22145, QRect(4, 16, 362, 166));
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
         m_list->header()->setSectionsClickable(false);
+        // The view's transponder column is narrower than its caption; let it take the rest.
+        m_list->header()->setStretchLastSection(true);
         m_counts = Place(new QLabel(QStringLiteral("lgLabel_Added_Competitors"), this), 22245,
                          QRect(4, 188, 362, 12));
     }

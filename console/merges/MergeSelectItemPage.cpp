@@ -6,6 +6,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QIntValidator>
 #include <QtGui/QPainter>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHeaderView>
@@ -315,6 +316,10 @@ void CMergeSelectItemPage::UpdateEvents() {
         }
         if (chosen >= 0)
             m_events->setCurrentIndex(chosen);
+        // The list is narrower than an event's name with its long date: the open list shows the
+        // lines whole, the closed one names its event in full when pointed at.
+        m_events->view()->setMinimumWidth(m_events->view()->sizeHintForColumn(0) + 8);
+        m_events->setToolTip(m_events->currentText().trimmed());
     }
     QRV_CATCH("CMergeSelectItemPage::UpdateEvents()")
 }
@@ -322,6 +327,7 @@ void CMergeSelectItemPage::UpdateEvents() {
 void CMergeSelectItemPage::OnSelchangeEventCombo() {
     QRV_TRY {
         const long long id = m_events->currentIndex() >= 0 ? m_events->currentData().toLongLong() : -1;
+        m_events->setToolTip(m_events->currentText().trimmed());
         // A year line leaves the tree as it is.
         if (id < 0)
             return;

@@ -372,13 +372,18 @@ void CDMCompetitorContainer::OnAddCompetitors(DWORD ownerId, CMessage& message) 
                     *holder = *record;
                     holder->SetPassingCount(passings);
                     holder->CheckFields(m_fields);
+                    // The holder's transponders changed: the map is made again.
+                    UpdateTransponderMap();
                 }
                 modified.push_back(holder);
             } else if (CDMCompetitor* stored = AddCompetitorToMap(std::move(record))) {
+                // The new competitor has the highest id, so entering its free transponders now
+                // gives the map a rebuild would give; rebuilding it for every record of a large
+                // request took quadratic time.
+                if (m_keepsTransponderMap)
+                    CompetitorToTransponderMap(*stored);
                 added.push_back(stored);
             }
-            if (m_keepsTransponderMap)
-                UpdateTransponderMap();
         }
         BroadcastCompetitor(ownerId, DataMessage::kCompetitorsAdd, added);
         BroadcastCompetitor(ownerId, DataMessage::kCompetitorsModify, modified);

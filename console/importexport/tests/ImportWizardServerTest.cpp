@@ -154,7 +154,7 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     auto* source = Current<CImportCompetitorGeneralPage>(wizard);
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->DatabaseButton()->isChecked());
-    EXPECT_EQ(Title(wizard), "Import Competitor General Page");
+    EXPECT_EQ(Title(wizard), "Import Competitors");
     source->FileButton()->setChecked(true);
     Shot(wizard, "import-1-source.png");
     consoletest::ExpectNothingClipped(wizard);
