@@ -12,8 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -80,6 +80,9 @@ namespace uploadbench {
 
 using viewfeed::Number;
 using viewfeed::Row;
+using viewfeed::Column;
+using viewfeed::Int;
+using viewfeed::Real;
 
 constexpr int kRuns = 40;
 constexpr int kCompetitors = 60;
@@ -87,10 +90,6 @@ constexpr int kLaps = 30;
 constexpr DWORD kFirstRun = 0x40000100;
 constexpr DWORD kEvent = datatest::kCupID;
 constexpr DWORD kGroup = datatest::kGroupID;
-
-CVGColumn Column(BYTE type, const std::string& key) {
-    return CVGColumn(type, key, key, 50, kAlignLeft);
-}
 
 // The mirror: the cup with its group, and the group's runs, each with its field.
 Bytes MeetingData() {
@@ -143,32 +142,20 @@ Bytes MeetingData() {
 }
 
 const std::vector<CVGColumn> kResultColumns = {
-    Column(kColumnDWord, "lgHeader_Pos"),   Column(kColumnText, "lgHeader_No"),
-    Column(kColumnText, "lgHeader_Name"),   Column(kColumnText, "lgHeader_Class"),
-    Column(kColumnInteger, "lgHeader_Laps"), Column(kColumnTime, "lgHeader_TotalTm"),
+    Column(kColumnDWord, "lgHeader_Pos"),       Column(kColumnText, "lgHeader_No"),
+    Column(kColumnText, "lgHeader_Name"),       Column(kColumnText, "lgHeader_Class"),
+    Column(kColumnInteger, "lgHeader_Laps"),    Column(kColumnTime, "lgHeader_TotalTm"),
     Column(kColumnDifference, "lgHeader_Diff"), Column(kColumnDifference, "lgHeader_Gap"),
-    Column(kColumnTime, "lgHeader_BestTm"), Column(kColumnInteger, "lgHeader_In_Lap"),
+    Column(kColumnTime, "lgHeader_BestTm"),     Column(kColumnInteger, "lgHeader_In_Lap"),
     Column(kColumnDouble, "lgHeader_Speed")};
 const std::vector<CVGColumn> kClassColumns = {Column(kColumnDWord, "lgHeader_Pos"),
                                               Column(kColumnDifference, "lgHeader_Diff"),
                                               Column(kColumnDifference, "lgHeader_Gap")};
-const std::vector<CVGColumn> kLapColumns = {Column(kColumnDWord, "lgHeader_ResultID"),
-                                            Column(kColumnInteger, "lgHeader_Lap"),
-                                            Column(kColumnTime, "lgHeader_Laptime"),
-                                            Column(kColumnTime, "lgHeader_TotalTm"),
-                                            Column(kColumnDouble, "lgHeader_Speed")};
+const std::vector<CVGColumn> kLapColumns = {
+    Column(kColumnDWord, "lgHeader_ResultID"), Column(kColumnInteger, "lgHeader_Lap"),
+    Column(kColumnTime, "lgHeader_Laptime"), Column(kColumnTime, "lgHeader_TotalTm"),
+    Column(kColumnDouble, "lgHeader_Speed")};
 
-CViewCell Int(int value) {
-    CViewCell cell = Number(static_cast<DWORD>(value));
-    cell.type = kColumnInteger;
-    return cell;
-}
-CViewCell Real(double value) {
-    CViewCell cell;
-    cell.type = kColumnDouble;
-    cell.real = value;
-    return cell;
-}
 
 struct ViewData {
     std::vector<Row> results;
@@ -185,15 +172,18 @@ ViewData RaceViews() {
         const INT64 gap = static_cast<INT64>(car - 1) * 1500000;
         data.results.push_back(
             {id,
-             {Number(id), viewfeed::Text(std::to_string(car)), viewfeed::Text("Driver Number " + std::to_string(car)),
+             {Number(id), viewfeed::Text(std::to_string(car)),
+              viewfeed::Text("Driver Number " + std::to_string(car)),
               viewfeed::Text(car % 3 == 0 ? "Senior" : "Junior"), Int(kLaps),
               viewfeed::Time(kLaps * 600000000LL + gap), viewfeed::Time(gap, kColumnDifference),
               viewfeed::Time(1500000, kColumnDifference), viewfeed::Time(590000000 + car * 1000),
               Int(kLaps / 2), Real(101.25 + car)},
              1});
         data.classes.push_back(
-            {id, {Number(static_cast<DWORD>((car + 2) / 3)), viewfeed::Time(gap, kColumnDifference),
-                  viewfeed::Time(1500000, kColumnDifference)}, 2});
+            {id,
+             {Number(static_cast<DWORD>((car + 2) / 3)), viewfeed::Time(gap, kColumnDifference),
+              viewfeed::Time(1500000, kColumnDifference)},
+             2});
         for (int lap = 1; lap <= kLaps; ++lap)
             data.laps.push_back({id * 1000 + static_cast<DWORD>(lap),
                                  {Number(id), Int(lap), viewfeed::Time(600000000 + car * 1000 + lap),

@@ -124,7 +124,8 @@ bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::p
     std::filesystem::path temp = to;
     temp += TempSuffix();
     // O_EXCL | O_NOFOLLOW: a link planted at the temp name is never written through.
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+    int out =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     if (out < 0) {
         SetError(error, "cannot create", temp);
         return false;
