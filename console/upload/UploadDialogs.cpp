@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "console/shell/ConsoleMenus.h"
 #include "console/shell/LauncherServices.h"
 #include "console/upload/UploadSettingsDialog.h"
+#include "console/upload/UploadWizardPages.h"
 #include "controls/Profile.h"
 #include "kernel/QRVException.h"
 
@@ -23,6 +25,25 @@ public:
     }
 };
 
+class CLaunchedUploadWizard : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CUploadWizardServices services;
+        services.service = ProgramVexolaService();
+        services.key = ProgramAccountKey();
+        services.serviceName = OnlineService::GetCaption(CProfile::GetProgramProfile());
+        services.prompter = request.prompter;
+        CUploadDialog wizard(services);
+        wizard.Initialize(request.client, request.decoderClient, request.look);
+        if (request.pictureStrip > 0)
+            wizard.SetPictureStrip(request.pictureStrip);
+        if (request.values.IsEnabled(LaunchValue::kEventID))
+            wizard.SetEventID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kEventID)));
+        wizard.exec();
+        return kIDOK;
+    }
+};
+
 }  // namespace
 
 CVexolaService ProgramVexolaService() {
@@ -36,6 +57,7 @@ CVexolaAccount::Key ProgramAccountKey() {
 void RegisterUploadDialogs(CDialogFactory& factory) {
     QRV_TRY {
         factory.Register("CUploadSettingsDialog", [] { return std::make_unique<CLaunchedUploadSettings>(); });
+        factory.Register("CUploadDialog", [] { return std::make_unique<CLaunchedUploadWizard>(); });
     }
     QRV_CATCH("RegisterUploadDialogs()")
 }
