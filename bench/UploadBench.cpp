@@ -78,11 +78,11 @@ void operator delete[](void* block, std::size_t) noexcept {
 
 namespace uploadbench {
 
-using viewfeed::Number;
-using viewfeed::Row;
 using viewfeed::Column;
 using viewfeed::Int;
+using viewfeed::Number;
 using viewfeed::Real;
+using viewfeed::Row;
 
 constexpr int kRuns = 40;
 constexpr int kCompetitors = 60;
@@ -155,7 +155,6 @@ const std::vector<CVGColumn> kLapColumns = {
     Column(kColumnDWord, "lgHeader_ResultID"), Column(kColumnInteger, "lgHeader_Lap"),
     Column(kColumnTime, "lgHeader_Laptime"), Column(kColumnTime, "lgHeader_TotalTm"),
     Column(kColumnDouble, "lgHeader_Speed")};
-
 
 struct ViewData {
     std::vector<Row> results;

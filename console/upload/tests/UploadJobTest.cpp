@@ -29,9 +29,9 @@
 namespace uploadjob_test {
 
 using namespace datatest;
+using viewfeed::Column;
 using viewfeed::Number;
 using viewfeed::Row;
-using viewfeed::Column;
 
 constexpr DWORD kRunA = 0x40000101;
 constexpr DWORD kRunB = 0x40000102;

@@ -34,9 +34,9 @@ using clienttest::DataSet;
 using clienttest::DataSetFields;
 using clienttest::ViewNames;
 using datatest::kRunID;
-using viewfeed::Number;
 using viewfeed::Column;
 using viewfeed::Int;
+using viewfeed::Number;
 using viewfeed::Real;
 using viewfeed::Row;
 

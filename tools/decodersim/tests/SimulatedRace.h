@@ -345,7 +345,8 @@ protected:
         CRMLapView* lapView = nullptr;
         ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
         ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+                  "the race was not counted");
         laps.Detach(lapView, 0);
     }
 
