@@ -80,15 +80,22 @@ bool SyncAndClose(int fd, const std::filesystem::path& temp, std::string* error)
 
 }  // namespace
 
-bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view data, std::string* error) {
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view data, std::string* error,
+                           unsigned mode) {
     std::filesystem::path temp = path;
     temp += TempSuffix();
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) {
         SetError(error, "cannot create", temp);
         return false;
     }
     ScopeGuard removeTemp([&] { ::unlink(temp.c_str()); });
+    // A temp file left from before keeps its bits through O_TRUNC.
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+        SetError(error, "cannot set the permissions of", temp);
+        ::close(fd);
+        return false;
+    }
     if (!WriteAll(fd, data.data(), data.size())) {
         SetError(error, "cannot write", temp);
         ::close(fd);
@@ -100,7 +107,8 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view d
     return true;
 }
 
-bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error) {
+bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error,
+                     unsigned mode) {
     int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) {
         SetError(error, "cannot open", from);
@@ -116,12 +124,18 @@ bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::p
     std::filesystem::path temp = to;
     temp += TempSuffix();
     // O_EXCL | O_NOFOLLOW: a link planted at the temp name is never written through.
-    int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int out =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
     if (out < 0) {
         SetError(error, "cannot create", temp);
         return false;
     }
     ScopeGuard removeTemp([&] { ::unlink(temp.c_str()); });
+    if (::fchmod(out, static_cast<mode_t>(mode)) != 0) {
+        SetError(error, "cannot set the permissions of", temp);
+        ::close(out);
+        return false;
+    }
     char block[65536];
     for (;;) {
         ssize_t got = ::read(in, block, sizeof block);

@@ -12,16 +12,18 @@
 namespace platform {
 
 // Replaces `path` with `data`. Returns false (and leaves the old file as it was, removing the
-// temp file) when any step fails; `error` then says which step and why.
+// temp file) when any step fails; `error` then says which step and why. The new file gets the
+// permission bits `mode` (0600 for a file that holds a secret).
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view data,
-                           std::string* error = nullptr);
+                           std::string* error = nullptr, unsigned mode = 0644);
 
 // Copies the regular file `from` to `to` the same way: a temp file beside `to`, filled, synced,
 // renamed over it, the folder synced. A symbolic link or anything but a regular file at `from` is
 // refused; a symbolic link at `to` is replaced, never followed. Returns false (with `error`) when
-// any step fails; `to` is then as it was and the temp file is gone.
+// any step fails; `to` is then as it was and the temp file is gone. The copy gets the permission
+// bits `mode`.
 bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to,
-                     std::string* error = nullptr);
+                     std::string* error = nullptr, unsigned mode = 0644);
 
 // Reads a whole file. std::nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);

@@ -360,6 +360,43 @@ EXPORT_TEXTS = {
         "Finish is enabled once the round is made.",
 }
 PROSE_TEXTS.update(EXPORT_TEXTS)
+# The upload wizard's headings and lines that read from their names would say "Login Special" or
+# "Smart Upload Note"; the prepare page's first status line; the offline page's warning that the
+# saved page carries the account, and the save page's refusal.
+UPLOAD_WIZARD_TEXTS = {
+    "lgLabel_Login_Special": "Log in to the online results service",
+    "lgLabel_Select_Runs_Special": "Choose the runs and merges to publish",
+    "lgLabel_Smart_Upload_Note":
+        "The finished runs that were never uploaded and the finished merges of the event are ticked.",
+    "lgLabel_Loading_Results_Special": "The results of the chosen runs and merges are read",
+    "lgLabel_Preparing_Results": "Preparing the results",
+    "lgLabel_Select_Upload_Method_Special": "Save the results as a page that uploads them later",
+    "lgLabel_No_Internet_Connection_Detected":
+        "The online results service could not be reached. The results are saved as a web page that "
+        "uploads them when it is opened on a computer with an internet connection.",
+    "lgLabel_Select_Upload_Location": "Save the upload page in",
+    "lgLabel_Upload_File_Holds_Account":
+        "The page holds the account's user name and password: keep it where only you can read it, "
+        "and delete it once the results are uploaded.",
+    "lgLabel_Saving_Data_Special": "The upload page is written",
+    "lgLabel_Preparing_Data": "Writing the upload page...",
+    "lgMsgError_Upload_File_Not_Saved": "The upload page could not be saved.",
+    "lgLabel_Uploading_Data_Special": "The results go to the online results service",
+    "lgLabel_Finished_Special": "The upload wizard has done its work",
+    "lgLabel_Failed_Special": "The results were not published",
+    "lgLabel_Upload_Finished": "The results were uploaded. The event's page on the service:",
+    "lgLabel_Upload_Failed": "The results could not be uploaded.",
+    "lgLabel_Upload_File_Finished":
+        "The results were saved as %s. Open this page on a computer with an internet connection to "
+        "upload them.",
+    "lgLabel_Verifying_Username_Password": "Checking the user name and password...",
+    "lgLabel_Invalid_Password": "The user name or the password is wrong.",
+    "lgLabel_No_Organization": "This account is not an organisation's account.",
+    "lgMsgGeneral_Select_Runs_to_Upload": "Tick at least one run or merge to upload.",
+}
+EXTRA_KEYS += ["lgLabel_Preparing_Results", "lgLabel_Upload_File_Holds_Account",
+               "lgMsgError_Upload_File_Not_Saved"]
+PROSE_TEXTS.update(UPLOAD_WIZARD_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')

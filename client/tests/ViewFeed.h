@@ -34,6 +34,21 @@ inline CViewCell Time(INT64 value, BYTE type = kColumnTime) {
     cell.time = value;
     return cell;
 }
+inline CViewCell Int(int value) {
+    CViewCell cell = Number(static_cast<DWORD>(value));
+    cell.type = kColumnInteger;
+    return cell;
+}
+inline CViewCell Real(double value) {
+    CViewCell cell;
+    cell.type = kColumnDouble;
+    cell.real = value;
+    return cell;
+}
+// A column whose caption is its key, 50 wide, left-aligned.
+inline CVGColumn Column(BYTE type, const std::string& key) {
+    return CVGColumn(type, key, key, 50, kAlignLeft);
+}
 
 struct Row {
     DWORD id;

@@ -103,8 +103,10 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // a source that is gone, the competitor import's eight labels of additional fields with its
     // refusal of a template name, and the timing page's side windows' column headers, labels and
     // refusals, and the timing panel's refusal to clear the results of a run being timed with the
-    // transponder swap's refusal.
-    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u);
+    // transponder swap's refusal, and the upload wizard's first loading line, its warning that the
+    // offline page holds the account and its refusal of a page it could not save.
+    ASSERT_EQ(rows.size(),
+              2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u + 3u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -118,7 +120,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2},
         {"lgButton_", 329},
         {"lgHeader_", 329 + 4 + 10},
         {"lgMenu_", 313},
@@ -128,7 +130,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgHint_", 57},
         {"lgTooltip_", 39},
         {"lgView_", 26},
-        {"lgMsgError_", 33 + 1},
+        {"lgMsgError_", 33 + 1 + 1},
         {"lgMsgWarning_", 20},
         {"lglabel_", 4},
         {"lgMessage_", 4},

@@ -351,7 +351,13 @@ TEST_F(WizardDialog, TableFramesBuildTheirPagesInOrder) {
     ASSERT_NE(simple, nullptr);
     ASSERT_EQ(simple->pages.size(), 1u);
     EXPECT_STREQ(simple->pages[0].pageClass, "CMergeEasyPage");
-    EXPECT_EQ(FindWizardFrame("CUploadDialog"), nullptr);
+    // The upload frame: seven pages, the run selection's tree with the frame's picture strip.
+    const CWizardFrameInfo* upload = FindWizardFrame("CUploadDialog");
+    ASSERT_NE(upload, nullptr);
+    ASSERT_EQ(upload->pages.size(), 7u);
+    EXPECT_STREQ(upload->pages[1].pageClass, "CUploadRunPage");
+    EXPECT_TRUE(upload->pages[1].pictureStrip);
+    EXPECT_EQ(FindWizardFrame("CNoSuchDialog"), nullptr);
 }
 
 }  // namespace wizard_dialog_test

@@ -80,6 +80,8 @@ public:
     // Wipes and drops every field.
     void Clear();
     int GetCount() const { return static_cast<int>(m_fields.size()); }
+    // The fields in the order they were added.
+    const std::vector<std::pair<std::string, std::string>>& GetFields() const { return m_fields; }
 
     // Bytes of the encoded text with its NUL (1 for no fields).
     int GetEncodedLength() const;

@@ -11,6 +11,7 @@
 #include "datamodel/BaseEvent.h"
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
@@ -271,6 +272,15 @@ void CUpload::CreateNextRow() {
 
 void CUpload::CreateUploadBlock(const CUploadCipher& cipher) {
     QRV_TRY {
+        // The rows' cells make up almost all of the package: room for them at once, so that the
+        // block never holds an old and a new copy of itself while it grows.
+        size_t cells = 64 * 1024;
+        for (const CRunRow* row : m_runRows)
+            cells += row->GetDataBlock() != nullptr ? row->GetDataBlock()->GetSize() : 0;
+        for (const CMergeRow* row : m_mergeRows)
+            cells += row->GetDataBlock() != nullptr ? row->GetDataBlock()->GetSize() : 0;
+        m_uploadBlock.Reserve(m_uploadBlock.GetSize() + cells);
+
         CPackageRow packageRow;
         packageRow.PrepareUpload(m_client, m_decoderClient, m_runRows, m_mergeRows);
         // The rows the tree took are its own now; the job's pointers to them go.
@@ -282,6 +292,16 @@ void CUpload::CreateUploadBlock(const CUploadCipher& cipher) {
             m_previousMergeRow = nullptr;
         if (std::find(m_mergeRows.begin(), m_mergeRows.end(), m_currentMergeRow) == m_mergeRows.end())
             m_currentMergeRow = nullptr;
+        // A run or merge without an event or a track has no place in the tree: it stays the job's
+        // and goes without it, said in the log.
+        for (const CRunRow* row : m_runRows)
+            ReportProblem("CUpload::CreateUploadBlock(): run " +
+                          fmt::format("0x{:08X}", row->GetRun()->GetID()) + " \"" + row->GetRun()->GetName() +
+                          "\" has no event or track: left out of the package");
+        for (const CMergeRow* row : m_mergeRows)
+            ReportProblem("CUpload::CreateUploadBlock(): merge " +
+                          fmt::format("0x{:08X}", row->GetMerge()->GetID()) + " \"" +
+                          row->GetMerge()->GetName() + "\" has no event or track: left out of the package");
 
         const DWORD outer = m_uploadBlock.OpenTable(2, 1);
         m_uploadBlock.AddColumn(CUploadblock::kTypeTable, "TableMember");

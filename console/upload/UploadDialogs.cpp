@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "console/shell/ConsoleMenus.h"
 #include "console/shell/LauncherServices.h"
 #include "console/upload/LiveUploadDialog.h"
 #include "console/upload/UploadSettingsDialog.h"
+#include "console/upload/UploadWizardPages.h"
 #include "controls/Profile.h"
 #include "kernel/QRVException.h"
 
@@ -47,6 +49,23 @@ public:
 
 private:
     std::unique_ptr<CLiveUploadDialog> m_dialog;
+class CLaunchedUploadWizard : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CUploadWizardServices services;
+        services.service = ProgramVexolaService();
+        services.key = ProgramAccountKey();
+        services.serviceName = OnlineService::GetCaption(CProfile::GetProgramProfile());
+        services.prompter = request.prompter;
+        CUploadDialog wizard(services);
+        wizard.Initialize(request.client, request.decoderClient, request.look);
+        if (request.pictureStrip > 0)
+            wizard.SetPictureStrip(request.pictureStrip);
+        if (request.values.IsEnabled(LaunchValue::kEventID))
+            wizard.SetEventID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kEventID)));
+        wizard.exec();
+        return kIDOK;
+    }
 };
 
 }  // namespace
@@ -72,6 +91,7 @@ void RegisterUploadDialogs(CDialogFactory& factory) {
     QRV_TRY {
         factory.Register("CUploadSettingsDialog", [] { return std::make_unique<CLaunchedUploadSettings>(); });
         factory.Register("CLiveUploadDialog", [] { return std::make_unique<CLaunchedLiveUpload>(); });
+        factory.Register("CUploadDialog", [] { return std::make_unique<CLaunchedUploadWizard>(); });
     }
     QRV_CATCH("RegisterUploadDialogs()")
 }

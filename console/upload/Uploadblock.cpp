@@ -2,6 +2,7 @@
 
 #include <cryptopp/aes.h>
 #include <cryptopp/secblock.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -306,16 +307,34 @@ std::string CUploadblock::EncodeCompressed(std::vector<BYTE> compressed, const C
 
 void CUploadblock::PrepareData(const CUploadCipher& cipher) {
     QRV_TRY {
-        // The whole buffer, zero fill included, is what the service inflates.
-        std::vector<BYTE> scratch(2 * m_buffer.size() + 64);
-        DWORD compressedLength = static_cast<DWORD>(scratch.size());
-        const int result = CompressBuffer(scratch.data(), &compressedLength, m_buffer.data(),
-                                          static_cast<DWORD>(m_buffer.size()));
-        if (result != 0)
+        // The whole buffer, zero fill included, is what the service inflates: one gzip stream
+        // (default level, window bits 31, memory level 8), written in steps into a vector that
+        // grows with the compressed bytes, so that a big meeting's package of megabytes needs
+        // no second buffer of its size.
+        std::vector<BYTE> compressed;
+        z_stream stream{};
+        if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("the results package could not be compressed (zlib init)");
+        stream.next_in = m_buffer.data();
+        stream.avail_in = static_cast<uInt>(m_buffer.size());
+        int result = Z_OK;
+        constexpr size_t kStep = 64 * 1024;
+        while (result == Z_OK) {
+            const size_t done = compressed.size();
+            compressed.resize(done + kStep);
+            stream.next_out = compressed.data() + done;
+            stream.avail_out = static_cast<uInt>(kStep);
+            result = deflate(&stream, Z_FINISH);
+            compressed.resize(done + kStep - stream.avail_out);
+        }
+        deflateEnd(&stream);
+        if (result != Z_STREAM_END)
             throw std::runtime_error("the results package could not be compressed (zlib " +
                                      std::to_string(result) + ")");
-        scratch.resize(compressedLength);
-        const std::string text = EncodeCompressed(std::move(scratch), cipher);
+        std::vector<BYTE>().swap(m_buffer);
+        compressed.shrink_to_fit();
+        const std::string text = EncodeCompressed(std::move(compressed), cipher);
+        m_buffer.reserve(text.size() + 1);
         m_buffer.assign(text.begin(), text.end());
         m_buffer.push_back(0);
         m_size = static_cast<DWORD>(m_buffer.size());

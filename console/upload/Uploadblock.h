@@ -73,6 +73,8 @@ public:
     DWORD GetSize() const { return m_size; }
     DWORD GetPosition() const { return m_position; }
     DWORD GetBufferSize() const { return static_cast<DWORD>(m_buffer.size()); }
+    // Room for `bytes` in all, so that writing that much moves nothing; the size stays.
+    void Reserve(size_t bytes) { m_buffer.reserve(bytes); }
     bool IsAtEnd() const { return m_atEnd; }
     // The written bytes as a copy.
     std::vector<BYTE> GetBytes() const;

@@ -5,6 +5,8 @@
 
 20057   the service's badge at the right of the account dialog's header, 56 x 56, transparent
         around a blue globe with its meridians and parallels, crossed by an upward arrow
+22065   the upload wizard's finished page, 96 x 96, transparent around a green disc with a white
+        tick: the results went out (or were saved)
 """
 import math
 import os
@@ -47,10 +49,46 @@ def badge():
     return rows
 
 
+DONE_SIZE = 96
+
+
+def near_segment(px, py, ax, ay, bx, by):
+    """Distance from a point to the segment from a to b."""
+    vx, vy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy)))
+    return math.hypot(px - ax - t * vx, py - ay - t * vy)
+
+
+def done():
+    centre = (DONE_SIZE - 1) / 2.0
+    radius = DONE_SIZE / 2.0 - 4
+    rows = []
+    for y in range(DONE_SIZE):
+        row = []
+        for x in range(DONE_SIZE):
+            dx, dy = x - centre, y - centre
+            distance = math.hypot(dx, dy)
+            if distance > radius + 0.5:
+                row.append((0, 0, 0, 0))
+                continue
+            edge = max(0.0, min(1.0, radius + 0.5 - distance))
+            shade = 1.0 - 0.3 * (dx + dy) / (2 * radius)
+            r, g, b = int(46 * shade), int(160 * shade), int(70 * shade)
+            if distance > radius - 2:
+                r, g, b = 24, 100, 40
+            tick = min(near_segment(x, y, 26, 50, 42, 66), near_segment(x, y, 42, 66, 72, 32))
+            if tick < 6:
+                r, g, b = 255, 255, 255
+            row.append((r, g, b, int(255 * edge)))
+        rows.append(row)
+    return rows
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     shell.write_png(os.path.join(folder, "20057.png"), SIZE, SIZE, badge())
+    shell.write_png(os.path.join(folder, "22065.png"), DONE_SIZE, DONE_SIZE, done())
 
 
 if __name__ == "__main__":

@@ -158,7 +158,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
             entry["decoded"] = status
             entry["tree"] = tree
             self.record(entry)
+            upload_id = urllib.parse.parse_qs(query).get("UploadID", [""])[0]
+            with LOCK:
+                UPLOADS[upload_id] = status
             return self.reply(200, "[Upload]\nReceived=%d\n" % status)
+        if path == "/upload/uploadProgress2.jsp":
+            # Finished with the event's address once the package of that id has arrived; with a
+            # file "hold" in the folder it never finishes, unless cancelled.
+            self.record(entry)
+            cancelled = "Cancel" in fields
+            with LOCK:
+                received = fields.get("UploadID", "") in UPLOADS
+            if cancelled:
+                return self.reply(200, "[Upload]\nProgress=0\nFinished=1\nStatus=Cancelled\n")
+            if received and not os.path.exists(os.path.join(ARGS.folder, "hold")):
+                return self.reply(200, "[Upload]\nProgress=100\nRefresh=200\nFinished=1\nStatus=Done\n"
+                                       "EventURL=http://127.0.0.1:%d/event/7\n" % port)
+            return self.reply(200, "[Upload]\nProgress=%d\nRefresh=200\nFinished=0\nStatus=Reading the results\n"
+                                   % (40 if received else 10))
         if path == "/chunked":
             self.record(entry)
             return self.reply(200, None, chunks=[b"[Echo]\n", b"Part=", b"one\n", b"Last=two\n"])
@@ -205,6 +222,7 @@ def read_live_settings():
     except OSError:
         pass
     return settings
+UPLOADS = {}
 
 
 def main():

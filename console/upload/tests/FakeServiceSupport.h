@@ -111,6 +111,13 @@ public:
         return "https://127.0.0.1:" + std::to_string(m_httpsPort) + "/" + path;
     }
     std::string Authority() const { return (m_folder.Path() / "authority.pem").string(); }
+    // Upload progress stays unfinished (until a cancel) while held.
+    void HoldUploads(bool hold) {
+        if (hold)
+            std::ofstream(m_folder.Path() / "hold") << "1";
+        else
+            std::filesystem::remove(m_folder.Path() / "hold");
+    }
 
     // The requests answered so far, oldest first.
     std::vector<QJsonObject> Requests() const {

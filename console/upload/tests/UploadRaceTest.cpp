@@ -421,14 +421,7 @@ protected:
 };
 
 TEST_F(UploadRaceTest, ARunRowOfARaceHoldsWhatTheViewsShow) {
-    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-    ASSERT_NO_FATAL_FAILURE(PrepareRace());
-    LapWatcher laps;
-    CRMLapView* lapView = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
-    laps.Detach(lapView, 0);
+    ASSERT_NO_FATAL_FAILURE(RaceWholeScript());
 
     CModifyAnnouncement* announcement = Results().AnnouncementGetNew(m_runId);
     ASSERT_NE(announcement, nullptr);
@@ -485,14 +478,7 @@ TEST_F(UploadRaceTest, ARunRowOfARaceHoldsWhatTheViewsShow) {
 }
 
 TEST_F(UploadRaceTest, TheMergesOfAnEventHoldWhatTheirViewsShow) {
-    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-    ASSERT_NO_FATAL_FAILURE(PrepareRace());
-    LapWatcher laps;
-    CRMLapView* lapView = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
-    laps.Detach(lapView, 0);
+    ASSERT_NO_FATAL_FAILURE(RaceWholeScript());
 
     auto findMerge = [&](const std::string& name) -> CMerge* {
         for (CMerge* merge = Results().MergeGetHead(); merge != nullptr; merge = Results().MergeGetNext())
@@ -618,14 +604,7 @@ TEST(UploadEventTablesTest, SportIsTheLeadingNumberOfItsText) {
 // The upload of one event: its run, raced by the simulated decoder, and a merge of it, arranged
 // under the event's track and read back from the whole package row.
 TEST_F(UploadRaceTest, AnEventsRunAndMergeLandUnderItsTrack) {
-    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-    ASSERT_NO_FATAL_FAILURE(PrepareRace());
-    LapWatcher laps;
-    CRMLapView* lapView = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
-    laps.Detach(lapView, 0);
+    ASSERT_NO_FATAL_FAILURE(RaceWholeScript());
 
     Cevent* event = FindEvent("Simulated Meeting");
     CModifyEvent* edited = Results().EventGetModify(event);
@@ -748,14 +727,7 @@ public:
 };
 
 TEST_F(UploadRaceTest, TheJobLoadsOneRowAtATimeBuildsThePackageAndMarksTheRuns) {
-    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-    ASSERT_NO_FATAL_FAILURE(PrepareRace());
-    LapWatcher laps;
-    CRMLapView* lapView = nullptr;
-    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
-    laps.Detach(lapView, 0);
+    ASSERT_NO_FATAL_FAILURE(RaceWholeScript());
     CMergeInfo info;
     info.Initialize(&Results());
     info.SetEventID(QRV_NO_ID, m_eventId);

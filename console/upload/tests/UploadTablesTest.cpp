@@ -34,20 +34,12 @@ using clienttest::DataSet;
 using clienttest::DataSetFields;
 using clienttest::ViewNames;
 using datatest::kRunID;
+using viewfeed::Column;
+using viewfeed::Int;
 using viewfeed::Number;
+using viewfeed::Real;
 using viewfeed::Row;
 
-CViewCell Int(int value) {
-    CViewCell cell = Number(static_cast<DWORD>(value));
-    cell.type = kColumnInteger;
-    return cell;
-}
-CViewCell Real(double value) {
-    CViewCell cell;
-    cell.type = kColumnDouble;
-    cell.real = value;
-    return cell;
-}
 CViewCell Date(DWORD value) {
     CViewCell cell = Number(value);
     cell.type = kColumnDate;
@@ -61,10 +53,6 @@ CViewCell Transponders(std::vector<DWORD> numbers) {
 }
 CViewCell Diff(INT64 value) {
     return viewfeed::Time(value, kColumnDifference);
-}
-
-CVGColumn Column(BYTE type, const std::string& key) {
-    return CVGColumn(type, key, key, 50, kAlignLeft);
 }
 
 // A competitor of the run with its state and corrections.

@@ -337,6 +337,19 @@ protected:
         PumpUntil([&] { return (*lapView)->HasAllRows(); }, "the lap rows did not load");
     }
 
+    // The whole script raced: the decoder up, the run prepared, every crossing counted as a lap row.
+    void RaceWholeScript() {
+        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+        ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        LapWatcher laps;
+        CRMLapView* lapView = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+                  "the race was not counted");
+        laps.Detach(lapView, 0);
+    }
+
     Cevent* FindEvent(const std::string& name) {
         for (Cevent* event = Results().EventGetHead(); event != nullptr; event = Results().EventGetNext())
             if (event->GetName() == name)
