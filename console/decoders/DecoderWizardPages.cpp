@@ -13,6 +13,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <ctime>
 
 #include "client/DMLists.h"
@@ -431,6 +432,7 @@ void CConnectDecoderConnectionPage::FillAvailableDecoderList() {
             m_rows->appendRow(cells);
         }
         ApplyRowLooks();
+        FitColumns();
         m_list->setUpdatesEnabled(true);
         // The operator's choice survives a rebuild while its row is there.
         if (selected)
@@ -470,6 +472,21 @@ void CConnectDecoderConnectionPage::ApplyRowLooks() {
     QRV_CATCH("CConnectDecoderConnectionPage::ApplyRowLooks()")
 }
 
+void CConnectDecoderConnectionPage::FitColumns() {
+    // The widths of the list's design are the least; a column grows to show its texts whole, and
+    // the decoder names take what room is left.
+    static const int widths[] = {175, 45, 120, 50, 105};
+    int others = 0;
+    for (int column = 1; column < 5; ++column) {
+        const int width = std::max({widths[column], static_cast<QAbstractItemView*>(m_list)->sizeHintForColumn(column),
+                                    m_list->header()->sectionSizeHint(column)});
+        m_list->setColumnWidth(column, width);
+        others += width;
+    }
+    const int room = m_list->viewport()->width() - others;
+    m_list->setColumnWidth(0, std::max({room, static_cast<QAbstractItemView*>(m_list)->sizeHintForColumn(0), 100}));
+}
+
 std::optional<long> CConnectDecoderConnectionPage::SelectedData() const {
     const QModelIndexList selected = m_list->selectionModel()->selectedRows();
     if (selected.isEmpty())
@@ -498,7 +515,8 @@ int CConnectDecoderConnectionPage::OpenDecoderPort() {
         std::optional<CPortRequest> request;
         if (const CDMDecoder* decoder =
                 data >= 0 ? m_context->decoders->DecoderFind(static_cast<DWORD>(data)) : nullptr)
-            request = RequestForDecoder(*decoder);
+            request = RequestForDecoder(
+                *decoder, IsAttached(*decoder) ? m_context->decoders->PortFind(decoder->GetPortID()) : nullptr);
         else
             request = RequestForComRow(FromQString(m_rows->item(row, 0)->text()));
         if (!request && data == kRowManual) {

@@ -147,6 +147,7 @@ private:
     std::optional<long> SelectedData() const;
     void ShowStatus();
     void ApplyRowLooks();
+    void FitColumns();
 
     CRMComm* m_client = nullptr;
     CDecoderWizardContext* m_context = nullptr;

@@ -200,7 +200,7 @@ CCellLook CellLook(const CDMDecoder* decoder, long data, int column, bool outsid
 
 // ---- port requests ------------------------------------------------------------------------------
 
-CPortRequest RequestForDecoder(const CDMDecoder& decoder) {
+CPortRequest RequestForDecoder(const CDMDecoder& decoder, const CDMPort* attached) {
     CPortRequest request;
     request.p98 = FirmwareOf(decoder) < kFirstP3Firmware;
     request.decoderType = decoder.GetDecoderType();
@@ -211,6 +211,9 @@ CPortRequest RequestForDecoder(const CDMDecoder& decoder) {
     } else {
         request.type = kPortTypeTcp;
         request.host = decoder.GetIPAddressAsString();
+        if (decoder.GetIPAddress() == 0 && attached != nullptr && attached->GetType() == kPortTypeTcp &&
+            !attached->GetHostname().empty())
+            request.host = attached->GetHostname();
     }
     return request;
 }

@@ -129,7 +129,10 @@ struct CPortRequest {
     int decoderType = 0;
 };
 
-CPortRequest RequestForDecoder(const CDMDecoder& decoder);
+// `attached` is the port the decoder is attached to, if any: a network decoder whose address is
+// not known yet (0.0.0.0, no answer to the network settings so far) is reached as that port
+// reaches it.
+CPortRequest RequestForDecoder(const CDMDecoder& decoder, const CDMPort* attached = nullptr);
 // A COM port row's column 0 text ("COM3"); nothing for another text.
 std::optional<CPortRequest> RequestForComRow(const std::string& text);
 CPortRequest RequestForAddress(const std::string& address);

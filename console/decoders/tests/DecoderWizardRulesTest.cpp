@@ -258,6 +258,16 @@ TEST_F(DecoderConnectionTest, TheDecoderAlreadyOpenAsAskedOrNoChoiceTouchesNoPor
     EXPECT_EQ(feed.TakeCodes(), (std::vector<WORD>{DMCommMessage::kPortRemove, DMCommMessage::kPortAdd}));
 }
 
+TEST_F(DecoderConnectionTest, ADecoderWithoutAKnownAddressIsReachedAsItsPortReachesIt) {
+    feed.AddPort({.id = 7, .host = "decoder.track.local", .tcpPort = 5403});
+    feed.AddDecoder({.id = kNetworkDecoder, .port = 7, .connected = 1, .firmware = 210});
+    const CDMPort* port = feed.client.PortFind(7);
+    EXPECT_EQ(RequestForDecoder(Decoder(), port).host, "decoder.track.local");
+    EXPECT_EQ(RequestForDecoder(Decoder()).host, "0.0.0.0");
+    feed.ModifyDecoder({.id = kNetworkDecoder, .port = 7, .connected = 1, .firmware = 210, .address = kAddress});
+    EXPECT_EQ(RequestForDecoder(Decoder(), port).host, "10.0.0.7");
+}
+
 TEST_F(DecoderConnectionTest, OpenThenLookingThenRecognisedMovesOn) {
     TwoPortsAndADecoder(210, 1);
     ASSERT_EQ(connection.Open(RequestForDecoder(Decoder())), 1);

@@ -159,6 +159,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             entry["tree"] = tree
             self.record(entry)
             return self.reply(200, "[Upload]\nReceived=%d\n" % status)
+        if path == "/softwareupdate/tarvexSignin.jsp":
+            # The decoder support site: signed in when the form names decoders.
+            decoders = sorted(name for name in fields if name.startswith("Decoder"))
+            self.record(entry)
+            if fields.get("task") == "DecoderUpdate" and decoders:
+                scheme = "https" if entry["tls"] else "http"
+                return self.reply(200, "[General]\nLoggedIn=1\nJumpURL=%s://127.0.0.1:%d/softwareupdate/list?count=%d\n"
+                                  % (scheme, port, len(decoders)))
+            return self.reply(200, "[General]\nLoggedIn=0\n")
         if path == "/chunked":
             self.record(entry)
             return self.reply(200, None, chunks=[b"[Echo]\n", b"Part=", b"one\n", b"Last=two\n"])
