@@ -194,9 +194,10 @@ CConnectDecoderConnectionPage::CConnectDecoderConnectionPage(CWizardDialog* wiza
         label->setGeometry(Units(12, 14, 346, 9));
         m_rows = new QStandardItemModel(0, 5, this);
         m_list = MakeReportList(this, kIdList, Units(12, 25, 346, 138), m_rows);
-        m_rescan = Place(new QPushButton(QStringLiteral("lgButton_Rescan"), this), kIdRescan, Units(12, 168, 64, 14));
-        m_check = Place(new QPushButton(QStringLiteral("lgButton_CheckForDecoderupdates"), this), kIdCheckUpdates,
-                        Units(82, 168, 110, 14));
+        m_rescan = Place(new QPushButton(QStringLiteral("lgButton_Rescan"), this), kIdRescan,
+                         Units(12, 168, 64, 14));
+        m_check = Place(new QPushButton(QStringLiteral("lgButton_CheckForDecoderupdates"), this),
+                        kIdCheckUpdates, Units(82, 168, 110, 14));
         m_status = Place(new CQRVStatic(this), kIdStatus, Units(12, 187, 346, 10));
         m_status->setAutoFillBackground(false);
 
@@ -205,9 +206,8 @@ CConnectDecoderConnectionPage::CConnectDecoderConnectionPage(CWizardDialog* wiza
                                                "lgLabel_EA"};
         static const int widths[] = {175, 45, 120, 50, 105};
         for (int column = 0; column < 5; ++column) {
-            m_rows->setHorizontalHeaderItem(column, new QStandardItem(headings[column][0] != '\0'
-                                                                          ? Tr(headings[column])
-                                                                          : QString()));
+            m_rows->setHorizontalHeaderItem(
+                column, new QStandardItem(headings[column][0] != '\0' ? Tr(headings[column]) : QString()));
             m_list->setColumnWidth(column, widths[column]);
         }
         connect(m_rescan, &QPushButton::clicked, this, [this] { OnRescanButton(); });
@@ -231,7 +231,8 @@ CConnectDecoderConnectionPage* CConnectDecoderConnectionPage::Initialize(CRMComm
         m_context = context;
         if (context != nullptr && context->decoders != nullptr) {
             CDecoderTimers& timers = *this;
-            m_connection = std::make_unique<CDecoderConnection>(*context->decoders, timers, context->settings);
+            m_connection =
+                std::make_unique<CDecoderConnection>(*context->decoders, timers, context->settings);
             m_connection->SetTargetDecoderID(m_targetDecoderId);
         }
         m_check->setEnabled(context != nullptr && IsSecureAddress(context->settings.updateAddress));
@@ -478,13 +479,15 @@ void CConnectDecoderConnectionPage::FitColumns() {
     static const int widths[] = {175, 45, 120, 50, 105};
     int others = 0;
     for (int column = 1; column < 5; ++column) {
-        const int width = std::max({widths[column], static_cast<QAbstractItemView*>(m_list)->sizeHintForColumn(column),
-                                    m_list->header()->sectionSizeHint(column)});
+        const int width =
+            std::max({widths[column], static_cast<QAbstractItemView*>(m_list)->sizeHintForColumn(column),
+                      m_list->header()->sectionSizeHint(column)});
         m_list->setColumnWidth(column, width);
         others += width;
     }
     const int room = m_list->viewport()->width() - others;
-    m_list->setColumnWidth(0, std::max({room, static_cast<QAbstractItemView*>(m_list)->sizeHintForColumn(0), 100}));
+    m_list->setColumnWidth(
+        0, std::max({room, static_cast<QAbstractItemView*>(m_list)->sizeHintForColumn(0), 100}));
 }
 
 std::optional<long> CConnectDecoderConnectionPage::SelectedData() const {
@@ -515,8 +518,9 @@ int CConnectDecoderConnectionPage::OpenDecoderPort() {
         std::optional<CPortRequest> request;
         if (const CDMDecoder* decoder =
                 data >= 0 ? m_context->decoders->DecoderFind(static_cast<DWORD>(data)) : nullptr)
-            request = RequestForDecoder(
-                *decoder, IsAttached(*decoder) ? m_context->decoders->PortFind(decoder->GetPortID()) : nullptr);
+            request = RequestForDecoder(*decoder, IsAttached(*decoder)
+                                                      ? m_context->decoders->PortFind(decoder->GetPortID())
+                                                      : nullptr);
         else
             request = RequestForComRow(FromQString(m_rows->item(row, 0)->text()));
         if (!request && data == kRowManual) {
@@ -633,8 +637,8 @@ CConnectDecoderCreatePage::CConnectDecoderCreatePage(CWizardDialog* wizard)
         m_list->setSelectionMode(QAbstractItemView::NoSelection);
         m_selectOther = Place(new QPushButton(QStringLiteral("lgButton_Select_Other_Decoder"), this),
                               kIdSelectOther, Units(8, 113, 100, 14));
-        m_powerOff =
-            Place(new QPushButton(QStringLiteral("lgButton_Power_Off"), this), kIdPowerOff, Units(114, 113, 70, 14));
+        m_powerOff = Place(new QPushButton(QStringLiteral("lgButton_Power_Off"), this), kIdPowerOff,
+                           Units(114, 113, 70, 14));
         m_settings = Place(new QPushButton(QStringLiteral("lgButton_Decoder_Settings"), this), kIdSettings,
                            Units(190, 113, 90, 14));
         auto* warningsLabel = new QLabel(QStringLiteral("lgLabel_Warnings:"), this);
@@ -733,7 +737,8 @@ void CConnectDecoderCreatePage::OnAddWarning(CDMWarning* warning) {
             return;
         // A warning may span lines; the list shows it on one.
         QString text = ToQString(warning->GetText());
-        text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
         m_warnings->addItem(text.simplified());
         m_warnings->scrollToItem(m_warnings->item(m_warnings->count() - 1), QAbstractItemView::PositionAtTop);
     }
@@ -759,8 +764,9 @@ void CConnectDecoderCreatePage::OnModifyDecoder(CDMDecoder* /*decoder*/) {
 void CConnectDecoderCreatePage::FillDecoderList() {
     QRV_TRY {
         m_rows->removeRows(0, m_rows->rowCount());
-        const CDMDecoder* decoder =
-            m_context != nullptr && m_context->decoders != nullptr ? ShownDecoder(*m_context->decoders) : nullptr;
+        const CDMDecoder* decoder = m_context != nullptr && m_context->decoders != nullptr
+                                        ? ShownDecoder(*m_context->decoders)
+                                        : nullptr;
         if (decoder == nullptr)
             return;
         m_name->SetWindowText(decoder->GetName());
@@ -808,7 +814,8 @@ void CConnectDecoderCreatePage::OnSelendokTimezoneCombo() {
         if (m_context == nullptr || m_context->decoders == nullptr)
             return;
         if (!m_context->Prompter().AskYesNo(CProgramContext::Translate("lgTitle_Apply_Timezone"),
-                                            CProgramContext::Translate("lgMsgGeneral_Apply_Timezone"), false)) {
+                                            CProgramContext::Translate("lgMsgGeneral_Apply_Timezone"),
+                                            false)) {
             UpdateDecoderInfo();
             return;
         }
@@ -859,7 +866,8 @@ void CConnectDecoderCreatePage::OnSelectOtherButton() {
 
 // ---- the frame and its registration -------------------------------------------------------------
 
-CConnectDecoderDialog::CConnectDecoderDialog(CRMComm* client, CQRVInterface* look, CDecoderWizardContext context)
+CConnectDecoderDialog::CConnectDecoderDialog(CRMComm* client, CQRVInterface* look,
+                                             CDecoderWizardContext context)
     : CTableWizardDialog(*FindWizardFrame("CConnectDecoderDialog"),
                          [this](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
                              const std::string page = info.pageClass;
@@ -908,7 +916,8 @@ public:
 
 void RegisterDecoderDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CConnectDecoderDialog", [] { return std::make_unique<CLaunchedConnectDecoderWizard>(); });
+        factory.Register("CConnectDecoderDialog",
+                         [] { return std::make_unique<CLaunchedConnectDecoderWizard>(); });
     }
     QRV_CATCH("RegisterDecoderDialogs()")
 }

@@ -90,7 +90,8 @@ public:
     explicit CConnectDecoderConnectionPage(CWizardDialog* wizard);
     ~CConnectDecoderConnectionPage() override;
 
-    CConnectDecoderConnectionPage* Initialize(CRMComm* client, CQRVInterface* look, CDecoderWizardContext* context);
+    CConnectDecoderConnectionPage* Initialize(CRMComm* client, CQRVInterface* look,
+                                              CDecoderWizardContext* context);
     void SetTargetDecoderID(DWORD id);
 
     BOOL OnInitDialog() override;
@@ -184,7 +185,8 @@ public:
     explicit CConnectDecoderCreatePage(CWizardDialog* wizard);
     ~CConnectDecoderCreatePage() override;
 
-    CConnectDecoderCreatePage* Initialize(CRMComm* client, CQRVInterface* look, CDecoderWizardContext* context);
+    CConnectDecoderCreatePage* Initialize(CRMComm* client, CQRVInterface* look,
+                                          CDecoderWizardContext* context);
 
     BOOL OnInitDialog() override;
     void ShowPage(bool shown) override;

@@ -43,7 +43,8 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
 
 }  // namespace
 
-CWizardSettings CWizardSettings::FromSettings(const std::function<std::string(const std::string& key)>& read) {
+CWizardSettings CWizardSettings::FromSettings(
+    const std::function<std::string(const std::string& key)>& read) {
     QRV_TRY {
         CWizardSettings settings;
         settings.p98Port = ReadPort(read, "P98TCPPort", settings.p98Port);
@@ -97,7 +98,7 @@ bool NeedUpdate(WORD firmware, int type, std::string* text) {
         }
         return needed;
     }
-    QRV_CATCH("DecoderWizard::NeedUpdate()")
+    QRV_CATCH("NeedUpdate()")
 }
 
 bool NeedUpdate(const CDMDecoder& decoder, std::string* text) {
@@ -146,7 +147,8 @@ CDecoderRow TextRow(long data, const std::string& text) {
 
 }  // namespace
 
-std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client, const std::map<std::string, std::string>& comTable) {
+std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client,
+                                          const std::map<std::string, std::string>& comTable) {
     QRV_TRY {
         std::vector<CDecoderRow> rows;
         for (const auto& [id, decoder] : Decoders(client))
@@ -166,7 +168,8 @@ std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client, const std::map<std::s
             rows.push_back(row);
         }
         if (!rows.empty()) {
-            rows.insert(rows.begin(), TextRow(kRowHeading, CProgramContext::Translate("lgLabel_Found_on_COM")));
+            rows.insert(rows.begin(),
+                        TextRow(kRowHeading, CProgramContext::Translate("lgLabel_Found_on_COM")));
             rows.push_back(TextRow(kRowPlain, {}));
         }
         rows.push_back(TextRow(kRowHeading, CProgramContext::Translate("lgLabel_Found_on_Network")));
@@ -177,7 +180,7 @@ std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client, const std::map<std::s
         rows.push_back(TextRow(kRowManual, CProgramContext::Translate("lgLabel_Enter_IP_Manually")));
         return rows;
     }
-    QRV_CATCH("DecoderWizard::BuildDecoderRows()")
+    QRV_CATCH("BuildDecoderRows()")
 }
 
 CCellLook CellLook(const CDMDecoder* decoder, long data, int column, bool outsideNetwork) {
@@ -220,7 +223,8 @@ CPortRequest RequestForDecoder(const CDMDecoder& decoder, const CDMPort* attache
 
 std::optional<CPortRequest> RequestForComRow(const std::string& text) {
     int number = 0;
-    if (text.find("COM") == std::string::npos || text.size() > 5 || std::sscanf(text.c_str(), "COM%d", &number) != 1)
+    if (text.find("COM") == std::string::npos || text.size() > 5 ||
+        std::sscanf(text.c_str(), "COM%d", &number) != 1)
         return std::nullopt;
     CPortRequest request;
     request.type = kPortTypeSerial;
@@ -296,7 +300,7 @@ void ScanComPorts(std::map<std::string, std::string>& table, const std::function
                 table["COM" + std::to_string(n)] = CProgramContext::Translate(key->c_str());
         }
     }
-    QRV_CATCH("DecoderWizard::ScanComPorts()")
+    QRV_CATCH("ScanComPorts()")
 }
 
 // ---- the decoder information page ---------------------------------------------------------------
@@ -323,7 +327,7 @@ std::vector<std::pair<std::string, std::string>> InformationRows(const CDMDecode
             {label("lgLabel_GPS"), label(GpsTextKey(decoder.GetOptions(), decoder.GetGpsState()))},
         };
     }
-    QRV_CATCH("DecoderWizard::InformationRows()")
+    QRV_CATCH("InformationRows()")
 }
 
 bool TimezoneEnabled(const CDMDecoder* decoder) {
@@ -360,7 +364,7 @@ std::vector<std::pair<std::string, std::string>> UpdateFormFields(CDMComm& clien
             fields.emplace_back("Decoder" + std::to_string(++count), decoder->GetMACAddressAsString());
         return fields;
     }
-    QRV_CATCH("DecoderWizard::UpdateFormFields()")
+    QRV_CATCH("UpdateFormFields()")
 }
 
 bool IsWebAddress(const std::string& text) {
@@ -381,7 +385,7 @@ std::string PageAfterReply(const std::string& reply, const CWizardSettings& sett
         }
         return IsSecureAddress(settings.startAddress) ? settings.startAddress : std::string();
     }
-    QRV_CATCH("DecoderWizard::PageAfterReply()")
+    QRV_CATCH("PageAfterReply()")
 }
 
 // ---- the connection -----------------------------------------------------------------------------

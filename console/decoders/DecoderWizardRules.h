@@ -96,7 +96,8 @@ struct CDecoderRow {
 };
 
 // The whole list from the client's decoders and the COM port table (name to status text).
-std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client, const std::map<std::string, std::string>& comTable);
+std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client,
+                                          const std::map<std::string, std::string>& comTable);
 
 // How one cell is drawn.
 // Colours as 0x00BBGGRR.

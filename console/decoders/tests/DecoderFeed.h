@@ -118,7 +118,9 @@ public:
         message->SetSpecial(DMCommMessage::kModuleType, kManagerProcess, 0, 0, 0, 0);
         client.ProcessMessage(*message);
     }
-    void AddDecoder(const DecoderFields& fields) { FromManager(DMCommMessage::kDecoderAdd, DecoderRecord(fields)); }
+    void AddDecoder(const DecoderFields& fields) {
+        FromManager(DMCommMessage::kDecoderAdd, DecoderRecord(fields));
+    }
     void ModifyDecoder(const DecoderFields& fields) {
         FromManager(DMCommMessage::kDecoderModify, DecoderRecord(fields));
     }
@@ -126,7 +128,8 @@ public:
     void ModifyPort(const PortFields& fields) { FromManager(DMCommMessage::kPortModify, PortRecord(fields)); }
     void RemovePort(DWORD id) { FromManager(DMCommMessage::kPortRemove, Le32(id)); }
     void Timebase(DWORD decoder, int offset, DWORD zone) {
-        FromManager(DMCommMessage::kTimebase, Concat({Le32(decoder), Le32(static_cast<DWORD>(offset)), Le32(zone)}));
+        FromManager(DMCommMessage::kTimebase,
+                    Concat({Le32(decoder), Le32(static_cast<DWORD>(offset)), Le32(zone)}));
     }
     void Warning(const std::string& text) {
         FromManager(DMCommMessage::kWarningAdd, Concat({Bytes{0}, Le32(0), Text(text)}));

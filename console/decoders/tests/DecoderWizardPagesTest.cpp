@@ -48,10 +48,21 @@ protected:
         ASSERT_EQ(::openpty(&m_lockedMaster, &m_lockedSlave, name, nullptr, nullptr), 0);
         m_locked = name;
         ASSERT_EQ(::flock(m_lockedSlave, LOCK_EX | LOCK_NB), 0);
-        feed.AddDecoder({.id = kNetworkDecoder, .gps = kDecoderGpsAttached | kDecoderGpsSynchronised,
-                         .type = 6, .name = "Start/Finish", .firmware = 210, .options = kDecoderOptionGps,
-                         .addressMode = 1, .address = kAddress, .mask = kMask});
-        feed.AddDecoder({.id = kOldDecoder, .number = 2, .available = 0, .name = "Pit lane", .version = "1.9", .firmware = 104,
+        feed.AddDecoder({.id = kNetworkDecoder,
+                         .gps = kDecoderGpsAttached | kDecoderGpsSynchronised,
+                         .type = 6,
+                         .name = "Start/Finish",
+                         .firmware = 210,
+                         .options = kDecoderOptionGps,
+                         .addressMode = 1,
+                         .address = kAddress,
+                         .mask = kMask});
+        feed.AddDecoder({.id = kOldDecoder,
+                         .number = 2,
+                         .available = 0,
+                         .name = "Pit lane",
+                         .version = "1.9",
+                         .firmware = 104,
                          .com = 2});
         feed.AddPort({.id = 1, .type = kPortTypeSerial, .com = 2, .p98 = 1});
         feed.Warning("Decoder (1, 02-5A-3C-A5-1D-01): GPS synchronised.");
@@ -109,12 +120,12 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     ASSERT_NO_FATAL_FAILURE(Open(wizard));
     auto* page = dynamic_cast<CConnectDecoderConnectionPage*>(wizard.GetCurrentPage());
     ASSERT_NE(page, nullptr) << "no decoder connected: the connection page shows";
-    EXPECT_EQ(wizard.GetTitleControl()->text().toStdString(), "Connect Decoder Connection");
+    EXPECT_EQ(wizard.GetTitleControl()->text().toStdString(), "Decoder Connection");
     EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
     // The manager holds COM 2 for the pit-lane decoder, which is no longer heard.
-    EXPECT_EQ(Column(page->GetRows(), 0), (std::vector<std::string>{"Found on COM", "COM1", "COM3", "",
-                                                                      "Found on Network", "Start/Finish", "",
-                                                                      "Enter IP Manually"}));
+    EXPECT_EQ(Column(page->GetRows(), 0),
+              (std::vector<std::string>{"Found on COM", "COM1", "COM3", "", "Found on Network",
+                                        "Start/Finish", "", "Enter IP Manually"}));
     EXPECT_EQ(Column(page->GetRows(), 2),
               (std::vector<std::string>{"", "No Decoder Found", "In Use", "", "", "10.0.0.7", "", ""}));
     EXPECT_EQ(page->GetRows()->item(5, 3)->text().toStdString(), "Static");
@@ -144,9 +155,16 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     feed.AddPort({.id = 2, .host = "10.0.0.7"});
     EXPECT_EQ(page->GetStatus()->text().toStdString(), "Looking For Decoder");
     EXPECT_TRUE(page->IsTimerRunning(CDecoderConnection::kLookingTimer));
-    feed.ModifyDecoder({.id = kNetworkDecoder, .port = 2, .connected = 1,
-                        .gps = kDecoderGpsAttached | kDecoderGpsSynchronised, .type = 6, .name = "Start/Finish",
-                        .firmware = 210, .options = kDecoderOptionGps, .address = kAddress, .mask = kMask});
+    feed.ModifyDecoder({.id = kNetworkDecoder,
+                        .port = 2,
+                        .connected = 1,
+                        .gps = kDecoderGpsAttached | kDecoderGpsSynchronised,
+                        .type = 6,
+                        .name = "Start/Finish",
+                        .firmware = 210,
+                        .options = kDecoderOptionGps,
+                        .address = kAddress,
+                        .mask = kMask});
     EXPECT_EQ(page->GetStatus()->text().toStdString(), "Connected to Start/Finish");
     EXPECT_TRUE(page->IsTimerRunning(CDecoderConnection::kRecognisedTimer));
     // Connected: the row turns green.
@@ -158,8 +176,9 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     ASSERT_NE(info, nullptr) << "recognised: the wizard moved on by itself";
     EXPECT_EQ(wizard.GetNextButton()->text().toStdString(), "Finish");
     EXPECT_EQ(info->GetNameLabel()->text().toStdString(), "Start/Finish");
-    EXPECT_EQ(Column(info->GetRows(), 1), (std::vector<std::string>{"4.2", "2026-11-30", "02-5A-3C-A5-1D-01",
-                                                                      "10.0.0.7", "255.255.255.0", "Attached OK"}));
+    EXPECT_EQ(Column(info->GetRows(), 1),
+              (std::vector<std::string>{"4.2", "2026-11-30", "02-5A-3C-A5-1D-01", "10.0.0.7", "255.255.255.0",
+                                        "Attached OK"}));
     EXPECT_TRUE(info->GetPowerOffButton()->isVisible());
     EXPECT_TRUE(info->GetTimezones()->isEnabled());
     ASSERT_EQ(info->GetWarnings()->count(), 1);
@@ -167,7 +186,9 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
 
     // Finish needs a zone while one can be chosen.
     wizard.OnNextButton();
-    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Select Timezone|Please Select Timezone"}));
+    EXPECT_EQ(prompter.told,
+              (std::vector<std::string>{
+                  "Select Timezone|Choose the time zone of the decoders' time base before you finish."}));
     EXPECT_TRUE(wizard.isVisible());
     info->GetTimezones()->hidePopup();
 
@@ -276,8 +297,13 @@ TEST_F(DecoderWizardPagesTest, TheFirmwareCheckPostsEveryDecoderAndOpensTheSites
 
     // The old decoder's row warns, with the reason as its tip.
     page->FillAvailableDecoderList();
-    feed.ModifyDecoder({.id = kOldDecoder, .number = 2, .available = 1, .name = "Pit lane", .version = "1.9",
-                        .firmware = 104, .com = 2});
+    feed.ModifyDecoder({.id = kOldDecoder,
+                        .number = 2,
+                        .available = 1,
+                        .name = "Pit lane",
+                        .version = "1.9",
+                        .firmware = 104,
+                        .com = 2});
     QStandardItem* old = page->GetRows()->item(1, 1);
     ASSERT_EQ(page->GetRows()->item(1, 0)->text().toStdString(), "Pit lane");
     EXPECT_EQ(old->background().color(), QColor(255, 128, 0));

@@ -100,8 +100,8 @@ TEST(DecoderWizardTexts, TheInformationRowsShowTheShownDecoder) {
     EXPECT_EQ(rows[5].second, "Not Supported");
     EXPECT_FALSE(TimezoneEnabled(shown));
     EXPECT_FALSE(PowerOffVisible(shown));
-    feed.ModifyDecoder({.id = 0x00123456, .port = 4, .gps = kDecoderGpsAttached, .type = 6,
-                        .options = kDecoderOptionGps});
+    feed.ModifyDecoder(
+        {.id = 0x00123456, .port = 4, .gps = kDecoderGpsAttached, .type = 6, .options = kDecoderOptionGps});
     EXPECT_TRUE(TimezoneEnabled(shown));
     EXPECT_TRUE(PowerOffVisible(shown));
 }
@@ -126,8 +126,8 @@ TEST(DecoderWizardRows, DecodersByWherePortsWithoutADecoderHeadingsAndTheManualE
     std::vector<long> data;
     for (const CDecoderRow& row : rows)
         data.push_back(row.data);
-    EXPECT_EQ(data, (std::vector<long>{kRowHeading, long(kComDecoder), kRowPlain, kRowPlain, kRowPlain, kRowHeading,
-                                       long(kNetworkDecoder), kRowPlain, kRowManual}));
+    EXPECT_EQ(data, (std::vector<long>{kRowHeading, long(kComDecoder), kRowPlain, kRowPlain, kRowPlain,
+                                       kRowHeading, long(kNetworkDecoder), kRowPlain, kRowManual}));
     EXPECT_EQ(rows[0].texts[0], "Found on COM");
     EXPECT_EQ(rows[1].texts[2], "COM 3");
     EXPECT_FALSE(rows[1].warning);
@@ -145,7 +145,8 @@ TEST(DecoderWizardRows, DecodersByWherePortsWithoutADecoderHeadingsAndTheManualE
     // Connected on a port: green; old firmware and an address outside the subnet: orange.
     const CDMDecoder* decoder = feed.client.DecoderFind(kNetworkDecoder);
     EXPECT_EQ(CellLook(decoder, network.data, 0, true), CCellLook{});
-    feed.ModifyDecoder({.id = kNetworkDecoder, .port = 1, .connected = 1, .firmware = 109, .address = kAddress});
+    feed.ModifyDecoder(
+        {.id = kNetworkDecoder, .port = 1, .connected = 1, .firmware = 109, .address = kAddress});
     EXPECT_EQ(CellLook(decoder, network.data, 0, true), (CCellLook{kConnectedGreen, kWhite, false}));
     EXPECT_EQ(CellLook(decoder, network.data, 1, false), (CCellLook{kWarningOrange, kWhite, false}));
     EXPECT_EQ(CellLook(decoder, network.data, 2, true), (CCellLook{kWarningOrange, kWhite, false}));
@@ -194,7 +195,8 @@ TEST_F(DecoderConnectionTest, AChoiceReplacesEveryPortByOneWithTheProtocolOfItsF
         CDecoderConnection machine(fresh.client, clock, CWizardSettings{});
         fresh.AddPort({.id = 1, .host = "10.0.0.1"});
         fresh.AddPort({.id = 2, .type = kPortTypeSerial, .com = 2, .p98 = 1});
-        fresh.AddDecoder({.id = kNetworkDecoder, .type = c.type, .firmware = c.firmware, .address = kAddress});
+        fresh.AddDecoder(
+            {.id = kNetworkDecoder, .type = c.type, .firmware = c.firmware, .address = kAddress});
         fresh.TakeSent();
         EXPECT_EQ(machine.Open(RequestForDecoder(*fresh.client.DecoderFind(kNetworkDecoder))), 1);
         const std::vector<Sent> sent = fresh.TakeSent();
@@ -247,7 +249,8 @@ TEST_F(DecoderConnectionTest, TheDecoderAlreadyOpenAsAskedOrNoChoiceTouchesNoPor
     feed.TakeSent();
     // No row chosen: on only with the start/finish decoder connected.
     EXPECT_EQ(connection.Open(std::nullopt), 1);
-    feed.ModifyDecoder({.id = kNetworkDecoder, .port = 7, .connected = 1, .firmware = 210, .address = kAddress});
+    feed.ModifyDecoder(
+        {.id = kNetworkDecoder, .port = 7, .connected = 1, .firmware = 210, .address = kAddress});
     EXPECT_EQ(connection.Open(std::nullopt), 0);
     EXPECT_EQ(connection.Open(RequestForDecoder(Decoder())), 0);
     EXPECT_TRUE(feed.TakeSent().empty());
@@ -264,7 +267,8 @@ TEST_F(DecoderConnectionTest, ADecoderWithoutAKnownAddressIsReachedAsItsPortReac
     const CDMPort* port = feed.client.PortFind(7);
     EXPECT_EQ(RequestForDecoder(Decoder(), port).host, "decoder.track.local");
     EXPECT_EQ(RequestForDecoder(Decoder()).host, "0.0.0.0");
-    feed.ModifyDecoder({.id = kNetworkDecoder, .port = 7, .connected = 1, .firmware = 210, .address = kAddress});
+    feed.ModifyDecoder(
+        {.id = kNetworkDecoder, .port = 7, .connected = 1, .firmware = 210, .address = kAddress});
     EXPECT_EQ(RequestForDecoder(Decoder(), port).host, "10.0.0.7");
 }
 
@@ -293,7 +297,8 @@ TEST_F(DecoderConnectionTest, OpenThenLookingThenRecognisedMovesOn) {
     connection.OnDecoderReport(*feed.client.DecoderFind(0x00A51D09));
     EXPECT_TRUE(timers.Runs(CDecoderConnection::kLookingTimer));
 
-    feed.ModifyDecoder({.id = kNetworkDecoder, .port = 3, .connected = 1, .firmware = 210, .address = kAddress});
+    feed.ModifyDecoder(
+        {.id = kNetworkDecoder, .port = 3, .connected = 1, .firmware = 210, .address = kAddress});
     connection.OnDecoderReport(Decoder());
     EXPECT_FALSE(connection.IsLooking());
     EXPECT_EQ(connection.GetStatusText(), "Connected to Finish line");
@@ -402,11 +407,15 @@ TEST(DecoderWizardComPorts, FreeLockedAndAbsentLinesThroughTheDeviceMap) {
     // Another program holds this line as the system's programs do.
     ASSERT_EQ(::flock(lockedSlave, LOCK_EX | LOCK_NB), 0);
     TempFolder folder;
-    const std::map<int, std::string> devices = {
-        {1, freeName}, {2, lockedName}, {3, (folder.Path() / "ttyGone").string()}, {4, lockedName}, {5, lockedName}};
+    const std::map<int, std::string> devices = {{1, freeName},
+                                                {2, lockedName},
+                                                {3, (folder.Path() / "ttyGone").string()},
+                                                {4, lockedName},
+                                                {5, lockedName}};
     auto deviceOf = [&](int n) {
         auto found = devices.find(n);
-        return found != devices.end() ? found->second : (folder.Path() / ("none" + std::to_string(n))).string();
+        return found != devices.end() ? found->second
+                                      : (folder.Path() / ("none" + std::to_string(n))).string();
     };
     EXPECT_EQ(ProbeSerialDevice(freeName), ComProbe::kFree);
     EXPECT_EQ(ProbeSerialDevice(lockedName), ComProbe::kBusy);
@@ -487,10 +496,10 @@ TEST(DecoderWizardUpdates, TheFormNamesEveryDecoderAndTheReplyOpensOnlyWebPages)
     DecoderFeed feed;
     feed.AddDecoder({.id = 0x00000102, .available = 0});
     feed.AddDecoder({.id = 0x00A51D01});
-    EXPECT_EQ(UpdateFormFields(feed.client), (std::vector<std::pair<std::string, std::string>>{
-                                                 {"task", "DecoderUpdate"},
-                                                 {"Decoder1", "02-5A-3C-00-01-02"},
-                                                 {"Decoder2", "02-5A-3C-A5-1D-01"}}));
+    EXPECT_EQ(UpdateFormFields(feed.client),
+              (std::vector<std::pair<std::string, std::string>>{{"task", "DecoderUpdate"},
+                                                                {"Decoder1", "02-5A-3C-00-01-02"},
+                                                                {"Decoder2", "02-5A-3C-A5-1D-01"}}));
     CWizardSettings settings;
     settings.startAddress = "https://support.example/";
     struct Case {
@@ -498,7 +507,8 @@ TEST(DecoderWizardUpdates, TheFormNamesEveryDecoderAndTheReplyOpensOnlyWebPages)
         const char* page;
     };
     const Case cases[] = {
-        {"[General]\nLoggedIn=1\nJumpURL=https://support.example/update?id=7\n", "https://support.example/update?id=7"},
+        {"[General]\nLoggedIn=1\nJumpURL=https://support.example/update?id=7\n",
+         "https://support.example/update?id=7"},
         {"[General]\r\nLoggedIn=1\r\nJumpURL=http://support.example/u\r\n", "http://support.example/u"},
         {"[General]\nLoggedIn=1\nJumpURL=file:///etc/passwd\n", ""},
         {"[General]\nLoggedIn=1\nJumpURL=javascript:alert(1)\n", ""},
@@ -514,7 +524,9 @@ TEST(DecoderWizardUpdates, TheFormNamesEveryDecoderAndTheReplyOpensOnlyWebPages)
 
 TEST(DecoderWizardSettings, PortsAndAddressesAreSettings) {
     const std::map<std::string, std::string> values = {
-        {"P98TCPPort", "6100"}, {"P3TCPPort", "5403"}, {"P3NewTCPPort", "nonsense"},
+        {"P98TCPPort", "6100"},
+        {"P3TCPPort", "5403"},
+        {"P3NewTCPPort", "nonsense"},
         {"UpdateAddress", "https://support.example/softwareupdate/tarvexSignin.jsp"}};
     const CWizardSettings settings = CWizardSettings::FromSettings([&](const std::string& key) {
         auto found = values.find(key);

@@ -12,49 +12,44 @@
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QMdiArea>
-#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
 
 #include <fstream>
 
 #include "client/DMLists.h"
-#include "common/TarvexPackage.h"
-#include "console/areas/ConsoleAreas.h"
 #include "console/decoders/DecoderWizardPages.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/LauncherServices.h"
-#include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
-#include "console/shell/TarvexDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
-#include "console/timing/OperatorPage.h"
-#include "controls/Profile.h"
+#include "console/tests/ServerConsoleTest.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/DMPort.h"
-#include "server/shell/tests/ServerTestSupport.h"
 #include "tools/decodersim/SimStation.h"
 
 namespace decoder_wizard_server_test {
 
-class DecoderWizardServerTest : public ::testing::Test {
+class DecoderWizardServerTest : public consoletest::ServerConsoleTest {
 protected:
     void SetUp() override {
-        consoletest::TestApplication();
         // This area's dialogs only: with no event on the server the console would otherwise offer
         // the new-event dialog.
         RegisterDecoderDialogs(CDialogFactory::GetProgramFactory());
         std::string error;
         decodersim::DecoderSettings decoder;
-        decoder.decoderId = 0x00A51D07;
+        decoder.decoderId = kDecoderId;
         m_station = decodersim::SimStation::ListenLoopback(decoder, decodersim::SimStation::kP3Port, error);
         ASSERT_NE(m_station, nullptr) << error;
         const std::string where = m_station->Where();
         m_address = where.substr(0, where.find(':'));
-
-        servertest::WriteServerIni(Home(), servertest::kQuietDecoders);
-        m_server = std::make_unique<TestHostProcess>();
-        ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &m_port));
+        ServerConsoleTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PumpUntil(
+            [&] { return Page() != nullptr && Decoders() != nullptr && Decoders()->IsConnected() != 0; },
+            "the timing page or the decoder-manager client did not come");
+    }
+    void BeforeConsole() override {
         // The console probes COM1 to COM8 through the server's table of its own folder: none of
         // the computer's lines.
         std::filesystem::create_directories(m_consoleFolder.Path() / "Config");
@@ -66,63 +61,21 @@ protected:
                       << "\r\n";
         }
         servertest::ApplyQuietSettings(m_consoleFolder.Path());
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(1280, 800);
-        m_area->show();
-        CTarvex::SetHostArea(m_area.get());
-        CTarvex::SetPageFactory(&m_pages);
-        platform::ProgramFolder::Set(m_consoleFolder.Path());
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>(CProfile::GetProgramProfilePath("Tarvex"));
-        CProfile::SetProgramProfile(m_profile.get());
         // The simulated decoder listens on the record protocol's port only: the text protocol's
         // port of a typed address moves there too (the server chooses the protocol by the port).
         m_profile->WriteProfileString(DecoderWizard::CWizardSettings::kSection, "P98TCPPort", "5403");
         m_profile->WriteProfileString(DecoderWizard::CWizardSettings::kSection, "P3TCPPort", "5403");
-        m_console = std::make_unique<servertest::TestConsole>();
-        ASSERT_NO_FATAL_FAILURE(
-            m_console->Start(m_port, m_consoleFolder.Path(), {CTarvex::GetModuleInformation()}));
-        ASSERT_TRUE(m_console->Callback().PumpUntil([&] {
-            return Page() != nullptr && Decoders() != nullptr && Decoders()->IsConnected() != 0;
-        })) << "the timing page or the decoder-manager client did not come";
     }
     void TearDown() override {
-        m_console.reset();
-        m_area.reset();
-        CTarvex::SetHostArea(nullptr);
-        CTarvex::SetPageFactory(nullptr);
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-        servertest::StopServer(m_server.get());
+        ServerConsoleTest::TearDown();
         CDialogFactory::GetProgramFactory().Unregister("CConnectDecoderDialog");
     }
 
-    std::filesystem::path Home() const { return m_folder.Path() / "home"; }
-    CTarvexChildWnd* Window() const {
-        for (QMdiSubWindow* window : m_area->subWindowList())
-            if (auto* console = qobject_cast<CTarvexChildWnd*>(window))
-                return console;
-        return nullptr;
-    }
-    COperatorPage* Page() const {
-        CTarvexDialog* dialog = Window() != nullptr ? Window()->GetTarvexDialog() : nullptr;
-        return dialog != nullptr ? qobject_cast<COperatorPage*>(dialog->GetPage(CTarvexPageFactory::kTiming))
-                                 : nullptr;
-    }
     CDMComm* Decoders() const { return Window() != nullptr ? Window()->GetDecoderClient() : nullptr; }
 
-    TempFolder m_folder;
-    TempFolder m_consoleFolder;
-    DWORD m_port = 0;
+    static constexpr DWORD kDecoderId = 0x00A51D07;
     std::unique_ptr<decodersim::SimStation> m_station;
     std::string m_address;
-    std::unique_ptr<TestHostProcess> m_server;
-    CConsolePageFactory m_pages;
-    CTarvexPackage m_package;
-    std::unique_ptr<QMdiArea> m_area;
-    std::unique_ptr<CProfile> m_profile;
-    std::unique_ptr<servertest::TestConsole> m_console;
 };
 
 // The steps of the operator, one after the other, each taken once its window is there; every
@@ -205,68 +158,71 @@ int RowOf(QStandardItemModel* rows, const std::string& text) {
 
 TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndShowsItsFacts) {
     CDMComm& decoders = *Decoders();
-    const DWORD decoderId = 0x00A51D07;
+    const DWORD decoderId = kDecoderId;
     std::vector<std::string> seen;
     std::vector<std::string> texts;
-    Operator operatorAtWork(*m_console, {
-        // The connection page, the decoder not yet known: the manual entry, by a single click.
-        {[] { return CurrentPage<CConnectDecoderConnectionPage>() != nullptr; },
-         [&] {
-             auto* page = CurrentPage<CConnectDecoderConnectionPage>();
-             seen.push_back("connection page");
-             EXPECT_EQ(RowOf(page->GetRows(), "Found on COM"), -1) << "no COM port of the test's table exists";
-             page->SelectRow(DecoderWizard::kRowManual);
-             page->OnClkFoundDecoderList();
-         }},
-        // (inside that click) the address dialog.
-        {[] { return Shown<CDecoderNameDialog>() != nullptr; },
-         [&] {
-             auto* dialog = Shown<CDecoderNameDialog>();
-             seen.push_back("address dialog");
-             dialog->GetEdit()->setText(QString::fromStdString(m_address));
-             Shot(*dialog, "decoder-wizard-server-address.png");
-             dialog->GetOKButton()->click();
-         }},
-        // The decoder reports, is switched to P3, reports again; the wizard moves on by itself.
-        {[] {
-             auto* info = CurrentPage<CConnectDecoderCreatePage>();
-             return info != nullptr && info->GetRows()->rowCount() == 6;
-         },
-         [&] {
-             auto* info = CurrentPage<CConnectDecoderCreatePage>();
-             seen.push_back("information page");
-             texts.push_back(info->GetNameLabel()->text().toStdString());
-             for (int row = 0; row < 6; ++row)
-                 texts.push_back(info->GetRows()->item(row, 1)->text().toStdString());
-             Shot(*Shown<CConnectDecoderDialog>(), "decoder-wizard-server-information.png");
-             info->OnSelectOtherButton();
-         }},
-        // Back on the connection page: the decoder is listed, connected; chosen, it is open as
-        // asked and the wizard moves on at once.
-        {[] {
-             auto* page = CurrentPage<CConnectDecoderConnectionPage>();
-             return page != nullptr && RowOf(page->GetRows(), "SimDecoder") >= 0;
-         },
-         [&] {
-             auto* page = CurrentPage<CConnectDecoderConnectionPage>();
-             seen.push_back("connection page again");
-             const int row = RowOf(page->GetRows(), "SimDecoder");
-             // The simulated decoder tells no network settings.
-             EXPECT_EQ(page->GetRows()->item(row, 2)->text().toStdString(), "0.0.0.0");
-             EXPECT_EQ(page->GetRows()->item(row, 0)->background().color(), QColor(0, 170, 0));
-             EXPECT_EQ(page->GetStatus()->text().toStdString(), "Connected to SimDecoder");
-             page->SelectRow(static_cast<long>(decoderId));
-             Shot(*Shown<CConnectDecoderDialog>(), "decoder-wizard-server-connection.png");
-             Shown<CConnectDecoderDialog>()->OnNextButton();
-             EXPECT_NE(CurrentPage<CConnectDecoderCreatePage>(), nullptr);
-         }},
-        // Finish.
-        {[] { return CurrentPage<CConnectDecoderCreatePage>() != nullptr; },
-         [&] {
-             seen.push_back("finish");
-             Shown<CConnectDecoderDialog>()->OnNextButton();
-         }},
-    });
+    Operator operatorAtWork(
+        *m_console,
+        {
+            // The connection page, the decoder not yet known: the manual entry, by a single click.
+            {[] { return CurrentPage<CConnectDecoderConnectionPage>() != nullptr; },
+             [&] {
+                 auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                 seen.push_back("connection page");
+                 EXPECT_EQ(RowOf(page->GetRows(), "Found on COM"), -1)
+                     << "no COM port of the test's table exists";
+                 page->SelectRow(DecoderWizard::kRowManual);
+                 page->OnClkFoundDecoderList();
+             }},
+            // (inside that click) the address dialog.
+            {[] { return Shown<CDecoderNameDialog>() != nullptr; },
+             [&] {
+                 auto* dialog = Shown<CDecoderNameDialog>();
+                 seen.push_back("address dialog");
+                 dialog->GetEdit()->setText(QString::fromStdString(m_address));
+                 Shot(*dialog, "decoder-wizard-server-address.png");
+                 dialog->GetOKButton()->click();
+             }},
+            // The decoder reports, is switched to P3, reports again; the wizard moves on by itself.
+            {[] {
+                 auto* info = CurrentPage<CConnectDecoderCreatePage>();
+                 return info != nullptr && info->GetRows()->rowCount() == 6;
+             },
+             [&] {
+                 auto* info = CurrentPage<CConnectDecoderCreatePage>();
+                 seen.push_back("information page");
+                 texts.push_back(info->GetNameLabel()->text().toStdString());
+                 for (int row = 0; row < 6; ++row)
+                     texts.push_back(info->GetRows()->item(row, 1)->text().toStdString());
+                 Shot(*Shown<CConnectDecoderDialog>(), "decoder-wizard-server-information.png");
+                 info->OnSelectOtherButton();
+             }},
+            // Back on the connection page: the decoder is listed, connected; chosen, it is open as
+            // asked and the wizard moves on at once.
+            {[] {
+                 auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                 return page != nullptr && RowOf(page->GetRows(), "SimDecoder") >= 0;
+             },
+             [&] {
+                 auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                 seen.push_back("connection page again");
+                 const int row = RowOf(page->GetRows(), "SimDecoder");
+                 // The simulated decoder tells no network settings.
+                 EXPECT_EQ(page->GetRows()->item(row, 2)->text().toStdString(), "0.0.0.0");
+                 EXPECT_EQ(page->GetRows()->item(row, 0)->background().color(), QColor(0, 170, 0));
+                 EXPECT_EQ(page->GetStatus()->text().toStdString(), "Connected to SimDecoder");
+                 page->SelectRow(static_cast<long>(decoderId));
+                 Shot(*Shown<CConnectDecoderDialog>(), "decoder-wizard-server-connection.png");
+                 Shown<CConnectDecoderDialog>()->OnNextButton();
+                 EXPECT_NE(CurrentPage<CConnectDecoderCreatePage>(), nullptr);
+             }},
+            // Finish.
+            {[] { return CurrentPage<CConnectDecoderCreatePage>() != nullptr; },
+             [&] {
+                 seen.push_back("finish");
+                 Shown<CConnectDecoderDialog>()->OnNextButton();
+             }},
+        });
     Window()->OnCommand(ConsoleCommand::kDecoderSettings);
     EXPECT_FALSE(operatorAtWork.TimedOut()) << "stopped before step " << operatorAtWork.StepsTaken();
     EXPECT_EQ(seen, (std::vector<std::string>{"connection page", "address dialog", "information page",
@@ -278,7 +234,8 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
     EXPECT_EQ(texts[6], "Not Supported");
 
     // The decoder manager keeps the one port, on the record protocol.
-    ASSERT_TRUE(m_console->Callback().PumpUntil([&] { return decoders.GetPortList().GetRecords().GetRecords().size() == 1; }));
+    ASSERT_TRUE(m_console->Callback().PumpUntil(
+        [&] { return decoders.GetPortList().GetRecords().GetRecords().size() == 1; }));
     const CDMPort& port = *decoders.GetPortList().GetRecords().GetRecords().begin()->second;
     EXPECT_EQ(port.GetType(), kPortTypeTcp);
     EXPECT_EQ(port.GetHostname(), m_address);
