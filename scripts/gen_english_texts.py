@@ -397,6 +397,24 @@ UPLOAD_WIZARD_TEXTS = {
 EXTRA_KEYS += ["lgLabel_Preparing_Results", "lgLabel_Upload_File_Holds_Account",
                "lgMsgError_Upload_File_Not_Saved"]
 PROSE_TEXTS.update(UPLOAD_WIZARD_TEXTS)
+# The decoder connection wizard's page titles and the lines under them, its list's MAC column,
+# its check button and its questions, which the notes name without a text (read from their names
+# they would say "Connect Decoder Connection Special" or "EA").
+DECODER_WIZARD_TEXTS = {
+    "lgLabel_Connect_Decoder_Connection": "Decoder Connection",
+    "lgLabel_Connect_Decoder_Connection_Special": "Choose the decoder to connect",
+    "lgLabel_Connect_Decoder_Create_Page": "Decoder Information",
+    "lgLabel_Connect_Decoder_Create_Page_Special": "The connected decoder and its time zone",
+    "lgLabel_EA": "MAC Address",
+    "lgButton_CheckForDecoderupdates": "Check for Decoder Updates",
+    "lgMsgGeneral_Apply_Timezone": "Set the time base of the decoders to this time zone?",
+    "lgMsgGeneral_Please_Select_Timezone": "Choose the time zone of the decoders' time base before you finish.",
+    "lgMsgGeneral_Unable_to_Open_Com_Port":
+        "The timing server could not open the COM port. Check that no other program uses it, then "
+        "choose the port again.",
+    "lgMsgGenaral_PowerOffDecoder": "Switch the decoder off?",
+}
+PROSE_TEXTS.update(DECODER_WIZARD_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')

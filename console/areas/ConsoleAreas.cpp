@@ -4,6 +4,7 @@
 #include "console/admin/AdministratorPage.h"
 #include "console/championship/ChampionshipDialog.h"
 #include "console/championship/ChampionshipDialogs.h"
+#include "console/decoders/DecoderWizardPages.h"
 #include "console/importexport/ImportDialogs.h"
 #include "console/lists/ListDialogs.h"
 #include "console/merges/MergeDialog.h"
@@ -27,6 +28,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterRegistrationDialogs(factory);
     RegisterMergeDialogs(factory);
     RegisterImportExportDialogs(factory);
+    RegisterDecoderDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {

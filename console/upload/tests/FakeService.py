@@ -176,6 +176,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                        "EventURL=http://127.0.0.1:%d/event/7\n" % port)
             return self.reply(200, "[Upload]\nProgress=%d\nRefresh=200\nFinished=0\nStatus=Reading the results\n"
                                    % (40 if received else 10))
+        if path == "/softwareupdate/tarvexSignin.jsp":
+            # The decoder support site: signed in when the form names decoders.
+            decoders = sorted(name for name in fields if name.startswith("Decoder"))
+            self.record(entry)
+            if fields.get("task") == "DecoderUpdate" and decoders:
+                scheme = "https" if entry["tls"] else "http"
+                return self.reply(200, "[General]\nLoggedIn=1\nJumpURL=%s://127.0.0.1:%d/softwareupdate/list?count=%d\n"
+                                  % (scheme, port, len(decoders)))
+            return self.reply(200, "[General]\nLoggedIn=0\n")
         if path == "/chunked":
             self.record(entry)
             return self.reply(200, None, chunks=[b"[Echo]\n", b"Part=", b"one\n", b"Last=two\n"])

@@ -29,6 +29,7 @@
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerConsoleTest.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/sides/ScoreboardDialog.h"
 #include "controls/Profile.h"
@@ -65,67 +66,19 @@ private:
     int m_fd = -1;
 };
 
-class ScoreboardDialogServerTest : public ::testing::Test {
+class ScoreboardDialogServerTest : public consoletest::ServerConsoleTest {
 protected:
     void SetUp() override {
-        consoletest::TestApplication();
-        servertest::WriteServerIni(Home(), servertest::kQuietDecoders);
-        m_server = std::make_unique<TestHostProcess>();
-        ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &m_port));
-        m_area = std::make_unique<QMdiArea>();
-        m_area->resize(1280, 800);
-        m_area->show();
-        CTarvex::SetHostArea(m_area.get());
-        CTarvex::SetPageFactory(&m_pages);
-        platform::ProgramFolder::Set(m_consoleFolder.Path());
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>(CProfile::GetProgramProfilePath("Tarvex"));
-        CProfile::SetProgramProfile(m_profile.get());
-        m_console = std::make_unique<TestConsole>();
-        ASSERT_NO_FATAL_FAILURE(
-            m_console->Start(m_port, m_consoleFolder.Path(), {CTarvex::GetModuleInformation()}));
+        ServerConsoleTest::SetUp();
+        if (HasFatalFailure())
+            return;
         PumpUntil([&] { return Page() != nullptr && Window()->GetDatafeed()->IsConnected() != 0; },
                   "the timing page or the datafeed client did not come");
-    }
-    void TearDown() override {
-        m_console.reset();
-        m_area.reset();
-        CTarvex::SetHostArea(nullptr);
-        CTarvex::SetPageFactory(nullptr);
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-        servertest::StopServer(m_server.get());
-    }
-
-    std::filesystem::path Home() const { return m_folder.Path() / "home"; }
-    void PumpUntil(const std::function<bool()>& done, const std::string& what) {
-        ASSERT_TRUE(m_console->Callback().PumpUntil(done)) << what;
-    }
-    CTarvexChildWnd* Window() const {
-        for (QMdiSubWindow* window : m_area->subWindowList())
-            if (auto* console = qobject_cast<CTarvexChildWnd*>(window))
-                return console;
-        return nullptr;
-    }
-    COperatorPage* Page() const {
-        CTarvexDialog* dialog = Window() != nullptr ? Window()->GetTarvexDialog() : nullptr;
-        return dialog != nullptr ? qobject_cast<COperatorPage*>(dialog->GetPage(CTarvexPageFactory::kTiming))
-                                 : nullptr;
     }
     CScoreboardDialog* Scoreboard() const {
         return dynamic_cast<CScoreboardDialog*>(Page()->GetSideDialog(COperatorPage::kScoreboard));
     }
 
-    TempFolder m_folder;
-    TempFolder m_consoleFolder;
-    DWORD m_port = 0;
-    std::unique_ptr<TestHostProcess> m_server;
-    CConsolePageFactory m_pages;
-    CTarvexPackage m_package;
-    std::unique_ptr<QMdiArea> m_area;
-    std::unique_ptr<CProfile> m_profile;
-    std::unique_ptr<TestConsole> m_console;
     consoletest::ScriptedPrompter m_prompter;
 };
 

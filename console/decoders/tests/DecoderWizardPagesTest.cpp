@@ -1,0 +1,313 @@
+// The decoder connection wizard's windows offscreen over a decoder-manager client fed message by
+// message: the found-decoder list with COM ports probed on pseudo-terminals of the test's own
+// device map, a decoder chosen and recognised, the information page with its time zone, power
+// off and Finish, the address dialog's check, and the firmware check posted to the fake support
+// site (HTTPS on loopback) with only web pages opened from its reply.
+#include <pty.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QtCore/QTimer>
+#include <QtGui/QStandardItemModel>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
+
+#include "console/decoders/DecoderWizardPages.h"
+#include "console/decoders/tests/DecoderFeed.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "console/upload/tests/FakeServiceSupport.h"
+#include "controls/QRVComboBox.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
+#include "controls/QRVStatic.h"
+
+namespace decoder_pages_test {
+
+using namespace DecoderWizard;
+using namespace decoderfeed;
+
+constexpr DWORD kNetworkDecoder = 0x00A51D01;
+constexpr DWORD kOldDecoder = 0x00A51D05;
+// 10.0.0.7 as the record holds it (first octet lowest).
+constexpr DWORD kAddress = 0x0700000A;
+constexpr DWORD kMask = 0x00FFFFFF;
+
+class DecoderWizardPagesTest : public consoletest::ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        look.Initialize();
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&m_freeMaster, &m_freeSlave, name, nullptr, nullptr), 0);
+        m_free = name;
+        ::close(m_freeSlave);
+        m_freeSlave = -1;
+        ASSERT_EQ(::openpty(&m_lockedMaster, &m_lockedSlave, name, nullptr, nullptr), 0);
+        m_locked = name;
+        ASSERT_EQ(::flock(m_lockedSlave, LOCK_EX | LOCK_NB), 0);
+        feed.AddDecoder({.id = kNetworkDecoder,
+                         .gps = kDecoderGpsAttached | kDecoderGpsSynchronised,
+                         .type = 6,
+                         .name = "Start/Finish",
+                         .firmware = 210,
+                         .options = kDecoderOptionGps,
+                         .addressMode = 1,
+                         .address = kAddress,
+                         .mask = kMask});
+        feed.AddDecoder({.id = kOldDecoder,
+                         .number = 2,
+                         .available = 0,
+                         .name = "Pit lane",
+                         .version = "1.9",
+                         .firmware = 104,
+                         .com = 2});
+        feed.AddPort({.id = 1, .type = kPortTypeSerial, .com = 2, .p98 = 1});
+        feed.Warning("Decoder (1, 02-5A-3C-A5-1D-01): GPS synchronised.");
+        feed.TakeSent();
+    }
+    void TearDown() override {
+        for (int fd : {m_freeMaster, m_lockedMaster, m_lockedSlave})
+            if (fd >= 0)
+                ::close(fd);
+        ProgramTest::TearDown();
+    }
+
+    CDecoderWizardContext Context() {
+        CDecoderWizardContext context;
+        context.decoders = &feed.client;
+        context.prompter = &prompter;
+        context.openPage = [this](const std::string& address) { opened.push_back(address); };
+        context.serialDevice = [this](int n) -> std::string {
+            if (n == 1)
+                return m_free;
+            if (n == 2 || n == 3)
+                return m_locked;
+            return (m_folder.Path() / ("tty" + std::to_string(n))).string();
+        };
+        return context;
+    }
+    void Open(CConnectDecoderDialog& wizard) {
+        wizard.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+        wizard.OnTimer();
+    }
+    static std::vector<std::string> Column(QStandardItemModel* rows, int column) {
+        std::vector<std::string> texts;
+        for (int row = 0; row < rows->rowCount(); ++row)
+            texts.push_back(rows->item(row, column)->text().toStdString());
+        return texts;
+    }
+    static void Shot(CWizardDialog& wizard, const std::string& file) {
+        wizard.OnTimer();
+        QCoreApplication::processEvents();
+        consoletest::SaveShot(wizard, file);
+        consoletest::ExpectNothingClipped(wizard);
+    }
+
+    DecoderFeed feed;
+    CQRVInterface look;
+    consoletest::ScriptedPrompter prompter;
+    std::vector<std::string> opened;
+    int m_freeMaster = -1, m_freeSlave = -1, m_lockedMaster = -1, m_lockedSlave = -1;
+    std::string m_free, m_locked;
+};
+
+TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTimeZone) {
+    CConnectDecoderDialog wizard(nullptr, &look, Context());
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* page = dynamic_cast<CConnectDecoderConnectionPage*>(wizard.GetCurrentPage());
+    ASSERT_NE(page, nullptr) << "no decoder connected: the connection page shows";
+    EXPECT_EQ(wizard.GetTitleControl()->text().toStdString(), "Decoder Connection");
+    EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
+    // The manager holds COM 2 for the pit-lane decoder, which is no longer heard.
+    EXPECT_EQ(Column(page->GetRows(), 0),
+              (std::vector<std::string>{"Found on COM", "COM1", "COM3", "", "Found on Network",
+                                        "Start/Finish", "", "Enter IP Manually"}));
+    EXPECT_EQ(Column(page->GetRows(), 2),
+              (std::vector<std::string>{"", "No Decoder Found", "In Use", "", "", "10.0.0.7", "", ""}));
+    EXPECT_EQ(page->GetRows()->item(5, 3)->text().toStdString(), "Static");
+    EXPECT_EQ(page->GetRows()->item(5, 4)->text().toStdString(), "02-5A-3C-A5-1D-01");
+    EXPECT_FALSE(page->GetCheckButton()->isEnabled()) << "no support address set";
+    EXPECT_EQ(feed.TakeCodes(), (std::vector<WORD>{DMCommMessage::kScanNetwork}));
+
+    // Next on a heading does nothing; on the decoder it opens its port with P3.
+    page->SelectRow(kRowHeading);
+    wizard.OnNextButton();
+    EXPECT_EQ(wizard.GetCurrentPage(), page);
+    EXPECT_TRUE(feed.TakeSent().empty());
+    page->SelectRow(static_cast<long>(kNetworkDecoder));
+    Shot(wizard, "decoder-wizard-1-connection.png");
+    wizard.OnNextButton();
+    std::vector<Sent> sent = feed.TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].code, DMCommMessage::kPortRemove);
+    EXPECT_EQ(sent[1].port.GetHostname(), "10.0.0.7");
+    EXPECT_EQ(sent[1].port.GetTcpPort(), 5400);
+    wizard.OnTimer();
+    EXPECT_FALSE(wizard.GetNextButton()->isEnabled());
+    EXPECT_FALSE(wizard.GetCancelButton()->isEnabled());
+    EXPECT_EQ(page->GetStatus()->text().toStdString(), "Opening Decoder Port");
+
+    feed.RemovePort(1);
+    feed.AddPort({.id = 2, .host = "10.0.0.7"});
+    EXPECT_EQ(page->GetStatus()->text().toStdString(), "Looking For Decoder");
+    EXPECT_TRUE(page->IsTimerRunning(CDecoderConnection::kLookingTimer));
+    feed.ModifyDecoder({.id = kNetworkDecoder,
+                        .port = 2,
+                        .connected = 1,
+                        .gps = kDecoderGpsAttached | kDecoderGpsSynchronised,
+                        .type = 6,
+                        .name = "Start/Finish",
+                        .firmware = 210,
+                        .options = kDecoderOptionGps,
+                        .address = kAddress,
+                        .mask = kMask});
+    EXPECT_EQ(page->GetStatus()->text().toStdString(), "Connected to Start/Finish");
+    EXPECT_TRUE(page->IsTimerRunning(CDecoderConnection::kRecognisedTimer));
+    // Connected: the row turns green.
+    EXPECT_EQ(page->GetRows()->item(5, 0)->background().color(), QColor(0, 170, 0));
+    page->OnTimer(CDecoderConnection::kRecognisedTimer);
+    wizard.OnTimer();
+
+    auto* info = dynamic_cast<CConnectDecoderCreatePage*>(wizard.GetCurrentPage());
+    ASSERT_NE(info, nullptr) << "recognised: the wizard moved on by itself";
+    EXPECT_EQ(wizard.GetNextButton()->text().toStdString(), "Finish");
+    EXPECT_EQ(info->GetNameLabel()->text().toStdString(), "Start/Finish");
+    EXPECT_EQ(Column(info->GetRows(), 1),
+              (std::vector<std::string>{"4.2", "2026-11-30", "02-5A-3C-A5-1D-01", "10.0.0.7", "255.255.255.0",
+                                        "Attached OK"}));
+    EXPECT_TRUE(info->GetPowerOffButton()->isVisible());
+    EXPECT_TRUE(info->GetTimezones()->isEnabled());
+    ASSERT_EQ(info->GetWarnings()->count(), 1);
+    EXPECT_EQ(info->GetTimezones()->count(), static_cast<int>(feed.client.GetTimezones().size()));
+
+    // Finish needs a zone while one can be chosen.
+    wizard.OnNextButton();
+    EXPECT_EQ(prompter.told,
+              (std::vector<std::string>{
+                  "Select Timezone|Choose the time zone of the decoders' time base before you finish."}));
+    EXPECT_TRUE(wizard.isVisible());
+    info->GetTimezones()->hidePopup();
+
+    // A zone: asked, refused, then taken.
+    const auto& zones = feed.client.GetTimezones();
+    const CDMTimezone& zone = std::next(zones.begin(), static_cast<long>(zones.size() / 2))->second;
+    info->GetTimezones()->setCurrentIndex(info->GetTimezones()->findData(static_cast<uint>(zone.index)));
+    prompter.yes = {false, true};
+    info->OnSelendokTimezoneCombo();
+    EXPECT_TRUE(feed.TakeSent().empty());
+    info->OnSelendokTimezoneCombo();
+    sent = feed.TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, DMCommMessage::kTimebase);
+    EXPECT_EQ(sent[0].body.size(), 12u);
+    EXPECT_EQ(feed.client.GetTimezoneIndex(), zone.index);
+    EXPECT_EQ(feed.client.GetUTCOffset(), OffsetToSend(zone.utcOffset, std::time(nullptr)));
+    Shot(wizard, "decoder-wizard-2-information.png");
+
+    // Power off asks first.
+    prompter.yes = {false, true};
+    info->OnPowerOffButton();
+    EXPECT_TRUE(feed.TakeSent().empty());
+    info->OnPowerOffButton();
+    sent = feed.TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].code, DMCommMessage::kDecoderPowerOff);
+    EXPECT_EQ(sent[0].id, kNetworkDecoder);
+
+    // Another decoder: back on the connection page, which is not passed over again.
+    info->OnSelectOtherButton();
+    EXPECT_EQ(wizard.GetCurrentPage(), page);
+    wizard.OnNextButton();
+    EXPECT_NE(wizard.GetCurrentPage(), page) << "the chosen decoder is open as asked: on at once";
+    wizard.OnNextButton();
+    EXPECT_FALSE(wizard.isVisible());
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+TEST_F(DecoderWizardPagesTest, TheAddressDialogTakesOnlyAHostAndItsCancelChangesNothing) {
+    CConnectDecoderDialog wizard(nullptr, &look, Context());
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* page = dynamic_cast<CConnectDecoderConnectionPage*>(wizard.GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    feed.TakeSent();
+    std::vector<std::string> okEnabled;
+    int round = 0;
+    QTimer typist;
+    typist.setInterval(10);
+    QObject::connect(&typist, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CDecoderNameDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        for (const char* text : {"", "deco der", "192.168.1.40"}) {
+            dialog->GetEdit()->setText(QString::fromLatin1(text));
+            okEnabled.push_back(std::string(text) + (dialog->GetOKButton()->isEnabled() ? ":yes" : ":no"));
+        }
+        if (round++ == 0) {
+            dialog->reject();
+            return;
+        }
+        QCoreApplication::processEvents();
+        consoletest::SaveShot(*dialog, "decoder-wizard-3-address.png");
+        consoletest::ExpectNothingClipped(*dialog);
+        dialog->GetOKButton()->click();
+    });
+    typist.start();
+    // A single click on the manual entry opens the dialog.
+    page->SelectRow(kRowManual);
+    page->OnClkFoundDecoderList();
+    EXPECT_TRUE(feed.TakeSent().empty()) << "cancelled";
+    EXPECT_EQ(okEnabled, (std::vector<std::string>{":no", "deco der:no", "192.168.1.40:yes"}));
+    page->OnClkFoundDecoderList();
+    typist.stop();
+    const std::vector<Sent> sent = feed.TakeSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].port.GetHostname(), "192.168.1.40");
+    EXPECT_EQ(sent[1].port.GetP98Mode(), 1);
+    EXPECT_EQ(sent[1].port.GetTcpPort(), 5100);
+}
+
+TEST_F(DecoderWizardPagesTest, TheFirmwareCheckPostsEveryDecoderAndOpensTheSitesPage) {
+    servicetest::FakeService service;
+    ASSERT_TRUE(service.IsRunning());
+    CDecoderWizardContext context = Context();
+    context.settings.updateAddress = service.Https("softwareupdate/tarvexSignin.jsp");
+    context.settings.trustedAuthority = service.Authority();
+    context.settings.startAddress = service.Https("start");
+    CConnectDecoderDialog wizard(nullptr, &look, std::move(context));
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* page = dynamic_cast<CConnectDecoderConnectionPage*>(wizard.GetCurrentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->GetCheckButton()->isEnabled());
+    page->GetCheckButton()->click();
+    EXPECT_FALSE(page->GetCheckButton()->isEnabled()) << "one check at a time";
+    ASSERT_TRUE(servicetest::PumpUntil([&] { return page->GetCheckButton()->isEnabled(); }));
+    EXPECT_EQ(opened, (std::vector<std::string>{service.Https("softwareupdate/list?count=2")}));
+    const std::vector<QJsonObject> requests = service.Requests("/softwareupdate/tarvexSignin.jsp");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].value("method").toString(), "POST");
+    EXPECT_TRUE(requests[0].value("tls").toBool());
+    const QJsonObject fields = requests[0].value("fields").toObject();
+    EXPECT_EQ(fields.value("task").toString(), "DecoderUpdate");
+    EXPECT_EQ(fields.value("Decoder1").toString(), "02-5A-3C-A5-1D-01");
+    EXPECT_EQ(fields.value("Decoder2").toString(), "02-5A-3C-A5-1D-05");
+
+    // The old decoder's row warns, with the reason as its tip.
+    page->FillAvailableDecoderList();
+    feed.ModifyDecoder({.id = kOldDecoder,
+                        .number = 2,
+                        .available = 1,
+                        .name = "Pit lane",
+                        .version = "1.9",
+                        .firmware = 104,
+                        .com = 2});
+    QStandardItem* old = page->GetRows()->item(1, 1);
+    ASSERT_EQ(page->GetRows()->item(1, 0)->text().toStdString(), "Pit lane");
+    EXPECT_EQ(old->background().color(), QColor(255, 128, 0));
+    EXPECT_NE(old->toolTip().toStdString().find("Restore Passings Disabled"), std::string::npos);
+}
+
+}  // namespace decoder_pages_test
