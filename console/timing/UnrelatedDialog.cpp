@@ -63,7 +63,7 @@ public:
 protected:
     void OnListStructure(const std::string& pendingLayout) override {
         CRMListCtrl::OnListStructure(pendingLayout);
-        const int widths[] = {52, 140, 60, 100};
+        const int widths[] = {50, 130, 55, 100};
         for (int column = 0; column < GetHeaderCtrl()->count() && column < 4; ++column)
             GetHeaderCtrl()->resizeSection(column, widths[column]);
     }
