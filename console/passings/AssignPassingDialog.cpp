@@ -5,6 +5,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
@@ -60,10 +61,9 @@ CAssignPassingDialog::CAssignPassingDialog(QWidget* parent) : CQRVDialog(kTempla
         m_subtitle->setText(QStringLiteral("lgLabel_Select_a_Competitor_to_assign"));
 
         Place(new QGroupBox(QStringLiteral("lgLabel_Select_a_Competitor"), this), 0, Units(7, 42, 258, 172));
-        m_selectLabel = Place(new CQRVStatic(QStringLiteral("lgLabel_Select_a_Competitor:"), this), 10570,
-                              Units(15, 56, 150, 9));
-        m_selectLabel->setAutoFillBackground(false);
-        m_tree = Place(new CQRVTreeCtrl(this), 10785, Units(15, 67, 242, 122));
+        m_selectLabel = Place(new QLabel(QStringLiteral("lgLabel_Select_a_Competitor:"), this), 10570,
+                              Units(15, 60, 150, 9));
+        m_tree = Place(new CQRVTreeCtrl(this), 10785, Units(15, 71, 242, 118));
         m_model = new QStandardItemModel(this);
         m_tree->setModel(m_model);
         m_tree->setHeaderHidden(true);

@@ -30,6 +30,7 @@ class CQRVStatic;
 class CQRVTimeCtrl;
 class CQRVTreeCtrl;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
@@ -134,7 +135,8 @@ private:
     CQRVStatic* m_picture = nullptr;
     CQRVStatic* m_header = nullptr;
     CQRVStatic* m_subtitle = nullptr;
-    CQRVStatic* m_selectLabel = nullptr;
+    // A plain label: it lies inside the group box, whose shade shows through.
+    QLabel* m_selectLabel = nullptr;
     CQRVTreeCtrl* m_tree = nullptr;
     QStandardItemModel* m_model = nullptr;
     QPushButton* m_fromGroup = nullptr;
