@@ -1,7 +1,8 @@
 // End to end: the passing view's prompts and the passing list's commands on the timing page as
 // the program builds it (InstallPassingsArea), over the real timing server with a simulated P3
 // decoder (the simrace fixture). Manual passings given with F10 wait in the assignment dialog and
-// one is assigned to a competitor picked in its tree; the passing list's menu inserts a manual
+// one is assigned to a competitor picked in its tree, and a competitor of the group joins the run
+// from its menu; the passing list's menu inserts a manual
 // passing 1 ms after a passing; after the race, laps below the run's minimum lap time are asked
 // about and Yes deletes one; a lap that beats the class's track record is taken over with an
 // announcement, which the next record of the class rewrites.
@@ -40,6 +41,7 @@
 #include "controls/QRVStatic.h"
 #include "datamodel/AnnouncementContainer.h"
 #include "datamodel/BaseAnnouncement.h"
+#include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseTrack.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
@@ -159,6 +161,43 @@ TEST_F(PassingPromptsRaceTest, ManualPassingsOfF10AreAssignedAndTheListInsertsOn
     PumpUntil([&] { return lapView->RowFind(first)->GetCompetitorID() == chosenId; },
               "the manual passing did not come back assigned");
     EXPECT_EQ(lapView->RowFind(first)->GetTransponder(), missed);
+
+    // A competitor of the group joins the run from the group menu: the visible ones not in the
+    // run yet, in number order.
+    CRMComm& client = Results();
+    struct Member {
+        const char* number;
+        const char* name;
+        DWORD transponder;
+        bool hidden;
+    };
+    for (const Member& member : {Member{"12", "Zeta", 1212, false}, Member{"7", "Seven", 707, false},
+                                 Member{"3", "Hidden", 303, true}, Member{"1", "Ahlberg", 0, false}}) {
+        CModifyCompetitor* added = client.CompetitorGetNew(m_eventId);
+        ASSERT_NE(added, nullptr);
+        added->SetNumber(member.number);
+        // The run's own number 1 has its number as registration: that one is in the run already.
+        added->SetCarRegistration(std::string(member.number) == "1" ? "1"
+                                                                    : std::string("G-") + member.number);
+        added->SetLastName(member.name);
+        if (member.transponder != 0)
+            added->SetTransponder(0, member.transponder);
+        added->SetFlags(member.hidden ? kCompetitorHidden : 0);
+    }
+    client.Synchronize();
+    PumpUntil([&] { return client.CompetitorFind(m_eventId, std::string("G-3")) != nullptr; },
+              "the group's competitors did not come back");
+    std::vector<std::string> offered;
+    assign->SetMenuChooser([&](const std::vector<CResultMenuEntry>& menu, QPoint) -> DWORD {
+        for (const CResultMenuEntry& entry : menu)
+            offered.push_back(entry.text);
+        return menu.empty() ? 0 : menu.front().command;
+    });
+    assign->OnAddFromGroup();
+    EXPECT_EQ(offered, (std::vector<std::string>{"7   Seven", "12   Zeta"}));
+    PumpUntil([&] { return client.CompetitorFindOnTx(m_runId, 707) != QRV_NO_ID; },
+              "the group's competitor did not join the run with its transponder");
+    EXPECT_EQ(client.CompetitorFind(m_runId, client.CompetitorFindOnTx(m_runId, 707))->GetNumber(), "7");
     assign->OnCloseButton();
     EXPECT_FALSE(assign->isVisible());
 
