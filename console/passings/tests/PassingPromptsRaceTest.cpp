@@ -226,6 +226,17 @@ TEST_F(PassingPromptsRaceTest, ManualPassingsOfF10AreAssignedAndTheListInsertsOn
     EXPECT_TRUE(found) << "1 ms after the passing";
     PumpUntil([&] { return assign->isVisible() && assign->GetQueue().GetCount() == 1; },
               "the inserted passing was not offered");
+
+    // Show All Passings filters the list on the row's competitor (and the flags).
+    SelectRow(RowOf(crossing->GetID()));
+    List()->OnCommand(PassingCommand::kShowAll);
+    EXPECT_EQ(List()->GetShowCompetitorID(), crossing->GetCompetitorID());
+    size_t shown = 0;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        shown += row->GetRowKind() == SLapRowWire::kRowFlag ||
+                 row->GetCompetitorID() == crossing->GetCompetitorID();
+    EXPECT_EQ(List()->GetItemCount(), static_cast<int>(shown));
+    View()->OnShowAllButton();
     laps.Detach(lapView, 1);
 }
 
