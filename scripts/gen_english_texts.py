@@ -290,6 +290,20 @@ TIMING_SIDE_TEXTS = {
 }
 EXTRA_KEYS += list(TIMING_SIDE_TEXTS)
 PROSE_TEXTS.update(TIMING_SIDE_TEXTS)
+# The passing list's and the assignment dialog's refusals, which the notes leave without a text
+# (a manual passing after a row without a time of day, no dummy transponder left), and the
+# assignment dialog's headers.
+PASSING_TEXTS = {
+    # The keys are misspelt; read from their names the headers would be too.
+    "lgLabel_Assing_a_Manual_Passing": "Assign a Manual Passing",
+    "lgLabel_Assing_a_Photocell_Passing": "Assign a Photocell Passing",
+    "lgMsgGeneral_Insert_Manual_No_Time":
+        "The selected row has no time of day, so no manual passing can be inserted after it.",
+    "lgMsgGeneral_No_Dummy_Transponder":
+        "Every transponder number from 10000 up is taken, so the competitor cannot get one for this passing.",
+}
+EXTRA_KEYS += list(PASSING_TEXTS)
+PROSE_TEXTS.update(PASSING_TEXTS)
 # The lines under the side windows' titles and their messages, which the notes name without a
 # text (read from their names they would say "Hourly Printout Info Special").
 TIMING_SIDE_LINE_TEXTS = {

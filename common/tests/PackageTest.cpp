@@ -103,10 +103,11 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // a source that is gone, the competitor import's eight labels of additional fields with its
     // refusal of a template name, and the timing page's side windows' column headers, labels and
     // refusals, and the timing panel's refusal to clear the results of a run being timed with the
-    // transponder swap's refusal, and the upload wizard's first loading line, its warning that the
-    // offline page holds the account and its refusal of a page it could not save.
+    // transponder swap's refusal, the upload wizard's first loading line, its warning that the
+    // offline page holds the account and its refusal of a page it could not save, and the passing
+    // list's and assignment dialog's two refusals.
     ASSERT_EQ(rows.size(),
-              2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u + 3u);
+              2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u + 3u + 2u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -126,7 +127,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgMenu_", 313},
         {"lgTitle_", 260},
         {"lgCombo_", 175},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2},
         {"lgHint_", 57},
         {"lgTooltip_", 39},
         {"lgView_", 26},

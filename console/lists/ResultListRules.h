@@ -60,6 +60,8 @@ struct CResultMenuEntry {
     bool checked = false;
     // Drawn bold; what a double click does.
     bool isDefault = false;
+    // What the chosen entry carries beside its command (its action's data), 0 for nothing.
+    DWORD data = 0;
     std::vector<CResultMenuEntry> sub;
 
     bool IsSeparator() const { return text.empty() && command == 0 && sub.empty(); }

@@ -46,22 +46,30 @@ void FillMenu(CQRVMenu& menu, const std::vector<CResultMenuEntry>& entries, cons
             menu.AppendItem(ToQString(entry.text), flags, entry.command, &pictures, entry.picture);
         else
             menu.AppendItem(ToQString(entry.text), flags, entry.command);
+        QAction* added = menu.GetItemAction(menu.GetMenuItemCount() - 1);
+        if (entry.data != 0 && added != nullptr)
+            added->setData(static_cast<uint>(entry.data));
         if (entry.isDefault)
-            menu.GetPopup()->setDefaultAction(menu.GetItemAction(menu.GetMenuItemCount() - 1));
+            menu.GetPopup()->setDefaultAction(added);
     }
 }
 
 }  // namespace
 
-DWORD TrackResultMenu(const std::vector<CResultMenuEntry>& entries, const CQRVImageList& pictures,
-                      QPoint at) {
+DWORD TrackResultMenu(const std::vector<CResultMenuEntry>& entries, const CQRVImageList& pictures, QPoint at,
+                      DWORD* data) {
     QRV_TRY {
+        if (data != nullptr)
+            *data = 0;
         if (entries.empty())
             return 0;
         CQRVMenu menu;
         menu.CreatePopupMenu();
         FillMenu(menu, entries, pictures);
-        return menu.TrackPopupMenu(at);
+        const QAction* chosen = menu.GetPopup()->exec(at);
+        if (data != nullptr && chosen != nullptr)
+            *data = chosen->data().toUInt();
+        return CQRVMenu::GetActionCommand(chosen);
     }
     QRV_CATCH("TrackResultMenu()")
 }

@@ -34,8 +34,10 @@ class CQRVInterface;
 class CTarvexPage;
 class CWizardLib;
 
-// Shows `menu` at a screen point with pictures from `pictures`; the chosen command, 0 for none.
-DWORD TrackResultMenu(const std::vector<CResultMenuEntry>& menu, const CQRVImageList& pictures, QPoint at);
+// Shows `menu` at a screen point with pictures from `pictures`; the chosen command, 0 for none,
+// and into `data` (when given) what the chosen entry carries.
+DWORD TrackResultMenu(const std::vector<CResultMenuEntry>& menu, const CQRVImageList& pictures, QPoint at,
+                      DWORD* data = nullptr);
 
 class CRunResultListCtrl : public CRMListCtrl {
     Q_OBJECT

@@ -1,18 +1,34 @@
 #include "console/passings/PassingListCtrl.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
+
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/lists/ListPictures.h"
+#include "console/lists/RunResultListCtrl.h"
+#include "console/passings/AssignPassingDialog.h"
 #include "console/passings/FlagDialog.h"
 #include "console/passings/PassingDrag.h"
+#include "console/passings/PassingMenuModel.h"
 #include "console/passings/PassingPictures.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/ResultMenuModel.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
+#include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseRun.h"
+#include "datamodel/CompetitorContainer.h"
 #include "datamodel/Event.h"
+#include "datamodel/RunFlags.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
@@ -28,6 +44,7 @@ CPassingListCtrl::CPassingListCtrl(QWidget* parent)
         // The scroll bar counts rows: following the end reads it.
         setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
         setIconSize(QSize(16, 16));
+        ListPicture::MakeMenuPictures(m_menuPictures);
         m_dragTimer.setInterval(CPassingDrag::kScrollPeriodMs);
         connect(&m_dragTimer, &QTimer::timeout, this, &CPassingListCtrl::OnDragTimer);
     }
@@ -244,21 +261,260 @@ void CPassingListCtrl::OnPrint() {
 
 void CPassingListCtrl::OnEditSelection() {
     QRV_TRY {
-        const QModelIndexList selected = selectionModel()->selectedRows();
-        if (selected.isEmpty() || m_model->GetRun() == nullptr)
+        const std::vector<const CRMLapViewRow*> rows = GetSelectedRows();
+        if (rows.empty() || m_model->GetRun() == nullptr)
             return;
-        int first = selected.front().row();
-        for (const QModelIndex& index : selected)
-            first = std::min(first, index.row());
-        const CRMLapViewRow* row = m_model->PassingGetAt(first);
-        if (row == nullptr || row->GetRowKind() != SLapRowWire::kRowFlag)
-            return;
-        CFlagDialog dialog(this);
-        dialog.Initialize(m_client, m_look);
-        dialog.SetPassing(m_model->GetRun()->GetID(), row);
-        dialog.exec();
+        const CRMLapViewRow* row = rows.front();
+        const CBaseCompetitor* competitor = CompetitorOf(*row);
+        switch (CPassingMenuModel::RouteEdit(*row, competitor, m_assign != nullptr)) {
+            case CPassingMenuModel::ERoute::kFlagDialog: {
+                CFlagDialog dialog(this);
+                dialog.Initialize(m_client, m_look);
+                dialog.SetPassing(RunID(), row);
+                dialog.exec();
+                setFocus();
+                break;
+            }
+            case CPassingMenuModel::ERoute::kAssignDialog:
+                m_assign->AddPassingRow(row);
+                break;
+            case CPassingMenuModel::ERoute::kUnrelated:
+                if (m_page != nullptr)
+                    m_page->AddUnrelated(const_cast<CBaseCompetitor*>(competitor));
+                break;
+            case CPassingMenuModel::ERoute::kEditor:
+                OpenEditor(row->GetCompetitorID());
+                setFocus();
+                break;
+            default:
+                break;
+        }
     }
     QRV_CATCH("CPassingListCtrl::OnEditSelection()")
+}
+
+// ---- the commands -----------------------------------------------------------------------------
+
+DWORD CPassingListCtrl::RunID() const {
+    return m_model->GetRun() != nullptr ? m_model->GetRun()->GetID() : QRV_NO_ID;
+}
+
+const CBaseCompetitor* CPassingListCtrl::CompetitorOf(const CRMLapViewRow& row) const {
+    CBaseRun* run = m_model->GetRun();
+    CCompetitorContainer* container = run != nullptr ? run->GetCompetitorContainer() : nullptr;
+    return container != nullptr && row.GetCompetitorID() != QRV_NO_ID
+               ? container->CompetitorFind(row.GetCompetitorID())
+               : nullptr;
+}
+
+CLauncherPrompter& CPassingListCtrl::Prompter() const {
+    if (m_prompter != nullptr)
+        return *m_prompter;
+    return m_page != nullptr ? m_page->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
+}
+
+bool CPassingListCtrl::Ask(const char* textKey, const char* titleKey) {
+    return Prompter().AskYesNo(CProgramContext::Translate(titleKey), CProgramContext::Translate(textKey),
+                               false);
+}
+
+void CPassingListCtrl::OpenEditor(DWORD competitorId) {
+    CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+    if (dialogs != nullptr)
+        dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(competitorId), 1);
+    clearSelection();
+}
+
+std::vector<const CRMLapViewRow*> CPassingListCtrl::GetSelectedRows() const {
+    std::vector<int> indices;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        indices.push_back(index.row());
+    std::sort(indices.begin(), indices.end());
+    std::vector<const CRMLapViewRow*> rows;
+    for (int index : indices)
+        if (const CRMLapViewRow* row = m_model->PassingGetAt(index))
+            rows.push_back(row);
+    return rows;
+}
+
+std::vector<CResultMenuEntry> CPassingListCtrl::GetContextMenu() const {
+    QRV_TRY {
+        CPassingMenuModel::SState state;
+        CBaseRun* run = m_model->GetRun();
+        state.hasRun = run != nullptr;
+        state.runActive = run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0;
+        const std::vector<const CRMLapViewRow*> rows = GetSelectedRows();
+        state.selected = static_cast<int>(rows.size());
+        if (rows.size() == 1) {
+            state.row = rows.front();
+            state.competitor = CompetitorOf(*state.row);
+            CCompetitorContainer* container = run != nullptr ? run->GetCompetitorContainer() : nullptr;
+            state.runCompetitors = container != nullptr ? container->GetCount() : 0;
+            if (container != nullptr && state.row->GetCompetitorID() != QRV_NO_ID && state.runCompetitors > 1)
+                state.switches = CPassingMenuModel::SwitchMenu(*container, state.row->GetCompetitorID());
+        }
+        return CPassingMenuModel::Menu(state);
+    }
+    QRV_CATCH("CPassingListCtrl::GetContextMenu()")
+}
+
+void CPassingListCtrl::ShowMenu(QPoint screenPoint) {
+    QRV_TRY {
+        if (m_model->GetRun() == nullptr)
+            return;
+        CheckPoint(screenPoint);
+        DWORD data = 0;
+        const DWORD command = TrackResultMenu(GetContextMenu(), m_menuPictures, screenPoint, &data);
+        if (command != 0)
+            OnCommand(command, data);
+    }
+    QRV_CATCH("CPassingListCtrl::ShowMenu()")
+}
+
+void CPassingListCtrl::OnCommand(DWORD command, DWORD data) {
+    QRV_TRY {
+        using namespace PassingCommand;
+        CBaseRun* run = m_model->GetRun();
+        if (command == kPrint || command == kExport) {
+            command == kPrint ? OnPrint() : OnExport();
+            return;
+        }
+        if (command == kSelectAll || command == kKeySelectAll) {
+            SelectAllRows(true);
+            return;
+        }
+        if (command == kKeyEdit) {
+            OnEditSelection();
+            return;
+        }
+        const std::vector<const CRMLapViewRow*> rows = GetSelectedRows();
+        if (run == nullptr || m_client == nullptr || rows.empty())
+            return;
+        const CRMLapViewRow& row = *rows.front();
+        const DWORD competitorId = row.GetCompetitorID();
+        const bool flag = row.GetRowKind() == SLapRowWire::kRowFlag;
+        switch (command) {
+            case kDelete:
+            case kKeyDelete:
+                if (Ask("lgMsgGeneral_Delete_the_selected_passings", "lgTitle_Confirm_Passing_Delete")) {
+                    CPassingMenuModel::SetDeleted(*m_client, RunID(), rows, true);
+                    SelectAllRows(false);
+                }
+                break;
+            case kUndelete:
+                if (Ask("lgMsgGeneral_Undelete_the_selected_passings", "lgTitle_Confirm_Passing_Undelete")) {
+                    CPassingMenuModel::SetDeleted(*m_client, RunID(), rows, false);
+                    SelectAllRows(false);
+                }
+                break;
+            case kInvalidate:
+                if (Ask("lgMsgGeneral_Invalidate_the_Selected_Passing",
+                        "lgTitle_Confirm_Passing_Invalidate")) {
+                    CPassingMenuModel::SetInvalid(*m_client, RunID(), rows, true);
+                    SelectAllRows(false);
+                }
+                break;
+            case kValidate:
+                if (Ask("lgMsgGeneral_Validate_the_Selected_Passing", "lgTitle_Confirm_Passing_Validate")) {
+                    CPassingMenuModel::SetInvalid(*m_client, RunID(), rows, false);
+                    SelectAllRows(false);
+                }
+                break;
+            case kAssign:
+                if (PassingAssign::NeedsAssignment(row) && m_assign != nullptr) {
+                    m_assign->AddPassingRow(&row);
+                    SelectAllRows(false);
+                }
+                break;
+            case kUnassign: {
+                const int kind = row.GetRowKind();
+                if ((kind == SLapRowWire::kRowPhotocell || kind == SLapRowWire::kRowPhotocell2 ||
+                     kind == SLapRowWire::kRowManual) &&
+                    competitorId != QRV_NO_ID &&
+                    Ask("lgMsgGeneral_Unassign_the_selected_passing", "lgTitle_Confirm_Passing_Unassign")) {
+                    CPassingMenuModel::Unassign(*m_client, RunID(), row);
+                    SelectAllRows(false);
+                }
+                break;
+            }
+            case kModify: {
+                const CBaseCompetitor* competitor = CompetitorOf(row);
+                switch (CPassingMenuModel::RouteModify(row, competitor, m_assign != nullptr)) {
+                    case CPassingMenuModel::ERoute::kAssignDialog:
+                        m_assign->AddPassingRow(&row);
+                        break;
+                    case CPassingMenuModel::ERoute::kUnrelated:
+                        if (m_page != nullptr)
+                            m_page->AddUnrelated(const_cast<CBaseCompetitor*>(competitor));
+                        break;
+                    case CPassingMenuModel::ERoute::kEditor:
+                        OpenEditor(competitorId);
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            }
+            case kShowAll:
+                if (!flag && competitorId != QRV_NO_ID) {
+                    m_showCompetitorId = competitorId;
+                    if (auto* view = qobject_cast<CPassingView*>(parentWidget()))
+                        view->OnSetCompetitor();
+                }
+                break;
+            case kMakeUnrelated: {
+                const CBaseCompetitor* competitor = CompetitorOf(row);
+                if (flag || competitorId == QRV_NO_ID ||
+                    !Ask("lgMsgGeneral_Make_Unrelated", "lgTitle_Confirm_Make_Unrelated"))
+                    break;
+                if (competitor != nullptr && competitor->GetCarRegistration().empty())
+                    break;
+                CResultMenuModel::MakeUnrelated(*m_client, RunID(), {competitorId});
+                break;
+            }
+            case kSwitch:
+                CPassingMenuModel::SwitchTransponders(*m_client, RunID(), competitorId, data);
+                break;
+            case kInsertManual:
+                if (CPassingMenuModel::InsertManual(*m_client, RunID(), row) ==
+                    CPassingMenuModel::EInsert::kNoTime)
+                    Prompter().Tell(CProgramContext::Translate("lgMenu_Insert_Manual"),
+                                    CProgramContext::Translate("lgMsgGeneral_Insert_Manual_No_Time"));
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CPassingListCtrl::OnCommand()")
+}
+
+void CPassingListCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    QRVRunOutermost(
+        "CPassingListCtrl::contextMenuEvent()",
+        [&] {
+            ShowMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
+        },
+        ReportTo("Tarvex: error"));
+}
+
+void CPassingListCtrl::keyPressEvent(QKeyEvent* event) {
+    const DWORD command =
+        CResultMenuModel::KeyCommand(event->key(), static_cast<unsigned>(event->modifiers()));
+    // The table's Insert (add) means nothing in the passing list.
+    if (command == 0 || command == TimingResultCommand::kKeyAdd) {
+        CQRVListCtrl::keyPressEvent(event);
+        return;
+    }
+    QRVRunOutermost(
+        "CPassingListCtrl::keyPressEvent()", [&] { OnCommand(command); }, ReportTo("Tarvex: error"));
+}
+
+void CPassingListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+    CQRVListCtrl::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        QRVRunOutermost(
+            "CPassingListCtrl::mouseDoubleClickEvent()", [this] { OnEditSelection(); },
+            ReportTo("Tarvex: error"));
 }
 
 // ---- dragging ---------------------------------------------------------------------------------

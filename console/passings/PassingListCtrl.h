@@ -12,8 +12,13 @@
 // (CPassingDrag), the list scrolling while the pointer is held above or below the rows; editing
 // a selected flag row opens the flag time dialog (CFlagDialog).
 //
-// The passing list's commands and context menu are added beside it (ShowMenu, the show-competitor
-// id); the list offers OnExport, OnPrint and OnEditSelection to them.
+// Its context menu and keys (CPassingMenuModel decides): delete, undelete, invalidate, validate,
+// assign (to the assignment dialog), unassign, modify (the competitor editor, or the assignment
+// or unrelated-transponder dialog for a row without a real competitor), make unrelated, switch
+// the transponder with another competitor, show all passings (the show-competitor id and the
+// passing view's filter), insert a manual passing 1 ms later, print and export; Enter and a
+// double click edit the selected row (a flag row's time in the flag time dialog). Questions go
+// through the page's prompter.
 //
 // Ownership: the passing view owns the list (a Qt child); the list owns its model; the look, the
 // client and the page are lent. Threads: the user-interface thread only.
@@ -24,9 +29,14 @@
 #include <string>
 #include <vector>
 
+#include "console/lists/ResultListRules.h"
 #include "console/passings/PassingTableModel.h"
 #include "console/timing/PassingView.h"
+#include "controls/QRVImageList.h"
 #include "controls/QRVListCtrl.h"
+
+class CAssignPassingDialog;
+class CLauncherPrompter;
 
 class CPassingListCtrl : public CQRVListCtrl, public CPassingListSlot, private CPassingModelHost {
     Q_OBJECT
@@ -47,6 +57,11 @@ public:
     void SelectPassing(DWORD rowId) override;
     DWORD GetShowCompetitorID() const override { return m_showCompetitorId; }
     void SetShowCompetitorID(DWORD id) { m_showCompetitorId = id; }
+    void ShowMenu(QPoint screenPoint) override;
+    // The assignment dialog the rows without a competitor go to (none: they go nowhere).
+    void SetAssignDialog(CAssignPassingDialog* dialog) { m_assign = dialog; }
+    // Null: the page's prompter.
+    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
 
     bool ShowAllPassings() const { return m_model->ShowAllPassings(); }
     CRMLapViewRow* PassingGetAt(int index) const { return m_model->PassingGetAt(index); }
@@ -58,8 +73,15 @@ public:
     std::string GetTitle() const;
     void OnExport();
     void OnPrint();
-    // A selected flag row: the flag time dialog.
+    // Enter and a double click: a flag row's time, else the row's competitor or passing.
     void OnEditSelection();
+
+    // ---- the commands ----
+    std::vector<CResultMenuEntry> GetContextMenu() const;
+    // A command of the menu or a key; `data` the switch entry's competitor.
+    void OnCommand(DWORD command, DWORD data = 0);
+    // The selected rows in list order.
+    std::vector<const CRMLapViewRow*> GetSelectedRows() const;
 
     // ---- dragging ----
     BOOL OnStartDrag(int item) override;
@@ -81,6 +103,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -93,11 +118,19 @@ private:
     void FollowLater();
     void PaintSeparators();
     void OnDragTimer();
+    CLauncherPrompter& Prompter() const;
+    bool Ask(const char* textKey, const char* titleKey);
+    const CBaseCompetitor* CompetitorOf(const CRMLapViewRow& row) const;
+    DWORD RunID() const;
+    void OpenEditor(DWORD competitorId);
 
     CPassingTableModel* m_model;
     CQRVInterface* m_look = nullptr;
     CRMComm* m_client = nullptr;
     COperatorPage* m_page = nullptr;
+    CAssignPassingDialog* m_assign = nullptr;
+    CLauncherPrompter* m_prompter = nullptr;
+    CQRVImageList m_menuPictures;
     DWORD m_showCompetitorId = QRV_NO_ID;
     DWORD m_dragId = QRV_NO_ID;
     QTimer m_dragTimer;

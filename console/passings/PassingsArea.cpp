@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "console/passings/AcceptPassingDialog.h"
+#include "console/passings/AcceptTrackRecordDialog.h"
+#include "console/passings/AssignPassingDialog.h"
 #include "console/passings/AutoFinishDialog.h"
 #include "console/passings/LineupDialog.h"
 #include "console/passings/PassingCounterDialog.h"
@@ -18,6 +21,11 @@ void InstallPassingsArea(CPassingView& view) {
     QRV_TRY {
         auto* list = new CPassingListCtrl();
         view.SetPassingList(list, list);
+        auto assign = std::make_unique<CAssignPassingDialog>(&view);
+        list->SetAssignDialog(assign.get());
+        view.SetTool(CPassingView::kAssign, std::move(assign));
+        view.SetTool(CPassingView::kAcceptPassing, std::make_unique<CAcceptPassingDialog>(&view));
+        view.SetTool(CPassingView::kRecord, std::make_unique<CAcceptTrackRecordDialog>(&view));
         view.SetTool(CPassingView::kCounter, std::make_unique<CPassingCounterDialog>(&view));
         view.SetTool(CPassingView::kAutoFinish, std::make_unique<CAutoFinishDialog>(&view));
         view.SetLineupFactory([](QWidget* parent) { return std::make_unique<CLineupDialog>(parent); });

@@ -54,16 +54,18 @@ DWORD SystemTicks() {
                                   .count());
 }
 
-// The dialog's competitor lists: the four columns at widths that fit the list, the sorted
-// number's mark beside its caption.
+// The dialog's competitor lists: the four columns at widths that fit the list, set after the
+// list has given its columns the view's widths.
 class CCompetitorList : public CRMListCtrl {
 public:
-    using CRMListCtrl::CRMListCtrl;
+    explicit CCompetitorList(QWidget* parent) : CRMListCtrl(parent) {
+        connect(GetModel(), &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
+        connect(GetModel(), &QAbstractItemModel::columnsInserted, this, [this] { FitColumns(); });
+    }
 
-protected:
-    void OnListStructure(const std::string& pendingLayout) override {
-        CRMListCtrl::OnListStructure(pendingLayout);
-        const int widths[] = {52, 140, 60, 100};
+private:
+    void FitColumns() {
+        const int widths[] = {50, 130, 55, 100};
         for (int column = 0; column < GetHeaderCtrl()->count() && column < 4; ++column)
             GetHeaderCtrl()->resizeSection(column, widths[column]);
     }

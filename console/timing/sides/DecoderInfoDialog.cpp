@@ -11,7 +11,7 @@
 #include "client/DMRecords.h"
 #include "console/shell/LauncherServices.h"
 #include "console/timing/OperatorPage.h"
-#include "console/timing/sides/SideDialogWidgets.h"
+#include "console/timing/SideDialogWidgets.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVHistogramCtrl.h"
 #include "controls/QRVInterface.h"

@@ -11,8 +11,9 @@
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
 #include "console/print/PrintJob.h"
+#include "console/print/PrintPreview.h"
+#include "console/timing/SideDialogWidgets.h"
 #include "console/timing/sides/PrintOutPrinter.h"
-#include "console/timing/sides/SideDialogWidgets.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -113,7 +114,8 @@ void CHourlyPrintDialog::Initialize(CQRVInterface* look, CRMComm* client, CPrint
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_printer = printer;
+        if (printer != nullptr || m_ownedPrinter == nullptr)
+            m_printer = printer;
         sidedialog::MakeBold(m_title, look);
         m_lapChoice->Initialize(look);
         m_lapChoice->clear();
@@ -272,6 +274,19 @@ void CHourlyPrintDialog::MakePrintOut(const CParameters& parameters, bool previe
         m_printer->Print(job, preview);
     }
     QRV_CATCH("CHourlyPrintDialog::MakePrintOut()")
+}
+
+void CHourlyPrintDialog::AdoptPrintOutPrinter(std::unique_ptr<CPrintOutPrinter> printer) {
+    m_ownedPrinter = std::move(printer);
+    m_printer = m_ownedPrinter.get();
+}
+
+void CPreviewPrintOutPrinter::Print(const CPrintJob& job, bool preview) {
+    QRV_TRY {
+        if (CPrintPreview* target = m_preview ? m_preview() : nullptr)
+            target->Print(job, preview ? 1 : 0);
+    }
+    QRV_CATCH("CPreviewPrintOutPrinter::Print()")
 }
 
 // ---- the run being timed ---------------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 // (default 30), read when the window is made and written when it goes.
 //
 // Ownership: the operator page owns the dialog; the client, the look, the printer and the printer
-// access are lent and outlive it. Threads: the user-interface thread only.
+// access are lent and outlive it, unless the printer was adopted. Threads: the user-interface thread only.
 #pragma once
 
 #include <memory>
@@ -58,6 +58,9 @@ public:
     // The system's printers by default.
     void SetPrinterAccess(CPrinterAccess* printers) { m_printers = printers; }
     void SetPrintOutPrinter(CPrintOutPrinter* printer) { m_printer = printer; }
+    // A printer the dialog keeps for itself (the console's print preview).
+    void AdoptPrintOutPrinter(std::unique_ptr<CPrintOutPrinter> printer);
+    CPrintOutPrinter* GetPrintOutPrinter() const { return m_printer; }
 
     void OnDoNotUseCheck();
     void OnPrintLapCheck();
@@ -125,6 +128,7 @@ private:
 
     CRMComm* m_client = nullptr;
     CPrintOutPrinter* m_printer = nullptr;
+    std::unique_ptr<CPrintOutPrinter> m_ownedPrinter;
     CPrinterAccess* m_printers = nullptr;
     CActiveRunFollower m_follower;
     CPrintScheduler m_scheduler;

@@ -13,7 +13,7 @@
 #include "common/ProgramContext.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/shell/LauncherServices.h"
-#include "console/timing/sides/SideDialogWidgets.h"
+#include "console/timing/SideDialogWidgets.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"

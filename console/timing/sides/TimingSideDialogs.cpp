@@ -6,6 +6,7 @@
 #include "console/timing/TimingDialog.h"
 #include "console/timing/sides/DecoderInfoDialog.h"
 #include "console/timing/sides/HourlyPrintDialog.h"
+#include "console/timing/sides/PrintOutPrinter.h"
 #include "console/timing/sides/RestoreDialog.h"
 #include "console/timing/sides/ScoreboardDialog.h"
 #include "kernel/QRVException.h"
@@ -30,6 +31,9 @@ void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer) {
             page.SetSideDialog(COperatorPage::kRestore, std::move(restore));
 
             auto printOuts = std::make_unique<CHourlyPrintDialog>(&page);
+            if (printer == nullptr)
+                printOuts->AdoptPrintOutPrinter(
+                    std::make_unique<CPreviewPrintOutPrinter>([&page] { return page.GetPrintPreview(); }));
             printOuts->Initialize(page.GetInterface(), page.GetClient(), printer);
             page.SetSideDialog(COperatorPage::kPrintOuts, std::move(printOuts));
 

@@ -4,8 +4,8 @@
 // made hidden with the page as parent, initialised with the page's clients and look, and handed to
 // the page's slots. They ask the operator through the page's prompter.
 //
-// The print-outs go to `printer` (lent; it outlives the page); none: until the report printing
-// exists the print-outs are decided but nothing prints.
+// The print-outs go to `printer` (lent; it outlives the page); none: to the page's print preview,
+// which prints them on the chosen printer.
 //
 // Threads: the user-interface thread.
 #pragma once

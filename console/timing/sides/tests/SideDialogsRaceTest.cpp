@@ -3,7 +3,8 @@
 // program builds it (InstallTimingSideDialogs) over the console module's clients. The decoder
 // bar shows the decoder in green; passings the server missed are offered in the restore dialog,
 // refused without a run being timed and restored into the run once it is; the automatic
-// print-outs follow the leader's laps of the race.
+// print-outs follow the leader's laps of the race and print, through the console's print preview,
+// the server's report template into a PDF.
 //
 // TARVEX_SHOTS=DIR saves the page, the bar and the dialogs (run under Xvfb with QT_QPA_PLATFORM=xcb
 // to see them as a screen shows them).
@@ -11,10 +12,18 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
 
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "common/TarvexPackage.h"
+#include "console/print/PrintFlow.h"
 #include "console/print/PrintJob.h"
+#include "console/print/PrintPreview.h"
+#include "console/print/tests/TemplateTestSupport.h"
 #include "console/shell/TarvexPage.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
@@ -65,8 +74,11 @@ public:
     bool GetDefaultPrinter(SPrinterSettings& settings, SPrinterMetrics&) override {
         settings.printer = "Race Office";
         settings.paperCode = 9;
+        settings.output = output;
         return true;
     }
+    // A PDF file in place of the printer, when set.
+    std::string output;
     std::optional<SPrinterSettings> RunPrintDialog(const SPrinterSettings*, QWidget*) override {
         return std::nullopt;
     }
@@ -95,15 +107,16 @@ protected:
         CPackage::SetProgramPackage(nullptr);
     }
 
-    // The timing page as the program makes it, connected.
-    void OpenPage() {
+    // The timing page as the program makes it, connected; the print-outs go to the recording
+    // printer, or, with a print preview, where the program sends them.
+    void OpenPage(CPrintPreview* preview = nullptr) {
         m_look.Initialize();
         m_page = std::make_unique<COperatorPage>();
         m_page->SetPrompter(&m_prompter);
-        InstallTimingSideDialogs(*m_page, &m_printer);
+        InstallTimingSideDialogs(*m_page, preview != nullptr ? nullptr : &m_printer);
         m_page->resize(1280, 800);
         m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
-                           nullptr);
+                           preview);
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();
@@ -275,6 +288,56 @@ TEST_F(SideDialogsRaceTest, TheAutomaticPrintOutsFollowTheLeadersLapsOfTheRace) 
     printOuts->GetPreviewButton()->click();
     EXPECT_EQ(m_printer.LeadLaps(true), std::vector<int>{highest - 1});
     laps.Detach(lapView, 1);
+}
+
+TEST_F(SideDialogsRaceTest, ThePrintOutsPrintTheServersReportThroughTheConsolesPrintPreview) {
+    namespace fs = std::filesystem;
+    const fs::path folder = Home() / "Documents" / "A4";
+    fs::create_directories(folder);
+    for (auto [name, fixture] :
+         {std::pair{"Head.pmt", "Head.pmt"}, {"Foot.pmt", "Foot.pmt"}, {"ResultsOfLap.pmt", "v20.pmt"}}) {
+        const templatetest::Bytes bytes = templatetest::Fixture(fixture);
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    QTemporaryDir output;
+    m_printers.output = output.filePath("print-out.pdf").toStdString();
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    CPrintPreview preview;
+    preview.Initialize(&Results(), &m_look);
+    ASSERT_NO_FATAL_FAILURE(OpenPage(&preview));
+    CHourlyPrintDialog* printOuts = PrintOuts();
+    ASSERT_NE(printOuts, nullptr);
+    printOuts->SetPrinterAccess(&m_printers);
+    m_page->ShowHourlyPrintOut();
+    printOuts->GetLapsSpin()->setValue(5);
+    printOuts->GetLapsRadio()->click();
+    ASSERT_EQ(printOuts->GetFollower().GetRunID(), m_runId);
+
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    // The last request replaces any still under way; it ends printed.
+    PumpUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            const CPrintFlow* flow = preview.GetFlow();
+            return flow != nullptr && (flow->GetState() == CPrintFlow::EState::kDone ||
+                                       flow->GetState() == CPrintFlow::EState::kFailed);
+        },
+        "the print-out did not end");
+    EXPECT_EQ(preview.GetFlow()->GetState(), CPrintFlow::EState::kDone);
+    EXPECT_TRUE(m_printer.requests.empty()) << "nothing went to the recording printer";
+    ASSERT_TRUE(fs::exists(m_printers.output));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QString::fromStdString(m_printers.output), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_NE(text.readAllStandardOutput().toStdString().find("Header"), std::string::npos)
+        << "the report with the header template's text";
+    laps.Detach(lapView, 1);
+    m_page.reset();  // before the print preview it prints through
 }
 
 TEST_F(SideDialogsRaceTest, AQualifyingRunIsNotFollowedAndTheCountsAreKeptInTheProfile) {

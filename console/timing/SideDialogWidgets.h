@@ -1,6 +1,6 @@
-// What the timing page's side windows build their forms from: places in dialog units of the
-// 8-point dialog font, translated texts, the white header band with its picture, title and
-// subtitle, and etched rules.
+// What the timing page's side windows and the passing view's prompts build their forms from:
+// places in dialog units of the 8-point dialog font, translated texts, the white header band with
+// its picture, title and subtitle, and etched rules.
 //
 // Threads: the user-interface thread.
 #pragma once

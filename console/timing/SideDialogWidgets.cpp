@@ -1,4 +1,4 @@
-#include "console/timing/sides/SideDialogWidgets.h"
+#include "console/timing/SideDialogWidgets.h"
 
 #include <QtGui/QPalette>
 #include <QtWidgets/QFrame>
