@@ -8,6 +8,7 @@
 #include "console/lists/ListDialogs.h"
 #include "console/merges/MergeDialog.h"
 #include "console/passings/PassingsArea.h"
+#include "console/printing/PrintDialogs.h"
 #include "console/registration/CarDriverDialog.h"
 #include "console/registration/SchedulePage.h"
 #include "console/setup/SetupDialogs.h"
@@ -27,6 +28,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterRegistrationDialogs(factory);
     RegisterMergeDialogs(factory);
     RegisterImportExportDialogs(factory);
+    RegisterPrintDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {

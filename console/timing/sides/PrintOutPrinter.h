@@ -1,7 +1,7 @@
 // CPrintOutPrinter: where the automatic print-outs send their print requests: the report
 // template, its named parameters and the chosen printer, printed at once or shown as a preview.
-// The console's print preview implements it once the report printing exists; until then no
-// printer is set and a request goes nowhere.
+// Unless the page is given another, the print-outs print through the console window's print
+// preview.
 //
 // Threads: the user-interface thread.
 #pragma once

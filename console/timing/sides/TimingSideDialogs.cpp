@@ -2,13 +2,33 @@
 
 #include <QtWidgets/QVBoxLayout>
 
+#include "console/print/PrintPreview.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/sides/DecoderInfoDialog.h"
 #include "console/timing/sides/HourlyPrintDialog.h"
+#include "console/timing/sides/PrintOutPrinter.h"
 #include "console/timing/sides/RestoreDialog.h"
 #include "console/timing/sides/ScoreboardDialog.h"
 #include "kernel/QRVException.h"
+
+namespace {
+
+// The automatic print-outs print through the console window's print preview, which the page is
+// lent once it is set up; it goes with the print-out dialog it serves.
+class CPreviewPrintOutPrinter : public QObject, public CPrintOutPrinter {
+public:
+    CPreviewPrintOutPrinter(COperatorPage& page, QObject* owner) : QObject(owner), m_page(page) {}
+    void Print(const CPrintJob& job, bool preview) override {
+        if (CPrintPreview* holder = m_page.GetPrintPreview())
+            holder->Print(job, preview ? 1 : 0);
+    }
+
+private:
+    COperatorPage& m_page;
+};
+
+}  // namespace
 
 void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer) {
     QRV_TRY {
@@ -30,7 +50,9 @@ void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer) {
             page.SetSideDialog(COperatorPage::kRestore, std::move(restore));
 
             auto printOuts = std::make_unique<CHourlyPrintDialog>(&page);
-            printOuts->Initialize(page.GetInterface(), page.GetClient(), printer);
+            CPrintOutPrinter* used =
+                printer != nullptr ? printer : new CPreviewPrintOutPrinter(page, printOuts.get());
+            printOuts->Initialize(page.GetInterface(), page.GetClient(), used);
             page.SetSideDialog(COperatorPage::kPrintOuts, std::move(printOuts));
 
             auto scoreboard = std::make_unique<CScoreboardDialog>(&page);
