@@ -162,6 +162,8 @@ CPrintPreviewDialog::CPrintPreviewDialog(CRMComm* client, CQRVInterface* look, Q
 
     Initialize(look);
     Document().Init();
+    // The empty preview shows its one page.
+    Document().ShowFirst();
     ReadFont();
     m_zoom = window.GetScale();
     m_save->setEnabled(false);
@@ -446,6 +448,7 @@ void CPrintPreviewDialog::OnButtonPrint() {
         m_flow->PrintOut();
         Close();
         Document().NewDocument();
+        Document().ShowFirst();
         SetNavButttons();
     }
     QRV_CATCH("CPrintPreviewDialog::OnButtonPrint()")
@@ -459,6 +462,7 @@ void CPrintPreviewDialog::OnCancel() {
         m_save->setEnabled(false);
         Close();
         Document().NewDocument();
+        Document().ShowFirst();
         Document().GetPrintParameters().Clear();
         SetNavButttons();
     }

@@ -684,6 +684,9 @@ QPageSize PageSizeOf(const CPaper& paper) {
 
 bool CWorkspace::Print(const SPrinterSettings& settings) {
     QRV_TRY {
+        // No copies asked for: nothing to print, and no printer or file is opened for it.
+        if (m_copies <= 0)
+            return true;
         const QPageLayout::Orientation orientation =
             m_paper->GetOrientation() == CPaper::kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
         const QPageSize size = PageSizeOf(*m_paper);
@@ -719,7 +722,7 @@ bool CWorkspace::PrintOn(QPagedPaintDevice& device) {
         }
         if (m_window != nullptr)
             m_window->SetPrintScale(device);
-        const int copies = std::max(1, m_copies);
+        const int copies = m_copies;
         const int pages = copies * GetNoOfPages();
         int printed = 0;
         for (int copy = 0; copy < copies; ++copy) {

@@ -138,10 +138,10 @@ public:
     // other objects stay. Nothing without a view.
     void AssignView(const SPrintList& list, int useCurrentColumns);
     // Prints the whole document as many times as its copies (pages 1, 2, 3, 1, 2, 3 for two
-    // copies of three pages) on the named printer, or into the PDF file the settings name, in the
-    // paper's size and orientation; the progress hears (page printed, pages in all) before each
-    // page. A printer that is not there, a job or page that cannot start or a job that cannot
-    // end is told to the operator and gives false.
+    // copies of three pages; none for 0 copies) on the named printer, or into the PDF file the settings name,
+    // in the paper's size and orientation; the progress hears (page printed, pages in all) before each page.
+    // A printer that is not there, a job or page that cannot start or a job that cannot end is told to the
+    // operator and gives false.
     bool Print(const SPrinterSettings& settings);
     // The same on a paged device the caller has made.
     bool PrintOn(QPagedPaintDevice& device);

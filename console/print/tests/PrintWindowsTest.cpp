@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
@@ -13,10 +14,12 @@
 #include "client/RMView.h"
 #include "console/print/MainWnd.h"
 #include "console/print/PreviewControls.h"
+#include "console/print/PrintPreviewDialog.h"
 #include "console/print/PrintTemplateDialog.h"
 #include "console/print/PrintingDialog.h"
 #include "console/print/Table.h"
 #include "console/print/TemplateManagerDialog.h"
+#include "console/print/Text.h"
 #include "console/print/Workspace.h"
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
@@ -54,6 +57,57 @@ TEST(PreviewControls, ZoomStepsAndButtons) {
     EXPECT_TRUE(one.tools);
     const PreviewControls::SButtons middle = PreviewControls::Buttons(false, false, 1.0, false);
     EXPECT_TRUE(middle.first && middle.previous && middle.next && middle.last);
+}
+
+TEST(PrintPreviewDialog, OnePageAndTheOperatorsFontForEveryText) {
+    controlstest::TestApplication();
+    CQRVInterface look;
+    look.Initialize();
+    templatetest::CTestPrinters printers;
+    templatetest::CFakeFileServices files;
+    templatetest::CRecordingPrompter prompter;
+    CPrintPreviewDialog preview(nullptr, &look, nullptr, &printers);
+    preview.SetPrompter(&prompter);
+    preview.Document().SetFileServices(&files);
+    // An empty document: one page, every page button off.
+    EXPECT_EQ(1, preview.Document().GetNoOfPages());
+    for (CQRVButton* button :
+         {preview.FirstButton(), preview.PreviousButton(), preview.NextButton(), preview.LastButton()})
+        EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(preview.SaveButton()->isEnabled());
+    EXPECT_FALSE(preview.ToolButton(3)->isEnabled());
+
+    std::unique_ptr<CPrintDocument> arrived =
+        templatetest::Arrived("Documents\\A4\\Report.pmt", templatetest::Fixture("v20.pmt"));
+    ASSERT_TRUE(preview.Document().LoadDocument(arrived.get(), 1));
+    auto texts = [&] {
+        std::vector<CText*> found;
+        for (auto& object : preview.Document().GetSharedObjects())
+            if (auto* text = dynamic_cast<CText*>(object.get()))
+                found.push_back(text);
+        for (const auto& page : preview.Document().GetPages())
+            for (CDrawObject* object = page->GetHead(); object != nullptr; object = page->GetNext())
+                if (auto* text = dynamic_cast<CText*>(object))
+                    found.push_back(text);
+        return found;
+    };
+    ASSERT_FALSE(texts().empty());
+    // A font chosen in the font dialog reaches every text, own font or not; clearing the box
+    // gives them Tahoma. Texts keep their own sizes.
+    QFont chosen("DejaVu Serif");
+    chosen.setPointSize(12);
+    preview.ApplyChosenFont(chosen);
+    for (CText* text : texts()) {
+        EXPECT_EQ("DejaVu Serif", text->GetLogFont().faceName);
+        EXPECT_EQ(-13, text->GetLogFont().height);
+    }
+    preview.OwnFontBox()->click();
+    EXPECT_TRUE(preview.OwnFontBox()->isChecked());
+    preview.OwnFontBox()->click();
+    for (CText* text : texts()) {
+        EXPECT_EQ("Tahoma", text->GetLogFont().faceName);
+        EXPECT_EQ(-13, text->GetLogFont().height);
+    }
 }
 
 TEST(PrintList, CompetitorAndMergeTablesTakeTheListsViewAndColumns) {
