@@ -14,7 +14,10 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
+#include "console/print/PrintFlow.h"
 #include "console/print/PrintJob.h"
+#include "console/print/PrintPreview.h"
+#include "console/print/tests/TemplateTestSupport.h"
 #include "console/shell/TarvexPage.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
@@ -95,15 +98,18 @@ protected:
         CPackage::SetProgramPackage(nullptr);
     }
 
-    // The timing page as the program makes it, connected.
-    void OpenPage() {
+    // The timing page as the program makes it, connected; printing into the recording printer
+    // or, as in the program, through the console window's print preview.
+    void OpenPage(bool throughPreview = false) {
         m_look.Initialize();
         m_page = std::make_unique<COperatorPage>();
         m_page->SetPrompter(&m_prompter);
-        InstallTimingSideDialogs(*m_page, &m_printer);
+        InstallTimingSideDialogs(*m_page, throughPreview ? nullptr : &m_printer);
         m_page->resize(1280, 800);
+        m_preview.Initialize(&Results(), &m_look);
+        m_preview.SetPrompter(&m_printPrompter);
         m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
-                           nullptr);
+                           throughPreview ? &m_preview : nullptr);
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();
@@ -126,6 +132,8 @@ protected:
     consoletest::ScriptedPrompter m_prompter;
     RecordingPrinter m_printer;
     OnePrinter m_printers;
+    CPrintPreview m_preview;
+    templatetest::CRecordingPrompter m_printPrompter;
     std::unique_ptr<COperatorPage> m_page;
 };
 
@@ -275,6 +283,27 @@ TEST_F(SideDialogsRaceTest, TheAutomaticPrintOutsFollowTheLeadersLapsOfTheRace) 
     printOuts->GetPreviewButton()->click();
     EXPECT_EQ(m_printer.LeadLaps(true), std::vector<int>{highest - 1});
     laps.Detach(lapView, 1);
+}
+
+TEST_F(SideDialogsRaceTest, WithoutAPrinterOfItsOwnThePageSendsItsPrintOutsToThePreview) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage(true));
+    CHourlyPrintDialog* printOuts = PrintOuts();
+    ASSERT_NE(printOuts, nullptr);
+    printOuts->SetPrinterAccess(&m_printers);
+    m_page->ShowHourlyPrintOut();
+    printOuts->GetLapsSpin()->setValue(5);
+    printOuts->GetLapsRadio()->click();
+    ASSERT_TRUE(printOuts->GetPreviewButton()->isEnabled());
+    printOuts->GetPreviewButton()->click();
+    // The preview reads the report from the A4 printer's folder; the fresh server has none.
+    PumpUntil([&] { return m_preview.GetFlow().GetState() == CPrintFlow::EState::kFailed; },
+              "the preview did not ask for the report");
+    ASSERT_FALSE(m_printPrompter.told.empty());
+    EXPECT_NE(m_printPrompter.told.back().find("ResultsOfLap.pmt"), std::string::npos)
+        << m_printPrompter.told.back();
+    EXPECT_TRUE(m_printer.requests.empty());
 }
 
 TEST_F(SideDialogsRaceTest, AQualifyingRunIsNotFollowedAndTheCountsAreKeptInTheProfile) {
