@@ -56,6 +56,8 @@ void CPrintFlow::Print(const CPrintJob& job, bool preview) {
         m_job = job;
         m_preview = preview;
         m_state = EState::kReading;
+        // Each request starts from the default printer's paper; the template then sets its own.
+        Document().GetPaper().GetDefaultSettings();
         SRead read;
         read.tag = ++m_tag;
         read.transfer = std::make_unique<CPrintDocument>();
