@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "client/RMView.h"
+#include "common/TarvexPackage.h"
 #include "console/print/MainWnd.h"
 #include "console/print/PreviewControls.h"
 #include "console/print/PrintPreviewDialog.h"
@@ -27,6 +28,16 @@
 #include "controls/QRVInterface.h"
 
 namespace printwindows_test {
+
+// The program's package for the time of a test, so that the windows show their texts.
+struct SProgramPackage {
+    SProgramPackage() {
+        package.Initialize();
+        CPackage::SetProgramPackage(&package);
+    }
+    ~SProgramPackage() { CPackage::SetProgramPackage(nullptr); }
+    CTarvexPackage package;
+};
 
 TEST(PreviewControls, ZoomStepsAndButtons) {
     struct SStep {
@@ -199,6 +210,7 @@ TEST(TemplateManager, ChosenPathsAndNewHeaderAndFooter) {
 
 TEST(PrintTemplateDialog, AListingThatNeverAnswersFreesTheButtonsAndCancelAlwaysWorks) {
     controlstest::TestApplication();
+    SProgramPackage package;
     CQRVInterface look;
     look.Initialize();
     templatetest::CFakeFileServices files;
@@ -230,6 +242,7 @@ TEST(PrintTemplateDialog, AListingThatNeverAnswersFreesTheButtonsAndCancelAlways
 
 TEST(PrintingDialog, CountsThePagesOfAllCopies) {
     controlstest::TestApplication();
+    SProgramPackage package;
     CQRVInterface look;
     look.Initialize();
     CPrintingDialog progress(&look);
