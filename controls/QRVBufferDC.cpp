@@ -16,11 +16,13 @@ QRect CQRVBufferDC::GetClipBox(const QPainter& painter) {
     if (!device)
         return QRect();
     QRect box(0, 0, device->width(), device->height());
-    // The region a widget's paint event may touch, in device coordinates.
+    // The region a widget's paint event may touch, in device coordinates. A widget that is not at
+    // its window's corner paints into the window's backing store, where that region lies offset
+    // by the widget's place: it is taken as it is, not cut to the widget's own size.
     if (const QPaintEngine* engine = painter.paintEngine()) {
         const QRegion system = engine->systemClip();
         if (!system.isEmpty())
-            box &= system.boundingRect();
+            box = system.boundingRect();
     }
     bool invertible = false;
     const QTransform toLogical = painter.deviceTransform().inverted(&invertible);

@@ -9,6 +9,7 @@
 #include "console/lists/ListDialogs.h"
 #include "console/merges/MergeDialog.h"
 #include "console/passings/PassingsArea.h"
+#include "console/printing/PrintDialogs.h"
 #include "console/registration/CarDriverDialog.h"
 #include "console/registration/SchedulePage.h"
 #include "console/setup/SetupDialogs.h"
@@ -29,6 +30,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterMergeDialogs(factory);
     RegisterImportExportDialogs(factory);
     RegisterDecoderDialogs(factory);
+    RegisterPrintDialogs(factory);
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {

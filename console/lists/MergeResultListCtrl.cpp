@@ -335,7 +335,7 @@ void CMergeResultListCtrl::OnPrint() {
         if (dialogs == nullptr || merge == nullptr)
             return;
         dialogs->Print(CParameters("UniqueID", m_mergeId),
-                       CMergePositionModel::TemplateName(merge->GetMergeKind()), 1);
+                       CMergePositionModel::TemplateName(merge->GetMergeKind()), 1, this);
     }
     QRV_CATCH("CMergeResultListCtrl::OnPrint()")
 }

@@ -204,3 +204,30 @@ void CPaper::Draw(QPainter* dc) const {
     }
     QRV_CATCH("CPaper::Draw()")
 }
+
+namespace {
+
+constexpr std::pair<std::int16_t, QPageSize::PageSizeId> kPageSizes[] = {
+    {CPaper::kLetter, QPageSize::Letter},
+    {CPaper::kLegal, QPageSize::Legal},
+    {CPaper::kExecutive, QPageSize::Executive},
+    {CPaper::kA3, QPageSize::A3},
+    {CPaper::kA4, QPageSize::A4},
+    {CPaper::kA5, QPageSize::A5},
+};
+
+}  // namespace
+
+QPageSize::PageSizeId CPaper::PageSizeIdOf(std::int16_t paperCode) {
+    for (auto [code, id] : kPageSizes)
+        if (code == paperCode)
+            return id;
+    return QPageSize::Custom;
+}
+
+std::int16_t CPaper::PaperCodeOf(QPageSize::PageSizeId id) {
+    for (auto [code, size] : kPageSizes)
+        if (size == id)
+            return code;
+    return kA4;
+}

@@ -23,6 +23,7 @@
 
 #include <QtCore/QPoint>
 #include <QtCore/QSize>
+#include <QtGui/QPageSize>
 
 #include <cstdint>
 #include <optional>
@@ -126,6 +127,10 @@ public:
 
     // L millimetres in layout units, truncated.
     static int ToLayoutUnits(int millimetres);
+    // The page size of a paper code (Custom for a code the table does not know), and the paper
+    // code of a page size (A4 for one the table does not know).
+    static QPageSize::PageSizeId PageSizeIdOf(std::int16_t paperCode);
+    static std::int16_t PaperCodeOf(QPageSize::PageSizeId id);
 
 private:
     CPrinterAccess& m_printers;

@@ -5,6 +5,7 @@
 #include "client/RMComm.h"
 #include "console/print/MainWnd.h"
 #include "console/print/PrintRequestBuilder.h"
+#include "console/print/PrintingDialog.h"
 #include "console/print/Workspace.h"
 #include "kernel/BaseModule.h"
 #include "kernel/ErrorReporter.h"
@@ -15,7 +16,7 @@ constexpr int kMaxCopies = 99;
 }
 
 CPrintFlow::CPrintFlow(CRMComm* client, CQRVInterface* look, CPrinterAccess* printers)
-    : m_client(client), m_window(std::make_unique<CMainWnd>(client, look, nullptr, printers)) {
+    : m_client(client), m_look(look), m_window(std::make_unique<CMainWnd>(client, look, nullptr, printers)) {
     m_window->hide();
     m_files = Document().GetFileServices();
     m_timer.setInterval(kWaitInterval);
@@ -55,6 +56,8 @@ void CPrintFlow::Print(const CPrintJob& job, bool preview) {
         m_job = job;
         m_preview = preview;
         m_state = EState::kReading;
+        // Each request starts from the default printer's paper; the template then sets its own.
+        Document().GetPaper().GetDefaultSettings();
         SRead read;
         read.tag = ++m_tag;
         read.transfer = std::make_unique<CPrintDocument>();
@@ -88,8 +91,14 @@ void CPrintFlow::OnPrintDocumentReceived(CPrintDocument* document) {
         }
         workspace.SetCopies(m_job.copies > kMaxCopies ? 1 : m_job.copies);
         workspace.SetPrintJob(m_job);
+        // A list that prints a selection of its rows leaves the tables their own views, which
+        // the filter applies to.
+        if (m_job.list.view != nullptr && m_job.parameters.GetString("FilterCompetitors").empty())
+            workspace.AssignView(m_job.list, m_job.useCurrentColumns);
         workspace.GetPrintParameters() = m_job.parameters;
         workspace.AssignParameters();
+        if (m_ownFont)
+            workspace.SetFont(*m_ownFont);
         m_state = EState::kWaiting;
         m_waits = 0;
         m_complete = true;
@@ -147,10 +156,35 @@ void CPrintFlow::Finish() {
                 m_show(workspace);
             return;
         }
+        m_state = PrintOut() ? EState::kDone : EState::kFailed;
+        workspace.NewDocument();
+    }
+    QRV_CATCH("CPrintFlow::Finish()")
+}
+
+bool CPrintFlow::PrintOut() {
+    QRV_TRY {
+        CWorkspace& workspace = Document();
         SPrinterSettings printer = m_job.printerSettings;
         if (printer.printer.empty())
             printer.printer = m_job.printerName;
-        m_state = workspace.Print(printer) ? EState::kDone : EState::kFailed;
+        if (m_progressWindow == nullptr)
+            m_progressWindow = std::make_unique<CPrintingDialog>(m_look);
+        CPrintingDialog& progress = *m_progressWindow;
+        workspace.SetPrintProgress([&progress](int page, int pages) {
+            if (page == 1) {
+                progress.SetPages(pages);
+                progress.show();
+            }
+            progress.SetPage(page);
+        });
+        // A failure while printing is reported to the operator and ends this print-out only.
+        bool printed = false;
+        QRVRunOutermost(
+            "CPrintFlow::PrintOut()", [&] { printed = workspace.Print(printer); }, ReportTo("The print-out"));
+        progress.hide();
+        workspace.SetPrintProgress(nullptr);
+        return printed;
     }
-    QRV_CATCH("CPrintFlow::Finish()")
+    QRV_CATCH("CPrintFlow::PrintOut()")
 }

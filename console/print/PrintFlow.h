@@ -2,10 +2,14 @@
 // the template is read from the server folder of the printer's paper ("Documents\Letter" for
 // Letter and Legal, else "Documents\A4"), loaded into the template document of a hidden template
 // window, given the request's copies (1 when more than 99 are asked for), its parameters and its
-// print request, and bound to live data (AssignParameters). Then the flow waits for the data, at
-// most 20 times 100 ms, while the client waits for a view or the document for its header or
-// footer template; it lets the document add the pages its objects need and either hands the
-// document to the preview (SetPreviewShow) or prints it at once on the request's printer.
+// print request; a request made from a list whose "FilterCompetitors" is empty hands the list's
+// view (and with current columns its columns) to the document's competitor and merge tables
+// (AssignView); then the document is bound to live data (AssignParameters) and given the
+// operator's own font when one is set. Then the flow waits for the data, at most 20 times
+// 100 ms, while the client waits for a view or the document for its header or footer template;
+// it lets the document add the pages its objects need and either hands the document to the
+// preview (SetPreviewShow) or prints it at once on the request's printer behind the progress
+// window (CPrintingDialog) and empties the document.
 //
 // Every request is tagged: a template that arrives for a request that a newer one replaced is
 // dropped. Data still missing after the wait is written to the console module's log and the
@@ -21,14 +25,17 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "console/print/LogFont.h"
 #include "console/print/PrintDocument.h"
 #include "console/print/PrintJob.h"
 
 class CFileServices;
 class CMainWnd;
 class CPrintPrompter;
+class CPrintingDialog;
 class CPrinterAccess;
 class CQRVInterface;
 class CRMComm;
@@ -54,6 +61,13 @@ public:
     void SetPrompter(CPrintPrompter* prompter);
     // Called with the document once a preview request is ready to be shown.
     void SetPreviewShow(std::function<void(CWorkspace&)> show) { m_show = std::move(show); }
+    // The font every report is given as it is bound (none: each object keeps its own).
+    void SetOwnFont(const std::optional<SLogFont>& font) { m_ownFont = font; }
+    // Prints the document as it stands on the last request's printer, behind the progress
+    // window; false when printing failed (the operator was told).
+    bool PrintOut();
+    // The progress window of the print-outs; none before the first.
+    CPrintingDialog* GetProgressWindow() const { return m_progressWindow.get(); }
 
     void OnPrintDocumentReceived(CPrintDocument* document) override;
     void OnPrintDocumentFailed(CPrintDocument* document) override;
@@ -77,7 +91,10 @@ private:
     void Finish();
 
     CRMComm* m_client;
+    CQRVInterface* m_look;
     std::unique_ptr<CMainWnd> m_window;
+    std::unique_ptr<CPrintingDialog> m_progressWindow;
+    std::optional<SLogFont> m_ownFont;
     CFileServices* m_files = nullptr;
     CPrintPrompter* m_prompter = nullptr;
     std::vector<SRead> m_reads;

@@ -4,9 +4,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "common/Parameters.h"
 #include "console/print/Paper.h"
+
+class CRMView;
+
+// The on-screen list a request prints from: its own view and its visible columns in screen order
+// as they were when the request was made. The view is the list's; it must outlive the request.
+struct SPrintList {
+    CRMView* view = nullptr;
+    std::vector<int> widths;
+    std::vector<std::string> keys;
+    std::vector<std::string> titles;
+};
 
 struct CPrintJob {
     std::string templateName;
@@ -18,4 +30,6 @@ struct CPrintJob {
     int blackHeader = 0;
     // Tables take the printing list's own visible columns.
     int useCurrentColumns = 0;
+    // The list printed from; none without a view.
+    SPrintList list;
 };

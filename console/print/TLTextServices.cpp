@@ -226,6 +226,7 @@ void CTLTextServices::Terminate() {
     QRV_TRY {
         m_deviceFont = SLogFont();
         DestroyTextLines();
+        m_kept.clear();
     }
     QRV_CATCH("CTLTextServices::Terminate()")
 }
@@ -579,6 +580,14 @@ bool CTLTextServices::PerformSimpleFormating(CTLTextSurface& surface, const QRec
 
 // ---- drawing ----
 
+CTLTextServices::LayoutKey CTLTextServices::LayoutKeyOf(const CTLTextSurface& surface, const QRect& rect,
+                                                        double scale) const {
+    const SLogFont& f = m_logFont;
+    return LayoutKey(m_text, f.faceName, f.weight, f.italic, f.orientation, f.escapement, f.underline,
+                     f.strikeOut, f.charSet, f.pitchAndFamily, m_pointSize, m_style & 7, rect.width(),
+                     (m_style & kNoHeightLimit) != 0 ? 0 : rect.height(), scale, surface.ResolutionY());
+}
+
 bool CTLTextServices::FormatText(CTLTextSurface& surface, const QRect& rect, double scale) {
     QRV_TRY {
         if (scale <= 0 || m_pointSize == 0 || m_text.empty())
@@ -586,8 +595,31 @@ bool CTLTextServices::FormatText(CTLTextSurface& surface, const QRect& rect, dou
         bool fits = IsFormatted() && rect.width() == m_layoutRect.width() &&
                     ((m_style & kNoHeightLimit) != 0 || rect.height() == m_layoutRect.height()) &&
                     scale == m_layoutScale;
-        if (!fits && !PerformFormating(surface, rect, scale))
-            return false;
+        if (!fits) {
+            // Every object sets its text again before each repaint; a layout made before for the
+            // same text in a box of the same size is taken again rather than made anew.
+            const LayoutKey key = LayoutKeyOf(surface, rect, scale);
+            auto kept = m_kept.find(key);
+            if (kept != m_kept.end()) {
+                DestroyTextLines();
+                for (const CTLTextLine& line : kept->second.lines)
+                    m_lines.push_back(std::make_unique<CTLTextLine>(line));
+                m_lineHeight = kept->second.lineHeight;
+                m_layoutRect = rect;
+                m_layoutScale = scale;
+                m_style |= kFormatted;
+            } else {
+                if (!PerformFormating(surface, rect, scale))
+                    return false;
+                if (m_kept.size() >= kKeptLayouts)
+                    m_kept.clear();
+                SKeptLayout layout;
+                layout.lineHeight = m_lineHeight;
+                for (const auto& line : m_lines)
+                    layout.lines.push_back(*line);
+                m_kept.emplace(key, std::move(layout));
+            }
+        }
         SelectDeviceFont(surface, scale);
         bool drawn = FontCacheSize() != 0 && (IsHorizontal() ? DrawHorizontalText(surface, rect, scale)
                                                              : DrawVerticalText(surface, rect, scale));

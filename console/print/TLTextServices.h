@@ -19,8 +19,10 @@
 #include <QtCore/QRect>
 #include <QtGui/QFont>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/print/LogFont.h"
@@ -146,6 +148,9 @@ public:
     const std::vector<std::unique_ptr<CTLTextLine>>& GetLines() const { return m_lines; }
     // How many layouts were made since construction; repaints should not add to it.
     int FormatCount() const { return m_formatCount; }
+    // The layouts kept for reuse; at most kKeptLayouts, all dropped when one more would not fit.
+    static constexpr std::size_t kKeptLayouts = 4096;
+    std::size_t KeptLayouts() const { return m_kept.size(); }
 
 private:
     struct Leave {};
@@ -161,6 +166,18 @@ private:
     std::vector<std::unique_ptr<CTLTextLine>> m_lines;
     SLogFont m_deviceFont;
     int m_formatCount = 0;
+
+    // What a layout depends on: the text, the face and its size, the style, the box's size, the
+    // scale and the device's resolution. The font height is not part of it: it is made from the
+    // size and the resolution when the device font is chosen.
+    using LayoutKey = std::tuple<std::string, std::string, int, int, int, int, int, BYTE, BYTE, BYTE, double,
+                                 int, int, int, double, int>;
+    struct SKeptLayout {
+        std::vector<CTLTextLine> lines;
+        int lineHeight = 0;
+    };
+    std::map<LayoutKey, SKeptLayout> m_kept;
+    LayoutKey LayoutKeyOf(const CTLTextSurface& surface, const QRect& rect, double scale) const;
 
     void SelectDeviceFont(CTLTextSurface& surface, double scale);
     bool PerformWordWrapMultiLineFormating(CTLTextSurface& surface, const QRect& rect, double scale);

@@ -17,6 +17,7 @@
 #include "console/print/TLTextServices.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
+#include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
 
@@ -293,18 +294,50 @@ void CTable::OnNotifyStructure(CRMView* view) {
                 }
             }
         }
-        for (auto& column : m_columns) {
-            int index = column->key.empty() ? -1 : view->ColumnFind(column->key);
-            if (index < 0)
-                continue;
-            const CColumn* viewColumn = view->ColumnGetAt(static_cast<DWORD>(index));
-            column->viewTitle = viewColumn->GetCaption();
-            column->headerText = viewColumn->GetCaption();
-            column->headerAlignment = column->cellAlignment = MapAlignment(viewColumn->GetAlignment());
-        }
+        TakeColumnsOf(*view);
         InvalidateObject();
     }
     QRV_CATCH("CTable::OnNotifyStructure()")
+}
+
+std::string CTable::BoundName() const {
+    if (GetContext() == nullptr || m_uniqueId == -1)
+        return {};
+    const DWORD id = static_cast<DWORD>(m_uniqueId);
+    if (const CRun* run = GetContext()->RunFind(id))
+        return run->GetName();
+    if (const CMerge* merge = GetContext()->MergeFind(id))
+        return merge->GetName();
+    return {};
+}
+
+void CTable::TakeColumnsOf(CRMView& view) {
+    for (auto& column : m_columns) {
+        int index = column->key.empty() ? -1 : view.ColumnFind(column->key);
+        if (index < 0)
+            continue;
+        const CColumn* viewColumn = view.ColumnGetAt(static_cast<DWORD>(index));
+        column->viewTitle = viewColumn->GetCaption();
+        column->headerText = viewColumn->GetCaption();
+        column->headerAlignment = column->cellAlignment = MapAlignment(viewColumn->GetAlignment());
+    }
+}
+
+void CTable::UseView(CRMView* view) {
+    QRV_TRY {
+        OnDisconnect();
+        if (view == nullptr)
+            return;
+        SetView(view);
+        Attach(view);
+        // The list keeps its own sorting: only the captions and alignments are taken.
+        m_statusColumn = view->ColumnFind("lgHeader_Status");
+        m_positionColumn = view->ColumnFind("lgHeader_Pos");
+        m_classPositionColumn = view->ColumnFind("lgHeader_PosInClass");
+        TakeColumnsOf(*view);
+        InvalidateObject();
+    }
+    QRV_CATCH("CTable::UseView()")
 }
 
 void CTable::OnNotifyData(ENotifyKind /*kind*/, CRMView* /*view*/) {
@@ -827,6 +860,10 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
             R > 0 ? static_cast<int>(std::clamp<long long>(m_rowsPerPage, 0, std::max(0LL, room / R + 1)))
                   : 0;
         // The title.
+        // An empty title names the run or merge the table prints, so that a report says whose
+        // results it holds; without one it says there is none.
+        if (m_titleText.empty())
+            m_titleText = BoundName();
         if (m_titleText.empty())
             m_titleText = CProgramContext::Translate("lgHeader_No_Current_Run");
         if (T > 10) {

@@ -142,6 +142,8 @@ public:
     BOOL IsCopy() override { return m_parent != nullptr; }
     void Connect(const std::string& viewName, const CParameters* parameters) override;
     void OnDisconnect() override;
+    // Shows another's view (a list's) in place of its own; the view's sorting is left alone.
+    void UseView(CRMView* view);
 
     virtual void DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber);
     // One cell of `column` in data row `row` of the page, in `cell` (layout units, edges).
@@ -225,6 +227,10 @@ public:
     const std::vector<QPoint>& GetUnplacedCopies() const { return m_unplacedCopies; }
 
 private:
+    // The captions and alignments of the view's columns that the table's columns name.
+    void TakeColumnsOf(CRMView& view);
+    // The name of the run or merge the table is bound to; empty when the client has none.
+    std::string BoundName() const;
     void SerializeSave(CPrintDatablock& block, DWORD version);
     void SerializeLoad(CPrintDatablock& block, DWORD version);
     void LoadPicture();

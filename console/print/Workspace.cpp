@@ -20,6 +20,7 @@
 #include "console/print/Paper.h"
 #include "console/print/PrintDatablock.h"
 #include "console/print/PrintPrompter.h"
+#include "console/print/Table.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
@@ -341,6 +342,24 @@ std::string CWorkspace::TemplatePath(const std::string& name) {
     return {};
 }
 
+void CWorkspace::ReplaceHeaderFooter(const std::string& header, const std::string& footer) {
+    QRV_TRY {
+        ClearHeaderItems();
+        ClearFooterItems();
+        for (auto [given, kept] : {std::pair{&header, &m_headerName}, {&footer, &m_footerName}}) {
+            *kept = given->empty() ? std::string() : TemplatePath(*given);
+            if (!given->empty() && kept->empty())
+                Prompter().Tell(CProgramContext::Translate("lgMsgError_Unable_Open_File") + "\n" + *given);
+            if (!kept->empty())
+                FetchTemplate(*kept);
+        }
+        if (m_window != nullptr)
+            m_window->SetDocumentModified(true);
+        Repaint();
+    }
+    QRV_CATCH("CWorkspace::ReplaceHeaderFooter()")
+}
+
 void CWorkspace::FetchTemplate(const std::string& name) {
     if (m_files == nullptr)
         return;
@@ -652,32 +671,22 @@ void CWorkspace::ClearFooterItems() {
 namespace {
 
 QPageSize PageSizeOf(const CPaper& paper) {
-    switch (paper.GetPaperCode()) {
-        case CPaper::kLetter:
-            return QPageSize(QPageSize::Letter);
-        case CPaper::kLegal:
-            return QPageSize(QPageSize::Legal);
-        case CPaper::kExecutive:
-            return QPageSize(QPageSize::Executive);
-        case CPaper::kA3:
-            return QPageSize(QPageSize::A3);
-        case CPaper::kA5:
-            return QPageSize(QPageSize::A5);
-        case CPaper::kA4:
-            return QPageSize(QPageSize::A4);
-        default: {
-            // The paper keeps its size turned for landscape; the page size is the portrait one.
-            int width = std::min(paper.GetWidth(), paper.GetHeight());
-            int height = std::max(paper.GetWidth(), paper.GetHeight());
-            return QPageSize(QSizeF(width, height), QPageSize::Millimeter);
-        }
-    }
+    const QPageSize::PageSizeId id = CPaper::PageSizeIdOf(paper.GetPaperCode());
+    if (id != QPageSize::Custom)
+        return QPageSize(id);
+    // The paper keeps its size turned for landscape; the page size is the portrait one.
+    int width = std::min(paper.GetWidth(), paper.GetHeight());
+    int height = std::max(paper.GetWidth(), paper.GetHeight());
+    return QPageSize(QSizeF(width, height), QPageSize::Millimeter);
 }
 
 }  // namespace
 
 bool CWorkspace::Print(const SPrinterSettings& settings) {
     QRV_TRY {
+        // No copies asked for: nothing to print, and no printer or file is opened for it.
+        if (m_copies <= 0)
+            return true;
         const QPageLayout::Orientation orientation =
             m_paper->GetOrientation() == CPaper::kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait;
         const QPageSize size = PageSizeOf(*m_paper);
@@ -713,7 +722,7 @@ bool CWorkspace::PrintOn(QPagedPaintDevice& device) {
         }
         if (m_window != nullptr)
             m_window->SetPrintScale(device);
-        const int copies = std::max(1, m_copies);
+        const int copies = m_copies;
         const int pages = copies * GetNoOfPages();
         int printed = 0;
         for (int copy = 0; copy < copies; ++copy) {
@@ -736,6 +745,24 @@ bool CWorkspace::PrintOn(QPagedPaintDevice& device) {
         return true;
     }
     QRV_CATCH("CWorkspace::PrintOn()")
+}
+
+void CWorkspace::AssignView(const SPrintList& list, int useCurrentColumns) {
+    QRV_TRY {
+        if (list.view == nullptr)
+            return;
+        for (auto& object : m_shared) {
+            if (object->GetType() != CDrawObject::kTypeTable || object->IsCopy())
+                continue;
+            auto* table = static_cast<CTable*>(object.get());
+            if (table->GetViewName() != "lgView_MergeResults" && table->GetViewName() != "lgView_Competitors")
+                continue;
+            if (useCurrentColumns != 0 && !list.keys.empty())
+                table->SelectedColumns(list.widths, list.keys, list.titles);
+            table->UseView(list.view);
+        }
+    }
+    QRV_CATCH("CWorkspace::AssignView()")
 }
 
 void CWorkspace::AssignParameters() {

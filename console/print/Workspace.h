@@ -126,14 +126,22 @@ public:
     void AddDrawObject(std::unique_ptr<CDrawObject> object);
     void ClearHeaderItems();
     void ClearFooterItems();
+    // New header and footer templates by name: both sections' objects are dropped and each
+    // named template is fetched (a name not of the kept form is told and dropped; an empty one
+    // leaves its section empty). The window counts the document as modified.
+    void ReplaceHeaderFooter(const std::string& header, const std::string& footer);
     BOOL IsWaitingForHeaderFooter() const { return m_pending != 0; }
     // Binds every shared object that is no copy and has no view to the print parameters.
     void AssignParameters();
+    // Every shared table of "lgView_MergeResults" or "lgView_Competitors" that is no copy shows
+    // the list's view instead of its own, and with `useCurrentColumns` also the list's columns;
+    // other objects stay. Nothing without a view.
+    void AssignView(const SPrintList& list, int useCurrentColumns);
     // Prints the whole document as many times as its copies (pages 1, 2, 3, 1, 2, 3 for two
-    // copies of three pages) on the named printer, or into the PDF file the settings name, in the
-    // paper's size and orientation; the progress hears (page printed, pages in all) before each
-    // page. A printer that is not there, a job or page that cannot start or a job that cannot
-    // end is told to the operator and gives false.
+    // copies of three pages; none for 0 copies) on the named printer, or into the PDF file the settings name,
+    // in the paper's size and orientation; the progress hears (page printed, pages in all) before each page.
+    // A printer that is not there, a job or page that cannot start or a job that cannot end is told to the
+    // operator and gives false.
     bool Print(const SPrinterSettings& settings);
     // The same on a paged device the caller has made.
     bool PrintOn(QPagedPaintDevice& device);

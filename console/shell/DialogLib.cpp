@@ -433,10 +433,11 @@ void CDialogLib::ColumnsEdit(CRMListCtrl* list, CRMView* view) {
 }
 
 void CDialogLib::Print(const CParameters& parameters, const std::string& templateName,
-                       int offerCurrentColumns) {
+                       int offerCurrentColumns, CRMListCtrl* list) {
     QRV_TRY {
         CLaunchRequest request = MakeRequest();
         request.printParameters = &parameters;
+        request.list = list;
         request.values.Add(LaunchValue::kTemplateName, templateName);
         request.values.Add(LaunchValue::kOfferCurrentColumns, offerCurrentColumns);
         CParameters reply;

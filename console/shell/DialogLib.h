@@ -103,8 +103,9 @@ public:
     void TxTranslationDelete(int transponder);
     void ColumnsEdit(CRMListCtrl* list, CRMView* view);
     // The print dialog with a template name (empty: the operator chooses) and the print request's
-    // parameters.
-    void Print(const CParameters& parameters, const std::string& templateName, int offerCurrentColumns);
+    // parameters; a list that prints its own rows passes itself.
+    void Print(const CParameters& parameters, const std::string& templateName, int offerCurrentColumns,
+               CRMListCtrl* list = nullptr);
 
     // The starting grid of a run (or of the run a merge's wizard chooses): the wizard first when
     // the run has no grid or no competitors, then the editor.

@@ -102,6 +102,7 @@ void CTarvexChildWnd::Initialize(CRMComm* client, CDMComm* decoderClient, CDataf
         m_wizardLib.Initialize(client, decoderClient, &m_look, datafeed);
         m_wizardLib.SetPictureStrip(static_cast<int>(kPictureStrip));
         m_preview.Initialize(client, &m_look);
+        m_preview.SetOwner(this);
         InsertMenus();
         if (client != nullptr)
             CRMCommObserver::Attach(client);

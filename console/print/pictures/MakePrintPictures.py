@@ -11,6 +11,13 @@
              a pressed one (1072), the cross moved down and right by one pixel
 1084, 1085   the in-place colour chooser, 16 x 16: four colour squares (red, green, blue, yellow)
              on a raised button face (1084) and on a pressed one (1085), moved by one pixel
+1052, 1061,  the print preview's page buttons, 16 x 16: first (a bar and a triangle pointing
+1062, 1049   left), previous, next, last (a triangle pointing right and a bar), dark blue
+1051, 1047   zoom in and zoom out, 16 x 16: a magnifying glass with a plus and with a minus
+1104, 1102,  the preview's tools, 16 x 16: the selection arrow, a slanted line, a picture (a
+1103, 1100   sun over two hills in a frame) and a capital T
+1050         the Print button, 16 x 16: a printer with a sheet coming out
+12087        the print dialog's header picture, 48 x 36: a larger printer with a printed sheet
 """
 import os
 import sys
@@ -76,6 +83,61 @@ def colour_button(pressed):
     return rows
 
 
+NAVY = (30, 60, 130)
+GLASS = (70, 70, 80)
+SHEET = (255, 255, 255)
+BODY = (120, 124, 134)
+
+
+def page_button(kind):
+    layers = []
+    if kind in ("first", "previous"):
+        layers.append(shell.polygon([(11.5, 3), (11.5, 13), (4.5, 8)], NAVY))
+        if kind == "first":
+            layers.append(shell.rect(2.5, 3, 4, 13, NAVY))
+    else:
+        layers.append(shell.polygon([(4.5, 3), (4.5, 13), (11.5, 8)], NAVY))
+        if kind == "last":
+            layers.append(shell.rect(12, 3, 13.5, 13, NAVY))
+    return shell.render(16, 16, layers)
+
+
+def magnifier(plus):
+    layers = [shell.circle(6.5, 6.5, 5, (230, 240, 255)), shell.ring(6.5, 6.5, 5.2, 1.6, GLASS),
+              shell.line(10, 10, 14.5, 14.5, 2.6, GLASS), shell.rect(4, 5.8, 9, 7.2, NAVY)]
+    if plus:
+        layers.append(shell.rect(5.8, 4, 7.2, 9, NAVY))
+    return shell.render(16, 16, layers)
+
+
+def tool(kind):
+    if kind == "arrow":
+        layers = [shell.polygon([(4, 1.5), (4, 13), (6.8, 10.3), (9, 14.5), (10.8, 13.6), (8.7, 9.5),
+                                 (12.3, 9.5)], (20, 20, 20))]
+    elif kind == "line":
+        layers = [shell.line(2.5, 13.5, 13.5, 2.5, 1.8, (20, 20, 20))]
+    elif kind == "picture":
+        layers = [shell.rect(1, 2, 15, 14, GLASS), shell.rect(2.2, 3.2, 13.8, 12.8, (200, 225, 250)),
+                  shell.circle(10.5, 6, 1.8, (240, 190, 30)),
+                  shell.polygon([(2.2, 12.8), (6, 7.5), (9, 11), (11, 9), (13.8, 12.8)], (60, 150, 70))]
+    else:
+        layers = [shell.rect(3, 2, 13, 4, (20, 20, 20)), shell.rect(7, 2, 9, 14, (20, 20, 20)),
+                  shell.rect(5.5, 12.5, 10.5, 14, (20, 20, 20))]
+    return shell.render(16, 16, layers)
+
+
+def printer(width, height):
+    sx, sy = width / 16.0, height / 16.0
+
+    def r(left, top, right, bottom, colour):
+        return shell.rect(left * sx, top * sy, right * sx, bottom * sy, colour)
+    layers = [r(4, 1, 12, 7, SHEET), r(4, 1, 12, 1.6, GLASS), r(4, 1, 4.6, 7, GLASS), r(11.4, 1, 12, 7, GLASS),
+              r(1, 6, 15, 12, BODY), r(1, 6, 15, 6.8, GLASS), r(12, 7.5, 13.5, 8.5, (60, 200, 80)),
+              r(4, 10, 12, 15, SHEET), r(4, 10, 4.6, 15, GLASS), r(11.4, 10, 12, 15, GLASS),
+              r(4, 14.4, 12, 15, GLASS), r(5.5, 11.5, 10.5, 12, NAVY), r(5.5, 13, 9, 13.5, NAVY)]
+    return shell.render(width, height, layers)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -89,6 +151,14 @@ def main():
     save(1072, (16, 16), delete_button(True))
     save(1084, (16, 16), colour_button(False))
     save(1085, (16, 16), colour_button(True))
+    for resource, kind in ((1052, "first"), (1061, "previous"), (1062, "next"), (1049, "last")):
+        save(resource, (16, 16), page_button(kind))
+    save(1051, (16, 16), magnifier(True))
+    save(1047, (16, 16), magnifier(False))
+    for resource, kind in ((1104, "arrow"), (1102, "line"), (1103, "picture"), (1100, "text")):
+        save(resource, (16, 16), tool(kind))
+    save(1050, (16, 16), printer(16, 16))
+    save(12087, (48, 36), printer(48, 36))
 
 
 if __name__ == "__main__":

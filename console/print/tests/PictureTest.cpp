@@ -12,7 +12,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "console/print/PrintDatablock.h"
@@ -292,20 +294,45 @@ TEST(PictureDrawing, BlackHeaderNaturalSizeChooserAndCopy) {
     EXPECT_TRUE(picture->HasPicture());
     EXPECT_EQ(header->GetBox(), picture->GetBox());
 
-    // Stretched, kept in proportion and at natural size, side by side for a look.
-    QImage look = Plain(700, 260, QColor(230, 230, 230));
+    // Stretched, kept in proportion and at natural size, side by side for a look: on screen,
+    // and printed into a PDF when pictures are asked for.
+    QImage square = Plain(200, 200, colour);
+    {
+        QPainter painter(&square);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRect(40, 40, 120, 120));
+        painter.setPen(QPen(Qt::black, 8));
+        painter.drawLine(0, 0, 200, 200);
+    }
+    const Bytes squareBytes = Encoded(square, "BMP");
+    std::vector<std::unique_ptr<CPicture>> shown;
+    for (int keep = 0; keep < 2; ++keep) {
+        shown.push_back(Read(Record("Square.bmp", squareBytes, keep), &window));
+        shown.back()->SetBox(QRect(120 + keep * 340, 40, 300, 100));
+    }
+    natural->PlaceAt(QPoint(120, 170));
+    auto drawAll = [&](QPainter& painter) {
+        for (auto& picture : shown)
+            picture->Draw(&painter, 0, 1);
+        natural->Draw(&painter, 0, 1);
+    };
+    QImage look = Plain(800, 280, QColor(230, 230, 230));
     {
         QPainter painter(&look);
-        const Bytes square = Encoded(Plain(200, 200, colour), "BMP");
-        for (int keep = 0; keep < 2; ++keep) {
-            auto shown = Read(Record("Square.bmp", square, keep), &window);
-            shown->SetBox(QRect(20 + keep * 340, 20, 300, 100));
-            shown->Draw(&painter, 0, 1);
-        }
-        natural->PlaceAt(QPoint(20, 150));
-        natural->Draw(&painter, 0, 1);
+        painter.translate(-100, -20);
+        drawAll(painter);
     }
     printtest::SaveShot(look, "picture_modes.png");
+    if (const char* shots = std::getenv("TARVEX_SHOTS")) {
+        QPdfWriter pdf(QString::fromStdString((std::filesystem::path(shots) / "picture_modes.pdf").string()));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(300);
+        window.SetPrintScale(300.0 / 82.0);
+        QPainter painter(&pdf);
+        drawAll(painter);
+    }
 }
 
 TEST(PictureRecord, ATemplateWithAChartAGridAndAPictureIsWrittenBackByteForByte) {

@@ -331,6 +331,26 @@ TEST(TLTextServicesTest, RepaintKeepsTheLayoutWhileSizeAndScaleStay) {
     EXPECT_EQ(4, services.FormatCount()) << "without a height limit the height does not matter";
     // Every call makes the device font again.
     EXPECT_EQ(-20, surface.fonts.back().height);
+
+    // An object sets its text again before every repaint: a layout made before for the same text
+    // and box is taken again, lines and all; another text is laid out.
+    Prepare(services, "some words to wrap", CTLTextServices::kMultiLine | CTLTextServices::kWordWrap);
+    ASSERT_TRUE(services.FormatText(surface, QRect(10, 10, 60, 100), 1.0));
+    EXPECT_EQ(4, services.FormatCount());
+    std::vector<std::string> first;
+    for (const auto& line : services.GetLines())
+        first.push_back(line->Text());
+    Prepare(services, "other words", CTLTextServices::kMultiLine | CTLTextServices::kWordWrap);
+    ASSERT_TRUE(services.FormatText(surface, QRect(10, 10, 60, 100), 1.0));
+    EXPECT_EQ(5, services.FormatCount());
+    Prepare(services, "some words to wrap", CTLTextServices::kMultiLine | CTLTextServices::kWordWrap);
+    ASSERT_TRUE(services.FormatText(surface, QRect(10, 10, 60, 100), 1.0));
+    EXPECT_EQ(5, services.FormatCount());
+    std::vector<std::string> again;
+    for (const auto& line : services.GetLines())
+        again.push_back(line->Text());
+    EXPECT_EQ(first, again);
+    EXPECT_GT(first.size(), 1u) << "the text wraps";
 }
 
 // ---- a real face ----

@@ -3,6 +3,7 @@
 // told to the operator.
 #include <gtest/gtest.h>
 
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
@@ -55,6 +56,14 @@ TEST(WorkspacePrint, TwoCopiesOfThreePagesPrintOneTwoThreeTwiceWithProgress) {
     EXPECT_FALSE(t.Document().Print(missing));
     ASSERT_EQ(1U, t.prompter.told.size());
     EXPECT_EQ(CProgramContext::Translate("lgMsgWarning_Printer_Not_Found"), t.prompter.told.front());
+    EXPECT_TRUE(progress.empty());
+
+    // No copies: no page, and no file made for none.
+    t.Document().SetCopies(0);
+    SPrinterSettings none;
+    none.output = folder.filePath("none.pdf").toStdString();
+    EXPECT_TRUE(t.Document().Print(none));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(none.output)));
     EXPECT_TRUE(progress.empty());
 }
 

@@ -115,6 +115,8 @@ protected:
         m_page->SetPrompter(&m_prompter);
         InstallTimingSideDialogs(*m_page, preview != nullptr ? nullptr : &m_printer);
         m_page->resize(1280, 800);
+        m_preview.Initialize(&Results(), &m_look);
+        m_preview.SetPrompter(&m_printPrompter);
         m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
                            preview);
         m_page->show();
@@ -139,6 +141,8 @@ protected:
     consoletest::ScriptedPrompter m_prompter;
     RecordingPrinter m_printer;
     OnePrinter m_printers;
+    CPrintPreview m_preview;
+    templatetest::CRecordingPrompter m_printPrompter;
     std::unique_ptr<COperatorPage> m_page;
 };
 
@@ -323,12 +327,11 @@ TEST_F(SideDialogsRaceTest, ThePrintOutsPrintTheServersReportThroughTheConsolesP
     PumpUntil(
         [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            const CPrintFlow* flow = preview.GetFlow();
-            return flow != nullptr && (flow->GetState() == CPrintFlow::EState::kDone ||
-                                       flow->GetState() == CPrintFlow::EState::kFailed);
+            const CPrintFlow& flow = preview.GetFlow();
+            return flow.GetState() == CPrintFlow::EState::kDone || flow.GetState() == CPrintFlow::EState::kFailed;
         },
         "the print-out did not end");
-    EXPECT_EQ(preview.GetFlow()->GetState(), CPrintFlow::EState::kDone);
+    EXPECT_EQ(preview.GetFlow().GetState(), CPrintFlow::EState::kDone);
     EXPECT_TRUE(m_printer.requests.empty()) << "nothing went to the recording printer";
     ASSERT_TRUE(fs::exists(m_printers.output));
     QProcess text;
@@ -338,6 +341,27 @@ TEST_F(SideDialogsRaceTest, ThePrintOutsPrintTheServersReportThroughTheConsolesP
         << "the report with the header template's text";
     laps.Detach(lapView, 1);
     m_page.reset();  // before the print preview it prints through
+}
+
+TEST_F(SideDialogsRaceTest, WithoutAPrinterOfItsOwnThePageSendsItsPrintOutsToThePreview) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage(&m_preview));
+    CHourlyPrintDialog* printOuts = PrintOuts();
+    ASSERT_NE(printOuts, nullptr);
+    printOuts->SetPrinterAccess(&m_printers);
+    m_page->ShowHourlyPrintOut();
+    printOuts->GetLapsSpin()->setValue(5);
+    printOuts->GetLapsRadio()->click();
+    ASSERT_TRUE(printOuts->GetPreviewButton()->isEnabled());
+    printOuts->GetPreviewButton()->click();
+    // The preview reads the report from the A4 printer's folder; the fresh server has none.
+    PumpUntil([&] { return m_preview.GetFlow().GetState() == CPrintFlow::EState::kFailed; },
+              "the preview did not ask for the report");
+    ASSERT_FALSE(m_printPrompter.told.empty());
+    EXPECT_NE(m_printPrompter.told.back().find("ResultsOfLap.pmt"), std::string::npos)
+        << m_printPrompter.told.back();
+    EXPECT_TRUE(m_printer.requests.empty());
 }
 
 TEST_F(SideDialogsRaceTest, AQualifyingRunIsNotFollowedAndTheCountsAreKeptInTheProfile) {

@@ -1,0 +1,59 @@
+#include "console/printing/PrintDialogs.h"
+
+#include <memory>
+
+#include "console/print/PrintTemplateDialog.h"
+#include "console/resultcontrols/RMListCtrl.h"
+#include "console/shell/LauncherServices.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// The list's view and its visible columns as they are now, for the tables that print its rows.
+SPrintList ListOf(CRMListCtrl* list) {
+    SPrintList printed;
+    if (list == nullptr)
+        return printed;
+    printed.view = list->GetView();
+    list->GetSelectedColumnWidths(printed.widths, false);
+    list->GetSelectedColumnNames(printed.keys, true);
+    list->GetSelectedColumnNames(printed.titles);
+    // Widths, keys and titles go together or not at all.
+    if (printed.keys.size() != printed.titles.size() || printed.widths.size() < printed.keys.size()) {
+        printed.keys.clear();
+        printed.titles.clear();
+        printed.widths.clear();
+    }
+    return printed;
+}
+
+class CLaunchedPrintTemplate : public CLaunchedDialog {
+public:
+    explicit CLaunchedPrintTemplate(std::function<void(CPrintTemplateDialog&)> prepare)
+        : m_prepare(std::move(prepare)) {}
+
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CPrintTemplateDialog dialog;
+        const CParameters none;
+        dialog.Initialize(request.client, request.look, request.preview,
+                          request.values.GetString(LaunchValue::kTemplateName),
+                          request.printParameters != nullptr ? *request.printParameters : none,
+                          ListOf(request.list));
+        if (m_prepare)
+            m_prepare(dialog);
+        return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+
+private:
+    std::function<void(CPrintTemplateDialog&)> m_prepare;
+};
+
+}  // namespace
+
+void RegisterPrintDialogs(CDialogFactory& factory, std::function<void(CPrintTemplateDialog&)> prepare) {
+    QRV_TRY {
+        factory.Register("CPrintTemplateDialog",
+                         [prepare] { return std::make_unique<CLaunchedPrintTemplate>(prepare); });
+    }
+    QRV_CATCH("RegisterPrintDialogs()")
+}

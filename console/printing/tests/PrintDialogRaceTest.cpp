@@ -1,0 +1,388 @@
+// The print dialog end to end on a real timing server: the simulated decoder plays a race of 45
+// cars; a report template of the test's own (a results table of twenty rows a page) lies in the
+// server's "Documents\A4" and, with every row on one page, in "Documents\Letter". The dialog,
+// opened offscreen through the dialog launcher as the result list opens it, prints the race
+// report twice into a PDF (pages 1, 2, 3, 1, 2, 3, each with the script's competitors of its
+// twenty places), a Legal printer reads the Letter template, a template the server does not have
+// shows the server's text, and the preview is paged, zoomed and printed.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSpinBox>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "common/ProgramContext.h"
+#include "console/print/MainWnd.h"
+#include "console/print/PrintDatablock.h"
+#include "console/print/PrintFlow.h"
+#include "console/print/PrintPreview.h"
+#include "console/print/PrintPreviewDialog.h"
+#include "console/print/PrintTemplateDialog.h"
+#include "console/print/Table.h"
+#include "console/print/Workspace.h"
+#include "console/print/tests/PrintTestSupport.h"
+#include "console/print/tests/TemplateTestSupport.h"
+#include "console/printing/PrintDialogs.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "controls/QRVButton.h"
+#include "controls/QRVInterface.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace printdialog_test {
+
+using namespace simrace;
+namespace fs = std::filesystem;
+
+constexpr int kCompetitors = 45;
+constexpr int kRowsPerPage = 20;
+
+std::string Output(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    return process.readAllStandardOutput().toStdString();
+}
+
+int Pages(const QString& pdf) {
+    const std::string info = Output("pdfinfo", {pdf});
+    QRegularExpressionMatch match =
+        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromStdString(info));
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+std::string PageText(const QString& pdf, int page) {
+    return Output("pdftotext",
+                  {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
+}
+
+int Occurrences(const std::string& text, const std::string& word) {
+    QRegularExpression whole("\\b" + QRegularExpression::escape(QString::fromStdString(word)) + "\\b");
+    int count = 0;
+    for (auto it = whole.globalMatch(QString::fromStdString(text)); it.hasNext(); it.next())
+        ++count;
+    return count;
+}
+
+class PrintDialogRaceTest : public SimulatedRaceTest {
+protected:
+    RaceSettings RaceToRun() const override {
+        RaceSettings settings;
+        settings.competitors = kCompetitors;
+        settings.laps = 2;
+        settings.baseLap = 10 * kSecond;
+        settings.seed = 5;
+        return settings;
+    }
+
+    void SetUp() override {
+        SimulatedRaceTest::SetUp();
+        controlstest::TestApplication();
+        ASSERT_TRUE(m_pdfs.isValid());
+        m_look.Initialize();
+        m_preview.Initialize(&Results(), &m_look);
+        m_preview.SetPrompter(&m_prompter);
+        m_preview.SetPrinters(&m_printers);
+        RegisterPrintDialogs(m_factory, [this](CPrintTemplateDialog& dialog) {
+            m_dialog = &dialog;
+            dialog.SetPrinters({Printer("Office A4", CPaper::kA4), Printer("Office Legal", CPaper::kLegal)});
+            dialog.SetOutputChooser([this] {
+                if (m_outputs.empty())
+                    return std::string();
+                std::string next = m_outputs.front();
+                m_outputs.pop_front();
+                return next;
+            });
+        });
+        m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory);
+        m_dialogs->Initialize(&Results(), nullptr, &m_look, &m_preview);
+    }
+    void TearDown() override {
+        m_dialogs.reset();
+        SimulatedRaceTest::TearDown();
+    }
+
+    static CPrintTemplateDialog::SPrinterEntry Printer(const std::string& name, std::int16_t paper) {
+        CPrintTemplateDialog::SPrinterEntry entry;
+        entry.displayName = entry.printerName = name;
+        entry.type = "PDF";
+        entry.paperCode = paper;
+        entry.toFile = true;
+        return entry;
+    }
+
+    // The race played to its end, and the report templates on the server.
+    void RaceAndTemplates() {
+        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+        ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        {
+            LapWatcher laps;
+            CRMLapView* lapView = nullptr;
+            ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+            ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+            PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+                      "the race was not counted");
+            laps.Detach(lapView, 0);
+        }
+        WriteTemplate("A4", kRowsPerPage);
+        WriteTemplate("Letter", kCompetitors);
+    }
+    // A results table of `rows` rows a page, as "RaceReduced.pmt" of the paper's folder.
+    void WriteTemplate(const std::string& folder, int rows) {
+        CMainWnd window(&Results(), &m_look);
+        auto table = std::make_unique<CTable>(&Results(), &window, CDrawObject::kTypeTable,
+                                              CDrawObject::kSectionDocument);
+        table->SetBox(QRect(120, 60, 560, 30 + 20 + rows * 18));
+        table->SelectedColumns({60, 60, 320, 80},
+                               {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps"},
+                               {"Pos", "No", "Name", "Laps"});
+        table->SetViewName("lgView_Results");
+        table->SetTitleHeight(30);
+        table->SetHeaderHeight(20);
+        table->SetRowHeight(18);
+        table->SetRowsPerPage(rows);
+        table->SetLineWidths(1, 1, 2, 1, 2);
+        window.GetWorkspace()->AddDrawObject(std::move(table));
+        CPrintDatablock block;
+        window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);
+        fs::create_directories(Home() / "Documents" / folder);
+        std::ofstream out(Home() / "Documents" / folder / "RaceReduced.pmt", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(block.GetData()),
+                  static_cast<std::streamsize>(block.GetDataLength()));
+    }
+
+    // Opens the print dialog as the run's result list does and, once its listings are in, lets
+    // `act` work it; the console module's messages are pumped while the dialog runs.
+    void RunDialog(const std::string& templateName, const std::function<void(CPrintTemplateDialog&)>& act) {
+        m_dialog = nullptr;
+        bool acted = false;
+        QTimer driver;
+        driver.setInterval(20);
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            m_console.Callback().PumpUntil([] { return true; });
+            if (acted || m_dialog == nullptr || !m_dialog->isVisible() || m_dialog->GetPendingListings() > 0)
+                return;
+            acted = true;
+            act(*m_dialog);
+            // A dialog the action left open is closed, so that the test goes on.
+            if (m_dialog->isVisible())
+                m_dialog->CancelButton()->click();
+        });
+        driver.start();
+        m_dialogs->Print(CParameters("UniqueID", m_runId), templateName, 0);
+        driver.stop();
+        EXPECT_TRUE(acted) << "the dialog never became ready";
+        m_dialog = nullptr;
+    }
+    // Pumps until the flow of the preview has ended the request (or shows the preview).
+    void Settle() {
+        CPrintFlow& flow = m_preview.GetFlow();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto ended = [&] {
+            return flow.GetState() == CPrintFlow::EState::kDone ||
+                   flow.GetState() == CPrintFlow::EState::kFailed;
+        };
+        while (!ended() && std::chrono::steady_clock::now() < deadline) {
+            m_console.Callback().PumpUntil([] { return true; });
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        ASSERT_TRUE(ended()) << "the print-out did not end";
+    }
+    // The script's competitor at `place` (from 1).
+    const SimCompetitor& AtPlace(int place) {
+        const std::vector<Standing> standings = Standings(m_race, m_race.crossings.size());
+        const DWORD transponder = standings.at(static_cast<std::size_t>(place - 1)).transponder;
+        for (const SimCompetitor& competitor : m_race.competitors)
+            if (competitor.transponder == transponder)
+                return competitor;
+        ADD_FAILURE() << "no competitor at place " << place;
+        return m_race.competitors.front();
+    }
+    void CheckPages(const QString& pdf, int pages, int copies, int rowsPerPage) {
+        ASSERT_EQ(pages * copies, Pages(pdf));
+        const std::string label = CProgramContext::Translate("lgLabel_Page");
+        for (int printed = 1; printed <= pages * copies; ++printed) {
+            SCOPED_TRACE("printed page " + std::to_string(printed));
+            const int page = (printed - 1) % pages + 1;
+            const std::string text = PageText(pdf, printed);
+            EXPECT_NE(std::string::npos,
+                      text.find(label + " " + std::to_string(page) + "/" + std::to_string(pages)))
+                << text;
+            for (int place = 1; place <= kCompetitors; ++place) {
+                const bool here = (place - 1) / rowsPerPage + 1 == page;
+                EXPECT_EQ(here ? 1 : 0, Occurrences(text, AtPlace(place).lastName))
+                    << AtPlace(place).lastName << " at place " << place;
+            }
+        }
+    }
+    std::string Pdf(const std::string& name) {
+        const std::string path = m_pdfs.filePath(QString::fromStdString(name)).toStdString();
+        m_outputs.push_back(path);
+        return path;
+    }
+    // What the screen shows of the window (under a display), else the window drawn afresh.
+    static void Shot(QWidget& widget, const std::string& file) {
+        QCoreApplication::processEvents();
+        QPixmap shown;
+        if (QGuiApplication::platformName() == "xcb" && widget.screen() != nullptr)
+            shown = widget.screen()->grabWindow(widget.winId());
+        printtest::SaveShot(shown.isNull() ? widget.grab().toImage() : shown.toImage(), file);
+    }
+    static void CopyPdf(const std::string& path, const std::string& name) {
+        if (const char* shots = std::getenv("TARVEX_SHOTS"))
+            fs::copy_file(path, fs::path(shots) / name, fs::copy_options::overwrite_existing);
+    }
+
+    QTemporaryDir m_pdfs;
+    CQRVInterface m_look;
+    templatetest::CRecordingPrompter m_prompter;
+    templatetest::CTestPrinters m_printers;
+    CPrintPreview m_preview;
+    CDialogFactory m_factory;
+    std::unique_ptr<CDialogLib> m_dialogs;
+    CPrintTemplateDialog* m_dialog = nullptr;
+    std::deque<std::string> m_outputs;
+};
+
+TEST_F(PrintDialogRaceTest, TheRaceReportPrintsTwiceALegalPrinterReadsLetterAndAMissingTemplateIsTold) {
+    ASSERT_NO_FATAL_FAILURE(RaceAndTemplates());
+
+    // Twice on the A4 printer: the race's default choice, "Sorted on Laps (Reduced)".
+    const std::string twice = Pdf("twice.pdf");
+    RunDialog("", [&](CPrintTemplateDialog& dialog) {
+        EXPECT_TRUE(dialog.ChoicesShown());
+        EXPECT_TRUE(dialog.ChoiceButton(12125)->isChecked());
+        EXPECT_EQ("RaceReduced.pmt", dialog.GetTemplateName());
+        EXPECT_FALSE(dialog.SelectionButton()->isEnabled());
+        EXPECT_TRUE(dialog.OkButton()->isEnabled());
+        Shot(dialog, "print_dialog_run.png");
+        dialog.CopiesBox()->setValue(2);
+        dialog.OkButton()->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    ASSERT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState())
+        << (m_prompter.told.empty() ? "" : m_prompter.told.back());
+    EXPECT_TRUE(m_preview.GetFlow().WasComplete());
+    CheckPages(QString::fromStdString(twice), 3, 2, kRowsPerPage);
+    CopyPdf(twice, "print_dialog_twice.pdf");
+    EXPECT_FALSE(m_preview.GetDialog().isVisible());
+
+    // A Legal printer prints the template of the Letter folder: every row on one page.
+    const std::string legal = Pdf("legal.pdf");
+    RunDialog("", [&](CPrintTemplateDialog& dialog) {
+        dialog.PrinterBox()->setCurrentIndex(1);
+        dialog.OkButton()->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    CheckPages(QString::fromStdString(legal), 1, 1, kCompetitors);
+
+    // A given template the server does not have: its text, nothing printed; the dialog hides
+    // the report choices.
+    const std::string missing = Pdf("missing.pdf");
+    const std::size_t told = m_prompter.told.size();
+    RunDialog("Missing.pmt", [&](CPrintTemplateDialog& dialog) {
+        EXPECT_FALSE(dialog.ChoicesShown());
+        EXPECT_FALSE(dialog.ChoiceButton(12125)->isVisible());
+        Shot(dialog, "print_dialog_given_template.png");
+        dialog.OkButton()->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    EXPECT_EQ(CPrintFlow::EState::kFailed, m_preview.GetFlow().GetState());
+    ASSERT_GT(m_prompter.told.size(), told);
+    EXPECT_NE(std::string::npos, m_prompter.told.back().find("Missing.pmt")) << m_prompter.told.back();
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(PrintDialogRaceTest, ThePreviewIsPagedZoomedAndPrinted) {
+    ASSERT_NO_FATAL_FAILURE(RaceAndTemplates());
+    const std::string printed = Pdf("preview.pdf");
+    RunDialog("", [&](CPrintTemplateDialog& dialog) { dialog.PreviewButton()->click(); });
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    CPrintPreviewDialog& preview = m_preview.GetDialog();
+    ASSERT_TRUE(preview.isVisible());
+    preview.resize(1100, 900);
+    QCoreApplication::processEvents();
+    const std::string label = CProgramContext::Translate("lgLabel_Screen");
+    EXPECT_EQ(label + " 1/3", preview.GetPageText());
+    EXPECT_FALSE(preview.FirstButton()->isEnabled());
+    EXPECT_TRUE(preview.NextButton()->isEnabled());
+
+    // A request while the preview is on screen is dropped.
+    CPrintJob other;
+    other.templateName = "Other.pmt";
+    m_preview.Print(other, 0);
+    EXPECT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState());
+
+    struct SZoomShot {
+        int zoomInClicks;
+        int zoomOutClicks;
+        double zoom;
+        bool zoomIn;
+        bool zoomOut;
+        const char* file;
+    };
+    // From 1.0: out to 2.0 (the smallest picture), in to 0.5 (the largest), back to 1.0.
+    const SZoomShot shots[] = {
+        {0, 4, 2.0, true, false, "print_preview_zoom_2_0.png"},
+        {6, 0, 0.5, false, true, "print_preview_zoom_0_5.png"},
+        {0, 2, 1.0, true, true, "print_preview_zoom_1_0.png"},
+    };
+    for (const SZoomShot& shot : shots) {
+        SCOPED_TRACE(shot.file);
+        for (int i = 0; i < shot.zoomInClicks; ++i)
+            if (preview.ZoomInButton()->isEnabled())
+                preview.ZoomInButton()->click();
+        for (int i = 0; i < shot.zoomOutClicks; ++i)
+            if (preview.ZoomOutButton()->isEnabled())
+                preview.ZoomOutButton()->click();
+        EXPECT_EQ(shot.zoom, preview.Window().GetScale());
+        EXPECT_EQ(shot.zoomIn, preview.ZoomInButton()->isEnabled());
+        EXPECT_EQ(shot.zoomOut, preview.ZoomOutButton()->isEnabled());
+        QCoreApplication::processEvents();
+        Shot(preview, shot.file);
+    }
+
+    preview.NextButton()->click();
+    EXPECT_EQ(label + " 2/3", preview.GetPageText());
+    preview.LastButton()->click();
+    EXPECT_EQ(label + " 3/3", preview.GetPageText());
+    EXPECT_FALSE(preview.NextButton()->isEnabled());
+    QCoreApplication::processEvents();
+    Shot(preview, "print_preview_page3.png");
+
+    // The edit mode: zoom 1.0, zoom buttons off, tools on; leaving it turns them back.
+    preview.EditButton()->click();
+    EXPECT_TRUE(preview.IsEditing());
+    EXPECT_EQ(1.0, preview.Window().GetScale());
+    EXPECT_FALSE(preview.ZoomInButton()->isEnabled());
+    EXPECT_TRUE(preview.ToolButton(2)->isEnabled());
+    EXPECT_TRUE(preview.SaveButton()->isEnabled());
+    QCoreApplication::processEvents();
+    Shot(preview, "print_preview_editing.png");
+    preview.EditButton()->click();
+    EXPECT_FALSE(preview.IsEditing());
+    EXPECT_TRUE(preview.ZoomInButton()->isEnabled());
+    EXPECT_FALSE(preview.ToolButton(2)->isEnabled());
+
+    // Print: the three pages into the file the dialog asked for; the preview hides, emptied.
+    preview.PrintButton()->click();
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(1, preview.Document().GetNoOfPages());
+    CheckPages(QString::fromStdString(printed), 3, 1, kRowsPerPage);
+    CopyPdf(printed, "print_preview_printed.pdf");
+}
+
+}  // namespace printdialog_test
