@@ -49,6 +49,8 @@ public:
 
 private:
     std::unique_ptr<CLiveUploadDialog> m_dialog;
+};
+
 class CLaunchedUploadWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {

@@ -328,7 +328,8 @@ TEST_F(SideDialogsRaceTest, ThePrintOutsPrintTheServersReportThroughTheConsolesP
         [&] {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             const CPrintFlow& flow = preview.GetFlow();
-            return flow.GetState() == CPrintFlow::EState::kDone || flow.GetState() == CPrintFlow::EState::kFailed;
+            return flow.GetState() == CPrintFlow::EState::kDone ||
+                   flow.GetState() == CPrintFlow::EState::kFailed;
         },
         "the print-out did not end");
     EXPECT_EQ(preview.GetFlow().GetState(), CPrintFlow::EState::kDone);
