@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "feed/tests/FeedCodecPython.h"
 #include "platform/Socket.h"
 #include "platform/tests/TempFolder.h"
 #include "server/shell/tests/ServerTestSupport.h"
@@ -101,6 +102,9 @@ TEST(FeedhostAdminServerTest, PagesAreServedAndPostedThroughTheServersWebServer)
     EXPECT_EQ(error, std::error_code()) << "the new port never listened";
     HttpAnswer listed = Curl(session + "'" + base + "_server/index.html'");
     EXPECT_NE(listed.body.find("Port: " + std::to_string(feedPort)), std::string::npos);
+    // The site sends on it once the content page added it.
+    EXPECT_EQ(Curl(session + "-d portid=0 -d token=" + token + " '" + base + "Demo/content.html'").status,
+              301);
 
     // An edited template goes out once the site is reloaded.
     HttpAnswer saved = Curl(session +
@@ -114,6 +118,20 @@ TEST(FeedhostAdminServerTest, PagesAreServedAndPostedThroughTheServersWebServer)
               301);
     HttpAnswer raw = Curl(session + "'" + base + "Demo/results/current.html?raw=yes'");
     EXPECT_NE(raw.body.find("<p>After</p>"), std::string::npos) << raw.body;
+    // ... and the feed's client receives it.
+    const std::string edited = feedcodec_test::Hex("<p>After</p>");
+    std::string stream;
+    bool received = false;
+    while (!received && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60)) {
+        char block[4096];
+        std::size_t got = 0;
+        client.ReceiveSome(block, sizeof block, got, 1000);
+        stream.append(block, got);
+        if (got == 0 || stream.size() % 128 == 0)
+            received = feedcodec_test::Decode(stream.substr(0, stream.size() / 128 * 128)).find(edited) !=
+                       std::string::npos;
+    }
+    EXPECT_TRUE(received) << "the edited page never reached the feed";
 
     // Deleting the port through its form.
     HttpAnswer deleted = Curl(session + "-d token=" + token + " '" + base + "_server/deleteport.html?ID=0'");
