@@ -7,6 +7,7 @@
 #include "feed/FeedPacket.h"
 #include "feed/RDSMulticastServer.h"
 #include "feed/RDSTCPIPServer.h"
+#include "kernel/WebServerPage.h"
 
 namespace {
 
@@ -66,6 +67,25 @@ void CRDSOutputStream::UpdatePage(DWORD pageKey, BYTE pageSequence, const FeedPa
     for (CRDSOutputPort* port : m_ports)
         if (port->IsActive())
             port->UpdatePage(pageKey, pageSequence, packets);
+}
+
+std::string CRDSOutputStream::GetPortsAsHTML(const std::string& formFields) const {
+    std::string html;
+    for (const CRDSOutputPort* port : m_ports) {
+        html += "<TR><TD width='120px'>" + HtmlEscape(port->GetName()) + "</TD>";
+        if (port->IsActive())
+            html += "<TD width='100px' bgcolor='green'><FONT COLOR='white'>" +
+                    HtmlEscape(port->GetStatusText()) + "</FONT></TD><TD>" +
+                    HtmlEscape(port->GetDetailsText()) + "</TD>";
+        else
+            html += "<TD BGCOLOR='red'>None</TD><TD>N/A</TD>";
+        // Removing changes the site, so it is a posted form, not a link.
+        html += "<TD><FORM method='post' action='removeport.html?ID=" + std::to_string(port->GetPortId()) +
+                "' style='margin: 0px;' onsubmit=\"return confirm('Remove the port from this site?');\">" +
+                formFields + "<INPUT type='submit' value='remove'></FORM></TD>\n";
+        html += "</TR>\n";
+    }
+    return html;
 }
 
 void CRDSOutputStream::ClearAllPackets(int siteNumber) {

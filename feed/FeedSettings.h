@@ -52,6 +52,9 @@ public:
     void UpdatePage(DWORD pageKey, BYTE pageSequence, const FeedPacketList& packets);
     // Drops the site's packets on every port of the list, active or not.
     void ClearAllPackets(int siteNumber);
+    // The site's port rows of its content page, each with its remove form (`formFields`, markup
+    // such as a hidden token, goes into it).
+    std::string GetPortsAsHTML(const std::string& formFields = {}) const;
     std::string GetParameter(const std::string& name) const { return m_parameters.GetString(name); }
     CParameters& GetParameters() { return m_parameters; }
 

@@ -1,5 +1,7 @@
 #include "feed/Feedhost.h"
 
+#include <set>
+
 #include "common/IniFile.h"
 #include "common/ProgramContext.h"
 #include "kernel/ErrorReporter.h"
@@ -74,6 +76,29 @@ CFeedhost::CFeedhost() {
             return site;
         });
         m_testPageSize = m_settings.testPageSize;
+        m_access = std::make_unique<CFeedAdminAccess>(LoadFeedAdminSettings(settings, programFolder));
+        WebServerAddPage(std::make_unique<CFeedhostHomePage>(this));
+        WebServerAddPage(std::make_unique<CFeedhostDeletePortPage>(this));
+        WebServerAddPage(std::make_unique<CFeedhostFilePage>(this));
+        for (CFeedhostSite* site : m_sites) {
+            WebServerAddPage(std::make_unique<CFeedContentPage>(this, site));
+            WebServerAddPage(std::make_unique<CSiteSettingsPage>(this, site));
+            WebServerAddPage(std::make_unique<CEditContentPage>(this, site));
+            WebServerAddPage(std::make_unique<CRemovePortPage>(this, site));
+        }
+        // The pages registered so far are the administration's; a site's page never takes the
+        // place of one (a template "content.rds" would otherwise replace the site's content page).
+        std::set<std::string> reserved;
+        for (const auto& [path, page] : GetWebPages())
+            reserved.insert(path);
+        for (CFeedhostSite* site : m_sites)
+            site->SetWebPages(this,
+                              [this, reserved](CFeedhostSite& owner, COutputPage& page,
+                                               const std::string& path) -> std::unique_ptr<CWebServerPage> {
+                                  if (reserved.count(path) != 0)
+                                      return nullptr;
+                                  return std::make_unique<CSiteFilePage>(this, &owner, &page, path);
+                              });
         for (CFeedhostSite* site : m_sites)
             site->Build(site->GetRoot(), site->GetEventId(), true);
     }
@@ -164,6 +189,60 @@ void CFeedhost::OnAllData() {
         }
     }
     QRV_CATCH("CFeedhost::OnAllData()")
+}
+
+std::string CFeedhost::GetSitesAsHTML() const {
+    QRV_TRY {
+        std::string html = "<TABLE cellspacing=0 BORDER=0 WIDTH='700px'>\n";
+        html +=
+            "<TR><TD colspan='8' class='TableHeader' style='vertical-align: middle'>Available "
+            "Sites</TD></TR>";
+        html +=
+            "<TR><TH>Name</TH><TH>Root</TH><TH>Pages</TH><TH>Dimensions</TH><TH>Size</TH><TH>Compr.</TH>"
+            "<TH>Ratio</TH><TH>Bandwidth</TH></TR>\n";
+        for (const CFeedhostSite* site : m_sites)
+            html += site->GetSiteAsHTMLRow();
+        return html + "</TABLE>\n";
+    }
+    QRV_CATCH("CFeedhost::GetSitesAsHTML()")
+}
+
+std::string CFeedhost::GetPortsAsHTML(const std::string& formFields) const {
+    QRV_TRY {
+        std::string html = "<TABLE cellspacing=0 WIDTH='700px'>\n";
+        html += "<TR><TD COLSPAN='4' class='TableHeader'>Port(s) overview</TD></TR>\n";
+        html += "<TR><TH>Type</TH><TH>Port</TH><TH>Information</TH><TH></TH></TR>\n";
+        for (const auto& [id, port] : m_registry->GetPorts())
+            html += port->GetPortAsHTML(formFields);
+        html +=
+            "<TR><TD COLSPAN='4' style='padding: 0px; height: 1px; background-color: black;'></TD></TR>\n";
+        html +=
+            "<TR><TD COLSPAN='4'><FORM name='addportform' method='post' action='index.html' style='margin: "
+            "0px;'>";
+        html += formFields;
+        html += "Add a port of type: <SELECT name='porttype'>";
+        html += "<OPTION value='1'>Serial\n";
+        html += "<OPTION value='2' SELECTED>Network (unicast)\n";
+        html += "<OPTION value='3'>Network (multicast)\n";
+        html += "</SELECT><INPUT type='submit' value='Add'>";
+        html += "</FORM>\n";
+        return html + "</TD></TR></TABLE>\n";
+    }
+    QRV_CATCH("CFeedhost::GetPortsAsHTML()")
+}
+
+std::string CFeedhost::GetStatisticsAsHTML() const {
+    QRV_TRY {
+        std::string html = "<TABLE cellspacing=0 width='700px'>\n";
+        html += "<TR><TD COLSPAN='7' class='TableHeader'>Stream client(s) overview</TD></TR>\n";
+        html +=
+            "<TR><TH>Connection</TH><TH>In Queue</TH><TH>Sent</TH><TH>Data "
+            "Baudrate</TH><TH>Handle</TH></TR>\n";
+        for (const auto& [id, port] : m_registry->GetPorts())
+            html += port->GetStatisticsAsHTML();
+        return html + "</TABLE>";
+    }
+    QRV_CATCH("CFeedhost::GetStatisticsAsHTML()")
 }
 
 void CFeedhost::FlushLog() {

@@ -19,6 +19,7 @@
 #include "client/RMComm.h"
 #include "feed/FeedSettings.h"
 #include "feed/FeedhostSite.h"
+#include "feed/FeedhostWebPages.h"
 #include "kernel/BaseModule.h"
 #include "kernel/ModuleInformation.h"
 #include "platform/Mutex.h"
@@ -77,6 +78,15 @@ public:
     // Whole seconds worked so far (for tests).
     int GetSecondsWorked() const { return m_secondsWorked; }
     CRMComm& GetClient() { return *m_client; }
+    CFeedAdminAccess& GetAdminAccess() { return *m_access; }
+
+    // The tables of the home page: the sites, the ports with their forms (`formFields`, such as a
+    // hidden token, goes into each), the statistics of every port and client, and the debug
+    // section (empty).
+    std::string GetSitesAsHTML() const;
+    std::string GetPortsAsHTML(const std::string& formFields = {}) const;
+    std::string GetStatisticsAsHTML() const;
+    std::string GetDebugInfoAsHTML() const { return {}; }
 
 private:
     void FlushLog();
@@ -85,6 +95,7 @@ private:
     bool m_logOpen = false;
     std::unique_ptr<CRMComm> m_client;
     std::unique_ptr<CFeedPortRegistry> m_registry;
+    std::unique_ptr<CFeedAdminAccess> m_access;
     SFeedSettings m_settings;             // owns the sites
     std::vector<CFeedhostSite*> m_sites;  // settings order
     int m_testPageSize = 0;

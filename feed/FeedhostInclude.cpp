@@ -3,6 +3,7 @@
 #include "common/XmlDocument.h"
 #include "feed/FeedhostPage.h"
 #include "kernel/QRVException.h"
+#include "kernel/WebServerPage.h"
 
 int CFeedhostInclude::RDSImport(const std::string& tagText) {
     QRV_TRY {
@@ -31,7 +32,7 @@ std::string CFeedhostInclude::HTMLExport(const CParameters& clockParameters,
         // Pages that include each other would otherwise render into each other without end.
         if (m_target == nullptr || rendering.count(m_target) != 0 ||
             rendering.size() >= static_cast<std::size_t>(kMaxDepth))
-            return FailureText();
+            return HtmlEscape(FailureText());
         return m_target->HTMLExport(clockParameters, rendering);
     }
     QRV_CATCH("CFeedhostInclude::HTMLExport()")

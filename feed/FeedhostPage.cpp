@@ -27,29 +27,6 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
         out += std::string(" ") + name + "=\"" + EscapeXmlAttribute(value) + "\" ";
 }
 
-// A plain HTML table of the item's rows: header cells (unless the template hides them) and the
-// rows of the window the template asked for.
-std::string TableAsHtml(const CRDSTable& table) {
-    std::string html = "<table>";
-    if (table.GetShowHeader() != "false" && table.GetHeaderRow() != nullptr) {
-        html += "<tr>";
-        const CRDSRow& header = *table.GetHeaderRow();
-        for (int i = 0; i < header.GetCellCount(); ++i)
-            html += "<th>" + HtmlEscape(header.CellGetAt(i)->GetText()) + "</th>";
-        html += "</tr>";
-    }
-    const long first = std::max(1L, LeadingNumber(table.GetStartRow())) - 1;
-    const long most = LeadingNumber(table.GetMaxRows());
-    for (long index = first; index < table.GetRowCount() && (most <= 0 || index - first < most); ++index) {
-        const CRDSRow& row = *table.RowGetAt(static_cast<int>(index));
-        html += "<tr>";
-        for (int i = 0; i < row.GetCellCount(); ++i)
-            html += "<td>" + HtmlEscape(row.CellGetAt(i)->GetText()) + "</td>";
-        html += "</tr>";
-    }
-    return html + "</table>";
-}
-
 }  // namespace
 
 CFeedhostPage::CFeedhostPage(int siteNumber, int pageNumber, int level, DWORD repeatInterval,
@@ -336,7 +313,7 @@ std::string CFeedhostPage::HTMLExport(const CParameters& clockParameters,
                     break;
                 case ESegment::Table:
                     if (auto it = m_tables.find(segment.number); it != m_tables.end())
-                        html += TableAsHtml(*it->second);
+                        html += it->second->HTMLExport();
                     break;
                 case ESegment::Label:
                     if (auto it = m_labels.find(segment.number); it != m_labels.end())

@@ -71,6 +71,7 @@ public:
     int GetEventId() const { return m_eventId; }
     int GetRunId() const { return m_runId; }
     int GetFileChanged() const { return m_changed; }
+    bool IsFileChanged() const override { return m_changed != 0; }
     // A table of this page took the timed run because the page had none of its own.
     bool FollowsTimedRun() const { return m_followsTimedRun; }
     const std::map<long, std::unique_ptr<CFeedhostTable>>& GetTableItems() const { return m_tables; }

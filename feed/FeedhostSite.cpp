@@ -1,9 +1,16 @@
 #include "feed/FeedhostSite.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
+#include <ctime>
+
 #include <filesystem>
 
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
+#include "feed/FeedWebText.h"
+#include "feed/RDSSerialPort.h"
 #include "kernel/BaseModule.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
@@ -80,6 +87,108 @@ CFeedhostSite::~CFeedhostSite() {
 void CFeedhostSite::WriteLog(const std::string& text) const {
     if (m_log)
         m_log("Site \"" + GetParameter("name") + "\": " + text);
+}
+
+DWORD CFeedhostSite::GetOriginalSize() const {
+    QRV_TRY {
+        DWORD size = 0;
+        for (const auto& [number, page] : m_pages)
+            size += page->GetRecordLength();
+        return size;
+    }
+    QRV_CATCH("CFeedhostSite::GetOriginalSize()")
+}
+
+DWORD CFeedhostSite::GetCompressedSize() const {
+    QRV_TRY {
+        DWORD size = 0;
+        for (const auto& [number, page] : m_pages)
+            size += page->GetCompressedLength();
+        return size;
+    }
+    QRV_CATCH("CFeedhostSite::GetCompressedSize()")
+}
+
+double CFeedhostSite::GetBandwidth() const {
+    QRV_TRY {
+        double sum = 0;
+        for (const auto& [number, page] : m_pages) {
+            const DWORD interval = std::max<DWORD>(1, page->GetRepeatInterval());
+            sum += double(page->GetCompressedLength() / interval);
+        }
+        return sum * 10 / 8;
+    }
+    QRV_CATCH("CFeedhostSite::GetBandwidth()")
+}
+
+double CFeedhostSite::GetMaxDataRate() const {
+    QRV_TRY {
+        int lowest = 0;
+        for (const CRDSOutputPort* port : m_ports)
+            if (const auto* serial = dynamic_cast<const CRDSSerialPort*>(port);
+                serial != nullptr && port->GetKind() == kRDSPortSerial)
+                lowest = lowest == 0 ? serial->GetBaudRate() : std::min(lowest, serial->GetBaudRate());
+        return double(lowest) / 1024;
+    }
+    QRV_CATCH("CFeedhostSite::GetMaxDataRate()")
+}
+
+std::string CFeedhostSite::GetSiteAsHTMLRow() const {
+    QRV_TRY {
+        const std::string name = GetParameter("name");
+        std::string row = "<TR><TD><A HREF=\"/rds/" + HtmlEscape(UrlPathText(name)) + "/content.html\">" +
+                          HtmlEscape(name) + "</A></TD>";
+        row += "<TD>" + HtmlEscape(m_root) + "</TD>";
+        row += FeedFormat("<TD>%ld</TD>", long(m_pages.size()));
+        row +=
+            "<TD>" + HtmlEscape(GetParameter("width")) + " x " + HtmlEscape(GetParameter("height")) + "</TD>";
+        const DWORD original = GetOriginalSize();
+        const DWORD compressed = GetCompressedSize();
+        row += FeedFormat("<TD>%0.1f kb</TD><TD>%0.1f kb</TD>", original / 1024.0, compressed / 1024.0);
+        double ratio = compressed > 0 && original > 0 ? double(compressed) / double(original) : 1.0;
+        ratio = std::min(ratio, 1.0);
+        row += FeedFormat("<TD>%0.1f %%</TD>", (1 - ratio) * 100);
+        const double bandwidth = GetBandwidth() / 1024;
+        const double most = GetMaxDataRate();
+        row += FeedFormat("<TD%s>%0.2f KB/sec</TD>", most != 0 && most < bandwidth ? " bgcolor='red'" : "",
+                          bandwidth);
+        return row + "</TR>\n";
+    }
+    QRV_CATCH("CFeedhostSite::GetSiteAsHTMLRow()")
+}
+
+bool CFeedhostSite::LocaleUsesTwelveHours() {
+    locale_t user = newlocale(LC_TIME_MASK, "", locale_t(nullptr));
+    if (user == locale_t(nullptr))
+        return false;
+    const std::string format = nl_langinfo_l(T_FMT, user);
+    freelocale(user);
+    for (const char* mark : {"%I", "%l", "%r", "%p"})
+        if (format.find(mark) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string CFeedhostSite::GetTimeString(DWORD time, bool withDate, bool withoutZone) {
+    QRV_TRY {
+        return GetTimeString(time, withDate, withoutZone, LocaleUsesTwelveHours());
+    }
+    QRV_CATCH("CFeedhostSite::GetTimeString()")
+}
+
+std::string CFeedhostSite::GetTimeString(DWORD time, bool withDate, bool withoutZone, bool twelveHours) {
+    const std::time_t seconds = std::time_t(time);
+    std::tm fields{};
+    if (withoutZone)
+        gmtime_r(&seconds, &fields);
+    else
+        localtime_r(&seconds, &fields);
+    const char* format = twelveHours ? (withDate ? "%d-%m-%Y   %I:%M %p" : "%I:%M %p")
+                                     : (withDate ? "%d-%m-%Y   %H:%M" : "%H:%M");
+    char text[128];
+    // The module keeps the "C" locale, whose AM and PM these are.
+    const std::size_t length = std::strftime(text, sizeof text, format, &fields);
+    return std::string(text, length);
 }
 
 void CFeedhostSite::SetWebPages(CBaseModule* module, WebPageMaker maker) {

@@ -94,6 +94,24 @@ public:
     // which none is pending.
     void NotifySiteUpdated(COutputPage* page);
 
+    // The reporting of the administration pages. Sizes and bandwidth sum over every page, page 0
+    // included; the bandwidth is the bytes per second the repeats need, plus a quarter for the
+    // framing; the maximum data rate is the slowest serial line's baud rate / 1024 (0 without
+    // one).
+    DWORD GetOriginalSize() const;
+    DWORD GetCompressedSize() const;
+    double GetBandwidth() const;
+    double GetMaxDataRate() const;
+    // The site's row of the module's site table.
+    virtual std::string GetSiteAsHTMLRow() const;
+    // "dd-mm-yyyy   hh:mm" (or without the date) on the clock the user's locale writes times with,
+    // broken down as universal time when `withoutZone` (for the local seconds of GetTimeOfDay).
+    static std::string GetTimeString(DWORD time, bool withDate, bool withoutZone);
+    static std::string GetTimeString(DWORD time, bool withDate, bool withoutZone, bool twelveHours);
+    // True when the user's locale (LC_TIME, LC_ALL or LANG) writes times on a 12-hour clock. The
+    // program's own locale stays as it is.
+    static bool LocaleUsesTwelveHours();
+
     DWORD GetBuildTime() const { return m_buildTime; }
     CFeedhostInfo& GetInfoPage() { return *m_info; }
     CRun* GetCurrentRun() const { return m_currentRun; }

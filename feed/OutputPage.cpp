@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "feed/FeedWebText.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "kernel/WebServerPage.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
 
@@ -204,4 +206,38 @@ bool COutputPage::SetPacketSize(int packetSize) {
         return false;
     m_packetSize = packetSize;
     return true;
+}
+
+std::string COutputPage::GetPageAsHTMLRow(const std::string& siteName,
+                                          const std::string& rowAttributes) const {
+    QRV_TRY {
+        std::string row = "<TR";
+        row += IsFileChanged() ? " style='background-color: red;'" : rowAttributes;
+        row += ">";
+        row += FeedFormat("<TD><input type=checkbox name='page%ld'%s></TD>", long(GetPageNumber()),
+                          GetActive() != 0 ? " CHECKED" : "");
+        if (GetPageNumber() == 0) {
+            row += "<TD><B>Site Information</B></TD>";
+        } else {
+            const std::string address = "/rds/" + UrlPathText(siteName + "/" + GetOutputName());
+            std::string edit =
+                GetFolder().empty() ? std::string() : "path=" + UrlQueryText(GetFolder()) + "&";
+            edit += "file=" + UrlQueryText(GetSourceFilename());
+            row += "<TD><A HREF=\"" + HtmlEscape(address) + "\"> " + HtmlEscape(GetFilename()) + "</A>";
+            if (GetFeedDocument() != 0)
+                row += " (<A HREF=\"" + HtmlEscape(address) +
+                       "?raw=yes\">raw</A>, <A HREF=\"editcontent.html?" + HtmlEscape(edit) + "\">edit</A>)";
+            else if (GetExtension() == "css")
+                row += " (<A HREF=\"editcontent.html?" + HtmlEscape(edit) + "\">edit</A>)";
+            row += "</TD>";
+        }
+        row += FeedFormat("<TD align=right>%ld</TD><TD align=right>%ld</TD>", long(GetRecordLength()),
+                          long(GetCompressedLength()));
+        row += FeedFormat("<TD align=right>%0.1f%%</TD><TD align=right>%d</TD>", GetCompressionRatio(),
+                          int(GetPackets().size()));
+        row += FeedFormat("<TD align=right>%ld</TD><TD align=right>%ld</TD><TD align=right>%d</TD>",
+                          long(GetLevel()), long(GetRepeatInterval()), int(GetPageSequence()));
+        return row + "</TR>\n";
+    }
+    QRV_CATCH("COutputPage::GetPageAsHTMLRow()")
 }

@@ -70,6 +70,11 @@ public:
     // data as it was and answers true.
     bool FileImport(const std::string& root);
 
+    // The page's row of the site's page table: red while its template was changed on disk, else
+    // `rowAttributes`; links to the page, its raw form and its editor. Names are escaped.
+    virtual std::string GetPageAsHTMLRow(const std::string& siteName, const std::string& rowAttributes) const;
+    // True while the page's file was changed on disk and not read again.
+    virtual bool IsFileChanged() const { return false; }
     // Makes a new build: advances the build counters, then serialises, compresses, escapes and
     // cuts the page into packets of the packet size. A page that cannot be compressed, has a
     // folder or name longer than 65535 bytes, or would need more than 4096 packets is refused:

@@ -13,6 +13,7 @@
 #include "feed/FeedhostInfo.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "kernel/WebServerPage.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ std::string CRDSInfo::HTMLExport(const CParameters& clockParameters) const {
         CXmlDocument document;
         document.DocumentParse(text);
         if (document.ElementFind("rds_label"))
-            text = clockParameters.GetString(document.AttributeGet("type"));
+            text = HtmlEscape(clockParameters.GetString(document.AttributeGet("type")));
         return text;
     }
     QRV_CATCH("CRDSInfo::HTMLExport()")

@@ -207,7 +207,7 @@ std::string CRDSOutputPort::GetStatisticsAsHTML() {
     return row;
 }
 
-std::string CRDSOutputPort::GetPortAsHTML() {
+std::string CRDSOutputPort::GetPortAsHTML(const std::string& formFields) {
     const long id = long(m_portId);
     std::string html = "<TR><TD width='250px'>" + HtmlEscape(m_name) +
                        Printf(
@@ -220,10 +220,12 @@ std::string CRDSOutputPort::GetPortAsHTML() {
     } else {
         html += "<TD BGCOLOR='red'>None</TD><TD>N/A</TD>";
     }
+    // Deleting changes the settings, so it is a posted form, not a link.
     html += Printf(
-        "<TD><A HREF=\"deleteport.html?ID=%ld\" onclick=\"return confirm('Delete the "
-        "port?');\">Delete</A></TD>\n",
+        "<TD><FORM method='post' action='deleteport.html?ID=%ld' style='margin: 0px;' onsubmit=\"return "
+        "confirm('Delete the port?');\">",
         id);
+    html += formFields + "<INPUT type='submit' value='Delete'></FORM></TD>\n";
     html += "</TR>\n";
     html += "<TR><TD COLSPAN='3'>";
     html += Printf(
@@ -232,7 +234,7 @@ std::string CRDSOutputPort::GetPortAsHTML() {
         id);
     html += "<FORM name='settingsform' method='post' action='index.html' style='margin: 0px;'>\n";
     html += "<TABLE width='100%'><TR><TD COLSPAN='2'>";
-    html += Printf("<INPUT type='hidden' name='portid' value='%ld'>\n", id);
+    html += Printf("<INPUT type='hidden' name='portid' value='%ld'>\n", id) + formFields;
     html += GetSettingsAsHTML();
     html += "</TD></TR><TR><TD COLSPAN='2' BGCOLOR=lightgray HEIGHT='1'></TD></TR>\n";
     html += "<TR><TD><INPUT type='checkbox' name='portactive'";

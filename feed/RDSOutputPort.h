@@ -86,8 +86,9 @@ public:
     // The next packet in key order, or null when the queue is empty. Taking a page's last packet
     // ends its pending mark.
     FeedPacketBuffer PopPacket();
-    // The port's two rows of the port list (its row and its hidden settings form).
-    std::string GetPortAsHTML();
+    // The port's two rows of the port list (its row with its delete form, and its hidden settings
+    // form); `formFields` (markup, such as a hidden token) goes into both forms.
+    std::string GetPortAsHTML(const std::string& formFields = {});
     // One sample taken at `now` (local microseconds); DetermineDataRate uses the clock.
     void DetermineDataRateAt(std::int64_t now);
     void WriteLog(const std::string& text);

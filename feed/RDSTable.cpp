@@ -184,6 +184,54 @@ std::string CRDSTable::RDSExportRows() const {
     QRV_CATCH("CRDSTable::RDSExportRows()")
 }
 
+std::string CRDSRow::HTMLExport() const {
+    QRV_TRY {
+        std::string out;
+        std::size_t next = 0;
+        for (const std::string& piece : m_rowData) {
+            if (piece.find("#RD#") == std::string::npos)
+                out += piece;
+            else if (next < m_cells.size())
+                out += EscapeXmlText(m_cells[next++]->GetText());
+        }
+        return out;
+    }
+    QRV_CATCH("CRDSRow::HTMLExport()")
+}
+
+std::string CRDSTable::HTMLExport() const {
+    QRV_TRY {
+        const long long start = m_startRow.empty() ? 1 : std::atoi(m_startRow.c_str());
+        const long long count =
+            m_maxRows.empty() ? static_cast<long long>(m_rows.size()) : std::atoi(m_maxRows.c_str());
+        const bool showHeader = m_showHeader != "false";
+        int header = 0;
+        std::size_t row = 0;
+        std::string out;
+        for (const std::string& piece : m_layoutList) {
+            if (piece.find("#RH#") != std::string::npos) {
+                if (showHeader && m_headerRow)
+                    if (const CRDSCell* cell = m_headerRow->CellGetAt(header)) {
+                        out += EscapeXmlText(cell->GetText());
+                        ++header;
+                    }
+            } else if (piece.find("#RR#") != std::string::npos) {
+                // Each "#RR#" piece stands for one row; rows outside the window are used up unseen.
+                if (row < m_rows.size()) {
+                    const long long n = static_cast<long long>(row) + 1;
+                    if (n >= start && n - start < count)
+                        out += m_rows[row]->HTMLExport();
+                    ++row;
+                }
+            } else {
+                out += piece;
+            }
+        }
+        return out;
+    }
+    QRV_CATCH("CRDSTable::HTMLExport()")
+}
+
 CRDSRow::CRDSRow(const CRDSRow& other) {
     *this = other;
 }

@@ -70,6 +70,9 @@ public:
     // The row as an rds_rr element: each "#RD#" piece of the row data becomes the next cell's
     // rds_rd (url, flags, format, the escaped text), other pieces stay as they are.
     std::string RDSExport() const;
+    // The row as HTML: the row data's markup with each "#RD#" piece replaced by the next cell's
+    // text, escaped; pieces beyond the cells write nothing.
+    std::string HTMLExport() const;
 
     // Deletes the cells and empties the row data; flags and url stay.
     void Clear();
@@ -116,6 +119,11 @@ public:
     std::string RDSExport() const;
     // The rows from startrow (counted from 1; default 1), at most maxrows of them (default all).
     std::string RDSExportRows() const;
+    // The table as HTML for a browser: the layout list's markup, each "#RH#" piece replaced by the
+    // next header title (none when showheader is "false") and each "#RR#" piece by the next row
+    // (HTMLExport), written only when its number lies in the window of startrow and maxrows.
+    // Titles and cell values are escaped; the template's markup stays as it is.
+    std::string HTMLExport() const;
 
     // The text without any of `characters` at its start and end.
     static std::string Trim(const std::string& text, const char* characters);

@@ -472,6 +472,11 @@ void CBaseModule::WebServerAddPage(std::unique_ptr<CWebServerPage> page) {
     QRV_CATCH("CBaseModule::WebServerAddPage()")
 }
 
+CWebServerPage* CBaseModule::WebServerFindPage(const std::string& path) const {
+    auto it = m_pages.find(path);
+    return it == m_pages.end() ? nullptr : it->second.get();
+}
+
 void CBaseModule::WebServerRemovePage(const std::string& path) {
     QRV_TRY {
         m_pages.erase(path);

@@ -144,6 +144,9 @@ public:
     void WebServerAddPage(std::unique_ptr<CWebServerPage> page);
     // Deletes the page of that path; nothing when there is none.
     void WebServerRemovePage(const std::string& path);
+    // The page of that path, or null.
+    CWebServerPage* WebServerFindPage(const std::string& path) const;
+    const std::map<std::string, std::unique_ptr<CWebServerPage>>& GetWebPages() const { return m_pages; }
     // Remembers the web-server module's address and sends it this module's registration. Called
     // by the base class whenever it learns that a web-server module runs, for modules that set
     // a web folder (SetWebServerModule).

@@ -12,6 +12,7 @@
 #include "kernel/tests/ServiceModuleSupport.h"
 #include "platform/Socket.h"
 #include "server/webserver/WebServer.h"
+#include "server/webserver/tests/CurlClient.h"
 
 namespace web_server_test {
 
@@ -47,38 +48,8 @@ PageHandler Fixed(int status, const std::string& body) {
     };
 }
 
-struct HttpAnswer {
-    int status = 0;
-    std::string headers;  // the header lines, lower case
-    std::string body;
-};
-
-// Runs curl with the given arguments (the test's own constant texts and a port number) and
-// splits what it printed (-i: the status line and headers, then the body).
-HttpAnswer Curl(const std::string& arguments) {
-    std::string command = "curl -s -i --max-time 20 " + arguments;
-    HttpAnswer answer;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return answer;
-    std::string output;
-    char block[4096];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0)
-        output.append(block, got);
-    ::pclose(pipe);
-    size_t end = output.find("\r\n\r\n");
-    if (end == std::string::npos)
-        return answer;
-    std::string head = output.substr(0, end);
-    answer.body = output.substr(end + 4);
-    if (head.size() > 12)
-        answer.status = std::atoi(head.c_str() + head.find(' ') + 1);
-    for (char& c : head)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    answer.headers = head;
-    return answer;
-}
+using webtest::Curl;
+using webtest::HttpAnswer;
 
 class WebServerTest : public ServiceEnvironment {
 protected:
