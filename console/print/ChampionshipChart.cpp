@@ -89,9 +89,10 @@ void CChampionshipChart::BuildTables(CQRVPrintOut& printOut) {
     QRV_CATCH("CChampionshipChart::BuildTables()")
 }
 
-bool CChampionshipChart::Print(CPrintOutDestination* destination) {
+bool CChampionshipChart::Print(CPrintOutDestination* destination, CPrintPrompter* prompter) {
     QRV_TRY {
         CQRVPrintOut printOut(&m_normal);
+        printOut.SetPrompter(prompter);
         BuildTables(printOut);
         return printOut.MakePrintOut(m_landscape, destination);
     }

@@ -22,6 +22,7 @@
 #include "console/print/TablePrinter.h"
 
 class CChampionship;
+class CPrintPrompter;
 class CQRVInterface;
 class CRMComm;
 
@@ -50,7 +51,8 @@ public:
     // Appends the tables of every championship to `printOut`, whose default font is the normal one.
     void BuildTables(CQRVPrintOut& printOut);
     // Lays out and prints on `destination` (none: the system's); false when nothing was printed.
-    bool Print(CPrintOutDestination* destination = nullptr);
+    // A device that does not start is told through `prompter` (none: message boxes).
+    bool Print(CPrintOutDestination* destination = nullptr, CPrintPrompter* prompter = nullptr);
 
     const QFont& GetNormalFont() const { return m_normal; }
     const QFont& GetStruckFont() const { return m_struck; }

@@ -14,6 +14,7 @@
 
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "console/print/PrintPrompter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
@@ -409,8 +410,11 @@ bool CQRVPrintOut::PrintOn(QPagedPaintDevice& device) {
         SetPageSize(width, height);
         PaginateTables();
         QPainter painter;
-        if (!painter.begin(&device))
+        if (!painter.begin(&device)) {
+            (m_prompter != nullptr ? *m_prompter : CPrintPrompter::MessageBoxes())
+                .Tell(CProgramContext::Translate("lgMsgWarning_StartDocError"));
             return false;
+        }
         if (m_defaultFont != nullptr)
             painter.setFont(*m_defaultFont);
         const int across = GetPagesAcross();

@@ -12,7 +12,8 @@
 //
 // Layout (PaginateTables, CalculatePaperSize, the page counts) needs no display; drawing takes
 // any QPainter. Where the pages go is a CPrintOutDestination: the system's asks the operator for a
-// printer (a PDF file when the computer has none); CPdfDestination writes a given file.
+// printer (a PDF file when the computer has none); CPdfDestination writes a given file. A device
+// that does not start (a printer gone, a PDF file that cannot be written) is told to the operator.
 //
 // Ownership: a print-out owns its tables, a table its columns and rows, a row its cells. Fonts and
 // borders are the caller's and outlive the print-out. Threads: the user-interface thread.
@@ -29,6 +30,7 @@
 
 #include "controls/QRVColor.h"
 
+class CPrintPrompter;
 class QPagedPaintDevice;
 class QPainter;
 class QWidget;
@@ -179,10 +181,12 @@ public:
     CQRVPrintTable* TableGetAt(int index) const;
 
     // Asks `destination` (none: the system's) for the device and prints every page on it; false
-    // when the operator cancelled or the device could not be started.
+    // when the operator cancelled or the device could not be started (which the operator is told).
     bool MakePrintOut(int landscape, CPrintOutDestination* destination = nullptr);
     // Paginates and prints every page on an open device; false when it cannot be started.
     bool PrintOn(QPagedPaintDevice& device);
+    // Who tells the operator of a device that does not start (none: message boxes).
+    void SetPrompter(CPrintPrompter* prompter) { m_prompter = prompter; }
 
     // The page of a paper code (5 Legal, 7 Executive, 8 A3, 9 A4, 11 A5, any other Letter) in
     // units: each side trunc(mm / 25.4 × 83), exchanged for landscape, less kLabelRoom in height.
@@ -210,6 +214,7 @@ public:
 
 private:
     const QFont* m_defaultFont;
+    CPrintPrompter* m_prompter = nullptr;
     std::vector<std::unique_ptr<CQRVPrintTable>> m_tables;
     int m_pageWidth = 0;
     int m_pageHeight = 0;

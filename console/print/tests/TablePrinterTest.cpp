@@ -1,6 +1,6 @@
 // The table printer: the page in units of each paper, pagination with filler rows (and a row
 // higher than a page), pages across and down, the text boxes and the borders drawn on an image,
-// and a print-out written to PDF and read back.
+// and a print-out written to PDF and read back (and one whose file cannot be written).
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -10,11 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "console/print/PrintPrompter.h"
 #include "console/print/TablePrinter.h"
 #include "console/print/tests/PdfReadBack.h"
 #include "controls/tests/QtTestSupport.h"
 
 namespace tableprinter_test {
+
+class CRecordingPrompter : public CPrintPrompter {
+public:
+    void Tell(const std::string& text) override { told.push_back(text); }
+    bool Ask(const std::string&) override { return false; }
+    std::vector<std::string> told;
+};
 
 // Fonts, pictures and PDF files need the application.
 class TablePrinter : public ::testing::Test {
@@ -185,6 +193,15 @@ TEST_F(TablePrinter, APrintOutOfThreePagesDownIntoAPdf) {
     EXPECT_EQ(pdfreadback::WordsOfLineWith(pages[1], "line 65"),
               (std::vector<std::string>{"line", "65", "650"}));
     EXPECT_NE(pdfreadback::Info(file, "Page size").find("A4"), std::string::npos);
+
+    // A file that cannot be written prints nothing, and the operator is told.
+    CQRVPrintOut refused(&font);
+    refused.AddTable()->AddHeaderRow(14, nullptr);
+    CRecordingPrompter prompter;
+    refused.SetPrompter(&prompter);
+    CPdfDestination nowhere(folder.filePath("missing/folder/table.pdf").toStdString());
+    EXPECT_FALSE(refused.MakePrintOut(0, &nowhere));
+    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Start Doc Error"}));
 }
 
 }  // namespace tableprinter_test
