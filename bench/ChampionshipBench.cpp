@@ -1,14 +1,19 @@
 // The championship manager's cycle after every change: the championship written as its record's
 // document (what the store sends), the standings recalculated and the standings page built, for a
-// season of 20 rounds with 300 competitors and 3 results each. Goal: under 50 ms a cycle.
+// season of 20 rounds with 300 competitors and 3 results each. Goal: under 50 ms a cycle. And the
+// season's standings printed (below).
 #include <benchmark/benchmark.h>
+
+#include <QtCore/QTemporaryDir>
 
 #include <string>
 #include <vector>
 
+#include "bench/BenchApplication.h"
 #include "common/XmlDocument.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/tests/ChampionshipFixtures.h"
+#include "console/print/ChampionshipChart.h"
 
 namespace championship_bench {
 
@@ -84,5 +89,39 @@ void BM_ChampionshipStandingsPage(benchmark::State& state) {
         benchmark::DoNotOptimize(championship->ToHTML(true, true).size());
 }
 BENCHMARK(BM_ChampionshipStandingsPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace championship_bench
+
+namespace championship_bench {
+
+// The season's standings printed into a PDF in each totals mode (1 round totals, 2 results,
+// 3 both): the tables laid out, paginated and every page drawn. Goal: under 2 s each.
+void BM_ChampionshipStandingsToPdf(benchmark::State& state) {
+    BenchApplication();
+    auto championship = Season();
+    QTemporaryDir folder;
+    const std::string file = folder.filePath("standings.pdf").toStdString();
+    int pages = 0;
+    for (auto _ : state) {
+        CChampionshipChart chart;
+        chart.Initialize(nullptr, nullptr);
+        chart.AddChampionship(championship.get());
+        chart.SetTotalsMode(static_cast<int>(state.range(0)));
+        CPdfDestination destination(file);
+        if (!chart.Print(&destination)) {
+            state.SkipWithError("printing failed");
+            return;
+        }
+        CQRVPrintOut counted(&chart.GetNormalFont());
+        state.PauseTiming();
+        chart.BuildTables(counted);
+        counted.SetPageSize(970, 636);
+        counted.PaginateTables();
+        pages = counted.GetPagesAcross() * counted.GetPagesDown();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_ChampionshipStandingsToPdf)->DenseRange(1, 3)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace championship_bench

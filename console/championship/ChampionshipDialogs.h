@@ -56,5 +56,5 @@ public:
     int DoModal(const CLaunchRequest& /*request*/, CParameters& /*reply*/) override { return kIDCANCEL; }
 };
 
-// Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound) into the factory.
+// Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound, kPrint) into the factory.
 void RegisterChampionshipDialogs(CDialogFactory& factory);

@@ -15,6 +15,7 @@
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/championship/ChampionshipList.h"
 #include "console/championship/ChampionshipPictures.h"
+#include "console/championship/PrintChampionshipDialog.h"
 #include "console/championship/RoundDialogs.h"
 #include "console/championship/model/Championship.h"
 #include "console/shell/WizardDialog.h"
@@ -132,6 +133,7 @@ void RegisterChampionshipDialogs(CDialogFactory& factory) {
         factory.Register(ChampionshipDialogName::kDisplay,
                          [] { return std::make_unique<CLaunchedDisplayDialog>(); });
         RegisterRoundDialogs(factory);
+        RegisterPrintChampionshipDialog(factory);
     }
     QRV_CATCH("RegisterChampionshipDialogs()")
 }
