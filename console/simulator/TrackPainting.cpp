@@ -1,5 +1,8 @@
 #include "console/simulator/TrackPainting.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include <QtCore/QFile>
@@ -44,7 +47,10 @@ struct STrackPaintTools {
     QPen loopPens[2];
     DWORD loopColours[2] = {0xFFFFFFFFu, 0xFFFFFFFFu};
 
-    STrackPaintTools() {
+    QFont labelFont{QStringLiteral("Arial"), 15, QFont::Bold};
+    std::unique_ptr<CDraw> drawing;
+
+    explicit STrackPaintTools(CCore* core) : drawing(std::make_unique<CDraw>(core)) {
         polygon.reserve(2 * 255 + 2);
         for (SLoopLabel& label : labels)
             label.font = QFont(QStringLiteral("Arial"));
@@ -53,6 +59,29 @@ struct STrackPaintTools {
 
 void DeleteTools(void* tools) {
     delete static_cast<STrackPaintTools*>(tools);
+}
+
+STrackPaintTools& ToolsOf(CCore& core) {
+    if (core.m_paintTools == nullptr)
+        core.m_paintTools = std::unique_ptr<void, void (*)(void*)>(new STrackPaintTools(&core), &DeleteTools);
+    return *static_cast<STrackPaintTools*>(core.m_paintTools.get());
+}
+
+// A competitor's brush and outline pens, made when its colour is first drawn.
+struct SCompetitorTools {
+    DWORD colour = 0;
+    QBrush brush;
+    QPen outline;
+    QPen retiredOutline;
+    QPen thin{QColor(0, 0, 0), 0, Qt::SolidLine};
+    int penWidth = -1;
+    QPolygon arrow{3};
+    QString label;
+    std::string labelSource;
+};
+
+void DeleteCompetitorTools(void* tools) {
+    delete static_cast<SCompetitorTools*>(tools);
 }
 
 void FillPolygon(QPolygon& polygon, const std::vector<STrackPixel>& pixels) {
@@ -122,9 +151,7 @@ void DrawLoop(QPainter& painter, STrackPaintTools& tools, int slot, const CLoop&
 
 void CCore::Draw(QPainter* painter) {
     QRV_TRY {
-        if (m_paintTools == nullptr)
-            m_paintTools = std::unique_ptr<void, void (*)(void*)>(new STrackPaintTools, &DeleteTools);
-        auto& tools = *static_cast<STrackPaintTools*>(m_paintTools.get());
+        STrackPaintTools& tools = ToolsOf(*this);
         const QBrush previousBrush = painter->brush();
         for (const auto& section : m_pitSections)
             DrawSection(*painter, tools, *section);
@@ -135,6 +162,19 @@ void CCore::Draw(QPainter* painter) {
             DrawLoop(*painter, tools, 0, *m_finishLoop);
         if (m_pitFinishLoop->m_id != -1)
             DrawLoop(*painter, tools, 1, *m_pitFinishLoop);
+        CDraw& drawing = *tools.drawing;
+        QPainter* const previousDC = drawing.GetDC();
+        drawing.SetDC(painter);
+        if (m_startPoint != nullptr)
+            drawing.DrawStartGrid();
+        const QFont previousFont = painter->font();
+        painter->setFont(tools.labelFont);
+        // The leader last, so that it lies on top.
+        for (auto it = m_standings.rbegin(); it != m_standings.rend(); ++it)
+            (*it)->Draw(painter);
+        painter->setFont(previousFont);
+        drawing.DrawStandings();
+        drawing.SetDC(previousDC);
         m_penHeading = m_startHeading;
         m_penX = m_originX;
         m_penY = m_originY;
@@ -162,4 +202,181 @@ bool LoadBuiltInTrack(CCore& core, int id) {
         return true;
     }
     QRV_CATCH("LoadBuiltInTrack(CCore& core, int id)")
+}
+
+CDraw& DrawingOf(CCore& core) {
+    return *ToolsOf(core).drawing;
+}
+
+// ---- CTCompetitor's drawing ---------------------------------------------------------------------
+
+void CTCompetitor::Draw(QPainter* painter) {
+    QRV_TRY {
+        if (!m_visible || m_core == nullptr || painter == nullptr)
+            return;
+        if (m_paintTools == nullptr)
+            m_paintTools =
+                std::unique_ptr<void, void (*)(void*)>(new SCompetitorTools, &DeleteCompetitorTools);
+        auto& tools = *static_cast<SCompetitorTools*>(m_paintTools.get());
+        const double s = m_core->m_scale;
+        const double a = m_heading;
+        const int f = m_core->m_competitorSize;
+        if (tools.brush.style() == Qt::NoBrush || tools.colour != m_colour) {
+            tools.colour = m_colour;
+            tools.brush = QBrush(ColourOf(m_colour), Qt::SolidPattern);
+        }
+        if (tools.penWidth != static_cast<int>(s)) {
+            tools.penWidth = static_cast<int>(s);
+            tools.outline = QPen(QColor(0, 0, 0), tools.penWidth, Qt::SolidLine);
+            tools.retiredOutline = QPen(QColor(255, 255, 255), tools.penWidth, Qt::SolidLine);
+        }
+        const QBrush previousBrush = painter->brush();
+        const QPen previousPen = painter->pen();
+        painter->setBrush(tools.brush);
+        const double c = std::cos(a);
+        const double n = std::sin(a);
+        if (s > 0.3) {
+            tools.arrow[0] = QPoint(static_cast<int>(m_x + 6 * s * c), static_cast<int>(m_y + 6 * s * n));
+            tools.arrow[1] = QPoint(static_cast<int>(m_x - 6 * s * c + 3 * s * n),
+                                    static_cast<int>(m_y - 6 * s * n - 3 * s * c));
+            tools.arrow[2] = QPoint(static_cast<int>(m_x - 6 * s * c - 3 * s * n),
+                                    static_cast<int>(m_y - 6 * s * n + 3 * s * c));
+            painter->setPen(m_state == CompetitorState::Retired ? tools.retiredOutline : tools.outline);
+            painter->drawPolygon(tools.arrow);
+        }
+        painter->setPen(tools.thin);
+        const int cx = m_x;
+        const int cy = m_y + static_cast<int>(20 * s);
+        const int r = static_cast<int>(1.2 * f);
+        painter->drawEllipse(QRect(QPoint(cx - r, cy - r), QPoint(cx + r - 1, cy + r - 1)));
+        m_labelWidth = 6 * (static_cast<int>(m_label.size()) - 1);
+        if (tools.labelSource != m_label) {
+            tools.labelSource = m_label;
+            tools.label = QString::fromStdString(m_label);
+        }
+        const int ox = m_x - m_labelWidth - f / 3;
+        const int oy = m_y + static_cast<int>(20 * s) - static_cast<int>(f / 1.5);
+        const int ascent = painter->fontMetrics().ascent();
+        painter->setPen(Qt::black);
+        for (const QPoint shift : {QPoint(0, 0), QPoint(2, 0), QPoint(0, 2), QPoint(2, 2)})
+            painter->drawText(QPoint(ox - shift.x(), oy - shift.y() + ascent), tools.label);
+        painter->setPen(Qt::white);
+        painter->drawText(QPoint(ox - 1, oy - 1 + ascent), tools.label);
+        painter->setPen(previousPen);
+        painter->setBrush(previousBrush);
+        m_previousRect = m_rect;
+    }
+    QRV_CATCH("CTCompetitor::Draw(CDC* pDC)")
+}
+
+// ---- CDraw ----------------------------------------------------------------------------------------
+
+struct CDraw::Fonts {
+    QFont standings{QStringLiteral("Arial"), 8};
+    QFont banner{QStringLiteral("Arial"), 9};
+    int bannerWidth = -1;
+    int bannerTextWidth = 0;
+    QString distance;
+    int distanceLaps = -1;
+    int distanceToGo = -1;
+    QPen startLine{QColor(255, 255, 255), 1, Qt::SolidLine};
+    int startLineWidth = -1;
+};
+
+CDraw::CDraw(CCore* core) : m_core(core), m_fonts(new Fonts) {}
+
+CDraw::~CDraw() {
+    delete m_fonts;
+}
+
+void CDraw::DrawGradient(const QRect& rectangle, bool horizontal) {
+    QRV_TRY {
+        if (m_painter == nullptr)
+            return;
+        const int span = horizontal ? rectangle.height() : rectangle.width();
+        if (span <= 0)
+            return;
+        const double step[3] = {128.0 / span, 0.0, 128.0 / span};
+        double colour[3] = {0, 0, 0};
+        int from = horizontal ? rectangle.top() : rectangle.left();
+        for (int i = 0; i <= span - 3; ++i) {
+            ++from;
+            const QColor fill(static_cast<int>(colour[0]), static_cast<int>(colour[1]),
+                              static_cast<int>(colour[2]));
+            if (horizontal)
+                m_painter->fillRect(QRect(rectangle.left(), from, rectangle.width(), 2), fill);
+            else
+                m_painter->fillRect(QRect(from, rectangle.top(), 2, rectangle.height()), fill);
+            for (int c = 0; c < 3; ++c)
+                colour[c] += step[c];
+        }
+    }
+    QRV_CATCH("CDraw::DrawGradient(CRect Rectangle, BOOL Horizontal)")
+}
+
+void CDraw::DrawStandings() {
+    QRV_TRY {
+        if (m_painter == nullptr || !m_core->m_trackLoaded || m_core->m_standings.empty())
+            return;
+        const QFont previousFont = m_painter->font();
+        const QPen previousPen = m_painter->pen();
+        m_painter->setFont(m_fonts->standings);
+        m_painter->setPen(QColor(255, 255, 0));
+        const int laps = m_core->m_lapCount;
+        const int toGo = laps - m_core->m_standings.front()->m_laps;
+        if (m_fonts->distanceLaps != laps || m_fonts->distanceToGo != toGo) {
+            m_fonts->distanceLaps = laps;
+            m_fonts->distanceToGo = toGo;
+            m_fonts->distance = QString::asprintf("Race distance: %d laps  (%d to go)", laps, toGo);
+        }
+        const int height = m_core->m_clientHeight;
+        const int ascent = m_painter->fontMetrics().ascent();
+        m_painter->drawText(QPoint(5, height - 20 + ascent), m_fonts->distance);
+        if (m_core->m_raceFinished) {
+            const int width = m_core->m_clientWidth;
+            if (m_fonts->bannerWidth != width) {
+                m_fonts->bannerWidth = width;
+                m_fonts->banner.setPixelSize(std::max(1, width / 5));
+                m_fonts->banner.setStretch(
+                    std::clamp(width / 30 * 100 / std::max(1, width / 5) * 2, 1, 4000));
+                m_fonts->bannerTextWidth =
+                    QFontMetrics(m_fonts->banner).horizontalAdvance(QStringLiteral("Race Finished"));
+            }
+            m_painter->setFont(m_fonts->banner);
+            const int bannerAscent = m_painter->fontMetrics().ascent();
+            const int x = width / 2 - m_fonts->bannerTextWidth / 2;
+            m_painter->setPen(QColor(100, 100, 100));
+            m_painter->drawText(QPoint(x, height / 2 - 27 + bannerAscent), QStringLiteral("Race Finished"));
+            m_painter->setPen(QColor(0, 192, 255));
+            m_painter->drawText(QPoint(x - 2, height / 2 - 25 + bannerAscent),
+                                QStringLiteral("Race Finished"));
+        }
+        m_painter->setPen(previousPen);
+        m_painter->setFont(previousFont);
+    }
+    QRV_CATCH("CDraw::DrawStandings()")
+}
+
+void CDraw::DrawStartGrid() {
+    QRV_TRY {
+        const CTrackPoint* start = m_core->m_startPoint;
+        if (m_painter == nullptr || start == nullptr)
+            return;
+        const double s = m_core->m_scale;
+        const double h = start->heading;
+        const double left = m_core->m_startLeftWidth;
+        const double right = m_core->m_startRightWidth;
+        if (m_fonts->startLineWidth != static_cast<int>(2 * s)) {
+            m_fonts->startLineWidth = static_cast<int>(2 * s);
+            m_fonts->startLine = QPen(QColor(255, 255, 255), m_fonts->startLineWidth, Qt::SolidLine);
+        }
+        const QPen previousPen = m_painter->pen();
+        m_painter->setPen(m_fonts->startLine);
+        m_painter->drawLine(QPoint(static_cast<int>(start->x + left * s * std::sin(h)),
+                                   static_cast<int>(start->y - left * s * std::cos(h))),
+                            QPoint(static_cast<int>(start->x - right * s * std::sin(h)),
+                                   static_cast<int>(start->y + right * s * std::cos(h))));
+        m_painter->setPen(previousPen);
+    }
+    QRV_CATCH("CDraw::DrawStartGrid()")
 }
