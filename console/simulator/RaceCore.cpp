@@ -179,8 +179,7 @@ int CRaceCompetitor::CalculatePosition() {
         }
         // The speed follows its target over about fifty steps, a few seconds at the window's rates.
         m_speed -= (m_speed - m_targetSpeed) / 50.0;
-        if (m_atPitBox &&
-            now - m_pitStopStart < 60'000 + static_cast<int>(core->GetRandomNumber(30000, true)))
+        if (m_atPitBox && now - m_pitStopStart < 60000 + static_cast<int>(core->GetRandomNumber(30000, true)))
             m_speed = 0;
         place();
         return CTCompetitor::CalculatePosition();
@@ -312,9 +311,9 @@ void CRaceCore::SendPassing(unsigned transponder, int loopId, int channel, QRVTI
         }
         m_sink->Send(now);
     }
-    QRV_CATCH(
-        "CRaceCore::SendPassing(unsigned transponder, int loopId, int channel, QRVTIME time, BOOL "
-        "finishLoop)")
+    // clang-format off
+    QRV_CATCH("CRaceCore::SendPassing(unsigned transponder, int loopId, int channel, QRVTIME time, BOOL finishLoop)")
+    // clang-format on
 }
 
 void CRaceCore::ReleaseHeldPassings() {
@@ -359,6 +358,8 @@ void CRaceCore::SetupRace() {
             competitor->m_state = CompetitorState::WaitingForStart;
             competitor->m_bestLap = -1;
             competitor->m_bestLapNumber = 0;
+            // A lap's record is kept without allocating during the race.
+            competitor->m_lapList.reserve(static_cast<std::size_t>(std::min(m_lapCount, 1000) + 1));
             m_standings.push_back(competitor.get());
             m_competitors.push_back(std::move(competitor));
         }

@@ -93,7 +93,7 @@ public:
     // Retirement passes drawn before the field's retirements are assigned without drawing.
     static constexpr int kMaxRetirementPasses = 1000;
     // A competitor whose first finish crossing comes sooner after the green flag is not counted.
-    static constexpr QRVTIME kFirstLapGuard = 10'000'000;
+    static constexpr QRVTIME kFirstLapGuard = 10000000;
 
     // The defaults, then the stored settings.
     CRaceCore();

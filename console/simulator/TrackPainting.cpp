@@ -10,6 +10,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 #include <QtGui/QPolygon>
@@ -26,16 +27,18 @@ QColor ColourOf(DWORD colour) {
                   static_cast<int>((colour >> 16) & 0xFF));
 }
 
-// The label of one drawn loop, rebuilt only when its text or size changes.
+// The label of one drawn loop: its text turned to the loop's angle in a picture of its own,
+// remade only when its text, size, angle or colour changes.
 struct SLoopLabel {
     int id = 0;
     int channel = 0;
     int fontHeight = 0;
-    int ascent = 0;
+    int escapement = 0;
+    DWORD colour = 0;
     bool made = false;
-    QString text;
     QFont font;
-    QPen pen;
+    QImage picture;
+    QPoint origin;  // where the text's top left corner lies in the picture
 };
 
 struct STrackPaintTools {
@@ -67,7 +70,9 @@ STrackPaintTools& ToolsOf(CCore& core) {
     return *static_cast<STrackPaintTools*>(core.m_paintTools.get());
 }
 
-// A competitor's brush and outline pens, made when its colour is first drawn.
+// A competitor's brush, outline pens and label, made when they first change and kept, so that
+// drawing a competitor allocates nothing: the label with its black shadow is drawn once into a
+// picture of its own.
 struct SCompetitorTools {
     DWORD colour = 0;
     QBrush brush;
@@ -76,8 +81,10 @@ struct SCompetitorTools {
     QPen thin{QColor(0, 0, 0), 0, Qt::SolidLine};
     int penWidth = -1;
     QPolygon arrow{3};
-    QString label;
+    QImage label;
     std::string labelSource;
+    QFont labelFont;
+    bool labelMade = false;
 };
 
 void DeleteCompetitorTools(void* tools) {
@@ -120,31 +127,39 @@ void DrawLoop(QPainter& painter, STrackPaintTools& tools, int slot, const CLoop&
     if (loop.m_core->m_scale < 0.3)
         return;
     SLoopLabel& label = tools.labels[slot];
-    if (!label.made || label.id != loop.m_id || label.channel != loop.m_channel) {
-        label.text = QString::asprintf(" %d (%d)", loop.m_id, loop.m_channel);
+    if (!label.made || label.id != loop.m_id || label.channel != loop.m_channel ||
+        label.fontHeight != loop.m_fontHeight || label.escapement != loop.m_fontEscapement ||
+        label.colour != loop.m_colour) {
+        label.made = true;
         label.id = loop.m_id;
         label.channel = loop.m_channel;
-        label.pen = QPen(ColourOf(loop.m_colour));
-        label.made = true;
-    }
-    if (label.fontHeight != loop.m_fontHeight) {
         label.fontHeight = loop.m_fontHeight;
-        label.font.setPixelSize(loop.m_fontHeight);
-        label.ascent = QFontMetrics(label.font).ascent();
+        label.escapement = loop.m_fontEscapement;
+        label.colour = loop.m_colour;
+        label.font.setPixelSize(std::max(1, loop.m_fontHeight));
+        const QString text = QString::asprintf(" %d (%d)", loop.m_id, loop.m_channel);
+        const QFontMetrics metrics(label.font);
+        // The text hangs from its top left corner at the label position; the angle counts
+        // counter-clockwise on screen, the painter turns clockwise.
+        QTransform turn;
+        turn.rotate(-loop.m_fontEscapement / 10.0);
+        const QRectF box = turn.mapRect(QRectF(0, 0, metrics.horizontalAdvance(text), metrics.height()));
+        label.origin =
+            QPoint(static_cast<int>(std::ceil(-box.left())) + 1, static_cast<int>(std::ceil(-box.top())) + 1);
+        label.picture =
+            QImage(static_cast<int>(std::ceil(box.width())) + 3,
+                   static_cast<int>(std::ceil(box.height())) + 3, QImage::Format_ARGB32_Premultiplied);
+        label.picture.fill(Qt::transparent);
+        QPainter picture(&label.picture);
+        picture.setFont(label.font);
+        picture.setPen(ColourOf(loop.m_colour));
+        picture.translate(label.origin);
+        picture.rotate(-loop.m_fontEscapement / 10.0);
+        picture.drawText(QPointF(0, metrics.ascent()), text);
     }
-    const QFont previousFont = painter.font();
-    const QTransform previousTransform = painter.transform();
-    painter.setFont(label.font);
-    painter.setPen(label.pen);
-    // The text hangs from its top left corner at the label position; the angle counts
-    // counter-clockwise on screen, the painter turns clockwise.
-    QTransform turned = previousTransform;
-    turned.translate(loop.m_labelPosition.x, loop.m_labelPosition.y);
-    turned.rotate(-loop.m_fontEscapement / 10.0);
-    painter.setTransform(turned);
-    painter.drawText(QPointF(0, label.ascent), label.text);
-    painter.setTransform(previousTransform);
-    painter.setFont(previousFont);
+    painter.drawImage(
+        QPoint(loop.m_labelPosition.x - label.origin.x(), loop.m_labelPosition.y - label.origin.y()),
+        label.picture);
 }
 
 }  // namespace
@@ -167,12 +182,9 @@ void CCore::Draw(QPainter* painter) {
         drawing.SetDC(painter);
         if (m_startPoint != nullptr)
             drawing.DrawStartGrid();
-        const QFont previousFont = painter->font();
-        painter->setFont(tools.labelFont);
-        // The leader last, so that it lies on top.
+        // The labels are drawn in the label font; the leader last, so that it lies on top.
         for (auto it = m_standings.rbegin(); it != m_standings.rend(); ++it)
             (*it)->Draw(painter);
-        painter->setFont(previousFont);
         drawing.DrawStandings();
         drawing.SetDC(previousDC);
         m_penHeading = m_startHeading;
@@ -250,18 +262,28 @@ void CTCompetitor::Draw(QPainter* painter) {
         const int r = static_cast<int>(1.2 * f);
         painter->drawEllipse(QRect(QPoint(cx - r, cy - r), QPoint(cx + r - 1, cy + r - 1)));
         m_labelWidth = 6 * (static_cast<int>(m_label.size()) - 1);
-        if (tools.labelSource != m_label) {
+        const QFont& font = ToolsOf(*m_core).labelFont;
+        if (!tools.labelMade || tools.labelSource != m_label || tools.labelFont != font) {
+            tools.labelMade = true;
             tools.labelSource = m_label;
-            tools.label = QString::fromStdString(m_label);
+            tools.labelFont = font;
+            // The text at (2, 2) of the picture is the label's origin; the shadows lie up and left.
+            const QString text = QString::fromStdString(m_label);
+            const QFontMetrics metrics(tools.labelFont);
+            tools.label = QImage(metrics.horizontalAdvance(text) + 4, metrics.height() + 4,
+                                 QImage::Format_ARGB32_Premultiplied);
+            tools.label.fill(Qt::transparent);
+            QPainter label(&tools.label);
+            label.setFont(tools.labelFont);
+            label.setPen(Qt::black);
+            for (const QPoint shift : {QPoint(0, 0), QPoint(2, 0), QPoint(0, 2), QPoint(2, 2)})
+                label.drawText(QPoint(2 - shift.x(), 2 - shift.y() + metrics.ascent()), text);
+            label.setPen(Qt::white);
+            label.drawText(QPoint(1, 1 + metrics.ascent()), text);
         }
         const int ox = m_x - m_labelWidth - f / 3;
         const int oy = m_y + static_cast<int>(20 * s) - static_cast<int>(f / 1.5);
-        const int ascent = painter->fontMetrics().ascent();
-        painter->setPen(Qt::black);
-        for (const QPoint shift : {QPoint(0, 0), QPoint(2, 0), QPoint(0, 2), QPoint(2, 2)})
-            painter->drawText(QPoint(ox - shift.x(), oy - shift.y() + ascent), tools.label);
-        painter->setPen(Qt::white);
-        painter->drawText(QPoint(ox - 1, oy - 1 + ascent), tools.label);
+        painter->drawImage(QPoint(ox - 2, oy - 2), tools.label);
         painter->setPen(previousPen);
         painter->setBrush(previousBrush);
         m_previousRect = m_rect;
@@ -271,17 +293,35 @@ void CTCompetitor::Draw(QPainter* painter) {
 
 // ---- CDraw ----------------------------------------------------------------------------------------
 
+// The overlays' texts, drawn into pictures when they change, so that a frame only copies them.
 struct CDraw::Fonts {
     QFont standings{QStringLiteral("Arial"), 8};
     QFont banner{QStringLiteral("Arial"), 9};
-    int bannerWidth = -1;
-    int bannerTextWidth = 0;
-    QString distance;
+    QImage distance;
     int distanceLaps = -1;
     int distanceToGo = -1;
+    QImage bannerImage;
+    int bannerWidth = -1;
     QPen startLine{QColor(255, 255, 255), 1, Qt::SolidLine};
     int startLineWidth = -1;
 };
+
+namespace {
+
+// `text` in `font` and `colour` at (shift, shift) of a transparent picture.
+QImage TextPicture(const QString& text, const QFont& font, const QColor& colour, int shift) {
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(text) + 2 * shift + 2, metrics.height() + 2 * shift + 2,
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QPoint(shift, shift + metrics.ascent()), text);
+    return picture;
+}
+
+}  // namespace
 
 CDraw::CDraw(CCore* core) : m_core(core), m_fonts(new Fonts) {}
 
@@ -318,41 +358,39 @@ void CDraw::DrawStandings() {
     QRV_TRY {
         if (m_painter == nullptr || !m_core->m_trackLoaded || m_core->m_standings.empty())
             return;
-        const QFont previousFont = m_painter->font();
-        const QPen previousPen = m_painter->pen();
-        m_painter->setFont(m_fonts->standings);
-        m_painter->setPen(QColor(255, 255, 0));
         const int laps = m_core->m_lapCount;
         const int toGo = laps - m_core->m_standings.front()->m_laps;
         if (m_fonts->distanceLaps != laps || m_fonts->distanceToGo != toGo) {
             m_fonts->distanceLaps = laps;
             m_fonts->distanceToGo = toGo;
-            m_fonts->distance = QString::asprintf("Race distance: %d laps  (%d to go)", laps, toGo);
+            m_fonts->distance =
+                TextPicture(QString::asprintf("Race distance: %d laps  (%d to go)", laps, toGo),
+                            m_fonts->standings, QColor(255, 255, 0), 0);
         }
+        const int width = m_core->m_clientWidth;
         const int height = m_core->m_clientHeight;
-        const int ascent = m_painter->fontMetrics().ascent();
-        m_painter->drawText(QPoint(5, height - 20 + ascent), m_fonts->distance);
+        m_painter->drawImage(QPoint(5, height - 20), m_fonts->distance);
         if (m_core->m_raceFinished) {
-            const int width = m_core->m_clientWidth;
             if (m_fonts->bannerWidth != width) {
                 m_fonts->bannerWidth = width;
-                m_fonts->banner.setPixelSize(std::max(1, width / 5));
-                m_fonts->banner.setStretch(
-                    std::clamp(width / 30 * 100 / std::max(1, width / 5) * 2, 1, 4000));
-                m_fonts->bannerTextWidth =
-                    QFontMetrics(m_fonts->banner).horizontalAdvance(QStringLiteral("Race Finished"));
+                // A font as tall as a fifth of the window, its letters narrowed to a thirtieth.
+                const int tall = std::max(1, width / 5);
+                m_fonts->banner.setPixelSize(tall);
+                m_fonts->banner.setStretch(std::clamp(width / 30 * 200 / tall, 1, 4000));
+                const QString text = QStringLiteral("Race Finished");
+                const QImage grey = TextPicture(text, m_fonts->banner, QColor(100, 100, 100), 2);
+                const QImage blue = TextPicture(text, m_fonts->banner, QColor(0, 192, 255), 0);
+                // Grey at the banner's origin, light blue 2 left and 2 down of it.
+                m_fonts->bannerImage =
+                    QImage(grey.width() + 2, grey.height() + 2, QImage::Format_ARGB32_Premultiplied);
+                m_fonts->bannerImage.fill(Qt::transparent);
+                QPainter banner(&m_fonts->bannerImage);
+                banner.drawImage(QPoint(0, 0), grey);
+                banner.drawImage(QPoint(0, 4), blue);
             }
-            m_painter->setFont(m_fonts->banner);
-            const int bannerAscent = m_painter->fontMetrics().ascent();
-            const int x = width / 2 - m_fonts->bannerTextWidth / 2;
-            m_painter->setPen(QColor(100, 100, 100));
-            m_painter->drawText(QPoint(x, height / 2 - 27 + bannerAscent), QStringLiteral("Race Finished"));
-            m_painter->setPen(QColor(0, 192, 255));
-            m_painter->drawText(QPoint(x - 2, height / 2 - 25 + bannerAscent),
-                                QStringLiteral("Race Finished"));
+            const int cx = m_fonts->bannerImage.width() - 6;
+            m_painter->drawImage(QPoint(width / 2 - cx / 2 - 2, height / 2 - 27), m_fonts->bannerImage);
         }
-        m_painter->setPen(previousPen);
-        m_painter->setFont(previousFont);
     }
     QRV_CATCH("CDraw::DrawStandings()")
 }

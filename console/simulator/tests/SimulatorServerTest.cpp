@@ -15,9 +15,6 @@
 #include <vector>
 
 #include "client/RMComm.h"
-#include "client/RMLapView.h"
-#include "client/RMLapViewRow.h"
-#include "client/tests/LapWatcher.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/areas/ConsoleAreas.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -203,18 +200,8 @@ TEST_F(SimulatorServerTest, AToolsEntryRaceReachesTheRunsResults) {
         ->SetFlags(static_cast<WORD>(client.RunFind(runId)->GetFlags() | kRunFlagRunning));
     client.Synchronize();
     PumpUntil([&] { return client.GetActiveRun() != nullptr; }, "the run was not timed");
-    // The green flag, given as the operator gives it in the passing list.
-    CRMLapView* lapView = client.CreateLapView(runId, 0);
-    ASSERT_NE(lapView, nullptr);
     LapWatcher passingList;
-    passingList.Attach(lapView);
-    PumpUntil([&] { return lapView->HasAllRows(); }, "the passing list did not load");
-    CRMModifyLapViewRow* green = client.LapViewRowGetNew(runId);
-    ASSERT_NE(green, nullptr);
-    green->SetFlagPassing();
-    green->SetFlagState(1, 0);
-    green->SetPassingTime(now);
-    client.Synchronize();
+    ASSERT_NO_FATAL_FAILURE(GiveGreenFlag(client, runId, now, passingList));
 
     simulator->OnGreenFlag();
     for (int step = 0; step < 20000 && !core.m_raceFinished; ++step) {

@@ -227,6 +227,17 @@ TEST_F(SimulatorWindow, ShowsTheRaceOnBothTracks) {
         consoletest::SaveShot(*m_window, row.shot);
         m_window->OnFinishFlag();
     }
+
+    // A finished race shows its banner over the track.
+    m_core->m_lapCount = 2;
+    m_core->SetupRace();
+    m_window->OnGreenFlag();
+    for (int i = 0; i < 5000 && !m_core->m_raceFinished; ++i)
+        Steps(1);
+    ASSERT_TRUE(m_core->m_raceFinished);
+    Steps(30);
+    m_window->repaint();
+    consoletest::SaveShot(*m_window, "simulator_finished.png");
 }
 
 }  // namespace simulator_window_test
