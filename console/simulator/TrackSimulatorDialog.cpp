@@ -1,10 +1,12 @@
 #include "console/simulator/TrackSimulatorDialog.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
+#include <QtGui/QRegularExpressionValidator>
 #include <QtGui/QResizeEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -152,7 +154,6 @@ bool CSimulatorPacing::CheckLoad(bool framePainted, int& framesPerSecond) {
 CSimulatorSettingsDialog::CSimulatorSettingsDialog() : CQRVDialog(kTemplateID, nullptr) {
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(Units(0, 0, 212, 182).size());
-    const char* boxes[3] = {"lgLabel_Race_Parameters", "lgLabel_Track_Type", "lgLabel_Options"};
     const QRect boxUnits[3] = {{5, 7, 140, 78}, {5, 90, 140, 45}, {5, 140, 140, 30}};
     const int boxIds[3] = {907, 910, 915};
     for (int i = 0; i < 3; ++i) {
@@ -160,7 +161,6 @@ CSimulatorSettingsDialog::CSimulatorSettingsDialog() : CQRVDialog(kTemplateID, n
         m_boxes[static_cast<std::size_t>(i)]->setObjectName(QString::number(boxIds[i]));
         m_boxes[static_cast<std::size_t>(i)]->setGeometry(
             Units(boxUnits[i].x(), boxUnits[i].y(), boxUnits[i].width(), boxUnits[i].height()));
-        (void)boxes;
     }
     const char* labels[4] = {"lgLabel_No_Competitors", "lgLabel_No_Of_Laps", "lgLabel_Retire_Percentage",
                              "lgLabel_Average_Pitstops"};
@@ -172,8 +172,9 @@ CSimulatorSettingsDialog::CSimulatorSettingsDialog() : CQRVDialog(kTemplateID, n
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::number(1004 + i));
         edit->setGeometry(Units(107, editY[i], 25, 14));
-        edit->setValidator(nullptr);
-        edit->setInputMask(QString());
+        // Digits only, as typed; pasted text that is no number still reads as 0.
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         edit->setMaxLength(6);
         m_edits[static_cast<std::size_t>(i)] = edit;
     }
