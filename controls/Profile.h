@@ -19,6 +19,8 @@
 // Threads: the user-interface thread only.
 #pragma once
 
+#include <QtCore/QString>
+
 #include <memory>
 #include <optional>
 #include <string>

@@ -20,4 +20,8 @@ std::error_code AdjustSystemClock(std::int64_t microseconds);
 // Milliseconds of a monotonic clock, for timeouts and intervals.
 std::int64_t GetMonotonicMilliseconds();
 
+// The processor time this process has used so far, kernel and user together, in 100-nanosecond
+// units.
+std::int64_t GetProcessCpuTime();
+
 }  // namespace platform

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "client/RMComm.h"
+#include "client/RMLapView.h"
+#include "client/RMLapViewRow.h"
+#include "client/tests/LapWatcher.h"
 #include "datamodel/BaseTrack.h"
 #include "datamodel/DataCodes.h"
 #include "kernel/BaseModule.h"
@@ -133,6 +136,21 @@ protected:
     CRMComm& Client() { return ClientModule::Slot()->Client(); }
     void PumpUntil(const std::function<bool()>& done, const std::string& what) {
         ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what;
+    }
+    // The green flag of run `runId` at `time`, given through `client` as the operator gives it in
+    // the passing list, which `watcher` keeps open; returns once the flag is back in it.
+    void GiveGreenFlag(CRMComm& client, DWORD runId, QRVTIME time, LapWatcher& watcher) {
+        CRMLapView* lapView = client.CreateLapView(runId, 0);
+        ASSERT_NE(lapView, nullptr);
+        watcher.Attach(lapView);
+        PumpUntil([&] { return lapView->HasAllRows(); }, "the passing list did not load");
+        CRMModifyLapViewRow* green = client.LapViewRowGetNew(runId);
+        ASSERT_NE(green, nullptr);
+        green->SetFlagPassing();
+        green->SetFlagState(1, 0);
+        green->SetPassingTime(time);
+        client.Synchronize();
+        PumpUntil([&] { return lapView->GetRows().size() == 1; }, "the green flag did not come back");
     }
 
     TempFolder m_folder;

@@ -15,6 +15,7 @@
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/LauncherServices.h"
+#include "console/simulator/TrackSimulatorDialog.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/sides/TimingSideDialogs.h"
 #include "console/upload/UploadDialogs.h"
@@ -31,6 +32,8 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterImportExportDialogs(factory);
     RegisterDecoderDialogs(factory);
     RegisterPrintDialogs(factory);
+    // The Tools menu's track simulator is made through the program's creator, not the factory.
+    RegisterTrackSimulator();
 }
 
 CTarvexPage* CConsolePageFactory::CreatePage(int index) {

@@ -223,15 +223,9 @@ CEventTrackPage::CEventTrackPage(CTarvexWizardDialog* wizard)
     QRV_CATCH("CEventTrackPage::CEventTrackPage()")
 }
 
-CEventTrackPage::~CEventTrackPage() {
-    QRVRunOutermost(
-        "CEventTrackPage::~CEventTrackPage()",
-        [&] {
-            if (m_client != nullptr)
-                CTracksObserver::Detach(m_client->GetBaseDataComm());
-        },
-        ReportTo("CEventTrackPage::~CEventTrackPage()"));
-}
+// The observer link leaves the tracks subject by itself. The client is not asked for it here: the
+// console's client may already have ended when a wizard left open under a closing console goes.
+CEventTrackPage::~CEventTrackPage() = default;
 
 void CEventTrackPage::Initialize(CRMComm* client, CQRVInterface* look, CEventItem* item) {
     QRV_TRY {

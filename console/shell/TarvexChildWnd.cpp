@@ -628,7 +628,6 @@ void CTarvexChildWnd::OnTrackSimulator() {
 void CTarvexChildWnd::StartTrackSimulator() {
     QRV_TRY {
         const CTrackSimulator::Creator& creator = CTrackSimulator::GetProgramCreator();
-        // FIXME: the program registers no track simulator yet, so the entry starts nothing.
         if (!creator || m_trackSimulator)
             return;
         std::unique_ptr<CTrackSimulator> simulator = creator(*this);

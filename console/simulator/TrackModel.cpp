@@ -526,6 +526,73 @@ void CCore::UpdateStandings() {
     QRV_CATCH("CCore::UpdateStandings()")
 }
 
+// ---- CTCompetitor -------------------------------------------------------------------------------
+
+void CTCompetitor::Initialize(CCore* core, int /*number*/, const std::string& /*name*/, int colourNumber) {
+    QRV_TRY {
+        m_point = nullptr;
+        m_x = 500;
+        m_y = 500;
+        m_visible = 1;
+        m_state = CompetitorState::WaitingForStart;
+        m_pointIndex = 0;
+        m_laps = 0;
+        m_bestLapNumber = 0;
+        m_progress = 0;
+        m_lateralOffset = 0;
+        m_lapsToNextPitStop = 2.0;
+        m_inPitLane = 0;
+        m_atPitBox = 0;
+        m_bestLap = -1;
+        m_lastLap = -1;
+        m_totalRaceTime = 0;
+        m_core = core;
+        m_colour = ColourFromNumber(colourNumber);
+        m_paintTools.reset();
+    }
+    QRV_CATCH("CTCompetitor::Initialize(CCore* core, int number, CString name, int colourNumber)")
+}
+
+DWORD CTCompetitor::ColourFromNumber(int n) {
+    const long long number = n < 0 ? 0 : n;
+    int r = static_cast<int>(17 * number % 255);
+    int g = static_cast<int>(65 * number % 255);
+    int b = static_cast<int>(129 * number % 255);
+    if (r + g + b < 255) {
+        r += 50;
+        g += 50;
+        b += 50;
+    }
+    return static_cast<DWORD>(r & 0xFF) | static_cast<DWORD>(g & 0xFF) << 8 |
+           static_cast<DWORD>(b & 0xFF) << 16;
+}
+
+int CTCompetitor::CalculatePosition() {
+    QRV_TRY {
+        if (m_core == nullptr)
+            return 0;
+        const double s = m_core->m_scale;
+        const int w = m_labelWidth;
+        m_rect.left = std::min(m_x - w - 15, static_cast<int>(m_x - 7 * s));
+        m_rect.top = static_cast<int>(m_y - 7 * s);
+        m_rect.right = std::max(m_x + w + 15, static_cast<int>(m_x + 7 * s));
+        m_rect.bottom = static_cast<int>(m_y + 7 * s + 30);
+        m_repaintRect.left = std::min(m_rect.left, m_previousRect.left);
+        m_repaintRect.top = std::min(m_rect.top, m_previousRect.top);
+        m_repaintRect.right = std::max(m_rect.right, m_previousRect.right);
+        m_repaintRect.bottom = std::max(m_rect.bottom, m_previousRect.bottom);
+        if (m_previousRect.IsEmpty())
+            m_repaintRect = m_rect;
+        const STrackRect& r = m_repaintRect;
+        m_visible = r.left < m_core->m_clientWidth && r.right > 0 && r.top < m_core->m_clientHeight &&
+                            r.bottom > 0 && !r.IsEmpty()
+                        ? 1
+                        : 0;
+        return m_visible;
+    }
+    QRV_CATCH("CTCompetitor::CalculatePosition()")
+}
+
 int CCore::NextRandom() {
     m_randomState = m_randomState * 214013u + 2531011u;
     return static_cast<int>((m_randomState >> 16) & 0x7FFF);

@@ -145,12 +145,63 @@ public:
     int m_fontEscapement = 0;
 };
 
-// What the standings need of a competitor; the race adds the rest.
+// Where a simulated competitor is in its race.
+enum class CompetitorState : int {
+    WaitingForStart = 0,
+    Running = 1,
+    EnteringPits = 2,
+    PitIn = 3,
+    PitOut = 4,
+    Retired = 5,
+    Finished = 6,
+};
+
+// A simulated competitor as the window sees it: its colour and label, where it is on screen and
+// which rectangle must be repainted when it moves. The race (RaceCore.h) moves it and keeps the
+// race fields; Draw lives with the painting (TrackPainting.cpp).
 class CTCompetitor {
 public:
+    CTCompetitor() = default;
     virtual ~CTCompetitor() = default;
-    int m_laps = 0;                    // completed laps
+    CTCompetitor(const CTCompetitor&) = delete;
+    CTCompetitor& operator=(const CTCompetitor&) = delete;
+
+    // Resets the race fields; the colour comes from `colourNumber`, number and name are the race's.
+    virtual void Initialize(CCore* core, int number, const std::string& name, int colourNumber);
+    // The rectangles and the visible flag; non-zero when visible.
+    virtual int CalculatePosition();
+    void Draw(QPainter* painter);
+
+    // 0x00BBGGRR of competitor number n: (50, 50, 50) for 0, (67, 115, 179) for 1.
+    static DWORD ColourFromNumber(int n);
+
+    CCore* m_core = nullptr;
+    CTrackPoint* m_point = nullptr;
+    int m_x = 500;
+    int m_y = 500;
+    CompetitorState m_state = CompetitorState::WaitingForStart;
+    double m_heading = 0;
+    int m_pointIndex = 0;
+    int m_laps = 0;  // completed laps
+    int m_bestLapNumber = 0;
+    double m_progress = 0;       // metres beyond the point
+    double m_lateralOffset = 0;  // metres to the side of the centre line
+    double m_lapsToNextPitStop = 2.0;
+    int m_inPitLane = 0;
+    int m_atPitBox = 0;
+    std::int64_t m_pitStopStart = 0;
+    std::int64_t m_bestLap = -1;       // microseconds, -1 for none
+    std::int64_t m_lastLap = -1;       // microseconds
     std::int64_t m_totalRaceTime = 0;  // microseconds
+    int m_visible = 1;
+    std::string m_label;
+    int m_labelWidth = 0;
+    DWORD m_colour = 0;  // 0x00BBGGRR
+    STrackRect m_rect;
+    STrackRect m_previousRect;
+    STrackRect m_repaintRect;
+    // The painting side's brush and pens, made on the first Draw and kept.
+    std::unique_ptr<void, void (*)(void*)> m_paintTools{nullptr, nullptr};
 };
 
 class CCore {

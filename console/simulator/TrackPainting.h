@@ -14,6 +14,36 @@
 #include "platform/Types.h"
 
 class CCore;
+class QPainter;
+class QRect;
+
+// The window's overlays that are neither track nor competitors, drawn on the painter the core
+// was given with SetDC: the gradient background, the race distance with the laps to go, the
+// finish banner and the start line. Its fonts are made once and kept.
+class CDraw {
+public:
+    explicit CDraw(CCore* core);
+    ~CDraw();
+    CDraw(const CDraw&) = delete;
+    CDraw& operator=(const CDraw&) = delete;
+
+    void SetDC(QPainter* painter) { m_painter = painter; }
+    QPainter* GetDC() const { return m_painter; }
+
+    // Black to purple in 2-pixel strips across the width (down the height when `horizontal`).
+    void DrawGradient(const QRect& rectangle, bool horizontal);
+    void DrawStandings();
+    void DrawStartGrid();
+
+private:
+    struct Fonts;
+    CCore* m_core;
+    QPainter* m_painter = nullptr;
+    Fonts* m_fonts = nullptr;
+};
+
+// The core's drawing object, made with the core's paint tools on first use.
+CDraw& DrawingOf(CCore& core);
 
 inline constexpr int kOvalTrackId = 903;
 inline constexpr int kRoadTrackId = 904;

@@ -271,18 +271,8 @@ TEST_F(ResultControlsServerTest, TheTreeAndTheResultListFollowARaceLive) {
     const DWORD castellRow = m_list->RowGetID(itemOf("Castell"));
 
     // The green flag, given as the operator gives it in the passing list: the laps count from it.
-    CRMLapView* lapView = client.CreateLapView(m_runId, 0);
-    ASSERT_NE(lapView, nullptr);
     LapWatcher passingList;
-    passingList.Attach(lapView);
-    PumpUntil([&] { return lapView->HasAllRows(); }, "the passing list did not load");
-    CRMModifyLapViewRow* green = client.LapViewRowGetNew(m_runId);
-    ASSERT_NE(green, nullptr);
-    green->SetFlagPassing();
-    green->SetFlagState(1, 0);
-    green->SetPassingTime(racescript::kGreen);
-    client.Synchronize();
-    PumpUntil([&] { return lapView->GetRows().size() == 1; }, "the green flag did not come back");
+    ASSERT_NO_FATAL_FAILURE(GiveGreenFlag(client, m_runId, racescript::kGreen, passingList));
 
     // The scripted race, in two parts: the laps are counted as the passings arrive.
     const std::vector<racescript::Crossing>& script = racescript::Crossings();

@@ -21,7 +21,9 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/EventItem.h"
+#include "console/setup/GroupWizardDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/LauncherServices.h"
@@ -292,6 +294,35 @@ TEST_F(EventWizardServerTest, CancelBeforeTheFinishPageSendsNothing) {
     });
     EXPECT_EQ(launcher.EventAdd(-1, 0), -1);
     EXPECT_EQ(Client().EventGetCount(), eventsBefore);
+}
+
+// The console's client can end while one of its wizards is open (the console closing under the
+// modal wizard): the wizard, closed as soon as it opened, is torn down after the client without
+// touching it.
+TEST(SetupWizards, AreTornDownAfterTheirClientEnded) {
+    consoletest::TestApplication();
+    CQRVInterface look;
+    look.Initialize();
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CTarvexWizardDialog>()> make;
+    };
+    const Case cases[] = {
+        {"new event", [] { return std::make_unique<CEventWizardDialog>(); }},
+        {"new group", [] { return std::make_unique<CGroupWizardDialog>(); }},
+        {"copy group", [] { return std::make_unique<CCopyGroupWizardDialog>(); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto client = std::make_unique<CRMComm>(nullptr);
+        std::unique_ptr<CTarvexWizardDialog> wizard = row.make();
+        wizard->Initialize(client.get(), &look, nullptr);
+        QTimer::singleShot(0, wizard.get(), [&] { wizard->close(); });
+        EXPECT_EQ(wizard->exec(), QDialog::Rejected);
+        EXPECT_GE(wizard->GetPageCount(), 3);
+        client.reset();
+        wizard.reset();
+    }
 }
 
 }  // namespace event_wizard_test

@@ -14,19 +14,13 @@
 #include "console/simulator/DataTransfer.h"
 #include "console/simulator/TrackModel.h"
 #include "console/simulator/TrackPainting.h"
+#include "console/tests/ConsoleTestSupport.h"
 
 namespace track_painting_test {
 
+// The program's one application, the console's: the window tests of this program need widgets.
 QGuiApplication& Application() {
-    static QGuiApplication* application = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "console_simulator_tests";
-        static char* argv[] = {name, nullptr};
-        return new QGuiApplication(argc, argv);
-    }();
-    return *application;
+    return consoletest::TestApplication();
 }
 
 QImage Paint(CCore& core, int width, int height) {
