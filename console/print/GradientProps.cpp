@@ -4,6 +4,7 @@
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include "common/ProgramContext.h"
 #include "console/print/Text.h"
@@ -32,8 +33,8 @@ CGradientProps::CGradientProps(QWidget* parent)
     : CQRVDialog(kTemplateId, parent),
       m_style(new QComboBox(this)),
       m_previewSize(new QWidget(this)),
-      m_begin(new CQRVButton(QStringLiteral("lgLabel_Begincolor"), this)),
-      m_end(new CQRVButton(QStringLiteral("lgLabel_Endcolor"), this)),
+      m_begin(new QPushButton(QStringLiteral("lgLabel_Begincolor"), this)),
+      m_end(new QPushButton(QStringLiteral("lgLabel_Endcolor"), this)),
       m_ok(new CQRVButton(QStringLiteral("lgButton_OK"), this)),
       m_cancel(new CQRVButton(QStringLiteral("lgButton_Cancel"), this)) {
     setWindowTitle(QStringLiteral("Gradient properties"));
@@ -56,6 +57,7 @@ CGradientProps::CGradientProps(QWidget* parent)
         colour = FromQColor(chosen);
         return true;
     };
+    connect(m_style, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeGradTypeCombo(); });
     connect(m_begin, &QPushButton::clicked, this, [this] { OnBeginColor(); });
     connect(m_end, &QPushButton::clicked, this, [this] { OnEndColor(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -86,8 +88,6 @@ BOOL CGradientProps::OnInitDialog() {
                 m_style->addItem(ToQString(CProgramContext::Translate(key)));
             m_style->setCurrentIndex(StyleEntry(m_keptGradient, m_keptHorizontal));
         }
-        connect(m_style, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeGradTypeCombo(); },
-                Qt::UniqueConnection);
         if (CQRVInterface* look = GetInterface()) {
             look->SetButtonStyle(*m_cancel, QString(), 0, 0);
             look->SetButtonStyle(*m_ok, QString(), 0, 0);

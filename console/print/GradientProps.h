@@ -20,6 +20,7 @@ class CQRVButton;
 class CRMComm;
 class CText;
 class QComboBox;
+class QPushButton;
 class QPainter;
 class QWidget;
 
@@ -59,8 +60,8 @@ public:
                              COLORREF end);
 
     QComboBox* StyleCombo() const { return m_style; }
-    CQRVButton* BeginButton() const { return m_begin; }
-    CQRVButton* EndButton() const { return m_end; }
+    QPushButton* BeginButton() const { return m_begin; }
+    QPushButton* EndButton() const { return m_end; }
     // The preview's rectangle in the dialog (pixels).
     QRect PreviewRect() const;
 
@@ -77,8 +78,8 @@ private:
     COLORREF m_keptEnd = 0;
     QComboBox* m_style;
     QWidget* m_previewSize;
-    CQRVButton* m_begin;
-    CQRVButton* m_end;
+    QPushButton* m_begin;
+    QPushButton* m_end;
     CQRVButton* m_ok;
     CQRVButton* m_cancel;
     ColourChooser m_chooser;

@@ -98,6 +98,8 @@ CTextPage::CTextPage(QWidget* parent)
             [this](int value) { m_textBorderEdit->setText(QString::number(value)); });
     connect(m_boxBorderSpin, &QSpinBox::valueChanged, this,
             [this](int value) { m_boxBorderEdit->setText(QString::number(value)); });
+    connect(m_horizontal, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeHorzAlignCombo(); });
+    connect(m_addData, &QComboBox::activated, this, [this] { OnSelchangeAddDataCombo(); });
     connect(m_gradient, &QPushButton::clicked, this, [this] { OnGradback(); });
     connect(m_font, &QPushButton::clicked, this, [this] { OnButtonFont(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -190,10 +192,6 @@ BOOL CTextPage::OnInitDialog() {
                 m_addData->addItem(ToQString(text), kind);
             m_addData->setCurrentIndex(ItemOfKind(m_text->m_addDataKind));
         }
-        connect(m_horizontal, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeHorzAlignCombo(); },
-                Qt::UniqueConnection);
-        connect(m_addData, &QComboBox::activated, this, [this] { OnSelchangeAddDataCombo(); },
-                Qt::UniqueConnection);
         OnCheckTransparent();
         return 1;
     }
