@@ -35,6 +35,9 @@ std::string TwoDigits(int value) {
     return text.substr(text.size() - 2);
 }
 
+// How far inside its box a text object writes its text.
+constexpr int kTextInset = 6;
+
 // The object's text services measure on a picture of the screen's resolution.
 QImage MeasuringPicture() {
     return QImage(1, 1, QImage::Format_RGB32);
@@ -325,8 +328,11 @@ void CTextPage::OnOK() {
             flags |= Qt::AlignRight;
         else
             flags |= Qt::AlignLeft;
-        const QRect inner = m_text->GetBox().adjusted(2, 2, -2, -2);
-        const QRect needed = metrics.boundingRect(inner, flags, ToQString(measured)).adjusted(-2, -2, 2, 2);
+        // The object writes its text 6 units inside its box (4 to its frame, 2 more): the box
+        // takes the text with that margin, so that the text measured is not wrapped or cut.
+        const QRect inner = m_text->GetBox().adjusted(kTextInset, kTextInset, -kTextInset, -kTextInset);
+        const QRect needed = metrics.boundingRect(inner, flags, ToQString(measured))
+                                 .adjusted(-kTextInset, -kTextInset, kTextInset, kTextInset);
         QRect box = m_text->GetBox();
         box.setWidth(needed.width());
         box.setHeight(needed.height());

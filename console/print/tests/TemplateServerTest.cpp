@@ -36,21 +36,9 @@ protected:
 
     // Reads "Documents\A4\Main.pmt" into the window's document through the server, with its
     // header and footer.
-    struct CReader : public CPrintDocumentOwner {
-        explicit CReader(CWorkspace& document) : m_document(document) {}
-        void OnPrintDocumentReceived(CPrintDocument* transfer) override {
-            std::unique_ptr<CPrintDocument> owned(transfer);
-            m_document.NewDocument();
-            loaded = m_document.LoadDocument(transfer, 1);
-            arrived = true;
-        }
-        CWorkspace& m_document;
-        bool arrived = false;
-        bool loaded = false;
-    };
     void Read(templatetest::STemplateWindow& t, CFileServices& files) {
         t.Document().SetFileServices(&files);
-        CReader reader(t.Document());
+        templatetest::CDocumentReader reader(t.Document());
         auto* transfer = new CPrintDocument();
         transfer->Initialize(&files, &reader, &t.prompter);
         transfer->ReadFile("Documents\\A4\\Main.pmt");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,14 @@ inline Bytes Fixture(const std::string& name) {
     std::ifstream in(std::filesystem::path(PRINT_FIXTURES) / name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a program (pdfinfo, pdftotext) writes to its standard output.
+inline std::string Output(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    return process.readAllStandardOutput().toStdString();
 }
 
 inline Bytes BlockBytes(const CPrintDatablock& block) {
@@ -142,6 +153,21 @@ public:
                                                    QWidget* /*parent*/) override {
         return std::nullopt;
     }
+};
+
+// Receives a template asked for by name and reads it into the document as the preview does:
+// an empty document first, then the template as the main one.
+struct CDocumentReader : public CPrintDocumentOwner {
+    explicit CDocumentReader(CWorkspace& document) : m_document(document) {}
+    void OnPrintDocumentReceived(CPrintDocument* transfer) override {
+        std::unique_ptr<CPrintDocument> owned(transfer);
+        m_document.NewDocument();
+        loaded = m_document.LoadDocument(transfer, 1);
+        arrived = true;
+    }
+    CWorkspace& m_document;
+    bool arrived = false;
+    bool loaded = false;
 };
 
 // A template window with its document on the fake services, the recording prompter and the test
