@@ -462,8 +462,9 @@ void CEditorController::Paste() {
             const int centre = made->GetTop() + made->GetHeight() / 2;
             const QRect& band = centre - Centre(footer) < Centre(header) - centre ? header : footer;
             QRect box = made->GetBox();
-            made->Resize(QPoint(std::min(Right(band) - 1, Right(box)), std::min(Bottom(band) - 1, Bottom(box))),
-                         nullptr, 0);
+            made->Resize(
+                QPoint(std::min(Right(band) - 1, Right(box)), std::min(Bottom(band) - 1, Bottom(box))),
+                nullptr, 0);
             QPoint shift = PasteShift(made->GetBox(), band);
             made->PlaceAt(QPoint(made->GetLeft(), made->GetTop()) + shift);
             made->UpdateRect();
@@ -518,8 +519,8 @@ void CEditorController::CreateLinkedCopies() {
             return;
         std::vector<CDrawObject*> selection = m_selection;
         for (CDrawObject* object : selection) {
-            if (CDrawObject* copy =
-                    m_host.MakeLinkedCopy(object, QPoint(object->GetLeft() + object->GetWidth(), object->GetTop())))
+            if (CDrawObject* copy = m_host.MakeLinkedCopy(
+                    object, QPoint(object->GetLeft() + object->GetWidth(), object->GetTop())))
                 Repaint(copy);
         }
         m_host.UpdateNow();
@@ -535,7 +536,8 @@ std::vector<CEditorController::SMenuItem> CEditorController::MenuItems() const {
     bool tableOrGrid = false;
     bool linkedCopy = false;
     for (CDrawObject* object : m_selection) {
-        if (object->GetType() != CDrawObject::kTypeTable && object->GetType() != CDrawObject::kTypeStartingGrid)
+        if (object->GetType() != CDrawObject::kTypeTable &&
+            object->GetType() != CDrawObject::kTypeStartingGrid)
             continue;
         tableOrGrid = true;
         if (object->IsCopy()) {

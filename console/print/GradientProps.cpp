@@ -50,8 +50,8 @@ CGradientProps::CGradientProps(QWidget* parent)
     Place(m_cancel, QRect(140, 114, 50, 14));
     m_ok->setDefault(true);
     m_chooser = [this](COLORREF& colour) {
-        QColor chosen = QColorDialog::getColor(ToQColor(colour), nullptr, QString(),
-                                               QColorDialog::DontUseNativeDialog);
+        QColor chosen =
+            QColorDialog::getColor(ToQColor(colour), nullptr, QString(), QColorDialog::DontUseNativeDialog);
         if (!chosen.isValid())
             return false;
         colour = FromQColor(chosen);
@@ -157,8 +157,8 @@ COLORREF CGradientProps::BandColour(COLORREF begin, COLORREF end, int length, in
                channel(GetBValue(begin), GetBValue(end)));
 }
 
-void CGradientProps::PaintPreview(QPainter& dc, const QRect& area, int gradient, int horizontal, COLORREF begin,
-                                  COLORREF end) {
+void CGradientProps::PaintPreview(QPainter& dc, const QRect& area, int gradient, int horizontal,
+                                  COLORREF begin, COLORREF end) {
     if (gradient == 0) {
         dc.fillRect(area, ToQColor(begin));
     } else {
@@ -184,16 +184,20 @@ QRect CGradientProps::PreviewRect() const {
     return QRect(QPoint(kPreviewLeft, kPreviewTop), m_previewSize->size());
 }
 
+void CGradientProps::OnPaint() {
+    QRV_TRY {
+        QPainter dc(this);
+        if (m_text != nullptr)
+            PaintPreview(dc, PreviewRect(), m_text->m_gradient, m_text->m_horizontal, m_text->m_backColour,
+                         m_text->m_gradientEndColour);
+    }
+    QRV_CATCH("CGradientProps::OnPaint()")
+}
+
 void CGradientProps::paintEvent(QPaintEvent* /*event*/) {
+    // Nothing may leave a paint handler: a failure is reported and the preview stays as it is.
     QRVRunOutermost(
-        "CGradientProps::OnPaint()",
-        [this] {
-            QPainter dc(this);
-            if (m_text != nullptr)
-                PaintPreview(dc, PreviewRect(), m_text->m_gradient, m_text->m_horizontal, m_text->m_backColour,
-                             m_text->m_gradientEndColour);
-        },
-        ReportTo("The gradient dialog"));
+        "CGradientProps::paintEvent()", [this] { OnPaint(); }, ReportTo("The gradient dialog"));
 }
 
 void CGradientProps::OnOK() {

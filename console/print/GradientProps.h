@@ -44,6 +44,8 @@ public:
     void OnBeginColor();
     void OnEndColor();
     void OnSelchangeGradTypeCombo();
+    // Draws the preview on the dialog.
+    void OnPaint();
     void OnOK();
     void OnCancel();
     void SetColourChooser(ColourChooser chooser) { m_chooser = std::move(chooser); }

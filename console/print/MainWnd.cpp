@@ -1,12 +1,12 @@
 #include "console/print/MainWnd.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
-#include <QtGui/QCursor>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
@@ -18,14 +18,14 @@
 #include "console/print/DrawObject.h"
 #include "console/print/Line.h"
 #include "console/print/LinePropDlg.h"
+#include "console/print/Paper.h"
 #include "console/print/Picture.h"
 #include "console/print/PicturePropDlg.h"
-#include "console/print/Text.h"
-#include "console/print/TextPage.h"
-#include "console/print/Paper.h"
 #include "console/print/ResultScreen.h"
 #include "console/print/TLTextServices.h"
 #include "console/print/Table.h"
+#include "console/print/Text.h"
+#include "console/print/TextPage.h"
 #include "console/print/Workspace.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVImageList.h"
@@ -339,7 +339,8 @@ void CMainWnd::RemoveObject(CDrawObject* object) {
         if (taken == nullptr)
             return;
         m_editor->Forget(taken.get());
-        QRect area = LayoutToDevice(taken->GetInvalidateRect().adjusted(-2, -2, 2, 2)).translated(-GetScrollPosition());
+        QRect area = LayoutToDevice(taken->GetInvalidateRect().adjusted(-2, -2, 2, 2))
+                         .translated(-GetScrollPosition());
         taken->OnDisconnect();
         taken.reset();
         if (CResultScreen* page = m_workspace->GetCurrentScreen())
@@ -439,7 +440,7 @@ void CMainWnd::UpdateNow() {
 
 void CMainWnd::mousePressEvent(QMouseEvent* event) {
     QRVRunOutermost(
-        "CMainWnd::OnLButtonDown()",
+        "CMainWnd::mousePressEvent()",
         [this, event] {
             const QPoint pixel = event->position().toPoint();
             if (event->button() == Qt::LeftButton)
@@ -453,7 +454,7 @@ void CMainWnd::mousePressEvent(QMouseEvent* event) {
 
 void CMainWnd::mouseMoveEvent(QMouseEvent* event) {
     QRVRunOutermost(
-        "CMainWnd::OnMouseMove()",
+        "CMainWnd::mouseMoveEvent()",
         [this, event] { m_editor->Move(ToLayout(event->position().toPoint()), VisibleLimit()); },
         ReportTo("The template window"));
     event->accept();
@@ -461,7 +462,7 @@ void CMainWnd::mouseMoveEvent(QMouseEvent* event) {
 
 void CMainWnd::mouseReleaseEvent(QMouseEvent* event) {
     QRVRunOutermost(
-        "CMainWnd::OnLButtonUp()",
+        "CMainWnd::mouseReleaseEvent()",
         [this, event] {
             if (event->button() == Qt::LeftButton)
                 m_editor->Release(ToLayout(event->position().toPoint()));
@@ -472,7 +473,7 @@ void CMainWnd::mouseReleaseEvent(QMouseEvent* event) {
 
 void CMainWnd::mouseDoubleClickEvent(QMouseEvent* event) {
     QRVRunOutermost(
-        "CMainWnd::OnLButtonDblClk()",
+        "CMainWnd::mouseDoubleClickEvent()",
         [this, event] {
             if (event->button() == Qt::LeftButton && m_editor->IsInputEnabled())
                 OnProperties();
@@ -506,7 +507,8 @@ void CMainWnd::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QRVRunOutermost(
-        "CMainWnd::OnKeyDown()", [this, dx, dy] { m_editor->Nudge(dx, dy); }, ReportTo("The template window"));
+        "CMainWnd::keyPressEvent()", [this, dx, dy] { m_editor->Nudge(dx, dy); },
+        ReportTo("The template window"));
     event->accept();
 }
 

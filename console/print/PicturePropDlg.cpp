@@ -30,8 +30,9 @@ int MulDiv(int value, int numerator, int denominator) {
         return -1;
     const long long product = static_cast<long long>(value) * numerator;
     const long long half = std::llabs(static_cast<long long>(denominator)) / 2;
-    const long long rounded = (product >= 0) == (denominator > 0) ? (std::llabs(product) + half) / std::llabs(denominator)
-                                                                  : -((std::llabs(product) + half) / std::llabs(denominator));
+    const long long rounded = (product >= 0) == (denominator > 0)
+                                  ? (std::llabs(product) + half) / std::llabs(denominator)
+                                  : -((std::llabs(product) + half) / std::llabs(denominator));
     return static_cast<int>(rounded);
 }
 
@@ -101,11 +102,13 @@ QSize CPicturePropDlg::HimetricSize(const QImage& image) {
         // Pixels over dots a metre is metres; a metre holds 100000 hundredths of a millimetre.
         return static_cast<int>(static_cast<long long>(pixels) * 100000 / dotsPerMeter);
     };
-    return QSize(himetric(image.width(), image.dotsPerMeterX()), himetric(image.height(), image.dotsPerMeterY()));
+    return QSize(himetric(image.width(), image.dotsPerMeterX()),
+                 himetric(image.height(), image.dotsPerMeterY()));
 }
 
 QSize CPicturePropDlg::HimetricToPixels(const QSize& himetric, int dpiX, int dpiY) {
-    return QSize(MulDiv(himetric.width(), dpiX, kHimetricInch), MulDiv(himetric.height(), dpiY, kHimetricInch));
+    return QSize(MulDiv(himetric.width(), dpiX, kHimetricInch),
+                 MulDiv(himetric.height(), dpiY, kHimetricInch));
 }
 
 QSize CPicturePropDlg::OriginalSize(const QRect& box, const QSize& natural, const QRect& header,

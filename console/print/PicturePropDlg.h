@@ -46,7 +46,8 @@ public:
     // The box of an object at `box` given the natural size: as wide and high as the picture but
     // not past the right and bottom edges of its band (the header band when its top lies nearer
     // the header band's bottom than the footer band's top), and not below 14 units.
-    static QSize OriginalSize(const QRect& box, const QSize& natural, const QRect& header, const QRect& footer);
+    static QSize OriginalSize(const QRect& box, const QSize& natural, const QRect& header,
+                              const QRect& footer);
 
     CQRVButton* OriginalSizeButton() const { return m_originalSize; }
     CQRVButton* LoadButton() const { return m_load; }

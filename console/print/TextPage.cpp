@@ -141,7 +141,8 @@ std::vector<std::pair<std::string, int>> CTextPage::AdditionalDataItems(const QD
         {dateWord + " (" + TwoDigits(date.day()) + "-" + TwoDigits(date.month()) + "-" +
              TwoDigits(date.year() % 100) + ")",
          CText::kAddShortDate},
-        {dateWord + " (" + month + " " + std::to_string(date.day()) + ", " + std::to_string(date.year()) + ")",
+        {dateWord + " (" + month + " " + std::to_string(date.day()) + ", " + std::to_string(date.year()) +
+             ")",
          CText::kAddLongDate},
         {TwoDigits(time.hour()) + ":" + TwoDigits(time.minute()) + ":" + TwoDigits(time.second()),
          CText::kAddTime},
@@ -204,7 +205,7 @@ BOOL CTextPage::OnInitDialog() {
 bool CTextPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_textEdit && event->type() == QEvent::FocusOut) {
         QRVRunOutermost(
-            "CTextPage::OnKillfocusTextEditBox()", [this] { OnKillfocusTextEditBox(); },
+            "CTextPage::eventFilter()", [this] { OnKillfocusTextEditBox(); },
             ReportTo("The text was not applied"));
     }
     return CQRVDialog::eventFilter(watched, event);
@@ -241,7 +242,8 @@ void CTextPage::OnChangeBoxBorderEdit() {
 void CTextPage::ResizeToText(int extra) {
     QImage picture = MeasuringPicture();
     QPainter dc(&picture);
-    const QPoint corner(m_text->GetLeft() + m_text->GetWidth() + extra, m_text->GetTop() + m_text->GetHeight());
+    const QPoint corner(m_text->GetLeft() + m_text->GetWidth() + extra,
+                        m_text->GetTop() + m_text->GetHeight());
     m_text->InvalidateObject();
     m_text->Resize(corner, &dc, 0);
     m_text->InvalidateObject();

@@ -52,7 +52,8 @@ public:
     void SetCursorShape(int shape) override { cursor = shape; }
 
     // An object of the type on the page (or among the shared objects) at the box.
-    CDrawObject* Put(int type, const QRect& box, int section = CDrawObject::kSectionHeader, bool onPage = true) {
+    CDrawObject* Put(int type, const QRect& box, int section = CDrawObject::kSectionHeader,
+                     bool onPage = true) {
         std::unique_ptr<CDrawObject> object = CreateLayoutObject(type, nullptr, &window, section, "");
         object->SetBox(box);
         CDrawObject* raw = object.get();
@@ -94,7 +95,7 @@ TEST(EditorController, SnapsToTheNearerGridLine) {
         QPoint snapped;
     };
     const SRow rows[] = {
-        {{104, 36}, true, 10, {100, 40}}, {{105, 35}, true, 10, {110, 40}}, {{109, 31}, true, 10, {110, 30}},
+        {{104, 36}, true, 10, {100, 40}}, {{105, 35}, true, 10, {110, 40}},  {{109, 31}, true, 10, {110, 30}},
         {{6, 7}, true, 5, {5, 10}},       {{104, 36}, false, 10, {104, 36}}, {{104, 36}, true, 0, {104, 36}},
     };
     for (const SRow& row : rows) {
@@ -200,7 +201,8 @@ TEST(EditorController, ACreationToolMakesOneSharedObjectInABandAndGoesBackToSele
 TEST(EditorController, APressWhileATablesColumnEditorIsOpenOnlyClosesIt) {
     CHost host;
     CEditorController editor(host);
-    auto* table = static_cast<CTable*>(host.Put(CDrawObject::kTypeTable, QRect(host.H(300, 5), QSize(200, 50))));
+    auto* table =
+        static_cast<CTable*>(host.Put(CDrawObject::kTypeTable, QRect(host.H(300, 5), QSize(200, 50))));
     CDrawObject* line = host.Put(CDrawObject::kTypeLine, QRect(host.H(50, 10), QSize(100, 30)));
     editor.Press(host.H(310, 20));
     editor.Release(host.H(310, 20));
@@ -229,7 +231,8 @@ TEST(EditorController, ARubberBandUpTo500HighSelectsTheHeaderObjectsItTouches) {
         CEditorController editor(host);
         editor.SetEditMode(true);
         CDrawObject* own = host.Put(CDrawObject::kTypeLine, QRect(300, 200, 50, 50));
-        CDrawObject* other = host.Put(CDrawObject::kTypeLine, QRect(400, 200, 50, 50), CDrawObject::kSectionDocument);
+        CDrawObject* other =
+            host.Put(CDrawObject::kTypeLine, QRect(400, 200, 50, 50), CDrawObject::kSectionDocument);
         const QPoint anchor(150, 30);
         editor.Press(anchor);
         editor.Move(anchor + QPoint(400, row.height), kFar);
@@ -259,7 +262,8 @@ TEST(EditorController, ADragTowardsTheFooterKeepsTheObjectsInsideIt) {
     EXPECT_EQ(host.F(100, 0).x(), line->GetLeft());
 
     // An object wider than the band comes out as wide as the band, its height unchanged.
-    CDrawObject* wide = host.Put(CDrawObject::kTypeLine, QRect(host.F(0, 10), QSize(host.footer.width() + 60, 20)));
+    CDrawObject* wide =
+        host.Put(CDrawObject::kTypeLine, QRect(host.F(0, 10), QSize(host.footer.width() + 60, 20)));
     editor.RemoveAllSelItems();
     editor.AddToSelItems(wide);
     editor.Move(host.F(300, 15), kFar);
@@ -410,7 +414,8 @@ TEST(EditorController, TheContextMenuFollowsTheSelectionAndTheClipboard) {
     CEditorController editor(host);
     CDrawObject* line = host.Put(CDrawObject::kTypeLine, QRect(host.H(100, 10), QSize(50, 20)));
     CDrawObject* other = host.Put(CDrawObject::kTypeLine, QRect(host.H(200, 10), QSize(50, 20)));
-    auto* table = static_cast<CTable*>(host.Put(CDrawObject::kTypeTable, QRect(host.H(300, 5), QSize(100, 50))));
+    auto* table =
+        static_cast<CTable*>(host.Put(CDrawObject::kTypeTable, QRect(host.H(300, 5), QSize(100, 50))));
     std::unique_ptr<CTable> copy = table->CreateCopy();
     copy->SetSection(CDrawObject::kSectionHeader);
 
@@ -424,8 +429,9 @@ TEST(EditorController, TheContextMenuFollowsTheSelectionAndTheClipboard) {
     EXPECT_EQ("+Cut +Copy +Paste +Delete | +Bring_to_Front +Send_To_Back | +Deselect -Properties* ",
               MenuText(editor));
     editor.AddToSelItems(table);
-    EXPECT_EQ("+Cut +Copy +Copy_As_Child +Paste +Delete | +Bring_to_Front +Send_To_Back | +Deselect -Properties* ",
-              MenuText(editor));
+    EXPECT_EQ(
+        "+Cut +Copy +Copy_As_Child +Paste +Delete | +Bring_to_Front +Send_To_Back | +Deselect -Properties* ",
+        MenuText(editor));
     editor.AddToSelItems(copy.get());
     EXPECT_EQ("+Delete ", MenuText(editor));
     editor.Forget(copy.get());

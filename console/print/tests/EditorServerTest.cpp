@@ -8,9 +8,6 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QPlainTextEdit>
 
-#include <filesystem>
-#include <fstream>
-
 #include "client/FileServices.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/print/Line.h"
@@ -24,7 +21,6 @@
 
 namespace editorserver_test {
 
-namespace fs = std::filesystem;
 using First = clienttest::RMClientModule<0x31>;
 using Second = clienttest::RMClientModule<0x33>;
 
@@ -32,10 +28,7 @@ class EditorServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         controlstest::TestApplication();
-        fs::create_directories(Home() / "Documents" / "A4");
-        for (const char* name : {"Head.pmt", "Foot.pmt"})
-            Put(name, templatetest::Fixture(name));
-        Put("Main.pmt", templatetest::Fixture("v20.pmt"));
+        templatetest::PutServerTemplates(Home());
         ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
             {First::Information("First"), Second::Information("Second")},
             [] {
@@ -44,14 +37,7 @@ protected:
             },
             "the two consoles did not get the complete data set"));
     }
-    void Put(const std::string& name, const templatetest::Bytes& bytes) {
-        std::ofstream out(Home() / "Documents" / "A4" / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    templatetest::Bytes Stored(const std::string& name) {
-        std::ifstream in(Home() / "Documents" / "A4" / name, std::ios::binary);
-        return templatetest::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    templatetest::Bytes Stored(const std::string& name) { return templatetest::StoredOnServer(Home(), name); }
     // Reads "Documents\A4\Main.pmt" with its header and footer into the document.
     void Read(CWorkspace& document, CFileServices& files, CPrintPrompter& prompter) {
         document.SetFileServices(&files);
@@ -61,7 +47,8 @@ protected:
         transfer->ReadFile("Documents\\A4\\Main.pmt");
         PumpUntil([&] { return reader.arrived; }, "the template did not arrive");
         ASSERT_TRUE(reader.loaded);
-        PumpUntil([&] { return !document.IsWaitingForHeaderFooter(); }, "the header and footer did not arrive");
+        PumpUntil([&] { return !document.IsWaitingForHeaderFooter(); },
+                  "the header and footer did not arrive");
     }
 };
 
@@ -156,8 +143,8 @@ TEST_F(EditorServerTest, ATextAndALineDrawnInTheHeaderAreSavedReadOnAnotherConso
     SPrinterSettings settings;
     settings.output = folder.filePath("report.pdf").toStdString();
     ASSERT_TRUE(again.Document().Print(settings));
-    const std::string printed =
-        templatetest::Output("pdftotext", {"-f", "1", "-l", "1", QString::fromStdString(settings.output), "-"});
+    const std::string printed = templatetest::Output(
+        "pdftotext", {"-f", "1", "-l", "1", QString::fromStdString(settings.output), "-"});
     EXPECT_NE(std::string::npos, printed.find("Editor heading")) << printed;
 }
 

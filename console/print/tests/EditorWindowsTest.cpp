@@ -111,8 +111,8 @@ TEST(TemplateEditor, TheContextMenuShowsTranslatedItemsByStateAndRunsTheChosenCo
         return CEditorController::kCommandCopy;
     });
     QTest::mouseClick(e.Window().viewport(), Qt::RightButton, {}, e.Pixel(e.Header(300, 30)));
-    EXPECT_EQ((std::vector<std::string>{"Cut", "Copy", "-Paste", "Delete", "|", "Bring to Front", "Send To Back",
-                                        "|", "Deselect", "Properties"}),
+    EXPECT_EQ((std::vector<std::string>{"Cut", "Copy", "-Paste", "Delete", "|", "Bring to Front",
+                                        "Send To Back", "|", "Deselect", "Properties"}),
               shown)
         << ::testing::PrintToString(shown);
     ASSERT_EQ(1U, e.Window().GetEditor().GetClipboard().size());
@@ -140,7 +140,8 @@ TEST(TemplateEditor, TheContextMenuShowsTranslatedItemsByStateAndRunsTheChosenCo
 
 TEST(TemplateEditor, LinkedCopiesAreMadeOfTablesOnlyAndShowOnlyDelete) {
     SEditor e;
-    auto table = std::make_unique<CTable>(nullptr, &e.Window(), CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
+    auto table =
+        std::make_unique<CTable>(nullptr, &e.Window(), CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
     table->SetBox(QRect(e.Header(20, 5), QSize(150, 60)));
     CTable* source = table.get();
     e.t->Document().AddDrawObject(std::move(table));
@@ -182,7 +183,8 @@ TEST(TemplateEditor, PropertiesOpenTheDialogOfTheOneSelectedObject) {
     EXPECT_TRUE(opened.empty());
     e.Window().RemoveAllSelItems();
     e.Window().AddToSelItems(line);
-    QTest::mouseDClick(e.Window().viewport(), Qt::LeftButton, {}, e.Pixel(line->GetBox().topLeft() + QPoint(3, 3)));
+    QTest::mouseDClick(e.Window().viewport(), Qt::LeftButton, {},
+                       e.Pixel(line->GetBox().topLeft() + QPoint(3, 3)));
     e.Window().RemoveAllSelItems();
     e.Window().AddToSelItems(text);
     e.Window().OnCommand(CEditorController::kCommandProperties);
@@ -196,7 +198,8 @@ TEST(GradientProps, BandsRunFromTheBeginToTheEndColour) {
     };
     for (const SRow& row : {SRow{0, 0}, SRow{50, 127}, SRow{97, 247}}) {
         SCOPED_TRACE(row.k);
-        EXPECT_EQ(RGB(row.grey, row.grey, row.grey), CGradientProps::BandColour(RGB(0, 0, 0), RGB(255, 255, 255), 100, row.k));
+        EXPECT_EQ(RGB(row.grey, row.grey, row.grey),
+                  CGradientProps::BandColour(RGB(0, 0, 0), RGB(255, 255, 255), 100, row.k));
     }
     // Vertical bands over a preview 100 wide: band k starts k + 1 pixels in.
     controlstest::TestApplication();
@@ -213,7 +216,8 @@ TEST(GradientProps, BandsRunFromTheBeginToTheEndColour) {
     // Equal colours draw a uniform preview; no gradient shows the begin colour only.
     for (int gradient : {1, 0}) {
         QPainter dc(&picture);
-        CGradientProps::PaintPreview(dc, picture.rect(), gradient, 1, RGB(10, 200, 30), gradient ? RGB(10, 200, 30) : RGB(0, 0, 0));
+        CGradientProps::PaintPreview(dc, picture.rect(), gradient, 1, RGB(10, 200, 30),
+                                     gradient ? RGB(10, 200, 30) : RGB(0, 0, 0));
         dc.end();
         for (int y : {2, 20, 37})
             EXPECT_EQ(QColor(10, 200, 30), picture.pixelColor(40, y)) << gradient << " " << y;
@@ -356,7 +360,8 @@ TEST(PicturePropDlg, OriginalSizeInPixelsKeptInsideItsBand) {
     QImage image(200, 100, QImage::Format_RGB32);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
-    EXPECT_EQ(QSize(200, 100), CPicturePropDlg::HimetricToPixels(CPicturePropDlg::HimetricSize(image), 96, 96));
+    EXPECT_EQ(QSize(200, 100),
+              CPicturePropDlg::HimetricToPixels(CPicturePropDlg::HimetricSize(image), 96, 96));
     const QRect header(100, 20, 677, 75);
     const QRect footer(100, 908, 677, 70);
     struct SRow {
@@ -377,7 +382,8 @@ TEST(PicturePropDlg, OriginalSizeInPixelsKeptInsideItsBand) {
     }
 
     SEditor e;
-    auto picture = std::make_unique<CPicture>(nullptr, &e.Window(), CDrawObject::kTypePicture, CDrawObject::kSectionHeader);
+    auto picture = std::make_unique<CPicture>(nullptr, &e.Window(), CDrawObject::kTypePicture,
+                                              CDrawObject::kSectionHeader);
     picture->SetBox(QRect(e.Header(50, 5), QSize(30, 30)));
     CPicture* object = picture.get();
     e.t->Document().AddDrawObject(std::move(picture));

@@ -155,6 +155,23 @@ public:
     }
 };
 
+// The server's "Documents\A4" under the program folder `home`: the main template "Main.pmt" (the
+// version 20 fixture) naming its header "Head.pmt" and footer "Foot.pmt", and what is stored there.
+inline void PutOnServer(const std::filesystem::path& home, const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(home / "Documents" / "A4");
+    std::ofstream out(home / "Documents" / "A4" / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+inline void PutServerTemplates(const std::filesystem::path& home) {
+    for (const char* name : {"Head.pmt", "Foot.pmt"})
+        PutOnServer(home, name, Fixture(name));
+    PutOnServer(home, "Main.pmt", Fixture("v20.pmt"));
+}
+inline Bytes StoredOnServer(const std::filesystem::path& home, const std::string& name) {
+    std::ifstream in(home / "Documents" / "A4" / name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 // Receives a template asked for by name and reads it into the document as the preview does:
 // an empty document first, then the template as the main one.
 struct CDocumentReader : public CPrintDocumentOwner {
