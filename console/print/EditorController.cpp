@@ -340,10 +340,12 @@ void CEditorController::Release(QPoint point) {
             QRect footer;
             m_host.GetBands(header, footer);
             if (!InBand(m_anchor, header, footer) || !InBand(point, header, footer) ||
-                m_band.height() > kMaximumBandHeight)
+                m_band.height() > kMaximumBandHeight) {
+                // A discarded band changes nothing else: the anchor stays, no page check.
                 UpdateSelectionRect(QRect());
-            else
-                SelectInBand();
+                return;
+            }
+            SelectInBand();
         }
         m_anchor = point;
         UpdateSelectionRect(QRect());
