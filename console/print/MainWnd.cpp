@@ -1,10 +1,14 @@
 #include "console/print/MainWnd.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPaintDevice>
 #include <QtGui/QPainter>
 #include <QtGui/QRegion>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -12,12 +16,20 @@
 
 #include "common/ProgramContext.h"
 #include "console/print/DrawObject.h"
+#include "console/print/Line.h"
+#include "console/print/LinePropDlg.h"
 #include "console/print/Paper.h"
+#include "console/print/Picture.h"
+#include "console/print/PicturePropDlg.h"
 #include "console/print/ResultScreen.h"
 #include "console/print/TLTextServices.h"
 #include "console/print/Table.h"
+#include "console/print/Text.h"
+#include "console/print/TextPage.h"
 #include "console/print/Workspace.h"
 #include "controls/QRVBufferDC.h"
+#include "controls/QRVImageList.h"
+#include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
@@ -25,7 +37,11 @@
 using EScroll = CMainWndGeometry::EScroll;
 
 CMainWnd::CMainWnd(CRMComm* client, CQRVInterface* look, QWidget* parent, CPrinterAccess* printers)
-    : QAbstractScrollArea(parent), m_textServices(std::make_unique<CTLTextServices>()) {
+    : QAbstractScrollArea(parent),
+      m_textServices(std::make_unique<CTLTextServices>()),
+      m_editor(std::make_unique<CEditorController>(*this)),
+      m_client(client),
+      m_look(look) {
     m_textServices->Clear();
     m_workspace = std::make_unique<CWorkspace>(client, this, look, printers);
     setWindowTitle(ToQString(CProgramContext::Translate("lgLabel_Resultviewer")));
@@ -38,12 +54,20 @@ CMainWnd::CMainWnd(CRMComm* client, CQRVInterface* look, QWidget* parent, CPrint
     }
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
 }
 
 CMainWnd::~CMainWnd() {
     // The objects' controls are children of the viewport: the document goes while it is there.
     QRVRunOutermost(
-        "CMainWnd::~CMainWnd()", [this] { m_workspace.reset(); }, ReportTo("The template window"));
+        "CMainWnd::~CMainWnd()",
+        [this] {
+            m_editor->RemoveAllSelItems();
+            m_workspace.reset();
+            m_editor->ClearClipboard();
+        },
+        ReportTo("The template window"));
     m_textServices->Terminate();
 }
 
@@ -83,13 +107,14 @@ void CMainWnd::NormalDraw(QPainter& dc) {
             QPainter& memory = buffer.GetDC();
             FillArea(memory, area);
             m_workspace->OnDraw(&memory, area);
-            if (!m_band.isEmpty()) {
+            const QRect& band = m_editor->GetBandRect();
+            if (!band.isEmpty()) {
                 memory.save();
                 memory.setPen(Qt::NoPen);
                 memory.setBrush(QBrush(Qt::black, Qt::DiagCrossPattern));
-                QRegion frame = QRegion(m_band).subtracted(QRegion(m_band.adjusted(1, 1, -1, -1)));
+                QRegion frame = QRegion(band).subtracted(QRegion(band.adjusted(1, 1, -1, -1)));
                 memory.setClipRegion(frame, Qt::IntersectClip);
-                memory.drawRect(m_band);
+                memory.drawRect(band);
                 memory.restore();
             }
         }
@@ -249,11 +274,12 @@ CFileServices* CMainWnd::GetFileServices() {
 }
 
 void CMainWnd::SetTool(int tool) {
-    m_tool = tool;
+    m_editor->SetTool(tool);
 }
 
 void CMainWnd::RemoveAllSelItems() {
     QRV_TRY {
+        m_editor->RemoveAllSelItems();
         if (m_workspace == nullptr)
             return;
         auto deselect = [](const CDrawObjectList& list) {
@@ -312,11 +338,16 @@ void CMainWnd::RemoveObject(CDrawObject* object) {
         }
         if (taken == nullptr)
             return;
-        QRect area = LayoutToDevice(taken->GetInvalidateRect()).translated(-GetScrollPosition());
+        m_editor->Forget(taken.get());
+        QRect area = LayoutToDevice(taken->GetInvalidateRect().adjusted(-2, -2, 2, 2))
+                         .translated(-GetScrollPosition());
         taken->OnDisconnect();
         taken.reset();
+        if (CResultScreen* page = m_workspace->GetCurrentScreen())
+            page->SetResizeHandle(CDrawObject::kHandleNone);
         viewport()->update(area);
         CheckPages();
+        viewport()->setCursor(Qt::ArrowCursor);
     }
     QRV_CATCH("CMainWnd::RemoveObject()")
 }
@@ -350,4 +381,251 @@ bool CMainWnd::GetPageBands(QRect& header, QRect& footer) const {
     header = page->GetHeaderBand();
     footer = page->GetFooterBand();
     return true;
+}
+
+QPoint CMainWnd::ToLayout(const QPoint& pixel) const {
+    return QPoint(static_cast<int>(pixel.x() * m_scale), static_cast<int>(pixel.y() * m_scale)) + GetScroll();
+}
+
+QPoint CMainWnd::VisibleLimit() const {
+    return ToLayout(QPoint(viewport()->width(), viewport()->height()));
+}
+
+CResultScreen* CMainWnd::CurrentPage() {
+    return m_workspace != nullptr ? m_workspace->GetCurrentScreen() : nullptr;
+}
+
+void CMainWnd::GetBands(QRect& header, QRect& footer) {
+    if (!GetPageBands(header, footer)) {
+        header = QRect();
+        footer = QRect();
+    }
+}
+
+void CMainWnd::AddSharedObject(std::unique_ptr<CDrawObject> object) {
+    m_workspace->AddDrawObject(std::move(object));
+}
+
+void CMainWnd::Invalidate(const QRect& layout, bool /*erase*/) {
+    // The window paints through a picture of its own: every repaint draws the background anew.
+    viewport()->update(LayoutToDevice(layout).translated(-GetScrollPosition()));
+}
+
+void CMainWnd::InvalidateAll() {
+    viewport()->update();
+}
+
+void CMainWnd::ToolReset() {
+    emit toolChanged();
+}
+
+bool CMainWnd::OpenColumnEditor(CTable* /*table*/) {
+    // Tables have no in-place column editor yet: a press on one selects nothing.
+    return false;
+}
+
+void CMainWnd::CloseColumnEditor(CTable* /*table*/) {}
+
+CDrawObject* CMainWnd::MakeLinkedCopy(CDrawObject* table, const QPoint& at) {
+    return CreateChild(table, at);
+}
+
+void CMainWnd::SetCursorShape(int shape) {
+    viewport()->setCursor(static_cast<Qt::CursorShape>(shape));
+}
+
+void CMainWnd::UpdateNow() {
+    viewport()->update();
+}
+
+void CMainWnd::mousePressEvent(QMouseEvent* event) {
+    QRVRunOutermost(
+        "CMainWnd::mousePressEvent()",
+        [this, event] {
+            const QPoint pixel = event->position().toPoint();
+            if (event->button() == Qt::LeftButton)
+                m_editor->Press(ToLayout(pixel));
+            else if (event->button() == Qt::RightButton)
+                OnRButtonDown(pixel);
+        },
+        ReportTo("The template window"));
+    event->accept();
+}
+
+void CMainWnd::mouseMoveEvent(QMouseEvent* event) {
+    QRVRunOutermost(
+        "CMainWnd::mouseMoveEvent()",
+        [this, event] { m_editor->Move(ToLayout(event->position().toPoint()), VisibleLimit()); },
+        ReportTo("The template window"));
+    event->accept();
+}
+
+void CMainWnd::mouseReleaseEvent(QMouseEvent* event) {
+    QRVRunOutermost(
+        "CMainWnd::mouseReleaseEvent()",
+        [this, event] {
+            if (event->button() == Qt::LeftButton)
+                m_editor->Release(ToLayout(event->position().toPoint()));
+        },
+        ReportTo("The template window"));
+    event->accept();
+}
+
+void CMainWnd::mouseDoubleClickEvent(QMouseEvent* event) {
+    QRVRunOutermost(
+        "CMainWnd::mouseDoubleClickEvent()",
+        [this, event] {
+            if (event->button() == Qt::LeftButton && m_editor->IsInputEnabled())
+                OnProperties();
+        },
+        ReportTo("The template window"));
+    event->accept();
+}
+
+void CMainWnd::keyPressEvent(QKeyEvent* event) {
+    int dx = 0;
+    int dy = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            dx = -1;
+            break;
+        case Qt::Key_Right:
+            dx = 1;
+            break;
+        case Qt::Key_Up:
+            dy = -1;
+            break;
+        case Qt::Key_Down:
+            dy = 1;
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+    }
+    if (m_editor->GetSelection().empty()) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    QRVRunOutermost(
+        "CMainWnd::keyPressEvent()", [this, dx, dy] { m_editor->Nudge(dx, dy); },
+        ReportTo("The template window"));
+    event->accept();
+}
+
+void CMainWnd::OnRButtonDown(const QPoint& pixel) {
+    QRV_TRY {
+        if (!m_editor->CanShowMenu())
+            return;
+        CQRVImageList pictures;
+        pictures.Add(QImage(QStringLiteral(":/PNG/1064.png")), RGB(255, 0, 255));
+        CQRVMenu menu;
+        menu.CreatePopupMenu();
+        for (const CEditorController::SMenuItem& item : m_editor->MenuItems()) {
+            if (item.command == 0) {
+                menu.AppendItem(QString(), MF_SEPARATOR, 0);
+                continue;
+            }
+            const QString text = ToQString(CProgramContext::Translate(item.key.c_str()));
+            const DWORD flags = item.enabled ? MF_STRING : MF_GRAYED;
+            if (item.picture >= 0)
+                menu.AppendItem(text, flags, item.command, &pictures, item.picture);
+            else
+                menu.AppendItem(text, flags, item.command);
+            if (item.isDefault)
+                menu.GetPopup()->setDefaultAction(menu.GetItemAction(menu.GetItemCount() - 1));
+        }
+        DWORD command = 0;
+        if (m_menuWatcher) {
+            command = m_menuWatcher(*menu.GetPopup());
+        } else {
+            // Centred on the pointer, as the console's context menus open.
+            const QPoint global = viewport()->mapToGlobal(pixel);
+            const int half = menu.GetPopup()->sizeHint().width() / 2;
+            command = menu.TrackPopupMenu(QPoint(global.x() - half, global.y()));
+        }
+        if (command != 0)
+            OnCommand(command);
+    }
+    QRV_CATCH("CMainWnd::OnRButtonDown()")
+}
+
+void CMainWnd::OnCommand(DWORD command) {
+    QRV_TRY {
+        switch (command) {
+            case CEditorController::kCommandCreateChild:
+                m_editor->CreateLinkedCopies();
+                break;
+            case CEditorController::kCommandBringToFront:
+                m_editor->BringToFront();
+                break;
+            case CEditorController::kCommandSendToBack:
+                m_editor->SendToBack();
+                break;
+            case CEditorController::kCommandProperties:
+                OnProperties();
+                break;
+            case CEditorController::kCommandDeselect:
+                m_editor->RemoveAllSelItems();
+                break;
+            case CEditorController::kCommandCut:
+                m_editor->Cut();
+                break;
+            case CEditorController::kCommandPaste:
+                m_editor->Paste();
+                break;
+            case CEditorController::kCommandDelete:
+                m_editor->DeleteSelected();
+                break;
+            case CEditorController::kCommandCopy:
+                m_editor->Copy();
+                break;
+            default:
+                break;
+        }
+    }
+    QRV_CATCH("CMainWnd::OnCommand()")
+}
+
+int CMainWnd::RunDialog(QDialog& dialog) {
+    if (m_dialogWatcher) {
+        m_dialogWatcher(dialog);
+        return dialog.result();
+    }
+    return dialog.exec();
+}
+
+void CMainWnd::OnProperties() {
+    QRV_TRY {
+        CDrawObject* object = m_editor->GetSingleSelection();
+        if (object == nullptr)
+            return;
+        object->DisableControls();
+        switch (object->GetType()) {
+            case CDrawObject::kTypeText: {
+                CTextPage dialog(nullptr);
+                dialog.Initialize(m_client, m_look, this, static_cast<CText*>(object));
+                RunDialog(dialog);
+                break;
+            }
+            case CDrawObject::kTypePicture: {
+                CPicturePropDlg dialog(nullptr);
+                dialog.Initialize(m_client, m_look, this, static_cast<CPicture*>(object));
+                RunDialog(dialog);
+                break;
+            }
+            case CDrawObject::kTypeLine: {
+                CLinePropDlg dialog(nullptr);
+                dialog.Initialize(m_client, m_look, static_cast<CLine*>(object));
+                RunDialog(dialog);
+                break;
+            }
+            default:
+                // The table, lap-chart and starting-grid dialogs are not built yet.
+                break;
+        }
+        object->EnableControls();
+        object->InvalidateObject();
+        viewport()->repaint();
+    }
+    QRV_CATCH("CMainWnd::OnProperties()")
 }

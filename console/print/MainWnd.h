@@ -9,8 +9,11 @@
 // other scale the window's picture is drawn scaled and copied in one step; the rubber band of a
 // selection is framed only at scale 1.0. The background is RGB 80, 80, 80.
 //
-// The preview that holds the window hears of a tool change (toolChanged) and of a change of the
-// page count (pagesChanged).
+// Editing: the window turns its pointer and key events into layout points for its editor
+// (CEditorController), which decides what they do; a right press opens the context menu of the
+// editor's commands, a double click the property dialog of the one selected object (text,
+// picture or line). The preview that holds the window hears of a tool change (toolChanged) and
+// of a change of the page count (pagesChanged).
 //
 // Ownership: the window owns its document; the client, the look and the printers are lent and
 // outlive it. Threads: the user-interface thread.
@@ -19,9 +22,11 @@
 #include <QtCore/QRect>
 #include <QtWidgets/QAbstractScrollArea>
 
+#include <functional>
 #include <memory>
 
 #include "console/print/DrawObjectServices.h"
+#include "console/print/EditorController.h"
 #include "console/print/MainWndGeometry.h"
 #include "controls/QRVColor.h"
 
@@ -32,8 +37,11 @@ class CTLTextServices;
 class CWorkspace;
 class QPaintDevice;
 class QPainter;
+class QDialog;
+class QMenu;
+class CTable;
 
-class CMainWnd : public QAbstractScrollArea, public CDrawObjectServices {
+class CMainWnd : public QAbstractScrollArea, public CDrawObjectServices, public CEditorHost {
     Q_OBJECT
 
 public:
@@ -72,16 +80,32 @@ public:
     CMainWndGeometry::SScrollBar GetVerticalBar() const;
     double GetPrintFactorX() const { return m_printFactorX; }
     double GetPrintFactorY() const { return m_printFactorY; }
-    // The rubber band being drawn (layout units, edges); empty when none.
-    void SetBandRect(const QRect& band) { m_band = band; }
-    void SetEditMode(bool on) { m_editMode = on; }
-    int GetTool() const { return m_tool; }
+    void SetEditMode(bool on) { m_editor->SetEditMode(on); }
+    bool IsEditMode() const { return m_editor->IsEditMode(); }
+    int GetTool() const { return m_editor->GetTool(); }
     void SetTool(int tool);
+    CEditorController& GetEditor() { return *m_editor; }
+    // A window point (viewport pixels) as a layout point.
+    QPoint ToLayout(const QPoint& pixel) const;
 
     // What the document asks of its window.
     void RemoveAllSelItems();
-    bool IsDocumentModified() const { return m_modified; }
-    void SetDocumentModified(bool modified) { m_modified = modified; }
+    void AddToSelItems(CDrawObject* object) { m_editor->AddToSelItems(object); }
+    bool IsDocumentModified() const { return m_editor->IsModified(); }
+    void SetDocumentModified(bool modified) { m_editor->SetModified(modified); }
+
+    // The editor's commands; the context menu sends them.
+    void OnCommand(DWORD command);
+    // The context menu at the window point, run modally; the chosen command is carried out.
+    void OnRButtonDown(const QPoint& pixel);
+    // The property dialog of the one selected object.
+    void OnProperties();
+    // Runs the context menu in place of the operator (tests): the command chosen, 0 for none.
+    using MenuWatcher = std::function<DWORD(QMenu&)>;
+    void SetMenuWatcher(MenuWatcher watcher) { m_menuWatcher = std::move(watcher); }
+    // Runs a property dialog in place of the operator (tests show it, work it and close it).
+    using DialogWatcher = std::function<void(QDialog&)>;
+    void SetDialogWatcher(DialogWatcher watcher) { m_dialogWatcher = std::move(watcher); }
     void RepaintWindow();
     void SaveSequence();
 
@@ -94,10 +118,23 @@ public:
     QWidget* GetControlParent() override;
     CTLTextServices* GetTextServices() override { return m_textServices.get(); }
     bool GetPageBands(QRect& header, QRect& footer) const override;
-    bool IsOutliningBands() const override { return m_editMode; }
+    bool IsOutliningBands() const override { return m_editor->IsEditMode(); }
     // A continuation copy of a table (never of a copy) on the table's page, among the shared
     // objects, at the point; none for anything else.
     CDrawObject* CreateChild(CDrawObject* parent, const QPoint& at) override;
+
+    // CEditorHost.
+    CResultScreen* CurrentPage() override;
+    void GetBands(QRect& header, QRect& footer) override;
+    void AddSharedObject(std::unique_ptr<CDrawObject> object) override;
+    void Invalidate(const QRect& layout, bool erase) override;
+    void InvalidateAll() override;
+    void ToolReset() override;
+    bool OpenColumnEditor(CTable* table) override;
+    void CloseColumnEditor(CTable* table) override;
+    CDrawObject* MakeLinkedCopy(CDrawObject* table, const QPoint& at) override;
+    void SetCursorShape(int shape) override;
+    void UpdateNow() override;
 
 signals:
     // An object was made with a tool: the preview sets its tool buttons back.
@@ -110,18 +147,27 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnScrollAction(QScrollBar* bar, int action);
     void FillArea(QPainter& dc, const QRect& area) const;
+    QPoint VisibleLimit() const;
+    int RunDialog(QDialog& dialog);
 
     std::unique_ptr<CTLTextServices> m_textServices;
+    // Made before the document, which empties the selection as it loads.
+    std::unique_ptr<CEditorController> m_editor;
     std::unique_ptr<CWorkspace> m_workspace;
     double m_scale = 1.0;
     double m_printFactorX = 1.0;
     double m_printFactorY = 1.0;
-    QRect m_band;
-    bool m_editMode = false;
-    bool m_modified = false;
-    int m_tool = 0;
+    CRMComm* m_client;
+    CQRVInterface* m_look;
+    MenuWatcher m_menuWatcher;
+    DialogWatcher m_dialogWatcher;
 };

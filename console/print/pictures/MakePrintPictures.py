@@ -16,6 +16,8 @@
 1051, 1047   zoom in and zoom out, 16 x 16: a magnifying glass with a plus and with a minus
 1104, 1102,  the preview's tools, 16 x 16: the selection arrow, a slanted line, a picture (a
 1103, 1100   sun over two hills in a frame) and a capital T
+1064         the template editor's context menu strip, 48 x 16 on magenta (255, 0, 255, the
+             transparent colour): cut (scissors), copy (two sheets), delete (a red cross)
 1050         the Print button, 16 x 16: a printer with a sheet coming out
 12087        the print dialog's header picture, 48 x 36: a larger printer with a printed sheet
 """
@@ -138,6 +140,31 @@ def printer(width, height):
     return shell.render(width, height, layers)
 
 
+def menu_strip():
+    key = (255, 0, 255, 255)
+    rows = [[key] * 48 for _ in range(16)]
+    grey, sheet, red = (90, 90, 90, 255), (250, 250, 250, 255), (210, 30, 30, 255)
+    # Cut: two blades crossing over two rings.
+    for i in range(2, 10):
+        rows[i][3 + i // 2] = grey
+        rows[i][12 - i // 2] = grey
+    for cx in (5, 11):
+        for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1), (-1, -1), (1, 1), (-1, 1), (1, -1)):
+            rows[12 + dy][cx + dx] = grey
+    # Copy: two outlined sheets, the front one lower right.
+    for left, top in ((18, 2), (22, 6)):
+        for y in range(top, top + 8):
+            for x in range(left, left + 7):
+                edge = y in (top, top + 7) or x in (left, left + 6)
+                rows[y][x] = grey if edge else sheet
+    # Delete: a red cross two pixels wide.
+    for i in range(3, 13):
+        for x, y in ((32 + i, i), (32 + 15 - i, i)):
+            rows[y][x] = red
+            rows[y][min(x + 1, 47)] = red
+    return rows
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -157,6 +184,7 @@ def main():
     save(1047, (16, 16), magnifier(False))
     for resource, kind in ((1104, "arrow"), (1102, "line"), (1103, "picture"), (1100, "text")):
         save(resource, (16, 16), tool(kind))
+    save(1064, (48, 16), menu_strip())
     save(1050, (16, 16), printer(16, 16))
     save(12087, (48, 36), printer(48, 36))
 

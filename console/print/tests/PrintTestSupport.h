@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/TarvexPackage.h"
 #include "console/print/DrawObject.h"
 #include "console/print/DrawObjectServices.h"
 #include "console/print/TLTextServices.h"
@@ -141,6 +142,16 @@ inline void ExpectRefused(const std::function<void()>& call, const std::string& 
         EXPECT_EQ(frame, e->GetTrace().back());
     }
 }
+
+// The program's package for the time of a test, so that the windows show their texts.
+struct SProgramPackage {
+    SProgramPackage() {
+        package.Initialize();
+        CPackage::SetProgramPackage(&package);
+    }
+    ~SProgramPackage() { CPackage::SetProgramPackage(nullptr); }
+    CTarvexPackage package;
+};
 
 // TARVEX_SHOTS=DIR saves the picture there under `file`; without it nothing is saved.
 inline void SaveShot(const QImage& picture, const std::string& file) {

@@ -12,7 +12,6 @@
 #include <chrono>
 
 #include "client/RMView.h"
-#include "common/TarvexPackage.h"
 #include "console/print/MainWnd.h"
 #include "console/print/PreviewControls.h"
 #include "console/print/PrintPreviewDialog.h"
@@ -29,15 +28,7 @@
 
 namespace printwindows_test {
 
-// The program's package for the time of a test, so that the windows show their texts.
-struct SProgramPackage {
-    SProgramPackage() {
-        package.Initialize();
-        CPackage::SetProgramPackage(&package);
-    }
-    ~SProgramPackage() { CPackage::SetProgramPackage(nullptr); }
-    CTarvexPackage package;
-};
+using printtest::SProgramPackage;
 
 TEST(PreviewControls, ZoomStepsAndButtons) {
     struct SStep {

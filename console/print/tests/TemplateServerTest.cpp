@@ -19,38 +19,16 @@ class TemplateServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         controlstest::TestApplication();
-        fs::create_directories(Home() / "Documents" / "A4");
-        for (const char* name : {"Head.pmt", "Foot.pmt"})
-            Put(name, templatetest::Fixture(name));
-        Put("Main.pmt", templatetest::Fixture("v20.pmt"));
+        templatetest::PutServerTemplates(Home());
         ASSERT_NO_FATAL_FAILURE(StartWithClient());
     }
-    void Put(const std::string& name, const Bytes& bytes) {
-        std::ofstream out(Home() / "Documents" / "A4" / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes Stored(const std::string& name) {
-        std::ifstream in(Home() / "Documents" / "A4" / name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    Bytes Stored(const std::string& name) { return templatetest::StoredOnServer(Home(), name); }
 
     // Reads "Documents\A4\Main.pmt" into the window's document through the server, with its
     // header and footer.
-    struct CReader : public CPrintDocumentOwner {
-        explicit CReader(CWorkspace& document) : m_document(document) {}
-        void OnPrintDocumentReceived(CPrintDocument* transfer) override {
-            std::unique_ptr<CPrintDocument> owned(transfer);
-            m_document.NewDocument();
-            loaded = m_document.LoadDocument(transfer, 1);
-            arrived = true;
-        }
-        CWorkspace& m_document;
-        bool arrived = false;
-        bool loaded = false;
-    };
     void Read(templatetest::STemplateWindow& t, CFileServices& files) {
         t.Document().SetFileServices(&files);
-        CReader reader(t.Document());
+        templatetest::CDocumentReader reader(t.Document());
         auto* transfer = new CPrintDocument();
         transfer->Initialize(&files, &reader, &t.prompter);
         transfer->ReadFile("Documents\\A4\\Main.pmt");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,14 @@ inline Bytes Fixture(const std::string& name) {
     std::ifstream in(std::filesystem::path(PRINT_FIXTURES) / name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a program (pdfinfo, pdftotext) writes to its standard output.
+inline std::string Output(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
+    return process.readAllStandardOutput().toStdString();
 }
 
 inline Bytes BlockBytes(const CPrintDatablock& block) {
@@ -142,6 +153,38 @@ public:
                                                    QWidget* /*parent*/) override {
         return std::nullopt;
     }
+};
+
+// The server's "Documents\A4" under the program folder `home`: the main template "Main.pmt" (the
+// version 20 fixture) naming its header "Head.pmt" and footer "Foot.pmt", and what is stored there.
+inline void PutOnServer(const std::filesystem::path& home, const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(home / "Documents" / "A4");
+    std::ofstream out(home / "Documents" / "A4" / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+inline void PutServerTemplates(const std::filesystem::path& home) {
+    for (const char* name : {"Head.pmt", "Foot.pmt"})
+        PutOnServer(home, name, Fixture(name));
+    PutOnServer(home, "Main.pmt", Fixture("v20.pmt"));
+}
+inline Bytes StoredOnServer(const std::filesystem::path& home, const std::string& name) {
+    std::ifstream in(home / "Documents" / "A4" / name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Receives a template asked for by name and reads it into the document as the preview does:
+// an empty document first, then the template as the main one.
+struct CDocumentReader : public CPrintDocumentOwner {
+    explicit CDocumentReader(CWorkspace& document) : m_document(document) {}
+    void OnPrintDocumentReceived(CPrintDocument* transfer) override {
+        std::unique_ptr<CPrintDocument> owned(transfer);
+        m_document.NewDocument();
+        loaded = m_document.LoadDocument(transfer, 1);
+        arrived = true;
+    }
+    CWorkspace& m_document;
+    bool arrived = false;
+    bool loaded = false;
 };
 
 // A template window with its document on the fake services, the recording prompter and the test

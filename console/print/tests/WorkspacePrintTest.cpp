@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
-#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
 #include <utility>
@@ -15,12 +14,7 @@
 
 namespace workspaceprint_test {
 
-std::string Output(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    return process.readAllStandardOutput().toStdString();
-}
+using templatetest::Output;
 
 TEST(WorkspacePrint, TwoCopiesOfThreePagesPrintOneTwoThreeTwiceWithProgress) {
     templatetest::STemplateWindow t;
