@@ -185,10 +185,18 @@ void AddBody(CMainWnd& window, const SReport& report, const QRect& body) {
                 const STableBody& table = report.tables[i];
                 const bool last = i + 1 == report.tables.size();
                 const int height = last ? body.bottom() - top : body.height() * table.share / 100 - 10;
-                document.AddDrawObject(MakeTable(window, CDrawObject::kSectionDocument, table.view,
-                                                 table.columns, QRect(body.left(), top, body.width(), height),
-                                                 report.landscape ? kLandscapeRowHeight : kRowHeight,
-                                                 kColumnHeaderHeight, 9));
+                // Blocks side by side with a gap between them; the copies come from the window,
+                // as the editor makes them, so that the table's record keeps where they are.
+                constexpr int kGap = 14;
+                const int blockWidth = (body.width() - (table.blocks - 1) * kGap) / table.blocks;
+                std::unique_ptr<CTable> made =
+                    MakeTable(window, CDrawObject::kSectionDocument, table.view, table.columns,
+                              QRect(body.left(), top, blockWidth, height),
+                              report.landscape ? kLandscapeRowHeight : kRowHeight, kColumnHeaderHeight, 9);
+                CTable* parent = made.get();
+                document.AddDrawObject(std::move(made));
+                for (int block = 1; block < table.blocks; ++block)
+                    window.CreateChild(parent, QPoint(body.left() + block * (blockWidth + kGap), top));
                 top += height + 10;
             }
             break;

@@ -24,6 +24,7 @@ struct STableBody {
     std::string view;
     std::vector<SColumn> columns;
     int share = 100;  // per cent of the body's height
+    int blocks = 1;   // side by side: the table and its continuation copies, read left to right
 };
 
 enum class EBody { kTables, kLapchart, kGrid, kGridNumbers };

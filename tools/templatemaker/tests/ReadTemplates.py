@@ -141,9 +141,7 @@ def table(r, o):
     if count < 0 or count > 200:
         raise Short("column count %d" % count)
     t["columns"] = [column(r) for _ in range(count)][::-1]
-    copies = r.i32()
-    for _ in range(copies):
-        r.i32(); r.i32()
+    t["copies"] = [(r.i32(), r.i32()) for _ in range(r.i32())]
     for _ in range(5):  # 0, follow active run, start row, reversed, mark special fields
         r.i32()
     if r.i32() != 65535:
@@ -248,6 +246,9 @@ def check(folder, name, t, faults):
             fault("object of type %d at %s outside the paper %s" % (o["kind"], o["box"], (right, bottom)))
         if o["kind"] == TABLE:
             total = sum(c["width"] for c in o["columns"])
+            for cx, cy in o["copies"]:
+                if cx < x + w or cx + w > right or cy + h > bottom:
+                    fault("continuation copy at %s overlaps the table or leaves the paper" % ((cx, cy),))
             if o["view"] not in VIEWS:
                 fault("table of view %r" % o["view"])
             if not o["columns"] or len(o["columns"]) != o["columnCount"]:
