@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -36,6 +35,7 @@
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
 #include "console/printing/PrintDialogs.h"
+#include "console/printing/tests/PdfPages.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/LauncherServices.h"
 #include "controls/QRVButton.h"
@@ -50,24 +50,8 @@ namespace fs = std::filesystem;
 constexpr int kCompetitors = 45;
 constexpr int kRowsPerPage = 20;
 
-std::string Output(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    return process.readAllStandardOutput().toStdString();
-}
-
-int Pages(const QString& pdf) {
-    const std::string info = Output("pdfinfo", {pdf});
-    QRegularExpressionMatch match =
-        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromStdString(info));
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-std::string PageText(const QString& pdf, int page) {
-    return Output("pdftotext",
-                  {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
-}
+using pdfpages::Pages;
+using pdfpages::PageText;
 
 int Occurrences(const std::string& text, const std::string& word) {
     QRegularExpression whole("\\b" + QRegularExpression::escape(QString::fromStdString(word)) + "\\b");
@@ -128,15 +112,7 @@ protected:
     void RaceAndTemplates() {
         ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
         ASSERT_NO_FATAL_FAILURE(PrepareRace());
-        {
-            LapWatcher laps;
-            CRMLapView* lapView = nullptr;
-            ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-            ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-            PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
-                      "the race was not counted");
-            laps.Detach(lapView, 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
         WriteTemplate("A4", kRowsPerPage);
         WriteTemplate("Letter", kCompetitors);
     }

@@ -6,8 +6,6 @@
 // laps and times, the lap chart's and the grid's competitors, the lap groups of each competitor.
 #include <gtest/gtest.h>
 
-#include <QtCore/QProcess>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 
 #include <chrono>
@@ -23,6 +21,7 @@
 #include "console/print/PrintPreview.h"
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
+#include "console/printing/tests/PdfPages.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/Merge.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
@@ -34,29 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr int kCompetitors = 24;
 constexpr int kLaps = 6;
-
-std::string Output(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    return process.readAllStandardOutput().toStdString();
-}
-
-int Pages(const std::string& pdf) {
-    QRegularExpressionMatch match =
-        QRegularExpression("Pages:\\s+(\\d+)")
-            .match(QString::fromStdString(Output("pdfinfo", {QString::fromStdString(pdf)})));
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-std::vector<std::string> PageTexts(const std::string& pdf) {
-    std::vector<std::string> pages;
-    const int count = Pages(pdf);
-    for (int page = 1; page <= count; ++page)
-        pages.push_back(Output("pdftotext", {"-f", QString::number(page), "-l", QString::number(page),
-                                             "-layout", QString::fromStdString(pdf), "-"}));
-    return pages;
-}
 
 std::vector<std::string> Words(const std::string& line) {
     std::istringstream in(line);
@@ -195,13 +171,7 @@ protected:
                 return juniors == (kCompetitors + 2) / 3;
             },
             "the classes did not come back");
-        LapWatcher laps;
-        CRMLapView* lapView = nullptr;
-        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
-                  "the race was not counted");
-        laps.Detach(lapView, 0);
+        ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
         ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(m_race.crossings.size()));
     }
 
@@ -305,7 +275,7 @@ protected:
         if (const char* shots = std::getenv("TARVEX_SHOTS"))
             fs::copy_file(pdf, fs::path(shots) / ("report_" + folder + "_" + file + ".pdf"),
                           fs::copy_options::overwrite_existing);
-        return PageTexts(pdf);
+        return pdfpages::PageTexts(QString::fromStdString(pdf));
     }
 
     const SimCompetitor& Competitor(const std::string& number) {

@@ -337,6 +337,17 @@ protected:
         PumpUntil([&] { return (*lapView)->HasAllRows(); }, "the lap rows did not load");
     }
 
+    // The whole script played in order, flags and all, until every crossing is a lap row.
+    void PlayWholeRace() {
+        LapWatcher laps;
+        CRMLapView* lapView = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+                  "the race was not counted");
+        laps.Detach(lapView, 0);
+    }
+
     Cevent* FindEvent(const std::string& name) {
         for (Cevent* event = Results().EventGetHead(); event != nullptr; event = Results().EventGetNext())
             if (event->GetName() == name)
