@@ -400,6 +400,8 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
                 if (report.subject != ESubject::kDatabase) {
                     EXPECT_NE(std::string::npos, text.find("Simulated Meeting")) << text;
                 }
+                // Titles and column headers are the language's texts, never their keys.
+                EXPECT_EQ(std::string::npos, text.find("lg")) << text;
                 all += text;
             }
             CheckBody(report.body, all);
