@@ -6,9 +6,6 @@
 // laps and times, the lap chart's and the grid's competitors, the lap groups of each competitor.
 #include <gtest/gtest.h>
 
-#include <QtCore/QTemporaryDir>
-
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -18,13 +15,9 @@
 #include "console/merges/MergeInfo.h"
 #include "console/merges/StartingGridCreator.h"
 #include "console/print/PrintFlow.h"
-#include "console/print/PrintPreview.h"
-#include "console/print/tests/PrintTestSupport.h"
-#include "console/print/tests/TemplateTestSupport.h"
 #include "console/printing/tests/PdfPages.h"
-#include "controls/QRVInterface.h"
+#include "console/printing/tests/PreviewRaceTest.h"
 #include "datamodel/Merge.h"
-#include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace shippedreports_test {
 
@@ -128,7 +121,7 @@ struct SResult {
     std::string bestTime;
 };
 
-class ShippedReportsRaceTest : public SimulatedRaceTest {
+class ShippedReportsRaceTest : public previewrace::PreviewRaceTest {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings;
@@ -140,13 +133,7 @@ protected:
     }
 
     void SetUp() override {
-        SimulatedRaceTest::SetUp();
-        controlstest::TestApplication();
-        ASSERT_TRUE(m_pdfs.isValid());
-        m_look.Initialize();
-        m_preview.Initialize(&Results(), &m_look);
-        m_preview.SetPrompter(&m_prompter);
-        m_preview.SetPrinters(&m_printers);
+        PreviewRaceTest::SetUp();
         // The server's "Documents" as a fresh program folder has them.
         fs::copy(fs::path(SHIPPED_DOCUMENTS), Home() / "Documents",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -248,8 +235,9 @@ protected:
         job.templateName = file;
         job.parameters = CParameters("UniqueID", subject);
         // As the print dialog asks: qualifying reports sorted on the best lap, race reports on laps.
-        if (file.find("Qualify") != std::string::npos || file.find("Race") != std::string::npos)
-            job.parameters.Add("SortType", file.find("Qualify") != std::string::npos ? 1 : 0);
+        const bool qualify = file.find("Qualify") != std::string::npos;
+        if (file.find("Merge") == std::string::npos && (qualify || file.find("Race") != std::string::npos))
+            job.parameters.Add("SortType", qualify ? 1 : 0);
         if (file == "ResultsOfLap.pmt")
             job.parameters.Add("LeadLap", kLaps);
         const std::string folder = paper == CPaper::kA4 ? "A4" : "Letter";
@@ -259,18 +247,8 @@ protected:
         job.printerSettings = SPrinterSettings{"PDF", paper, CPaper::kPortrait, 1, pdf};
         const std::size_t told = m_prompter.told.size();
         m_preview.Print(job, 0);
-        CPrintFlow& flow = m_preview.GetFlow();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        auto ended = [&] {
-            return flow.GetState() == CPrintFlow::EState::kDone ||
-                   flow.GetState() == CPrintFlow::EState::kFailed;
-        };
-        while (!ended() && std::chrono::steady_clock::now() < deadline) {
-            m_console.Callback().PumpUntil([] { return true; });
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        EXPECT_TRUE(ended()) << "the print-out did not end";
-        EXPECT_EQ(CPrintFlow::EState::kDone, flow.GetState())
+        Settle();
+        EXPECT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState())
             << (m_prompter.told.size() > told ? m_prompter.told.back() : std::string());
         if (const char* shots = std::getenv("TARVEX_SHOTS"))
             fs::copy_file(pdf, fs::path(shots) / ("report_" + folder + "_" + file + ".pdf"),
@@ -362,11 +340,6 @@ protected:
         }
     }
 
-    QTemporaryDir m_pdfs;
-    CQRVInterface m_look;
-    templatetest::CRecordingPrompter m_prompter;
-    templatetest::CTestPrinters m_printers;
-    CPrintPreview m_preview;
     std::vector<SResult> m_results;
     // The grid run's competitors by their grid place.
     std::map<int, SResult> m_grid;
