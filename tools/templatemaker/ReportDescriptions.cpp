@@ -74,17 +74,17 @@ const std::vector<SColumn> kMergeInfo = {
 const std::vector<SColumn> kMergeRace = {
     {"lgHeader_Pos", 5, R},    {"lgHeader_No", 6, R},   {"lgHeader_Name", 24, L},
     {"lgHeader_Class", 11, L}, {"lgHeader_Laps", 6, R}, {"lgHeader_TotalTm", 11, R},
-    {"lgHeader_Diff", 9, R},   {"lgHeader_Gap", 9, R},  {"lgHeader_InSession", 12, L},
+    {"lgHeader_Diff", 9, R},   {"lgHeader_Gap", 9, R},  {"lgHeader_InSession", 12, C},
 };
 const std::vector<SColumn> kMergeQualify = {
     {"lgHeader_Pos", 5, R},
     {"lgHeader_No", 6, R},
-    {"lgHeader_Name", 24, L},
+    {"lgHeader_Name", 21, L},
     {"lgHeader_Class", 11, L},
-    {"lgHeader_OverallBestTime", 11, R},
+    {"lgHeader_OverallBestTime", 16, R},
     {"lgHeader_Diff", 9, R},
     {"lgHeader_Gap", 9, R},
-    {"lgHeader_InSession", 12, L},
+    {"lgHeader_InSession", 12, C},
 };
 const std::vector<SColumn> kMergePoints = {
     {"lgHeader_Pos", 5, R},    {"lgHeader_No", 6, R},          {"lgHeader_Name", 24, L},
