@@ -67,6 +67,8 @@ SITS_ON = {
     "handheld": ["controls", "feed"],
     "autorun": ["controls"],
     "tools/decodersim": ["server/decoder"],
+    # The template maker writes the shipped report templates through the print engine.
+    "tools/templatemaker": ["console/print"],
     "bench": ["*"],
 }
 

@@ -424,6 +424,8 @@ void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<s
         }
         m_columns = std::move(columns);
         m_columnCount = static_cast<int>(m_columns.size());
+        // Whole-row cells and the frame reach as far as the columns do.
+        m_totalColumnWidth = GetTotalColumnWidth();
     }
     QRV_CATCH("CTable::SelectedColumns()")
 }

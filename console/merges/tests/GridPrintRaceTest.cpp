@@ -98,15 +98,7 @@ TEST_F(GridPrintRaceTest, TheRaceLapChartAndAGridFromItsResultPrintOverTwoPagesE
     ASSERT_TRUE(m_pdfs.isValid());
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
-    {
-        LapWatcher laps;
-        CRMLapView* lapView = nullptr;
-        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
-                  "the race was not counted");
-        laps.Detach(lapView, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
 
     // The lap chart, 600 wide: 21 laps a page, so the start and laps 1-30 take two pages.
     CLapchart chart(&Results(), &m_window, CDrawObject::kTypeLapchart, CDrawObject::kSectionDocument);

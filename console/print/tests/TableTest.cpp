@@ -19,6 +19,7 @@
 #include "client/tests/ViewFeed.h"
 #include "common/ProgramContext.h"
 #include "console/print/PrintDatablock.h"
+#include "console/print/Workspace.h"
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
 #include "datamodel/DataCodes.h"
@@ -461,6 +462,19 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     QImage rotated = Drawn(*table, 1, QSize(360, 160));
     printtest::SaveShot(rotated, "table_rotated.png");
     EXPECT_NE(QColor(Qt::white), rotated.pixelColor(21, 30)) << "the label band has its header colour";
+}
+
+TEST_F(LiveTable, ColumnsGivenAtOnceSetTheWidthThatWholeRowCellsReach) {
+    // Whole-row cells (a print header's values) and the frame end at the total column width,
+    // which the record stores tenth after the common object record (seven ints): it is the
+    // columns' sum (60 + 80 + 180), not what the columns before them came to.
+    auto table = Bound();
+    CPrintDatablock block;
+    table->Serialize(block, CWorkspace::kFormatVersion, 1);
+    ASSERT_GE(block.GetDataLength(), 68u);
+    std::int32_t stored = 0;
+    std::memcpy(&stored, block.GetData() + 4 * (7 + 9), sizeof stored);
+    EXPECT_EQ(320, stored);
 }
 
 TEST_F(LiveTable, ACompetitorNotRunningShowsItsStatusInsteadOfAPlace) {

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -36,6 +35,8 @@
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
 #include "console/printing/PrintDialogs.h"
+#include "console/printing/tests/PdfPages.h"
+#include "console/printing/tests/PreviewRaceTest.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/LauncherServices.h"
 #include "controls/QRVButton.h"
@@ -50,24 +51,8 @@ namespace fs = std::filesystem;
 constexpr int kCompetitors = 45;
 constexpr int kRowsPerPage = 20;
 
-std::string Output(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
-    return process.readAllStandardOutput().toStdString();
-}
-
-int Pages(const QString& pdf) {
-    const std::string info = Output("pdfinfo", {pdf});
-    QRegularExpressionMatch match =
-        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromStdString(info));
-    return match.hasMatch() ? match.captured(1).toInt() : 0;
-}
-
-std::string PageText(const QString& pdf, int page) {
-    return Output("pdftotext",
-                  {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"});
-}
+using pdfpages::Pages;
+using pdfpages::PageText;
 
 int Occurrences(const std::string& text, const std::string& word) {
     QRegularExpression whole("\\b" + QRegularExpression::escape(QString::fromStdString(word)) + "\\b");
@@ -77,7 +62,7 @@ int Occurrences(const std::string& text, const std::string& word) {
     return count;
 }
 
-class PrintDialogRaceTest : public SimulatedRaceTest {
+class PrintDialogRaceTest : public previewrace::PreviewRaceTest {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings;
@@ -89,13 +74,7 @@ protected:
     }
 
     void SetUp() override {
-        SimulatedRaceTest::SetUp();
-        controlstest::TestApplication();
-        ASSERT_TRUE(m_pdfs.isValid());
-        m_look.Initialize();
-        m_preview.Initialize(&Results(), &m_look);
-        m_preview.SetPrompter(&m_prompter);
-        m_preview.SetPrinters(&m_printers);
+        PreviewRaceTest::SetUp();
         RegisterPrintDialogs(m_factory, [this](CPrintTemplateDialog& dialog) {
             m_dialog = &dialog;
             dialog.SetPrinters({Printer("Office A4", CPaper::kA4), Printer("Office Legal", CPaper::kLegal)});
@@ -112,7 +91,7 @@ protected:
     }
     void TearDown() override {
         m_dialogs.reset();
-        SimulatedRaceTest::TearDown();
+        PreviewRaceTest::TearDown();
     }
 
     static CPrintTemplateDialog::SPrinterEntry Printer(const std::string& name, std::int16_t paper) {
@@ -128,15 +107,7 @@ protected:
     void RaceAndTemplates() {
         ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
         ASSERT_NO_FATAL_FAILURE(PrepareRace());
-        {
-            LapWatcher laps;
-            CRMLapView* lapView = nullptr;
-            ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-            ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-            PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
-                      "the race was not counted");
-            laps.Detach(lapView, 0);
-        }
+        ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
         WriteTemplate("A4", kRowsPerPage);
         WriteTemplate("Letter", kCompetitors);
     }
@@ -187,20 +158,6 @@ protected:
         EXPECT_TRUE(acted) << "the dialog never became ready";
         m_dialog = nullptr;
     }
-    // Pumps until the flow of the preview has ended the request (or shows the preview).
-    void Settle() {
-        CPrintFlow& flow = m_preview.GetFlow();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        auto ended = [&] {
-            return flow.GetState() == CPrintFlow::EState::kDone ||
-                   flow.GetState() == CPrintFlow::EState::kFailed;
-        };
-        while (!ended() && std::chrono::steady_clock::now() < deadline) {
-            m_console.Callback().PumpUntil([] { return true; });
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        ASSERT_TRUE(ended()) << "the print-out did not end";
-    }
     // The script's competitor at `place` (from 1).
     const SimCompetitor& AtPlace(int place) {
         const std::vector<Standing> standings = Standings(m_race, m_race.crossings.size());
@@ -246,11 +203,6 @@ protected:
             fs::copy_file(path, fs::path(shots) / name, fs::copy_options::overwrite_existing);
     }
 
-    QTemporaryDir m_pdfs;
-    CQRVInterface m_look;
-    templatetest::CRecordingPrompter m_prompter;
-    templatetest::CTestPrinters m_printers;
-    CPrintPreview m_preview;
     CDialogFactory m_factory;
     std::unique_ptr<CDialogLib> m_dialogs;
     CPrintTemplateDialog* m_dialog = nullptr;

@@ -341,6 +341,11 @@ protected:
     void RaceWholeScript() {
         ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
         ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
+    }
+
+    // The whole script played in order, flags and all, until every crossing is a lap row.
+    void PlayWholeRace() {
         LapWatcher laps;
         CRMLapView* lapView = nullptr;
         ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));

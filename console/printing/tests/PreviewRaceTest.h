@@ -1,0 +1,56 @@
+// The printing tests' race on a real server with the console window's print preview: a
+// preview over the race's client with the recording prompter and the test printer, a folder for
+// the PDFs printed, and the wait for a print request to end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+
+#include <chrono>
+
+#include "console/print/PrintFlow.h"
+#include "console/print/PrintPreview.h"
+#include "console/print/tests/PrintTestSupport.h"
+#include "console/print/tests/TemplateTestSupport.h"
+#include "controls/QRVInterface.h"
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace previewrace {
+
+class PreviewRaceTest : public simrace::SimulatedRaceTest {
+protected:
+    void SetUp() override {
+        SimulatedRaceTest::SetUp();
+        controlstest::TestApplication();
+        ASSERT_TRUE(m_pdfs.isValid());
+        m_look.Initialize();
+        m_preview.Initialize(&Results(), &m_look);
+        m_preview.SetPrompter(&m_prompter);
+        m_preview.SetPrinters(&m_printers);
+    }
+
+    // Pumps until the preview's flow has ended the request (or shows the preview).
+    void Settle() {
+        CPrintFlow& flow = m_preview.GetFlow();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto ended = [&] {
+            return flow.GetState() == CPrintFlow::EState::kDone ||
+                   flow.GetState() == CPrintFlow::EState::kFailed;
+        };
+        while (!ended() && std::chrono::steady_clock::now() < deadline) {
+            m_console.Callback().PumpUntil([] { return true; });
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        ASSERT_TRUE(ended()) << "the print-out did not end";
+    }
+
+    QTemporaryDir m_pdfs;
+    CQRVInterface m_look;
+    templatetest::CRecordingPrompter m_prompter;
+    templatetest::CTestPrinters m_printers;
+    CPrintPreview m_preview;
+};
+
+}  // namespace previewrace

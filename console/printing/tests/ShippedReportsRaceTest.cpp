@@ -1,0 +1,385 @@
+// The shipped report templates end to end on a real timing server: the simulated decoder plays a
+// race of two classes with its flags; a race, a practice and a points merge are made of it, a
+// starting grid from its result. Every shipped report of both paper folders is printed through
+// the console's print preview into a PDF, and pdftotext reads back, on every page, the page number
+// and the header's event and run, and in the body what the script decided: positions, numbers,
+// laps and times, the lap chart's and the grid's competitors, the lap groups of each competitor.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "common/ProgramContext.h"
+#include "console/merges/MergeInfo.h"
+#include "console/merges/StartingGridCreator.h"
+#include "console/print/PrintFlow.h"
+#include "console/printing/tests/PdfPages.h"
+#include "console/printing/tests/PreviewRaceTest.h"
+#include "datamodel/Merge.h"
+
+namespace shippedreports_test {
+
+using namespace simrace;
+namespace fs = std::filesystem;
+
+constexpr int kCompetitors = 24;
+constexpr int kLaps = 6;
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+bool HasWord(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// The lines of `text` holding `part`.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& part) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(part) != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+// What a report's body must show.
+enum class EBody {
+    kRaceResults,  // every competitor's line: position, number, laps, total and best time
+    kBestLaps,     // every competitor's line: its place by best time, number and best time
+    kNames,        // every competitor's name
+    kLapGroups,    // every competitor's lap group and its best lap
+    kLapchart,     // every competitor with its number
+    kGrid,         // every grid box: "[number] name"
+    kGridNumbers,  // every competitor's number
+    kGridList,     // every competitor's line: its grid place and number
+    kSchedule,     // both runs
+    kFrameOnly,    // header and page number only (a list the test leaves empty)
+};
+
+enum class ESubject { kRun, kGridRun, kEvent, kDatabase, kRaceMerge, kPracticeMerge, kPointsMerge };
+
+struct SReport {
+    const char* file;
+    ESubject subject;
+    EBody body;
+};
+
+const SReport kReports[] = {
+    {"Race.pmt", ESubject::kRun, EBody::kRaceResults},
+    {"RaceReduced.pmt", ESubject::kRun, EBody::kRaceResults},
+    {"RaceFull.pmt", ESubject::kRun, EBody::kRaceResults},
+    {"RaceLandscape.pmt", ESubject::kRun, EBody::kRaceResults},
+    {"QualifyFull.pmt", ESubject::kRun, EBody::kBestLaps},
+    {"QualifyReduced.pmt", ESubject::kRun, EBody::kBestLaps},
+    {"QualifyLandscape.pmt", ESubject::kRun, EBody::kBestLaps},
+    {"Laptimes.pmt", ESubject::kRun, EBody::kLapGroups},
+    {"LaptimesReduced.pmt", ESubject::kRun, EBody::kLapGroups},
+    {"LaptimesEx.pmt", ESubject::kRun, EBody::kLapGroups},
+    {"QualifyReducedEx.pmt", ESubject::kRun, EBody::kNames},
+    {"Lapchart.pmt", ESubject::kRun, EBody::kLapchart},
+    {"LapChartLandscape.pmt", ESubject::kRun, EBody::kLapchart},
+    {"ResultsOfLap.pmt", ESubject::kRun, EBody::kNames},
+    {"EventSchedule.pmt", ESubject::kEvent, EBody::kSchedule},
+    {"CompetitorsInEvent.pmt", ESubject::kRun, EBody::kNames},
+    {"CompetitorsInDatabase.pmt", ESubject::kDatabase, EBody::kFrameOnly},
+    {"StartingGrid.PMT", ESubject::kGridRun, EBody::kGrid},
+    {"StartingGridReduced.PMT", ESubject::kGridRun, EBody::kGridNumbers},
+    {"StartingGridList.PMT", ESubject::kGridRun, EBody::kGridList},
+    {"MergeRace.PMT", ESubject::kRaceMerge, EBody::kNames},
+    {"LMergeRace.PMT", ESubject::kRaceMerge, EBody::kNames},
+    {"MergeQualify.PMT", ESubject::kPracticeMerge, EBody::kNames},
+    {"LMergeQualify.PMT", ESubject::kPracticeMerge, EBody::kNames},
+    {"MergePoints.PMT", ESubject::kPointsMerge, EBody::kNames},
+    {"LMergePoints.PMT", ESubject::kPointsMerge, EBody::kNames},
+};
+
+// "1:02.345" or "9.876" in milliseconds.
+int Milliseconds(const std::string& time) {
+    int minutes = 0;
+    double seconds = 0;
+    const std::size_t colon = time.find(':');
+    if (colon != std::string::npos)
+        minutes = std::atoi(time.substr(0, colon).c_str());
+    seconds = std::atof(time.substr(colon == std::string::npos ? 0 : colon + 1).c_str());
+    return minutes * 60000 + static_cast<int>(seconds * 1000 + 0.5);
+}
+
+// One competitor's result as the server's results view gives it.
+struct SResult {
+    std::string position;
+    std::string number;
+    std::string name;
+    std::string laps;
+    std::string totalTime;
+    std::string bestTime;
+};
+
+class ShippedReportsRaceTest : public previewrace::PreviewRaceTest {
+protected:
+    RaceSettings RaceToRun() const override {
+        RaceSettings settings;
+        settings.competitors = kCompetitors;
+        settings.laps = kLaps;
+        settings.baseLap = 10 * kSecond;
+        settings.seed = 17;
+        return settings;
+    }
+
+    void SetUp() override {
+        PreviewRaceTest::SetUp();
+        // The server's "Documents" as a fresh program folder has them.
+        fs::copy(fs::path(SHIPPED_DOCUMENTS), Home() / "Documents",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+
+    // The race of two classes played to its end.
+    void Race() {
+        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+        ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        int index = 0;
+        for (const SimCompetitor& fields : m_race.competitors) {
+            const DWORD id = Results().CompetitorFindOnTx(m_runId, fields.transponder);
+            Results().CompetitorGetModify(m_runId, id)->SetClass(index++ % 3 == 0 ? "Junior" : "Senior");
+        }
+        Results().Synchronize();
+        PumpUntil(
+            [&] {
+                int juniors = 0;
+                for (CBaseCompetitor* c = Results().CompetitorGetHead(m_runId); c != nullptr;
+                     c = Results().CompetitorGetNext(m_runId))
+                    juniors += c->GetClass() == "Junior" ? 1 : 0;
+                return juniors == (kCompetitors + 2) / 3;
+            },
+            "the classes did not come back");
+        ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
+        ASSERT_NO_FATAL_FAILURE(ExpectResultsAsScript(m_race.crossings.size()));
+    }
+
+    // The results view's rows, which ExpectResultsAsScript held against the script.
+    void ReadResults() {
+        CRMView* view = Results().CreateView("lgView_Results", 0, CParameters("UniqueID", m_runId), 0);
+        ASSERT_NE(nullptr, view);
+        ViewWatcher board;
+        board.Attach(view);
+        PumpUntil([&] { return view->IsWaitingForData() == 0 && view->GetRows().size() == kCompetitors; },
+                  "the results did not arrive");
+        for (const CRMViewRow* row : view->GetRows()) {
+            auto text = [&](const char* key) { return view->CellFind(row, key)->GetText(); };
+            m_results.push_back({text("lgHeader_Pos"), text("lgHeader_No"), text("lgHeader_Name"),
+                                 text("lgHeader_Laps"), text("lgHeader_TotalTm"), text("lgHeader_BestTm")});
+        }
+        board.Detach(view, 1);
+    }
+
+    DWORD MakeMerge(const std::string& name, int sort) {
+        CMergeInfo info;
+        info.Initialize(&Results());
+        info.SetEventID(QRV_NO_ID, m_eventId);
+        info.SetName(name);
+        info.SetSortType(sort);
+        EXPECT_NE(info.AddMergeItem(m_runId), nullptr);
+        info.CreateMerge(true);
+        CMerge* merge = nullptr;
+        PumpUntil(
+            [&] {
+                for (merge = Results().MergeGetHead(); merge != nullptr; merge = Results().MergeGetNext())
+                    if (merge->GetName() == name)
+                        return (merge->GetFlags() & kMergeFlagCalculate) == 0 &&
+                               (merge->GetFlags() & kMergeFlagEditorClears) != 0;
+                return false;
+            },
+            "the merge " + name + " was not calculated");
+        return merge != nullptr ? merge->GetID() : QRV_NO_ID;
+    }
+
+    // A run whose grid the creator makes from the race's result.
+    DWORD MakeGrid() {
+        CModifyRun* newRun = Results().RunGetNew();
+        newRun->SetName("Grid Final");
+        newRun->SetEventID(m_eventId);
+        newRun->SetRunType(kRunTypeRace);
+        Results().Synchronize();
+        PumpUntil([&] { return FindRun("Grid Final") != nullptr; }, "the grid run did not come back");
+        const DWORD gridRun = FindRun("Grid Final")->GetID();
+        CStartingGridCreator creator;
+        creator.m_method = CStartingGridCreator::kMethodResult;
+        creator.SetSourceID(m_runId);
+        creator.Initialize(&Results());
+        creator.SetDestinationRunID(gridRun);
+        creator.CreateStartingGrid();
+        PumpUntil(
+            [&] {
+                int placed = 0;
+                for (CBaseCompetitor* c = Results().CompetitorGetHead(gridRun); c != nullptr;
+                     c = Results().CompetitorGetNext(gridRun))
+                    placed += c->GetStartPosition() != 0 ? 1 : 0;
+                return creator.IsGridCreated() && placed == kCompetitors;
+            },
+            "the grid did not come back");
+        for (CBaseCompetitor* c = Results().CompetitorGetHead(gridRun); c != nullptr;
+             c = Results().CompetitorGetNext(gridRun))
+            m_grid[c->GetStartPosition()] = SResult{"", c->GetNumber(), c->GetLastName(), "", "", ""};
+        return gridRun;
+    }
+
+    // Prints the report on the paper into a PDF and gives its pages' texts.
+    std::vector<std::string> Print(const std::string& file, DWORD subject, std::int16_t paper) {
+        CPrintJob job;
+        job.templateName = file;
+        job.parameters = CParameters("UniqueID", subject);
+        // As the print dialog asks: qualifying reports sorted on the best lap, race reports on laps.
+        const bool qualify = file.find("Qualify") != std::string::npos;
+        if (file.find("Merge") == std::string::npos && (qualify || file.find("Race") != std::string::npos))
+            job.parameters.Add("SortType", qualify ? 1 : 0);
+        if (file == "ResultsOfLap.pmt")
+            job.parameters.Add("LeadLap", kLaps);
+        const std::string folder = paper == CPaper::kA4 ? "A4" : "Letter";
+        const std::string pdf =
+            m_pdfs.filePath(QString::fromStdString(folder + "_" + file + ".pdf")).toStdString();
+        job.printerName = "PDF";
+        job.printerSettings = SPrinterSettings{"PDF", paper, CPaper::kPortrait, 1, pdf};
+        const std::size_t told = m_prompter.told.size();
+        m_preview.Print(job, 0);
+        Settle();
+        EXPECT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState())
+            << (m_prompter.told.size() > told ? m_prompter.told.back() : std::string());
+        if (const char* shots = std::getenv("TARVEX_SHOTS"))
+            fs::copy_file(pdf, fs::path(shots) / ("report_" + folder + "_" + file + ".pdf"),
+                          fs::copy_options::overwrite_existing);
+        return pdfpages::PageTexts(QString::fromStdString(pdf));
+    }
+
+    const SimCompetitor& Competitor(const std::string& number) {
+        for (const SimCompetitor& competitor : m_race.competitors)
+            if (competitor.number == number)
+                return competitor;
+        ADD_FAILURE() << "no competitor " << number;
+        return m_race.competitors.front();
+    }
+
+    void CheckBody(EBody body, const std::string& all) {
+        switch (body) {
+            case EBody::kRaceResults:
+            case EBody::kBestLaps:
+                for (const SResult& result : m_results) {
+                    SCOPED_TRACE(result.name);
+                    const std::vector<std::string> lines = LinesWith(all, " " + result.name + " ");
+                    ASSERT_EQ(1u, lines.size()) << all;
+                    const std::vector<std::string> words = Words(lines[0]);
+                    EXPECT_TRUE(HasWord(words, result.number)) << lines[0];
+                    EXPECT_TRUE(HasWord(words, result.bestTime)) << lines[0];
+                    if (body == EBody::kBestLaps) {
+                        int place = 1;
+                        for (const SResult& other : m_results)
+                            place += Milliseconds(other.bestTime) < Milliseconds(result.bestTime) ? 1 : 0;
+                        EXPECT_EQ(std::to_string(place), words.front()) << lines[0];
+                    } else {
+                        EXPECT_EQ(result.position, words.front()) << lines[0];
+                        EXPECT_TRUE(HasWord(words, result.laps)) << lines[0];
+                        EXPECT_TRUE(HasWord(words, result.totalTime)) << lines[0];
+                    }
+                }
+                break;
+            case EBody::kNames:
+                for (const SimCompetitor& competitor : m_race.competitors)
+                    EXPECT_EQ(1u, LinesWith(all, competitor.lastName).size()) << competitor.lastName << "\n"
+                                                                              << all;
+                break;
+            case EBody::kLapGroups:
+                for (const SResult& result : m_results) {
+                    EXPECT_EQ(1u, LinesWith(all, "(" + result.number + ") " + result.name).size())
+                        << result.name << "\n"
+                        << all;
+                    EXPECT_FALSE(LinesWith(all, result.bestTime).empty()) << result.bestTime;
+                }
+                break;
+            case EBody::kLapchart:
+                for (const SimCompetitor& competitor : m_race.competitors)
+                    EXPECT_NE(std::string::npos,
+                              all.find(competitor.lastName + " (" + competitor.number + ")"))
+                        << competitor.lastName << "\n"
+                        << all;
+                break;
+            case EBody::kGrid:
+                for (const SResult& result : m_results)
+                    EXPECT_NE(std::string::npos, all.find("[" + result.number + "] " + result.name))
+                        << result.name << "\n"
+                        << all;
+                break;
+            case EBody::kGridNumbers:
+                for (const SResult& result : m_results)
+                    EXPECT_TRUE(HasWord(Words(all), result.number) ||
+                                HasWord(Words(all), "[" + result.number + "]"))
+                        << result.number << "\n"
+                        << all;
+                break;
+            case EBody::kGridList:
+                for (const auto& [place, result] : m_grid) {
+                    SCOPED_TRACE(result.name);
+                    const std::vector<std::string> lines = LinesWith(all, " " + result.name);
+                    ASSERT_EQ(1u, lines.size()) << all;
+                    const std::vector<std::string> words = Words(lines[0]);
+                    ASSERT_GE(words.size(), 3u) << lines[0];
+                    EXPECT_EQ(std::to_string(place), words[0]) << lines[0];
+                    EXPECT_EQ(result.number, words[1]) << lines[0];
+                }
+                break;
+            case EBody::kSchedule:
+                EXPECT_FALSE(LinesWith(all, "Grid Final").empty()) << all;
+                EXPECT_GE(LinesWith(all, "Final").size(), 2u) << all;
+                break;
+            case EBody::kFrameOnly:
+                break;
+        }
+    }
+
+    std::vector<SResult> m_results;
+    // The grid run's competitors by their grid place.
+    std::map<int, SResult> m_grid;
+};
+
+TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
+    ASSERT_NO_FATAL_FAILURE(Race());
+    ASSERT_NO_FATAL_FAILURE(ReadResults());
+    const std::map<ESubject, DWORD> subjects = {
+        {ESubject::kRun, m_runId},
+        {ESubject::kGridRun, MakeGrid()},
+        {ESubject::kEvent, m_eventId},
+        {ESubject::kDatabase, 0x80000000},
+        {ESubject::kRaceMerge, MakeMerge("Overall Race", CMergeInfo::kSortRace)},
+        {ESubject::kPracticeMerge, MakeMerge("Overall Practice", CMergeInfo::kSortPractice)},
+        {ESubject::kPointsMerge, MakeMerge("Overall Points", CMergeInfo::kSortPoints)},
+    };
+    const std::string pageLabel = CProgramContext::Translate("lgLabel_Page");
+    for (std::int16_t paper : {CPaper::kA4, CPaper::kLetter}) {
+        for (const SReport& report : kReports) {
+            SCOPED_TRACE(std::string(report.file) + (paper == CPaper::kA4 ? " on A4" : " on Letter"));
+            const std::vector<std::string> pages = Print(report.file, subjects.at(report.subject), paper);
+            ASSERT_FALSE(pages.empty());
+            std::string all;
+            for (std::size_t page = 0; page < pages.size(); ++page) {
+                SCOPED_TRACE("page " + std::to_string(page + 1));
+                const std::string& text = pages[page];
+                EXPECT_NE(std::string::npos, text.find(pageLabel + " " + std::to_string(page + 1) + "/" +
+                                                       std::to_string(pages.size())))
+                    << text;
+                if (report.subject != ESubject::kDatabase) {
+                    EXPECT_NE(std::string::npos, text.find("Simulated Meeting")) << text;
+                }
+                // Titles and column headers are the language's texts, never their keys.
+                EXPECT_EQ(std::string::npos, text.find("lg")) << text;
+                all += text;
+            }
+            CheckBody(report.body, all);
+        }
+    }
+}
+
+}  // namespace shippedreports_test
