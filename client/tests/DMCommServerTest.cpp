@@ -78,6 +78,11 @@ public:
         lines.push_back("restore status " + std::to_string(restored) + "/" + std::to_string(toRestore));
     }
     size_t Count(const std::string& line) const { return std::count(lines.begin(), lines.end(), line); }
+    // Whether `later` came after the first `line`.
+    bool After(const std::string& line, const std::string& later) const {
+        auto first = std::find(lines.begin(), lines.end(), line);
+        return first != lines.end() && std::find(first, lines.end(), later) != lines.end();
+    }
 
     size_t PassingsNumbered(DWORD number) const {
         return std::count_if(passings.begin(), passings.end(),
@@ -207,10 +212,16 @@ protected:
         ASSERT_NE(zone, nullptr);
         m_zone = zone->index;
         client.TimebaseSetTimezone(3600, m_zone);
-        PumpUntil([&] { return Seen().Count("utc sync") >= 1; }, "the decoder was not synchronised");
-        // The server answers the time zone on its own schedule, the decoder's synchronisation
-        // can come first; passings before the answer would be read in the old zone.
+        // Taking the new zone resets the decoder's synchronisation right after the echo, so the
+        // synchronisation that counts is one after the echo (one before it may be there already):
+        // passings before it would be read in the old zone.
         PumpUntil([&] { return Seen().Count(TimebaseLine()) >= 1; }, "the time base was not echoed");
+        PumpUntil(
+            [&] {
+                return Seen().After(TimebaseLine(), "utc sync") &&
+                       client.DecoderFind(kDecoderId)->GetSyncByte() != 0;
+            },
+            "the decoder was not synchronised");
         ASSERT_TRUE(m_decoder->WaitUntil([](const decodersim::StationState& state) {
             return state.counts.sessionSettings >= 1;
         })) << "the server did not give the decoder its session";

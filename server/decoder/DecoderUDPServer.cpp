@@ -172,9 +172,14 @@ void CDecoderUDPServer::ThreadMainLoop() {
             generations.push_back(Generation::kPulsor3);
         }
         std::vector<bool> readable;
-        std::error_code error = m_poller.WaitReadable(sockets, readable, platform::kNoTimeout);
+        std::error_code error =
+            m_poller.WaitReadable(sockets, readable, m_syncDeferred ? kSyncRetryMs : platform::kNoTimeout);
         if (error == std::errc::operation_canceled)
             return;  // woken: a message waits
+        if (m_syncDeferred)
+            OnSyncTime();
+        if (error == std::errc::timed_out)
+            return;
         if (error) {
             // Without its wake descriptor the poller cannot wait: look again in 10 ms.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -348,8 +353,12 @@ void CDecoderUDPServer::OnSyncTime() {
         std::unique_ptr<CMessage> message = EveryDecoderCommand(DM_DEC_GET_TIME);
         std::vector<BYTE> p3Bytes;
         QRVTIME time = 0;
-        // Nothing when the clock has not moved since the last synchronisation.
-        if (!m_p3->ProcessMessage(*message, p3Bytes, time))
+        // The clock has not moved since the last request, whose time would be this one's id: the
+        // request waits until it has. It may not be dropped, as the manager may have thrown away
+        // the last request's answers (a reset of the synchronisation asks at once) and would hear
+        // nothing until its next periodic synchronisation.
+        m_syncDeferred = !m_p3->ProcessMessage(*message, p3Bytes, time);
+        if (m_syncDeferred)
             return;
         auto syncAt = std::make_unique<CMessage>(DM_THREAD_SYNC_AT, 0, 0, 0);
         *syncAt << time;

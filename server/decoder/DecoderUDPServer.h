@@ -72,6 +72,8 @@ public:
     static constexpr INT64 kSyncWindowMicroseconds = 100000;
     // One datagram is read with at most this many bytes.
     static constexpr size_t kReceiveSize = 4096;
+    // How soon a synchronisation that waits for the clock to move on looks at it again.
+    static constexpr int kSyncRetryMs = 1;
     // The probe: a P98 version request for every decoder, without the CRC of framed commands.
     static constexpr char kSerialProbe[] = "\x01?;;0;33;1;\r\n";
     static constexpr size_t kSerialProbeSize = sizeof kSerialProbe - 1;
@@ -150,6 +152,8 @@ private:
     std::vector<BYTE> m_receiveBuffer;
     std::optional<INT64> m_pulsor2SyncStamp;
     std::optional<INT64> m_pulsor3SyncStamp;
+    // A synchronisation asked while the clock still read the last request's time.
+    bool m_syncDeferred = false;
 
     platform::SocketPoller m_poller;
 

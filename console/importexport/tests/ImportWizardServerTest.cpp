@@ -215,11 +215,15 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     EXPECT_EQ(job.GetAddedCount(), 2);
     EXPECT_EQ(job.GetModifiedCount(), 1);
     EXPECT_EQ(finish->CountsLabel()->text().toStdString(), "2 competitors added, 1 competitors modified");
+    // The rows go in the order the preview sorted them (Eve, Bo, Ada), and the finish page's list
+    // is a view of the server's, which may be complete before the mirror is: every competitor
+    // read below is waited for in the mirror.
     PumpUntil(
         [&] {
+            const CBaseCompetitor* ada = Client().CompetitorFind(group, std::string("IMP-21"));
             const CBaseCompetitor* bo = Client().CompetitorFind(group, std::string("IMP-12"));
             const CBaseCompetitor* eve = Client().CompetitorFind(group, std::string("IMP-7"));
-            return bo != nullptr && eve != nullptr && eve->GetFirstName() == "Eve" &&
+            return ada != nullptr && bo != nullptr && eve != nullptr && eve->GetFirstName() == "Eve" &&
                    finish->List()->model()->rowCount() == 3;
         },
         "the imported competitors did not reach the finish page");

@@ -123,19 +123,37 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
     ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    // The last crossing is held back for the failed post below: the feed's pages change no more
+    // once the race is over, and a post needs a page that changed.
+    const size_t last = m_race.crossings.size() - 1;
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, last));
 
-    // Until the run has logged in and a current page of the finished run has been posted.
+    // Until the run has logged in and a current page of the run has been posted. Only
+    // the current page names the run it is for: the other pages may show the run before it does,
+    // and go out under the login made while no run was on (run "-").
     const std::string runId = std::to_string(FindRun("Final")->GetID());
+    const QString runLabel = QString::fromStdString("<rds_label type=\"runid\">" + runId + "</rds_label>");
     auto postedFinish = [&] {
-        for (const QJsonObject& post : Posts())
-            if (post.value("page").toString().contains("Final") &&
-                post.value("page").toString().contains("Ahlberg"))
+        for (const QJsonObject& post : Posts()) {
+            const QString page = post.value("page").toString();
+            if (page.contains("pagetype=\"current\"") && page.contains(runLabel) && page.contains("Ahlberg"))
                 return true;
+        }
         return false;
     };
-    ASSERT_TRUE(PumpAll([&] { return postedFinish() && !window->GetRate()->text().isEmpty(); }))
-        << Posts().size() << " posts; status " << window->GetStatus()->text().toStdString();
+    auto postedPages = [&] {
+        std::string pages;
+        for (const QJsonObject& post : Posts())
+            pages += "\n  " + post.value("page").toString().left(160).toStdString();
+        return pages;
+    };
+    // The window tells of a post once its answer is read, after the service has counted it.
+    const QString transferred = "Data succesfully transfered to 127.0.0.1";
+    ASSERT_TRUE(PumpAll([&] {
+        return postedFinish() && !window->GetRate()->text().isEmpty() &&
+               window->GetStatus()->text().startsWith(transferred);
+    })) << Posts().size()
+        << " posts; status " << window->GetStatus()->text().toStdString() << postedPages();
     std::vector<QJsonObject> logins;
     std::string runIds;
     for (const QJsonObject& login : m_service.Requests("/liveresult/livelogin.jsp")) {
@@ -154,8 +172,6 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
         EXPECT_FALSE(post.value("uploadid").toString().isEmpty());
     }
     EXPECT_EQ(Posts().back().value("uploadid").toString().toStdString(), uploadId);
-    EXPECT_TRUE(window->GetStatus()->text().startsWith("Data succesfully transfered to 127.0.0.1"))
-        << window->GetStatus()->text().toStdString();
     EXPECT_TRUE(window->GetRate()->text().endsWith(" KB/s"));
     consoletest::ExpectNothingClipped(*window);
     consoletest::SaveShot(*window, "live_upload_window.png");
@@ -170,6 +186,7 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     // The service fails a post: the worker ends and says so; a failed post to an unreachable
     // service would be reconnected, an error status is not.
     m_service.SetLive("status=500\n");
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, last, m_race.crossings.size()));
     ASSERT_TRUE(PumpAll([&] { return !control.GetWorker()->IsRunning(); }));
     ASSERT_TRUE(PumpAll([&] { return window->GetStatus()->text().contains("Error code 500"); }));
     EXPECT_FALSE(control.IsReconnectPending());

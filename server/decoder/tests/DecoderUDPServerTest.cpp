@@ -284,13 +284,24 @@ TEST_F(DecoderUDPServerTest, SynchronisationTimesTheAnswersAndReachesEveryOpenPo
     EXPECT_EQ(FieldValue<QRVTIME>(*tcpRequest, 0x85), now);
     EXPECT_EQ(closed.GetSendCount(), 0u);
 
-    // The clock has not moved: a second synchronisation sends nothing. A command for every
+    // The clock has not moved: a second synchronisation sends nothing yet. A command for every
     // network decoder comes next.
     Push(DM_THREAD_SYNCHRONIZE);
     Push(DM_DEC_TIMING_SETTINGS);
     EXPECT_EQ(Types(pulsor2, 1), (std::vector<WORD>{CP3Protocol::kRecordTiming}));
     EXPECT_EQ(Types(pulsor3, 1), (std::vector<WORD>{CP3Protocol::kRecordTiming}));
     EXPECT_EQ(services.Count(DM_THREAD_SYNC_AT), 1u);
+    // Once the clock moves on, the synchronisation that waited goes out under the new time.
+    services.SetNow(now + 1000);
+    CMessage* later = services.WaitForCode(DM_THREAD_SYNC_AT, 2);
+    ASSERT_NE(later, nullptr);
+    QRVTIME laterTime = 0;
+    *later >> laterTime;
+    EXPECT_EQ(laterTime, now + 1000);
+    std::unique_ptr<CP3Record> laterRequest = pulsor2.Receive();
+    ASSERT_NE(laterRequest, nullptr);
+    EXPECT_EQ(laterRequest->GetType(), CP3Protocol::kRecordGetTime);
+    EXPECT_EQ(FieldValue<QRVTIME>(*laterRequest, 0x85), now + 1000);
 
     for (CCommunicationThread* port :
          {static_cast<CCommunicationThread*>(&serial), static_cast<CCommunicationThread*>(&tcp),

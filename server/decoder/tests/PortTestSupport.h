@@ -58,8 +58,10 @@ public:
     void PostDecoderMessage(std::unique_ptr<CMessage> message) override {
         if (const CCommunicationThread* watched = m_watched.load()) {
             const size_t waiting = watched->GetBacklogBytes();
-            size_t seen = m_mostWaiting.load();
-            while (waiting > seen && !m_mostWaiting.compare_exchange_weak(seen, waiting)) {
+            for (std::atomic<size_t>* most : {&m_mostWaiting, &m_stepMostWaiting}) {
+                size_t seen = most->load();
+                while (waiting > seen && !most->compare_exchange_weak(seen, waiting)) {
+                }
             }
             DWORD portId = 0;
             if (message->GetCode() == DM_DEC_PASSING && message->GetDataLength() >= sizeof portId) {
@@ -116,6 +118,7 @@ public:
     }
     // Destroys the messages held: the ports' backlogs empty.
     void Digest() {
+        m_stepMostWaiting.store(0);
         std::vector<std::unique_ptr<CMessage>> held;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -133,6 +136,9 @@ public:
         m_watched.store(port);
     }
     size_t MostWaiting() const { return m_mostWaiting.load(); }
+    // The same since the last Digest began: a port that reads on while the digest still gives
+    // bytes back stops with the limit reached though less than the limit waits once it is done.
+    size_t StepMostWaiting() const { return m_stepMostWaiting.load(); }
     size_t WatchedPassings() const { return m_watchedPassings.load(); }
     // Waits until `condition` holds, looking again whenever a message comes; the condition may
     // take no lock of these services.
@@ -213,6 +219,7 @@ private:
     std::vector<std::unique_ptr<CMessage>> m_held;
     size_t m_backlogLimit = kDefaultPortBacklogLimit;
     std::atomic<const CCommunicationThread*> m_watched{nullptr};
+    std::atomic<size_t> m_stepMostWaiting{0};
     std::atomic<size_t> m_mostWaiting{0};
     std::atomic<size_t> m_watchedPassings{0};
 };

@@ -158,12 +158,16 @@ TEST_F(SocketThreadTest, AFastDecoderWaitsForTheManagerAndNothingReadIsLost) {
     EXPECT_EQ(PassingTransponder(), 31u);
     EXPECT_GE(fast.GetBacklogBytes(), kLimit / 2) << "nothing was digested, so the port still waits";
 
-    // The manager digests in steps; each time the port reads on, up to the limit again.
+    // The manager digests in steps; each time the port reads on, up to the limit again. The port
+    // may reach it while the digest still gives bytes back, and then waits with less than the
+    // limit (but more than half) once the digest is done: the limit is looked for as the port
+    // posted.
     while (fastPassings() < size_t(kPassings)) {
         services.Digest();
         ASSERT_TRUE(services.WaitUntil([&] {
-            return fast.GetBacklogBytes() >= kLimit || fastPassings() == size_t(kPassings);
-        })) << fastPassings();
+            return services.StepMostWaiting() >= kLimit || fastPassings() == size_t(kPassings);
+        })) << fastPassings()
+            << " passings, " << fast.GetBacklogBytes() << " bytes waiting";
     }
     // Never more than the limit and the records of the one chunk read past it.
     const size_t chunkRecords = CCommunicationThread::kReceiveChunk / frameSize + 1;
