@@ -1,4 +1,5 @@
 #include "console/championship/ChampionshipOptionsDialogs.h"
+#include "console/championship/PointsDialogs.h"
 
 #include <QtCore/QDate>
 #include <QtGui/QPixmap>
@@ -132,6 +133,7 @@ void RegisterChampionshipDialogs(CDialogFactory& factory) {
         factory.Register(ChampionshipDialogName::kDisplay,
                          [] { return std::make_unique<CLaunchedDisplayDialog>(); });
         RegisterRoundDialogs(factory);
+        RegisterPointsDialogs(factory);
     }
     QRV_CATCH("RegisterChampionshipDialogs()")
 }
