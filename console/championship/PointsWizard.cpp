@@ -263,12 +263,20 @@ void CPointsFinishPage::Initialize(CRMComm* client, CQRVInterface* look, CPoints
 BOOL CPointsFinishPage::OnInitDialog() {
     QRV_TRY {
         CWizardPageCallback::OnInitDialog();
-        m_list->SetRMComm(m_client);
-        for (const char* column : {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class", "lgHeader_Points"})
-            m_list->AddColumnIndex(column, false);
+        Prepare();
         return true;
     }
     QRV_CATCH("CPointsFinishPage::OnInitDialog()")
+}
+
+// The frame shows the page before its first showing has run OnInitDialog.
+void CPointsFinishPage::Prepare() {
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    m_list->SetRMComm(m_client);
+    for (const char* column : {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class", "lgHeader_Points"})
+        m_list->AddColumnIndex(column, false);
 }
 
 void CPointsFinishPage::ShowPage(bool shown) {
@@ -279,6 +287,7 @@ void CPointsFinishPage::ShowPage(bool shown) {
         }
         if (m_points == nullptr || m_client == nullptr)
             return;
+        Prepare();
         m_points->AssignPoints();
         const DWORD id = m_points->GetID();
         const char* view = (id & CPoints::kRunBit) != 0 ? "lgView_Results" : "lgView_MergeResults";

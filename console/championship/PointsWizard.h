@@ -105,9 +105,12 @@ public:
     CRMListCtrl* GetResultList() const { return m_list; }
 
 private:
+    void Prepare();
+
     CRMListCtrl* m_list = nullptr;
     CRMComm* m_client = nullptr;
     CPoints* m_points = nullptr;
+    bool m_prepared = false;
 };
 
 class CPointsDialog : public CTableWizardDialog {

@@ -51,7 +51,7 @@ protected:
         RegisterPointsDialogs(m_factory);
     }
     void TearDown() override {
-        m_timer.reset();
+        m_timers.clear();
         clienttest::RMServerTest::TearDown();
         CPackage::SetProgramPackage(nullptr);
     }
@@ -67,30 +67,27 @@ protected:
             std::filesystem::copy_file(std::filesystem::path(TARVEX_RESOURCES) / "Points" / shipped, points / shipped);
         ASSERT_NO_FATAL_FAILURE(StartWithClient());
     }
-    // Runs `act` once on each modal window of type W that shows.
+    // Runs `act` on the first modal window of type W that shows. Each act has a timer of its
+    // own: a timer does not fire again while its own act runs (a window the act opens).
     template <class W>
     void WhenShown(std::function<void(W&)> act) {
-        m_acts.push_back([act](QWidget* window) {
-            auto* typed = dynamic_cast<W*>(window);
-            if (typed != nullptr)
-                act(*typed);
-            return typed != nullptr;
-        });
-        if (m_timer)
-            return;
-        m_timer = std::make_unique<QTimer>();
-        m_timer->setInterval(10);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
-            QWidget* shown = QApplication::activeModalWidget();
-            if (shown == nullptr || m_handled.count(shown) != 0)
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(10);
+        QTimer* raw = timer.get();
+        QObject::connect(raw, &QTimer::timeout, [raw, act] {
+            auto* shown = dynamic_cast<W*>(QApplication::activeModalWidget());
+            if (shown == nullptr)
                 return;
-            m_handled[shown] = true;
-            for (auto& act : m_acts)
-                if (act(shown))
-                    return;
+            raw->stop();
+            act(*shown);
+            // A failed act leaves the window open; it must not wait for the operator.
+            if (shown->isVisible())
+                shown->done(QDialog::Rejected);
         });
-        m_timer->start();
+        raw->start();
+        m_timers.push_back(std::move(timer));
     }
+    // Acts as the user-interface thread until `done` holds.
     void Wait(const std::function<bool()>& done, const std::string& what) {
         PumpUntil(
             [&] {
@@ -98,6 +95,10 @@ protected:
                 return done();
             },
             what);
+    }
+    // Waits on the windows alone (no answer of the server is involved).
+    static void WaitForWindows(const std::function<bool()>& done, const std::string& what) {
+        ASSERT_TRUE(QTest::qWaitFor(done, 20000)) << what;
     }
     static std::vector<std::string> Names(CPointSchemesDialog& dialog) {
         std::vector<std::string> names;
@@ -119,9 +120,7 @@ protected:
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;
-    std::vector<std::function<bool(QWidget*)>> m_acts;
-    std::map<QWidget*, bool> m_handled;
-    std::unique_ptr<QTimer> m_timer;
+    std::vector<std::unique_ptr<QTimer>> m_timers;
 };
 
 TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes) {
@@ -140,18 +139,18 @@ TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes)
         CQRVListCtrl* table = editor.GetTable();
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                           table->visualRect(table->model()->index(0, 1)).center());
-        Wait([&] { return Editor(editor, 0) != nullptr; }, "the first row was not edited");
+        WaitForWindows([&] { return Editor(editor, 0) != nullptr; }, "the first row was not edited");
         Editor(editor, 0)->selectAll();
         QTest::keyClicks(Editor(editor, 0), "25");
         QTest::keyClick(Editor(editor, 0), Qt::Key_Return);
-        Wait([&] { return Editor(editor, 1) != nullptr; }, "Enter did not move on");
+        WaitForWindows([&] { return Editor(editor, 1) != nullptr; }, "Enter did not move on");
         Editor(editor, 1)->selectAll();
         QTest::keyClicks(Editor(editor, 1), "12.5");
         QTest::keyClick(Editor(editor, 1), Qt::Key_Return);
-        Wait([&] { return Editor(editor, 2) != nullptr; }, "Enter did not move on again");
+        WaitForWindows([&] { return Editor(editor, 2) != nullptr; }, "Enter did not move on again");
         // Escape leaves the empty last row as it is.
         QTest::keyClick(Editor(editor, 2), Qt::Key_Escape);
-        Wait([&] { return Editor(editor, 2) == nullptr; }, "Escape did not end the edit");
+        WaitForWindows([&] { return Editor(editor, 2) == nullptr; }, "Escape did not end the edit");
         EXPECT_EQ(editor.GetPointsTable().GetRowCount(), 3);
         // Delete on the first row: the others move up one position.
         table->setCurrentIndex(table->model()->index(0, 1));

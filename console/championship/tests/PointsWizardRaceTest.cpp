@@ -94,6 +94,11 @@ protected:
             Act act = std::move(m_acts.front());
             m_acts.erase(m_acts.begin());
             act(*shown);
+            // A failed act leaves the wizard open; it must not wait for the operator.
+            if (shown->isVisible())
+                shown->done(QDialog::Rejected);
+            // The next wizard may be made at the same address.
+            m_handled = nullptr;
         });
         m_timer->start();
     }
