@@ -212,7 +212,8 @@ int CClassRows::Combine(const std::vector<int>& selected) {
 }
 
 bool CClassRows::IsNextEnabled() const {
-    return std::any_of(m_rows.begin(), m_rows.end(), [](const SClassRow& row) { return row.scheme != nullptr; });
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [](const SClassRow& row) { return row.scheme != nullptr; });
 }
 
 void CClassRows::FillAssigner(CPoints& points) const {
@@ -226,7 +227,8 @@ bool CClassRows::ApplyRecorded(const std::string& text, CPointsSchemeList& schem
     CXmlDocument document;
     if (text.empty() || !document.DocumentParse(text) || !document.ElementFind("ASSIGN"))
         return false;
-    const bool perClass = CPointsScheme::ReadInteger(document.AttributeGet("PERCLASS")) != 0 && GetRowCount() >= 2;
+    const bool perClass =
+        CPointsScheme::ReadInteger(document.AttributeGet("PERCLASS")) != 0 && GetRowCount() >= 2;
     document.LevelDown();
     while (document.ElementFind("POINTS")) {
         const std::string classKey = document.AttributeGet("CLASS");
@@ -267,7 +269,8 @@ void CClassRows::LoadLastUsed(CRMComm& client, DWORD id, CPointsSchemeList& sche
         if (ApplyRecorded(text, schemes))
             return;
         for (CRun* run = client.RunGetHead(); run != nullptr; run = client.RunGetNext())
-            if (run->GetEventID() == eventId && ApplyRecorded(run->GetParameterString(CPoints::kPointsScheme), schemes))
+            if (run->GetEventID() == eventId &&
+                ApplyRecorded(run->GetParameterString(CPoints::kPointsScheme), schemes))
                 return;
     }
     QRV_CATCH("CClassRows::LoadLastUsed()")

@@ -9,8 +9,10 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyledItemDelegate>
+#include <algorithm>
 
 #include "common/ProgramContext.h"
+#include "console/championship/DialogPlacing.h"
 #include "console/championship/PointsScheme.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
@@ -22,44 +24,29 @@
 
 namespace {
 
+using namespace DialogPlacing;
+
 constexpr QColor kBlue(0, 0, 255);
 // The editor's states: DNS, DNF, DQ by their codes, then the not classified rule by its key.
 constexpr BYTE kStateCodes[3] = {CPointsScheme::kStateDNS, CPointsScheme::kStateDNF, CPointsScheme::kStateDQ};
-constexpr const char* kStateLabels[4] = {"lgLabel_DNS:", "lgLabel_DNF:", "lgLabel_DQ:", "lgLabel_NotClassified:"};
-constexpr const char* kMethodTexts[3] = {"lgCombo_NoPoints", "lgCombo_FixedPoints", "lgCombo_BasedOnPosition"};
+constexpr const char* kStateLabels[4] = {
+    "lgLabel_DNS:", "lgLabel_DNF:", "lgLabel_DQ:", "lgLabel_NotClassified:"};
+constexpr const char* kMethodTexts[3] = {"lgCombo_NoPoints", "lgCombo_FixedPoints",
+                                         "lgCombo_BasedOnPosition"};
 constexpr int kPositionColumn = 0;
 constexpr int kPointsColumn = 1;
 constexpr int kIdOK = 1;
+constexpr int kColumnWidth = 120;
 constexpr int kIdCancel = 2;
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
-
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
-
-QPushButton* Button(QWidget* parent, int id, const char* key, const QRect& units) {
-    auto* button = Place(new QPushButton(QString::fromLatin1(key), parent), id, units);
-    button->setAutoDefault(false);
-    return button;
-}
-
 int MethodOf(const CPointsScheme& scheme, int state) {
-    return state < 3 ? scheme.StateGetMethod(kStateCodes[state]) : scheme.StateGetMethod(CPointsScheme::kNotClassified);
+    return state < 3 ? scheme.StateGetMethod(kStateCodes[state])
+                     : scheme.StateGetMethod(CPointsScheme::kNotClassified);
 }
 
 double FixedOf(const CPointsScheme& scheme, int state) {
-    return state < 3 ? scheme.StateGetPoints(kStateCodes[state]) : scheme.StateGetPoints(CPointsScheme::kNotClassified);
+    return state < 3 ? scheme.StateGetPoints(kStateCodes[state])
+                     : scheme.StateGetPoints(CPointsScheme::kNotClassified);
 }
 
 // The editor's points cell: at most five characters; what was typed goes to the dialog, which
@@ -67,7 +54,8 @@ double FixedOf(const CPointsScheme& scheme, int state) {
 class CPointsCellDelegate : public QStyledItemDelegate {
 public:
     using Commit = std::function<void(int row, const std::string& text)>;
-    CPointsCellDelegate(QObject* parent, Commit commit) : QStyledItemDelegate(parent), m_commit(std::move(commit)) {}
+    CPointsCellDelegate(QObject* parent, Commit commit)
+        : QStyledItemDelegate(parent), m_commit(std::move(commit)) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         auto* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -75,7 +63,8 @@ public:
             line->setMaxLength(PointsChoices::CPointsTable::kMaxLength);
         return editor;
     }
-    void setModelData(QWidget* editor, QAbstractItemModel* /*model*/, const QModelIndex& index) const override {
+    void setModelData(QWidget* editor, QAbstractItemModel* /*model*/,
+                      const QModelIndex& index) const override {
         if (auto* line = qobject_cast<QLineEdit*>(editor))
             m_pending = {index.row(), FromQString(line->text())};
     }
@@ -124,7 +113,8 @@ CPointSchemesDialog::CPointSchemesDialog(QWidget* parent) : CQRVDialog(kTemplate
 
 CPointSchemesDialog::~CPointSchemesDialog() = default;
 
-void CPointSchemesDialog::Initialize(CQRVInterface* look, CPointsSchemeList* list, CPointsScheme* preselected) {
+void CPointSchemesDialog::Initialize(CQRVInterface* look, CPointsSchemeList* list,
+                                     CPointsScheme* preselected) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_schemeList = list;
@@ -137,8 +127,8 @@ BOOL CPointSchemesDialog::OnInitDialog() {
     QRV_TRY {
         CQRVDialog::OnInitDialog();
         m_model->setHorizontalHeaderLabels({Tr("lgHeader_Name"), Tr("lgHeader_Points")});
-        m_list->setColumnWidth(0, 120);
-        m_list->setColumnWidth(1, 120);
+        m_list->setColumnWidth(0, kColumnWidth);
+        m_list->setColumnWidth(1, kColumnWidth);
         const bool loaded = m_schemeList == nullptr || m_schemeList->IsLoaded();
         m_list->SetEmptyText(CProgramContext::Translate(loaded ? "lgLabel_ThereAreNoItemsToView"
                                                                : "lgLabel_Loading_Point_Schemes"));
@@ -161,7 +151,8 @@ void CPointSchemesDialog::OnPointsSchemeReceived() {
 
 void CPointSchemesDialog::FillListCtrl() {
     QRV_TRY {
-        m_rows = m_schemeList != nullptr ? PointsChoices::SortedSchemes(*m_schemeList) : std::vector<CPointsScheme*>();
+        m_rows = m_schemeList != nullptr ? PointsChoices::SortedSchemes(*m_schemeList)
+                                         : std::vector<CPointsScheme*>();
         m_model->removeRows(0, m_model->rowCount());
         QFont bold = m_list->font();
         if (GetInterface() != nullptr)
@@ -176,12 +167,18 @@ void CPointSchemesDialog::FillListCtrl() {
         }
         for (size_t i = 0; i < m_rows.size(); ++i)
             if (m_rows[i] == m_selectedScheme) {
-                m_list->selectionModel()->select(m_model->index(static_cast<int>(i), 0),
-                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_list->selectionModel()->select(
+                    m_model->index(static_cast<int>(i), 0),
+                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
                 m_list->selectionModel()->setCurrentIndex(m_model->index(static_cast<int>(i), 0),
                                                           QItemSelectionModel::NoUpdate);
                 break;
             }
+        // The names of the built-in schemes are longer than the column's first width.
+        m_list->resizeColumnToContents(0);
+        m_list->setColumnWidth(0, std::max(m_list->columnWidth(0) + 8, kColumnWidth));
+        m_list->setColumnWidth(
+            1, std::max(m_list->viewport()->width() - m_list->columnWidth(0), kColumnWidth / 2));
         m_list->viewport()->update();
     }
     QRV_CATCH("CPointSchemesDialog::FillListCtrl()")
@@ -233,7 +230,8 @@ void CPointSchemesDialog::OnDeleteButton() {
         if (row < 0 || m_prompter == nullptr)
             return;
         if (!m_prompter->AskYesNo(CProgramContext::Translate("lgTitle_Delete_Points_Scheme"),
-                                  CProgramContext::Translate("lgMsgGeneral_Delete_Selected_Points_Scheme"), false))
+                                  CProgramContext::Translate("lgMsgGeneral_Delete_Selected_Points_Scheme"),
+                                  false))
             return;
         CPointsScheme* scheme = m_rows[static_cast<size_t>(row)];
         // The built-in schemes stay.
@@ -293,7 +291,8 @@ CPointsEditDialog::CPointsEditDialog(QWidget* parent) : CQRVDialog(kTemplateID, 
     m_table->header()->setSectionsClickable(false);
     m_table->header()->setSectionsMovable(false);
     m_table->installEventFilter(this);
-    auto* delegate = new CPointsCellDelegate(m_table, [this](int row, const std::string& text) { OnEndEdit(row, text); });
+    auto* delegate =
+        new CPointsCellDelegate(m_table, [this](int row, const std::string& text) { OnEndEdit(row, text); });
     m_table->setItemDelegateForColumn(kPointsColumn, delegate);
     connect(delegate, &QAbstractItemDelegate::closeEditor, this,
             [delegate](QWidget*, QAbstractItemDelegate::EndEditHint hint) { delegate->Closed(hint); });
@@ -301,12 +300,14 @@ CPointsEditDialog::CPointsEditDialog(QWidget* parent) : CQRVDialog(kTemplateID, 
         if (index.isValid())
             EditRow(index.row());
     });
-    auto* note = Place(new QLabel(QStringLiteral("lgLabel_Points_Edit_Note"), this), 0, Units(15, 215, 195, 20));
+    auto* note =
+        Place(new QLabel(QStringLiteral("lgLabel_Points_Edit_Note"), this), 0, Units(15, 215, 195, 20));
     note->setWordWrap(true);
     Place(new QGroupBox(QStringLiteral("lgLabel_Other"), this), 0, Units(5, 250, 215, 96));
     for (int state = 0; state < 4; ++state) {
         const int y = 270 + 17 * state;
-        Place(new QLabel(QString::fromLatin1(kStateLabels[state]), this), 0, Units(15, y + 3, state == 3 ? 60 : 55, 8));
+        Place(new QLabel(QString::fromLatin1(kStateLabels[state]), this), 0,
+              Units(15, y + 3, state == 3 ? 60 : 55, 8));
         m_methods[state] = Place(new CQRVComboBox(this), kIdMethods[state], Units(80, y, 110, 14));
         m_fixed[state] = Place(new QLineEdit(this), kIdFixedPoints[state], Units(195, y, 20, 14));
         m_fixed[state]->hide();

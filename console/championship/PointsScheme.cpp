@@ -23,7 +23,9 @@ bool IsDigit(char c) {
 }  // namespace
 
 CPointsScheme::CPointsScheme() {
-    m_stateMethods = {{"DNS", kBasedOnPosition}, {"DNF", kBasedOnPosition}, {"DQ", kNoPoints},
+    m_stateMethods = {{"DNS", kBasedOnPosition},
+                      {"DNF", kBasedOnPosition},
+                      {"DQ", kNoPoints},
                       {kNotClassified, kBasedOnPosition}};
     m_statePoints = {{"DNS", 0.0}, {"DNF", 0.0}, {"DQ", 0.0}, {kNotClassified, 0.0}};
 }

@@ -52,7 +52,8 @@ void CPointsSchemeList::OnFileGetDirectory(DWORD /*requestId*/, std::vector<CDir
             for (const CDirectoryEntry& entry : *entries) {
                 if (entry.folderFlag != 0)
                     continue;
-                if (entry.name.find(".txt") == std::string::npos && entry.name.find(".xml") == std::string::npos)
+                if (entry.name.find(".txt") == std::string::npos &&
+                    entry.name.find(".xml") == std::string::npos)
                     continue;
                 names.push_back(entry.name);
                 if (entry.depth == 0 && EndsWith(entry.name, ".xml"))
@@ -72,7 +73,8 @@ void CPointsSchemeList::OnFileGetDirectory(DWORD /*requestId*/, std::vector<CDir
     QRV_CATCH("CPointsSchemeList::OnFileGetDirectory()")
 }
 
-void CPointsSchemeList::OnFileRead(DWORD requestId, std::vector<BYTE>* data, int ok, const std::string& text) {
+void CPointsSchemeList::OnFileRead(DWORD requestId, std::vector<BYTE>* data, int ok,
+                                   const std::string& text) {
     QRV_TRY {
         if (ok != 0 && data != nullptr) {
             std::string content(data->begin(), data->end());

@@ -9,6 +9,7 @@
 #include "client/FileServices.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/championship/DialogPlacing.h"
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -25,19 +26,13 @@
 
 namespace {
 
+using namespace DialogPlacing;
+
 constexpr QColor kBlue(0, 0, 255);
 constexpr int kTextColumn = 0;
 constexpr int kSchemeColumn = 1;
 constexpr int kKeyColumn = 2;
 constexpr int kClassPictureCount = 8;
-
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
 
 // The eight class pictures the client numbers classes by: a disc of its own colour each.
 QIcon ClassIcon(int index) {
@@ -112,8 +107,9 @@ BOOL CPointsSchemePage::OnInitDialog() {
 
 void CPointsSchemePage::FillandCheckClassList() {
     QRV_TRY {
-        m_rows.SetClasses(m_client != nullptr ? PointsChoices::CClassRows::ClassesOf(*m_client, m_points->GetID())
-                                              : std::vector<std::string>());
+        m_rows.SetClasses(m_client != nullptr
+                              ? PointsChoices::CClassRows::ClassesOf(*m_client, m_points->GetID())
+                              : std::vector<std::string>());
         UpdateSchemeNames();
     }
     QRV_CATCH("CPointsSchemePage::FillandCheckClassList()")
@@ -275,7 +271,8 @@ void CPointsFinishPage::Prepare() {
         return;
     m_prepared = true;
     m_list->SetRMComm(m_client);
-    for (const char* column : {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class", "lgHeader_Points"})
+    for (const char* column :
+         {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class", "lgHeader_Points"})
         m_list->AddColumnIndex(column, false);
 }
 
@@ -308,22 +305,23 @@ std::string CPointsFinishPage::GetExtraInfo() {
 // ---- CPointsDialog ------------------------------------------------------------------------------
 
 CPointsDialog::CPointsDialog(CRMComm* client, CQRVInterface* look, CLauncherPrompter* prompter)
-    : CTableWizardDialog(*FindWizardFrame("CPointsDialog"),
-                         [this, prompter](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
-                             const std::string page = info.pageClass;
-                             if (page == "CPointsSchemePage") {
-                                 auto* scheme = new CPointsSchemePage(frame);
-                                 scheme->Initialize(GetClient(), GetInterface(), &m_points);
-                                 scheme->SetPrompter(prompter);
-                                 return scheme;
-                             }
-                             if (page == "CPointsFinishPage") {
-                                 auto* finish = new CPointsFinishPage(frame);
-                                 finish->Initialize(GetClient(), GetInterface(), &m_points);
-                                 return finish;
-                             }
-                             return nullptr;
-                         }) {
+    : CTableWizardDialog(
+          *FindWizardFrame("CPointsDialog"),
+          [this, prompter](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
+              const std::string page = info.pageClass;
+              if (page == "CPointsSchemePage") {
+                  auto* scheme = new CPointsSchemePage(frame);
+                  scheme->Initialize(GetClient(), GetInterface(), &m_points);
+                  scheme->SetPrompter(prompter);
+                  return scheme;
+              }
+              if (page == "CPointsFinishPage") {
+                  auto* finish = new CPointsFinishPage(frame);
+                  finish->Initialize(GetClient(), GetInterface(), &m_points);
+                  return finish;
+              }
+              return nullptr;
+          }) {
     Initialize(client, look);
 }
 
@@ -359,7 +357,8 @@ void CPointsDialog::InitializePages() {
             if (Cevent* event = client->EventFind(eventId))
                 eventName = event->GetName();
         }
-        setWindowTitle(ToQString(CProgramContext::Translate("lgTitle_Points_Wizard") + " - " + eventName + " - " + name));
+        setWindowTitle(ToQString(CProgramContext::Translate("lgTitle_Points_Wizard") + " - " + eventName +
+                                 " - " + name));
     }
     QRV_CATCH("CPointsDialog::InitializePages()")
 }
@@ -400,7 +399,8 @@ public:
 
 void RegisterPointsDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CPointSchemesDialog", [] { return std::make_unique<CLaunchedPointSchemesDialog>(); });
+        factory.Register("CPointSchemesDialog",
+                         [] { return std::make_unique<CLaunchedPointSchemesDialog>(); });
         factory.Register("CPointsDialog", [] { return std::make_unique<CLaunchedPointsWizard>(); });
     }
     QRV_CATCH("RegisterPointsDialogs()")

@@ -66,22 +66,37 @@ TEST(PointsSchemeTest, XmlReadingQuirks) {
         int notClassifiedMethod;
     };
     const std::vector<Case> cases = {
-        {"positions 1, 2, 3, 2", "<POS pos=\"1\" points=\"5\"/><POS pos=\"2\" points=\"4\"/><POS pos=\"3\" "
-                                 "points=\"3\"/><POS pos=\"2\" points=\"9\"/>",
-         {5, 9}, 2, 2},
-        {"positions 1 and 5", "<POS pos=\"1\" points=\"5\"/><POS pos=\"5\" points=\"1\"/>", {5, 0, 0, 0, 1}, 2, 2},
-        {"position 2001 ends it", "<POS pos=\"1\" points=\"5\"/><POS pos=\"2001\" points=\"1\"/><OTHER><DNF method=\"0\"/></OTHER>",
-         {5}, 2, 2},
+        {"positions 1, 2, 3, 2",
+         "<POS pos=\"1\" points=\"5\"/><POS pos=\"2\" points=\"4\"/><POS pos=\"3\" "
+         "points=\"3\"/><POS pos=\"2\" points=\"9\"/>",
+         {5, 9},
+         2,
+         2},
+        {"positions 1 and 5",
+         "<POS pos=\"1\" points=\"5\"/><POS pos=\"5\" points=\"1\"/>",
+         {5, 0, 0, 0, 1},
+         2,
+         2},
+        {"position 2001 ends it",
+         "<POS pos=\"1\" points=\"5\"/><POS pos=\"2001\" points=\"1\"/><OTHER><DNF method=\"0\"/></OTHER>",
+         {5},
+         2,
+         2},
         {"position 0 ends it", "<POS pos=\"0\" points=\"5\"/><OTHER><DNF method=\"0\"/></OTHER>", {}, 2, 2},
         {"a position that is no number", "<POS pos=\"x\" points=\"5\"/>", {}, 2, 2},
-        {"NOT_CLASSIFIED before DNF", "<OTHER><NOT_CLASSIFIED method=\"0\"/><DNF method=\"1\"/></OTHER>", {}, 1, 2},
+        {"NOT_CLASSIFIED before DNF",
+         "<OTHER><NOT_CLASSIFIED method=\"0\"/><DNF method=\"1\"/></OTHER>",
+         {},
+         1,
+         2},
         {"a state without method", "<OTHER><DNF points=\"3\"/></OTHER>", {}, 0, 2},
     };
     for (const Case& each : cases) {
         const CPointsScheme scheme = Xml("<POINTS name=\"Q\" assigntype=\"0\">" + each.text + "</POINTS>");
         EXPECT_EQ(scheme.GetPoints(), each.points) << each.what;
         EXPECT_EQ(scheme.StateGetMethod("DNF"), each.dnfMethod) << each.what;
-        EXPECT_EQ(scheme.StateGetMethod(CPointsScheme::kNotClassified), each.notClassifiedMethod) << each.what;
+        EXPECT_EQ(scheme.StateGetMethod(CPointsScheme::kNotClassified), each.notClassifiedMethod)
+            << each.what;
     }
     const CPointsScheme notAScheme = Xml("<ROUND/>");
     EXPECT_EQ(notAScheme.GetName(), "");
@@ -197,12 +212,12 @@ TEST(PointsSchemeListTest, ConversionWaitsForItsWriteAndNeverOverwrites) {
         CPointsSchemeList list;
         list.Initialize(&files, &observer);
         list.LoadPointSchemes();
-        std::vector<CDirectoryEntry> entries = {File("c.xml"), File("c.txt"), File("b.txt"), File("notes.txt.bak"),
-                                                File("readme.doc")};
+        std::vector<CDirectoryEntry> entries = {File("c.xml"), File("c.txt"), File("b.txt"),
+                                                File("notes.txt.bak"), File("readme.doc")};
         list.OnFileGetDirectory(1, &entries);
         EXPECT_EQ(files.log, (std::vector<std::string>{"make Points", "list Points", "read Points\\c.xml",
-                                                        "read Points\\c.txt", "read Points\\b.txt",
-                                                        "read Points\\notes.txt.bak"}));
+                                                       "read Points\\c.txt", "read Points\\b.txt",
+                                                       "read Points\\notes.txt.bak"}));
         std::vector<BYTE> c = Bytes("<POINTS name=\"C\"/>");
         list.OnFileRead(2, &c, 1, "Points\\c.xml");
         std::vector<BYTE> old = Bytes("Old C\r\n1\r\n");
@@ -230,7 +245,8 @@ TEST(PointsSchemeListTest, ConversionWaitsForItsWriteAndNeverOverwrites) {
         EXPECT_EQ(odd->GetFileName(), "\\Points\\A_B_C.xml");
         EXPECT_EQ(odd->GetName(), "A/B\\C");
         EXPECT_EQ(CPointsSchemeList::NewSchemePath("Sprint"), "\\Points\\Sprint.xml");
-        EXPECT_EQ(CPointsSchemeList::NewSchemePath(std::string(600, 'x')).size(), CPointsSchemeList::kMaxPath);
+        EXPECT_EQ(CPointsSchemeList::NewSchemePath(std::string(600, 'x')).size(),
+                  CPointsSchemeList::kMaxPath);
         list.PointsSchemeDelete(odd);
         EXPECT_EQ(files.log.back(), "remove \\Points\\A_B_C.xml");
         EXPECT_EQ(list.GetCount(), 2);
@@ -316,7 +332,8 @@ TEST(ClassRowsTest, FixedRowsChoicesAndCombinations) {
     rows.FillAssigner(points);
     EXPECT_EQ(points.GetSchemes().size(), 2u);
     EXPECT_EQ(points.UsedPointsSchemeText(),
-              "<ASSIGN PERCLASS=\"1\">\r\n<POINTS CLASS=\"A\tC\" SCHEME=\"\"/>\r\n<POINTS CLASS=\"B\" SCHEME=\"\"/>\r\n"
+              "<ASSIGN PERCLASS=\"1\">\r\n<POINTS CLASS=\"A\tC\" SCHEME=\"\"/>\r\n<POINTS CLASS=\"B\" "
+              "SCHEME=\"\"/>\r\n"
               "</ASSIGN>\r\n");
     EXPECT_EQ(CPoints::SplitClassKey("A\tB\t"), (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(CPoints::SplitClassKey(""), (std::vector<std::string>{""}));

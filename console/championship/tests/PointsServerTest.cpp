@@ -59,12 +59,14 @@ protected:
         const std::filesystem::path points = Home() / "Points";
         std::filesystem::create_directories(points);
         std::ofstream(points / "a.xml", std::ios::binary)
-            << "<POINTS name=\"Sprint\" assigntype=\"0\">\r\n<POS pos=\"1\" points=\"25\"/>\r\n<POS pos=\"2\" "
+            << "<POINTS name=\"Sprint\" assigntype=\"0\">\r\n<POS pos=\"1\" points=\"25\"/>\r\n<POS "
+               "pos=\"2\" "
                "points=\"18\"/>\r\n</POINTS>\r\n";
         std::ofstream(points / "b.txt", std::ios::binary) << "Club\r\n10\r\n8\r\n";
         std::ofstream(points / "readme.doc", std::ios::binary) << "not a scheme";
         for (const char* shipped : {"Ascending.xml", "Descending.xml"})
-            std::filesystem::copy_file(std::filesystem::path(TARVEX_RESOURCES) / "Points" / shipped, points / shipped);
+            std::filesystem::copy_file(std::filesystem::path(TARVEX_RESOURCES) / "Points" / shipped,
+                                       points / shipped);
         ASSERT_NO_FATAL_FAILURE(StartWithClient());
     }
     // Runs `act` on the first modal window of type W that shows. Each act has a timer of its
@@ -171,21 +173,27 @@ TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes)
         EXPECT_EQ(Names(dialog), (std::vector<std::string>{"Club", "Sprint", "Built-in: Ascending scheme",
                                                            "Built-in: Descending scheme"}));
         EXPECT_EQ(dialog.GetList()->model()->index(1, 1).data().toString().toStdString(), "25 18");
-        Wait([&] { return std::filesystem::exists(Home() / "Points" / "b.xml") &&
-                          !std::filesystem::exists(Home() / "Points" / "b.txt"); },
-             "b.txt was not converted");
+        Wait(
+            [&] {
+                return std::filesystem::exists(Home() / "Points" / "b.xml") &&
+                       !std::filesystem::exists(Home() / "Points" / "b.txt");
+            },
+            "b.txt was not converted");
         EXPECT_TRUE(std::filesystem::exists(Home() / "Points" / "readme.doc"));
-        dialog.GetList()->selectionModel()->select(dialog.GetList()->model()->index(0, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog.GetList()->selectionModel()->select(
+            dialog.GetList()->model()->index(0, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         Shot(dialog, "point-schemes.png");
         // Deleting a built-in scheme is refused silently.
         m_prompter.yes = {true};
-        dialog.GetList()->selectionModel()->select(dialog.GetList()->model()->index(3, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog.GetList()->selectionModel()->select(
+            dialog.GetList()->model()->index(3, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         dialog.OnDeleteButton();
         EXPECT_EQ(dialog.GetRows().size(), 4u);
-        dialog.GetList()->selectionModel()->select(dialog.GetList()->model()->index(0, 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog.GetList()->selectionModel()->select(
+            dialog.GetList()->model()->index(0, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         dialog.OnEditButton();
         EXPECT_TRUE(edited);
         EXPECT_EQ(dialog.GetList()->model()->index(0, 1).data().toString().toStdString(), "12.5");
@@ -193,8 +201,12 @@ TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes)
     });
     general.GetEditSchemesButton()->click();
     ASSERT_TRUE(edited);
-    Wait([&] { return Read(Home() / "Points" / "b.xml").find("<POS pos=\"1\" points=\"12.5\"/>") != std::string::npos; },
-         "the edited scheme was not saved");
+    Wait(
+        [&] {
+            return Read(Home() / "Points" / "b.xml").find("<POS pos=\"1\" points=\"12.5\"/>") !=
+                   std::string::npos;
+        },
+        "the edited scheme was not saved");
     const std::string saved = Read(Home() / "Points" / "b.xml");
     EXPECT_EQ(saved.find("pos=\"2\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("<DQ method=\"1\" points=\"-2.5\"/>"), std::string::npos) << saved;

@@ -44,7 +44,8 @@ protected:
         const std::filesystem::path points = Home() / "Points";
         std::filesystem::create_directories(points);
         std::ofstream(points / "sprint.xml", std::ios::binary)
-            << "<POINTS name=\"Sprint\" assigntype=\"0\">\r\n<POS pos=\"1\" points=\"25\"/>\r\n<POS pos=\"2\" "
+            << "<POINTS name=\"Sprint\" assigntype=\"0\">\r\n<POS pos=\"1\" points=\"25\"/>\r\n<POS "
+               "pos=\"2\" "
                "points=\"18\"/>\r\n<POS pos=\"3\" points=\"15\"/>\r\n</POINTS>\r\n";
         std::ofstream(points / "club.xml", std::ios::binary)
             << "<POINTS name=\"Club\" assigntype=\"0\">\r\n<POS pos=\"1\" points=\"10\"/>\r\n<POS pos=\"2\" "
@@ -64,7 +65,8 @@ protected:
         CRMLapView* lapView = nullptr;
         ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
         ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
+                  "the race was not counted");
         laps.Detach(lapView, 0);
         int i = 0;
         for (CBaseCompetitor* competitor = Results().CompetitorGetHead(m_runId); competitor != nullptr;
@@ -122,8 +124,9 @@ protected:
             chosen = list.PointsSchemeFind(scheme);
             return chosen != nullptr;
         });
-        page.GetClassList()->selectionModel()->select(page.GetClassList()->model()->index(row, 0),
-                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        page.GetClassList()->selectionModel()->select(
+            page.GetClassList()->model()->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         page.OnClickClassList();
     }
     static std::string SchemeColumn(CPointsSchemePage& page, int row) {
@@ -179,7 +182,9 @@ TEST_F(PointsWizardRaceTest, ClassPointsAreStoredAndTheChoiceIsOfferedAgain) {
                     int shown = 0;
                     for (const CRMViewRow* row : view->GetRows()) {
                         const CRMCell* points = view->CellFind(row, "lgHeader_Points");
-                        shown += points != nullptr && !points->GetText().empty() && points->GetText() != "0" ? 1 : 0;
+                        shown += points != nullptr && !points->GetText().empty() && points->GetText() != "0"
+                                     ? 1
+                                     : 0;
                     }
                     return shown == 6;
                 },
