@@ -7,8 +7,8 @@ The key list and the quoted English texts come from the design notes in DIR (the
 
   * the key list is the block of lines '- "lgFamily_": Name1, Name2, ...';
   * a text is taken as it is quoted next to its key: rows of tables whose header names an
-    "English text" column, and the phrases '"key" (English "text")', '"key" (built-in English
-    text "text")', '"key" ("text")' and '"key" "text";';
+    "English text" (or a "built-in text") column, and the phrases '"key" (English "text")',
+    '"key" (built-in English text "text")', '"key" ("text")' and '"key" "text";';
   * a few texts are written out in prose rather than quoted next to their key; they are listed in
     PROSE_TEXTS below;
   * every other key gets a text read from its own name ("Add_a_New_Class" -> "Add a New Class").
@@ -501,7 +501,7 @@ def harvest_tables(path, lines, found):
             continue
         if set(line.strip()) <= set("|-: "):
             continue
-        english = [i for i, h in enumerate(header) if "english text" in h]
+        english = [i for i, h in enumerate(header) if "english text" in h or h == "built-in text"]
         if not english:
             continue
         cells = split_row(line)

@@ -56,5 +56,6 @@ public:
     int DoModal(const CLaunchRequest& /*request*/, CParameters& /*reply*/) override { return kIDCANCEL; }
 };
 
-// Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound, kPrint) into the factory.
+// Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound, kPrint, and the points
+// scheme dialog and the points wizard, PointsDialogs.h) into the factory.
 void RegisterChampionshipDialogs(CDialogFactory& factory);

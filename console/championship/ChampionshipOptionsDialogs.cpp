@@ -1,4 +1,5 @@
 #include "console/championship/ChampionshipOptionsDialogs.h"
+#include "console/championship/PointsDialogs.h"
 
 #include <QtCore/QDate>
 #include <QtGui/QPixmap>
@@ -134,6 +135,7 @@ void RegisterChampionshipDialogs(CDialogFactory& factory) {
                          [] { return std::make_unique<CLaunchedDisplayDialog>(); });
         RegisterRoundDialogs(factory);
         RegisterPrintChampionshipDialog(factory);
+        RegisterPointsDialogs(factory);
     }
     QRV_CATCH("RegisterChampionshipDialogs()")
 }

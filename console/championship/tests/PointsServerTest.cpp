@@ -1,0 +1,215 @@
+// The points schemes on a real timing server's file service: the folder holds a.xml, b.txt,
+// readme.doc and the two shipped built-in schemes; the general settings' "Edit Point Schemes"
+// opens the schemes dialog, which lists them once loaded (b.txt converted into b.xml and then
+// removed), and its editor is typed into from the keyboard (Enter moves on, Delete removes a
+// row) and saves the scheme on the server.
+//
+// TARVEX_SHOTS=DIR saves the schemes dialog and the scheme editor.
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "client/tests/RMServerTestSupport.h"
+#include "common/TarvexPackage.h"
+#include "console/championship/PointsDialogs.h"
+#include "console/championship/PointsScheme.h"
+#include "console/shell/GeneralSettingsPages.h"
+#include "console/shell/LauncherServices.h"
+#include "console/shell/WizardLib.h"
+#include "console/tests/ConsoleTestSupport.h"
+#include "controls/QRVComboBox.h"
+#include "controls/QRVInterface.h"
+#include "controls/QRVListCtrl.h"
+
+namespace pointsserver_test {
+
+std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PointsServerTest : public clienttest::RMServerTest {
+protected:
+    void SetUp() override {
+        consoletest::TestApplication();
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_look.Initialize();
+        RegisterPointsDialogs(m_factory);
+    }
+    void TearDown() override {
+        m_timers.clear();
+        clienttest::RMServerTest::TearDown();
+        CPackage::SetProgramPackage(nullptr);
+    }
+    void Start() {
+        const std::filesystem::path points = Home() / "Points";
+        std::filesystem::create_directories(points);
+        std::ofstream(points / "a.xml", std::ios::binary)
+            << "<POINTS name=\"Sprint\" assigntype=\"0\">\r\n<POS pos=\"1\" points=\"25\"/>\r\n<POS "
+               "pos=\"2\" "
+               "points=\"18\"/>\r\n</POINTS>\r\n";
+        std::ofstream(points / "b.txt", std::ios::binary) << "Club\r\n10\r\n8\r\n";
+        std::ofstream(points / "readme.doc", std::ios::binary) << "not a scheme";
+        for (const char* shipped : {"Ascending.xml", "Descending.xml"})
+            std::filesystem::copy_file(std::filesystem::path(TARVEX_RESOURCES) / "Points" / shipped,
+                                       points / shipped);
+        ASSERT_NO_FATAL_FAILURE(StartWithClient());
+    }
+    // Runs `act` on the first modal window of type W that shows. Each act has a timer of its
+    // own: a timer does not fire again while its own act runs (a window the act opens).
+    template <class W>
+    void WhenShown(std::function<void(W&)> act) {
+        auto timer = std::make_unique<QTimer>();
+        timer->setInterval(10);
+        QTimer* raw = timer.get();
+        QObject::connect(raw, &QTimer::timeout, [raw, act] {
+            auto* shown = dynamic_cast<W*>(QApplication::activeModalWidget());
+            if (shown == nullptr)
+                return;
+            raw->stop();
+            act(*shown);
+            // A failed act leaves the window open; it must not wait for the operator.
+            if (shown->isVisible())
+                shown->done(QDialog::Rejected);
+        });
+        raw->start();
+        m_timers.push_back(std::move(timer));
+    }
+    // Acts as the user-interface thread until `done` holds.
+    void Wait(const std::function<bool()>& done, const std::string& what) {
+        PumpUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return done();
+            },
+            what);
+    }
+    // Waits on the windows alone (no answer of the server is involved).
+    static void WaitForWindows(const std::function<bool()>& done, const std::string& what) {
+        ASSERT_TRUE(QTest::qWaitFor(done, 20000)) << what;
+    }
+    static std::vector<std::string> Names(CPointSchemesDialog& dialog) {
+        std::vector<std::string> names;
+        for (const CPointsScheme* scheme : dialog.GetRows())
+            names.push_back(scheme->GetName());
+        return names;
+    }
+    static void Shot(QWidget& window, const std::string& name) {
+        QApplication::processEvents();
+        consoletest::SaveShot(window, name);
+        consoletest::ExpectNothingClipped(window);
+    }
+    QLineEdit* Editor(CPointsEditDialog& editor, int row) {
+        QWidget* widget = editor.GetTable()->indexWidget(editor.GetTable()->model()->index(row, 1));
+        return qobject_cast<QLineEdit*>(widget);
+    }
+
+    CTarvexPackage m_package;
+    CQRVInterface m_look;
+    CDialogFactory m_factory;
+    consoletest::ScriptedPrompter m_prompter;
+    std::vector<std::unique_ptr<QTimer>> m_timers;
+};
+
+TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CWizardLib wizards(nullptr, &m_factory, &m_prompter);
+    wizards.Initialize(&Client(), nullptr, &m_look, nullptr);
+    CGeneralPage general(nullptr);
+    general.Initialize(&Client(), &m_look, &wizards);
+
+    bool edited = false;
+    WhenShown<CPointsEditDialog>([&](CPointsEditDialog& editor) {
+        ASSERT_EQ(editor.GetNameEdit()->text().toStdString(), "Club");
+        ASSERT_EQ(editor.GetPointsTable().GetRowCount(), 3);
+        Shot(editor, "points-scheme-editor.png");
+        // A click on the first row edits its points; Enter moves on to the next position.
+        CQRVListCtrl* table = editor.GetTable();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 1)).center());
+        WaitForWindows([&] { return Editor(editor, 0) != nullptr; }, "the first row was not edited");
+        Editor(editor, 0)->selectAll();
+        QTest::keyClicks(Editor(editor, 0), "25");
+        QTest::keyClick(Editor(editor, 0), Qt::Key_Return);
+        WaitForWindows([&] { return Editor(editor, 1) != nullptr; }, "Enter did not move on");
+        Editor(editor, 1)->selectAll();
+        QTest::keyClicks(Editor(editor, 1), "12.5");
+        QTest::keyClick(Editor(editor, 1), Qt::Key_Return);
+        WaitForWindows([&] { return Editor(editor, 2) != nullptr; }, "Enter did not move on again");
+        // Escape leaves the empty last row as it is.
+        QTest::keyClick(Editor(editor, 2), Qt::Key_Escape);
+        WaitForWindows([&] { return Editor(editor, 2) == nullptr; }, "Escape did not end the edit");
+        EXPECT_EQ(editor.GetPointsTable().GetRowCount(), 3);
+        // Delete on the first row: the others move up one position.
+        table->setCurrentIndex(table->model()->index(0, 1));
+        QTest::keyClick(table, Qt::Key_Delete);
+        ASSERT_EQ(editor.GetPointsTable().GetRowCount(), 2);
+        EXPECT_EQ(table->model()->index(0, 0).data().toString().toStdString(), "1");
+        EXPECT_EQ(table->model()->index(0, 1).data().toString().toStdString(), "12.5");
+        // A fixed DQ rule.
+        editor.GetMethod(2)->setCurrentIndex(CPointsScheme::kFixedPoints);
+        emit editor.GetMethod(2)->activated(CPointsScheme::kFixedPoints);
+        EXPECT_FALSE(editor.GetFixedPoints(2)->isHidden());
+        editor.GetFixedPoints(2)->setText("-2,5");
+        editor.OnOK();
+        edited = true;
+    });
+    WhenShown<CPointSchemesDialog>([&](CPointSchemesDialog& dialog) {
+        Wait([&] { return dialog.GetRows().size() == 4u; }, "the schemes did not load");
+        EXPECT_EQ(Names(dialog), (std::vector<std::string>{"Club", "Sprint", "Built-in: Ascending scheme",
+                                                           "Built-in: Descending scheme"}));
+        EXPECT_EQ(dialog.GetList()->model()->index(1, 1).data().toString().toStdString(), "25 18");
+        Wait(
+            [&] {
+                return std::filesystem::exists(Home() / "Points" / "b.xml") &&
+                       !std::filesystem::exists(Home() / "Points" / "b.txt");
+            },
+            "b.txt was not converted");
+        EXPECT_TRUE(std::filesystem::exists(Home() / "Points" / "readme.doc"));
+        dialog.GetList()->selectionModel()->select(
+            dialog.GetList()->model()->index(0, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Shot(dialog, "point-schemes.png");
+        // Deleting a built-in scheme is refused silently.
+        m_prompter.yes = {true};
+        dialog.GetList()->selectionModel()->select(
+            dialog.GetList()->model()->index(3, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog.OnDeleteButton();
+        EXPECT_EQ(dialog.GetRows().size(), 4u);
+        dialog.GetList()->selectionModel()->select(
+            dialog.GetList()->model()->index(0, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        dialog.OnEditButton();
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(dialog.GetList()->model()->index(0, 1).data().toString().toStdString(), "12.5");
+        dialog.OnOK();
+    });
+    general.GetEditSchemesButton()->click();
+    ASSERT_TRUE(edited);
+    Wait(
+        [&] {
+            return Read(Home() / "Points" / "b.xml").find("<POS pos=\"1\" points=\"12.5\"/>") !=
+                   std::string::npos;
+        },
+        "the edited scheme was not saved");
+    const std::string saved = Read(Home() / "Points" / "b.xml");
+    EXPECT_EQ(saved.find("pos=\"2\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<DQ method=\"1\" points=\"-2.5\"/>"), std::string::npos) << saved;
+}
+
+}  // namespace pointsserver_test
