@@ -272,7 +272,9 @@ std::vector<SSelectionRow> ColumnSelectionRows(const SSelectionSource& source) {
     std::vector<SSelectionRow> rows;
     auto translate = [&](const std::string& key) { return source.translate ? source.translate(key) : key; };
     auto columnRow = [&](const std::pair<std::string, std::string>& column) {
-        rows.push_back({column.second, column.first, source.isVisible && source.isVisible(column.first)});
+        const bool visible = source.isVisible && source.isVisible(column.first);
+        if (source.consoleList && column.second.empty() && !visible) return;
+        rows.push_back({column.second, column.first, visible});
     };
     auto addKeys = [&](const std::vector<const char*>& keys) {
         for (const char* key : keys) {
@@ -284,7 +286,11 @@ std::vector<SSelectionRow> ColumnSelectionRows(const SSelectionSource& source) {
     if (source.viewName == "lgView_Results") {
         for (const auto& group : ResultGroups()) {
             rows.push_back({translate(group.label), {}, false});
-            addKeys(group.keys);
+            std::vector<const char*> keys = group.keys;
+            if (source.consoleList && std::string(group.label) == "lgLabel_Lap_Columns") keys.push_back("lgHeader_Run_Tm");
+            if (source.consoleList && std::string(group.label) == "lgLabel_Laptime_Columns")
+                keys.push_back("lgHeader_MinimumLaptime");
+            addKeys(keys);
         }
         if (source.driverIdEnabled) {
             rows.push_back({translate("lgHeader_Driver"), {}, false});
@@ -299,6 +305,7 @@ std::vector<SSelectionRow> ColumnSelectionRows(const SSelectionSource& source) {
             key == "lgHeader_IsHidden")
             continue;
         if (competitorList && (key == "lgHeader_Points" || key == "lgHeader_Start_Pos")) continue;
+        if (source.consoleList && (key == "lgHeader_CarAdditional9" || key == "lgHeader_CarAdditional10")) continue;
         columnRow(column);
     }
     return rows;

@@ -122,6 +122,9 @@ struct SSelectionSource {
     std::vector<std::pair<std::string, std::string>> columns;  // key, caption, in view order
     std::function<bool(const std::string& key)> isVisible;
     bool driverIdEnabled = false;
+    // The console lists' dialog: two more keys in the lap and lap-time groups, two more hidden
+    // keys, and a column without a caption offered only while the list shows it.
+    bool consoleList = false;
     std::function<std::string(const std::string& key)> translate;
 };
 
