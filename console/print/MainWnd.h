@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "console/print/DrawObjectServices.h"
+#include "console/print/EditListCtrl.h"
 #include "console/print/EditorController.h"
 #include "console/print/MainWndGeometry.h"
 #include "controls/QRVColor.h"
@@ -131,6 +132,7 @@ public:
     void InvalidateAll() override;
     void ToolReset() override;
     bool OpenColumnEditor(CTable* table) override;
+    CEditListCtrl* GetColumnEditor() const { return m_columnEditor.get(); }
     void CloseColumnEditor(CTable* table) override;
     CDrawObject* MakeLinkedCopy(CDrawObject* table, const QPoint& at) override;
     void SetCursorShape(int shape) override;
@@ -163,6 +165,8 @@ private:
     // Made before the document, which empties the selection as it loads.
     std::unique_ptr<CEditorController> m_editor;
     std::unique_ptr<CWorkspace> m_workspace;
+    // The column editor list of the table being edited; made for the first table opened.
+    std::unique_ptr<CEditListCtrl> m_columnEditor;
     double m_scale = 1.0;
     double m_printFactorX = 1.0;
     double m_printFactorY = 1.0;
