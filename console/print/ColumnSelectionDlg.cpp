@@ -21,7 +21,9 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole + 1;
 
-QString Translated(const char* key) { return ToQString(CProgramContext::Translate(key)); }
+QString Translated(const char* key) {
+    return ToQString(CProgramContext::Translate(key));
+}
 
 }  // namespace
 
@@ -82,7 +84,8 @@ CColumnSelectionDlg::CColumnSelectionDlg(bool consoleList, QWidget* parent)
     layout->addLayout(buttons);
     m_close->setDefault(true);
     connect(m_close, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { OnClickColumselectionlist(item); });
+    connect(m_list, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { OnClickColumselectionlist(item); });
     // Each press toggles: the second press of a double click toggles the row back.
     connect(m_list, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { OnClickColumselectionlist(item); });
@@ -140,7 +143,8 @@ void CColumnSelectionDlg::AddColumns() {
         for (const tableedit::SSelectionRow& row : tableedit::ColumnSelectionRows(source)) {
             auto* item = new QListWidgetItem(ToQString(row.text), m_list);
             // The box shows the state; only the click handler changes it.
-            item->setFlags(Qt::ItemIsEnabled | (row.IsGroupHeader() ? Qt::NoItemFlags : Qt::ItemIsSelectable));
+            item->setFlags(Qt::ItemIsEnabled |
+                           (row.IsGroupHeader() ? Qt::NoItemFlags : Qt::ItemIsSelectable));
             if (row.IsGroupHeader()) {
                 item->setFont(bold);
             } else {
@@ -171,6 +175,8 @@ void CColumnSelectionDlg::OnClickColumselectionlist(QListWidgetItem* item) {
     QRV_CATCH("CColumnSelectionDlg::OnClickColumselectionlist()")
 }
 
-void CColumnSelectionDlg::OnOK() { accept(); }
+void CColumnSelectionDlg::OnOK() {
+    accept();
+}
 
 CColumnsSelectionDlg::CColumnsSelectionDlg(QWidget* parent) : CColumnSelectionDlg(true, parent) {}

@@ -32,7 +32,8 @@ class CColumnSelectionDlg : public CQRVDialog {
 
 public:
     static constexpr DWORD kTemplateId = 12063;
-    static constexpr int kColumnWidth = 130;
+    // Wide enough for the longest bold group label.
+    static constexpr int kColumnWidth = 180;
 
     explicit CColumnSelectionDlg(QWidget* parent = nullptr);
     ~CColumnSelectionDlg() override;

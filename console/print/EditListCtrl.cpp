@@ -20,13 +20,15 @@ namespace {
 
 bool ChooseFont(SLogFont& font) {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), nullptr, QString(), QFontDialog::ScalableFonts);
+    const QFont chosen =
+        QFontDialog::getFont(&ok, ToQFont(font), nullptr, QString(), QFontDialog::ScalableFonts);
     if (!ok)
         return false;
     font.faceName = FromQString(chosen.family()).substr(0, SLogFont::kFaceNameMax);
     font.weight = chosen.weight();
     font.italic = chosen.italic() ? 1 : 0;
-    font.height = chosen.pixelSize() > 0 ? -chosen.pixelSize() : -static_cast<int>(std::lround(chosen.pointSizeF()));
+    font.height =
+        chosen.pixelSize() > 0 ? -chosen.pixelSize() : -static_cast<int>(std::lround(chosen.pointSizeF()));
     font.width = 0;
     return true;
 }
@@ -209,8 +211,8 @@ void CEditListCtrl::OnApplySettings() {
                 return std::nullopt;
             return tableedit::SViewColumnInfo{column->GetCaption(), column->GetAlignment()};
         };
-        tableedit::SAppliedColumns applied = tableedit::ColumnApply(std::move(m_table->Columns()), edited, lookup,
-                                                                    m_fontChanged ? &m_listFont : nullptr);
+        tableedit::SAppliedColumns applied = tableedit::ColumnApply(
+            std::move(m_table->Columns()), edited, lookup, m_fontChanged ? &m_listFont : nullptr);
         m_table->TakeEditedColumns(std::move(applied.columns), applied.widthSum);
         if (applied.changed && m_fontChanged)
             CheckRowHeightForFont();

@@ -27,7 +27,9 @@
 
 namespace {
 
-QString Translated(const char* key) { return ToQString(CProgramContext::Translate(key)); }
+QString Translated(const char* key) {
+    return ToQString(CProgramContext::Translate(key));
+}
 
 bool ChooseColour(COLORREF& colour) {
     const QColor chosen = QColorDialog::getColor(ToQColor(colour), nullptr);
@@ -39,13 +41,15 @@ bool ChooseColour(COLORREF& colour) {
 
 bool ChooseFont(SLogFont& font) {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), nullptr, QString(), QFontDialog::ScalableFonts);
+    const QFont chosen =
+        QFontDialog::getFont(&ok, ToQFont(font), nullptr, QString(), QFontDialog::ScalableFonts);
     if (!ok)
         return false;
     font.faceName = FromQString(chosen.family()).substr(0, SLogFont::kFaceNameMax);
     font.weight = chosen.weight();
     font.italic = chosen.italic() ? 1 : 0;
-    font.height = chosen.pixelSize() > 0 ? -chosen.pixelSize() : -static_cast<int>(std::lround(chosen.pointSizeF()));
+    font.height =
+        chosen.pixelSize() > 0 ? -chosen.pixelSize() : -static_cast<int>(std::lround(chosen.pointSizeF()));
     font.width = 0;
     return true;
 }
@@ -153,8 +157,8 @@ BOOL CHeaderAdjustDialog::OnInitDialog() {
         m_dataFont->SetFlat(false);
         CQRVInterface* look = GetInterface();
         if (look != nullptr) {
-            for (CQRVButton* button :
-                 {m_headerFont, m_dataFont, m_headerText, m_headerBack, m_dataText, m_dataBack, m_ok, m_cancel})
+            for (CQRVButton* button : {m_headerFont, m_dataFont, m_headerText, m_headerBack, m_dataText,
+                                       m_dataBack, m_ok, m_cancel})
                 look->SetButtonStyle(*button, QString(), 0, 0);
         }
         m_fonts->Initialize(look, Translated("lgButton_Fonts"));
@@ -229,7 +233,8 @@ bool CHeaderAdjustDialog::IsWhite(COLORREF colour) {
     return GetRValue(colour) != 0 && GetGValue(colour) != 0 && GetBValue(colour) != 0;
 }
 
-void CHeaderAdjustDialog::Paint(CQRVButton* first, CQRVButton* second, COLORREF text, COLORREF face, bool faces) {
+void CHeaderAdjustDialog::Paint(CQRVButton* first, CQRVButton* second, COLORREF text, COLORREF face,
+                                bool faces) {
     for (CQRVButton* button : {first, second}) {
         if (faces) {
             button->SetColor(0, face, false);

@@ -17,8 +17,6 @@
 #include "common/ProgramContext.h"
 #include "console/print/DrawObject.h"
 #include "console/print/HeaderAdjustDialog.h"
-#include "console/print/Table.h"
-#include "console/print/TableEditRules.h"
 #include "console/print/Line.h"
 #include "console/print/LinePropDlg.h"
 #include "console/print/Paper.h"
@@ -27,6 +25,7 @@
 #include "console/print/ResultScreen.h"
 #include "console/print/TLTextServices.h"
 #include "console/print/Table.h"
+#include "console/print/TableEditRules.h"
 #include "console/print/Text.h"
 #include "console/print/TextPage.h"
 #include "console/print/Workspace.h"
@@ -303,6 +302,7 @@ void CMainWnd::RepaintWindow() {
 }
 
 void CMainWnd::SaveSequence() {
+    FinishTableEdit();
     m_workspace->SaveSequence();
 }
 
@@ -429,9 +429,12 @@ bool CMainWnd::OpenColumnEditor(CTable* table) {
         if (!m_columnEditor)
             m_columnEditor = std::make_unique<CEditListCtrl>(viewport());
         m_columnEditor->Init(m_client, m_look, table, this);
-        const QPoint corner = LayoutToDevice(QPoint(table->GetLeft() - 2, table->GetTop() + table->GetTitleHeight()));
+        const QPoint corner =
+            LayoutToDevice(QPoint(table->GetLeft() - 2, table->GetTop() + table->GetTitleHeight())) -
+            GetScrollPosition();
         const QRect box = LayoutToDevice(table->GetBox());
-        m_columnEditor->Open(QRect(corner, QSize(box.width(), box.height())), m_workspace->GetPrintParameters());
+        m_columnEditor->Open(QRect(corner, QSize(box.width(), box.height())),
+                             m_workspace->GetPrintParameters());
         viewport()->update();
         CInfoDialog hint;
         hint.Initialize(m_look);
@@ -439,6 +442,16 @@ bool CMainWnd::OpenColumnEditor(CTable* table) {
         return true;
     }
     QRV_CATCH("CMainWnd::OpenColumnEditor()")
+}
+
+void CMainWnd::FinishTableEdit() {
+    QRV_TRY {
+        if (CTable* table = m_editor->GetTableInColumnEdit()) {
+            m_editor->ColumnEditClosed();
+            CloseColumnEditor(table);
+        }
+    }
+    QRV_CATCH("CMainWnd::FinishTableEdit()")
 }
 
 void CMainWnd::CloseColumnEditor(CTable* table) {

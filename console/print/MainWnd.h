@@ -81,7 +81,14 @@ public:
     CMainWndGeometry::SScrollBar GetVerticalBar() const;
     double GetPrintFactorX() const { return m_printFactorX; }
     double GetPrintFactorY() const { return m_printFactorY; }
-    void SetEditMode(bool on) { m_editor->SetEditMode(on); }
+    // Leaving the edit mode applies an open column editor first.
+    void SetEditMode(bool on) {
+        if (!on)
+            FinishTableEdit();
+        m_editor->SetEditMode(on);
+    }
+    // Applies and closes the column editor when one is open (before printing and saving too).
+    void FinishTableEdit();
     bool IsEditMode() const { return m_editor->IsEditMode(); }
     int GetTool() const { return m_editor->GetTool(); }
     void SetTool(int tool);

@@ -43,10 +43,10 @@ struct STableGeometry {
 
 // The column (plain) or band (rotated) under the mouse point.
 struct SColumnHit {
-    int index = -1;    // -1: none
-    int offset = 0;    // o: from the table's left edge to the column
-    int width = 0;     // w
-    int bandTop = 0;   // t, rotated layout
+    int index = -1;   // -1: none
+    int offset = 0;   // o: from the table's left edge to the column
+    int width = 0;    // w
+    int bandTop = 0;  // t, rotated layout
 };
 
 // Plain layout: the first column with x + o < p.x < x + o + w and y < p.y < y + H, the offsets
@@ -117,8 +117,8 @@ struct SSelectionRow {
 };
 
 struct SSelectionSource {
-    std::string viewName;      // the offered view's name
-    std::string listViewName;  // the name of the list's own view
+    std::string viewName;                                      // the offered view's name
+    std::string listViewName;                                  // the name of the list's own view
     std::vector<std::pair<std::string, std::string>> columns;  // key, caption, in view order
     std::function<bool(const std::string& key)> isVisible;
     bool driverIdEnabled = false;

@@ -67,7 +67,8 @@ void RegisterPrintDialogs(CDialogFactory& factory, std::function<void(CPrintTemp
     QRV_TRY {
         factory.Register("CPrintTemplateDialog",
                          [prepare] { return std::make_unique<CLaunchedPrintTemplate>(prepare); });
-        factory.Register("CColumnsSelectionDlg", [] { return std::make_unique<CLaunchedColumnsSelection>(); });
+        factory.Register("CColumnsSelectionDlg",
+                         [] { return std::make_unique<CLaunchedColumnsSelection>(); });
     }
     QRV_CATCH("RegisterPrintDialogs()")
 }

@@ -23,10 +23,12 @@ CVGColumn Column(const std::string& key, const std::string& caption) {
 }
 
 const std::vector<CVGColumn> kResultColumns = {
-    Column("lgHeader_Marker", "Marker"), Column("lgHeader_Pos", "Pos"),         Column("lgHeader_No", "No."),
-    Column("lgHeader_Name", "Name"),     Column("lgHeader_Laps", "Laps"),       Column("lgHeader_BestTm", "Best Time"),
-    Column("lgHeader_Diff", "Diff"),     Column("lgHeader_Run_Tm", "Run Time"), Column("lgHeader_Drivers", "Drivers"),
-    Column("lgHeader_Team", "Team"),     Column("lgHeader_Comment", "")};
+    Column("lgHeader_Marker", "Marker"),   Column("lgHeader_Pos", "Pos"),
+    Column("lgHeader_No", "No."),          Column("lgHeader_Name", "Name"),
+    Column("lgHeader_Laps", "Laps"),       Column("lgHeader_BestTm", "Best Time"),
+    Column("lgHeader_Diff", "Diff"),       Column("lgHeader_Run_Tm", "Run Time"),
+    Column("lgHeader_Drivers", "Drivers"), Column("lgHeader_Team", "Team"),
+    Column("lgHeader_Comment", "")};
 
 class ColumnSelection : public ::testing::Test {
 protected:
@@ -51,7 +53,9 @@ protected:
         for (int i = 0; i < rows.count(); ++i) {
             const QListWidgetItem* item = rows.item(i);
             const bool header = CColumnSelectionDlg::RowKey(item).empty();
-            texts.push_back((header ? "# " : item->checkState() == Qt::Checked ? "[x] " : "[ ] ") +
+            texts.push_back((header                              ? "# "
+                             : item->checkState() == Qt::Checked ? "[x] "
+                                                                 : "[ ] ") +
                             item->text().toStdString());
         }
         return texts;
@@ -84,8 +88,8 @@ TEST_F(ColumnSelection, ResultColumnsComeInGroupsAndEachClickChangesTheList) {
     dialog.show();
     QListWidget& rows = *dialog.List();
     EXPECT_EQ((std::vector<std::string>{"# General", "[x] Pos", "# Competitor Columns", "[ ] No.", "[x] Name",
-                                        "[ ] ", "# Lap Columns", "[ ] Laps", "# Laptime Columns", "[ ] Best Time",
-                                        "# Result Columns", "[ ] Diff", "# Pit Columns"}),
+                                        "[ ] ", "# Lap Columns", "[ ] Laps", "# Laptime Columns",
+                                        "[ ] Best Time", "# Result Columns", "[ ] Diff", "# Pit Columns"}),
               Rows(rows))
         << "driver identification is off: no drivers group; the table's dialog has no run time";
     printtest::SaveShot(dialog.grab().toImage(), "column_selection_table.png");

@@ -39,8 +39,8 @@ const std::vector<CVGColumn> kColumns = {Column("lgHeader_Pos", "Pos", 40), Colu
 
 viewfeed::Row Result(DWORD id, const std::string& name, int laps) {
     return {id,
-            {viewfeed::Text(std::to_string(id)), viewfeed::Text(std::to_string(10 + id)), viewfeed::Text(name),
-             viewfeed::Text(std::to_string(laps))}};
+            {viewfeed::Text(std::to_string(id)), viewfeed::Text(std::to_string(10 + id)),
+             viewfeed::Text(name), viewfeed::Text(std::to_string(laps))}};
 }
 
 class ColumnEditor : public ::testing::Test {
@@ -55,7 +55,8 @@ protected:
         window.GetWorkspace()->NewDocument();
         window.SetEditMode(true);
         window.show();
-        auto made = std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
+        auto made =
+            std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
         made->SetViewName("lgView_Results");
         made->Columns().clear();
         for (const auto& [key, caption, width] :
@@ -77,16 +78,24 @@ protected:
     }
     void TearDown() override { CProfile::SetProgramProfile(nullptr); }
 
+    // A press on the table opens its editor, as the operator does it.
     CEditListCtrl& Open() {
-        EXPECT_TRUE(window.OpenColumnEditor(table));
+        Press(table->GetBox().center());
+        EXPECT_EQ(table, window.GetEditor().GetTableInColumnEdit());
         CEditListCtrl& editor = *window.GetColumnEditor();
         feed.Structure(editor.GetView(), kColumns);
-        feed.All(editor.GetView(), {Result(1, "Ann Lee", 12), Result(2, "Bo Kim", 12), Result(3, "Cy Dunn", 11)});
+        feed.All(editor.GetView(),
+                 {Result(1, "Ann Lee", 12), Result(2, "Bo Kim", 12), Result(3, "Cy Dunn", 11)});
         return editor;
+    }
+    void Press(const QPoint& layout) {
+        QTest::mouseClick(window.viewport(), Qt::LeftButton, {},
+                          window.LayoutToDevice(layout) - window.GetScrollPosition());
     }
     std::vector<std::string> Keys() const {
         std::vector<std::string> keys;
-        for (const auto& column : table->Columns()) keys.push_back(column->key);
+        for (const auto& column : table->Columns())
+            keys.push_back(column->key);
         return keys;
     }
 
@@ -126,14 +135,15 @@ TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
     });
     editor.OnChangeColumnSettings();
     ASSERT_EQ(4, editor.header()->count());
-    editor.header()->moveSection(2, 0);       // Name to the front
-    editor.header()->resizeSection(0, 59);    // Pos widened to 60
+    editor.header()->moveSection(2, 0);     // Name to the front
+    editor.header()->resizeSection(0, 59);  // Pos widened to 60
     printtest::SaveShot(window.grab().toImage(), "column_editor_changed.png");
 
-    window.CloseColumnEditor(table);
+    Press(QPoint(600, 500));  // the next press anywhere applies it
     EXPECT_FALSE(editor.isVisible());
     EXPECT_FALSE(table->GetListEditing());
-    EXPECT_EQ((std::vector<std::string>{"lgHeader_Name", "lgHeader_Pos", "lgHeader_No", "lgHeader_Laps"}), Keys());
+    EXPECT_EQ((std::vector<std::string>{"lgHeader_Name", "lgHeader_Pos", "lgHeader_No", "lgHeader_Laps"}),
+              Keys());
     EXPECT_EQ(120, table->Columns()[0]->width);
     EXPECT_EQ(60, table->Columns()[1]->width);
     const CTableColumn& laps = *table->Columns()[3];
@@ -156,7 +166,7 @@ TEST_F(ColumnEditor, AFontForTheWholeListReachesTheTableOnlyWhenApplied) {
     editor.OnChangeFont();
     EXPECT_TRUE(editor.GetFontChanged());
     EXPECT_EQ(-13, table->Columns()[0]->cellFont.height) << "not before applying";
-    window.CloseColumnEditor(table);
+    window.SetEditMode(false);  // leaving the edit mode applies it too
     EXPECT_EQ(-21, table->Columns()[0]->cellFont.height);
     EXPECT_EQ(SLogFont::kWeightBold, table->Columns()[0]->cellFont.weight) << "position";
     EXPECT_EQ(SLogFont::kWeightNormal, table->Columns()[2]->cellFont.weight) << "name";

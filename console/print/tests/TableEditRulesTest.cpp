@@ -106,15 +106,18 @@ TEST(TableControlPlaces, ComboBoxes) {
     table.rotated = true;
     table.height = 60;
     table.columnWidths = {80, 100, 100};
-    EXPECT_EQ((SEdges{100, 70, 147, 290}), ComboPlace(table, ColumnUnderMouse(table, {200, 80}, true), kViewColumnCombo));
-    EXPECT_EQ((SEdges{100, 74, 147, 310}), ComboPlace(table, ColumnUnderMouse(table, {200, 100}, true), kViewColumnCombo));
+    EXPECT_EQ((SEdges{100, 70, 147, 290}),
+              ComboPlace(table, ColumnUnderMouse(table, {200, 80}, true), kViewColumnCombo));
+    EXPECT_EQ((SEdges{100, 74, 147, 310}),
+              ComboPlace(table, ColumnUnderMouse(table, {200, 100}, true), kViewColumnCombo));
     EXPECT_EQ((SEdges{304, 50, 384, 290}), ComboPlace(table, SColumnHit{}, kColoursCombo));
 }
 
 TEST(TableEditing, OnlyTablesOfListViewsOpenTheColumnEditor) {
     EXPECT_TRUE(IsAllowedToBeEdited("lgView_Results", false));
     EXPECT_FALSE(IsAllowedToBeEdited("lgView_Results", true));
-    for (const char* view : {"lgView_PrintHeader", "lgView_LapTimes", "lgView_MergeInfo", "lgView_Announcements"})
+    for (const char* view :
+         {"lgView_PrintHeader", "lgView_LapTimes", "lgView_MergeInfo", "lgView_Announcements"})
         EXPECT_FALSE(IsAllowedToBeEdited(view, false)) << view;
 }
 
@@ -152,25 +155,29 @@ std::vector<std::unique_ptr<CTableColumn>> Columns() {
 }
 
 ViewColumnLookup View() {
-    static const std::map<std::string, SViewColumnInfo> kView = {
-        {"lgHeader_Pos", {"Pos", 1}}, {"lgHeader_No", {"No.", 1}},
-        {"lgHeader_Name", {"Name", 0}}, {"lgHeader_BestTm", {"Best Time", 2}}};
+    static const std::map<std::string, SViewColumnInfo> kView = {{"lgHeader_Pos", {"Pos", 1}},
+                                                                 {"lgHeader_No", {"No.", 1}},
+                                                                 {"lgHeader_Name", {"Name", 0}},
+                                                                 {"lgHeader_BestTm", {"Best Time", 2}}};
     return [](const std::string& key) -> std::optional<SViewColumnInfo> {
         const auto found = kView.find(key);
-        if (found == kView.end()) return std::nullopt;
+        if (found == kView.end())
+            return std::nullopt;
         return found->second;
     };
 }
 
 std::vector<std::string> Keys(const SAppliedColumns& applied) {
     std::vector<std::string> keys;
-    for (const auto& column : applied.columns) keys.push_back(column->key);
+    for (const auto& column : applied.columns)
+        keys.push_back(column->key);
     return keys;
 }
 
 std::vector<int> Widths(const SAppliedColumns& applied) {
     std::vector<int> widths;
-    for (const auto& column : applied.columns) widths.push_back(column->width);
+    for (const auto& column : applied.columns)
+        widths.push_back(column->width);
     return widths;
 }
 
@@ -194,7 +201,9 @@ TEST(ColumnApply, TheListsOrderWidthsAndColumnsBecomeTheTables) {
          {40, 120, 30},
          160},
         {"a column added at the end",
-         {{40, 50, 120, 80}, {0, 1, 2, 3}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_BestTm"},
+         {{40, 50, 120, 80},
+          {0, 1, 2, 3},
+          {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_BestTm"},
           {"Pos", "No.", "Name", "Best Time"}},
          {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_BestTm", ""},
          {40, 50, 120, 80, 30},
@@ -204,8 +213,11 @@ TEST(ColumnApply, TheListsOrderWidthsAndColumnsBecomeTheTables) {
          {"lgHeader_No", "lgHeader_Pos", ""},
          {50, 40, 30},
          90},
-        {"a list without columns keeps the table", {}, {"lgHeader_Pos", "lgHeader_No", "", "lgHeader_Name"},
-         {40, 50, 30, 120}, 0},
+        {"a list without columns keeps the table",
+         {},
+         {"lgHeader_Pos", "lgHeader_No", "", "lgHeader_Name"},
+         {40, 50, 30, 120},
+         0},
     };
     for (const Case& c : cases) {
         const SAppliedColumns applied = ColumnApply(Columns(), c.list, View(), nullptr);
@@ -236,26 +248,30 @@ TEST(ColumnApply, AFontForTheWholeListIsBoldOnlyInTheNamedDataColumns) {
     chosen.height = -13;
     chosen.weight = SLogFont::kWeightBold;
     chosen.faceName = "Arial";
-    const SEditedList list{{40, 50, 120}, {0, 1, 2}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}, {"", "", ""}};
+    const SEditedList list{
+        {40, 50, 120}, {0, 1, 2}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}, {"", "", ""}};
     const SAppliedColumns applied = ColumnApply(Columns(), list, View(), &chosen);
     std::map<std::string, int> dataWeights;
     for (const auto& column : applied.columns) {
-        if (column->key.empty()) continue;
+        if (column->key.empty())
+            continue;
         dataWeights[column->key] = column->cellFont.weight;
         EXPECT_EQ(SLogFont::kWeightBold, column->headerFont.weight);
         EXPECT_EQ(-13, column->cellFont.height);
         EXPECT_EQ("Arial", column->cellFont.faceName);
     }
-    EXPECT_EQ((std::map<std::string, int>{{"lgHeader_Name", 400}, {"lgHeader_No", 400}, {"lgHeader_Pos", 700}}),
-              dataWeights);
+    EXPECT_EQ(
+        (std::map<std::string, int>{{"lgHeader_Name", 400}, {"lgHeader_No", 400}, {"lgHeader_Pos", 700}}),
+        dataWeights);
 }
 
 SSelectionSource Source(const std::string& view, const std::string& listView) {
     SSelectionSource source;
     source.viewName = view;
     source.listViewName = listView;
-    source.columns = {{"lgHeader_Marker", "Marker"}, {"lgHeader_No", "No."},     {"lgHeader_Pos", "Pos"},
-                      {"lgHeader_Points", "Points"}, {"lgHeader_IsHidden", "H"}, {"lgHeader_Start_Pos", "Start"},
+    source.columns = {{"lgHeader_Marker", "Marker"},  {"lgHeader_No", "No."},
+                      {"lgHeader_Pos", "Pos"},        {"lgHeader_Points", "Points"},
+                      {"lgHeader_IsHidden", "H"},     {"lgHeader_Start_Pos", "Start"},
                       {"lgHeader_Drivers", "Drivers"}};
     source.isVisible = [](const std::string& key) { return key == "lgHeader_No"; };
     source.translate = [](const std::string& key) { return "T(" + key + ")"; };
@@ -264,16 +280,23 @@ SSelectionSource Source(const std::string& view, const std::string& listView) {
 
 std::vector<std::string> Texts(const std::vector<SSelectionRow>& rows) {
     std::vector<std::string> texts;
-    for (const auto& row : rows) texts.push_back((row.IsGroupHeader() ? "# " : row.checked ? "[x] " : "[ ] ") + row.text);
+    for (const auto& row : rows)
+        texts.push_back((row.IsGroupHeader() ? "# " : row.checked ? "[x] " : "[ ] ") + row.text);
     return texts;
 }
 
 TEST(ColumnSelectionRows, ResultViewsAreGroupedAndOtherViewsHideTheirInnerColumns) {
     SSelectionSource results = Source("lgView_Results", "lgView_Results");
-    const std::vector<std::string> grouped = {
-        "# T(lgLabel_General)", "[ ] Pos", "# T(lgLabel_Competitor_Columns)", "[x] No.", "[ ] Points",
-        "[ ] Start", "# T(lgLabel_Lap_Columns)", "# T(lgLabel_Laptime_Columns)", "# T(lgLabel_Result_Columns)",
-        "# T(lgLabel_Pit_Columns)"};
+    const std::vector<std::string> grouped = {"# T(lgLabel_General)",
+                                              "[ ] Pos",
+                                              "# T(lgLabel_Competitor_Columns)",
+                                              "[x] No.",
+                                              "[ ] Points",
+                                              "[ ] Start",
+                                              "# T(lgLabel_Lap_Columns)",
+                                              "# T(lgLabel_Laptime_Columns)",
+                                              "# T(lgLabel_Result_Columns)",
+                                              "# T(lgLabel_Pit_Columns)"};
     EXPECT_EQ(grouped, Texts(ColumnSelectionRows(results)));
     results.driverIdEnabled = true;
     std::vector<std::string> withDrivers = grouped;

@@ -22,16 +22,17 @@
 
 namespace columns_edit_test {
 
-
 CVGColumn Column(const std::string& key, const std::string& caption) {
     return CVGColumn(kColumnText, caption, key, 60, kAlignLeft);
 }
 
 const std::vector<CVGColumn> kResultColumns = {
-    Column("lgHeader_Marker", "Marker"), Column("lgHeader_Pos", "Pos"),         Column("lgHeader_No", "No."),
-    Column("lgHeader_Name", "Name"),     Column("lgHeader_Laps", "Laps"),       Column("lgHeader_BestTm", "Best Time"),
-    Column("lgHeader_Diff", "Diff"),     Column("lgHeader_Run_Tm", "Run Time"), Column("lgHeader_Drivers", "Drivers"),
-    Column("lgHeader_Team", "Team"),     Column("lgHeader_Comment", "")};
+    Column("lgHeader_Marker", "Marker"),   Column("lgHeader_Pos", "Pos"),
+    Column("lgHeader_No", "No."),          Column("lgHeader_Name", "Name"),
+    Column("lgHeader_Laps", "Laps"),       Column("lgHeader_BestTm", "Best Time"),
+    Column("lgHeader_Diff", "Diff"),       Column("lgHeader_Run_Tm", "Run Time"),
+    Column("lgHeader_Drivers", "Drivers"), Column("lgHeader_Team", "Team"),
+    Column("lgHeader_Comment", "")};
 
 class ColumnSelection : public ::testing::Test {
 protected:
@@ -55,7 +56,9 @@ protected:
         for (int i = 0; i < rows.count(); ++i) {
             const QListWidgetItem* item = rows.item(i);
             const bool header = CColumnSelectionDlg::RowKey(item).empty();
-            texts.push_back((header ? "# " : item->checkState() == Qt::Checked ? "[x] " : "[ ] ") +
+            texts.push_back((header                              ? "# "
+                             : item->checkState() == Qt::Checked ? "[x] "
+                                                                 : "[ ] ") +
                             item->text().toStdString());
         }
         return texts;
@@ -92,10 +95,11 @@ TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
         auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(nullptr, dialog);
         QListWidget& rows = *dialog->List();
-        EXPECT_EQ((std::vector<std::string>{"# General", "[x] Pos", "# Competitor Columns", "[ ] No.", "[x] Name",
-                                            "# Lap Columns", "[ ] Laps", "[ ] Run Time", "# Laptime Columns",
-                                            "[ ] Best Time", "# Result Columns", "[ ] Diff", "# Pit Columns"}),
-                  Rows(rows))
+        EXPECT_EQ(
+            (std::vector<std::string>{"# General", "[x] Pos", "# Competitor Columns", "[ ] No.", "[x] Name",
+                                      "# Lap Columns", "[ ] Laps", "[ ] Run Time", "# Laptime Columns",
+                                      "[ ] Best Time", "# Result Columns", "[ ] Diff", "# Pit Columns"}),
+            Rows(rows))
             << "the console's dialog offers the run time and no column without a caption";
         printtest::SaveShot(dialog->grab().toImage(), "column_selection_console.png");
         Click(rows, Row(rows, "Run Time"));
