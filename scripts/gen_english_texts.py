@@ -430,6 +430,15 @@ DECODER_WIZARD_TEXTS = {
 }
 PROSE_TEXTS.update(DECODER_WIZARD_TEXTS)
 
+# The column properties dialog: the caption its design gives, and the note its design spells out
+# where the key alone would be read off.
+COLUMN_EDITOR_TEXTS = {
+    "lgCombo_Change_ColumnProps": "Column Properties",
+    "lgLabel_White_Background_Note": "Note: white backgrounds are transparent",
+}
+EXTRA_KEYS += ["lgCombo_Change_ColumnProps"]
+PROSE_TEXTS.update(COLUMN_EDITOR_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

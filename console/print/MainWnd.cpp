@@ -16,6 +16,7 @@
 
 #include "common/ProgramContext.h"
 #include "console/print/DrawObject.h"
+#include "console/print/HeaderAdjustDialog.h"
 #include "console/print/Line.h"
 #include "console/print/LinePropDlg.h"
 #include "console/print/Paper.h"
@@ -24,6 +25,7 @@
 #include "console/print/ResultScreen.h"
 #include "console/print/TLTextServices.h"
 #include "console/print/Table.h"
+#include "console/print/TableEditRules.h"
 #include "console/print/Text.h"
 #include "console/print/TextPage.h"
 #include "console/print/Workspace.h"
@@ -300,6 +302,7 @@ void CMainWnd::RepaintWindow() {
 }
 
 void CMainWnd::SaveSequence() {
+    FinishTableEdit();
     m_workspace->SaveSequence();
 }
 
@@ -419,12 +422,46 @@ void CMainWnd::ToolReset() {
     emit toolChanged();
 }
 
-bool CMainWnd::OpenColumnEditor(CTable* /*table*/) {
-    // Tables have no in-place column editor yet: a press on one selects nothing.
-    return false;
+bool CMainWnd::OpenColumnEditor(CTable* table) {
+    QRV_TRY {
+        if (table == nullptr || !tableedit::IsAllowedToBeEdited(table->GetViewName(), table->IsCopy() != 0))
+            return false;
+        if (!m_columnEditor)
+            m_columnEditor = std::make_unique<CEditListCtrl>(viewport());
+        m_columnEditor->Init(m_client, m_look, table, this);
+        const QPoint corner =
+            LayoutToDevice(QPoint(table->GetLeft() - 2, table->GetTop() + table->GetTitleHeight())) -
+            GetScrollPosition();
+        const QRect box = LayoutToDevice(table->GetBox());
+        m_columnEditor->Open(QRect(corner, QSize(box.width(), box.height())),
+                             m_workspace->GetPrintParameters());
+        viewport()->update();
+        CInfoDialog hint;
+        hint.Initialize(m_look);
+        hint.exec();
+        return true;
+    }
+    QRV_CATCH("CMainWnd::OpenColumnEditor()")
 }
 
-void CMainWnd::CloseColumnEditor(CTable* /*table*/) {}
+void CMainWnd::FinishTableEdit() {
+    QRV_TRY {
+        if (CTable* table = m_editor->GetTableInColumnEdit()) {
+            m_editor->ColumnEditClosed();
+            CloseColumnEditor(table);
+        }
+    }
+    QRV_CATCH("CMainWnd::FinishTableEdit()")
+}
+
+void CMainWnd::CloseColumnEditor(CTable* table) {
+    QRV_TRY {
+        if (m_columnEditor && m_columnEditor->GetTable() == table)
+            m_columnEditor->OnApplySettings();
+        viewport()->update();
+    }
+    QRV_CATCH("CMainWnd::CloseColumnEditor()")
+}
 
 CDrawObject* CMainWnd::MakeLinkedCopy(CDrawObject* table, const QPoint& at) {
     return CreateChild(table, at);

@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "console/print/DrawObjectServices.h"
+#include "console/print/EditListCtrl.h"
 #include "console/print/EditorController.h"
 #include "console/print/MainWndGeometry.h"
 #include "controls/QRVColor.h"
@@ -80,7 +81,14 @@ public:
     CMainWndGeometry::SScrollBar GetVerticalBar() const;
     double GetPrintFactorX() const { return m_printFactorX; }
     double GetPrintFactorY() const { return m_printFactorY; }
-    void SetEditMode(bool on) { m_editor->SetEditMode(on); }
+    // Leaving the edit mode applies an open column editor first.
+    void SetEditMode(bool on) {
+        if (!on)
+            FinishTableEdit();
+        m_editor->SetEditMode(on);
+    }
+    // Applies and closes the column editor when one is open (before printing and saving too).
+    void FinishTableEdit();
     bool IsEditMode() const { return m_editor->IsEditMode(); }
     int GetTool() const { return m_editor->GetTool(); }
     void SetTool(int tool);
@@ -131,6 +139,7 @@ public:
     void InvalidateAll() override;
     void ToolReset() override;
     bool OpenColumnEditor(CTable* table) override;
+    CEditListCtrl* GetColumnEditor() const { return m_columnEditor.get(); }
     void CloseColumnEditor(CTable* table) override;
     CDrawObject* MakeLinkedCopy(CDrawObject* table, const QPoint& at) override;
     void SetCursorShape(int shape) override;
@@ -163,6 +172,8 @@ private:
     // Made before the document, which empties the selection as it loads.
     std::unique_ptr<CEditorController> m_editor;
     std::unique_ptr<CWorkspace> m_workspace;
+    // The column editor list of the table being edited; made for the first table opened.
+    std::unique_ptr<CEditListCtrl> m_columnEditor;
     double m_scale = 1.0;
     double m_printFactorX = 1.0;
     double m_printFactorY = 1.0;

@@ -451,6 +451,18 @@ void CTable::AddTableColumn() {
     QRV_CATCH("CTable::AddTableColumn()")
 }
 
+void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum) {
+    QRV_TRY {
+        m_columns = std::move(columns);
+        m_columnCount = static_cast<int>(m_columns.size());
+        if (GetWidth() < widthSum) {
+            SetBox(QRect(GetLeft(), GetTop(), widthSum, GetHeight()));
+            UpdateRect();
+        }
+    }
+    QRV_CATCH("CTable::TakeEditedColumns()")
+}
+
 int CTable::GetTotalColumnWidth() const {
     int total = 0;
     for (const auto& column : m_columns)

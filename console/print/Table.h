@@ -167,6 +167,13 @@ public:
                          const std::vector<std::string>& titles);
     void AddTableColumn();
     int GetTotalColumnWidth() const;
+    // The columns the column editor hands back: they replace the table's, the table widens to
+    // `widthSum` when narrower and the remembered column count follows.
+    void TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum);
+    // The column editor's list lies over the table while set; drawing leaves the table alone.
+    BOOL GetListEditing() const { return m_listEditing; }
+    void SetListEditing(BOOL on) { m_listEditing = on; }
+    const CParameters& GetViewParameters() const { return m_viewParameters; }
 
     // The layout (see operator= in the class notes): box, lines, texts, fonts, colours, binding
     // fields and copies of the columns; not the sort column.
@@ -292,4 +299,5 @@ private:
     BOOL m_reversed = 0;
     BOOL m_markSpecialFields = 0;
     int m_resultsSorting = -1;
+    BOOL m_listEditing = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/print/ColumnSelectionDlg.h"
 #include "console/print/PrintTemplateDialog.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/LauncherServices.h"
@@ -48,12 +49,26 @@ private:
     std::function<void(CPrintTemplateDialog&)> m_prepare;
 };
 
+// A console list's columns, changed while the dialog is open.
+class CLaunchedColumnsSelection : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CColumnsSelectionDlg dialog;
+        dialog.Initialize(request.client, request.look);
+        dialog.SetListCtrl(request.list, request.view);
+        dialog.exec();
+        return kIDOK;
+    }
+};
+
 }  // namespace
 
 void RegisterPrintDialogs(CDialogFactory& factory, std::function<void(CPrintTemplateDialog&)> prepare) {
     QRV_TRY {
         factory.Register("CPrintTemplateDialog",
                          [prepare] { return std::make_unique<CLaunchedPrintTemplate>(prepare); });
+        factory.Register("CColumnsSelectionDlg",
+                         [] { return std::make_unique<CLaunchedColumnsSelection>(); });
     }
     QRV_CATCH("RegisterPrintDialogs()")
 }

@@ -20,6 +20,8 @@
              transparent colour): cut (scissors), copy (two sheets), delete (a red cross)
 1050         the Print button, 16 x 16: a printer with a sheet coming out
 12087        the print dialog's header picture, 48 x 36: a larger printer with a printed sheet
+12075        the column settings dialog's header picture, 38 x 30: a sheet with three columns,
+             their headers dark blue and the middle one ticked
 """
 import os
 import sys
@@ -140,6 +142,20 @@ def printer(width, height):
     return shell.render(width, height, layers)
 
 
+def columns_picture():
+    layers = [shell.rect(3, 3, 35, 27, (250, 250, 250)), shell.rect(3, 3, 35, 4, (90, 90, 90)),
+              shell.rect(3, 26, 35, 27, (90, 90, 90)), shell.rect(3, 3, 4, 27, (90, 90, 90)),
+              shell.rect(34, 3, 35, 27, (90, 90, 90))]
+    for left in (5, 15, 25):
+        layers.append(shell.rect(left, 6, left + 8, 10, NAVY))
+        for top in range(12, 25, 3):
+            layers.append(shell.rect(left, top, left + 8, top + 1.2, (150, 150, 150)))
+    layers.append(shell.rect(16, 17, 18, 19, (40, 160, 60)))
+    layers.append(shell.rect(18, 19, 20, 21, (40, 160, 60)))
+    layers.append(shell.rect(20, 15, 22, 19, (40, 160, 60)))
+    return shell.render(38, 30, layers)
+
+
 def menu_strip():
     key = (255, 0, 255, 255)
     rows = [[key] * 48 for _ in range(16)]
@@ -187,6 +203,7 @@ def main():
     save(1064, (48, 16), menu_strip())
     save(1050, (16, 16), printer(16, 16))
     save(12087, (48, 36), printer(48, 36))
+    save(12075, (38, 30), columns_picture())
 
 
 if __name__ == "__main__":

@@ -1,0 +1,183 @@
+// A table's column editor in the real editor window over a live view fed as the result manager
+// sends it: opened over the table, a column added through the column selection dialog, a header
+// moved and widened, and everything written back into the table when the editor closes; a font
+// for the whole list making the named data columns bold.
+#include "console/print/EditListCtrl.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+
+#include "client/RMComm.h"
+#include "client/tests/ViewFeed.h"
+#include "console/print/ColumnSelectionDlg.h"
+#include "console/print/HeaderAdjustDialog.h"
+#include "console/print/MainWnd.h"
+#include "console/print/ResultScreen.h"
+#include "console/print/Table.h"
+#include "console/print/Workspace.h"
+#include "console/print/tests/PrintTestSupport.h"
+#include "console/print/tests/TemplateTestSupport.h"
+#include "controls/Profile.h"
+#include "controls/QRVInterface.h"
+#include "controls/tests/QtTestSupport.h"
+#include "datamodel/tests/FakeModule.h"
+
+namespace edit_list_ctrl_test {
+
+CVGColumn Column(const std::string& key, const std::string& caption, int width, BYTE alignment = kAlignLeft) {
+    return CVGColumn(kColumnText, caption, key, width, alignment);
+}
+
+const std::vector<CVGColumn> kColumns = {Column("lgHeader_Pos", "Pos", 40), Column("lgHeader_No", "No.", 50),
+                                         Column("lgHeader_Name", "Name", 120),
+                                         Column("lgHeader_Laps", "Laps", 45, kAlignRight)};
+
+viewfeed::Row Result(DWORD id, const std::string& name, int laps) {
+    return {id,
+            {viewfeed::Text(std::to_string(id)), viewfeed::Text(std::to_string(10 + id)),
+             viewfeed::Text(name), viewfeed::Text(std::to_string(laps))}};
+}
+
+class ColumnEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        look.Initialize();
+        profile.WriteProfileInt(CInfoDialog::kSection, CInfoDialog::kKey, 0);
+        CProfile::SetProgramProfile(&profile);
+        client.OnInitialize(1);
+        client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
+        window.resize(900, 600);
+        window.GetWorkspace()->NewDocument();
+        window.SetEditMode(true);
+        window.show();
+        auto made =
+            std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
+        made->SetViewName("lgView_Results");
+        made->Columns().clear();
+        for (const auto& [key, caption, width] :
+             {std::tuple{"lgHeader_Pos", "Pos", 40}, std::tuple{"lgHeader_No", "No.", 50},
+              std::tuple{"lgHeader_Name", "Name", 120}}) {
+            auto column = std::make_unique<CTableColumn>();
+            column->key = key;
+            column->viewTitle = caption;
+            column->headerText = caption;
+            column->width = width;
+            column->cellFont = SLogFont::Arial(-13, SLogFont::kWeightNormal);
+            column->headerFont = column->cellFont;
+            made->Columns().push_back(std::move(column));
+        }
+        made->TakeEditedColumns(std::move(made->Columns()), 0);
+        made->SetBox(QRect(QPoint(130, 200), QSize(300, 200)));
+        table = made.get();
+        window.GetWorkspace()->AddDrawObject(std::move(made));
+    }
+    void TearDown() override { CProfile::SetProgramProfile(nullptr); }
+
+    // A press on the table opens its editor, as the operator does it.
+    CEditListCtrl& Open() {
+        Press(table->GetBox().center());
+        EXPECT_EQ(table, window.GetEditor().GetTableInColumnEdit());
+        CEditListCtrl& editor = *window.GetColumnEditor();
+        feed.Structure(editor.GetView(), kColumns);
+        feed.All(editor.GetView(),
+                 {Result(1, "Ann Lee", 12), Result(2, "Bo Kim", 12), Result(3, "Cy Dunn", 11)});
+        return editor;
+    }
+    void Press(const QPoint& layout) {
+        QTest::mouseClick(window.viewport(), Qt::LeftButton, {},
+                          window.LayoutToDevice(layout) - window.GetScrollPosition());
+    }
+    std::vector<std::string> Keys() const {
+        std::vector<std::string> keys;
+        for (const auto& column : table->Columns())
+            keys.push_back(column->key);
+        return keys;
+    }
+
+    QApplication& application = controlstest::TestApplication();
+    printtest::SProgramPackage package;
+    QTemporaryDir folder;
+    CProfile profile{folder.filePath("console.ini").toStdString()};
+    CQRVInterface look;
+    FakeHostModule module;
+    CRMComm client{&module};
+    viewfeed::Feed feed{client};
+    templatetest::CTestPrinters printers;
+    CMainWnd window{&client, &look, nullptr, &printers};
+    CTable* table = nullptr;
+};
+
+TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
+    CEditListCtrl& editor = Open();
+    ASSERT_TRUE(editor.isVisible());
+    EXPECT_TRUE(table->GetListEditing());
+    EXPECT_EQ(3, editor.header()->count());
+    EXPECT_EQ(119, editor.header()->sectionSize(2)) << "each table width less 1";
+    printtest::SaveShot(window.grab().toImage(), "column_editor_on_table.png");
+    printtest::SaveShot(editor.ShowTheMenu(false)->grab().toImage(), "column_editor_menu.png");
+
+    editor.SetColumnDialog([&](CEditListCtrl& list) {
+        CColumnSelectionDlg dialog;
+        dialog.Initialize(&client, &look);
+        dialog.SetListCtrl(&list, list.GetView());
+        dialog.show();
+        QListWidget& rows = *dialog.List();
+        const auto laps = rows.findItems(QStringLiteral("Laps"), Qt::MatchExactly);
+        ASSERT_EQ(1, laps.size());
+        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(laps.front()).center());
+        printtest::SaveShot(dialog.grab().toImage(), "column_editor_selection.png");
+        dialog.OnOK();
+    });
+    editor.OnChangeColumnSettings();
+    ASSERT_EQ(4, editor.header()->count());
+    editor.header()->moveSection(2, 0);     // Name to the front
+    editor.header()->resizeSection(0, 59);  // Pos widened to 60
+    printtest::SaveShot(window.grab().toImage(), "column_editor_changed.png");
+
+    Press(QPoint(600, 500));  // the next press anywhere applies it
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_FALSE(table->GetListEditing());
+    EXPECT_EQ((std::vector<std::string>{"lgHeader_Name", "lgHeader_Pos", "lgHeader_No", "lgHeader_Laps"}),
+              Keys());
+    EXPECT_EQ(120, table->Columns()[0]->width);
+    EXPECT_EQ(60, table->Columns()[1]->width);
+    const CTableColumn& laps = *table->Columns()[3];
+    EXPECT_EQ("Laps", laps.headerText);
+    EXPECT_EQ(2, laps.cellAlignment) << "the view's right alignment";
+    EXPECT_EQ(4, table->GetColumnCount());
+    EXPECT_GE(table->GetWidth(), 120 + 60 + 50 + laps.width) << "the table widens to its columns";
+    printtest::SaveShot(window.grab().toImage(), "column_editor_applied.png");
+}
+
+TEST_F(ColumnEditor, AFontForTheWholeListReachesTheTableOnlyWhenApplied) {
+    CEditListCtrl& editor = Open();
+    editor.SetFontChooser([](SLogFont& font) {
+        font.height = -21;
+        font.weight = SLogFont::kWeightBold;
+        return true;
+    });
+    table->SetRowHeight(20);
+    table->SetRowsPerPage(10);
+    editor.OnChangeFont();
+    EXPECT_TRUE(editor.GetFontChanged());
+    EXPECT_EQ(-13, table->Columns()[0]->cellFont.height) << "not before applying";
+    window.SetEditMode(false);  // leaving the edit mode applies it too
+    EXPECT_EQ(-21, table->Columns()[0]->cellFont.height);
+    EXPECT_EQ(SLogFont::kWeightBold, table->Columns()[0]->cellFont.weight) << "position";
+    EXPECT_EQ(SLogFont::kWeightNormal, table->Columns()[2]->cellFont.weight) << "name";
+    EXPECT_EQ(25, table->GetRowHeight());
+    EXPECT_FALSE(editor.GetFontChanged());
+}
+
+TEST_F(ColumnEditor, TablesOfListlessViewsAndCopiesOpenNoEditor) {
+    table->SetViewName("lgView_LapTimes");
+    EXPECT_FALSE(window.OpenColumnEditor(table));
+    EXPECT_EQ(nullptr, window.GetColumnEditor());
+}
+
+}  // namespace edit_list_ctrl_test
