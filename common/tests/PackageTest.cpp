@@ -104,10 +104,10 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // refusal of a template name, and the timing page's side windows' column headers, labels and
     // refusals, and the timing panel's refusal to clear the results of a run being timed with the
     // transponder swap's refusal, the upload wizard's first loading line, its warning that the
-    // offline page holds the account and its refusal of a page it could not save, and the passing
-    // list's and assignment dialog's two refusals.
+    // offline page holds the account and its refusal of a page it could not save, the passing
+    // list's and assignment dialog's two refusals, and the print table's column properties entry.
     ASSERT_EQ(rows.size(),
-              2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u + 3u + 2u);
+              2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u + 3u + 2u + 1u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -126,7 +126,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgHeader_", 329 + 4 + 10},
         {"lgMenu_", 313},
         {"lgTitle_", 260},
-        {"lgCombo_", 175},
+        {"lgCombo_", 175 + 1},
         {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2},
         {"lgHint_", 57},
         {"lgTooltip_", 39},
