@@ -50,8 +50,9 @@ SITS_ON = {
     # The console: the shell library sits on the result controls and the print preview; every
     # other subfolder of console/ is an area above the shell (console/setup, console/lists,
     # console/timing, console/passings...), and the shell never includes an area.
-    # The print area also prints championship standings, read off the Qt-free model.
-    "console/print": ["controls", "console/championship/model"],
+    # The print area also prints championship standings, read off the Qt-free model; its property
+    # dialogs pick runs in the result controls' event tree.
+    "console/print": ["controls", "console/championship/model", "console/resultcontrols"],
     "console/resultcontrols": ["controls"],
     "console/shell": ["console/print", "console/resultcontrols"],
     # The championship model: Qt-free on the core, shared by the championship windows, the
