@@ -89,7 +89,7 @@ void ApplyRunForm(CTable& table, CRMComm* client, const STableRunForm& form,
         table.SetStartRow(form.startPosition - 1);
         table.SetLap(form.lap);
         table.SetFollowActiveRun(form.alwaysConnect ? 1 : 0);
-        table.SetSortColumn(form.sortColumnEntry - 1);
+        table.SetSortColumn(form.sortColumnEntry < 0 ? -1 : form.sortColumnEntry - 1);
         if (form.alwaysConnect) {
             CRun* run = client != nullptr ? client->GetActiveRun() : nullptr;
             table.SetUniqueId(run != nullptr ? static_cast<int>(run->GetID()) : 0);

@@ -224,6 +224,7 @@ TEST(TableRunForm, TheChosenViewConnectsByRunMergeOrEvent) {
         form.sortingEntry = row.sorting;
         form.startPosition = 3;
         form.reversed = true;
+        form.sortColumnEntry = row.view == -1 ? -1 : 0;  // nothing chosen, or "Default"
         propertyforms::ApplyRunForm(*table, &c.client, form, c.client.GetViewNames());
         EXPECT_EQ(row.connected, table->GetView() != nullptr);
         EXPECT_EQ(row.uniqueId, table->GetUniqueId());
