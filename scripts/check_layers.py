@@ -51,7 +51,7 @@ SITS_ON = {
     # other subfolder of console/ is an area above the shell (console/setup, console/lists,
     # console/timing, console/passings...), and the shell never includes an area.
     # The print area also prints championship standings, read off the Qt-free model; a table's
-    # column editor is a result list.
+    # column editor is a result list, and the property dialogs pick runs in the event tree.
     "console/print": ["controls", "console/resultcontrols", "console/championship/model"],
     "console/resultcontrols": ["controls"],
     "console/shell": ["console/print", "console/resultcontrols"],

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "common/ProgramContext.h"
+#include "console/print/ChartProperties.h"
 #include "console/print/DrawObject.h"
 #include "console/print/HeaderAdjustDialog.h"
 #include "console/print/Line.h"
@@ -23,9 +24,11 @@
 #include "console/print/Picture.h"
 #include "console/print/PicturePropDlg.h"
 #include "console/print/ResultScreen.h"
+#include "console/print/StartingGrid.h"
 #include "console/print/TLTextServices.h"
 #include "console/print/Table.h"
 #include "console/print/TableEditRules.h"
+#include "console/print/TableProperties.h"
 #include "console/print/Text.h"
 #include "console/print/TextPage.h"
 #include "console/print/Workspace.h"
@@ -656,8 +659,25 @@ void CMainWnd::OnProperties() {
                 RunDialog(dialog);
                 break;
             }
+            case CDrawObject::kTypeTable: {
+                CTableProperties dialog(nullptr);
+                dialog.Initialize(m_client, static_cast<CTable*>(object), m_look);
+                RunDialog(dialog);
+                break;
+            }
+            case CDrawObject::kTypeLapchart: {
+                CLapchartProperties dialog(nullptr);
+                dialog.Initialize(m_client, m_look, object);
+                RunDialog(dialog);
+                break;
+            }
+            case CDrawObject::kTypeStartingGrid: {
+                CStartingGridPropertiesDialog dialog(nullptr);
+                dialog.Initialize(m_client, m_look, static_cast<CStartingGrid*>(object));
+                RunDialog(dialog);
+                break;
+            }
             default:
-                // The table, lap-chart and starting-grid dialogs are not built yet.
                 break;
         }
         object->EnableControls();

@@ -227,6 +227,26 @@ public:
     // The local folder the "Pictures" folder is in.
     void SetPictureFolder(const std::string& folder) { m_pictureFolder = folder; }
     bool HasPicture() const { return !m_picture.isNull(); }
+    // The binding and line fields the table's property pages read and write.
+    const std::vector<std::unique_ptr<CTableColumn>>& Columns() const { return m_columns; }
+    void SetUniqueId(int id) { m_uniqueId = id; }
+    const std::string& GetRunName() const { return m_runName; }
+    void SetRunName(const std::string& name) { m_runName = name; }
+    int GetCompetitor() const { return m_competitor; }
+    void SetCompetitor(int id) { m_competitor = id; }
+    int GetTrackSection() const { return m_trackSection; }
+    void SetTrackSection(int section) { m_trackSection = section; }
+    int GetLap() const { return m_lap; }
+    void SetLap(int lap) { m_lap = lap; }
+    void SetSortColumn(int column) { m_sortColumn = column; }
+    void SetResultsSorting(int sorting) { m_resultsSorting = sorting; }
+    int GetVerticalLineWidth() const { return m_verticalLineWidth; }
+    int GetHorizontalLineWidth() const { return m_horizontalLineWidth; }
+    int GetBorderWidth() const { return m_borderWidth; }
+    int GetHeaderLineWidth() const { return m_headerLineWidth; }
+    int GetUnderlineWidth() const { return m_underlineWidth; }
+    BOOL GetTextBorder() const { return m_textBorder; }
+    void SetTextBorder(BOOL on) { m_textBorder = on; }
     CTable* GetParent() const { return m_parent; }
     int GetCopyNumber() const { return m_copyNumber; }
     const std::vector<CTable*>& GetLinkedCopies() const { return m_linkedCopies; }
