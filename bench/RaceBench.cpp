@@ -16,6 +16,10 @@
 //   disk sync   one fdatasync of a record appended to a file beside the server's passing file,
 //               timed 100 times before the latency phase and 100 times after it: the least a
 //               passing waits before it is durable, and the yardstick of the latency (its ratio)
+//   stages      for the same crossings, where the time goes: the server stamps each passing as it
+//               passes the stages of its road (TARVEX_ROAD_STAMPS, see kernel/RoadStamps.h), from
+//               the decoder port thread to the result table's views; the last stage ends at a
+//               client showing the row (median and 99th percentile of each stage)
 //   replay      the server stopped and started again on its folder; then the time from a results
 //               view opening on the run to it showing every lap of the 100,000 stored crossings
 //               (the server loads and replays the run for its first listener)
@@ -258,6 +262,11 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_latencies;
     }
+    // Crossing index and the steady clock (ns) at which this client showed it.
+    std::vector<std::pair<size_t, int64_t>> Shown() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_shown;
+    }
 
 private:
     void Read(int from) {
@@ -296,6 +305,7 @@ private:
         if (sentAt != 0 && m_seen.insert({number, lap}).second) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_latencies.push_back(static_cast<double>(at - sentAt) / 1e6);
+            m_shown.emplace_back(found->second[lap], at);
         }
     }
 
@@ -312,11 +322,38 @@ private:
     std::map<std::string, long> m_laps;               // the reader thread only
     std::set<std::pair<std::string, size_t>> m_seen;  // the reader thread only
     std::mutex m_mutex;
-    std::vector<double> m_latencies;  // guarded by m_mutex; milliseconds
+    std::vector<double> m_latencies;                  // guarded by m_mutex; milliseconds
+    std::vector<std::pair<size_t, int64_t>> m_shown;  // guarded by m_mutex
 };
+
+// The stamps file: "<stage> <decoder passing number> <ns>" lines; per stage, the time by number.
+std::map<int, std::map<uint32_t, int64_t>> ReadStamps(const std::filesystem::path& path) {
+    std::map<int, std::map<uint32_t, int64_t>> stamps;
+    std::ifstream in(path);
+    int stage = 0;
+    uint32_t number = 0;
+    long long at = 0;
+    while (in >> stage >> number >> at)
+        stamps[stage].emplace(number, at);  // the first stamp of a number at a stage counts
+    return stamps;
+}
 
 class RaceBench : public SimulatedRaceTest {
 protected:
+    void SetUp() override {
+        // The server started by the fixture inherits it.
+        m_stampFile = std::filesystem::temp_directory_path() / ("tarvex-road-" + std::to_string(::getpid()));
+        std::filesystem::remove(m_stampFile);
+        ::setenv("TARVEX_ROAD_STAMPS", m_stampFile.c_str(), 1);
+        SimulatedRaceTest::SetUp();
+    }
+    void TearDown() override {
+        SimulatedRaceTest::TearDown();
+        std::error_code error;
+        std::filesystem::remove(m_stampFile, error);
+    }
+    std::filesystem::path m_stampFile;
+
     RaceSettings RaceToRun() const override {
         RaceSettings settings;
         settings.competitors = kCompetitors;
@@ -470,11 +507,46 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         syncs.insert(syncs.end(), after.begin(), after.end());
     }
     std::vector<double> latencies;
+    std::vector<std::pair<size_t, int64_t>> shown;
     for (auto& client : clients) {
         client->SetMeasuring(false);
         const std::vector<double> own = client->Latencies();
         latencies.insert(latencies.end(), own.begin(), own.end());
+        const auto rows = client->Shown();
+        shown.insert(shown.end(), rows.begin(), rows.end());
     }
+    // The road stage by stage: crossing i is the decoder's passing number i + 1.
+    const auto stamps = ReadStamps(m_stampFile);
+    constexpr int kStages = 6;
+    const char* const stageNames[kStages + 1] = {
+        "decoder sends -> port thread parsed",     "port thread -> decoder manager timed",
+        "decoder manager -> data manager took it", "data manager -> in the file and synced",
+        "synced -> result table takes it",         "result table -> its views told",
+        "views told -> a client shows the row"};
+    std::vector<std::vector<double>> stageTimes(kStages + 1);
+    size_t stamped = 0;
+    auto stampOf = [&](int stage, size_t crossing) -> int64_t {
+        auto byStage = stamps.find(stage);
+        if (byStage == stamps.end())
+            return 0;
+        auto found = byStage->second.find(static_cast<uint32_t>(crossing + 1));
+        return found == byStage->second.end() ? 0 : found->second;
+    };
+    for (size_t i = 0; i < kPacedCrossings; ++i) {
+        int64_t at = sent[i].load();
+        std::vector<int64_t> road{at};
+        for (int stage = 1; stage <= kStages; ++stage)
+            road.push_back(stampOf(stage, i));
+        if (std::find(road.begin(), road.end(), 0) != road.end())
+            continue;
+        ++stamped;
+        for (int stage = 0; stage < kStages; ++stage)
+            stageTimes[stage].push_back(static_cast<double>(road[stage + 1] - road[stage]) / 1e6);
+    }
+    for (const auto& [crossing, at] : shown)
+        if (const int64_t told = crossing < kPacedCrossings ? stampOf(kStages, crossing) : 0; told != 0)
+            stageTimes[kStages].push_back(static_cast<double>(at - told) / 1e6);
+    ::unsetenv("TARVEX_ROAD_STAMPS");
 
     // Throughput: the rest as fast as the decoder sends.
     ASSERT_GE(m_race.crossings.size(), kCrossings);
@@ -527,6 +599,11 @@ TEST_F(RaceBench, PassingsEndToEnd) {
         "(%zu rows seen of %zu)\n",
         kPacedRate, kClients, Percentile(latencies, 0.5), Percentile(latencies, 0.99), latencies.size(),
         kPacedCrossings * kClients);
+    std::printf("stages of the road (%zu crossings stamped at every stage): median / 99th percentile ms\n",
+                stamped);
+    for (int stage = 0; stage <= kStages; ++stage)
+        std::printf("  %-42s %7.2f / %7.2f\n", stageNames[stage], Percentile(stageTimes[stage], 0.5),
+                    Percentile(stageTimes[stage], 0.99));
     const double syncMedian = Percentile(syncs, 0.5);
     std::printf(
         "disk sync (fdatasync of a 47-byte record beside the passing file, %zu times): median %.2f ms, "

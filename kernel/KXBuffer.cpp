@@ -95,6 +95,17 @@ void CKXBuffer::SetNewSize(DWORD n) {
     QRV_CATCH("CKXBuffer::SetNewSize()")
 }
 
+void CKXBuffer::Reserve(DWORD n) {
+    QRV_TRY {
+        const UINT64 end = static_cast<UINT64>(m_offset) + n;
+        if (end > 0xFFFFFFFFu)
+            throw std::length_error("buffer past 4 GB");
+        if (m_autoGrow && end > m_capacity)
+            Reallocate(static_cast<DWORD>(end), m_dataLength);
+    }
+    QRV_CATCH("CKXBuffer::Reserve()")
+}
+
 void CKXBuffer::SetSize(DWORD n) {
     QRV_TRY {
         UINT64 step = m_growthStep == 0 ? 1 : m_growthStep;

@@ -35,6 +35,10 @@ public:
     void SetNewSize(DWORD n);
     // Fixes the data length at n, reallocates to a multiple of the growth step, auto-grow off.
     void SetSize(DWORD n);
+    // Makes room for n bytes after the position in one step, the data length unchanged, so that
+    // a large body of known size is not grown and copied again and again as it is written.
+    // Nothing with auto-grow off.
+    void Reserve(DWORD n);
 
     DWORD GetDataLength() const { return m_dataLength; }
     DWORD GetCapacity() const { return m_capacity; }

@@ -97,6 +97,25 @@ TEST(KXBuffer, GrowsByTheStepRule) {
     EXPECT_EQ(grow.GetCapacity(), 8192u);
 }
 
+// A body of known size grows once: what is written stays, the data length does not move, and
+// writes up to the reserved end leave the block where it is.
+TEST(KXBuffer, ReserveMakesRoomOnceAndKeepsTheData) {
+    CMessage m(1, 0, 0, 0);
+    m << DWORD{0xDDCCBBAA};
+    m.Reserve(100000);
+    EXPECT_EQ(m.GetCapacity(), 100004u);
+    EXPECT_EQ(m.GetDataLength(), 4u);
+    EXPECT_EQ(m.GetData()[0], 0xAA);
+    const BYTE* block = m.GetData();
+    m << std::vector<BYTE>(100000 - 4, 7);
+    EXPECT_EQ(m.GetData(), block);
+    EXPECT_EQ(m.GetDataLength(), 100004u);
+    EXPECT_EQ(TraceOf([&] { m.Reserve(0xFFFFFFFFu); }), (std::vector<std::string>{"CKXBuffer::Reserve()"}));
+    m.SetPosition(0);
+    m.Reserve(10);  // room enough already
+    EXPECT_EQ(m.GetCapacity(), 100004u);
+}
+
 TEST(KXBuffer, PatchingAnEarlierCountKeepsTheDataLength) {
     CMessage m(1, 0, 0, 0);
     m << DWORD{0} << DWORD{10} << DWORD{20};

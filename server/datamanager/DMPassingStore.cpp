@@ -8,6 +8,7 @@
 #include "kernel/Format.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
+#include "kernel/RoadStamps.h"
 #include "platform/Files.h"
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMPassing.h"
@@ -25,6 +26,7 @@ constexpr DWORD kNone = 0xFFFFFFFF;
 constexpr std::uintmax_t kIdFileMaxSize = 12 + 8ull * (kDecoderIdMask + 1ull);
 // Passings read at a time when the decoder map is rebuilt from the passing file (about 3 MB).
 constexpr DWORD kRebuildChunk = 65536;
+static_assert(2 * CDMPassingStore::kMaxUnrecorded <= kRebuildChunk);
 
 // True when the rest of a 113 or 114 body holds the passings its count announces.
 bool HoldsPassings(const CMessage& message, DWORD count) {
@@ -151,6 +153,9 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
             return;
         }
         std::vector<CDMPassing> passings = ReadBodyPassings(message, count);
+        if (roadstamps::Enabled())
+            for (const CDMPassing& passing : passings)
+                roadstamps::Stamp(roadstamps::Stage::DataManager, passing.GetDecoderPassingNr());
         if (!m_passings.IsOpen()) {
             m_services.WriteLog("Passings: " + std::to_string(count) +
                                 " passings not stored: the passing store is closed.");
@@ -207,10 +212,11 @@ void CDMPassingStore::StoreGathered() {
                 ForgetStored(*passing);
             return;
         }
-        // Durable now: the clients hear of them before "PassingIDs.data" follows, which costs two
-        // more syncs. Nothing else is handled before it is replaced, so no answer runs ahead of
-        // it, and a crash in between leaves the passings in the file, where the start finds them
-        // (NoteUnrecordedTail), as it does after a crash between the file and the replacement.
+        if (roadstamps::Enabled())
+            for (const CDMPassing* passing : batch)
+                roadstamps::Stamp(roadstamps::Stage::Synced, passing->GetDecoderPassingNr());
+        // Durable now. "PassingIDs.data" follows when it must (see Durability); a crash before
+        // leaves the passings in the file, where the start finds them (NoteUnrecordedTail).
         for (const Gathered& message : gathered) {
             CMessage broadcast(DataMessage::kPassingsAdd, 0, 0, 0);
             broadcast << message.runId << static_cast<DWORD>(message.passings.size());
@@ -218,9 +224,16 @@ void CDMPassingStore::StoreGathered() {
                 passing.PassingToMessage(broadcast);
             m_services.BroadcastMessage(broadcast);
         }
-        for (const CDMPassing* passing : batch)
+        // A decoder new to the file is written at once (and a new store's session key with it):
+        // the start finds what follows its recorded passing at the end of the passing file.
+        bool newDecoder = !m_idFileKept;
+        for (const CDMPassing* passing : batch) {
+            newDecoder = newDecoder || m_decoderMap.count(passing->GetDecoderID() & kDecoderIdMask) == 0;
             AddPassingIDToMap(*passing);
-        WritePassingIDMap();
+        }
+        m_unrecorded += batch.size();
+        if (newDecoder || m_unrecorded >= kMaxUnrecorded)
+            WritePassingIDMap();
     }
     QRV_CATCH("CDMPassingStore::StoreGathered()")
 }
@@ -282,6 +295,7 @@ std::unique_ptr<CMessage> CDMPassingStore::OnGetLastPassingID(CMessage& message)
         DWORD decoderId = 0;
         int reset = 0;
         message >> decoderId >> reset;
+        RecordPassingIDs();
         DWORD answer = kNone;
         auto it = m_decoderMap.find(decoderId);
         if (it != m_decoderMap.end()) {
@@ -354,8 +368,8 @@ void CDMPassingStore::NoteUnrecordedTail() {
         const DWORD count = m_passings.GetNextPassingID();
         if (count == 0)
             return;
-        // "PassingIDs.data" follows every stored batch, so only the last batch can be missing
-        // from it; one chunk from the end covers any batch.
+        // "PassingIDs.data" leaves out at most kMaxUnrecorded stored passings and a batch; one
+        // chunk from the end covers them.
         const DWORD first = count > kRebuildChunk ? count - kRebuildChunk : 0;
         std::vector<CDMPassing> tail;
         CKXBuffer block((count - first) * m_passings.GetRecordSize());
@@ -371,7 +385,9 @@ void CDMPassingStore::NoteUnrecordedTail() {
             CQRVExceptionPtr owned(exception);
         }
         // A decoder's passings after the last one the file names for it were stored but not
-        // recorded there.
+        // recorded there: they are known as stored. Where that last one is found, the last
+        // after it is the decoder's last passing, as it was before the stop; the file's number
+        // stands otherwise.
         std::map<DWORD, size_t> recordedAt;
         for (size_t i = 0; i < tail.size(); ++i) {
             const DWORD decoder = tail[i].GetDecoderID() & kDecoderIdMask;
@@ -381,8 +397,13 @@ void CDMPassingStore::NoteUnrecordedTail() {
         }
         for (size_t i = 0; i < tail.size(); ++i) {
             auto recorded = recordedAt.find(tail[i].GetDecoderID() & kDecoderIdMask);
-            if (recorded == recordedAt.end() || i > recorded->second)
+            if (recorded == recordedAt.end()) {
                 NoteStored(tail[i]);
+            } else if (i > recorded->second) {
+                NoteStored(tail[i]);
+                AddPassingIDToMap(tail[i]);
+                ++m_unrecorded;
+            }
         }
     }
     QRV_CATCH("CDMPassingStore::NoteUnrecordedTail()")
@@ -406,6 +427,7 @@ void CDMPassingStore::ReadPassingIDMap() {
             NoteUnrecordedTail();
             return;
         }
+        m_idFileKept = true;
 
         IdFile file;
         std::uintmax_t size = 0;
@@ -480,8 +502,18 @@ DWORD CDMPassingStore::RebuildPassingIDMap() {
     QRV_CATCH("CDMPassingStore::RebuildPassingIDMap()")
 }
 
+void CDMPassingStore::RecordPassingIDs() {
+    QRV_TRY {
+        if (m_unrecorded != 0)
+            WritePassingIDMap();
+    }
+    QRV_CATCH("CDMPassingStore::RecordPassingIDs()")
+}
+
 void CDMPassingStore::WritePassingIDMap() {
     QRV_TRY {
+        m_unrecorded = 0;
+        m_idFileKept = true;
         if (m_idFileRefused)
             return;
         CKXBuffer block(static_cast<DWORD>(12 + 8 * m_decoderMap.size()));

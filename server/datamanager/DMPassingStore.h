@@ -2,18 +2,23 @@
 // new passings (113), modified passings (114), a decoder's last stored passing number (116) and
 // the store's session key (117), with the file "PassingIDs.data" that keeps both.
 //
-// Durability: new passings are durable (synced) before they are broadcast, and "PassingIDs.data"
-// is replaced atomically after every stored batch (right after its broadcast, before anything
-// else is handled), so an acknowledged passing survives a crash and the last-passing answers
-// never run ahead of the file. A disk sync costs milliseconds, so
-// one per passing would cap the store at a few hundred passings a second: the messages of new
-// passings that arrive while others wait in the data manager's queue are gathered (placed in
-// their run and given their ids at once) and stored together by StoreGathered, with one write,
-// one sync and one replacement of "PassingIDs.data", then broadcast one message for each message
-// taken, in order. The data manager calls StoreGathered when its queue runs dry and before it
-// handles anything else, and the store itself once kMaxGathered passings wait, so nothing ever
-// reads past what is stored and a gathered passing waits for no later message. Passings that
-// cannot be stored (store closed, write failed) leave a log line and are not broadcast.
+// Durability: new passings are durable (synced) before they are broadcast, so an acknowledged
+// passing survives a crash. "PassingIDs.data" is replaced atomically (two more syncs) only when
+// it must be: after a batch with a decoder it does not name yet (a new store's first batch keeps
+// the session key with it); before a last-passing answer, so that no answer runs ahead of the
+// file; once kMaxUnrecorded stored passings are not in it; on the data manager's timer; and at
+// the end. A crash leaves at most that many stored passings unrecorded in it, and the start finds
+// them at the end of the passing file (NoteUnrecordedTail): the last-passing answers are then what
+// they were before the crash, and none is stored twice when a decoder resends them. Replaced after
+// every batch, it would hold up every passing behind it for two syncs. A disk sync costs
+// milliseconds, so one per passing would cap the store at a few hundred passings a second: the
+// messages of new passings that arrive while others wait in the data manager's queue are gathered
+// (placed in their run and given their ids at once) and stored together by StoreGathered, with
+// one write and one sync, then broadcast one message for each message taken, in order. The data
+// manager calls StoreGathered when its queue runs dry and before it handles anything else, and
+// the store itself once kMaxGathered passings wait, so nothing ever reads past what is stored and
+// a gathered passing waits for no later message. Passings that cannot be stored (store closed,
+// write failed) leave a log line and are not broadcast.
 //
 // "PassingIDs.data": version (the build's), session key, entry count, entries (decoder id, last
 // decoder passing number) in ascending decoder id. One written by a newer version is left alone:
@@ -79,6 +84,9 @@ public:
     static constexpr const char* kIdFileName = "PassingIDs.data";
     // The most new passings gathered before they are stored without waiting for the queue.
     static constexpr size_t kMaxGathered = 512;
+    // The most stored passings that "PassingIDs.data" may leave out; half of what the start reads
+    // back from the end of the passing file, so that a batch on top is still covered.
+    static constexpr size_t kMaxUnrecorded = 32768;
 
     CDMPassingStore(CDMServices& services, CDMPassingList& passings, const std::filesystem::path& dataFolder,
                     const std::filesystem::path& backupFolder);
@@ -101,6 +109,10 @@ public:
     void ReadPassingIDMap();
     // Replaces "PassingIDs.data" atomically; when the data folder refuses, the backup folder.
     void WritePassingIDMap();
+    // WritePassingIDMap when passings were stored since it was last written.
+    void RecordPassingIDs();
+    // Stored passings that "PassingIDs.data" does not name yet.
+    size_t GetUnrecordedCount() const { return m_unrecorded; }
 
     DWORD GetSessionKey() const { return m_sessionKey; }
     // The runs that take the passings; null: none (the default).
@@ -118,7 +130,8 @@ private:
     // Notes a numbered decoder passing as stored; false when it was already. Others: true.
     bool NoteStored(const CDMPassing& passing);
     void ForgetStored(const CDMPassing& passing);
-    // Notes the passings stored after the last "PassingIDs.data" was written.
+    // Notes the passings stored after the last "PassingIDs.data" was written, and their
+    // decoders' last passings.
     void NoteUnrecordedTail();
     // Enters every stored passing, in id order, into the decoder map; returns the number of
     // decoders in it. A read that fails ends the walk (the passing file logs it).
@@ -142,4 +155,7 @@ private:
     };
     std::vector<Gathered> m_gathered;
     size_t m_gatheredCount = 0;
+    size_t m_unrecorded = 0;
+    // "PassingIDs.data" exists (read at the start or written since).
+    bool m_idFileKept = false;
 };

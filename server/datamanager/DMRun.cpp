@@ -845,6 +845,9 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
         }
         auto reply = std::make_unique<CMessage>(DataMessage::kPassingsAll, request);
         *reply << m_id << static_cast<DWORD>(m_passings.size());
+        reply->Reserve(static_cast<DWORD>(
+            std::min<UINT64>(0xFFFFFFFFu - reply->GetOffset(),
+                             static_cast<UINT64>(m_passings.size()) * CBasePassing::kMessageSize)));
         for (const CDMPassing* passing : m_passings.InIdOrder())
             passing->PassingToMessage(*reply);
         return reply;

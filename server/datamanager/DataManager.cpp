@@ -387,6 +387,8 @@ CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
 void CDataManager::OnTimer() {
     QRV_TRY {
         StoreGatheredPassings();
+        if (m_passingStore)
+            m_passingStore->RecordPassingIDs();
         m_refusals.Flush();
         SaveData();
     }

@@ -13,6 +13,7 @@
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "kernel/RoadStamps.h"
 #include "platform/Files.h"
 #include "server/decoder/BaseDecoder.h"
 #include "server/decoder/DecodedRecords.h"
@@ -683,6 +684,7 @@ void CDecoderList::TimePassing(CDecoder& decoder, const CDecPassing& decoded) {
         CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
         added << kCurrentRun << DWORD{1};
         passing->PassingToMessage(added);
+        roadstamps::Stamp(roadstamps::Stage::DecoderManager, number);
         m_owner.BroadcastMessage(added);
     }
     QRV_CATCH("CDecoderList::TimePassing()")

@@ -6,6 +6,7 @@
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "kernel/RoadStamps.h"
 #include "platform/Coding.h"
 #include "platform/ScopeGuard.h"
 #include "server/decoder/DecoderMessageId.h"
@@ -237,6 +238,7 @@ void CP3Protocol::ProcessPassingRecord(DWORD decoderId, CP3Record& record) {
         auto message = NewDecoderMessage(DM_DEC_PASSING, decoderId);
         *message << passingNumber << loopId << transponder << clockTime << utcTime << hits << strength
                  << flags << userFlags;
+        roadstamps::Stamp(roadstamps::Stage::Port, passingNumber);
         Post(std::move(message));
     }
     QRV_CATCH("CP3Protocol::ProcessPassingRecord()")

@@ -10,6 +10,7 @@
 #include "kernel/BaseModule.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "kernel/RoadStamps.h"
 #include "server/clientlist/ClientList.h"
 #include "server/results/LapRow.h"
 #include "server/results/PassingQueue.h"
@@ -39,6 +40,7 @@ void CResultTable::OnAllPassings() {
 void CResultTable::OnAddPassings(const CPassingBatch& passings) {
     QRV_TRY {
         for (const CBasePassing* passing : passings) {
+            roadstamps::Stamp(roadstamps::Stage::ResultTable, passing->GetDecoderPassingNr());
             CLapRow* row = AddPassing(*passing);
             if (row == nullptr)
                 continue;
@@ -48,6 +50,7 @@ void CResultTable::OnAddPassings(const CPassingBatch& passings) {
                 ResultsTrigger(ENotifyKind::Modify);
                 SendQueueChanges();
             }
+            roadstamps::Stamp(roadstamps::Stage::ViewsSent, passing->GetDecoderPassingNr());
         }
     }
     QRV_CATCH("CResultTable::OnAddPassings()")

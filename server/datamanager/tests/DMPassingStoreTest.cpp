@@ -92,6 +92,7 @@ protected:
             first.store->ProcessMessage(*NewPassings(kDecoderB, {10}));
             first.store->ProcessMessage(*NewPassings(kDecoderA, {9, 4}));
             first.store->StoreGathered();
+            // A new store writes "PassingIDs.data" after its first batch: it keeps the session key.
             ASSERT_EQ(ReadBytes(IdPath()),
                       IdFile(CDMPassingStore::kIdFileVersion, first.store->GetSessionKey(), 2,
                              {{kDecoderB, 10}, {kDecoderA, 4}}));
@@ -190,15 +191,16 @@ TEST_F(PassingStoreTest, ASoundOrNewerIdFileIsReadAsItIs) {
     EXPECT_FALSE(fs::exists(KeptPath()));
 }
 
-// A decoder passing is stored once: a crash between the passing file and "PassingIDs.data" makes
-// the decoder resend what is stored already, and an operator may restore a passing twice. A
+// A decoder passing is stored once: a crash before "PassingIDs.data" named the last passings may
+// make a decoder resend what is stored already, and an operator may restore a passing twice. A
 // decoder switched off and on numbers afresh, and what it numbered before does not count.
 TEST_F(PassingStoreTest, ADecoderPassingAlreadyStoredIsNotStoredAgain) {
     // The set-up stored A 1, 2, 3, 9, 4 and B 10. The crash: A's last batch (9, 4) is in the
-    // passing file but "PassingIDs.data" still names 3.
+    // passing file but "PassingIDs.data" still names 3. The start finds them there.
     WriteBytes(IdPath(), IdFile(CDMPassingStore::kIdFileVersion, key, 2, {{kDecoderB, 10}, {kDecoderA, 3}}));
     Store next(services, data);
-    ASSERT_EQ(next.LastNumber(kDecoderA), 3u);
+    ASSERT_EQ(next.LastNumber(kDecoderA), 4u);
+    EXPECT_EQ(ReadBytes(IdPath()), sound);
     struct Case {
         const char* name;
         DWORD decoder;
@@ -263,8 +265,10 @@ TEST(PassingStoreGatheringTest, ABurstIsStoredOnceThenBroadcastMessageByMessage)
     EXPECT_TRUE(services.broadcasts.empty());
     EXPECT_EQ(store.list.GetNextPassingID(), 0u);
 
-    // The last-passing answer is one of the store's other messages: the burst is stored first.
+    // The last-passing answer is one of the store's other messages: the burst is stored first,
+    // and "PassingIDs.data" written before the answer.
     EXPECT_EQ(store.LastNumber(kDecoderA), 3u);
+    EXPECT_EQ(store.store->GetUnrecordedCount(), 0u);
     EXPECT_FALSE(store.store->HasGathered());
     EXPECT_EQ(store.list.GetNextPassingID(), 4u);
     ASSERT_EQ(services.broadcasts.size(), 3u);
@@ -305,6 +309,18 @@ TEST(PassingStoreGatheringTest, ABurstIsStoredOnceThenBroadcastMessageByMessage)
     EXPECT_FALSE(store.store->HasGathered());
     EXPECT_EQ(services.broadcasts.size(), 1u);
     EXPECT_EQ(store.list.GetNextPassingID(), 4u + CDMPassingStore::kMaxGathered);
+    EXPECT_EQ(store.store->GetUnrecordedCount(), CDMPassingStore::kMaxGathered);
+
+    // "PassingIDs.data" never leaves out more than kMaxUnrecorded stored passings.
+    const DWORD last = static_cast<DWORD>(100 + CDMPassingStore::kMaxUnrecorded);
+    std::vector<DWORD> rest;
+    for (DWORD number = 100 + CDMPassingStore::kMaxGathered; number <= last; ++number)
+        rest.push_back(number);
+    store.store->ProcessMessage(*NewPassings(kDecoderA, rest));
+    EXPECT_EQ(store.store->GetUnrecordedCount(), 0u);
+    EXPECT_EQ(ReadBytes(data / CDMPassingStore::kIdFileName),
+              IdFile(CDMPassingStore::kIdFileVersion, store.store->GetSessionKey(), 2,
+                     {{kDecoderB, 7}, {kDecoderA, last}}));
 }
 
 namespace numberranges_test {

@@ -226,7 +226,7 @@ TEST_F(RestartRace, ARaceThatEndsWhileTheServerIsDownIsOfferedAgainAfterASecondK
     Figures("race ended while down, killed again before restoring", made, before, restored, stored);
 }
 
-TEST_F(RestartRace, PassingsResentAfterAKillBetweenTheTwoWritesAreStoredOnce) {
+TEST_F(RestartRace, PassingsAKillLeftOutOfTheNumberFileAreFoundInThePassingFile) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     const size_t made = m_race.crossings.size();
     const size_t half = made / 2;
@@ -235,7 +235,7 @@ TEST_F(RestartRace, PassingsResentAfterAKillBetweenTheTwoWritesAreStoredOnce) {
     WaitStored(half);
     ASSERT_NO_FATAL_FAILURE(KillServer());
     // Killed after the last passings reached the passing file and before "PassingIDs.data"
-    // named them: it still names an earlier last passing.
+    // named them: it names an earlier last passing.
     const std::filesystem::path ids = Home() / "Data" / "PassingIDs.data";
     std::string bytes = platform::ReadWholeFile(ids).value_or(std::string());
     ASSERT_GE(bytes.size(), 20u);
@@ -243,22 +243,22 @@ TEST_F(RestartRace, PassingsResentAfterAKillBetweenTheTwoWritesAreStoredOnce) {
     bool found = false;
     for (size_t at = 12; at + 8 <= bytes.size(); at += 8)
         if (platform::LoadDword(data + at) == (kDecoderId & 0x00FFFFFF)) {
-            ASSERT_EQ(platform::LoadDword(data + at + 4), half);
+            ASSERT_LE(platform::LoadDword(data + at + 4), half);
             platform::StoreDword(data + at + 4, static_cast<DWORD>(half) - kUnrecorded);
             found = true;
         }
     ASSERT_TRUE(found);
     ASSERT_TRUE(platform::ReplaceFileAtomically(ids, bytes));
 
+    // The start finds them at the end of the passing file: the decoder is asked for none of them
+    // again, and none is stored a second time.
     ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
-    // The decoder resends them; the operator restores them; none is stored a second time.
-    const size_t restored = RestoreOffered(kUnrecorded);
-    PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); }, "the restored passings stayed");
     ExpectStoredOnce(half);
     Play(half, made);
     const size_t stored = WaitStored(made);
     ExpectStoredOnce(made);
-    Figures("killed between the passing and its number", made, half, restored, stored);
+    EXPECT_EQ(m_decoder->State().counts.resent, 0u);
+    Figures("killed between the passing and its number", made, half, 0, stored);
 }
 
 TEST_F(RestartRaceOnASerialLine, AP98DecoderWithoutGPSLosesNothingToAKillAndARestartWithoutAConsole) {
