@@ -232,7 +232,11 @@ TEST_F(ConnectionTest, APeerSpeaksOnlyAsItselfAndNeverAsAKernelToAModule) {
 
     // The answers of a server's password check are the one thing a kernel sends a module of
     // another program; they pass the connection and reach a module only as an awaited reply.
+    // The fences go through the sender's own connection: a fence of this kernel's could overtake
+    // an answer still on its way, which would then arrive once the module awaits one.
     ASSERT_TRUE(peer->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerA).Body(Int(56))));
+    ASSERT_TRUE(peer->Send(OutFrame(kNote).To(5).From(kPeerModule, kPeerA).Body(Int(60))));
+    EXPECT_TRUE(ProbeGot(5, 60));
     EXPECT_FALSE(ProbeGotBeforeFence(5, 56, -56));
 
     // Once the module has asked that kernel for a check, its one answer reaches the module; a
@@ -245,10 +249,14 @@ TEST_F(ConnectionTest, APeerSpeaksOnlyAsItselfAndNeverAsAKernelToAModule) {
     PushFromModule(kSend, 0x7F, 5, 0, 0, send);
     ASSERT_TRUE(peer->ReadFrame(KernelMessage::PasswordChallenge).has_value());
     ASSERT_TRUE(other->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerB).Body(Int(57))));
+    ASSERT_TRUE(other->Send(OutFrame(kNote).To(5).From(kPeerModule, kPeerB).Body(Int(61))));
+    EXPECT_TRUE(ProbeGot(5, 61));
     EXPECT_FALSE(ProbeGotBeforeFence(5, 57, -57));
     ASSERT_TRUE(peer->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerA).Body(Int(58))));
     EXPECT_TRUE(ProbeGot(5, 58));
     ASSERT_TRUE(peer->Send(OutFrame(KernelMessage::PasswordResult).To(5).From(0, kPeerA).Body(Int(59))));
+    ASSERT_TRUE(peer->Send(OutFrame(kNote).To(5).From(kPeerModule, kPeerA).Body(Int(62))));
+    EXPECT_TRUE(ProbeGot(5, 62));
     EXPECT_FALSE(ProbeGotBeforeFence(5, 59, -59));
 }
 
