@@ -15,6 +15,7 @@
 #include "common/ProgramContext.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/championship/ChampionshipList.h"
+#include "console/championship/DialogPlacing.h"
 #include "console/championship/model/Championship.h"
 #include "console/print/ChampionshipChart.h"
 #include "console/shell/WizardDialog.h"
@@ -250,21 +251,11 @@ CPrintChampionshipDialog::CPrintChampionshipDialog(QWidget* parent) : CQRVDialog
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, kWidthUnits, kHeightUnits).size());
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, kWidthUnits, 35));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
-        Place(new QFrame(this), 0, Units(0, 35, kWidthUnits, 1))->setFrameShape(QFrame::HLine);
         m_title = Place(new CQRVStatic(QStringLiteral("lgLabel_Print_Championship_Info"), this), kIdTitle,
                         Units(10, 10, 191, 8));
         m_subtitle = Place(new CQRVStatic(QStringLiteral("lgLabel_Print_Championship_Info_Special"), this),
                            kIdSubtitle, Units(16, 20, 226, 8));
-        // The header texts sit on the white band.
-        for (CQRVStatic* text : {m_title, m_subtitle}) {
-            text->setAutoFillBackground(false);
-            text->setAttribute(Qt::WA_TranslucentBackground);
-        }
+        DialogPlacing::HeaderBand(this, kWidthUnits, 35, {m_title, m_subtitle});
         const QRect pictureRect = Units(195, 3, 120, 30);
         auto* picture = Place(new QLabel(this), kIdPicture, pictureRect);
         picture->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

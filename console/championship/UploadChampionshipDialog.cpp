@@ -93,19 +93,9 @@ CUploadChampionshipDialog::CUploadChampionshipDialog(QWidget* parent) : CQRVDial
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, kWidthUnits, kHeightUnits).size());
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, kWidthUnits, 40));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
-        Place(new QFrame(this), 0, Units(0, 40, kWidthUnits, 1))->setFrameShape(QFrame::HLine);
         m_title = Place(new CQRVStatic(QString(), this), kIdTitle, Units(5, 10, 191, 8));
         m_subtitle = Place(new CQRVStatic(QString(), this), kIdSubtitle, Units(11, 20, 226, 8));
-        // The header texts sit on the white band.
-        for (CQRVStatic* text : {m_title, m_subtitle}) {
-            text->setAutoFillBackground(false);
-            text->setAttribute(Qt::WA_TranslucentBackground);
-        }
+        DialogPlacing::HeaderBand(this, kWidthUnits, 40, {m_title, m_subtitle});
         const QRect pictureRect = Units(288, 0, 99, 40);
         auto* picture = Place(new CQRVStatic(QString(), this), kIdPicture, pictureRect);
         picture->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -124,6 +114,7 @@ CUploadChampionshipDialog::CUploadChampionshipDialog(QWidget* parent) : CQRVDial
         m_password->setEchoMode(QLineEdit::Password);
         m_status = Place(new CQRVStatic(QString(), this), kIdStatus, Units(195, 95, 170, 28));
         m_status->setWordWrap(true);
+        m_status->setAutoFillBackground(false);
         m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
         Place(new QGroupBox(QStringLiteral("lgLabel_Select_the_Championships_to_upload"), this), 0,
