@@ -5,6 +5,8 @@
 // client to the fake online service: the posted fields read back, the export passing xmllint, the
 // page opened through the test's opener, the password stored only protected. TARVEX_SHOTS=DIR:
 // pictures of the dialog during and after an upload.
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -22,6 +24,7 @@
 #include "client/tests/RMServerTestSupport.h"
 #include "common/TarvexPackage.h"
 #include "common/XmlDocument.h"
+#include "console/championship/ChampionshipDialogs.h"
 #include "console/championship/ChampionshipList.h"
 #include "console/championship/ChampionshipUpload.h"
 #include "console/championship/PrintChampionshipDialog.h"
@@ -423,6 +426,30 @@ TEST_F(UploadDialogServerTest, ThreeChampionshipsArePublishedAndTheLastPageOpens
 }
 
 TEST_F(UploadDialogServerTest, NothingTickedClosesWithoutTheServiceAndARefusalKeepsTheUserName) {
+    {
+        // The manager's upload command opens the dialog by its name, on the manager's championship.
+        CDialogFactory factory;
+        RegisterChampionshipDialogs(factory);
+        auto launched =
+            std::unique_ptr<CChampionshipLaunchedDialog>(dynamic_cast<CChampionshipLaunchedDialog*>(
+                factory.Create(ChampionshipDialogName::kUpload).release()));
+        ASSERT_NE(launched, nullptr);
+        SChampionshipLaunch launch;
+        launch.list = &m_list;
+        launch.championship = m_list.GetHead();
+        CLaunchRequest request;
+        request.look = &m_look;
+        request.client = &Client();
+        bool ticked = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = dynamic_cast<CUploadChampionshipDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ticked = dialog->GetModel()->IsChecked(0);
+            dialog->GetCancelButton()->click();
+        });
+        launched->DoChampionshipModal(request, launch);
+        EXPECT_TRUE(ticked);
+    }
     {
         CUploadChampionshipDialog dialog;
         dialog.Initialize(&m_look, &Client(), &m_list, nullptr);
