@@ -1,8 +1,6 @@
 // The championship area's dialogs as the manager opens them: by class name through the dialog
 // factory (console/shell/LauncherServices.h), each a CChampionshipLaunchedDialog that also takes
-// the championship objects it works on. A name nobody registered opens nothing, so the manager's
-// tasks for the round dialogs, the print-out and the upload wait for their dialogs without a
-// change of the manager.
+// the championship objects it works on. A name nobody registered opens nothing.
 //
 // Every dialog changes championship objects in memory only; storing, recalculating and showing
 // them is the manager's (ChampionshipManager.h).
@@ -56,6 +54,6 @@ public:
     int DoModal(const CLaunchRequest& /*request*/, CParameters& /*reply*/) override { return kIDCANCEL; }
 };
 
-// Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound, kPrint, and the points
+// Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound, kPrint, kUpload, and the points
 // scheme dialog and the points wizard, PointsDialogs.h) into the factory.
 void RegisterChampionshipDialogs(CDialogFactory& factory);

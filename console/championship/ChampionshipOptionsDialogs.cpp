@@ -18,6 +18,7 @@
 #include "console/championship/ChampionshipPictures.h"
 #include "console/championship/PrintChampionshipDialog.h"
 #include "console/championship/RoundDialogs.h"
+#include "console/championship/UploadChampionshipDialog.h"
 #include "console/championship/model/Championship.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVComboBox.h"
@@ -135,6 +136,7 @@ void RegisterChampionshipDialogs(CDialogFactory& factory) {
                          [] { return std::make_unique<CLaunchedDisplayDialog>(); });
         RegisterRoundDialogs(factory);
         RegisterPrintChampionshipDialog(factory);
+        RegisterUploadChampionshipDialog(factory);
         RegisterPointsDialogs(factory);
     }
     QRV_CATCH("RegisterChampionshipDialogs()")

@@ -5,10 +5,14 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QPushButton>
+
+#include <initializer_list>
 
 #include "common/ProgramContext.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 
 namespace DialogPlacing {
@@ -34,6 +38,23 @@ inline QPushButton* Button(QWidget* parent, int id, const char* key, const QRect
     auto* button = Place(new QPushButton(QString::fromLatin1(key), parent), id, units);
     button->setAutoDefault(false);
     return button;
+}
+
+// The white header band across the top of a dialog `widthUnits` wide, with its etched line
+// under it; `texts` are drawn on the band without a ground of their own.
+inline void HeaderBand(QWidget* parent, int widthUnits, int heightUnits,
+                       std::initializer_list<CQRVStatic*> texts) {
+    auto* band = Place(new QFrame(parent), 0, Units(0, 0, widthUnits, heightUnits));
+    QPalette white = band->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    band->setPalette(white);
+    band->setAutoFillBackground(true);
+    band->lower();
+    Place(new QFrame(parent), 0, Units(0, heightUnits, widthUnits, 1))->setFrameShape(QFrame::HLine);
+    for (CQRVStatic* text : texts) {
+        text->setAutoFillBackground(false);
+        text->setAttribute(Qt::WA_TranslucentBackground);
+    }
 }
 
 }  // namespace DialogPlacing

@@ -15,6 +15,7 @@
 #include "common/ProgramContext.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/championship/ChampionshipList.h"
+#include "console/championship/DialogPlacing.h"
 #include "console/championship/model/Championship.h"
 #include "console/print/ChampionshipChart.h"
 #include "console/shell/WizardDialog.h"
@@ -29,7 +30,7 @@ namespace {
 
 constexpr int kWidthUnits = 322;
 constexpr int kHeightUnits = 271;
-constexpr int kTickSize = 13;
+constexpr int kTickSize = CChampionshipCheckModel::kTickSize;
 
 QRect Units(int x, int y, int width, int height) {
     return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
@@ -134,7 +135,7 @@ void CChampionshipCheckModel::Fill(CChampionshipList& list, const CChampionship*
         m_entries.clear();
         for (CChampionship* championship = list.GetHead(); championship != nullptr;
              championship = list.GetNext())
-            m_entries.push_back({championship, championship == preselected});
+            m_entries.push_back({championship, championship == preselected, {}});
         endResetModel();
     }
     QRV_CATCH("CChampionshipCheckModel::Fill()")
@@ -164,21 +165,69 @@ std::vector<CChampionship*> CChampionshipCheckModel::Checked() const {
     return checked;
 }
 
+void CChampionshipCheckModel::ShowStatusColumn(bool show) {
+    beginResetModel();
+    m_statusColumn = show;
+    endResetModel();
+}
+
+void CChampionshipCheckModel::SetStatus(int row, const std::string& text) {
+    if (row < 0 || row >= rowCount())
+        return;
+    m_entries[static_cast<std::size_t>(row)].status = text;
+    if (m_statusColumn) {
+        const QModelIndex cell = index(row, 2);
+        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+}
+
+std::string CChampionshipCheckModel::GetStatus(int row) const {
+    return row >= 0 && row < rowCount() ? m_entries[static_cast<std::size_t>(row)].status : std::string();
+}
+
+bool CChampionshipCheckModel::ToggleOnEvent(CQRVListCtrl& list, QObject* watched, QEvent* event) {
+    if (watched == list.viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = mouse->position().toPoint();
+        const QModelIndex index = list.indexAt(at);
+        if (mouse->button() == Qt::LeftButton && index.isValid() && index.column() == 0 &&
+            at.x() < list.visualRect(index).left() + kTickSize + 8)
+            Toggle(index.row());
+        return false;
+    }
+    if (watched == &list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+        const QModelIndex current = list.currentIndex();
+        if (current.isValid()) {
+            Toggle(current.row());
+            return true;
+        }
+    }
+    return false;
+}
+
 int CChampionshipCheckModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
 }
 
 int CChampionshipCheckModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : (m_statusColumn ? 3 : 2);
 }
 
 QVariant CChampionshipCheckModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const SEntry& entry = m_entries[static_cast<std::size_t>(index.row())];
-    if (role == Qt::DisplayRole)
-        return ToQString(index.column() == 0 ? entry.championship->GetName()
-                                             : entry.championship->GetSeason());
+    if (role == Qt::DisplayRole) {
+        switch (index.column()) {
+            case 0:
+                return ToQString(entry.championship->GetName());
+            case 1:
+                return ToQString(entry.championship->GetSeason());
+            default:
+                return ToQString(entry.status);
+        }
+    }
     if (role == Qt::DecorationRole && index.column() == 0)
         return entry.checked ? m_ticked : m_unticked;
     return {};
@@ -187,7 +236,10 @@ QVariant CChampionshipCheckModel::data(const QModelIndex& index, int role) const
 QVariant CChampionshipCheckModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return ToQString(CProgramContext::Translate(section == 0 ? "lgHeader_Name" : "lgLabel_Season"));
+    static const char* const kHeaders[] = {"lgHeader_Name", "lgLabel_Season", "lgHeader_Status"};
+    if (section < 0 || section >= columnCount())
+        return {};
+    return ToQString(CProgramContext::Translate(kHeaders[section]));
 }
 
 // ---- CPrintChampionshipDialog -----------------------------------------------------------------
@@ -199,21 +251,11 @@ CPrintChampionshipDialog::CPrintChampionshipDialog(QWidget* parent) : CQRVDialog
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, kWidthUnits, kHeightUnits).size());
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, kWidthUnits, 35));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
-        Place(new QFrame(this), 0, Units(0, 35, kWidthUnits, 1))->setFrameShape(QFrame::HLine);
         m_title = Place(new CQRVStatic(QStringLiteral("lgLabel_Print_Championship_Info"), this), kIdTitle,
                         Units(10, 10, 191, 8));
         m_subtitle = Place(new CQRVStatic(QStringLiteral("lgLabel_Print_Championship_Info_Special"), this),
                            kIdSubtitle, Units(16, 20, 226, 8));
-        // The header texts sit on the white band.
-        for (CQRVStatic* text : {m_title, m_subtitle}) {
-            text->setAutoFillBackground(false);
-            text->setAttribute(Qt::WA_TranslucentBackground);
-        }
+        DialogPlacing::HeaderBand(this, kWidthUnits, 35, {m_title, m_subtitle});
         const QRect pictureRect = Units(195, 3, 120, 30);
         auto* picture = Place(new QLabel(this), kIdPicture, pictureRect);
         picture->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -345,24 +387,7 @@ void CPrintChampionshipDialog::done(int result) {
 }
 
 bool CPrintChampionshipDialog::eventFilter(QObject* watched, QEvent* event) {
-    // A click on a row's picture, or the space bar, turns its tick.
-    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint at = mouse->position().toPoint();
-        const QModelIndex index = m_list->indexAt(at);
-        if (mouse->button() == Qt::LeftButton && index.isValid() && index.column() == 0 &&
-            at.x() < m_list->visualRect(index).left() + kTickSize + 8) {
-            m_model->Toggle(index.row());
-            return false;
-        }
-    }
-    if (watched == m_list && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-        const QModelIndex current = m_list->currentIndex();
-        if (current.isValid()) {
-            m_model->Toggle(current.row());
-            return true;
-        }
-    }
+    if (m_model->ToggleOnEvent(*m_list, watched, event))
+        return true;
     return CQRVDialog::eventFilter(watched, event);
 }

@@ -21,6 +21,7 @@
 #include <QtGui/QPixmap>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "controls/QRVDialog.h"
@@ -31,6 +32,7 @@ class CChampionshipList;
 class CDialogFactory;
 class CPrintOutDestination;
 class CQRVListCtrl;
+class QEvent;
 class CQRVStatic;
 class CRMComm;
 class QPushButton;
@@ -40,6 +42,8 @@ class CChampionshipCheckModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
+    static constexpr int kTickSize = 13;
+
     explicit CChampionshipCheckModel(QObject* parent = nullptr);
 
     // Every championship of `list` in list order, only `preselected` ticked.
@@ -50,6 +54,13 @@ public:
     void Toggle(int row) { SetChecked(row, !IsChecked(row)); }
     // The ticked championships from the top.
     std::vector<CChampionship*> Checked() const;
+    // A third column of texts ("lgHeader_Status"), empty until a row's text is set.
+    void ShowStatusColumn(bool show);
+    void SetStatus(int row, const std::string& text);
+    std::string GetStatus(int row) const;
+    // A click on a row's tick picture or the space bar on the current row of `list` turns the
+    // row's tick; true when the event is used up (the key).
+    bool ToggleOnEvent(CQRVListCtrl& list, QObject* watched, QEvent* event);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -60,8 +71,10 @@ private:
     struct SEntry {
         CChampionship* championship;
         bool checked;
+        std::string status;
     };
     std::vector<SEntry> m_entries;
+    bool m_statusColumn = false;
     QPixmap m_ticked;
     QPixmap m_unticked;
 };

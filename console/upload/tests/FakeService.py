@@ -15,6 +15,11 @@ gives an upload id for an account of ACCOUNTS (user "noorg" is refused as no org
 as a bad password); "servlet/liveupload" takes a gzip page and logs its text and "uploadid". The
 file DIR/live.txt, read at every request, changes the replies: lines "enabled=<text>",
 "url=<text>" and "status=<HTTP status of the page posts>".
+
+Championships: "servlet/championshipUpload" logs the posted form and names the posted id and the
+championship's page path in its "[general]" reply. The file DIR/championship.txt, read at every
+such post, changes the replies: "other=<id>" names another championship when that id is posted,
+"url=<text>" replaces the page path.
 """
 
 import argparse
@@ -153,6 +158,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 text += "Failure=NOTANORGANIZATION\r\n"
             self.record(entry)
             return self.reply(200, text)
+        if path == "/servlet/championshipUpload":
+            self.record(entry)
+            settings = read_settings("championship.txt")
+            posted = fields.get("id", "")
+            named = "other-than-" + posted if settings.get("other") == posted else posted
+            url = settings.get("url", "/championships/%s.html" % urllib.parse.quote(posted))
+            return self.reply(200, "[general]\r\nchampionship=%s\r\nurl=%s\r\n" % (named, url))
         if path == "/servlet/upload":
             status, tree = decode_package(fields.get("uploadData", ""))
             entry["decoded"] = status
@@ -221,9 +233,13 @@ LOGINS = [0]
 
 
 def read_live_settings():
+    return read_settings("live.txt")
+
+
+def read_settings(name):
     settings = {}
     try:
-        with open(os.path.join(ARGS.folder, "live.txt")) as f:
+        with open(os.path.join(ARGS.folder, name)) as f:
             for line in f:
                 name, _, value = line.strip().partition("=")
                 if name:

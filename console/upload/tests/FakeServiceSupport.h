@@ -133,6 +133,10 @@ public:
     void SetLive(const std::string& lines) const {
         std::ofstream(m_folder.Path() / "live.txt", std::ios::binary) << lines;
     }
+    // Lines "other=" and "url=" that change the championship upload's replies from now on.
+    void SetChampionshipReplies(const std::string& lines) const {
+        std::ofstream(m_folder.Path() / "championship.txt", std::ios::binary) << lines;
+    }
     // The requests of a path.
     std::vector<QJsonObject> Requests(const std::string& path) const {
         std::vector<QJsonObject> found;
