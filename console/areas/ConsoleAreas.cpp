@@ -8,6 +8,7 @@
 #include "console/importexport/ImportDialogs.h"
 #include "console/lists/ListDialogs.h"
 #include "console/merges/MergeDialog.h"
+#include "console/merges/StartingGridWizardDialog.h"
 #include "console/passings/PassingsArea.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/registration/CarDriverDialog.h"
@@ -29,6 +30,7 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterUploadDialogs(factory);
     RegisterRegistrationDialogs(factory);
     RegisterMergeDialogs(factory);
+    RegisterStartingGridDialogs(factory);
     RegisterImportExportDialogs(factory);
     RegisterDecoderDialogs(factory);
     RegisterPrintDialogs(factory);
