@@ -96,9 +96,29 @@ void ProgramFolder::Initialise(int& argc, char** argv) {
         if (const char* env = std::getenv("TARVEX_HOME"); env && *env)
             folder = env;
     }
+    const std::filesystem::path shipped = GetExecutableFolder();
     if (folder.empty())
-        folder = GetExecutableFolder();
+        folder = shipped;
+    std::error_code ec;
+    const bool made = !std::filesystem::exists(folder, ec);
     Set(folder);
+    if (made && !std::filesystem::equivalent(folder, shipped, ec))
+        SeedProgramFolder(shipped, folder);
+}
+
+bool SeedProgramFolder(const std::filesystem::path& shipped, const std::filesystem::path& folder) {
+    bool complete = true;
+    for (const char* name : {"Languages", "Documents", "Points", "Help", "HTML", "Feedhost"}) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(shipped / name, ec))
+            continue;
+        std::filesystem::copy(
+            shipped / name, folder / name,
+            std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
+        if (ec)
+            complete = false;
+    }
+    return complete;
 }
 
 void ProgramFolder::Set(const std::filesystem::path& folder) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
@@ -66,4 +68,28 @@ TEST(ProgramFolder, HomeArgumentIsTakenOutOfTheArguments) {
     auto ini = platform::ProgramFolder::Resolve("Config\\Server.ini");
     ASSERT_TRUE(ini.has_value());
     EXPECT_EQ(*ini, std::filesystem::path(home) / "Config" / "Server.ini");
+}
+
+TEST(ProgramFolder, ANewHomeIsSeededWithTheShippedFoldersAndKeepsItsOwnFiles) {
+    TempFolder temp;
+    const std::filesystem::path shipped = temp.Path() / "bin";
+    const std::filesystem::path home = temp.Path() / "home";
+    std::filesystem::create_directories(shipped / "Languages");
+    std::filesystem::create_directories(shipped / "Documents" / "A4");
+    std::filesystem::create_directories(shipped / "Data");
+    std::ofstream(shipped / "Languages" / "German.lang") << "shipped";
+    std::ofstream(shipped / "Documents" / "A4" / "Race.pmt") << "shipped";
+    std::ofstream(shipped / "Data" / "Runs.data") << "not shipped";
+    std::filesystem::create_directories(home / "Languages");
+    std::ofstream(home / "Languages" / "German.lang") << "own";
+
+    EXPECT_TRUE(platform::SeedProgramFolder(shipped, home));
+    auto text = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text(home / "Languages" / "German.lang"), "own");
+    EXPECT_EQ(text(home / "Documents" / "A4" / "Race.pmt"), "shipped");
+    EXPECT_FALSE(std::filesystem::exists(home / "Data"));
+    EXPECT_FALSE(std::filesystem::exists(home / "Points"));
 }
