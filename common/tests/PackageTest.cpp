@@ -106,8 +106,8 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // transponder swap's refusal, the upload wizard's first loading line, its warning that the
     // offline page holds the account and its refusal of a page it could not save, the passing
     // list's and assignment dialog's two refusals, and the print table's column properties entry.
-    ASSERT_EQ(rows.size(),
-              2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u + 3u + 2u + 1u);
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u +
+                               3u + 2u + 1u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
