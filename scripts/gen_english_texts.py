@@ -217,6 +217,10 @@ WINDOW_LINE_TEXTS = {
     "lgLabel_Note_Announcements": "The announcements of the selected run, published with its results.",
     "lgLabel_Penalty_Info": "Enter the corrected values; the differences are kept as the competitor's correction",
     "lgLabel_Position_Penalty_Note": "A corrected position places the competitor there whatever its laps and time.",
+    "lgLabel_Print_Championship_Info_Special": "Choose the championships and their layout",
+    "lgLabel_Upload_Championship_Page_Special": "Publish championships on the online results service",
+    "lgLabel_Championship_Account_Info": "The account of the online results service",
+    "lgLabel_Starting_Grid_Editor_Special": "Arrange, print and export the starting grid",
 }
 PROSE_TEXTS.update(WINDOW_LINE_TEXTS)
 
