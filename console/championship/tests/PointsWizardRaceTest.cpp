@@ -59,15 +59,7 @@ protected:
 
     // The race played, then every second competitor moved to class B.
     void PlayRace() {
-        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-        ASSERT_NO_FATAL_FAILURE(PrepareRace());
-        LapWatcher laps;
-        CRMLapView* lapView = nullptr;
-        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
-                  "the race was not counted");
-        laps.Detach(lapView, 0);
+        ASSERT_NO_FATAL_FAILURE(RaceWholeScript());
         int i = 0;
         for (CBaseCompetitor* competitor = Results().CompetitorGetHead(m_runId); competitor != nullptr;
              competitor = Results().CompetitorGetNext(m_runId))

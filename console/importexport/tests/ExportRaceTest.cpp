@@ -109,17 +109,7 @@ protected:
         CPackage::SetProgramPackage(nullptr);
     }
 
-    void PlayRace() {
-        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-        ASSERT_NO_FATAL_FAILURE(PrepareRace(kRunTypeRace));
-        LapWatcher laps;
-        CRMLapView* lapView = nullptr;
-        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
-                  "the race was not counted");
-        laps.Detach(lapView, 0);
-    }
+    void PlayRace() { ASSERT_NO_FATAL_FAILURE(RaceWholeScript(kRunTypeRace)); }
 
     // Pumps the server's messages and the window's events until `done`.
     void Wait(const std::function<bool()>& done, const std::string& what) {

@@ -82,15 +82,7 @@ protected:
 
     // The session played in the group "Heats" of the meeting, beside a heat still to run.
     void PlaySession() {
-        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-        ASSERT_NO_FATAL_FAILURE(PrepareRace(kRunTypeQualifying));
-        LapWatcher laps;
-        CRMLapView* lapView = nullptr;
-        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
-                  "the session was not counted");
-        laps.Detach(lapView, 0);
+        ASSERT_NO_FATAL_FAILURE(RaceWholeScript(kRunTypeQualifying));
 
         CModifyEvent* group = Results().EventGetNew();
         group->SetName("Heats");

@@ -89,15 +89,7 @@ protected:
 
     // The qualifying session played, and the race the grid is made for.
     void PlaySession() {
-        ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-        ASSERT_NO_FATAL_FAILURE(PrepareRace(kRunTypeQualifying));
-        LapWatcher laps;
-        CRMLapView* lapView = nullptr;
-        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
-        PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); },
-                  "the session was not counted");
-        laps.Detach(lapView, 0);
+        ASSERT_NO_FATAL_FAILURE(RaceWholeScript(kRunTypeQualifying));
         CRun* session = FindRun("Final");
         CModifyRun* stopped = Results().RunGetModify(session);
         stopped->SetFlags(static_cast<WORD>(session->GetFlags() & ~kRunFlagRunning));

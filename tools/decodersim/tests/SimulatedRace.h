@@ -338,9 +338,9 @@ protected:
     }
 
     // The whole script raced: the decoder up, the run prepared, every crossing counted as a lap row.
-    void RaceWholeScript() {
+    void RaceWholeScript(BYTE runType = kRunTypeRace) {
         ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
-        ASSERT_NO_FATAL_FAILURE(PrepareRace());
+        ASSERT_NO_FATAL_FAILURE(PrepareRace(runType));
         ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
     }
 
