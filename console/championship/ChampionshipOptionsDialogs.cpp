@@ -1,4 +1,5 @@
 #include "console/championship/ChampionshipOptionsDialogs.h"
+#include "console/championship/DialogPlacing.h"
 #include "console/championship/PointsDialogs.h"
 
 #include <QtCore/QDate>
@@ -29,32 +30,13 @@
 
 namespace {
 
+using DialogPlacing::Button;
+using DialogPlacing::Label;
+using DialogPlacing::Place;
+using DialogPlacing::Units;
+
 constexpr int kWidthUnits = 390;
 constexpr int kHeightUnits = 284;
-
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
-
-QLabel* Label(QWidget* parent, const char* key, const QRect& units, int id = 0) {
-    auto* label = Place(new QLabel(QString::fromLatin1(key), parent), id, units);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, int id, const char* key, const QRect& units) {
-    auto* button = Place(new QPushButton(QString::fromLatin1(key), parent), id, units);
-    button->setAutoDefault(false);
-    return button;
-}
 
 // The white header band with its title, subtitle and trophy, and the rule below it.
 CQRVStatic* HeaderBand(QWidget* dialog, const char* title, const char* subtitle) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <initializer_list>
@@ -31,6 +32,13 @@ Widget* Place(Widget* widget, int id, const QRect& units) {
 
 inline QString Tr(const char* key) {
     return ToQString(CProgramContext::Translate(key));
+}
+
+// A label with its text left-aligned and centred upright in its box.
+inline QLabel* Label(QWidget* parent, const char* key, const QRect& units, int id = 0) {
+    auto* label = Place(new QLabel(QString::fromLatin1(key), parent), id, units);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
 }
 
 // A push button that Enter in the dialog does not press.

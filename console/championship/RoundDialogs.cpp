@@ -15,6 +15,7 @@
 #include "common/ProgramContext.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/championship/ChampionshipPictures.h"
+#include "console/championship/DialogPlacing.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/Round.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
@@ -30,36 +31,14 @@
 
 namespace {
 
+using DialogPlacing::Button;
+using DialogPlacing::Label;
+using DialogPlacing::Place;
+using DialogPlacing::Tr;
+using DialogPlacing::Units;
+
 using RoundWizard::CNewRoundFlow;
 using RoundWizard::ESource;
-
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
-
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
-
-QLabel* Label(QWidget* parent, const char* key, const QRect& units, int id = 0) {
-    auto* label = Place(new QLabel(QString::fromLatin1(key), parent), id, units);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, int id, const char* key, const QRect& units) {
-    auto* button = Place(new QPushButton(QString::fromLatin1(key), parent), id, units);
-    button->setAutoDefault(false);
-    return button;
-}
 
 void Bold(QWidget* widget, CQRVInterface* look) {
     if (look != nullptr && widget != nullptr)
