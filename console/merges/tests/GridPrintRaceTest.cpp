@@ -134,20 +134,25 @@ TEST_F(GridPrintRaceTest, TheRaceLapChartAndAGridFromItsResultPrintOverTwoPagesE
     Results().Synchronize();
     PumpUntil([&] { return FindRun("Grid Final") != nullptr; }, "the grid run did not come back");
     const DWORD gridRun = FindRun("Grid Final")->GetID();
-    CStartingGridCreator creator;
-    creator.m_method = CStartingGridCreator::kMethodResult;
-    creator.SetSourceID(m_runId);
-    creator.Initialize(&Results());
-    creator.SetDestinationRunID(gridRun);
-    creator.CreateStartingGrid();
-    auto placed = [&] {
-        int count = 0;
-        for (CBaseCompetitor* c = Results().CompetitorGetHead(gridRun); c != nullptr;
-             c = Results().CompetitorGetNext(gridRun))
-            count += c->GetStartPosition() != 0 ? 1 : 0;
-        return count;
-    };
-    PumpUntil([&] { return creator.IsGridCreated() && placed() == 12; }, "the grid did not come back");
+    {
+        // The creator places the grid anew each time the race's result view reports, writing the whole
+        // run as it has it; it goes before the run's texts are edited so that a late report cannot write
+        // the run back without them.
+        CStartingGridCreator creator;
+        creator.m_method = CStartingGridCreator::kMethodResult;
+        creator.SetSourceID(m_runId);
+        creator.Initialize(&Results());
+        creator.SetDestinationRunID(gridRun);
+        creator.CreateStartingGrid();
+        auto placed = [&] {
+            int count = 0;
+            for (CBaseCompetitor* c = Results().CompetitorGetHead(gridRun); c != nullptr;
+                 c = Results().CompetitorGetNext(gridRun))
+                count += c->GetStartPosition() != 0 ? 1 : 0;
+            return count;
+        };
+        PumpUntil([&] { return creator.IsGridCreated() && placed() == 12; }, "the grid did not come back");
+    }
     {
         CModifyRun* run = Results().RunGetModify(FindRun("Grid Final"));
         run->SetParameterString("StartingGridHeader", "Grid of the Final");
