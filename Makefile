@@ -20,9 +20,11 @@ setup:
 	./scripts/setup
 
 # -g1: line tables and function names, all that the sanitizers' reports and a backtrace need; the
-# full debug information of every local variable cost a quarter of the compile time.
+# full debug information of every local variable cost a quarter of the compile time. -Og: the
+# optimisations that keep the code debuggable, a sixth less compile time than -O1 with the
+# sanitizers, and the tests run as fast.
 build-test: setup
-	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -Og" \
 	      -DTARVEX_SANITIZE=ON -DTARVEX_WERROR=ON -DTARVEX_BENCH=OFF
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 

@@ -8,13 +8,14 @@ function(tarvex_add_tests name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES TARVEX_TEST_PROGRAM ON)
   # Most of a test file's compile is reading the same headers (GoogleTest, Qt, the layers below):
   # compiled a few files at a time, a test program reads them a few times instead of once per file.
   if(TARVEX_UNITY_TESTS)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARVEX_UNITY_BATCH})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarvex_options GTest::gtest GTest::gmock GTest::gtest_main)
-  # The tests' own code gains nothing from optimisation, while the test build's -O1 makes every
+  # The tests' own code gains nothing from optimisation, while the test build's -Og makes every
   # assertion macro cost code generation: unoptimised, the sanitized test sources compile in about
   # 40% less time. The libraries under test keep the build type's flags.
   if(CMAKE_BUILD_TYPE STREQUAL "Debug")

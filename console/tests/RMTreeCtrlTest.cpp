@@ -3,6 +3,7 @@
 // changes and removals, pending selections, refills kept from the owner, renaming.
 #include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>

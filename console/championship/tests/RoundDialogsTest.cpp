@@ -1,6 +1,7 @@
 // The new round wizard's decisions (event order, the round from each source, the classes page,
 // taking the round back), the round list and the result editor's apply rules without a display,
 // and the wizard's pages, the round dialog and the result editor offscreen.
+#include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>

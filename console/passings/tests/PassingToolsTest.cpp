@@ -3,6 +3,7 @@
 // and stops; a lost link), the passing counter (what counts, the wrap at 100, reset, clear, the
 // beep), and the flag time dialog (nothing sent without a change, one modified row with its date
 // kept, the header picture of the flag).
+#include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 
 #include "client/RMLapViewRow.h"

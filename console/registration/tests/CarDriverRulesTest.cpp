@@ -1,5 +1,5 @@
 // The competitor editor's rules that need no server: the work-item queue, how three typed
-// transponders are stored, the generated registrations and the driver-identification slots.
+// transponders are stored, the generated registrations and the driver-identification idSlots.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -84,38 +84,38 @@ TEST(CarDriverRulesTest, DriverIdentificationSlots) {
     auto lookup = [](const std::string& text) -> DWORD { return text.empty() ? 0 : std::stoul(text); };
     const std::array<std::string, 6> names{"Ann", "Bo", "Cy", "Di", "Ed", "Flo"};
 
-    CDriverIDSlots slots;
-    slots.ReadBack(true, {"1234567", "5", "", "", "", ""}, names, lookup);
+    CDriverIDSlots idSlots;
+    idSlots.ReadBack(true, {"1234567", "5", "", "", "", ""}, names, lookup);
     const DWORD expected[7] = {0x2012D687, 0x4012D687, 0x6012D687, 0x8012D687,
                                0xA012D687, 0xC012D687, 0x0012D687};
     for (int slot = 0; slot < 7; ++slot) {
         DWORD number = 0;
         std::string name;
-        slots.GetTransponder(slot, number, name);
+        idSlots.GetTransponder(slot, number, name);
         EXPECT_EQ(number, expected[slot]) << "slot " << slot;
         if (slot < 6) {
             EXPECT_EQ(name, names[static_cast<size_t>(slot)]);
         }
     }
-    EXPECT_EQ(slots.GetDriverIDFlag(), 1);
+    EXPECT_EQ(idSlots.GetDriverIDFlag(), 1);
 
     // A shared transponder of 0 is no transponder: no slot gets bare driver bits.
-    slots.ReadBack(true, {"", "", "", "", "", ""}, names, lookup);
+    idSlots.ReadBack(true, {"", "", "", "", "", ""}, names, lookup);
     for (int slot = 0; slot < 7; ++slot) {
         DWORD number = 1;
         std::string name;
-        slots.GetTransponder(slot, number, name);
+        idSlots.GetTransponder(slot, number, name);
         EXPECT_EQ(number, 0u) << "slot " << slot;
     }
 
     // Separate transponders: each row its own, an empty row 0, slot 6 untouched.
-    slots.SetTransponder(6, 4242, "");
-    slots.ReadBack(false, {"5001", "", "5003", "", "", "5006"}, names, lookup);
+    idSlots.SetTransponder(6, 4242, "");
+    idSlots.ReadBack(false, {"5001", "", "5003", "", "", "5006"}, names, lookup);
     const DWORD separate[7] = {5001, 0, 5003, 0, 0, 5006, 4242};
     for (int slot = 0; slot < 7; ++slot) {
         DWORD number = 1;
         std::string name;
-        slots.GetTransponder(slot, number, name);
+        idSlots.GetTransponder(slot, number, name);
         EXPECT_EQ(number, separate[slot]) << "slot " << slot;
     }
 
