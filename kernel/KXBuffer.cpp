@@ -255,6 +255,20 @@ void CKXBuffer::ReadBytes(void* bytes, DWORD length) {
     QRV_CATCH("CKXBuffer::ReadBytes()")
 }
 
+BYTE* CKXBuffer::WriteRecord(DWORD length) {
+    QRV_TRY {
+        return Room(length);
+    }
+    QRV_CATCH("CKXBuffer::WriteRecord()")
+}
+
+const BYTE* CKXBuffer::ReadRecord(DWORD length) {
+    QRV_TRY {
+        return Take(length);
+    }
+    QRV_CATCH("CKXBuffer::ReadRecord()")
+}
+
 CKXGrowBuffer::CKXGrowBuffer(DWORD growthStep) : CKXBuffer(1024) {
     SetGrowthStep(growthStep);
 }
