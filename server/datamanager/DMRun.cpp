@@ -675,7 +675,8 @@ void CDMRun::LoadStoredPassings() {
             try {
                 const DWORD rangeEnd = range.GetEnd();
                 for (DWORD begin = range.GetBegin(); begin <= rangeEnd;) {
-                    const DWORD end = rangeEnd - begin < kBlockRecords ? rangeEnd : begin + (kBlockRecords - 1);
+                    const DWORD end =
+                        rangeEnd - begin < kBlockRecords ? rangeEnd : begin + (kBlockRecords - 1);
                     buffer.Reset();
                     const DWORD count = m_dataManager.ReadPassings(begin, end, buffer);
                     for (DWORD n = 0; n < count; ++n) {
@@ -733,7 +734,8 @@ CDMPassing* CDMRun::Keep(CDMPassing& given, PlaceLookups* lookups) {
             CDMCompetitor* competitor = nullptr;
             if (lookups == nullptr) {
                 competitor = RequestCompetitor(transponder);
-            } else if (auto known = lookups->competitors.find(transponder); known != lookups->competitors.end()) {
+            } else if (auto known = lookups->competitors.find(transponder);
+                       known != lookups->competitors.end()) {
                 competitor = known->second;
             } else {
                 competitor = RequestCompetitor(transponder);
