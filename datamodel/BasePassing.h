@@ -46,8 +46,7 @@ public:
 
     // Appends the 61-byte record at the write position.
     CKXBuffer& PassingToMessage(CKXBuffer& message) const;
-    // Reads the 57 bytes after the id. A short message throws; the record is then partly filled
-    // and the caller discards it.
+    // Reads the 57 bytes after the id. A short message throws and leaves the record as it was.
     CKXBuffer& MessageToPassing(CKXBuffer& message);
 
     // Time of day = decoder RTC time + offset, or with `useUtc` decoder UTC time + offset

@@ -7,10 +7,14 @@
 
 #include "kernel/QRVException.h"
 #include "platform/Coding.h"
+#include "platform/Memory.h"
 
 namespace {
 
 constexpr DWORD kMinimumGrowthStep = 32768;
+// From this size a block is filled whole more often than not (a run's passings for its first
+// listener, a backup), and its page faults cost more than the copying.
+constexpr DWORD kHugePagesFrom = 8u << 20;
 
 }  // namespace
 
@@ -30,6 +34,8 @@ void CKXBuffer::Reallocate(DWORD capacity, DWORD keep) {
     BYTE* block = static_cast<BYTE*>(std::calloc(capacity == 0 ? 1 : capacity, 1));
     if (block == nullptr)
         throw std::bad_alloc();
+    if (capacity >= kHugePagesFrom)
+        platform::AdviseHugePages(block, capacity);
     std::memcpy(block, m_data, keep);
     std::free(m_data);
     m_data = block;
@@ -253,6 +259,20 @@ void CKXBuffer::ReadBytes(void* bytes, DWORD length) {
             std::memcpy(bytes, at, length);
     }
     QRV_CATCH("CKXBuffer::ReadBytes()")
+}
+
+BYTE* CKXBuffer::WriteRecord(DWORD length) {
+    QRV_TRY {
+        return Room(length);
+    }
+    QRV_CATCH("CKXBuffer::WriteRecord()")
+}
+
+const BYTE* CKXBuffer::ReadRecord(DWORD length) {
+    QRV_TRY {
+        return Take(length);
+    }
+    QRV_CATCH("CKXBuffer::ReadRecord()")
 }
 
 CKXGrowBuffer::CKXGrowBuffer(DWORD growthStep) : CKXBuffer(1024) {

@@ -71,6 +71,13 @@ public:
     void WriteBytes(const void* bytes, DWORD length);
     void ReadBytes(void* bytes, DWORD length);
 
+    // A fixed-size record in one step, for records written and read by the thousand: room for
+    // `length` bytes at the position, made as a write makes it (grown, or checked with auto-grow
+    // off), or the `length` bytes there, checked as a read checks them; the position advances
+    // past them. The caller stores or loads the bytes with the platform's little-endian coding.
+    BYTE* WriteRecord(DWORD length);
+    const BYTE* ReadRecord(DWORD length);
+
 protected:
     void SetGrowthStep(DWORD step) { m_growthStep = step; }
     // Replaces the block by exactly `length` bytes copied from `bytes`: capacity = data length

@@ -33,11 +33,17 @@ using UnsignedOfSize =
 }  // namespace detail
 
 // Writes sizeof(T) bytes at `out`, least significant first; a double goes as its IEEE bits.
+// On a little-endian host the bytes are the value's own, copied in one move; the compiler does
+// not always merge the byte loop into one (loads of 8 bytes stayed 8 loads and 7 shifts).
 template <LittleEndianCodable T>
 inline void StoreLittleEndian(BYTE* out, T value) {
     auto bits = std::bit_cast<detail::UnsignedOfSize<sizeof(T)>>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        out[i] = static_cast<BYTE>(bits >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &bits, sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            out[i] = static_cast<BYTE>(bits >> (8 * i));
+    }
 }
 
 // Reads sizeof(T) bytes at `in`, least significant first.
@@ -45,8 +51,12 @@ template <LittleEndianCodable T>
 inline T LoadLittleEndian(const BYTE* in) {
     using Bits = detail::UnsignedOfSize<sizeof(T)>;
     Bits bits = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        bits = static_cast<Bits>(bits | static_cast<Bits>(static_cast<Bits>(in[i]) << (8 * i)));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&bits, in, sizeof(T));
+    } else {
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            bits = static_cast<Bits>(bits | static_cast<Bits>(static_cast<Bits>(in[i]) << (8 * i)));
+    }
     return std::bit_cast<T>(bits);
 }
 

@@ -63,13 +63,17 @@ TEST(BasePassingTest, ReadsAndWritesTheWireForm) {
     EXPECT_EQ(WrittenBytes(fresh), kNewPassing);
 }
 
-TEST(BasePassingTest, EveryShortRecordIsRefused) {
+TEST(BasePassingTest, EveryShortRecordIsRefusedWhole) {
     for (size_t length = 4; length < kPassing.size(); ++length) {
         SCOPED_TRACE(length);
         auto message = MessageOf(Bytes(kPassing.begin(), kPassing.begin() + static_cast<long>(length)));
         message->SetPosition(4);
-        CBasePassing passing(1);
+        CBasePassing passing(7);
         ExpectQRVThrow([&] { passing.MessageToPassing(*message); }, "CBasePassing::MessageToPassing()");
+        // Refused whole: the record is left as it was.
+        CMessage out(0, 0, 0, 0);
+        passing.PassingToMessage(out);
+        EXPECT_EQ(WrittenBytes(out), kNewPassing);
     }
 }
 

@@ -149,6 +149,8 @@ TEST(KXBuffer, SetSizeFixesLengthAndStopsGrowth) {
     empty << DWORD{1};
     EXPECT_EQ(empty.GetDataLength(), 0u);
     EXPECT_EQ(TraceOf([&] { empty << BYTE{1}; }), (std::vector<std::string>{"CKXBuffer::operator<<(BYTE)"}));
+    EXPECT_EQ(TraceOf([&] { empty.WriteRecord(5); }), (std::vector<std::string>{"CKXBuffer::WriteRecord()"}));
+    EXPECT_EQ(empty.GetOffset(), 1024u) << "a refused record leaves the position";
     EXPECT_EQ(TraceOf([&] { empty.SetPosition(1025); }),
               (std::vector<std::string>{"CKXBuffer::SetPosition()"}));
 }
@@ -209,6 +211,8 @@ TEST(KXBuffer, ShortOrHostileBodiesThrowWithoutAllocating) {
              b >> x;
          },
          "CKXBuffer::operator>>(BYTE)"},
+        {"record of 47 bytes from 46", std::vector<BYTE>(46, 1), [](CKXBuffer& b) { b.ReadRecord(47); },
+         "CKXBuffer::ReadRecord()"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

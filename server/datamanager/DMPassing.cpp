@@ -114,10 +114,9 @@ DWORD CDMPassing::DiskSize_301() {
 
 void CDMPassing::Read(CKXBuffer& buffer) {
     QRV_TRY {
-        // Loading a run reads this for every stored passing: one bounded copy of the fixed-size
+        // Loading a run reads this for every stored passing: one bounded step for the fixed-size
         // record, then plain loads, instead of a checked read per field.
-        BYTE record[kDiskRecordSize];
-        buffer.ReadBytes(record, kDiskRecordSize);
+        const BYTE* record = buffer.ReadRecord(kDiskRecordSize);
         m_passingId = platform::LoadDword(record);
         m_kind = record[4];
         m_decoderPassingNr = platform::LoadDword(record + 5);
@@ -136,9 +135,19 @@ void CDMPassing::Read(CKXBuffer& buffer) {
 
 void CDMPassing::Write(CKXBuffer& buffer) const {
     QRV_TRY {
-        buffer << m_passingId << m_kind << m_decoderPassingNr << m_decoderId << m_transponder
-               << m_decoderRtcTime << m_decoderUtcTime << m_timebaseOffset << m_hits << m_strength << m_status
-               << m_noise;
+        BYTE* record = buffer.WriteRecord(kDiskRecordSize);
+        platform::StoreDword(record, m_passingId);
+        record[4] = m_kind;
+        platform::StoreDword(record + 5, m_decoderPassingNr);
+        platform::StoreDword(record + 9, m_decoderId);
+        platform::StoreDword(record + 13, m_transponder);
+        platform::StoreQword(record + 17, static_cast<UINT64>(m_decoderRtcTime));
+        platform::StoreQword(record + 25, static_cast<UINT64>(m_decoderUtcTime));
+        platform::StoreQword(record + 33, static_cast<UINT64>(m_timebaseOffset));
+        platform::StoreWord(record + 41, m_hits);
+        platform::StoreWord(record + 43, m_strength);
+        record[45] = m_status;
+        record[46] = m_noise;
     }
     QRV_CATCH("CDMPassing::Write()")
 }

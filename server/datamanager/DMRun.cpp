@@ -1,6 +1,7 @@
 #include "server/datamanager/DMRun.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "datamodel/RecordIDs.h"
@@ -644,7 +645,63 @@ CDMPassing* CDMRun::AddPassing(std::unique_ptr<CDMPassing> passing) {
     QRV_CATCH("CDMRun::AddPassing()")
 }
 
-CDMPassing* CDMRun::Keep(CDMPassing& given) {
+struct CDMRun::PlaceLookups {
+    CDMTimeline* Timeline(const CDMTrack& track, DWORD decoderKey, DWORD loop) {
+        const UINT64 key = (static_cast<UINT64>(decoderKey) << 8) | loop;
+        if (key != loopKey) {
+            loopKey = key;
+            timeline = track.FindTimeline(decoderKey, loop);
+        }
+        return timeline;
+    }
+
+    // The last decoder loop looked up and its timeline (null: none): a stored run's passings
+    // come mostly from one loop after another.
+    UINT64 loopKey = ~UINT64{0};
+    CDMTimeline* timeline = nullptr;
+    // A transponder's competitor (null: none) as RequestCompetitor gave it.
+    std::unordered_map<DWORD, CDMCompetitor*> competitors;
+};
+
+void CDMRun::LoadStoredPassings() {
+    QRV_TRY {
+        // A block of records at a time into one buffer that stays in the processor's cache, not
+        // a whole range: a run of a million passings would first fault in and copy 47 MB.
+        constexpr DWORD kBlockRecords = 8192;
+        CKXBuffer buffer(kBlockRecords * CDMPassing::DiskSize());
+        PlaceLookups lookups;
+        for (size_t i = 0; i < m_ranges.size(); ++i) {
+            const CBaseRange& range = *m_ranges[i];
+            try {
+                const DWORD rangeEnd = range.GetEnd();
+                for (DWORD begin = range.GetBegin(); begin <= rangeEnd;) {
+                    const DWORD end =
+                        rangeEnd - begin < kBlockRecords ? rangeEnd : begin + (kBlockRecords - 1);
+                    buffer.Reset();
+                    const DWORD count = m_dataManager.ReadPassings(begin, end, buffer);
+                    for (DWORD n = 0; n < count; ++n) {
+                        CDMPassing passing(0);
+                        passing.Read(buffer);
+                        Keep(passing, &lookups);
+                    }
+                    // Fewer than asked for: the file ends there.
+                    if (end == rangeEnd || count < end - begin + 1)
+                        break;
+                    begin = end + 1;
+                }
+            } catch (CQRVException* exception) {
+                // What was read stays; the ranges after this one are not read.
+                Log("Passings of run " + std::to_string(m_id) + " loaded only in part: range " +
+                    std::to_string(i) + " could not be read (" + CQRVExceptionPtr(exception)->TraceLine() +
+                    ").");
+                break;
+            }
+        }
+    }
+    QRV_CATCH("CDMRun::LoadStoredPassings()")
+}
+
+CDMPassing* CDMRun::Keep(CDMPassing& given, PlaceLookups* lookups) {
     QRV_TRY {
         CDMPassing* passing = &given;
         const BYTE kind = passing->GetKind();
@@ -654,7 +711,10 @@ CDMPassing* CDMRun::Keep(CDMPassing& given) {
             const DWORD decoderKey = (decoderId >> 24) != 0 ? decoderId >> 24 : decoderId;
             const DWORD loop = (passing->GetPassingBits() >> 1) & 0x07;
             CDMTrack* track = GetDMTrack();
-            CDMTimeline* timeline = track != nullptr ? track->FindTimeline(decoderKey, loop) : nullptr;
+            CDMTimeline* timeline = nullptr;
+            if (track != nullptr)
+                timeline = lookups != nullptr ? lookups->Timeline(*track, decoderKey, loop)
+                                              : track->FindTimeline(decoderKey, loop);
             if (timeline == nullptr) {
                 CDMTimeline* startFinish = track != nullptr ? track->GetStartFinishTimeline() : nullptr;
                 if ((kind != kPassingKindPhotocell1 && kind != kPassingKindPhotocell2) ||
@@ -670,7 +730,17 @@ CDMPassing* CDMRun::Keep(CDMPassing& given) {
             }
             passing->SetTimelineID(timeline->GetID());
             passing->SetCalculatedBits(timeline->GetFlags());
-            CDMCompetitor* competitor = RequestCompetitor(passing->GetTransponderNr());
+            const DWORD transponder = passing->GetTransponderNr();
+            CDMCompetitor* competitor = nullptr;
+            if (lookups == nullptr) {
+                competitor = RequestCompetitor(transponder);
+            } else if (auto known = lookups->competitors.find(transponder);
+                       known != lookups->competitors.end()) {
+                competitor = known->second;
+            } else {
+                competitor = RequestCompetitor(transponder);
+                lookups->competitors.emplace(transponder, competitor);
+            }
             if (competitor != nullptr) {
                 passing->SetCompetitorID(competitor->GetID());
                 competitor->SetPassingCount(competitor->GetPassingCount() + 1);
@@ -823,24 +893,7 @@ std::unique_ptr<CMessage> CDMRun::OnGetPassings(CMessage& request) {
                               request.GetSourceComputer());
         if (!m_loaded) {
             ClearPassings();
-            for (size_t i = 0; i < m_ranges.size(); ++i) {
-                const CBaseRange& range = *m_ranges[i];
-                try {
-                    CKXGrowBuffer buffer(4096);
-                    const DWORD count = m_dataManager.ReadPassings(range.GetBegin(), range.GetEnd(), buffer);
-                    for (DWORD n = 0; n < count; ++n) {
-                        CDMPassing passing(0);
-                        passing.Read(buffer);
-                        Keep(passing);
-                    }
-                } catch (CQRVException* exception) {
-                    // What was read stays; the ranges after this one are not read.
-                    Log("Passings of run " + std::to_string(m_id) + " loaded only in part: range " +
-                        std::to_string(i) + " could not be read (" +
-                        CQRVExceptionPtr(exception)->TraceLine() + ").");
-                    break;
-                }
-            }
+            LoadStoredPassings();
             m_loaded = true;
         }
         auto reply = std::make_unique<CMessage>(DataMessage::kPassingsAll, request);

@@ -235,8 +235,17 @@ private:
     using CBaseRun::RangeAdd;
     using CBaseRun::RangesClear;
 
-    // Places the passing (see AddPassing) and keeps a copy of it; the kept copy, or null.
-    CDMPassing* Keep(CDMPassing& passing);
+    // What placing stored passings by the thousand looks up again and again, each found once a
+    // load: the timeline of a decoder's loop and the competitor of a transponder.
+    struct PlaceLookups;
+
+    // Places the passing (see AddPassing) and keeps a copy of it; the kept copy, or null. With
+    // `lookups`, what they hold is used instead of looking again: they stay true only while
+    // nothing but this run's placing changes the track or the competitors.
+    CDMPassing* Keep(CDMPassing& passing, PlaceLookups* lookups = nullptr);
+    // Reads the stored passings of the ranges and keeps them; a range that cannot be read ends
+    // it (with a line in the log), and what was read stays.
+    void LoadStoredPassings();
     // The 2.x record after its fixed part.
     void Read_2xTail(CKXBuffer& buffer, DWORD version, const CDMFieldList& runFields);
     // What every reader does last.

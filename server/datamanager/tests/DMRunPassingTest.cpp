@@ -3,6 +3,7 @@
 // run's passings loaded from a real passing file and served to subscribers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -555,6 +556,54 @@ TEST(DMRunPassings, PassingsStayLoadedWhileSomebodyWatches) {
     EXPECT_FALSE(run.IsLoaded());
     EXPECT_EQ(run.GetHeldPassingCount(), 0);
     EXPECT_EQ(run.GetCompetitors().FindCompetitor(1)->GetPassingCount(), 0);
+}
+
+TEST(DMRunPassings, ALargeRunLoadsEveryPassingOfItsRangesOnce) {
+    // Enough passings that the ranges span several blocks of the file's reading, and a range
+    // that ends after the file does: nothing lost or doubled at a block's edge.
+    World world;
+    CDMRun& run = *world.run;
+    constexpr DWORD kStored = 20000;
+    std::vector<CDMPassing> stored;
+    for (DWORD id = 0; id < kStored; ++id) {
+        NewPassing input;
+        input.transponder = id % 3 == 0 ? kTx1 : id % 3 == 1 ? kTx2 : 201;
+        if (id % 1000 == 500)
+            input.transponder = 4242;  // a stranger, made a competitor once
+        if (id % 7 == 3)
+            input.decoder = 9;  // no timeline of the track: not kept
+        input.clock = 1000000 + static_cast<INT64>(id) * 1000;
+        stored.push_back(MakePassing(id, input));
+    }
+    std::vector<const CDMPassing*> batch;
+    for (const CDMPassing& passing : stored)
+        batch.push_back(&passing);
+    ASSERT_TRUE(world.passingList.WritePassings(batch));
+    run.SetBeginID(100);
+    run.SetEndID(9999);
+    run.SetBeginID(12000);
+    run.SetEndID(kStored + 5000);
+
+    auto request = Request(DataMessage::kPassingsAll, 20, 1);
+    const std::vector<WirePassing> served =
+        DecodePassings(BufferBytes(*run.ProcessMessage(*request)), kRunID);
+    std::vector<DWORD> expected;
+    int firstsPassings = 0;
+    for (DWORD id = 0; id < kStored; ++id)
+        if (((id >= 100 && id <= 9999) || id >= 12000) && id % 7 != 3) {
+            expected.push_back(id);
+            firstsPassings += id % 3 == 0 && id % 1000 != 500 ? 1 : 0;
+        }
+    ASSERT_EQ(served.size(), expected.size());
+    for (size_t i = 0; i < served.size(); ++i) {
+        ASSERT_EQ(served[i].id, expected[i]) << i;
+        ASSERT_EQ(served[i].clock, 1000000 + static_cast<INT64>(expected[i]) * 1000) << i;
+        ASSERT_EQ(served[i].timeline, kStartFinish) << i;
+    }
+    EXPECT_EQ(run.GetCompetitors().FindCompetitor(1)->GetPassingCount(), firstsPassings);
+    EXPECT_EQ(run.GetCompetitors().GetCount(), 3);
+    const std::vector<WORD> codes = world.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), DataMessage::kCompetitorsAdd), 1);
 }
 
 TEST(DMRunPassings, AnUnreadableRangeEndsTheLoading) {
