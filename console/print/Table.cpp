@@ -14,6 +14,7 @@
 #include "client/RMView.h"
 #include "common/ProgramContext.h"
 #include "console/print/PrintDatablock.h"
+#include "console/print/TableEditRules.h"
 #include "console/print/TLTextServices.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
@@ -212,6 +213,7 @@ void CTable::Initialize(int selector, int id) {
             m_followActiveRun = 0;
             m_uniqueId = id;
         }
+        FillColumnCombo();
         AutoAssignColumnType(column.get());
         m_columns.push_back(std::move(column));
         m_columnCount += 1;
@@ -296,6 +298,9 @@ void CTable::OnNotifyStructure(CRMView* view) {
         }
         TakeColumnsOf(*view);
         InvalidateObject();
+        AddCombo(kChooserPicture, kChooserPushedPicture, tableedit::kViewColumnCombo,
+                 CProgramContext::Translate("lgCombo_Select_Column"));
+        FillColumnCombo();
     }
     QRV_CATCH("CTable::OnNotifyStructure()")
 }
