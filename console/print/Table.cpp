@@ -460,6 +460,9 @@ void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> column
     QRV_TRY {
         m_columns = std::move(columns);
         m_columnCount = static_cast<int>(m_columns.size());
+        // Whole-row cells, new columns and drags reckon with the columns as they are now.
+        if (!m_rotated)
+            m_totalColumnWidth = GetTotalColumnWidth();
         if (GetWidth() < widthSum) {
             SetBox(QRect(GetLeft(), GetTop(), widthSum, GetHeight()));
             UpdateRect();

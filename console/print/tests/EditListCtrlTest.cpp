@@ -154,6 +154,20 @@ TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
     printtest::SaveShot(window.grab().toImage(), "column_editor_applied.png");
 }
 
+TEST_F(ColumnEditor, TheListsColumnsAreAlignedAsTheTablesHeaders) {
+    table->Columns()[1]->headerAlignment = 2;  // right
+    table->Columns()[2]->headerAlignment = 1;  // centred
+    CEditListCtrl& editor = Open();
+    auto alignment = [&](int column) {
+        const int header = editor.model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+        EXPECT_EQ(header, editor.model()->index(0, column).data(Qt::TextAlignmentRole).toInt()) << column;
+        return header & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(Qt::AlignLeft, alignment(0));
+    EXPECT_EQ(Qt::AlignRight, alignment(1));
+    EXPECT_EQ(Qt::AlignHCenter, alignment(2));
+}
+
 TEST_F(ColumnEditor, AFontForTheWholeListReachesTheTableOnlyWhenApplied) {
     CEditListCtrl& editor = Open();
     editor.SetFontChooser([](SLogFont& font) {
