@@ -16,7 +16,8 @@
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
-CEditListCtrl::CEditListCtrl(QWidget* parent) : CRMListCtrl(parent), m_fontChooser([](SLogFont& font) { return ChooseStandardFont(font); }) {
+CEditListCtrl::CEditListCtrl(QWidget* parent)
+    : CRMListCtrl(parent), m_fontChooser([](SLogFont& font) { return ChooseStandardFont(font); }) {
     setToolTip(ToQString(CProgramContext::Translate("lgHint_Right_Click_Acces_Menu")));
     setContextMenuPolicy(Qt::PreventContextMenu);
     hide();

@@ -17,7 +17,8 @@ bool ChooseStandardColour(COLORREF& colour, QWidget* parent) {
 
 bool ChooseStandardFont(SLogFont& font, QWidget* parent) {
     bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), parent, QString(), QFontDialog::ScalableFonts);
+    const QFont chosen =
+        QFontDialog::getFont(&ok, ToQFont(font), parent, QString(), QFontDialog::ScalableFonts);
     if (!ok)
         return false;
     font.faceName = FromQString(chosen.family()).substr(0, SLogFont::kFaceNameMax);

@@ -55,8 +55,9 @@ void CTable::MakeControls() {
         AddCombo(kFontsPicture, kFontsPushedPicture, kFontsCombo, tr("lgCombo_Change_Font"));
         for (int id : {kColoursCombo, kFontsCombo})
             ComboUpdate(RGB(255, 255, 255), RGB(0, 0, 0), ControlFont(), id);
-        for (const char* key : {"lgCombo_Header_FG", "lgCombo_Header_BG", "lgCombo_Data_FG", "lgCombo_Data_BG",
-                                "lgLabel_Gridlines", "lgLabel_TextBorder", "lgHeader_Title"})
+        for (const char* key :
+             {"lgCombo_Header_FG", "lgCombo_Header_BG", "lgCombo_Data_FG", "lgCombo_Data_BG",
+              "lgLabel_Gridlines", "lgLabel_TextBorder", "lgHeader_Title"})
             AddStringToCombo(tr(key), kColoursCombo);
         for (const char* key : {"lgCombo_Header", "lgCombo_Data", "lgCombo_Title"})
             AddStringToCombo(tr(key), kFontsCombo);
@@ -65,7 +66,8 @@ void CTable::MakeControls() {
 }
 
 void CTable::ChooserTakesHeaderLook(const CTableColumn& column) {
-    ComboUpdate(column.headerBackColour, column.headerTextColour, column.headerFont, tableedit::kViewColumnCombo);
+    ComboUpdate(column.headerBackColour, column.headerTextColour, column.headerFont,
+                tableedit::kViewColumnCombo);
 }
 
 void CTable::TakeColumnUnderMouse(int index) {
@@ -295,7 +297,9 @@ void CTable::ChooseFonts(int kind) {
         return;
     DisableControls();
     const CTableColumn& first = *m_columns.front();
-    SLogFont font = kind == kHeaderFonts ? first.headerFont : kind == kCellFonts ? first.cellFont : m_titleFont;
+    SLogFont font = kind == kHeaderFonts ? first.headerFont
+                    : kind == kCellFonts ? first.cellFont
+                                         : m_titleFont;
     QWidget* parent = GetWindow() != nullptr ? GetWindow()->GetControlParent() : nullptr;
     const bool chosen = m_fontChooser ? m_fontChooser(font) : ChooseStandardFont(font, parent);
     if (chosen) {
@@ -379,8 +383,16 @@ int CTable::ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dr
             return kCursorArrow;
         m_resizeOrigin = QPoint(m_left, m_top);
         m_mousePoint = point;
-        SDragLayout layout{m_left,          m_top,          m_width,     m_height,      m_titleHeight,
-                           m_headerHeight,  m_headerLineWidth, m_borderWidth, m_rowHeight, m_rowsPerPage,
+        SDragLayout layout{m_left,
+                           m_top,
+                           m_width,
+                           m_height,
+                           m_titleHeight,
+                           m_headerHeight,
+                           m_headerLineWidth,
+                           m_borderWidth,
+                           m_rowHeight,
+                           m_rowsPerPage,
                            {}};
         for (const auto& column : m_columns)
             layout.columnWidths.push_back(column->width);

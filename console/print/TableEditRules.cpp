@@ -258,7 +258,8 @@ SDragStep DragStep(SDragLayout& layout, SDragState& state, QPoint p, bool draggi
             SDragStep step = Answer(kCursorNorthSouth);
             step.resize = true;
             step.repaint = true;
-            step.corner = QPoint(layout.x + layout.width, layout.y + Hh + T + Lh + B + layout.rows * layout.rowHeight);
+            step.corner =
+                QPoint(layout.x + layout.width, layout.y + Hh + T + Lh + B + layout.rows * layout.rowHeight);
             return step;
         }
     }

@@ -83,9 +83,9 @@ struct SDragLayout {
     int titleHeight = 0;   // T
     int headerHeight = 0;  // Hh
     int headerLineWidth = 0;
-    int borderWidth = 0;   // B
-    int rowHeight = 0;     // R
-    int rows = 0;          // n: data rows
+    int borderWidth = 0;  // B
+    int rowHeight = 0;    // R
+    int rows = 0;         // n: data rows
     std::vector<int> columnWidths;
 };
 struct SDragState {

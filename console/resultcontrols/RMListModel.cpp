@@ -532,12 +532,15 @@ void CRMListModel::SetColumnAlignment(int column, int horizontal) {
 }
 
 QVariant CRMListModel::ColumnAlignment(int column) const {
-    const int own = static_cast<std::size_t>(column) < m_alignments.size() ? m_alignments[static_cast<std::size_t>(column)] : 0;
+    const int own = static_cast<std::size_t>(column) < m_alignments.size()
+                        ? m_alignments[static_cast<std::size_t>(column)]
+                        : 0;
     if (own != 0)
         return QVariant(static_cast<int>(own | Qt::AlignVCenter));
     const CColumn* shown = GetListColumn(column);
-    return shown != nullptr && shown->GetAlignment() == kAlignRight ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                                    : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    return shown != nullptr && shown->GetAlignment() == kAlignRight
+               ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QVariant CRMListModel::headerData(int section, Qt::Orientation orientation, int role) const {

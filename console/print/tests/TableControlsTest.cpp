@@ -20,6 +20,7 @@
 #include "console/print/TableEditRules.h"
 #include "console/print/Workspace.h"
 #include "console/print/tests/PrintTestSupport.h"
+#include "console/print/tests/TableEditSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -30,48 +31,28 @@ namespace table_controls_test {
 
 using namespace tableedit;
 
-CVGColumn Column(const std::string& key, const std::string& caption, int width, BYTE alignment = kAlignLeft) {
-    return CVGColumn(kColumnText, caption, key, width, alignment);
-}
+using tableedittest::Result;
 
-const std::vector<CVGColumn> kColumns = {Column("lgHeader_Pos", "Pos", 40), Column("lgHeader_No", "No.", 50),
-                                         Column("lgHeader_Name", "Name", 120),
-                                         Column("lgHeader_Laps", "Laps", 5, kAlignRight)};
-
-viewfeed::Row Result(DWORD id, const std::string& name, int laps) {
-    return {id,
-            {viewfeed::Text(std::to_string(id)), viewfeed::Text(std::to_string(10 + id)),
-             viewfeed::Text(name), viewfeed::Text(std::to_string(laps))}};
-}
+// Laps is 5 wide in the view.
+const std::vector<CVGColumn> kColumns = tableedittest::ResultColumns(5);
 
 // A table in the page's header band (x 130, y 22, 310 × 72; title 12, header 14, rows 10), its
 // columns Pos 80, No. 100 and Name 130 (their left edges at 130, 209 and 308).
-class TableControls : public ::testing::Test {
+class TableControls : public tableedittest::FedEditorWindow {
 protected:
     void SetUp() override {
-        look.Initialize();
-        CProfile::SetProgramProfile(&profile);
-        client.OnInitialize(1);
-        client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
+        FedEditorWindow::SetUp();
         window.resize(900, 500);
-        window.GetWorkspace()->NewDocument();
-        window.SetEditMode(true);
         window.show();
         auto made =
             std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
         made->Columns().clear();
+        const SLogFont cell = SLogFont::Arial(-9, SLogFont::kWeightNormal);
+        const SLogFont header = SLogFont::Arial(-9, SLogFont::kWeightBold);
         for (const auto& [key, caption, width] :
              {std::tuple{"lgHeader_Pos", "Pos", 80}, std::tuple{"lgHeader_No", "No.", 100},
-              std::tuple{"lgHeader_Name", "Name", 130}}) {
-            auto column = std::make_unique<CTableColumn>();
-            column->key = key;
-            column->viewTitle = caption;
-            column->headerText = caption;
-            column->width = width;
-            column->cellFont = SLogFont::Arial(-9, SLogFont::kWeightNormal);
-            column->headerFont = SLogFont::Arial(-9, SLogFont::kWeightBold);
-            made->Columns().push_back(std::move(column));
-        }
+              std::tuple{"lgHeader_Name", "Name", 130}})
+            made->Columns().push_back(tableedittest::TableColumn(key, caption, width, cell, header));
         made->TakeEditedColumns(std::move(made->Columns()), 0);
         made->SetTitleHeight(12);
         made->SetHeaderHeight(14);
@@ -86,17 +67,16 @@ protected:
         table = made.get();
         window.GetWorkspace()->AddDrawObject(std::move(made));
         feed.Structure(table->GetView(), kColumns);
-        feed.All(table->GetView(), {Result(1, "Ann Lee", 12), Result(2, "Bo Kim", 12), Result(3, "Cy Dunn", 11)});
+        feed.All(table->GetView(),
+                 {Result(1, "Ann Lee", 12), Result(2, "Bo Kim", 12), Result(3, "Cy Dunn", 11)});
         window.AddToSelItems(table);
     }
-    void TearDown() override { CProfile::SetProgramProfile(nullptr); }
-
     QPoint Pixel(const QPoint& layout) { return window.LayoutToDevice(layout) - window.GetScrollPosition(); }
     // The pointer over a layout point; the window paints, so the controls take their places.
     void Hover(const QPoint& layout) {
         const QPointF at = Pixel(layout);
-        QMouseEvent move(QEvent::MouseMove, at, window.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at, window.viewport()->mapToGlobal(at), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(window.viewport(), &move);
         window.grab();
     }
@@ -120,16 +100,6 @@ protected:
         return widths;
     }
 
-    QApplication& application = controlstest::TestApplication();
-    printtest::SProgramPackage package;
-    QTemporaryDir folder;
-    CProfile profile{folder.filePath("console.ini").toStdString()};
-    CQRVInterface look;
-    FakeHostModule module;
-    CRMComm client{&module};
-    viewfeed::Feed feed{client};
-    templatetest::CTestPrinters printers;
-    CMainWnd window{&client, &look, nullptr, &printers};
     CTable* table = nullptr;
 };
 
@@ -198,7 +168,7 @@ TEST_F(TableControls, TheColumnButtonsInsertDeleteAndMoveColumns) {
 }
 
 TEST_F(TableControls, TheCombosChooseViewColumnsColoursAndFonts) {
-    Current({230, 70});  // No.
+    Current({230, 70});                         // No.
     table->OnComboAction(kViewColumnCombo, 3);  // Laps, 5 wide in the view
     const CTableColumn& laps = *table->Columns()[1];
     EXPECT_EQ("lgHeader_Laps", laps.key);

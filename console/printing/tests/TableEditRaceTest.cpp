@@ -23,6 +23,7 @@
 #include "console/print/PrintPreviewDialog.h"
 #include "console/print/Table.h"
 #include "console/print/Workspace.h"
+#include "console/print/tests/TableEditSupport.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"
@@ -133,10 +134,7 @@ TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrint
         dialog.Initialize(&Results(), &m_look);
         dialog.SetListCtrl(&list, list.GetView());
         dialog.show();
-        QListWidget& rows = *dialog.List();
-        const auto laps = rows.findItems(QStringLiteral("Laps"), Qt::MatchExactly);
-        ASSERT_EQ(1, laps.size());
-        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(laps.front()).center());
+        tableedittest::ClickRow(*dialog.List(), "Laps");
         printtest::SaveShot(dialog.grab().toImage(), "table_edit_race_selection.png");
         dialog.OnOK();
     });
@@ -155,7 +153,8 @@ TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrint
     std::vector<std::string> keys;
     for (const auto& column : table->Columns())
         keys.push_back(column->key);
-    EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_Laps", "lgHeader_No", "lgHeader_Name"}), keys);
+    EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_Laps", "lgHeader_No", "lgHeader_Name"}),
+              keys);
     EXPECT_EQ(90, table->Columns()[0]->width);
     EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
     preview.EditButton()->click();
@@ -199,13 +198,8 @@ TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(nullptr, dialog);
-        QListWidget& rows = *dialog->List();
-        const auto number = rows.findItems(QStringLiteral("No"), Qt::MatchExactly);
-        ASSERT_EQ(1, number.size());
-        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(number.front()).center());
-        const auto name = rows.findItems(QStringLiteral("Name"), Qt::MatchExactly);
-        ASSERT_EQ(1, name.size());
-        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(name.front()).center());
+        tableedittest::ClickRow(*dialog->List(), "No");
+        tableedittest::ClickRow(*dialog->List(), "Name");
         printtest::SaveShot(dialog->grab().toImage(), "table_edit_race_console_list.png");
         seen = true;
         dialog->OnOK();
