@@ -133,6 +133,7 @@ void CTable::OnControlAction(int id) {
                 MoveCurrentColumn(id == kMoveLeft);
                 CDrawObject::OnControlAction(id);
                 return;
+            case kColumnHeader:
             case kColumnProperties:
                 ChangeHeader(m_currentColumn);
                 return;

@@ -24,6 +24,8 @@ constexpr int kDeleteColumn = 10002;
 constexpr int kMoveLeft = 10009;
 constexpr int kMoveRight = 10010;
 constexpr int kColumnProperties = 10024;
+// The former id of the properties button; a click with it opens the dialog too.
+constexpr int kColumnHeader = 10023;
 constexpr int kColoursCombo = 10006;
 constexpr int kFontsCombo = 10007;
 constexpr int kViewColumnCombo = 10005;

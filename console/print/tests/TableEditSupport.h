@@ -35,19 +35,20 @@ inline CVGColumn Column(const std::string& key, const std::string& caption, int 
 
 // The view columns position, number, name and laps (right-aligned, as wide as given).
 inline std::vector<CVGColumn> ResultColumns(int lapsWidth) {
-    return {Column("lgHeader_Pos", "Pos", 40), Column("lgHeader_No", "No.", 50), Column("lgHeader_Name", "Name", 120),
-            Column("lgHeader_Laps", "Laps", lapsWidth, kAlignRight)};
+    return {Column("lgHeader_Pos", "Pos", 40), Column("lgHeader_No", "No.", 50),
+            Column("lgHeader_Name", "Name", 120), Column("lgHeader_Laps", "Laps", lapsWidth, kAlignRight)};
 }
 
 // A result row of those columns.
 inline viewfeed::Row Result(DWORD id, const std::string& name, int laps) {
     return {id,
-            {viewfeed::Text(std::to_string(id)), viewfeed::Text(std::to_string(10 + id)), viewfeed::Text(name),
-             viewfeed::Text(std::to_string(laps))}};
+            {viewfeed::Text(std::to_string(id)), viewfeed::Text(std::to_string(10 + id)),
+             viewfeed::Text(name), viewfeed::Text(std::to_string(laps))}};
 }
 
-inline std::unique_ptr<CTableColumn> TableColumn(const std::string& key, const std::string& caption, int width,
-                                                 const SLogFont& cellFont, const SLogFont& headerFont) {
+inline std::unique_ptr<CTableColumn> TableColumn(const std::string& key, const std::string& caption,
+                                                 int width, const SLogFont& cellFont,
+                                                 const SLogFont& headerFont) {
     auto column = std::make_unique<CTableColumn>();
     column->key = key;
     column->viewTitle = caption;
