@@ -413,7 +413,9 @@ void CDrawObject::AddCombo(DWORD picture, DWORD pushedPicture, int id, const std
         combo->Init(this);
         combo->LoadBMP(picture, pushedPicture);
         combo->SetTooltipText(tooltip);
-        combo->show();
+        // Until its object is selected and drawn a combo has no place: shown, it would lie over
+        // the window's top-left corner and open its list at a click there.
+        combo->setVisible(m_selected != 0);
         m_combos.emplace_back(combo);
     }
     QRV_CATCH("CDrawObject::AddCombo()")

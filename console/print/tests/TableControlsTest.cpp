@@ -112,6 +112,12 @@ TEST_F(TableControls, TheControlsFollowTheColumnUnderThePointer) {
     EXPECT_EQ("Header Text Color", table->FindCombo(kColoursCombo)->itemText(0).toStdString());
     EXPECT_EQ(3, table->FindCombo(kFontsCombo)->count());
 
+    // A table not selected keeps its combos out of the way.
+    const std::unique_ptr<CDrawObject> copy = table->Copy();
+    ASSERT_EQ(2u, copy->GetCombos().size());
+    for (const auto& combo : copy->GetCombos())
+        EXPECT_FALSE(combo->isVisible());
+
     Hover({330, 70});  // over Name
     EXPECT_EQ(2, table->GetCurrentColumn());
     // Name: o 178, w 130, so bx = 130 + 178 + 130 - 17 = 421 and by = 22 + 12.
