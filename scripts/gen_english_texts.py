@@ -443,6 +443,19 @@ COLUMN_EDITOR_TEXTS = {
 EXTRA_KEYS += ["lgCombo_Change_ColumnProps"]
 PROSE_TEXTS.update(COLUMN_EDITOR_TEXTS)
 
+# The entries of a table's in-place colour and font combos, which the key list leaves out; the
+# design says in words what each entry changes.
+TABLE_COMBO_TEXTS = {
+    "lgCombo_Header_FG": "Header Text Color",
+    "lgCombo_Header_BG": "Header Background Color",
+    "lgCombo_Data_FG": "Data Text Color",
+    "lgCombo_Data_BG": "Data Background Color",
+    "lgLabel_TextBorder": "Text Border Color",
+    "lgCombo_Title": "Title",
+}
+EXTRA_KEYS += list(TABLE_COMBO_TEXTS)
+PROSE_TEXTS.update(TABLE_COMBO_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

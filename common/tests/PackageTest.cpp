@@ -105,9 +105,10 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // refusals, and the timing panel's refusal to clear the results of a run being timed with the
     // transponder swap's refusal, the upload wizard's first loading line, its warning that the
     // offline page holds the account and its refusal of a page it could not save, the passing
-    // list's and assignment dialog's two refusals, and the print table's column properties entry.
+    // list's and assignment dialog's two refusals, the print table's column properties entry, and
+    // the six entries of the table's in-place colour and font combos.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u +
-                               3u + 2u + 1u);
+                               3u + 2u + 1u + 6u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -121,12 +122,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11 + 2},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1},
         {"lgButton_", 329},
         {"lgHeader_", 329 + 4 + 10},
         {"lgMenu_", 313},
         {"lgTitle_", 260},
-        {"lgCombo_", 175 + 1},
+        {"lgCombo_", 175 + 1 + 5},
         {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2},
         {"lgHint_", 57},
         {"lgTooltip_", 39},

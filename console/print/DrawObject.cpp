@@ -1,6 +1,7 @@
 #include "console/print/DrawObject.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -29,6 +30,10 @@ void DrawEdgeRectangle(QPainter& dc, int left, int top, int right, int bottom) {
 }
 
 }  // namespace
+
+int CDrawObjectServices::RunModal(QDialog& dialog) {
+    return dialog.exec();
+}
 
 CDrawObject::CDrawObject(CRMComm* context, CDrawObjectServices* window, int type, int section)
     : m_context(context), m_window(window), m_type(type), m_section(section) {}
@@ -408,7 +413,9 @@ void CDrawObject::AddCombo(DWORD picture, DWORD pushedPicture, int id, const std
         combo->Init(this);
         combo->LoadBMP(picture, pushedPicture);
         combo->SetTooltipText(tooltip);
-        combo->show();
+        // Until its object is selected and drawn a combo has no place: shown, it would lie over
+        // the window's top-left corner and open its list at a click there.
+        combo->setVisible(m_selected != 0);
         m_combos.emplace_back(combo);
     }
     QRV_CATCH("CDrawObject::AddCombo()")
@@ -464,6 +471,11 @@ void CDrawObject::DrawControls(QPainter* dc, BOOL /*leftButton*/) {
             QRect area = CalcComboPos(combo->GetId());
             combo->SetRect(area);
             combo->SetDeviceRect(m_window->LayoutToDevice(area));
+            // An area of no size has no place: the combo waits out of sight, like a button.
+            if (area.isNull() && !combo->IsDropped()) {
+                combo->move(kParkedControl, kParkedControl);
+                continue;
+            }
             if (!combo->IsDropped()) {
                 QPoint device = m_window->LayoutToDevice(combo->GetPicturePosition()) - scroll;
                 combo->move(device);

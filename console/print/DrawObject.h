@@ -141,7 +141,8 @@ public:
     virtual void OnDisconnect();
     // Where the button with that id belongs (layout units); (0, 0) hides it. Base: (0, 0).
     virtual QPoint CalcControlPos(int id);
-    // The area of the combo with that id (layout units, edges). Base: empty.
+    // The area of the combo with that id (layout units, edges); a null rectangle parks the combo
+    // out of sight. Base: empty.
     virtual QRect CalcComboPos(int id);
     // Appends a text to the list of the combo with that id.
     virtual void AddStringToCombo(const std::string& text, int comboId);

@@ -16,7 +16,9 @@
 
 class CDrawObject;
 class CFileServices;
+class CQRVInterface;
 class CTLTextServices;
+class QDialog;
 class QWidget;
 
 class CDrawObjectServices {
@@ -53,4 +55,8 @@ public:
     virtual int GetUseBlackHeader() const { return 0; }
     // The server's file requests of the document; none when the window has no server.
     virtual CFileServices* GetFileServices() { return nullptr; }
+    // The shared look the objects' dialogs take; none without one.
+    virtual CQRVInterface* GetLook() const { return nullptr; }
+    // Runs an object's modal dialog (a window may hand it to a watcher instead); its result.
+    virtual int RunModal(QDialog& dialog);
 };

@@ -1,7 +1,6 @@
 #include "console/print/EditListCtrl.h"
 
 #include <QtGui/QMouseEvent>
-#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
 
@@ -11,31 +10,14 @@
 #include "client/RMView.h"
 #include "common/ProgramContext.h"
 #include "console/print/ColumnSelectionDlg.h"
+#include "console/print/StandardChoosers.h"
 #include "console/print/Table.h"
 #include "console/print/TableEditRules.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
-namespace {
-
-bool ChooseFont(SLogFont& font) {
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, ToQFont(font), nullptr, QString(), QFontDialog::ScalableFonts);
-    if (!ok)
-        return false;
-    font.faceName = FromQString(chosen.family()).substr(0, SLogFont::kFaceNameMax);
-    font.weight = chosen.weight();
-    font.italic = chosen.italic() ? 1 : 0;
-    font.height =
-        chosen.pixelSize() > 0 ? -chosen.pixelSize() : -static_cast<int>(std::lround(chosen.pointSizeF()));
-    font.width = 0;
-    return true;
-}
-
-}  // namespace
-
-CEditListCtrl::CEditListCtrl(QWidget* parent) : CRMListCtrl(parent), m_fontChooser(ChooseFont) {
+CEditListCtrl::CEditListCtrl(QWidget* parent)
+    : CRMListCtrl(parent), m_fontChooser([](SLogFont& font) { return ChooseStandardFont(font); }) {
     setToolTip(ToQString(CProgramContext::Translate("lgHint_Right_Click_Acces_Menu")));
     setContextMenuPolicy(Qt::PreventContextMenu);
     hide();
@@ -64,7 +46,7 @@ void CEditListCtrl::Open(const QRect& place, const CParameters& printParameters)
                 if (!column->viewTitle.empty())
                     AddColumnIndex(column->key, true);
             }
-            ApplyTableWidths();
+            ApplyTableColumns();
         }
         setGeometry(place);
         show();
@@ -74,19 +56,26 @@ void CEditListCtrl::Open(const QRect& place, const CParameters& printParameters)
     QRV_CATCH("CEditListCtrl::Open()")
 }
 
-void CEditListCtrl::ApplyTableWidths() {
+void CEditListCtrl::ApplyTableColumns() {
     if (m_table == nullptr)
         return;
     const auto& columns = m_table->Columns();
     QHeaderView* head = header();
-    for (int i = 0; i < static_cast<int>(columns.size()) && i < head->count(); ++i)
-        head->resizeSection(i, std::max(1, columns[static_cast<size_t>(i)]->width - 1));
+    for (int i = 0; i < static_cast<int>(columns.size()) && i < head->count(); ++i) {
+        const CTableColumn& column = *columns[static_cast<size_t>(i)];
+        head->resizeSection(i, std::max(1, column.width - 1));
+        // The table's header alignment: 0 left, 1 centred, 2 right.
+        const int alignment = column.headerAlignment == 1   ? Qt::AlignHCenter
+                              : column.headerAlignment == 2 ? Qt::AlignRight
+                                                            : Qt::AlignLeft;
+        GetModel()->SetColumnAlignment(i, alignment);
+    }
 }
 
 void CEditListCtrl::OnListStructure(const std::string& pendingLayout) {
     QRV_TRY {
         CRMListCtrl::OnListStructure(pendingLayout);
-        ApplyTableWidths();
+        ApplyTableColumns();
         if (m_table != nullptr && GetView() != nullptr && !m_table->GetSortKey().empty())
             GetView()->SetSortColumn(m_table->GetSortKey(), 1);
     }

@@ -54,7 +54,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    void ApplyTableWidths();
+    // Each list column as wide as its table column less 1, aligned as its header.
+    void ApplyTableColumns();
 
     bool m_fontChanged = false;
     CTable* m_table = nullptr;

@@ -9,6 +9,7 @@
 #include "console/print/DrawObject.h"
 #include "console/print/ResultScreen.h"
 #include "console/print/Table.h"
+#include "console/print/TableEditRules.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -230,8 +231,10 @@ void CEditorController::Move(QPoint point, QPoint visibleLimit) {
             return;
         }
         p = Snap(p, m_snap, m_grid);
-        if (m_tool == kToolSelect && !m_moving)
-            Hover(p);
+        if (m_tool == kToolSelect && !m_moving && Hover(p)) {
+            m_last = p;
+            return;
+        }
         if (m_tool == kToolSelect && !m_selection.empty() && !page->IsCreating() && m_buttonDown)
             MoveSelection(p);
         else if (m_tool == kToolSelect && m_buttonDown && m_selection.empty()) {
@@ -261,19 +264,38 @@ void CEditorController::ResizeSelected(QPoint point) {
     m_host.UpdateNow();
 }
 
-void CEditorController::Hover(QPoint p) {
+bool CEditorController::Hover(QPoint p) {
     CResultScreen* page = m_host.CurrentPage();
     if (m_selection.size() == 1) {
-        int handle = m_selection.front()->IsResizeable(p);
+        CDrawObject* object = m_selection.front();
+        int handle = object->IsResizeable(p);
         page->SetResizeHandle(handle);
-        page->SetCreating(handle != CDrawObject::kHandleNone && handle != CDrawObject::kHandleMove ? 1 : 0);
-    } else if (m_selection.size() > 1) {
+        const bool grabbed = handle != CDrawObject::kHandleNone && handle != CDrawObject::kHandleMove;
+        page->SetCreating(grabbed ? 1 : 0);
+        if (grabbed || object->GetType() != CDrawObject::kTypeTable)
+            return false;
+        // A table's own lines and borders are dragged here; its controls follow the column under
+        // the pointer.
+        auto* table = static_cast<CTable*>(object);
+        if (m_buttonDown)
+            Repaint(table);
+        QImage measuring(1, 1, QImage::Format_RGB32);
+        QPainter dc(&measuring);
+        const int cursor = table->ResizeBaseTableAttributes(p, &dc, m_buttonDown ? 1 : 0);
+        table->UpdateLinkedCopies();
+        m_host.SetCursorShape(tableedit::CursorShape(cursor));
+        if (table->NeedsUpdate(p))
+            Repaint(table);
+        return cursor != tableedit::kCursorMove;
+    }
+    if (m_selection.size() > 1) {
         for (CDrawObject* object : m_selection) {
             page->SetResizeHandle(object->IsResizeable(p));
             if (page->GetResizeHandle() == CDrawObject::kHandleMove)
                 break;
         }
     }
+    return false;
 }
 
 void CEditorController::MoveSelection(QPoint p) {

@@ -166,7 +166,8 @@ private:
     void Repaint(CDrawObject* object, bool erase = false);
     void MoveSelection(QPoint point);
     void ResizeSelected(QPoint point);
-    void Hover(QPoint point);
+    // True when a selected table took the move (its drag or its cursor) and it ends there.
+    bool Hover(QPoint point);
     void SelectInBand();
     void UpdateSelectionRect(const QRect& band);
     void RefillClipboard();

@@ -2,9 +2,7 @@
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
-#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -15,6 +13,7 @@
 #include <cmath>
 
 #include "common/ProgramContext.h"
+#include "console/print/StandardChoosers.h"
 #include "console/print/Table.h"
 #include "console/print/TableEditRules.h"
 #include "controls/Profile.h"
@@ -29,29 +28,6 @@ namespace {
 
 QString Translated(const char* key) {
     return ToQString(CProgramContext::Translate(key));
-}
-
-bool ChooseColour(COLORREF& colour) {
-    const QColor chosen = QColorDialog::getColor(ToQColor(colour), nullptr);
-    if (!chosen.isValid())
-        return false;
-    colour = RGB(chosen.red(), chosen.green(), chosen.blue());
-    return true;
-}
-
-bool ChooseFont(SLogFont& font) {
-    bool ok = false;
-    const QFont chosen =
-        QFontDialog::getFont(&ok, ToQFont(font), nullptr, QString(), QFontDialog::ScalableFonts);
-    if (!ok)
-        return false;
-    font.faceName = FromQString(chosen.family()).substr(0, SLogFont::kFaceNameMax);
-    font.weight = chosen.weight();
-    font.italic = chosen.italic() ? 1 : 0;
-    font.height =
-        chosen.pixelSize() > 0 ? -chosen.pixelSize() : -static_cast<int>(std::lround(chosen.pointSizeF()));
-    font.width = 0;
-    return true;
 }
 
 QComboBox* AlignmentCombo(QWidget* parent) {
@@ -84,8 +60,8 @@ CHeaderAdjustDialog::CHeaderAdjustDialog(QWidget* parent)
       m_note(new QLabel(QStringLiteral("lgLabel_White_Background_Note"), this)),
       m_ok(new CQRVButton(QStringLiteral("lgButton_OK"), this)),
       m_cancel(new CQRVButton(QStringLiteral("lgButton_Cancel"), this)),
-      m_colourChooser(ChooseColour),
-      m_fontChooser(ChooseFont) {
+      m_colourChooser([](COLORREF& colour) { return ChooseStandardColour(colour); }),
+      m_fontChooser([](SLogFont& font) { return ChooseStandardFont(font); }) {
     setWindowTitle(QStringLiteral("lgCombo_Change_ColumnProps"));
     m_name->setReadOnly(true);
     auto* layout = new QVBoxLayout(this);

@@ -459,8 +459,12 @@ void CMainWnd::FinishTableEdit() {
 
 void CMainWnd::CloseColumnEditor(CTable* table) {
     QRV_TRY {
-        if (m_columnEditor && m_columnEditor->GetTable() == table)
+        if (m_columnEditor && m_columnEditor->GetTable() == table) {
             m_columnEditor->OnApplySettings();
+            // The edited columns are the document's: a save writes them even when the editor
+            // was opened by the edit mode rather than by a press on the table.
+            m_editor->SetModified(true);
+        }
         viewport()->update();
     }
     QRV_CATCH("CMainWnd::CloseColumnEditor()")

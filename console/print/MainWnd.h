@@ -73,6 +73,8 @@ public:
     QRect ConvertRect(const QRect& layout) const override;
     int GetUseBlackHeader() const override;
     CFileServices* GetFileServices() override;
+    CQRVInterface* GetLook() const override { return m_look; }
+    int RunModal(QDialog& dialog) override { return RunDialog(dialog); }
 
     double GetScale() const { return m_scale; }
     void SetScale(double scale);

@@ -15,6 +15,7 @@
 #include "common/ProgramContext.h"
 #include "console/print/PrintDatablock.h"
 #include "console/print/TLTextServices.h"
+#include "console/print/TableEditRules.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
 #include "datamodel/Merge.h"
@@ -212,6 +213,7 @@ void CTable::Initialize(int selector, int id) {
             m_followActiveRun = 0;
             m_uniqueId = id;
         }
+        FillColumnCombo();
         AutoAssignColumnType(column.get());
         m_columns.push_back(std::move(column));
         m_columnCount += 1;
@@ -296,6 +298,9 @@ void CTable::OnNotifyStructure(CRMView* view) {
         }
         TakeColumnsOf(*view);
         InvalidateObject();
+        AddCombo(kChooserPicture, kChooserPushedPicture, tableedit::kViewColumnCombo,
+                 CProgramContext::Translate("lgCombo_Select_Column"));
+        FillColumnCombo();
     }
     QRV_CATCH("CTable::OnNotifyStructure()")
 }
@@ -455,6 +460,9 @@ void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> column
     QRV_TRY {
         m_columns = std::move(columns);
         m_columnCount = static_cast<int>(m_columns.size());
+        // Whole-row cells, new columns and drags reckon with the columns as they are now.
+        if (!m_rotated)
+            m_totalColumnWidth = GetTotalColumnWidth();
         if (GetWidth() < widthSum) {
             SetBox(QRect(GetLeft(), GetTop(), widthSum, GetHeight()));
             UpdateRect();

@@ -42,6 +42,7 @@
 
 #include <QtGui/QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,61 @@ public:
     void OnDisconnect() override;
     // Shows another's view (a list's) in place of its own; the view's sorting is left alone.
     void UseView(CRMView* view);
+
+    // ---- editing in place (the control ids and places are those of TableEditRules.h) ----
+    // Pictures of the in-place controls, normal and pushed.
+    static constexpr DWORD kInsertPicture = 1077;
+    static constexpr DWORD kInsertPushedPicture = 1076;
+    static constexpr DWORD kMoveLeftPicture = 1079;
+    static constexpr DWORD kMoveLeftPushedPicture = 1078;
+    static constexpr DWORD kMoveRightPicture = 1081;
+    static constexpr DWORD kMoveRightPushedPicture = 1080;
+    static constexpr DWORD kPropertiesPicture = 1083;
+    static constexpr DWORD kPropertiesPushedPicture = 1082;
+    static constexpr DWORD kColoursPicture = 1084;
+    static constexpr DWORD kColoursPushedPicture = 1085;
+    static constexpr DWORD kFontsPicture = 1087;
+    static constexpr DWORD kFontsPushedPicture = 1086;
+    static constexpr DWORD kChooserPicture = 1075;
+    static constexpr DWORD kChooserPushedPicture = 1074;
+    // The kinds of the colour combo's entries, in list order, and of the font combo's.
+    enum EColourKind { kHeaderText, kHeaderBack, kCellText, kCellBack, kGrid, kTextBorder, kTitle };
+    enum EFontKind { kHeaderFonts, kCellFonts, kTitleFont };
+
+    // Asks the operator for a colour or a font starting at the given one; false when cancelled.
+    using ColourChooser = std::function<bool(COLORREF&)>;
+    using FontChooser = std::function<bool(SLogFont&)>;
+    void SetColourChooser(ColourChooser chooser) { m_colourChooser = std::move(chooser); }
+    void SetFontChooser(FontChooser chooser) { m_fontChooser = std::move(chooser); }
+
+    // The delete, insert, delete-column, move and properties buttons and the colour and font
+    // combos (the view column chooser comes with the view's structure).
+    void MakeControls() override;
+    // Delete the table; insert a column after the current one (like the first, 100 wide);
+    // delete the current column (the last one deletes the table); move it left or right (the
+    // first place keeps its width); its properties dialog.
+    void OnControlAction(int id) override;
+    // The chooser gives the current column a view column; the colour and font combos ask for a
+    // colour or font of the entry's kind. Only with a context.
+    void OnComboAction(int id, int comboIndex) override;
+    // TRUE when the column under the last mouse point is not the current one (or none is).
+    BOOL NeedsUpdate(const QPoint& point) override;
+    // Over the column under the last mouse point, which becomes the current one.
+    QPoint CalcControlPos(int id) override;
+    QRect CalcComboPos(int id) override;
+    // A colour of the colour combo's kinds; a table without columns keeps its colours.
+    void SetDataColor(int kind, COLORREF colour);
+    // The chooser gets the captions of the view's columns in view order; only with a view.
+    void FillColumnCombo();
+    // The column properties dialog for that column (nothing for an index naming none).
+    void ChangeHeader(int column);
+    // One mouse move over the table, the button down or not: column widths and the title,
+    // header and row heights follow drags of their lines; the cursor to show (tableedit ids).
+    int ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dragging);
+    // Whether the column editor list may be laid over the table.
+    BOOL IsAllowedToBeEdited() const;
+    const QPoint& GetMousePoint() const { return m_mousePoint; }
+    int GetDraggedColumn() const { return m_draggedColumn; }
 
     virtual void DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber);
     // One cell of `column` in data row `row` of the page, in `cell` (layout units, edges).
@@ -254,6 +310,16 @@ public:
     const std::vector<QPoint>& GetUnplacedCopies() const { return m_unplacedCopies; }
 
 private:
+    // The chooser takes the look of a column's header.
+    void ChooserTakesHeaderLook(const CTableColumn& column);
+    // The column under the last mouse point becomes the current one.
+    void TakeColumnUnderMouse(int index);
+    void MoveCurrentColumn(bool left);
+    void DeleteCurrentColumn();
+    void InsertColumn();
+    void ChooseViewColumn(int index);
+    void ChooseColour(int kind);
+    void ChooseFonts(int kind);
     // The captions and alignments of the view's columns that the table's columns name.
     void TakeColumnsOf(CRMView& view);
     // The name of the run or merge the table is bound to; empty when the client has none.
@@ -320,4 +386,13 @@ private:
     BOOL m_markSpecialFields = 0;
     int m_resultsSorting = -1;
     BOOL m_listEditing = 0;
+    // Editing in place.
+    QPoint m_mousePoint;
+    QPoint m_resizeOrigin;
+    int m_draggedColumn = -1;
+    bool m_titleDrag = false;
+    bool m_headerDrag = false;
+    bool m_rowDrag = false;
+    ColourChooser m_colourChooser;
+    FontChooser m_fontChooser;
 };

@@ -1,5 +1,7 @@
 #include "console/print/TableEditRules.h"
 
+#include <QtCore/Qt>
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -146,6 +148,126 @@ SEdges ComboPlace(const STableGeometry& table, const SColumnHit& hit, int id) {
         edges.top += 16;
     }
     return edges;
+}
+
+int CursorShape(int cursor) {
+    switch (cursor) {
+        case kCursorWestEast:
+            return Qt::SizeHorCursor;
+        case kCursorNorthSouth:
+            return Qt::SizeVerCursor;
+        case kCursorMove:
+            return Qt::SizeAllCursor;
+        default:
+            return Qt::ArrowCursor;
+    }
+}
+
+namespace {
+
+SDragStep Answer(int cursor, bool updateRect = false) {
+    SDragStep step;
+    step.cursor = cursor;
+    step.updateRect = updateRect;
+    return step;
+}
+
+// Column borders: the right border of each column with the offset walked so far.
+std::optional<SDragStep> ColumnBorderStep(SDragLayout& layout, SDragState& state, QPoint p, bool dragging) {
+    const int B = layout.borderWidth;
+    if (!Inside(layout.y, p.y(), layout.y + layout.height))
+        return std::nullopt;
+    int offset = 0;
+    for (size_t i = 0; i < layout.columnWidths.size(); ++i) {
+        int& w = layout.columnWidths[i];
+        const int left = layout.x + offset;
+        offset += w - 1;
+        const int border = layout.x + offset + B;
+        const bool onBorder = Inside(border - 6, p.x(), border + 6);
+        const bool mayStart = p.x() >= left + 5 && !state.row && !state.header;
+        const bool isDragged = state.column == static_cast<int>(i);
+        if (!dragging) {
+            if (!onBorder)
+                continue;
+            state.column = -1;
+            return Answer(kCursorWestEast);
+        }
+        if (!((onBorder && mayStart && state.column < 0) || (isDragged && mayStart)))
+            continue;
+        SDragStep step = Answer(kCursorWestEast);
+        const int widened = w + (p.x() - border);
+        if (widened > 9) {
+            layout.width += widened - w;
+            w = widened;
+            state.column = static_cast<int>(i);
+            step.resize = true;
+            step.corner = QPoint(layout.x + layout.width, layout.y + layout.height);
+        }
+        return step;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SDragStep DragStep(SDragLayout& layout, SDragState& state, QPoint p, bool dragging) {
+    const bool inside = layout.x <= p.x() && p.x() <= layout.x + layout.width && layout.y <= p.y() &&
+                        p.y() <= layout.y + layout.height;
+    if (!inside)
+        return Answer(kCursorArrow);
+    if (layout.columnWidths.empty())
+        return Answer(kCursorMove);
+    if (auto step = ColumnBorderStep(layout, state, p, dragging))
+        return *step;
+    const int T = layout.titleHeight;
+    const int Hh = layout.headerHeight;
+    const int Lh = layout.headerLineWidth;
+    const int B = layout.borderWidth;
+    const int d = p.y() - layout.y;
+    const bool onTitle = Inside(T - 4, d, T + 4);
+    const bool onHeader = Inside(T + Hh - 4, d, T + Hh + 4);
+    const int rowLine = T + Hh + Lh + layout.rowHeight;
+    const bool onRow = Inside(rowLine - 4, d, rowLine + 4);
+    if (dragging) {
+        if ((onTitle || state.title) && !state.row && state.column < 0 && !state.header) {
+            if (p.y() > layout.y) {
+                layout.height += d - layout.titleHeight;
+                layout.titleHeight = d;
+                const int below = Hh + Lh + B + layout.rowHeight;
+                if (layout.height - layout.titleHeight < below) {
+                    layout.titleHeight = layout.height - below;
+                    layout.height = layout.titleHeight + below;
+                }
+            }
+            state.title = true;
+            return Answer(kCursorNorthSouth, true);
+        }
+        if (state.column >= 0)
+            return Answer(kCursorNorthSouth);
+        if ((onHeader || state.header) && !state.row && state.column < 0 && !state.title) {
+            if (d >= T + 8) {
+                layout.height += d - Hh - T;
+                layout.headerHeight = d - T;
+            }
+            state.header = true;
+            return Answer(kCursorNorthSouth, true);
+        }
+        if (onRow || state.row) {
+            layout.rowHeight = std::max(8, d - Hh - Lh - T);
+            state.row = true;
+            SDragStep step = Answer(kCursorNorthSouth);
+            step.resize = true;
+            step.repaint = true;
+            step.corner =
+                QPoint(layout.x + layout.width, layout.y + Hh + T + Lh + B + layout.rows * layout.rowHeight);
+            return step;
+        }
+    }
+    if (onTitle || onHeader || onRow)
+        return Answer(kCursorNorthSouth);
+    if (!dragging)
+        state = SDragState{};
+    return Answer(kCursorMove, true);
 }
 
 bool IsAllowedToBeEdited(const std::string& viewName, bool isContinuationCopy) {

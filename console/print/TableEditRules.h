@@ -24,6 +24,8 @@ constexpr int kDeleteColumn = 10002;
 constexpr int kMoveLeft = 10009;
 constexpr int kMoveRight = 10010;
 constexpr int kColumnProperties = 10024;
+// The former id of the properties button; a click with it opens the dialog too.
+constexpr int kColumnHeader = 10023;
 constexpr int kColoursCombo = 10006;
 constexpr int kFontsCombo = 10007;
 constexpr int kViewColumnCombo = 10005;
@@ -65,6 +67,51 @@ struct SEdges {
     bool operator==(const SEdges&) const = default;
 };
 SEdges ComboPlace(const STableGeometry& table, const SColumnHit& hit, int id);
+
+// Mouse cursors the table asks for while the mouse is over it (the window maps them to its own).
+constexpr int kCursorArrow = 32512;
+constexpr int kCursorWestEast = 32644;
+constexpr int kCursorNorthSouth = 32645;
+constexpr int kCursorMove = 32646;
+// The pointer shape (a Qt::CursorShape) of one of those cursors.
+int CursorShape(int cursor);
+
+// The lengths a drag on the table changes (layout units) and what is being dragged.
+struct SDragLayout {
+    int x = 0;
+    int y = 0;
+    int width = 0;         // W
+    int height = 0;        // H
+    int titleHeight = 0;   // T
+    int headerHeight = 0;  // Hh
+    int headerLineWidth = 0;
+    int borderWidth = 0;  // B
+    int rowHeight = 0;    // R
+    int rows = 0;         // n: data rows
+    std::vector<int> columnWidths;
+};
+struct SDragState {
+    bool title = false;
+    bool header = false;
+    bool row = false;
+    int column = -1;  // the dragged column, -1 none
+};
+struct SDragStep {
+    int cursor = kCursorArrow;
+    // The table is to be resized with its bottom-right corner at `corner` (its own rules then
+    // lay it out again) and repainted.
+    bool resize = false;
+    QPoint corner;
+    bool repaint = false;
+    // The repaint box follows the box.
+    bool updateRect = false;
+};
+// One mouse move over the table (`dragging`: the button is down): column borders widen or narrow
+// their column (never to 9 or less) and the table with it; the title line, the header line and
+// the first row line change the title height, the header height (never above T + 8 from the top)
+// and the row height (at least 8). A title never leaves less than Hh + Lh + B + R below it.
+// Outside the box (its edges are inside) the arrow; a table without columns the four-way cursor.
+SDragStep DragStep(SDragLayout& layout, SDragState& state, QPoint point, bool dragging);
 
 // Whether the column editor list may open for a table of that view.
 bool IsAllowedToBeEdited(const std::string& viewName, bool isContinuationCopy);

@@ -244,6 +244,8 @@ void CTableRunPage::UpdateSettings() {
         const std::vector<std::string> names =
             m_client != nullptr ? m_client->GetViewNames() : std::vector<std::string>();
         propertyforms::ApplyRunForm(*m_table, m_client, form, names);
+        // The in-place column chooser offers the columns of the view the table has now.
+        m_table->FillColumnCombo();
         m_tree->Disconnect();
     }
     QRV_CATCH("CTableRunPage::UpdateSettings()")

@@ -2,8 +2,6 @@
 
 #include <QtCore/QLocale>
 #include <QtGui/QPainter>
-#include <QtWidgets/QColorDialog>
-#include <QtWidgets/QFontDialog>
 #include <QtWidgets/QMessageBox>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/print/PrintDatablock.h"
+#include "console/print/StandardChoosers.h"
 #include "console/print/TLTextServices.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
@@ -35,26 +34,13 @@ CText::CText(CRMComm* context, CDrawObjectServices* window, int type, int sectio
       m_font(SLogFont::Arial(-13, SLogFont::kWeightNormal)),
       m_clock([] { return QDateTime::currentDateTime(); }),
       m_colourChooser([this](COLORREF& colour) {
-          QWidget* parent = GetWindow() != nullptr ? GetWindow()->GetControlParent() : nullptr;
-          QColor chosen = QColorDialog::getColor(ToQColor(colour), parent);
-          if (!chosen.isValid())
-              return false;
-          colour = RGB(chosen.red(), chosen.green(), chosen.blue());
-          return true;
+          return ChooseStandardColour(colour,
+                                      GetWindow() != nullptr ? GetWindow()->GetControlParent() : nullptr);
       }),
       m_fontChooser([this](SLogFont& font) {
-          QWidget* parent = GetWindow() != nullptr ? GetWindow()->GetControlParent() : nullptr;
-          bool ok = false;
-          QFont chosen =
-              QFontDialog::getFont(&ok, ToQFont(font), parent, QString(), QFontDialog::ScalableFonts);
-          if (!ok)
+          if (!ChooseStandardFont(font, GetWindow() != nullptr ? GetWindow()->GetControlParent() : nullptr))
               return false;
-          font.faceName = FromQString(chosen.family()).substr(0, SLogFont::kFaceNameMax);
-          font.weight = chosen.weight();
-          font.italic = chosen.italic() ? 1 : 0;
-          font.height = chosen.pixelSize() > 0 ? -chosen.pixelSize()
-                                               : -static_cast<int>(std::lround(chosen.pointSizeF()));
-          font.width = 0;
+          // A text's font carries no effects.
           font.underline = 0;
           font.strikeOut = 0;
           return true;

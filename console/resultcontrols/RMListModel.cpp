@@ -79,6 +79,7 @@ void CRMListModel::Clear() {
         beginResetModel();
         m_count = 0;
         m_columnMap.clear();
+        m_alignments.clear();
         m_chosen.clear();
         m_sortName.clear();
         endResetModel();
@@ -163,6 +164,7 @@ void CRMListModel::RemoveAllColumns() {
         return;
     beginRemoveColumns(QModelIndex(), 0, static_cast<int>(m_columnMap.size()) - 1);
     m_columnMap.clear();
+    m_alignments.clear();
     endRemoveColumns();
 }
 
@@ -179,6 +181,7 @@ void CRMListModel::InsertColumns() {
             return;
         beginResetModel();
         m_columnMap.clear();
+        m_alignments.clear();
         if (!m_chosen.empty() && m_view->ColumnGetCount() > 0) {
             std::vector<std::string> kept;
             for (const std::string& name : m_chosen) {
@@ -242,6 +245,8 @@ void CRMListModel::RemoveColumnIndex(const std::string& name) {
         if (k < m_columnMap.size()) {
             beginRemoveColumns(QModelIndex(), static_cast<int>(k), static_cast<int>(k));
             m_columnMap.erase(m_columnMap.begin() + static_cast<std::ptrdiff_t>(k));
+            if (k < m_alignments.size())
+                m_alignments.erase(m_alignments.begin() + static_cast<std::ptrdiff_t>(k));
             endRemoveColumns();
         }
     }
@@ -508,15 +513,34 @@ QVariant CRMListModel::data(const QModelIndex& index, int role) const {
                 return {};
             return m_images->GetImage(image);
         }
-        case Qt::TextAlignmentRole: {
-            const CColumn* shown = GetListColumn(index.column());
-            return shown != nullptr && shown->GetAlignment() == kAlignRight
-                       ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-        }
+        case Qt::TextAlignmentRole:
+            return ColumnAlignment(index.column());
         default:
             return {};
     }
+}
+
+void CRMListModel::SetColumnAlignment(int column, int horizontal) {
+    if (column < 0 || static_cast<std::size_t>(column) >= m_columnMap.size())
+        return;
+    if (m_alignments.size() < m_columnMap.size())
+        m_alignments.resize(m_columnMap.size(), 0);
+    m_alignments[static_cast<std::size_t>(column)] = horizontal;
+    emit headerDataChanged(Qt::Horizontal, column, column);
+    if (m_count > 0)
+        emit dataChanged(index(0, column), index(m_count - 1, column));
+}
+
+QVariant CRMListModel::ColumnAlignment(int column) const {
+    const int own = static_cast<std::size_t>(column) < m_alignments.size()
+                        ? m_alignments[static_cast<std::size_t>(column)]
+                        : 0;
+    if (own != 0)
+        return QVariant(static_cast<int>(own | Qt::AlignVCenter));
+    const CColumn* shown = GetListColumn(column);
+    return shown != nullptr && shown->GetAlignment() == kAlignRight
+               ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+               : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 QVariant CRMListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -529,8 +553,7 @@ QVariant CRMListModel::headerData(int section, Qt::Orientation orientation, int 
         case Qt::DisplayRole:
             return ToQString(shown->GetCaption());
         case Qt::TextAlignmentRole:
-            return shown->GetAlignment() == kAlignRight ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+            return ColumnAlignment(section);
         default:
             return {};
     }

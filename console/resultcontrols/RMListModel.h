@@ -119,6 +119,10 @@ public:
     void ClearChosenNames() { m_chosen.clear(); }
     const std::vector<std::string>& GetChosenNames() const { return m_chosen; }
     const std::vector<int>& GetColumnMap() const { return m_columnMap; }
+    // A list column's horizontal alignment (Qt::AlignLeft, Qt::AlignHCenter or Qt::AlignRight)
+    // for its cells and header in place of its view column's; 0 gives the view's back. Kept by
+    // list column until the columns are made anew.
+    void SetColumnAlignment(int column, int horizontal);
     // The view column a list column shows; null for none.
     const CColumn* GetListColumn(int column) const;
     // The first list column whose caption is that text; -1 for none.
@@ -194,6 +198,8 @@ private:
     void UpdateChangedRows();
     void RemoveAllColumns();
     void AppendColumn(int viewColumn);
+    // The alignment role of a list column: its own alignment or its view column's.
+    QVariant ColumnAlignment(int column) const;
 
     CRMComm* m_client = nullptr;
     CRMView* m_view = nullptr;
@@ -206,6 +212,7 @@ private:
     int m_count = 0;
     std::vector<std::string> m_chosen;
     std::vector<int> m_columnMap;
+    std::vector<int> m_alignments;  // by list column; 0: the view column's
     std::set<DWORD> m_selectedIds;
     std::string m_sortName;
     int m_sortDirection = 1;

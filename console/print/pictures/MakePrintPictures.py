@@ -11,6 +11,14 @@
              a pressed one (1072), the cross moved down and right by one pixel
 1084, 1085   the in-place colour chooser, 16 x 16: four colour squares (red, green, blue, yellow)
              on a raised button face (1084) and on a pressed one (1085), moved by one pixel
+1077, 1076   a table's in-place buttons, 16 x 16, each on a raised button face (the first id)
+1079, 1078   and on a pressed one (the second), the sign moved down and right by one pixel:
+1081, 1080   insert a column (a small grid with a green plus), move the column left and right
+1083, 1082   (a dark blue arrow), the column's properties (a column with a dark blue header and
+             a pencil)
+1075, 1074   a table's in-place choosers, 16 x 16, on the same faces, each with a small drop
+1087, 1086   triangle at the bottom right: the view column chooser (three columns, the middle one
+             dark blue) and the font chooser (a capital A)
 1052, 1061,  the print preview's page buttons, 16 x 16: first (a bar and a triangle pointing
 1062, 1049   left), previous, next, last (a triangle pointing right and a bar), dark blue
 1051, 1047   zoom in and zoom out, 16 x 16: a magnifying glass with a plus and with a minus
@@ -85,6 +93,66 @@ def colour_button(pressed):
                 edge = x in (left, left + 4) or y in (top, top + 4)
                 rows[y + shift][x + shift] = BLACK if edge else colour
     return rows
+
+
+FACE = (212, 208, 200)
+GREEN = (40, 160, 60)
+
+
+def face_button(pressed, sign, drop=False):
+    """A raised (or pressed) 16 x 16 button face with the layers `sign(shift)` on it."""
+    light, shade = ((255, 255, 255), (128, 128, 128)) if not pressed else ((128, 128, 128), (255, 255, 255))
+    shift = 1 if pressed else 0
+    layers = [shell.rect(0, 0, 16, 16, FACE), shell.rect(0, 0, 16, 1, light), shell.rect(0, 0, 1, 16, light),
+              shell.rect(0, 15, 16, 16, shade), shell.rect(15, 0, 16, 16, shade)]
+    layers += sign(shift)
+    if drop:
+        layers.append(shell.polygon([(10 + shift, 11 + shift), (15 + shift, 11 + shift), (12.5 + shift, 14 + shift)],
+                                    (20, 20, 20)))
+    return shell.render(16, 16, layers)
+
+
+def insert_sign(s):
+    grey = (90, 90, 90)
+    layers = [shell.rect(2 + s, 2 + s, 10 + s, 10 + s, (250, 250, 250))]
+    for v in (2, 6, 10):
+        layers.append(shell.rect(v - 0.5 + s, 2 + s, v + 0.5 + s, 10 + s, grey))
+        layers.append(shell.rect(2 + s, v - 0.5 + s, 10 + s, v + 0.5 + s, grey))
+    layers += [shell.rect(9 + s, 10.5 + s, 15 + s, 12.5 + s, GREEN), shell.rect(11 + s, 8.5 + s, 13 + s, 14.5 + s, GREEN)]
+    return layers
+
+
+def arrow_sign(left):
+    def sign(s):
+        if left:
+            points = [(2.5, 8), (8, 3), (8, 6), (13.5, 6), (13.5, 10), (8, 10), (8, 13)]
+        else:
+            points = [(13.5, 8), (8, 3), (8, 6), (2.5, 6), (2.5, 10), (8, 10), (8, 13)]
+        return [shell.polygon([(x + s, y + s) for x, y in points], NAVY)]
+    return sign
+
+
+def properties_sign(s):
+    grey = (150, 150, 150)
+    layers = [shell.rect(3 + s, 2 + s, 9 + s, 14 + s, (250, 250, 250)), shell.rect(3 + s, 2 + s, 9 + s, 5 + s, NAVY)]
+    for top in (7, 9.5, 12):
+        layers.append(shell.rect(4 + s, top + s, 8 + s, top + 1 + s, grey))
+    layers.append(shell.line(8 + s, 13 + s, 13.5 + s, 5.5 + s, 2.2, (200, 140, 30)))
+    layers.append(shell.line(8 + s, 13 + s, 9 + s, 11.6 + s, 2.2, (60, 60, 60)))
+    return layers
+
+
+def chooser_sign(s):
+    layers = []
+    for left, colour in ((2, (150, 150, 150)), (5.5, NAVY), (9, (150, 150, 150))):
+        layers.append(shell.rect(left + s, 2 + s, left + 3 + s, 10 + s, colour))
+    return layers
+
+
+def font_sign(s):
+    ink = (20, 20, 20)
+    return [shell.line(2.5 + s, 11 + s, 6 + s, 2 + s, 1.8, ink), shell.line(6 + s, 2 + s, 9.5 + s, 11 + s, 1.8, ink),
+            shell.rect(4 + s, 7.5 + s, 8 + s, 9 + s, ink)]
 
 
 NAVY = (30, 60, 130)
@@ -192,6 +260,11 @@ def main():
     save(1071, (4, 64), vertical_strip())
     save(1073, (16, 16), delete_button(False))
     save(1072, (16, 16), delete_button(True))
+    for normal, pushed, sign, drop in ((1077, 1076, insert_sign, False), (1079, 1078, arrow_sign(True), False),
+                                       (1081, 1080, arrow_sign(False), False), (1083, 1082, properties_sign, False),
+                                       (1075, 1074, chooser_sign, True), (1087, 1086, font_sign, True)):
+        save(normal, (16, 16), face_button(False, sign, drop))
+        save(pushed, (16, 16), face_button(True, sign, drop))
     save(1084, (16, 16), colour_button(False))
     save(1085, (16, 16), colour_button(True))
     for resource, kind in ((1052, "first"), (1061, "previous"), (1062, "next"), (1049, "last")):

@@ -21,6 +21,7 @@
 #include "console/print/Table.h"
 #include "console/print/Workspace.h"
 #include "console/print/tests/PrintTestSupport.h"
+#include "console/print/tests/TableEditSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -29,54 +30,31 @@
 
 namespace edit_list_ctrl_test {
 
-CVGColumn Column(const std::string& key, const std::string& caption, int width, BYTE alignment = kAlignLeft) {
-    return CVGColumn(kColumnText, caption, key, width, alignment);
-}
+using tableedittest::Result;
 
-const std::vector<CVGColumn> kColumns = {Column("lgHeader_Pos", "Pos", 40), Column("lgHeader_No", "No.", 50),
-                                         Column("lgHeader_Name", "Name", 120),
-                                         Column("lgHeader_Laps", "Laps", 45, kAlignRight)};
+// Laps is 45 wide in the view.
+const std::vector<CVGColumn> kColumns = tableedittest::ResultColumns(45);
 
-viewfeed::Row Result(DWORD id, const std::string& name, int laps) {
-    return {id,
-            {viewfeed::Text(std::to_string(id)), viewfeed::Text(std::to_string(10 + id)),
-             viewfeed::Text(name), viewfeed::Text(std::to_string(laps))}};
-}
-
-class ColumnEditor : public ::testing::Test {
+class ColumnEditor : public tableedittest::FedEditorWindow {
 protected:
     void SetUp() override {
-        look.Initialize();
-        profile.WriteProfileInt(CInfoDialog::kSection, CInfoDialog::kKey, 0);
-        CProfile::SetProgramProfile(&profile);
-        client.OnInitialize(1);
-        client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
+        FedEditorWindow::SetUp();
         window.resize(900, 600);
-        window.GetWorkspace()->NewDocument();
-        window.SetEditMode(true);
         window.show();
         auto made =
             std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
         made->SetViewName("lgView_Results");
         made->Columns().clear();
+        const SLogFont font = SLogFont::Arial(-13, SLogFont::kWeightNormal);
         for (const auto& [key, caption, width] :
              {std::tuple{"lgHeader_Pos", "Pos", 40}, std::tuple{"lgHeader_No", "No.", 50},
-              std::tuple{"lgHeader_Name", "Name", 120}}) {
-            auto column = std::make_unique<CTableColumn>();
-            column->key = key;
-            column->viewTitle = caption;
-            column->headerText = caption;
-            column->width = width;
-            column->cellFont = SLogFont::Arial(-13, SLogFont::kWeightNormal);
-            column->headerFont = column->cellFont;
-            made->Columns().push_back(std::move(column));
-        }
+              std::tuple{"lgHeader_Name", "Name", 120}})
+            made->Columns().push_back(tableedittest::TableColumn(key, caption, width, font, font));
         made->TakeEditedColumns(std::move(made->Columns()), 0);
         made->SetBox(QRect(QPoint(130, 200), QSize(300, 200)));
         table = made.get();
         window.GetWorkspace()->AddDrawObject(std::move(made));
     }
-    void TearDown() override { CProfile::SetProgramProfile(nullptr); }
 
     // A press on the table opens its editor, as the operator does it.
     CEditListCtrl& Open() {
@@ -99,16 +77,6 @@ protected:
         return keys;
     }
 
-    QApplication& application = controlstest::TestApplication();
-    printtest::SProgramPackage package;
-    QTemporaryDir folder;
-    CProfile profile{folder.filePath("console.ini").toStdString()};
-    CQRVInterface look;
-    FakeHostModule module;
-    CRMComm client{&module};
-    viewfeed::Feed feed{client};
-    templatetest::CTestPrinters printers;
-    CMainWnd window{&client, &look, nullptr, &printers};
     CTable* table = nullptr;
 };
 
@@ -126,10 +94,7 @@ TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
         dialog.Initialize(&client, &look);
         dialog.SetListCtrl(&list, list.GetView());
         dialog.show();
-        QListWidget& rows = *dialog.List();
-        const auto laps = rows.findItems(QStringLiteral("Laps"), Qt::MatchExactly);
-        ASSERT_EQ(1, laps.size());
-        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(laps.front()).center());
+        tableedittest::ClickRow(*dialog.List(), "Laps");
         printtest::SaveShot(dialog.grab().toImage(), "column_editor_selection.png");
         dialog.OnOK();
     });
@@ -152,6 +117,20 @@ TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
     EXPECT_EQ(4, table->GetColumnCount());
     EXPECT_GE(table->GetWidth(), 120 + 60 + 50 + laps.width) << "the table widens to its columns";
     printtest::SaveShot(window.grab().toImage(), "column_editor_applied.png");
+}
+
+TEST_F(ColumnEditor, TheListsColumnsAreAlignedAsTheTablesHeaders) {
+    table->Columns()[1]->headerAlignment = 2;  // right
+    table->Columns()[2]->headerAlignment = 1;  // centred
+    CEditListCtrl& editor = Open();
+    auto alignment = [&](int column) {
+        const int header = editor.model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+        EXPECT_EQ(header, editor.model()->index(0, column).data(Qt::TextAlignmentRole).toInt()) << column;
+        return header & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(Qt::AlignLeft, alignment(0));
+    EXPECT_EQ(Qt::AlignRight, alignment(1));
+    EXPECT_EQ(Qt::AlignHCenter, alignment(2));
 }
 
 TEST_F(ColumnEditor, AFontForTheWholeListReachesTheTableOnlyWhenApplied) {

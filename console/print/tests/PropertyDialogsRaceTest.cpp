@@ -24,6 +24,7 @@
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "controls/QRVInterface.h"
+#include "controls/QRVTabCtrl.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace propertydialogsrace_test {

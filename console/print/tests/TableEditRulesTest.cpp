@@ -265,6 +265,103 @@ TEST(ColumnApply, AFontForTheWholeListIsBoldOnlyInTheNamedDataColumns) {
         dataWeights);
 }
 
+// x 100, y 50, W 300, H 200; T 30, Hh 20, Lh 2, B 0, R 20, 7 rows; columns 100, 101, 101 with right
+// borders at 199, 299 and 399.
+SDragLayout DragTable() {
+    SDragLayout layout;
+    layout.x = 100;
+    layout.y = 50;
+    layout.width = 300;
+    layout.height = 200;
+    layout.titleHeight = 30;
+    layout.headerHeight = 20;
+    layout.headerLineWidth = 2;
+    layout.rowHeight = 20;
+    layout.rows = 7;
+    layout.columnWidths = {100, 101, 101};
+    return layout;
+}
+
+TEST(TableDrags, CursorsOverTheTable) {
+    struct Case {
+        const char* what;
+        QPoint point;
+        int cursor;
+    };
+    const Case cases[] = {
+        {"outside", {99, 100}, kCursorArrow},
+        {"on the left edge, inside", {100, 160}, kCursorMove},
+        {"a column border", {202, 150}, kCursorWestEast},
+        {"the title line", {150, 82}, kCursorNorthSouth},
+        {"the header line", {150, 101}, kCursorNorthSouth},
+        {"the first row line", {150, 121}, kCursorNorthSouth},
+        {"inside a cell", {150, 160}, kCursorMove},
+    };
+    for (const Case& c : cases) {
+        SDragLayout layout = DragTable();
+        SDragState state;
+        EXPECT_EQ(c.cursor, DragStep(layout, state, c.point, false).cursor) << c.what;
+    }
+    SDragLayout empty = DragTable();
+    empty.columnWidths.clear();
+    SDragState state;
+    EXPECT_EQ(kCursorMove, DragStep(empty, state, {150, 100}, false).cursor) << "no columns";
+    EXPECT_EQ(Qt::SizeHorCursor, CursorShape(kCursorWestEast));
+    EXPECT_EQ(Qt::ArrowCursor, CursorShape(kCursorArrow));
+}
+
+TEST(TableDrags, AColumnBorderDragWidensTheColumnAndTheTableButNeverNarrowsBelowTen) {
+    SDragLayout layout = DragTable();
+    SDragState state;
+    SDragStep step = DragStep(layout, state, {204, 150}, true);
+    EXPECT_EQ(kCursorWestEast, step.cursor);
+    EXPECT_EQ(0, state.column);
+    EXPECT_EQ(105, layout.columnWidths[0]);
+    EXPECT_EQ(305, layout.width);
+    ASSERT_TRUE(step.resize);
+    EXPECT_EQ(QPoint(405, 250), step.corner);
+    // The dragged column follows the pointer off its border too.
+    step = DragStep(layout, state, {230, 150}, true);
+    EXPECT_EQ(131, layout.columnWidths[0]);
+    step = DragStep(layout, state, {108, 150}, true);
+    EXPECT_EQ(131, layout.columnWidths[0]) << "9 wide would be too narrow";
+    EXPECT_FALSE(step.resize);
+    DragStep(layout, state, {150, 160}, false);
+    EXPECT_EQ(-1, state.column) << "the drag ends with the button";
+}
+
+TEST(TableDrags, BandLinesKeepTheirLimits) {
+    SDragLayout layout = DragTable();
+    SDragState state;
+    DragStep(layout, state, {150, 82}, true);  // the title line, 2 down
+    EXPECT_EQ(32, layout.titleHeight);
+    EXPECT_EQ(202, layout.height);
+    EXPECT_TRUE(state.title);
+    // The title never leaves less than Hh + Lh + B + R = 42 below it.
+    layout.height = 70;
+    DragStep(layout, state, {150, 90}, true);
+    EXPECT_EQ(36, layout.titleHeight);
+    EXPECT_EQ(78, layout.height);
+
+    layout = DragTable();
+    state = {};
+    DragStep(layout, state, {150, 103}, true);  // the header line, 3 down
+    EXPECT_EQ(23, layout.headerHeight);
+    EXPECT_EQ(203, layout.height);
+    DragStep(layout, state, {150, 85}, true);  // above T + 8: ignored
+    EXPECT_EQ(23, layout.headerHeight);
+    EXPECT_TRUE(state.header);
+
+    layout = DragTable();
+    state = {};
+    SDragStep step = DragStep(layout, state, {150, 125}, true);  // the row line, 3 down
+    EXPECT_EQ(23, layout.rowHeight);
+    EXPECT_TRUE(step.resize);
+    EXPECT_EQ(QPoint(400, 50 + 20 + 30 + 2 + 7 * 23), step.corner);
+    DragStep(layout, state, {150, 90}, true);
+    EXPECT_EQ(8, layout.rowHeight) << "never below 8";
+}
+
 SSelectionSource Source(const std::string& view, const std::string& listView) {
     SSelectionSource source;
     source.viewName = view;

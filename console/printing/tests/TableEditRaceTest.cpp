@@ -1,0 +1,217 @@
+// A table's columns edited on a real timing server after a simulated race: the report is shown
+// in the console's print preview, a press in its edit mode lays the column editor over the table, a column
+// is added through the column selection dialog, moved and widened, the template is saved to the
+// server and printed again into a PDF that pdftotext reads back with the new column in its place.
+// A console list's columns are changed over the same server through CDialogLib::ColumnsEdit.
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QListWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/print/ColumnSelectionDlg.h"
+#include "console/print/EditListCtrl.h"
+#include "console/print/HeaderAdjustDialog.h"
+#include "console/print/MainWnd.h"
+#include "console/print/PrintDatablock.h"
+#include "console/print/PrintPreviewDialog.h"
+#include "console/print/Table.h"
+#include "console/print/Workspace.h"
+#include "console/print/tests/TableEditSupport.h"
+#include "console/printing/PrintDialogs.h"
+#include "console/printing/tests/PdfPages.h"
+#include "console/printing/tests/PreviewRaceTest.h"
+#include "console/resultcontrols/RMListCtrl.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
+#include "controls/Profile.h"
+#include "controls/QRVButton.h"
+
+namespace tableeditrace_test {
+
+namespace fs = std::filesystem;
+
+class TableEditRaceTest : public previewrace::PreviewRaceTest {
+protected:
+    void SetUp() override {
+        PreviewRaceTest::SetUp();
+        m_profile.WriteProfileInt(CInfoDialog::kSection, CInfoDialog::kKey, 0);
+        CProfile::SetProgramProfile(&m_profile);
+    }
+    void TearDown() override {
+        CProfile::SetProgramProfile(nullptr);
+        PreviewRaceTest::TearDown();
+    }
+
+    fs::path TemplateFile() const { return Home() / "Documents" / "A4" / "Results.pmt"; }
+    // A results table of Pos, No and Name on the template "Results.pmt".
+    void WriteTemplate() {
+        CMainWnd window(&Results(), &m_look);
+        auto table = std::make_unique<CTable>(&Results(), &window, CDrawObject::kTypeTable,
+                                              CDrawObject::kSectionDocument);
+        table->SetBox(QRect(120, 120, 500, 30 + 20 + 10 * 18));
+        table->SelectedColumns({60, 60, 300}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
+                               {"Pos", "No", "Name"});
+        table->SetViewName("lgView_Results");
+        table->SetTitleHeight(30);
+        table->SetHeaderHeight(20);
+        table->SetRowHeight(18);
+        table->SetRowsPerPage(10);
+        table->SetLineWidths(1, 1, 2, 1, 2);
+        window.GetWorkspace()->AddDrawObject(std::move(table));
+        CPrintDatablock block;
+        window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);
+        fs::create_directories(TemplateFile().parent_path());
+        std::ofstream out(TemplateFile(), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(block.GetData()),
+                  static_cast<std::streamsize>(block.GetDataLength()));
+    }
+    CPrintJob Job(const std::string& pdf) const {
+        CPrintJob job;
+        job.templateName = "Results.pmt";
+        job.parameters = CParameters("UniqueID", m_runId);
+        job.printerName = "PDF";
+        job.printerSettings = SPrinterSettings{"PDF", CPaper::kA4, CPaper::kPortrait, 1, pdf};
+        return job;
+    }
+    std::string Bytes() const {
+        std::ifstream in(TemplateFile(), std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    // The words of the first line of `text` that holds all of `words`.
+    static std::string LineWith(const std::string& text, const std::vector<std::string>& words) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (std::all_of(words.begin(), words.end(),
+                            [&](const std::string& word) { return line.find(word) != std::string::npos; }))
+                return line;
+        }
+        return {};
+    }
+
+    QTemporaryDir m_folder;
+    CProfile m_profile{m_folder.filePath("console.ini").toStdString()};
+};
+
+TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrinted) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
+    WriteTemplate();
+    const std::string before = Bytes();
+    m_prompter.answer = true;  // yes, save the changed template
+
+    m_preview.Print(Job(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    CPrintPreviewDialog& preview = m_preview.GetDialog();
+    ASSERT_TRUE(preview.isVisible());
+    preview.resize(1100, 800);
+    CMainWnd& window = preview.Window();
+
+    // In the edit mode a press on the report's table lays the column editor over it.
+    preview.EditButton()->click();
+    ASSERT_TRUE(preview.IsEditing());
+    const QPoint centre(120 + 250, 120 + 115);
+    QTest::mouseClick(window.viewport(), Qt::LeftButton, {},
+                      window.LayoutToDevice(centre) - window.GetScrollPosition());
+    CEditListCtrl* editor = window.GetColumnEditor();
+    ASSERT_NE(nullptr, editor);
+    CTable* table = editor->GetTable();
+    ASSERT_NE(nullptr, table);
+    PumpUntil([&] { return editor->header()->count() == 3 && editor->model()->rowCount() > 0; },
+              "the column editor did not show the run's results");
+
+    editor->SetColumnDialog([&](CEditListCtrl& list) {
+        CColumnSelectionDlg dialog;
+        dialog.Initialize(&Results(), &m_look);
+        dialog.SetListCtrl(&list, list.GetView());
+        dialog.show();
+        tableedittest::ClickRow(*dialog.List(), "Laps");
+        printtest::SaveShot(dialog.grab().toImage(), "table_edit_race_selection.png");
+        dialog.OnOK();
+    });
+    editor->OnChangeColumnSettings();
+    ASSERT_EQ(4, editor->header()->count());
+    editor->header()->moveSection(3, 1);     // Laps next to Pos
+    editor->header()->resizeSection(0, 89);  // Pos widened to 90
+    QCoreApplication::processEvents();
+    printtest::SaveShot(preview.grab().toImage(), "table_edit_race_editor.png");
+
+    // Save applies the editor and writes the template to the server.
+    ASSERT_TRUE(preview.SaveButton()->isEnabled());
+    preview.SaveButton()->click();
+    EXPECT_FALSE(table->GetListEditing());
+    PumpUntil([&] { return Bytes() != before; }, "the template was not saved");
+    std::vector<std::string> keys;
+    for (const auto& column : table->Columns())
+        keys.push_back(column->key);
+    EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_Laps", "lgHeader_No", "lgHeader_Name"}),
+              keys);
+    EXPECT_EQ(90, table->Columns()[0]->width);
+    EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
+    preview.EditButton()->click();
+    preview.close();
+    QCoreApplication::processEvents();
+
+    // The saved template prints the new column between the position and the number.
+    const std::string pdf = m_pdfs.filePath("edited.pdf").toStdString();
+    m_preview.Print(Job(pdf), 0);
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    ASSERT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState());
+    const std::vector<std::string> pages = pdfpages::PageTexts(QString::fromStdString(pdf));
+    ASSERT_FALSE(pages.empty());
+    const std::string header = LineWith(pages.front(), {"Pos", "Laps", "No", "Name"});
+    ASSERT_FALSE(header.empty()) << pages.front();
+    EXPECT_LT(header.find("Pos"), header.find("Laps"));
+    EXPECT_LT(header.find("Laps"), header.find("No"));
+    EXPECT_LT(header.find("No"), header.find("Name"));
+    for (const simrace::SimCompetitor& competitor : m_race.competitors)
+        EXPECT_NE(std::string::npos, pages.front().find(competitor.lastName)) << competitor.lastName;
+    if (const char* shots = std::getenv("TARVEX_SHOTS"))
+        fs::copy_file(pdf, fs::path(shots) / "table_edit_race.pdf", fs::copy_options::overwrite_existing);
+}
+
+TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
+    CRMListCtrl list;
+    list.SetRMComm(&Results());
+    list.Connect("lgView_Results", 1, CParameters("UniqueID", m_runId), 0);
+    list.AddColumnIndex("lgHeader_Pos", false);
+    list.AddColumnIndex("lgHeader_Name", true);
+    PumpUntil([&] { return list.header()->count() == 2; }, "the list did not get its columns");
+
+    CDialogFactory factory;
+    RegisterPrintDialogs(factory, {});
+    CDialogLib library(nullptr, &factory);
+    library.Initialize(&Results(), nullptr, &m_look, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(nullptr, dialog);
+        tableedittest::ClickRow(*dialog->List(), "No");
+        tableedittest::ClickRow(*dialog->List(), "Name");
+        printtest::SaveShot(dialog->grab().toImage(), "table_edit_race_console_list.png");
+        seen = true;
+        dialog->OnOK();
+    });
+    library.ColumnsEdit(&list, list.GetView());
+    EXPECT_TRUE(seen);
+    std::vector<std::string> shown;
+    list.GetSelectedColumnNames(shown, true);
+    EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_No"}), shown);
+    std::vector<std::string> captions;
+    list.GetSelectedColumnNames(captions);
+    EXPECT_EQ((std::vector<std::string>{"Pos", "No"}), captions);
+}
+
+}  // namespace tableeditrace_test
