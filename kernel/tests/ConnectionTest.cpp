@@ -507,7 +507,7 @@ TEST_F(ConnectionTest, ClosingByRequestFirstSendsWhatWasQueued) {
     EXPECT_EQ(received, kCount);
     EXPECT_TRUE(peer->WaitForEnd());
     EXPECT_TRUE(WaitForOpenCount(m_openBefore));
-    EXPECT_EQ(m_kernel->IsConnected(), 0);
+    EXPECT_TRUE(WaitForNoConnection());
 }
 
 TEST_F(ConnectionTest, AFullSendQueueEndsTheConnection) {

@@ -401,6 +401,21 @@ protected:
         return true;
     }
 
+    // Waits until the kernel counts no connection: it drops a closed connection's process when
+    // the close reaches the kernel thread, which can be after its pair is gone.
+    bool WaitForNoConnection() {
+        auto deadline = Clock::now() + kDeadline;
+        while (m_kernel->IsConnected() != 0) {
+            if (Clock::now() > deadline)
+                return false;
+            Bytes body;
+            PutDword(body, static_cast<DWORD>(--m_fence));
+            PushFromModule(kNote, 0x7F, m_firstProbe, 0, 0, body);
+            ProbeGot(m_firstProbe, m_fence);
+        }
+        return true;
+    }
+
     DWORD OwnProcess() const { return m_package.GetProcessId(); }
     DWORD Local() const { return m_package.GetLocalAddress(); }
 
