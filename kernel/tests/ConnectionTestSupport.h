@@ -385,14 +385,14 @@ protected:
                 return true;
         return false;
     }
-    // Waits until the pairs of this kernel are gone (a closed connection joins its threads on the
-    // kernel thread, a little after the peer saw the end).
-    bool WaitForOpenCount(int count) {
+    // Waits until `done` holds, sending fences through the kernel meanwhile: when one is routed,
+    // what came before it has been handled.
+    template <class Done>
+    bool WaitThroughKernel(Done done) {
         auto deadline = Clock::now() + kDeadline;
-        while (CSocketPair::GetOpenCount() != count) {
+        while (!done()) {
             if (Clock::now() > deadline)
                 return false;
-            // A fence through the kernel: when it is routed, what came before has been handled.
             Bytes body;
             PutDword(body, static_cast<DWORD>(--m_fence));
             PushFromModule(kNote, 0x7F, m_firstProbe, 0, 0, body);
@@ -400,20 +400,15 @@ protected:
         }
         return true;
     }
-
+    // Waits until the pairs of this kernel are gone (a closed connection joins its threads on the
+    // kernel thread, a little after the peer saw the end).
+    bool WaitForOpenCount(int count) {
+        return WaitThroughKernel([&] { return CSocketPair::GetOpenCount() == count; });
+    }
     // Waits until the kernel counts no connection: it drops a closed connection's process when
     // the close reaches the kernel thread, which can be after its pair is gone.
     bool WaitForNoConnection() {
-        auto deadline = Clock::now() + kDeadline;
-        while (m_kernel->IsConnected() != 0) {
-            if (Clock::now() > deadline)
-                return false;
-            Bytes body;
-            PutDword(body, static_cast<DWORD>(--m_fence));
-            PushFromModule(kNote, 0x7F, m_firstProbe, 0, 0, body);
-            ProbeGot(m_firstProbe, m_fence);
-        }
-        return true;
+        return WaitThroughKernel([&] { return m_kernel->IsConnected() == 0; });
     }
 
     DWORD OwnProcess() const { return m_package.GetProcessId(); }
