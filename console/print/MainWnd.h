@@ -89,6 +89,8 @@ public:
             FinishTableEdit();
         m_editor->SetEditMode(on);
     }
+    // Lays the in-place column editor over the table, when the table allows it.
+    void EditTheTable(CTable* table) { m_editor->EditTheTable(table); }
     // Applies and closes the column editor when one is open (before printing and saving too).
     void FinishTableEdit();
     bool IsEditMode() const { return m_editor->IsEditMode(); }

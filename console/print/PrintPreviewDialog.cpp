@@ -16,6 +16,8 @@
 #include "console/print/PreviewControls.h"
 #include "console/print/PrintFlow.h"
 #include "console/print/PrintPrompter.h"
+#include "console/print/ResultScreen.h"
+#include "console/print/Table.h"
 #include "console/print/Workspace.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -352,16 +354,38 @@ void CPrintPreviewDialog::OnPreviewZoomout() {
 
 void CPrintPreviewDialog::OnButtonEdit() {
     QRV_TRY {
+        const bool editing = !m_edit->GetCheck();
+        // Leaving: an open column editor is applied before anything else changes.
+        if (!editing)
+            Window().FinishTableEdit();
         m_save->setEnabled(true);
-        m_edit->SetCheck(!m_edit->GetCheck());
+        m_edit->SetCheck(editing);
         UnpressButtons();
         m_tools[0]->SetCheck(true);
         Window().SetTool(0);
-        Window().SetEditMode(IsEditing());
-        Window().RemoveAllSelItems();
         SetZoom(PreviewControls::kEditZoom);
+        Window().SetEditMode(editing);
+        Window().RemoveAllSelItems();
+        // Editing mostly means changing a report's columns: the page's first table that allows
+        // it gets its column editor at once.
+        if (editing)
+            if (CTable* table = FirstEditableTable())
+                Window().EditTheTable(table);
     }
     QRV_CATCH("CPrintPreviewDialog::OnButtonEdit()")
+}
+
+CTable* CPrintPreviewDialog::FirstEditableTable() {
+    CResultScreen* page = Document().GetCurrentScreen();
+    if (page == nullptr)
+        return nullptr;
+    for (CDrawObject* object = page->GetHead(); object != nullptr; object = page->GetNext())
+        if (object->GetType() == CDrawObject::kTypeTable) {
+            auto* table = static_cast<CTable*>(object);
+            if (table->IsAllowedToBeEdited())
+                return table;
+        }
+    return nullptr;
 }
 
 void CPrintPreviewDialog::OnButtonSave() {

@@ -29,6 +29,7 @@ class CPrinterAccess;
 class CQRVButton;
 class CQRVStatic;
 class CRMComm;
+class CTable;
 class CWorkspace;
 class QCheckBox;
 class QFont;
@@ -106,6 +107,8 @@ private:
     void ReadFont();
     void GiveFont();
     int ToolOf(CQRVButton* button) const;
+    // The current page's first table whose columns may be edited in place; none when it has none.
+    CTable* FirstEditableTable();
 
     QWidget* m_owner;
     CPrintPrompter* m_prompter = nullptr;

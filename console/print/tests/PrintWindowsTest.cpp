@@ -1,9 +1,11 @@
-// The print windows without a server: the preview's zoom and button rules, the list a report
-// prints from taking over the competitor and merge tables, the template manager's names, the
-// print dialog's buttons when a listing never answers, and the progress window.
+// The print windows without a server: the preview's zoom and button rules, its Edit button
+// opening the column editor of the page's first editable table, the list a report prints from
+// taking over the competitor and merge tables, the template manager's names, the print dialog's
+// buttons when a listing never answers, and the progress window.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
@@ -17,11 +19,13 @@
 #include "console/print/PrintPreviewDialog.h"
 #include "console/print/PrintTemplateDialog.h"
 #include "console/print/PrintingDialog.h"
+#include "console/print/ResultScreen.h"
 #include "console/print/Table.h"
 #include "console/print/TemplateManagerDialog.h"
 #include "console/print/Text.h"
 #include "console/print/Workspace.h"
 #include "console/print/tests/PrintTestSupport.h"
+#include "console/print/tests/TableEditSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -110,6 +114,77 @@ TEST(PrintPreviewDialog, OnePageAndTheOperatorsFontForEveryText) {
         EXPECT_EQ("Tahoma", text->GetLogFont().faceName);
         EXPECT_EQ(-13, text->GetLogFont().height);
     }
+}
+
+// The preview over a fed client, its document empty, the column editor's hint switched off.
+class PreviewEditButton : public tableedittest::FedEditorWindow {
+protected:
+    void SetUp() override {
+        FedEditorWindow::SetUp();
+        preview.Document().NewDocument();
+        preview.resize(1100, 700);
+        preview.show();
+    }
+    // A results-like table of the view on every page.
+    CTable* AddTable(const std::string& view, const QRect& box) {
+        auto made = std::make_unique<CTable>(&client, &preview.Window(), CDrawObject::kTypeTable,
+                                             CDrawObject::kSectionDocument);
+        made->SetViewName(view);
+        made->SelectedColumns({60, 60, 300}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
+                              {"Pos", "No", "Name"});
+        made->SetBox(box);
+        CTable* table = made.get();
+        preview.Document().AddDrawObject(std::move(made));
+        return table;
+    }
+
+    CPrintPreviewDialog preview{&client, &look, nullptr, &printers};
+};
+
+TEST_F(PreviewEditButton, OpensTheColumnEditorOfThePagesFirstEditableTable) {
+    CTable* results = AddTable("lgView_Results", QRect(120, 400, 500, 200));
+    CTable* lapTimes = AddTable("lgView_LapTimes", QRect(120, 100, 500, 200));
+    ASSERT_EQ(lapTimes, preview.Document().GetCurrentScreen()->GetHead()) << "the lap times come first";
+    preview.ZoomOutButton()->click();
+
+    preview.EditButton()->click();
+    ASSERT_TRUE(preview.Window().IsEditMode());
+    EXPECT_EQ(1.0, preview.Window().GetScale());
+    EXPECT_EQ(results, preview.Window().GetEditor().GetTableInColumnEdit());
+    CEditListCtrl* editor = preview.Window().GetColumnEditor();
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(results, editor->GetTable());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(results->GetListEditing());
+    EXPECT_FALSE(lapTimes->GetListEditing());
+    EXPECT_TRUE(preview.Window().GetEditor().GetSelection().empty());
+
+    // Leaving the edit mode applies and closes the editor.
+    preview.EditButton()->click();
+    EXPECT_FALSE(preview.Window().IsEditMode());
+    EXPECT_EQ(nullptr, preview.Window().GetEditor().GetTableInColumnEdit());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(results->GetListEditing());
+}
+
+TEST_F(PreviewEditButton, APageWithoutAnEditableTableOpensNothingAndTheFirstPressDraws) {
+    CTable* lapTimes = AddTable("lgView_LapTimes", QRect(120, 300, 500, 200));
+    preview.EditButton()->click();
+    ASSERT_TRUE(preview.Window().IsEditMode());
+    EXPECT_EQ(nullptr, preview.Window().GetEditor().GetTableInColumnEdit());
+    EXPECT_EQ(nullptr, preview.Window().GetColumnEditor());
+    EXPECT_FALSE(lapTimes->GetListEditing());
+
+    // With no editor to close, the first press with the text tool places a text in the header.
+    const QRect header = preview.Document().GetCurrentScreen()->GetHeaderBand();
+    ASSERT_FALSE(header.isEmpty());
+    const std::size_t before = preview.Document().GetSharedObjects().size();
+    preview.ToolButton(3)->click();
+    CMainWnd& window = preview.Window();
+    QTest::mouseClick(window.viewport(), Qt::LeftButton, {},
+                      window.LayoutToDevice(header.topLeft() + QPoint(300, 8)) - window.GetScrollPosition());
+    ASSERT_EQ(before + 1, preview.Document().GetSharedObjects().size());
+    EXPECT_NE(nullptr, dynamic_cast<CText*>(preview.Document().GetSharedObjects().front().get()));
 }
 
 TEST(PrintList, CompetitorAndMergeTablesTakeTheListsViewAndColumns) {

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "common/ProgramContext.h"
+#include "console/print/HeaderAdjustDialog.h"
 #include "console/print/MainWnd.h"
 #include "console/print/PrintDatablock.h"
 #include "console/print/PrintFlow.h"
@@ -39,6 +40,7 @@
 #include "console/printing/tests/PreviewRaceTest.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/LauncherServices.h"
+#include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
@@ -315,17 +317,34 @@ TEST_F(PrintDialogRaceTest, ThePreviewIsPagedZoomedAndPrinted) {
     QCoreApplication::processEvents();
     Shot(preview, "print_preview_page3.png");
 
-    // The edit mode: zoom 1.0, zoom buttons off, tools on; leaving it turns them back.
-    preview.EditButton()->click();
+    // The edit mode: zoom 1.0, zoom buttons off, tools on, and the report's table in its column
+    // editor (its hint switched off); leaving it closes the editor and turns the buttons back.
+    {
+        QTemporaryDir folder;
+        CProfile profile(folder.filePath("console.ini").toStdString());
+        profile.WriteProfileInt(CInfoDialog::kSection, CInfoDialog::kKey, 0);
+        CProfile::SetProgramProfile(&profile);
+        preview.EditButton()->click();
+        CProfile::SetProgramProfile(nullptr);
+    }
     EXPECT_TRUE(preview.IsEditing());
     EXPECT_EQ(1.0, preview.Window().GetScale());
     EXPECT_FALSE(preview.ZoomInButton()->isEnabled());
     EXPECT_TRUE(preview.ToolButton(2)->isEnabled());
     EXPECT_TRUE(preview.SaveButton()->isEnabled());
+    CEditListCtrl* editor = preview.Window().GetColumnEditor();
+    ASSERT_NE(nullptr, editor);
+    CTable* table = editor->GetTable();
+    ASSERT_NE(nullptr, table);
+    EXPECT_EQ("lgView_Results", table->GetViewName());
+    EXPECT_TRUE(editor->isVisible());
+    PumpUntil([&] { return editor->model()->rowCount() > 0; }, "the column editor did not show the results");
     QCoreApplication::processEvents();
     Shot(preview, "print_preview_editing.png");
     preview.EditButton()->click();
     EXPECT_FALSE(preview.IsEditing());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(table->GetListEditing());
     EXPECT_TRUE(preview.ZoomInButton()->isEnabled());
     EXPECT_FALSE(preview.ToolButton(2)->isEnabled());
 

@@ -1,12 +1,11 @@
 // A table's columns edited on a real timing server after a simulated race: the report is shown
-// in the console's print preview, a press in its edit mode lays the column editor over the table, a column
+// in the console's print preview, its Edit button lays the column editor over the table, a column
 // is added through the column selection dialog, moved and widened, the template is saved to the
 // server and printed again into a PDF that pdftotext reads back with the new column in its place.
 // A console list's columns are changed over the same server through CDialogLib::ColumnsEdit.
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
-#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QListWidget>
@@ -116,12 +115,9 @@ TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrint
     preview.resize(1100, 800);
     CMainWnd& window = preview.Window();
 
-    // In the edit mode a press on the report's table lays the column editor over it.
+    // The edit mode lays the column editor over the report's table at once.
     preview.EditButton()->click();
     ASSERT_TRUE(preview.IsEditing());
-    const QPoint centre(120 + 250, 120 + 115);
-    QTest::mouseClick(window.viewport(), Qt::LeftButton, {},
-                      window.LayoutToDevice(centre) - window.GetScrollPosition());
     CEditListCtrl* editor = window.GetColumnEditor();
     ASSERT_NE(nullptr, editor);
     CTable* table = editor->GetTable();
