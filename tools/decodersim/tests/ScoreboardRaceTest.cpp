@@ -212,7 +212,9 @@ TEST_F(ScoreboardRaceTest, ARaceOnTheScoreboardAndItsSettingsFromTheConsoles) {
             return false;
         },
         "the statistics did not show the scoreboard");
-    EXPECT_FALSE(WireIncoming(DF_QUEUE_INFO).empty());
+    // The second subscriber hears the same statistics over its own connection, maybe a little later.
+    PumpUntil([&] { return !WireIncoming(DF_QUEUE_INFO).empty(); },
+              "the second subscriber heard no statistics");
 
     // Heartbeats while no run is active.
     PumpUntil([&] { return Find(Records(reader), "F") < Records(reader).size(); },
