@@ -11,6 +11,7 @@
 #include "client/RMComm.h"
 #include "client/tests/ViewFeed.h"
 #include "console/print/ColumnSelectionDlg.h"
+#include "console/print/tests/ColumnSelectionFixture.h"
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -22,67 +23,7 @@
 
 namespace columns_edit_test {
 
-CVGColumn Column(const std::string& key, const std::string& caption) {
-    return CVGColumn(kColumnText, caption, key, 60, kAlignLeft);
-}
-
-const std::vector<CVGColumn> kResultColumns = {
-    Column("lgHeader_Marker", "Marker"),   Column("lgHeader_Pos", "Pos"),
-    Column("lgHeader_No", "No."),          Column("lgHeader_Name", "Name"),
-    Column("lgHeader_Laps", "Laps"),       Column("lgHeader_BestTm", "Best Time"),
-    Column("lgHeader_Diff", "Diff"),       Column("lgHeader_Run_Tm", "Run Time"),
-    Column("lgHeader_Drivers", "Drivers"), Column("lgHeader_Team", "Team"),
-    Column("lgHeader_Comment", "")};
-
-class ColumnSelection : public ::testing::Test {
-protected:
-    void SetUp() override {
-        look.Initialize();
-        client.OnInitialize(1);
-        client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
-        list.SetRMComm(&client);
-        list.Connect("lgView_Results", 1, CParameters("UniqueID", 7), 0);
-        list.AddColumnIndex("lgHeader_Pos", false);
-        list.AddColumnIndex("lgHeader_Name", true);
-        feed.Structure(list.GetView(), kResultColumns);
-    }
-    std::vector<std::string> Shown() {
-        std::vector<std::string> names;
-        list.GetSelectedColumnNames(names, true);
-        return names;
-    }
-    static std::vector<std::string> Rows(const QListWidget& rows) {
-        std::vector<std::string> texts;
-        for (int i = 0; i < rows.count(); ++i) {
-            const QListWidgetItem* item = rows.item(i);
-            const bool header = CColumnSelectionDlg::RowKey(item).empty();
-            texts.push_back((header                              ? "# "
-                             : item->checkState() == Qt::Checked ? "[x] "
-                                                                 : "[ ] ") +
-                            item->text().toStdString());
-        }
-        return texts;
-    }
-    static QListWidgetItem* Row(QListWidget& rows, const std::string& text) {
-        const auto found = rows.findItems(QString::fromStdString(text), Qt::MatchExactly);
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    static void Click(QListWidget& rows, QListWidgetItem* item, bool twice = false) {
-        const QPoint at = rows.visualItemRect(item).center();
-        if (twice)
-            QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, at);
-        else
-            QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, at);
-    }
-
-    QApplication& application = controlstest::TestApplication();
-    printtest::SProgramPackage package;
-    CQRVInterface look;
-    FakeHostModule module;
-    CRMComm client{&module};
-    viewfeed::Feed feed{client};
-    CRMListCtrl list;
-};
+class ColumnSelection : public columnselectiontest::ColumnSelectionFixture {};
 
 TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
     CDialogFactory factory;
