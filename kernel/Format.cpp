@@ -21,8 +21,6 @@ constexpr UINT64 kMicrosPerSecond = 1000000ULL;
 // Beyond this many days a value is a point in time and shows only its time of day.
 constexpr UINT64 kMaxDurationDays = 50;
 
-constexpr INT64 kLowGapMask = 0xFFFFFFFFFFFFLL;
-
 constexpr DWORD kTransponderMask = 0x1FFFFFFF;
 constexpr DWORD kTransponderCodeBase = 0x6000000;
 constexpr char kTransponderLetters[] = "CFGHKLNPRSTVWXZ";
@@ -173,10 +171,9 @@ std::string GapToString(INT64 gap, bool plusSign, bool compact, int decimals) {
         // The negated no-time value shows the no-time placeholder after its sign.
         if (gap < 0)
             return "-" + TimeToString(-gap, compact, decimals);
-        const INT64 low = gap & kLowGapMask;
-        if (low != 0)
-            return (plusSign ? "+" : "") + TimeToString(low, compact, decimals);
         const INT64 laps = gap >> 48;
+        if (laps == 0)
+            return (plusSign ? "+" : "") + TimeToString(gap, compact, decimals);
         return fmt::format("{} {}", laps, Translate(laps > 1 ? "lgHeader_Laps" : "lgHeader_Lap"));
     }
     QRV_CATCH("GapToString()")

@@ -26,8 +26,10 @@
 // count outside 0-4 it gives the dashes without a fraction.
 std::string TimeToString(QRVTIME time, bool compact, int decimals);
 
-// A gap value: 0 and QRVTIME_NONE give "-"; a positive value whose low 48 bits are zero counts
-// laps in its top 16 bits ("2 Laps", translated); anything else is a time difference, negative
+// A gap value: 0 and QRVTIME_NONE give "-"; a positive value with laps in its top 16 bits shows
+// the laps ("1 Lap", "2 Laps", translated), whatever time its low 48 bits carry: the difference
+// of a lapped car adds its time behind the first car on its lap count, and shown alone that
+// time would read as seconds behind the leader. Anything else is a time difference, negative
 // ones with "-", positive ones with "+" when `plusSign` is set.
 std::string GapToString(INT64 gap, bool plusSign, bool compact, int decimals);
 

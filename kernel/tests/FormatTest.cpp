@@ -134,7 +134,12 @@ TEST_F(FormatGapTest, TextsAreExact) {
         {"negative full", -61000000, false, false, 1, "-0:01:01.0"},
         {"two laps", 2 * lap, false, true, 3, "2 Runden"},
         {"one lap", lap, true, true, 3, "1 Runde"},
-        {"laps and time show the time", lap + 1500000, true, true, 1, "+1.5"},
+        // A lapped car's difference carries its time behind the first car on its lap count too;
+        // its laps are what it is behind.
+        {"one lap and a time", lap + 1500000, true, true, 1, "1 Runde"},
+        {"three laps and a time", 3 * lap + 480000, true, true, 3, "3 Runden"},
+        {"laps and a microsecond", 2 * lap + 1, false, false, 3, "2 Runden"},
+        {"a time just short of a lap count", lap - 1, false, true, 0, "19:29:36"},
         {"negative lap-sized gap is a time", -lap, false, true, 0, "-19:29:36"},
         {"most negative", std::numeric_limits<INT64>::min(), false, false, 0, "-4:00:54"},
         {"negated no time", -QRVTIME_NONE, false, true, 3, "--.---"},
