@@ -148,7 +148,7 @@ public:
     // The timebase settings into "DecoderManager.ini", saved at once.
     void SaveSettings() override;
 
-    bool IsDataManagerAvailable() const { return m_dataManagerAvailable; }
+    bool IsDataManagerAvailable() const override { return m_dataManagerAvailable; }
     const std::vector<std::unique_ptr<CWarning>>& GetWarnings() const { return m_warnings; }
     CThreadList& GetThreadList() { return *m_threadList; }
     CDecoderList& GetDecoderList() { return *m_decoderList; }
