@@ -399,6 +399,9 @@ std::unique_ptr<CMessage> CDecoderManager::ProcessDataManagerMessage(CMessage& m
             case DM_DATA_LAST_PASSING_ID:
                 m_decoderList->OnGetLastPassingID(message);
                 break;
+            case DM_DATA_PASSINGS_STORED:
+                m_decoderList->OnPassingsStored(message);
+                break;
             case DM_DATA_SESSION_KEY:
                 OnGetSessionKey(message);
                 break;
@@ -489,10 +492,12 @@ void CDecoderManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD com
             if (available == m_dataManagerAvailable)
                 return;
             m_dataManagerAvailable = available;
-            if (!available)
+            if (!available) {
                 m_sessionKey = kNoSessionKey;
-            else
+                m_decoderList->OnDataManagerLost();
+            } else {
                 Send(NewDataManagerMessage(DM_DATA_SESSION_KEY));
+            }
             return;
         }
         // The web server's registration is the base class's (it knows the module's pages).

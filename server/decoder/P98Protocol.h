@@ -7,14 +7,17 @@
 //
 // Received records become the same decoded-record messages as P3 records (DecodedRecords.h),
 // with fixed values for what P98 does not carry. A line names its decoder by a small decoder
-// number (its low 8 bits); the decoder's version record tells which decoder id belongs to it,
-// and until then its passings are dropped and its status goes out with decoder id 0xFFFFFFFF.
+// number (its low 8 bits); the decoder's version record tells which decoder id belongs to it.
+// Until then its status goes out with decoder id 0xFFFFFFFF, and its passings wait in the
+// protocol (kMaxHeldPassings of all numbers at most) and follow the version record in order; the
+// first of them goes out at once under decoder id 0xFFFFFFFF, for which the decoder list asks
+// the line for its decoders' versions, as it does for such a status.
 //
 // Bounds: a chunk of any size is cut into lines; only the line that has not ended yet is bounded:
 // one that passes kBufferSize bytes without its LF is dropped. A record text over 255
 // characters after the CRC check is refused. A line that lost its LF costs only itself: the
 // record starts at the last SOH before the next LF. What is thrown away (bytes outside records,
-// damaged or too long lines, passings of decoders that have not sent their version record) is
+// damaged or too long lines, passings of decoders without a version record beyond the bound) is
 // counted for the port (TakeLosses); lines of unknown kinds are ignored.
 //
 // Commands are framed lines addressed by decoder number; a command for a decoder id with no
@@ -41,6 +44,8 @@ public:
     static constexpr BYTE kNoDecoderNumber = 255;
     // Length of the switch-protocol access code: decimal digits.
     static constexpr size_t kAccessCodeLength = 7;
+    // Passings kept for decoder numbers whose version record has not come, of all numbers.
+    static constexpr size_t kMaxHeldPassings = 1024;
 
     CP98Protocol(DWORD portId, CProtocolServices* module);
     ~CP98Protocol() override;
@@ -68,8 +73,21 @@ public:
     DWORD GetMACAddress(BYTE decoderNumber) const;
     // The lowest decoder number registered for the id, or kNoDecoderNumber.
     BYTE GetDecoderID(DWORD decoderId) const;
+    // Passings waiting for their decoder's version record.
+    size_t GetHeldPassingCount() const { return m_heldCount; }
 
 private:
+    // What a passing record says.
+    struct PassingFields {
+        BYTE loopId;
+        DWORD transponder;
+        QRVTIME clockTime;
+        WORD hits;
+        WORD strength;
+        WORD flags;
+    };
+    void PostPassing(DWORD decoderId, const PassingFields& passing);
+
     // One record text as received (SOH through LF).
     void ParseRecord(std::string& text);
     void ParseStatusRecord();
@@ -113,6 +131,9 @@ private:
     // Network byte order in memory, as platform/Socket.h keeps addresses.
     DWORD m_storedIP = 0;
     std::map<BYTE, DWORD> m_decoders;
+    // Passings of numbers not in m_decoders, in order of arrival.
+    std::map<BYTE, std::vector<PassingFields>> m_held;
+    size_t m_heldCount = 0;
     std::string m_accessCode;
     // The record being parsed and its fields; kept to reuse their room.
     std::string m_record;

@@ -74,6 +74,8 @@ public:
     void Pass(DWORD transponder, QRVTIME time, std::vector<BYTE>& record);
     // The decoder's clock, for its time answers.
     void SetClock(QRVTIME now) { m_clock = now; }
+    // The memory cleared, as an operator does between heats: passings are numbered from 1 again.
+    void ClearMemory() { m_memory.clear(); }
 
     const DecoderCounts& Counts() const { return m_counts; }
     size_t MemorySize() const { return m_memory.size(); }

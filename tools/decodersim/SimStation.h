@@ -71,6 +71,8 @@ public:
     // A crossing: kept, and sent unless muted or without a server.
     void Pass(DWORD transponder, QRVTIME time);
     void SetMuted(bool muted);
+    // The decoder's memory cleared while the line stays up: passings are numbered from 1 again.
+    void ClearMemory();
     void SetClock(QRVTIME now);
     void SendStatus();
     // Ends the server's connection (a cable pulled); the station listens on.
