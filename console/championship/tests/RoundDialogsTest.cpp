@@ -459,6 +459,7 @@ TEST_F(RoundWindowsTest, NextKeepsFractionalPointsUnderACommaLocale) {
         ASSERT_EQ(editor.GetFirstNameEdit()->text(), QStringLiteral("Bo"));
         editor.GetPointsBox(0)->setText(QStringLiteral("2.75"));
         editor.GetPointsBox(2)->setText(QStringLiteral("1,5"));
+        consoletest::SaveShot(editor, "round_editor_comma_locale.png");
         editor.GetPreviousButton()->click();
         EXPECT_EQ(editor.GetPointsBox(1)->text(), QStringLiteral("12.5"));
         editor.GetOKButton()->click();

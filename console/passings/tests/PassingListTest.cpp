@@ -230,6 +230,7 @@ TEST_F(PassingListTest, AccentedNamesShowExportAndPrintAsThemselves) {
     EXPECT_EQ(list.model()->index(1, CPassingCells::kName).data().toString(), zoe);
     EXPECT_TRUE(list.model()->index(1, CPassingCells::kName).data(Qt::ToolTipRole).toString().contains(zoe));
     EXPECT_EQ(list.GetTitle(), "Group - R\xE9union - Passings");
+    consoletest::SaveShot(list, "passing_list_accents.png");
 
     const std::string csv = (m_files.Path() / "accents").string();
     ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 1));
