@@ -18,6 +18,7 @@
 #include "console/print/TableEditRules.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
+#include "controls/TextCodec.h"
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
@@ -935,8 +936,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                             line += ' ';
                         if (m_verticalHeaders) {
                             QFontMetrics metrics(ToQFont(column.headerFont));
-                            rect.setRight(rect.right() +
-                                          metrics.horizontalAdvance(QString::fromStdString(line)) - 20);
+                            rect.setRight(rect.right() + metrics.horizontalAdvance(ToQString(line)) - 20);
                         }
                         if (m_textBorder)
                             DrawLayoutText(*dc, rect.translated(1, 1), line, column.headerFont, h,

@@ -696,10 +696,10 @@ bool CWorkspace::Print(const SPrinterSettings& settings) {
             pdf.setPageOrientation(orientation);
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
             pdf.setResolution(300);
-            pdf.setTitle(QString::fromStdString(m_documentName));
+            pdf.setTitle(ToQString(m_documentName));
             return PrintOn(pdf);
         }
-        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(settings.printer));
+        const QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(settings.printer));
         if (info.isNull()) {
             Prompter().Tell(CProgramContext::Translate("lgMsgWarning_Printer_Not_Found"));
             return false;
@@ -707,7 +707,7 @@ bool CWorkspace::Print(const SPrinterSettings& settings) {
         QPrinter printer(info, QPrinter::HighResolution);
         printer.setPageSize(size);
         printer.setPageOrientation(orientation);
-        printer.setDocName(QString::fromStdString(m_documentName));
+        printer.setDocName(ToQString(m_documentName));
         return PrintOn(printer);
     }
     QRV_CATCH("CWorkspace::Print()")
