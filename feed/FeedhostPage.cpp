@@ -39,6 +39,7 @@ CFeedhostPage::~CFeedhostPage() = default;
 void CFeedhostPage::Clear() {
     QRV_TRY {
         SetData(std::vector<BYTE>());
+        m_rendered = false;
         m_segments.clear();
         // Every import lists its includes afresh, so a page re-read for a new run queues each once.
         m_links.clear();
@@ -292,6 +293,7 @@ void CFeedhostPage::RDSExport() {
         std::vector<BYTE> data(document.begin(), document.end());
         data.push_back(0);
         SetData(std::move(data));
+        m_rendered = true;
     }
     QRV_CATCH("CFeedhostPage::RDSExport()")
 }

@@ -53,6 +53,10 @@ public:
 
     // Renders the feed page document into the data; no packets, no notification.
     void RDSExport();
+    // Whether the data is what the page sends: a rendered document, or a plain file's bytes. A
+    // template's data holds the file as read from Initialize until the next RDSExport, and is
+    // never to be packed.
+    bool IsReadyToSend() const { return GetFeedDocument() == 0 || m_rendered; }
     // The page as HTML for a browser: literal texts, tables, label values, included pages.
     std::string HTMLExport(const CParameters& clockParameters) const;
     std::string HTMLExport(const CParameters& clockParameters,
@@ -112,6 +116,7 @@ private:
     long m_includeCounter = 0;
     int m_importing = 0;
     int m_changed = 0;
+    bool m_rendered = false;
     bool m_followsTimedRun = false;
     CRMComm* m_client = nullptr;
     std::map<long, std::unique_ptr<CFeedhostTable>> m_tables;

@@ -237,17 +237,15 @@ void CFeedhostSite::Build(const std::string& root, int eventId, bool force) {
             if (auto* document = dynamic_cast<CFeedhostPage*>(page);
                 document != nullptr && page->GetFeedDocument() != 0)
                 documents.push_back(document);
-        for (CFeedhostPage* page : documents)
+        for (CFeedhostPage* page : documents) {
             UpdatePageIncludes(page);
-        if (keep) {
-            ClearAllPackets(m_siteNumber & 7);
-        } else {
-            // The packets made while filing hold the templates as read; what goes out at once
-            // must be the rendered pages.
-            for (const auto& [number, page] : m_pending)
-                page->BuildPackets();
-            NotifySiteUpdated(nullptr);
+            // Only now does the document hold what it sends: filing left it unpacked.
+            PackPage(page);
         }
+        if (keep)
+            ClearAllPackets(m_siteNumber & 7);
+        else
+            NotifySiteUpdated(nullptr);
     }
     QRV_CATCH("CFeedhostSite::Build()")
 }
@@ -442,7 +440,7 @@ void CFeedhostSite::FilePage(COutputPage* page) {
         const DWORD number = DWORD(page->GetPageNumber());
         COutputPageObserver::Attach(page);
         page->SetPacketSize(GetFeedPacketSize());
-        page->BuildPackets();
+        PackPage(page);
         m_pages[number] = page;
         m_pending[number] = page;
         if (auto* feedPage = dynamic_cast<CFeedhostPage*>(page))
@@ -456,6 +454,17 @@ void CFeedhostSite::FilePage(COutputPage* page) {
         }
     }
     QRV_CATCH("CFeedhostSite::FilePage()")
+}
+
+void CFeedhostSite::PackPage(COutputPage* page) {
+    QRV_TRY {
+        const auto* feedPage = dynamic_cast<const CFeedhostPage*>(page);
+        if (feedPage == nullptr || feedPage->IsReadyToSend())
+            page->BuildPackets();
+        else
+            page->ClearPackets();
+    }
+    QRV_CATCH("CFeedhostSite::PackPage()")
 }
 
 COutputPage* CFeedhostSite::PageFind(const std::string& folder, const std::string& fileName) const {
@@ -536,12 +545,14 @@ void CFeedhostSite::OnTimerEvent() {
             m_info->RDSExport();
             NotifySiteUpdated(m_info.get());
         }
+        // A pending page's packets are of its content before the change (or none yet): its new
+        // build goes out below, and a port holding the old copy would refuse it.
         for (const auto& [number, page] : m_pages)
-            if (page->ShouldRepeat())
+            if (page->ShouldRepeat() && m_pending.count(number) == 0)
                 NotifySiteUpdated(page);
         if (!m_pending.empty()) {
             for (const auto& [number, page] : m_pending)
-                page->BuildPackets();
+                PackPage(page);
             NotifySiteUpdated(nullptr);
         }
     }

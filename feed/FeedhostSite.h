@@ -12,6 +12,9 @@
 // Files are read only below the root. Links whose file name holds "/", "\", "..", ":" or NUL
 // are refused.
 //
+// A template is packed only from the document it rendered, never from the file as read; a page
+// waiting to be packed again is not repeated from its old packets meanwhile.
+//
 // Every page filed gets a web page of its own from the maker the module sets, registered under
 // "<site name>/<output name>" and removed by that same path on the next build or at the end.
 //
@@ -126,6 +129,9 @@ private:
     void Clear(bool unregister);
     // Files a page under its number (observed, packed, pending), queues its links, registers it.
     void FilePage(COutputPage* page);
+    // Builds the page's packets from its data, or, for a template not rendered since it was
+    // read, drops them: a port is never offered a template as read or an earlier build of it.
+    void PackPage(COutputPage* page);
     void ImportSchedule();
     void ImportCurrentRun(CRun* run, bool add);
     void Crawl();
