@@ -18,6 +18,7 @@
 #include "kernel/WebServerPage.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
+#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ void CFeedhostSite::Build(const std::string& root, int eventId, bool force) {
         COutputPageObserver::Attach(m_info.get());
         m_pages[0] = m_info.get();
         ImportSchedule();
-        ImportCurrentRun(m_client != nullptr ? m_client->GetActiveRun() : nullptr, true);
+        ImportCurrentRun(GetTimedRun(), true);
         Crawl();
         AddDirectory(std::string(), 0);
         m_parameters.Add("pagecount", static_cast<int>(m_pages.size()) - 1);
@@ -253,6 +254,7 @@ void CFeedhostSite::Build(const std::string& root, int eventId, bool force) {
 void CFeedhostSite::ImportSchedule() {
     QRV_TRY {
         CFeedhostPage& schedule = GetDefaultPage(kScheduleNumber);
+        schedule.SetTimedRun(GetTimedRunId());
         schedule.Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string());
         FilePage(&schedule);
     }
@@ -264,6 +266,7 @@ void CFeedhostSite::ImportCurrentRun(CRun* run, bool add) {
         const int runId = run != nullptr ? static_cast<int>(run->GetID()) : CFeedhostPage::kNoRun;
         for (int number = kFirstRunPage; number <= kDefaultPages; ++number) {
             CFeedhostPage& page = GetDefaultPage(number);
+            page.SetTimedRun(GetTimedRunId());
             if (page.Initialize(m_client, m_eventId, m_root, runId, std::string()) && add)
                 FilePage(&page);
         }
@@ -288,6 +291,7 @@ void CFeedhostSite::Crawl() {
                 continue;
             auto page = std::make_unique<CFeedhostPage>(m_siteNumber, number, kCrawledLevel, kCrawledRepeat,
                                                         folder, link);
+            page->SetTimedRun(GetTimedRunId());
             if (page->Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string()))
                 AddPageToSite(std::move(page));
         }
@@ -497,10 +501,26 @@ void CFeedhostSite::OnPageUpdated(COutputPage* page) {
     QRV_CATCH("CFeedhostSite::OnPageUpdated()")
 }
 
+CRun* CFeedhostSite::GetTimedRun() const {
+    if (m_announcing)
+        return m_announcedRun;
+    return m_client != nullptr ? m_client->GetActiveRun() : nullptr;
+}
+
+int CFeedhostSite::GetTimedRunId() const {
+    const CRun* run = GetTimedRun();
+    return run != nullptr ? static_cast<int>(run->GetID()) : CFeedhostPage::kNoRun;
+}
+
 void CFeedhostSite::OnActiveRunChanged(CRun* run) {
     QRV_TRY {
         if (run != nullptr && run == m_currentRun && run->GetRunType() == m_currentRunType)
             return;
+        // The client announces the run from inside the change that made it active, before its
+        // mirror names it: until this returns, the announced run is the timed one.
+        m_announcedRun = run;
+        m_announcing = true;
+        const platform::ScopeGuard announced([this] { m_announcing = false; });
         if (run != nullptr) {
             Cevent* root = m_client->EventGetRoot(m_client->EventFind(run->GetEventID()));
             if (root != nullptr && int(root->GetID()) != m_eventId)
@@ -517,11 +537,18 @@ void CFeedhostSite::OnActiveRunChanged(CRun* run) {
             UpdatePageIncludes(&GetDefaultPage(number));
             OnPageUpdated(&GetDefaultPage(number));
         }
-        // Crawled pages whose tables took the timed run follow the new one.
-        for (const auto& [number, owned] : m_builtPages) {
-            auto* page = dynamic_cast<CFeedhostPage*>(owned.get());
-            if (page == nullptr || !page->FollowsTimedRun())
+        // The schedule and crawled pages whose tables or labels took the timed run follow the
+        // new one.
+        std::vector<CFeedhostPage*> following;
+        if (m_pages.count(DWORD(kScheduleNumber)) != 0)
+            following.push_back(&GetDefaultPage(kScheduleNumber));
+        for (const auto& [number, owned] : m_builtPages)
+            if (auto* page = dynamic_cast<CFeedhostPage*>(owned.get()))
+                following.push_back(page);
+        for (CFeedhostPage* page : following) {
+            if (!page->FollowsTimedRun())
                 continue;
+            page->SetTimedRun(GetTimedRunId());
             page->Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string());
             UpdatePageIncludes(page);
             OnPageUpdated(page);

@@ -138,10 +138,15 @@ private:
     void AddDirectory(const std::string& subfolder, int depth);
     void AddFiles(const std::string& subfolder);
     void WriteLog(const std::string& text) const;
+    // The run being timed: the one the client is announcing while it does, else its active run.
+    CRun* GetTimedRun() const;
+    int GetTimedRunId() const;
 
     CRMComm* m_client;
     FeedLogSink m_log;
     CRun* m_currentRun = nullptr;
+    CRun* m_announcedRun = nullptr;  // valid while m_announcing
+    bool m_announcing = false;
     BYTE m_currentRunType = 0;
     int m_nextPageNumber = kFirstBuiltPage;
     bool m_pagesFullTold = false;
