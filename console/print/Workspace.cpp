@@ -791,6 +791,21 @@ void CWorkspace::AssignView(const SPrintList& list, int useCurrentColumns) {
     QRV_CATCH("CWorkspace::AssignView()")
 }
 
+void CWorkspace::SortLikeList(const SPrintList& list) {
+    QRV_TRY {
+        if (list.view == nullptr)
+            return;
+        for (auto& object : m_shared) {
+            if (object->GetType() != CDrawObject::kTypeTable || object->IsCopy())
+                continue;
+            auto* table = static_cast<CTable*>(object.get());
+            if (table->GetViewName() == "lgView_MergeResults" || table->GetViewName() == "lgView_Competitors")
+                table->SortLike(list.sortColumn, list.ascending);
+        }
+    }
+    QRV_CATCH("CWorkspace::SortLikeList()")
+}
+
 void CWorkspace::AssignParameters() {
     QRV_TRY {
         for (auto& object : m_shared) {
