@@ -102,6 +102,9 @@ void CDecoderInfoDialog::Initialize(CRMComm* /*client*/, CQRVInterface* look, CO
         sidedialog::MakeBold(m_noise, look);
         m_histogram->m_look = look;
         m_noise->setText(Tr("lgLabel_Noise"));
+        // A double click anywhere on the bar opens the decoder connection wizard; the bar says so
+        // where the pointer rests (the restore button keeps its own hint).
+        setToolTip(Tr("lgTitle_Connect_Decoder_Wizard"));
         if (look != nullptr)
             look->SetButtonStyle(*m_restore, Tr("lgHint_Restore_Passings"), 0, 0);
         if (m_client != nullptr && !m_registered) {
