@@ -451,3 +451,51 @@ void CRDSTable::ImportRow(const std::string& url, const std::string& flags, std:
     }
     QRV_CATCH("CRDSTable::ImportRow()")
 }
+
+// ---- memory ----------------------------------------------------------------------------------
+
+namespace {
+
+// What the heap adds to every block it hands out.
+constexpr std::size_t kHeapOverhead = 16;
+
+std::size_t HeldBytesOfTexts(const std::vector<std::string>& texts) {
+    std::size_t bytes = texts.capacity() * sizeof(std::string);
+    for (const std::string& text : texts)
+        bytes += HeldBytesOf(text) - sizeof(std::string);
+    return bytes + kHeapOverhead;
+}
+
+}  // namespace
+
+std::size_t HeldBytesOf(const std::string& text) {
+    // Short texts live inside the object; longer ones in a block of capacity + 1.
+    return sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 + kHeapOverhead : 0);
+}
+
+std::size_t CRDSCell::GetHeldBytes() const {
+    return sizeof(CRDSCell) + kHeapOverhead + HeldBytesOf(m_text) + HeldBytesOf(m_type) +
+           HeldBytesOf(m_format) + HeldBytesOf(m_flags) + HeldBytesOf(m_url) - 5 * sizeof(std::string);
+}
+
+std::size_t CRDSRow::GetHeldBytes() const {
+    std::size_t bytes = sizeof(CRDSRow) + kHeapOverhead + HeldBytesOf(m_flags) + HeldBytesOf(m_url) -
+                        2 * sizeof(std::string) + HeldBytesOfTexts(m_rowData) +
+                        m_cells.capacity() * sizeof(std::unique_ptr<CRDSCell>) + kHeapOverhead;
+    for (const auto& cell : m_cells)
+        bytes += cell->GetHeldBytes();
+    return bytes;
+}
+
+std::size_t CRDSTable::GetHeldBytes() const {
+    std::size_t bytes = sizeof(CRDSTable) + kHeapOverhead + HeldBytesOf(m_type) + HeldBytesOf(m_showHeader) +
+                        HeldBytesOf(m_startRow) + HeldBytesOf(m_maxRows) - 4 * sizeof(std::string) +
+                        HeldBytesOfTexts(m_layoutList) +
+                        m_rows.capacity() * sizeof(std::unique_ptr<CRDSRow>) + kHeapOverhead;
+    for (const auto& row : m_rows)
+        bytes += row->GetHeldBytes();
+    for (const CRDSRow* row : {m_rowPrototype.get(), m_headerRow.get()})
+        if (row != nullptr)
+            bytes += row->GetHeldBytes();
+    return bytes;
+}
