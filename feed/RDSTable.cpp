@@ -18,8 +18,10 @@ struct SElementSpan {
     bool emptyElement = false;
 };
 
-bool FindElementSpan(const std::string& text, const char* open, const char* close, SElementSpan& span) {
-    span.start = text.find(open);
+// The first element from `from` on.
+bool FindElementSpan(const std::string& text, const char* open, const char* close, SElementSpan& span,
+                     std::size_t from = 0) {
+    span.start = text.find(open, from);
     if (span.start == std::string::npos)
         return false;
     const std::size_t closing = text.find('>', span.start);
@@ -359,7 +361,9 @@ int CRDSTable::RDSImport(const std::string& markup) {
             }
         }
 
-        // Every element inside the table once, in document order, at any depth.
+        // Every element inside the table once, in document order, at any depth. The walk takes the
+        // text before each element from `done` on: one pass, whatever the number of rows.
+        std::size_t done = 0;
         document.PositionReset();
         bool found = document.ChildElementFind(nullptr);
         while (found) {
@@ -367,21 +371,21 @@ int CRDSTable::RDSImport(const std::string& markup) {
             const std::string name = document.ElementGetName();
             if (name == "rds_rh")
                 ImportHeaderCell(document.AttributeGet("type"), document.AttributeGet("url"),
-                                 document.ElementGetText(), working);
+                                 document.ElementGetText(), working, done);
             else if (name == "rds_rr")
-                ImportRow(document.AttributeGet("url"), document.AttributeGet("flags"), working);
+                ImportRow(document.AttributeGet("url"), document.AttributeGet("flags"), working, done);
             found = document.ChildElementFind(nullptr);
             while (!found && document.LevelUp())
                 found = document.ChildElementFind(nullptr);
         }
-        m_layoutList.push_back(Trim(working, " "));
+        m_layoutList.push_back(Trim(working.substr(done), " "));
         return 1;
     }
     QRV_CATCH("CRDSTable::RDSImport()")
 }
 
 void CRDSTable::ImportHeaderCell(const std::string& type, const std::string& url, const std::string& text,
-                                 std::string& working) {
+                                 const std::string& working, std::size_t& done) {
     QRV_TRY {
         CRDSCell* header = m_headerRow->AddCell(std::string());
         header->SetType(type);
@@ -392,19 +396,20 @@ void CRDSTable::ImportHeaderCell(const std::string& type, const std::string& url
         prototype->SetText(text);
 
         SElementSpan span;
-        if (!FindElementSpan(working, "<rds_rh", "</rds_rh>", span))
+        if (!FindElementSpan(working, "<rds_rh", "</rds_rh>", span, done))
             return;
-        m_layoutList.push_back(Trim(working.substr(0, span.start), " "));
+        m_layoutList.push_back(Trim(working.substr(done, span.start - done), " "));
         m_layoutList.push_back("#RH#" + type);
-        working.erase(0, span.end);
+        done = span.end;
     }
     QRV_CATCH("CRDSTable::ImportHeaderCell()")
 }
 
-void CRDSTable::ImportRow(const std::string& url, const std::string& flags, std::string& working) {
+void CRDSTable::ImportRow(const std::string& url, const std::string& flags, const std::string& working,
+                          std::size_t& done) {
     QRV_TRY {
         SElementSpan span;
-        if (!FindElementSpan(working, "<rds_rr", "</rds_rr>", span))
+        if (!FindElementSpan(working, "<rds_rr", "</rds_rr>", span, done))
             return;
         auto row = std::make_unique<CRDSRow>(*m_rowPrototype);
         if (!m_rows.empty())
@@ -421,7 +426,8 @@ void CRDSTable::ImportRow(const std::string& url, const std::string& flags, std:
         int cellNumber = 0;
         bool anyCell = false;
         SElementSpan cellSpan;
-        while (FindElementSpan(inner, "<rds_rd", "</rds_rd>", cellSpan)) {
+        std::size_t innerDone = 0;
+        while (FindElementSpan(inner, "<rds_rd", "</rds_rd>", cellSpan, innerDone)) {
             CXmlDocument cellDocument;
             if (cellDocument.DocumentParse(inner.substr(cellSpan.start, cellSpan.end - cellSpan.start)) &&
                 cellDocument.ElementFind("rds_rd")) {
@@ -434,20 +440,20 @@ void CRDSTable::ImportRow(const std::string& url, const std::string& flags, std:
                 }
                 ++cellNumber;
             }
-            row->AddRowData(Trim(inner.substr(0, cellSpan.start), " "));
+            row->AddRowData(Trim(inner.substr(innerDone, cellSpan.start - innerDone), " "));
             row->AddRowData("#RD#");
-            inner.erase(0, cellSpan.end);
+            innerDone = cellSpan.end;
             anyCell = true;
         }
         if (anyCell)
-            row->AddRowData(Trim(inner, " "));
+            row->AddRowData(Trim(inner.substr(innerDone), " "));
 
         if (m_rows.empty())
             *m_rowPrototype = *row;
         m_rows.push_back(std::move(row));
-        m_layoutList.push_back(Trim(working.substr(0, span.start), " "));
+        m_layoutList.push_back(Trim(working.substr(done, span.start - done), " "));
         m_layoutList.push_back("#RR#");
-        working.erase(0, span.end);
+        done = span.end;
     }
     QRV_CATCH("CRDSTable::ImportRow()")
 }

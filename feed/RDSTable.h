@@ -155,9 +155,11 @@ public:
     std::size_t GetHeldBytes() const;
 
 private:
+    // Each takes its element from `working` at `done` or later, and moves `done` behind it.
     void ImportHeaderCell(const std::string& type, const std::string& url, const std::string& text,
-                          std::string& working);
-    void ImportRow(const std::string& url, const std::string& flags, std::string& working);
+                          const std::string& working, std::size_t& done);
+    void ImportRow(const std::string& url, const std::string& flags, const std::string& working,
+                   std::size_t& done);
 
     std::unique_ptr<CRDSRow> m_rowPrototype;
     std::unique_ptr<CRDSRow> m_headerRow;
