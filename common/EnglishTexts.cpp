@@ -2616,6 +2616,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgMsgGeneral_Heat_Has_Competitors_Using_File", "Heat Has Competitors Using File"},
     {"lgMsgGeneral_Import_Aborted", "Import Aborted"},
     {"lgMsgGeneral_Import_Done", "Import done: \r\nAdded %d competitors to the Database"},
+    {"lgMsgGeneral_Import_File_Too_Large", "The file is larger than 64 MB, which no competitor file is, so nothing was imported."},
     {"lgMsgGeneral_Import_Points_Done", "Import Points Done"},
     {"lgMsgGeneral_Insert_Manual_No_Time", "The selected row has no time of day, so no manual passing can be inserted after it."},
     {"lgMsgGeneral_Insert_a_Disk", "Insert a Disk"},

@@ -172,6 +172,8 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
     if (version >= kNamesFrom)
         block >> reading.header >> reading.footer;
     block >> reading.width >> reading.height;
+    // The stored paper scales every position read (ChangeFactor): checked before that.
+    CPrintDatablock::CheckMeasure({reading.width, reading.height}, "paper size");
     if (version >= kLandscapeFrom)
         block >> reading.landscape;
     if (version >= kPaperCodeFrom)
