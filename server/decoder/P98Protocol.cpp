@@ -331,6 +331,10 @@ void CP98Protocol::ParseStatusRecord() {
         const double volts = HasField(6) ? ReadReal(m_fields[6]) : 0;
         const BYTE ac = static_cast<BYTE>(NumberField(7, 0));
         const BYTE gps = NumberField(8, 0) != 0 ? 3 : 0;
+        if (gps != 0)
+            m_gpsDecoders.insert(DecoderNumberField());
+        else
+            m_gpsDecoders.erase(DecoderNumberField());
         // Tenths of a volt, truncated; kept in range before the conversion.
         const BYTE voltage = static_cast<BYTE>(static_cast<INT64>(std::clamp(volts * 10, -1e9, 1e9)));
         auto message = NewDecoderMessage(DM_DEC_STATUS, decoderId);
@@ -353,12 +357,20 @@ void CP98Protocol::ParsePassingRecord() {
         const WORD strength = static_cast<WORD>(NumberField(6, 0));
         const DWORD status = static_cast<DWORD>(NumberField(7, 0));
         const BYTE loopId = static_cast<BYTE>((status >> 1) & 7);
-        const WORD flags = (status & 1) ? 0x01 : 0x00;
+        WORD flags = (status & 1) ? 0x01 : 0x00;
         const DWORD highBits = (status >> 6) & 7;
         if (highBits != 0)
             transponder |= highBits << 29;
+        // The decoder list takes a decoder that reports GPS as one on UTC, and a run started on
+        // such a decoder times its passings by their UTC times: a passing without one would be
+        // timed 0. The line carries one time only, which is then the GPS time.
+        QRVTIME utcTime = 0;
+        if (m_gpsDecoders.count(DecoderNumberField()) != 0) {
+            utcTime = clockTime;
+            flags |= kPassingFlagGPS;
+        }
         auto message = NewDecoderMessage(DM_DEC_PASSING, decoderId);
-        *message << DWORD(0) << loopId << transponder << clockTime << QRVTIME(0) << hits << strength << flags
+        *message << DWORD(0) << loopId << transponder << clockTime << utcTime << hits << strength << flags
                  << DWORD(0);
         Post(std::move(message));
     }

@@ -9,6 +9,9 @@
 // with fixed values for what P98 does not carry. A line names its decoder by a small decoder
 // number (its low 8 bits); the decoder's version record tells which decoder id belongs to it,
 // and until then its passings are dropped and its status goes out with decoder id 0xFFFFFFFF.
+// A passing line carries one time; while the decoder's last status reported GPS, that time is
+// its GPS time and the passing also carries it as UTC, flagged GPS-synchronised (0x10), as the
+// passings of a P3 decoder with GPS do.
 //
 // Bounds: a chunk of any size is cut into lines; only the line that has not ended yet is bounded:
 // one that passes kBufferSize bytes without its LF is dropped. A record text over 255
@@ -25,6 +28,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +45,8 @@ public:
     static constexpr BYTE kNoDecoderNumber = 255;
     // Length of the switch-protocol access code: decimal digits.
     static constexpr size_t kAccessCodeLength = 7;
+    // Passing flag: the decoder's clock was GPS-synchronised at the passing.
+    static constexpr WORD kPassingFlagGPS = 0x10;
 
     CP98Protocol(DWORD portId, CProtocolServices* module);
     ~CP98Protocol() override;
@@ -113,6 +119,8 @@ private:
     // Network byte order in memory, as platform/Socket.h keeps addresses.
     DWORD m_storedIP = 0;
     std::map<BYTE, DWORD> m_decoders;
+    // Decoder numbers whose last status reported GPS synchronised.
+    std::set<BYTE> m_gpsDecoders;
     std::string m_accessCode;
     // The record being parsed and its fields; kept to reuse their room.
     std::string m_record;

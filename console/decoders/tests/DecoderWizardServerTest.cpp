@@ -38,7 +38,12 @@ protected:
         std::string error;
         decodersim::DecoderSettings decoder;
         decoder.decoderId = kDecoderId;
-        m_station = decodersim::SimStation::ListenLoopback(decoder, decodersim::SimStation::kP3Port, error);
+        // As a decoder on a network: P3 on its port, the text protocol on the wizard's port for a
+        // typed address.
+        decodersim::NetworkPorts ports;
+        ports.textPort = decodersim::SimStation::kP98Port;
+        m_station =
+            decodersim::SimStation::ListenLoopback(decoder, decodersim::SimStation::kP3Port, error, ports);
         ASSERT_NE(m_station, nullptr) << error;
         const std::string where = m_station->Where();
         m_address = where.substr(0, where.find(':'));
@@ -61,10 +66,6 @@ protected:
                       << "\r\n";
         }
         servertest::ApplyQuietSettings(m_consoleFolder.Path());
-        // The simulated decoder listens on the record protocol's port only: the text protocol's
-        // port of a typed address moves there too (the server chooses the protocol by the port).
-        m_profile->WriteProfileString(DecoderWizard::CWizardSettings::kSection, "P98TCPPort", "5403");
-        m_profile->WriteProfileString(DecoderWizard::CWizardSettings::kSection, "P3TCPPort", "5403");
     }
     void TearDown() override {
         ServerConsoleTest::TearDown();
@@ -184,9 +185,12 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
                  dialog->GetOKButton()->click();
              }},
             // The decoder reports, is switched to P3, reports again; the wizard moves on by itself.
-            {[] {
+            {[&] {
+                 // Its facts come one record after the other: the step waits for the last.
                  auto* info = CurrentPage<CConnectDecoderCreatePage>();
-                 return info != nullptr && info->GetRows()->rowCount() == 6;
+                 return info != nullptr && info->GetRows()->rowCount() == 6 &&
+                        info->GetRows()->item(3, 1)->text().toStdString() == m_address &&
+                        info->GetRows()->item(5, 1)->text().toStdString() == "Attached OK";
              },
              [&] {
                  auto* info = CurrentPage<CConnectDecoderCreatePage>();
@@ -207,8 +211,9 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
                  auto* page = CurrentPage<CConnectDecoderConnectionPage>();
                  seen.push_back("connection page again");
                  const int row = RowOf(page->GetRows(), "SimDecoder");
-                 // The simulated decoder tells no network settings.
-                 EXPECT_EQ(page->GetRows()->item(row, 2)->text().toStdString(), "0.0.0.0");
+                 EXPECT_TRUE(page->GetList()->selectionModel()->selectedRows().isEmpty())
+                     << "the manual entry did its work: Next must not ask for an address again";
+                 EXPECT_EQ(page->GetRows()->item(row, 2)->text().toStdString(), m_address);
                  EXPECT_EQ(page->GetRows()->item(row, 0)->background().color(), QColor(0, 170, 0));
                  EXPECT_EQ(page->GetStatus()->text().toStdString(), "Connected to SimDecoder");
                  page->SelectRow(static_cast<long>(decoderId));
@@ -231,7 +236,9 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
     EXPECT_EQ(texts[0], "SimDecoder");
     EXPECT_EQ(texts[1], "4.2");
     EXPECT_EQ(texts[3], "02-5A-3C-A5-1D-07");
-    EXPECT_EQ(texts[6], "Not Supported");
+    EXPECT_EQ(texts[4], m_address) << "the address the decoder reports";
+    EXPECT_EQ(texts[5], "255.0.0.0");
+    EXPECT_EQ(texts[6], "Attached OK") << "its GPS, as its warnings say";
 
     // The decoder manager keeps the one port, on the record protocol.
     ASSERT_TRUE(m_console->Callback().PumpUntil(
