@@ -36,6 +36,26 @@ const char* FieldCode(CQRVTimeEntry::Field field) {
     return "";
 }
 
+// The digit rule of a whole field: `digit` enters as the new last digit of `value`.
+INT64 EnterDigit(CQRVTimeEntry::Field field, INT64 value, int digit) {
+    value = (value % 10) * 10 + digit;
+    switch (field) {
+        case CQRVTimeEntry::Hours:
+            return value > 99 ? 0 : value;
+        case CQRVTimeEntry::Minutes:
+            return value > 59 ? 0 : value;
+        case CQRVTimeEntry::Seconds:
+            return value > 59 ? digit : value;
+        case CQRVTimeEntry::Fraction:
+            break;
+    }
+    return value;
+}
+
+bool IsSeparator(char typed) {
+    return typed == ':' || typed == '.' || typed == ',';
+}
+
 }  // namespace
 
 CQRVTimeEntry::CQRVTimeEntry() {
@@ -164,19 +184,13 @@ bool CQRVTimeEntry::OnKey(Field field, Key key, int digit) {
         case Key::Digit:
             switch (field) {
                 case Hours:
-                    h = (h % 10) * 10 + digit;
-                    if (h > 99)
-                        h = 0;
+                    h = EnterDigit(field, h, digit);
                     break;
                 case Minutes:
-                    m = (m % 10) * 10 + digit;
-                    if (m > 59)
-                        m = 0;
+                    m = EnterDigit(field, m, digit);
                     break;
                 case Seconds:
-                    s = (s % 10) * 10 + digit;
-                    if (s > 59)
-                        s = digit;
+                    s = EnterDigit(field, s, digit);
                     break;
                 case Fraction:
                     u = (u * 10) % kSecond + digit * step;
@@ -197,6 +211,78 @@ bool CQRVTimeEntry::OnKey(Field field, Key key, int digit) {
     return true;
 }
 
+void CQRVTimeEntry::StartTyping(int index) {
+    m_typed.clear();
+    m_typingFirst = m_typingField = index;
+    m_typingStart = m_timePart;
+}
+
+bool CQRVTimeEntry::Type(int& index, char typed) {
+    const bool digit = typed >= '0' && typed <= '9';
+    if ((!digit && !IsSeparator(typed)) || index < 0 || index >= static_cast<int>(m_fields.size()))
+        return false;
+    if (index != m_typingField)
+        StartTyping(index);
+    const std::string text = m_typed + typed;
+    // Digits alone keep to the key rules of their field.
+    if (std::none_of(text.begin(), text.end(), IsSeparator)) {
+        m_typed = text;
+        return OnKey(m_fields[static_cast<std::size_t>(index)], Key::Digit, typed - '0');
+    }
+    INT64 value = 0;
+    int reached = index;
+    if (!ReadTyped(text, value, reached))
+        return false;
+    m_typed = text;
+    m_timePart = value < 0 || value > kLargest ? 0 : value;
+    m_typingField = index = reached;
+    return true;
+}
+
+bool CQRVTimeEntry::ReadTyped(const std::string& typed, INT64& value, int& index) const {
+    INT64 h = m_typingStart / kHour;
+    INT64 m = (m_typingStart / kMinute) % 60;
+    INT64 s = (m_typingStart / kSecond) % 60;
+    INT64 u = m_typingStart % kSecond;
+    const int count = static_cast<int>(m_fields.size());
+    int at = m_typingFirst;
+    std::string digits;
+    auto enter = [&] {
+        if (digits.empty())
+            return;
+        const Field field = m_fields[static_cast<std::size_t>(at)];
+        if (field == Fraction) {
+            // Decimals: the first digit is tenths, whatever the number of digits shown.
+            u = 0;
+            for (std::size_t i = 0; i < digits.size() && i < static_cast<std::size_t>(m_digits); ++i)
+                u += (digits[i] - '0') * Power10(5 - static_cast<int>(i));
+            return;
+        }
+        INT64 whole = 0;
+        for (char c : digits)
+            whole = EnterDigit(field, whole, c - '0');
+        (field == Hours ? h : field == Minutes ? m : s) = whole;
+    };
+    for (char c : typed) {
+        if (!IsSeparator(c)) {
+            digits += c;
+            continue;
+        }
+        enter();
+        digits.clear();
+        const bool toFraction = c != ':';
+        const int next = toFraction ? count - 1 : at + 1;
+        if (next >= count || next <= at ||
+            (m_fields[static_cast<std::size_t>(next)] == Fraction) != toFraction)
+            return false;
+        at = next;
+    }
+    enter();
+    value = ((h * 60 + m) * 60 + s) * kSecond + u;
+    index = at;
+    return true;
+}
+
 CQRVTimeCtrl::CQRVTimeCtrl(QWidget* parent) : QAbstractSpinBox(parent) {
     setWrapping(true);
     lineEdit()->installEventFilter(this);
@@ -214,11 +300,13 @@ void CQRVTimeCtrl::SetFormat(bool hours, bool minutes, bool seconds, int digits)
 
 void CQRVTimeCtrl::SetTime(INT64 value) {
     m_entry.SetTime(value);
+    m_entry.StartTyping(m_selected);
     Refresh();
 }
 
 void CQRVTimeCtrl::SelectField(int index) {
     m_selected = std::clamp(index, 0, static_cast<int>(m_entry.GetFields().size()) - 1);
+    m_entry.StartTyping(m_selected);
     Refresh();
 }
 
@@ -253,7 +341,17 @@ int CQRVTimeCtrl::FieldAt(int position) const {
 
 void CQRVTimeCtrl::Apply(CQRVTimeEntry::Key key, int digit) {
     const auto field = m_entry.GetFields()[static_cast<std::size_t>(m_selected)];
-    if (!m_entry.OnKey(field, key, digit))
+    const bool handled = m_entry.OnKey(field, key, digit);
+    // A step or a deleted digit ends what was being typed.
+    m_entry.StartTyping(m_selected);
+    if (!handled)
+        return;
+    Refresh();
+    emit valueChanged(m_entry.GetTime());
+}
+
+void CQRVTimeCtrl::Type(char typed) {
+    if (!m_entry.Type(m_selected, typed))
         return;
     Refresh();
     emit valueChanged(m_entry.GetTime());
@@ -314,7 +412,11 @@ void CQRVTimeCtrl::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-        Apply(Key::Digit, key - Qt::Key_0);
+        Type(static_cast<char>('0' + (key - Qt::Key_0)));
+        return;
+    }
+    if (key == Qt::Key_Colon || key == Qt::Key_Period || key == Qt::Key_Comma) {
+        Type(key == Qt::Key_Colon ? ':' : key == Qt::Key_Period ? '.' : ',');
         return;
     }
     if (!event->text().isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
@@ -326,7 +428,10 @@ void CQRVTimeCtrl::keyPressEvent(QKeyEvent* event) {
 
 void CQRVTimeCtrl::focusInEvent(QFocusEvent* event) {
     QAbstractSpinBox::focusInEvent(event);
-    Refresh();
+    // Reached with Tab, the entry takes a whole time from its first field on.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        m_selected = 0;
+    SelectField(m_selected);
 }
 
 bool CQRVTimeCtrl::eventFilter(QObject* watched, QEvent* event) {

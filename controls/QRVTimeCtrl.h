@@ -18,7 +18,15 @@
 // above its range becomes 0). Any other key with a text changes nothing. After every key that is
 // not ignored the value wraps (below 0 to 359,999,999,999, the largest 99:59:59.999999, and above
 // that to 0) and valueChanged tells the parent. Left and Right select the field before or after;
-// a click selects the field under it; the spin arrows and the wheel act as Up and Down.
+// a click selects the field under it, and so does Tab the first field; the spin arrows and the
+// wheel act as Up and Down.
+//
+// A whole time can be typed: a separator (':' for the next field, '.' or ',' for the fraction)
+// makes what was typed since the field was selected read as a time from that field on. Each whole
+// field reached takes its own digits afresh (by the digit rule above), the fraction its digits as
+// decimals ("05.25" gives 5.250 seconds), and the fields not reached keep their values; the
+// selection follows the field being typed. "0:10:05.000" typed from the hours field gives ten
+// minutes and five seconds, whatever the entry showed before.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -64,12 +72,28 @@ public:
     // changed and nothing is to be told.
     bool OnKey(Field field, Key key, int digit = 0);
 
+    // Typing starts over on the field at `index` (an index into GetFields()) from the value now.
+    void StartTyping(int index);
+    // One typed digit or separator on the field at `index`; false when it was ignored (a character
+    // of another kind, or a separator with no field after it). `index` becomes the field that
+    // the next character goes to. A call for another field than the last starts over there.
+    bool Type(int& index, char typed);
+
 private:
+    // Reads `typed` as a time from the field typing started on; false when a separator has no
+    // field to go to.
+    bool ReadTyped(const std::string& typed, INT64& value, int& index) const;
+
     INT64 m_timePart = 0;
     INT64 m_datePart = 0;
     int m_digits = 3;
     std::vector<Field> m_fields;
     std::string m_format;
+    // What was typed since StartTyping, on which field it started and ends, and the time part then.
+    std::string m_typed;
+    int m_typingFirst = -1;
+    int m_typingField = -1;
+    INT64 m_typingStart = 0;
 };
 
 class CQRVTimeCtrl : public QAbstractSpinBox {
@@ -106,6 +130,7 @@ protected:
 private:
     void Refresh();
     void Apply(CQRVTimeEntry::Key key, int digit = 0);
+    void Type(char typed);
     int FieldAt(int position) const;
 
     CQRVTimeEntry m_entry;

@@ -1,5 +1,6 @@
 #include "datamodel/BaseDataComm.h"
 
+#include <algorithm>
 #include <set>
 
 #include "datamodel/BaseChampionship.h"
@@ -84,8 +85,15 @@ int CBaseDataComm::FieldGetCount(int listNumber) {
 
 CBaseTxTranslation* CBaseDataComm::TxTranslationFind(const std::string& text) const {
     QRV_TRY {
+        // ASCII letters only, whatever the process locale: the texts are code page 1252.
+        auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        auto same = [&upper](const std::string& a, const std::string& b) {
+            return a.size() == b.size() &&
+                   std::equal(a.begin(), a.end(), b.begin(),
+                              [&upper](char x, char y) { return upper(x) == upper(y); });
+        };
         for (const auto& [id, translation] : m_txTranslations.GetMap())
-            if (translation->GetShortNumber() == text)
+            if (same(translation->GetShortNumber(), text))
                 return translation.get();
         return nullptr;
     }

@@ -134,8 +134,10 @@ public:
     CBaseField* FieldGetHead(int listNumber, int index);
     // 0 for a number other than 0-3.
     int FieldGetCount(int listNumber);
-    // The first translation in ascending id order whose text is byte for byte the given one
-    // (case-sensitive, no trimming); null when none.
+    // The first translation in ascending id order whose short number is the given text, letters
+    // compared without regard to case (no trimming); null when none. Transponder fields are read
+    // in capitals, as transponder codes are written, so a short number typed or stored with
+    // lower-case letters must still be found from them.
     CBaseTxTranslation* TxTranslationFind(const std::string& text) const;
     // The top-level event of the tree that holds the event: the event itself when its parent id
     // is none, else the first ancestor without a parent. Null for no event, for a parent that

@@ -1,7 +1,8 @@
 // The data message codes: one 16-bit code per data message between a data root (or any other
 // client of the race data) and its server module, the data manager or the result manager. The
 // same code names a client's request and the server's answer or broadcast. Also spoken by the
-// decoder manager (passings, 113; last passing id, 116; passing-store session key, 117).
+// decoder manager (passings, 113; last passing id, 116; passing-store session key, 117; a decoder
+// that numbers its passings afresh, 118; whether what it sent is stored, 119).
 //
 // Codes are part of the wire format between programs: never renumber one. Light on purpose
 // (fixed-width types only), so that every module and plug-in can include it.
@@ -57,6 +58,8 @@ inline constexpr WORD kPassingsModify = 114;
 inline constexpr WORD kPassingsStop = 115;
 inline constexpr WORD kLastPassingID = 116;
 inline constexpr WORD kPassingSessionKey = 117;
+inline constexpr WORD kDecoderRenumbered = 118;
+inline constexpr WORD kPassingsStored = 119;
 inline constexpr WORD kTxTranslationAdd = 128;
 inline constexpr WORD kTxTranslationModify = 129;
 inline constexpr WORD kTxTranslationRemove = 130;

@@ -107,6 +107,45 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view d
     return true;
 }
 
+bool WriteFileAt(const std::filesystem::path& path, std::uint64_t offset, std::string_view data,
+                 std::string* error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "cannot open", path);
+        return false;
+    }
+    ScopeGuard closeFd([&] { ::close(fd); });
+    const char* at = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t written = ::pwrite(fd, at, left, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            SetError(error, "cannot write", path);
+            return false;
+        }
+        at += written;
+        left -= static_cast<size_t>(written);
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+bool SyncFile(const std::filesystem::path& path, std::string* error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "cannot open", path);
+        return false;
+    }
+    ScopeGuard closeFd([&] { ::close(fd); });
+    if (::fdatasync(fd) != 0) {
+        SetError(error, "cannot sync", path);
+        return false;
+    }
+    return true;
+}
+
 bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error,
                      unsigned mode) {
     int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);

@@ -3,6 +3,7 @@
 // fsync the folder. Callable from any thread; no shared state.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +25,16 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view d
 // bits `mode`.
 bool CopyFileDurably(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::string* error = nullptr, unsigned mode = 0644);
+
+// Writes `data` into the existing regular file `path` at `offset` (the file grows when the bytes
+// pass its end), with no sync: the bytes outlive the process, not a power failure (SyncFile).
+// Returns false (with `error`) when the file cannot be opened or written; a write may then have
+// left part of `data` in the file.
+bool WriteFileAt(const std::filesystem::path& path, std::uint64_t offset, std::string_view data,
+                 std::string* error = nullptr);
+
+// Makes every byte written to `path` so far durable.
+bool SyncFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Reads a whole file. std::nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);

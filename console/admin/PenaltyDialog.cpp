@@ -28,6 +28,10 @@ QString Tr(const char* key) {
     return ToQString(CProgramContext::Translate(key));
 }
 
+// Room for any points text the dialog writes or an operator types: a cut text would be read back
+// as another number and stored as a changed correction.
+constexpr int kPointsLength = 24;
+
 QLabel* Arrow(QWidget* parent) {
     auto* arrow = new QLabel(QStringLiteral("\u2192"), parent);
     arrow->setAlignment(Qt::AlignCenter);
@@ -92,9 +96,9 @@ CPenaltyDialog::CPenaltyDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         grid->addWidget(new QLabel(Tr("lgLabel_Points:"), general), 4, 0);
         m_pointsOld = new QLineEdit(general);
         m_pointsOld->setEnabled(false);
-        m_pointsOld->setMaxLength(6);
+        m_pointsOld->setMaxLength(kPointsLength);
         m_pointsNew = new QLineEdit(general);
-        m_pointsNew->setMaxLength(6);
+        m_pointsNew->setMaxLength(kPointsLength);
         m_pointsText = new QLabel(general);
         grid->addWidget(m_pointsOld, 4, 1);
         grid->addWidget(Arrow(general), 4, 2);
@@ -271,6 +275,7 @@ bool CPenaltyDialog::PrepareNextObjext() {
         m_position->setEnabled(shown.positionAllowed && shown.positionChecked);
         m_pointsOld->setText(ToQString(PenaltyModel::PointsText(shown.pointsUncorrected)));
         m_pointsNew->setText(ToQString(PenaltyModel::PointsText(shown.pointsCorrected)));
+        m_shownPoints = {m_pointsOld->text(), m_pointsNew->text(), competitor->GetPointsCorrection()};
         m_comment->setText(ToQString(shown.comment));
         m_shownId = head;
         UpdateInformation();
@@ -309,7 +314,11 @@ bool CPenaltyDialog::CommitCurrentObject() {
         // Without an editable copy nothing is written or sent, and the dialog stays open.
         if (copy == nullptr)
             return false;
-        const PenaltyModel::Corrections corrections = PenaltyModel::Commit(ReadControls(), storedPosition);
+        PenaltyModel::Corrections corrections = PenaltyModel::Commit(ReadControls(), storedPosition);
+        // Points as shown keep their correction exactly: a text holds fewer digits than a number.
+        if (m_pointsOld->text() == m_shownPoints.uncorrected &&
+            m_pointsNew->text() == m_shownPoints.corrected)
+            corrections.points = m_shownPoints.correction;
         copy->SetComment(corrections.comment);
         copy->SetTotalTimeCorrection(corrections.totalTime);
         copy->SetLapsCorrection(corrections.laps);

@@ -14,6 +14,8 @@
 // Ownership: the client and the look are lent. Threads: the user-interface thread only.
 #pragma once
 
+#include <QtCore/QString>
+
 #include "client/RMView.h"
 #include "console/admin/PenaltyModel.h"
 #include "controls/QRVDialog.h"
@@ -114,6 +116,12 @@ private:
     CQRVTimeCtrl* m_bestOld = nullptr;
     CQRVTimeCtrl* m_bestNew = nullptr;
     QLabel* m_bestText = nullptr;
+    // The points texts as the shown competitor's values were written, and its stored correction.
+    struct SShownPoints {
+        QString uncorrected;
+        QString corrected;
+        double correction = 0.0;
+    } m_shownPoints;
     QLineEdit* m_pointsOld = nullptr;
     QLineEdit* m_pointsNew = nullptr;
     QLabel* m_pointsText = nullptr;

@@ -114,12 +114,17 @@ void CPoints::AssignPoints(CRMView* view, const std::string& classKey, CPointsSc
             if (row->GetRowID() == CRMViewRow::kOwnRow || !inGroup(row))
                 continue;
             BYTE state = 0;
+            // A run's result is classified; its state decides the special rules. A merge row's
+            // qualification travels as its group (0: not qualified, kept in the result); the
+            // row's position field holds its place, never 0 for a row that is listed.
+            bool classified = true;
             if ((m_id & kRunBit) != 0) {
                 const CBaseCompetitor* competitor = m_client->CompetitorFind(m_id, row->GetRowID());
                 if (competitor != nullptr)
                     state = competitor->GetStatus();
+            } else {
+                classified = row->GetGroupID() != 0;
             }
-            const bool classified = row->GetPosition() != 0;
             if (scheme != nullptr)
                 SetPoints(row, scheme->PointsGetAt(rank, state, groupSize, classified));
             ++rank;

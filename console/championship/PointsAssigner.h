@@ -9,6 +9,10 @@
 //   </ASSIGN>
 // PERCLASS is 0 for exactly one key, else 1. A points merge also gets "UseBestCellPoints" 1.
 //
+// Every row of a group takes the next rank. A merge row that failed the merge's qualification
+// (kept in the result, marked not qualified) gets the scheme's "NOT_CLASSIFIED" rule; a run's
+// rows are classified, and their competitor states pick the scheme's special rules.
+//
 // The assignment runs once per connection, inside the first row notification; the notices the
 // written points cause change nothing. Written points are never taken back.
 //

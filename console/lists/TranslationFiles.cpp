@@ -1,7 +1,6 @@
 #include "console/lists/TranslationFiles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <set>
@@ -15,8 +14,17 @@ namespace TranslationFile {
 
 namespace {
 
+// ASCII letters only, whatever the process locale.
+std::string Upper(std::string text) {
+    for (char& ch : text)
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+    return text;
+}
+
 // The checks every candidate passes; what it takes is remembered, so that a later candidate of
-// the same file cannot take it again.
+// the same file cannot take it again. Short numbers are told apart without regard to letter case,
+// as the table's lookup does.
 class CChecker {
 public:
     CChecker(const CTable& table, std::size_t maxShortNumber) : m_table(table), m_maxShort(maxShortNumber) {}
@@ -24,13 +32,13 @@ public:
     void Offer(const std::string& shortNumber, DWORD transponder, std::vector<CEntry>& entries) {
         if (shortNumber.empty() || shortNumber == "0" || shortNumber.size() > m_maxShort)
             return;
-        if (m_shortNumbers.count(shortNumber) != 0 || m_table.HasShortNumber(shortNumber))
+        if (m_shortNumbers.count(Upper(shortNumber)) != 0 || m_table.HasShortNumber(shortNumber))
             return;
         if (transponder < kMinTransponder)
             return;
         if (m_transponders.count(transponder) != 0 || m_table.HasTransponder(transponder))
             return;
-        m_shortNumbers.insert(shortNumber);
+        m_shortNumbers.insert(Upper(shortNumber));
         m_transponders.insert(transponder);
         entries.push_back(CEntry{shortNumber, transponder});
     }
@@ -41,12 +49,6 @@ private:
     std::set<std::string> m_shortNumbers;
     std::set<DWORD> m_transponders;
 };
-
-std::string Upper(std::string text) {
-    for (char& ch : text)
-        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return text;
-}
 
 }  // namespace
 

@@ -190,7 +190,9 @@ void CChampionshipChart::AddStandings(CQRVPrintOut& printOut, CChampionship& cha
                         CQRVPrintCell* printed = row->AddCell(
                             cell != nullptr ? PointsToString(cell->GetPoints()) : std::string("x"),
                             last ? &m_gridSeparator : &m_grid);
-                        if (cell != nullptr && cell->GetValid() == 0)
+                        // A round dropped as a whole marks its group, not its results: without
+                        // the round's total column its results would read as counting.
+                        if (cell != nullptr && (cell->GetValid() == 0 || group->GetValid() == 0))
                             printed->font = &m_struck;
                     }
                 }

@@ -4,7 +4,8 @@
 // the rounds, the standings (position, number, name, total less dropped points, dropped points
 // when the championship drops results, difference, gap, then per round its results' points, its
 // total or both), a space, the legend of the rounds in two halves, the footer lines (when any is
-// set) and a space. Points that do not count are struck out; a missing result prints "x".
+// set) and a space. Points that do not count are struck out, the results of a dropped round
+// too, in every mode; a missing result prints "x".
 //
 // Totals mode: 1 one total column per round, 2 one column per result, 3 both (the championship's
 // view mode plus one). Landscape 1 turns the paper, 0 keeps the printer's orientation.

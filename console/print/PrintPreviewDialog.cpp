@@ -22,6 +22,7 @@
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
+#include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -35,7 +36,7 @@ constexpr int kDefaultFontHeight = -11;
 constexpr const char* kDefaultFace = "Tahoma";
 
 QString Tr(const char* key) {
-    return QString::fromStdString(CProgramContext::Translate(key));
+    return ToQString(CProgramContext::Translate(key));
 }
 
 SLogFont DefaultFont() {
@@ -450,7 +451,7 @@ void CPrintPreviewDialog::ApplyChosenFont(const QFont& font) {
     QRV_TRY {
         // The font dialog offers 6 to 14 points.
         const double points = std::clamp(font.pointSizeF() > 0 ? font.pointSizeF() : 10.0, 6.0, 14.0);
-        m_font.faceName = font.family().toStdString().substr(0, SLogFont::kFaceNameMax);
+        m_font.faceName = FromQString(font.family()).substr(0, SLogFont::kFaceNameMax);
         m_font.height = -static_cast<int>(points * 82.0 / 72.0 + 0.5);
         m_font.weight = font.bold() ? SLogFont::kWeightBold : SLogFont::kWeightNormal;
         m_font.italic = font.italic() ? 1 : 0;

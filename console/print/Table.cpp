@@ -18,6 +18,7 @@
 #include "console/print/TableEditRules.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
+#include "controls/TextCodec.h"
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
@@ -279,7 +280,14 @@ void CTable::OnNotifyStructure(CRMView* view) {
             sort = view->ColumnFind("lgHeader_Class");
         if (sort < 0 && m_positionColumn >= 0)
             sort = m_positionColumn;
-        if (const CColumn* column = sort >= 0 ? view->ColumnGetAt(static_cast<DWORD>(sort)) : nullptr) {
+        if (m_listSortKey) {
+            // Rows that sort equal go by row id: a subset of the list's rows sorted so keeps the
+            // list's order, and with no sorting both keep the order the server sends.
+            m_sortKey = *m_listSortKey;
+            if (!m_sortKey.empty())
+                view->SetSortColumn(m_sortKey, m_listAscending);
+        } else if (const CColumn* column =
+                       sort >= 0 ? view->ColumnGetAt(static_cast<DWORD>(sort)) : nullptr) {
             m_sortKey = column->GetName();
             view->SetSortColumn(m_sortKey, 1);
         }
@@ -935,8 +943,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                             line += ' ';
                         if (m_verticalHeaders) {
                             QFontMetrics metrics(ToQFont(column.headerFont));
-                            rect.setRight(rect.right() +
-                                          metrics.horizontalAdvance(QString::fromStdString(line)) - 20);
+                            rect.setRight(rect.right() + metrics.horizontalAdvance(ToQString(line)) - 20);
                         }
                         if (m_textBorder)
                             DrawLayoutText(*dc, rect.translated(1, 1), line, column.headerFont, h,

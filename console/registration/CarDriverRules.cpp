@@ -221,26 +221,46 @@ CCarDriverRules::ECheck CCarDriverRules::Check(const CCarDriverObject& object, S
             if (numbers[field] == kDeclined)
                 return ECheck::kDeclined;
         }
-        const CBaseCompetitorContainer* container = nullptr;
+        // Whether a registered competitor of the container other than `isSelf` holds one of the
+        // numbers.
+        auto held = [&numbers](const CBaseCompetitorContainer& container,
+                               const std::function<bool(const CBaseCompetitor&)>& isSelf) {
+            for (DWORD number : numbers) {
+                const DWORD holderID = container.FindOnTx(number);
+                if (holderID == 0xFFFFFFFF)
+                    continue;
+                const CBaseCompetitor* holder = container.CompetitorFind(holderID);
+                if (holder != nullptr && !isSelf(*holder) && !holder->GetCarRegistration().empty())
+                    return true;
+            }
+            return false;
+        };
+        auto isEdited = [&object](const CBaseCompetitor& holder) { return holder.GetID() == object.key; };
         if (object.IsRunKind()) {
             CRun* run = m_client.RunFind(object.ownerID);
             if (run == nullptr)
                 return ECheck::kOwnerGone;
-            container = run->GetCompetitorContainer();
-        } else if ((object.kind == kEventEdit || object.kind == kEventAdd) && object.ownerID != kDatabaseID) {
+            if (held(*run->GetCompetitorContainer(), isEdited))
+                return ECheck::kTransponderUsed;
+            // The commit writes these transponders into the group too: a run add and a run
+            // completion as a new group competitor, a run edit into the group's competitor of the
+            // same car registration. A transponder another group competitor holds would then
+            // be held twice in the group.
+            const bool toGroup = object.kind == kRunEdit ? form.updateToGroup : form.addToGroup;
+            Cevent* group = toGroup ? m_client.EventFind(run->GetEventID()) : nullptr;
+            if (group == nullptr)
+                return ECheck::kPass;
+            auto isGroupCopy = [&](const CBaseCompetitor& holder) {
+                return object.kind == kRunEdit && holder.GetCarRegistration() == form.carRegistration;
+            };
+            return held(*group->GetCompetitorContainer(), isGroupCopy) ? ECheck::kTransponderUsedInGroup
+                                                                       : ECheck::kPass;
+        }
+        if ((object.kind == kEventEdit || object.kind == kEventAdd) && object.ownerID != kDatabaseID) {
             Cevent* group = m_client.EventFind(object.ownerID);
             if (group == nullptr)
                 return ECheck::kOwnerGone;
-            container = group->GetCompetitorContainer();
-        }
-        if (container == nullptr)
-            return ECheck::kPass;
-        for (DWORD number : numbers) {
-            const DWORD holderID = container->FindOnTx(number);
-            if (holderID == 0xFFFFFFFF)
-                continue;
-            const CBaseCompetitor* holder = container->CompetitorFind(holderID);
-            if (holder != nullptr && holderID != object.key && !holder->GetCarRegistration().empty())
+            if (held(*group->GetCompetitorContainer(), isEdited))
                 return ECheck::kTransponderUsed;
         }
         return ECheck::kPass;
@@ -259,6 +279,10 @@ std::pair<std::string, std::string> CCarDriverRules::Message(ECheck check, const
         case ECheck::kTransponderUsed:
             return {CProgramContext::Translate("lgMsgError_Transponder") +
                         CProgramContext::Translate(object.IsRunKind() ? "lgLabel_Run" : "lgLabel_Event"),
+                    CProgramContext::Translate("lgTitle_Transponder_Warning")};
+        case ECheck::kTransponderUsedInGroup:
+            return {CProgramContext::Translate("lgMsgError_Transponder") +
+                        CProgramContext::Translate("lgLabel_Event"),
                     CProgramContext::Translate("lgTitle_Transponder_Warning")};
         default:
             return {};

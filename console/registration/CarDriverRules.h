@@ -155,7 +155,11 @@ public:
         kCarInDatabase,
         // A transponder field the operator declined: refused silently.
         kDeclined,
+        // Another competitor of the group or run the work item belongs to holds a transponder.
         kTransponderUsed,
+        // A run's work item whose commit reaches the group: another competitor of the group holds
+        // a transponder.
+        kTransponderUsedInGroup,
         // The group or run the competitor belongs to is gone.
         kOwnerGone,
     };
@@ -166,9 +170,9 @@ public:
 
     CCarDriverRules(CRMComm& client, Clock clock) : m_client(client), m_clock(std::move(clock)) {}
 
-    // The number a transponder field stands for: a translation's number for its text in
-    // capitals, else the parsed text, 0 for an empty field; kDeclined when `ask` (if any) says no
-    // to a number below 999.
+    // The number a transponder field stands for: the number of the translation whose short
+    // number the text is (letter case aside), else the text parsed in capitals, 0 for an empty
+    // field; kDeclined when `ask` (if any) says no to a number below 999.
     DWORD ReadTransponder(const std::string& text, const Ask& ask) const;
     // Fills the registrations whose auto-generate box is checked.
     void GenerateRegistrations(SCarDriverForm& form) const;

@@ -416,6 +416,12 @@ CGroupRunPage::CGroupRunPage(CTarvexWizardDialog* wizard) : CTarvexWizardPageCal
             if (m_selectedRun != nullptr)
                 ApplyRunSettings();
         });
+        // The short name goes in as it is typed, like the name: a selection change or an added
+        // run must not leave it behind, with the run keeping the short name it was copied with.
+        connect(m_shortName, &QLineEdit::textChanged, this, [this] {
+            if (m_selectedRun != nullptr)
+                ApplyRunSettings();
+        });
         connect(m_type, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] {
             if (m_selectedRun != nullptr)
                 ApplyRunSettings();

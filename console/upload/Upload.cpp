@@ -293,7 +293,10 @@ void CUpload::CreateUploadBlock(const CUploadCipher& cipher) {
         if (std::find(m_mergeRows.begin(), m_mergeRows.end(), m_currentMergeRow) == m_mergeRows.end())
             m_currentMergeRow = nullptr;
         // A run or merge without an event or a track has no place in the tree: it stays the job's
-        // and goes without it, said in the log.
+        // and goes without it, said in the log. Only the runs the package holds count as uploaded.
+        m_packageRuns = m_loadedRuns;
+        for (const CRunRow* row : m_runRows)
+            m_packageRuns.remove(row->GetRun());
         for (const CRunRow* row : m_runRows)
             ReportProblem("CUpload::CreateUploadBlock(): run " +
                           fmt::format("0x{:08X}", row->GetRun()->GetID()) + " \"" + row->GetRun()->GetName() +
@@ -324,7 +327,7 @@ void CUpload::MarkUploaded() {
         if (m_client == nullptr)
             throw std::logic_error("the upload job has no result-manager client");
         const DWORD now = GetTimeOfDay();
-        for (const CRun* run : m_loadedRuns)
+        for (const CRun* run : m_packageRuns)
             if (CModifyRun* edited = m_client->RunGetModify(run))
                 edited->SetUploadTimestamp(now);
         m_client->Synchronize();

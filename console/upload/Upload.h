@@ -3,7 +3,7 @@
 // pages hand on; it loads the selected runs and merges one row at a time (console/upload/RunRow.h,
 // MergeRow.h), tells an observer how far it got, builds the package (the member table and the
 // package row, console/upload/PackageRow.h) and, after an upload that succeeded, stamps the
-// loaded runs with the upload time.
+// runs of the package with the upload time.
 //
 // Order of use: Initialize(clients), SetEventID (the automatic selection: the finished,
 // never-uploaded runs and the finished merges of the event's groups), the page's SelectRunID and
@@ -79,7 +79,8 @@ public:
 
     // Writes the package into the upload block and prepares it for transport with `cipher`.
     void CreateUploadBlock(const CUploadCipher& cipher = CUploadCipher());
-    // Stamps every loaded run with the time now, sent with one synchronisation.
+    // Stamps every run of the package built last with the time now, sent with one
+    // synchronisation; a run left out of the package is not stamped.
     void MarkUploaded();
 
     const std::string& GetUploadFolder() const { return m_uploadFolder; }
@@ -116,6 +117,8 @@ public:
     std::list<CRun*> m_runsToLoad;
     std::list<CRunRow*> m_runRows;
     std::list<CRun*> m_loadedRuns;
+    // The loaded runs that CreateUploadBlock put into the package.
+    std::list<CRun*> m_packageRuns;
     std::list<CMerge*> m_mergesToLoad;
     std::list<CMergeRow*> m_mergeRows;
     std::list<CMerge*> m_loadedMerges;

@@ -1,11 +1,15 @@
-// The time entry: formats, the field texts, the date part, every key rule as a table of cases,
-// and the widget offscreen fed real key presses and clicks.
+// The time entry: formats, the field texts, the date part, every key rule and the typing of a
+// whole time as tables of cases, and the widget offscreen fed real key presses and clicks.
 #include "controls/QRVTimeCtrl.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include <QtGui/QFocusEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
 #include "controls/tests/QtTestSupport.h"
@@ -174,6 +178,59 @@ TEST(TimeEntryTest, Keys) {
     EXPECT_EQ(entry.GetTime(), CQRVTimeEntry::kLargest);
 }
 
+TEST(TimeEntryTest, TypingAWholeTime) {
+    struct Row {
+        const char* name;
+        bool hours;  // else minutes, seconds and the fraction
+        int digits;
+        INT64 start;
+        int field;  // where typing starts
+        const char* typed;
+        const char* text;
+        int reached;  // the field selected afterwards
+    };
+    const Row rows[] = {
+        {"from the hours, over what was shown", true, 3, Time(0, 9, 55, 999'000), 0, "0:10:05.250",
+         "00:10:05.250", 3},
+        {"two digits each, a short fraction", true, 3, Time(7, 7, 7, 777'000), 0, "01:02:03.4",
+         "01:02:03.400", 3},
+        {"a best lap from its minutes", false, 3, Time(0, 1, 9, 999'000), 0, "1:05.25", "01:05.250", 2},
+        {"from a clicked minutes field the hours stay", true, 3, Time(2, 9, 55, 500'000), 1, "10:05",
+         "02:10:05.500", 2},
+        {"fields not reached keep their values", true, 3, Time(1, 2, 3, 456'000), 0, "5:", "05:02:03.456", 1},
+        {"digits alone keep the key rule", true, 3, Time(0, 0, 0, 123'000), 3, "4", "00:00:00.234", 3},
+        {"a separator with no whole field after it is ignored", false, 3, Time(0, 1, 2), 0, "1:2:3",
+         "01:23.000", 1},
+        {"a second point is ignored", true, 3, 0, 2, "5.2.5", "00:00:05.250", 3},
+        {"minutes above 59 follow the digit rule", true, 3, 0, 0, "0:75:1", "00:00:01.000", 2},
+        {"a comma for the fraction", false, 3, 0, 0, "2:03,5", "02:03.500", 2},
+        {"fraction digits beyond those shown are dropped", false, 1, 0, 0, "0:01.2567", "00:01.2", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CQRVTimeEntry entry;
+        entry.SetFormat(row.hours, true, true, row.digits);
+        entry.SetTime(row.start);
+        int field = row.field;
+        entry.StartTyping(field);
+        for (const char* c = row.typed; *c != '\0'; ++c)
+            entry.Type(field, *c);
+        EXPECT_EQ(entry.GetText(), row.text);
+        EXPECT_EQ(field, row.reached);
+    }
+    // Without a fraction a point goes nowhere; a letter is no typing.
+    CQRVTimeEntry entry;
+    entry.SetFormat(true, true, false, 0);
+    int field = 0;
+    entry.StartTyping(field);
+    for (char c : std::string("1:30"))
+        EXPECT_TRUE(entry.Type(field, c));
+    EXPECT_FALSE(entry.Type(field, '.'));
+    EXPECT_FALSE(entry.Type(field, 'a'));
+    EXPECT_EQ(entry.GetText(), "01:30");
+    EXPECT_EQ(field, 1);
+}
+
 class TimeCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -222,6 +279,27 @@ TEST_F(TimeCtrlTest, KeysEditTheSelectedFieldAndTellTheParent) {
     EXPECT_EQ(m_ctrl->GetTime(), 2 * kSecond);
     m_ctrl->stepBy(-1);
     EXPECT_EQ(m_ctrl->GetTime(), kSecond);
+}
+
+TEST_F(TimeCtrlTest, AWholeTimeTypedAfterTabGoesIntoItsFields) {
+    m_ctrl->SetTime(Time(0, 9, 55));
+    m_ctrl->SelectField(2);
+    QSignalSpy changes(m_ctrl.get(), &CQRVTimeCtrl::valueChanged);
+    QFocusEvent tabbedIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(m_ctrl.get(), &tabbedIn);
+    EXPECT_EQ(m_ctrl->GetSelectedField(), 0);
+    QTest::keyClicks(m_ctrl.get(), QStringLiteral("0:10:05.250"));
+    EXPECT_EQ(Text(), QStringLiteral("00:10:05.250"));
+    EXPECT_EQ(m_ctrl->GetTime(), Time(0, 10, 5, 250'000));
+    EXPECT_EQ(m_ctrl->GetSelectedField(), 3);
+    EXPECT_EQ(m_ctrl->findChild<QLineEdit*>()->selectedText(), QStringLiteral("250"));
+    EXPECT_EQ(changes.count(), 11);
+    // A step ends the typing: a separator then only moves on, from the field stepped.
+    QTest::keyClick(m_ctrl.get(), Qt::Key_Left);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_Up);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_Period);
+    QTest::keyClicks(m_ctrl.get(), QStringLiteral("5"));
+    EXPECT_EQ(Text(), QStringLiteral("00:10:06.500"));
 }
 
 TEST_F(TimeCtrlTest, AClickSelectsTheFieldUnderIt) {

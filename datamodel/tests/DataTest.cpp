@@ -497,15 +497,21 @@ TEST_F(DataTest, FlatListsAnnounceAddModifyAndRemove) {
     EXPECT_EQ(data().GetChampionships().Find(2), nullptr);
 }
 
-TEST_F(DataTest, TranslationTextLookupIsExactAndTakesTheLowestId) {
+TEST_F(DataTest, TranslationTextLookupIgnoresLetterCaseAndTakesTheLowestId) {
     Load();
     Deliver(DataMessage::kTxTranslationAdd, TxTranslation(5, "A1"));
     Deliver(DataMessage::kTxTranslationAdd, TxTranslation(3, "A1"));
+    Deliver(DataMessage::kTxTranslationAdd, TxTranslation(7, "b\xE9"));
     ASSERT_NE(data().TxTranslationFind("A1"), nullptr);
     EXPECT_EQ(data().TxTranslationFind("A1")->GetTransponder(), 3u);
     EXPECT_EQ(owner.TxTranslationFind("A1"), data().TxTranslationFind("A1"));
-    EXPECT_EQ(data().TxTranslationFind("a1"), nullptr);
+    ASSERT_NE(data().TxTranslationFind("a1"), nullptr);
+    EXPECT_EQ(data().TxTranslationFind("a1")->GetTransponder(), 3u);
     EXPECT_EQ(data().TxTranslationFind("A1 "), nullptr);
+    // Only ASCII letters fold: an accented byte matches itself alone.
+    ASSERT_NE(data().TxTranslationFind("B\xE9"), nullptr);
+    EXPECT_EQ(data().TxTranslationFind("B\xE9")->GetTransponder(), 7u);
+    EXPECT_EQ(data().TxTranslationFind("B\xC9"), nullptr);
 }
 
 // ---- the event tree ----

@@ -4,6 +4,8 @@
 #include <time.h>
 #include <zlib.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include "kernel/Format.h"
 #include "kernel/tests/ScopedTimeZone.h"
 #include "platform/Clock.h"
+#include "platform/tests/CommaLocale.h"
 #include "platform/tests/TempFolder.h"
 
 namespace format_test {
@@ -134,7 +137,12 @@ TEST_F(FormatGapTest, TextsAreExact) {
         {"negative full", -61000000, false, false, 1, "-0:01:01.0"},
         {"two laps", 2 * lap, false, true, 3, "2 Runden"},
         {"one lap", lap, true, true, 3, "1 Runde"},
-        {"laps and time show the time", lap + 1500000, true, true, 1, "+1.5"},
+        // A lapped car's difference carries its time behind the first car on its lap count too;
+        // its laps are what it is behind.
+        {"one lap and a time", lap + 1500000, true, true, 1, "1 Runde"},
+        {"three laps and a time", 3 * lap + 480000, true, true, 3, "3 Runden"},
+        {"laps and a microsecond", 2 * lap + 1, false, false, 3, "2 Runden"},
+        {"a time just short of a lap count", lap - 1, false, true, 0, "19:29:36"},
         {"negative lap-sized gap is a time", -lap, false, true, 0, "-19:29:36"},
         {"most negative", std::numeric_limits<INT64>::min(), false, false, 0, "-4:00:54"},
         {"negated no time", -QRVTIME_NONE, false, true, 3, "--.---"},
@@ -166,6 +174,84 @@ TEST(FormatTest, PointsToString) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(PointsToString(row.points), row.expected);
     }
+}
+
+// Under a locale with a decimal comma, where the C library's own reading and writing take the
+// comma: numbers of files and messages keep their point.
+TEST(FormatNumberTest, StoredNumbersKeepTheirPointUnderACommaLocale) {
+    CommaLocale comma;
+    ASSERT_COMMA_LOCALE(comma);
+    char written[32];
+    std::snprintf(written, sizeof written, "%f", 102.5);
+    ASSERT_STREQ(written, "102,500000") << "the C library follows the locale here";
+    ASSERT_EQ(std::strtod("12.5", nullptr), 12.0);
+
+    struct Read {
+        const char* text;
+        double value;
+    };
+    const Read reads[] = {
+        {"12.5", 12.5},
+        {"  -3.25 points", -3.25},
+        {"+7", 7},
+        {"102.000000", 102},
+        {"12,5", 12},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e3", 1000},
+        {"2.5E-1x", 0.25},
+        {"4e", 4},
+        {"4e+", 4},
+        {"", 0},
+        {"-", 0},
+        {".", 0},
+        {"km", 0},
+        {"inf", 0},
+        {"nan", 0},
+        {"0x10", 0},
+        {"1e999", HUGE_VAL},
+        {"-1e999", -HUGE_VAL},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.text);
+        EXPECT_EQ(StringToDouble(read.text), read.value);
+    }
+
+    struct Write {
+        double value;
+        const char* format;
+        const char* text;
+    };
+    const Write writes[] = {
+        {102, "%f", "102.000000"},  {102.5, "%f", "102.500000"},      {0.95, "%0.5lf", "0.95000"},
+        {12.5, "%g", "12.5"},       {1.0 / 3, "%g", "0.333333"},      {-2.25, "(%g)", "(-2.25)"},
+        {100.333, "%0.0lf", "100"}, {1234.5678, "%0.3f", "1234.568"},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.text);
+        EXPECT_EQ(DoubleToString(write.value, write.format), write.text);
+    }
+    try {
+        DoubleToString(1.0, "%d %d");
+        ADD_FAILURE() << "no exception for a format without its arguments";
+    } catch (CQRVException* e) {
+        CQRVExceptionPtr owned(e);
+    }
+}
+
+// The window programs' belt, after Qt has set every category from a German user's settings: the
+// numbers go back to "C", dates stay German.
+TEST(FormatNumberTest, KeepingNumbersInTheCLocaleLeavesTheOtherCategories) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, CommaLocale::kName), nullptr)
+        << CommaLocale::kName << " is not installed: run scripts/setup";
+    KeepNumbersInCLocale();
+    char written[32];
+    std::snprintf(written, sizeof written, "%f", 102.5);
+    const std::string time = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_STREQ(written, "102.500000");
+    EXPECT_EQ(time, CommaLocale::kName);
 }
 
 TEST(FormatTest, SplitStringWalksThePartsThenSignalsLast) {

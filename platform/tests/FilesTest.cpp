@@ -40,6 +40,38 @@ TEST(ReplaceFileAtomically, MissingFolderFailsWithAnError) {
     EXPECT_FALSE(platform::ReadWholeFile(temp.Path() / "no" / "file").has_value());
 }
 
+TEST(WriteFileAt, WritesInPlaceAndPastTheEndOfAnExistingFileOnly) {
+    TempFolder temp;
+    auto file = temp.Path() / "held.data";
+    ASSERT_TRUE(platform::ReplaceFileAtomically(file, "0123456789"));
+    struct Case {
+        const char* name;
+        std::uint64_t offset;
+        const char* data;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"inside", 2, "ab", "01ab456789"},
+        {"over the end", 8, "XYZ", "01ab4567XYZ"},
+        {"right after the end", 11, "!", "01ab4567XYZ!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(platform::WriteFileAt(file, c.offset, c.data));
+        EXPECT_EQ(platform::ReadWholeFile(file), c.after);
+    }
+    EXPECT_TRUE(platform::SyncFile(file));
+    // No file is made, and a link is not written through.
+    std::string error;
+    EXPECT_FALSE(platform::WriteFileAt(temp.Path() / "missing", 0, "x", &error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "missing"));
+    std::filesystem::create_symlink(file, temp.Path() / "link");
+    EXPECT_FALSE(platform::WriteFileAt(temp.Path() / "link", 0, "x"));
+    EXPECT_FALSE(platform::SyncFile(temp.Path() / "missing"));
+    EXPECT_EQ(platform::ReadWholeFile(file), "01ab4567XYZ!");
+}
+
 TEST(WalkFolder, VisitsDepthFirstInNameOrderWithoutFollowingLinks) {
     TempFolder temp;
     std::filesystem::create_directories(temp.Path() / "b" / "c");

@@ -1,5 +1,7 @@
 #include "server/datamanager/DMPassingStore.h"
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -136,6 +138,11 @@ std::unique_ptr<CMessage> CDMPassingStore::ProcessMessage(CMessage& message) {
                 return OnGetLastPassingID(message);
             case DataMessage::kPassingSessionKey:
                 return OnGetSessionKey(message);
+            case DataMessage::kDecoderRenumbered:
+                OnDecoderRenumbered(message);
+                return nullptr;
+            case DataMessage::kPassingsStored:
+                return OnPassingsStored(message);
             default:
                 return nullptr;
         }
@@ -150,6 +157,7 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
         message >> runId >> count;
         if (!HoldsPassings(message, count)) {
             m_services.WriteLog("Passings: a message of new passings is shorter than its count; dropped.");
+            m_notStored = true;
             return;
         }
         std::vector<CDMPassing> passings = ReadBodyPassings(message, count);
@@ -159,6 +167,7 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
         if (!m_passings.IsOpen()) {
             m_services.WriteLog("Passings: " + std::to_string(count) +
                                 " passings not stored: the passing store is closed.");
+            m_notStored = m_notStored || count != 0;
             return;
         }
         // A decoder may resend what is stored already (a crash between the passing file and
@@ -210,6 +219,7 @@ void CDMPassingStore::StoreGathered() {
         if (!m_passings.WritePassings(batch)) {
             for (const CDMPassing* passing : batch)
                 ForgetStored(*passing);
+            m_notStored = true;
             return;
         }
         if (roadstamps::Enabled())
@@ -227,10 +237,8 @@ void CDMPassingStore::StoreGathered() {
         // A decoder new to the file is written at once (and a new store's session key with it):
         // the start finds what follows its recorded passing at the end of the passing file.
         bool newDecoder = !m_idFileKept;
-        for (const CDMPassing* passing : batch) {
-            newDecoder = newDecoder || m_decoderMap.count(passing->GetDecoderID() & kDecoderIdMask) == 0;
-            AddPassingIDToMap(*passing);
-        }
+        for (const CDMPassing* passing : batch)
+            newDecoder = NoteLastPassing(*passing) || newDecoder;
         m_unrecorded += batch.size();
         if (newDecoder || m_unrecorded >= kMaxUnrecorded)
             WritePassingIDMap();
@@ -312,6 +320,37 @@ std::unique_ptr<CMessage> CDMPassingStore::OnGetLastPassingID(CMessage& message)
         return reply;
     }
     QRV_CATCH("CDMPassingStore::OnGetLastPassingID()")
+}
+
+void CDMPassingStore::OnDecoderRenumbered(CMessage& message) {
+    QRV_TRY {
+        DWORD decoderId = 0;
+        message >> decoderId;
+        const DWORD decoder = decoderId & kDecoderIdMask;
+        // Its next passing is its last one from then on, whatever number the old numbering
+        // reached.
+        m_storedNumbers.erase(decoder);
+        m_decoderMap.erase(decoder);
+        m_services.WriteLog(
+            fmt::format("Passings: decoder {:06X} numbers its passings afresh; the numbers "
+                        "stored of it before are not refused any more.",
+                        decoder));
+    }
+    QRV_CATCH("CDMPassingStore::OnDecoderRenumbered()")
+}
+
+std::unique_ptr<CMessage> CDMPassingStore::OnPassingsStored(CMessage& message) {
+    QRV_TRY {
+        DWORD token = 0;
+        message >> token;
+        // What was gathered is stored before any message but new passings is taken, so the
+        // answer covers every passing that came before the question.
+        auto reply = std::make_unique<CMessage>(DataMessage::kPassingsStored, message);
+        *reply << token << (m_notStored ? 0 : 1);
+        m_notStored = false;
+        return reply;
+    }
+    QRV_CATCH("CDMPassingStore::OnPassingsStored()")
 }
 
 std::unique_ptr<CMessage> CDMPassingStore::OnGetSessionKey(CMessage& message) {
@@ -401,7 +440,7 @@ void CDMPassingStore::NoteUnrecordedTail() {
                 NoteStored(tail[i]);
             } else if (i > recorded->second) {
                 NoteStored(tail[i]);
-                AddPassingIDToMap(tail[i]);
+                NoteLastPassing(tail[i]);
                 ++m_unrecorded;
             }
         }
@@ -409,11 +448,21 @@ void CDMPassingStore::NoteUnrecordedTail() {
     QRV_CATCH("CDMPassingStore::NoteUnrecordedTail()")
 }
 
-void CDMPassingStore::AddPassingIDToMap(const CDMPassing& passing) {
+bool CDMPassingStore::NoteLastPassing(const CDMPassing& passing) {
     QRV_TRY {
-        m_decoderMap[passing.GetDecoderID() & kDecoderIdMask] = passing.GetDecoderPassingNr();
+        // Manual passings and flags carry the decoder id of their timeline, not a number of it.
+        if (!IsNumberedDecoderPassing(passing))
+            return false;
+        // A passing restored from the decoder's memory comes after later ones: it leaves the last
+        // one as it is, or the decoder would be asked again for passings stored already. A
+        // decoder that numbers afresh is forgotten first (OnDecoderRenumbered, a power cycle).
+        const auto [entry, added] =
+            m_decoderMap.try_emplace(passing.GetDecoderID() & kDecoderIdMask, passing.GetDecoderPassingNr());
+        if (!added && passing.GetDecoderPassingNr() > entry->second)
+            entry->second = passing.GetDecoderPassingNr();
+        return added;
     }
-    QRV_CATCH("CDMPassingStore::AddPassingIDToMap()")
+    QRV_CATCH("CDMPassingStore::NoteLastPassing()")
 }
 
 void CDMPassingStore::ReadPassingIDMap() {
@@ -485,11 +534,11 @@ DWORD CDMPassingStore::RebuildPassingIDMap() {
                 if (read == 0)
                     break;
                 block.Reset();
-                // In id order, which is the order of arrival: the last passing of a decoder wins.
+                // In id order, which is the order of arrival, as they were stored.
                 for (DWORD i = 0; i < read; ++i) {
                     CDMPassing passing(0);
                     passing.Read(block);
-                    AddPassingIDToMap(passing);
+                    NoteLastPassing(passing);
                 }
                 first += read;
             }

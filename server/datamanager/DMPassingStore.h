@@ -1,6 +1,8 @@
 // CDMPassingStore: the message side of the passing store around the passing file (CDMPassingList):
-// new passings (113), modified passings (114), a decoder's last stored passing number (116) and
-// the store's session key (117), with the file "PassingIDs.data" that keeps both.
+// new passings (113), modified passings (114), a decoder's last stored passing number (116), the
+// store's session key (117), a decoder that numbers afresh (118) and the decoder manager's question
+// whether what it sent is stored (119), with the file "PassingIDs.data" that keeps the numbers and
+// the key.
 //
 // Durability: new passings are durable (synced) before they are broadcast, so an acknowledged
 // passing survives a crash. "PassingIDs.data" is replaced atomically (two more syncs) only when
@@ -34,7 +36,18 @@
 // unrecorded, and an operator may restore a passing the decoder also sent live. Known as stored:
 // every passing stored since the start, and at the start those the passing file holds after the
 // last passing "PassingIDs.data" names for their decoder. A decoder that reports a power cycle
-// (116 with the flag) numbers afresh: its numbers are forgotten.
+// (116 with the flag), or whose live numbers went back (118, from the decoder manager, which
+// alone knows a live passing from a resent one), numbers afresh: its numbers are forgotten.
+//
+// Last passing numbers: the highest number stored of each decoder's numbering, so that a passing
+// restored from the decoder's memory (older than the ones after it) does not make the decoder be
+// asked again for what is stored; manual passings and flags, which carry their timeline's decoder
+// id, count for none.
+//
+// Stored or not (119): answered after everything before it is handled, with 1 when every new
+// passing since the last question reached the passing file or was there already, 0 when some
+// could not be stored (store closed, write refused, a damaged message). The decoder manager lets
+// the passings an operator restored leave its own file only on a 1.
 //
 // Runs: with the runs given (SetRuns), a message of new passings goes to the run it names (0xFFFFFFFF:
 // the current run); each passing is prepared for it (photocell and manual passings get the
@@ -126,7 +139,10 @@ private:
     void OnModifyPassings(CMessage& message);
     std::unique_ptr<CMessage> OnGetLastPassingID(CMessage& message);
     std::unique_ptr<CMessage> OnGetSessionKey(CMessage& message);
-    void AddPassingIDToMap(const CDMPassing& passing);
+    void OnDecoderRenumbered(CMessage& message);
+    std::unique_ptr<CMessage> OnPassingsStored(CMessage& message);
+    // The rule of the last numbers (see above); true when the decoder was new to the map.
+    bool NoteLastPassing(const CDMPassing& passing);
     // Notes a numbered decoder passing as stored; false when it was already. Others: true.
     bool NoteStored(const CDMPassing& passing);
     void ForgetStored(const CDMPassing& passing);
@@ -158,4 +174,6 @@ private:
     size_t m_unrecorded = 0;
     // "PassingIDs.data" exists (read at the start or written since).
     bool m_idFileKept = false;
+    // New passings could not be stored since the last question whether they are (119).
+    bool m_notStored = false;
 };

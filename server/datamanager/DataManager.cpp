@@ -41,6 +41,16 @@
 namespace {
 
 constexpr const char* kLogName = "DataManager";
+
+// The answer to the decoder manager's question whether its passings are stored, without a store:
+// none of them was.
+std::unique_ptr<CMessage> NothingStored(CMessage& question) {
+    DWORD token = 0;
+    question >> token;
+    auto reply = std::make_unique<CMessage>(DataMessage::kPassingsStored, question);
+    *reply << token << 0;
+    return reply;
+}
 // Kind bits of record ids.
 constexpr DWORD kEventKindBit = 0x80000000;
 constexpr DWORD kRunKindBit = 0x40000000;
@@ -444,12 +454,19 @@ std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
             ForwardToDecoderManager(message);
             return nullptr;
         }
+        const WORD code = message.GetCode();
         if (message.GetSourceType() == kDecoderManagerModuleType) {
-            WORD code = message.GetCode();
             if (code != DataMessage::kPassingsAdd && code != DataMessage::kLastPassingID &&
-                code != DataMessage::kPassingSessionKey)
+                code != DataMessage::kPassingSessionKey && code != DataMessage::kDecoderRenumbered &&
+                code != DataMessage::kPassingsStored)
                 return nullptr;
         }
+        // What only the decoders' own road may say: a decoder's numbers forgotten, whether its
+        // restored passings are stored.
+        if ((code == DataMessage::kDecoderRenumbered || code == DataMessage::kPassingsStored) &&
+            !IsOwnDecoderManager(message.GetSourceType(), message.GetSourceProcess(),
+                                 message.GetSourceComputer()))
+            return nullptr;
         return ProcessDataMessage(message);
     }
     QRV_CATCH("CDataManager::ProcessMessage()")
@@ -518,7 +535,10 @@ std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
             case DataMessage::kPassingsModify:
             case DataMessage::kLastPassingID:
             case DataMessage::kPassingSessionKey:
+            case DataMessage::kDecoderRenumbered:
                 return m_passingStore ? m_passingStore->ProcessMessage(message) : nullptr;
+            case DataMessage::kPassingsStored:
+                return m_passingStore ? m_passingStore->ProcessMessage(message) : NothingStored(message);
             case DataMessage::kTxTranslationAdd:
             case DataMessage::kTxTranslationModify:
             case DataMessage::kTxTranslationRemove:

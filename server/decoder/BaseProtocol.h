@@ -34,8 +34,9 @@ protected:
 
 // What a protocol threw away of the bytes it was given: bytes that belong to no record (noise
 // between records, the rest of a line too long to wait for), lines it refused (damaged or too
-// long) and passings of decoders that had not introduced themselves yet. The port that feeds
-// the protocol tells the operator, so that nothing is lost without a sign.
+// long) and passings of decoders that had not introduced themselves yet, beyond what the protocol
+// keeps for them until they do. The port that feeds the protocol tells the operator, so that
+// nothing is lost without a sign.
 struct CReceiveLosses {
     std::uint64_t droppedBytes = 0;
     std::uint64_t refusedLines = 0;

@@ -510,6 +510,15 @@ void CDecoder::CheckRestorePassings() {
 
 void CDecoder::CheckPassingNumber(DWORD passingId, bool resent) {
     QRV_TRY {
+        // A live passing below the last one: the decoder numbers afresh (its memory was cleared).
+        // The data manager stores each number of a decoder once; told first, it takes the new
+        // numbers for new passings, not for copies of the old ones.
+        if (!resent && m_lastPassingId != kNone && passingId < m_lastPassingId) {
+            Warn(1, fmt::format("passing numbers start again at {}.", AsLong(passingId)));
+            auto renumbered = std::make_unique<CMessage>(DM_DATA_DECODER_RENUMBERED, 0, 0, 0);
+            *renumbered << m_decoderId;
+            m_manager.SendToDataManager(std::move(renumbered));
+        }
         if (!resent && m_lastPassingId != kNone && passingId > m_lastPassingId + 1) {
             const DWORD from = m_lastPassingId + 1;
             const DWORD to = passingId - 1;

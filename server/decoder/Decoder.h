@@ -90,6 +90,8 @@ public:
     // Restoring missed passings.
     void OnGetLastPassingID(DWORD lastPassingId);
     void CheckRestorePassings();
+    // A gap in live numbers asks for the missed passings; a live number below the last tells the
+    // data manager that the decoder numbers afresh.
     void CheckPassingNumber(DWORD passingId, bool resent);
     void IncreaseRestoredCounter();
 

@@ -37,6 +37,9 @@ constexpr WORD kTimeFlagSet = 0x0001;
 // What P98 decoders answer in place of the request id.
 constexpr QRVTIME kP98RequestID = 0x00000000CAFECAFELL;
 constexpr INT64 kMicroseconds = 1000000;
+// Bytes of one held-back passing in the file: decoder id, passing number, the record.
+constexpr DWORD kRestoredEntrySize = 2 * sizeof(DWORD) + CBasePassing::kMessageSize;
+constexpr DWORD kRestoredHeaderSize = 2 * sizeof(DWORD);
 
 // Times come from decoders and offsets from consoles: their sums wrap instead of overflowing.
 INT64 Add(INT64 a, INT64 b) {
@@ -59,6 +62,7 @@ void CDecoderList::ReadSettings(CIniFile& file) {
         file.Read(kTimebaseSection, "Offset", offset, 0);
         file.Read(kTimebaseSection, "TimezoneIndex", m_timeZoneIndex, 0xFFFFFFFF);
         m_utcOffset = static_cast<int>(offset);
+        m_timebaseSettled = m_timebaseSettled || m_timebaseDecoderId != CDecoder::kNone;
     }
     QRV_CATCH("CDecoderList::ReadSettings()")
 }
@@ -104,12 +108,25 @@ CDecoder* CDecoderList::AddDecoder(DWORD portId, DWORD decoderId) {
     QRV_CATCH("CDecoderList::AddDecoder()")
 }
 
+void CDecoderList::AskVersion(DWORD portId, DWORD decoderId) {
+    QRV_TRY {
+        // Its version reply makes it known. A line whose decoder number has no id yet reports
+        // the id of every decoder, and the question goes to every decoder of it.
+        auto ask = std::make_unique<CMessage>(DM_DEC_VERSION, 0, 0, 0);
+        *ask << portId << decoderId;
+        m_owner.SendToThread(std::move(ask));
+    }
+    QRV_CATCH("CDecoderList::AskVersion()")
+}
+
 bool CDecoderList::ContinueProcessing(CDecoder& decoder, DWORD portId, CMessage& message) {
     QRV_TRY {
         decoder.SetAvailable(true);
         if (portId != kUDPServicePortID) {
             if (decoder.GetPortID() == CDecoder::kNone)
                 decoder.SetPortID(portId);
+            // Taken before it counts as connected, so that connecting starts its synchronisation.
+            TakeFirstTimebase(decoder);
             decoder.SetActive(true);
             return true;
         }
@@ -165,11 +182,7 @@ void CDecoderList::OnStatus(CMessage& message) {
         message >> portId >> decoderId;
         CDecoder* decoder = FindDecoder(decoderId);
         if (decoder == nullptr) {
-            // Its version reply makes it known. A line whose decoder number has no id yet
-            // reports the id of every decoder, and the question goes to every decoder of it.
-            auto ask = std::make_unique<CMessage>(DM_DEC_VERSION, 0, 0, 0);
-            *ask << portId << decoderId;
-            m_owner.SendToThread(std::move(ask));
+            AskVersion(portId, decoderId);
             return;
         }
         CStatus status;
@@ -424,6 +437,18 @@ void CDecoderList::OnModifyDecoder(CMessage& message) {
 
 // ---- timebase and synchronisation ----------------------------------------------------------------------
 
+void CDecoderList::TakeFirstTimebase(CDecoder& decoder) {
+    QRV_TRY {
+        // Without a timebase no clock is synchronised and no passing of a decoder without GPS is
+        // timed; no window chooses one, so a track's first decoder is it until a console says
+        // otherwise.
+        if (m_timebaseSettled || m_timebase != nullptr || m_timebaseDecoderId != CDecoder::kNone)
+            return;
+        SetTimebase(decoder.GetDecoderID(), m_utcOffset, m_timeZoneIndex);
+    }
+    QRV_CATCH("CDecoderList::TakeFirstTimebase()")
+}
+
 void CDecoderList::OnTimebase(CMessage& message) {
     QRV_TRY {
         DWORD decoderId = 0;
@@ -465,6 +490,10 @@ void CDecoderList::SetTimebase(DWORD decoderId, int utcOffset, DWORD timeZoneInd
         }
         const bool settingsChanged =
             decoderId != m_timebaseDecoderId || utcOffset != m_utcOffset || timeZoneIndex != m_timeZoneIndex;
+        // A console that names a decoder, or removes the one there is, has chosen; one that only
+        // sets the time zone has not.
+        if (decoderId != CDecoder::kNone || m_timebaseDecoderId != CDecoder::kNone)
+            m_timebaseSettled = true;
         m_timebaseDecoderId = decoderId;
         m_utcOffset = utcOffset;
         m_timeZoneIndex = timeZoneIndex;
@@ -614,8 +643,14 @@ void CDecoderList::OnPassing(CMessage& message) {
         DWORD decoderId = 0;
         message >> portId >> decoderId;
         CDecoder* decoder = FindDecoder(decoderId);
-        if (decoder == nullptr)
+        if (decoder == nullptr) {
+            // A line whose decoder has not told its number's id keeps its passings until it has
+            // (CP98Protocol) and sends the first of them under the id of every decoder: the
+            // question for its version.
+            if (decoderId == kAllDecoders)
+                AskVersion(portId, decoderId);
             return;
+        }
         CDecPassing decoded(0);
         decoded.ParserMessageToPassing(message);
         if (!ContinueProcessing(*decoder, portId, message))
@@ -666,18 +701,18 @@ void CDecoderList::TimePassing(CDecoder& decoder, const CDecPassing& decoded) {
         passing->CalculateTimeOfDay(false);
         decoder.CheckPassingNumber(number, resent);
         if (resent) {
-            auto& held = m_restored[decoder.GetDecoderID()];
-            if (held.count(number) != 0)
+            if (IsHeldOrUnconfirmed(decoder.GetDecoderID(), number))
                 return;
-            if (m_restoredCount >= kMaxRestoredPassings) {
+            if (m_restoredCount + m_unconfirmedCount >= kMaxRestoredPassings) {
                 WarnBound(m_restoredBoundWarned,
                           fmt::format("More than {} passings to restore: further ones dropped.",
                                       kMaxRestoredPassings));
                 return;
             }
-            held.emplace(number, std::move(passing));
+            const CModifyPassing& held =
+                *m_restored[decoder.GetDecoderID()].emplace(number, std::move(passing)).first->second;
             ++m_restoredCount;
-            RestoredChanged();
+            AppendRestored(decoder.GetDecoderID(), number, held);
             decoder.IncreaseRestoredCounter();
             return;
         }
@@ -749,10 +784,53 @@ void CDecoderList::OnResendPassings(CMessage& message) {
     QRV_CATCH("CDecoderList::OnResendPassings()")
 }
 
+bool CDecoderList::IsHeldOrUnconfirmed(DWORD decoderId, DWORD number) const {
+    if (FindPassing(decoderId, number) != nullptr)
+        return true;
+    for (const Unconfirmed& restore : m_unconfirmed)
+        for (const auto& [key, passing] : restore.passings)
+            if (key == std::make_pair(decoderId, number))
+                return true;
+    return false;
+}
+
 void CDecoderList::RestoredChanged() {
     m_restoredDirty = true;
-    if (m_restoredCount <= kRestoredWriteAtOnce)
-        SaveRestoredPassings();
+    SaveRestoredPassings();
+}
+
+void CDecoderList::AppendRestored(DWORD decoderId, DWORD number, const CBasePassing& passing) {
+    QRV_TRY {
+        if (m_restoredFile.empty())
+            return;
+        // A file behind the table, or none yet, is written whole; so is the first entry, with its
+        // header.
+        if (m_restoredDirty || m_restoredFileEntries == 0) {
+            RestoredChanged();
+            return;
+        }
+        // A rewrite per passing would make a resend of thousands cost minutes: the entry goes
+        // after the last, then the count; a crash between them leaves a whole entry after the
+        // count, which the start reads.
+        CKXBuffer entry(kRestoredEntrySize);
+        entry << decoderId << number;
+        passing.PassingToMessage(entry);
+        CKXBuffer count(sizeof(DWORD));
+        count << static_cast<DWORD>(m_restoredFileEntries + 1);
+        const UINT64 at =
+            kRestoredHeaderSize + static_cast<UINT64>(m_restoredFileEntries) * kRestoredEntrySize;
+        auto bytes = [](const CKXBuffer& buffer) {
+            return std::string_view(reinterpret_cast<const char*>(buffer.GetData()), buffer.GetDataLength());
+        };
+        if (!platform::WriteFileAt(m_restoredFile, at, bytes(entry)) ||
+            !platform::WriteFileAt(m_restoredFile, sizeof(DWORD), bytes(count))) {
+            RestoredChanged();
+            return;
+        }
+        ++m_restoredFileEntries;
+        m_restoredUnsynced = true;
+    }
+    QRV_CATCH("CDecoderList::AppendRestored()")
 }
 
 void CDecoderList::SetRestoredFile(const std::filesystem::path& path) {
@@ -780,8 +858,7 @@ void CDecoderList::LoadRestoredPassings() {
         file.Reset();
         DWORD version = 0;
         DWORD count = 0;
-        constexpr DWORD kEntrySize = 2 * sizeof(DWORD) + CBasePassing::kMessageSize;
-        if (bytes->size() < 2 * sizeof(DWORD)) {
+        if (bytes->size() < kRestoredHeaderSize) {
             m_owner.AddWarning(0, 0, name + " is too short: the passings held back before are not offered.");
             return;
         }
@@ -791,12 +868,13 @@ void CDecoderList::LoadRestoredPassings() {
             m_restoredFile.clear();  // never written over
             return;
         }
-        // What a cut file still holds is offered; the rest is gone with the cut.
-        const DWORD held = file.GetBytesLeft() / kEntrySize;
+        // What a cut file still holds is offered; the rest is gone with the cut. Whole entries
+        // after the count were appended by a run that died before it counted them.
+        const DWORD held = file.GetBytesLeft() / kRestoredEntrySize;
         if (held < count)
             m_owner.AddWarning(
                 0, 0, fmt::format("{} holds {} of the {} passings it announces.", name, held, count));
-        for (DWORD i = 0; i < std::min(count, held) && m_restoredCount < kMaxRestoredPassings; ++i) {
+        for (DWORD i = 0; i < held && m_restoredCount < kMaxRestoredPassings; ++i) {
             DWORD decoderId = 0;
             DWORD number = 0;
             DWORD id = 0;
@@ -806,6 +884,14 @@ void CDecoderList::LoadRestoredPassings() {
             if (m_restored[decoderId].emplace(number, std::move(passing)).second)
                 ++m_restoredCount;
         }
+        // Appends go after the last entry the file counts: one that holds anything else (a cut,
+        // an uncounted entry, a copy) is written whole first.
+        if (bytes->size() ==
+                kRestoredHeaderSize + static_cast<UINT64>(m_restoredCount) * kRestoredEntrySize &&
+            count == m_restoredCount)
+            m_restoredFileEntries = m_restoredCount;
+        else
+            m_restoredDirty = true;
         if (m_restoredCount != 0)
             m_owner.AddWarning(
                 0, 0, fmt::format("{} held-back passings to restore from the last run.", m_restoredCount));
@@ -815,13 +901,26 @@ void CDecoderList::LoadRestoredPassings() {
 
 void CDecoderList::SaveRestoredPassings() {
     QRV_TRY {
-        if (!m_restoredDirty || m_restoredFile.empty())
+        if (m_restoredFile.empty())
             return;
-        CKXBuffer file(static_cast<DWORD>(8 + m_restoredCount * (8 + CBasePassing::kMessageSize)));
-        file << kRestoredFileVersion << static_cast<DWORD>(m_restoredCount);
+        if (!m_restoredDirty) {
+            // Appends survive a crash of the program at once; a power failure only once synced.
+            if (m_restoredUnsynced && platform::SyncFile(m_restoredFile))
+                m_restoredUnsynced = false;
+            return;
+        }
+        const size_t entries = m_restoredCount + m_unconfirmedCount;
+        CKXBuffer file(static_cast<DWORD>(kRestoredHeaderSize + entries * kRestoredEntrySize));
+        file << kRestoredFileVersion << static_cast<DWORD>(entries);
         for (const auto& [decoderId, passings] : m_restored)
             for (const auto& [number, passing] : passings) {
                 file << decoderId << number;
+                passing->PassingToMessage(file);
+            }
+        // Restored but not yet confirmed as stored: offered again after a crash.
+        for (const Unconfirmed& restore : m_unconfirmed)
+            for (const auto& [key, passing] : restore.passings) {
+                file << key.first << key.second;
                 passing->PassingToMessage(file);
             }
         std::error_code ignored;
@@ -836,6 +935,8 @@ void CDecoderList::SaveRestoredPassings() {
             return;
         }
         m_restoredDirty = false;
+        m_restoredUnsynced = false;
+        m_restoredFileEntries = entries;
         m_restoredFileWarned = false;
     }
     QRV_CATCH("CDecoderList::SaveRestoredPassings()")
@@ -896,23 +997,88 @@ void CDecoderList::OnRestorePassings(CMessage& message) {
                 chosen.emplace_back(decoderId, number);
         }
         m_owner.AddWarning(0, 0, fmt::format("Manually restored passings: {}", static_cast<int>(count)));
+        // Restoring puts a passing into the passing file; without the data manager nothing would
+        // store it.
+        if (!chosen.empty() && !m_owner.IsDataManagerAvailable()) {
+            m_owner.AddWarning(0, 0, "The data manager does not run: the passings stay held back.");
+            chosen.clear();
+        }
         CMessage added(DM_PASSINGS_ADD, 0, 0, 0);
         added << kCurrentRun << static_cast<DWORD>(chosen.size());
+        Unconfirmed restore{m_nextToken++, {}};
         for (const auto& [decoderId, number] : chosen) {
             auto& passings = m_restored[decoderId];
             auto found = passings.find(number);
             found->second->PassingToMessage(added);
+            restore.passings.emplace_back(std::make_pair(decoderId, number), std::move(found->second));
             passings.erase(found);
             --m_restoredCount;
-            m_restoredDirty = true;
         }
-        if (m_restoredCount < kMaxRestoredPassings)
+        if (m_restoredCount + m_unconfirmedCount < kMaxRestoredPassings)
             m_restoredBoundWarned = false;
-        // Written before they go out: a crash in between may store them a second time, which the
-        // passing store refuses, but never loses them.
-        SaveRestoredPassings();
         m_owner.BroadcastMessage(added);
+        // They leave the file only once the data manager has them: a crash before offers them
+        // again, and the data manager refuses a second copy of what it stored.
+        if (!restore.passings.empty()) {
+            auto question = std::make_unique<CMessage>(DM_DATA_PASSINGS_STORED, 0, 0, 0);
+            *question << restore.token;
+            m_unconfirmedCount += restore.passings.size();
+            m_unconfirmed.push_back(std::move(restore));
+            m_owner.SendToDataManager(std::move(question));
+        }
         BroadcastRestoredPassings();
     }
     QRV_CATCH("CDecoderList::OnRestorePassings()")
+}
+
+void CDecoderList::OnPassingsStored(CMessage& message) {
+    QRV_TRY {
+        DWORD token = 0;
+        int stored = 0;
+        message >> token >> stored;
+        auto answered = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(),
+                                     [&](const Unconfirmed& restore) { return restore.token == token; });
+        if (answered == m_unconfirmed.end())
+            return;
+        // The data manager answers in order: every restore before this one is answered too.
+        const size_t restores = static_cast<size_t>(answered - m_unconfirmed.begin()) + 1;
+        if (stored == 0) {
+            ReturnUnconfirmed(restores);
+            m_owner.AddWarning(0, 0, "Restored passings could not all be stored: they are held back again.");
+            BroadcastRestoredPassings();
+            return;
+        }
+        for (size_t i = 0; i < restores; ++i) {
+            m_unconfirmedCount -= m_unconfirmed.front().passings.size();
+            m_unconfirmed.pop_front();
+        }
+        RestoredChanged();
+    }
+    QRV_CATCH("CDecoderList::OnPassingsStored()")
+}
+
+void CDecoderList::OnDataManagerLost() {
+    QRV_TRY {
+        if (m_unconfirmed.empty())
+            return;
+        // Maybe stored, maybe not: held back again, a second copy is refused.
+        ReturnUnconfirmed(m_unconfirmed.size());
+        BroadcastRestoredPassings();
+    }
+    QRV_CATCH("CDecoderList::OnDataManagerLost()")
+}
+
+void CDecoderList::ReturnUnconfirmed(size_t count) {
+    QRV_TRY {
+        // The file holds them all along: it stays as it is.
+        for (size_t i = 0; i < count && !m_unconfirmed.empty(); ++i) {
+            for (auto& [key, passing] : m_unconfirmed.front().passings) {
+                --m_unconfirmedCount;
+                if (m_restored[key.first].emplace(key.second, std::move(passing)).second)
+                    ++m_restoredCount;
+            }
+            m_unconfirmed.pop_front();
+        }
+    }
+    QRV_CATCH("CDecoderList::ReturnUnconfirmed()")
 }

@@ -22,13 +22,28 @@
 // are known, so that a start without a console, a synchronisation reset or a slow data manager
 // loses nothing; while passings wait, a warning tells how many. The timebase settings are
 // written (CDecoderListServices::SaveSettings) whenever a console changes them, and after a start
-// the saved timebase decoder becomes the timebase as soon as it is heard.
+// the saved timebase decoder becomes the timebase as soon as it is heard. When no timebase was
+// saved and none has been chosen since the start, the first decoder that reports through a port
+// becomes the timebase (and is saved so), so that a track with one decoder times at once without
+// anyone choosing; a saved or chosen timebase, or one a console removed, is never replaced so.
+// A decoder heard only through the UDP service is not taken: its clock could not be
+// synchronised.
+//
+// A live passing whose number is below its decoder's last passing id starts a new numbering (the
+// decoder's memory was cleared): the data manager is told (DM_DATA_DECODER_RENUMBERED) before
+// the passing, so that it stores the new numbers instead of taking them for copies of the old.
 //
 // Held-back passings survive a stop or a crash: the table is kept in a file of the data folder
-// (SetRestoredFile, replaced atomically after each change; while it is large, at each timer tick
-// and whenever a resend ends or the operator restores) and offered again after a start. File:
-// DWORD kRestoredFileVersion, DWORD count, then per passing DWORD decoder id, DWORD passing
-// number and the passing record with its id (CBasePassing::PassingToMessage).
+// (SetRestoredFile) and offered again after a start. A passing held back is appended to the file
+// at once; the file is replaced atomically when passings leave it, and synced to the disk at each
+// timer tick. Passings the operator restores leave the table at once but stay in the file until
+// the data manager has answered that they are stored (DM_DATA_PASSINGS_STORED, asked right after
+// they are sent), so that a crash in between offers them again, and the data manager refuses a
+// second copy of what it did store. While the data manager does not run nothing is restored; a
+// data manager that stops before it answered gives them back to the table. File: DWORD
+// kRestoredFileVersion, DWORD count, then per passing DWORD decoder id, DWORD passing number and
+// the passing record with its id (CBasePassing::PassingToMessage). Whole entries after the count
+// are the appends a crash kept from updating the count, and are read as well.
 //
 // Bounds: what decoders fill is bounded: at most kMaxDecoders decoders (the override id is the
 // top byte of a decoder key), kMaxPingBoxes ping boxes, kMaxRestoredPassings held-back passings
@@ -66,9 +81,6 @@ public:
     static constexpr size_t kMaxPingBoxes = 1024;
     static constexpr size_t kMaxRestoredPassings = 100000;
     static constexpr size_t kMaxWaitingPassings = 100000;
-    // Up to this many held-back passings the file is rewritten at every change; above, a
-    // rewrite per passing would cost more than the resend itself.
-    static constexpr size_t kRestoredWriteAtOnce = 1024;
     static constexpr DWORD kRestoredFileVersion = 1;
     // Checks between two reminders that passings wait for their clock.
     static constexpr int kWaitingWarnChecks = 10;
@@ -134,6 +146,11 @@ public:
     void OnSyncAt(CMessage& message);
     // The data manager's answer DM_DATA_LAST_PASSING_ID.
     void OnGetLastPassingID(CMessage& message);
+    // The data manager's answer DM_DATA_PASSINGS_STORED: the restored passings sent before the
+    // question leave the file, or go back to the table when some could not be stored.
+    void OnPassingsStored(CMessage& message);
+    // The data manager stopped: restored passings it has not answered for go back to the table.
+    void OnDataManagerLost();
 
     // Takes the decoder as timebase (0xFFFFFFFF: none) with the UTC offset (seconds) and the
     // time-zone index, and tells the subscribers.
@@ -151,11 +168,16 @@ public:
     // The held-back passing, or null.
     const CBasePassing* FindPassing(DWORD decoderId, DWORD passingNumber) const;
     size_t GetRestoredPassingCount() const { return m_restoredCount; }
+    // Restored passings whose storing the data manager has not confirmed yet.
+    size_t GetUnconfirmedPassingCount() const { return m_unconfirmedCount; }
     // Passings that wait for their decoder's clock or last stored passing.
     size_t GetWaitingPassingCount() const { return m_waitingCount; }
 
 private:
     CDecoder* AddDecoder(DWORD portId, DWORD decoderId);
+    // Asks the port for the version of a decoder that is not known (kAllDecoders: every decoder
+    // of the line).
+    void AskVersion(DWORD portId, DWORD decoderId);
     bool ContinueProcessing(CDecoder& decoder, DWORD portId, CMessage& message);
     void CheckSync(QRVTIME syncAt);
     void SetComputerClock(INT64 difference, QRVTIME computerTime, QRVTIME decoderTime, QRVTIME utcTime,
@@ -175,9 +197,17 @@ private:
     void TimePassing(CDecoder& decoder, const CDecPassing& decoded);
     // The waiting passings of every decoder that can be timed now go their road, in order.
     void ReleaseWaitingPassings();
-    // The table changed: written at once while it is small.
+    // The first decoder heard on a port becomes the timebase when none was saved or chosen.
+    void TakeFirstTimebase(CDecoder& decoder);
+    // A passing joined the table: appended to the file, or the file rewritten when it is behind.
+    void AppendRestored(DWORD decoderId, DWORD number, const CBasePassing& passing);
+    // Passings left the table or came back to it: the file is rewritten.
     void RestoredChanged();
     void LoadRestoredPassings();
+    // Whether the passing is held back or restored and not yet confirmed as stored.
+    bool IsHeldOrUnconfirmed(DWORD decoderId, DWORD number) const;
+    // The unconfirmed passings of the first `count` restores go back to the table.
+    void ReturnUnconfirmed(size_t count);
     // One warning the first time a bound is met.
     void WarnBound(bool& warned, const std::string& text);
 
@@ -189,8 +219,23 @@ private:
     // Held-back passings by decoder id and passing number, complete with their timebase offset.
     std::map<DWORD, std::map<DWORD, std::unique_ptr<CModifyPassing>>> m_restored;
     size_t m_restoredCount = 0;
+    // Restores the data manager has not answered for yet, oldest first; each is asked for with
+    // its token.
+    struct Unconfirmed {
+        DWORD token;
+        std::vector<std::pair<std::pair<DWORD, DWORD>, std::unique_ptr<CModifyPassing>>> passings;
+    };
+    std::deque<Unconfirmed> m_unconfirmed;
+    size_t m_unconfirmedCount = 0;
+    DWORD m_nextToken = 1;
     std::filesystem::path m_restoredFile;
+    // The file does not hold what the table and the unconfirmed restores hold: rewritten at the
+    // next change or tick.
     bool m_restoredDirty = false;
+    // Entries the file holds while it is not dirty (its count).
+    size_t m_restoredFileEntries = 0;
+    // Appended since the last sync.
+    bool m_restoredUnsynced = false;
     bool m_restoredFileWarned = false;
     // Passings that cannot be timed yet, by decoder id, in order of arrival.
     std::map<DWORD, std::deque<CDecPassing>> m_waiting;
@@ -198,6 +243,8 @@ private:
     int m_waitingChecks = 0;
     bool m_waitingBoundWarned = false;
     DWORD m_timebaseDecoderId = 0xFFFFFFFF;
+    // A timebase was saved, chosen or taken since the start: the first decoder is not taken.
+    bool m_timebaseSettled = false;
     int m_utcOffset = 0;
     DWORD m_timeZoneIndex = 0xFFFFFFFF;
     QRVTIME m_syncAt;

@@ -25,6 +25,8 @@ public:
     virtual void ClosePort(DWORD portId) = 0;
     // Sends the message to the data manager of this process (it is addressed here).
     virtual void SendToDataManager(std::unique_ptr<CMessage> message) = 0;
+    // Whether the data manager of this process runs, so that broadcast decoder passings are stored.
+    virtual bool IsDataManagerAvailable() const = 0;
     // The data manager's session key; 0xFFFFFFFF while none is known.
     virtual DWORD GetSessionKey() const = 0;
     // The tune decoders play when they are taken into timing; null when there is none.

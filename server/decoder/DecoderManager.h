@@ -13,9 +13,11 @@
 // file and starts them and the UDP service, so no port reads a decoder while no data manager
 // stores. Later answers only change the key. Stop: the destructor writes the ports and the decoder
 // settings into "DecoderManager.ini", stops every thread, closes the log and saves the file. The
-// timebase settings are also saved whenever a console changes them, and the passings held back
-// for restoring are kept in "Data/RestoredPassings.data" (CDecoderList), so that neither is lost
-// to a crash; a stop logs how many are still held back.
+// timebase settings are also saved whenever a console changes them or the first decoder becomes
+// the timebase, and the passings held back for restoring are kept in "Data/RestoredPassings.data"
+// (CDecoderList), so that neither is lost to a crash; a stop logs how many are still held back.
+// The data manager's availability reaches the decoder list too: restored passings it has not
+// confirmed as stored are held back again when it stops.
 //
 // Passings reach the data manager in the order of this module's queue: decoder passings are sent
 // to it (DM_DATA_ADD_PASSINGS) right after their broadcast, and the data manager sends the
@@ -148,7 +150,7 @@ public:
     // The timebase settings into "DecoderManager.ini", saved at once.
     void SaveSettings() override;
 
-    bool IsDataManagerAvailable() const { return m_dataManagerAvailable; }
+    bool IsDataManagerAvailable() const override { return m_dataManagerAvailable; }
     const std::vector<std::unique_ptr<CWarning>>& GetWarnings() const { return m_warnings; }
     CThreadList& GetThreadList() { return *m_threadList; }
     CDecoderList& GetDecoderList() { return *m_decoderList; }

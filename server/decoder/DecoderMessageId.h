@@ -103,7 +103,7 @@ enum DecoderClientMessageId : WORD {
 };
 
 // The data manager's codes that the decoder manager exchanges with it (the data manager's own
-// numbers; only these three are taken from the decoder manager).
+// numbers; only these are taken from the decoder manager).
 enum DecoderDataManagerMessageId : WORD {
     // Both ways: the body of a DM_PASSINGS_ADD message.
     DM_DATA_ADD_PASSINGS = 0x71,
@@ -111,6 +111,14 @@ enum DecoderDataManagerMessageId : WORD {
     DM_DATA_LAST_PASSING_ID = 0x74,
     // Request: empty. Reply: DWORD session key of the passing store.
     DM_DATA_SESSION_KEY = 0x75,
+    // To the data manager: DWORD decoder id of a decoder whose live passing numbers went back (its
+    // memory was cleared): the numbers stored of it are forgotten, so that the new ones are stored.
+    // No reply.
+    DM_DATA_DECODER_RENUMBERED = 0x76,
+    // Request: DWORD token. Reply, once every passing sent before the request is handled: DWORD
+    // token, int 1 when all of them reached the passing file (or were there already), 0 when
+    // some could not be stored.
+    DM_DATA_PASSINGS_STORED = 0x77,
 };
 
 // The port id of the decoder UDP service's protocols and of commands for it.

@@ -346,35 +346,54 @@ void CP98Protocol::ParseStatusRecord() {
 
 void CP98Protocol::ParsePassingRecord() {
     QRV_TRY {
-        const DWORD decoderId = GetMACAddress(DecoderNumberField());
-        if (decoderId == kAllDecoders) {
-            ++m_losses.unknownDecoderPassings;
-            return;
-        }
-        DWORD transponder = static_cast<DWORD>(NumberField(3, 0));
-        const QRVTIME clockTime = HasField(4) ? StringToMicroseconds(m_fields[4]) : 0;
-        const WORD hits = static_cast<WORD>(NumberField(5, 0));
-        const WORD strength = static_cast<WORD>(NumberField(6, 0));
+        const BYTE number = DecoderNumberField();
+        const DWORD decoderId = GetMACAddress(number);
+        PassingFields passing{};
+        passing.transponder = static_cast<DWORD>(NumberField(3, 0));
+        passing.clockTime = HasField(4) ? StringToMicroseconds(m_fields[4]) : 0;
+        passing.hits = static_cast<WORD>(NumberField(5, 0));
+        passing.strength = static_cast<WORD>(NumberField(6, 0));
         const DWORD status = static_cast<DWORD>(NumberField(7, 0));
-        const BYTE loopId = static_cast<BYTE>((status >> 1) & 7);
-        WORD flags = (status & 1) ? 0x01 : 0x00;
+        passing.loopId = static_cast<BYTE>((status >> 1) & 7);
+        passing.flags = (status & 1) ? 0x01 : 0x00;
         const DWORD highBits = (status >> 6) & 7;
         if (highBits != 0)
-            transponder |= highBits << 29;
+            passing.transponder |= highBits << 29;
         // The decoder list takes a decoder that reports GPS as one on UTC, and a run started on
         // such a decoder times its passings by their UTC times: a passing without one would be
         // timed 0. The line carries one time only, which is then the GPS time.
-        QRVTIME utcTime = 0;
-        if (m_gpsDecoders.count(DecoderNumberField()) != 0) {
-            utcTime = clockTime;
-            flags |= kPassingFlagGPS;
+        passing.utcTime = 0;
+        if (m_gpsDecoders.count(number) != 0) {
+            passing.utcTime = passing.clockTime;
+            passing.flags |= kPassingFlagGPS;
         }
-        auto message = NewDecoderMessage(DM_DEC_PASSING, decoderId);
-        *message << DWORD(0) << loopId << transponder << clockTime << utcTime << hits << strength << flags
-                 << DWORD(0);
-        Post(std::move(message));
+        if (decoderId != kAllDecoders) {
+            PostPassing(decoderId, passing);
+            return;
+        }
+        // A decoder that has not introduced itself (a server started while it raced on): its
+        // passings wait for its version record, which the first of them asks for.
+        if (m_heldCount >= kMaxHeldPassings) {
+            ++m_losses.unknownDecoderPassings;
+            return;
+        }
+        std::vector<PassingFields>& held = m_held[number];
+        if (held.empty())
+            PostPassing(kAllDecoders, passing);
+        held.push_back(passing);
+        ++m_heldCount;
     }
     QRV_CATCH("CP98Protocol::ParsePassingRecord()")
+}
+
+void CP98Protocol::PostPassing(DWORD decoderId, const PassingFields& passing) {
+    QRV_TRY {
+        auto message = NewDecoderMessage(DM_DEC_PASSING, decoderId);
+        *message << DWORD(0) << passing.loopId << passing.transponder << passing.clockTime << passing.utcTime
+                 << passing.hits << passing.strength << passing.flags << DWORD(0);
+        Post(std::move(message));
+    }
+    QRV_CATCH("CP98Protocol::PostPassing()")
 }
 
 void CP98Protocol::ParseSystemRecord() {
@@ -470,6 +489,15 @@ void CP98Protocol::ParseVersionRecord(BYTE decoderNumber) {
         *message << static_cast<int>(type) << name << version << DWORD(0) << QRVTIME(0) << build << DWORD(0)
                  << GetSerialPort();
         Post(std::move(message));
+        // The decoder is known from its version on: what it passed before follows.
+        auto held = m_held.find(decoderNumber);
+        if (held != m_held.end()) {
+            std::vector<PassingFields> passings = std::move(held->second);
+            m_held.erase(held);
+            m_heldCount -= passings.size();
+            for (const PassingFields& passing : passings)
+                PostPassing(decoderId, passing);
+        }
     }
     QRV_CATCH("CP98Protocol::ParseVersionRecord()")
 }

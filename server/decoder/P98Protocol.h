@@ -7,8 +7,11 @@
 //
 // Received records become the same decoded-record messages as P3 records (DecodedRecords.h),
 // with fixed values for what P98 does not carry. A line names its decoder by a small decoder
-// number (its low 8 bits); the decoder's version record tells which decoder id belongs to it,
-// and until then its passings are dropped and its status goes out with decoder id 0xFFFFFFFF.
+// number (its low 8 bits); the decoder's version record tells which decoder id belongs to it.
+// Until then its status goes out with decoder id 0xFFFFFFFF, and its passings wait in the
+// protocol (kMaxHeldPassings of all numbers at most) and follow the version record in order; the
+// first of them goes out at once under decoder id 0xFFFFFFFF, for which the decoder list asks
+// the line for its decoders' versions, as it does for such a status.
 // A passing line carries one time; while the decoder's last status reported GPS, that time is
 // its GPS time and the passing also carries it as UTC, flagged GPS-synchronised (0x10), as the
 // passings of a P3 decoder with GPS do.
@@ -17,7 +20,7 @@
 // one that passes kBufferSize bytes without its LF is dropped. A record text over 255
 // characters after the CRC check is refused. A line that lost its LF costs only itself: the
 // record starts at the last SOH before the next LF. What is thrown away (bytes outside records,
-// damaged or too long lines, passings of decoders that have not sent their version record) is
+// damaged or too long lines, passings of decoders without a version record beyond the bound) is
 // counted for the port (TakeLosses); lines of unknown kinds are ignored.
 //
 // Commands are framed lines addressed by decoder number; a command for a decoder id with no
@@ -47,6 +50,8 @@ public:
     static constexpr size_t kAccessCodeLength = 7;
     // Passing flag: the decoder's clock was GPS-synchronised at the passing.
     static constexpr WORD kPassingFlagGPS = 0x10;
+    // Passings kept for decoder numbers whose version record has not come, of all numbers.
+    static constexpr size_t kMaxHeldPassings = 1024;
 
     CP98Protocol(DWORD portId, CProtocolServices* module);
     ~CP98Protocol() override;
@@ -74,8 +79,22 @@ public:
     DWORD GetMACAddress(BYTE decoderNumber) const;
     // The lowest decoder number registered for the id, or kNoDecoderNumber.
     BYTE GetDecoderID(DWORD decoderId) const;
+    // Passings waiting for their decoder's version record.
+    size_t GetHeldPassingCount() const { return m_heldCount; }
 
 private:
+    // What a passing record says.
+    struct PassingFields {
+        BYTE loopId;
+        DWORD transponder;
+        QRVTIME clockTime;
+        QRVTIME utcTime;
+        WORD hits;
+        WORD strength;
+        WORD flags;
+    };
+    void PostPassing(DWORD decoderId, const PassingFields& passing);
+
     // One record text as received (SOH through LF).
     void ParseRecord(std::string& text);
     void ParseStatusRecord();
@@ -121,6 +140,9 @@ private:
     std::map<BYTE, DWORD> m_decoders;
     // Decoder numbers whose last status reported GPS synchronised.
     std::set<BYTE> m_gpsDecoders;
+    // Passings of numbers not in m_decoders, in order of arrival.
+    std::map<BYTE, std::vector<PassingFields>> m_held;
+    size_t m_heldCount = 0;
     std::string m_accessCode;
     // The record being parsed and its fields; kept to reuse their room.
     std::string m_record;

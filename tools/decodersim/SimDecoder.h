@@ -134,6 +134,8 @@ public:
     // The clock runs from `now` on, `rate` times as fast as real time.
     void RunClock(QRVTIME now, double rate);
     QRVTIME Now() const;
+    // The memory cleared, as an operator does between heats: passings are numbered from 1 again.
+    void ClearMemory() { m_memory.clear(); }
 
     const DecoderCounts& Counts() const { return m_counts; }
     size_t MemorySize() const { return m_memory.size(); }

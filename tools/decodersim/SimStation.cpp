@@ -332,6 +332,11 @@ void SimStation::SetMuted(bool muted) {
     m_muted = muted;
 }
 
+void SimStation::ClearMemory() {
+    platform::MutexLock lock(m_mutex);
+    m_decoder.ClearMemory();
+}
+
 void SimStation::SetClock(QRVTIME now) {
     platform::MutexLock lock(m_mutex);
     m_decoder.SetClock(now);

@@ -96,6 +96,8 @@ public:
     // A crossing: kept, and sent unless muted or without a server.
     void Pass(DWORD transponder, QRVTIME time);
     void SetMuted(bool muted);
+    // The decoder's memory cleared while the line stays up: passings are numbered from 1 again.
+    void ClearMemory();
     // The decoder's clock, held at `now`, or running from `now` at `rate`.
     void SetClock(QRVTIME now);
     void RunClock(QRVTIME now, double rate);

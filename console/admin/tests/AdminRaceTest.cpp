@@ -1,11 +1,13 @@
 // End to end on a real timing server: the simulated decoder plays a race, the run is stopped, and
 // the result post-processing page shows it with its heading, best lap and enabled tasks. A
 // penalty of +5 s given in the correction dialog through the dialog launcher comes back in the
-// server's results view; the penalties overview lists it and deletes it again. The test thread
-// is the console's user-interface thread while it pumps.
+// server's results view; the penalties overview lists it and deletes it again. Points and a whole
+// time typed into the correction dialog are stored as typed, and points left untouched keep their
+// correction. The test thread is the console's user-interface thread while it pumps.
 //
 // TARVEX_SHOTS=DIR saves the page, the correction dialog and the penalties overview.
 #include <QtGui/QStandardItemModel>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
@@ -40,6 +42,7 @@
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVTimeCtrl.h"
 #include "datamodel/Merge.h"
+#include "kernel/Format.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace adminrace_test {
@@ -329,6 +332,69 @@ TEST_F(AdminRaceTest, TheCorrectionDialogWalksItsQueueAndStoresOnlyWhatItShows) 
     PumpUntil([&] { return Results().CompetitorFind(m_runId, ids[1])->GetPointsCorrection() == 1.5; },
               "the points correction did not come back");
     EXPECT_FALSE(PenaltyModel::HasPenalty(PenaltyModel::Of(*Results().CompetitorFind(m_runId, ids[2]))));
+    watcher.Detach(results, 1);
+}
+
+TEST_F(AdminRaceTest, TypedPointsAndAWholeTypedTimeAreStoredAsTyped) {
+    ASSERT_NO_FATAL_FAILURE(PlayAndStopRace());
+    CRMView* results = Results().CreateView("lgView_Results", 0, CParameters("UniqueID", m_runId), 0);
+    ViewWatcher watcher;
+    watcher.Attach(results);
+    PumpUntil([&] { return results->GetRows().size() == m_race.competitors.size(); }, "no results");
+    const DWORD id = results->GetRows().front()->GetRowID();
+    CPenaltyDialog penalty;
+    penalty.Initialize(&Results(), &m_look);
+    auto open = [&] {
+        penalty.AddCompetitor(id);
+        penalty.Connect(m_runId);
+        penalty.show();
+        PumpUntil([&] { return penalty.GetShownID() == id; }, "the competitor is not shown");
+    };
+    auto competitor = [&] { return Results().CompetitorFind(m_runId, id); };
+
+    // Points longer than six characters, and a whole total time typed from its first field.
+    open();
+    const INT64 total = penalty.GetTotalCorrected()->GetTime();
+    penalty.GetPointsCorrected()->selectAll();
+    QTest::keyClicks(penalty.GetPointsCorrected(), "100.333");
+    EXPECT_EQ(penalty.GetPointsCorrected()->text().toStdString(), "100.333");
+    EXPECT_EQ(penalty.GetPointsText()->text().toStdString(), "(+100.333)");
+    penalty.GetTotalCorrected()->SelectField(0);
+    QTest::keyClicks(penalty.GetTotalCorrected(), "1:02:03.450");
+    const INT64 typed = INT64{3723450} * 1000;
+    EXPECT_EQ(penalty.GetTotalCorrected()->GetTime(), typed);
+    EXPECT_EQ(penalty.GetTotalText()->text().toStdString(),
+              (typed > total ? "(+" : "(-") +
+                  TimeToString(typed > total ? typed - total : total - typed, false, 3) + ")");
+    consoletest::SaveShot(penalty, "penalty-dialog-typed.png");
+    consoletest::ExpectNothingClipped(penalty);
+    penalty.OnOK();
+    PumpUntil([&] { return competitor()->GetTotalTimeCorrection() == typed - total; },
+              "the typed time did not come back");
+    EXPECT_EQ(competitor()->GetPointsCorrection(), 100.333);
+
+    // Opened again and left with OK, the points untouched, the corrections stay as they are, also
+    // one with more digits than a points text shows. Each store carries its own comment, so that
+    // its copy is known to be back.
+    struct Case {
+        const char* typed;
+        double stored;
+    };
+    int store = 0;
+    for (const Case& row : {Case{"", 100.333}, Case{"1234.5678", 1234.5678}, Case{"", 1234.5678}}) {
+        SCOPED_TRACE(row.typed);
+        open();
+        if (*row.typed != '\0') {
+            penalty.GetPointsCorrected()->selectAll();
+            QTest::keyClicks(penalty.GetPointsCorrected(), row.typed);
+        }
+        const std::string comment = "store " + std::to_string(++store);
+        penalty.GetComment()->setText(QString::fromStdString(comment));
+        penalty.OnOK();
+        PumpUntil([&] { return competitor()->GetComment() == comment; }, "the copy did not come back");
+        EXPECT_EQ(competitor()->GetPointsCorrection(), row.stored);
+        EXPECT_EQ(competitor()->GetTotalTimeCorrection(), typed - total);
+    }
     watcher.Detach(results, 1);
 }
 

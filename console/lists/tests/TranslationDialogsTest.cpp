@@ -82,7 +82,11 @@ TEST_F(TranslationDialogTest, EntriesAreCheckedAgainstTheTableBeforeTheyGo) {
         {"edit takes another's short number", 2000, "", "12", Result::kShortNumberUsed,
          "Short Number already used for Transponder [1000].", ""},
         {"edit of an entry gone meanwhile", 3000, "", "8", Result::kCommitted, "", ""},
+        {"a short number another transponder holds in capitals", -1, "50003", "x1", Result::kShortNumberUsed,
+         "Short Number already used for Transponder [4000].", ""},
     };
+    // Short numbers are told apart without regard to letter case.
+    FromServer(DataMessage::kTxTranslationAdd, Concat({Le32(4000), Text("X1")}));
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         CTranslationForm form(client, row.editing);

@@ -47,6 +47,7 @@ TEST(TranslationFilesTest, TextLinesPassTheChecksAgainstTheTableAndEachOther) {
         {"below 16384 is no transponder", "1\t16383\r\n2\t16384\r\n", "2=16384"},
         {"the table's short number and transponder", "5\t50099\r\n6\t50005\r\n", ""},
         {"the second equal short number of a file", "12\t50001\r\n12\t50002\r\n", "12=50001"},
+        {"short numbers differing in letter case only", "a1\t50001\r\nA1\t50002\r\n", "a1=50001"},
         {"the second equal transponder of a file", "12\t50001\r\n13\t50001\r\n", "12=50001"},
         {"a display code", "9\t" + code + "\r\n", "9=100663313"},
         {"the text ends at a zero byte", std::string("9\t50009\r\n") + '\0' + "8\t50008\r\n", "9=50009"},

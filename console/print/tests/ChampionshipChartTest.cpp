@@ -63,29 +63,55 @@ int Sum(const std::vector<int>& values) {
 }
 
 TEST_F(ChampionshipChart, EachTotalsModeLaysOutItsRoundColumns) {
-    auto championship = Dropping();
+    const char* const kBestTwoRounds = R"(validmethod="validevents" validcount="2")";
+    const char* const kBestThreeResults = R"(validmethod="validruns" validcount="3")";
     const struct {
+        const char* options;
         int mode;
         std::vector<int> roundHeadings;
-        // Bo Dahl's round cells: 20 | 20 25 | 18, the third round dropped.
+        // Bo Dahl's round cells: 20 | 20 25 | 18; his 18 does not count, as the third round
+        // ("validevents", best two rounds) or as the fourth result ("validruns", best three).
         std::vector<std::string> boRounds;
         std::vector<std::string> diRounds;
         // Which of Bo's round cells carry the separator line.
         std::vector<bool> separators;
-        // The round counting out marks its total, not its results: struck only where it shows.
-        bool lastStruck;
+        // Which of Bo's round cells are struck out: every cell whose points do not count, the
+        // results of a dropped round as well as its total.
+        std::vector<bool> struck;
     } cases[] = {
-        {1, {24, 24, 24}, {"20", "45", "18"}, {"15", "x", "25"}, {true, true, true}, true},
-        {2, {16, 32, 16}, {"20", "20", "25", "18"}, {"15", "x", "x", "25"}, {true, false, true, true}, false},
-        {3,
+        {kBestTwoRounds,
+         1,
+         {24, 24, 24},
+         {"20", "45", "18"},
+         {"15", "x", "25"},
+         {true, true, true},
+         {false, false, true}},
+        {kBestTwoRounds,
+         2,
+         {16, 32, 16},
+         {"20", "20", "25", "18"},
+         {"15", "x", "x", "25"},
+         {true, false, true, true},
+         {false, false, false, true}},
+        {kBestTwoRounds,
+         3,
          {40, 56, 40},
          {"20", "20", "20", "25", "45", "18", "18"},
          {"15", "15", "x", "x", "x", "25", "25"},
          {false, true, false, false, true, false, true},
-         true},
+         {false, false, false, false, false, true, true}},
+        {kBestThreeResults,
+         2,
+         {16, 32, 16},
+         {"20", "20", "25", "18"},
+         {"15", "x", "x", "25"},
+         {true, false, true, true},
+         {false, false, false, true}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode));
+        SCOPED_TRACE(std::string(c.options) + ", mode " + std::to_string(c.mode));
+        auto championship = fx::Load(fx::Document(c.options, fx::ThreeRounds()));
+        ASSERT_NE(championship, nullptr);
         CChampionshipChart chart;
         chart.AddChampionship(championship.get());
         chart.SetTotalsMode(c.mode);
@@ -111,16 +137,19 @@ TEST_F(ChampionshipChart, EachTotalsModeLaysOutItsRoundColumns) {
         EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 9),
                   (std::vector<std::string>{"2", "2", "", "Bo Dahl", "65", "18", "5", "5", ""}));
         EXPECT_EQ(std::vector<std::string>(texts.begin() + 9, texts.end()), c.boRounds);
-        texts = Texts(*standings.RowGetAt(3));
-        EXPECT_EQ(texts[3], "Di Falk");
+        texts.clear();
+        for (int i = 1; i < standings.RowGetCount(); ++i)
+            if (Texts(*standings.RowGetAt(i))[3] == "Di Falk")
+                texts = Texts(*standings.RowGetAt(i));
+        ASSERT_GT(texts.size(), 9u);
         EXPECT_EQ(std::vector<std::string>(texts.begin() + 9, texts.end()), c.diRounds);
+        ASSERT_EQ(static_cast<std::size_t>(bo.CellGetCount()), 9 + c.struck.size());
         for (std::size_t k = 0; k < c.separators.size(); ++k) {
             const CQRVPrintCell& cell = *bo.CellGetAt(static_cast<int>(9 + k));
-            EXPECT_EQ(cell.border, c.separators[k] ? &chart.GetSeparatorBorder() : &chart.GetGridBorder())
-                << k;
+            SCOPED_TRACE("round cell " + std::to_string(k));
+            EXPECT_EQ(cell.border, c.separators[k] ? &chart.GetSeparatorBorder() : &chart.GetGridBorder());
+            EXPECT_EQ(cell.font, c.struck[k] ? &chart.GetStruckFont() : nullptr);
         }
-        EXPECT_EQ(bo.CellGetAt(bo.CellGetCount() - 1)->font, c.lastStruck ? &chart.GetStruckFont() : nullptr);
-        EXPECT_EQ(bo.CellGetAt(9)->font, nullptr);
     }
 }
 
@@ -259,6 +288,28 @@ TEST_F(ChampionshipChart, WideStandingsGoAcrossPagesAndTwoChampionshipsShareOneJ
     EXPECT_NE(pages[1].find("#10"), std::string::npos);
     EXPECT_NE(pages[1].find("Page 2/2"), std::string::npos);
     SaveFirstPage(file, "standings_two_championships");
+}
+
+// Names are code page 1252 in the championship's model: an accented competitor and championship
+// name print as themselves.
+TEST_F(ChampionshipChart, AccentedNamesPrintAsThemselves) {
+    auto championship = fx::Load(
+        fx::Document("", {{"Fr\xFChjahr", 1, {{"7", "A", 1, {{1, 25, 1}}, "Zo\xEB", "\xC5ngstr\xF6m"}}}}));
+    ASSERT_NE(championship, nullptr);
+    ASSERT_EQ(championship->PointsRowGetAt(0)->GetFirstName(), "Zo\xEB");
+    championship->SetName("Coupe d'\xC9t\xE9");
+    CChampionshipChart chart;
+    chart.AddChampionship(championship.get());
+    QTemporaryDir folder;
+    const std::string file = folder.filePath("accents.pdf").toStdString();
+    CPdfDestination destination(file);
+    ASSERT_TRUE(chart.Print(&destination));
+    const std::string text = pdfreadback::PageTexts(file).at(0);
+    EXPECT_NE(text.find("Zo\u00EB \u00C5ngstr\u00F6m"), std::string::npos) << text;
+    EXPECT_NE(text.find("Coupe d'\u00C9t\u00E9"), std::string::npos) << text;
+    EXPECT_NE(text.find("Fr\u00FChjahr"), std::string::npos) << text;
+    EXPECT_EQ(text.find("?"), std::string::npos) << text;
+    SaveFirstPage(file, "standings_accents");
 }
 
 }  // namespace championshipchart_test

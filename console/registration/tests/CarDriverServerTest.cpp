@@ -4,8 +4,9 @@
 // mode with its dialog. The test thread is the console's user-interface thread while it pumps;
 // the editor runs modally, driven from a timer; every wait has a deadline.
 //
-// TARVEX_SHOTS=DIR saves the editor (an add, an edit with a translated transponder, the
-// driver-identification form) and the driver identification dialog.
+// TARVEX_SHOTS=DIR saves the editor (an add, an edit with a translated transponder, one with
+// short numbers in lower case, the driver-identification form) and the driver identification
+// dialog.
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -146,6 +147,14 @@ protected:
             if (found->GetCarRegistration() == registration && found->GetTransponder(0) == transponder)
                 return found->GetID();
         return QRV_NO_ID;
+    }
+    void AddTranslation(DWORD transponder, const std::string& shortNumber) {
+        CModifyTxTranslation* translation = Client().TxTranslationGetNew();
+        translation->SetTransponder(transponder);
+        translation->SetShortNumber(shortNumber);
+        Client().Synchronize();
+        PumpUntil([&] { return Client().TxTranslationFind(transponder) != nullptr; },
+                  "the translation did not come back");
     }
     // The last name the owner's competitor with the registration has, "-" when it has none.
     std::string Name(DWORD owner, const std::string& registration) {
@@ -357,6 +366,34 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
          [](SCarDriverForm& f) { f.transponders[2] = "12"; }, true, Check::kPass},
         {"a run that is gone", object(CarDriver::kRunAdd, 0x40001234), [](SCarDriverForm&) {}, true,
          Check::kOwnerGone},
+        // What reaches the group is checked against the group too.
+        {"a run add, the group's competitor holds it", object(CarDriver::kRunAdd, heat1),
+         [](SCarDriverForm& f) {
+             f.addToGroup = true;
+             f.transponders[1] = "70002";
+         },
+         true, Check::kTransponderUsedInGroup},
+        {"a run completion, the group's competitor holds it", object(CarDriver::kRunCompletion, heat1),
+         [](SCarDriverForm& f) {
+             f.addToGroup = true;
+             f.transponders[0] = "70002";
+         },
+         true, Check::kTransponderUsedInGroup},
+        {"a run edit into the group, another group competitor holds it", object(CarDriver::kRunEdit, heat1),
+         [](SCarDriverForm& f) {
+             f.updateToGroup = true;
+             f.transponders[0] = "70002";
+         },
+         true, Check::kTransponderUsedInGroup},
+        {"a run edit into the group's own copy of the car", object(CarDriver::kRunEdit, heat1),
+         [](SCarDriverForm& f) {
+             f.updateToGroup = true;
+             f.carRegistration = "G-1";
+             f.transponders[0] = "70002";
+         },
+         true, Check::kPass},
+        {"a run edit kept out of the group", object(CarDriver::kRunEdit, heat1),
+         [](SCarDriverForm& f) { f.transponders[0] = "70002"; }, true, Check::kPass},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -371,6 +408,10 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
               "TransponderRun");
     EXPECT_EQ(CCarDriverRules::Message(Check::kTransponderUsed, object(CarDriver::kEventAdd, group)).first,
               "TransponderEvent");
+    EXPECT_EQ(
+        CCarDriverRules::Message(Check::kTransponderUsedInGroup, object(CarDriver::kRunAdd, heat1)).first,
+        "TransponderEvent")
+        << "a run's work item refused for its group names the group";
     EXPECT_EQ(CCarDriverRules::Message(Check::kDeclined, object(CarDriver::kEventAdd, group)).first, "");
 
     // What a typed transponder stands for, and when the operator is asked about it: a
@@ -503,6 +544,52 @@ TEST_F(CarDriverServerTest, TwoQueuedEditsShowOnceWithTheirCountAndATranslatedTr
     PumpUntil([&] { return Name(group, "G-1") == "Gren2"; }, "the first edit did not come back");
     EXPECT_EQ(Client().CompetitorFind(group, second)->GetTransponder(0), 70004u)
         << "the translation's number";
+    ExpectNoErrors();
+}
+
+TEST_F(CarDriverServerTest, ShortNumbersWithLowerCaseLettersReadBackAsTheirTransponders) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    // Entries as another console, an import or older data may hold them.
+    AddTranslation(70005, "12a");
+    AddTranslation(70006, "x1");
+    AddTranslation(70007, "Q9");
+    const DWORD holder = AddCompetitor(group, "G-1", "Gren", 70005);
+
+    CCarDriverRules rules(Client(), [] { return 1; });
+    struct Read {
+        const char* typed;
+        DWORD number;
+    };
+    const Read reads[] = {{"12a", 70005}, {"12A", 70005}, {"x1", 70006}, {"X1", 70006}, {"q9", 70007}};
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.typed);
+        EXPECT_EQ(rules.ReadTransponder(read.typed,
+                                        [](const std::string& text) {
+                                            ADD_FAILURE() << "asked about " << text;
+                                            return false;
+                                        }),
+                  read.number);
+    }
+
+    bool shown = false;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        shown = true;
+        EXPECT_EQ(editor.GetTransponderEdit(0)->text().toStdString(), "12a");
+        EXPECT_TRUE(editor.IsTranslated(0));
+        QTest::keyClicks(editor.GetTransponderEdit(1), "x1");
+        EXPECT_TRUE(editor.IsTranslated(1));
+        EXPECT_EQ(editor.GetTransponderInfo(1)->text().toStdString(), TransponderToString(70006));
+        consoletest::SaveShot(editor, "competitor-editor-lower-case.png");
+        editor.GetOKButton()->click();
+    });
+    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(holder), 1), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(prompter.asked.empty()) << prompter.asked.front();
+    PumpUntil([&] { return Client().CompetitorFind(group, holder)->GetTransponderCount() == 2; },
+              "the second transponder did not come back");
+    CBaseCompetitor* stored = Client().CompetitorFind(group, holder);
+    EXPECT_EQ(stored->GetTransponder(0), 70005u);
+    EXPECT_EQ(stored->GetTransponder(1), 70006u);
     ExpectNoErrors();
 }
 

@@ -390,6 +390,9 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
         };
         runs->OnAdvancedButton();
         EXPECT_EQ(advancedOn, std::set<std::string>{"Final"});
+        // The second run's own short name, typed last: the next add must not leave it behind.
+        runs->GetShortNameEdit()->selectAll();
+        QTest::keyClicks(runs->GetShortNameEdit(), "F1");
         // A third run, deleted again.
         runs->OnAddRunButton();
         runs->OnTimer();
@@ -402,6 +405,7 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
             runs->GetRunList()->model()->index(1, 0),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         EXPECT_EQ(runs->GetNameEdit()->text(), "Final");
+        EXPECT_EQ(runs->GetShortNameEdit()->text(), "F1");
         wizard.OnTimer();
         consoletest::ExpectNothingClipped(wizard);
         consoletest::SaveShot(wizard, "group_wizard_runs.png");
@@ -450,7 +454,7 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
     EXPECT_EQ(runs[0]->GetRunType(), kRunTypePractice);
     EXPECT_EQ(runs[0]->GetDate(), At(5, 10, 9, 30));
     EXPECT_EQ(runs[1]->GetName(), "Final");
-    EXPECT_EQ(runs[1]->GetShortName(), "P1");
+    EXPECT_EQ(runs[1]->GetShortName(), "F1");
     EXPECT_EQ(runs[1]->GetRunType(), kRunTypeRace);
     EXPECT_EQ(runs[1]->GetRaceLaps(), 12);
     EXPECT_EQ(runs[1]->GetDate(), At(5, 10, 15, 0));

@@ -1,7 +1,8 @@
 // The upload job over a mirror fed message by message, as the result manager and the decoder
 // manager send them: a cup with a group of three finished runs and two finished merges, decoders
 // with and without their port. The job's notices while it loads, the order of its rows, the
-// package read back by the package's own decoder, and a run without an event left out and told.
+// package read back by the package's own decoder, and a run without an event left out, told and
+// not marked as uploaded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -289,6 +290,20 @@ TEST_F(UploadJobTest, ARunWithoutAnEventStaysOutOfThePackageAndIsTold) {
     ASSERT_EQ(job.m_runRows.size(), 1u) << "the job keeps the row";
     ASSERT_EQ(problems.lines.size(), 1u);
     EXPECT_NE(problems.lines[0].find("\"Lost\" has no event or track"), std::string::npos);
+
+    // After the upload only the run that went in carries an upload time.
+    module.operations.sent.clear();
+    job.MarkUploaded();
+    std::vector<DWORD> stamped;
+    for (const auto& message : module.operations.sent)
+        if (message->GetCode() == DataMessage::kRunModify) {
+            std::unique_ptr<CMessage> copy = MessageOf(
+                Bytes(message->GetData(), message->GetData() + message->GetDataLength()), message->GetCode());
+            DWORD id = 0;
+            *copy >> id;
+            stamped.push_back(id);
+        }
+    EXPECT_EQ(stamped, std::vector<DWORD>{kRunA});
 }
 
 }  // namespace uploadjob_test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -85,7 +86,8 @@ protected:
     void SetUp() override {
         data = temp.Path() / "Data";
         fs::create_directories(data / "Backup");
-        // Decoder A's last passing is not its highest number: the last one stored wins.
+        // Decoder A's last batch ends below its highest number (a passing restored from the
+        // decoder's memory): the highest stays its last.
         {
             Store first(services, data);
             first.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2, 3}));
@@ -95,10 +97,10 @@ protected:
             // A new store writes "PassingIDs.data" after its first batch: it keeps the session key.
             ASSERT_EQ(ReadBytes(IdPath()),
                       IdFile(CDMPassingStore::kIdFileVersion, first.store->GetSessionKey(), 2,
-                             {{kDecoderB, 10}, {kDecoderA, 4}}));
+                             {{kDecoderB, 10}, {kDecoderA, 9}}));
         }
         // A key no clock gives now, to tell a kept key from a new one.
-        sound = IdFile(CDMPassingStore::kIdFileVersion, key, 2, {{kDecoderB, 10}, {kDecoderA, 4}});
+        sound = IdFile(CDMPassingStore::kIdFileVersion, key, 2, {{kDecoderB, 10}, {kDecoderA, 9}});
         WriteBytes(IdPath(), sound);
     }
 
@@ -142,7 +144,7 @@ TEST_F(PassingStoreTest, ADamagedIdFileIsKeptAsideAndRebuiltFromThePassingFile) 
 
         {
             Store next(services, data);
-            EXPECT_EQ(next.LastNumber(kDecoderA), 4u);
+            EXPECT_EQ(next.LastNumber(kDecoderA), 9u);
             EXPECT_EQ(next.LastNumber(kDecoderB), 10u);
             EXPECT_EQ(next.store->GetSessionKey() == key, c.keyKept);
             EXPECT_TRUE(services.Logged("PassingIDs.data refused: ")) << services.LogText();
@@ -155,7 +157,7 @@ TEST_F(PassingStoreTest, ADamagedIdFileIsKeptAsideAndRebuiltFromThePassingFile) 
             }
             EXPECT_EQ(ReadBytes(IdPath()),
                       IdFile(CDMPassingStore::kIdFileVersion, next.store->GetSessionKey(), 2,
-                             {{kDecoderB, 10}, {kDecoderA, 4}}));
+                             {{kDecoderB, 10}, {kDecoderA, 9}}));
 
             // The numbers go on from there.
             next.store->ProcessMessage(*NewPassings(kDecoderB, {11}));
@@ -199,7 +201,7 @@ TEST_F(PassingStoreTest, ADecoderPassingAlreadyStoredIsNotStoredAgain) {
     // passing file but "PassingIDs.data" still names 3. The start finds them there.
     WriteBytes(IdPath(), IdFile(CDMPassingStore::kIdFileVersion, key, 2, {{kDecoderB, 10}, {kDecoderA, 3}}));
     Store next(services, data);
-    ASSERT_EQ(next.LastNumber(kDecoderA), 4u);
+    ASSERT_EQ(next.LastNumber(kDecoderA), 9u);
     EXPECT_EQ(ReadBytes(IdPath()), sound);
     struct Case {
         const char* name;
@@ -246,6 +248,110 @@ TEST_F(PassingStoreTest, ADecoderPassingAlreadyStoredIsNotStoredAgain) {
     next.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2}));
     next.store->StoreGathered();
     EXPECT_EQ(next.list.GetNextPassingID() - before, 2u);
+}
+
+// A decoder's last number is the highest of its numbering: a passing restored from its memory
+// after later ones, or a manual passing on its timeline, does not move it back (the decoder would
+// be asked again for passings stored already). A decoder whose live numbers went back numbers
+// afresh, which the decoder manager says (118): from then on its new numbers are stored.
+TEST_F(PassingStoreTest, TheLastNumberIsTheHighestOfTheDecodersNumbering) {
+    Store next(services, data);
+    ASSERT_EQ(next.LastNumber(kDecoderA), 9u);
+    next.store->ProcessMessage(*NewPassings(kDecoderA, {10, 11, 12}));
+    next.store->ProcessMessage(*NewPassings(kDecoderB, {30}));
+    next.store->StoreGathered();
+    const DWORD first = next.list.GetNextPassingID();
+    next.store->ProcessMessage(*NewPassings(kDecoderA, {5}));
+    auto manual = std::make_unique<CMessage>(DataMessage::kPassingsAdd, 0, 0, 0);
+    *manual << kNone << DWORD(1);
+    CModifyPassing onTimeline;
+    onTimeline.SetKindByte(kPassingKindManual << kPassingKindShift);
+    onTimeline.SetDecoderID(kDecoderA);
+    onTimeline.PassingToMessage(*manual);
+    manual->SetPosition(0);
+    next.store->ProcessMessage(*manual);
+    EXPECT_EQ(next.LastNumber(kDecoderA), 12u);
+    EXPECT_EQ(next.list.GetNextPassingID() - first, 2u);
+
+    // Cleared between two heats: its numbers come again, copies until the decoder manager tells.
+    next.store->ProcessMessage(*NewPassings(kDecoderA, {10, 11}));
+    next.store->StoreGathered();
+    EXPECT_EQ(next.list.GetNextPassingID() - first, 2u);
+    CMessage renumbered(DataMessage::kDecoderRenumbered, 0, 0, 0);
+    renumbered << (0x01000000 | kDecoderA);  // the decoder's key: its override id over its id
+    renumbered.SetPosition(0);
+    EXPECT_EQ(next.store->ProcessMessage(renumbered), nullptr);
+    EXPECT_TRUE(services.Logged("decoder 0A0B0C numbers its passings afresh")) << services.LogText();
+    next.store->ProcessMessage(*NewPassings(kDecoderA, {10, 11}));
+    next.store->StoreGathered();
+    EXPECT_EQ(next.list.GetNextPassingID() - first, 4u);
+    EXPECT_EQ(next.LastNumber(kDecoderA), 11u);
+    // The new numbering is stored once as the old one was; the other decoder keeps its numbers.
+    next.store->ProcessMessage(*NewPassings(kDecoderA, {11}));
+    next.store->ProcessMessage(*NewPassings(kDecoderB, {30}));
+    next.store->StoreGathered();
+    EXPECT_EQ(next.list.GetNextPassingID() - first, 4u);
+    EXPECT_EQ(next.LastNumber(kDecoderB), 30u);
+}
+
+// The decoder manager asks whether what it sent is stored (119) before restored passings leave
+// its file: the answer comes after everything before the question is stored and broadcast, and
+// says whether all of it could be.
+TEST(PassingStoreQuestionTest, TheAnswerComesAfterThePassingsBeforeItAndTellsWhetherTheyWereStored) {
+    TempFolder temp;
+    const fs::path data = temp.Path() / "Data";
+    fs::create_directories(data / "Backup");
+    RecordingServices services;
+    Store store(services, data);
+    auto ask = [&](DWORD token) {
+        CMessage question(DataMessage::kPassingsStored, 0, 0, 0);
+        question << token;
+        question.SetPosition(0);
+        std::unique_ptr<CMessage> reply = store.store->ProcessMessage(question);
+        EXPECT_NE(reply, nullptr);
+        if (!reply)
+            return -1;
+        reply->Reset();
+        DWORD echoed = 0;
+        int stored = -1;
+        *reply >> echoed >> stored;
+        EXPECT_EQ(echoed, token);
+        return stored;
+    };
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {1, 2}));
+    ASSERT_TRUE(store.store->HasGathered());
+    EXPECT_EQ(ask(7), 1);
+    EXPECT_EQ(store.list.GetNextPassingID(), 2u);
+    EXPECT_EQ(services.broadcasts.size(), 1u);
+    // A copy refused is stored already.
+    store.store->ProcessMessage(*NewPassings(kDecoderA, {2}));
+    EXPECT_EQ(ask(8), 1);
+
+    struct Case {
+        const char* name;
+        std::function<void()> send;
+    };
+    const Case cases[] = {
+        {"a message shorter than its count",
+         [&] {
+             CMessage damaged(DataMessage::kPassingsAdd, 0, 0, 0);
+             damaged << kNone << DWORD(3);
+             damaged.SetPosition(0);
+             store.store->ProcessMessage(damaged);
+         }},
+        {"the store closed",
+         [&] {
+             store.list.Close();
+             store.store->ProcessMessage(*NewPassings(kDecoderA, {3}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.send();
+        EXPECT_EQ(ask(9), 0);
+        // Each answer covers what came since the one before.
+        EXPECT_EQ(ask(10), 1);
+    }
 }
 
 // Messages of new passings that come in a burst are stored together: nothing of them is

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "common/IniFile.h"
 #include "datamodel/BasePassing.h"
 #include "kernel/QRVException.h"
+#include "platform/Coding.h"
 #include "platform/Files.h"
 #include "platform/tests/TempFolder.h"
 #include "server/decoder/DecodedRecords.h"
@@ -116,6 +119,26 @@ std::string ReadText(const std::filesystem::path& path) {
     return platform::ReadWholeFile(path).value_or(std::string());
 }
 
+// Answers the data manager's last question whether the restored passings are stored.
+void AnswerStored(CDecoderList& list, RecordingListOwner& owner, int stored) {
+    ASSERT_FALSE(owner.toDataManager.empty());
+    ASSERT_EQ(owner.toDataManager.back().code, DM_DATA_PASSINGS_STORED);
+    ASSERT_EQ(owner.toDataManager.back().body.size(), sizeof(DWORD));
+    CMessage answer(DM_DATA_PASSINGS_STORED, 0, 0, 0);
+    answer.WriteBytes(owner.toDataManager.back().body.data(), sizeof(DWORD));
+    answer << stored;
+    answer.Reset();
+    list.OnPassingsStored(answer);
+}
+
+// The passings a list that starts on the file offers: what a crash leaves.
+size_t OfferedAfterACrash(const std::filesystem::path& file) {
+    RecordingListOwner owner;
+    CDecoderList next(owner);
+    next.SetRestoredFile(file);
+    return next.GetRestoredPassingCount();
+}
+
 std::vector<const Broadcast*> OfCode(const std::vector<Broadcast>& all, WORD code) {
     std::vector<const Broadcast*> found;
     for (const Broadcast& broadcast : all)
@@ -136,6 +159,25 @@ protected:
         m_owner.TakeBroadcasts();
         m_owner.TakeCommands();
         m_owner.TakeWarnings();
+    }
+    // A console chose another decoder, one not heard yet, as the timebase: the decoders of a test
+    // about something else are not taken as it.
+    void TimebaseElsewhere() {
+        m_list.SetTimebase(0x999999, 0, 0xFFFFFFFF);
+        m_owner.TakeBroadcasts();
+    }
+    // Passings kDecoder resent from its memory: held back.
+    void HoldResent(std::initializer_list<DWORD> numbers) {
+        for (DWORD number : numbers)
+            m_list.OnPassing(Passing(kDecoder, number, kClock + number, 0x02, 0, 4700 + number).Get());
+    }
+    void Restore(std::initializer_list<DWORD> numbers) {
+        CMessage request(DM_RESTORE_PASSINGS, 0, 0, 0);
+        request << static_cast<DWORD>(numbers.size());
+        for (DWORD number : numbers)
+            request << kDecoder << number;
+        request.Reset();
+        m_list.OnRestorePassings(request);
     }
     void SyncCycle(QRVTIME syncAt, QRVTIME clock, DWORD decoderId = kDecoder) {
         CMessage at(DM_THREAD_SYNC_AT, 0, 0, 0);
@@ -163,24 +205,36 @@ TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAnd
         m_owner.TakeCommands(),
         (std::vector<Broadcast>{
             {DM_DEC_VERSION, decodertest::Concat({decodertest::Le(kPort), decodertest::Le(kAllDecoders)})}}));
+    // So does the first passing of such a line, which the line keeps until the answer.
+    m_list.OnPassing(Passing(kAllDecoders, 0, kClock).Get());
+    EXPECT_EQ(
+        m_owner.TakeCommands(),
+        (std::vector<Broadcast>{
+            {DM_DEC_VERSION, decodertest::Concat({decodertest::Le(kPort), decodertest::Le(kAllDecoders)})}}));
     // A status of an unknown decoder asks for its version; the version reply makes it.
     m_list.OnStatus(Status(kDecoder, 10, 0).Get());
     EXPECT_EQ(m_owner.TakeCommands(),
               (std::vector<Broadcast>{{DM_DEC_VERSION, decodertest::Concat({decodertest::Le(kPort),
                                                                             decodertest::Le(kDecoder)})}}));
     EXPECT_TRUE(m_owner.TakeBroadcasts().empty());
+    // No timebase was saved or chosen: the first decoder on a port is it, taken before it counts
+    // as connected.
     m_list.OnData(Version(kPort, kDecoder).Get());
     CDecoder* decoder = m_list.FindDecoder(kDecoder);
     ASSERT_NE(decoder, nullptr);
     EXPECT_EQ(decoder->GetKey(), kKey);
     EXPECT_TRUE(decoder->GetActive());
-    EXPECT_EQ(m_owner.synchronizations, 1);
+    EXPECT_EQ(m_list.GetTimebaseDecoder(), decoder);
+    EXPECT_EQ(m_owner.settingsSaved, 1);
+    EXPECT_EQ(m_owner.synchronizations, 2);
     EXPECT_EQ(m_owner.TakeCommandCodes(),
               (std::vector<WORD>{DM_DEC_VERSION, DM_DEC_NET_SETTINGS, DM_DEC_NET_SETTINGS_V2,
                                  DM_DEC_TIMING_SETTINGS, DM_DEC_PASSINGS_INFO, DM_DEC_DISPLAY_TEXT}));
     EXPECT_EQ(m_owner.TakeBroadcastCodes().front(), DM_DECODER_ADD);
-    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "on port 3, connected.",
-                                                                kPrefix + "ZEVrc (v2.4, build 120, gps)"}));
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{
+                  kPrefix + "Enabled as timebase.", "Sync reset because of change of timebase",
+                  kPrefix + "on port 3, connected.", kPrefix + "ZEVrc (v2.4, build 120, gps)"}));
 
     // Until the data manager tells the last passing it stored, and until the clock is known,
     // passings wait uncounted, in order.
@@ -219,11 +273,11 @@ TEST_F(DecoderListTest, ANewDecoderIsAskedAndItsPassingsWaitForItsPassingInfoAnd
               kPrefix + "2 passings wait until the decoder's clock and last stored passing are known.");
     m_owner.TakeCommands();
     // The pending restore of 7 to 9 waits for the clock too: synchronising sends it, and the
-    // waiting passings go their road in order, with no gap seen.
+    // waiting passings go their road in order, with no gap seen. A console's time zone for the
+    // timebase changes no synchronisation.
     m_list.SetTimebase(kDecoder, 0, 15);
-    EXPECT_EQ(m_owner.settingsSaved, 1);
-    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "Enabled as timebase.",
-                                                                "Sync reset because of change of timebase"}));
+    EXPECT_EQ(m_owner.settingsSaved, 2);
+    EXPECT_TRUE(m_owner.TakeWarnings().empty());
     m_owner.TakeBroadcasts();
     SyncCycle(kSyncAt, kClock);
     EXPECT_EQ(decoder->GetOffset(), kSyncAt - kClock);
@@ -492,6 +546,7 @@ TEST_F(DecoderListTest, AConsolesRecordChangesSettingsWithinTheirLimitsButNotThe
 }
 
 TEST_F(DecoderListTest, StatusReportsTellGPSAndLoopChanges) {
+    TimebaseElsewhere();
     m_list.OnData(Version(kPort, kDecoder).Get());
     CDecoder* decoder = m_list.FindDecoder(kDecoder);
     m_owner.TakeWarnings();
@@ -544,6 +599,7 @@ TEST_F(DecoderListTest, SilentDecodersAreLostAndTheirPortClosesWhenNoOtherUsesIt
 }
 
 TEST_F(DecoderListTest, TheVersionIsToldOncePerConnectionWithoutAnEmptyOptionsField) {
+    TimebaseElsewhere();
     m_list.OnData(VersionWithoutOptions(kPort, kDecoder).Get());
     // The answers to the version requests of the same connection.
     m_list.OnData(VersionWithoutOptions(kPort, kDecoder).Get());
@@ -631,6 +687,7 @@ TEST_F(DecoderListTest, TheSavedTimebaseIsTakenWhenItsDecoderIsHeardAndAChangeIs
 
 TEST_F(DecoderListTest, AGPSDecodersMissedPassingsAreAskedForOnceItsClockIsOnUTC) {
     // No timebase and no synchronisation: the decoder's GPS alone makes its clock known.
+    TimebaseElsewhere();
     m_list.OnData(Version(kPort, kDecoder).Get());
     m_list.OnData(PassingsInfo(kDecoder, m_owner.sessionKey, 1, 1, 140).Get());
     CMessage last(DM_DATA_LAST_PASSING_ID, 0, 0, 0);
@@ -685,6 +742,7 @@ TEST_F(DecoderListTest, HeldBackPassingsAreKeptInTheirFileAndOfferedAgainAfterAS
         std::vector<const Broadcast*> restored = OfCode(owner.broadcasts, DM_PASSINGS_ADD);
         ASSERT_EQ(restored.size(), 1u);
         EXPECT_EQ(Passings(restored[0]->body).size(), 1u);
+        AnswerStored(next, owner, 1);
     }
     CDecoderList after(m_owner);
     after.SetRestoredFile(file);
@@ -729,6 +787,230 @@ TEST_F(DecoderListTest, HeldBackPassingsAreKeptInTheirFileAndOfferedAgainAfterAS
         EXPECT_EQ(list.GetRestoredPassingCount(), 1u);
     }
     EXPECT_EQ(ReadText(file), otherVersion);
+}
+
+TEST(DecoderListTimebaseTest, TheFirstDecoderOnAPortIsTheTimebaseOnlyWhenNoneWasSavedOrChosen) {
+    constexpr DWORD kThird = 0x000777;
+    constexpr DWORD kNotHeard = 0x999999;
+    struct Case {
+        const char* name;
+        // What happened before the decoders report: settings read, a console's choice.
+        std::function<void(CDecoderList&, RecordingListOwner&)> before;
+        DWORD timebase;  // after kOther (only through the UDP service), kDecoder and kThird
+        int utcOffset;
+        DWORD timeZone;
+    };
+    auto readSettings = [](const std::string& text) {
+        return [text](CDecoderList& list, RecordingListOwner&) {
+            TempFolder folder;
+            const std::filesystem::path ini = folder.Path() / "DecoderManager.ini";
+            std::ofstream(ini, std::ios::binary) << text;
+            CIniFile settings(ini.string());
+            settings.Load();
+            list.ReadSettings(settings);
+        };
+    };
+    const Case cases[] = {
+        {"nothing saved or chosen", [](CDecoderList&, RecordingListOwner&) {}, kDecoder, 0, 0xFFFFFFFF},
+        // A settings file a stop wrote without a timebase names none.
+        {"saved without a timebase", readSettings("[Timebase]\r\nMACAddress=-1\r\nOffset=3600\r\n"), kDecoder,
+         3600, 0xFFFFFFFF},
+        // The wizard's time zone names no decoder: the zone stays with the decoder taken.
+        {"only a time zone chosen",
+         [](CDecoderList& list, RecordingListOwner&) { list.SetTimebase(kAllDecoders, 7200, 16); }, kDecoder,
+         7200, 16},
+        {"saved timebase not heard",
+         readSettings("[Timebase]\r\nMACAddress=" + std::to_string(kNotHeard) + "\r\n"), kNotHeard, 0,
+         0xFFFFFFFF},
+        {"chosen timebase not heard",
+         [](CDecoderList& list, RecordingListOwner&) { list.SetTimebase(kNotHeard, 0, 15); }, kNotHeard, 0,
+         15},
+        // A console that removes the timebase wants none.
+        {"removed by a console",
+         [](CDecoderList& list, RecordingListOwner&) {
+             list.OnData(Version(kPort, kThird).Get());
+             list.SetTimebase(kAllDecoders, 0, 15);
+         },
+         kAllDecoders, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingListOwner owner;
+        CDecoderList list(owner);
+        c.before(list, owner);
+        const int savedBefore = owner.settingsSaved;
+        owner.TakeWarnings();
+        owner.TakeBroadcasts();
+        // Heard only through the UDP service, its clock cannot be synchronised: not taken.
+        list.OnData(Version(kUDPServicePortID, kOther).Get());
+        list.OnData(Version(kPort, kDecoder).Get());
+        list.OnData(Version(8, kThird).Get());
+        list.OnData(Version(kPort, kDecoder).Get());
+        EXPECT_EQ(list.GetTimebaseDecoderID(), c.timebase);
+        EXPECT_EQ(list.GetUTCOffset(), c.utcOffset);
+        EXPECT_EQ(list.GetTimeZoneIndex(), c.timeZone);
+        const bool taken = c.timebase == kDecoder;
+        EXPECT_EQ(list.GetTimebaseDecoder(), taken ? list.FindDecoder(kDecoder) : nullptr);
+        // Taken, it is saved at once and told to every console, as a console's choice is.
+        EXPECT_EQ(owner.settingsSaved - savedBefore, taken ? 1 : 0);
+        const std::vector<std::string> warnings = owner.TakeWarnings();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                             "Decoder (2, 02-5A-3C-00-12-AB): Enabled as timebase."),
+                  taken ? 1 : 0);
+        const std::vector<Broadcast> broadcasts = owner.TakeBroadcasts();
+        const std::vector<const Broadcast*> told = OfCode(broadcasts, DM_TIMEBASE);
+        ASSERT_EQ(told.size(), taken ? 1u : 0u);
+        if (taken) {
+            EXPECT_EQ(told[0]->body,
+                      decodertest::Concat({decodertest::Le(kDecoder), decodertest::Le(c.utcOffset),
+                                           decodertest::Le(c.timeZone)}));
+        }
+    }
+}
+
+TEST_F(DecoderListTest, ALivePassingBelowTheLastStartsANewNumberingThatTheDataManagerIsToldOfFirst) {
+    ReadyTimebase();
+    m_list.OnPassing(Passing(kDecoder, 5, kClock).Get());
+    m_list.OnPassing(Passing(kDecoder, 6, kClock + 1).Get());
+    // Resent from the memory, or the same number again: the numbering goes on.
+    m_list.OnPassing(Passing(kDecoder, 4, kClock - 1, 0x02).Get());
+    m_list.OnPassing(Passing(kDecoder, 6, kClock + 1).Get());
+    EXPECT_TRUE(m_owner.toDataManager.empty());
+    m_owner.TakeWarnings();
+    m_owner.toDataManagerInOrder.clear();
+
+    // Cleared between two heats: 1, 2, 3 again. The data manager hears of it before the passing.
+    for (DWORD number : {1u, 2u, 3u})
+        m_list.OnPassing(Passing(kDecoder, number, kClock + 10 + number).Get());
+    EXPECT_EQ(m_owner.toDataManagerInOrder,
+              (std::vector<WORD>{DM_DATA_DECODER_RENUMBERED, DM_DATA_ADD_PASSINGS, DM_DATA_ADD_PASSINGS,
+                                 DM_DATA_ADD_PASSINGS}));
+    ASSERT_EQ(m_owner.toDataManager.size(), 1u);
+    EXPECT_EQ(m_owner.toDataManager[0].body, decodertest::Le(kDecoder));
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              (std::vector<std::string>{kPrefix + "passing numbers start again at 1."}));
+    EXPECT_EQ(OfCode(m_owner.TakeBroadcasts(), DM_PASSINGS_ADD).size(), 6u);
+    EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetLastPassingID(), 3u);
+    // The new numbering has its gaps asked for as the old one had.
+    m_list.OnPassing(Passing(kDecoder, 6, kClock + 20).Get());
+    EXPECT_EQ(m_owner.TakeWarnings(), (std::vector<std::string>{kPrefix + "passing with IDs 4 - 5 missed.",
+                                                                kPrefix + "trying to recover passing 4-5"}));
+}
+
+TEST_F(DecoderListTest, RestoredPassingsLeaveTheFileOnlyOnceTheDataManagerHasStoredThem) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "Data" / "RestoredPassings.data";
+    struct Case {
+        const char* name;
+        bool dataManagerRuns;
+        // After the restore: the answer (1 stored, 0 not), or -1 for none but the data manager
+        // stopping, or -2 for an answer to another question.
+        int answer;
+        size_t heldAfter;
+        size_t inFileAfter;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"stored", true, 1, 1, 1, nullptr},
+        {"not stored", true, 0, 3, 3, "Restored passings could not all be stored: they are held back again."},
+        {"data manager stopped before it answered", true, -1, 3, 3, nullptr},
+        {"another question's answer", true, -2, 1, 3, nullptr},
+        {"data manager not running", false, 0, 3, 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        RecordingListOwner owner;
+        CDecoderList list(owner);
+        list.SetRestoredFile(file);
+        list.OnData(Version(kPort, kDecoder).Get());
+        list.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
+        list.OnStatus(Status(kDecoder, 1, 3).Get());
+        for (DWORD number : {1u, 2u, 3u})
+            list.OnPassing(Passing(kDecoder, number, kClock + number, 0x12, kClock + number).Get());
+        ASSERT_EQ(list.GetRestoredPassingCount(), 3u);
+        owner.dataManagerAvailable = c.dataManagerRuns;
+        owner.TakeWarnings();
+        owner.TakeBroadcasts();
+
+        CMessage request(DM_RESTORE_PASSINGS, 0, 0, 0);
+        request << DWORD(2) << kDecoder << DWORD(1) << kDecoder << DWORD(3);
+        request.Reset();
+        list.OnRestorePassings(request);
+        const std::vector<Broadcast> broadcasts = owner.TakeBroadcasts();
+        const std::vector<const Broadcast*> sent = OfCode(broadcasts, DM_PASSINGS_ADD);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(Passings(sent[0]->body).size(), c.dataManagerRuns ? 2u : 0u);
+        if (c.dataManagerRuns) {
+            // Sent and asked about; a kill now offers them again.
+            EXPECT_EQ(owner.toDataManagerInOrder.back(), DM_DATA_PASSINGS_STORED);
+            EXPECT_EQ(list.GetRestoredPassingCount(), 1u);
+            EXPECT_EQ(list.GetUnconfirmedPassingCount(), 2u);
+            EXPECT_EQ(OfferedAfterACrash(file), 3u);
+            EXPECT_EQ(owner.TakeWarnings(), (std::vector<std::string>{"Manually restored passings: 2"}));
+        } else {
+            EXPECT_TRUE(owner.toDataManager.empty());
+            EXPECT_EQ(
+                owner.TakeWarnings(),
+                (std::vector<std::string>{"Manually restored passings: 2",
+                                          "The data manager does not run: the passings stay held back."}));
+        }
+        if (c.answer == -1) {
+            list.OnDataManagerLost();
+        } else if (c.answer == -2) {
+            CMessage other(DM_DATA_PASSINGS_STORED, 0, 0, 0);
+            other << DWORD(0x7777) << 1;
+            other.Reset();
+            list.OnPassingsStored(other);
+        } else if (c.dataManagerRuns) {
+            AnswerStored(list, owner, c.answer);
+        }
+        EXPECT_EQ(list.GetRestoredPassingCount(), c.heldAfter);
+        EXPECT_EQ(OfferedAfterACrash(file), c.inFileAfter);
+        const std::vector<std::string> warnings = owner.TakeWarnings();
+        EXPECT_EQ(warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        // Whatever is held back again can be restored again.
+        if (c.heldAfter == 3 && c.dataManagerRuns) {
+            EXPECT_NE(list.FindPassing(kDecoder, 1), nullptr);
+            EXPECT_EQ(OfCode(owner.TakeBroadcasts(), DM_RESTORED_PASSINGS_ALL).size(), 1u);
+        }
+    }
+}
+
+TEST_F(DecoderListTest, EveryHeldBackPassingIsInTheFileAtOnceHoweverManyThereAre) {
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "Data" / "RestoredPassings.data";
+    m_list.SetRestoredFile(file);
+    ReadyTimebase();
+    // Far more than a rewrite per passing could keep up with; no timer tick in between.
+    constexpr DWORD kHeld = 3000;
+    for (DWORD number = 1; number <= kHeld; ++number)
+        m_list.OnPassing(Passing(kDecoder, number, kClock + number, 0x02).Get());
+    ASSERT_EQ(m_list.GetRestoredPassingCount(), kHeld);
+    EXPECT_EQ(OfferedAfterACrash(file), kHeld);
+    constexpr size_t kEntry = 8 + CBasePassing::kMessageSize;
+    EXPECT_EQ(std::filesystem::file_size(file), 8 + kHeld * kEntry);
+
+    // Killed between a passing's entry and the count: the whole entry after the count is read,
+    // and the next passing is still found after a start.
+    std::string bytes = ReadText(file);
+    platform::StoreDword(reinterpret_cast<BYTE*>(bytes.data()) + 4, kHeld - 1);
+    // A half-written entry after it is what the kill cut.
+    bytes += std::string(kEntry / 2, '\x55');
+    ASSERT_TRUE(platform::ReplaceFileAtomically(file, bytes));
+    {
+        RecordingListOwner owner;
+        CDecoderList next(owner);
+        next.SetRestoredFile(file);
+        EXPECT_EQ(next.GetRestoredPassingCount(), kHeld);
+        next.OnData(Version(kPort, kDecoder).Get());
+        next.OnData(PassingsInfo(kDecoder, 0xBEEF, 1, 1, 0).Get());
+        next.OnStatus(Status(kDecoder, 1, 3).Get());
+        next.OnPassing(Passing(kDecoder, kHeld + 1, kClock, 0x12, kClock).Get());
+        EXPECT_EQ(next.GetRestoredPassingCount(), kHeld + 1);
+    }
+    EXPECT_EQ(OfferedAfterACrash(file), kHeld + 1);
+    EXPECT_EQ(std::filesystem::file_size(file), 8 + (kHeld + 1) * kEntry);
 }
 
 TEST(DecoderTest, IdentityAndTheWebRowEscapeWhatDecodersSay) {

@@ -531,7 +531,8 @@ TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRest
     };
 
     // A status from a decoder nobody knows asks for its version; the version makes it, and
-    // everything about it is asked: version, network, timing, passings info, display text.
+    // everything about it is asked: version, network, timing, passings info, display text. No
+    // timebase was chosen: the first decoder on a port is it, and its clock is asked first.
     ASSERT_TRUE(peer.Send(CP3Protocol::kRecordStatus, {{1, Le(WORD(12))}, {0x81, id}}));
     ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordVersion) == 1; }));
     ASSERT_TRUE(
@@ -540,11 +541,16 @@ TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRest
                                                 {3, decodertest::Text("4.1")},
                                                 {10, Le(WORD(130))},
                                                 {0x81, id}}));
-    ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordDisplay) == 1; }));
-    EXPECT_EQ(peer.Types(), (std::vector<WORD>{CP3Protocol::kRecordVersion, CP3Protocol::kRecordVersion,
-                                               CP3Protocol::kRecordNetwork, CP3Protocol::kRecordNetworkV2,
-                                               CP3Protocol::kRecordTiming, CP3Protocol::kRecordPassingsInfo,
-                                               CP3Protocol::kRecordDisplay}));
+    ASSERT_TRUE(pumpPeer([&] {
+        return peer.Count(CP3Protocol::kRecordDisplay) == 1 && peer.Count(CP3Protocol::kRecordGetTime) == 1;
+    }));
+    // The clock is asked by the synchronisation, which runs beside the port's commands.
+    std::vector<WORD> asked = peer.Types();
+    EXPECT_EQ(std::erase(asked, CP3Protocol::kRecordGetTime), 1u);
+    EXPECT_EQ(asked, (std::vector<WORD>{CP3Protocol::kRecordVersion, CP3Protocol::kRecordVersion,
+                                        CP3Protocol::kRecordNetwork, CP3Protocol::kRecordNetworkV2,
+                                        CP3Protocol::kRecordTiming, CP3Protocol::kRecordPassingsInfo,
+                                        CP3Protocol::kRecordDisplay}));
     EXPECT_EQ(peer.Last(CP3Protocol::kRecordPassingsInfo)->Field<DWORD>(2), 1234u);
     CDecoder* decoder = Decoder(kId);
     ASSERT_NE(decoder, nullptr);
@@ -575,9 +581,9 @@ TEST_F(DecoderManagerTest, AP3DecoderIsAskedSynchronisedAndItsMissedPassingsRest
     EXPECT_EQ(decoder->GetLastPassingID(), 3u);
     EXPECT_EQ(peer.Count(CP3Protocol::kRecordResendPassings), 0u);
 
-    // The operator makes it the timebase: its clock is asked through the port, and its answer
-    // gives the offset; the restore that waited for it goes out, then the waiting passing, whose
-    // number shows the same gap.
+    // The operator's choice of it as the timebase changes nothing. Its clock was asked through
+    // the port, and its answer gives the offset; the restore that waited for it goes out, then
+    // the waiting passing, whose number shows the same gap.
     From(kConsole, DM_TIMEBASE, Concat({id, Le(0), Le(DWORD(15))}));
     ASSERT_TRUE(pumpPeer([&] { return peer.Count(CP3Protocol::kRecordGetTime) == 1; }));
     const QRVTIME syncAt = peer.Last(CP3Protocol::kRecordGetTime)->Field<QRVTIME>(0x85);
@@ -875,6 +881,40 @@ TEST_F(DecoderManagerTest, SettingsAndTonesAreReadAtTheStartAndTheSettingsWritte
     EXPECT_EQ(timebase, 4660u);
     EXPECT_EQ(static_cast<int>(offset), -3600);
     EXPECT_EQ(zone, 0xFFFFFFFFu);
+}
+
+// A killed server keeps the wiring the operator gave it: the file follows every port a console
+// adds, changes or removes, not only a clean stop.
+TEST_F(DecoderManagerTest, PortsAConsoleAddsOrRemovesAreInTheSettingsFileAtOnce) {
+    FakeTcpDecoder decoder;
+    Start();
+    DataManagerRuns(1);
+    FromDataManager(DM_DATA_SESSION_KEY, Le(DWORD(1)));
+    const std::filesystem::path file = m_folder.Path() / "Config" / "DecoderManager.ini";
+    auto saved = [&file](const std::string& section, const std::string& key) {
+        CIniFile ini(file.string());
+        ini.Load();
+        DWORD value = 0xFFFF;
+        ini.Read(section, key, value, 0xFFFF);
+        return value;
+    };
+
+    From(kConsole, DM_PORT_ADD,
+         BodyOf(*porttest::PortMessage(DM_PORT_ADD, 0, porttest::TcpSettings(decoder.Port()))));
+    ASSERT_TRUE(decoder.Accept());
+    ASSERT_TRUE(Pump([&] { return saved("DecoderManager:Port0", "TCPIPPort") == decoder.Port(); }));
+    EXPECT_EQ(saved("DecoderManager", "PortCount"), 1u);
+    EXPECT_EQ(saved("DecoderManager:Port0", "Opened"), 1u);
+
+    std::unique_ptr<CMessage> ports = From(kConsole, DM_PORTS_ALL);
+    ASSERT_NE(ports, nullptr);
+    ports->Reset();
+    DWORD count = 0;
+    DWORD portId = 0;
+    *ports >> count >> portId;
+    ASSERT_EQ(count, 1u);
+    From(kConsole, DM_PORT_REMOVE, Le(portId));
+    EXPECT_EQ(saved("DecoderManager", "PortCount"), 0u);
 }
 
 TEST_F(DecoderManagerTest, TheComputerClockIsSetOnlyWhenTheSettingsAskAndAFailureIsReported) {

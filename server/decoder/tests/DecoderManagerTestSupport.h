@@ -9,6 +9,7 @@
 #include "kernel/Message.h"
 #include "server/decoder/DecoderListServices.h"
 #include "server/decoder/DecoderManagerServices.h"
+#include "server/decoder/DecoderMessageId.h"
 #include "server/decoder/tests/DecoderTestSupport.h"
 
 namespace managertest {
@@ -49,6 +50,8 @@ class RecordingListOwner : public CDecoderListServices {
 public:
     void BroadcastMessage(const CMessage& message) override {
         broadcasts.push_back({message.GetCode(), decodertest::BodyOf(message)});
+        if (message.GetCode() == DM_PASSINGS_ADD && dataManagerAvailable)
+            toDataManagerInOrder.push_back(DM_DATA_ADD_PASSINGS);
     }
     void AddWarning(BYTE kind, DWORD decoderId, const std::string& text) override {
         warnings.push_back({kind, decoderId, text});
@@ -65,8 +68,10 @@ public:
     void ClosePort(DWORD portId) override { closed.push_back(portId); }
     void SendToDataManager(std::unique_ptr<CMessage> message) override {
         toDataManager.push_back({message->GetCode(), decodertest::BodyOf(*message)});
+        toDataManagerInOrder.push_back(message->GetCode());
     }
     DWORD GetSessionKey() const override { return sessionKey; }
+    bool IsDataManagerAvailable() const override { return dataManagerAvailable; }
     CDecoderTones* GetTones() override { return tones; }
     std::string GetProductName() const override { return "Tarvex"; }
     std::string GetFirmwareSupportAddress() const override { return "https://firmware.test/"; }
@@ -100,6 +105,9 @@ public:
     std::vector<Warned> warnings;
     std::vector<Broadcast> commands;
     std::vector<Broadcast> toDataManager;
+    // The codes of everything that reaches the data manager, the decoder passings that broadcasts
+    // carry to it among them, in order.
+    std::vector<WORD> toDataManagerInOrder;
     std::vector<DWORD> reconnected;
     std::vector<DWORD> closed;
     std::vector<INT64> clockSteps;
@@ -107,6 +115,7 @@ public:
     int settingsSaved = 0;
     bool usableTimebase = false;
     DWORD sessionKey = 0x1234;
+    bool dataManagerAvailable = true;
     CDecoderTones* tones = nullptr;
 };
 

@@ -64,9 +64,13 @@ TEST_F(P98ProtocolTest, FramesACommandWithItsCRC) {
 }
 
 TEST_F(P98ProtocolTest, PassingRecordOfARegisteredDecoder) {
-    // Before the decoder's version record its passings are dropped.
-    EXPECT_TRUE(Decode("@;3;17;1234;45.123;12;90;69;").empty());
+    // Before the decoder's version record its passing waits; the first goes out under the id of
+    // every decoder, which asks the line for its versions.
+    auto early = Decode("@;3;17;1234;45.123;12;90;69;");
+    Single(early, DM_DEC_PASSING, kAllDecoders);
+    EXPECT_EQ(protocol.GetHeldPassingCount(), 1u);
     Register();
+    EXPECT_EQ(protocol.GetHeldPassingCount(), 0u);
     auto posted = Decode("@;3;17;1234;45.123;12;90;69;");
     PostedMessage message = Single(posted, DM_DEC_PASSING);
     EXPECT_EQ(BodyOf(message.Message()),
@@ -259,7 +263,8 @@ TEST_F(P98ProtocolTest, ChunksOfAnySizeAreCutIntoLinesAndOnlyTheUnfinishedLineIs
          1,
          {CP98Protocol::kBufferSize + 2 + 3, 1, 0}},
         {"damaged line", {line.substr(0, 3) + "9" + line.substr(4) + line}, 1, {0, 1, 0}},
-        {"passing of an unknown decoder", {P98Line("@;4;17;5;45.123;12;90;0;") + line}, 1, {0, 0, 1}},
+        // It waits for its version record (PassingsWaitForTheirDecodersVersionRecord).
+        {"passing of an unknown decoder", {P98Line("@;4;17;5;45.123;12;90;0;") + line}, 2, {0, 0, 0}},
         {"noise and a line without its end", {"noise\x01#;3", line}, 1, {9, 0, 0}},
     };
     for (const Case& row : cases) {
@@ -279,6 +284,52 @@ TEST_F(P98ProtocolTest, ChunksOfAnySizeAreCutIntoLinesAndOnlyTheUnfinishedLineIs
     protocol.ClearBuffer();
     Feed(line.substr(5));
     EXPECT_TRUE(services.Take().empty());
+}
+
+TEST_F(P98ProtocolTest, PassingsWaitForTheirDecodersVersionRecordInOrderWithinABound) {
+    auto transponderOf = [](CMessage& message) {
+        CDecPassing passing;
+        passing.ParserMessageToPassing(message);
+        return passing.GetTransponderNr();
+    };
+    // A server started while its decoders raced on: passings before any version record.
+    Feed(P98Line("@;5;1;501;10.0;1;90;0;") + P98Line("@;6;1;601;10.5;1;90;0;") +
+         P98Line("@;5;2;502;11.0;1;90;0;") + P98Line("@;5;3;503;12.0;1;90;0;"));
+    // The first of each number asks, under the id of every decoder; the rest wait silently.
+    std::vector<std::unique_ptr<CMessage>> posted = services.Take();
+    ASSERT_EQ(posted.size(), 2u);
+    for (auto& message : posted) {
+        PostedMessage asking(*message);
+        EXPECT_EQ(asking.Code(), DM_DEC_PASSING);
+        EXPECT_EQ(asking.DecoderID(), kAllDecoders);
+    }
+    EXPECT_EQ(protocol.GetHeldPassingCount(), 4u);
+
+    // The version record makes the number known: it goes first, its passings follow in order.
+    posted = Decode("$;5;0;33;\"ZEVrc Club\";\"2.4\";0;0;0;0;1;74565;120;");
+    ASSERT_EQ(posted.size(), 4u);
+    EXPECT_EQ(PostedMessage(*posted[0]).Code(), DM_DEC_VERSION);
+    for (size_t i = 1; i < posted.size(); ++i) {
+        SCOPED_TRACE(i);
+        PostedMessage passing(*posted[i]);
+        EXPECT_EQ(passing.Code(), DM_DEC_PASSING);
+        EXPECT_EQ(passing.DecoderID(), kDecoder);
+        EXPECT_EQ(transponderOf(passing.Message()), 500 + i);
+    }
+    EXPECT_EQ(protocol.GetHeldPassingCount(), 1u);
+    EXPECT_FALSE(protocol.TakeLosses().Any());
+
+    // A decoder that never answers holds at most the bound; what passes it is counted as lost.
+    std::string flood;
+    for (size_t i = 1; i < CP98Protocol::kMaxHeldPassings + 3; ++i)
+        flood += P98Line(fmt::format("@;7;{};{};20.0;1;90;0;", i, 700 + i));
+    Feed(flood);
+    EXPECT_EQ(services.Take().size(), 1u);
+    EXPECT_EQ(protocol.GetHeldPassingCount(), CP98Protocol::kMaxHeldPassings);
+    EXPECT_EQ(protocol.TakeLosses().unknownDecoderPassings, 3u);
+    posted = Decode("$;6;0;33;\"ZEVrc Club\";\"2.4\";");
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(transponderOf(PostedMessage(*posted[1]).Message()), 601u);
 }
 
 TEST_F(P98ProtocolTest, SystemRecords) {

@@ -101,16 +101,19 @@ TEST_F(SocketThreadTest, P98BurstArrivesWholeAndWhatCannotBeARecordIsTold) {
     EXPECT_EQ(services.Count(DM_DEC_PASSING), size_t(kPassings));
     EXPECT_TRUE(services.Warnings().size() == 2u) << "added and opened only";
 
-    // Noise, a damaged line and a passing of a decoder that never introduced itself are told.
+    // Noise and a damaged line are told. A passing of a decoder that has not introduced itself
+    // waits for its version record; the first goes on at once under the id of every decoder, the
+    // question for its version.
     std::string damaged = PassingLine(kPassings + 1);
     damaged[5] = '9';
     ASSERT_TRUE(
         decoder.Send("noise" + damaged + P98Line("@;4;17;77;45.123;12;90;69;") + PassingLine(kPassings + 2)));
-    EXPECT_EQ(PassingTransponder(kPassings + 1), DWORD(kPassings + 2));
-    EXPECT_TRUE(services.WaitForWarning(Short(decoder.Port()) +
-                                        " received data thrown away: 5 bytes outside records, 1 damaged or "
-                                        "too long lines and 1 passings of decoders that have not sent their "
-                                        "version record."))
+    EXPECT_EQ(PassingTransponder(kPassings + 1), 77u);
+    EXPECT_EQ(PassingTransponder(kPassings + 2), DWORD(kPassings + 2));
+    EXPECT_TRUE(
+        services.WaitForWarning(Short(decoder.Port()) +
+                                " received data thrown away: 5 bytes outside records and 1 damaged or "
+                                "too long lines."))
         << ::testing::PrintToString(services.Warnings());
 }
 

@@ -13,6 +13,10 @@
 // - A P98 decoder without GPS on a serial line: the new server does not know its decoder number,
 //   asks the line who is there, takes the saved timebase and measures its clock; passings made
 //   before it is measured wait for it.
+// - Killed after the operator restored passings, at every moment of the restore's road: what the
+//   kill left unsure is offered again, nothing is lost and nothing stored twice.
+// - A decoder whose memory is cleared while the server runs numbers its passings from 1 again:
+//   every one of them is stored.
 //
 // Each prints its figures (made, stored before the operator's restore, restored).
 //
@@ -152,6 +156,28 @@ protected:
         Decoders().Synchronize();
         return chosen.size();
     }
+    // The passings the decoder list's file holds back for restoring, as a start reads them.
+    std::multiset<std::pair<DWORD, QRVTIME>> HeldInFile() {
+        std::multiset<std::pair<DWORD, QRVTIME>> held;
+        const std::string bytes =
+            platform::ReadWholeFile(Home() / "Data" / "RestoredPassings.data").value_or(std::string());
+        constexpr size_t kEntry = 8 + CBasePassing::kMessageSize;
+        if (bytes.size() < 8)
+            return held;
+        CKXBuffer file(static_cast<DWORD>(bytes.size()));
+        file.WriteBytes(bytes.data(), static_cast<DWORD>(bytes.size()));
+        file.SetPosition(8);
+        for (size_t i = 0; i < (bytes.size() - 8) / kEntry; ++i) {
+            DWORD decoder = 0;
+            DWORD number = 0;
+            DWORD id = 0;
+            file >> decoder >> number >> id;
+            CBasePassing passing(id);
+            passing.MessageToPassing(file);
+            held.insert({passing.GetTransponderNr(), AsKept(passing.GetDecoderRTCTime())});
+        }
+        return held;
+    }
     void Figures(const char* scenario, size_t made, size_t storedBefore, size_t restored, size_t stored) {
         std::printf("figures %s: made %zu, stored before restoring %zu, restored %zu, stored %zu\n", scenario,
                     made, storedBefore, restored, stored);
@@ -280,6 +306,81 @@ TEST_F(RestartRaceOnASerialLine, AP98DecoderWithoutGPSLosesNothingToAKillAndARes
     const size_t stored = WaitStored(made);
     ExpectStoredOnce(made);
     Figures("P98 without GPS, killed mid-race", made, stored, 0, stored);
+}
+
+// When the kill comes after the operator restored: before the server heard of it, once the
+// decoder manager no longer offers the passings (they are on their way to the data manager), or
+// once the data manager has stored them.
+enum class KillPoint { kAtOnce, kNoLongerOffered, kStored };
+
+class KilledAfterARestore : public RestartRace, public ::testing::WithParamInterface<KillPoint> {};
+
+TEST_P(KilledAfterARestore, NothingIsLostAndNothingStoredTwice) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t third = made / 3;
+    Play(0, third);
+    WaitStored(third);
+    // The line drops passings for a while; the next one shows the gap, which the server asks for
+    // and holds back.
+    m_decoder->SetMuted(true);
+    Play(third, 2 * third);
+    m_decoder->SetMuted(false);
+    const size_t played = 2 * third + 1;
+    Play(2 * third, played);
+    WaitStored(third + 1);
+    const size_t restored = RestoreOffered(third);
+    if (GetParam() == KillPoint::kNoLongerOffered)
+        PumpUntil([&] { return Decoders().GetRestoredPassings().empty(); }, "the restore was not taken");
+    if (GetParam() == KillPoint::kStored)
+        WaitStored(played);
+    ASSERT_NO_FATAL_FAILURE(KillServer());
+
+    // Every crossing is stored or offered again from the data folder.
+    const std::multiset<std::pair<DWORD, QRVTIME>> held = HeldInFile();
+    ASSERT_NO_FATAL_FAILURE(StartServerWithConsole());
+    const std::multiset<std::pair<DWORD, QRVTIME>> stored = Stored();
+    for (size_t i = 0; i < played; ++i) {
+        const std::pair<DWORD, QRVTIME> crossing{m_race.crossings[i].transponder,
+                                                 AsKept(m_race.crossings[i].time)};
+        EXPECT_TRUE(stored.count(crossing) + held.count(crossing) != 0) << "crossing " << i << " lost";
+    }
+    // Restoring what is offered again stores only what was not stored; the race goes on.
+    const size_t again = held.empty() ? 0 : RestoreOffered(held.size());
+    Play(played, made);
+    const size_t all = WaitStored(made);
+    ExpectStoredOnce(made);
+    EXPECT_TRUE(Decoders().GetRestoredPassings().empty());
+    Figures("killed after a restore", made, stored.size(), restored + again, all);
+}
+
+INSTANTIATE_TEST_SUITE_P(RestoreRoad, KilledAfterARestore,
+                         ::testing::Values(KillPoint::kAtOnce, KillPoint::kNoLongerOffered,
+                                           KillPoint::kStored),
+                         [](const ::testing::TestParamInfo<KillPoint>& info) {
+                             switch (info.param) {
+                                 case KillPoint::kAtOnce:
+                                     return std::string("AtOnce");
+                                 case KillPoint::kNoLongerOffered:
+                                     return std::string("OnceNoLongerOffered");
+                                 default:
+                                     return std::string("OnceStored");
+                             }
+                         });
+
+TEST_F(RestartRace, ADecoderWhoseMemoryIsClearedWhileTheServerRunsHasEveryPassingStored) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    const size_t made = m_race.crossings.size();
+    const size_t half = made / 2;
+    Play(0, half);
+    WaitStored(half);
+    // Cleared between two heats: the same decoder numbers from 1 again, on the same line.
+    m_decoder->ClearMemory();
+    Play(half, made);
+    const size_t stored = WaitStored(made);
+    ExpectStoredOnce(made);
+    EXPECT_EQ(m_decoder->State().counts.resent, 0u);
+    Figures("memory cleared while the server runs", made, half, 0, stored);
 }
 
 }  // namespace restart_race_test
