@@ -13,12 +13,15 @@
 // every local address (--udp chooses another; with "loopback", the decoder's own address), so
 // that the console's decoder wizard finds it.
 //
-// The decoder's clock is the computer's clock (UTC, GPS-synchronised for a P3 decoder), running
-// --speed times as fast (0: as fast as the line takes the passings); --green sets it to that UTC
-// time of today instead. The race starts once the server has synchronised the decoder's clock
-// (it asks the decoder's time once a time base is chosen), --start-after seconds later (30) or at
-// once when a line (Enter) arrives on the standard input: give the green flag first. The decoder
-// then serves the server (resends included) until it is stopped (Ctrl+C).
+// The decoder's clock is the computer's clock (UTC, GPS-synchronised for a P3 decoder); --green
+// sets it to that UTC time of today instead. --speed runs the race that many times as fast as
+// its script, the laps shorter by as much, each passing timed when it happens (0: every passing
+// at once, timed as the script has it).
+//
+// The race starts once the server has synchronised the decoder's clock (it asks the decoder's
+// time once a time base is chosen): --start-after seconds later (30), or at once when a line
+// (Enter) arrives on the standard input; give the green flag first. The decoder then serves the
+// server (resends included) until it is stopped (Ctrl+C).
 // --print-script prints the race (competitors, crossings, flags) and ends.
 #include <poll.h>
 #include <unistd.h>
@@ -227,7 +230,7 @@ int main(int argc, char** argv) {
     // The computer's clock, or today's date (UTC) at the time asked for.
     constexpr QRVTIME kDay = 86400 * kSecond;
     const QRVTIME now = platform::GetUtcMicroseconds();
-    station->RunClock(greenGiven ? now / kDay * kDay + settings.green : now, speed > 0 ? speed : 1.0);
+    station->RunClock(greenGiven ? now / kDay * kDay + settings.green : now, 1.0);
     bool told = false;
     while (!g_stop &&
            !station->WaitUntil([](const StationState& state) { return state.counts.timeAnswers > 0; },
@@ -244,9 +247,7 @@ int main(int argc, char** argv) {
     std::printf(
         "race: the decoder's clock is synchronised; the field starts at %s (in %.0f s) or when "
         "Enter is pressed: give the green flag first\n",
-        LocalTimeOfDay(station->Now() + static_cast<QRVTIME>(startAfter * (speed > 0 ? speed : 1) * kSecond))
-            .c_str(),
-        startAfter);
+        LocalTimeOfDay(station->Now() + static_cast<QRVTIME>(startAfter * kSecond)).c_str(), startAfter);
     bool inputOpen = true;
     WaitForLine(lead, inputOpen);
     if (g_stop)
@@ -258,9 +259,10 @@ int main(int argc, char** argv) {
     size_t next = 0;
     while (!g_stop && next < race.crossings.size()) {
         const Crossing& crossing = race.crossings[next];
-        const QRVTIME sinceGreen = crossing.time - settings.green;
-        const auto due =
-            start + std::chrono::microseconds(speed == 0 ? 0 : static_cast<INT64>(sinceGreen / speed));
+        const QRVTIME sinceGreen =
+            speed == 0 ? crossing.time - settings.green
+                       : static_cast<QRVTIME>(static_cast<double>(crossing.time - settings.green) / speed);
+        const auto due = start + std::chrono::microseconds(speed == 0 ? 0 : sinceGreen);
         if (std::chrono::steady_clock::now() < due) {
             std::this_thread::sleep_until(
                 std::min(due, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));

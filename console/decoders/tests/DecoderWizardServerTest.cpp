@@ -299,14 +299,17 @@ class DecoderRaceServerTest : public consoletest::ServerConsoleTest,
 protected:
     static constexpr const char* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
     static constexpr DWORD kCentralEurope = 15;
-    static constexpr int kSpeed = 10;
+    // Laps of 20 s, raced four times as fast: 5 s, above the 3 s within which a transponder's
+    // second passing counts as the same one.
+    static constexpr int kLapSeconds = 20;
+    static constexpr int kSpeed = 4;
 
     void SetUp() override {
         RegisterDecoderDialogs(CDialogFactory::GetProgramFactory());
         m_zone = std::make_unique<decoderfeed::ZoneOfTheTest>(kZone);
         m_settings.competitors = 4;
         m_settings.laps = 3;
-        m_settings.baseLap = 20 * decodersim::kSecond;
+        m_settings.baseLap = kLapSeconds * decodersim::kSecond;
         m_settings.seed = 5;
         m_race = decodersim::MakeRace(m_settings);
         const RaceRoad road = GetParam();
@@ -315,7 +318,7 @@ protected:
         for (const auto& [option, value] :
              std::vector<std::pair<std::string, int>>{{"--competitors", m_settings.competitors},
                                                       {"--laps", m_settings.laps},
-                                                      {"--lap-seconds", 20},
+                                                      {"--lap-seconds", kLapSeconds},
                                                       {"--seed", static_cast<int>(m_settings.seed)},
                                                       {"--speed", kSpeed},
                                                       {"--start-after", 600}}) {
@@ -605,7 +608,16 @@ TEST_P(DecoderRaceServerTest, TheWizardConnectsTheDecoderAndARaceIsTimedOnTheCom
         return rows(kPassingRow, 0).size() == m_race.crossings.size() && rows(kFlagRow, 2).size() == 1;
     })) << "the race was not timed to its finish: "
         << rows(kPassingRow, 0).size() << " of " << m_race.crossings.size() << " passings, "
-        << rows(kFlagRow, 2).size() << " chequered flags" << SimOutput();
+        << rows(kFlagRow, 2).size() << " chequered flags; rows (kind/flags/transponder/time):" <<
+        [&] {
+            std::string text;
+            for (const CRMLapViewRow* row : lapView()->GetRows())
+                text += " " + std::to_string(row->GetRowKind()) + "/" + std::to_string(row->GetFlags()) +
+                        "/" + std::to_string(row->GetTransponder()) + "/" +
+                        std::to_string(row->GetPassingTime());
+            return text;
+        }()
+        << SimOutput();
     Shot(*Page(), std::string("decoder-race-timing-") + GetParam().name + ".png");
 
     // Every passing at the decoder's time of it, on the computer's clock, today, after Green.
