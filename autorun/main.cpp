@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "autorun/AutorunWindow.h"
+#include "controls/WindowScript.h"
 #include "platform/Path.h"
 #include "platform/Spawn.h"
 
@@ -41,6 +42,7 @@ public:
 int main(int argc, char** argv) {
     platform::ProgramFolder::Initialise(argc, argv);
     QApplication application(argc, argv);
+    CWindowScript::Install();
     CLauncher launcher;
     CAutorunMenu menu(CAutorunMenu::LoadSettings(platform::ProgramFolder::Get() / "Autorun.ini"), launcher);
     CAutorunWindow window(menu);
