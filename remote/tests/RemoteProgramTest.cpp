@@ -209,6 +209,11 @@ TEST_F(RemoteProgramTest, TheProgramShowsItsThreePagesAfterTheServerChoice) {
 
         ::kill(m_remote->GetPid(), SIGTERM);
         EXPECT_EQ(m_remote->Stop(kWait), 0) << Said();
+        // Both program folders held their settings before the first start, and got the shipped
+        // files all the same.
+        EXPECT_TRUE(std::filesystem::exists(m_case / "remote" / "Languages" / "Deutsch.lang"));
+        EXPECT_TRUE(std::filesystem::exists(m_case / "remote" / "Help" / "index.html"));
+        EXPECT_TRUE(std::filesystem::exists(ServerHome() / "Documents" / "A4" / "Race.pmt"));
     }
 }
 
