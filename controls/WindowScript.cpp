@@ -4,6 +4,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QUrl>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QTextBrowser>
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
@@ -229,6 +231,19 @@ void CWindowScript::Run(const QString& line) {
             return;
         }
         found->trigger();
+    } else if (command == QLatin1String("link")) {
+        // A link of the page that a visible text browser shows, as a tap on it.
+        QTextBrowser* found = nullptr;
+        if (QWidget* window = TargetWindow())
+            for (QTextBrowser* browser : window->findChildren<QTextBrowser*>())
+                if (browser->isVisible() &&
+                    browser->toHtml().contains(QStringLiteral("href=\"") + argument + QLatin1Char('"')))
+                    found = browser;
+        if (found == nullptr) {
+            Say(QStringLiteral("missing: ") + line);
+            return;
+        }
+        emit found->anchorClicked(QUrl(argument));
     } else if (command == QLatin1String("wait")) {
         m_waits << argument;
         CheckWaits();

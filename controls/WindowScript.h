@@ -11,6 +11,7 @@
 //     click NAME       a click on the visible widget of that object name (a button also by its
 //                      text, without the mnemonic's '&'), in the modal window when one is open
 //     menu A/B         the entry B of the menu A of the main window's menu bar
+//     link HREF        a tap on the link to HREF of the page a visible text browser shows
 //     wait NAME        "shown: NAME" once a widget of that object name or class shows
 //     grab FILE        the active window (or else the first visible one) saved as a PNG,
 //                      then "grabbed: FILE"
