@@ -10,12 +10,14 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QTextBrowser>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QWidget>
 
 #include <cstdio>
@@ -50,6 +52,21 @@ QWidget* TargetWindow() {
         if (window->isVisible())
             return window;
     return nullptr;
+}
+
+// What a widget shows as its text.
+QString WidgetText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return edit->text();
+    if (auto* text = qobject_cast<QTextEdit*>(widget))
+        return text->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    return widget->windowTitle();
 }
 
 QWidget* FocusTarget() {
@@ -221,10 +238,13 @@ void CWindowScript::Run(const QString& line) {
         QAction* found = nullptr;
         if (main != nullptr && path.size() == 2) {
             for (QAction* popup : main->menuBar()->actions())
-                if (Plain(popup->text()) == path[0] && popup->menu() != nullptr)
+                if (Plain(popup->text()) == path[0] && popup->menu() != nullptr) {
+                    // As when it opens: the menu brings its entries' states up to date.
+                    emit popup->menu()->aboutToShow();
                     for (QAction* entry : popup->menu()->actions())
                         if (Plain(entry->text()) == path[1])
                             found = entry;
+                }
         }
         if (found == nullptr || !found->isEnabled()) {
             Say(QStringLiteral("missing: ") + line);
@@ -244,8 +264,15 @@ void CWindowScript::Run(const QString& line) {
             return;
         }
         emit found->anchorClicked(QUrl(argument));
-    } else if (command == QLatin1String("wait")) {
-        m_waits << argument;
+    } else if (command == QLatin1String("wait") || command == QLatin1String("expect")) {
+        // "expect NAME PIECE" keeps the piece behind a tab: names hold no tabs.
+        QString wait = argument;
+        if (command == QLatin1String("expect")) {
+            const qsizetype at = argument.indexOf(QLatin1Char(' '));
+            wait = at < 0 ? argument + QLatin1Char('\t')
+                          : argument.left(at) + QLatin1Char('\t') + argument.mid(at + 1);
+        }
+        m_waits << wait;
         CheckWaits();
         if (!m_waits.isEmpty())
             m_waitTimer.start();
@@ -263,12 +290,23 @@ void CWindowScript::Run(const QString& line) {
 
 void CWindowScript::CheckWaits() {
     for (qsizetype i = 0; i < m_waits.size();) {
-        if (FindWidget(m_waits[i], true) != nullptr) {
-            Say(QStringLiteral("shown: ") + m_waits[i]);
-            m_waits.removeAt(i);
-        } else {
-            ++i;
+        const qsizetype tab = m_waits[i].indexOf(QLatin1Char('\t'));
+        const QString name = tab < 0 ? m_waits[i] : m_waits[i].left(tab);
+        QWidget* widget = FindWidget(name, true);
+        bool done = widget != nullptr && widget->isEnabled();
+        if (done && tab >= 0) {
+            const QString text = WidgetText(widget);
+            done = text.contains(m_waits[i].mid(tab + 1));
+            if (done)
+                Say(QStringLiteral("text: ") + name + QLatin1Char(' ') +
+                    QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        } else if (done) {
+            Say(QStringLiteral("shown: ") + name);
         }
+        if (done)
+            m_waits.removeAt(i);
+        else
+            ++i;
     }
     if (m_waits.isEmpty())
         m_waitTimer.stop();

@@ -12,7 +12,8 @@
 //                      text, without the mnemonic's '&'), in the modal window when one is open
 //     menu A/B         the entry B of the menu A of the main window's menu bar
 //     link HREF        a tap on the link to HREF of the page a visible text browser shows
-//     wait NAME        "shown: NAME" once a widget of that object name or class shows
+//     wait NAME        "shown: NAME" once a widget of that object name or class shows, enabled
+//     expect NAME TEXT "text: NAME <its text>" once such a widget shows a text holding TEXT
 //     grab FILE        the active window (or else the first visible one) saved as a PNG,
 //                      then "grabbed: FILE"
 // A command that finds nothing to act on says so ("missing: ...") and the next one runs. Commands
