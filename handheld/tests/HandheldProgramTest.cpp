@@ -54,6 +54,8 @@ TEST(HandheldProgramTest, ConnectAutomaticallyJoinsTheGroupOfItsSettings) {
         << "\" interface=\"127.0.0.1\"/>";
     TestHostProcess viewer;
     ::setenv("TARVEX_WINDOW_SCRIPT", "1", 1);
+    // Run by hand, too: the windows are offscreen unless a platform is chosen.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ASSERT_TRUE(
         viewer.Start(VEXOLA_HANDHELD, {"--home", home.string(), "--lock-folder", temp.Path().string()}));
     ::unsetenv("TARVEX_WINDOW_SCRIPT");

@@ -124,6 +124,8 @@ protected:
         if (*c.ownAddress != '\0')
             arguments.insert(arguments.end(), {"--loopback-address", c.ownAddress});
         ::setenv("TARVEX_WINDOW_SCRIPT", "1", 1);
+        // Run by hand, too: the windows are offscreen unless a platform is chosen.
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         ASSERT_TRUE(m_remote->Start(TARVEX_REMOTE, arguments));
         ::unsetenv("TARVEX_WINDOW_SCRIPT");
     }
