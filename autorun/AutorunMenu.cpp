@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Path.h"
+
 CAutorunMenu::CAutorunMenu(SAutorunSettings settings, IAutorunLauncher& launcher)
     : m_settings(std::move(settings)), m_launcher(launcher) {}
 
-SAutorunSettings CAutorunMenu::LoadSettings(const std::filesystem::path& iniFile) {
+SAutorunSettings CAutorunMenu::LoadSettings(const std::filesystem::path& iniFile,
+                                            const std::filesystem::path& pagesFolder) {
     SAutorunSettings settings;
+    settings.pagesFolder = pagesFolder;
     QSettings ini(QString::fromStdString(iniFile.string()), QSettings::IniFormat);
     bool ok = false;
     const unsigned version = ini.value(QStringLiteral("sync/majorversion")).toUInt(&ok);
@@ -28,15 +32,53 @@ SAutorunSettings CAutorunMenu::LoadSettings(const std::filesystem::path& iniFile
 
 std::vector<SAutorunItem> CAutorunMenu::Items() const {
     return {
-        {"Installation Tasks", kGroup, true},
-        {"Install Vexola Handheld", kInstall, false},
-        {"", 0, false},
-        {"Website Tasks", kGroup, true},
-        {m_settings.web[0].text, 2, false},
-        {m_settings.web[1].text, 3, false},
-        {m_settings.web[2].text, 4, false},
-        {"", 0, false},
+        {"Installation Tasks", kGroup, true, ""},
+        {"Install Vexola Handheld", kInstall, false, WhyUnavailable(kInstall)},
+        {"", 0, false, ""},
+        {"Website Tasks", kGroup, true, ""},
+        {m_settings.web[0].text, 2, false, WhyUnavailable(2)},
+        {m_settings.web[1].text, 3, false, WhyUnavailable(3)},
+        {m_settings.web[2].text, 4, false, WhyUnavailable(4)},
+        {"", 0, false, ""},
     };
+}
+
+std::string CAutorunMenu::PageAddress(int code) const {
+    if (code < 2 || code > 4)
+        return std::string();
+    const std::string& address = m_settings.web[static_cast<std::size_t>(code - 2)].address;
+    if (IsWebAddress(address))
+        return address;
+    // A page of the program folder: a relative path that stays inside it and is there.
+    if (address.empty() || m_settings.pagesFolder.empty() || address.find(':') != std::string::npos)
+        return std::string();
+    const std::optional<std::filesystem::path> page = platform::ResolveBelow(m_settings.pagesFolder, address);
+    std::error_code error;
+    if (!page || !std::filesystem::exists(*page, error))
+        return std::string();
+    return "file://" + std::filesystem::absolute(*page, error).lexically_normal().string();
+}
+
+std::string CAutorunMenu::WhyUnavailable(int code) const {
+    static const char* const keys[] = {"home", "support", "results"};
+    if (code == kInstall) {
+        if (m_settings.installerPath.empty())
+            return "The synchronisation software's application manager is not set up on this computer "
+                   "(installer in [sync] of Autorun.ini names it).";
+        return std::string();
+    }
+    if (code < 2 || code > 4 || !PageAddress(code).empty())
+        return std::string();
+    const char* key = keys[code - 2];
+    const std::string& address = m_settings.web[static_cast<std::size_t>(code - 2)].address;
+    if (address.empty())
+        return std::string("No page is set for this task (") + key + " in [web] of Autorun.ini names it).";
+    if (address.find(':') == std::string::npos && !m_settings.pagesFolder.empty() &&
+        platform::ResolveBelow(m_settings.pagesFolder, address))
+        return "The page \"" + address + "\" is not in the program folder " +
+               m_settings.pagesFolder.string() + ".";
+    return "The page \"" + address + "\" is not opened: only web pages (http, https) and pages of the " +
+           "program folder open (" + key + " in [web] of Autorun.ini).";
 }
 
 std::string CAutorunMenu::InstallArgument(const std::string& currentFolder) {
@@ -64,10 +106,7 @@ std::string CAutorunMenu::RunTask(int code, const std::filesystem::path& current
             return "Could not install Vexola Handheld using the synchronisation software";
         return std::string();
     }
-    if (code >= 2 && code <= 4) {
-        const std::string& address = m_settings.web[static_cast<std::size_t>(code - 2)].address;
-        if (IsWebAddress(address))
-            m_launcher.OpenAddress(address);
-    }
+    if (const std::string address = PageAddress(code); !address.empty())
+        m_launcher.OpenAddress(address);
     return std::string();
 }

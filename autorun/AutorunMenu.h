@@ -1,8 +1,11 @@
 // What the distribution's start menu decides, without a display: its task tree, and what a
 // clicked task does (start the synchronisation software's installer with the viewer's description
-// file, or open one of the web pages of the settings).
+// file, or open one of the pages of the settings). A page is a web page (http or https) or a file
+// or folder of the program folder, named by its path relative to that folder ("Help/index.html");
+// nothing else opens. A task without a target (no installer, no page, a page that is refused or
+// not there) is unavailable: the tree shows it disabled and says why.
 //
-//     CAutorunMenu menu(CAutorunMenu::LoadSettings(folder / "Autorun.ini"), launcher);
+//     CAutorunMenu menu(CAutorunMenu::LoadSettings(folder / "Autorun.ini", folder), launcher);
 //     const std::string message = menu.RunTask(item.data, std::filesystem::current_path());
 //     if (!message.empty()) show it;
 //
@@ -26,6 +29,8 @@ struct SAutorunSettings {
     };
     // The maker's home page, its support site, the online results service.
     std::array<SWebTask, 3> web{{{"Home page", ""}, {"Support web site", ""}, {"Online results", ""}}};
+    // Where the pages of the program folder are; empty: none are.
+    std::filesystem::path pagesFolder;
 };
 
 // The starts the menu asks for; true when the program or page could be started.
@@ -42,6 +47,8 @@ struct SAutorunItem {
     // -1 a group, 0 a spacer, 1 the install task, 2 to 4 the web tasks.
     int data = 0;
     bool group = false;
+    // Why the task cannot run; empty when it can (and for groups and spacers).
+    std::string unavailable;
 };
 
 class CAutorunMenu {
@@ -52,12 +59,19 @@ public:
     CAutorunMenu(SAutorunSettings settings, IAutorunLauncher& launcher);
 
     // "[sync] majorversion, installer", "[web] home, hometext, support, supporttext, results,
-    // resultstext"; a missing or unreadable file gives the defaults.
-    static SAutorunSettings LoadSettings(const std::filesystem::path& iniFile);
+    // resultstext"; a missing or unreadable file gives the defaults. Pages of the program folder
+    // are looked for in `pagesFolder`.
+    static SAutorunSettings LoadSettings(const std::filesystem::path& iniFile,
+                                         const std::filesystem::path& pagesFolder = {});
     // The tree in display order: a group, then its tasks.
     std::vector<SAutorunItem> Items() const;
-    // Runs the task of an item's data; the message to show, or "" for none.
+    // Runs the task of an item's data; the message to show, or "" for none. An unavailable task
+    // runs nothing.
     std::string RunTask(int code, const std::filesystem::path& currentFolder);
+    // Why the task cannot run, or "" when it can.
+    std::string WhyUnavailable(int code) const;
+    // What a web task opens: the web address, or "file://" and the page's path; "" for nothing.
+    std::string PageAddress(int code) const;
     // "<folder>/VexolaHandheld/VexolaHandheld.ini", one separator whether the folder ends with one
     // or not.
     static std::string InstallArgument(const std::string& currentFolder);

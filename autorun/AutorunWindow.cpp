@@ -43,10 +43,19 @@ CAutorunWindow::CAutorunWindow(CAutorunMenu& menu, QWidget* parent) : QDialog(pa
     m_tree->setHeaderHidden(true);
     m_tree->setRootIsDecorated(false);
     QTreeWidgetItem* group = nullptr;
+    // What cannot run, and why, for the instructions.
+    QString unavailable;
     for (const SAutorunItem& entry : m_menu.Items()) {
         QTreeWidgetItem* item = entry.group ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(group);
         item->setText(0, QString::fromStdString(entry.text));
         item->setData(0, Qt::UserRole, entry.data);
+        if (!entry.unavailable.empty()) {
+            item->setDisabled(true);
+            item->setToolTip(0, QString::fromStdString(entry.unavailable));
+            unavailable += QStringLiteral("<p><b>") + QString::fromStdString(entry.text).toHtmlEscaped() +
+                           QStringLiteral("</b>: ") +
+                           QString::fromStdString(entry.unavailable).toHtmlEscaped() + QStringLiteral("</p>");
+        }
         if (entry.group) {
             QFont font = item->font(0);
             font.setBold(true);
@@ -64,7 +73,11 @@ CAutorunWindow::CAutorunWindow(CAutorunMenu& menu, QWidget* parent) : QDialog(pa
     instructions->setHtml(
         QStringLiteral("<p><b><font color=\"#A90E0A\">Installation</font></b></p><p>Thank you for using "
                        "Vexola Handheld. To install the software to your pocket pc simply click on "
-                       "<b>Install Vexola Handheld</b> at the left.</p>"));
+                       "<b>Install Vexola Handheld</b> at the left.</p>") +
+        (unavailable.isEmpty()
+             ? QString()
+             : QStringLiteral("<p><b><font color=\"#A90E0A\">Not available here</font></b></p>") +
+                   unavailable));
     layout->addWidget(instructions, 1, 1);
     layout->setColumnStretch(1, 2);
     layout->setColumnStretch(0, 1);
@@ -79,7 +92,7 @@ CAutorunWindow::CAutorunWindow(CAutorunMenu& menu, QWidget* parent) : QDialog(pa
 }
 
 void CAutorunWindow::Click(QTreeWidgetItem* item) {
-    if (item == nullptr)
+    if (item == nullptr || item->isDisabled())
         return;
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);

@@ -1,13 +1,15 @@
 // Autorun [--home DIR]
 //
 // The distribution's start menu: installs the handheld viewer through the synchronisation
-// software and opens the web pages named in "Autorun.ini" of the program's folder.
+// software and opens the pages named in "Autorun.ini" of the program folder (or, without one
+// there, the one shipped beside the program): web pages, and pages of the program folder.
 #include <sys/wait.h>
 
 #include <QtWidgets/QApplication>
 #include <thread>
 
 #include "autorun/AutorunWindow.h"
+#include "controls/WindowScript.h"
 #include "platform/Path.h"
 #include "platform/Spawn.h"
 
@@ -41,8 +43,15 @@ public:
 int main(int argc, char** argv) {
     platform::ProgramFolder::Initialise(argc, argv);
     QApplication application(argc, argv);
+    CWindowScript::Install();
     CLauncher launcher;
-    CAutorunMenu menu(CAutorunMenu::LoadSettings(platform::ProgramFolder::Get() / "Autorun.ini"), launcher);
+    // The home's own settings, else the ones shipped beside the program; its pages are the home's.
+    const std::filesystem::path home = platform::ProgramFolder::Get();
+    std::filesystem::path settings = home / "Autorun.ini";
+    std::error_code error;
+    if (!std::filesystem::exists(settings, error))
+        settings = platform::GetExecutableFolder() / "Autorun.ini";
+    CAutorunMenu menu(CAutorunMenu::LoadSettings(settings, home), launcher);
     CAutorunWindow window(menu);
     window.show();
     return QApplication::exec();

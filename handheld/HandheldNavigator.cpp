@@ -8,6 +8,7 @@
 #include "common/XmlDocument.h"
 #include "feed/RDSInputPage.h"
 #include "feed/RDSSite.h"
+#include "platform/Socket.h"
 
 namespace {
 
@@ -77,6 +78,24 @@ std::string PageFoot() {
            "<td align=\"left\" bgcolor=\"#000000\" class=\"footer\"><font color=\"#FFFFFF\">Vexola Handheld"
            "</font></td><td bgcolor=\"#000000\" class=\"footer\"><img src=\"images/spacer.gif\" width=\"2\" "
            "height=\"15\"></td></tr></table></body></html>\n";
+}
+
+// An IPv4 multicast group address (224.0.0.0 to 239.255.255.255).
+bool IsMulticastGroup(const std::string& text) {
+    if (!platform::ParseIpv4(text))
+        return false;
+    const int first = std::atoi(text.c_str());
+    return first >= 224 && first <= 239;
+}
+
+// A port number 1 to 65535 in decimal, nothing else.
+std::optional<WORD> ParsePort(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int port = std::atoi(text.c_str());
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    return static_cast<WORD>(port);
 }
 
 // The local file of an address: without its scheme and its query.
@@ -213,9 +232,10 @@ void CHandheldNavigator::OnLinkClicked(const std::string& target, const std::str
         Navigate(LocalAddress(kHome));
         m_host.EnableMenus();
     } else if (target == "RDSAUTOCONNECT") {
-        // A fixed group, whatever the settings file holds; the file keeps the manual connection.
+        // The group of the settings; the file keeps the manual connection as well.
         SetConnectionState(kNetworkNotAvailable);
-        SetConnection(kMulticast, kAutoConnectHost, kAutoConnectPort);
+        SetMulticastInterface(m_interface);
+        SetConnection(kMulticast, m_group, m_groupPort);
         Connect();
         Navigate(LocalAddress(kHome));
         m_host.EnableMenus();
@@ -352,13 +372,23 @@ bool CHandheldNavigator::LoadSettings() {
     if (const std::string value = document.AttributeGet("port"); !value.empty())
         port = static_cast<WORD>(std::atoi(value.c_str()));
     SetConnection(GetMode(), host, port);
+    if (const std::string value = document.AttributeGet("multicast"); IsMulticastGroup(value))
+        m_group = value;
+    if (const std::optional<WORD> value = ParsePort(document.AttributeGet("multicastport")))
+        m_groupPort = *value;
+    if (const std::string value = document.AttributeGet("interface");
+        value.empty() || platform::ParseIpv4(value).has_value())
+        m_interface = value;
     return true;
 }
 
 bool CHandheldNavigator::SaveSettings() {
     CXmlDocument document;
     if (!document.ElementAdd("settings") || !document.AttributeSet("host", GetHost()) ||
-        !document.AttributeSet("port", std::to_string(GetPort())))
+        !document.AttributeSet("port", std::to_string(GetPort())) ||
+        !document.AttributeSet("multicast", m_group) ||
+        !document.AttributeSet("multicastport", std::to_string(m_groupPort)) ||
+        !document.AttributeSet("interface", m_interface))
         return false;
     return WriteFile(kSettingsFile, document.DocumentGet());
 }

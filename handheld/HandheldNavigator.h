@@ -43,10 +43,13 @@ std::map<std::string, std::string> ParseFormData(const std::string& text);
 // piece loses its first carriage return and line feed).
 std::string SplitToken(std::string& text, char separator);
 
+// The settings file "settings.xml" in the cache folder: the root element "settings" with the
+// manual connection's "host" and "port", and the automatic connection's multicast group
+// ("multicast", "multicastport"; default the feed output's 239.254.1.2 and 7125) and the address
+// of the interface that joins it ("interface"; empty: the system's choice). A missing value, or
+// one that is no address (no multicast address for the group), keeps what was there.
 class CHandheldNavigator : public CRDSClient {
 public:
-    static constexpr const char* kAutoConnectHost = "239.254.1.2";
-    static constexpr WORD kAutoConnectPort = 7125;
     static constexpr int kLoadTimeoutTicks = 10;
 
     CHandheldNavigator(std::filesystem::path cacheFolder, IHandheldViewHost& host);
@@ -73,6 +76,10 @@ public:
     bool SaveSettings();
     void OnSaveSettings(const std::string& formData);
 
+    const std::string& GetMulticastGroup() const { return m_group; }
+    WORD GetMulticastPort() const { return m_groupPort; }
+    const std::string& GetMulticastInterface() const { return m_interface; }
+
     const std::string& GetPreviousAddress() const { return m_previousAddress; }
     int GetLoadTimeoutCounter() const { return m_loadTimeout; }
     bool IsOnSettingsPage() const;
@@ -89,6 +96,10 @@ private:
     void RewriteLocalPage();
 
     IHandheldViewHost& m_host;
+    // The automatic connection's group, port and joining interface.
+    std::string m_group = CRDSMulticastClient::kDefaultGroup;
+    WORD m_groupPort = CRDSMulticastClient::kDefaultPort;
+    std::string m_interface;
     std::string m_previousAddress;
     int m_loadTimeout = 0;
     int m_blink = 0;

@@ -81,6 +81,7 @@ void CRDSClient::Connect() {
     } else {
         m_multicast->Stop();
         m_multicast->Initialize(m_host, m_port);
+        m_multicast->SetInterface(m_multicastInterface);
         receiver = m_multicast.get();
     }
     // Without an address there is nothing to open; that is said at once instead of in ten seconds.

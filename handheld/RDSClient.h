@@ -67,6 +67,9 @@ public:
 
     // ---- reception ----
     void SetConnection(int mode, const std::string& host, WORD port);
+    // The address of the interface that joins the multicast group at the next Connect ("": the
+    // system's choice).
+    void SetMulticastInterface(const std::string& address) { m_multicastInterface = address; }
     int GetMode() const { return m_mode; }
     const std::string& GetHost() const { return m_host; }
     WORD GetPort() const { return m_port; }
@@ -157,6 +160,7 @@ private:
     int m_mode = kMulticast;
     std::string m_host;
     WORD m_port = 0;
+    std::string m_multicastInterface;
     int m_state = kNetworkNotAvailable;
     int m_reconnectCounter = kReconnectTicks;
     int m_rateTicks = 0;

@@ -28,6 +28,7 @@ public:
     // The address of the local interface that joins the group ("" or "0.0.0.0": the system's
     // choice).
     void SetInterface(const std::string& interfaceAddress) { m_interface = interfaceAddress; }
+    const std::string& GetInterface() const { return m_interface; }
     // Attributes "address" (the group) and "portnr" of the document's current element.
     void SaveSetup(CXmlDocument& document) const override;
     void LoadSetup(CXmlDocument& document) override;

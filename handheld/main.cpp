@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/WindowScript.h"
 #include "handheld/HandheldWindow.h"
 #include "kernel/Format.h"
 #include "platform/InstanceLock.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // Qt took every locale category from the user's settings; stored numbers keep their point.
     KeepNumbersInCLocale();
+    CWindowScript::Install();
     CHandheldWindow window(CRDSClient::DefaultCacheFolder());
     window.show();
     return QApplication::exec();

@@ -444,7 +444,7 @@ std::unique_ptr<CMessage> CSocketPair::ReadMessage() {
     WORD code = platform::LoadWord(header);
     WORD destinationType = platform::LoadWord(header + 2);
     DWORD destinationProcess = platform::LoadDword(header + 4);
-    DWORD destinationComputer = platform::LoadDword(header + 8);
+    // header + 8: the destination computer, replaced by this computer (below)
     WORD sourceType = platform::LoadWord(header + 12);
     DWORD sourceProcess = platform::LoadDword(header + 14);
     // header + 18: the source computer, replaced by the connection's peer computer
@@ -462,7 +462,11 @@ std::unique_ptr<CMessage> CSocketPair::ReadMessage() {
     }
     m_inputStart += kHeaderSize;
 
-    auto message = std::make_unique<CMessage>(code, destinationType, destinationProcess, destinationComputer);
+    // The peer names this computer by the address it reached it at, which need not be the one this
+    // program knows itself by (a server on its network address that a console on the same computer
+    // reached at 127.0.0.1, a console that took a loopback address of its own): whatever it wrote,
+    // a frame of this connection is for this computer, and nothing is passed on to a third one.
+    auto message = std::make_unique<CMessage>(code, destinationType, destinationProcess, LocalAddress());
     message->SetSpecial(sourceType, sourceProcess, m_peerComputerAddress, synchronous, emptyReply, reserved);
     auto size = static_cast<DWORD>(length);
     if (size > 0 && size <= message->GetCapacity()) {

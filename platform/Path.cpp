@@ -99,10 +99,11 @@ void ProgramFolder::Initialise(int& argc, char** argv) {
     const std::filesystem::path shipped = GetExecutableFolder();
     if (folder.empty())
         folder = shipped;
-    std::error_code ec;
-    const bool made = !std::filesystem::exists(folder, ec);
     Set(folder);
-    if (made && !std::filesystem::equivalent(folder, shipped, ec))
+    // Also a folder that exists already: one that holds only the settings written before the
+    // first start still needs the languages, the report templates and the rest.
+    std::error_code ec;
+    if (!std::filesystem::equivalent(folder, shipped, ec))
         SeedProgramFolder(shipped, folder);
 }
 

@@ -27,8 +27,8 @@ std::string ToSlashes(std::string_view path);
 class ProgramFolder {
 public:
     // Takes "--home DIR" (or "--home=DIR") out of the arguments; otherwise TARVEX_HOME; otherwise
-    // the folder that holds the executable. Creates the folder when it does not exist, seeded with
-    // the shipped folders (SeedProgramFolder).
+    // the folder that holds the executable. Creates the folder when it does not exist; a folder
+    // other than the executable's gets every shipped file it lacks (SeedProgramFolder).
     static void Initialise(int& argc, char** argv);
     static void Set(const std::filesystem::path& folder);
     static const std::filesystem::path& Get();
@@ -41,9 +41,10 @@ std::filesystem::path GetExecutableFolder();
 
 // Copies the folders a build ships beside its programs (Languages, Documents, Points, Help, HTML,
 // Feedhost) from `shipped` into the program folder `folder`, keeping every file already there; a
-// folder `shipped` lacks is left out. ProgramFolder::Initialise seeds a program folder it creates
-// elsewhere than beside the programs, so that a new home has the languages, the report templates
-// and the feed's site. False when something could not be copied.
+// folder `shipped` lacks is left out. ProgramFolder::Initialise
+// seeds every program folder elsewhere than beside the programs at each start, so that a home has
+// the languages, the report templates and the feed's site, however it came to be. False when
+// something could not be copied.
 bool SeedProgramFolder(const std::filesystem::path& shipped, const std::filesystem::path& folder);
 
 }  // namespace platform

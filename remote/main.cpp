@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "controls/WindowScript.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     try {
         platform::ProgramFolder::Initialise(argc, argv);
         CConsoleApplication application(argc, argv);
+        CWindowScript::Install();
         CRemoteOptions options;
         std::string error;
         if (!CRemoteOptions::Parse(argc, argv, options, error)) {

@@ -458,6 +458,33 @@ TABLE_COMBO_TEXTS = {
 EXTRA_KEYS += list(TABLE_COMBO_TEXTS)
 PROSE_TEXTS.update(TABLE_COMBO_TEXTS)
 
+# The live upload window's status line while it is switched on and sends nothing, and while the
+# service keeps the switch off: what is missing, and where it is set.
+LIVE_UPLOAD_TEXTS = {
+    "lgMsgGeneral_Live_Upload_No_Service":
+        "Live upload is off: the online results service at %s could not be reached. It is asked again "
+        "when this window opens.",
+    "lgMsgGeneral_Live_Upload_Not_Offered":
+        "Live upload is off: the online results service at %s offers no live upload. It is asked again "
+        "when this window opens.",
+    "lgMsgGeneral_Live_Upload_No_Address":
+        "Nothing is sent: the online results service at %s named no address for live results.",
+    "lgMsgGeneral_Live_Upload_No_Feed":
+        "Nothing is sent: no result feed comes from %s, port %d. The feed plug-in sends its sites from "
+        "a TCP port of Config/Feedhost.ini; this window tries again every %d seconds.",
+    "lgMsgGeneral_Live_Upload_No_Site_Yet":
+        "Nothing is sent yet: the result feed of %s, port %d, has sent no site so far; the site named "
+        "\"%s\" is uploaded.",
+    "lgMsgGeneral_Live_Upload_No_Live_Site":
+        "Nothing is sent: only the feed site named \"%s\" is uploaded, and the result feed of %s, port "
+        "%d, sends %s. Name the site \"%s\" in Config/Feedhost.ini.",
+    "lgMsgGeneral_Live_Upload_No_Account":
+        "Nothing is sent: no account for the online results service is set. Enter it with Account "
+        "Settings.",
+}
+EXTRA_KEYS += list(LIVE_UPLOAD_TEXTS)
+PROSE_TEXTS.update(LIVE_UPLOAD_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

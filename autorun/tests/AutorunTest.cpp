@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QTextEdit>
 #include <QtWidgets/QTreeWidget>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "autorun/AutorunWindow.h"
+#include "kernel/tests/TestHostProcess.h"
+#include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -93,6 +96,50 @@ TEST(AutorunTest, WebTasksOpenOnlyWebPagesAndTheSettingsNameThem) {
     EXPECT_TRUE(launcher.programs.empty());
 }
 
+TEST(AutorunTest, PagesAreWebPagesOrPagesOfTheProgramFolderAndATaskWithoutOneSaysWhy) {
+    TempFolder temp;
+    std::filesystem::create_directories(temp.Path() / "Help");
+    std::ofstream(temp.Path() / "Help" / "index.html") << "<html></html>";
+    std::filesystem::create_directories(temp.Path() / "Documents");
+    const std::string help = "file://" + (temp.Path() / "Help" / "index.html").string();
+    struct Case {
+        const char* address;
+        std::string opened;  // "" for nothing
+        const char* why;     // a piece of the reason, "" when the task is available
+    };
+    const Case cases[] = {
+        {"https://example.org/", "https://example.org/", ""},
+        {"Help/index.html", help, ""},
+        {"Help\\index.html", help, ""},
+        {"Documents", "file://" + (temp.Path() / "Documents").string(), ""},
+        {"", "", "No page is set"},
+        {"Help/missing.html", "", "is not in the program folder"},
+        {"../outside.html", "", "only web pages"},
+        {"/etc/passwd", "", "only web pages"},
+        {"file:///etc/passwd", "", "only web pages"},
+        {"javascript:alert(1)", "", "only web pages"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        SAutorunSettings settings;
+        settings.web[0].address = c.address;
+        settings.pagesFolder = temp.Path();
+        FakeLauncher launcher;
+        CAutorunMenu menu(settings, launcher);
+        EXPECT_EQ(menu.PageAddress(2), c.opened);
+        EXPECT_NE(menu.WhyUnavailable(2).find(c.why), std::string::npos) << menu.WhyUnavailable(2);
+        EXPECT_EQ(menu.WhyUnavailable(2).empty(), std::string(c.why).empty());
+        EXPECT_EQ(menu.RunTask(2, temp.Path()), "");
+        EXPECT_EQ(launcher.addresses,
+                  c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
+    }
+    // Without the installer the install task is off, and says so.
+    FakeLauncher launcher;
+    CAutorunMenu menu(SAutorunSettings{}, launcher);
+    EXPECT_NE(menu.WhyUnavailable(CAutorunMenu::kInstall).find("installer in [sync]"), std::string::npos);
+    EXPECT_EQ(menu.Items()[1].unavailable, menu.WhyUnavailable(CAutorunMenu::kInstall));
+}
+
 TEST(AutorunTest, TheWindowRunsOnlyTasksAndShowsTheirMessages) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -141,6 +188,72 @@ TEST(AutorunTest, TheWindowRunsOnlyTasksAndShowsTheirMessages) {
         window.grab().save(
             QString::fromStdString((std::filesystem::path(folder) / "autorun_menu.png").string()));
     }
+}
+
+// The shipped settings in the window: the program's own pages open, the tasks without a target
+// are off and the instructions say why.
+TEST(AutorunTest, TheShippedMenuOpensTheProgramsOwnPagesAndSaysWhyTheOthersAreOff) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "autorun_tests";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    // This test program lies beside the build's programs and the shipped files.
+    const std::filesystem::path shipped = platform::GetExecutableFolder();
+    ASSERT_TRUE(std::filesystem::exists(shipped / "Autorun.ini"));
+    FakeLauncher launcher;
+    CAutorunMenu menu(CAutorunMenu::LoadSettings(shipped / "Autorun.ini", shipped), launcher);
+    CAutorunWindow window(menu);
+    std::vector<QString> messages;
+    window.SetMessageSink([&](const QString& text) { messages.push_back(text); });
+    window.show();
+    QApplication::processEvents();
+
+    QTreeWidgetItem* install = window.Tree()->topLevelItem(0)->child(0);
+    QTreeWidgetItem* web = window.Tree()->topLevelItem(1);
+    ASSERT_EQ(web->childCount(), 4);
+    EXPECT_TRUE(install->isDisabled());
+    EXPECT_TRUE(install->toolTip(0).contains(QStringLiteral("installer")));
+    EXPECT_TRUE(web->child(2)->isDisabled());
+    window.Click(install);
+    window.Click(web->child(2));
+    EXPECT_TRUE(launcher.programs.empty());
+    EXPECT_TRUE(messages.empty());
+    window.Click(web->child(0));
+    window.Click(web->child(1));
+    EXPECT_EQ(launcher.addresses,
+              (std::vector<std::string>{"file://" + (shipped / "Help" / "index.html").string(),
+                                        "file://" + (shipped / "Documents").string()}));
+    const QString instructions = window.findChild<QTextEdit*>()->toPlainText();
+    EXPECT_TRUE(instructions.contains(QStringLiteral("Not available here"))) << instructions.toStdString();
+    EXPECT_TRUE(instructions.contains(QStringLiteral("Install Vexola Handheld: The synchronisation")))
+        << instructions.toStdString();
+    if (const char* folder = std::getenv("TARVEX_SHOTS"))
+        window.grab().save(
+            QString::fromStdString((std::filesystem::path(folder) / "autorun_shipped.png").string()));
+}
+
+// The program as its user starts it, on a home of its own: the menu shows, and Close ends it.
+TEST(AutorunTest, TheProgramShowsItsMenuAndEndsWithClose) {
+    TempFolder temp;
+    TestHostProcess program;
+    ::setenv("TARVEX_WINDOW_SCRIPT", "1", 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(program.Start(AUTORUN, {"--home", (temp.Path() / "home").string()}));
+    ::unsetenv("TARVEX_WINDOW_SCRIPT");
+    ASSERT_TRUE(program.WaitForLine("window: Vexola Handheld", std::chrono::seconds(60)).has_value());
+    if (const char* folder = std::getenv("TARVEX_SHOTS")) {
+        const std::string file = (std::filesystem::path(folder) / "autorun_program.png").string();
+        program.Send("grab " + file);
+        EXPECT_TRUE(program.WaitForLine("grabbed: " + file, std::chrono::seconds(30)).has_value());
+    }
+    program.Send("click Close");
+    EXPECT_EQ(program.Stop(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(program.Count("missing: "), 0u);
+    // Its home got the pages the menu opens.
+    EXPECT_TRUE(std::filesystem::exists(temp.Path() / "home" / "Help" / "index.html"));
 }
 
 }  // namespace autorun_test

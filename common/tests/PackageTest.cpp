@@ -105,10 +105,11 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // headers, labels and refusals, and the timing panel's refusal to clear the results of a run being timed
     // with the transponder swap's refusal, the upload wizard's first loading line, its warning that the
     // offline page holds the account and its refusal of a page it could not save, the passing
-    // list's and assignment dialog's two refusals, the print table's column properties entry, and
-    // the six entries of the table's in-place colour and font combos.
+    // list's and assignment dialog's two refusals, the print table's column properties entry, the
+    // six entries of the table's in-place colour and font combos, and the live upload window's
+    // seven lines of why nothing is sent.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u);
+                               2u + 3u + 2u + 1u + 6u + 7u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -128,7 +129,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgMenu_", 313},
         {"lgTitle_", 260},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 7},
         {"lgHint_", 57},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -435,7 +435,12 @@ void CTarvexDialog::OnNewEventTimer() {
     QRV_TRY {
         if (m_childWnd == nullptr || m_client == nullptr)
             return;
+        QPointer<CTarvexDialog> self(this);
         const int id = m_childWnd->GetDialogLib()->EventAdd(-1, -1);
+        // The wizard runs its own event loop, in which the console may have ended (a stop signal,
+        // a lost connection) and taken this page selector with it.
+        if (!self)
+            return;
         if (CBaseEvent* event = m_client->EventFind(static_cast<DWORD>(id)))
             m_childWnd->SelectEvent(event);
     }

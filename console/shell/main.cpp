@@ -8,6 +8,7 @@
 
 #include "console/areas/ConsoleAreas.h"
 #include "console/shell/ConsoleApp.h"
+#include "controls/WindowScript.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     try {
         platform::ProgramFolder::Initialise(argc, argv);
         CConsoleApplication application(argc, argv);
+        CWindowScript::Install();
         CConsoleOptions options;
         std::string error;
         if (!CConsoleOptions::Parse(argc, argv, options, error)) {

@@ -290,7 +290,8 @@ TEST_F(RestoreBackupServerTest, BackUpChangeRestore) {
     const std::string backup = (m_consoleFolder.Path() / "Monday.kvz").string();
     RunDialog(0, backup, "m5-create-e2e-working.png");
 
-    // The file holds the server's data files, its points schemes and no live data file.
+    // The file holds the server's data files, its points schemes and report templates (the shipped
+    // ones its folder was seeded with among them) and no live data file.
     std::optional<std::string> bytes = platform::ReadWholeFile(backup);
     ASSERT_TRUE(bytes);
     std::vector<BackupArchive::Entry> entries;
@@ -302,8 +303,9 @@ TEST_F(RestoreBackupServerTest, BackUpChangeRestore) {
     EXPECT_NE(std::find(paths.begin(), paths.end(), "Points\\Season.xml"), paths.end());
     for (const std::string& path : paths)
         EXPECT_TRUE(path.rfind("Data\\RestoreBackup\\", 0) == 0 || path.rfind("Points\\", 0) == 0 ||
-                    path.rfind("Log\\", 0) == 0)
+                    path.rfind("Documents\\", 0) == 0 || path.rfind("Log\\", 0) == 0)
             << path;
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "Documents\\A4\\Race.pmt"), paths.end());
     // The server's work folder is empty again.
     PumpUntil([&] { return fs::is_empty(Home() / "Data" / "RestoreBackup"); },
               "the work folder was not emptied");

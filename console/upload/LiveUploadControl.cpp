@@ -1,9 +1,11 @@
 #include "console/upload/LiveUploadControl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/ProgramContext.h"
 #include "feed/RDSSite.h"
 #include "kernel/QRVException.h"
 
@@ -121,14 +123,17 @@ void CLiveUploadControl::OnTimer() {
     QRV_TRY {
         // A new worker in place of the one that lost its connection.
         StartLiveUpload();
+        ExplainWaiting();
     }
     QRV_CATCH("CLiveUploadControl::OnTimer()")
 }
 
 void CLiveUploadControl::OnFeedWatch() {
     QRV_TRY {
-        if (m_feed && !m_feed->IsRunning())
+        if (m_feed && !m_feed->IsRunning()) {
+            ExplainWaiting();
             StartFeed();
+        }
     }
     QRV_CATCH("CLiveUploadControl::OnFeedWatch()")
 }
@@ -183,8 +188,14 @@ void CLiveUploadControl::AskUploadAddress() {
 void CLiveUploadControl::OnDownloadComplete(bool success) {
     QRV_TRY {
         m_asking = false;
-        if (!success || m_webClient->ReadString("info", "enabled") != "true")
+        if (!success || m_webClient->ReadString("info", "enabled") != "true") {
+            // The switch stays off; the operator learns why.
+            if (!m_address)
+                m_view.ShowStatus(CProgramContext::Translate(
+                    success ? "lgMsgGeneral_Live_Upload_Not_Offered" : "lgMsgGeneral_Live_Upload_No_Service",
+                    m_service.address));
             return;
+        }
         const std::string url = m_webClient->ReadString("info", "url");
         // An empty address enables the box, and starting then does nothing.
         m_address = url.empty() ? LiveUploadAddress() : LiveUploadAddress::Parse(url);
@@ -193,6 +204,8 @@ void CLiveUploadControl::OnDownloadComplete(bool success) {
             return;
         }
         m_view.EnableUploadCheck(true);
+        m_view.ShowStatus(std::string());
+        ExplainWaiting();
     }
     QRV_CATCH("CLiveUploadControl::OnDownloadComplete()")
 }
@@ -206,12 +219,17 @@ std::unique_ptr<CRDSSite> CLiveUploadControl::CreateSite(unsigned long long site
 
 void CLiveUploadControl::OnSiteCreated(CRDSSite* site) {
     QRV_TRY {
-        if (m_liveSite != nullptr || site == nullptr ||
-            site->GetInfoValue("name") != LiveUploadControlSettings::kSiteName)
+        if (m_liveSite != nullptr || site == nullptr)
             return;
+        if (site->GetInfoValue("name") != LiveUploadControlSettings::kSiteName) {
+            ExplainWaiting();
+            return;
+        }
         m_liveSite = site;
-        if (m_checked)
+        if (m_checked) {
             StartLiveUpload();
+            ExplainWaiting();
+        }
     }
     QRV_CATCH("CLiveUploadControl::OnSiteCreated()")
 }
@@ -237,6 +255,7 @@ void CLiveUploadControl::SetUploadChecked(bool checked) {
         m_checked = checked;
         if (checked) {
             StartLiveUpload();
+            ExplainWaiting();
         } else {
             // Off means off: a reconnect that was due would start it again behind the operator.
             m_reconnect.stop();
@@ -251,7 +270,8 @@ void CLiveUploadControl::StartLiveUpload() {
         if (m_liveSite == nullptr || !m_address || m_address->host.empty())
             return;
         const std::optional<CVexolaAccount> account = m_account ? m_account() : std::nullopt;
-        if (!account)
+        // Without a user name a login can only be refused: the status line asks for the account.
+        if (!account || account->user.empty())
             return;
         StopLiveUpload();
         m_worker = std::make_unique<CLiveUpload>(m_service);
@@ -273,6 +293,47 @@ void CLiveUploadControl::StartLiveUpload() {
             OnPageUpdated(m_liveSite, page.get());
     }
     QRV_CATCH("CLiveUploadControl::StartLiveUpload()")
+}
+
+std::string CLiveUploadControl::WhyNothingIsSent() const {
+    QRV_TRY {
+        if (!m_checked || m_worker)
+            return std::string();
+        if (!m_address || m_address->host.empty())
+            return CProgramContext::Translate("lgMsgGeneral_Live_Upload_No_Address", m_service.address);
+        if (m_liveSite == nullptr) {
+            const int port = m_settings.feedPort;
+            std::string names;
+            for (const auto& [key, site] : GetSites()) {
+                const std::string name = site->GetInfoValue("name");
+                if (name.empty())
+                    continue;
+                names += (names.empty() ? "\"" : ", \"") + name + "\"";
+            }
+            if (!names.empty())
+                return CProgramContext::Translate("lgMsgGeneral_Live_Upload_No_Live_Site",
+                                                  LiveUploadControlSettings::kSiteName, m_settings.feedHost,
+                                                  port, names, LiveUploadControlSettings::kSiteName);
+            if (!m_feed || !m_feed->IsRunning())
+                return CProgramContext::Translate("lgMsgGeneral_Live_Upload_No_Feed", m_settings.feedHost,
+                                                  port, std::max(1, m_settings.reconnectMilliseconds / 1000));
+            return CProgramContext::Translate("lgMsgGeneral_Live_Upload_No_Site_Yet", m_settings.feedHost,
+                                              port, LiveUploadControlSettings::kSiteName);
+        }
+        const std::optional<CVexolaAccount> account = m_account ? m_account() : std::nullopt;
+        if (!account || account->user.empty())
+            return CProgramContext::Translate("lgMsgGeneral_Live_Upload_No_Account");
+        return std::string();
+    }
+    QRV_CATCH("CLiveUploadControl::WhyNothingIsSent()")
+}
+
+void CLiveUploadControl::ExplainWaiting() {
+    QRV_TRY {
+        if (const std::string why = WhyNothingIsSent(); !why.empty())
+            m_view.ShowStatus(why);
+    }
+    QRV_CATCH("CLiveUploadControl::ExplainWaiting()")
 }
 
 void CLiveUploadControl::StopLiveUpload() {

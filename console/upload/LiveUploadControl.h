@@ -4,6 +4,11 @@
 // address, and while the operator has switched the upload on, runs one worker (CLiveUpload) that
 // gets every page of that site at start and then each new or changed one.
 //
+// While the upload is switched on and nothing is sent, the status line says why: the service named
+// no address, no account is set, no feed came from the feed host, or the feed's sites have none
+// of that name (it names the sites it has). A service that cannot be reached, or offers no live
+// upload, is told as well, since the switch stays off then.
+//
 // A worker that lost its connection is replaced after the reconnect delay (30 s after the last
 // loss); switching the upload off stops it and cancels a pending reconnect. A feed that ends is
 // shown in the status line; a feed client that is not connected (the feed ended, or could not be
@@ -66,7 +71,8 @@ struct LiveUploadControlSettings {
 
 class CLiveUploadControl : public CRDSPortObserver, public CDownloadObserver, public CLiveUploadObserver {
 public:
-    // The account of the default run; none when there is no default run.
+    // The account of the default run; none when there is no default run. An account without a
+    // user name starts nothing.
     using AccountReader = std::function<std::optional<CVexolaAccount>()>;
     static constexpr int kRateMilliseconds = 2000;
     // How often the feed's queue is looked at.
@@ -99,6 +105,9 @@ public:
     // The question about the live upload address is on its way.
     bool IsAsking() const { return m_asking; }
 
+    // Why the switched-on upload sends nothing; "" when a worker runs (or the upload is off).
+    std::string WhyNothingIsSent() const;
+
     // "%0.2lf KB/s" of the bytes posted over the time since the last display, or "" while less
     // than kRateMilliseconds have passed.
     static std::string RateText(std::uint32_t elapsedMilliseconds, std::uint32_t bytes);
@@ -127,6 +136,8 @@ private:
     void OnTimer();
     void OnFeedWatch();
     void OnFeedPoll();
+    // Shows WhyNothingIsSent when there is a reason.
+    void ExplainWaiting();
 
     CLiveUploadView& m_view;
     CVexolaService m_service;

@@ -168,25 +168,8 @@ TEST(HandheldClientTest, CachesTwoSitesFromATcpFeedAndListsOnlyEarlierSessions) 
     EXPECT_TRUE(std::filesystem::exists(rds / bravoKey / "index.html"));
 }
 
-// Multicast datagrams sent by the loopback interface come back to a member on it.
-bool MulticastReachesThisComputer() {
-    platform::UdpSocket receiver;
-    platform::UdpSocket sender;
-    const DWORD group = *platform::ResolveIpv4(CRDSMulticastClient::kDefaultGroup);
-    if (receiver.Open(platform::kIpv4Any, 0, true) || receiver.JoinGroup(group, platform::kIpv4Loopback) ||
-        sender.Open(platform::kIpv4Any, 0, false) || sender.SetMulticastInterface(platform::kIpv4Loopback) ||
-        sender.SetMulticastLoop(true))
-        return false;
-    const char probe[] = "probe";
-    if (sender.SendTo(probe, sizeof probe, group, receiver.GetLocalPort(), 1000))
-        return false;
-    char buffer[16];
-    platform::UdpDatagram datagram;
-    return !receiver.ReceiveFrom(buffer, sizeof buffer, datagram, 2000) && datagram.size == sizeof probe;
-}
-
 TEST(HandheldClientTest, CachesTheSitesOfAMulticastFeedAndKeepsItWhenTcpStarts) {
-    if (!MulticastReachesThisComputer())
+    if (!handheldtest::MulticastReachesThisComputer())
         GTEST_SKIP()
             << "no multicast route on the loopback interface here: the multicast receiver is not tested";
     TempFolder temp;
@@ -199,7 +182,7 @@ TEST(HandheldClientTest, CachesTheSitesOfAMulticastFeedAndKeepsItWhenTcpStarts) 
     // The viewer joins before the sender starts, so that Alpha's information is the first it hears
     // and Alpha becomes the current site.
     CRDSClient client(temp.Path() / "rds");
-    client.GetMulticastReceiver().SetInterface("127.0.0.1");
+    client.SetMulticastInterface("127.0.0.1");
     client.SetConnection(CRDSClient::kMulticast, CRDSMulticastClient::kDefaultGroup, port);
     client.Connect();
     EXPECT_EQ(client.GetConnectionState(), CRDSClient::kOpening);

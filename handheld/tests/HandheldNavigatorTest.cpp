@@ -130,6 +130,53 @@ TEST(HandheldNavigatorTest, TheConnectLinksChooseTheConnectionAndGoHome) {
     EXPECT_EQ(g.host.loads.back(), g.navigator.LocalAddress("home.html"));
 }
 
+TEST(HandheldNavigatorTest, TheAutomaticConnectionJoinsTheGroupOfTheSettings) {
+    struct Case {
+        const char* name;
+        const char* file;  // nullptr: no settings file
+        std::string group;
+        WORD port;
+        std::string interface;
+    };
+    const Case cases[] = {
+        {"no settings", nullptr, "239.254.1.2", 7125, ""},
+        {"a group of its own",
+         "<settings multicast=\"239.255.10.20\" multicastport=\"7200\" interface=\"127.0.0.1\"/>",
+         "239.255.10.20", 7200, "127.0.0.1"},
+        {"no multicast group, no port, no address",
+         "<settings multicast=\"10.0.0.1\" multicastport=\"70000\" interface=\"eth0\"/>", "239.254.1.2", 7125,
+         ""},
+        {"the manual connection only", "<settings host=\"10.0.0.5\" port=\"7000\"/>", "239.254.1.2", 7125,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.file != nullptr) {
+            std::filesystem::create_directories(f.temp.Path() / "rds");
+            std::ofstream(f.temp.Path() / "rds" / "settings.xml") << c.file;
+        }
+        f.navigator.Start();
+        f.navigator.OnLinkClicked("RDSAUTOCONNECT", std::string());
+        EXPECT_EQ(f.navigator.GetMode(), CRDSClient::kMulticast);
+        EXPECT_EQ(f.navigator.GetHost(), c.group);
+        EXPECT_EQ(f.navigator.GetPort(), c.port);
+        EXPECT_EQ(f.navigator.GetMulticastReceiver().GetGroup(), c.group);
+        EXPECT_EQ(f.navigator.GetMulticastReceiver().GetPort(), c.port);
+        EXPECT_EQ(f.navigator.GetMulticastReceiver().GetInterface(), c.interface);
+
+        // The manual form saves the file; the group stays in it for the next start.
+        f.navigator.OnSaveSettings("hostname=10.0.0.9&tcpport=7001");
+        FakeHost otherHost;
+        CHandheldNavigator next(f.temp.Path() / "rds", otherHost);
+        next.Start();
+        EXPECT_EQ(next.GetMulticastGroup(), c.group);
+        EXPECT_EQ(next.GetMulticastPort(), c.port);
+        EXPECT_EQ(next.GetMulticastInterface(), c.interface);
+        EXPECT_EQ(next.GetHost(), "10.0.0.9");
+    }
+}
+
 TEST(HandheldNavigatorTest, OnlyFilesOfTheCacheAreFollowed) {
     Fixture f;
     f.navigator.Start();

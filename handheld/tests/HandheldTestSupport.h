@@ -16,12 +16,31 @@
 #include "common/Parameters.h"
 #include "feed/FeedPacket.h"
 #include "feed/RDSReceiver.h"
+#include "handheld/RDSMulticastClient.h"
 #include "kernel/KXBuffer.h"
 #include "platform/Socket.h"
+#include "platform/UdpSocket.h"
 
 namespace handheldtest {
 
 using Bytes = std::vector<BYTE>;
+
+// Multicast datagrams sent by the loopback interface come back to a member on it.
+inline bool MulticastReachesThisComputer() {
+    platform::UdpSocket receiver;
+    platform::UdpSocket sender;
+    const DWORD group = *platform::ResolveIpv4(CRDSMulticastClient::kDefaultGroup);
+    if (receiver.Open(platform::kIpv4Any, 0, true) || receiver.JoinGroup(group, platform::kIpv4Loopback) ||
+        sender.Open(platform::kIpv4Any, 0, false) || sender.SetMulticastInterface(platform::kIpv4Loopback) ||
+        sender.SetMulticastLoop(true))
+        return false;
+    const char probe[] = "probe";
+    if (sender.SendTo(probe, sizeof probe, group, receiver.GetLocalPort(), 1000))
+        return false;
+    char buffer[16];
+    platform::UdpDatagram datagram;
+    return !receiver.ReceiveFrom(buffer, sizeof buffer, datagram, 2000) && datagram.size == sizeof probe;
+}
 
 inline SFeedPageRecord Record(const std::string& folder, const std::string& fileName, const std::string& data,
                               bool tagged) {

@@ -119,6 +119,14 @@ TEST_F(ConnectionTest, FramesCrossByteForByteInBothDirections) {
     EXPECT_TRUE(ProbeGot(5, 78));
     EXPECT_FALSE(ProbeGotBeforeFence(5, 77, -1));
 
+    // A peer that reached this computer at another of its addresses, or at one of another
+    // network, names it by that address: its frames are for this computer all the same.
+    for (const DWORD named : {platform::MakeIpv4(127, 0, 0, 3), platform::MakeIpv4(192, 0, 2, 2)}) {
+        const int value = 80 + static_cast<int>(named & 0xFF);
+        ASSERT_TRUE(peer->Send(OutFrame(kNote).To(5, own, named).From(kPeerModule, kPeerA).Body(Int(value))));
+        EXPECT_TRUE(ProbeGot(5, value)) << platform::FormatIpv4(named);
+    }
+
     // A body larger than the receive buffer, sent to the peer itself: the server reads it in
     // growing pieces and relays it back unchanged.
     Bytes large(300000);

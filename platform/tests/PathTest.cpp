@@ -70,6 +70,31 @@ TEST(ProgramFolder, HomeArgumentIsTakenOutOfTheArguments) {
     EXPECT_EQ(*ini, std::filesystem::path(home) / "Config" / "Server.ini");
 }
 
+TEST(ProgramFolder, AHomeThatExistsAlreadyGetsTheShippedFilesItLacks) {
+    // This test program lies beside the build's programs, with the shipped files.
+    const std::filesystem::path shipped = platform::GetExecutableFolder();
+    ASSERT_TRUE(std::filesystem::exists(shipped / "Languages" / "Deutsch.lang"));
+    TempFolder temp;
+    const std::filesystem::path home = temp.Path() / "home";
+    std::filesystem::create_directories(home / "Config");
+    std::ofstream(home / "Config" / "Server.ini") << "[System]\n";
+    std::filesystem::create_directories(home / "Languages");
+    std::ofstream(home / "Languages" / "Deutsch.lang") << "own";
+    std::string a0 = "prog", a1 = "--home", a2 = home.string();
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    int argc = 3;
+    platform::ProgramFolder::Initialise(argc, argv);
+    auto text = [](const std::filesystem::path& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text(home / "Languages" / "Deutsch.lang"), "own");
+    EXPECT_EQ(text(home / "Config" / "Server.ini"), "[System]\n");
+    for (const char* file : {"Documents/A4/Race.pmt", "Points/Ascending.xml", "Help/index.html",
+                             "HTML/rds/style.css", "Feedhost/Sites/Default/index.rds"})
+        EXPECT_TRUE(std::filesystem::exists(home / file)) << file;
+}
+
 TEST(ProgramFolder, ANewHomeIsSeededWithTheShippedFoldersAndKeepsItsOwnFiles) {
     TempFolder temp;
     const std::filesystem::path shipped = temp.Path() / "bin";

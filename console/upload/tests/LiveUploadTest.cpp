@@ -468,17 +468,22 @@ TEST_F(LiveUploadServiceTest, TheWindowUploadsTheVexolaSiteAndConnectsAgain) {
     EXPECT_TRUE(control.IsAsking());
     ASSERT_TRUE(PumpUntil([&] { return !control.IsAsking(); }));
     EXPECT_FALSE(view.enabled);
+    EXPECT_TRUE(view.Showed("offers no live upload")) << view.status;
     m_service.SetLive("");
     control.OnShown();
     ASSERT_TRUE(PumpUntil([&] { return view.enabled; }));
     EXPECT_EQ(control.GetUploadAddress()->scheme, "http");
 
     // Ticked before the site comes: it starts when the site does; another site is never followed.
+    // Until then the status line says why nothing is sent: the feed's sites, none of that name.
     control.SetUploadChecked(true);
     EXPECT_EQ(control.GetWorker(), nullptr);
+    EXPECT_TRUE(view.Showed("Nothing is sent")) << view.status;
     ASSERT_TRUE(PumpUntil([&] { return feed->Clients() == 1; }));
     feed->OfferSite(1, "Vexola club");
     feed->Offer(1, 5, "results/", "current.rds", "<rds><p>other site</p></rds>");
+    ASSERT_TRUE(PumpUntil([&] { return view.Showed("sends \"Vexola club\""); })) << view.status;
+    EXPECT_NE(view.status.find("only the feed site named \"Vexola\""), std::string::npos) << view.status;
     feed->OfferSite(2, "Vexola");
     feed->Offer(2, 5, "results/", "current.rds", CurrentPage("7"));
     ASSERT_TRUE(PumpUntil([&] {
@@ -524,6 +529,7 @@ TEST_F(LiveUploadServiceTest, TheWindowUploadsTheVexolaSiteAndConnectsAgain) {
     haveAccount = false;
     control.SetUploadChecked(true);
     EXPECT_EQ(control.GetWorker(), nullptr);
+    EXPECT_NE(view.status.find("Enter it with Account Settings"), std::string::npos) << view.status;
     control.Close();
 }
 

@@ -405,8 +405,9 @@ TEST_F(SideDialogsRaceTest, WithoutAPrinterOfItsOwnThePageSendsItsPrintOutsToThe
     printOuts->GetLapsSpin()->setValue(5);
     printOuts->GetLapsRadio()->click();
     ASSERT_TRUE(printOuts->GetPreviewButton()->isEnabled());
+    // The preview reads the report from the A4 printer's folder, where this server lacks it.
+    std::filesystem::remove(Home() / "Documents" / "A4" / "ResultsOfLap.pmt");
     printOuts->GetPreviewButton()->click();
-    // The preview reads the report from the A4 printer's folder; the fresh server has none.
     PumpUntil([&] { return m_preview.GetFlow().GetState() == CPrintFlow::EState::kFailed; },
               "the preview did not ask for the report");
     ASSERT_FALSE(m_printPrompter.told.empty());
