@@ -431,7 +431,8 @@ TEST_F(PackageTest, ShippedExampleLanguageIsUsable) {
         SCOPED_TRACE(key);
         const char* english = FindEnglishText(key);
         ASSERT_NE(english, nullptr);
-        EXPECT_TRUE(TranslationFormatMatches(english, text));
+        // An empty text leaves the key to its English text.
+        EXPECT_TRUE(text.empty() || TranslationFormatMatches(english, text));
     }
 }
 
