@@ -86,6 +86,13 @@ EXTRA_KEYS += ["lgFooter_Value1", "lgFooter_Value2", "lgFooter_Value3", "lgLabel
 # and keys are case-sensitive, so without it an operator would read the raw key.
 EXTRA_KEYS += ["lgLabel_White_Flag"]
 
+# Keys that the windows translate but the key list leaves out, so that the window would show the
+# key itself: the text object's colour tooltip, the championship list page's title, the lap
+# chart's competitor column, the template window's name, the leader view's time-led column and
+# the column chooser's last pit lap (spelt with a small "l" there). Their texts are in the tables.
+EXTRA_KEYS += ["lgHint_Change_Colors", "lgTitle_Championships", "lgHeader_Competitors", "lgLabel_Resultviewer",
+               "lgHeader_TotalTime", "lgHeader_LastPitlap"]
+
 # The console's splash window and what its start tells the operator when it cannot go on.
 CONSOLE_TEXTS = {
     "lgMsgGeneral_Copyright": "Copyright (C) The Tarvex race timing project. All rights reserved.",

@@ -1,6 +1,7 @@
 // The reviewed English tables and the German table against what the programs carry: the built-in
 // texts and the shipped German file must be generated from the committed tables (run
-// scripts/gen_english_texts.py after editing one).
+// scripts/gen_english_texts.py after editing one), and every language key the programs' sources
+// name must have a text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +109,64 @@ TEST(LanguageTables, GermanFileHoldsEveryKeyWithItsTableText) {
         }
     }
     EXPECT_EQ(translated, german.size()) << "every German text is for a key of the built-in table";
+}
+
+// Every language key that the programs name in their sources has a text; otherwise the window
+// shows the key itself ("lgHint_Change_Colors" as a tooltip). The names below are not texts: views
+// and columns named like keys, field lists, and captions that the window replaces before it shows.
+TEST(LanguageTables, EveryKeyTheProgramsNameHasAText) {
+    const std::set<std::string> names = {
+        // view names
+        "lgView_BestPassings", "lgView_DriverCompetitors", "lgView_DriverResults", "lgView_EventClass",
+        "lgView_LapsOfCompEx", "lgView_MarginOfVictory", "lgView_Passing",
+        // column names of the views (their titles are other keys)
+        "lgHeader_CarAdditional0", "lgHeader_CarAdditional1", "lgHeader_CarAdditional2",
+        "lgHeader_CarAdditional3", "lgHeader_CarAdditional4", "lgHeader_CarAdditional5",
+        "lgHeader_CarAdditional6", "lgHeader_CarAdditional7", "lgHeader_CarAdditional8",
+        "lgHeader_CarAdditional9", "lgHeader_CarAdditional10", "lgHeader_CombinedResultID",
+        "lgHeader_Count_During_Yellow", "lgHeader_EventID", "lgHeader_IsRunning", "lgHeader_Marker",
+        "lgHeader_PIC", "lgHeader_ParentEvent", "lgHeader_ParentEventID", "lgHeader_Preamble",
+        "lgHeader_RMFlags", "lgHeader_ResultID", "lgHeader_RunID", "lgHeader_RunName", "lgHeader_RunName2nd",
+        "lgHeader_RunNameBest", "lgHeader_RunType", "lgHeader_Space", "lgHeader_Staggered_Start",
+        "lgHeader_Start_On_Green", "lgHeader_Timestamp",
+        // the product's field lists
+        "lgHeader_CarAdditional", "lgHeader_EventAdditional",
+        // captions and texts replaced before the window shows
+        "lgTitle_Wizard", "lgTitle_Accept_Passing_Dialog", "lgTitle_Accept_Track_Record_Dialog",
+        "lgLabel_Question", "lgLabel_PasingTime", "lgLabel_Select_Run", "lgLabel_Select_Extra_Run"};
+    std::map<std::string, std::string> unknown;
+    for (const char* folder : {"autorun", "client", "common", "console", "controls", "datamodel", "feed",
+                               "handheld", "kernel", "platform", "remote", "server", "tools"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(kSource / folder)) {
+            const std::filesystem::path& path = entry.path();
+            if (path.extension() != ".cpp" && path.extension() != ".h")
+                continue;
+            const std::string relative = std::filesystem::relative(path, kSource).string();
+            if (relative.find("/tests/") != std::string::npos || relative == "common/EnglishTexts.cpp")
+                continue;
+            const std::string source = ReadWhole(path);
+            for (std::size_t at = source.find("\"lg"); at != std::string::npos;
+                 at = source.find("\"lg", at + 1)) {
+                const std::size_t close = source.find('"', at + 1);
+                if (close == std::string::npos)
+                    break;
+                std::string key = source.substr(at + 1, close - at - 1);
+                const std::size_t underscore = key.find('_');
+                if (underscore == std::string::npos || key.find_first_of(" \\\t\n") != std::string::npos ||
+                    !std::all_of(key.begin() + 2, key.begin() + underscore,
+                                 [](unsigned char ch) { return std::isalpha(ch); }))
+                    continue;
+                // "lgLabel_Name:" shows the translation of "lgLabel_Name" and a colon; a key that
+                // ends in '_' is the front of keys made at run time.
+                key.erase(std::remove(key.begin(), key.end(), ':'), key.end());
+                if (key.back() == '_' || names.count(key) != 0 || FindEnglishText(key) != nullptr)
+                    continue;
+                unknown.emplace(key, relative);
+            }
+        }
+    }
+    for (const auto& [key, where] : unknown)
+        ADD_FAILURE() << key << " (" << where << ") has no English text";
 }
 
 }  // namespace language_tables_test
