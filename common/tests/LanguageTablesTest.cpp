@@ -1,7 +1,7 @@
 // The reviewed English tables and the German table against what the programs carry: the built-in
 // texts and the shipped German file must be generated from the committed tables (run
-// scripts/gen_english_texts.py after editing one), and every language key the programs' sources
-// name must have a text.
+// scripts/gen_english_texts.py after editing one), messages must read as written texts rather than
+// as their key's name, and every language key the programs' sources name must have a text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,6 +71,20 @@ Table EnglishTables() {
     return table;
 }
 
+// "lgMsgError_Add_Comp" -> "lgMsgError_"; the family is what comes before the first '_'.
+std::string Family(const std::string& key) {
+    return key.substr(0, key.find('_') + 1);
+}
+
+// Letters and digits only, in lower case: "Add Comp" and "Add_Comp" read alike.
+std::string Letters(const std::string& text) {
+    std::string letters;
+    for (unsigned char ch : text)
+        if (std::isalnum(ch))
+            letters += static_cast<char>(std::tolower(ch));
+    return letters;
+}
+
 TEST(LanguageTables, BuiltInTextsAreTheReviewedTables) {
     const Table table = EnglishTables();
     for (const auto& [key, line] : table) {
@@ -109,6 +123,25 @@ TEST(LanguageTables, GermanFileHoldsEveryKeyWithItsTableText) {
         }
     }
     EXPECT_EQ(translated, german.size()) << "every German text is for a key of the built-in table";
+}
+
+// Message boxes, questions, captions and tips speak to the operator: a text that only repeats its
+// key's name in words ("Add Comp This Group") was never written. Names that are good texts as
+// they stand are kept deliberately, by listing them in the reviewed tables.
+TEST(LanguageTables, MessagesAndTitlesAreWrittenTexts) {
+    const std::set<std::string> families = {"lgMsgError_",   "lgMsgGeneral_", "lgMsgWarning_",
+                                            "lgMsgGenaral_", "lgMessage_",    "lglgMsgGeneral_"};
+    const std::set<std::string> quotedNames;
+    const Table table = EnglishTables();
+    for (const CEnglishText& row : GetEnglishTexts()) {
+        const std::string key = row.key;
+        const std::string family = Family(key);
+        if (families.count(family) == 0 || table.count(key) != 0 || quotedNames.count(key) != 0)
+            continue;
+        EXPECT_NE(Letters(row.text), Letters(key.substr(family.size())))
+            << key << " shows its name, \"" << row.text
+            << "\": write its text in resources/Languages/English";
+    }
 }
 
 // Every language key that the programs name in their sources has a text; otherwise the window

@@ -257,7 +257,9 @@ TEST_F(ShellDialogsTest, ConnectionDialogWaitsFiftyOneTicksThenLetsTheOperatorTr
     EXPECT_FALSE(dialog->GetConnectButton()->isEnabled());
     dialog->OnTimer();
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].text, "Unable to Connect to Remote Server");
+    EXPECT_EQ(notices[0].text,
+              "The timing server did not answer. Check the computer's name or address and that the timing "
+              "server runs there, then connect again.");
     EXPECT_TRUE(dialog->GetConnectButton()->isEnabled());
     EXPECT_TRUE(dialog->isVisible());
 
@@ -395,7 +397,8 @@ TEST_F(ShellDialogsTest, PasswordDialogWithoutPasswordSendsOnlyMatchingEntriesOr
     EXPECT_EQ(dialog->GetConfirmation()->text(), "secreT");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].icon, NoticeIcon::Warning);
-    EXPECT_EQ(notices[0].text, "Password Mismatch");
+    EXPECT_EQ(notices[0].text,
+              "The two passwords are not the same. Type the new password in both boxes again.");
 
     // Unticked: the empty password, whatever the entries hold.
     QTest::mouseClick(dialog->GetCheck(), Qt::LeftButton);

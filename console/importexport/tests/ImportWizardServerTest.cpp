@@ -164,7 +164,7 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
     Next(wizard);
-    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Select File|Please Select File"}));
+    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Select File|Choose a file first."}));
     EXPECT_EQ(wizard.GetCurrentPage(), file) << "no file: the wizard stays";
     chooser.paths = {path};
     file->OnBrowseButton();
