@@ -130,8 +130,11 @@ TEST(LanguageTables, GermanFileHoldsEveryKeyWithItsTableText) {
 // they stand are kept deliberately, by listing them in the reviewed tables.
 TEST(LanguageTables, MessagesAndTitlesAreWrittenTexts) {
     const std::set<std::string> families = {"lgMsgError_",   "lgMsgGeneral_", "lgMsgWarning_",
-                                            "lgMsgGenaral_", "lgMessage_",    "lglgMsgGeneral_"};
-    const std::set<std::string> quotedNames;
+                                            "lgMsgGenaral_", "lgMessage_",    "lglgMsgGeneral_",
+                                            "lgTitle_",      "lgTitel_"};
+    // Titles whose quoted text is their name.
+    const std::set<std::string> quotedNames = {"lgTitle_Event_Wizard", "lgTitle_Upload_Wizard",
+                                               "lgTitle_Vexola_Account_Settings"};
     const Table table = EnglishTables();
     for (const CEnglishText& row : GetEnglishTexts()) {
         const std::string key = row.key;

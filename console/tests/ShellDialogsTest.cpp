@@ -313,7 +313,7 @@ TEST_F(ShellDialogsTest, LanguageDialogListsThePackageOrderSelectsTheCurrentAndS
     EXPECT_EQ(list->itemText(1), "Zulu");
     EXPECT_EQ(list->itemText(2), "Deutsch");
     EXPECT_EQ(list->currentIndex(), 0);
-    EXPECT_EQ(FromQString(dialog->windowTitle()), "Select Language");
+    EXPECT_EQ(FromQString(dialog->windowTitle()), "Select a Language");
     EXPECT_TRUE(dialog->GetOKButton()->isEnabled());
     consoletest::SaveShot(*dialog, "m6b-language.png");
     consoletest::ExpectNothingClipped(*dialog);
@@ -330,7 +330,7 @@ TEST_F(ShellDialogsTest, LanguageDialogListsThePackageOrderSelectsTheCurrentAndS
     EXPECT_EQ(kernel.languages, (std::vector<DWORD>{7}));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].icon, NoticeIcon::Information);
-    EXPECT_EQ(notices[0].caption, "Restart");
+    EXPECT_EQ(notices[0].caption, "Restart Needed");
     EXPECT_EQ(notices[0].text, "Please restart Tarvex to apply the new language (Deutsch).");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     // The console's own texts change only after the restart.

@@ -97,7 +97,7 @@ TEST_F(RemoteWindowsTest, ThePasswordDialogGivesThreeAttempts) {
             notices.push_back(caption + "|" + text);
         });
         dialog.show();
-        EXPECT_EQ(FromQString(dialog.windowTitle()), "Specify Password");
+        EXPECT_EQ(FromQString(dialog.windowTitle()), "Enter the Password");
         EXPECT_EQ(dialog.GetPasswordBox()->echoMode(), QLineEdit::Password);
         if (row.refusals == 0) {
             consoletest::SaveShot(dialog, "rc1-password.png");
@@ -121,9 +121,8 @@ TEST_F(RemoteWindowsTest, ThePasswordDialogGivesThreeAttempts) {
         EXPECT_EQ(checker.typedTexts.back(), "guess" + std::to_string(tries));
         ASSERT_EQ(notices.size(), row.refusals);
         for (const std::string& notice : notices)
-            EXPECT_EQ(
-                notice,
-                "Password Incorrect|The password is not correct. Type the timing server's password again.");
+            EXPECT_EQ(notice,
+                      "Wrong Password|The password is not correct. Type the timing server's password again.");
     }
 }
 

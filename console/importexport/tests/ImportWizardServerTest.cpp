@@ -164,7 +164,7 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
     Next(wizard);
-    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Select File|Choose a file first."}));
+    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Select a File|Choose a file first."}));
     EXPECT_EQ(wizard.GetCurrentPage(), file) << "no file: the wizard stays";
     chooser.paths = {path};
     file->OnBrowseButton();
@@ -374,7 +374,7 @@ TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) 
     timer.start(10);
     wizards.ImportCompetitorWizard(static_cast<int>(group));
     EXPECT_EQ(target, group);
-    EXPECT_EQ(title, "Import Competitor Wizard");
+    EXPECT_EQ(title, "Import Competitors Wizard");
 }
 
 TEST_F(ImportWizardServerTest, TheNameDialogRefusesANameThatCouldNotBecomeAFile) {

@@ -189,7 +189,7 @@ TEST_F(ClassListTest, DeletingAClassRemovesEveryDatabaseCompetitorOfIt) {
     EXPECT_EQ(Describe(TakeCompetitorEdits()), "remove 5 remove 6")
         << "the hidden one and the placeholder too";
     EXPECT_EQ(prompter.asked.back(),
-              "Confirm Class Delete|Do you want to delete the selected classes? Every competitor of these "
+              "Delete Classes|Do you want to delete the selected classes? Every competitor of these "
               "classes is removed from the competitor database.");
     EXPECT_TRUE(list.GetSelectedNames().empty());
 }
