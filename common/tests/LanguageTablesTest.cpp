@@ -129,9 +129,9 @@ TEST(LanguageTables, GermanFileHoldsEveryKeyWithItsTableText) {
 // key's name in words ("Add Comp This Group") was never written. Names that are good texts as
 // they stand are kept deliberately, by listing them in the reviewed tables.
 TEST(LanguageTables, MessagesAndTitlesAreWrittenTexts) {
-    const std::set<std::string> families = {"lgMsgError_",   "lgMsgGeneral_", "lgMsgWarning_",
-                                            "lgMsgGenaral_", "lgMessage_",    "lglgMsgGeneral_",
-                                            "lgTitle_",      "lgTitel_"};
+    const std::set<std::string> families = {
+        "lgMsgError_", "lgMsgGeneral_", "lgMsgWarning_", "lgMsgGenaral_", "lgMessage_", "lglgMsgGeneral_",
+        "lgTitle_",    "lgTitel_",      "lgText_",       "lgHint_",       "lgTooltip_", "lgDebug_"};
     // Titles whose quoted text is their name.
     const std::set<std::string> quotedNames = {"lgTitle_Event_Wizard", "lgTitle_Upload_Wizard",
                                                "lgTitle_Vexola_Account_Settings"};
