@@ -146,8 +146,8 @@ TEST_F(RemoteWindowsTest, ThePageSelectorWithoutATimingPage) {
     EXPECT_TRUE(notices.empty());
     dialog.SetActivePage(2);
     EXPECT_EQ(dialog.GetActivePage(), 0);
-    EXPECT_EQ(notices, (std::vector<std::string>{"Select an Event|Select an event first: this page shows the "
-                                                 "groups and runs of the selected event."}));
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{"Select an Event|Select an event in the event list first."}));
     EXPECT_EQ(dialog.GetPageLabel(1)->GetFGColor(), RGB(192, 192, 192));
     EXPECT_EQ(dialog.GetPageLabel(0)->GetFGColor(), RGB(255, 255, 255));
     EXPECT_EQ(dialog.GetPageLabel(2)->GetFGColor(), RGB(128, 128, 128));
