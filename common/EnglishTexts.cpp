@@ -2621,6 +2621,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgMsgGeneral_Heat_Has_Competitors_Using_File", "The heat already has competitors. Remove them before you read competitors from a file."},
     {"lgMsgGeneral_Import_Aborted", "The import was cancelled."},
     {"lgMsgGeneral_Import_Done", "Import done: \r\nAdded %d competitors to the Database"},
+    {"lgMsgGeneral_Import_File_Too_Large", "The file is larger than 64 MB, which no competitor file is, so nothing was imported."},
     {"lgMsgGeneral_Import_Points_Done", "The points were imported."},
     {"lgMsgGeneral_Insert_Manual_No_Time", "The selected row has no time of day, so no manual passing can be inserted after it."},
     {"lgMsgGeneral_Insert_a_Disk", "Insert a disk in the drive."},

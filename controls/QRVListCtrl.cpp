@@ -24,8 +24,14 @@ constexpr int kSortPictureSize = 14;
 constexpr int kEmptyTextGap = 10;
 constexpr const char* kDefaultPrintNotice = "Printed with Tarvex race timing";
 
+// The snapshot of a list, its export and its print-out hold UTF-8 (what the list's model shows);
+// the titles the callers give are the program's 8-bit texts.
 QString Utf8(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+std::string ToUtf8(const std::string& text) {
+    return ToQString(text).toStdString();
 }
 
 QPixmap MakeTriangle(const QPolygon& corners) {
@@ -397,8 +403,9 @@ BOOL CQRVListCtrl::ExportToTXT(const std::string& path) const {
 BOOL CQRVListCtrl::ExportToHTML(const std::string& path, const std::string& title,
                                 const std::string& heading1, const std::string& heading2) const {
     QRV_TRY {
-        return CListExport::WriteFile(path, CListExport::ToHTML(GetSnapshot(), title, heading1, heading2,
-                                                                CExportSettings::FromProfile()));
+        return CListExport::WriteFile(
+            path, CListExport::ToHTML(GetSnapshot(), ToUtf8(title), ToUtf8(heading1), ToUtf8(heading2),
+                                      CExportSettings::FromProfile()));
     }
     QRV_CATCH("CQRVListCtrl::ExportToHTML()")
 }
@@ -446,8 +453,7 @@ BOOL CQRVListCtrl::ExportChosen(const std::string& title, const std::string& pat
 
 std::string CQRVListCtrl::GetPrintNotice() {
     if (const CProfile* profile = CProfile::GetProgramProfile())
-        return ToQString(profile->GetProfileString("Export", "PrintNotice", kDefaultPrintNotice))
-            .toStdString();
+        return ToUtf8(profile->GetProfileString("Export", "PrintNotice", kDefaultPrintNotice));
     return kDefaultPrintNotice;
 }
 
@@ -480,8 +486,8 @@ void CQRVListCtrl::PrintTo(QPrinter& printer, const std::string& title, const CQ
         CListPrintLayout::GetPageUnits(PaperOf(printer.pageLayout().pageSize()),
                                        printer.pageLayout().orientation() == QPageLayout::Landscape, width,
                                        height);
-        const auto pages =
-            CListPrintLayout::Layout(GetSnapshot(selectedOnly), title, GetPrintNotice(), width, height);
+        const auto pages = CListPrintLayout::Layout(GetSnapshot(selectedOnly), ToUtf8(title),
+                                                    GetPrintNotice(), width, height);
         QPainter dc;
         if (!dc.begin(&printer))
             ThrowQRVException("CQRVListCtrl::PrintTo(): the printer cannot be opened");

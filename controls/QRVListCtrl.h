@@ -5,6 +5,8 @@
 // saves and restores its column layout in the profile (CListLayout), turns a keyboard
 // context-menu point into a screen point, drags its items to the library's lists and trees, and
 // exports what it shows to CSV, text or HTML files or prints it (CListExport, CListPrintLayout).
+// Titles, headings and names given to it are the program's 8-bit texts (controls/TextCodec.h);
+// a snapshot holds what the model shows as UTF-8, the form of the exported files.
 //
 // Drag and drop (CQRVDragTarget): a derived list enables its drag source or drop target in its
 // constructor and overrides the hooks; OnDrop is called while GetDropItem still names the item
@@ -89,7 +91,8 @@ public:
     void PrintTo(QPrinter& printer, const std::string& title, const CQRVInterface& look,
                  bool selectedOnly) const;
 
-    // The footer notice of printed lists; a setting of the profile (section "Export", key "PrintNotice").
+    // The footer notice of printed lists, as UTF-8; a setting of the profile (section "Export", key
+    // "PrintNotice").
     static std::string GetPrintNotice();
 
 protected:

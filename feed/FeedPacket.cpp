@@ -375,16 +375,38 @@ bool CFeedPageCollector::AddPacket(int packetNumber, int pageSequence, bool last
         if (last) {
             m_packetCount = static_cast<std::size_t>(packetNumber) + 1;
             // Numbers past the end cannot belong to this build.
-            m_payloads.erase(m_payloads.upper_bound(packetNumber), m_payloads.end());
+            for (auto it = m_payloads.upper_bound(packetNumber); it != m_payloads.end();) {
+                m_heldBytes -= HeldBytesOf(static_cast<int>(it->second.size()));
+                it = m_payloads.erase(it);
+            }
         }
         m_payloads.emplace(packetNumber, std::vector<BYTE>(payload, payload + length));
+        m_heldBytes += HeldBytesOf(length);
         return IsComplete();
     }
     QRV_CATCH("CFeedPageCollector::AddPacket()")
 }
 
+bool CFeedPageCollector::WouldKeep(int packetNumber, int pageSequence, bool& dropsHeld) const {
+    dropsHeld = false;
+    if (packetNumber < 0 || packetNumber >= kFeedMaxPackets)
+        return false;
+    if (pageSequence != m_pageSequence) {
+        dropsHeld = true;
+        return true;
+    }
+    return m_payloads.count(packetNumber) == 0 &&
+           (m_packetCount == 0 || static_cast<std::size_t>(packetNumber) < m_packetCount);
+}
+
+std::size_t CFeedPageCollector::HeldBytesOf(int length) {
+    // The map's node with its vector, and the vector's block.
+    return 64 + (length > 0 ? static_cast<std::size_t>(length) + 16 : 0);
+}
+
 void CFeedPageCollector::Clear() {
     m_payloads.clear();
+    m_heldBytes = 0;
     m_packetCount = 0;
     m_pageSequence = -1;
 }
@@ -404,7 +426,7 @@ std::vector<BYTE> CFeedPageCollector::GetJoinedPayload() const {
 }
 
 EFeedRebuild RebuildPageRecord(std::vector<BYTE> joined, SFeedPageRecord& record, DWORD& recordLength,
-                               DWORD& compressedLength) {
+                               DWORD& compressedLength, const std::function<bool(DWORD)>& admit) {
     QRV_TRY {
         RemoveEscapes(joined);
         if (joined.size() < kFeedPrefixLength)
@@ -415,6 +437,8 @@ EFeedRebuild RebuildPageRecord(std::vector<BYTE> joined, SFeedPageRecord& record
             return EFeedRebuild::kBadRecordLength;
         if (joined.size() - kFeedPrefixLength < compressedLength)
             return EFeedRebuild::kShortStream;
+        if (admit && !admit(recordLength))
+            return EFeedRebuild::kNoRoom;
         std::vector<BYTE> inflated(recordLength);
         DWORD inflatedLength = recordLength;
         if (UncompressBuffer(inflated.data(), &inflatedLength, joined.data() + kFeedPrefixLength,

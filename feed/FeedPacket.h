@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,6 +185,13 @@ public:
     void Clear();
 
     bool IsComplete() const { return m_packetCount != 0 && m_payloads.size() == m_packetCount; }
+    // Whether AddPacket would keep this packet; `dropsHeld` tells that it would start a new build
+    // first, dropping the payloads held.
+    bool WouldKeep(int packetNumber, int pageSequence, bool& dropsHeld) const;
+    // What the held payloads take of memory.
+    std::size_t GetHeldBytes() const { return m_heldBytes; }
+    // What one payload of `length` bytes takes of memory when it is kept.
+    static std::size_t HeldBytesOf(int length);
     // The payloads joined in packet-number order (still escaped).
     std::vector<BYTE> GetJoinedPayload() const;
     // The sequence being collected, -1 before the first packet.
@@ -195,6 +203,7 @@ private:
     int m_pageSequence = -1;
     std::size_t m_packetCount = 0;  // 0 until the last packet came
     std::map<int, std::vector<BYTE>> m_payloads;
+    std::size_t m_heldBytes = 0;
 };
 
 // Why RebuildPageRecord refused a payload.
@@ -205,10 +214,12 @@ enum class EFeedRebuild {
     kShortStream,      // the compressed length reaches past the bytes there
     kInflateFailed,    // not a whole gzip stream, or not exactly the record length
     kBadRecord,        // a field reaches past the record
+    kNoRoom,           // the reader has no room for a record of that length
 };
 
 // Unescapes the joined payloads of a complete build and reads the page record from them; bytes
 // after the gzip stream (the zero fill) are ignored. `recordLength` and `compressedLength` get the
-// prefix's values whenever the prefix was there.
+// prefix's values whenever the prefix was there. `admit`, when given, is asked with the record
+// length before anything is inflated; false refuses the build (kNoRoom).
 EFeedRebuild RebuildPageRecord(std::vector<BYTE> joined, SFeedPageRecord& record, DWORD& recordLength,
-                               DWORD& compressedLength);
+                               DWORD& compressedLength, const std::function<bool(DWORD)>& admit = {});

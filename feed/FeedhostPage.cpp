@@ -39,6 +39,7 @@ CFeedhostPage::~CFeedhostPage() = default;
 void CFeedhostPage::Clear() {
     QRV_TRY {
         SetData(std::vector<BYTE>());
+        m_rendered = false;
         m_segments.clear();
         // Every import lists its includes afresh, so a page re-read for a new run queues each once.
         m_links.clear();
@@ -194,7 +195,7 @@ CFeedhostPage::Segment CFeedhostPage::RDSImportResultsTemplate(const std::string
         } else {
             CRun* run = m_client != nullptr ? m_client->RunFind(DWORD(m_runId)) : nullptr;
             if (m_runId == kNoRun) {
-                run = m_client != nullptr ? m_client->GetActiveRun() : nullptr;
+                run = GetTimedRun();
                 if (run == nullptr)
                     return {ESegment::Text, 0, std::string()};
                 m_runId = static_cast<int>(run->GetID());
@@ -236,6 +237,13 @@ CFeedhostPage::Segment CFeedhostPage::RDSImportInfo(const std::string& tagText) 
         CRDSInfo* item = label.get();
         CRDSInfoObserver::Attach(item);
         m_labels[number] = std::move(label);
+        // A value of a run on a page without one (the start page's event and track) is the run
+        // being timed, as for tables.
+        if (m_runId == kNoRun && !item->GetHeaderKey().empty())
+            if (CRun* run = GetTimedRun()) {
+                m_runId = static_cast<int>(run->GetID());
+                m_followsTimedRun = true;
+            }
         if (m_client != nullptr && m_runId != kNoRun && m_client->RunFind(DWORD(m_runId)) != nullptr) {
             m_labelsWaiting.push_back(item);
             item->Import(DWORD(m_runId));
@@ -243,6 +251,14 @@ CFeedhostPage::Segment CFeedhostPage::RDSImportInfo(const std::string& tagText) 
         return {ESegment::Label, number, std::string()};
     }
     QRV_CATCH("CFeedhostPage::RDSImportInfo()")
+}
+
+CRun* CFeedhostPage::GetTimedRun() const {
+    if (m_client == nullptr)
+        return nullptr;
+    if (!m_timedRunId)
+        return m_client->GetActiveRun();
+    return *m_timedRunId == kNoRun ? nullptr : m_client->RunFind(DWORD(*m_timedRunId));
 }
 
 CFeedhostPage::Segment CFeedhostPage::RDSImportInclude(const std::string& tagText) {
@@ -292,6 +308,7 @@ void CFeedhostPage::RDSExport() {
         std::vector<BYTE> data(document.begin(), document.end());
         data.push_back(0);
         SetData(std::move(data));
+        m_rendered = true;
     }
     QRV_CATCH("CFeedhostPage::RDSExport()")
 }

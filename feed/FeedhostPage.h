@@ -9,10 +9,11 @@
 // Document: "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<rds" + envelope attributes + ">",
 // the body, "</rds>" and one zero byte. Envelope values are escaped (&, <, ").
 //
-// A table on a page without a run (the crawled pages) follows the run being timed when there is
-// one; the page then takes that run's id, so labels after it follow the same run, and the site
-// binds such a page again when the timed run changes. Without a timed run such a table is left
-// out. The default run pages are given the timed run by the site.
+// A table or a run's label on a page without a run (the schedule and the crawled pages) follows
+// the run being timed when there is one; the page then takes that run's id, so the items after
+// it follow the same run, and the site binds such a page again when the timed run changes.
+// Without a timed run such a table is left out and such a label shows what its event gives (see
+// CRDSInfo). The default run pages are given the timed run by the site.
 //
 // The same page serves plain files of the site (never imported) with the file's bytes as data.
 //
@@ -23,6 +24,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +36,7 @@
 #include "feed/RDSInfo.h"
 
 class CRMComm;
+class CRun;
 
 class CFeedhostPage : public COutputPage, public CFeedhostTableObserver, public CRDSInfoObserver {
 public:
@@ -43,6 +46,10 @@ public:
                   const std::string& fileName);
     ~CFeedhostPage() override;
 
+    // The run that tables and labels of a page without a run follow (kNoRun: none). Until it is
+    // set, that is the client's active run. The site sets it before every Initialize: while the
+    // client announces a newly timed run, its mirror still names the one before.
+    void SetTimedRun(int runId) { m_timedRunId = runId; }
     // Clears the page, then imports `text`, or the page's file below `root` when `text` is empty.
     // False (the page made inactive, left empty) only when the file cannot be read.
     bool Initialize(CRMComm* client, int eventId, const std::string& root, int runId,
@@ -53,6 +60,10 @@ public:
 
     // Renders the feed page document into the data; no packets, no notification.
     void RDSExport();
+    // Whether the data is what the page sends: a rendered document, or a plain file's bytes. A
+    // template's data holds the file as read from Initialize until the next RDSExport, and is
+    // never to be packed.
+    bool IsReadyToSend() const { return GetFeedDocument() == 0 || m_rendered; }
     // The page as HTML for a browser: literal texts, tables, label values, included pages.
     std::string HTMLExport(const CParameters& clockParameters) const;
     std::string HTMLExport(const CParameters& clockParameters,
@@ -104,14 +115,17 @@ private:
     Segment RDSImportResultsTemplate(const std::string& tagText);
     Segment RDSImportInfo(const std::string& tagText);
     Segment RDSImportInclude(const std::string& tagText);
+    CRun* GetTimedRun() const;
 
     int m_eventId = -1;
     int m_runId = kNoRun;
+    std::optional<int> m_timedRunId;
     long m_tableCounter = 0;
     long m_labelCounter = 0;
     long m_includeCounter = 0;
     int m_importing = 0;
     int m_changed = 0;
+    bool m_rendered = false;
     bool m_followsTimedRun = false;
     CRMComm* m_client = nullptr;
     std::map<long, std::unique_ptr<CFeedhostTable>> m_tables;

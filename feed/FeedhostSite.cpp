@@ -18,6 +18,7 @@
 #include "kernel/WebServerPage.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
+#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ void CFeedhostSite::Build(const std::string& root, int eventId, bool force) {
         COutputPageObserver::Attach(m_info.get());
         m_pages[0] = m_info.get();
         ImportSchedule();
-        ImportCurrentRun(m_client != nullptr ? m_client->GetActiveRun() : nullptr, true);
+        ImportCurrentRun(GetTimedRun(), true);
         Crawl();
         AddDirectory(std::string(), 0);
         m_parameters.Add("pagecount", static_cast<int>(m_pages.size()) - 1);
@@ -237,17 +238,15 @@ void CFeedhostSite::Build(const std::string& root, int eventId, bool force) {
             if (auto* document = dynamic_cast<CFeedhostPage*>(page);
                 document != nullptr && page->GetFeedDocument() != 0)
                 documents.push_back(document);
-        for (CFeedhostPage* page : documents)
+        for (CFeedhostPage* page : documents) {
             UpdatePageIncludes(page);
-        if (keep) {
-            ClearAllPackets(m_siteNumber & 7);
-        } else {
-            // The packets made while filing hold the templates as read; what goes out at once
-            // must be the rendered pages.
-            for (const auto& [number, page] : m_pending)
-                page->BuildPackets();
-            NotifySiteUpdated(nullptr);
+            // Only now does the document hold what it sends: filing left it unpacked.
+            PackPage(page);
         }
+        if (keep)
+            ClearAllPackets(m_siteNumber & 7);
+        else
+            NotifySiteUpdated(nullptr);
     }
     QRV_CATCH("CFeedhostSite::Build()")
 }
@@ -255,6 +254,7 @@ void CFeedhostSite::Build(const std::string& root, int eventId, bool force) {
 void CFeedhostSite::ImportSchedule() {
     QRV_TRY {
         CFeedhostPage& schedule = GetDefaultPage(kScheduleNumber);
+        schedule.SetTimedRun(GetTimedRunId());
         schedule.Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string());
         FilePage(&schedule);
     }
@@ -266,6 +266,7 @@ void CFeedhostSite::ImportCurrentRun(CRun* run, bool add) {
         const int runId = run != nullptr ? static_cast<int>(run->GetID()) : CFeedhostPage::kNoRun;
         for (int number = kFirstRunPage; number <= kDefaultPages; ++number) {
             CFeedhostPage& page = GetDefaultPage(number);
+            page.SetTimedRun(GetTimedRunId());
             if (page.Initialize(m_client, m_eventId, m_root, runId, std::string()) && add)
                 FilePage(&page);
         }
@@ -290,6 +291,7 @@ void CFeedhostSite::Crawl() {
                 continue;
             auto page = std::make_unique<CFeedhostPage>(m_siteNumber, number, kCrawledLevel, kCrawledRepeat,
                                                         folder, link);
+            page->SetTimedRun(GetTimedRunId());
             if (page->Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string()))
                 AddPageToSite(std::move(page));
         }
@@ -442,7 +444,7 @@ void CFeedhostSite::FilePage(COutputPage* page) {
         const DWORD number = DWORD(page->GetPageNumber());
         COutputPageObserver::Attach(page);
         page->SetPacketSize(GetFeedPacketSize());
-        page->BuildPackets();
+        PackPage(page);
         m_pages[number] = page;
         m_pending[number] = page;
         if (auto* feedPage = dynamic_cast<CFeedhostPage*>(page))
@@ -456,6 +458,17 @@ void CFeedhostSite::FilePage(COutputPage* page) {
         }
     }
     QRV_CATCH("CFeedhostSite::FilePage()")
+}
+
+void CFeedhostSite::PackPage(COutputPage* page) {
+    QRV_TRY {
+        const auto* feedPage = dynamic_cast<const CFeedhostPage*>(page);
+        if (feedPage == nullptr || feedPage->IsReadyToSend())
+            page->BuildPackets();
+        else
+            page->ClearPackets();
+    }
+    QRV_CATCH("CFeedhostSite::PackPage()")
 }
 
 COutputPage* CFeedhostSite::PageFind(const std::string& folder, const std::string& fileName) const {
@@ -488,10 +501,26 @@ void CFeedhostSite::OnPageUpdated(COutputPage* page) {
     QRV_CATCH("CFeedhostSite::OnPageUpdated()")
 }
 
+CRun* CFeedhostSite::GetTimedRun() const {
+    if (m_announcing)
+        return m_announcedRun;
+    return m_client != nullptr ? m_client->GetActiveRun() : nullptr;
+}
+
+int CFeedhostSite::GetTimedRunId() const {
+    const CRun* run = GetTimedRun();
+    return run != nullptr ? static_cast<int>(run->GetID()) : CFeedhostPage::kNoRun;
+}
+
 void CFeedhostSite::OnActiveRunChanged(CRun* run) {
     QRV_TRY {
         if (run != nullptr && run == m_currentRun && run->GetRunType() == m_currentRunType)
             return;
+        // The client announces the run from inside the change that made it active, before its
+        // mirror names it: until this returns, the announced run is the timed one.
+        m_announcedRun = run;
+        m_announcing = true;
+        const platform::ScopeGuard announced([this] { m_announcing = false; });
         if (run != nullptr) {
             Cevent* root = m_client->EventGetRoot(m_client->EventFind(run->GetEventID()));
             if (root != nullptr && int(root->GetID()) != m_eventId)
@@ -508,11 +537,18 @@ void CFeedhostSite::OnActiveRunChanged(CRun* run) {
             UpdatePageIncludes(&GetDefaultPage(number));
             OnPageUpdated(&GetDefaultPage(number));
         }
-        // Crawled pages whose tables took the timed run follow the new one.
-        for (const auto& [number, owned] : m_builtPages) {
-            auto* page = dynamic_cast<CFeedhostPage*>(owned.get());
-            if (page == nullptr || !page->FollowsTimedRun())
+        // The schedule and crawled pages whose tables or labels took the timed run follow the
+        // new one.
+        std::vector<CFeedhostPage*> following;
+        if (m_pages.count(DWORD(kScheduleNumber)) != 0)
+            following.push_back(&GetDefaultPage(kScheduleNumber));
+        for (const auto& [number, owned] : m_builtPages)
+            if (auto* page = dynamic_cast<CFeedhostPage*>(owned.get()))
+                following.push_back(page);
+        for (CFeedhostPage* page : following) {
+            if (!page->FollowsTimedRun())
                 continue;
+            page->SetTimedRun(GetTimedRunId());
             page->Initialize(m_client, m_eventId, m_root, CFeedhostPage::kNoRun, std::string());
             UpdatePageIncludes(page);
             OnPageUpdated(page);
@@ -536,12 +572,14 @@ void CFeedhostSite::OnTimerEvent() {
             m_info->RDSExport();
             NotifySiteUpdated(m_info.get());
         }
+        // A pending page's packets are of its content before the change (or none yet): its new
+        // build goes out below, and a port holding the old copy would refuse it.
         for (const auto& [number, page] : m_pages)
-            if (page->ShouldRepeat())
+            if (page->ShouldRepeat() && m_pending.count(number) == 0)
                 NotifySiteUpdated(page);
         if (!m_pending.empty()) {
             for (const auto& [number, page] : m_pending)
-                page->BuildPackets();
+                PackPage(page);
             NotifySiteUpdated(nullptr);
         }
     }

@@ -12,6 +12,9 @@
 // Files are read only below the root. Links whose file name holds "/", "\", "..", ":" or NUL
 // are refused.
 //
+// A template is packed only from the document it rendered, never from the file as read; a page
+// waiting to be packed again is not repeated from its old packets meanwhile.
+//
 // Every page filed gets a web page of its own from the maker the module sets, registered under
 // "<site name>/<output name>" and removed by that same path on the next build or at the end.
 //
@@ -126,16 +129,24 @@ private:
     void Clear(bool unregister);
     // Files a page under its number (observed, packed, pending), queues its links, registers it.
     void FilePage(COutputPage* page);
+    // Builds the page's packets from its data, or, for a template not rendered since it was
+    // read, drops them: a port is never offered a template as read or an earlier build of it.
+    void PackPage(COutputPage* page);
     void ImportSchedule();
     void ImportCurrentRun(CRun* run, bool add);
     void Crawl();
     void AddDirectory(const std::string& subfolder, int depth);
     void AddFiles(const std::string& subfolder);
     void WriteLog(const std::string& text) const;
+    // The run being timed: the one the client is announcing while it does, else its active run.
+    CRun* GetTimedRun() const;
+    int GetTimedRunId() const;
 
     CRMComm* m_client;
     FeedLogSink m_log;
     CRun* m_currentRun = nullptr;
+    CRun* m_announcedRun = nullptr;  // valid while m_announcing
+    bool m_announcing = false;
     BYTE m_currentRunType = 0;
     int m_nextPageNumber = kFirstBuiltPage;
     bool m_pagesFullTold = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -16,9 +17,11 @@
 #include "feed/Feedhost.h"
 #include "feed/FeedhostPage.h"
 #include "feed/FeedhostSite.h"
+#include "kernel/Computer.h"
 #include "kernel/QRVException.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
+#include "platform/Socket.h"
 
 namespace {
 
@@ -154,15 +157,19 @@ SFeedAdminSettings LoadFeedAdminSettings(CIniFile& settings, const std::string& 
 
 // ---- Access ---------------------------------------------------------------------------------
 
-bool CFeedAdminAccess::IsLoopbackAddress(const std::string& address) {
+bool CFeedAdminAccess::IsOwnComputer(const std::string& address, DWORD localAddress) {
     std::string text = address;
     if (text.rfind("::ffff:", 0) == 0)
         text = text.substr(7);
-    return text == "::1" || text.rfind("127.", 0) == 0;
+    if (text == "::1")
+        return true;
+    const std::optional<DWORD> ipv4 = platform::ParseIpv4(text);
+    return ipv4 && IsOwnComputerAddress(*ipv4, localAddress);
 }
 
 bool CFeedAdminAccess::Admit(const CQRVHttpRequest& request, CQRVHttpResponse& response) const {
-    if (IsLoopbackAddress(response.GetServerTextC()))
+    CPackage* package = CPackage::GetProgramPackage();
+    if (IsOwnComputer(response.GetServerTextC(), package != nullptr ? package->GetLocalAddress() : 0))
         return true;
     if (!m_settings.remote) {
         Refuse(response, 403,
@@ -170,7 +177,6 @@ bool CFeedAdminAccess::Admit(const CQRVHttpRequest& request, CQRVHttpResponse& r
                "[administration] of Config/Feedhost.ini).");
         return false;
     }
-    CPackage* package = CPackage::GetProgramPackage();
     if (package == nullptr || package->GetServerPassword().empty()) {
         Refuse(response, 403, "Error: remote administration needs a server password.");
         return false;

@@ -5,7 +5,8 @@
 // every site, which shows it as the site sends it.
 //
 // Who may administer: the web server speaks plain HTTP, so the administration pages answer only a
-// browser on the server's own computer (a loopback address), unless "remote=1" in
+// browser on the server's own computer (by the kernel's rule: 127.0.0.1, ::1 or the computer's own
+// address; any other loopback address is another computer), unless "remote=1" in
 // [administration] of "Config/Feedhost.ini" lets other computers in; they then give the server
 // password (HTTP basic authentication, user name ignored; refused while the server has none),
 // checked against the package's protected form and never logged or echoed. Settings change only
@@ -32,6 +33,7 @@
 #include <string>
 
 #include "kernel/WebServerPage.h"
+#include "platform/Types.h"
 
 class CFeedhost;
 class CIniFile;
@@ -65,8 +67,10 @@ public:
     // True when a post carries its session's token; otherwise the response holds the refusal.
     bool CheckToken(const CQRVHttpRequest& request, CQRVHttpResponse& response) const;
     const SFeedAdminSettings& GetSettings() const { return m_settings; }
-    // True for 127.0.0.0/8 and ::1, also written as IPv4-mapped IPv6 addresses.
-    static bool IsLoopbackAddress(const std::string& address);
+    // True for a browser on the program's own computer as the kernel counts it
+    // (IsOwnComputerAddress): 127.0.0.1 and `localAddress` (network byte order), also written as
+    // IPv4-mapped IPv6 addresses, and ::1.
+    static bool IsOwnComputer(const std::string& address, DWORD localAddress);
 
 private:
     std::string SessionOf(const CQRVHttpRequest& request) const;

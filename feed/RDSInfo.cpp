@@ -149,6 +149,7 @@ int CRDSInfo::RDSImport(const std::string& tagText) {
             return 1;
         }
         const std::string type = document.AttributeGet("type");
+        m_type = type;
         if (auto item = Items().find(type); item != Items().end()) {
             m_headerKey = item->second;
         } else if (auto fixed = m_fixedValues.find(type); fixed != m_fixedValues.end()) {
@@ -247,8 +248,13 @@ void CRDSInfo::OnSubjectRemoved(CRMView* view) {
 std::string CRDSInfo::CurrentValue() const {
     if (m_headerKey.empty())
         return m_storedText;
+    // Without a run to follow, the event's own name and its track's stand for the run's.
+    if (m_view == nullptr) {
+        const auto fixed = m_fixedValues.find(m_type);
+        return fixed != m_fixedValues.end() ? fixed->second : std::string("-");
+    }
     // A run label shows "-" until its view's columns are known.
-    if (m_column == -1 || m_view == nullptr || m_view->GetRows().empty())
+    if (m_column == -1 || m_view->GetRows().empty())
         return "-";
     const CRMViewRow* row = m_view->GetRows().front();
     const CRMCell* cell = row->GetCell(m_column);

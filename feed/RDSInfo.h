@@ -3,8 +3,10 @@
 // value of the page's event or merge (the track's length, the merge's legend). The page renders
 // the label through RDSExport: the tag as the template wrote it with the current value, escaped,
 // as its content. A run label shows "-" until its view's columns are known and while the view has
-// no rows. Each data notification of the view renders the label again and tells the pages only
-// when its element changed.
+// no rows. A run label that follows no run (its page has none and no run is timed) shows its
+// event's name and its track's for "eventname" and "trackname", and "-" for anything else. Each
+// data notification of the view renders the label again and tells the pages only when its
+// element changed.
 //
 // CRDSInfoObserver is the page's side. Label and observer know each other; whichever goes first
 // unhooks itself from the other.
@@ -91,6 +93,7 @@ private:
     std::string CurrentValue() const;
 
     std::string m_storedText;  // a fixed value, or a tag without rds_label
+    std::string m_type;        // the tag's type attribute
     std::string m_tagText;
     std::string m_lastText;
     std::string m_headerKey;

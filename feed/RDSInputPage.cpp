@@ -74,23 +74,54 @@ CRDSInputPage::CRDSInputPage(int pageNumber, int level) : m_pageNumber(pageNumbe
 
 CRDSInputPage::~CRDSInputPage() = default;
 
+bool CRDSInputPage::Admit(std::uint64_t wanted, const char* what) {
+    return m_room == nullptr || m_room->AdmitPageBytes(*this, wanted, what);
+}
+
 int CRDSInputPage::AddPacket(int packetNumber, int pageSequence, bool last, const BYTE* payload, int length,
                              int /*pageVersion*/) {
     QRV_TRY {
+        bool dropsHeld = false;
+        if (length >= 0 && m_packets.WouldKeep(packetNumber, pageSequence, dropsHeld) &&
+            !Admit((dropsHeld ? 0 : m_packets.GetHeldBytes()) + CFeedPageCollector::HeldBytesOf(length) +
+                       m_contentBytes,
+                   "packet"))
+            return kIncomplete;
         if (!m_packets.AddPacket(packetNumber, pageSequence, last, payload, length))
             return kIncomplete;
         SFeedPageRecord record;
         DWORD recordLength = 0;
         DWORD compressedLength = 0;
+        // The record replaces the content: the record and its split must fit where it was.
+        const auto admit = [this](DWORD inflated) {
+            return Admit(m_packets.GetHeldBytes() + 2 * std::uint64_t{inflated}, "page");
+        };
         m_lastRebuild =
-            RebuildPageRecord(m_packets.GetJoinedPayload(), record, recordLength, compressedLength);
+            RebuildPageRecord(m_packets.GetJoinedPayload(), record, recordLength, compressedLength, admit);
         // A build that does not rebuild leaves the last good content standing.
         if (m_lastRebuild != EFeedRebuild::kOk)
             return kIncomplete;
+        if ((record.feedDocument & 1) != 0 && record.fileName != "RDSFeed.rds") {
+            const std::uint64_t elements =
+                static_cast<std::uint64_t>(std::count(record.data.begin(), record.data.end(), BYTE{'<'}));
+            if (!Admit(m_packets.GetHeldBytes() + 2 * std::uint64_t{record.data.size()} +
+                           elements * kSplitElementBytes,
+                       "page")) {
+                m_lastRebuild = EFeedRebuild::kNoRoom;
+                return kIncomplete;
+            }
+        }
         m_recordLength = recordLength;
         m_compressedLength = compressedLength;
         ClearContent();
         ParseData(record);
+        m_contentBytes = CountContentBytes();
+        if (!Admit(GetHeldBytes(), "page")) {
+            // Too large once split: the page holds nothing rather than more than its room.
+            ClearContent();
+            m_lastRebuild = EFeedRebuild::kNoRoom;
+            return kIncomplete;
+        }
         if (m_firstCompletion) {
             m_firstCompletion = false;
             return kFirstBuild;
@@ -104,9 +135,29 @@ void CRDSInputPage::ClearPackets() {
     m_packets.Clear();
 }
 
+std::uint64_t CRDSInputPage::CountContentBytes() const {
+    // Every container's block and every item, as the heap holds them; the small fixed fields are
+    // part of the page object and not counted.
+    std::uint64_t bytes = m_data.capacity() + HeldBytesOf(m_folder) + HeldBytesOf(m_fileName) +
+                          HeldBytesOf(m_outputName) + HeldBytesOf(m_extension) +
+                          m_segments.capacity() * sizeof(std::string);
+    for (const std::string& segment : m_segments)
+        bytes += HeldBytesOf(segment) - sizeof(std::string);
+    constexpr std::uint64_t kMapNode = 48;
+    for (const auto& [number, table] : m_tables)
+        bytes += kMapNode + table->GetHeldBytes();
+    for (const auto& [number, label] : m_labels)
+        bytes += kMapNode + label->GetHeldBytes();
+    for (const auto& [number, type] : m_infos)
+        bytes += kMapNode + HeldBytesOf(type);
+    bytes += m_includes.size() * (kMapNode + sizeof(CRDSInclude) + 16);
+    return bytes;
+}
+
 void CRDSInputPage::ClearContent() {
-    m_data.clear();
-    m_segments.clear();
+    m_contentBytes = 0;
+    std::vector<BYTE>().swap(m_data);
+    std::vector<std::string>().swap(m_segments);
     m_tables.clear();
     m_labels.clear();
     m_infos.clear();

@@ -8,9 +8,18 @@
 // stream that does not give exactly the record, fields past the record) is refused and the page
 // keeps the content of its last good build.
 //
+// Memory: a page knows what it holds (GetHeldBytes: the collected payloads and the rebuilt
+// content, its items included) and asks its room (CFeedRoom, its site) before it holds more: for
+// each packet it keeps, before it inflates a record (two bytes for each of the record's: the data
+// and its split), before it splits a document (the data, its split and kSplitElementBytes for
+// every element), and with what it holds after the split. A packet refused is dropped; a build
+// refused is dropped before it is inflated or split and the page keeps its last content; a split
+// found too large afterwards leaves the page empty. Either way the build reports no change.
+//
 // Ownership: the site mirror owns its pages; a page owns its items. Threads: the site's thread.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,6 +32,14 @@
 #include "platform/Types.h"
 
 class CRDSInputPage;
+
+// Where a page asks for memory: may `page` hold `wanted` bytes in all (instead of what it held
+// when it was handed the packet)? False refuses; the room tells why (a log line).
+class CFeedRoom {
+public:
+    virtual ~CFeedRoom() = default;
+    virtual bool AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what) = 0;
+};
 
 // One rds_include element of a received page: the page number it includes and, once the site has
 // bound it, that page.
@@ -52,6 +69,9 @@ std::optional<std::string> FeedMirrorPath(const std::string& folder, const std::
 class CRDSInputPage {
 public:
     static constexpr int kDefaultPaging = 8;
+    // What splitting a document may cost for each of its elements, beyond its text: the parse's
+    // table and the item an element becomes (a table cell is the dearest).
+    static constexpr std::uint64_t kSplitElementBytes = 320;
 
     enum EAdded { kIncomplete = 0, kFirstBuild = 1, kRebuilt = 2 };
 
@@ -98,11 +118,21 @@ public:
     // Why the last complete build was refused (kOk when it was not).
     EFeedRebuild GetLastRebuild() const { return m_lastRebuild; }
 
+    // Asked before the page holds more (none: no limit); set by the site before the first packet.
+    void SetRoom(CFeedRoom* room) { m_room = room; }
+    // What the page holds: the payloads collected and the content of its last build.
+    std::uint64_t GetHeldBytes() const { return m_packets.GetHeldBytes() + m_contentBytes; }
+    std::uint64_t GetContentBytes() const { return m_contentBytes; }
+
 protected:
     void ParseData(SFeedPageRecord& record);
     void RDSImport();
 
 private:
+    bool Admit(std::uint64_t wanted, const char* what);
+    // What the rebuilt content holds, counted item by item.
+    std::uint64_t CountContentBytes() const;
+
     int m_pageNumber;
     int m_level;
     bool m_firstCompletion = true;
@@ -129,4 +159,6 @@ private:
     std::vector<BYTE> m_data;
     CFeedPageCollector m_packets;
     EFeedRebuild m_lastRebuild = EFeedRebuild::kOk;
+    CFeedRoom* m_room = nullptr;  // not owned
+    std::uint64_t m_contentBytes = 0;
 };

@@ -1,6 +1,7 @@
 #include "feed/RDSLabel.h"
 
 #include "common/XmlDocument.h"
+#include "feed/RDSTable.h"
 #include "kernel/QRVException.h"
 
 CRDSLabel::CRDSLabel(long number) : m_number(number) {
@@ -39,4 +40,9 @@ int CRDSLabel::RDSImport(const std::string& element) {
         return 1;
     }
     QRV_CATCH("CRDSLabel::RDSImport()")
+}
+
+std::size_t CRDSLabel::GetHeldBytes() const {
+    return sizeof(CRDSLabel) + 16 + HeldBytesOf(m_value) + HeldBytesOf(m_type) + HeldBytesOf(m_format) +
+           HeldBytesOf(m_url) - 4 * sizeof(std::string);
 }

@@ -9,6 +9,7 @@
 // Threads: one thread at a time (the page's); no locks.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class CRDSLabel {
@@ -29,6 +30,8 @@ public:
     const std::string& GetType() const { return m_type; }
     const std::string& GetFormat() const { return m_format; }
     const std::string& GetUrl() const { return m_url; }
+    // What the label takes of memory, itself included.
+    std::size_t GetHeldBytes() const;
 
 private:
     long m_number;

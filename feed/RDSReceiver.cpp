@@ -155,7 +155,43 @@ bool CRDSUnicastClient::ReceiveData() {
 
 // ---- CRDSPortObserver ----------------------------------------------------------------------------
 
-CRDSPortObserver::CRDSPortObserver() = default;
+CRDSPortObserver::CRDSPortObserver()
+    : m_logWriter(CLogThrottle::WriteErrorOutput), m_log([this](const std::string& line) {
+          if (m_logWriter)
+              m_logWriter(line);
+      }) {}
+
+void CRDSPortObserver::SetMemoryLimits(std::uint64_t maxSiteBytes, std::uint64_t maxHeldBytes) {
+    m_maxSiteBytes = maxSiteBytes;
+    m_maxHeldBytes = maxHeldBytes;
+}
+
+void CRDSPortObserver::ChangeHeldBytes(std::int64_t change) {
+    m_heldBytes = static_cast<std::uint64_t>(static_cast<std::int64_t>(m_heldBytes) + change);
+}
+
+bool CRDSPortObserver::AdmitSiteBytes(const CRDSSite& site, int pageNumber, std::uint64_t siteWanted,
+                                      const char* what) {
+    const std::uint64_t others = m_heldBytes - site.GetHeldBytes();
+    const bool siteOver = siteWanted > m_maxSiteBytes;
+    if (!siteOver && others + siteWanted <= m_maxHeldBytes)
+        return true;
+    ++m_overLimit;
+    const std::string refused = std::string("Feed site ") + std::to_string(site.GetSiteKey()) + ": " + what +
+                                " of page " + std::to_string(pageNumber) + " refused: ";
+    if (siteOver)
+        WriteLog("site memory", refused + "the site would hold " + std::to_string(siteWanted) +
+                                    " bytes, more than its limit of " + std::to_string(m_maxSiteBytes) + ".");
+    else
+        WriteLog("reader memory", refused + "the sites would hold " + std::to_string(others + siteWanted) +
+                                      " bytes, more than their limit of " + std::to_string(m_maxHeldBytes) +
+                                      ".");
+    return false;
+}
+
+void CRDSPortObserver::WriteLog(const std::string& kind, const std::string& line) {
+    m_log.Write(kind, line);
+}
 
 CRDSPortObserver::~CRDSPortObserver() {
     for (CRDSPortSubject* subject : m_subjects)
@@ -255,4 +291,5 @@ void CRDSPortObserver::ClearAllData() {
         m_queue.clear();
     }
     m_sites.clear();
+    m_heldBytes = 0;
 }

@@ -19,12 +19,19 @@
 // number of sources and the queue are capped (the oldest packet gives way, and is counted), bad
 // packets are dropped, and an exception while handling one packet drops that packet only.
 //
+// What the sites keep in memory is capped in bytes, for each site and for all of them together
+// (SetMemoryLimits): the observer keeps the sum (GetHeldBytes) and each site asks it before one of
+// its pages holds more (AdmitSiteBytes). Past a limit the packet or the build is refused and
+// counted, with a log line (one per kind a minute, CLogThrottle); pages already rebuilt keep
+// their last content, so the page a reader shows stays.
+//
 // Threads: the receive thread runs the port and OnPushData; Start, Stop, Attach and Detach belong
 // to the owner's thread (attach before Start, detach after Stop); ProcessData and the sites run on
 // the observer's thread. The queue is the only thing the two threads share.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -34,6 +41,7 @@
 #include <vector>
 
 #include "feed/FeedPacket.h"
+#include "kernel/LogThrottle.h"
 #include "platform/Mutex.h"
 #include "platform/Socket.h"
 #include "platform/ThreadAnnotations.h"
@@ -135,6 +143,10 @@ class CRDSPortObserver {
 public:
     // Packets waiting beyond this many push out the oldest (about 1.3 MB of queue).
     static constexpr std::size_t kMaxQueued = 10000;
+    // What one site and all sites together may hold: a site of a few hundred pages holds a few
+    // megabytes, and one page record is at most kFeedMaxRecordLength.
+    static constexpr std::uint64_t kDefaultMaxSiteBytes = 64ull << 20;
+    static constexpr std::uint64_t kDefaultMaxHeldBytes = 128ull << 20;
 
     CRDSPortObserver();
     CRDSPortObserver(const CRDSPortObserver&) = delete;
@@ -174,6 +186,25 @@ public:
 
     static unsigned long long MakeSiteKey(DWORD source, int portKind, int siteNumber);
 
+    // ---- memory (the observer's thread) ----
+    void SetMemoryLimits(std::uint64_t maxSiteBytes, std::uint64_t maxHeldBytes);
+    std::uint64_t GetMaxSiteBytes() const { return m_maxSiteBytes; }
+    std::uint64_t GetMaxHeldBytes() const { return m_maxHeldBytes; }
+    // What all sites hold now.
+    std::uint64_t GetHeldBytes() const { return m_heldBytes; }
+    // Packets and builds refused for a limit.
+    std::size_t GetOverLimitCount() const { return m_overLimit; }
+    // May `site` hold `siteWanted` bytes in all for a page of it? False past a limit, counted and
+    // logged (`what` the packet or page refused).
+    bool AdmitSiteBytes(const CRDSSite& site, int pageNumber, std::uint64_t siteWanted, const char* what);
+    // A site's pages came to hold `change` bytes more (or less).
+    void ChangeHeldBytes(std::int64_t change);
+    // Where the reader's log lines go; the program's error output by default.
+    void SetLog(std::function<void(const std::string&)> writer) { m_logWriter = std::move(writer); }
+    // One line of `kind` (a fixed text): written at once, or counted when that kind came within
+    // the last minute.
+    void WriteLog(const std::string& kind, const std::string& line);
+
     CRDSSite* GetSite(unsigned long long siteKey) const;
     const std::map<unsigned long long, std::unique_ptr<CRDSSite>>& GetSites() const { return m_sites; }
     std::size_t GetQueuedCount() const;
@@ -197,4 +228,10 @@ private:
     std::deque<SQueued> m_queue GUARDED_BY(m_queueMutex);
     std::atomic<std::size_t> m_overflow{0};
     std::size_t m_refused = 0;
+    std::uint64_t m_maxSiteBytes = kDefaultMaxSiteBytes;
+    std::uint64_t m_maxHeldBytes = kDefaultMaxHeldBytes;
+    std::uint64_t m_heldBytes = 0;
+    std::size_t m_overLimit = 0;
+    std::function<void(const std::string&)> m_logWriter;
+    CLogThrottle m_log;  // its own lock; writes through m_logWriter
 };

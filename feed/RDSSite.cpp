@@ -5,6 +5,7 @@
 #include "feed/RDSReceiver.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
+#include "platform/ScopeGuard.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ CRDSSite::CRDSSite(unsigned long long siteKey, int buildTime, CRDSPortObserver* 
       m_siteKey(siteKey),
       m_buildTime(buildTime),
       m_infoPage(std::make_unique<CRDSInputPage>(0, 0)) {
+    m_infoPage->SetRoom(this);
     CRDSSite::Clear();
 }
 
@@ -35,7 +37,37 @@ void CRDSSite::Clear() {
     m_completePages = 0;
     m_valueUsers.clear();
     m_includers.clear();
+    std::uint64_t released = 0;
+    for (const auto& [number, page] : m_pages)
+        released += kPageObjectBytes + page->GetHeldBytes();
     m_pages.clear();
+    ChangeHeldBytes(-static_cast<std::int64_t>(released));
+}
+
+void CRDSSite::ChangeHeldBytes(std::int64_t change) {
+    m_heldBytes = static_cast<std::uint64_t>(static_cast<std::int64_t>(m_heldBytes) + change);
+    if (m_owner != nullptr)
+        m_owner->ChangeHeldBytes(change);
+}
+
+bool CRDSSite::AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what) {
+    const std::uint64_t before = &page == m_handed ? m_handedHeld : page.GetHeldBytes();
+    if (wanted <= before || m_owner == nullptr)
+        return true;
+    return m_owner->AdmitSiteBytes(*this, page.GetPageNumber(), m_heldBytes - before + wanted, what);
+}
+
+int CRDSSite::HandToPage(CRDSInputPage& page, int packetNumber, int pageSequence, bool last,
+                         const BYTE* payload, int length, int pageVersion) {
+    m_handed = &page;
+    m_handedHeld = page.GetHeldBytes();
+    // Whatever the page did, also when it threw, its bytes are counted as it holds them now.
+    platform::ScopeGuard count([&] {
+        ChangeHeldBytes(static_cast<std::int64_t>(page.GetHeldBytes()) -
+                        static_cast<std::int64_t>(m_handedHeld));
+        m_handed = nullptr;
+    });
+    return page.AddPacket(packetNumber, pageSequence, last, payload, length, pageVersion);
 }
 
 CRDSInputPage* CRDSSite::GetPage(int pageNumber) const {
@@ -49,19 +81,23 @@ void CRDSSite::AddPacket(int pageNumber, int level, int packetNumber, int pageSe
         m_receivedBytes += kFeedReaderPacketSize;
         m_owner->OnSiteDataReceived(this);
         if (pageNumber == 0) {
-            if (m_infoPage->AddPacket(packetNumber, pageSequence, last, payload, length, pageVersion) !=
+            if (HandToPage(*m_infoPage, packetNumber, pageSequence, last, payload, length, pageVersion) !=
                 CRDSInputPage::kIncomplete)
                 ProcessInfoPage();
             return;
         }
         CRDSInputPage* page = GetPage(pageNumber);
         if (page == nullptr) {
+            if (!m_owner->AdmitSiteBytes(*this, pageNumber, m_heldBytes + kPageObjectBytes, "new page"))
+                return;
             auto made = std::make_unique<CRDSInputPage>(pageNumber, level);
+            made->SetRoom(this);
             page = made.get();
             m_pages[pageNumber] = std::move(made);
+            ChangeHeldBytes(static_cast<std::int64_t>(kPageObjectBytes));
             m_owner->OnPageAdded(this, page);
         }
-        switch (page->AddPacket(packetNumber, pageSequence, last, payload, length, pageVersion)) {
+        switch (HandToPage(*page, packetNumber, pageSequence, last, payload, length, pageVersion)) {
             case CRDSInputPage::kFirstBuild:
                 ++m_completePages;
                 ProcessInfoTags(page);

@@ -8,6 +8,10 @@
 // time; the clock values as a parameter block (count, name/value pairs); the settings as another
 // block (count 0 when the record carries none). A record that is cut short changes nothing.
 //
+// Memory: the site is its pages' room (CFeedRoom): it keeps the sum of what they hold
+// (GetHeldBytes) and lets a page hold more only while the observer's limits for one site and for
+// all sites allow it (CRDSPortObserver::AdmitSiteBytes).
+//
 // Ownership: the observer owns its sites; a site owns its pages. Threads: the observer's
 // processing thread only.
 #pragma once
@@ -24,12 +28,15 @@
 
 class CRDSPortObserver;
 
-class CRDSSite {
+class CRDSSite : public CFeedRoom {
 public:
+    // What a page object takes before it holds anything.
+    static constexpr std::uint64_t kPageObjectBytes = sizeof(CRDSInputPage) + 64;
+
     CRDSSite(unsigned long long siteKey, int buildTime, CRDSPortObserver* owner);
     CRDSSite(const CRDSSite&) = delete;
     CRDSSite& operator=(const CRDSSite&) = delete;
-    virtual ~CRDSSite();
+    ~CRDSSite() override;
 
     // Drops every page and the ready flag; the server information stays.
     virtual void Clear();
@@ -50,6 +57,10 @@ public:
     // The page of that number (not page 0), or none.
     CRDSInputPage* GetPage(int pageNumber) const;
     const std::map<int, std::unique_ptr<CRDSInputPage>>& GetPages() const { return m_pages; }
+    // What the site's pages hold, page 0 included.
+    std::uint64_t GetHeldBytes() const { return m_heldBytes; }
+
+    bool AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what) override;
 
 protected:
     void ProcessInfoPage();
@@ -58,6 +69,11 @@ protected:
     void NotifyIncludeTags(CRDSInputPage* page);
 
 private:
+    // Hands the packet to the page and takes what the page holds afterwards into the sum.
+    int HandToPage(CRDSInputPage& page, int packetNumber, int pageSequence, bool last, const BYTE* payload,
+                   int length, int pageVersion);
+    void ChangeHeldBytes(std::int64_t change);
+
     CRDSPortObserver* m_owner;
     unsigned long long m_siteKey;
     int m_buildTime;
@@ -69,4 +85,7 @@ private:
     std::map<int, std::unique_ptr<CRDSInputPage>> m_pages;
     std::map<std::string, std::vector<CRDSInputPage*>> m_valueUsers;
     std::map<long, std::vector<CRDSInputPage*>> m_includers;
+    std::uint64_t m_heldBytes = 0;
+    const CRDSInputPage* m_handed = nullptr;  // the page being handed a packet
+    std::uint64_t m_handedHeld = 0;           // what it held then
 };

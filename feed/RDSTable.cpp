@@ -18,8 +18,10 @@ struct SElementSpan {
     bool emptyElement = false;
 };
 
-bool FindElementSpan(const std::string& text, const char* open, const char* close, SElementSpan& span) {
-    span.start = text.find(open);
+// The first element from `from` on.
+bool FindElementSpan(const std::string& text, const char* open, const char* close, SElementSpan& span,
+                     std::size_t from = 0) {
+    span.start = text.find(open, from);
     if (span.start == std::string::npos)
         return false;
     const std::size_t closing = text.find('>', span.start);
@@ -359,7 +361,9 @@ int CRDSTable::RDSImport(const std::string& markup) {
             }
         }
 
-        // Every element inside the table once, in document order, at any depth.
+        // Every element inside the table once, in document order, at any depth. The walk takes the
+        // text before each element from `done` on: one pass, whatever the number of rows.
+        std::size_t done = 0;
         document.PositionReset();
         bool found = document.ChildElementFind(nullptr);
         while (found) {
@@ -367,21 +371,21 @@ int CRDSTable::RDSImport(const std::string& markup) {
             const std::string name = document.ElementGetName();
             if (name == "rds_rh")
                 ImportHeaderCell(document.AttributeGet("type"), document.AttributeGet("url"),
-                                 document.ElementGetText(), working);
+                                 document.ElementGetText(), working, done);
             else if (name == "rds_rr")
-                ImportRow(document.AttributeGet("url"), document.AttributeGet("flags"), working);
+                ImportRow(document.AttributeGet("url"), document.AttributeGet("flags"), working, done);
             found = document.ChildElementFind(nullptr);
             while (!found && document.LevelUp())
                 found = document.ChildElementFind(nullptr);
         }
-        m_layoutList.push_back(Trim(working, " "));
+        m_layoutList.push_back(Trim(working.substr(done), " "));
         return 1;
     }
     QRV_CATCH("CRDSTable::RDSImport()")
 }
 
 void CRDSTable::ImportHeaderCell(const std::string& type, const std::string& url, const std::string& text,
-                                 std::string& working) {
+                                 const std::string& working, std::size_t& done) {
     QRV_TRY {
         CRDSCell* header = m_headerRow->AddCell(std::string());
         header->SetType(type);
@@ -392,19 +396,20 @@ void CRDSTable::ImportHeaderCell(const std::string& type, const std::string& url
         prototype->SetText(text);
 
         SElementSpan span;
-        if (!FindElementSpan(working, "<rds_rh", "</rds_rh>", span))
+        if (!FindElementSpan(working, "<rds_rh", "</rds_rh>", span, done))
             return;
-        m_layoutList.push_back(Trim(working.substr(0, span.start), " "));
+        m_layoutList.push_back(Trim(working.substr(done, span.start - done), " "));
         m_layoutList.push_back("#RH#" + type);
-        working.erase(0, span.end);
+        done = span.end;
     }
     QRV_CATCH("CRDSTable::ImportHeaderCell()")
 }
 
-void CRDSTable::ImportRow(const std::string& url, const std::string& flags, std::string& working) {
+void CRDSTable::ImportRow(const std::string& url, const std::string& flags, const std::string& working,
+                          std::size_t& done) {
     QRV_TRY {
         SElementSpan span;
-        if (!FindElementSpan(working, "<rds_rr", "</rds_rr>", span))
+        if (!FindElementSpan(working, "<rds_rr", "</rds_rr>", span, done))
             return;
         auto row = std::make_unique<CRDSRow>(*m_rowPrototype);
         if (!m_rows.empty())
@@ -421,7 +426,8 @@ void CRDSTable::ImportRow(const std::string& url, const std::string& flags, std:
         int cellNumber = 0;
         bool anyCell = false;
         SElementSpan cellSpan;
-        while (FindElementSpan(inner, "<rds_rd", "</rds_rd>", cellSpan)) {
+        std::size_t innerDone = 0;
+        while (FindElementSpan(inner, "<rds_rd", "</rds_rd>", cellSpan, innerDone)) {
             CXmlDocument cellDocument;
             if (cellDocument.DocumentParse(inner.substr(cellSpan.start, cellSpan.end - cellSpan.start)) &&
                 cellDocument.ElementFind("rds_rd")) {
@@ -434,20 +440,68 @@ void CRDSTable::ImportRow(const std::string& url, const std::string& flags, std:
                 }
                 ++cellNumber;
             }
-            row->AddRowData(Trim(inner.substr(0, cellSpan.start), " "));
+            row->AddRowData(Trim(inner.substr(innerDone, cellSpan.start - innerDone), " "));
             row->AddRowData("#RD#");
-            inner.erase(0, cellSpan.end);
+            innerDone = cellSpan.end;
             anyCell = true;
         }
         if (anyCell)
-            row->AddRowData(Trim(inner, " "));
+            row->AddRowData(Trim(inner.substr(innerDone), " "));
 
         if (m_rows.empty())
             *m_rowPrototype = *row;
         m_rows.push_back(std::move(row));
-        m_layoutList.push_back(Trim(working.substr(0, span.start), " "));
+        m_layoutList.push_back(Trim(working.substr(done, span.start - done), " "));
         m_layoutList.push_back("#RR#");
-        working.erase(0, span.end);
+        done = span.end;
     }
     QRV_CATCH("CRDSTable::ImportRow()")
+}
+
+// ---- memory ----------------------------------------------------------------------------------
+
+namespace {
+
+// What the heap adds to every block it hands out.
+constexpr std::size_t kHeapOverhead = 16;
+
+std::size_t HeldBytesOfTexts(const std::vector<std::string>& texts) {
+    std::size_t bytes = texts.capacity() * sizeof(std::string);
+    for (const std::string& text : texts)
+        bytes += HeldBytesOf(text) - sizeof(std::string);
+    return bytes + kHeapOverhead;
+}
+
+}  // namespace
+
+std::size_t HeldBytesOf(const std::string& text) {
+    // Short texts live inside the object; longer ones in a block of capacity + 1.
+    return sizeof(std::string) + (text.capacity() > 15 ? text.capacity() + 1 + kHeapOverhead : 0);
+}
+
+std::size_t CRDSCell::GetHeldBytes() const {
+    return sizeof(CRDSCell) + kHeapOverhead + HeldBytesOf(m_text) + HeldBytesOf(m_type) +
+           HeldBytesOf(m_format) + HeldBytesOf(m_flags) + HeldBytesOf(m_url) - 5 * sizeof(std::string);
+}
+
+std::size_t CRDSRow::GetHeldBytes() const {
+    std::size_t bytes = sizeof(CRDSRow) + kHeapOverhead + HeldBytesOf(m_flags) + HeldBytesOf(m_url) -
+                        2 * sizeof(std::string) + HeldBytesOfTexts(m_rowData) +
+                        m_cells.capacity() * sizeof(std::unique_ptr<CRDSCell>) + kHeapOverhead;
+    for (const auto& cell : m_cells)
+        bytes += cell->GetHeldBytes();
+    return bytes;
+}
+
+std::size_t CRDSTable::GetHeldBytes() const {
+    std::size_t bytes = sizeof(CRDSTable) + kHeapOverhead + HeldBytesOf(m_type) + HeldBytesOf(m_showHeader) +
+                        HeldBytesOf(m_startRow) + HeldBytesOf(m_maxRows) - 4 * sizeof(std::string) +
+                        HeldBytesOfTexts(m_layoutList) +
+                        m_rows.capacity() * sizeof(std::unique_ptr<CRDSRow>) + kHeapOverhead;
+    for (const auto& row : m_rows)
+        bytes += row->GetHeldBytes();
+    for (const CRDSRow* row : {m_rowPrototype.get(), m_headerRow.get()})
+        if (row != nullptr)
+            bytes += row->GetHeldBytes();
+    return bytes;
 }

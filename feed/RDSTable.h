@@ -21,12 +21,15 @@
 // Threads: one thread at a time (the page's); no locks.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 // The text with "&", "<", ">", "'" and the double quote replaced by their entities.
 std::string EscapeXmlText(const std::string& text);
+// What a text takes of memory: the object and the characters it keeps outside it.
+std::size_t HeldBytesOf(const std::string& text);
 // An attribute value, single- or double-quoted: &, <, " and ' escaped, every other byte as it is.
 std::string EscapeXmlAttribute(const std::string& value);
 
@@ -49,6 +52,8 @@ public:
     // The plug-in's table item binds a cell to a view column; -1 for none.
     int GetViewColumnIndex() const { return m_viewColumnIndex; }
     void SetViewColumnIndex(int index) { m_viewColumnIndex = index; }
+    // What the cell takes of memory, itself included.
+    std::size_t GetHeldBytes() const;
 
 private:
     std::string m_text;
@@ -89,6 +94,8 @@ public:
     void SetUrl(const std::string& url) { m_url = url; }
     void AddRowData(const std::string& piece) { m_rowData.push_back(piece); }
     const std::vector<std::string>& GetRowData() const { return m_rowData; }
+    // What the row takes of memory, its cells and itself included.
+    std::size_t GetHeldBytes() const;
 
 private:
     std::string m_flags;
@@ -144,11 +151,15 @@ public:
     CRDSRow* RowGetAt(int index) const;
     // Appends a row; the table owns it.
     CRDSRow* AddRow(std::unique_ptr<CRDSRow> row);
+    // What the table takes of memory, its rows and itself included.
+    std::size_t GetHeldBytes() const;
 
 private:
+    // Each takes its element from `working` at `done` or later, and moves `done` behind it.
     void ImportHeaderCell(const std::string& type, const std::string& url, const std::string& text,
-                          std::string& working);
-    void ImportRow(const std::string& url, const std::string& flags, std::string& working);
+                          const std::string& working, std::size_t& done);
+    void ImportRow(const std::string& url, const std::string& flags, const std::string& working,
+                   std::size_t& done);
 
     std::unique_ptr<CRDSRow> m_rowPrototype;
     std::unique_ptr<CRDSRow> m_headerRow;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "feed/RDSInputPage.h"
 #include "feed/RDSSite.h"
@@ -24,9 +25,29 @@ std::optional<long> MarkerNumber(const std::string& segment, const std::string& 
     return number;
 }
 
+// Spends `amount` of the budget; false (and the budget exhausted) when it is not there.
+bool Spend(SHandheldRenderBudget* budget, std::size_t amount) {
+    if (budget == nullptr)
+        return true;
+    if (budget->exhausted || amount > budget->workLeft) {
+        budget->exhausted = true;
+        budget->workLeft = 0;
+        return false;
+    }
+    budget->workLeft -= amount;
+    return true;
+}
+
+// Appends `piece` when the budget has room for it (a visit costs one more).
+bool Append(std::string& html, const std::string& piece, SHandheldRenderBudget* budget) {
+    if (!Spend(budget, piece.size() + 1))
+        return false;
+    html += piece;
+    return true;
+}
+
 void EraseAll(std::string& text, const std::string& what) {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at))
-        text.erase(at, what.size());
+    text = HandheldReplaceAll(text, what, std::string());
 }
 
 std::string PagingLink(const std::string& fileName, int page, int pageId) {
@@ -37,23 +58,39 @@ std::string PagingLink(const std::string& fileName, int page, int pageId) {
 
 }  // namespace
 
-std::string HandheldRowHtml(const CRDSRow& row) {
+std::string HandheldReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
+    if (from.empty())
+        return text;
+    std::string result;
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        result.append(text, start, at - start);
+        result += to;
+        start = at + from.size();
+    }
+    result.append(text, start, std::string::npos);
+    return result;
+}
+
+std::string HandheldRowHtml(const CRDSRow& row, SHandheldRenderBudget* budget) {
     std::string html;
     int cell = 0;
     for (const std::string& piece : row.GetRowData()) {
         if (piece.find("#RD#") != std::string::npos) {
             if (const CRDSCell* next = row.CellGetAt(cell)) {
-                html += next->GetText();
+                if (!Append(html, next->GetText(), budget))
+                    break;
                 ++cell;
             }
-        } else {
-            html += piece;
+        } else if (!Append(html, piece, budget)) {
+            break;
         }
     }
     return html;
 }
 
-std::string HandheldTableHtml(const CRDSTable& table, int pageNumber, int rowsPerPage) {
+std::string HandheldTableHtml(const CRDSTable& table, int pageNumber, int rowsPerPage,
+                              SHandheldRenderBudget* budget) {
     std::string html;
     const bool showHeader = table.GetShowHeader() != "false";
     const long long first = static_cast<long long>(rowsPerPage) * (pageNumber - 1);
@@ -66,43 +103,54 @@ std::string HandheldTableHtml(const CRDSTable& table, int pageNumber, int rowsPe
             if (!showHeader)
                 continue;
             if (const CRDSCell* cell = table.GetHeaderRow()->CellGetAt(header)) {
-                html += cell->GetText();
+                if (!Append(html, cell->GetText(), budget))
+                    break;
                 ++header;
             }
         } else if (piece.find("#RR#") != std::string::npos) {
             if (const CRDSRow* next = table.RowGetAt(row)) {
+                if (!Spend(budget, 1))
+                    break;
                 if (first < counter && counter <= last)
-                    html += HandheldRowHtml(*next);
+                    html += HandheldRowHtml(*next, budget);
                 ++row;
                 ++counter;
             }
-        } else {
-            html += piece;
+        } else if (!Append(html, piece, budget)) {
+            break;
         }
     }
     return html;
 }
 
-std::string HandheldPageHtml(const CRDSInputPage& page, const CRDSSite& site, int depth) {
+std::string HandheldPageHtml(const CRDSInputPage& page, const CRDSSite& site) {
+    SHandheldRenderBudget budget;
+    return HandheldPageHtml(page, site, budget);
+}
+
+std::string HandheldPageHtml(const CRDSInputPage& page, const CRDSSite& site, SHandheldRenderBudget& budget,
+                             int depth) {
     if (page.GetSegments().empty())
         return std::string();
     std::string html;
     long lastTableRows = 0;
     for (const std::string& segment : page.GetSegments()) {
+        if (budget.exhausted)
+            return html;
         if (const std::optional<long> number = MarkerNumber(segment, "#TABLE#")) {
             const auto it = page.GetTables().find(*number);
             if (it != page.GetTables().end()) {
-                html += HandheldTableHtml(*it->second, page.GetCurrentPage(), page.GetPaging());
+                html += HandheldTableHtml(*it->second, page.GetCurrentPage(), page.GetPaging(), &budget);
                 lastTableRows = it->second->GetRowCount();
             }
         } else if (const std::optional<long> number = MarkerNumber(segment, "#LABEL#")) {
             const auto it = page.GetLabels().find(*number);
             if (it != page.GetLabels().end())
-                html += it->second->GetValue();
+                Append(html, it->second->GetValue(), &budget);
         } else if (const std::optional<long> number = MarkerNumber(segment, "#SERVERINFO#")) {
             const auto it = page.GetInfos().find(*number);
             if (it != page.GetInfos().end())
-                html += site.GetInfoValue(it->second);
+                Append(html, site.GetInfoValue(it->second), &budget);
         } else if (const std::optional<long> number = MarkerNumber(segment, "#INCLUDE#")) {
             const auto it = page.GetIncludes().find(*number);
             if (it == page.GetIncludes().end())
@@ -110,15 +158,16 @@ std::string HandheldPageHtml(const CRDSInputPage& page, const CRDSSite& site, in
             const long id = it->second->GetPageId();
             const CRDSInputPage* included =
                 id > 0 && id <= 511 ? site.GetPage(static_cast<int>(id)) : nullptr;
-            if (included != nullptr && depth < kMaxIncludeDepth) {
-                html += HandheldPageHtml(*included, site, depth + 1);
+            if (included != nullptr && depth < kMaxIncludeDepth && budget.includesLeft > 0) {
+                --budget.includesLeft;
+                html += HandheldPageHtml(*included, site, budget, depth + 1);
             } else {
                 char text[64];
                 std::snprintf(text, sizeof text, "Failed to include page (#%ld).", id);
-                html += text;
+                Append(html, text, &budget);
             }
         } else {
-            html += segment;
+            Append(html, segment, &budget);
         }
     }
     // The document's own end (its zero byte) and an included page's end stay out of the text.

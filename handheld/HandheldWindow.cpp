@@ -1,11 +1,11 @@
 #include "handheld/HandheldWindow.h"
 
 #include <QtCore/QBuffer>
-#include <QtCore/QFile>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QImageReader>
 #include <QtGui/QIntValidator>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -17,6 +17,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -56,10 +57,43 @@ void WriteIfMissing(const std::filesystem::path& path, const QByteArray& bytes) 
     std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
 }
 
+// A view that takes every resource a page names from the cache reader, never from the address
+// itself: QTextBrowser would read any local file, /dev/zero and FIFOs included. A refusal is an
+// empty resource, not none: for none the document would read the file itself.
+class CHandheldBrowser : public QTextBrowser {
+public:
+    CHandheldBrowser(CCacheReader& reader, QWidget* parent) : QTextBrowser(parent), m_reader(reader) {}
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override {
+        const QVariant refused = QVariant::fromValue(QByteArray());
+        const QUrl url = document()->baseUrl().resolved(name);
+        // Another scheme (http:, data:, qrc:) gives no local path, which the reader refuses.
+        const std::optional<std::string> bytes =
+            m_reader.Read(url.isLocalFile() ? std::filesystem::path(url.toLocalFile().toStdString())
+                                            : std::filesystem::path());
+        if (!bytes)
+            return refused;
+        QByteArray data(bytes->data(), static_cast<qsizetype>(bytes->size()));
+        if (type == QTextDocument::ImageResource) {
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::ReadOnly);
+            const QSize size = QImageReader(&buffer).size();
+            if (size.isValid() &&
+                static_cast<long long>(size.width()) * size.height() > CHandheldWindow::kMaxPicturePixels)
+                return refused;
+        }
+        return data;
+    }
+
+private:
+    CCacheReader& m_reader;
+};
+
 }  // namespace
 
 CHandheldWindow::CHandheldWindow(const std::filesystem::path& cacheFolder, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), m_reader(cacheFolder) {
     setWindowTitle(QStringLiteral("Vexola Handheld"));
     WriteLookFiles(cacheFolder);
     auto* central = new QWidget(this);
@@ -68,7 +102,7 @@ CHandheldWindow::CHandheldWindow(const std::filesystem::path& cacheFolder, QWidg
     layout->setSpacing(0);
     m_stack = new QStackedWidget(central);
     for (int index = 0; index < 2; ++index) {
-        QTextBrowser* view = new QTextBrowser(m_stack);
+        QTextBrowser* view = new CHandheldBrowser(m_reader, m_stack);
         view->setOpenLinks(false);
         view->setFrameShape(QFrame::NoFrame);
         connect(view, &QTextBrowser::anchorClicked, this, [this, view](const QUrl& url) {
@@ -215,12 +249,11 @@ void CHandheldWindow::NavigateView(const std::string& address) {
     std::string path = address.rfind("file://", 0) == 0 ? address.substr(7) : address;
     if (const std::size_t query = path.find('?'); query != std::string::npos)
         path.erase(query);
-    QFile file(QString::fromStdString(path));
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
     view->document()->setBaseUrl(url);
-    if (file.open(QIODevice::ReadOnly)) {
+    if (const std::optional<std::string> page = m_reader.Read(path)) {
         // The page's own meta charset says how to read it (the local pages are Latin-1).
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes(page->data(), static_cast<qsizetype>(page->size()));
         QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
         view->setHtml(decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes));
     } else {

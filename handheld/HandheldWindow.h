@@ -3,6 +3,10 @@
 // settings page, and the one-second tick. What it shows and when is decided by
 // CHandheldNavigator; this class only carries it out.
 //
+// The views read the page files and everything the pages pull in (pictures, style sheets)
+// through one CCacheReader: nothing outside the cache folder, no device or FIFO, nothing over its
+// bound, and no picture whose pixels alone would fill the device.
+//
 // Threads: the GUI thread; the feed's receivers post their packets here.
 #pragma once
 
@@ -12,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "handheld/CacheReader.h"
 #include "handheld/HandheldNavigator.h"
 
 class QAction;
@@ -31,6 +36,10 @@ public:
     // The text the shown view holds (for tests and pictures).
     QString ShownText() const;
     int StatusImage() const { return m_statusImage; }
+    // What the views read and refused.
+    const CCacheReader& GetCacheReader() const { return m_reader; }
+    // A picture of more pixels than this is refused (16 MB decoded).
+    static constexpr long long kMaxPicturePixels = 2048LL * 2048;
     // The manual connection's fields under the settings page.
     void SetManualConnection(const QString& host, const QString& port);
     // As if the user tapped the link.
@@ -53,6 +62,7 @@ private:
     void UpdateEntry();
     static void WriteLookFiles(const std::filesystem::path& cacheFolder);
 
+    CCacheReader m_reader;
     std::unique_ptr<CHandheldNavigator> m_navigator;
     QStackedWidget* m_stack = nullptr;
     std::array<QTextBrowser*, 2> m_views{};

@@ -23,11 +23,6 @@ constexpr const char* kFileScheme = "file://";
 // The cached-results page lists no more sites than this.
 constexpr std::size_t kMaxListedSites = 64;
 
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 std::string HtmlText(const std::string& text) {
     return CXmlDocument::TextEscape(text, true);
 }
@@ -199,8 +194,19 @@ std::string CRDSClient::SavePage(const CRDSSite& site, const CRDSInputPage& page
         const std::string name = page.GetOutputName().empty() ? page.GetFileName() : page.GetOutputName();
         std::string bytes;
         if (IsTagged(page) && !page.GetSegments().empty()) {
-            bytes = HandheldPageHtml(page, site);
-            ReplaceAll(bytes, "{{rds}}", PageAddress(site, std::string()));
+            SHandheldRenderBudget budget;
+            bytes = HandheldReplaceAll(HandheldPageHtml(page, site, budget), "{{rds}}",
+                                       PageAddress(site, std::string()));
+            // A page that grew past what the view reads (includes of includes) is not written: the
+            // view keeps showing what it shows.
+            if (budget.exhausted || bytes.size() > kMaxRenderWork) {
+                ++m_refusedRenders;
+                WriteLog("page render", "Feed site " + SiteFolderName(site) + ": page " +
+                                            std::to_string(page.GetPageNumber()) + " (" + name +
+                                            ") not written: it grows past " + std::to_string(kMaxRenderWork) +
+                                            " bytes.");
+                return std::string();
+            }
         } else {
             bytes.assign(page.GetData().begin(), page.GetData().end());
             // A document the feed did not split (RDSFeed.rds) still ends with its zero byte.

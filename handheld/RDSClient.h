@@ -23,7 +23,9 @@
 //
 // The bytes come from the network: page paths and names that would leave the site's folder are
 // not written (CFeedMirrorFolder), the files and their bytes are capped, at most kMaxSites sites
-// are mirrored, and failures are results (an empty path, false), never exceptions.
+// are mirrored, what they hold in memory is capped (CRDSPortObserver's limits), a page that grows
+// past the rendering's bound is not written (HandheldPage.h), and failures are results (an empty
+// path, false), never exceptions; the refusals are logged on the error output.
 //
 // Threads: everything runs on the window's thread (ProcessFeed, OnTimer, the hooks); the
 // receivers' threads only queue packets (CRDSPortObserver).
@@ -114,6 +116,8 @@ public:
     const std::string& GetStartPageLink() const { return m_startPageLink; }
     bool IsSiteComplete() const { return m_siteComplete; }
     std::size_t GetPendingCount() const { return m_pending.size(); }
+    // Tagged pages not written because they grew past the rendering's bound.
+    std::size_t GetRefusedRenderCount() const { return m_refusedRenders; }
     // The page's address in the cache, as the window shows it ("file://...").
     std::string PageAddress(const CRDSSite& site, const std::string& relative) const;
 
@@ -165,4 +169,5 @@ private:
     std::string m_currentAddress;
     bool m_refreshing = false;
     bool m_navigating = false;
+    std::size_t m_refusedRenders = 0;
 };

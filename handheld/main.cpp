@@ -8,6 +8,7 @@
 #include <string>
 
 #include "handheld/HandheldWindow.h"
+#include "kernel/Format.h"
 #include "platform/InstanceLock.h"
 #include "platform/Path.h"
 #include "platform/ProgramOptions.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
+    // Qt took every locale category from the user's settings; stored numbers keep their point.
+    KeepNumbersInCLocale();
     CHandheldWindow window(CRDSClient::DefaultCacheFolder());
     window.show();
     return QApplication::exec();

@@ -24,6 +24,10 @@ DWORD LocalAddress() {
 
 }  // namespace
 
+bool IsOwnComputerAddress(DWORD address, DWORD localAddress) {
+    return address == platform::kIpv4Loopback || (address != 0 && address == localAddress);
+}
+
 CComputer::CComputer(CKernelThread* kernel, CKernelCallback* callback, DWORD computerAddress)
     : m_kernel(kernel), m_callback(callback), m_computerAddress(computerAddress) {}
 

@@ -29,6 +29,11 @@ class CKernelCallback;
 class CModuleContainer;
 class CSocketPair;
 
+// The kernel's rule of the program's own computer: a peer at 127.0.0.1 or at the computer's own
+// address (`localAddress`, the package's). Any other loopback address, such as the one that
+// --loopback-address gives a remote console, is another computer. Network byte order.
+bool IsOwnComputerAddress(DWORD address, DWORD localAddress);
+
 class CComputer {
 public:
     // `callback` is set for the local computer only.

@@ -4,7 +4,10 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <clocale>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -188,6 +191,57 @@ std::string PointsToString(double points) {
         return "0";
     }
     QRV_CATCH("PointsToString()")
+}
+
+double StringToDouble(std::string_view text) {
+    QRV_TRY {
+        std::size_t p = 0;
+        while (p < text.size() && IsBlank(text[p]))
+            ++p;
+        // The number's own characters are copied, so that the reading ends where a C-locale strtod
+        // would end and never meets a locale's separator, "inf", "nan" or a hexadecimal form.
+        std::string number;
+        if (p < text.size() && (text[p] == '+' || text[p] == '-'))
+            number += text[p++];
+        bool digits = false;
+        for (; p < text.size() && IsDigit(text[p]); ++p, digits = true)
+            number += text[p];
+        if (p < text.size() && text[p] == '.') {
+            number += '.';
+            for (++p; p < text.size() && IsDigit(text[p]); ++p, digits = true)
+                number += text[p];
+        }
+        if (!digits)
+            return 0.0;
+        if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+            std::size_t q = p + 1;
+            std::string exponent = "e";
+            if (q < text.size() && (text[q] == '+' || text[q] == '-'))
+                exponent += text[q++];
+            if (q < text.size() && IsDigit(text[q])) {
+                for (; q < text.size() && IsDigit(text[q]); ++q)
+                    exponent += text[q];
+                number += exponent;
+            }
+        }
+        static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+        if (c == static_cast<locale_t>(nullptr))
+            ThrowQRVException("StringToDouble(): the C locale is not available");
+        return strtod_l(number.c_str(), nullptr, c);
+    }
+    QRV_CATCH("StringToDouble()")
+}
+
+std::string DoubleToString(double value, const char* format) {
+    QRV_TRY {
+        // fmt's printf formats numbers without a locale.
+        return fmt::sprintf(format, value);
+    }
+    QRV_CATCH("DoubleToString()")
+}
+
+void KeepNumbersInCLocale() {
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 INT64 StringToTime(const std::string& text) {

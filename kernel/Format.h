@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "kernel/QRVException.h"
 #include "platform/Types.h"
@@ -45,6 +46,33 @@ INT64 StringToTime(const std::string& text);
 // part comes back whole (its first CR and first LF removed) and leaves `text` empty; the call
 // after that returns "" with `last` set. `last` is cleared otherwise.
 std::string SplitString(std::string& text, char separator, bool& last);
+
+// ---- Numbers in files, on the wire and in settings ------------------------------------------------
+
+// A number that is stored, sent or kept in a setting has a point before its decimals whatever the
+// user's locale. Qt sets the C library's locale from the user's settings when a window program
+// starts, and strtod, atof, sscanf and printf's %f follow it from then on (a German user's
+// console would write "102,000000" and read "12.5" as 12), so such numbers go through these two,
+// which never ask the locale.
+
+// The leading decimal number of `text` as the C library reads it in the "C" locale: blanks, a
+// sign, digits with a point and decimals, an exponent; the reading stops at the first character
+// that does not fit ("12.5km" is 12.5, "12,5" is 12). A text that does not start with a decimal
+// number gives 0, also "inf", "nan" and hexadecimal forms; a magnitude beyond a double's range
+// gives HUGE_VAL with its sign, as strtod does.
+double StringToDouble(std::string_view text);
+
+// `value` through the printf conversion `format` ("%f", "%g", "%0.5lf": one floating-point
+// conversion, with any text around it) with a point before the decimals. A format that does not
+// fit a double is a programming fault and raises a CQRVException.
+std::string DoubleToString(double value, const char* format);
+
+// Puts the C library's number category back to the "C" locale for the whole process, leaving the
+// others (dates, character classes) as the user's. The window programs call it once, right after
+// their QApplication is made (which set every category from the user's settings) and before
+// their own threads start, so that no C library call of any module writes a stored number with a
+// comma.
+void KeepNumbersInCLocale();
 
 // ---- Versions -----------------------------------------------------------------------------------
 

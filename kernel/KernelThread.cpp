@@ -592,7 +592,8 @@ void CKernelThread::OnConnectionOpened(CMessage& message) {
             bool opener = pending->IsOpener();
             // Programs on this computer are never asked for the password, nor anybody when the
             // server has none.
-            bool checked = IsConsole() || address == m_localAddress || Package().GetServerPassword().empty();
+            bool checked = IsConsole() || IsOwnComputerAddress(address, m_localAddress) ||
+                           Package().GetServerPassword().empty();
             if (computer->ConfirmConnection(connectionId, checked) == nullptr)
                 return;  // refused: the peer's next receive fails
             if (opener) {

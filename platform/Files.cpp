@@ -221,6 +221,47 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
+ReadFileResult ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes, std::string& bytes,
+                               std::error_code* error, bool followLinks) {
+    bytes.clear();
+    const auto fail = [&](ReadFileResult result) {
+        if (error)
+            *error = std::error_code(errno, std::generic_category());
+        bytes.clear();
+        return result;
+    };
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return fail(ReadFileResult::kCannotOpen);
+    ScopeGuard closeFd([&] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(ReadFileResult::kCannotRead);
+    if (!S_ISREG(info.st_mode))
+        return ReadFileResult::kNotRegularFile;
+    if (info.st_size < 0 || static_cast<std::uintmax_t>(info.st_size) > maxBytes)
+        return ReadFileResult::kTooLarge;
+    bytes.reserve(static_cast<size_t>(info.st_size));
+    char block[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(ReadFileResult::kCannotRead);
+        }
+        if (got == 0)
+            break;
+        // A file that grows while it is read is bounded all the same.
+        if (static_cast<std::uintmax_t>(got) > maxBytes - bytes.size()) {
+            bytes.clear();
+            return ReadFileResult::kTooLarge;
+        }
+        bytes.append(block, static_cast<size_t>(got));
+    }
+    return ReadFileResult::kRead;
+}
+
 namespace {
 
 bool WalkLevel(const std::filesystem::path& folder, const std::string& relative, int depth,

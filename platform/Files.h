@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -38,6 +39,19 @@ bool SyncFile(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Reads a whole file. std::nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// How ReadRegularFile ended.
+enum class ReadFileResult { kRead, kCannotOpen, kNotRegularFile, kTooLarge, kCannotRead };
+
+// Reads the regular file `path` whole into `bytes`, when it holds at most `maxBytes`. The file is
+// opened without waiting (O_NONBLOCK) and checked before a byte is read, so a FIFO, a device or
+// a folder named by a user or a peer is refused at once (kNotRegularFile) instead of blocking the
+// caller until someone writes to it or filling memory without end; a file that is or grows larger
+// than `maxBytes` is kTooLarge. `followLinks` false refuses a symbolic link as the last part of
+// the path (kCannotOpen). `bytes` is empty unless kRead; `error` (when given) has the system's
+// reason for kCannotOpen and kCannotRead.
+ReadFileResult ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes, std::string& bytes,
+                               std::error_code* error = nullptr, bool followLinks = true);
 
 // Flushes a folder's entry table to disk, after a rename or a removal inside it.
 bool SyncFolder(const std::filesystem::path& folder);

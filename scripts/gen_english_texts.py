@@ -348,6 +348,8 @@ PROSE_TEXTS.update(TIMING_SIDE_LINE_TEXTS)
 # The competitor import's labels of the eight additional fields (shown while no custom field
 # names them) and its refusal of a template name.
 IMPORT_TEXTS = {"lgLabel_Additional%d" % number: "Additional %d" % number for number in range(1, 9)}
+IMPORT_TEXTS["lgMsgGeneral_Import_File_Too_Large"] = (
+    "The file is larger than 64 MB, which no competitor file is, so nothing was imported.")
 IMPORT_TEXTS["lgMsgGeneral_Template_Name_Refused"] = (
     "A template name must not be empty, \".\" or \"..\", longer than 491 characters, "
     "or hold \\ / : or control characters.")

@@ -339,12 +339,16 @@ TEST_F(DMCommServerTest, ThePassingsOfAP98DecoderOnASerialLineReachTheCallbacks)
     port->SetP98Mode(1);
     port->SetOpened(1);
     client.Synchronize();
-    // The text protocol names a decoder by its number (3) until it says more.
+    // The text protocol names a decoder by its number (3) and the id its version line gives.
     PumpUntil(
-        [&] { return client.DecoderFind(3) != nullptr && client.DecoderFind(3)->GetName() == "SimDecoder"; },
+        [&] {
+            return client.DecoderFind(kDecoderId) != nullptr &&
+                   client.DecoderFind(kDecoderId)->GetName() == "SimDecoder";
+        },
         "the decoder on the line was not made");
     // Its GPS status makes its clock count.
-    PumpUntil([&] { return Seen().Count("status 3 gps 3") >= 1; }, "no status of the decoder on the line");
+    PumpUntil([&] { return Seen().Count("status " + std::to_string(kDecoderId) + " gps 3") >= 1; },
+              "no status of the decoder on the line");
     m_line->Pass(101, kTen + 60 * kSecond + 250000);
     m_line->Pass(102, kTen + 61 * kSecond);
     PumpUntil([&] { return Seen().passings.size() >= 2; }, "the passings on the line did not come");

@@ -101,15 +101,15 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // the group and copy-group wizards' four (two waits that end unconfirmed, skipped and failed),
     // the template document's message for a template it cannot read, the merge wizard's name of
     // a source that is gone, the competitor import's eight labels of additional fields with its
-    // refusal of a template name, and the timing page's side windows' column headers, labels and
-    // refusals, and the timing panel's refusal to clear the results of a run being timed with the
-    // transponder swap's refusal, the upload wizard's first loading line, its warning that the
+    // refusals of a template name and of a file too large, and the timing page's side windows' column
+    // headers, labels and refusals, and the timing panel's refusal to clear the results of a run being timed
+    // with the transponder swap's refusal, the upload wizard's first loading line, its warning that the
     // offline page holds the account and its refusal of a page it could not save, the passing
     // list's and assignment dialog's two refusals, the print table's column properties entry, and
     // the six entries of the table's in-place colour and font combos, and six keys that windows
     // translate but the key list leaves out (a tooltip, a page title, a label and three headers).
-    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u +
-                               3u + 2u + 1u + 6u + 6u);
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
+                               2u + 3u + 2u + 1u + 6u + 6u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -129,7 +129,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1},
         {"lgHint_", 57 + 1},
         {"lgTooltip_", 39},
         {"lgView_", 26},

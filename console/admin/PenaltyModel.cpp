@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/ProgramContext.h"
@@ -24,9 +23,7 @@ std::string None() {
 }
 
 std::string Printf(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+    return DoubleToString(value, format);
 }
 
 // Whether a value has a fractional part worth showing.
@@ -94,7 +91,7 @@ int ReadInteger(const std::string& text) {
     return std::atoi(text.c_str());
 }
 double ReadNumber(const std::string& text) {
-    return std::atof(text.c_str());
+    return StringToDouble(text);
 }
 
 Corrections Commit(const Edited& edited, int storedPosition) {

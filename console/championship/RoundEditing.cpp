@@ -5,6 +5,7 @@
 #include <set>
 
 #include "client/RMComm.h"
+#include "console/championship/model/ModelText.h"
 #include "console/championship/model/Round.h"
 #include "datamodel/BaseCompetitor.h"
 #include "kernel/Format.h"
@@ -25,11 +26,6 @@ int IndexOf(const CRound& round, const CCompetitor* competitor) {
 
 int EditorRowCount(const CRound& round) {
     return std::min(round.ResultGetCount(), kEditorRows);
-}
-
-// A leading decimal number; anything else reads as 0.
-double ReadPoints(const std::string& text) {
-    return std::strtod(text.c_str(), nullptr);
 }
 
 int ReadPosition(const std::string& text) {
@@ -113,7 +109,7 @@ CCompetitor* ApplyCompetitor(CRound& round, CCompetitor* competitor, const SForm
             if (result->name.empty())
                 result->name = of->name;
             const auto slot = static_cast<std::size_t>(row);
-            result->points = ReadPoints(form.points[slot]);
+            result->points = championship::ReadPoints(form.points[slot]);
             if (form.positions[slot] != "?") {
                 result->position = ReadPosition(form.positions[slot]);
                 remembered = result->position;

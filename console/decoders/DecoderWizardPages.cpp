@@ -533,6 +533,11 @@ int CConnectDecoderConnectionPage::OpenDecoderPort() {
         if (!request)
             return 1;
         const int result = m_connection->Open(request);
+        // The port is asked for: the chosen row has done its work. Left selected, the next Next
+        // would ask again (for the manual entry: the address dialog once more); with no row
+        // chosen it moves on once the decoder is connected.
+        if (m_connection->IsOpening())
+            m_list->clearSelection();
         ShowStatus();
         return result;
     }
@@ -692,6 +697,8 @@ BOOL CConnectDecoderCreatePage::OnInitDialog() {
         decoders.AddCallback(this);
         for (const auto& warning : decoders.GetWarnings())
             OnAddWarning(warning.get());
+        // The page may have been shown before its combo was filled.
+        UpdateDecoderInfo();
         return 1;
     }
     QRV_CATCH("CConnectDecoderCreatePage::OnInitDialog()")
@@ -718,6 +725,10 @@ int CConnectDecoderCreatePage::OnNext() {
             m_timezones->showPopup();
             return 0;
         }
+        // A proposed zone that the time base does not have yet is the operator's choice too.
+        if (m_timezones->isEnabled() && m_context != nullptr && m_context->decoders != nullptr &&
+            m_context->decoders->GetTimezoneIndex() == CDMComm::kNoTimezone)
+            ApplyTimezone();
         return 1;
     }
     QRV_CATCH("CConnectDecoderCreatePage::OnNext()")
@@ -791,14 +802,15 @@ void CConnectDecoderCreatePage::UpdateDecoderInfo() {
         if (m_context == nullptr || m_context->decoders == nullptr)
             return;
         CDMComm& decoders = *m_context->decoders;
-        if (decoders.GetTimebaseDecoder() != CDMComm::kNoDecoder) {
-            if (decoders.GetTimezoneIndex() == CDMComm::kNoTimezone) {
-                m_timezones->setCurrentIndex(-1);
-            } else {
-                const int found = m_timezones->findData(static_cast<uint>(decoders.GetTimezoneIndex()));
-                if (found >= 0)
-                    m_timezones->setCurrentIndex(found);
-            }
+        if (decoders.GetTimezoneIndex() != CDMComm::kNoTimezone) {
+            const int found = m_timezones->findData(static_cast<uint>(decoders.GetTimezoneIndex()));
+            if (found >= 0)
+                m_timezones->setCurrentIndex(found);
+        } else if (m_timezones->currentIndex() < 0 || decoders.GetTimebaseDecoder() != CDMComm::kNoDecoder) {
+            // The time base has no zone yet: the computer's own is proposed, and Finish applies
+            // what the combo shows.
+            const std::optional<DWORD> own = ComputerTimezone(decoders);
+            m_timezones->setCurrentIndex(own ? m_timezones->findData(static_cast<uint>(*own)) : -1);
         }
         const CDMDecoder* decoder = ShownDecoder(decoders);
         const bool enabled = TimezoneEnabled(decoder);
@@ -819,7 +831,14 @@ void CConnectDecoderCreatePage::OnSelendokTimezoneCombo() {
             UpdateDecoderInfo();
             return;
         }
-        if (m_timezones->currentIndex() < 0)
+        ApplyTimezone();
+    }
+    QRV_CATCH("CConnectDecoderCreatePage::OnSelendokTimezoneCombo()")
+}
+
+void CConnectDecoderCreatePage::ApplyTimezone() {
+    QRV_TRY {
+        if (m_timezones->currentIndex() < 0 || m_context == nullptr || m_context->decoders == nullptr)
             return;
         CDMComm& decoders = *m_context->decoders;
         const DWORD index = m_timezones->currentData().toUInt();
@@ -828,7 +847,7 @@ void CConnectDecoderCreatePage::OnSelendokTimezoneCombo() {
             return;
         decoders.TimebaseSetTimezone(OffsetToSend(zone->second.utcOffset, std::time(nullptr)), index);
     }
-    QRV_CATCH("CConnectDecoderCreatePage::OnSelendokTimezoneCombo()")
+    QRV_CATCH("CConnectDecoderCreatePage::ApplyTimezone()")
 }
 
 void CConnectDecoderCreatePage::OnPowerOffButton() {

@@ -208,6 +208,8 @@ public:
     void OnSelectOtherButton();
     void FillDecoderList();
     void UpdateDecoderInfo();
+    // Sends the zone the combo shows to the time base (nothing without one).
+    void ApplyTimezone();
 
     CQRVStatic* GetNameLabel() const { return m_name; }
     CQRVListCtrl* GetList() const { return m_list; }

@@ -105,8 +105,12 @@ bool NeedUpdate(const CDMDecoder& decoder, std::string* text) {
     return NeedUpdate(FirmwareOf(decoder), decoder.GetDecoderType(), text);
 }
 
+bool SupportsGps(DWORD options, BYTE gpsState) {
+    return (options & kDecoderOptionGps) != 0 || (gpsState & kDecoderGpsAttached) != 0;
+}
+
 const char* GpsTextKey(DWORD options, BYTE gpsState) {
-    if ((options & kDecoderOptionGps) == 0)
+    if (!SupportsGps(options, gpsState))
         return "lgLabel_Not_Supported";
     if ((gpsState & kDecoderGpsAttached) == 0)
         return "lgLabel_Supported_Not_Attached";
@@ -331,8 +335,18 @@ std::vector<std::pair<std::string, std::string>> InformationRows(const CDMDecode
 }
 
 bool TimezoneEnabled(const CDMDecoder* decoder) {
-    return decoder != nullptr && (decoder->GetOptions() & kDecoderOptionGps) != 0 &&
+    return decoder != nullptr && SupportsGps(decoder->GetOptions(), decoder->GetGpsState()) &&
            (decoder->GetGpsState() & kDecoderGpsAttached) != 0;
+}
+
+std::optional<DWORD> ComputerTimezone(CDMComm& client) {
+    ::tzset();
+    // -timezone: the standard offset east of UTC, whatever daylight saving does now.
+    const long standard = -::timezone;
+    for (const auto& [index, zone] : client.GetTimezones())
+        if (zone.utcOffset == standard)
+            return index;
+    return std::nullopt;
 }
 
 bool PowerOffVisible(const CDMDecoder* decoder) {

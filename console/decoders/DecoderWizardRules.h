@@ -82,6 +82,9 @@ WORD FirmwareOf(const CDMDecoder& decoder);
 bool NeedUpdate(WORD firmware, int type, std::string* text = nullptr);
 bool NeedUpdate(const CDMDecoder& decoder, std::string* text = nullptr);
 
+// Whether the decoder has GPS: its options say a receiver is supported, or its GPS state says
+// one is attached (a decoder on the text protocol tells no options, only its GPS state).
+bool SupportsGps(DWORD options, BYTE gpsState);
 // The language key of the GPS row.
 const char* GpsTextKey(DWORD options, BYTE gpsState);
 // Column 3 of a network decoder: its IP address mode ("" for modes without a text).
@@ -171,6 +174,10 @@ std::vector<std::pair<std::string, std::string>> InformationRows(const CDMDecode
 // Whether the time-zone combo is enabled for the shown decoder (null: none).
 bool TimezoneEnabled(const CDMDecoder* decoder);
 bool PowerOffVisible(const CDMDecoder* decoder);
+
+// The time zone of `client`'s list whose standard offset is the computer's own (the index), or
+// nothing: what the time-zone combo proposes while the time base has no zone.
+std::optional<DWORD> ComputerTimezone(CDMComm& client);
 
 // The computer's extra bias of the moment in minutes, as the time-zone state reports it: the
 // daylight bias (negative: clocks ahead) while daylight saving is in force, else 0.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "client/RMComm.h"
@@ -13,6 +11,7 @@
 #include "datamodel/BaseTxTranslation.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -106,32 +105,26 @@ int CImportCompetitor::ImportFromFile(const std::string& path) {
     ClearAll();
     m_lastError.clear();
     std::string text;
+    m_tooManyColumns = false;
     try {
-        std::error_code error;
-        // Only a regular file: a device or pipe would never end and has no size to bound.
-        if (!std::filesystem::is_regular_file(path, error)) {
-            m_lastError = "lgMsgGenaral_Unable_to_Open_File";
-            return 0;
+        // Only a regular file, opened without waiting: a device or pipe would never end (or never
+        // answer) and has no size to bound.
+        switch (platform::ReadRegularFile(path, kMaxFileSize, text)) {
+            case platform::ReadFileResult::kRead:
+                break;
+            case platform::ReadFileResult::kCannotOpen:
+            case platform::ReadFileResult::kNotRegularFile:
+                m_lastError = "lgMsgGenaral_Unable_to_Open_File";
+                return 0;
+            case platform::ReadFileResult::kTooLarge:
+                m_lastError = "lgMsgGeneral_Import_File_Too_Large";
+                return 0;
+            case platform::ReadFileResult::kCannotRead:
+                m_lastError = "lgMsgGeneral_Error_Importing_File";
+                return 0;
         }
-        std::ifstream file(path, std::ios::binary);
-        if (!file) {
-            m_lastError = "lgMsgGenaral_Unable_to_Open_File";
+        if (text.empty())
             return 0;
-        }
-        file.seekg(0, std::ios::end);
-        std::streamoff size = file.tellg();
-        if (size <= 0)
-            return 0;
-        if (static_cast<std::uintmax_t>(size) > kMaxFileSize) {
-            m_lastError = "lgMsgGenaral_Invalid_File_Format";
-            return 0;
-        }
-        file.seekg(0, std::ios::beg);
-        text.resize(static_cast<size_t>(size));
-        if (!file.read(text.data(), size)) {
-            m_lastError = "lgMsgGeneral_Error_Importing_File";
-            return 0;
-        }
         // What follows a NUL byte is not text.
         size_t nul = text.find('\0');
         if (nul != std::string::npos)
@@ -160,6 +153,11 @@ int CImportCompetitor::ImportFromFile(const std::string& path) {
                 line = text.substr(start, end - start);
             }
             CreateOneImportRow(std::move(line), quote, separator);
+            if (m_tooManyColumns) {
+                ClearAll();
+                m_lastError = "lgMsgGeneral_Error_Importing_File";
+                return 0;
+            }
             start = end + 1;
         }
     } catch (...) {
@@ -217,6 +215,10 @@ void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char se
         if (i == line.size() || (line[i] == separator && !quoted)) {
             if (i == line.size() && start == i && i > 0 && line[i - 1] == separator)
                 break;
+            if (row->GetCellCount() >= kMaxColumns) {
+                m_tooManyColumns = true;
+                return;
+            }
             row->AddCell(RemoveQuotes(line.substr(start, i - start), quote));
             start = i + 1;
             quoted = false;

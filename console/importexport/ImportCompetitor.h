@@ -47,6 +47,9 @@ public:
     static constexpr DWORD kDatabase = 0x80000000;
     // Larger files are refused before anything is read: the whole file is held in memory.
     static constexpr std::uintmax_t kMaxFileSize = 64ull * 1024 * 1024;
+    // A line with more cells than this is no competitor line: the read fails before the format
+    // page lists every cell of the first row in each of its choices.
+    static constexpr int kMaxColumns = 1000;
 
     CImportCompetitor();
     ~CImportCompetitor();
@@ -108,6 +111,7 @@ private:
     std::vector<std::unique_ptr<CImportRow>> m_rows;
     std::map<std::string, int> m_bindings;
     std::string m_lastError;
+    bool m_tooManyColumns = false;  // a line of the file being read passed kMaxColumns
     std::set<std::string> m_used;
     std::mt19937 m_random;
     unsigned long m_nextSerial = 0;

@@ -699,7 +699,8 @@ void CEventRunCompetitorListCtrl::OnPrintCompetitors() {
             return;
         CParameters parameters("UniqueID", m_shownId);
         parameters.Add("FilterCompetitors", JoinIds(GetSelectedIDs()));
-        dialogs->Print(parameters, kTemplate, 0);
+        // The print shows this list's rows in its order, not the server's.
+        dialogs->Print(parameters, kTemplate, 0, this);
     }
     QRV_CATCH("CEventRunCompetitorListCtrl::OnPrintCompetitors()")
 }
@@ -963,7 +964,8 @@ void CDatabaseCompetitorListCtrl::OnPrintCompetitors() {
             DatabasePrintFilter(GetSelectedIDs(), shown, client->CompetitorGetCount(kDatabaseID));
         if (!filter.empty())
             parameters.Add("FilterCompetitors", filter);
-        dialogs->Print(parameters, kTemplate, 0);
+        // The print shows this list's rows in its order, not the server's.
+        dialogs->Print(parameters, kTemplate, 0, this);
     }
     QRV_CATCH("CDatabaseCompetitorListCtrl::OnPrintCompetitors()")
 }

@@ -213,13 +213,9 @@ void CMergeInfo::CreateXML(CXmlDocument& document, const CMergeItem& item) const
                     const std::string type = run->GetParameterString("type");
                     if (!type.empty())
                         document.AttributeSet("type", type);
-                    const double percentage =
-                        std::strtod(run->GetParameterString("percentage").c_str(), nullptr);
-                    if (percentage != 0) {
-                        char text[64];
-                        std::snprintf(text, sizeof text, "%f", percentage);
-                        document.AttributeSet("percentage", std::string(text));
-                    }
+                    const double percentage = StringToDouble(run->GetParameterString("percentage"));
+                    if (percentage != 0)
+                        document.AttributeSet("percentage", DoubleToString(percentage, "%f"));
                     const std::string maxpos = run->GetParameterString("maxpos");
                     if (!maxpos.empty())
                         document.AttributeSet("maxpos", maxpos);

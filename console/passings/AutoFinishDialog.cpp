@@ -10,6 +10,7 @@
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
+#include "controls/TextCodec.h"
 #include "datamodel/Run.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
@@ -27,7 +28,7 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr int kFinishFlagKind = 2;
 
 QString Text(const char* key) {
-    return QString::fromStdString(CProgramContext::Translate(key));
+    return ToQString(CProgramContext::Translate(key));
 }
 
 }  // namespace
@@ -303,7 +304,7 @@ bool CAutoFinishDialog::InsertFinishFlag(QRVTIME timeOfDay) {
 
 void CAutoFinishDialog::ShowFinished() {
     m_cancel->hide();
-    setWindowTitle(QString::fromStdString(CProgramContext::Translate("lgLabel_Race_is_Finished", m_runName)));
+    setWindowTitle(ToQString(CProgramContext::Translate("lgLabel_Race_is_Finished", m_runName)));
     m_hideTimer->start();
     m_plus->hide();
     m_minus->hide();

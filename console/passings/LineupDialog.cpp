@@ -13,6 +13,7 @@
 #include "console/shell/LauncherServices.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/Run.h"
 #include "kernel/ErrorReporter.h"
@@ -30,7 +31,7 @@ std::string Tr(const char* key) {
     return CProgramContext::Translate(key);
 }
 QString QTr(const char* key) {
-    return QString::fromStdString(Tr(key));
+    return ToQString(Tr(key));
 }
 
 }  // namespace
@@ -132,7 +133,7 @@ void CLineupDialog::Initialize(CQRVInterface* look, CRMComm* client) {
             m_title->setFont(title);
         }
         for (QLabel* caption : m_captions)
-            caption->setText(QString::fromStdString(Tr(caption->text().toStdString().c_str()) + ":"));
+            caption->setText(ToQString(Tr(caption->text().toStdString().c_str()) + ":"));
         m_list->SetRMComm([this](const std::string& text, bool blink) { SetStatusText(text, blink); }, look,
                           client);
         m_list->LoadHeaderSetup(kListSetup);
@@ -235,12 +236,12 @@ void CLineupDialog::PrepareOvalFunctions(const CRMLapViewRow& row) {
         m_lap->setValue(proposal.lap);
         m_lap->setEnabled(proposal.lapEditable);
         m_raceTo = proposal.raceTo;
-        m_sentence->setText(QString::fromStdString(
-            CProgramContext::Translate(proposal.sentence.c_str(), flagName, proposal.sentenceLap)));
+        m_sentence->setText(
+            ToQString(CProgramContext::Translate(proposal.sentence.c_str(), flagName, proposal.sentenceLap)));
     } else {
         m_lap->clear();
     }
-    m_box->setTitle(QString::fromStdString(flagName + ", " + Tr("lgLabel_Lineup_Info")));
+    m_box->setTitle(ToQString(flagName + ", " + Tr("lgLabel_Lineup_Info")));
     SetMode(0);
     if (!isVisible()) {
         if (QWidget* owner = parentWidget())
@@ -264,8 +265,7 @@ void CLineupDialog::PrepareManualOvalFunctions() {
         m_lap->setEnabled(true);
         m_raceTo = false;
         // Shown without values: the placeholders stay empty.
-        m_sentence->setText(
-            QString::fromStdString(CProgramContext::Translate(proposal.sentence.c_str(), "", "")));
+        m_sentence->setText(ToQString(CProgramContext::Translate(proposal.sentence.c_str(), "", "")));
         m_box->setTitle(QTr("lgLabel_Lineup_Info_Lap"));
         SetMode(1);
         if (!isVisible()) {
@@ -402,8 +402,7 @@ void CLineupDialog::ConnectTrackOrderLineup(int lap) {
     SetStatusText(Tr("lgLabel_Creating_Lineup_on_TrackOrder"), true);
     m_list->ConnectTrackOrder(m_follower.GetRunID(), lap);
     m_state |= kStateConnected;
-    m_listFrame->setTitle(
-        QString::fromStdString(CProgramContext::Translate("lgLabel_LineUp_Result_Lap", lap) + ":"));
+    m_listFrame->setTitle(ToQString(CProgramContext::Translate("lgLabel_LineUp_Result_Lap", lap) + ":"));
 }
 
 void CLineupDialog::ConnectRaceResultsLineup(int lap) {
@@ -414,8 +413,7 @@ void CLineupDialog::ConnectRaceResultsLineup(int lap) {
     parameters.Add("LeadLap", lap);
     m_list->ConnectRaceResults(m_follower.GetRunID(), "lgView_ResultsOfLap", parameters, lap);
     m_state |= kStateConnected;
-    m_listFrame->setTitle(
-        QString::fromStdString(CProgramContext::Translate("lgLabel_LineUp_Result_Lap", lap) + ":"));
+    m_listFrame->setTitle(ToQString(CProgramContext::Translate("lgLabel_LineUp_Result_Lap", lap) + ":"));
 }
 
 // ---- the other commands ---------------------------------------------------------------------------------
@@ -449,7 +447,7 @@ void CLineupDialog::OnPrintButton() {
     const CBaseEvent* event = run != nullptr ? run->GetEvent() : nullptr;
     const std::string title = (event != nullptr ? event->GetName() : std::string()) + " - " +
                               (run != nullptr ? run->GetName() : std::string()) + ". " +
-                              m_listFrame->title().toStdString();
+                              FromQString(m_listFrame->title());
     m_list->Print(title, *m_look);
 }
 
@@ -466,7 +464,7 @@ void CLineupDialog::reject() {
 }
 
 void CLineupDialog::SetStatusText(const std::string& text, bool blink) {
-    m_status->setText(QString::fromStdString(text));
+    m_status->setText(ToQString(text));
     m_status->show();
     if (blink)
         m_blinkTimer.start();

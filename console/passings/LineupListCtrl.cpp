@@ -10,6 +10,7 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "controls/QRVMenu.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
@@ -27,7 +28,7 @@ constexpr Column kColumns[CLineupOrder::kColumnCount] = {
 };
 
 QString Tr(const char* key) {
-    return QString::fromStdString(CProgramContext::Translate(key));
+    return ToQString(CProgramContext::Translate(key));
 }
 
 // The arrow up, the arrow down and the tick of the current place.
@@ -225,8 +226,8 @@ void CLineupListCtrl::Refill() {
                                        : competitor->GetAdditionalField(9);
         QList<QStandardItem*> items;
         for (int column = 0; column < CLineupOrder::kColumnCount; ++column) {
-            auto* item = new QStandardItem(QString::fromStdString(
-                CLineupOrder::CellText(entry, static_cast<int>(i), column, number, name, caused)));
+            auto* item = new QStandardItem(
+                ToQString(CLineupOrder::CellText(entry, static_cast<int>(i), column, number, name, caused)));
             item->setEditable(false);
             const COLORREF colour = CLineupOrder::CellColour(entry, static_cast<int>(i), column);
             item->setBackground(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
@@ -381,8 +382,7 @@ BOOL CLineupListCtrl::OnStartDrag(int item) {
         m_dragged = item;
         const CBaseCompetitor* competitor = Competitor(m_entries[static_cast<size_t>(item)].competitor);
         if (competitor != nullptr)
-            m_dragText =
-                QString::fromStdString(competitor->GetNumber() + " " + competitor->GetCombinedName());
+            m_dragText = ToQString(competitor->GetNumber() + " " + competitor->GetCombinedName());
         selectionModel()->clearSelection();
         m_fixed = true;
         return true;

@@ -11,6 +11,7 @@
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
+#include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
@@ -118,7 +119,7 @@ void CPassingCounterDialog::Initialize(CQRVInterface* look, CRMComm* client) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         PaintBlack();
-        m_reset->setText(QString::fromStdString(CProgramContext::Translate("lgButton_ResetF12")));
+        m_reset->setText(ToQString(CProgramContext::Translate("lgButton_ResetF12")));
         m_reset->SetColor(2, kBlack);
         m_reset->SetColor(0, kBlack);
         m_reset->SetColor(3, kWhite);

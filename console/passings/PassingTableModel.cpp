@@ -8,6 +8,7 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/passings/PassingPictures.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/BaseTrack.h"
 #include "kernel/ErrorReporter.h"
@@ -196,7 +197,7 @@ QVariant CPassingTableModel::headerData(int section, Qt::Orientation orientation
     if (role == Qt::DisplayRole) {
         if (section == CPassingCells::kRowNumber)
             return QString::fromUtf8(column.header);
-        return QString::fromStdString(CProgramContext::Translate(column.header));
+        return ToQString(CProgramContext::Translate(column.header));
     }
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter | (column.right ? Qt::AlignRight : Qt::AlignLeft));
@@ -231,7 +232,7 @@ QVariant CPassingTableModel::data(const QModelIndex& index, int role) const {
         const SPassingRunFacts run = GetRunFacts();
         switch (role) {
             case Qt::DisplayRole:
-                return QString::fromStdString(CPassingCells::Text(facts, column, index.row(), run));
+                return ToQString(CPassingCells::Text(facts, column, index.row(), run));
             case Qt::BackgroundRole:
             case Qt::ForegroundRole: {
                 COLORREF background = 0;
@@ -254,10 +255,10 @@ QVariant CPassingTableModel::data(const QModelIndex& index, int role) const {
                 std::vector<std::string> captions;
                 std::vector<std::string> texts;
                 for (int c = 0; c < CPassingCells::kColumnCount; ++c) {
-                    captions.push_back(headerData(c, Qt::Horizontal).toString().toStdString());
+                    captions.push_back(FromQString(headerData(c, Qt::Horizontal).toString()));
                     texts.push_back(CPassingCells::Text(facts, c, index.row(), run));
                 }
-                return QString::fromStdString(CPassingCells::InfoTip(captions, texts));
+                return ToQString(CPassingCells::InfoTip(captions, texts));
             }
             default:
                 return {};

@@ -18,6 +18,7 @@
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/Run.h"
@@ -34,7 +35,7 @@ constexpr int kHeight = 175;
 constexpr DWORD kProgressPicture = 10504;
 
 QString Tr(const char* key) {
-    return QString::fromStdString(CProgramContext::Translate(key));
+    return ToQString(CProgramContext::Translate(key));
 }
 
 }  // namespace
@@ -374,8 +375,8 @@ void CSingleCarQualifyingDialog::CheckQualifier() {
         const CRMCell* number = cell(m_colNumber);
         const CRMCell* name = cell(m_colName);
         const std::string numberText = number != nullptr ? number->GetText() : std::string();
-        m_line->setText(QString::fromStdString(" " + CProgramContext::Translate("lgLabel_On_Track") + ": " +
-                                               numberText + " " + (name != nullptr ? name->GetText() : "")));
+        m_line->setText(ToQString(" " + CProgramContext::Translate("lgLabel_On_Track") + ": " + numberText +
+                                  " " + (name != nullptr ? name->GetText() : "")));
         m_progress->SetLapProgress(numberText);
         const CRMCell* laps = cell(m_colLaps);
         const int toGo =
@@ -388,7 +389,7 @@ void CSingleCarQualifyingDialog::CheckQualifier() {
 }
 
 void CSingleCarQualifyingDialog::ShowDefault() {
-    m_line->setText(QString::fromStdString(" " + CProgramContext::Translate("lgLabel_On_Track")));
+    m_line->setText(ToQString(" " + CProgramContext::Translate("lgLabel_On_Track")));
     m_last->setText(QString::fromLatin1(kNoLap));
     m_best->setText(QString::fromLatin1(kNoLap));
     m_toGo->setText(QString::fromLatin1(kNoLaps));
@@ -490,8 +491,7 @@ void CSingleCarQualifyingDialog::OnSelectOtherButton() {
     for (size_t i = 0; i < cars.size(); ++i) {
         // The car on track is marked.
         const DWORD flags = cars[i].first == m_qualifier ? MF_STRING | MF_CHECKED : MF_STRING;
-        menu.AppendItem(QString::fromStdString(cars[i].second), flags,
-                        kFirstCarCommand + static_cast<DWORD>(i));
+        menu.AppendItem(ToQString(cars[i].second), flags, kFirstCarCommand + static_cast<DWORD>(i));
     }
     const DWORD chosen = menu.TrackPopupMenu(m_selectOther->mapToGlobal(QPoint(0, m_selectOther->height())));
     if (!cars.empty() && chosen >= kFirstCarCommand && chosen < kFirstCarCommand + cars.size())

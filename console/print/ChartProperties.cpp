@@ -11,6 +11,8 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QVBoxLayout>
 
+#include <tuple>
+
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/print/PropertyForms.h"
@@ -119,7 +121,9 @@ CStartingGridPropertiesDialog::CStartingGridPropertiesDialog(QWidget* parent)
       m_rowNumbers(new QCheckBox(QStringLiteral("Show row numbers"), this)),
       m_tree(new CRMTreeCtrl(this)),
       m_poleLeft(new QRadioButton(QStringLiteral("Pole left"), this)),
+      m_poleRight(new QRadioButton(QStringLiteral("Pole right"), this)),
       m_poleTop(new QRadioButton(QStringLiteral("Pole top"), this)),
+      m_poleBottom(new QRadioButton(QStringLiteral("Pole bottom"), this)),
       m_ok(new CQRVButton(QStringLiteral("lgButton_OK"), this)),
       m_cancel(new CQRVButton(QStringLiteral("lgButton_Cancel"), this)),
       m_gridGroup(new CQRVGroupCtrl(this)),
@@ -153,19 +157,22 @@ CStartingGridPropertiesDialog::CStartingGridPropertiesDialog(QWidget* parent)
     grid->addWidget(m_setBack, 2, 1);
     grid->addWidget(label("New row percentage"), 3, 0);
     grid->addWidget(m_rowDistance, 3, 1);
-    // Each pole radio has a group of its own, so once ticked it stays ticked.
+    // Each pole side beside its opposite, one of the two ticked: a lone radio, once ticked, could
+    // never be unticked, and the pole could never go right or to the bottom.
     auto* horizontal = new QVBoxLayout(m_horizontalGroup);
     horizontal->setContentsMargins(12, 28, 12, 12);
-    horizontal->addWidget(m_poleLeft);
     auto* vertical = new QVBoxLayout(m_verticalGroup);
     vertical->setContentsMargins(12, 28, 12, 12);
-    vertical->addWidget(m_poleTop);
-    m_poleLeft->setParent(m_horizontalGroup);
-    m_poleTop->setParent(m_verticalGroup);
-    for (QRadioButton* pole : {m_poleLeft, m_poleTop}) {
-        auto* alone = new QButtonGroup(this);
-        alone->setExclusive(true);
-        alone->addButton(pole);
+    for (auto [group, layout, first, second] :
+         {std::tuple{m_horizontalGroup, horizontal, m_poleLeft, m_poleRight},
+          std::tuple{m_verticalGroup, vertical, m_poleTop, m_poleBottom}}) {
+        auto* pair = new QButtonGroup(this);
+        pair->setExclusive(true);
+        for (QRadioButton* pole : {first, second}) {
+            pole->setParent(group);
+            layout->addWidget(pole);
+            pair->addButton(pole);
+        }
     }
     auto* poles = new QHBoxLayout();
     poles->addWidget(m_horizontalGroup);
@@ -215,8 +222,8 @@ BOOL CStartingGridPropertiesDialog::OnInitDialog() {
             m_info->setText(ToQString(form.infoText));
             m_evenRows->setCurrentIndex(form.evenEntry);
             m_oddRows->setCurrentIndex(form.oddEntry);
-            m_poleLeft->setChecked(form.poleLeft);
-            m_poleTop->setChecked(form.poleTop);
+            (form.poleLeft ? m_poleLeft : m_poleRight)->setChecked(true);
+            (form.poleTop ? m_poleTop : m_poleBottom)->setChecked(true);
         }
         PrepareTree(*m_tree, m_client, true);
         return 1;

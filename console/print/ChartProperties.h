@@ -1,9 +1,10 @@
 // CLapchartProperties and CStartingGridPropertiesDialog: the modal property dialogs of a lap chart
 // (type code 6) and of a starting grid (type code 9). Both bind their object at OK to the run
 // chosen in the event tree (Connect with "UniqueID"; -1 when no run is chosen, a merge too); the
-// grid dialog also sets the grid's rows, set-back, row distance, pole side, row numbers, compact
-// form and additional text (what OK writes in propertyforms::ApplyGridForm). Cancel changes
-// nothing. No item of the tree is preselected from the object.
+// grid dialog also sets the grid's rows, set-back, row distance, pole side (left or right, top or
+// bottom, each pair of radios one choice), row numbers, compact form and additional text (what OK
+// writes in propertyforms::ApplyGridForm). Cancel changes nothing. No item of the tree is
+// preselected from the object.
 //
 // Ownership: the client, the look and the object are lent and outlive the dialog; the dialog owns
 // its controls. Threads: the user-interface thread.
@@ -71,7 +72,9 @@ public:
     QCheckBox* RowNumbers() const { return m_rowNumbers; }
     QCheckBox* Compact() const { return m_compact; }
     QRadioButton* PoleLeft() const { return m_poleLeft; }
+    QRadioButton* PoleRight() const { return m_poleRight; }
     QRadioButton* PoleTop() const { return m_poleTop; }
+    QRadioButton* PoleBottom() const { return m_poleBottom; }
 
 private:
     QComboBox* m_oddRows;
@@ -83,7 +86,9 @@ private:
     QCheckBox* m_rowNumbers;
     CRMTreeCtrl* m_tree;
     QRadioButton* m_poleLeft;
+    QRadioButton* m_poleRight;
     QRadioButton* m_poleTop;
+    QRadioButton* m_poleBottom;
     CQRVButton* m_ok;
     CQRVButton* m_cancel;
     class CQRVGroupCtrl* m_gridGroup;

@@ -74,6 +74,7 @@ BOOL CDrawObject::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
             block << m_type << m_left << m_top << m_width << m_height << m_flag << m_pageNumber;
         } else {
             block >> m_left >> m_top >> m_width >> m_height >> m_flag;
+            CPrintDatablock::CheckMeasure({m_left, m_top, m_width, m_height}, "object box");
             if (version >= kPageNumberFrom && version < kPageNumberBefore)
                 block >> m_pageNumber;
         }

@@ -93,6 +93,28 @@ CDrawObject* CEditorController::GetSingleSelection() const {
     return m_selection.size() == 1 ? m_selection.front() : nullptr;
 }
 
+CDrawObject* CEditorController::GetPropertiesObject(QPoint point) {
+    QRV_TRY {
+        CResultScreen* page = m_host.CurrentPage();
+        if (page == nullptr)
+            return nullptr;
+        for (CDrawObject* object = page->GetHead(); object != nullptr; object = page->GetNext()) {
+            object->UpdateRect();
+            if (!Inside(object->GetBox(), point))
+                continue;
+            // The press before a double click selects only header objects inside the bands; the
+            // report's own chart and grid, in the page's body, are reached here.
+            const int type = object->GetType();
+            if ((type == CDrawObject::kTypeLapchart || type == CDrawObject::kTypeStartingGrid) &&
+                !IsSelected(object))
+                return object;
+            break;
+        }
+        return GetSingleSelection();
+    }
+    QRV_CATCH("CEditorController::GetPropertiesObject()")
+}
+
 void CEditorController::AddToSelItems(CDrawObject* object) {
     QRV_TRY {
         if (object == nullptr || IsSelected(object) || object->GetSection() != CDrawObject::kSectionHeader)

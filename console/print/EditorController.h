@@ -2,7 +2,8 @@
 // without a display: the selection (section-0 objects only), the press, move and release machine
 // (creation tools, selecting, dragging a selection inside its band, resizing by a handle, the
 // rubber band), arrow-key nudges, the private clipboard with paste fitted into the nearer band,
-// z-order, deletion, linked table copies and the context menu's items by state. The window turns
+// z-order, deletion, linked table copies, the context menu's items by state and the object whose
+// properties a double click opens. The window turns
 // its pointer events into layout points and hands them here; everything the controller needs of
 // the window and the document goes through CEditorHost.
 //
@@ -106,6 +107,10 @@ public:
     bool IsSelected(const CDrawObject* object) const;
     // The one selected object; none when not exactly one is.
     CDrawObject* GetSingleSelection() const;
+    // Whose properties a double click at the point opens: the lap chart or starting grid in front
+    // under the pointer when the selection cannot take it (a report's own, wherever it lies, as a
+    // table gives its columns wherever it lies), else the one selected object.
+    CDrawObject* GetPropertiesObject(QPoint point);
 
     // Commands.
     void Copy();

@@ -15,6 +15,7 @@
 #include "console/print/TLTextServices.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
+#include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -209,7 +210,7 @@ void CLapchart::DrawEmptyLapchart(QPainter& dc, const std::string& text) {
     QRV_TRY {
         if (m_width < 60 || m_height < 20 || text.empty())
             return;
-        const QString words = QString::fromLatin1(text.c_str());
+        const QString words = ToQString(text);
         QFont font = ToQFont(m_normalFont);
         auto write = [&](int left, int top, Qt::GlobalColor colour) {
             // A box as wide as the chart from the text's top-left corner; on paper it is converted

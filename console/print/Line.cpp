@@ -18,8 +18,10 @@ BOOL CLine::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
         CDrawObject::Serialize(block, version, save);
         if (save)
             block << m_thickness << m_colour;
-        else
+        else {
             block >> m_thickness >> m_colour;
+            CPrintDatablock::CheckMeasure({m_thickness}, "line thickness");
+        }
         return 1;
     }
     QRV_CATCH("CLine::Serialize()")

@@ -37,7 +37,8 @@ QFont ToQFont(const SLogFont& font) {
         QFontMetricsF metrics(result);
         double cell = metrics.ascent() + metrics.descent();
         if (cell > 0)
-            result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.height * font.height / cell))));
+            result.setPixelSize(std::max(
+                1, static_cast<int>(std::lround(static_cast<double>(font.height) * font.height / cell))));
     }
     return result;
 }

@@ -520,7 +520,7 @@ void CMainWnd::mouseDoubleClickEvent(QMouseEvent* event) {
         "CMainWnd::mouseDoubleClickEvent()",
         [this, event] {
             if (event->button() == Qt::LeftButton && m_editor->IsInputEnabled())
-                OnProperties();
+                OpenProperties(m_editor->GetPropertiesObject(ToLayout(event->position().toPoint())));
         },
         ReportTo("The template window"));
     event->accept();
@@ -640,10 +640,17 @@ int CMainWnd::RunDialog(QDialog& dialog) {
 
 void CMainWnd::OnProperties() {
     QRV_TRY {
-        CDrawObject* object = m_editor->GetSingleSelection();
+        OpenProperties(m_editor->GetSingleSelection());
+    }
+    QRV_CATCH("CMainWnd::OnProperties()")
+}
+
+void CMainWnd::OpenProperties(CDrawObject* object) {
+    QRV_TRY {
         if (object == nullptr)
             return;
         object->DisableControls();
+        bool bound = false;
         switch (object->GetType()) {
             case CDrawObject::kTypeText: {
                 CTextPage dialog(nullptr);
@@ -672,21 +679,28 @@ void CMainWnd::OnProperties() {
             case CDrawObject::kTypeLapchart: {
                 CLapchartProperties dialog(nullptr);
                 dialog.Initialize(m_client, m_look, object);
-                RunDialog(dialog);
+                bound = RunDialog(dialog) == QDialog::Accepted;
                 break;
             }
             case CDrawObject::kTypeStartingGrid: {
                 CStartingGridPropertiesDialog dialog(nullptr);
                 dialog.Initialize(m_client, m_look, static_cast<CStartingGrid*>(object));
-                RunDialog(dialog);
+                bound = RunDialog(dialog) == QDialog::Accepted;
                 break;
             }
             default:
                 break;
         }
+        if (bound) {
+            m_editor->SetModified(true);
+            // No run chosen: the printed run, not an empty chart or grid until the next load.
+            if (m_workspace != nullptr)
+                m_workspace->AssignParameters();
+            CheckPages();
+        }
         object->EnableControls();
         object->InvalidateObject();
         viewport()->repaint();
     }
-    QRV_CATCH("CMainWnd::OnProperties()")
+    QRV_CATCH("CMainWnd::OpenProperties()")
 }

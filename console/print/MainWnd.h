@@ -112,6 +112,10 @@ public:
     void OnRButtonDown(const QPoint& pixel);
     // The property dialog of the one selected object.
     void OnProperties();
+    // The property dialog of the object (a double click's, CEditorController::GetPropertiesObject).
+    // A lap chart or starting grid given its settings marks the document changed; when its OK left
+    // it without a run it takes the printed one again, as it does when the report is loaded.
+    void OpenProperties(CDrawObject* object);
     // Runs the context menu in place of the operator (tests): the command chosen, 0 for none.
     using MenuWatcher = std::function<DWORD(QMenu&)>;
     void SetMenuWatcher(MenuWatcher watcher) { m_menuWatcher = std::move(watcher); }

@@ -138,8 +138,6 @@ void CPaper::SetPaperSize() {
         if (m_settings) {
             m_paperCode = m_settings->paperCode;
             m_orientation = m_settings->orientation;
-        } else {
-            m_paperCode = kA4;
         }
         for (const SPaperSize& size : kPaperSizes) {
             if (size.code == m_paperCode) {
@@ -148,8 +146,9 @@ void CPaper::SetPaperSize() {
             }
         }
         // Codes outside the table keep their size, and are still exchanged for landscape, as
-        // the system does.
-        if (m_settings && m_settings->orientation == kLandscape)
+        // the system does. A paper without a printer is turned too: measured upright, a landscape
+        // template's page would be drawn stretched across a landscape sheet.
+        if (m_orientation == kLandscape)
             std::swap(m_width, m_height);
     }
     QRV_CATCH("CPaper::SetPaperSize")
@@ -158,6 +157,7 @@ void CPaper::SetPaperSize() {
 void CPaper::SetOrientation(std::int16_t orientation, std::int16_t paperCode) {
     QRV_TRY {
         m_orientation = orientation;
+        m_paperCode = paperCode;
         if (m_settings) {
             m_settings->orientation = orientation;
             m_settings->paperCode = paperCode;

@@ -9,9 +9,9 @@
 //
 // Paper codes keep the system's meaning (1 Letter 216 × 279 mm, 5 Legal 215 × 355, 7 Executive
 // 184 × 266, 8 A3 297 × 420, 9 A4 210 × 297, 11 A5 148 × 210); any other code leaves the size
-// as it was. Orientation 1 is portrait, 2 landscape; the size is exchanged for landscape only
-// while the paper has printer settings, so a paper without a printer is A4 portrait whatever
-// its orientation says.
+// as it was. Orientation 1 is portrait, 2 landscape, and the size is exchanged for landscape.
+// Without a printer (the usual case on Linux, where reports go to PDF and the preview) the paper
+// is what the template asks for: its paper code and orientation are kept in the paper itself.
 //
 // The printer settings are a portable record (SPrinterSettings: printer name, paper code,
 // orientation, copies, output) held by value; the system's printers are reached through
@@ -97,10 +97,11 @@ public:
     // Replaces the settings, margins, paper code, orientation and size by the default printer's;
     // without a printer the paper drops its settings and keeps the rest.
     void GetDefaultSettings();
-    // Paper code and orientation from the settings (without: A4, the orientation kept), the size
-    // from the table, exchanged for landscape settings.
+    // Paper code and orientation from the settings (without: those the paper keeps), the size
+    // from the table, exchanged for landscape.
     void SetPaperSize();
-    // Keeps the orientation and, with settings, writes both values into them; then SetPaperSize.
+    // Keeps the orientation and the paper code, in the settings when there are any; then
+    // SetPaperSize.
     void SetOrientation(std::int16_t orientation, std::int16_t paperCode);
     // Shows the print dialog; on OK keeps the chosen settings and sets the size (TRUE), on
     // Cancel changes nothing (FALSE).

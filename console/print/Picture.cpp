@@ -16,6 +16,7 @@
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
 #include "controls/QRVFileDialogEx.h"
+#include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
@@ -172,8 +173,7 @@ BOOL CPicture::LoadBMP(const std::string& path) {
 // ---- drawing ----
 
 void CPicture::DrawHint(QPainter& dc) {
-    const QString text =
-        QString::fromLatin1(CProgramContext::Translate("lgHeader_No_Picture_Selected").c_str());
+    const QString text = ToQString(CProgramContext::Translate("lgHeader_No_Picture_Selected"));
     QFont font =
         ToQFont(SLogFont::Arial(kHintFontHeight, SLogFont::kWeightNormal, false, SLogFont::kDraftQuality));
     dc.setFont(font);

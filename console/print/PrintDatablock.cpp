@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "kernel/QRVException.h"
 #include "platform/Coding.h"
@@ -221,6 +223,7 @@ CPrintDatablock& CPrintDatablock::operator>>(SLogFont& font) {
         read.width = reader.Get<int>();
         if (read.faceName.size() > SLogFont::kFaceNameMax)
             read.faceName.resize(SLogFont::kFaceNameMax);
+        CheckFont(read);
         reader.Commit();
         font = std::move(read);
         return *this;
@@ -265,4 +268,46 @@ void CPrintDatablock::CheckCount(DWORD count, DWORD bytesEach) const {
             throw std::out_of_range("the template counts more records than it holds");
     }
     QRV_CATCH("CPrintDatablock::CheckCount()")
+}
+
+namespace {
+
+void CheckRange(std::initializer_list<int> values, int low, int high, const char* what) {
+    for (int value : values) {
+        if (value < low || value > high)
+            throw std::out_of_range(std::string("the template holds an impossible ") + what + " (" +
+                                    std::to_string(value) + ")");
+    }
+}
+
+}  // namespace
+
+void CPrintDatablock::CheckMeasure(std::initializer_list<int> values, const char* what) {
+    QRV_TRY {
+        CheckRange(values, -kMaxMeasure, kMaxMeasure, what);
+    }
+    QRV_CATCH("CPrintDatablock::CheckMeasure()")
+}
+
+void CPrintDatablock::CheckPerPage(std::initializer_list<int> values, const char* what) {
+    QRV_TRY {
+        CheckRange(values, -kMaxPerPage, kMaxPerPage, what);
+    }
+    QRV_CATCH("CPrintDatablock::CheckPerPage()")
+}
+
+void CPrintDatablock::CheckRatio(float value, const char* what) {
+    QRV_TRY {
+        if (!std::isfinite(value) || std::fabs(value) > kMaxFontRatio)
+            throw std::out_of_range(std::string("the template holds an impossible ") + what);
+    }
+    QRV_CATCH("CPrintDatablock::CheckRatio()")
+}
+
+void CPrintDatablock::CheckFont(const SLogFont& font) {
+    QRV_TRY {
+        CheckRange({font.height, font.width}, -kMaxFontSize, kMaxFontSize, "font size");
+        CheckRange({font.escapement, font.orientation}, -kMaxMeasure, kMaxMeasure, "font angle");
+    }
+    QRV_CATCH("CPrintDatablock::CheckFont()")
 }

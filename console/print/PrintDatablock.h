@@ -19,8 +19,10 @@
 // Reading never passes the data length: every read, string and raw length is checked against
 // the bytes left first, and a short block throws a CQRVException* (the reader's name in the
 // trace) with the position unchanged. Loaders check each count with CheckCount before they
-// make room for what it counts, so a hostile count is refused before anything is allocated.
-// The template loader ends a refused read with "lgMsgError_Unable_Open_File".
+// make room for what it counts, so a hostile count is refused before anything is allocated, and
+// every position, size and per-page count with CheckMeasure or CheckPerPage as it is read, before
+// any arithmetic is done with it; a font record is checked by the operator that reads it. The
+// template loader ends a refused read with "lgMsgError_Unable_Open_File".
 //
 // Writes grow the block while auto-grow is on (a new block); a block filled from a received
 // file (SetSize) is only read, and a write to it past its capacity throws.
@@ -30,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -76,4 +79,26 @@ public:
     // Refuses (throws, as a short read does) a count of records of at least `bytesEach` bytes
     // each that the bytes left cannot hold. A loader calls it before it makes room for them.
     void CheckCount(DWORD count, DWORD bytesEach) const;
+
+    // The largest position or size a template may hold, in layout units (82 per inch: about 20 m,
+    // far beyond any paper). Within it the layout's sums (left + width + 8, a box grown for its
+    // handles, positions scaled to another paper) stay far inside the int range.
+    static constexpr int kMaxMeasure = 1 << 16;
+    // The most rows or places a page may hold: products with a measure stay inside the int range.
+    static constexpr int kMaxPerPage = 10000;
+    // The largest font height or width of a font record (pixels of the em or the cell).
+    static constexpr int kMaxFontSize = 4096;
+    // The largest ratio of a font's width to its height.
+    static constexpr float kMaxFontRatio = 1000.0F;
+
+    // Refuse the template (throw, as a short read does) unless every value is a position or size
+    // within -kMaxMeasure .. kMaxMeasure; `what` names them in the trace.
+    static void CheckMeasure(std::initializer_list<int> values, const char* what);
+    // The same for rows or places per page and start rows: -kMaxPerPage .. kMaxPerPage.
+    static void CheckPerPage(std::initializer_list<int> values, const char* what);
+    // The same for a font's width to height ratio: a finite number within +-kMaxFontRatio.
+    static void CheckRatio(float value, const char* what);
+    // The same for a font description read field by field: heights and widths within
+    // +-kMaxFontSize, angles within +-kMaxMeasure. operator>>(SLogFont&) applies it.
+    static void CheckFont(const SLogFont& font);
 };

@@ -92,9 +92,11 @@ void CPrintFlow::OnPrintDocumentReceived(CPrintDocument* document) {
         workspace.SetCopies(m_job.copies > kMaxCopies ? 1 : m_job.copies);
         workspace.SetPrintJob(m_job);
         // A list that prints a selection of its rows leaves the tables their own views, which
-        // the filter applies to.
+        // the filter applies to, sorted as the list is.
         if (m_job.list.view != nullptr && m_job.parameters.GetString("FilterCompetitors").empty())
             workspace.AssignView(m_job.list, m_job.useCurrentColumns);
+        else if (m_job.list.view != nullptr)
+            workspace.SortLikeList(m_job.list);
         workspace.GetPrintParameters() = m_job.parameters;
         workspace.AssignParameters();
         if (m_ownFont)

@@ -4,8 +4,9 @@
 // window, given the request's copies (1 when more than 99 are asked for), its parameters and its
 // print request; a request made from a list whose "FilterCompetitors" is empty hands the list's
 // view (and with current columns its columns) to the document's competitor and merge tables
-// (AssignView); then the document is bound to live data (AssignParameters) and given the
-// operator's own font when one is set. Then the flow waits for the data, at most 20 times
+// (AssignView), and one whose filter names a selection has those tables sort their own views as
+// the list does (SortLikeList); then the document is bound to live data (AssignParameters) and
+// given the operator's own font when one is set. Then the flow waits for the data, at most 20 times
 // 100 ms, while the client waits for a view or the document for its header or footer template;
 // it lets the document add the pages its objects need and either hands the document to the
 // preview (SetPreviewShow) or prints it at once on the request's printer behind the progress

@@ -11,13 +11,16 @@
 
 class CRMView;
 
-// The on-screen list a request prints from: its own view and its visible columns in screen order
-// as they were when the request was made. The view is the list's; it must outlive the request.
+// The on-screen list a request prints from: its own view, its visible columns in screen order and
+// its view's sorting (column name, empty for none, and direction) as they were when the request
+// was made. The view is the list's; it must outlive the request.
 struct SPrintList {
     CRMView* view = nullptr;
     std::vector<int> widths;
     std::vector<std::string> keys;
     std::vector<std::string> titles;
+    std::string sortColumn;
+    int ascending = 1;
 };
 
 struct CPrintJob {

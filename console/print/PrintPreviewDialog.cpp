@@ -18,10 +18,12 @@
 #include "console/print/PrintPrompter.h"
 #include "console/print/ResultScreen.h"
 #include "console/print/Table.h"
+#include "console/print/TemplateManagerDialog.h"
 #include "console/print/Workspace.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
+#include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -35,7 +37,7 @@ constexpr int kDefaultFontHeight = -11;
 constexpr const char* kDefaultFace = "Tahoma";
 
 QString Tr(const char* key) {
-    return QString::fromStdString(CProgramContext::Translate(key));
+    return ToQString(CProgramContext::Translate(key));
 }
 
 SLogFont DefaultFont() {
@@ -99,8 +101,10 @@ CPrintPreviewDialog::CPrintPreviewDialog(CRMComm* client, CQRVInterface* look, Q
     top->addSpacing(16);
     m_edit = TextButton(band, look, "lgButton_Edit_Template");
     m_save = TextButton(band, look, "lgButton_Save_Template");
+    m_templates = TextButton(band, look, "lgTitle_Template_Settings");
     top->addWidget(m_edit);
     top->addWidget(m_save);
+    top->addWidget(m_templates);
     top->addSpacing(8);
     for (int i = 0; i < 4; ++i) {
         m_tools[i] = PictureButton(band, look, kToolPictures[i], kToolHints[i]);
@@ -116,6 +120,11 @@ CPrintPreviewDialog::CPrintPreviewDialog(CRMComm* client, CQRVInterface* look, Q
     CMainWnd& window = m_flow->Window();
     window.setParent(this);
     window.show();
+    // A window of the preview's own: the preview is modal while it shows.
+    m_manager = std::make_unique<CTemplateManagerDialog>(&window, look, this);
+    m_manager->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint);
+    m_manager->hide();
 
     auto* bottom = new QHBoxLayout();
     m_zoomIn = PictureButton(this, look, 1051, "lgHint_Zoom_In");
@@ -152,6 +161,10 @@ CPrintPreviewDialog::CPrintPreviewDialog(CRMComm* client, CQRVInterface* look, Q
     connect(m_zoomOut, &QPushButton::clicked, this, [this] { OnPreviewZoomout(); });
     connect(m_edit, &QPushButton::clicked, this, [this] { OnButtonEdit(); });
     connect(m_save, &QPushButton::clicked, this, [this] { OnButtonSave(); });
+    connect(m_templates, &QPushButton::clicked, this, [this] { OnButtonTemplates(); });
+    // New templates change the document: it can be saved with them.
+    connect(m_manager.get(), &CTemplateManagerDialog::templatesChanged, this,
+            [this] { m_save->setEnabled(true); });
     for (int i = 0; i < 4; ++i)
         connect(m_tools[i], &QPushButton::clicked, this, [this, i] { OnTool(kTools[i]); });
     connect(m_ownFont, &QCheckBox::clicked, this, [this] { OnCheckUseOwnFont(); });
@@ -175,7 +188,9 @@ CPrintPreviewDialog::CPrintPreviewDialog(CRMComm* client, CQRVInterface* look, Q
 }
 
 CPrintPreviewDialog::~CPrintPreviewDialog() {
-    // The flow's template window goes first, while the dialog's other children still exist.
+    // The manager and then the flow's template window go first, while the dialog's other
+    // children still exist.
+    m_manager.reset();
     m_flow.reset();
 }
 
@@ -401,6 +416,17 @@ void CPrintPreviewDialog::OnButtonSave() {
     QRV_CATCH("CPrintPreviewDialog::OnButtonSave()")
 }
 
+void CPrintPreviewDialog::OnButtonTemplates() {
+    QRV_TRY {
+        m_manager->SetHeader(Document().GetHeaderName());
+        m_manager->SetFooter(Document().GetFooterName());
+        m_manager->show();
+        m_manager->raise();
+        m_manager->activateWindow();
+    }
+    QRV_CATCH("CPrintPreviewDialog::OnButtonTemplates()")
+}
+
 void CPrintPreviewDialog::OnTool(int tool) {
     QRV_TRY {
         CQRVButton* button = ToolButton(tool);
@@ -450,7 +476,7 @@ void CPrintPreviewDialog::ApplyChosenFont(const QFont& font) {
     QRV_TRY {
         // The font dialog offers 6 to 14 points.
         const double points = std::clamp(font.pointSizeF() > 0 ? font.pointSizeF() : 10.0, 6.0, 14.0);
-        m_font.faceName = font.family().toStdString().substr(0, SLogFont::kFaceNameMax);
+        m_font.faceName = FromQString(font.family()).substr(0, SLogFont::kFaceNameMax);
         m_font.height = -static_cast<int>(points * 82.0 / 72.0 + 0.5);
         m_font.weight = font.bold() ? SLogFont::kWeightBold : SLogFont::kWeightNormal;
         m_font.italic = font.italic() ? 1 : 0;
@@ -494,6 +520,7 @@ void CPrintPreviewDialog::OnCancel() {
 }
 
 void CPrintPreviewDialog::Close() {
+    m_manager->hide();
     hide();
     setWindowModality(Qt::NonModal);
     if (m_owner != nullptr)

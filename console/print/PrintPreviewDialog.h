@@ -1,8 +1,9 @@
 // CPrintPreviewDialog: the console's print preview, a sizeable window nearly as large as the
 // screen that shows a loaded report page by page in its template window. The operator pages
 // through it, zooms (0.5 to 2.0 layout units a pixel), gives the report a font of their own,
-// switches a simple edit mode with its tools and saves the changed template, then prints it or
-// closes it. It is made once, hidden, with the console window and runs every print request
+// switches a simple edit mode with its tools and saves the changed template, names the report's
+// header and footer templates in the template manager (its own window over the preview), then
+// prints it or closes it. It is made once, hidden, with the console window and runs every print request
 // through its print flow (CPrintFlow); it shows itself when a preview request's data are there.
 // A request that comes while the window is on screen is dropped.
 //
@@ -17,6 +18,7 @@
 // client, the look and the printers are lent and outlive it. Threads: the user-interface thread.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "console/print/LogFont.h"
@@ -30,6 +32,7 @@ class CQRVButton;
 class CQRVStatic;
 class CRMComm;
 class CTable;
+class CTemplateManagerDialog;
 class CWorkspace;
 class QCheckBox;
 class QFont;
@@ -65,6 +68,8 @@ public:
     void OnPreviewZoomout();
     void OnButtonEdit();
     void OnButtonSave();
+    // The template manager, filled with the document's header and footer template names.
+    void OnButtonTemplates();
     // Tools: 0 selection, 2 line, 3 text, 5 picture.
     void OnTool(int tool);
     void OnCheckUseOwnFont();
@@ -89,6 +94,8 @@ public:
     CQRVButton* ZoomOutButton() const { return m_zoomOut; }
     CQRVButton* EditButton() const { return m_edit; }
     CQRVButton* SaveButton() const { return m_save; }
+    CQRVButton* TemplatesButton() const { return m_templates; }
+    CTemplateManagerDialog& GetTemplateManager() { return *m_manager; }
     CQRVButton* ToolButton(int tool) const;
     QCheckBox* OwnFontBox() const { return m_ownFont; }
     CQRVButton* PrintButton() const { return m_print; }
@@ -126,6 +133,8 @@ private:
     CQRVButton* m_zoomOut;
     CQRVButton* m_edit;
     CQRVButton* m_save;
+    CQRVButton* m_templates;
+    std::unique_ptr<CTemplateManagerDialog> m_manager;
     CQRVButton* m_tools[4];
     QCheckBox* m_ownFont;
     CQRVButton* m_changeFont;

@@ -29,6 +29,7 @@
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
+#include "controls/TextCodec.h"
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
 
@@ -260,9 +261,8 @@ CPrintTemplateDialog::CPrintTemplateDialog(QWidget* parent)
         EnableButtons(true);
     });
     m_chooseOutput = [this] {
-        return QFileDialog::getSaveFileName(
-                   this, QString::fromStdString(CProgramContext::Translate("lgTitle_Print")), QString(),
-                   "PDF (*.pdf)")
+        return QFileDialog::getSaveFileName(this, ToQString(CProgramContext::Translate("lgTitle_Print")),
+                                            QString(), "PDF (*.pdf)")
             .toStdString();
     };
 }
@@ -297,14 +297,14 @@ std::vector<CPrintTemplateDialog::SPrinterEntry> CPrintTemplateDialog::FillPrint
         const QString defaultName = QPrinterInfo::defaultPrinterName();
         for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
             SPrinterEntry entry;
-            entry.printerName = info.printerName().toStdString();
+            entry.printerName = FromQString(info.printerName());
             entry.displayName = entry.printerName;
             if (info.isRemote() && !info.location().isEmpty())
                 entry.displayName +=
-                    " " + CProgramContext::Translate("lgLabel_On") + " " + info.location().toStdString();
-            entry.type = info.makeAndModel().toStdString();
-            entry.location = info.location().toStdString();
-            entry.comment = info.description().toStdString();
+                    " " + CProgramContext::Translate("lgLabel_On") + " " + FromQString(info.location());
+            entry.type = FromQString(info.makeAndModel());
+            entry.location = FromQString(info.location());
+            entry.comment = FromQString(info.description());
             entry.status = StateText(info.state());
             entry.paperCode = CPaper::PaperCodeOf(info.defaultPageSize().id());
             if (info.printerName() == defaultName || info.isDefault())
@@ -337,7 +337,7 @@ BOOL CPrintTemplateDialog::OnInitDialog() {
             m_printers = FillPrinterVector();
         m_printerList->clear();
         for (const SPrinterEntry& entry : m_printers)
-            m_printerList->addItem(QString::fromStdString(entry.displayName));
+            m_printerList->addItem(ToQString(entry.displayName));
         ShowPrinter(m_printerList->currentIndex());
 
         int blackHeader = 1;
@@ -474,10 +474,10 @@ void CPrintTemplateDialog::ShowPrinter(int index) {
     const bool valid = index >= 0 && index < static_cast<int>(m_printers.size());
     const SPrinterEntry empty;
     const SPrinterEntry& entry = valid ? m_printers[static_cast<std::size_t>(index)] : empty;
-    m_status->setText(QString::fromStdString(entry.status));
-    m_type->setText(QString::fromStdString(entry.type));
-    m_where->setText(QString::fromStdString(entry.location));
-    m_comment->setText(QString::fromStdString(entry.comment));
+    m_status->setText(ToQString(entry.status));
+    m_type->setText(ToQString(entry.type));
+    m_where->setText(ToQString(entry.location));
+    m_comment->setText(ToQString(entry.comment));
     m_properties->setEnabled(valid);
 }
 
@@ -491,7 +491,7 @@ void CPrintTemplateDialog::OnProperties() {
         if (entry.toFile)
             printer.setOutputFormat(QPrinter::PdfFormat);
         else
-            printer.setPrinterName(QString::fromStdString(entry.printerName));
+            printer.setPrinterName(ToQString(entry.printerName));
         const QPageSize::PageSizeId size = CPaper::PageSizeIdOf(entry.paperCode);
         printer.setPageSize(QPageSize(size != QPageSize::Custom ? size : QPageSize::A4));
         QPageSetupDialog setup(&printer, this);

@@ -9,6 +9,7 @@
 #include "common/ProgramContext.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVProgressBar.h"
+#include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
 CPrintingDialog::CPrintingDialog(CQRVInterface* look, QWidget* parent)
@@ -50,8 +51,8 @@ BOOL CPrintingDialog::OnInitDialog() {
             m_title->setFont(GetInterface()->GetBoldFont().GetFont());
         if (const CPackage* package = CProgramContext::GetPackage(); package != nullptr)
             if (!package->GetProductName().empty())
-                m_title->setText(QString::fromStdString(package->GetProductName()));
-        m_printing->setText(QString::fromStdString(CProgramContext::Translate("lgLabel_Printing")));
+                m_title->setText(ToQString(package->GetProductName()));
+        m_printing->setText(ToQString(CProgramContext::Translate("lgLabel_Printing")));
         return 1;
     }
     QRV_CATCH("CPrintingDialog::OnInitDialog()")

@@ -95,9 +95,7 @@ void CResultScreen::DrawPageNumber(QPainter* dc, const QRect& page) {
     QRV_TRY {
         if (dc == nullptr || m_window == nullptr || m_window->GetTextServices() == nullptr)
             return;
-        int right = page.x() + page.width();
-        int bottom = page.y() + page.height();
-        QRect box = EdgeRect(right - kPageNumberWidth, bottom - kPageNumberHeight, right, bottom);
+        QRect box = PageNumberBox(page);
         if (CQRVBufferDC::IsPrinting(*dc))
             box = m_window->ConvertRect(box);
         int count = m_pageCounter ? m_pageCounter() : 1;
@@ -116,6 +114,29 @@ void CResultScreen::DrawPageNumber(QPainter* dc, const QRect& page) {
         dc->restore();
     }
     QRV_CATCH("CResultScreen::DrawPageNumber()")
+}
+
+QRect CResultScreen::PageNumberBox(const QRect& page) const {
+    QRect content;
+    auto take = [&](const CDrawObjectList* objects) {
+        if (objects == nullptr)
+            return;
+        for (const auto& object : *objects)
+            content |= object->GetBox().normalized() & page;
+    };
+    take(m_shared);
+    take(&m_objects);
+    const int pageRight = page.x() + page.width();
+    const int pageBottom = page.y() + page.height();
+    int right = pageRight;
+    int bottom = pageBottom;
+    if (!content.isEmpty()) {
+        right = content.x() + content.width();
+        const int margin = pageBottom - (content.y() + content.height());
+        if (margin >= kPageNumberHeight)
+            bottom = pageBottom - (margin - kPageNumberHeight) / 2;
+    }
+    return EdgeRect(right - kPageNumberWidth, bottom - kPageNumberHeight, right, bottom);
 }
 
 void CResultScreen::ClearScreen() {

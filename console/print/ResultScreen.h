@@ -51,7 +51,7 @@ public:
     static constexpr int kHeaderBandHeight = 75;
     static constexpr int kFooterBandRise = 70;
     static constexpr COLORREF kDefaultColour = RGB(0, 128, 255);
-    // The page number's box at the paper's bottom-right corner.
+    // The page number's box, at the bottom right of the page's content (PageNumberBox).
     static constexpr int kPageNumberWidth = 100;
     static constexpr int kPageNumberHeight = 20;
 
@@ -64,9 +64,15 @@ public:
     // The bands, the shared objects, the own objects and the page number; the area is not used
     // (every object draws, the painter clips).
     void Draw(QPainter* dc, const QRect& area, int unused);
-    // "lgLabel_Page" with the page number and the document's page count, right-aligned in the
-    // bottom-right box of the paper (converted to printer pixels when printing).
+    // "lgLabel_Page" with the page number and the document's page count, right-aligned in
+    // PageNumberBox (converted to printer pixels when printing).
     void DrawPageNumber(QPainter* dc, const QRect& page);
+    // Where the page number goes on the paper `page`: inside the margins the template keeps
+    // around its objects (shared and own), so that it is never printed at the sheet's edge, where
+    // a PDF puts the paper's corner. Its right edge is the right edge of the objects; it stands
+    // in the middle of the margin below them when that margin holds it, else at the paper's
+    // bottom. A page without objects puts it in the paper's bottom-right corner.
+    QRect PageNumberBox(const QRect& page) const;
     // Deletes every own object and resets the stored screen values, enabled and colour.
     void ClearScreen();
     // A new object for an editor tool at the point (see LayoutObjects.h); none for a tool that

@@ -180,6 +180,8 @@ BOOL CStartingGrid::Serialize(CPrintDatablock& block, DWORD version, BOOL save) 
             m_reservedB >> reserved >> reserved >> m_ascending >> m_stagger >> m_rowDistance >> m_perPage >>
             m_rowNumbers >> m_numberOnly >> runId;
         m_runId = static_cast<int>(runId);
+        CPrintDatablock::CheckMeasure({m_stagger, m_rowDistance}, "grid distance");
+        CPrintDatablock::CheckPerPage({m_perPage}, "places per page");
         // A stored or typed distance of 0 would divide the page into nothing.
         m_rowDistance = std::max(1, m_rowDistance);
         if (version < kLayoutFromDefaultRunFrom)

@@ -18,6 +18,7 @@
 #include "console/print/TableEditRules.h"
 #include "controls/QRVBufferDC.h"
 #include "controls/QRVEdges.h"
+#include "controls/TextCodec.h"
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
@@ -137,8 +138,10 @@ void CTableColumn::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
         else
             block >> viewColumnIndex;
         int reserved = 0;
-        block >> width >> headerTextColour >> cellTextColour >> headerBackColour >> cellBackColour >>
-            cellAlignment >> cellFormat >> reserved >> headerFont >> cellFont;
+        block >> width;
+        CPrintDatablock::CheckMeasure({width}, "column width");
+        block >> headerTextColour >> cellTextColour >> headerBackColour >> cellBackColour >> cellAlignment >>
+            cellFormat >> reserved >> headerFont >> cellFont;
     }
     QRV_CATCH("CTableColumn::Serialize()")
 }
@@ -279,7 +282,14 @@ void CTable::OnNotifyStructure(CRMView* view) {
             sort = view->ColumnFind("lgHeader_Class");
         if (sort < 0 && m_positionColumn >= 0)
             sort = m_positionColumn;
-        if (const CColumn* column = sort >= 0 ? view->ColumnGetAt(static_cast<DWORD>(sort)) : nullptr) {
+        if (m_listSortKey) {
+            // Rows that sort equal go by row id: a subset of the list's rows sorted so keeps the
+            // list's order, and with no sorting both keep the order the server sends.
+            m_sortKey = *m_listSortKey;
+            if (!m_sortKey.empty())
+                view->SetSortColumn(m_sortKey, m_listAscending);
+        } else if (const CColumn* column =
+                       sort >= 0 ? view->ColumnGetAt(static_cast<DWORD>(sort)) : nullptr) {
             m_sortKey = column->GetName();
             view->SetSortColumn(m_sortKey, 1);
         }
@@ -664,6 +674,7 @@ BOOL CTable::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
         SerializeLoad(block, version);
         int reserved = 0;
         block >> reserved >> m_followActiveRun >> m_startRow >> m_reversed >> m_markSpecialFields;
+        CPrintDatablock::CheckPerPage({m_startRow}, "start row");
         if (version >= kReservedColourFrom)
             block >> reserved;
         if (version >= kReservedFrom)
@@ -717,12 +728,19 @@ void CTable::SerializeLoad(CPrintDatablock& block, DWORD version) {
             m_titleHeight >> m_pictureName >> m_textBorder >> m_verticalHeaders >> m_titleText >>
             m_titleColour >> m_textBorderColour >> m_gridColour >> reserved >> reserved >> m_uniqueId >>
             reserved >> m_trackSection >> m_competitor >> m_lap;
+        CPrintDatablock::CheckMeasure(
+            {m_headerHeight, m_rowHeight, m_totalColumnWidth, m_headerLineWidth, m_borderWidth,
+             m_horizontalLineWidth, m_verticalLineWidth, m_titleHeight},
+            "table measure");
+        CPrintDatablock::CheckPerPage({m_rowsPerPage}, "rows per page");
         if (version >= kViewNameFrom)
             block >> m_viewName;
         if (version >= kSortColumnFrom)
             block >> m_sortColumn;
-        if (version >= kUnderlineFrom)
+        if (version >= kUnderlineFrom) {
             block >> m_underlineWidth;
+            CPrintDatablock::CheckMeasure({m_underlineWidth}, "underline width");
+        }
         if (!m_pictureName.empty())
             block >> reserved;
         block >> m_titleFont;
@@ -754,6 +772,7 @@ void CTable::SerializeLoad(CPrintDatablock& block, DWORD version) {
                 int left = 0;
                 int top = 0;
                 block >> left >> top;
+                CPrintDatablock::CheckMeasure({left, top}, "copy position");
                 positions.emplace_back(left, top);
             }
             // The copies are made once the document holds this table (PlaceStoredCopies).
@@ -935,8 +954,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                             line += ' ';
                         if (m_verticalHeaders) {
                             QFontMetrics metrics(ToQFont(column.headerFont));
-                            rect.setRight(rect.right() +
-                                          metrics.horizontalAdvance(QString::fromStdString(line)) - 20);
+                            rect.setRight(rect.right() + metrics.horizontalAdvance(ToQString(line)) - 20);
                         }
                         if (m_textBorder)
                             DrawLayoutText(*dc, rect.translated(1, 1), line, column.headerFont, h,

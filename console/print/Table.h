@@ -44,6 +44,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,13 @@ public:
     void OnDisconnect() override;
     // Shows another's view (a list's) in place of its own; the view's sorting is left alone.
     void UseView(CRMView* view);
+    // Sorts its own view as a list sorts its view (the column's name and the direction; an empty
+    // name sorts nothing), in place of the template's sorting: a list's selection prints in the
+    // list's order. Takes effect when the view's structure arrives.
+    void SortLike(const std::string& column, int ascending) {
+        m_listSortKey = column;
+        m_listAscending = ascending;
+    }
 
     // ---- editing in place (the control ids and places are those of TableEditRules.h) ----
     // Pictures of the in-place controls, normal and pushed.
@@ -380,6 +388,9 @@ private:
     int m_positionColumn = -1;
     int m_classPositionColumn = -1;
     std::string m_sortKey;
+    // The printing list's sorting; it is no part of the template.
+    std::optional<std::string> m_listSortKey;
+    int m_listAscending = 1;
     int m_startRow = 0;
     BOOL m_followActiveRun = 0;
     BOOL m_reversed = 0;

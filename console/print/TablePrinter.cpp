@@ -15,6 +15,7 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "console/print/PrintPrompter.h"
+#include "controls/TextCodec.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
@@ -52,7 +53,7 @@ void DrawLine(QPainter* dc, const QRect& rect, Qt::Alignment alignment, const st
     const QTransform transform = dc->combinedTransform();
     const QRectF device = transform.mapRect(QRectF(rect));
     QFont deviceFont = DeviceFont(font, std::abs(transform.m22()));
-    const QString line = QString::fromStdString(text);
+    const QString line = ToQString(text);
     dc->save();
     dc->setWorldMatrixEnabled(false);
     dc->setViewTransformEnabled(false);
@@ -72,9 +73,9 @@ class CSystemDestination : public CPrintOutDestination {
 public:
     std::unique_ptr<QPagedPaintDevice> Open(bool landscape, const std::string& documentName) override {
         if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-            QString file = QFileDialog::getSaveFileName(
-                nullptr, QString::fromStdString(CProgramContext::Translate("lgTitle_Print")), QString(),
-                QStringLiteral("PDF (*.pdf)"));
+            QString file =
+                QFileDialog::getSaveFileName(nullptr, ToQString(CProgramContext::Translate("lgTitle_Print")),
+                                             QString(), QStringLiteral("PDF (*.pdf)"));
             if (file.isEmpty())
                 return nullptr;
             if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
@@ -82,7 +83,7 @@ public:
             return CPdfDestination(file.toStdString()).Open(landscape, documentName);
         }
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        printer->setDocName(QString::fromStdString(documentName));
+        printer->setDocName(ToQString(documentName));
         if (landscape)
             printer->setPageOrientation(QPageLayout::Landscape);
         QPrintDialog dialog(printer.get());
@@ -281,7 +282,7 @@ std::unique_ptr<QPagedPaintDevice> CPdfDestination::Open(bool landscape, const s
     QRV_TRY {
         auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(m_file));
         pdf->setResolution(600);
-        pdf->setTitle(QString::fromStdString(documentName));
+        pdf->setTitle(ToQString(documentName));
         pdf->setPageLayout(QPageLayout(QPageSize(m_paper),
                                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                        QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter));

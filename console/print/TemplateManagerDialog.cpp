@@ -46,7 +46,13 @@ CTemplateManagerDialog::CTemplateManagerDialog(CMainWnd* window, CQRVInterface* 
     connect(m_printer, &QPushButton::clicked, this, [this] { OnButtonPrinterSettings(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
-    m_chooser = [this] { return QFileDialog::getOpenFileName(this).toStdString(); };
+    // The templates are kept under the program folder's "Documents".
+    m_chooser = [this] {
+        QString start;
+        if (m_window != nullptr && m_window->GetWorkspace() != nullptr)
+            start = QString::fromStdString(m_window->GetWorkspace()->GetLocalFolder()) + kDocuments;
+        return QFileDialog::getOpenFileName(this, QString(), start).toStdString();
+    };
     Initialize(look);
 }
 
@@ -115,6 +121,7 @@ void CTemplateManagerDialog::OnOK() {
         if (m_window != nullptr && m_window->GetWorkspace() != nullptr)
             m_window->GetWorkspace()->ReplaceHeaderFooter(GetHeader(), GetFooter());
         hide();
+        emit templatesChanged();
     }
     QRV_CATCH("CTemplateManagerDialog::OnOK()")
 }

@@ -44,6 +44,10 @@ public:
     // after it; empty when the path holds no "Documents" after its first character.
     static std::string KeptPart(const std::string& chosen);
 
+signals:
+    // OK handed new names to the document.
+    void templatesChanged();
+
 private:
     void Choose(QLineEdit* edit);
 

@@ -99,8 +99,15 @@ BOOL CText::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
         both(m_font.underline);
         both(m_font.weight);
         both(m_font.width);
-        if (!save && m_font.faceName.size() > SLogFont::kFaceNameMax)
-            m_font.faceName.resize(SLogFont::kFaceNameMax);
+        if (!save) {
+            if (m_font.faceName.size() > SLogFont::kFaceNameMax)
+                m_font.faceName.resize(SLogFont::kFaceNameMax);
+            CPrintDatablock::CheckMeasure(
+                {m_naturalWidth, m_textHeight, m_textBorderSize, m_boxBorderSize, m_charWidth},
+                "text measure");
+            CPrintDatablock::CheckRatio(m_widthToHeight, "font width to height");
+            CPrintDatablock::CheckFont(m_font);
+        }
         return 1;
     }
     QRV_CATCH("CText::Serialize()")

@@ -21,6 +21,7 @@
 #include "console/print/PrintDatablock.h"
 #include "console/print/PrintPrompter.h"
 #include "console/print/Table.h"
+#include "console/print/Text.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
@@ -171,6 +172,8 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
     if (version >= kNamesFrom)
         block >> reading.header >> reading.footer;
     block >> reading.width >> reading.height;
+    // The stored paper scales every position read (ChangeFactor): checked before that.
+    CPrintDatablock::CheckMeasure({reading.width, reading.height}, "paper size");
     if (version >= kLandscapeFrom)
         block >> reading.landscape;
     if (version >= kPaperCodeFrom)
@@ -696,10 +699,10 @@ bool CWorkspace::Print(const SPrinterSettings& settings) {
             pdf.setPageOrientation(orientation);
             pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
             pdf.setResolution(300);
-            pdf.setTitle(QString::fromStdString(m_documentName));
+            pdf.setTitle(ToQString(GetReportTitle()));
             return PrintOn(pdf);
         }
-        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(settings.printer));
+        const QPrinterInfo info = QPrinterInfo::printerInfo(ToQString(settings.printer));
         if (info.isNull()) {
             Prompter().Tell(CProgramContext::Translate("lgMsgWarning_Printer_Not_Found"));
             return false;
@@ -707,10 +710,35 @@ bool CWorkspace::Print(const SPrinterSettings& settings) {
         QPrinter printer(info, QPrinter::HighResolution);
         printer.setPageSize(size);
         printer.setPageOrientation(orientation);
-        printer.setDocName(QString::fromStdString(m_documentName));
+        printer.setDocName(ToQString(GetReportTitle()));
         return PrintOn(printer);
     }
     QRV_CATCH("CWorkspace::Print()")
+}
+
+std::string CWorkspace::GetReportTitle() const {
+    QRV_TRY {
+        const CText* title = nullptr;
+        for (const auto& object : m_shared) {
+            if (object->GetType() != CDrawObject::kTypeText ||
+                object->GetSection() != CDrawObject::kSectionDocument)
+                continue;
+            const auto* text = static_cast<const CText*>(object.get());
+            if (text->GetText().find_first_not_of(" \t\r\n") == std::string::npos)
+                continue;
+            const QRect box = text->GetBox().normalized();
+            if (title == nullptr || box.y() < title->GetBox().normalized().y() ||
+                (box.y() == title->GetBox().normalized().y() && box.x() < title->GetBox().normalized().x()))
+                title = text;
+        }
+        // A title written over several lines is one line in a title bar.
+        if (title != nullptr)
+            return FromQString(ToQString(CProgramContext::Translate(title->GetText().c_str())).simplified());
+        std::string name = m_documentName.substr(m_documentName.find_last_of("\\/") + 1);
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    }
+    QRV_CATCH("CWorkspace::GetReportTitle()")
 }
 
 bool CWorkspace::PrintOn(QPagedPaintDevice& device) {
@@ -763,6 +791,21 @@ void CWorkspace::AssignView(const SPrintList& list, int useCurrentColumns) {
         }
     }
     QRV_CATCH("CWorkspace::AssignView()")
+}
+
+void CWorkspace::SortLikeList(const SPrintList& list) {
+    QRV_TRY {
+        if (list.view == nullptr)
+            return;
+        for (auto& object : m_shared) {
+            if (object->GetType() != CDrawObject::kTypeTable || object->IsCopy())
+                continue;
+            auto* table = static_cast<CTable*>(object.get());
+            if (table->GetViewName() == "lgView_MergeResults" || table->GetViewName() == "lgView_Competitors")
+                table->SortLike(list.sortColumn, list.ascending);
+        }
+    }
+    QRV_CATCH("CWorkspace::SortLikeList()")
 }
 
 void CWorkspace::AssignParameters() {

@@ -137,6 +137,9 @@ public:
     // the list's view instead of its own, and with `useCurrentColumns` also the list's columns;
     // other objects stay. Nothing without a view.
     void AssignView(const SPrintList& list, int useCurrentColumns);
+    // The same tables, bound to views of their own (a list's selection printed), sort their rows
+    // as the list does, so that the selection prints in the list's order.
+    void SortLikeList(const SPrintList& list);
     // Prints the whole document as many times as its copies (pages 1, 2, 3, 1, 2, 3 for two
     // copies of three pages; none for 0 copies) on the named printer, or into the PDF file the settings name,
     // in the paper's size and orientation; the progress hears (page printed, pages in all) before each page.
@@ -145,6 +148,10 @@ public:
     bool Print(const SPrinterSettings& settings);
     // The same on a paged device the caller has made.
     bool PrintOn(QPagedPaintDevice& device);
+    // The name a print-out goes by (the PDF's title, the printer queue's job): the report's title
+    // as printed, that is the text of the topmost text object of the document's own objects, or,
+    // without one, the template's file name without its folder and extension.
+    std::string GetReportTitle() const;
     using PrintProgress = std::function<void(int page, int pages)>;
     void SetPrintProgress(PrintProgress progress) { m_progress = std::move(progress); }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "client/RMView.h"
 #include "console/print/ColumnSelectionDlg.h"
 #include "console/print/PrintTemplateDialog.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -16,6 +17,10 @@ SPrintList ListOf(CRMListCtrl* list) {
     if (list == nullptr)
         return printed;
     printed.view = list->GetView();
+    if (printed.view != nullptr) {
+        printed.sortColumn = printed.view->GetSortColumn();
+        printed.ascending = printed.view->GetAscending();
+    }
     list->GetSelectedColumnWidths(printed.widths, false);
     list->GetSelectedColumnNames(printed.keys, true);
     list->GetSelectedColumnNames(printed.titles);

@@ -9,6 +9,7 @@
 #include "controls/ListLayout.h"
 #include "controls/Profile.h"
 #include "controls/QRVHeaderCtrl.h"
+#include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
 CRMListCtrl::CRMListCtrl(QWidget* parent) : CQRVListCtrl(parent), m_model(new CRMListModel(this)) {
@@ -206,7 +207,7 @@ void CRMListCtrl::GetSelectedColumnNames(std::vector<std::string>& captions) {
         std::vector<std::string> inListOrder;
         for (int column = 0; column < m_model->columnCount(); ++column)
             inListOrder.push_back(
-                m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+                FromQString(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
         const std::vector<std::string> screen =
             CRMListModel::ToScreenOrder(inListOrder, GetHeaderCtrl()->GetOrderArray());
         captions.insert(captions.end(), screen.begin(), screen.end());

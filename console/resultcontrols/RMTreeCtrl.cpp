@@ -122,8 +122,45 @@ void CRMTreeCtrl::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
 
 void CRMTreeCtrl::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     CQRVTreeCtrl::currentChanged(current, previous);
-    if (!m_model->IsUpdating())
-        emit SelChanged(current);
+    if (m_model->IsUpdating())
+        return;
+    if (m_holdNotice) {
+        m_noticeHeld = true;
+        return;
+    }
+    emit SelChanged(current);
+}
+
+// A press makes the item under the pointer current first and selects it afterwards: told at the
+// moment it became current, the owner would read an empty selection.
+template <class Handler>
+void CRMTreeCtrl::WithNoticeAfterSelection(Handler handler) {
+    if (m_holdNotice) {
+        handler();
+        return;
+    }
+    struct SRelease {
+        bool& hold;
+        ~SRelease() { hold = false; }
+    };
+    m_noticeHeld = false;
+    {
+        m_holdNotice = true;
+        SRelease release{m_holdNotice};
+        handler();
+    }
+    if (m_noticeHeld && !m_model->IsUpdating()) {
+        m_noticeHeld = false;
+        emit SelChanged(currentIndex());
+    }
+}
+
+void CRMTreeCtrl::mousePressEvent(QMouseEvent* event) {
+    WithNoticeAfterSelection([&] { CQRVTreeCtrl::mousePressEvent(event); });
+}
+
+void CRMTreeCtrl::mouseMoveEvent(QMouseEvent* event) {
+    WithNoticeAfterSelection([&] { CQRVTreeCtrl::mouseMoveEvent(event); });
 }
 
 void CRMTreeCtrl::ExpandItem(const QModelIndex& item) {

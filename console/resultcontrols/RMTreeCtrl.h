@@ -2,9 +2,10 @@
 // server (the events window, many dialogs and wizards): the library's tree (CQRVTreeCtrl) over a
 // CRMTreeModel, which decides what shows where and follows the client's data model (see
 // RMTreeModel.h). The tree adds the window's part: its pictures (a 16 x 16 strip with magenta as
-// the transparent colour), expanding and selecting, the owner's selection notice (SelChanged, never
-// sent for selections the tree's own refills and updates make), in-place renaming with an edit box
-// of at most 60 characters, and the commands of its context menu:
+// the transparent colour), expanding and selecting, the owner's selection notice (SelChanged, sent
+// once the item is selected, a mouse press's too, and never for selections the tree's own refills
+// and updates make), in-place renaming with an edit box of at most 60 characters, and the commands
+// of its context menu:
 //   32001 new folder, 32002 new run, 32003 copy run (a derived tree gives them their action),
 //   32004 rename the selected item.
 //
@@ -75,9 +76,19 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // Runs a mouse handler of the view with the selection notice held back until the handler has
+    // selected the item it made current.
+    template <class Handler>
+    void WithNoticeAfterSelection(Handler handler);
+
     CRMTreeModel* m_model;
     CQRVImageList m_images;
     QPersistentModelIndex m_editing;
+    // Inside a mouse handler: the notice waits for the selection (see WithNoticeAfterSelection).
+    bool m_holdNotice = false;
+    bool m_noticeHeld = false;
 };

@@ -1,9 +1,7 @@
 #include "console/setup/TrackRecords.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -201,20 +199,21 @@ bool CTrackRecords::ParseFileText(const std::string& text, std::vector<CTrackRec
 CTrackRecords::FileOutcome CTrackRecords::ImportFromFile(const std::filesystem::path& path,
                                                          CLauncherPrompter& prompter) {
     QRV_TRY {
-        std::error_code folder;
-        if (std::filesystem::is_directory(path, folder))
-            return {FileResult::Unreadable, std::make_error_code(std::errc::is_a_directory).message()};
-        std::ifstream file(path, std::ios::binary);
-        if (!file)
-            return {FileResult::Unreadable, std::error_code(errno, std::generic_category()).message()};
-        // One byte past the bound tells an oversized file without reading all of it.
-        std::string text(static_cast<size_t>(kMaxFileSize) + 1, '\0');
-        file.read(text.data(), static_cast<std::streamsize>(text.size()));
-        if (file.bad())
-            return {FileResult::Unreadable, std::error_code(errno, std::generic_category()).message()};
-        text.resize(static_cast<size_t>(file.gcount()));
-        if (text.size() > kMaxFileSize)
-            return {FileResult::TooLarge, {}};
+        // Only a regular file, and opened without waiting: a FIFO or a device chosen in the file
+        // dialog would otherwise hold the user-interface thread until someone wrote to it.
+        std::string text;
+        std::error_code error;
+        switch (platform::ReadRegularFile(path, kMaxFileSize, text, &error)) {
+            case platform::ReadFileResult::kRead:
+                break;
+            case platform::ReadFileResult::kNotRegularFile:
+                return {FileResult::Unreadable, "not a regular file"};
+            case platform::ReadFileResult::kTooLarge:
+                return {FileResult::TooLarge, {}};
+            case platform::ReadFileResult::kCannotOpen:
+            case platform::ReadFileResult::kCannotRead:
+                return {FileResult::Unreadable, error.message()};
+        }
         if (text.empty())
             return {FileResult::Empty, {}};
 

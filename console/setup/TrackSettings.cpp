@@ -3,7 +3,6 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "datamodel/DataCodes.h"
 #include "datamodel/Track.h"
 #include "kernel/BaseModule.h"
+#include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 
@@ -36,37 +36,16 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The length of the leading decimal number of `text` from `at`: sign, digits, point, digits and
-// an exponent, as a C library reads it; 0 when there is no digit.
-size_t NumberLength(const std::string& text, size_t at, bool fraction) {
+// The length of the leading whole number of `text` from `at`: a sign and digits, as a C library
+// reads it; 0 when there is no digit.
+size_t IntegerLength(const std::string& text, size_t at) {
     size_t end = at;
     if (end < text.size() && (text[end] == '+' || text[end] == '-'))
         ++end;
-    size_t digits = 0;
-    while (end < text.size() && IsDigit(text[end])) {
+    const size_t digits = end;
+    while (end < text.size() && IsDigit(text[end]))
         ++end;
-        ++digits;
-    }
-    if (fraction && end < text.size() && text[end] == '.') {
-        ++end;
-        while (end < text.size() && IsDigit(text[end])) {
-            ++end;
-            ++digits;
-        }
-    }
-    if (digits == 0)
-        return 0;
-    if (fraction && end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        size_t exponent = end + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-            ++exponent;
-        if (exponent < text.size() && IsDigit(text[exponent])) {
-            while (exponent < text.size() && IsDigit(text[exponent]))
-                ++exponent;
-            end = exponent;
-        }
-    }
-    return end - at;
+    return end == digits ? 0 : end - at;
 }
 
 size_t SkipSpace(const std::string& text) {
@@ -87,9 +66,7 @@ bool StartsWithNoCase(const std::string& text, const std::string& start) {
 }
 
 std::string FormatLength(double length) {
-    char text[512];
-    std::snprintf(text, sizeof text, "%0.5lf", length);
-    return text;
+    return DoubleToString(length, "%0.5lf");
 }
 
 }  // namespace
@@ -155,17 +132,12 @@ int CTrackSettings::SelectUnit(const std::vector<std::string>& choices, const st
 }
 
 double CTrackSettings::ReadNumber(const std::string& text) {
-    const size_t at = SkipSpace(text);
-    const size_t length = NumberLength(text, at, true);
-    if (length == 0)
-        return 0;
-    // The number alone, so that the C library reads no "inf", "nan" or hexadecimal form.
-    return std::strtod(text.substr(at, length).c_str(), nullptr);
+    return StringToDouble(text);
 }
 
 int CTrackSettings::ReadInteger(const std::string& text) {
     const size_t at = SkipSpace(text);
-    const size_t length = NumberLength(text, at, false);
+    const size_t length = IntegerLength(text, at);
     if (length == 0)
         return 0;
     const long long value = std::strtoll(text.substr(at, length).c_str(), nullptr, 10);

@@ -24,6 +24,7 @@
 #include "controls/TextCodec.h"
 #include "controls/TitleFit.h"
 #include "kernel/ErrorReporter.h"
+#include "kernel/Format.h"
 #include "kernel/KernelInterface.h"
 #include "platform/InstanceLock.h"
 #include "platform/Path.h"
@@ -51,7 +52,11 @@ void CConsoleApp::StartConsoleModule(CKernelInterface& kernel) {
     kernel.StartStopModule(CTarvex::kModuleType, 1);
 }
 
-CConsoleApplication::CConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+CConsoleApplication::CConsoleApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt took every locale category from the user's settings; the numbers of files and messages
+    // keep their point (see kernel/Format.h).
+    KeepNumbersInCLocale();
+}
 
 CConsoleApplication::~CConsoleApplication() = default;
 

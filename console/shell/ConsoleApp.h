@@ -46,7 +46,8 @@ class CTarvexPackage;
 class CTarvexPageFactory;
 
 // The console's Qt application: an exception that escapes the handling of an event goes to the
-// exception handler instead of through Qt, and the event loop goes on.
+// exception handler instead of through Qt, and the event loop goes on. The C library's number
+// category stays "C" (KeepNumbersInCLocale), the other categories follow the user's settings.
 class CConsoleApplication : public QApplication {
 public:
     using ExceptionHandler = std::function<void(CQRVExceptionPtr)>;

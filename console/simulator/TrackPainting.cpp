@@ -18,6 +18,7 @@
 
 #include "console/simulator/DataTransfer.h"
 #include "console/simulator/TrackModel.h"
+#include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -268,7 +269,7 @@ void CTCompetitor::Draw(QPainter* painter) {
             tools.labelSource = m_label;
             tools.labelFont = font;
             // The text at (2, 2) of the picture is the label's origin; the shadows lie up and left.
-            const QString text = QString::fromStdString(m_label);
+            const QString text = ToQString(m_label);
             const QFontMetrics metrics(tools.labelFont);
             tools.label = QImage(metrics.horizontalAdvance(text) + 4, metrics.height() + 4,
                                  QImage::Format_ARGB32_Premultiplied);

@@ -2,18 +2,21 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
 #include <QtGui/QRegularExpressionValidator>
 #include <QtGui/QResizeEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 #include <cstdio>
@@ -540,6 +543,34 @@ void CTrackSimulatorDialog::paintEvent(QPaintEvent* event) {
 
 // ---- CRaceTrackSimulator ---------------------------------------------------------------------------
 
+namespace {
+
+// Where the window opens while the profile keeps no placement of it: over the middle of the
+// console's window and inside the screen with room for its title bar. (A window without a parent
+// would otherwise open at the screen's corner, its title bar out of reach, over the console's
+// run selector.)
+void PlaceOverConsole(QWidget& window, const QWidget* console) {
+    const QScreen* screen = console != nullptr && console->screen() != nullptr
+                                ? console->screen()
+                                : QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+    QRect over = console != nullptr ? console->window()->frameGeometry() : QRect();
+    if (over.isEmpty())
+        over = area;
+    QRect placed(QPoint(0, 0), window.size());
+    placed.moveCenter(over.center());
+    if (!area.isEmpty()) {
+        const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        placed.moveLeft(
+            std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width())));
+        placed.moveTop(std::clamp(placed.top(), area.top() + titleBar,
+                                  std::max(area.top() + titleBar, area.bottom() - placed.height())));
+    }
+    window.setGeometry(placed);
+}
+
+}  // namespace
+
 CRaceTrackSimulator::CRaceTrackSimulator(CTarvexChildWnd* owner)
     : m_owner(owner), m_ownerAlive(owner), m_core(std::make_unique<CRaceCore>()) {}
 
@@ -564,6 +595,7 @@ void CRaceTrackSimulator::Initialize(CRMComm* client, CQRVInterface* look) {
         m_core->SetPassingSink(m_sink.get());
         m_window = std::make_unique<CTrackSimulatorDialog>();
         m_window->SetCore(m_core.get(), this, [this] { Exit(); });
+        PlaceOverConsole(*m_window, m_owner);
         m_window->LoadWindowPlacement(kPlacementName);
         m_window->Initialize(client, look);
         m_window->show();

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -347,6 +349,53 @@ TEST_F(RMTreeCtrlTest, RefillsAndUpdatesNeverReachTheOwnerAsSelections) {
     EXPECT_EQ(tree.GetSelectedEvent(), kSpring);
     EXPECT_TRUE(tree.OnCommand(CRMTreeCtrl::kCommandNewFolder));
     EXPECT_FALSE(tree.OnCommand(31000));
+}
+
+TEST_F(RMTreeCtrlTest, AClickOrAKeyTellsTheOwnerOnlyOnceTheItemIsSelected) {
+    CRMTreeCtrl tree;
+    Prepare(tree);
+    tree.Connect(true);
+    tree.expandAll();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    // What the owner reads when it is told, as the pages read it.
+    struct Told {
+        DWORD event;
+        DWORD run;
+        DWORD merge;
+    };
+    std::vector<Told> told;
+    QObject::connect(&tree, &CRMTreeCtrl::SelChanged, [&](const QModelIndex&) {
+        told.push_back({tree.GetSelectedEvent(), tree.GetSelectedRun(), tree.GetSelectedMerge()});
+    });
+    auto click = [&](DWORD id) {
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                          tree.visualRect(tree.GetTreeItem(id)).center());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        Told expected;
+    };
+    const Case cases[] = {
+        {"a click on a group", [&] { click(kJuniors); }, {kJuniors, QRV_NO_ID, QRV_NO_ID}},
+        {"a click on a run", [&] { click(kHeat); }, {kJuniors, kHeat, QRV_NO_ID}},
+        {"a click on a merge", [&] { click(kOverall); }, {kSpring, QRV_NO_ID, kOverall}},
+        {"a click on a run of another event", [&] { click(kFinal); }, {kAutumn, kFinal, QRV_NO_ID}},
+        {"the up arrow", [&] { QTest::keyClick(&tree, Qt::Key_Up); }, {kAutumn, QRV_NO_ID, QRV_NO_ID}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        c.act();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].event, c.expected.event);
+        EXPECT_EQ(told[0].run, c.expected.run);
+        EXPECT_EQ(told[0].merge, c.expected.merge);
+    }
+    // A second click on the selected item tells nothing new.
+    told.clear();
+    click(kAutumn);
+    EXPECT_TRUE(told.empty());
 }
 
 TEST_F(RMTreeCtrlTest, RenamingSendsTheNewNameThroughAnEditableCopy) {

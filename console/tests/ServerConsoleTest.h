@@ -5,7 +5,8 @@
 // pumps (PumpUntil).
 //
 // A test prepares the console's folder (files, profile values) in BeforeConsole, which runs once
-// the profile exists and before the console starts.
+// the profile exists and before the console starts, and may give the server settings of its own
+// (ServerIni).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ class ServerConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestApplication();
-        servertest::WriteServerIni(Home(), servertest::kQuietDecoders);
+        servertest::WriteServerIni(Home(), ServerIni());
         m_server = std::make_unique<TestHostProcess>();
         ASSERT_NO_FATAL_FAILURE(servertest::StartServer(*m_server, Home(), m_folder.Path(), &m_port));
         m_area = std::make_unique<QMdiArea>();
@@ -63,6 +64,8 @@ protected:
     }
 
     virtual void BeforeConsole() {}
+    // The server's Config/Server.ini before the quiet settings it lacks are added.
+    virtual std::string ServerIni() const { return servertest::kQuietDecoders; }
 
     std::filesystem::path Home() const { return m_folder.Path() / "home"; }
     void PumpUntil(const std::function<bool()>& done, const std::string& what) {

@@ -6,6 +6,7 @@
 #include "console/timing/OperatorPage.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/CompetitorContainer.h"
@@ -69,7 +70,7 @@ void CPassingView::Initialize(CQRVInterface* look, CRMComm* client, COperatorPag
                 tool->Initialize(look, client);
         m_list->Initialize(look, client, page);
         SetTitle(" " + CProgramContext::Translate("lgLabel_Passings"));
-        m_showAll->setText(QString::fromStdString(CProgramContext::Translate("lgButton_Show_all_Passings")));
+        m_showAll->setText(ToQString(CProgramContext::Translate("lgButton_Show_all_Passings")));
         if (look != nullptr) {
             m_title->setFont(look->GetBoldFont().GetFont());
             m_showAll->setFont(look->GetBoldFont().GetFont());

@@ -13,6 +13,7 @@
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseRun.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
@@ -23,7 +24,7 @@ constexpr int kTitleHeight = 20;
 constexpr int kButtonWidth = 190;
 
 QString Tr(const char* key) {
-    return QString::fromStdString(CProgramContext::Translate(key));
+    return ToQString(CProgramContext::Translate(key));
 }
 
 }  // namespace
@@ -162,8 +163,8 @@ void CResultFormView::UpdateHidden() {
     QRV_TRY {
         if (m_run == nullptr || m_showHidden)
             return;
-        const QString text = QString::fromStdString(
-            CResultViewRequest::HiddenButtonText(CResultViewRequest::CountHidden(*m_run)));
+        const QString text =
+            ToQString(CResultViewRequest::HiddenButtonText(CResultViewRequest::CountHidden(*m_run)));
         if (m_switch->text() != text)
             m_switch->setText(text);
     }

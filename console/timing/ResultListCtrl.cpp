@@ -24,6 +24,7 @@
 #include "console/timing/ResultMenuModel.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/CompetitorContainer.h"
@@ -258,7 +259,7 @@ BOOL CResultListCtrl::OnStartDrag(int item) {
             return false;
         CRMListCtrl::OnStartDrag(item);
         m_draggedId = rowId;
-        m_dragText = QString::fromStdString(competitor->GetNumber() + " " + competitor->GetCombinedName(0));
+        m_dragText = ToQString(competitor->GetNumber() + " " + competitor->GetCombinedName(0));
         selectionModel()->select(model()->index(item, 0),
                                  QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         return true;

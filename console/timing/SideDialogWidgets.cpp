@@ -7,6 +7,7 @@
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/TextCodec.h"
 
 namespace sidedialog {
 
@@ -15,7 +16,7 @@ QRect Units(int x, int y, int width, int height) {
 }
 
 QString Tr(const char* key) {
-    return QString::fromStdString(CProgramContext::Translate(key));
+    return ToQString(CProgramContext::Translate(key));
 }
 
 std::string TrText(const char* key) {

@@ -29,6 +29,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseDataComm.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/Data.h"
@@ -47,7 +48,7 @@ QRect DialogUnits(int x, int y, int width, int height) {
 }
 
 QString Tr(const char* key) {
-    return QString::fromStdString(CProgramContext::Translate(key));
+    return ToQString(CProgramContext::Translate(key));
 }
 
 QDateTime LocalStart(DWORD start) {
@@ -448,17 +449,15 @@ void CTimingDialog::UpdateRuns() {
         const CRunListBuilder::List list = CRunListBuilder::Build(
             std::move(runs), m_currentEventId, m_scheduleOrder, m_connectedRunId,
             [](DWORD start) {
-                return QLocale().toString(LocalStart(start).date(), QLocale::LongFormat).toStdString();
+                return FromQString(QLocale().toString(LocalStart(start).date(), QLocale::LongFormat));
             },
             [twelveHours](DWORD start) {
-                return LocalStart(start)
-                    .toString(twelveHours ? QStringLiteral("hh:mm AP") : QStringLiteral("HH:mm"))
-                    .toStdString();
+                return FromQString(LocalStart(start).toString(twelveHours ? QStringLiteral("hh:mm AP")
+                                                                          : QStringLiteral("HH:mm")));
             });
         for (const CRunListBuilder::Item& item : list.items) {
             const QString indent(item.indent * 2, QLatin1Char(' '));
-            m_runList->addItem(indent + QString::fromStdString(item.text),
-                               QVariant::fromValue<uint>(item.runId));
+            m_runList->addItem(indent + ToQString(item.text), QVariant::fromValue<uint>(item.runId));
             if (item.header) {
                 QFont bold = m_runList->font();
                 bold.setBold(true);

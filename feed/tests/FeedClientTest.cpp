@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -368,6 +371,15 @@ public:
         for (const Bytes& packet : packets)
             OnPushData(source, kFeedPortKindTcp, packet.data());
     }
+    // Pushes and processes as it goes, so that the queue's cap drops nothing.
+    void Feed(const Packets& packets) {
+        for (std::size_t at = 0; at < packets.size(); ++at) {
+            OnPushData(0x0100007F, kFeedPortKindTcp, packets[at].data());
+            if (at % 1000 == 999)
+                ProcessData();
+        }
+        ProcessData();
+    }
     std::vector<std::string> Take() {
         ProcessData();
         std::vector<std::string> taken;
@@ -667,6 +679,212 @@ TEST(FeedReceiverTest, MirrorsWhatTheFeedsTcpOutputSends) {
     ASSERT_TRUE(PollFor([&] { return ended.load(); }));
     EXPECT_FALSE(client.IsRunning());
     observer.Detach(&client);
+}
+
+// ---- memory ---------------------------------------------------------------------------------
+
+// A record of `size` bytes of one letter: a few kilobytes of gzip on the wire.
+SFeedPageRecord Filler(std::size_t size, bool tagged) {
+    SFeedPageRecord record;
+    record.folder = "results/";
+    record.fileName = tagged ? "big.rds" : "big.bin";
+    record.feedDocument = tagged ? 1 : 0;
+    record.data.assign(size, BYTE{'x'});
+    return record;
+}
+
+// The packets of one build of `record` for each of the pages; the record is compressed once.
+Packets ManyPages(int site, const std::vector<int>& pages, int sequence, const SFeedPageRecord& record) {
+    Bytes serialised;
+    EXPECT_TRUE(SerialisePageRecord(record, serialised));
+    Bytes escaped;
+    DWORD compressed = 0;
+    EXPECT_TRUE(MakeEscapedPayload(serialised, escaped, compressed));
+    Packets all;
+    for (int page : pages) {
+        Packets packets;
+        EXPECT_TRUE(CutPackets(MakePageIdBits(site, page, 1), static_cast<BYTE>(sequence), 1, escaped,
+                               kFeedReaderPacketSize, packets));
+        all.insert(all.end(), packets.begin(), packets.end());
+    }
+    return all;
+}
+
+std::vector<int> PageNumbers(int first, int last) {
+    std::vector<int> pages;
+    for (int page = first; page <= last; ++page)
+        pages.push_back(page);
+    return pages;
+}
+
+// What every site of the observer holds, and the largest of them.
+std::uint64_t LargestSite(const CRDSPortObserver& observer) {
+    std::uint64_t largest = 0;
+    for (const auto& [key, site] : observer.GetSites())
+        largest = std::max(largest, site->GetHeldBytes());
+    return largest;
+}
+
+// The flood of the field, over a real TCP connection: 4 sites of 120 complete, valid pages, each
+// page a record of 30 MB (within the record bound) that a gzip stream of some 30 KB carries.
+// The reader keeps what its limits allow, refuses the rest with a log line, and a page it had
+// keeps its content; the sum it reports is what its sites hold.
+TEST(FeedReaderMemoryTest, AFloodOfLargePagesStaysWithinTheLimitsAndThePagesThereStay) {
+    platform::TcpListener listener;
+    ASSERT_FALSE(listener.Open(platform::kIpv4Loopback, 0));
+    CRDSUnicastClient client;
+    client.Initialize("127.0.0.1", listener.GetLocalPort());
+    std::vector<std::string> log;  // outlives the observer, which may still write to it
+    CWaitingObserver observer;
+    observer.SetLog([&log](const std::string& line) { log.push_back(line); });
+    observer.Attach(&client);
+    std::atomic<bool> ended{false};
+    client.SetDisconnected([&] { ended = true; });
+    ASSERT_TRUE(client.Start());
+    platform::TcpConnection sender;
+    ASSERT_FALSE(listener.Accept(sender, 10000));
+
+    Bytes stream;
+    auto append = [&stream](const Packets& packets) {
+        for (const Bytes& packet : packets)
+            stream.insert(stream.end(), packet.begin(), packet.end());
+    };
+    for (int site = 0; site < 4; ++site)
+        append(MakePackets(site, 0, 1, InfoRecord(1, "0:00", Settings())));
+    const SFeedPageRecord shown = Document("current.rds", "<p>standings</p>");
+    append(MakePackets(0, 2, 1, shown));
+    const SFeedPageRecord flood = Filler(30u << 20, false);
+    for (int site = 0; site < 4; ++site)
+        append(ManyPages(site, PageNumbers(10, 129), 1, flood));
+    // The shown page once more, a new build of the same text: the site has room for it.
+    append(MakePackets(0, 2, 2, shown));
+    EXPECT_LT(stream.size(), 16u << 20) << "the flood is small on the wire";
+    // Sent as fast as the reader handles it, so that the queue's own cap drops nothing here.
+    std::atomic<std::uint64_t> handled{0};
+    std::thread sending([&] {
+        constexpr std::size_t kStep = 256;
+        const std::size_t packets = stream.size() / kFeedReaderPacketSize;
+        for (std::size_t at = 0; at < packets; at += kStep) {
+            const auto wait = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (at > handled.load() + CRDSPortObserver::kMaxQueued / 4 &&
+                   std::chrono::steady_clock::now() < wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (sender.SendAll(stream.data() + at * kFeedReaderPacketSize,
+                               std::min(kStep, packets - at) * kFeedReaderPacketSize, 60000))
+                break;
+        }
+        sender.Close();
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!(ended.load() && observer.GetQueuedCount() == 0) && std::chrono::steady_clock::now() < deadline) {
+        observer.ProcessUntil([&] { return observer.GetQueuedCount() == 0; });
+        std::uint64_t bytes = 0;
+        for (const auto& [key, site] : observer.GetSites())
+            bytes += site->GetReceivedBytes();
+        // The first page 0 packets of each site came before its site did, and are not counted.
+        handled = bytes / kFeedReaderPacketSize;
+    }
+    sending.join();
+    observer.ProcessData();
+    EXPECT_TRUE(ended.load());
+    EXPECT_EQ(observer.GetOverflowCount(), 0u);
+
+    EXPECT_LE(observer.GetHeldBytes(), observer.GetMaxHeldBytes());
+    EXPECT_LE(LargestSite(observer), observer.GetMaxSiteBytes());
+    std::uint64_t sum = 0;
+    for (const auto& [key, site] : observer.GetSites())
+        sum += site->GetHeldBytes();
+    EXPECT_EQ(sum, observer.GetHeldBytes());
+    EXPECT_GT(observer.GetOverLimitCount(), 0u);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.front().find("refused"), std::string::npos) << log.front();
+    const CRDSSite* first =
+        observer.GetSite(CRDSPortObserver::MakeSiteKey(platform::kIpv4Loopback, kFeedPortKindTcp, 0));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->GetPage(2), nullptr);
+    EXPECT_EQ(first->GetPage(2)->GetData(), shown.data);
+    client.Stop();
+    observer.Detach(&client);
+}
+
+// Smaller limits, packets handed in directly: each limit holds by itself, for complete builds,
+// for builds that never complete, and for documents whose split would be dearer than their text.
+TEST(FeedReaderMemoryTest, EachLimitRefusesWhatWouldPassItAndCountsIt) {
+    constexpr std::uint64_t kSite = 4u << 20;
+    constexpr std::uint64_t kAll = 10u << 20;
+    struct Case {
+        const char* name;
+        std::function<void(CHookRecorder&)> send;
+        std::uint64_t mostOfASite;  // what any site holds at most
+        int fewestWithPages;        // sites that took at least one page, at least and at most
+        int mostWithPages;
+    };
+    const Case cases[] = {
+        {"one site fills its own limit only",
+         [](CHookRecorder& observer) {
+             observer.Feed(ManyPages(1, PageNumbers(1, 40), 1, Filler(512u << 10, false)));
+             observer.Feed(ManyPages(2, PageNumbers(1, 2), 1, Filler(512u << 10, false)));
+         },
+         kSite, 2, 2},
+        {"all sites together fill the reader's limit",
+         [](CHookRecorder& observer) {
+             for (int site = 0; site < 8; ++site)
+                 observer.Feed(ManyPages(site, PageNumbers(1, 2), 1, Filler(1u << 20, false)));
+         },
+         kSite, 1, 7},
+        {"builds that never complete",
+         [](CHookRecorder& observer) {
+             Packets packets = ManyPages(3, PageNumbers(1, 400), 1, Document("noise.rds", "", 40000));
+             // Every page's last packet is held back: nothing ever completes.
+             Packets open;
+             for (const Bytes& packet : packets) {
+                 SFeedPacket checked;
+                 if (CheckFeedPacket(packet.data(), kFeedReaderPacketSize, checked) && !checked.last)
+                     open.push_back(packet);
+             }
+             observer.Feed(open);
+         },
+         kSite, 0, 0},
+        {"a document of tiny cells, dearer split than its text",
+         [](CHookRecorder& observer) {
+             std::string cells = "<rds_table type=\"t\"><table>";
+             for (int row = 0; row < 40000; ++row)
+                 cells += "<rds_rr><tr><td><rds_rd/></td></tr></rds_rr>";
+             observer.Feed(MakePackets(4, 1, 1, Document("cells.rds", cells + "</table></rds_table>")));
+         },
+         kSite, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;  // outlives the observer, which may still write to it
+        CHookRecorder observer;
+        observer.SetLog([&log](const std::string& line) { log.push_back(line); });
+        observer.SetMemoryLimits(kSite, kAll);
+        for (int site = 0; site < 8; ++site)
+            observer.Feed(MakePackets(site, 0, 1, InfoRecord(1, "0:00", Settings())));
+        c.send(observer);
+        observer.ProcessData();
+        EXPECT_LE(observer.GetHeldBytes(), kAll);
+        EXPECT_LE(LargestSite(observer), c.mostOfASite);
+        EXPECT_GT(observer.GetOverLimitCount(), 0u);
+        EXPECT_FALSE(log.empty());
+        int sitesWithPages = 0;
+        for (const auto& [key, site] : observer.GetSites()) {
+            bool any = false;
+            for (const auto& [number, page] : site->GetPages())
+                any = any || !page->GetData().empty();
+            sitesWithPages += any ? 1 : 0;
+        }
+        EXPECT_GE(sitesWithPages, c.fewestWithPages);
+        EXPECT_LE(sitesWithPages, c.mostWithPages);
+        // What the sites report is what their pages hold.
+        for (const auto& [key, site] : observer.GetSites()) {
+            std::uint64_t pages = site->GetInfoPage()->GetHeldBytes();
+            for (const auto& [number, page] : site->GetPages())
+                pages += CRDSSite::kPageObjectBytes + page->GetHeldBytes();
+            EXPECT_EQ(pages, site->GetHeldBytes());
+        }
+    }
 }
 
 TEST(FeedReceiverTest, SetupRoundTripsThroughXml) {

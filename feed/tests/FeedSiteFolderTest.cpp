@@ -1,7 +1,8 @@
 // Page templates and the sites built from folders: a template cut into texts and items, the
 // document it renders byte for byte (and read by Python's XML parser), a site's crawl from
 // index.rds and walk of its folder tree with stable page numbers, links that would leave the
-// site, includes bound to pages and an include cycle, web registrations, and repeat offers.
+// site, includes bound to pages and an include cycle, web registrations, repeat offers, and only
+// rendered documents ever offered to the ports.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "datamodel/tests/FakeModule.h"
 #include "feed/FeedhostPage.h"
 #include "feed/FeedhostSite.h"
+#include "feed/tests/FeedCodecPython.h"
 #include "kernel/WebServerPage.h"
 #include "platform/tests/TempFolder.h"
 
@@ -209,10 +211,13 @@ public:
         ++cleared;
         CRDSOutputPort::ClearAllPackets(siteNumber);
     }
-    // The page numbers offered since the last call, each once.
-    std::set<int> Take() {
+    // The page numbers offered since the last call, each once; their packets appended to
+    // `stream` as a receiver reads them.
+    std::set<int> Take(std::string* stream = nullptr) {
         std::set<int> pages;
         while (FeedPacketBuffer packet = PopPacket()) {
+            if (stream != nullptr)
+                stream->append(packet->begin(), packet->end());
             SFeedPacket decoded;
             EXPECT_TRUE(CheckFeedPacket(packet->data(), int(packet->size()), decoded));
             pages.insert(int((decoded.headerWord >> 21) & 0x1FF));
@@ -355,6 +360,41 @@ TEST_F(FolderSiteFixture, UnchangedPagesAreOfferedAgainEachRepeatInterval) {
     for (const auto& [number, count] : expected)
         EXPECT_EQ(offers[number], count) << "page " << number;
     EXPECT_EQ(offers[16], 2) << "html: every 30 s";
+}
+
+TEST_F(FolderSiteFixture, OnlyRenderedDocumentsAreOffered) {
+    // Rebuilt before every tick, until each default page's repeat has come due right after a
+    // build; then rebuilt for another event without force, which offers every page at once.
+    std::string stream;
+    for (int round = 0; round < 40; ++round) {
+        site.Build(RootText(), -1, true);
+        site.OnTimerEvent();
+        port.Take(&stream);
+    }
+    site.Build(RootText(), 7, false);
+    port.Take(&stream);
+    for (int tick = 0; tick < 3; ++tick) {
+        site.OnTimerEvent();
+        port.Take(&stream);
+    }
+
+    const std::string prolog = feedcodec_test::Hex("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<rds");
+    const std::string end = feedcodec_test::Hex(std::string("</rds>") + '\0');
+    const std::string decoded = feedcodec_test::Decode(stream);
+    std::set<std::string> documents;
+    std::size_t from = 0;
+    for (std::size_t eol = decoded.find('\n'); eol != std::string::npos; eol = decoded.find('\n', from)) {
+        const std::string line = decoded.substr(from, eol - from);
+        from = eol + 1;
+        if (feedcodec_test::Field(line, "feed_document") != "1")
+            continue;
+        const std::string data = feedcodec_test::Field(line, "data");
+        documents.insert(feedcodec_test::Field(line, "page"));
+        EXPECT_TRUE(data.rfind(prolog, 0) == 0 && data.size() > end.size() &&
+                    data.compare(data.size() - end.size(), end.size(), end) == 0)
+            << "page " << feedcodec_test::Field(line, "page") << " went out as read: " << line;
+    }
+    EXPECT_EQ(documents, (std::set<std::string>{"1", "2", "8", "10", "12", "13"}));
 }
 
 TEST_F(FolderSiteFixture, AMissingRootLeavesThePagesThatNeedNoFile) {

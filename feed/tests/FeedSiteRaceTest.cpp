@@ -1,7 +1,9 @@
 // The default site end to end: the timing server of this build loads the feed plug-in with the
 // shipped default site while the simulated decoder's race is timed; a TCP client on the feed's
 // port hands what it receives to the second codec, whose page 0 shows the race clock and whose
-// results/current.html carries the run's labels and rows equal to the results view.
+// results/current.html carries the run's labels and rows equal to the results view. Every
+// template page the client reads is a rendered document, and the start page names the event and
+// its track.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "feed/FeedhostSite.h"
 #include "feed/FeedhostTable.h"
 #include "feed/RDSInputPage.h"
 #include "feed/RDSReceiver.h"
@@ -183,6 +186,121 @@ TEST_F(FeedSiteRaceTest, TheDefaultSiteSendsTheRaceToATcpClient) {
         EXPECT_NE(document.find(label), std::string::npos) << label << "\n" << document;
     const std::string record = feedcodec_test::DecodeInfo(feedcodec_test::Field(info, "data"));
     EXPECT_EQ(record.find("clock racetime=--:--:--"), std::string::npos) << record;
+}
+
+// The last whole copy of the page sent under `fileName`.
+std::string LastPageNamed(const std::string& decoded, const std::string& fileName) {
+    std::string last;
+    std::size_t from = 0;
+    for (std::size_t end = decoded.find('\n'); end != std::string::npos; end = decoded.find('\n', from)) {
+        const std::string line = decoded.substr(from, end - from);
+        if (feedcodec_test::Field(line, "name") == feedcodec_test::Hex(fileName))
+            last = line;
+        from = end + 1;
+    }
+    return last;
+}
+
+// Every copy of a template page in the codec's lines: its file name and its data.
+std::vector<std::pair<std::string, std::string>> DocumentCopies(const std::string& decoded) {
+    std::vector<std::pair<std::string, std::string>> copies;
+    std::size_t from = 0;
+    for (std::size_t end = decoded.find('\n'); end != std::string::npos; end = decoded.find('\n', from)) {
+        const std::string line = decoded.substr(from, end - from);
+        from = end + 1;
+        if (feedcodec_test::Field(line, "feed_document") == "1")
+            copies.emplace_back(Unhex(feedcodec_test::Field(line, "name")),
+                                Unhex(feedcodec_test::Field(line, "data")));
+    }
+    return copies;
+}
+
+bool Holds(const std::string& text, const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        if (text.find(part) == std::string::npos)
+            return false;
+    return true;
+}
+
+TEST_F(FeedSiteRaceTest, EveryPageAClientReadsIsRenderedAndTheStartPageNamesTheEvent) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    platform::TcpConnection client;
+    ASSERT_EQ(client.Connect(platform::kIpv4Loopback, WORD(m_feedPort), 5000), std::error_code())
+        << "the feed's port does not listen";
+    // The same site on the console's own client, told of the timed run as the plug-in is.
+    CFeedhostSite site(1, &Results());
+    site.GetParameters().Add("name", "Local");
+    const std::string root = (Home() / "Feedhost" / "Sites" / "Default").string() + "/";
+    site.Build(root, -1, true);
+    // From before the run is timed: the site is rebuilt for the run's event while the client reads.
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    const std::vector<std::string> named = {
+        "<rds_label type=\"eventname\">Simulated Meeting</rds_label>",
+        "<rds_label type=\"trackname\">" + Results().GetDefaultTrack()->GetName() + "</rds_label>"};
+    const std::set<std::string> templates = {"index.rds",         "schedule.rds",      "current.rds",
+                                             "attheline.rds",     "pitstops.rds",      "RDSFeed.rds",
+                                             "announcements.rds", "runinformation.rds"};
+    auto read = [](const std::string& decoded) {
+        std::set<std::string> names;
+        for (const auto& [name, data] : DocumentCopies(decoded))
+            names.insert(name);
+        return names;
+    };
+
+    // Until the client has read every template page and the finished race.
+    std::string stream;
+    std::string decoded;
+    bool finished = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!finished && std::chrono::steady_clock::now() < deadline) {
+        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        char buffer[65536];
+        std::size_t got = 0;
+        while (std::chrono::steady_clock::now() < readUntil)
+            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
+                stream.append(buffer, got);
+        m_console.Callback().PumpUntil([] { return true; });
+        decoded = feedcodec_test::Decode(stream);
+        finished = read(decoded) == templates &&
+                   Holds(Unhex(feedcodec_test::Field(LastPageNamed(decoded, "index.rds"), "data")), named) &&
+                   feedcodec_test::DecodeInfo(feedcodec_test::Field(LastPage(decoded, 0), "data"))
+                           .find("\nclock flag=finish\n") != std::string::npos;
+    }
+    EXPECT_TRUE(finished) << "read " << ::testing::PrintToString(read(decoded)) << "; the start page "
+                          << Unhex(feedcodec_test::Field(LastPageNamed(decoded, "index.rds"), "data"));
+
+    // Every copy of every template page, from the rebuild to the finish, as rendered.
+    const std::string prolog = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<rds";
+    const std::string end = std::string("</rds>") + '\0';
+    for (const auto& [name, data] : DocumentCopies(decoded))
+        EXPECT_TRUE(data.rfind(prolog, 0) == 0 && data.size() > end.size() &&
+                    data.compare(data.size() - end.size(), end.size(), end) == 0)
+            << name << " went out as read (" << data.size() << " bytes):\n"
+            << data;
+
+    // The start page's labels follow the timed run's information view; once the run is no longer
+    // timed, a rebuild still names the event and the track.
+    auto* startPage = dynamic_cast<CFeedhostPage*>(site.PageFind("", "index.rds"));
+    ASSERT_NE(startPage, nullptr);
+    ASSERT_EQ(startPage->GetLabelItems().size(), 2u);
+    for (const auto& [number, label] : startPage->GetLabelItems()) {
+        ASSERT_NE(label->GetView(), nullptr) << "label " << number << " follows no run";
+        EXPECT_EQ(label->GetView()->GetParameters().GetString("UniqueID"), std::to_string(m_runId));
+    }
+    PumpUntil([&] { return Holds(startPage->GetDataAsString(), named); },
+              "the start page did not follow the run");
+    CRun* run = FindRun("Final");
+    Results().RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() & ~kRunFlagRunning));
+    Results().Synchronize();
+    PumpUntil([&] { return Results().GetActiveRun() == nullptr; }, "the run did not stop");
+    site.Build(root, site.GetEventId(), false);
+    const COutputPage* rebuilt = site.PageFind("", "index.rds");
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_TRUE(Holds(rebuilt->GetDataAsString(), named)) << rebuilt->GetDataAsString();
 }
 
 // The console's end: mirrors every site it hears, processed on the test's thread.

@@ -80,6 +80,16 @@ TEST(FeedhostAdminServerTest, PagesAreServedAndPostedThroughTheServersWebServer)
     // A post without the session's token changes nothing.
     HttpAnswer refused = Curl("-d porttype=2 '" + base + "_server/index.html'");
     EXPECT_EQ(refused.status, 403);
+    // A browser at another loopback address is on another computer, as the kernel counts it: it
+    // neither sees the pages nor adds a port, token or not.
+    EXPECT_EQ(Curl("--interface 127.0.0.2 '" + base + "_server/index.html'").status, 403);
+    EXPECT_EQ(Curl("--interface 127.0.0.2" + session + "-d porttype=2 -d token=" + token + " '" + base +
+                   "_server/index.html'")
+                  .status,
+              403);
+    EXPECT_EQ(Curl("--interface 127.0.0.2 '" + base + "Demo/editcontent.html?path=results/&file=current.rds'")
+                  .status,
+              403);
 
     // Add a TCP port, set its port number and start it: a client reaches it.
     HttpAnswer added =
@@ -139,6 +149,47 @@ TEST(FeedhostAdminServerTest, PagesAreServedAndPostedThroughTheServersWebServer)
     EXPECT_EQ(
         Curl(session + "'" + base + "_server/index.html'").body.find("Port: " + std::to_string(feedPort)),
         std::string::npos);
+    servertest::StopServer(&server);
+}
+
+// With remote administration on, a browser at another loopback address gives the server
+// password; one at 127.0.0.1 is on the server's own computer and needs none.
+TEST(FeedhostAdminServerTest, AnotherLoopbackAddressGivesThePasswordWhenRemoteAdministrationIsOn) {
+    TempFolder folder;
+    const std::filesystem::path home = folder.Path() / "home";
+    std::filesystem::create_directories(home / "Feedhost/Sites/Demo");
+    std::filesystem::create_directories(home / "Config");
+    std::ofstream(home / "Config" / "Feedhost.ini")
+        << "[administration]\nremote=1\n[sites]\ncount=1\nsite0=Demo\n[Demo]\nroot=Feedhost/Sites/Demo\n";
+    const DWORD webPort = FreePort();
+    servertest::WriteServerIni(
+        home, "[System]\r\nRemote=open sesame\r\n[WebServer]\r\nPort=" + std::to_string(webPort) + "\r\n");
+    TestHostProcess server;
+    DWORD kernelPort = 0;
+    ASSERT_NO_FATAL_FAILURE(servertest::StartServer(server, home, folder.Path(), &kernelPort));
+    const std::string page = "'http://127.0.0.1:" + std::to_string(webPort) + "/rds/_server/index.html'";
+    HttpAnswer own;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    do {
+        own = Curl(page);
+        if (own.status != 200)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (own.status != 200 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(own.status, 200) << "the server's own computer needs no password";
+
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+    };
+    for (const Case& c : {Case{"no password", "--interface 127.0.0.2 ", 401},
+                          Case{"a wrong one", "--interface 127.0.0.2 -u any:wrong ", 401},
+                          Case{"the server's", "--interface 127.0.0.2 -u any:'open sesame' ", 200}}) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer answer = Curl(c.arguments + page);
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body.find("Available Sites") != std::string::npos, c.status == 200);
+    }
     servertest::StopServer(&server);
 }
 

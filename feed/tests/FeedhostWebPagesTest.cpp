@@ -14,6 +14,7 @@
 #include "feed/RDSTable.h"
 #include "platform/Files.h"
 #include "platform/Path.h"
+#include "platform/Socket.h"
 #include "platform/tests/TempFolder.h"
 
 namespace feedhost_webpages_test {
@@ -166,8 +167,25 @@ TEST_F(AdminFixture, HomePageShowsItsTablesAndPostsChangePortsOnlyWithTheToken) 
 TEST_F(AdminFixture, OtherComputersAreRefusedUnlessRemoteAdministrationIsOn) {
     EXPECT_EQ(Request(kHttpMethodGet, "_server/index.html", {}, {}, "192.0.2.7").status, 403);
     EXPECT_EQ(Request(kHttpMethodGet, "Demo/content.html", {}, {}, "::ffff:192.0.2.7").status, 403);
-    for (const char* local : {"127.0.0.1", "127.3.4.5", "::1", "::ffff:127.0.0.1"})
-        EXPECT_TRUE(CFeedAdminAccess::IsLoopbackAddress(local)) << local;
+    // A loopback address other than 127.0.0.1 is another computer, as the kernel counts it.
+    EXPECT_EQ(Request(kHttpMethodGet, "_server/index.html", {}, {}, "127.0.0.2").status, 403);
+    EXPECT_EQ(Request(kHttpMethodPost, "_server/index.html", {}, {{"porttype", "3"}}, "127.0.0.2").status,
+              403);
+    EXPECT_EQ(m_module->GetPortCount(), 1u) << "no port was added";
+    struct Case {
+        const char* address;
+        DWORD local;
+        bool own;
+    };
+    const DWORD here = platform::MakeIpv4(192, 0, 2, 7);
+    for (const Case& c :
+         {Case{"127.0.0.1", 0, true}, Case{"::1", 0, true}, Case{"::ffff:127.0.0.1", 0, true},
+          Case{"192.0.2.7", here, true}, Case{"::ffff:192.0.2.7", here, true}, Case{"127.0.0.2", 0, false},
+          Case{"127.3.4.5", here, false}, Case{"::ffff:127.0.0.2", 0, false}, Case{"192.0.2.8", here, false},
+          Case{"0.0.0.0", 0, false}, Case{"", 0, false}, Case{"localhost", 0, false}}) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(CFeedAdminAccess::IsOwnComputer(c.address, c.local), c.own);
+    }
     // The site's pages and the static files are the feed's public side.
     EXPECT_EQ(Request(kHttpMethodGet, "style.css", {}, {}, "192.0.2.7").status, 200);
 }
@@ -183,13 +201,13 @@ protected:
 TEST_F(RemoteAdminFixture, OtherComputersGiveTheServerPassword) {
     CTarvexPackage package;
     CPackage::SetProgramPackage(&package);
-    auto withPassword = [&](const std::string& authorization) {
+    auto withPassword = [&](const std::string& authorization, const std::string& address = "192.0.2.7") {
         CQRVHttpRequest request(1);
         request.SetPath("_server/index.html");
         if (!authorization.empty())
             request.HeaderSetValue("authorization", authorization);
         CQRVHttpResponse response(1);
-        response.SetServerValues(1, 1, "rds", "/rds/_server/index.html", "192.0.2.7", std::string());
+        response.SetServerValues(1, 1, "rds", "/rds/_server/index.html", address, std::string());
         m_module->WebServerFindPage("_server/index.html")->HandleRequest(&request, &response);
         return response.GetStatus();
     };
@@ -198,6 +216,10 @@ TEST_F(RemoteAdminFixture, OtherComputersGiveTheServerPassword) {
     EXPECT_EQ(withPassword(""), 401);
     EXPECT_EQ(withPassword("Basic dXNlcjp3cm9uZw=="), 401);          // user:wrong
     EXPECT_EQ(withPassword("Basic dXNlcjpvcGVuIHNlc2FtZQ=="), 200);  // user:open sesame
+    // Another loopback address is another computer: it gives the password too.
+    EXPECT_EQ(withPassword("", "127.0.0.2"), 401);
+    EXPECT_EQ(withPassword("Basic dXNlcjpvcGVuIHNlc2FtZQ==", "127.0.0.2"), 200);
+    EXPECT_EQ(withPassword("", "127.0.0.1"), 200);
     CPackage::SetProgramPackage(nullptr);
 }
 

@@ -192,6 +192,29 @@ TEST(RDSTableTest, DamagedMarkupIsReadOrRefusedWithoutHarm) {
     }
 }
 
+// A table of many rows, and a row of many cells, are read in one pass over their text: each
+// element takes the markup before it from where the last one ended (a table of 50000 rows once
+// moved the rest of its text for every row, minutes for a few megabytes).
+TEST(RDSTableTest, ManyRowsAndCellsAreReadInOrder) {
+    constexpr int kRows = 50000;
+    std::string markup = "<rds_table type='t'><table><tr><th><rds_rh type='a'>A</rds_rh></th></tr>";
+    for (int row = 0; row < kRows; ++row)
+        markup += "<rds_rr><tr><td><rds_rd>" + std::to_string(row) + "</rds_rd></td></tr></rds_rr>";
+    std::string cells;
+    for (int cell = 0; cell < kRows; ++cell)
+        cells += "<td><rds_rd>c</rds_rd></td>";
+    markup += "<rds_rr><tr>" + cells + "</tr></rds_rr></table></rds_table>";
+    CRDSTable table(1);
+    ASSERT_EQ(table.RDSImport(markup), 1);
+    ASSERT_EQ(table.GetRowCount(), kRows + 1);
+    EXPECT_EQ(table.RowGetAt(0)->CellGetAt(0)->GetText(), "0");
+    EXPECT_EQ(table.RowGetAt(kRows - 1)->CellGetAt(0)->GetText(), std::to_string(kRows - 1));
+    EXPECT_EQ(table.GetLayoutList().size(), 2u * (kRows + 1) + 3);
+    EXPECT_EQ(table.GetLayoutList().back(), "</table>");
+    // The wide row keeps a marker per cell and the markup between them.
+    EXPECT_EQ(table.RowGetAt(kRows)->GetRowData().size(), 2u * kRows + 1);
+}
+
 TEST(RDSTableTest, RowsCopyTheirCellsDeeply) {
     CRDSRow row;
     row.SetUrl("u");

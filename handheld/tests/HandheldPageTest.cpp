@@ -150,6 +150,86 @@ TEST_F(HandheldPageTest, ItemsAndIncludesAreFilledInAndWrappingRemoved) {
     EXPECT_EQ(Html(8), "<html><body><p>no tags</p></body></html>");
 }
 
+// How often `what` occurs in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// A page that includes itself n times grows as n to the power of the include depth (20 includes
+// of a 384-byte page made 1.5 GB; 5 made a 56 MB file): a rendering expands a bounded number of
+// includes and a bounded amount of text, and a page that would grow past that is not written.
+TEST_F(HandheldPageTest, IncludesOfIncludesAreBoundedAndAPageThatGrowsTooLargeIsNotWritten) {
+    auto includes = [](int page, int count) {
+        std::string tags;
+        for (int i = 0; i < count; ++i)
+            tags += "<rds_include pageid=\"" + std::to_string(page) + "\"/>";
+        return tags;
+    };
+    const std::string big(1u << 20, 'b');
+    ASSERT_NE(Publish({{1, Document("", "index.rds", "<p>start</p>")},
+                       {3, Document("results/", "loop.rds", "<p>loop</p>" + includes(3, 20))},
+                       {5, Document("results/", "five.rds", "<p>five</p>" + includes(5, 5))},
+                       {6, Document("results/", "big.rds",
+                                    big + "<rds_include pageid=\"7\"/><rds_include pageid=\"7\"/>")},
+                       {7, Document("results/", "part.rds", big + "<rds_include pageid=\"7\"/>")}}),
+              nullptr);
+    CRDSSite& site = *m_client.GetCurrentSite();
+    struct Case {
+        const char* name;
+        int page;
+    };
+    for (const Case& c :
+         {Case{"a page that includes itself 20 times", 3}, Case{"a page that includes itself 5 times", 5}}) {
+        SCOPED_TRACE(c.name);
+        SHandheldRenderBudget budget;
+        const std::string html = HandheldPageHtml(*site.GetPage(c.page), site, budget);
+        EXPECT_FALSE(budget.exhausted);
+        EXPECT_EQ(budget.includesLeft, 0);
+        // The page itself and every include expanded, no more.
+        const std::size_t copies = Occurrences(html, c.page == 3 ? "<p>loop</p>" : "<p>five</p>");
+        EXPECT_EQ(copies, static_cast<std::size_t>(kMaxRenderIncludes) + 1);
+        EXPECT_GT(Occurrences(html, "Failed to include page (#"), 0u);
+        const std::string path = m_client.SavePage(site, *site.GetPage(c.page));
+        ASSERT_FALSE(path.empty());
+        EXPECT_LT(std::filesystem::file_size(path), 64u << 10);
+    }
+    // A megabyte that includes another twice, which includes itself: past the bound, not written;
+    // the file written before stays as it was.
+    const std::filesystem::path folder = m_temp.Path() / "rds" / CRDSClient::SiteFolderName(site);
+    std::ofstream(folder / "results" / "big.html") << "the page shown";
+    SHandheldRenderBudget budget;
+    HandheldPageHtml(*site.GetPage(6), site, budget);
+    EXPECT_TRUE(budget.exhausted);
+    EXPECT_EQ(m_client.SavePage(site, *site.GetPage(6)), "");
+    EXPECT_EQ(ReadAll(folder / "results" / "big.html"), "the page shown");
+    EXPECT_GE(m_client.GetRefusedRenderCount(), 1u);
+}
+
+// The viewer is a feed reader like the console's: what its sites hold is capped, past the caps
+// pages are refused with a log line, and the page it has written stays.
+TEST_F(HandheldPageTest, TheViewerKeepsWithinItsMemoryLimitsAndThePagesWrittenStay) {
+    std::vector<std::string> log;
+    m_client.SetLog([&log](const std::string& line) { log.push_back(line); });
+    m_client.SetMemoryLimits(2u << 20, 4u << 20);
+    std::vector<std::pair<int, SFeedPageRecord>> pages = {{1, Document("", "index.rds", "<p>start</p>")}};
+    for (int number = 10; number < 40; ++number)
+        pages.push_back({number, Record("big/", "p" + std::to_string(number) + ".bin",
+                                        std::string(512u << 10, 'x'), false)});
+    const CRDSSite* site = Publish(pages);
+    ASSERT_NE(site, nullptr);
+    EXPECT_LE(site->GetHeldBytes(), 2u << 20);
+    EXPECT_LE(m_client.GetHeldBytes(), 4u << 20);
+    EXPECT_GT(m_client.GetOverLimitCount(), 0u);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.front().find("more than its limit"), std::string::npos) << log.front();
+    const std::filesystem::path folder = m_temp.Path() / "rds" / CRDSClient::SiteFolderName(*site);
+    EXPECT_EQ(ReadAll(folder / "index.html"), "<html><body><p>start</p></body></html>");
+    m_client.SetLog({});
+}
+
 TEST_F(HandheldPageTest, FilesGoIntoTheSiteFolderOnly) {
     const std::filesystem::path rds = m_temp.Path() / "rds";
     std::filesystem::create_directories(m_temp.Path() / "elsewhere");

@@ -4,6 +4,8 @@
 #include <time.h>
 #include <zlib.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include "kernel/Format.h"
 #include "kernel/tests/ScopedTimeZone.h"
 #include "platform/Clock.h"
+#include "platform/tests/CommaLocale.h"
 #include "platform/tests/TempFolder.h"
 
 namespace format_test {
@@ -171,6 +174,84 @@ TEST(FormatTest, PointsToString) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(PointsToString(row.points), row.expected);
     }
+}
+
+// Under a locale with a decimal comma, where the C library's own reading and writing take the
+// comma: numbers of files and messages keep their point.
+TEST(FormatNumberTest, StoredNumbersKeepTheirPointUnderACommaLocale) {
+    CommaLocale comma;
+    ASSERT_COMMA_LOCALE(comma);
+    char written[32];
+    std::snprintf(written, sizeof written, "%f", 102.5);
+    ASSERT_STREQ(written, "102,500000") << "the C library follows the locale here";
+    ASSERT_EQ(std::strtod("12.5", nullptr), 12.0);
+
+    struct Read {
+        const char* text;
+        double value;
+    };
+    const Read reads[] = {
+        {"12.5", 12.5},
+        {"  -3.25 points", -3.25},
+        {"+7", 7},
+        {"102.000000", 102},
+        {"12,5", 12},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e3", 1000},
+        {"2.5E-1x", 0.25},
+        {"4e", 4},
+        {"4e+", 4},
+        {"", 0},
+        {"-", 0},
+        {".", 0},
+        {"km", 0},
+        {"inf", 0},
+        {"nan", 0},
+        {"0x10", 0},
+        {"1e999", HUGE_VAL},
+        {"-1e999", -HUGE_VAL},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.text);
+        EXPECT_EQ(StringToDouble(read.text), read.value);
+    }
+
+    struct Write {
+        double value;
+        const char* format;
+        const char* text;
+    };
+    const Write writes[] = {
+        {102, "%f", "102.000000"},  {102.5, "%f", "102.500000"},      {0.95, "%0.5lf", "0.95000"},
+        {12.5, "%g", "12.5"},       {1.0 / 3, "%g", "0.333333"},      {-2.25, "(%g)", "(-2.25)"},
+        {100.333, "%0.0lf", "100"}, {1234.5678, "%0.3f", "1234.568"},
+    };
+    for (const Write& write : writes) {
+        SCOPED_TRACE(write.text);
+        EXPECT_EQ(DoubleToString(write.value, write.format), write.text);
+    }
+    try {
+        DoubleToString(1.0, "%d %d");
+        ADD_FAILURE() << "no exception for a format without its arguments";
+    } catch (CQRVException* e) {
+        CQRVExceptionPtr owned(e);
+    }
+}
+
+// The window programs' belt, after Qt has set every category from a German user's settings: the
+// numbers go back to "C", dates stay German.
+TEST(FormatNumberTest, KeepingNumbersInTheCLocaleLeavesTheOtherCategories) {
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, CommaLocale::kName), nullptr)
+        << CommaLocale::kName << " is not installed: run scripts/setup";
+    KeepNumbersInCLocale();
+    char written[32];
+    std::snprintf(written, sizeof written, "%f", 102.5);
+    const std::string time = std::setlocale(LC_TIME, nullptr);
+    std::setlocale(LC_ALL, before.c_str());
+    EXPECT_STREQ(written, "102.500000");
+    EXPECT_EQ(time, CommaLocale::kName);
 }
 
 TEST(FormatTest, SplitStringWalksThePartsThenSignalsLast) {

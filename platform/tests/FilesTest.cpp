@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -164,6 +165,53 @@ TEST(CopyFileDurably, ReplacesALinkAtTheTargetWithoutWritingThroughIt) {
     EXPECT_FALSE(std::filesystem::is_symlink(temp.Path() / "to.data"));
     EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "to.data"), "new");
     EXPECT_EQ(platform::ReadWholeFile(temp.Path() / "victim"), "untouched");
+}
+
+// The bounded reader of a file a user or a peer named: what is no regular file is refused without
+// waiting for it (a FIFO without a writer would block a plain open for ever), and a file is read
+// only up to its bound.
+TEST(ReadRegularFile, ReadsRegularFilesWithinTheBoundAndRefusesEverythingElseAtOnce) {
+    TempFolder temp;
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "ten.data", "0123456789"));
+    ASSERT_TRUE(platform::ReplaceFileAtomically(temp.Path() / "empty.data", ""));
+    ASSERT_EQ(::mkfifo((temp.Path() / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(temp.Path() / "folder");
+    std::filesystem::create_symlink(temp.Path() / "ten.data", temp.Path() / "link.data");
+    std::filesystem::create_symlink(temp.Path() / "fifo", temp.Path() / "link.fifo");
+    using platform::ReadFileResult;
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        std::uintmax_t bound;
+        bool follow;
+        ReadFileResult result;
+        const char* bytes;
+    };
+    for (const Case& c : {
+             Case{"a file within its bound", temp.Path() / "ten.data", 10, true, ReadFileResult::kRead,
+                  "0123456789"},
+             Case{"an empty file", temp.Path() / "empty.data", 0, true, ReadFileResult::kRead, ""},
+             Case{"one byte past the bound", temp.Path() / "ten.data", 9, true, ReadFileResult::kTooLarge,
+                  ""},
+             Case{"a FIFO without a writer", temp.Path() / "fifo", 1 << 20, true,
+                  ReadFileResult::kNotRegularFile, ""},
+             Case{"a link to a FIFO", temp.Path() / "link.fifo", 1 << 20, true,
+                  ReadFileResult::kNotRegularFile, ""},
+             Case{"an endless device", "/dev/zero", 1 << 20, true, ReadFileResult::kNotRegularFile, ""},
+             Case{"a folder", temp.Path() / "folder", 1 << 20, true, ReadFileResult::kNotRegularFile, ""},
+             Case{"a missing file", temp.Path() / "missing", 1 << 20, true, ReadFileResult::kCannotOpen, ""},
+             Case{"a link, followed", temp.Path() / "link.data", 10, true, ReadFileResult::kRead,
+                  "0123456789"},
+             Case{"a link, not followed", temp.Path() / "link.data", 10, false, ReadFileResult::kCannotOpen,
+                  ""},
+         }) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "stale";
+        std::error_code error;
+        EXPECT_EQ(platform::ReadRegularFile(c.path, c.bound, bytes, &error, c.follow), c.result);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(static_cast<bool>(error), c.result == ReadFileResult::kCannotOpen);
+    }
 }
 
 }  // namespace files_test

@@ -215,6 +215,9 @@ void CDecoderManager::SaveSettings() {
     QRV_TRY {
         if (!m_settings)
             return;
+        // The ports too: a port a console added is the track's wiring, and a server that is killed
+        // rather than stopped must come back with it.
+        m_threadList->WriteSettings(*m_settings);
         m_decoderList->WriteSettings(*m_settings);
         m_settings->Save();
     }
@@ -311,6 +314,7 @@ std::unique_ptr<CMessage> CDecoderManager::ProcessOtherModuleMessage(CMessage& m
                 m_threadList->OnRemovePort(message);
                 message.Reset();
                 m_decoderList->OnRemovePort(message);
+                SaveSettings();
                 return nullptr;
             case DM_SYNCHRONIZE:
                 if (!SynchronizeDecoders())
@@ -603,6 +607,9 @@ void CDecoderManager::InternalOnBroadcastMessage(CMessage& message) {
         CMessage inner(code, 0, 0, 0);
         inner.WriteBytes(message.GetData() + message.GetOffset(), length);
         BroadcastMessage(inner);
+        // A port reports its record once it has taken it, so this is when the file can hold it.
+        if (code == DM_PORT_ADD || code == DM_PORT_MODIFY)
+            SaveSettings();
     }
     QRV_CATCH("CDecoderManager::InternalOnBroadcastMessage()")
 }

@@ -331,6 +331,10 @@ void CP98Protocol::ParseStatusRecord() {
         const double volts = HasField(6) ? ReadReal(m_fields[6]) : 0;
         const BYTE ac = static_cast<BYTE>(NumberField(7, 0));
         const BYTE gps = NumberField(8, 0) != 0 ? 3 : 0;
+        if (gps != 0)
+            m_gpsDecoders.insert(DecoderNumberField());
+        else
+            m_gpsDecoders.erase(DecoderNumberField());
         // Tenths of a volt, truncated; kept in range before the conversion.
         const BYTE voltage = static_cast<BYTE>(static_cast<INT64>(std::clamp(volts * 10, -1e9, 1e9)));
         auto message = NewDecoderMessage(DM_DEC_STATUS, decoderId);
@@ -355,6 +359,14 @@ void CP98Protocol::ParsePassingRecord() {
         const DWORD highBits = (status >> 6) & 7;
         if (highBits != 0)
             passing.transponder |= highBits << 29;
+        // The decoder list takes a decoder that reports GPS as one on UTC, and a run started on
+        // such a decoder times its passings by their UTC times: a passing without one would be
+        // timed 0. The line carries one time only, which is then the GPS time.
+        passing.utcTime = 0;
+        if (m_gpsDecoders.count(number) != 0) {
+            passing.utcTime = passing.clockTime;
+            passing.flags |= kPassingFlagGPS;
+        }
         if (decoderId != kAllDecoders) {
             PostPassing(decoderId, passing);
             return;
@@ -377,7 +389,7 @@ void CP98Protocol::ParsePassingRecord() {
 void CP98Protocol::PostPassing(DWORD decoderId, const PassingFields& passing) {
     QRV_TRY {
         auto message = NewDecoderMessage(DM_DEC_PASSING, decoderId);
-        *message << DWORD(0) << passing.loopId << passing.transponder << passing.clockTime << QRVTIME(0)
+        *message << DWORD(0) << passing.loopId << passing.transponder << passing.clockTime << passing.utcTime
                  << passing.hits << passing.strength << passing.flags << DWORD(0);
         Post(std::move(message));
     }

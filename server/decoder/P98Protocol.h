@@ -12,6 +12,9 @@
 // protocol (kMaxHeldPassings of all numbers at most) and follow the version record in order; the
 // first of them goes out at once under decoder id 0xFFFFFFFF, for which the decoder list asks
 // the line for its decoders' versions, as it does for such a status.
+// A passing line carries one time; while the decoder's last status reported GPS, that time is
+// its GPS time and the passing also carries it as UTC, flagged GPS-synchronised (0x10), as the
+// passings of a P3 decoder with GPS do.
 //
 // Bounds: a chunk of any size is cut into lines; only the line that has not ended yet is bounded:
 // one that passes kBufferSize bytes without its LF is dropped. A record text over 255
@@ -28,6 +31,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +48,8 @@ public:
     static constexpr BYTE kNoDecoderNumber = 255;
     // Length of the switch-protocol access code: decimal digits.
     static constexpr size_t kAccessCodeLength = 7;
+    // Passing flag: the decoder's clock was GPS-synchronised at the passing.
+    static constexpr WORD kPassingFlagGPS = 0x10;
     // Passings kept for decoder numbers whose version record has not come, of all numbers.
     static constexpr size_t kMaxHeldPassings = 1024;
 
@@ -82,6 +88,7 @@ private:
         BYTE loopId;
         DWORD transponder;
         QRVTIME clockTime;
+        QRVTIME utcTime;
         WORD hits;
         WORD strength;
         WORD flags;
@@ -131,6 +138,8 @@ private:
     // Network byte order in memory, as platform/Socket.h keeps addresses.
     DWORD m_storedIP = 0;
     std::map<BYTE, DWORD> m_decoders;
+    // Decoder numbers whose last status reported GPS synchronised.
+    std::set<BYTE> m_gpsDecoders;
     // Passings of numbers not in m_decoders, in order of arrival.
     std::map<BYTE, std::vector<PassingFields>> m_held;
     size_t m_heldCount = 0;

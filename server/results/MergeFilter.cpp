@@ -74,7 +74,7 @@ int CMergeFilter::Integer(const char* name) const {
 }
 
 double CMergeFilter::Number(const char* name) const {
-    return std::strtod(Attribute(name).c_str(), nullptr);
+    return StringToDouble(Attribute(name));
 }
 
 std::string CMergeFilter::ClassifiedText() const {

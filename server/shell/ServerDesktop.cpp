@@ -19,6 +19,7 @@
 #include "controls/TextCodec.h"
 #include "controls/TitleFit.h"
 #include "kernel/ErrorReporter.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -268,6 +269,9 @@ std::unique_ptr<CServerDesktop> OpenServerDesktop(const char* programName) {
         count = static_cast<int>(storage.size());
 
         auto application = std::make_unique<QApplication>(count, arguments.data());
+        // Qt took every locale category from the user's settings, for the rest of the process even
+        // when it ends again here; stored and sent numbers keep their point.
+        KeepNumbersInCLocale();
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             return nullptr;
         // Boxes and the error report close without ending the server.

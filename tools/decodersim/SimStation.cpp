@@ -20,6 +20,8 @@ constexpr auto kAnnounceEvery = std::chrono::milliseconds(500);
 // A decoder reports its status this often; a server takes a decoder that stays silent for a
 // while as lost.
 constexpr auto kStatusEvery = std::chrono::seconds(2);
+// A datagram of the decoder UDP service is read whole with this many bytes.
+constexpr size_t kDatagramSize = 4096;
 
 bool WriteAll(int fd, const std::vector<BYTE>& bytes) {
     size_t done = 0;
@@ -34,44 +36,78 @@ bool WriteAll(int fd, const std::vector<BYTE>& bytes) {
     return true;
 }
 
+std::string Endpoint(DWORD address, WORD port) {
+    return platform::FormatIpv4(address) + ":" + std::to_string(port);
+}
+
 }  // namespace
 
 SimStation::SimStation(const DecoderSettings& settings) : m_decoder(settings) {}
 
 SimStation::~SimStation() {
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread& thread : m_threads)
+        if (thread.joinable())
+            thread.join();
     if (m_master >= 0)
         ::close(m_master);
     if (m_terminal >= 0)
         ::close(m_terminal);
 }
 
-std::unique_ptr<SimStation> SimStation::ListenTcp(const DecoderSettings& settings, DWORD address, WORD port,
-                                                  std::string& error) {
-    std::unique_ptr<SimStation> station(new SimStation(settings));
-    if (std::error_code failed = station->m_listener.Open(address, port)) {
-        error = "cannot listen on " + platform::FormatIpv4(address) + ":" + std::to_string(port) + ": " +
-                failed.message();
-        return nullptr;
+bool SimStation::Listen(DWORD address, WORD port, const NetworkPorts& network, std::string& error) {
+    const Protocol own = m_decoder.Settings().protocol;
+    m_streams.push_back(std::make_unique<StreamLine>(own));
+    if (std::error_code failed = m_streams.back()->listener.Open(address, port)) {
+        error = "cannot listen on " + Endpoint(address, port) + ": " + failed.message();
+        return false;
     }
-    station->m_address = address;
-    station->m_port = station->m_listener.GetLocalPort();
+    m_address = address;
+    m_port = m_streams.back()->listener.GetLocalPort();
+    if (network.textPort != 0 && own == Protocol::kP3) {
+        m_streams.push_back(std::make_unique<StreamLine>(Protocol::kP98));
+        if (std::error_code failed = m_streams.back()->listener.Open(address, network.textPort)) {
+            error = "cannot listen for the text protocol on " + Endpoint(address, network.textPort) + ": " +
+                    failed.message();
+            return false;
+        }
+    }
+    if (network.udpPort != 0) {
+        m_udpAddress = network.udpAddress.value_or(address);
+        if (std::error_code failed = m_udp.Open(m_udpAddress, network.udpPort)) {
+            error =
+                "cannot answer on UDP " + Endpoint(m_udpAddress, network.udpPort) + ": " + failed.message();
+            return false;
+        }
+        m_udpPort = m_udp.GetLocalPort();
+    }
+    // The network settings it reports: the address the server reaches it on.
+    platform::MutexLock lock(m_mutex);
+    m_decoder.SetAddress(address != platform::kIpv4Any ? address : platform::kIpv4Loopback);
+    return true;
+}
+
+std::unique_ptr<SimStation> SimStation::ListenTcp(const DecoderSettings& settings, DWORD address, WORD port,
+                                                  std::string& error, const NetworkPorts& network) {
+    std::unique_ptr<SimStation> station(new SimStation(settings));
+    if (!station->Listen(address, port, network, error))
+        return nullptr;
     station->Start();
     return station;
 }
 
 std::unique_ptr<SimStation> SimStation::ListenLoopback(const DecoderSettings& settings, WORD port,
-                                                       std::string& error) {
+                                                       std::string& error, const NetworkPorts& network) {
     // Addresses from the process id on, so that stations of different processes rarely meet;
-    // one that is taken is skipped.
+    // one where a port is taken is skipped.
     const DWORD pid = static_cast<DWORD>(::getpid());
     for (DWORD attempt = 0; attempt < 512; ++attempt) {
         const DWORD host = (pid * 7 + attempt) % (250 * 250);
         const DWORD address =
             platform::MakeIpv4(127, static_cast<BYTE>(2 + host / 250), static_cast<BYTE>(2 + host % 250), 1);
-        if (auto station = ListenTcp(settings, address, port, error))
+        NetworkPorts own = network;
+        own.udpAddress.reset();
+        if (auto station = ListenTcp(settings, address, port, error, own))
             return station;
     }
     return nullptr;
@@ -96,49 +132,71 @@ std::unique_ptr<SimStation> SimStation::OpenSerialLine(const DecoderSettings& se
     station->m_master = master;
     station->m_terminal = terminal;
     station->m_lineName = name;
+    station->m_streams.push_back(std::make_unique<StreamLine>(Protocol::kP98));
     station->Start();
     return station;
 }
 
 void SimStation::Start() {
-    m_thread = std::thread([this] {
-        if (m_master >= 0)
-            RunSerial();
-        else
-            RunTcp();
-    });
+    for (auto& stream : m_streams) {
+        StreamLine* line = stream.get();
+        m_threads.emplace_back([this, line] {
+            if (m_master >= 0)
+                RunSerial(*line);
+            else
+                RunTcp(*line);
+        });
+    }
+    if (m_udp.IsOpen())
+        m_threads.emplace_back([this] { RunUdp(); });
 }
 
 std::string SimStation::Where() const {
     if (!m_lineName.empty())
         return m_lineName;
-    return platform::FormatIpv4(m_address) + ":" + std::to_string(m_port);
+    return Endpoint(m_address, m_port);
 }
 
-void SimStation::RunTcp() {
+std::string SimStation::WhereElse() const {
+    std::string text;
+    if (m_streams.size() > 1)
+        text = "text protocol on " + Endpoint(m_address, m_streams[1]->listener.GetLocalPort());
+    if (m_udp.IsOpen())
+        text += (text.empty() ? "" : ", ") + std::string("UDP on ") + Endpoint(m_udpAddress, m_udpPort);
+    return text;
+}
+
+bool SimStation::IsOpenLocked(const StreamLine& stream) const {
+    return m_master >= 0 || stream.live;
+}
+
+void SimStation::RunTcp(StreamLine& stream) {
     std::vector<BYTE> buffer(64 * 1024);
     auto reported = std::chrono::steady_clock::now();
     while (!m_stop) {
         bool open = false;
         {
             platform::MutexLock lock(m_mutex);
-            open = m_connection.IsOpen();
-            if (m_live && std::chrono::steady_clock::now() - reported >= kStatusEvery) {
+            open = stream.connection.IsOpen();
+            if (stream.live && std::chrono::steady_clock::now() - reported >= kStatusEvery) {
                 reported = std::chrono::steady_clock::now();
-                SendLocked(m_decoder.Status());
+                SendLocked(stream, m_decoder.Status(stream.line));
             }
         }
         if (!open) {
             platform::TcpConnection accepted;
-            if (m_listener.Accept(accepted, kPollMs))
+            if (stream.listener.Accept(accepted, kPollMs))
                 continue;
             accepted.SetNoDelay(true);
             platform::MutexLock lock(m_mutex);
-            m_connection = std::move(accepted);
-            m_live = true;
-            ++m_connections;
-            m_addressed = false;
-            SendLocked(m_decoder.Hello());
+            // Switched to P3, the decoder no longer speaks on its text port.
+            if (stream.line.IsSwitched())
+                continue;
+            stream.connection = std::move(accepted);
+            stream.live = true;
+            ++stream.connections;
+            stream.addressed = false;
+            SendLocked(stream, m_decoder.Hello(stream.line));
             m_changed.notify_all();
             continue;
         }
@@ -147,7 +205,7 @@ void SimStation::RunTcp() {
         platform::TcpConnection* connection = nullptr;
         {
             platform::MutexLock lock(m_mutex);
-            connection = &m_connection;
+            connection = &stream.connection;
         }
         size_t received = 0;
         const std::error_code error =
@@ -156,31 +214,31 @@ void SimStation::RunTcp() {
             continue;
         platform::MutexLock lock(m_mutex);
         if (error || received == 0) {
-            m_live = false;
-            m_addressed = false;
-            m_connection.Close();
+            stream.live = false;
+            stream.addressed = false;
+            stream.connection.Close();
             m_changed.notify_all();
             continue;
         }
-        ReceivedLocked(buffer.data(), received);
+        ReceivedLocked(stream, buffer.data(), received);
     }
     platform::MutexLock lock(m_mutex);
-    m_connection.Close();
+    stream.connection.Close();
 }
 
-void SimStation::RunSerial() {
+void SimStation::RunSerial(StreamLine& stream) {
     std::vector<BYTE> buffer(4096);
     auto announced = std::chrono::steady_clock::time_point{};
     while (!m_stop) {
         {
             platform::MutexLock lock(m_mutex);
             const auto now = std::chrono::steady_clock::now();
-            if (!m_addressed && now - announced >= kAnnounceEvery) {
+            if (!stream.addressed && now - announced >= kAnnounceEvery) {
                 announced = now;
-                SendLocked(m_decoder.Hello());
-            } else if (m_addressed && now - announced >= kStatusEvery) {
+                SendLocked(stream, m_decoder.Hello(stream.line));
+            } else if (stream.addressed && now - announced >= kStatusEvery) {
                 announced = now;
-                SendLocked(m_decoder.Status());
+                SendLocked(stream, m_decoder.Status(stream.line));
             }
         }
         pollfd fd{m_master, POLLIN, 0};
@@ -190,52 +248,83 @@ void SimStation::RunSerial() {
         if (n <= 0)
             continue;
         platform::MutexLock lock(m_mutex);
-        ReceivedLocked(buffer.data(), static_cast<size_t>(n));
+        ReceivedLocked(stream, buffer.data(), static_cast<size_t>(n));
     }
 }
 
-void SimStation::ReceivedLocked(const BYTE* bytes, size_t count) {
+void SimStation::RunUdp() {
+    std::vector<BYTE> buffer(kDatagramSize);
+    while (!m_stop) {
+        platform::UdpDatagram datagram;
+        if (m_udp.ReceiveFrom(buffer.data(), buffer.size(), datagram, kPollMs) || datagram.truncated)
+            continue;
+        std::vector<BYTE> answers;
+        {
+            platform::MutexLock lock(m_mutex);
+            m_decoder.Receive(m_network, buffer.data(), datagram.size, answers);
+            m_changed.notify_all();
+        }
+        // One datagram per answer record would be what decoders send; the service reads every
+        // record of a datagram as well.
+        if (!answers.empty())
+            m_udp.SendTo(answers.data(), answers.size(), datagram.address, datagram.port, kPollMs);
+    }
+}
+
+void SimStation::ReceivedLocked(StreamLine& stream, const BYTE* bytes, size_t count) {
     std::vector<BYTE> answers;
     m_received += count;
-    m_decoder.Receive(bytes, count, answers);
-    m_addressed = true;
+    m_decoder.Receive(stream.line, bytes, count, answers);
+    stream.addressed = true;
     if (!answers.empty())
-        SendLocked(answers);
+        SendLocked(stream, answers);
+    // Switched to P3 on its text line: the decoder speaks P3 on its P3 port from now on.
+    if (stream.line.IsSwitched() && m_master < 0 && stream.live)
+        DropLocked(stream);
     m_changed.notify_all();
 }
 
-void SimStation::SendLocked(const std::vector<BYTE>& bytes) {
+void SimStation::SendLocked(StreamLine& stream, const std::vector<BYTE>& bytes) {
     if (bytes.empty())
         return;
     if (m_master >= 0) {
         WriteAll(m_master, bytes);
         return;
     }
-    if (!m_live)
+    if (!stream.live)
         return;
-    if (m_connection.SendAll(bytes.data(), bytes.size(), kSendTimeoutMs))
-        DropLocked();
+    if (stream.connection.SendAll(bytes.data(), bytes.size(), kSendTimeoutMs))
+        DropLocked(stream);
 }
 
-void SimStation::DropLocked() {
+void SimStation::DropLocked(StreamLine& stream) {
     // Shut down, not closed: the thread may be waiting in a receive on it, and closes it.
-    m_live = false;
-    m_connection.Shutdown();
-    m_addressed = false;
+    stream.live = false;
+    stream.connection.Shutdown();
+    stream.addressed = false;
     m_changed.notify_all();
 }
 
 void SimStation::Pass(DWORD transponder, QRVTIME time) {
     platform::MutexLock lock(m_mutex);
-    std::vector<BYTE> record;
-    m_decoder.SetClock(std::max<QRVTIME>(time, 0));
-    m_decoder.Pass(transponder, time, record);
-    const bool line = m_master >= 0 || m_live;
-    if (!m_muted && line) {
-        SendLocked(record);
+    m_decoder.Pass(transponder, time);
+    // The decoder's own line first; a P3 decoder's text line only while it has no P3 one.
+    StreamLine* target = nullptr;
+    for (auto& stream : m_streams)
+        if (IsOpenLocked(*stream) && !stream->line.IsSwitched()) {
+            target = stream.get();
+            break;
+        }
+    if (!m_muted && target != nullptr) {
+        SendLocked(*target, m_decoder.LastPassingRecord(target->line));
         ++m_sent;
     }
     m_changed.notify_all();
+}
+
+QRVTIME SimStation::Now() {
+    platform::MutexLock lock(m_mutex);
+    return m_decoder.Now();
 }
 
 void SimStation::SetMuted(bool muted) {
@@ -253,23 +342,32 @@ void SimStation::SetClock(QRVTIME now) {
     m_decoder.SetClock(now);
 }
 
+void SimStation::RunClock(QRVTIME now, double rate) {
+    platform::MutexLock lock(m_mutex);
+    m_decoder.RunClock(now, rate);
+}
+
 void SimStation::SendStatus() {
     platform::MutexLock lock(m_mutex);
-    SendLocked(m_decoder.Status());
+    for (auto& stream : m_streams)
+        SendLocked(*stream, m_decoder.Status(stream->line));
 }
 
 void SimStation::Disconnect() {
     platform::MutexLock lock(m_mutex);
-    if (m_live)
-        DropLocked();
+    for (auto& stream : m_streams)
+        if (stream->live)
+            DropLocked(*stream);
 }
 
 StationState SimStation::StateLocked() const {
     StationState state;
     state.counts = m_decoder.Counts();
-    state.connections = m_connections;
-    state.connected = m_master >= 0 || m_live;
-    state.addressed = m_addressed;
+    for (const auto& stream : m_streams) {
+        state.connections += stream->connections;
+        state.connected = state.connected || IsOpenLocked(*stream);
+        state.addressed = state.addressed || (IsOpenLocked(*stream) && stream->addressed);
+    }
     state.memory = m_decoder.MemorySize();
     state.sent = m_sent;
     state.received = m_received;

@@ -20,6 +20,7 @@
 #include "console/print/Table.h"
 #include "console/print/Text.h"
 #include "console/print/Workspace.h"
+#include "kernel/Format.h"
 #include "tools/templatemaker/ReportDescriptions.h"
 
 namespace templatemaker {
@@ -292,6 +293,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
+    // The shipped templates' numbers have a point whatever the locale of the computer that builds them.
+    KeepNumbersInCLocale();
     const std::filesystem::path output = argv[1];
     for (const templatemaker::SPaper& paper :
          {templatemaker::SPaper{"A4", CPaper::kA4}, templatemaker::SPaper{"Letter", CPaper::kLetter}}) {

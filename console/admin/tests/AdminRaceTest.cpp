@@ -179,9 +179,16 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
     EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kNewMergeEasy));
     PumpUntil([&] { return dialog->GetTree()->GetTreeItem(m_runId).isValid(); },
               "the tree does not list the run");
-    dialog->GetTree()->SelectRun(m_runId);
+    EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kPrint));
+    // Clicked as the operator clicks it.
+    CEventTreeCtrl* tree = dialog->GetTree();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    tree->scrollTo(tree->GetTreeItem(m_runId));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->visualRect(tree->GetTreeItem(m_runId)).center());
     PumpUntil([&] { return dialog->GetSelection() == m_runId; },
-              "choosing the run in the tree did not show it");
+              "clicking the run in the tree did not show it");
+    EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kPrint));
     EXPECT_EQ(dialog->GetHeading().toStdString(), "Results Of Simulated Meeting - Final");
     EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
     EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kCalculateMerge));

@@ -8,6 +8,7 @@
 #include "console/admin/ResultSelection.h"
 #include "datamodel/BaseMerge.h"
 #include "datamodel/RunFlags.h"
+#include "platform/tests/CommaLocale.h"
 
 namespace adminrules_test {
 
@@ -253,6 +254,45 @@ TEST(PenaltyModelTest, CorrectionTextsAndOverviewForms) {
         set(one);
         EXPECT_TRUE(HasPenalty(one));
     }
+}
+
+// Under a German user's settings the points boxes show and read a point, as every other window
+// shows points: a typed "1.5" is one and a half, and what the dialog shows reads back unchanged.
+TEST(PenaltyModelTest, PointsKeepTheirPointUnderACommaLocale) {
+    using namespace PenaltyModel;
+    CommaLocale comma;
+    ASSERT_COMMA_LOCALE(comma);
+    struct Case {
+        double value;
+        const char* text;
+        const char* correction;
+        const char* form;
+    };
+    const Case cases[] = {
+        {1.5, "1.5", "(+1.5)", "+1.5"},
+        {-0.25, "-0.25", "(-0.25)", "-0.25"},
+        {100.333, "100.333", "(+100.333)", "+100.333"},
+        {20, "20", "(+20)", "+20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PointsText(c.value), c.text);
+        EXPECT_EQ(PointsCorrectionText(c.value), c.correction);
+        EXPECT_EQ(PointsForm(c.value), c.form);
+        EXPECT_EQ(ReadNumber(c.text), c.value);
+    }
+    EXPECT_EQ(ReadNumber("1,5"), 1.0) << "a comma ends the number, whatever the locale";
+
+    // Confirmed without an edit, the texts the dialog showed store the stored correction again.
+    RowValues row;
+    row.points = 22.5;
+    Corrections stored;
+    stored.points = 2.25;
+    const Shown shown = Show(row, stored);
+    Edited edited;
+    edited.pointsUncorrected = ReadNumber(PointsText(shown.pointsUncorrected));
+    edited.pointsCorrected = ReadNumber(PointsText(shown.pointsCorrected));
+    EXPECT_EQ(Commit(edited, 0).points, 2.25);
 }
 
 TEST(PenaltyModelTest, NumbersOrderByTheirDigitsAndTheQueueKeepsEachOnce) {

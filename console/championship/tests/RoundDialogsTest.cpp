@@ -28,6 +28,7 @@
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
+#include "platform/tests/CommaLocale.h"
 
 namespace rounddialogs_test {
 
@@ -438,6 +439,41 @@ TEST_F(RoundWindowsTest, TheRoundDialogAddsEditsAndDeletesThroughTheEditor) {
     dialog.GetOKButton()->click();
     EXPECT_EQ(round->name, "Renamed");
     EXPECT_EQ(round->date, "");
+}
+
+// Under a German user's settings: stepping through the editor with Next keeps a competitor's
+// 12.5 points as they are (the box shows them with a point and reads them back so), and a typed
+// comma counts as the decimal separator, as in the championship's documents.
+TEST_F(RoundWindowsTest, NextKeepsFractionalPointsUnderACommaLocale) {
+    CommaLocale comma;
+    ASSERT_COMMA_LOCALE(comma);
+    auto round = ThreeResults();
+    CChampionship championship(1, -1);
+    CRoundDialog dialog;
+    dialog.Initialize(&m_look, nullptr);
+    dialog.Initialize(round.get(), &championship);
+    dialog.SetEditorRunner([&](CEditResultDialog& editor) {
+        editor.show();
+        ASSERT_EQ(editor.GetPointsBox(1)->text(), QStringLiteral("12.5"));
+        editor.GetNextButton()->click();
+        ASSERT_EQ(editor.GetFirstNameEdit()->text(), QStringLiteral("Bo"));
+        editor.GetPointsBox(0)->setText(QStringLiteral("2.75"));
+        editor.GetPointsBox(2)->setText(QStringLiteral("1,5"));
+        consoletest::SaveShot(editor, "round_editor_comma_locale.png");
+        editor.GetPreviousButton()->click();
+        EXPECT_EQ(editor.GetPointsBox(1)->text(), QStringLiteral("12.5"));
+        editor.GetOKButton()->click();
+    });
+    dialog.show();
+    dialog.SelectRow(0);
+    dialog.OnCommand(CRoundDialog::kCommandEdit);
+    EXPECT_EQ(round->CompetitorGetAt(0)->ResultFind(2)->points, 12.5);
+    EXPECT_EQ(round->CompetitorGetAt(1)->ResultFind(1)->points, 2.75);
+    EXPECT_EQ(round->CompetitorGetAt(1)->ResultFind(2)->points, -4.0);
+    EXPECT_EQ(round->CompetitorGetAt(1)->ResultFind(3)->points, 1.5);
+    const QAbstractItemModel* model = dialog.GetList()->model();
+    EXPECT_EQ(model->index(0, 6).data().toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(model->index(1, 5).data().toString(), QStringLiteral("2.75"));
 }
 
 }  // namespace rounddialogs_test

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +166,27 @@ public:
 
     FakeHostModule module;
     CDMComm client;
+};
+
+// The computer's time zone, set for a test's scope (a POSIX TZ text).
+class ZoneOfTheTest {
+public:
+    explicit ZoneOfTheTest(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ZoneOfTheTest() {
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
 };
 
 }  // namespace decoderfeed

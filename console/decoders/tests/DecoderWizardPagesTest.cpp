@@ -116,6 +116,7 @@ protected:
 };
 
 TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTimeZone) {
+    ZoneOfTheTest computer("CET-1CEST,M3.5.0,M10.5.0/3");
     CConnectDecoderDialog wizard(nullptr, &look, Context());
     ASSERT_NO_FATAL_FAILURE(Open(wizard));
     auto* page = dynamic_cast<CConnectDecoderConnectionPage*>(wizard.GetCurrentPage());
@@ -183,8 +184,11 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     EXPECT_TRUE(info->GetTimezones()->isEnabled());
     ASSERT_EQ(info->GetWarnings()->count(), 1);
     EXPECT_EQ(info->GetTimezones()->count(), static_cast<int>(feed.client.GetTimezones().size()));
+    EXPECT_EQ(info->GetTimezones()->currentData().toUInt(), 15u)
+        << "the time base has no zone: the computer's own is proposed";
 
     // Finish needs a zone while one can be chosen.
+    info->GetTimezones()->setCurrentIndex(-1);
     wizard.OnNextButton();
     EXPECT_EQ(prompter.told,
               (std::vector<std::string>{
@@ -226,6 +230,43 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     wizard.OnNextButton();
     EXPECT_FALSE(wizard.isVisible());
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+// Finish takes the zone the combo shows: the computer's own, proposed while the time base has
+// none, goes to the time base; a zone the time base has already is not sent again.
+TEST_F(DecoderWizardPagesTest, FinishAppliesTheProposedZoneOnlyWhileTheTimeBaseHasNone) {
+    ZoneOfTheTest computer("EST5EDT,M3.2.0,M11.1.0");
+    feed.AddPort({.id = 2, .host = "10.0.0.7"});
+    feed.ModifyDecoder({.id = kNetworkDecoder,
+                        .port = 2,
+                        .connected = 1,
+                        .gps = kDecoderGpsAttached | kDecoderGpsSynchronised,
+                        .name = "Start/Finish",
+                        .options = kDecoderOptionGps});
+    feed.Timebase(kNetworkDecoder, 0, CDMComm::kNoTimezone);
+    for (const bool zoneKnown : {false, true}) {
+        SCOPED_TRACE(zoneKnown ? "the time base has a zone" : "the time base has no zone");
+        if (zoneKnown)
+            feed.Timebase(kNetworkDecoder, -18000, 8);
+        feed.TakeSent();
+        CConnectDecoderDialog wizard(nullptr, &look, Context());
+        ASSERT_NO_FATAL_FAILURE(Open(wizard));
+        auto* info = dynamic_cast<CConnectDecoderCreatePage*>(wizard.GetCurrentPage());
+        ASSERT_NE(info, nullptr) << "a decoder is connected: the information page shows at once";
+        EXPECT_EQ(info->GetTimezones()->currentData().toUInt(), 8u);
+        wizard.OnNextButton();
+        EXPECT_FALSE(wizard.isVisible());
+        EXPECT_TRUE(prompter.told.empty());
+        const std::vector<Sent> sent = feed.TakeSent();
+        if (zoneKnown) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].code, DMCommMessage::kTimebase);
+        EXPECT_EQ(feed.client.GetTimezoneIndex(), 8u);
+        EXPECT_EQ(feed.client.GetUTCOffset(), OffsetToSend(-18000, std::time(nullptr)));
+    }
 }
 
 TEST_F(DecoderWizardPagesTest, TheAddressDialogTakesOnlyAHostAndItsCancelChangesNothing) {

@@ -72,7 +72,11 @@ TEST(DecoderWizardTexts, TheGpsRowFollowsSupportThenReceiverThenSynchronisation)
         const char* key;
     };
     const Case cases[] = {
-        {0, 3, "lgLabel_Not_Supported"},
+        {0, 0, "lgLabel_Not_Supported"},
+        {0, kDecoderGpsSynchronised, "lgLabel_Not_Supported"},
+        // A decoder that tells no options (one on the text protocol) has GPS when it reports a
+        // receiver: the page says what the decoder's warnings say.
+        {0, 3, "lgLabel_Attached_OK"},
         {kDecoderOptionGps, 0, "lgLabel_Supported_Not_Attached"},
         {kDecoderOptionGps, kDecoderGpsSynchronised, "lgLabel_Supported_Not_Attached"},
         {kDecoderOptionGps, kDecoderGpsAttached, "lgLabel_Attached_Not_OK"},
@@ -104,6 +108,8 @@ TEST(DecoderWizardTexts, TheInformationRowsShowTheShownDecoder) {
         {.id = 0x00123456, .port = 4, .gps = kDecoderGpsAttached, .type = 6, .options = kDecoderOptionGps});
     EXPECT_TRUE(TimezoneEnabled(shown));
     EXPECT_TRUE(PowerOffVisible(shown));
+    feed.ModifyDecoder({.id = 0x00123456, .port = 4, .gps = kDecoderGpsAttached | kDecoderGpsSynchronised});
+    EXPECT_TRUE(TimezoneEnabled(shown)) << "no options told, a receiver reported";
 }
 
 TEST(DecoderWizardRows, DecodersByWherePortsWithoutADecoderHeadingsAndTheManualEntry) {
@@ -438,26 +444,6 @@ TEST(DecoderWizardComPorts, FreeLockedAndAbsentLinesThroughTheDeviceMap) {
 
 // ---- time zone, addresses, firmware check -------------------------------------------------------
 
-class ZoneOfTheTest {
-public:
-    explicit ZoneOfTheTest(const char* zone) {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneOfTheTest() {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
-
 TEST(DecoderWizardTimezone, TheZoneIsSentLessTheComputersCurrentBias) {
     // 1 July and 15 January 2026, noon UTC.
     constexpr std::time_t kSummer = 1782907200;
@@ -472,6 +458,24 @@ TEST(DecoderWizardTimezone, TheZoneIsSentLessTheComputersCurrentBias) {
     {
         ZoneOfTheTest zone("UTC0");
         EXPECT_EQ(OffsetToSend(-18000, kSummer), -18000);
+    }
+}
+
+// The combo proposes the computer's own zone by its standard offset, whatever daylight saving
+// does at the moment.
+TEST(DecoderWizardTimezone, TheComputersOwnZoneIsTheOneOfItsStandardOffset) {
+    DecoderFeed feed;
+    const struct {
+        const char* zone;
+        std::optional<DWORD> index;
+    } cases[] = {
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 15}, {"UTC0", 14}, {"EST5EDT,M3.2.0,M11.1.0", 8}, {"<+0545>-5:45", 23},
+        {"<-0017>0:17", std::nullopt},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.zone);
+        ZoneOfTheTest zone(row.zone);
+        EXPECT_EQ(ComputerTimezone(feed.client), row.index);
     }
 }
 

@@ -5,26 +5,52 @@
 // the decoder reports on it and is switched to the record protocol, and the information page
 // follows with the decoder's facts; chosen again, the decoder already open moves the wizard on at
 // once. The wizard runs modally, as the operator sees it: a timer of the test relays the kernel's
-// messages to the console and acts on each window that shows.
+// messages to the console and acts on each window that shows. Then whole races, each on a fresh
+// program folder with the TarvexDecoderSim program, connected through the wizard and timed from
+// the timing page (DecoderRaceServerTest below).
 //
-// TARVEX_SHOTS=DIR saves both pages and the address dialog.
+// TARVEX_SHOTS=DIR saves both pages, the address dialog, and each race's wizard and timing page.
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <map>
 
 #include "client/DMLists.h"
+#include "client/RMComm.h"
+#include "client/RMLapView.h"
+#include "client/RMLapViewRow.h"
 #include "console/decoders/DecoderWizardPages.h"
+#include "console/decoders/tests/DecoderFeed.h"
+#include "console/setup/TrackSettings.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexChildWnd.h"
+#include "console/shell/TarvexDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerConsoleTest.h"
+#include "console/timing/OperatorPage.h"
+#include "console/timing/RunControlDialog.h"
+#include "console/timing/TimingDialog.h"
+#include "controls/QRVButton.h"
+#include "controls/QRVComboBox.h"
 #include "controls/QRVStatic.h"
+#include "datamodel/BaseRun.h"
 #include "datamodel/DMPort.h"
+#include "datamodel/Event.h"
+#include "datamodel/Run.h"
+#include "datamodel/Track.h"
+#include "tools/decodersim/SimRace.h"
 #include "tools/decodersim/SimStation.h"
 
 namespace decoder_wizard_server_test {
@@ -38,7 +64,12 @@ protected:
         std::string error;
         decodersim::DecoderSettings decoder;
         decoder.decoderId = kDecoderId;
-        m_station = decodersim::SimStation::ListenLoopback(decoder, decodersim::SimStation::kP3Port, error);
+        // As a decoder on a network: P3 on its port, the text protocol on the wizard's port for a
+        // typed address.
+        decodersim::NetworkPorts ports;
+        ports.textPort = decodersim::SimStation::kP98Port;
+        m_station =
+            decodersim::SimStation::ListenLoopback(decoder, decodersim::SimStation::kP3Port, error, ports);
         ASSERT_NE(m_station, nullptr) << error;
         const std::string where = m_station->Where();
         m_address = where.substr(0, where.find(':'));
@@ -61,10 +92,6 @@ protected:
                       << "\r\n";
         }
         servertest::ApplyQuietSettings(m_consoleFolder.Path());
-        // The simulated decoder listens on the record protocol's port only: the text protocol's
-        // port of a typed address moves there too (the server chooses the protocol by the port).
-        m_profile->WriteProfileString(DecoderWizard::CWizardSettings::kSection, "P98TCPPort", "5403");
-        m_profile->WriteProfileString(DecoderWizard::CWizardSettings::kSection, "P3TCPPort", "5403");
     }
     void TearDown() override {
         ServerConsoleTest::TearDown();
@@ -184,9 +211,12 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
                  dialog->GetOKButton()->click();
              }},
             // The decoder reports, is switched to P3, reports again; the wizard moves on by itself.
-            {[] {
+            {[&] {
+                 // Its facts come one record after the other: the step waits for the last.
                  auto* info = CurrentPage<CConnectDecoderCreatePage>();
-                 return info != nullptr && info->GetRows()->rowCount() == 6;
+                 return info != nullptr && info->GetRows()->rowCount() == 6 &&
+                        info->GetRows()->item(3, 1)->text().toStdString() == m_address &&
+                        info->GetRows()->item(5, 1)->text().toStdString() == "Attached OK";
              },
              [&] {
                  auto* info = CurrentPage<CConnectDecoderCreatePage>();
@@ -207,8 +237,9 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
                  auto* page = CurrentPage<CConnectDecoderConnectionPage>();
                  seen.push_back("connection page again");
                  const int row = RowOf(page->GetRows(), "SimDecoder");
-                 // The simulated decoder tells no network settings.
-                 EXPECT_EQ(page->GetRows()->item(row, 2)->text().toStdString(), "0.0.0.0");
+                 EXPECT_TRUE(page->GetList()->selectionModel()->selectedRows().isEmpty())
+                     << "the manual entry did its work: Next must not ask for an address again";
+                 EXPECT_EQ(page->GetRows()->item(row, 2)->text().toStdString(), m_address);
                  EXPECT_EQ(page->GetRows()->item(row, 0)->background().color(), QColor(0, 170, 0));
                  EXPECT_EQ(page->GetStatus()->text().toStdString(), "Connected to SimDecoder");
                  page->SelectRow(static_cast<long>(decoderId));
@@ -231,7 +262,9 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
     EXPECT_EQ(texts[0], "SimDecoder");
     EXPECT_EQ(texts[1], "4.2");
     EXPECT_EQ(texts[3], "02-5A-3C-A5-1D-07");
-    EXPECT_EQ(texts[6], "Not Supported");
+    EXPECT_EQ(texts[4], m_address) << "the address the decoder reports";
+    EXPECT_EQ(texts[5], "255.0.0.0");
+    EXPECT_EQ(texts[6], "Attached OK") << "its GPS, as its warnings say";
 
     // The decoder manager keeps the one port, on the record protocol.
     ASSERT_TRUE(m_console->Callback().PumpUntil(
@@ -244,5 +277,382 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
     EXPECT_NE(port.GetOpened(), 0);
     EXPECT_GE(m_station->State().connections, 1u);
 }
+
+// ---- a race timed through the wizard -----------------------------------------------------------
+
+// End to end as a new operator times a race: a fresh program folder whose only settings keep
+// discovery on the simulated decoder's loopback address; the real TarvexDecoderSim program; the
+// wizard finds the decoder on the network or is given its address, and connects it as P3 or P98;
+// the time base is the decoder the server met first, in the computer's zone, which the wizard
+// proposes and Finish applies. The operator gives Green on the timing page, the decoder plays its
+// race, and every passing must carry the decoder's time of it as today's time of day, count its
+// lap, and the automatic finish must show the chequered flag. The computer runs in a zone off
+// UTC, so that a passing timed in UTC, or not timed at all, shows.
+struct RaceRoad {
+    const char* name;
+    bool p3;
+    bool byAddress;
+};
+
+class DecoderRaceServerTest : public consoletest::ServerConsoleTest,
+                              public ::testing::WithParamInterface<RaceRoad> {
+protected:
+    static constexpr const char* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+    static constexpr DWORD kCentralEurope = 15;
+    // Laps of 20 s, raced four times as fast: 5 s, above the 3 s within which a transponder's
+    // second passing counts as the same one.
+    static constexpr int kLapSeconds = 20;
+    static constexpr int kSpeed = 4;
+
+    void SetUp() override {
+        RegisterDecoderDialogs(CDialogFactory::GetProgramFactory());
+        m_zone = std::make_unique<decoderfeed::ZoneOfTheTest>(kZone);
+        m_settings.competitors = 4;
+        m_settings.laps = 3;
+        m_settings.baseLap = kLapSeconds * decodersim::kSecond;
+        m_settings.seed = 5;
+        m_race = decodersim::MakeRace(m_settings);
+        const RaceRoad road = GetParam();
+        std::vector<std::string> arguments = {road.p3 ? "--p3" : "--p98-tcp",
+                                              road.p3 ? "loopback" : "loopback:5100"};
+        for (const auto& [option, value] :
+             std::vector<std::pair<std::string, int>>{{"--competitors", m_settings.competitors},
+                                                      {"--laps", m_settings.laps},
+                                                      {"--lap-seconds", kLapSeconds},
+                                                      {"--seed", static_cast<int>(m_settings.seed)},
+                                                      {"--speed", kSpeed},
+                                                      {"--start-after", 600}}) {
+            arguments.push_back(option);
+            arguments.push_back(std::to_string(value));
+        }
+        m_sim.SetMergeErrorOutput(true);
+        ASSERT_TRUE(m_sim.Start(TARVEX_DECODERSIM, arguments));
+        const std::optional<std::string> where = m_sim.WaitForLine("decoder: ");
+        ASSERT_TRUE(where.has_value()) << "the simulator did not listen";
+        m_address = where->substr(0, where->find(':'));
+        ServerConsoleTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        PumpUntil(
+            [&] { return Page() != nullptr && Decoders() != nullptr && Decoders()->IsConnected() != 0; },
+            "the timing page or the decoder-manager client did not come");
+        Page()->SetPrompter(&m_prompter);
+    }
+    std::string ServerIni() const override {
+        return "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=" + m_address +
+               "\r\nProbeLastCOM=0\r\n";
+    }
+    void BeforeConsole() override {
+        std::filesystem::create_directories(m_consoleFolder.Path() / "Config");
+        std::ofstream table(m_consoleFolder.Path() / "Config" / "Server.ini");
+        table << "[SerialPorts]\r\n";
+        for (int n = 1; n <= 8; ++n)
+            table << "COM" << n << "=" << (m_consoleFolder.Path() / ("none" + std::to_string(n))).string()
+                  << "\r\n";
+        table.close();
+        servertest::ApplyQuietSettings(m_consoleFolder.Path());
+    }
+    void TearDown() override {
+        ServerConsoleTest::TearDown();
+        if (m_sim.GetPid() > 0)
+            ::kill(m_sim.GetPid(), SIGTERM);
+        m_sim.Stop(std::chrono::seconds(10));
+        CDialogFactory::GetProgramFactory().Unregister("CConnectDecoderDialog");
+        m_zone.reset();
+    }
+
+    CDMComm* Decoders() const { return Window() != nullptr ? Window()->GetDecoderClient() : nullptr; }
+    CRMComm& Results() const { return *Window()->GetClient(); }
+
+    // Runs the user-interface thread (its timers included) and hands it the kernel's messages
+    // until `done` holds or the limit has passed.
+    bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        QEventLoop loop;
+        QTimer relay;
+        relay.setInterval(5);
+        QElapsedTimer started;
+        started.start();
+        bool held = done();
+        QObject::connect(&relay, &QTimer::timeout, [&] {
+            m_console->Callback().PumpUntil([] { return true; });
+            held = done();
+            if (held || started.elapsed() > std::chrono::milliseconds(limit).count())
+                loop.quit();
+        });
+        if (!held) {
+            relay.start();
+            loop.exec();
+        }
+        return held;
+    }
+
+    template <class Record, class Next>
+    static Record* FindNamed(const std::string& name, Record* head, Next next) {
+        for (Record* record = head; record != nullptr; record = next())
+            if (record->GetName() == name)
+                return record;
+        return nullptr;
+    }
+    CTrack* FindTrack(const std::string& name) {
+        return FindNamed(name, Results().TrackGetHead(), [&] { return Results().TrackGetNext(); });
+    }
+    Cevent* FindEvent(const std::string& name) {
+        return FindNamed(name, Results().EventGetHead(), [&] { return Results().EventGetNext(); });
+    }
+    CRun* FindRun(const std::string& name) {
+        return FindNamed(name, Results().RunGetHead(), [&] { return Results().RunGetNext(); });
+    }
+
+    // A track of its own with its start/finish line on the first decoder, as the track dialog
+    // makes it; the meeting, its group and the race "Final" with the script's competitors, to be
+    // finished on the script's laps.
+    void PrepareMeeting() {
+        CRMComm& client = Results();
+        PumpUntil([&] { return client.GetDefaultTrack() != nullptr; }, "the server's data did not come");
+        CTrackSettings::Form form;
+        ASSERT_TRUE(CTrackSettings::Fill(client, -1, form));
+        form.name = "Oval";
+        std::string xml;
+        ASSERT_TRUE(CTrackSettings::MakeNewTrackXml(form, xml));
+        CTrackSettings::SendNewTrack(client, xml);
+        PumpUntil([&] { return FindTrack("Oval") != nullptr; }, "the track did not come back");
+        const DWORD trackId = FindTrack("Oval")->GetID();
+        CModifyEvent* meeting = client.EventGetNew();
+        meeting->SetName("Simulated Meeting");
+        meeting->SetTrackID(trackId);
+        client.Synchronize();
+        PumpUntil([&] { return FindEvent("Simulated Meeting") != nullptr; }, "the meeting did not come back");
+        CModifyEvent* group = client.EventGetNew();
+        group->SetName("Karts");
+        group->SetTrackID(trackId);
+        group->SetParentEventID(FindEvent("Simulated Meeting")->GetID());
+        client.Synchronize();
+        PumpUntil([&] { return FindEvent("Karts") != nullptr; }, "the group did not come back");
+        CModifyRun* run = client.RunGetNew();
+        run->SetName("Final");
+        run->SetEventID(FindEvent("Karts")->GetID());
+        run->SetRunType(kRunTypeRace);
+        run->SetRaceLaps(static_cast<WORD>(m_settings.laps));
+        client.Synchronize();
+        PumpUntil([&] { return FindRun("Final") != nullptr && FindRun("Final")->GetEvent() != nullptr; },
+                  "the run did not come back");
+        m_runId = FindRun("Final")->GetID();
+        for (const decodersim::SimCompetitor& fields : m_race.competitors) {
+            CModifyCompetitor* competitor = client.CompetitorGetNew(m_runId);
+            competitor->SetNumber(fields.number);
+            competitor->SetCarRegistration(fields.number);
+            competitor->SetLastName(fields.lastName);
+            competitor->SetClass("A");
+            competitor->SetTransponder(0, fields.transponder);
+        }
+        client.Synchronize();
+        PumpUntil(
+            [&] {
+                for (const decodersim::SimCompetitor& fields : m_race.competitors)
+                    if (client.CompetitorFindOnTx(m_runId, fields.transponder) == QRV_NO_ID)
+                        return false;
+                return true;
+            },
+            "the competitors did not come back");
+    }
+
+    // The wizard from the console's Decoder Settings entry: the decoder found on the network or
+    // typed, connected, its facts shown, Finish.
+    void ConnectThroughTheWizard() {
+        const RaceRoad road = GetParam();
+        std::vector<std::string> facts;
+        std::vector<Operator::Step> steps;
+        if (road.byAddress) {
+            steps.push_back({[] { return CurrentPage<CConnectDecoderConnectionPage>() != nullptr; },
+                             [] {
+                                 auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                                 page->SelectRow(DecoderWizard::kRowManual);
+                                 page->OnClkFoundDecoderList();
+                             }});
+            steps.push_back({[] { return Shown<CDecoderNameDialog>() != nullptr; },
+                             [&] {
+                                 auto* dialog = Shown<CDecoderNameDialog>();
+                                 dialog->GetEdit()->setText(QString::fromStdString(m_address));
+                                 dialog->GetOKButton()->click();
+                             }});
+        } else {
+            steps.push_back(
+                {[] {
+                     auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                     return page != nullptr && RowOf(page->GetRows(), "SimDecoder") >= 0;
+                 },
+                 [&] {
+                     auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                     const int row = RowOf(page->GetRows(), "SimDecoder");
+                     EXPECT_GT(row, RowOf(page->GetRows(), "Found on Network"));
+                     facts.push_back(page->GetRows()->item(row, 1)->text().toStdString());
+                     facts.push_back(page->GetRows()->item(row, 2)->text().toStdString());
+                     // Its firmware number: a decoder of the text protocol's is one
+                     // to update.
+                     EXPECT_EQ(page->GetRows()->item(row, 0)->toolTip().contains("Update"), !GetParam().p3);
+                     Shot(*Shown<CConnectDecoderDialog>(),
+                          std::string("decoder-race-found-") + GetParam().name + ".png");
+                     page->SelectRow(page->GetRows()->item(row, 0)->data(Qt::UserRole).toLongLong());
+                     Shown<CConnectDecoderDialog>()->OnNextButton();
+                 }});
+        }
+        steps.push_back({[&] {
+                             auto* info = CurrentPage<CConnectDecoderCreatePage>();
+                             return info != nullptr && info->GetRows()->rowCount() == 6 &&
+                                    info->GetRows()->item(3, 1)->text().toStdString() == m_address &&
+                                    info->GetRows()->item(5, 1)->text().toStdString() == "Attached OK";
+                         },
+                         [&] {
+                             auto* info = CurrentPage<CConnectDecoderCreatePage>();
+                             EXPECT_TRUE(info->GetTimezones()->isEnabled());
+                             EXPECT_EQ(info->GetTimezones()->currentData().toUInt(), kCentralEurope)
+                                 << "the computer's own zone proposed";
+                             Shot(*Shown<CConnectDecoderDialog>(),
+                                  std::string("decoder-race-information-") + GetParam().name + ".png");
+                             Shown<CConnectDecoderDialog>()->OnNextButton();
+                         }});
+        Operator operatorAtWork(*m_console, steps);
+        Window()->OnCommand(ConsoleCommand::kDecoderSettings);
+        ASSERT_FALSE(operatorAtWork.TimedOut())
+            << "stopped before step " << operatorAtWork.StepsTaken() << SimOutput();
+        ASSERT_EQ(operatorAtWork.StepsTaken(), steps.size());
+        if (!road.byAddress) {
+            EXPECT_EQ(facts, (std::vector<std::string>{"4.2", m_address}));
+        }
+        // One port, on the decoder's own protocol, and the time base in the computer's zone.
+        ASSERT_TRUE(RunUntil([&] {
+            const auto& ports = Decoders()->GetPortList().GetRecords().GetRecords();
+            return ports.size() == 1 && ports.begin()->second->GetOpened() != 0 &&
+                   ports.begin()->second->GetP98Mode() == (road.p3 ? 0 : 1) &&
+                   Decoders()->GetTimezoneIndex() == kCentralEurope &&
+                   Decoders()->GetTimebaseDecoder() != CDMComm::kNoDecoder;
+        })) << "the decoder's port or the time base did not come"
+            << SimOutput();
+        const CDMPort& port = *Decoders()->GetPortList().GetRecords().GetRecords().begin()->second;
+        EXPECT_EQ(port.GetHostname(), m_address);
+        EXPECT_EQ(port.GetTcpPort(), road.p3 ? 5403 : 5100);
+    }
+
+    // What the simulator printed and the server logged, for a failure's message.
+    std::string SimOutput() const {
+        std::string text = "\ndecoders:";
+        if (Decoders() != nullptr)
+            for (const auto& [id, decoder] : Decoders()->GetDecoderList().GetRecords().GetRecords())
+                text += " " + std::to_string(id) + " " + decoder->GetName() + " port " +
+                        std::to_string(decoder->GetPortID()) + " available " +
+                        std::to_string(decoder->GetStateValue()) + " ip " + decoder->GetIPAddressAsString() +
+                        ";";
+        text += "\nsimulator:";
+        for (const std::string& line : m_sim.Lines())
+            text += "\n  " + line;
+        if (std::filesystem::exists(Home() / "Log"))
+            for (const auto& entry : std::filesystem::directory_iterator(Home() / "Log"))
+                text += "\n" + entry.path().filename().string() + ":\n" + servertest::ReadText(entry.path());
+        return text;
+    }
+
+    std::unique_ptr<decoderfeed::ZoneOfTheTest> m_zone;
+    decodersim::RaceSettings m_settings;
+    decodersim::SimRaceScript m_race;
+    TestHostProcess m_sim;
+    std::string m_address;
+    DWORD m_runId = QRV_NO_ID;
+    consoletest::ScriptedPrompter m_prompter;
+};
+
+// Microseconds since 1970 of the UTC time `utc` on the computer's clock.
+QRVTIME LocalTime(QRVTIME utc) {
+    const std::time_t seconds = static_cast<std::time_t>(utc / 1000000);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return utc + static_cast<QRVTIME>(local.tm_gmtoff) * 1000000;
+}
+
+TEST_P(DecoderRaceServerTest, TheWizardConnectsTheDecoderAndARaceIsTimedOnTheComputersClock) {
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughTheWizard());
+
+    // The timing page: the meeting, the run chosen in its run list, Green.
+    Window()->GetTarvexDialog()->SelectEvent(FindEvent("Simulated Meeting"));
+    CTimingDialog* panel = Page()->GetTimingDialog();
+    QComboBox* runs = panel->GetRunList();
+    ASSERT_TRUE(RunUntil([&] { return runs->findData(static_cast<uint>(m_runId)) >= 0; }))
+        << "the run list has no Final";
+    emit runs->activated(runs->findData(static_cast<uint>(m_runId)));
+    ASSERT_TRUE(RunUntil([&] { return Page()->GetRunControl()->GetControl().AreRowsComplete(); }));
+    panel->GetFlagButton(CFlagButtonState::kGreen)->click();
+    auto lapView = [&]() -> CRMLapView* {
+        auto found = Results().GetLapViews().find(m_runId);
+        return found != Results().GetLapViews().end() ? found->second.get() : nullptr;
+    };
+    auto rows = [&](int kind, int flagKind) {
+        std::vector<const CRMLapViewRow*> found;
+        if (CRMLapView* view = lapView())
+            for (const CRMLapViewRow* row : view->GetRows())
+                if (row->GetRowKind() == kind && !row->IsDeleted() &&
+                    (kind == 0 || row->GetFlagKind() == flagKind))
+                    found.push_back(row);
+        return found;
+    };
+    constexpr int kPassingRow = 0;
+    constexpr int kFlagRow = 4;
+    ASSERT_TRUE(RunUntil([&] {
+        return Results().GetActiveRun() != nullptr && rows(kFlagRow, 0).size() == 1;
+    })) << "Green did not start the run";
+    const QRVTIME green = rows(kFlagRow, 0).front()->GetPassingTime();
+
+    // The field starts; the race is timed and finished by the console itself.
+    ASSERT_TRUE(m_sim.Send(""));
+    ASSERT_TRUE(m_sim.WaitForLine("race: finished", std::chrono::seconds(120))) << SimOutput();
+    ASSERT_TRUE(RunUntil([&] {
+        return rows(kPassingRow, 0).size() == m_race.crossings.size() && rows(kFlagRow, 2).size() == 1;
+    })) << "the race was not timed to its finish: "
+        << rows(kPassingRow, 0).size() << " of " << m_race.crossings.size() << " passings, "
+        << rows(kFlagRow, 2).size() << " chequered flags; rows (kind/flags/transponder/time):" <<
+        [&] {
+            std::string text;
+            for (const CRMLapViewRow* row : lapView()->GetRows())
+                text += " " + std::to_string(row->GetRowKind()) + "/" + std::to_string(row->GetFlags()) +
+                        "/" + std::to_string(row->GetTransponder()) + "/" +
+                        std::to_string(row->GetPassingTime());
+            return text;
+        }()
+        << SimOutput();
+    Shot(*Page(), std::string("decoder-race-timing-") + GetParam().name + ".png");
+
+    // Every passing at the decoder's time of it, on the computer's clock, today, after Green.
+    std::map<DWORD, std::vector<QRVTIME>> decoderTimes;
+    for (const std::string& line : m_sim.Lines()) {
+        unsigned long number = 0, transponder = 0;
+        long long utc = 0;
+        if (std::sscanf(line.c_str(), "passing %lu %lu %lld", &number, &transponder, &utc) == 3)
+            decoderTimes[static_cast<DWORD>(transponder)].push_back(LocalTime(utc) / 1000 * 1000);
+    }
+    std::map<DWORD, std::vector<QRVTIME>> timed;
+    std::map<DWORD, int> laps;
+    const QRVTIME today = LocalTime(static_cast<QRVTIME>(std::time(nullptr)) * 1000000) / 86400000000LL;
+    for (const CRMLapViewRow* row : rows(kPassingRow, 0)) {
+        SCOPED_TRACE(row->GetTransponder());
+        EXPECT_EQ(row->GetPassingTime() / 86400000000LL, today) << "today";
+        EXPECT_GT(row->GetPassingTime(), green) << "after Green";
+        timed[row->GetTransponder()].push_back(row->GetPassingTime() / 1000 * 1000);
+        laps[row->GetTransponder()] = std::max<int>(laps[row->GetTransponder()], row->GetLap());
+    }
+    for (auto& [transponder, times] : timed)
+        std::sort(times.begin(), times.end());
+    EXPECT_EQ(timed, decoderTimes);
+    // Each competitor's laps, as the script counts them.
+    for (const decodersim::Standing& standing : decodersim::Standings(m_race, m_race.crossings.size())) {
+        SCOPED_TRACE(standing.transponder);
+        EXPECT_EQ(laps[standing.transponder], standing.laps);
+    }
+    EXPECT_GT(rows(kFlagRow, 2).front()->GetPassingTime(), green) << "the finish after the start";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, DecoderRaceServerTest,
+    ::testing::Values(RaceRoad{"P3FoundOnTheNetwork", true, false}, RaceRoad{"P3ByAddress", true, true},
+                      RaceRoad{"P98FoundOnTheNetwork", false, false}, RaceRoad{"P98ByAddress", false, true}),
+    [](const ::testing::TestParamInfo<RaceRoad>& info) { return std::string(info.param.name); });
 
 }  // namespace decoder_wizard_server_test

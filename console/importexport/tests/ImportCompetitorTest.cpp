@@ -2,6 +2,7 @@
 // result manager: reading (separators, quotes, refusals), header recognition, sorting, and what
 // ImportNow sends.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,14 @@ std::string WriteFile(const TempFolder& folder, const std::string& bytes) {
     std::filesystem::path path = folder.Path() / "competitors.csv";
     std::ofstream(path, std::ios::binary) << bytes;
     return path.string();
+}
+
+// A line of `count` comma-separated cells.
+std::string Cells(int count) {
+    std::string line = "c";
+    for (int i = 1; i < count; ++i)
+        line += ",c";
+    return line;
 }
 
 Rows RowsOf(const CImportCompetitor& job) {
@@ -83,7 +92,22 @@ TEST(ImportCompetitorTest, UnreadableFilesAreRefusedWithTheirMessageAndLeaveNoRo
              std::filesystem::resize_file(path, CImportCompetitor::kMaxFileSize + 1);
              return path;
          },
-         "lgMsgGenaral_Invalid_File_Format"},
+         "lgMsgGeneral_Import_File_Too_Large"},
+        {"a FIFO, which is never waited for",
+         [](const TempFolder& f) {
+             const std::filesystem::path path = f.Path() / "fifo.csv";
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return path.string();
+         },
+         "lgMsgGenaral_Unable_to_Open_File"},
+        {"a first line wider than the bound",
+         [](const TempFolder& f) {
+             return WriteFile(f, Cells(CImportCompetitor::kMaxColumns + 1) + "\n1,A\n");
+         },
+         "lgMsgGeneral_Error_Importing_File"},
+        {"a later line wider than the bound",
+         [](const TempFolder& f) { return WriteFile(f, "No,Class\n" + Cells(1000000) + "\n"); },
+         "lgMsgGeneral_Error_Importing_File"},
     };
     for (const Case& c : cases) {
         TempFolder folder, earlier;
@@ -95,6 +119,15 @@ TEST(ImportCompetitorTest, UnreadableFilesAreRefusedWithTheirMessageAndLeaveNoRo
         // The earlier read's bindings stay for the format page.
         EXPECT_EQ(job.GetImportColumn("Class"), 1) << c.what;
     }
+}
+
+TEST(ImportCompetitorTest, ALineOfTheMostColumnsIsRead) {
+    TempFolder folder;
+    CImportCompetitor job;
+    ASSERT_EQ(job.ImportFromFile(WriteFile(folder, Cells(CImportCompetitor::kMaxColumns) + "\n1,A\n")), 1);
+    ASSERT_EQ(job.GetRowCount(), 2);
+    EXPECT_EQ(job.GetRow(0)->GetCellCount(), CImportCompetitor::kMaxColumns);
+    EXPECT_EQ(job.GetLastError(), "");
 }
 
 TEST(ImportCompetitorTest, AHeaderLineOfKeysInAnyCaseBindsTheColumnsAndStaysFirst) {

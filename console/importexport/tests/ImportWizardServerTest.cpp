@@ -316,6 +316,47 @@ TEST_F(ImportWizardServerTest, BindingsSavedAsATemplateAreListedAndAppliedByTheN
     }
 }
 
+// A first line of a million columns once took the format page past 2.5 GB as it listed every
+// cell in each of its choices; a file over the bound was called of an invalid format. Both stay
+// on the file page with their message, and the format page never sees them.
+TEST_F(ImportWizardServerTest, AFileOfAMillionColumnsOrOverTheBoundStaysOnTheFilePageWithItsMessage) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    std::string wide = "c";
+    for (int column = 1; column < 1000000; ++column)
+        wide += ",c";
+    const std::string widePath = WriteFile("wide.csv", wide + "\r\n1,Senior\r\n");
+    const std::string hugePath = WriteFile("huge.csv", "No,Class\r\n1,Senior\r\n");
+    std::filesystem::resize_file(hugePath, CImportCompetitor::kMaxFileSize + 1);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* told;
+    };
+    for (const Case& c :
+         {Case{"a million columns", widePath,
+               "Import Competitors Wizard|The file could not be read to the end. Check that it is a text "
+               "file with one entry a line."},
+          Case{"over the bound", hugePath,
+               "Import Competitors Wizard|The file is larger than 64 MB, which no competitor file "
+               "is, so nothing was imported."}}) {
+        SCOPED_TRACE(c.name);
+        prompter.told.clear();
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        ASSERT_NO_FATAL_FAILURE(Open(wizard, group));
+        Current<CImportCompetitorGeneralPage>(wizard)->FileButton()->setChecked(true);
+        Next(wizard);
+        auto* file = Current<CImportCompetitorFilePage>(wizard);
+        ASSERT_NE(file, nullptr);
+        chooser.paths = {c.path};
+        file->OnBrowseButton();
+        Next(wizard);
+        EXPECT_EQ(prompter.told, std::vector<std::string>{c.told});
+        EXPECT_EQ(wizard.GetCurrentPage(), file);
+        EXPECT_EQ(wizard.GetJob().GetRowCount(), 0);
+        wizard.OnCancel();
+    }
+}
+
 TEST_F(ImportWizardServerTest, AGroupsCompetitorsBecomeTheRowsAndTheFormatPageIsPassedOver) {
     ASSERT_NO_FATAL_FAILURE(MakeMeeting());
     AddEvent("Winter Meeting", QRV_NO_ID, 1765584000);  // 13 December 2025

@@ -13,6 +13,7 @@
 
 #include "console/merges/tests/MergesTestSupport.h"
 #include "kernel/QRVException.h"
+#include "platform/tests/CommaLocale.h"
 #include "platform/tests/TempFolder.h"
 
 namespace merge_info_test {
@@ -411,6 +412,39 @@ TEST_F(StoredMergeTest, AMergeWithoutTextLoadsAsDefaultsAndANewOneIsAddedEachTim
     EXPECT_EQ(gone.MergeItemGetCount(), 0);
     gone.CreateMerge(true);
     EXPECT_TRUE(fed.TakeSent().empty());
+}
+
+// A source filtered by its run's own qualification copies the run's percentage as "%f" with a
+// point, the form the server reads, also under a German user's settings.
+TEST_F(StoredMergeTest, AQualifiedSourceWritesItsRunsPercentageWithAPointUnderACommaLocale) {
+    CommaLocale comma;
+    ASSERT_COMMA_LOCALE(comma);
+    struct Case {
+        const char* percentage;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"102.5", "percentage=\"102.500000\""}, {"107", "percentage=\"107.000000\""}, {"0", nullptr}};
+    DWORD run = kRun1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percentage);
+        ++run;
+        fed.FromServer(DataMessage::kRunAdd,
+                       RunBytes(run, kCupID, "Qualifying", 0,
+                                {{"type", "bestlaptime"}, {"percentage", c.percentage}, {"maxpos", "12"}}));
+        ASSERT_NE(fed.client.RunFind(run), nullptr);
+        CMergeInfo edited;
+        edited.Initialize(&fed.client);
+        edited.SetEventID(QRV_NO_ID, kCupID);
+        edited.AddMergeItem(run)->m_filter = CMergeItem::kFilterQualified;
+        const std::string xml = edited.CreateXML(nullptr);
+        EXPECT_NE(xml.find("<FILTER name=\"qualified\" type=\"bestlaptime\""), std::string::npos) << xml;
+        EXPECT_NE(xml.find("maxpos=\"12\""), std::string::npos) << xml;
+        if (c.written != nullptr)
+            EXPECT_NE(xml.find(c.written), std::string::npos) << xml;
+        else
+            EXPECT_EQ(xml.find("percentage="), std::string::npos) << xml;
+    }
 }
 
 }  // namespace merge_info_test

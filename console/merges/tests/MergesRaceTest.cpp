@@ -5,13 +5,19 @@
 // grid's places, comments, sandbagging limits and run marks.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
+#include <string>
 
 #include "console/merges/MergeInfo.h"
 #include "console/merges/StartingGridCreator.h"
 #include "datamodel/Merge.h"
+#include "kernel/Format.h"
+#include "platform/tests/CommaLocale.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace merges_race_test {
@@ -303,6 +309,95 @@ TEST_F(MergesRaceTest, MergesAreComputedByTheServerAndEveryGridMethodPlacesTheSe
             EXPECT_EQ(Results().CompetitorGetCount(destination), 8) << "no competitor added twice";
         }
     }
+}
+
+// The console and the server under a German user's settings, from before they start until they
+// ended: the server's process takes the locale from its environment.
+class MergesCommaLocaleRaceTest : public MergesRaceTest {
+protected:
+    struct ServerLocale {
+        ServerLocale() {
+            if (const char* was = std::getenv("LC_ALL"))
+                previous = was;
+            ::setenv("LC_ALL", CommaLocale::kName, 1);
+        }
+        ~ServerLocale() {
+            if (previous.empty())
+                ::unsetenv("LC_ALL");
+            else
+                ::setenv("LC_ALL", previous.c_str(), 1);
+        }
+        std::string previous;
+    };
+    ServerLocale m_serverLocale;
+    CommaLocale m_comma;
+};
+
+// A qualifying percentage with decimals, set on the session as the run settings write it, is
+// copied into the merge's definition with a point and read so by the server: exactly the
+// competitors within that percentage of the best lap are merged.
+TEST_F(MergesCommaLocaleRaceTest, AQualifyingPercentageWithDecimalsReachesTheServer) {
+    ASSERT_COMMA_LOCALE(m_comma);
+    ASSERT_NO_FATAL_FAILURE(PlaySession());
+    const std::map<std::string, Result> session = SessionResults();
+    ASSERT_EQ(session.size(), 8u);
+    QRVTIME best = session.begin()->second.bestTime;
+    for (const auto& [registration, result] : session)
+        best = std::min(best, result.bestTime);
+    // The server's limit: a hundredth of the best lap, in whole microseconds, times the percentage.
+    const auto within = [&](double percentage) {
+        std::set<std::string> qualified;
+        for (const auto& [registration, result] : session)
+            if (result.bestTime <= static_cast<QRVTIME>(static_cast<double>(best / 100) * percentage))
+                qualified.insert(registration);
+        return qualified;
+    };
+    // A percentage whose decimals let in a competitor that its whole part leaves out.
+    double percentage = 0;
+    for (const auto& [registration, result] : session) {
+        const double needed = static_cast<double>(result.bestTime) / static_cast<double>(best / 100);
+        const double candidate = std::floor(needed) + 0.95;
+        if (needed - std::floor(needed) > 0.001 && needed <= candidate &&
+            within(candidate) != within(std::floor(needed)) && (percentage == 0 || candidate < percentage))
+            percentage = candidate;
+    }
+    ASSERT_GT(percentage, 100.0) << "the session's best laps give no percentage to tell decimals by";
+    const std::set<std::string> expected = within(percentage);
+
+    {
+        CModifyRun* run = Results().RunGetModify(Results().RunFind(m_runId));
+        ASSERT_NE(run, nullptr);
+        run->SetParameterString("type", "bestlaptime");
+        run->SetParameterString("percentage", DoubleToString(percentage, "%g"));
+        Results().Synchronize();
+        PumpUntil([&] { return !Results().RunFind(m_runId)->GetParameterString("percentage").empty(); },
+                  "the percentage did not come back");
+    }
+    CMergeInfo info;
+    info.Initialize(&Results());
+    info.SetEventID(QRV_NO_ID, m_eventId);
+    info.SetName("Qualified");
+    info.SetSortType(CMergeInfo::kSortPractice);
+    CMergeItem* item = info.AddMergeItem(m_runId);
+    ASSERT_NE(item, nullptr);
+    item->m_filter = CMergeItem::kFilterQualified;
+    const std::string written = info.CreateXML(nullptr);
+    EXPECT_NE(written.find("percentage=\"" + DoubleToString(percentage, "%f") + "\""), std::string::npos)
+        << written;
+    info.CreateMerge(true);
+    PumpUntil(
+        [&] {
+            // The best lap's holder is always within the percentage.
+            CMerge* merge = FindMerge("Qualified");
+            return merge != nullptr &&
+                   (merge->GetFlags() & (kMergeFlagCalculate | kMergeFlagEditorClears)) == 0x04 &&
+                   merge->GetMergeRowCount() > 0;
+        },
+        "the merge was not computed");
+    std::set<std::string> merged;
+    for (const CBaseMergeRow* row : FindMerge("Qualified")->GetRowOrder())
+        merged.insert(row->GetTotalsCell().GetCarRegistration());
+    EXPECT_EQ(merged, expected) << "percentage " << percentage;
 }
 
 }  // namespace merges_race_test

@@ -8,6 +8,9 @@
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
+#include <fstream>
+#include <iterator>
+
 #include "console/areas/ConsoleAreas.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
@@ -203,6 +206,52 @@ TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     const std::string printed = text.readAllStandardOutput().toStdString();
     EXPECT_NE(printed.find("Group - Race - Passings"), std::string::npos) << printed;
     EXPECT_NE(printed.find("10:01:02.000"), std::string::npos) << printed;
+}
+
+// Names are code page 1252, as the server keeps them: an accented name and run name show in the
+// list, the export and the print-out as themselves.
+TEST_F(PassingListTest, AccentedNamesShowExportAndPrintAsThemselves) {
+    constexpr DWORD kZoe = 10;
+    FromServer(DataMessage::kCompetitorsAdd,
+               Concat({Le32(kRunID), clienttest::CompetitorList({{.id = kZoe,
+                                                                  .registration = "Z-3",
+                                                                  .lastName = "Zo\xEB \xC5ngstr\xF6m",
+                                                                  .number = "3"}})}));
+    ModifyRun(kRunID, RunFlags(), "R\xE9union");
+    LoadRows({{.id = 1, .time = kTen, .flags = Flag(1, 0)},
+              {.id = 2,
+               .time = kTen + 60 * kSecond,
+               .competitor = kZoe,
+               .lap = 1,
+               .leadLap = 1,
+               .lapTime = 60 * kSecond}});
+    ASSERT_EQ(list.GetItemCount(), 2);
+    const QString zoe = QStringLiteral("Zo\u00EB \u00C5ngstr\u00F6m");
+    EXPECT_EQ(list.model()->index(1, CPassingCells::kName).data().toString(), zoe);
+    EXPECT_TRUE(list.model()->index(1, CPassingCells::kName).data(Qt::ToolTipRole).toString().contains(zoe));
+    EXPECT_EQ(list.GetTitle(), "Group - R\xE9union - Passings");
+    consoletest::SaveShot(list, "passing_list_accents.png");
+
+    const std::string csv = (m_files.Path() / "accents").string();
+    ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 1));
+    EXPECT_NE(ReadBack("csv", csv + ".csv").find("3 | Zo\u00EB \u00C5ngstr\u00F6m | 1"), std::string::npos);
+    ASSERT_TRUE(list.ExportToHTML(csv + ".html", list.GetTitle(), "", ""));
+    std::ifstream html(csv + ".html", std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(html)), std::istreambuf_iterator<char>());
+    EXPECT_NE(page.find("<TITLE>Group - R\u00E9union - Passings"), std::string::npos) << page.substr(0, 400);
+
+    const std::string pdf = (m_files.Path() / "accents.pdf").string();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    list.PrintTo(printer, list.GetTitle(), m_look, false);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const std::string printed = text.readAllStandardOutput().toStdString();
+    EXPECT_NE(printed.find("Group - R\u00E9union - Passings"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Zo\u00EB \u00C5ngstr\u00F6m"), std::string::npos) << printed;
 }
 
 TEST(PassingsAreaTest, TheProgramsTimingPageHoldsTheListAndTheCounter) {

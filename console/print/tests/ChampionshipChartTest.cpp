@@ -290,4 +290,26 @@ TEST_F(ChampionshipChart, WideStandingsGoAcrossPagesAndTwoChampionshipsShareOneJ
     SaveFirstPage(file, "standings_two_championships");
 }
 
+// Names are code page 1252 in the championship's model: an accented competitor and championship
+// name print as themselves.
+TEST_F(ChampionshipChart, AccentedNamesPrintAsThemselves) {
+    auto championship = fx::Load(
+        fx::Document("", {{"Fr\xFChjahr", 1, {{"7", "A", 1, {{1, 25, 1}}, "Zo\xEB", "\xC5ngstr\xF6m"}}}}));
+    ASSERT_NE(championship, nullptr);
+    ASSERT_EQ(championship->PointsRowGetAt(0)->GetFirstName(), "Zo\xEB");
+    championship->SetName("Coupe d'\xC9t\xE9");
+    CChampionshipChart chart;
+    chart.AddChampionship(championship.get());
+    QTemporaryDir folder;
+    const std::string file = folder.filePath("accents.pdf").toStdString();
+    CPdfDestination destination(file);
+    ASSERT_TRUE(chart.Print(&destination));
+    const std::string text = pdfreadback::PageTexts(file).at(0);
+    EXPECT_NE(text.find("Zo\u00EB \u00C5ngstr\u00F6m"), std::string::npos) << text;
+    EXPECT_NE(text.find("Coupe d'\u00C9t\u00E9"), std::string::npos) << text;
+    EXPECT_NE(text.find("Fr\u00FChjahr"), std::string::npos) << text;
+    EXPECT_EQ(text.find("?"), std::string::npos) << text;
+    SaveFirstPage(file, "standings_accents");
+}
+
 }  // namespace championshipchart_test

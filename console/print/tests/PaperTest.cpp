@@ -73,16 +73,36 @@ TEST(Paper, EachPaperCodeHasItsSizeInLayoutUnits) {
     }
 }
 
-TEST(Paper, WithoutAPrinterThePaperIsA4PortraitWhateverItsOrientation) {
+TEST(Paper, WithoutAPrinterThePaperIsTheTemplatesPaperAndOrientation) {
     CFakePrinters printers;
     CPaper paper(&printers);
     EXPECT_FALSE(paper.GetPrinterSettings().has_value());
-    EXPECT_EQ(QSize(677, 958), paper.GetScreenSize());
-    paper.SetOrientation(CPaper::kLandscape, CPaper::kLetter);
-    EXPECT_EQ(CPaper::kLandscape, paper.GetOrientation());
     EXPECT_EQ(CPaper::kA4, paper.GetPaperCode());
     EXPECT_EQ(QSize(677, 958), paper.GetScreenSize());
-    EXPECT_EQ(0.0f, paper.GetLeftMargin());
+    struct Row {
+        const char* name;
+        std::int16_t orientation, code;
+        int widthMm, heightMm;
+        QSize units;
+    } rows[] = {
+        {"Letter landscape", CPaper::kLandscape, CPaper::kLetter, 279, 216, QSize(900, 697)},
+        {"A4 landscape", CPaper::kLandscape, CPaper::kA4, 297, 210, QSize(958, 677)},
+        {"Letter portrait", CPaper::kPortrait, CPaper::kLetter, 216, 279, QSize(697, 900)},
+        {"A4 portrait", CPaper::kPortrait, CPaper::kA4, 210, 297, QSize(677, 958)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        paper.SetOrientation(row.orientation, row.code);
+        // A new request finds no printer again: the paper stays the template's.
+        paper.GetDefaultSettings();
+        EXPECT_FALSE(paper.GetPrinterSettings().has_value());
+        EXPECT_EQ(row.orientation, paper.GetOrientation());
+        EXPECT_EQ(row.code, paper.GetPaperCode());
+        EXPECT_EQ(row.widthMm, paper.GetWidth());
+        EXPECT_EQ(row.heightMm, paper.GetHeight());
+        EXPECT_EQ(row.units, paper.GetScreenSize());
+        EXPECT_EQ(0.0f, paper.GetLeftMargin());
+    }
 }
 
 TEST(Paper, AnUnknownPaperCodeKeepsTheSizeAndLandscapeStillExchangesIt) {

@@ -19,10 +19,13 @@
 #include "client/tests/ViewFeed.h"
 #include "console/print/ChartProperties.h"
 #include "console/print/Lapchart.h"
+#include "console/print/MainWnd.h"
 #include "console/print/PropertyForms.h"
+#include "console/print/ResultScreen.h"
 #include "console/print/StartingGrid.h"
 #include "console/print/Table.h"
 #include "console/print/TableProperties.h"
+#include "console/print/Text.h"
 #include "console/print/tests/PrintTestSupport.h"
 #include "console/print/tests/TemplateTestSupport.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
@@ -301,7 +304,7 @@ TEST(StartingGridProperties, OkWritesTheOptionsAndTheRunCancelNothing) {
     dialog.RowDistance()->setValue(45);
     dialog.SetBack()->setValue(20);
     dialog.PoleLeft()->click();
-    dialog.PoleTop()->click();  // alone in its group: a click leaves it ticked
+    dialog.PoleTop()->click();  // ticked already: it stays
     dialog.Compact()->setChecked(true);
     dialog.InfoText()->setText("Final");
     dialog.Tree()->SelectRun(kRunID);
@@ -315,6 +318,50 @@ TEST(StartingGridProperties, OkWritesTheOptionsAndTheRunCancelNothing) {
     EXPECT_EQ(1, grid.m_numberOnly);
     EXPECT_EQ("Final", grid.m_infoText);
     EXPECT_EQ(static_cast<int>(kRunID), grid.m_runId);
+}
+
+TEST(StartingGridProperties, EachPoleSideIsOneOfAPairAndEitherCanBeChosen) {
+    SClient c;
+    struct Case {
+        const char* name;
+        int left, top;  // the grid's flags before
+        bool clickRight, clickBottom;
+        int leftAfter, topAfter;
+    };
+    const Case cases[] = {
+        {"left and top to right and bottom", 1, 1, true, true, 0, 0},
+        {"right and bottom back to left and top", 0, 0, false, false, 1, 1},
+        {"left to right, top kept", 1, 1, true, false, 0, 1},
+        {"bottom to top, right kept", 0, 0, true, false, 0, 1},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        CStartingGrid grid(&c.client, &c.window, CDrawObject::kTypeStartingGrid,
+                           CDrawObject::kSectionDocument);
+        grid.m_poleLeft = row.left;
+        grid.m_ascending = row.top;
+        CStartingGridPropertiesDialog dialog;
+        dialog.Initialize(&c.client, &c.look, &grid);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_EQ(row.left != 0, dialog.PoleLeft()->isChecked());
+        EXPECT_EQ(row.left == 0, dialog.PoleRight()->isChecked());
+        EXPECT_EQ(row.top != 0, dialog.PoleTop()->isChecked());
+        EXPECT_EQ(row.top == 0, dialog.PoleBottom()->isChecked());
+        QRadioButton* horizontal = row.clickRight ? dialog.PoleRight() : dialog.PoleLeft();
+        QRadioButton* vertical = row.clickBottom ? dialog.PoleBottom() : dialog.PoleTop();
+        for (QRadioButton* pole : {horizontal, vertical})
+            QTest::mouseClick(pole, Qt::LeftButton, {}, QPoint(8, pole->height() / 2));
+        EXPECT_TRUE(horizontal->isChecked());
+        EXPECT_TRUE(vertical->isChecked());
+        EXPECT_NE(dialog.PoleLeft()->isChecked(), dialog.PoleRight()->isChecked());
+        EXPECT_NE(dialog.PoleTop()->isChecked(), dialog.PoleBottom()->isChecked());
+        if (row.clickRight && row.clickBottom)
+            printtest::SaveShot(dialog.grab().toImage(), "starting_grid_poles.png");
+        dialog.OnOK();
+        EXPECT_EQ(row.leftAfter, grid.m_poleLeft);
+        EXPECT_EQ(row.topAfter, grid.m_ascending);
+    }
 }
 
 TEST(TableProperties, OkWritesBothPagesAfterAnyTabsAndCancelWritesNothing) {
@@ -411,6 +458,68 @@ TEST(TemplateEditor, PropertiesOpenTheTableLapChartAndGridDialogs) {
     EXPECT_EQ((std::vector<std::string>{"CStartingGridPropertiesDialog", "CLapchartProperties",
                                         "CTableProperties"}),
               opened);
+}
+
+TEST(TemplateEditor, ADoubleClickOpensTheReportsOwnLapChartAndGridInThePagesBody) {
+    controlstest::TestApplication();
+    printtest::SProgramPackage package;
+    templatetest::STemplateWindow t;
+    t.Document().NewDocument();
+    CMainWnd& window = t.window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    constexpr DWORD kPrinted = 77;
+    t.Document().GetPrintParameters() = CParameters("UniqueID", kPrinted);
+    // The report's own objects below the header band, where no press selects them.
+    const QRect header = t.Document().GetCurrentScreen()->GetHeaderBand();
+    const int body = header.bottom() + 60;
+    auto place = [&](std::unique_ptr<CDrawObject> object, int top) {
+        CDrawObject* placed = object.get();
+        object->SetBox(QRect(header.left() + 60, top, 300, 100));
+        t.Document().AddDrawObject(std::move(object));
+        return placed;
+    };
+    auto* grid = static_cast<CStartingGrid*>(
+        place(std::make_unique<CStartingGrid>(nullptr, &window, CDrawObject::kTypeStartingGrid,
+                                              CDrawObject::kSectionDocument),
+              body));
+    CDrawObject* chart = place(std::make_unique<CLapchart>(nullptr, &window, CDrawObject::kTypeLapchart,
+                                                           CDrawObject::kSectionDocument),
+                               body + 140);
+    CDrawObject* text = place(
+        std::make_unique<CText>(nullptr, &window, CDrawObject::kTypeText, CDrawObject::kSectionDocument),
+        body + 280);
+    grid->m_poleLeft = 1;
+    window.SetDocumentModified(false);
+
+    std::vector<std::string> opened;
+    window.SetDialogWatcher([&](QDialog& dialog) {
+        opened.push_back(dialog.metaObject()->className());
+        if (auto* gridDialog = qobject_cast<CStartingGridPropertiesDialog*>(&dialog)) {
+            gridDialog->show();
+            QTest::mouseClick(gridDialog->PoleRight(), Qt::LeftButton, {},
+                              QPoint(8, gridDialog->PoleRight()->height() / 2));
+            gridDialog->OnOK();
+        } else {
+            dialog.reject();
+        }
+    });
+    auto doubleClick = [&](CDrawObject* object) {
+        QTest::mouseDClick(window.viewport(), Qt::LeftButton, {},
+                           object->GetBox().center() - window.GetScroll());
+    };
+    doubleClick(text);
+    EXPECT_TRUE(opened.empty()) << "a report's text has no dialog here";
+    doubleClick(chart);
+    EXPECT_EQ((std::vector<std::string>{"CLapchartProperties"}), opened);
+    EXPECT_FALSE(window.IsDocumentModified()) << "cancelled";
+    doubleClick(grid);
+    EXPECT_EQ((std::vector<std::string>{"CLapchartProperties", "CStartingGridPropertiesDialog"}), opened);
+    EXPECT_EQ(0, grid->m_poleLeft);
+    EXPECT_TRUE(window.IsDocumentModified()) << "Save writes the new pole side";
+    EXPECT_EQ(static_cast<int>(kPrinted), grid->m_runId)
+        << "no run chosen: the printed run, not an empty grid";
+    EXPECT_TRUE(window.GetEditor().GetSelection().empty()) << "the report's objects are still not selected";
 }
 
 }  // namespace propertydialogs_test

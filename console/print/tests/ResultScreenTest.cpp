@@ -163,4 +163,51 @@ TEST(ResultScreenTest, NewItemsStayInTheHeaderBand) {
     EXPECT_EQ(2, p.page.GetObjectCount());
 }
 
+TEST(ResultScreenTest, ThePageNumberStaysInsideTheMarginsTheTemplateKeeps) {
+    // The A4 paper covers (100, 20) to (777, 978).
+    struct Case {
+        const char* name;
+        std::vector<QRect> shared;
+        std::vector<QRect> own;
+        QRect box;
+    } cases[] = {
+        {"an empty page: the paper's corner", {}, {}, QRect(677, 958, 100, 20)},
+        {"a header and footer 34 units inside the paper: right on the footer's edge, in the middle "
+         "of the margin below it",
+         {QRect(134, 54, 609, 56), QRect(134, 889, 609, 55)},
+         {},
+         QRect(643, 951, 100, 20)},
+        {"an own object lower than the footer counts",
+         {QRect(134, 889, 609, 55)},
+         {QRect(300, 900, 100, 54)},
+         QRect(643, 956, 100, 20)},
+        {"a margin too small for it: at the paper's bottom",
+         {QRect(134, 54, 609, 914)},
+         {},
+         QRect(643, 958, 100, 20)},
+        {"objects beyond the paper count up to its edge",
+         {QRect(50, 100, 900, 4), QRect(300, 940, 100, 200)},
+         {},
+         QRect(677, 958, 100, 20)},
+        {"a box drawn from its lower right corner",
+         {QRect(700, 900, -100, -50)},
+         {},
+         QRect(600, 929, 100, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SPage p;
+        for (const QRect& box : c.shared) {
+            auto line = std::make_unique<CLine>(nullptr, nullptr, CDrawObject::kTypeLine, 1);
+            line->SetBox(box);
+            p.shared.push_front(std::move(line));
+        }
+        for (const QRect& box : c.own)
+            AddLine(p.page, 0)->SetBox(box);
+        const QRect page(p.paper.GetOffSet(), p.paper.GetScreenSize());
+        ASSERT_EQ(QRect(100, 20, 677, 958), page);
+        EXPECT_EQ(c.box, p.page.PageNumberBox(page));
+    }
+}
+
 }  // namespace resultscreen_test

@@ -141,10 +141,12 @@ public:
 };
 
 // A default printer with A4 portrait settings and no unprintable margins, so that orientation
-// changes reach the paper.
+// changes reach the paper; or, with `present` false, no printer at all, as on most Linux machines.
 class CTestPrinters : public CPrinterAccess {
 public:
     bool GetDefaultPrinter(SPrinterSettings& settings, SPrinterMetrics& metrics) override {
+        if (!present)
+            return false;
         settings = SPrinterSettings{"Test printer", CPaper::kA4, CPaper::kPortrait, 1, ""};
         metrics = SPrinterMetrics{0, 0, 2480, 3508, 2480, 3508};
         return true;
@@ -153,6 +155,7 @@ public:
                                                    QWidget* /*parent*/) override {
         return std::nullopt;
     }
+    bool present = true;
 };
 
 // The server's "Documents\A4" under the program folder `home`: the main template "Main.pmt" (the

@@ -3,12 +3,16 @@
 // navigation, saving.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/print/DrawObject.h"
 #include "console/print/Line.h"
 #include "console/print/PrintDatablock.h"
+#include "console/print/Table.h"
 #include "console/print/Text.h"
 #include "console/print/tests/TemplateTestSupport.h"
 #include "platform/Path.h"
@@ -163,6 +167,107 @@ TEST(WorkspaceTest, EveryShortTemplateIsRefusedAndNothingIsLost) {
         SCOPED_TRACE(shared);
         EXPECT_FALSE(t.Load("Documents\\A4\\Odd.pmt", framing(shared, pages)));
         ASSERT_EQ(stored, Written(t.Document()));
+    }
+}
+
+// A template of version 20 on A4 (or the paper given) holding `object` as its one shared object
+// and no page.
+Bytes WithShared(CDrawObject* object, int paperWidth = 210) {
+    CPrintDatablock block;
+    block << DWORD(20) << std::string() << std::string() << paperWidth << 297 << 0 << std::int16_t(9)
+          << DWORD(1) << DWORD(2) << DWORD(3) << 4 << (object != nullptr ? 1 : 0);
+    if (object != nullptr)
+        object->Serialize(block, 20, 1);
+    block << 0;
+    return templatetest::BlockBytes(block);
+}
+
+// `bytes` with the one place that holds the int `marker` changed to `value`.
+Bytes Marked(Bytes bytes, int marker, int value) {
+    CPrintDatablock from;
+    CPrintDatablock to;
+    from << marker;
+    to << value;
+    const Bytes pattern = templatetest::BlockBytes(from);
+    const Bytes replacement = templatetest::BlockBytes(to);
+    auto at = std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end());
+    EXPECT_NE(at, bytes.end()) << "the marker is not in the record";
+    EXPECT_EQ(std::search(at + 1, bytes.end(), pattern.begin(), pattern.end()), bytes.end())
+        << "the marker is in the record twice";
+    if (at != bytes.end())
+        std::copy(replacement.begin(), replacement.end(), at);
+    return bytes;
+}
+
+// Every position and size a template gives is checked before the layout does arithmetic with it
+// (an object 0x7FFFFFFF high overflowed the box grown for its handles): such a template is
+// refused as a damaged one is, and the document shown stays as it was.
+TEST(WorkspaceTest, AnImpossiblePositionOrSizeRefusesTheTemplateAndNothingIsLost) {
+    constexpr int kMarker = 4321;
+    constexpr int kHighest = 0x7FFFFFFF;
+    constexpr int kLowest = -0x7FFFFFFF - 1;
+    auto line = [](const QRect& box, int thickness = 1) {
+        auto made =
+            std::make_unique<CLine>(nullptr, nullptr, CDrawObject::kTypeLine, CDrawObject::kSectionDocument);
+        made->SetBox(box);
+        made->SetThickness(thickness);
+        return WithShared(made.get());
+    };
+    auto text = [](int height) {
+        CText made(nullptr, nullptr, CDrawObject::kTypeText, CDrawObject::kSectionDocument);
+        made.SetLogFont(SLogFont::Arial(height, SLogFont::kWeightNormal));
+        return WithShared(&made);
+    };
+    auto table = [](const std::function<void(CTable&)>& set) {
+        CTable made(nullptr, nullptr, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
+        set(made);
+        return WithShared(&made);
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"an object 0x7FFFFFFF high", Marked(line(QRect(100, 100, 400, kMarker)), kMarker, kHighest)},
+        {"an object 0x7FFFFFFF wide", Marked(line(QRect(100, 100, kMarker, 4)), kMarker, kHighest)},
+        {"an object left of everything", Marked(line(QRect(kMarker, 100, 400, 4)), kMarker, kLowest)},
+        {"an object below everything", Marked(line(QRect(100, kMarker, 400, 4)), kMarker, kHighest)},
+        {"a line of the thickest pen", Marked(line(QRect(100, 100, 400, 4), kMarker), kMarker, kHighest)},
+        {"a text font of the lowest height", Marked(text(kMarker), kMarker, kLowest)},
+        {"a text font of an impossible height", Marked(text(kMarker), kMarker, 100000)},
+        {"a table row 0x7FFFFFFF high",
+         Marked(table([&](CTable& t) { t.SetRowHeight(kMarker); }), kMarker, kHighest)},
+        {"a table header of negative height",
+         Marked(table([&](CTable& t) { t.SetHeaderHeight(kMarker); }), kMarker, kLowest)},
+        {"a table of 0x7FFFFFFF rows per page",
+         Marked(table([&](CTable& t) { t.SetRowsPerPage(kMarker); }), kMarker, kHighest)},
+        {"a table starting at row 0x7FFFFFFF",
+         Marked(table([&](CTable& t) { t.SetStartRow(kMarker); }), kMarker, kHighest)},
+        {"a table line of the thickest pen",
+         Marked(table([&](CTable& t) { t.SetLineWidths(0, 0, kMarker, 0, 0); }), kMarker, kHighest)},
+        {"a paper 0x7FFFFFFF mm wide", WithShared(nullptr, kHighest)},
+        {"a paper of negative width", WithShared(nullptr, kLowest)},
+    };
+    STemplateWindow t;
+    const Bytes stored = Fixture("v20.pmt");
+    ASSERT_TRUE(t.Load("Documents\\A4\\Main.pmt", stored));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.prompter.told.clear();
+        EXPECT_FALSE(t.Load("Documents\\A4\\Odd.pmt", c.bytes));
+        ASSERT_EQ(1U, t.prompter.told.size());
+        EXPECT_EQ(t.prompter.told[0], "The template could not be opened:\nDocuments\\A4\\Odd.pmt");
+        EXPECT_EQ(stored, Written(t.Document()));
+        EXPECT_EQ("Documents\\A4\\Main.pmt", t.Document().GetDocumentName());
+    }
+    // The largest measures are read.
+    for (const Bytes& largest :
+         {Marked(line(QRect(100, 100, 400, kMarker)), kMarker, CPrintDatablock::kMaxMeasure),
+          Marked(line(QRect(kMarker, 100, 400, 4)), kMarker, -CPrintDatablock::kMaxMeasure),
+          Marked(text(kMarker), kMarker, -CPrintDatablock::kMaxFontSize)}) {
+        t.prompter.told.clear();
+        EXPECT_TRUE(t.Load("Documents\\A4\\Large.pmt", largest));
+        EXPECT_TRUE(t.prompter.told.empty());
     }
 }
 

@@ -1,9 +1,13 @@
 // The shipped report templates end to end on a real timing server: the simulated decoder plays a
 // race of two classes with its flags; a race, a practice and a points merge are made of it, a
 // starting grid from its result. Every shipped report of both paper folders is printed through
-// the console's print preview into a PDF, and pdftotext reads back, on every page, the page number
-// and the header's event and run, and in the body what the script decided: positions, numbers,
-// laps and times, the lap chart's and the grid's competitors, the lap groups of each competitor.
+// the console's print preview into a PDF, without a printer (as on most Linux machines) and with
+// one, and pdftotext reads back, on every page, the page number and the header's event and run,
+// and in the body what the script decided: positions, numbers, laps and times, the lap chart's
+// and the grid's competitors, the lap groups of each competitor. pdfinfo and pdftotext -bbox
+// read the sheet: the template's paper and orientation, every word on the sheet, the header at
+// its top and the footer at its foot, the page number below the footer inside the margins, and
+// the report's title as the PDF's title. A landscape report is also shown in the preview.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,9 +18,13 @@
 #include "common/ProgramContext.h"
 #include "console/merges/MergeInfo.h"
 #include "console/merges/StartingGridCreator.h"
+#include "console/print/MainWnd.h"
 #include "console/print/PrintFlow.h"
+#include "console/print/PrintPreviewDialog.h"
+#include "console/print/Workspace.h"
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"
+#include "controls/QRVButton.h"
 #include "datamodel/Merge.h"
 
 namespace shippedreports_test {
@@ -65,39 +73,43 @@ enum class EBody {
 
 enum class ESubject { kRun, kGridRun, kEvent, kDatabase, kRaceMerge, kPracticeMerge, kPointsMerge };
 
+constexpr bool kPortrait = false;
+constexpr bool kLandscape = true;
+
 struct SReport {
     const char* file;
     ESubject subject;
     EBody body;
+    bool landscape;
 };
 
 const SReport kReports[] = {
-    {"Race.pmt", ESubject::kRun, EBody::kRaceResults},
-    {"RaceReduced.pmt", ESubject::kRun, EBody::kRaceResults},
-    {"RaceFull.pmt", ESubject::kRun, EBody::kRaceResults},
-    {"RaceLandscape.pmt", ESubject::kRun, EBody::kRaceResults},
-    {"QualifyFull.pmt", ESubject::kRun, EBody::kBestLaps},
-    {"QualifyReduced.pmt", ESubject::kRun, EBody::kBestLaps},
-    {"QualifyLandscape.pmt", ESubject::kRun, EBody::kBestLaps},
-    {"Laptimes.pmt", ESubject::kRun, EBody::kLapGroups},
-    {"LaptimesReduced.pmt", ESubject::kRun, EBody::kLapGroups},
-    {"LaptimesEx.pmt", ESubject::kRun, EBody::kLapGroups},
-    {"QualifyReducedEx.pmt", ESubject::kRun, EBody::kNames},
-    {"Lapchart.pmt", ESubject::kRun, EBody::kLapchart},
-    {"LapChartLandscape.pmt", ESubject::kRun, EBody::kLapchart},
-    {"ResultsOfLap.pmt", ESubject::kRun, EBody::kNames},
-    {"EventSchedule.pmt", ESubject::kEvent, EBody::kSchedule},
-    {"CompetitorsInEvent.pmt", ESubject::kRun, EBody::kNames},
-    {"CompetitorsInDatabase.pmt", ESubject::kDatabase, EBody::kFrameOnly},
-    {"StartingGrid.PMT", ESubject::kGridRun, EBody::kGrid},
-    {"StartingGridReduced.PMT", ESubject::kGridRun, EBody::kGridNumbers},
-    {"StartingGridList.PMT", ESubject::kGridRun, EBody::kGridList},
-    {"MergeRace.PMT", ESubject::kRaceMerge, EBody::kNames},
-    {"LMergeRace.PMT", ESubject::kRaceMerge, EBody::kNames},
-    {"MergeQualify.PMT", ESubject::kPracticeMerge, EBody::kNames},
-    {"LMergeQualify.PMT", ESubject::kPracticeMerge, EBody::kNames},
-    {"MergePoints.PMT", ESubject::kPointsMerge, EBody::kNames},
-    {"LMergePoints.PMT", ESubject::kPointsMerge, EBody::kNames},
+    {"Race.pmt", ESubject::kRun, EBody::kRaceResults, kPortrait},
+    {"RaceReduced.pmt", ESubject::kRun, EBody::kRaceResults, kPortrait},
+    {"RaceFull.pmt", ESubject::kRun, EBody::kRaceResults, kPortrait},
+    {"RaceLandscape.pmt", ESubject::kRun, EBody::kRaceResults, kLandscape},
+    {"QualifyFull.pmt", ESubject::kRun, EBody::kBestLaps, kPortrait},
+    {"QualifyReduced.pmt", ESubject::kRun, EBody::kBestLaps, kPortrait},
+    {"QualifyLandscape.pmt", ESubject::kRun, EBody::kBestLaps, kLandscape},
+    {"Laptimes.pmt", ESubject::kRun, EBody::kLapGroups, kPortrait},
+    {"LaptimesReduced.pmt", ESubject::kRun, EBody::kLapGroups, kPortrait},
+    {"LaptimesEx.pmt", ESubject::kRun, EBody::kLapGroups, kPortrait},
+    {"QualifyReducedEx.pmt", ESubject::kRun, EBody::kNames, kPortrait},
+    {"Lapchart.pmt", ESubject::kRun, EBody::kLapchart, kPortrait},
+    {"LapChartLandscape.pmt", ESubject::kRun, EBody::kLapchart, kLandscape},
+    {"ResultsOfLap.pmt", ESubject::kRun, EBody::kNames, kPortrait},
+    {"EventSchedule.pmt", ESubject::kEvent, EBody::kSchedule, kLandscape},
+    {"CompetitorsInEvent.pmt", ESubject::kRun, EBody::kNames, kPortrait},
+    {"CompetitorsInDatabase.pmt", ESubject::kDatabase, EBody::kFrameOnly, kPortrait},
+    {"StartingGrid.PMT", ESubject::kGridRun, EBody::kGrid, kPortrait},
+    {"StartingGridReduced.PMT", ESubject::kGridRun, EBody::kGridNumbers, kPortrait},
+    {"StartingGridList.PMT", ESubject::kGridRun, EBody::kGridList, kPortrait},
+    {"MergeRace.PMT", ESubject::kRaceMerge, EBody::kNames, kPortrait},
+    {"LMergeRace.PMT", ESubject::kRaceMerge, EBody::kNames, kLandscape},
+    {"MergeQualify.PMT", ESubject::kPracticeMerge, EBody::kNames, kPortrait},
+    {"LMergeQualify.PMT", ESubject::kPracticeMerge, EBody::kNames, kLandscape},
+    {"MergePoints.PMT", ESubject::kPointsMerge, EBody::kNames, kPortrait},
+    {"LMergePoints.PMT", ESubject::kPointsMerge, EBody::kNames, kLandscape},
 };
 
 // "1:02.345" or "9.876" in milliseconds.
@@ -229,8 +241,8 @@ protected:
         return gridRun;
     }
 
-    // Prints the report on the paper into a PDF and gives its pages' texts.
-    std::vector<std::string> Print(const std::string& file, DWORD subject, std::int16_t paper) {
+    // The request for the report on the paper, printed into a PDF.
+    CPrintJob Job(const std::string& file, DWORD subject, std::int16_t paper, const std::string& pdf) {
         CPrintJob job;
         job.templateName = file;
         job.parameters = CParameters("UniqueID", subject);
@@ -240,20 +252,76 @@ protected:
             job.parameters.Add("SortType", qualify ? 1 : 0);
         if (file == "ResultsOfLap.pmt")
             job.parameters.Add("LeadLap", kLaps);
-        const std::string folder = paper == CPaper::kA4 ? "A4" : "Letter";
-        const std::string pdf =
-            m_pdfs.filePath(QString::fromStdString(folder + "_" + file + ".pdf")).toStdString();
         job.printerName = "PDF";
         job.printerSettings = SPrinterSettings{"PDF", paper, CPaper::kPortrait, 1, pdf};
+        return job;
+    }
+
+    // Prints the report on the paper into a PDF, with or without a default printer on the
+    // computer, and gives the PDF's path.
+    QString Print(const std::string& file, DWORD subject, std::int16_t paper, bool printer) {
+        const std::string name = std::string(paper == CPaper::kA4 ? "A4" : "Letter") + "_" + file +
+                                 (printer ? "_printer" : "") + ".pdf";
+        const std::string pdf = m_pdfs.filePath(QString::fromStdString(name)).toStdString();
+        m_printers.present = printer;
         const std::size_t told = m_prompter.told.size();
-        m_preview.Print(job, 0);
+        m_preview.Print(Job(file, subject, paper, pdf), 0);
         Settle();
         EXPECT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState())
             << (m_prompter.told.size() > told ? m_prompter.told.back() : std::string());
         if (const char* shots = std::getenv("TARVEX_SHOTS"))
-            fs::copy_file(pdf, fs::path(shots) / ("report_" + folder + "_" + file + ".pdf"),
-                          fs::copy_options::overwrite_existing);
-        return pdfpages::PageTexts(QString::fromStdString(pdf));
+            fs::copy_file(pdf, fs::path(shots) / ("report_" + name), fs::copy_options::overwrite_existing);
+        return QString::fromStdString(pdf);
+    }
+
+    // The sheets of the PDF: the paper and orientation of the template, every word on the sheet,
+    // the header at the top and the footer at the foot (a landscape page drawn on an upright
+    // sheet put both elsewhere), the page number below everything else, right-aligned with the
+    // report and inside the margins the shipped templates keep (34 layout units, 30 points), and
+    // the report's title, as printed on the first page, as the PDF's title.
+    void CheckSheets(const QString& pdf, const SReport& report, std::int16_t paper,
+                     const std::string& firstPage) {
+        // A4 is 210 × 297 mm, Letter 8.5 × 11 inches.
+        double width = paper == CPaper::kA4 ? 595.3 : 612;
+        double height = paper == CPaper::kA4 ? 841.9 : 792;
+        if (report.landscape)
+            std::swap(width, height);
+        const std::string pageLabel = CProgramContext::Translate("lgLabel_Page");
+        const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(pdf);
+        for (std::size_t index = 0; index < sheets.size(); ++index) {
+            SCOPED_TRACE("sheet " + std::to_string(index + 1));
+            const pdfpages::SPageWords& sheet = sheets[index];
+            EXPECT_NEAR(width, sheet.width, 1.0);
+            EXPECT_NEAR(height, sheet.height, 1.0);
+            const std::string pageNumber = std::to_string(index + 1) + "/" + std::to_string(sheets.size());
+            const pdfpages::SWord* number = nullptr;
+            double top = sheet.height, bottom = 0, right = 0;
+            for (const pdfpages::SWord& word : sheet.words) {
+                EXPECT_TRUE(word.xMin >= 0 && word.yMin >= 0 && word.xMax <= sheet.width &&
+                            word.yMax <= sheet.height)
+                    << "\"" << word.text << "\" at " << word.xMin << ", " << word.yMin << " to " << word.xMax
+                    << ", " << word.yMax;
+                if (word.text == pageNumber && number == nullptr) {
+                    number = &word;
+                } else if (word.text != pageLabel) {
+                    top = std::min(top, word.yMin);
+                    bottom = std::max(bottom, word.yMax);
+                    right = std::max(right, word.xMax);
+                }
+            }
+            ASSERT_NE(nullptr, number) << pageNumber;
+            EXPECT_LT(top, 60.0);
+            EXPECT_GT(bottom, sheet.height - 60);
+            EXPECT_GE(number->yMin, bottom);
+            EXPECT_LE(number->yMax, sheet.height - 5);
+            // Table cells keep a few points between their text and the column's edge.
+            EXPECT_NEAR(right, number->xMax, 8.0);
+            EXPECT_LE(number->xMax, sheet.width - 28);
+        }
+        const std::string title = pdfpages::Title(pdf);
+        EXPECT_FALSE(title.empty());
+        EXPECT_EQ(std::string::npos, title.find('\\')) << title;
+        EXPECT_NE(std::string::npos, firstPage.find(title)) << title << "\n" << firstPage;
     }
 
     const SimCompetitor& Competitor(const std::string& number) {
@@ -358,28 +426,49 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
         {ESubject::kPointsMerge, MakeMerge("Overall Points", CMergeInfo::kSortPoints)},
     };
     const std::string pageLabel = CProgramContext::Translate("lgLabel_Page");
-    for (std::int16_t paper : {CPaper::kA4, CPaper::kLetter}) {
-        for (const SReport& report : kReports) {
-            SCOPED_TRACE(std::string(report.file) + (paper == CPaper::kA4 ? " on A4" : " on Letter"));
-            const std::vector<std::string> pages = Print(report.file, subjects.at(report.subject), paper);
-            ASSERT_FALSE(pages.empty());
-            std::string all;
-            for (std::size_t page = 0; page < pages.size(); ++page) {
-                SCOPED_TRACE("page " + std::to_string(page + 1));
-                const std::string& text = pages[page];
-                EXPECT_NE(std::string::npos, text.find(pageLabel + " " + std::to_string(page + 1) + "/" +
-                                                       std::to_string(pages.size())))
-                    << text;
-                if (report.subject != ESubject::kDatabase) {
-                    EXPECT_NE(std::string::npos, text.find("Simulated Meeting")) << text;
+    for (const bool printer : {false, true}) {
+        for (std::int16_t paper : {CPaper::kA4, CPaper::kLetter}) {
+            for (const SReport& report : kReports) {
+                SCOPED_TRACE(std::string(report.file) + (paper == CPaper::kA4 ? " on A4" : " on Letter") +
+                             (printer ? " with a printer" : " without a printer"));
+                const QString pdf = Print(report.file, subjects.at(report.subject), paper, printer);
+                const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
+                ASSERT_FALSE(pages.empty());
+                CheckSheets(pdf, report, paper, pages.front());
+                std::string all;
+                for (std::size_t page = 0; page < pages.size(); ++page) {
+                    SCOPED_TRACE("page " + std::to_string(page + 1));
+                    const std::string& text = pages[page];
+                    EXPECT_NE(std::string::npos, text.find(pageLabel + " " + std::to_string(page + 1) + "/" +
+                                                           std::to_string(pages.size())))
+                        << text;
+                    if (report.subject != ESubject::kDatabase) {
+                        EXPECT_NE(std::string::npos, text.find("Simulated Meeting")) << text;
+                    }
+                    // Titles and column headers are the language's texts, never their keys.
+                    EXPECT_EQ(std::string::npos, text.find("lg")) << text;
+                    all += text;
                 }
-                // Titles and column headers are the language's texts, never their keys.
-                EXPECT_EQ(std::string::npos, text.find("lg")) << text;
-                all += text;
+                CheckBody(report.body, all);
             }
-            CheckBody(report.body, all);
         }
     }
+
+    // The preview of a landscape report without a printer shows a landscape page.
+    m_printers.present = false;
+    m_preview.Print(
+        Job("RaceLandscape.pmt", m_runId, CPaper::kLetter, m_pdfs.filePath("shown.pdf").toStdString()), 1);
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    CPrintPreviewDialog& preview = m_preview.GetDialog();
+    ASSERT_TRUE(preview.isVisible());
+    const CPaper& shown = preview.Window().GetWorkspace()->GetPaper();
+    EXPECT_EQ(CPaper::kLetter, shown.GetPaperCode());
+    EXPECT_EQ(QSize(900, 697), shown.GetScreenSize());
+    preview.resize(1100, 900);
+    QCoreApplication::processEvents();
+    printtest::SaveShot(preview.grab().toImage(), "print_preview_letter_landscape.png");
+    preview.CancelButton()->click();
+    EXPECT_FALSE(preview.isVisible());
 }
 
 }  // namespace shippedreports_test

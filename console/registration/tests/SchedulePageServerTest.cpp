@@ -274,7 +274,7 @@ TEST_F(SchedulePageServerTest, TheEventShowsItsFirstGroupAndADraggedDatabaseComp
                                {"CAR-4", "4", "Dahl", "Rookie"}});
     const DWORD meeting = AddEvent("Summer Meeting", QRV_NO_ID);
     const DWORD seniors = AddEvent("Seniors", meeting);
-    AddEvent("Juniors", meeting);
+    const DWORD juniors = AddEvent("Juniors", meeting);
     AddCompetitors(seniors, {{"CAR-1", "1", "Ahlberg", "Senior"}, {"CAR-3", "3", "Castell", "Junior"}});
     // A competitor the server keeps for a transponder of nobody: hidden, not counted as a class.
     CModifyCompetitor* stray = Console().CompetitorGetNew(seniors);
@@ -368,6 +368,22 @@ TEST_F(SchedulePageServerTest, TheEventShowsItsFirstGroupAndADraggedDatabaseComp
     EXPECT_EQ(Titles(), "Competitors in Seniors - Heat 1 (0) / Classes in Heat 1");
     EXPECT_EQ(Window()->GetSelectedRunID(), heat);
     ShootPage("registration-page-run.png");
+
+    // Clicked with the mouse as the operator picks them: a group, then the run.
+    CEventTreeCtrl* tree = GroupRun().GetTree();
+    auto click = [&](DWORD id) {
+        tree->scrollTo(tree->GetTreeItem(id));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(tree->GetTreeItem(id)).center());
+    };
+    click(juniors);
+    PumpUntil([&] { return GroupRun().GetSelectedItem() == juniors; },
+              "clicking the group did not choose it");
+    EXPECT_EQ(Titles(), "Competitors in Juniors (0) / Classes in Juniors");
+    click(heat);
+    PumpUntil([&] { return GroupRun().GetSelectedItem() == heat; }, "clicking the run did not choose it");
+    EXPECT_EQ(Titles(), "Competitors in Seniors - Heat 1 (0) / Classes in Heat 1");
+    EXPECT_EQ(Window()->GetSelectedRunID(), heat);
 
     // The same event again clears the selection.
     ChooseEvent(meeting);

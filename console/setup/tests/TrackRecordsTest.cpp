@@ -2,6 +2,7 @@
 // records file written and read byte for byte (golden files, damaged and oversized ones), the
 // round trip, and the overwrite question of an import.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -179,8 +180,17 @@ TEST_F(TrackRecordsTest, ARefusedFileChangesNothingAndSaysWhy) {
     CTrackRecords records;
     EXPECT_EQ(records.ImportFromFile(m_files.Path() / "absent.xml", m_prompter).result,
               CTrackRecords::FileResult::Unreadable);
-    EXPECT_EQ(records.ImportFromFile(m_files.Path(), m_prompter).result,
-              CTrackRecords::FileResult::Unreadable);
+    // Anything but a regular file is refused at once: a FIFO without a writer would hold the
+    // thread in its open for ever, a device would never end.
+    ASSERT_EQ(::mkfifo((m_files.Path() / "fifo.xml").c_str(), 0600), 0);
+    for (const std::filesystem::path& path :
+         {m_files.Path(), m_files.Path() / "fifo.xml", std::filesystem::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        const CTrackRecords::FileOutcome outcome = records.ImportFromFile(path, m_prompter);
+        EXPECT_EQ(outcome.result, CTrackRecords::FileResult::Unreadable);
+        EXPECT_EQ(outcome.detail, "not a regular file");
+    }
+    EXPECT_EQ(records.TrackRecordsGetCount(), 0);
     // Exactly at the bound the file is read.
     std::string largest = valid;
     largest.insert(largest.size() - 2, CTrackRecords::kMaxFileSize - valid.size(), ' ');

@@ -31,6 +31,7 @@
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Track.h"
+#include "platform/tests/CommaLocale.h"
 
 namespace track_server_test {
 
@@ -286,6 +287,36 @@ TEST_F(TrackServerTest, AnExistingTrackTakesWhatItsSettersAllow) {
     PumpUntil([&] { return FirstClient().TrackFind(id)->GetName() == "Renamed"; }, "the name did not change");
     EXPECT_EQ(FirstClient().TrackFind(id)->GetLength(), 7.25);
     EXPECT_EQ(FirstClient().TrackFind(id)->GetAdditionalField(0), "Miles");
+}
+
+// A console under a German user's settings, from before the consoles start until they ended (and
+// after the application, which takes the locale from the environment).
+class TrackServerCommaLocaleTest : public TrackServerTest {
+protected:
+    struct Application {
+        Application() { consoletest::TestApplication(); }
+    };
+    Application m_application;
+    CommaLocale m_comma;
+};
+
+// The length travels with its decimals into the new track's document, shows with a point in the
+// dialog and is read back so.
+TEST_F(TrackServerCommaLocaleTest, LengthsKeepTheirDecimals) {
+    ASSERT_COMMA_LOCALE(m_comma);
+    CTrack* track = MakeTrack("Comma", "0.95", "Km");
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->GetLength(), 0.95);
+    const DWORD id = track->GetID();
+    CTrackDialog dialog;
+    dialog.Initialize(&FirstClient(), &m_look, nullptr);
+    dialog.SetTrackID(static_cast<int>(id));
+    dialog.show();
+    EXPECT_EQ(dialog.GetLengthEdit()->text(), QStringLiteral("0.95000"));
+    dialog.GetLengthEdit()->setText(QStringLiteral("1.25"));
+    dialog.GetOKButton()->click();
+    PumpUntil([&] { return FirstClient().TrackFind(id)->GetLength() != 0.95; }, "the length did not change");
+    EXPECT_EQ(FirstClient().TrackFind(id)->GetLength(), 1.25);
 }
 
 TEST_F(TrackServerTest, WritingBackKeepsWhatAnotherConsoleAddedMeanwhile) {

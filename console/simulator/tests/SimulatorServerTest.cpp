@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -231,6 +233,36 @@ TEST_F(SimulatorServerTest, AToolsEntryRaceReachesTheRunsResults) {
     window.OnCommand(ConsoleCommand::kTrackSimulator);
     EXPECT_FALSE(window.IsTrackSimulatorRunning());
     EXPECT_EQ(SimulatorWindow(), nullptr);
+}
+
+TEST_F(SimulatorServerTest, TheWindowOpensOverTheConsoleWithItsTitleAndAgainWhereItWasLeft) {
+    // A console smaller than the screen, away from its corner.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    m_area->setGeometry(screen.left() + 40, screen.top() + 60, screen.width() * 3 / 4,
+                        screen.height() * 3 / 4);
+    CTarvexChildWnd& window = *Window();
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
+    CTrackSimulatorDialog* simulator = SimulatorWindow();
+    ASSERT_NE(simulator, nullptr);
+    EXPECT_TRUE(simulator->isWindow());
+    EXPECT_TRUE(simulator->windowFlags().testFlag(Qt::WindowTitleHint));
+    EXPECT_FALSE(simulator->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(simulator->windowTitle(), QStringLiteral("Track Simulator"));
+    const QPoint offCentre = simulator->geometry().center() - m_area->frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << "not over the middle of the console";
+    EXPECT_TRUE(screen.contains(simulator->frameGeometry())) << "not inside the screen";
+    consoletest::SaveShot(*simulator, "track-simulator.png");
+
+    // Moved, closed and opened again: where the operator left it.
+    const QRect left(screen.left() + 70, screen.top() + 90, simulator->width(), simulator->height());
+    simulator->setGeometry(left);
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
+    ASSERT_EQ(SimulatorWindow(), nullptr);
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
+    simulator = SimulatorWindow();
+    ASSERT_NE(simulator, nullptr);
+    EXPECT_EQ(simulator->geometry(), left);
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
 }
 
 }  // namespace simulator_server_test

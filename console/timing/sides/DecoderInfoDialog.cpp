@@ -16,6 +16,7 @@
 #include "controls/QRVHistogramCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVProgressBar.h"
+#include "controls/TextCodec.h"
 #include "datamodel/DMDecoder.h"
 #include "datamodel/DMPort.h"
 #include "kernel/ErrorReporter.h"
@@ -101,6 +102,9 @@ void CDecoderInfoDialog::Initialize(CRMComm* /*client*/, CQRVInterface* look, CO
         sidedialog::MakeBold(m_noise, look);
         m_histogram->m_look = look;
         m_noise->setText(Tr("lgLabel_Noise"));
+        // A double click anywhere on the bar opens the decoder connection wizard; the bar says so
+        // where the pointer rests (the restore button keeps its own hint).
+        setToolTip(Tr("lgTitle_Connect_Decoder_Wizard"));
         if (look != nullptr)
             look->SetButtonStyle(*m_restore, Tr("lgHint_Restore_Passings"), 0, 0);
         if (m_client != nullptr && !m_registered) {
@@ -217,12 +221,12 @@ void CDecoderInfoDialog::UpdateDecoder() {
 
 void CDecoderInfoDialog::ShowState() {
     m_name->setText(m_state.ShowsNoDecoderText() ? Tr("lgLabel_No_Decoder_Connected")
-                                                 : QString::fromStdString(m_state.GetName()));
+                                                 : ToQString(m_state.GetName()));
     QPalette palette = m_name->palette();
     palette.setColor(QPalette::Window, Colour(m_state.IsConnectedMark() ? kGreen : kRed));
     palette.setColor(QPalette::WindowText, Colour(kWhite));
     m_name->setPalette(palette);
-    m_noise->setText(QString::fromStdString(m_state.GetNoiseText()));
+    m_noise->setText(ToQString(m_state.GetNoiseText()));
     update();
 }
 
@@ -332,7 +336,7 @@ void CDecoderInfoDialog::OnAddStatus(CDMStatus* status) {
         if (status == nullptr || !m_state.OnStatus(status->GetDecoderID(), status->GetNoise()))
             return;
         m_histogram->AddValue(status->GetNoise(), false);
-        m_noise->setText(QString::fromStdString(m_state.GetNoiseText()));
+        m_noise->setText(ToQString(m_state.GetNoiseText()));
     }
     QRV_CATCH("CDecoderInfoDialog::OnAddStatus()")
 }

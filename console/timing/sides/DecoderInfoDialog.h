@@ -6,7 +6,8 @@
 // lost. What it shows and when its prompts come is CDecoderBarState's decision; the bar feeds it
 // the decoder-manager client's notices and its own clock, and shows the result.
 //
-// A double click on the bar opens the decoder connection wizard through the operator page.
+// A double click on the bar opens the decoder connection wizard through the operator page; the
+// bar's tooltip names the wizard, so that the operator finds it.
 //
 // Ownership: a Qt child of the panel's decoder holder; the client, the page and the prompter are
 // lent and outlive the bar (it unregisters from the client when it goes). Threads: the

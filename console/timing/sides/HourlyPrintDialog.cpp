@@ -18,6 +18,7 @@
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/Run.h"
 #include "kernel/ErrorReporter.h"
@@ -236,7 +237,7 @@ void CHourlyPrintDialog::SelectPrinter(bool useDefault) {
             return;
         m_printerSettings = *chosen;
         m_printerName = chosen->printer;
-        m_printerText->setText(QString::fromStdString(m_printerName));
+        m_printerText->setText(ToQString(m_printerName));
     }
     QRV_CATCH("CHourlyPrintDialog::SelectPrinter()")
 }

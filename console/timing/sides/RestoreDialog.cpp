@@ -17,6 +17,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
+#include "controls/TextCodec.h"
 #include "datamodel/BasePassing.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
@@ -80,7 +81,7 @@ public:
         const int column = index.column();
         switch (role) {
             case Qt::DisplayRole:
-                return QString::fromStdString(CRestoreRows::CellText(row, column));
+                return ToQString(CRestoreRows::CellText(row, column));
             case Qt::TextAlignmentRole:
                 return QVariant::fromValue(Qt::AlignVCenter |
                                            (kColumns[column].right ? Qt::AlignRight : Qt::AlignLeft));
@@ -219,9 +220,9 @@ void CRestoreDialog::OnActiveRunChanged(CRun* run) {
 
 void CRestoreDialog::ShowActiveRun(CRun* run) {
     const bool timed = run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0;
-    m_status->setText(timed ? QString::fromStdString(CProgramContext::Translate(
-                                  "lgLabel_Passings_will_be_restored_in", run->GetName()))
-                            : Tr("lgLabel_No_Run_to_Restore"));
+    m_status->setText(
+        timed ? ToQString(CProgramContext::Translate("lgLabel_Passings_will_be_restored_in", run->GetName()))
+              : Tr("lgLabel_No_Run_to_Restore"));
 }
 
 void CRestoreDialog::DisplayWindow() {

@@ -17,6 +17,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
+#include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
@@ -186,8 +187,8 @@ void CScoreboardDialog::hideEvent(QHideEvent* event) {
 void CScoreboardDialog::UpdateInformation() {
     QRV_TRY {
         const std::string host = ScoreboardForm::HostName();
-        m_computerName->setText(QString::fromStdString(host));
-        m_address->setText(QString::fromStdString(ScoreboardForm::HostAddress(host)));
+        m_computerName->setText(ToQString(host));
+        m_address->setText(ToQString(ScoreboardForm::HostAddress(host)));
         if (m_datafeed == nullptr || m_datafeed->IsConnected() == 0) {
             m_enable->setEnabled(false);
             EnableControls(false);
@@ -200,7 +201,7 @@ void CScoreboardDialog::UpdateInformation() {
         m_parity->setCurrentIndex(rows.parityRow);
         m_dataBits->setCurrentIndex(rows.dataBitsRow);
         m_stopBits->setCurrentIndex(rows.stopBitsRow);
-        m_tcpPort->setText(QString::fromStdString(rows.tcpPortText));
+        m_tcpPort->setText(ToQString(rows.tcpPortText));
         m_sendQualifying->setChecked(rows.sendQualifying);
         m_sendRace->setChecked(rows.sendRace);
         int lines = 0;
@@ -234,10 +235,10 @@ SScoreboardRows CScoreboardDialog::ReadRows() const {
     rows.parityRow = m_parity->currentIndex();
     rows.dataBitsRow = m_dataBits->currentIndex();
     rows.stopBitsRow = m_stopBits->currentIndex();
-    rows.tcpPortText = m_tcpPort->text().toStdString();
+    rows.tcpPortText = FromQString(m_tcpPort->text());
     rows.sendQualifying = m_sendQualifying->isChecked();
     rows.sendRace = m_sendRace->isChecked();
-    rows.linesText = m_lines->cleanText().toStdString();
+    rows.linesText = FromQString(m_lines->cleanText());
     return rows;
 }
 
@@ -289,7 +290,7 @@ void CScoreboardDialog::UpdateStatistics() {
                     item->setEditable(false);
                     m_statisticsModel->setItem(row, column, item);
                 }
-                item->setText(QString::fromStdString(*cells[column]));
+                item->setText(ToQString(*cells[column]));
             }
         }
     }

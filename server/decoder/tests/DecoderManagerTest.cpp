@@ -883,6 +883,40 @@ TEST_F(DecoderManagerTest, SettingsAndTonesAreReadAtTheStartAndTheSettingsWritte
     EXPECT_EQ(zone, 0xFFFFFFFFu);
 }
 
+// A killed server keeps the wiring the operator gave it: the file follows every port a console
+// adds, changes or removes, not only a clean stop.
+TEST_F(DecoderManagerTest, PortsAConsoleAddsOrRemovesAreInTheSettingsFileAtOnce) {
+    FakeTcpDecoder decoder;
+    Start();
+    DataManagerRuns(1);
+    FromDataManager(DM_DATA_SESSION_KEY, Le(DWORD(1)));
+    const std::filesystem::path file = m_folder.Path() / "Config" / "DecoderManager.ini";
+    auto saved = [&file](const std::string& section, const std::string& key) {
+        CIniFile ini(file.string());
+        ini.Load();
+        DWORD value = 0xFFFF;
+        ini.Read(section, key, value, 0xFFFF);
+        return value;
+    };
+
+    From(kConsole, DM_PORT_ADD,
+         BodyOf(*porttest::PortMessage(DM_PORT_ADD, 0, porttest::TcpSettings(decoder.Port()))));
+    ASSERT_TRUE(decoder.Accept());
+    ASSERT_TRUE(Pump([&] { return saved("DecoderManager:Port0", "TCPIPPort") == decoder.Port(); }));
+    EXPECT_EQ(saved("DecoderManager", "PortCount"), 1u);
+    EXPECT_EQ(saved("DecoderManager:Port0", "Opened"), 1u);
+
+    std::unique_ptr<CMessage> ports = From(kConsole, DM_PORTS_ALL);
+    ASSERT_NE(ports, nullptr);
+    ports->Reset();
+    DWORD count = 0;
+    DWORD portId = 0;
+    *ports >> count >> portId;
+    ASSERT_EQ(count, 1u);
+    From(kConsole, DM_PORT_REMOVE, Le(portId));
+    EXPECT_EQ(saved("DecoderManager", "PortCount"), 0u);
+}
+
 TEST_F(DecoderManagerTest, TheComputerClockIsSetOnlyWhenTheSettingsAskAndAFailureIsReported) {
     Start();
     m_module->AdjustComputerClock(5000000);

@@ -87,6 +87,38 @@ TEST_F(P98ProtocolTest, PassingRecordOfARegisteredDecoder) {
     EXPECT_EQ(passing.GetLoopID(), 0);
 }
 
+// A decoder that reports GPS is on UTC for the decoder list; its passings carry their one time as
+// UTC too, so that no clock choice times them 0.
+TEST_F(P98ProtocolTest, PassingsOfADecoderOnGPSCarryTheirTimeAsUTC) {
+    Register();
+    Feed(P98Line("$;4;0;33;\"Other\";\"3.1\";0;0;0;0;3;74566;563;"));
+    services.Take();
+    struct Case {
+        const char* name;
+        const char* status;  // empty: none before the passing
+        BYTE number;
+        QRVTIME utc;
+        WORD flags;
+    } cases[] = {
+        {"no status yet", "", 3, 0, 0x01},
+        {"GPS synchronised", "#;3;0;12;0;25;13.8;1;1;", 3, 45123000, 0x11},
+        {"another decoder of the line", "", 4, 0, 0x01},
+        {"GPS lost", "#;3;0;12;0;25;13.8;1;0;", 3, 0, 0x01},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        if (row.status[0] != '\0') {
+            Decode(row.status);
+        }
+        auto posted = Decode(fmt::format("@;{};17;1234;45.123;12;90;69;", row.number));
+        PostedMessage message = Single(posted, DM_DEC_PASSING, row.number == 3 ? kDecoder : kDecoder + 1);
+        CDecPassing passing;
+        passing.ParserMessageToPassing(message.Message());
+        EXPECT_EQ(passing.GetDecoderRTCTime(), 45123000);
+        EXPECT_EQ(passing.GetDecoderUTCTime(), row.utc);
+        EXPECT_EQ(passing.GetFlags(), row.flags);
+    }
+}
 TEST_F(P98ProtocolTest, VersionRecordsRegisterDecoderNumbers) {
     protocol.SetSerialPort(2);
     auto posted = Decode("$;5;0;33;\"ZEVrc Club\";\"2.4\";");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/XmlDocument.h"
+#include "platform/tests/CommaLocale.h"
 #include "server/results/MergeCollector.h"
 #include "server/results/MergeFilter.h"
 
@@ -321,6 +322,30 @@ TEST(MergeFilterTest, QualificationLimits) {
     std::string text = "x";
     Filtered(R"(<FILTER name="qualified" type="laps" percentage="90"/>)", empty, &text);
     EXPECT_EQ(text, "");
+}
+
+// The console writes a percentage with "%f" and a point; a server whose C library has a comma
+// locale (a tray under a German user's settings) reads its decimals too.
+TEST(MergeFilterTest, FractionalPercentagesUnderACommaLocale) {
+    CommaLocale comma;
+    ASSERT_COMMA_LOCALE(comma);
+    struct Case {
+        const char* filter;
+        std::vector<CellValues> rows;
+        std::vector<WORD> expected;
+    };
+    const std::vector<Case> cases = {
+        {R"(<FILTER name="qualified" type="bestlaptime" percentage="102.500000"/>)",
+         {{.best = 60 * kSecond}, {.best = 61400000}, {.best = 61600000}},
+         {1, 2}},
+        {R"(<FILTER name="qualified" type="laps" percentage="75.500000"/>)",
+         {{.laps = 20}, {.laps = 16}, {.laps = 15}},
+         {1, 2}},
+    };
+    for (const Case& c : cases) {
+        Rows rows = Numbered(c.rows);
+        EXPECT_EQ(Filtered(c.filter, rows), c.expected) << c.filter;
+    }
 }
 
 TEST(MergeFilterTest, PointsAndFieldLists) {

@@ -4,9 +4,12 @@
 // reproducibility and for a finish every competitor reaches.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <map>
 
 #include "platform/SerialPort.h"
+#include "platform/UdpSocket.h"
 #include "server/decoder/DecoderMessageId.h"
 #include "server/decoder/P3Protocol.h"
 #include "server/decoder/P98Protocol.h"
@@ -40,31 +43,41 @@ struct Passing {
     WORD flags = 0;
 };
 
-// The server's side of one line: its protocol with the messages it posted, and the decoder.
+// The server's side of one line: its protocol with the messages it posted, and the decoder. A
+// line may speak another protocol than the decoder's own (a P3 decoder's text line), or be the
+// network, where the server's protocol checks the ids of the answers as the decoder UDP service's
+// does.
 class ServerLine {
 public:
-    explicit ServerLine(Protocol protocol) : decoder(Settings(protocol)) {
-        if (protocol == Protocol::kP3)
-            server = std::make_unique<CP3Protocol>(kPort, &services);
-        else
-            server = std::make_unique<CP98Protocol>(kPort, &services);
+    explicit ServerLine(Protocol protocol) : ServerLine(protocol, protocol, false) {}
+    ServerLine(Protocol decoderProtocol, Protocol lineProtocol, bool datagrams)
+        : decoder(Settings(decoderProtocol)), line(lineProtocol, datagrams) {
+        if (lineProtocol == Protocol::kP3) {
+            auto p3 = std::make_unique<CP3Protocol>(kPort, &services);
+            p3->SetCheckRequestID(datagrams);
+            server = std::move(p3);
+        } else {
+            auto p98 = std::make_unique<CP98Protocol>(kPort, &services);
+            p98->SetAccessCode("1234567");
+            server = std::move(p98);
+        }
     }
     void ToServer(const std::vector<BYTE>& bytes) {
         server->AddData(bytes.data(), static_cast<DWORD>(bytes.size()));
     }
+    void Hello() { ToServer(decoder.Hello(line)); }
     // The server's command, answered by the decoder; the answer goes to the server.
     void Ask(std::unique_ptr<CMessage> command) {
         std::vector<BYTE> bytes;
         QRVTIME time = 0;
         ASSERT_TRUE(server->ProcessMessage(*command, bytes, time));
         std::vector<BYTE> answers;
-        decoder.Receive(bytes.data(), bytes.size(), answers);
+        decoder.Receive(line, bytes.data(), bytes.size(), answers);
         ToServer(answers);
     }
     void Pass(DWORD transponder, QRVTIME time) {
-        std::vector<BYTE> record;
-        decoder.Pass(transponder, time, record);
-        ToServer(record);
+        decoder.Pass(transponder, time);
+        ToServer(decoder.LastPassingRecord(line));
     }
     // The posted messages of that code, taken out; the others wait for their turn.
     std::vector<std::unique_ptr<CMessage>> Take(WORD code) {
@@ -98,9 +111,52 @@ public:
 
     decodertest::RecordingServices services;
     SimDecoder decoder;
+    SimLine line;
     std::unique_ptr<CBaseProtocol> server;
     std::vector<std::unique_ptr<CMessage>> kept;
 };
+
+// The facts a version message tells.
+struct Version {
+    DWORD decoderId = 0;
+    int type = 0;
+    WORD build = 0;
+    DWORD options = 0;
+};
+
+Version VersionOf(CMessage& message) {
+    PostedMessage posted(message);
+    Version version;
+    version.decoderId = posted.DecoderID();
+    version.type = posted.Next<int>();
+    posted.Next<std::string>();
+    posted.Next<std::string>();
+    posted.Next<DWORD>();
+    posted.Next<QRVTIME>();
+    version.build = posted.Next<WORD>();
+    version.options = posted.Next<DWORD>();
+    return version;
+}
+
+// The IP address and netmask of a network settings message, as "a.b.c.d".
+std::pair<std::string, std::string> AddressesOf(CMessage& message) {
+    PostedMessage posted(message);
+    posted.Next<BYTE>();
+    auto address = [&] {
+        BYTE octets[4];
+        for (BYTE& octet : octets)
+            octet = posted.Next<BYTE>();
+        return fmt::format("{}.{}.{}.{}", octets[0], octets[1], octets[2], octets[3]);
+    };
+    const std::string ip = address();
+    return {ip, address()};
+}
+
+std::unique_ptr<CMessage> SwitchTo(int target) {
+    auto command = Command(DM_DEC_SWITCH_PROTOCOL, kDecoderId, kPort);
+    *command << target;
+    return command;
+}
 
 std::unique_ptr<CMessage> PassingsInfo(DWORD key, std::optional<DWORD> session = std::nullopt) {
     auto command = Command(DM_DEC_PASSINGS_INFO, kDecoderId, kPort);
@@ -199,7 +255,7 @@ TEST(SimDecoderTest, P98DecoderIntroducesItselfByNumberPassesAndTellsItsTime) {
     line.ToServer(line.decoder.Hello());
     auto version = line.Take(DM_DEC_VERSION);
     ASSERT_EQ(version.size(), 1u);
-    EXPECT_EQ(PostedMessage(*version[0]).DecoderID(), 3u) << "named by its decoder number";
+    EXPECT_EQ(VersionOf(*version[0]).decoderId, kDecoderId) << "the id its number stands for";
     line.Pass(101, kTen + 61 * kSecond + 250000);
     auto passing = line.Take(DM_DEC_PASSING);
     ASSERT_EQ(passing.size(), 1u);
@@ -210,12 +266,97 @@ TEST(SimDecoderTest, P98DecoderIntroducesItselfByNumberPassesAndTellsItsTime) {
     EXPECT_EQ(message.Next<QRVTIME>(), kTen + 61 * kSecond + 250000);
 
     line.decoder.SetClock(kTen + 70 * kSecond);
-    line.Ask(Command(DM_DEC_GET_TIME, 3, kPort));
+    line.Ask(Command(DM_DEC_GET_TIME, kDecoderId, kPort));
     auto time = line.Take(DM_DEC_GET_TIME);
     ASSERT_EQ(time.size(), 1u);
     PostedMessage timeMessage(*time[0]);
     timeMessage.Next<QRVTIME>();
     EXPECT_EQ(timeMessage.Next<QRVTIME>(), kTen + 70 * kSecond);
+}
+
+// A P3 decoder reached on its text port introduces itself there with what the wizard needs to
+// move it to P3 (its id, type and firmware), answers in P98, and is switched only to P3.
+TEST(SimDecoderTest, P3DecoderSpeaksTheTextProtocolOnItsTextLineUntilSwitchedToP3) {
+    ServerLine text(Protocol::kP3, Protocol::kP98, false);
+    text.decoder.SetAddress(platform::MakeIpv4(127, 4, 5, 1));
+    text.Hello();
+    auto version = text.Take(DM_DEC_VERSION);
+    ASSERT_EQ(version.size(), 1u);
+    const Version told = VersionOf(*version[0]);
+    EXPECT_EQ(told.decoderId, kDecoderId);
+    EXPECT_EQ(told.type, 10) << "reached on the newer P3 port";
+    EXPECT_EQ(told.build, 210u) << "firmware of a P3 decoder";
+
+    text.Ask(Command(DM_DEC_NET_SETTINGS, kDecoderId, kPort));
+    auto network = text.Take(DM_DEC_NET_SETTINGS);
+    ASSERT_EQ(network.size(), 1u);
+    EXPECT_EQ(AddressesOf(*network[0]), std::make_pair(std::string("127.4.5.1"), std::string("255.0.0.0")));
+
+    // Its status said GPS: the line's one time is its UTC time too.
+    text.Pass(101, kTen + kSecond);
+    const std::vector<Passing> passings = text.Passings();
+    ASSERT_EQ(passings.size(), 1u);
+    EXPECT_EQ(passings[0].clock, kTen + kSecond);
+    EXPECT_EQ(passings[0].utc, kTen + kSecond);
+
+    text.Ask(SwitchTo(98));
+    EXPECT_FALSE(text.line.IsSwitched()) << "told to stay on the text protocol";
+    text.Ask(SwitchTo(3));
+    EXPECT_TRUE(text.line.IsSwitched());
+
+    ServerLine p98(Protocol::kP98, Protocol::kP98, false);
+    p98.Hello();
+    p98.Ask(SwitchTo(3));
+    EXPECT_FALSE(p98.line.IsSwitched()) << "a decoder of the text protocol speaks nothing else";
+}
+
+// On the network the decoder answers the decoder UDP service's scan and clock questions, each
+// answer carrying the request's id (the service drops any other), and nothing of a session.
+TEST(SimDecoderTest, OnTheNetworkTheDecoderAnswersTheServicesQuestionsWithTheirIds) {
+    ServerLine network(Protocol::kP3, Protocol::kP3, true);
+    network.decoder.SetAddress(platform::MakeIpv4(127, 4, 5, 1));
+    network.Ask(Command(DM_DEC_VERSION, kAllDecoders, kPort));
+    auto version = network.Take(DM_DEC_VERSION);
+    ASSERT_EQ(version.size(), 1u) << "its id echoed";
+    const Version told = VersionOf(*version[0]);
+    EXPECT_EQ(told.decoderId, kDecoderId);
+    EXPECT_EQ(told.build, 210u);
+    EXPECT_EQ(told.options & 1, 1u) << "a GPS receiver supported";
+
+    for (WORD code : {DM_DEC_NET_SETTINGS, DM_DEC_NET_SETTINGS_V2}) {
+        SCOPED_TRACE(code);
+        network.Ask(Command(code, kAllDecoders, kPort));
+        auto settings = network.Take(code);
+        ASSERT_EQ(settings.size(), 1u);
+        EXPECT_EQ(AddressesOf(*settings[0]).first, "127.4.5.1");
+    }
+
+    network.decoder.SetClock(kTen);
+    network.Ask(Command(DM_DEC_GET_TIME, kAllDecoders, kPort));
+    EXPECT_EQ(network.Take(DM_DEC_GET_TIME).size(), 1u);
+    network.Ask(PassingsInfo(kSessionKey));
+    EXPECT_TRUE(network.Take(DM_DEC_PASSINGS_INFO).empty());
+    const DecoderCounts counts = network.decoder.Counts();
+    EXPECT_EQ(counts.networkAnswers, 4u);
+    EXPECT_EQ(counts.timeAnswers, 0u) << "its clock is synchronised on its line, not here";
+}
+
+// The decoder's clock runs from where it is set, as fast as asked.
+TEST(SimDecoderTest, RunningClockAdvancesAtItsRate) {
+    SimDecoder decoder(Settings(Protocol::kP3));
+    const auto before = std::chrono::steady_clock::now();
+    decoder.RunClock(kTen, 2.0);
+    std::vector<BYTE> record;
+    decoder.Pass(101, kTen + kSecond, record);
+    const QRVTIME read = decoder.Now();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before)
+            .count();
+    EXPECT_GE(read, kTen) << "a passing does not move a running clock";
+    EXPECT_LE(read, kTen + 2 * elapsed + 10);
+    decoder.SetClock(kTen);
+    decoder.Pass(102, kTen + 2 * kSecond, record);
+    EXPECT_EQ(decoder.Now(), kTen + 2 * kSecond) << "a held clock shows the last passing";
 }
 
 TEST(SimDecoderTest, RaceIsReproducibleRealisticAndEveryoneFinishes) {
@@ -356,6 +497,67 @@ TEST(SimDecoderTest, TcpStationKeepsWhatTheServerMissedAcrossConnections) {
     EXPECT_EQ(state.counts.resent, 2u);
 }
 
+// A P3 decoder on a network of its own: found by the decoder UDP service's question on its UDP
+// port, reached in P98 on its text port, and in P3 on its P3 port, where its passings go once
+// the server is there.
+TEST(SimDecoderTest, NetworkStationIsFoundOnUDPAndReachedOnItsTextAndP3Ports) {
+    std::string error;
+    NetworkPorts ports;
+    ports.textPort = SimStation::kP98Port;
+    ports.udpPort = SimStation::kUdpPort;
+    auto station = SimStation::ListenLoopback(Settings(Protocol::kP3), SimStation::kP3Port, error, ports);
+    ASSERT_NE(station, nullptr) << error;
+
+    decodertest::RecordingServices services;
+    CP3Protocol service(kPort, &services);
+    service.SetCheckRequestID(true);
+    platform::UdpSocket socket;
+    ASSERT_FALSE(socket.Open(platform::kIpv4Loopback, 0, false));
+    std::vector<BYTE> question;
+    QRVTIME time = 0;
+    ASSERT_TRUE(
+        service.ProcessMessage(*Command(DM_DEC_NET_SETTINGS_V2, kAllDecoders, kPort), question, time));
+    ASSERT_FALSE(
+        socket.SendTo(question.data(), question.size(), station->GetAddress(), SimStation::kUdpPort));
+    BYTE answer[4096];
+    platform::UdpDatagram datagram;
+    ASSERT_FALSE(socket.ReceiveFrom(answer, sizeof answer, datagram, 20000));
+    service.AddData(answer, static_cast<DWORD>(datagram.size));
+    auto settings = services.Take();
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(AddressesOf(*settings[0]).first, platform::FormatIpv4(station->GetAddress()))
+        << "the address it is reached on";
+
+    // The text port, while no P3 connection is there: its passings come in P98.
+    platform::TcpConnection text;
+    ASSERT_FALSE(text.Connect(station->GetAddress(), SimStation::kP98Port, 5000));
+    CP98Protocol textServer(kPort, &services);
+    auto readText = [&](WORD code) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const auto& message : services.posted)
+                if (message->GetCode() == code)
+                    return true;
+            BYTE block[512];
+            size_t received = 0;
+            if (!text.ReceiveSome(block, sizeof block, received, 100) && received > 0)
+                textServer.AddData(block, static_cast<DWORD>(received));
+        }
+        return false;
+    };
+    ASSERT_TRUE(readText(DM_DEC_VERSION));
+    station->Pass(101, kTen);
+    ASSERT_TRUE(readText(DM_DEC_PASSING));
+
+    StationClient p3;
+    ASSERT_FALSE(p3.Connect(*station));
+    ASSERT_TRUE(p3.ReadRecords(CP3Protocol::kRecordStatus, 1));
+    ASSERT_TRUE(station->WaitUntil([](const StationState& state) { return state.connections == 2; }));
+    station->Pass(102, kTen + kSecond);
+    ASSERT_TRUE(p3.ReadRecords(CP3Protocol::kRecordPassing, 1)) << "the P3 connection takes them now";
+    EXPECT_EQ(station->State().sent, 2u);
+}
+
 TEST(SimDecoderTest, SerialStationAnnouncesItselfUntilAddressedAndAnswersOnItsLine) {
     std::string error;
     auto station = SimStation::OpenSerialLine(Settings(Protocol::kP98), error);
@@ -380,7 +582,7 @@ TEST(SimDecoderTest, SerialStationAnnouncesItselfUntilAddressedAndAnswersOnItsLi
     };
     ASSERT_TRUE(readUntil(DM_DEC_VERSION)) << "no introduction on the line";
     services.Take();
-    auto ask = Command(DM_DEC_GET_TIME, 3, kPort);
+    auto ask = Command(DM_DEC_GET_TIME, kDecoderId, kPort);
     std::vector<BYTE> bytes;
     QRVTIME time = 0;
     ASSERT_TRUE(server.ProcessMessage(*ask, bytes, time));

@@ -126,10 +126,8 @@ protected:
     }
     virtual Protocol DecoderProtocol() const { return Protocol::kP3; }
     virtual bool DecoderHasGPS() const { return true; }
-    // How the server's decoder list names the decoder.
-    DWORD DecoderOnServer() const {
-        return DecoderProtocol() == Protocol::kP3 ? kDecoderId : static_cast<DWORD>(kDecoderNumber);
-    }
+    // How the server's decoder list names the decoder: by the id it reports, also on a P98 line.
+    DWORD DecoderOnServer() const { return kDecoderId; }
 
     void SetUp() override {
         const RaceSettings settings = RaceToRun();

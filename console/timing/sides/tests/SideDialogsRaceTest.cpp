@@ -8,9 +8,12 @@
 //
 // TARVEX_SHOTS=DIR saves the page, the bar and the dialogs (run under Xvfb with QT_QPA_PLATFORM=xcb
 // to see them as a screen shows them).
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolTip>
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -24,7 +27,9 @@
 #include "console/print/PrintJob.h"
 #include "console/print/PrintPreview.h"
 #include "console/print/tests/TemplateTestSupport.h"
+#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexPage.h"
+#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/TimingDialog.h"
@@ -35,6 +40,7 @@
 #include "console/timing/sides/TimingSideDialogs.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
+#include "controls/QRVHistogramCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
@@ -109,7 +115,7 @@ protected:
 
     // The timing page as the program makes it, connected; the print-outs go to the recording
     // printer, or, with a print preview, where the program sends them.
-    void OpenPage(CPrintPreview* preview = nullptr) {
+    void OpenPage(CPrintPreview* preview = nullptr, CWizardLib* wizards = nullptr) {
         m_look.Initialize();
         m_page = std::make_unique<COperatorPage>();
         m_page->SetPrompter(&m_prompter);
@@ -117,7 +123,7 @@ protected:
         m_page->resize(1280, 800);
         m_preview.Initialize(&Results(), &m_look);
         m_preview.SetPrompter(&m_printPrompter);
-        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
+        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, wizards,
                            preview);
         m_page->show();
         m_page->OnConnectResultManager();
@@ -143,6 +149,8 @@ protected:
     OnePrinter m_printers;
     CPrintPreview m_preview;
     templatetest::CRecordingPrompter m_printPrompter;
+    CDialogFactory m_factory;
+    std::unique_ptr<CWizardLib> m_wizards;
     std::unique_ptr<COperatorPage> m_page;
 };
 
@@ -179,6 +187,48 @@ TEST_F(SideDialogsRaceTest, TheDecoderBarShowsTheSimulatedDecoderInGreenDuringTh
     consoletest::SaveShot(*m_page, "timing-page-decoder-bar.png");
     consoletest::SaveShot(*bar, "decoder-bar.png");
     laps.Detach(lapView, 1);
+}
+
+// Stands in for the decoder connection wizard: counts its runs.
+class CountedWizard : public CLaunchedDialog {
+public:
+    explicit CountedWizard(int& runs) : m_runs(runs) {}
+    int DoModal(const CLaunchRequest&, CParameters&) override {
+        ++m_runs;
+        return kIDCANCEL;
+    }
+
+private:
+    int& m_runs;
+};
+
+TEST_F(SideDialogsRaceTest, TheBarNamesItsWizardAndADoubleClickAnywhereOnItOpensIt) {
+    int wizardRuns = 0;
+    m_factory.Register("CConnectDecoderDialog", [&] { return std::make_unique<CountedWizard>(wizardRuns); });
+    m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
+    m_wizards->Initialize(&Results(), &Decoders(), &m_look, &Datafeed());
+    ASSERT_NO_FATAL_FAILURE(OpenPage(nullptr, m_wizards.get()));
+    CDecoderInfoDialog* bar = Bar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    // Red with "No Decoder Connected" or green with the simulated decoder's name, whichever it
+    // shows by now: the bar's hint and its double click are the same.
+    QLabel* name = bar->GetNameField();
+
+    // Where the pointer rests on the bar, the bar names what a double click opens.
+    const QPoint middle = name->rect().center();
+    QHelpEvent help(QEvent::ToolTip, middle, name->mapToGlobal(middle));
+    QCoreApplication::sendEvent(name, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Connect Decoder Wizard"));
+    QToolTip::hideText();
+
+    QTest::mouseClick(name, Qt::LeftButton, {}, middle);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wizardRuns, 0) << "a single click opens nothing";
+    QTest::mouseDClick(name, Qt::LeftButton, {}, middle);
+    EXPECT_EQ(wizardRuns, 1);
+    QTest::mouseDClick(bar->GetHistogram(), Qt::LeftButton, {}, bar->GetHistogram()->rect().center());
+    EXPECT_EQ(wizardRuns, 2) << "anywhere on the bar";
 }
 
 TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestoredIntoTheRunBeingTimed) {
