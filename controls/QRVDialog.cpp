@@ -19,6 +19,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
+#include "controls/TitleFit.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -107,8 +108,17 @@ void CQRVDialog::showEvent(QShowEvent* event) {
         // A page shown later in a dialog window may need room its window has to give.
         if (auto* dialog = qobject_cast<CQRVDialog*>(window()); dialog != nullptr && dialog->IsCreated())
             FitControlsToTexts(dialog);
+        // Now that its title is translated the window can take the title's room.
+        FitWindowToTitle(this);
     }
     QDialog::showEvent(event);
+}
+
+void CQRVDialog::changeEvent(QEvent* event) {
+    // Captions set at run time ("Starting Grid Editor - event - run") need their room too.
+    if (event->type() == QEvent::WindowTitleChange && m_created && isVisible())
+        FitWindowToTitle(this);
+    QDialog::changeEvent(event);
 }
 
 void CQRVDialog::InitializeLanguage() {

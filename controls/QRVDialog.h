@@ -15,6 +15,9 @@
 // the controls were made, at any depth below the dialog but not inside another CQRVDialog (which
 // translates itself) nor in separate windows.
 //
+// Room for the title: a dialog window is widened to its translated title as it first shows, and
+// again when its title changes while it is shown (FitWindowToTitle in controls/TitleFit.h).
+//
 // Room for translated texts: once the dialog is created and before it first shows, every button,
 // label and check box of a dialog window (with those of the pages embedded in it) grows to show
 // its whole text (FitControlsToTexts), since a translation can be longer than the English text the
@@ -107,6 +110,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void ApplyColours();

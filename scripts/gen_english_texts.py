@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Generates common/EnglishTexts.cpp, the built-in English texts of every language key.
+"""Generates common/EnglishTexts.cpp, the built-in English texts of every language key, and
+resources/Languages/Deutsch.lang, the German language file, with every key in step.
 
     scripts/gen_english_texts.py --docs DIR [--output common/EnglishTexts.cpp] [--report]
 
@@ -10,12 +11,26 @@ The key list and the quoted English texts come from the design notes in DIR (the
     "English text" (or a "built-in text") column, and the phrases '"key" (English "text")',
     '"key" (built-in English text "text")', '"key" ("text")' and '"key" "text";';
   * a few texts are written out in prose rather than quoted next to their key; they are listed in
-    PROSE_TEXTS below;
-  * every other key gets a text read from its own name ("Add_a_New_Class" -> "Add a New Class").
+    PROSE_TEXTS below.
+
+Every other key takes its text from the reviewed tables, resources/Languages/English/*.tsv,
+written by hand from where the windows show the key; a key in no table gets a text read from its
+own name ("Add_a_New_Class" -> "Add a New Class"). A table line is 'key<TAB>text'; lines that
+start with '#' and empty lines are skipped; in a text \n, \r, \t and \\ stand for a line feed,
+a carriage return, a tab and a backslash. The tables are never written by this script. It stops
+with an error when a table names a key that does not exist, names a key twice, or gives a text
+to a key whose text is quoted (quoted texts stay exactly as quoted), or when a text's '%' is no
+printf conversion.
+
+The German texts are in resources/Languages/Deutsch.tsv (same format); Deutsch.lang is written
+from it with one entry for every key in key order, an empty text (the English one shows) where
+nothing is translated, so that a key added or renamed reaches the German file. A German text
+for a key that does not exist, or whose printf conversions differ from the English text's,
+stops the script.
 
 The table is emitted sorted by key in byte order, so the program can binary-search it. Only the
 Python standard library is used, so the script runs on a bare machine. --report lists where each
-quoted text came from and which keys got a text from their name, for review.
+text came from and which keys got a text from their name, for review.
 """
 
 import argparse
@@ -70,6 +85,13 @@ EXTRA_KEYS += ["lgFooter_Value1", "lgFooter_Value2", "lgFooter_Value3", "lgLabel
 # The lap rows name a white flag "lgLabel_White_Flag"; the key list spells it with a small "l",
 # and keys are case-sensitive, so without it an operator would read the raw key.
 EXTRA_KEYS += ["lgLabel_White_Flag"]
+
+# Keys that the windows translate but the key list leaves out, so that the window would show the
+# key itself: the text object's colour tooltip, the championship list page's title, the lap
+# chart's competitor column, the template window's name, the leader view's time-led column and
+# the column chooser's last pit lap (spelt with a small "l" there). Their texts are in the tables.
+EXTRA_KEYS += ["lgHint_Change_Colors", "lgTitle_Championships", "lgHeader_Competitors", "lgLabel_Resultviewer",
+               "lgHeader_TotalTime", "lgHeader_LastPitlap"]
 
 # The console's splash window and what its start tells the operator when it cannot go on.
 CONSOLE_TEXTS = {
@@ -667,6 +689,108 @@ def c_literal(data):
     return "".join(out)
 
 
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+TABLE_FOLDER = os.path.join(ROOT, "resources", "Languages", "English")
+
+# Keys whose quoted text in the notes is only an example of what the window shows, not the text
+# itself, so that a reviewed table may give the text: key -> why.
+EXAMPLE_QUOTES = {}
+
+# The language files written from a table of texts: (table, language file, file tag, language id,
+# name).
+LANGUAGE_FILES = [
+    (os.path.join(ROOT, "resources", "Languages", "Deutsch.tsv"),
+     os.path.join(ROOT, "resources", "Languages", "Deutsch.lang"), 1, 7, "Deutsch"),
+]
+
+
+class TableError(Exception):
+    pass
+
+
+def table_unescape(text, where):
+    out = []
+    i = 0
+    while i < len(text):
+        ch = text[i]
+        if ch != "\\":
+            out.append(ch)
+            i += 1
+            continue
+        if i + 1 >= len(text) or text[i + 1] not in "nrt\\":
+            raise TableError("%s: '\\' must start \\n, \\r, \\t or \\\\" % where)
+        out.append({"n": "\n", "r": "\r", "t": "\t", "\\": "\\"}[text[i + 1]])
+        i += 2
+    return "".join(out)
+
+
+def read_table(path, rows):
+    """Adds the 'key<TAB>text' lines of one table to rows (key -> (text, where))."""
+    with open(path, encoding="utf-8", newline="") as table:
+        for number, line in enumerate(table.read().split("\n"), 1):
+            line = line.rstrip("\r")
+            where = "%s:%d" % (os.path.relpath(path, ROOT), number)
+            if not line.strip() or line.startswith("#"):
+                continue
+            key, tab, text = line.partition("\t")
+            if not tab or not re.fullmatch(r"lg[A-Za-z]*_\S*", key):
+                raise TableError("%s: a line is 'key<TAB>text'" % where)
+            if key in rows:
+                raise TableError("%s: %s is given again (first at %s)" % (where, key, rows[key][1]))
+            text = table_unescape(text, where)
+            if not text:
+                raise TableError("%s: %s has no text" % (where, key))
+            rows[key] = (text, where)
+
+
+def read_tables(folder):
+    rows = {}
+    for path in sorted(glob.glob(os.path.join(folder, "*.tsv"))):
+        read_table(path, rows)
+    return rows
+
+
+def ansi_exact(text, where):
+    try:
+        return text.encode("cp1252")
+    except UnicodeEncodeError as error:
+        raise TableError("%s: %r is not in code page 1252" % (where, text[error.start:error.end]))
+
+
+def language_file_bytes(tag, language_id, name, entries):
+    def counted(data):
+        if len(data) > 1023:
+            raise TableError("%r: a language file's string holds at most 1023 bytes" % data[:40])
+        return len(data).to_bytes(4, "little") + data
+    out = [tag.to_bytes(4, "little"), language_id.to_bytes(4, "little"), counted(name.encode("cp1252")),
+           len(entries).to_bytes(4, "little")]
+    for key, text in entries:
+        out.append(counted(key))
+        out.append(counted(text))
+    return b"".join(out)
+
+
+def write_language_files(english):
+    """Writes every language file of LANGUAGE_FILES with one entry per key of `english` (key ->
+    cp1252 bytes of its English text)."""
+    for table, output, tag, language_id, name in LANGUAGE_FILES:
+        rows = {}
+        read_table(table, rows)
+        entries = []
+        for key, (text, where) in rows.items():
+            if key.encode("ascii") not in english:
+                raise TableError("%s: %s is no language key (renamed? carry its text to the new key)" %
+                                 (where, key))
+            kinds = conversions(text)
+            if kinds is None or kinds != conversions(english[key.encode("ascii")].decode("cp1252")):
+                raise TableError("%s: %s must hold the printf conversions of its English text" % (where, key))
+        for key in sorted(english):
+            text = rows.get(key.decode("ascii"))
+            entries.append((key, ansi_exact(text[0], text[1]) if text else b""))
+        with open(output, "wb") as out:
+            out.write(language_file_bytes(tag, language_id, name, entries))
+
+
 HEADER = """\
 // Generated by scripts/gen_english_texts.py: do not edit; run the script again instead.
 //
@@ -705,11 +829,15 @@ const char* FindEnglishText(std::string_view key) {
 """
 
 
+DEFAULT_OUTPUT = os.path.join(ROOT, "common", "EnglishTexts.cpp")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--docs", required=True, help="folder of the design notes (*.md)")
-    parser.add_argument("--output", default=os.path.join(os.path.dirname(__file__), "..", "common",
-                                                         "EnglishTexts.cpp"))
+    parser.add_argument("--output", default=DEFAULT_OUTPUT,
+                        help="the C++ table; the language files are written only with the default")
+    parser.add_argument("--tables", default=TABLE_FOLDER, help="folder of the reviewed tables (*.tsv)")
     parser.add_argument("--report", action="store_true", help="list sources and derived texts")
     args = parser.parse_args()
 
@@ -747,6 +875,21 @@ def main():
             texts[key] = text
             sources[key] = "prose"
 
+    try:
+        table = read_tables(args.tables)
+        for key, (text, where) in table.items():
+            if key not in key_set:
+                raise TableError("%s: %s is no language key" % (where, key))
+            if texts.get(key) and key not in EXAMPLE_QUOTES:
+                raise TableError("%s: the text of %s is quoted (%s): %r" % (where, key, sources[key], texts[key]))
+            if conversions(text) is None:
+                raise TableError("%s: %r holds a '%%' that is no conversion" % (where, text))
+            ansi_exact(text, where)
+            texts[key] = text
+            sources[key] = where
+    except TableError as error:
+        sys.exit(str(error))
+
     derived = []
     for key in keys:
         if key not in texts or not texts[key]:
@@ -764,12 +907,19 @@ def main():
         for key, text in rows:
             out.write("    {%s, %s},\n" % (c_literal(key), c_literal(text)))
         out.write(FOOTER)
+    if args.output == DEFAULT_OUTPUT:
+        try:
+            write_language_files(dict(rows))
+        except TableError as error:
+            sys.exit(str(error))
 
-    print("%d keys, %d quoted texts, %d from key names, %d conflicts" %
-          (len(keys), len(keys) - len(derived), len(derived), len(conflicts)), file=sys.stderr)
+    print("%d keys, %d reviewed texts, %d quoted texts, %d from key names, %d conflicts" %
+          (len(keys), len(table), len(keys) - len(derived) - len(table), len(derived), len(conflicts)),
+          file=sys.stderr)
     if args.report:
         for key in sorted(sources):
-            print("quoted  %-55s %-16s %r" % (key, sources[key], texts[key]))
+            kind = "table " if key in table else "quoted"
+            print("%s  %-55s %-16s %r" % (kind, key, sources[key], texts[key]))
         for key, first, first_where, other, where in conflicts:
             print("differs %-55s %s %r / %s %r" % (key, first_where, first, where, other))
         for key in derived:

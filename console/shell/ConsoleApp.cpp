@@ -22,6 +22,7 @@
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
+#include "controls/TitleFit.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/KernelInterface.h"
@@ -126,6 +127,9 @@ bool CConsoleApp::InitInstance() {
             return false;
         m_keyFilter = std::make_unique<CKeyEventFilter>(this);
         m_keyFilter->Install();
+        // Message boxes show their captions whole.
+        m_titleFit = std::make_unique<CTitleFitFilter>();
+        m_titleFit->Install();
 
         m_frame = std::make_unique<CMainFrame>();
         m_frame->Initialize(this, m_kernel.get(), m_look.get());

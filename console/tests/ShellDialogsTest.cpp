@@ -257,7 +257,9 @@ TEST_F(ShellDialogsTest, ConnectionDialogWaitsFiftyOneTicksThenLetsTheOperatorTr
     EXPECT_FALSE(dialog->GetConnectButton()->isEnabled());
     dialog->OnTimer();
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].text, "Unable to Connect to Remote Server");
+    EXPECT_EQ(notices[0].text,
+              "The timing server did not answer. Check the computer's name or address and that the timing "
+              "server runs there, then connect again.");
     EXPECT_TRUE(dialog->GetConnectButton()->isEnabled());
     EXPECT_TRUE(dialog->isVisible());
 
@@ -311,7 +313,7 @@ TEST_F(ShellDialogsTest, LanguageDialogListsThePackageOrderSelectsTheCurrentAndS
     EXPECT_EQ(list->itemText(1), "Zulu");
     EXPECT_EQ(list->itemText(2), "Deutsch");
     EXPECT_EQ(list->currentIndex(), 0);
-    EXPECT_EQ(FromQString(dialog->windowTitle()), "Select Language");
+    EXPECT_EQ(FromQString(dialog->windowTitle()), "Select a Language");
     EXPECT_TRUE(dialog->GetOKButton()->isEnabled());
     consoletest::SaveShot(*dialog, "m6b-language.png");
     consoletest::ExpectNothingClipped(*dialog);
@@ -328,7 +330,7 @@ TEST_F(ShellDialogsTest, LanguageDialogListsThePackageOrderSelectsTheCurrentAndS
     EXPECT_EQ(kernel.languages, (std::vector<DWORD>{7}));
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].icon, NoticeIcon::Information);
-    EXPECT_EQ(notices[0].caption, "Restart");
+    EXPECT_EQ(notices[0].caption, "Restart Needed");
     EXPECT_EQ(notices[0].text, "Please restart Tarvex to apply the new language (Deutsch).");
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     // The console's own texts change only after the restart.
@@ -395,7 +397,8 @@ TEST_F(ShellDialogsTest, PasswordDialogWithoutPasswordSendsOnlyMatchingEntriesOr
     EXPECT_EQ(dialog->GetConfirmation()->text(), "secreT");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].icon, NoticeIcon::Warning);
-    EXPECT_EQ(notices[0].text, "Password Mismatch");
+    EXPECT_EQ(notices[0].text,
+              "The two passwords are not the same. Type the new password in both boxes again.");
 
     // Unticked: the empty password, whatever the entries hold.
     QTest::mouseClick(dialog->GetCheck(), Qt::LeftButton);

@@ -230,7 +230,8 @@ TEST_F(TarvexTest, CtrlF1ToF3SwitchPagesOnlyWithAnEventSelected) {
     ASSERT_NE(window, nullptr);
     QTest::keyClick(window, Qt::Key_F2, Qt::ControlModifier);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], std::make_pair(std::string("Select Event First"), std::string("Select an Event")));
+    EXPECT_EQ(notices[0], std::make_pair(std::string("Select an event in the event list first."),
+                                         std::string("Select an Event")));
     EXPECT_EQ(Dialog()->GetActivePage(), 0);
     EXPECT_TRUE(Dialog()->GetPage(0)->isVisibleTo(Dialog()));
 

@@ -246,7 +246,9 @@ TEST_F(RemoteServerTest, TheRightPasswordAtTheSecondTryOpensTheConsole) {
     ASSERT_TRUE(app->InitInstance());
     ASSERT_NO_FATAL_FAILURE(ExpectTheConsoleWorks(*app));
     EXPECT_EQ(m_passwordDialogs, 1);
-    EXPECT_EQ(m_refusals, (std::vector<std::string>{"Password Incorrect"}));
+    EXPECT_EQ(
+        m_refusals,
+        (std::vector<std::string>{"The password is not correct. Type the timing server's password again."}));
     app->ExitInstance();
     // The server keeps its password protected, never in the clear.
     const std::string settings = servertest::ReadText(ServerHome() / "Config" / "Server.ini");

@@ -97,7 +97,7 @@ TEST_F(RemoteWindowsTest, ThePasswordDialogGivesThreeAttempts) {
             notices.push_back(caption + "|" + text);
         });
         dialog.show();
-        EXPECT_EQ(FromQString(dialog.windowTitle()), "Specify Password");
+        EXPECT_EQ(FromQString(dialog.windowTitle()), "Enter the Password");
         EXPECT_EQ(dialog.GetPasswordBox()->echoMode(), QLineEdit::Password);
         if (row.refusals == 0) {
             consoletest::SaveShot(dialog, "rc1-password.png");
@@ -121,7 +121,8 @@ TEST_F(RemoteWindowsTest, ThePasswordDialogGivesThreeAttempts) {
         EXPECT_EQ(checker.typedTexts.back(), "guess" + std::to_string(tries));
         ASSERT_EQ(notices.size(), row.refusals);
         for (const std::string& notice : notices)
-            EXPECT_EQ(notice, "Password Incorrect|Password Incorrect");
+            EXPECT_EQ(notice,
+                      "Wrong Password|The password is not correct. Type the timing server's password again.");
     }
 }
 
@@ -145,7 +146,8 @@ TEST_F(RemoteWindowsTest, ThePageSelectorWithoutATimingPage) {
     EXPECT_TRUE(notices.empty());
     dialog.SetActivePage(2);
     EXPECT_EQ(dialog.GetActivePage(), 0);
-    EXPECT_EQ(notices, (std::vector<std::string>{"Select an Event|Select Event First"}));
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{"Select an Event|Select an event in the event list first."}));
     EXPECT_EQ(dialog.GetPageLabel(1)->GetFGColor(), RGB(192, 192, 192));
     EXPECT_EQ(dialog.GetPageLabel(0)->GetFGColor(), RGB(255, 255, 255));
     EXPECT_EQ(dialog.GetPageLabel(2)->GetFGColor(), RGB(128, 128, 128));

@@ -17,6 +17,7 @@
 
 #include "controls/QtKernelCallback.h"
 #include "controls/TextCodec.h"
+#include "controls/TitleFit.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
@@ -112,6 +113,8 @@ CQtServerDesktop::CQtServerDesktop(std::unique_ptr<QApplication> application)
     // (CTarvexServer) receives the kernel's posts.
     m_relay->SetServerReport(true);
     m_relay->SetMainWindow(nullptr);
+    // The tray's questions show their captions whole.
+    (new CTitleFitFilter(m_context.get()))->Install();
     QObject::connect(m_menu.GetMenu(), &QMenu::aboutToShow, m_context.get(),
                      [this] { OnTrayMenuAboutToShow(); });
 }

@@ -210,7 +210,8 @@ TEST_F(ManagerTest, CommandsOpenTheirDialogsByNameAndNothingWhileUnregistered) {
     EXPECT_EQ(m_manager.GetRoundRows()[0].name, "Summer");
     EXPECT_EQ(m_manager.GetSelectedRoundIndex(), -1);
     ASSERT_EQ(m_prompter.asked.size(), 2u);
-    EXPECT_EQ(m_prompter.asked[0], "Confirm Event Delete|Delete Event from Championship");
+    EXPECT_EQ(m_prompter.asked[0],
+              "Delete Event|Do you want to delete the selected event from the championship?");
     EXPECT_TRUE(m_prompter.warnings[0]);
 
     // A new championship: the details dialog makes it, the manager waits for the server.

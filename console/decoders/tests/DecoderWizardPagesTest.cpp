@@ -192,7 +192,7 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     wizard.OnNextButton();
     EXPECT_EQ(prompter.told,
               (std::vector<std::string>{
-                  "Select Timezone|Choose the time zone of the decoders' time base before you finish."}));
+                  "Select a Time Zone|Choose the time zone of the decoders' time base before you finish."}));
     EXPECT_TRUE(wizard.isVisible());
     info->GetTimezones()->hidePopup();
 

@@ -164,7 +164,7 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
     Next(wizard);
-    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Select File|Please Select File"}));
+    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Select a File|Choose a file first."}));
     EXPECT_EQ(wizard.GetCurrentPage(), file) << "no file: the wizard stays";
     chooser.paths = {path};
     file->OnBrowseButton();
@@ -333,9 +333,11 @@ TEST_F(ImportWizardServerTest, AFileOfAMillionColumnsOrOverTheBoundStaysOnTheFil
         const char* told;
     };
     for (const Case& c :
-         {Case{"a million columns", widePath, "Import Competitor Wizard|Error Importing File"},
+         {Case{"a million columns", widePath,
+               "Import Competitors Wizard|The file could not be read to the end. Check that it is a text "
+               "file with one entry a line."},
           Case{"over the bound", hugePath,
-               "Import Competitor Wizard|The file is larger than 64 MB, which no competitor file "
+               "Import Competitors Wizard|The file is larger than 64 MB, which no competitor file "
                "is, so nothing was imported."}}) {
         SCOPED_TRACE(c.name);
         prompter.told.clear();
@@ -413,7 +415,7 @@ TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) 
     timer.start(10);
     wizards.ImportCompetitorWizard(static_cast<int>(group));
     EXPECT_EQ(target, group);
-    EXPECT_EQ(title, "Import Competitor Wizard");
+    EXPECT_EQ(title, "Import Competitors Wizard");
 }
 
 TEST_F(ImportWizardServerTest, TheNameDialogRefusesANameThatCouldNotBecomeAFile) {

@@ -188,7 +188,9 @@ TEST_F(ClassListTest, DeletingAClassRemovesEveryDatabaseCompetitorOfIt) {
     list.OnCommand(CClassListCtrl::kDeleteClass);
     EXPECT_EQ(Describe(TakeCompetitorEdits()), "remove 5 remove 6")
         << "the hidden one and the placeholder too";
-    EXPECT_EQ(prompter.asked.back(), "Confirm Class Delete|Delete the selected classes");
+    EXPECT_EQ(prompter.asked.back(),
+              "Delete Classes|Do you want to delete the selected classes? Every competitor of these "
+              "classes is removed from the competitor database.");
     EXPECT_TRUE(list.GetSelectedNames().empty());
 }
 

@@ -104,7 +104,8 @@ TEST_F(CompetitorCopyLoopTest, ToAllAnswersHoldForTheRestOfThePassAndCancelEndsI
     }
     ASSERT_FALSE(questions.asked.empty());
     EXPECT_EQ(questions.asked[0],
-              "Add Comp This Group|Car/Bike [12 Ahlberg-New] Already In This Group Update");
+              "Add Competitor to This Group|Car/Bike [12 Ahlberg-New] is already in this group. Do you want "
+              "to update it with the copied data?");
     EXPECT_STREQ(CCompetitorCopyLoop::TextsFor(kRunID).caption, "lgMsgError_Add_Comp_This_Run");
 }
 
@@ -114,7 +115,9 @@ TEST_F(CompetitorCopyLoopTest, ATransponderHeldByAnotherRegisteredCompetitorRefu
     Copy({13, 14, 15});
     EXPECT_TRUE(questions.asked.empty());
     ASSERT_EQ(questions.told.size(), 1u);
-    EXPECT_EQ(questions.told[0], "Add Comp This Group|Transponder 102 [14 Brenner] Already In This Group");
+    EXPECT_EQ(questions.told[0],
+              "Add Competitor to This Group|Transponder 102 [14 Brenner] is already used in this group, so "
+              "the competitor was not added.");
     const std::vector<liststest::SentCompetitor> edits = TakeCompetitorEdits();
     EXPECT_EQ(Describe(edits), "add R31/Eklund add /Nobody");
     ASSERT_EQ(edits.size(), 2u);

@@ -260,7 +260,8 @@ TEST_F(CompetitorListsServerTest, FiveDatabaseCompetitorsCopiedWithScriptedAnswe
         EXPECT_EQ(Members(group), row.members);
         ASSERT_EQ(questions.asked.size(), 1u) << "the answer holds for the rest, or ends the pass";
         EXPECT_EQ(questions.asked[0],
-                  "Add Comp This Group|Car/Bike [2 Brenner] Already In This Group Update");
+                  "Add Competitor to This Group|Car/Bike [2 Brenner] is already in this group. Do you want "
+                  "to update it with the copied data?");
     }
     ExpectNoErrors();
 }
@@ -302,8 +303,9 @@ TEST_F(CompetitorListsServerTest, ARunTakesItsCopiesIntoItsGroupAndRefusesATaken
         "the copies did not come back");
     EXPECT_EQ(Members(run), "/ CAR-7/Gren CAR-8/Holm CAR-9/Other")
         << "Holm takes his transponder from the competitor the server kept for it";
-    EXPECT_EQ(questions.told, std::vector<std::string>{"Add Comp This Run|Transponder 50006 [9 Other] "
-                                                       "Already In This Run"});
+    EXPECT_EQ(questions.told,
+              std::vector<std::string>{"Add Competitor to This Run|Transponder 50006 [9 Other] is already "
+                                       "used in this run, so the competitor was not added."});
     EXPECT_EQ(Members(group), "CAR-7/Gren CAR-8/Holm")
         << "the group took the run's copies without a question";
     EXPECT_TRUE(questions.asked.empty());

@@ -165,7 +165,7 @@ TEST_F(EventTreeTest, DeleteAndEnterActOnTheSelectionButNeverOnTheRunBeingTimed)
     EXPECT_TRUE(SentRunFlags().empty());
     QTest::keyClick(tree.get(), Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(prompter.asked.size(), 2u);
-    EXPECT_EQ(prompter.asked[1], "Confirm Run Delete|Are you sure you want to delete Heat 1 & 2?|warning");
+    EXPECT_EQ(prompter.asked[1], "Delete Run|Are you sure you want to delete Heat 1 & 2?|warning");
     const std::vector<WORD> flags = SentRunFlags();
     ASSERT_EQ(flags.size(), 1u);
     EXPECT_NE(flags[0] & kRunFlagDeleted, 0);

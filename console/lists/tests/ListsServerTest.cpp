@@ -316,7 +316,9 @@ TEST_F(ListsServerTest, CompetitorsDroppedFromTheListMoveIntoAGroupWithOneQuesti
     QTest::mouseRelease(from, Qt::LeftButton, {}, seniors);
     EXPECT_EQ(dropMenu, "Copy Here | Move Here | - | Cancel");
     ASSERT_EQ(questions.asked.size(), 1u) << "only car 7 was there already";
-    EXPECT_EQ(questions.asked[0], "Add Comp This Group|Car/Bike [7 Ahlberg] Already In This Group Update");
+    EXPECT_EQ(questions.asked[0],
+              "Add Competitor to This Group|Car/Bike [7 Ahlberg] is already in this group. Do you want to "
+              "update it with the copied data?");
     PumpUntil(
         [&] { return client.CompetitorGetCount(m_seniors) == 3 && client.CompetitorGetCount(m_heat) == 0; },
         "the competitors did not move");

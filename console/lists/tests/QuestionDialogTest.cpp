@@ -27,7 +27,9 @@ protected:
     int Ask(const std::string& caption, const std::function<void(CQuestionDialog&)>& act) {
         CQuestionDialog dialog(nullptr);
         dialog.Initialize(&look, nullptr);
-        dialog.SetText("Car [12 Ahlberg] Already In This Group Update", caption);
+        dialog.SetText(
+            "Car [12 Ahlberg] is already in this group. Do you want to update it with the copied data?",
+            caption);
         QTimer::singleShot(0, &dialog, [&] {
             if (!QTest::qWaitForWindowExposed(&dialog))
                 ADD_FAILURE() << "the dialog did not show";
@@ -62,22 +64,24 @@ TEST_F(QuestionDialogTest, EveryWayOutGivesItsAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Ask("Add Comp This Group", c.act), c.answer);
+        EXPECT_EQ(Ask("Add Competitor to This Group", c.act), c.answer);
     }
 }
 
 TEST_F(QuestionDialogTest, ShowsTheQuestionUnderTheCallersCaptionWithTranslatedButtons) {
     std::string title = "unset";
-    Ask("Add Comp This Group", [&](CQuestionDialog& dialog) {
+    Ask("Add Competitor to This Group", [&](CQuestionDialog& dialog) {
         title = dialog.windowTitle().toStdString();
-        EXPECT_EQ(dialog.GetQuestion()->text(), "Car [12 Ahlberg] Already In This Group Update");
+        EXPECT_EQ(
+            dialog.GetQuestion()->text(),
+            "Car [12 Ahlberg] is already in this group. Do you want to update it with the copied data?");
         EXPECT_EQ(dialog.GetButton(CQuestionDialog::kIdYesToAll)->text(), "Yes To All");
         EXPECT_EQ(dialog.GetButton(CQuestionDialog::kIdNoToAll)->text(), "No To All");
         consoletest::ExpectNothingClipped(dialog);
         consoletest::SaveShot(dialog, "question.png");
         dialog.reject();
     });
-    EXPECT_EQ(title, "Add Comp This Group");
+    EXPECT_EQ(title, "Add Competitor to This Group");
     Ask("", [&](CQuestionDialog& dialog) {
         title = dialog.windowTitle().toStdString();
         dialog.reject();

@@ -205,7 +205,7 @@ TEST_F(ToolsEntryTest, TheToolsEntryOpensTheTranslationsDialog) {
             }
         });
         module->GetChildWnd()->OnCommand(ConsoleCommand::kTranslationTable);
-        EXPECT_EQ(opened, "Translations");
+        EXPECT_EQ(opened, "Transponder Translations");
         module.reset();
         CTarvex::SetHostArea(nullptr);
     }

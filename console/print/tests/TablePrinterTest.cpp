@@ -201,7 +201,9 @@ TEST_F(TablePrinter, APrintOutOfThreePagesDownIntoAPdf) {
     refused.SetPrompter(&prompter);
     CPdfDestination nowhere(folder.filePath("missing/folder/table.pdf").toStdString());
     EXPECT_FALSE(refused.MakePrintOut(0, &nowhere));
-    EXPECT_EQ(prompter.told, (std::vector<std::string>{"Start Doc Error"}));
+    EXPECT_EQ(
+        prompter.told,
+        (std::vector<std::string>{"The print job could not be started. Check the printer and try again."}));
 }
 
 }  // namespace tableprinter_test

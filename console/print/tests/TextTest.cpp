@@ -501,7 +501,9 @@ TEST(Text, AFontTooBigForTheHeaderBandIsRefused) {
 
     chosenHeight = -120;
     text.OnControlAction(CText::kFontControl);
-    EXPECT_EQ((std::vector<std::string>{"Font Too Big"}), told);
+    EXPECT_EQ((std::vector<std::string>{"With this font the text is taller than the page header, so the "
+                                        "previous font was kept. Choose a smaller font."}),
+              told);
     EXPECT_EQ(-20, text.m_font.height) << "the font before the dialog comes back";
     EXPECT_EQ(44, text.GetHeight());
 

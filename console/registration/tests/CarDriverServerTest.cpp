@@ -403,14 +403,14 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
     }
     EXPECT_EQ(asked, (std::vector<std::string>{"12", "12"})) << "only numbers below 999 are questioned";
 
-    // The messages: "Transponder" joined to the owner's word, without a blank.
+    // The messages: the transponder refusal ends with the owner's word ("... of this Run").
     EXPECT_EQ(CCarDriverRules::Message(Check::kTransponderUsed, object(CarDriver::kRunAdd, heat1)).first,
-              "TransponderRun");
+              "This transponder is already used by another competitor of this Run");
     EXPECT_EQ(CCarDriverRules::Message(Check::kTransponderUsed, object(CarDriver::kEventAdd, group)).first,
-              "TransponderEvent");
+              "This transponder is already used by another competitor of this Event");
     EXPECT_EQ(
         CCarDriverRules::Message(Check::kTransponderUsedInGroup, object(CarDriver::kRunAdd, heat1)).first,
-        "TransponderEvent")
+        "This transponder is already used by another competitor of this Event")
         << "a run's work item refused for its group names the group";
     EXPECT_EQ(CCarDriverRules::Message(Check::kDeclined, object(CarDriver::kEventAdd, group)).first, "");
 
@@ -532,7 +532,10 @@ TEST_F(CarDriverServerTest, TwoQueuedEditsShowOnceWithTheirCountAndATranslatedTr
         consoletest::ExpectNothingClipped(editor);
         consoletest::SaveShot(editor, "competitor-editor-translated.png");
         editor.GetOKButton()->click();
-        EXPECT_EQ(prompter.told, std::vector<std::string>{"Transponder Warning|TransponderEvent"})
+        EXPECT_EQ(
+            prompter.told,
+            std::vector<std::string>{
+                "Transponder Warning|This transponder is already used by another competitor of this Event"})
             << "Gren holds 70002";
         editor.GetTransponderEdit(1)->clear();
         EXPECT_FALSE(editor.GetTransponderEdit(2)->isVisible());

@@ -533,7 +533,7 @@ TEST_F(SchedulePageServerTest, RunsEditsAndDeletionThroughTheTasksLandOnTheServe
     // An event command now answers with the message and opens nothing.
     m_prompter.told.clear();
     GroupRun().OnCommand(kEditEvent);
-    EXPECT_EQ(m_prompter.told, (std::vector<std::string>{"Select an Event|Please Select Event"}));
+    EXPECT_EQ(m_prompter.told, (std::vector<std::string>{"Select an Event|Select an event first."}));
     ExpectNoErrors();
 }
 

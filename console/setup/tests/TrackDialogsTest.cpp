@@ -175,7 +175,7 @@ TEST_F(TrackRecordsDialogTest, ImportAsksAboutKnownClassesSortsAndReportsRefused
     m_dialog->OnCommand(CTrackRecordsDialog::kCommandImport);
     ASSERT_EQ(m_chooser.asked.size(), 1u);
     EXPECT_TRUE(m_chooser.asked[0].open);
-    EXPECT_EQ(m_chooser.asked[0].title, "Open Track Record File");
+    EXPECT_EQ(m_chooser.asked[0].title, "Open a Track Records File");
     EXPECT_EQ(m_chooser.asked[0].filter, "Track Record Files (*.xml)|*.xml||");
     EXPECT_EQ(m_chooser.asked[0].flags, CQRVFileDialogEx::kOverwritePrompt |
                                             CQRVFileDialogEx::kPathMustExist |
@@ -188,7 +188,7 @@ TEST_F(TrackRecordsDialogTest, ImportAsksAboutKnownClassesSortsAndReportsRefused
     m_dialog->OnCommand(CTrackRecordsDialog::kCommandImport);
     EXPECT_EQ(ClassColumn(), (std::vector<std::string>{"Cadet", "Senior"}));
     ASSERT_EQ(m_prompter.told.size(), 1u);
-    EXPECT_EQ(m_prompter.told[0], "Open Track Record File|The file " + bad.string() +
+    EXPECT_EQ(m_prompter.told[0], "Open a Track Records File|The file " + bad.string() +
                                       " is damaged or is no track records file, so nothing was imported.");
     // Cancelled: nothing happens.
     m_dialog->OnCommand(CTrackRecordsDialog::kCommandImport);
@@ -218,7 +218,7 @@ TEST_F(TrackRecordsDialogTest, ExportAppendsTheExtensionOnlyWhereThePathLacksIt)
     m_dialog->OnCommand(CTrackRecordsDialog::kCommandExport);
     ASSERT_EQ(m_chooser.asked.size(), 1u);
     EXPECT_FALSE(m_chooser.asked[0].open);
-    EXPECT_EQ(m_chooser.asked[0].title, "Save Track Record File");
+    EXPECT_EQ(m_chooser.asked[0].title, "Save the Track Records");
     EXPECT_EQ(m_chooser.asked[0].filter, "XML Files (*.xml)|*.xml||");
     EXPECT_EQ(m_chooser.asked[0].fileName, "Track Records.xml");
     EXPECT_EQ(m_chooser.asked[0].flags,
@@ -229,7 +229,7 @@ TEST_F(TrackRecordsDialogTest, ExportAppendsTheExtensionOnlyWhereThePathLacksIt)
 
     m_dialog->OnCommand(CTrackRecordsDialog::kCommandExport);
     ASSERT_EQ(m_prompter.told.size(), 1u);
-    EXPECT_EQ(m_prompter.told[0].rfind("Save Track Record File|The file " +
+    EXPECT_EQ(m_prompter.told[0].rfind("Save the Track Records|The file " +
                                            (m_files.Path() / "missing" / "season.xml").string() +
                                            " could not be written (",
                                        0),

@@ -244,11 +244,13 @@ TEST_F(TrackRecordsTest, AnImportAsksOncePerRecordOfAClassAlreadyThere) {
     EXPECT_EQ(
         m_prompter.asked,
         (std::vector<std::string>{
-            "Overwrite Record|A track record for \"Senior\" already exists.\r\nDo you want to overwrite "
+            "Overwrite Track Record|A track record for \"Senior\" already exists.\r\nDo you want to "
+            "overwrite "
             "the existing record \"0:01:10.000\" with the imported record \"0:01:05.000\"?",
-            "Overwrite Record|A track record for \"Senior\" already exists.\r\nDo you want to overwrite "
+            "Overwrite Track Record|A track record for \"Senior\" already exists.\r\nDo you want to "
+            "overwrite "
             "the existing record \"0:01:10.000\" with the imported record \"0:01:04.000\"?",
-            "Overwrite Record|A track record for \"Cadet\" already exists.\r\nDo you want to overwrite "
+            "Overwrite Track Record|A track record for \"Cadet\" already exists.\r\nDo you want to overwrite "
             "the existing record \"0:01:30.000\" with the imported record \"0:01:29.000\"?"}));
     EXPECT_EQ(Classes(records), (std::vector<std::string>{"Cadet", "Junior", "Senior"}));
     EXPECT_EQ(records.TrackRecordFind("Senior")->comment, "second");

@@ -145,7 +145,8 @@ TEST_F(SimulatorWindow, TheToolbarDrivesTheRace) {
 
     // Settings during a race: No keeps the race and the dialog hidden.
     m_window->GetButton(CTrackSimulatorDialog::kSettings)->click();
-    ASSERT_EQ(m_asked, (std::vector<std::string>{"Stop The Race"}));
+    ASSERT_EQ(m_asked, (std::vector<std::string>{
+                           "A simulated race is running. Do you want to stop it and change the settings?"}));
     EXPECT_TRUE(core.m_raceRunning);
     EXPECT_FALSE(m_window->GetSettingsDialog()->isVisible());
 

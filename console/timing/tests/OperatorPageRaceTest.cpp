@@ -217,8 +217,8 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
     m_prompter.yes = {true};
     m_page->GetRunControl()->SetClock([this, last] { return OnServerClock(last + 2 * kSecond); });
     Panel()->GetFlagButton(CFlagButtonState::kStop)->click();
-    EXPECT_EQ(m_prompter.asked, std::vector<std::string>{
-                                    "Confirm Stop Run|Are you sure you want to Stop Timing of \"Final\"?"});
+    EXPECT_EQ(m_prompter.asked,
+              std::vector<std::string>{"Stop Run|Are you sure you want to Stop Timing of \"Final\"?"});
     PumpUntil([&] { return Results().GetActiveRun() == nullptr; }, "the stop did not end the timing");
     EXPECT_EQ(Rows(SLapRowWire::kRowFlag, 0, 3), 1u);
     const WORD flags = FindRun("Final")->GetFlags();

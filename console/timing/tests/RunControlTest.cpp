@@ -83,9 +83,8 @@ public:
     std::vector<std::string> sent;
 };
 
-const std::string kRestart =
-    "ask Confirm Restart Run|Are you sure you want to Restart Timing of \"Final\"?|yes";
-const std::string kStopAsk = "ask Confirm Stop Run|Are you sure you want to Stop Timing of \"Final\"?|no";
+const std::string kRestart = "ask Restart Run|Are you sure you want to Restart Timing of \"Final\"?|yes";
+const std::string kStopAsk = "ask Stop Run|Are you sure you want to Stop Timing of \"Final\"?|no";
 
 struct Case {
     const char* name;

@@ -125,7 +125,8 @@ TEST_F(UnrelatedServerTest, APlaceholderTakesOverARunCompetitorOrSwapsWithOne) {
         Add(run, "R-12", "12", {1201}, [](CModifyCompetitor& c) { c.SetMinimumLapTime(42000000); });
     EXPECT_EQ(UnrelatedAssign::ToRunCompetitor(Client(), run, placeholder, placeholder, false),
               Result::kItself);
-    EXPECT_EQ(UnrelatedAssign::Message(Result::kItself).first, "Cannot Assign to Itself");
+    EXPECT_EQ(UnrelatedAssign::Message(Result::kItself).first,
+              "The unrelated transponder cannot be assigned to itself. Choose a competitor.");
 
     // Number 12 has no passings: the placeholder becomes number 12 and the old record goes.
     ASSERT_EQ(UnrelatedAssign::ToRunCompetitor(Client(), run, placeholder, twelve, false), Result::kDone);

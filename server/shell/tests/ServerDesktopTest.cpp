@@ -226,8 +226,8 @@ TEST_F(ServerDesktopTest, ExitCommandAsksAndOnlyNoKeepsTheServer) {
         const char* textStart;
         int shutdowns;
     } rows[] = {
-        {"no remote, No", 0, QMessageBox::No, "Close Server", 0},
-        {"no remote, Yes", 0, QMessageBox::Yes, "Close Server", 1},
+        {"no remote, No", 0, QMessageBox::No, "Close the server?", 0},
+        {"no remote, Yes", 0, QMessageBox::Yes, "Close the server?", 1},
         {"two remote, No", 2, QMessageBox::No, "There is 2 remote computer connected.\n\nClose server?", 0},
         {"two remote, Yes", 2, QMessageBox::Yes, "There is 2 remote computer connected.\n\nClose server?", 1},
     };
@@ -327,10 +327,11 @@ TEST_F(ServerDesktopTest, MissingConsoleIsReportedAtTheTrayAndOnStandardError) {
         EXPECT_FALSE(window.StartProgram(name));
         std::string error = testing::internal::GetCapturedStderr();
         std::string path = (Bin() / name).string();
-        EXPECT_NE(error.find("cannot start " + path + ": File not found"), std::string::npos) << error;
+        EXPECT_NE(error.find("cannot start " + path + ": The program file was not found"), std::string::npos)
+            << error;
         ASSERT_EQ(desktop.trayMessages.size(), 1u);
         EXPECT_EQ(desktop.trayMessages[0].first, "Tarvex 3 Server");
-        EXPECT_EQ(desktop.trayMessages[0].second, "File not found: " + path);
+        EXPECT_EQ(desktop.trayMessages[0].second, "The program file was not found: " + path);
     }
 }
 
