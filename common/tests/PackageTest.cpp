@@ -105,10 +105,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // refusals, and the timing panel's refusal to clear the results of a run being timed with the
     // transponder swap's refusal, the upload wizard's first loading line, its warning that the
     // offline page holds the account and its refusal of a page it could not save, the passing
-    // list's and assignment dialog's two refusals, the print table's column properties entry, and
-    // the six entries of the table's in-place colour and font combos.
+    // list's and assignment dialog's two refusals, the print table's column properties entry, the
+    // six entries of the table's in-place colour and font combos, and the nine of the refusals of
+    // an import or a competitor whose group or run was removed, of a window no area provides and
+    // of a round without points.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u +
-                               3u + 2u + 1u + 6u);
+                               3u + 2u + 1u + 6u + 9u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -126,13 +128,13 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgButton_", 329},
         {"lgHeader_", 329 + 4 + 10},
         {"lgMenu_", 313},
-        {"lgTitle_", 260},
+        {"lgTitle_", 260 + 3},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 5},
         {"lgHint_", 57},
         {"lgTooltip_", 39},
         {"lgView_", 26},
-        {"lgMsgError_", 33 + 1 + 1},
+        {"lgMsgError_", 33 + 1 + 1 + 1},
         {"lgMsgWarning_", 20},
         {"lglabel_", 4},
         {"lgMessage_", 4},

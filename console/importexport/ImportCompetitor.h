@@ -47,6 +47,9 @@ public:
     static constexpr DWORD kDatabase = 0x80000000;
     // Larger files are refused before anything is read: the whole file is held in memory.
     static constexpr std::uintmax_t kMaxFileSize = 64ull * 1024 * 1024;
+    // The message of an import whose group or run was removed (by another console, or in another
+    // window) since the wizard opened.
+    static constexpr const char* kTargetRemoved = "lgMsgGeneral_Import_Target_Removed";
 
     CImportCompetitor();
     ~CImportCompetitor();
@@ -64,7 +67,7 @@ public:
     int GetColumnsKnown() const { return m_columnsKnown; }
     int GetAddedCount() const { return m_added; }
     int GetModifiedCount() const { return m_modified; }
-    // Rows passed over because the target had left the mirror.
+    // Rows passed over because the target left the mirror during the import.
     int GetSkippedCount() const { return m_skipped; }
     // The language key of the last failure's message, empty when the last operation succeeded.
     const std::string& GetLastError() const { return m_lastError; }
@@ -87,7 +90,11 @@ public:
     int GetImportColumn(const std::string& key) const;
     void SortRowsOn(const std::string& key, int ascending);
     CImportRow* FindRegistration(const std::string& text) const;
+    // 0 without bindings, and with the message kTargetRemoved (nothing sent) when the target is
+    // no longer there or marked deleted.
     int ImportNow();
+    // The target is in the mirror and not deleted (a run: nor its group).
+    bool IsTargetThere() const;
 
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
     CImportRow* GetRow(int index) const { return m_rows.at(static_cast<size_t>(index)).get(); }

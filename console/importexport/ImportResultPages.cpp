@@ -228,10 +228,10 @@ void CImportCompetitorCreatePage::OnDeselectButton() {
 
 int CImportCompetitorCreatePage::OnNext() {
     QRV_TRY {
-        if (m_job->ImportNow() != 0)
-            return 1;
+        const int imported = m_job->ImportNow();
+        // Rows the target could not take are told about also when others went in.
         TellJobError();
-        return 0;
+        return imported != 0 ? 1 : 0;
     }
     QRV_CATCH("CImportCompetitorCreatePage::OnNext()")
 }
