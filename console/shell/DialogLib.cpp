@@ -61,6 +61,10 @@ CLaunchRequest CDialogLib::MakeRequest() {
     return request;
 }
 
+bool CDialogLib::HasDialog(ELaunchedDialog which) const {
+    return m_factory->IsRegistered(LaunchedDialogName(which));
+}
+
 int CDialogLib::Run(ELaunchedDialog which, const CLaunchRequest& request, CParameters& reply) {
     std::unique_ptr<CLaunchedDialog> dialog = m_factory->Create(LaunchedDialogName(which));
     if (!dialog) {

@@ -120,6 +120,8 @@ public:
     int ShowStartingGridEditDialog(int& runID);
 
     CRMComm* GetClient() const { return m_client; }
+    // Whether the factory can make that dialog (offers the operator did not ask for check first).
+    bool HasDialog(ELaunchedDialog which) const;
 
 private:
     CLaunchRequest MakeRequest();
