@@ -159,8 +159,9 @@ void CImportCompetitorCreatePage::ShowPage(bool shown) {
         if (!shown)
             return;
         m_model->Reload();
+        // 80 wide, or as wide as a caption needs in the program's font.
         for (int column = 0; column < ImportFormat::kFieldCount; ++column)
-            m_list->setColumnWidth(column, 80);
+            m_list->setColumnWidth(column, std::max(80, m_list->header()->sectionSizeHint(column)));
     }
     QRV_CATCH("CImportCompetitorCreatePage::ShowPage()")
 }

@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -183,6 +184,9 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     ASSERT_EQ(job.GetRowCount(), 5);
     CQRVListCtrl* list = create->PreviewList();
     EXPECT_EQ(list->model()->rowCount(), 5);
+    for (int column = 0; column < list->model()->columnCount(); ++column)
+        EXPECT_GE(list->columnWidth(column), std::max(80, list->header()->sectionSizeHint(column)))
+            << "no caption is cut: " << column;
     EXPECT_EQ(list->model()->index(1, 2).data().toString().toStdString(), "Lovel");
     EXPECT_EQ(list->model()->index(1, 8).data().toString().toStdString(), "Team Red");
     // Sorting on the number keeps the header line first; Cole is left out by a click.
