@@ -240,6 +240,21 @@ bool CFeedAdminAccess::CheckToken(const CQRVHttpRequest& request, CQRVHttpRespon
 
 // ---- Administration pages -------------------------------------------------------------------
 
+std::string FeedAdminMenu(const CFeedhost& feed) {
+    std::string menu =
+        "<DIV class='Menu'>\n<P class='MenuHeader'>Feedhost</P>\n"
+        "<A HREF=\"/rds/_server/index.html\">Home</A><BR>\n"
+        "<A HREF=\"/\">Web server</A>\n";
+    for (const CFeedhostSite* site : feed.GetSites()) {
+        const std::string name = site->GetParameter("name");
+        const std::string folder = "/rds/" + HtmlEscape(UrlPathText(name)) + "/";
+        menu += "<P class='MenuHeader'>" + HtmlEscape(name) + "</P>\n";
+        menu += "<A HREF=\"" + folder + "content.html\">Content</A><BR>\n";
+        menu += "<A HREF=\"" + folder + "settings.html\">Settings</A>\n";
+    }
+    return menu + "</DIV>\n";
+}
+
 CFeedAdminPage::CFeedAdminPage(CFeedhost* feed, std::string path, std::string title)
     : CWebServerPage(feed), m_feed(feed) {
     m_path = std::move(path);
@@ -272,10 +287,17 @@ int CFeedAdminPage::HandleRequest(CQRVHttpRequest* request, CQRVHttpResponse* re
     if (answer.framed) {
         std::string page = "<!DOCTYPE html>\n<HTML><HEAD><META charset='utf-8'><TITLE>" +
                            HtmlEscape(m_title) + "</TITLE>\n<LINK rel='stylesheet' href='/rds/style.css'>\n" +
-                           answer.head + "</HEAD>\n<BODY>\n" + text;
+                           answer.head + "</HEAD>\n<BODY>\n";
+        // The home page sends the reader to the menu on the left: every administration page has
+        // it, a printer-friendly page none.
+        if (!answer.printerFriendly)
+            page += FeedAdminMenu(*m_feed) + "<DIV class='Content'>\n";
+        page += text;
         if (!answer.printerFriendly && !answer.printerLink.empty())
             page += "<P class='PrinterLink'><A HREF=\"" + HtmlEscape(answer.printerLink) +
                     "\">Printer friendly</A></P>\n";
+        if (!answer.printerFriendly)
+            page += "</DIV>\n";
         text = page + "</BODY></HTML>\n";
     }
     response->SetBody(text);

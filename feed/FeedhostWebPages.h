@@ -20,8 +20,9 @@
 // site's own page files with a text extension, within kMaxEditBytes, through a temporary file and
 // a rename.
 //
-// The web server frames nothing, so the administration pages are whole documents of their own:
-// the styles and scripts they name lie under "/rds/" in the program folder's "HTML/rds/".
+// The web server frames nothing, so the administration pages are whole documents of their own,
+// each with the menu on the left that the home page refers to: the styles and scripts they name
+// lie under "/rds/" in the program folder's "HTML/rds/".
 //
 // Ownership: the module's page map owns the pages; they point at the module and the sites, which
 // outlive them. Threads: the module's thread only.
@@ -79,6 +80,10 @@ private:
     std::map<std::string, std::string> m_tokens;  // session -> token
     std::deque<std::string> m_order;              // oldest session first
 };
+
+// The menu on the left of every administration page: the home page, the web server's index, and
+// each site's content and settings pages.
+std::string FeedAdminMenu(const CFeedhost& feed);
 
 // The answer every changing post gives: body "redirect", status 301, "location".
 void FeedRedirect(CQRVHttpResponse& response, const std::string& location);

@@ -506,6 +506,32 @@ LIVE_UPLOAD_TEXTS = {
 }
 EXTRA_KEYS += list(LIVE_UPLOAD_TEXTS)
 PROSE_TEXTS.update(LIVE_UPLOAD_TEXTS)
+# Refusals that the notes leave without a word: an import or a competitor whose group or run was
+# removed meanwhile, a window no area of the program provides, and a round taken from results
+# without points.
+REFUSAL_TEXTS = {
+    "lgMsgGeneral_Import_Target_Removed":
+        "The group or run to import into was removed meanwhile, so no competitor was imported. "
+        "Cancel the wizard and import into a group or run that exists.",
+    "lgMsgGeneral_Competitor_Group_Removed":
+        "The group of this competitor was removed while the editor was open, so the competitor "
+        "was not stored.",
+    "lgMsgGeneral_Competitor_Run_Removed":
+        "The run of this competitor was removed while the editor was open, so the competitor was "
+        "not stored.",
+    "lgMsgGeneral_Competitor_Merge_Removed":
+        "The merged result of this row was removed while the editor was open, so the row was not "
+        "stored.",
+    "lgTitle_Competitor_Not_Stored": "Competitor Not Stored",
+    "lgMsgError_Window_Not_Available": "The window %s is not part of this program, so it cannot be opened.",
+    "lgTitle_Window_Not_Available": "Window Not Available",
+    "lgMsgGeneral_Round_Without_Points":
+        "No points have been assigned to \"%s\" yet. A round keeps the points it is made with, so "
+        "every competitor of this round would keep 0 points.\r\n\r\nAdd the round anyway?",
+    "lgTitle_No_Points_Assigned": "No Points Assigned",
+}
+EXTRA_KEYS += list(REFUSAL_TEXTS)
+PROSE_TEXTS.update(REFUSAL_TEXTS)
 
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')

@@ -106,11 +106,13 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // with the transponder swap's refusal, the upload wizard's first loading line, its warning that the
     // offline page holds the account and its refusal of a page it could not save, the passing
     // list's and assignment dialog's two refusals, the print table's column properties entry, the
-    // six entries of the table's in-place colour and font combos, the live upload window's seven
-    // lines of why nothing is sent, and six keys that windows translate but the key list leaves out
-    // (a tooltip, a page title, a label and three headers).
-    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u + 7u + 6u);
+    // six entries of the table's in-place colour and font combos, the nine of the refusals of an
+    // import or a competitor whose group or run was removed, of a window no area provides and of a
+    // round without points, the live upload window's seven lines of why nothing is sent, and six
+    // keys that windows translate but the key list leaves out (a tooltip, a page title, a label and
+    // three headers).
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u +
+                               3u + 2u + 1u + 6u + 9u + 7u + 6u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -128,13 +130,13 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgButton_", 329},
         {"lgHeader_", 329 + 4 + 10 + 3},
         {"lgMenu_", 313},
-        {"lgTitle_", 260 + 1},
+        {"lgTitle_", 260 + 1 + 3},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 7},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 5 + 7},
         {"lgHint_", 57 + 1},
         {"lgTooltip_", 39},
         {"lgView_", 26},
-        {"lgMsgError_", 33 + 1 + 1},
+        {"lgMsgError_", 33 + 1 + 1 + 1},
         {"lgMsgWarning_", 20},
         {"lglabel_", 4},
         {"lgMessage_", 4},

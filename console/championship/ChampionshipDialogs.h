@@ -1,6 +1,7 @@
 // The championship area's dialogs as the manager opens them: by class name through the dialog
 // factory (console/shell/LauncherServices.h), each a CChampionshipLaunchedDialog that also takes
-// the championship objects it works on. A name nobody registered opens nothing.
+// the championship objects it works on. A name nobody registered opens nothing, and the operator
+// is told.
 //
 // Every dialog changes championship objects in memory only; storing, recalculating and showing
 // them is the manager's (ChampionshipManager.h).
@@ -30,6 +31,8 @@ inline constexpr const char* kRound = "CRoundDialog";
 inline constexpr const char* kPrint = "CPrintChampionshipDialog";
 // Publishes `championship` (none: the dialog lets the operator choose) on the online service.
 inline constexpr const char* kUpload = "CUploadChampionshipDialog";
+// Every name above: what the manager opens (a test checks that the console registers them all).
+inline constexpr const char* kAll[] = {kDetails, kDisplay, kNewRound, kRound, kPrint, kUpload};
 }  // namespace ChampionshipDialogName
 
 // What a championship dialog is handed beside the launch request.

@@ -241,8 +241,11 @@ bool CChampionshipManager::OnCommand(DWORD command) {
 
 std::optional<int> CChampionshipManager::OpenDialog(const char* name, SChampionshipLaunch& launch) {
     QRV_TRY {
-        if (m_factory == nullptr || !m_factory->IsRegistered(name))
+        if (m_factory == nullptr || !m_factory->IsRegistered(name)) {
+            if (m_prompter != nullptr)
+                TellNotRegistered(*m_prompter, name);
             return std::nullopt;
+        }
         std::unique_ptr<CLaunchedDialog> dialog = m_factory->Create(name);
         auto* championshipDialog = dynamic_cast<CChampionshipLaunchedDialog*>(dialog.get());
         if (championshipDialog == nullptr)

@@ -76,6 +76,7 @@ public:
         dialog.Initialize(request.look, request.client, request.wizardLib, launch.championship);
         dialog.SetEventID(launch.eventId);
         dialog.SetFileChooser(launch.chooser);
+        dialog.SetPrompter(request.prompter);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -328,9 +329,18 @@ void CNewRoundDialog::OnNextButton() {
             case RoundWizard::kPageRunOrMerge: {
                 const DWORD run = m_tree->GetSelectedRun();
                 const DWORD id = run != QRV_NO_ID ? run : m_tree->GetSelectedMerge();
-                Step(m_flow->NextWithText(
-                    RoundWizard::ResultText(id == QRV_NO_ID ? -1 : static_cast<long long>(id), m_wizardLib),
-                    std::time(nullptr)));
+                const long long record = id == QRV_NO_ID ? -1 : static_cast<long long>(id);
+                const std::optional<std::string> text = RoundWizard::ResultText(record, m_wizardLib);
+                // The round would keep these zeros when points are assigned later.
+                if (text && m_client != nullptr && !RoundWizard::HasPointsAssigned(*m_client, record) &&
+                    RoundWizard::HoldsOnlyZeroPoints(*text) &&
+                    !Prompter().AskYesNo(
+                        CProgramContext::Translate("lgTitle_No_Points_Assigned"),
+                        CProgramContext::Translate("lgMsgGeneral_Round_Without_Points",
+                                                   RoundWizard::RecordName(*m_client, record)),
+                        true))
+                    return;
+                Step(m_flow->NextWithText(text, std::time(nullptr)));
                 return;
             }
             case RoundWizard::kPagePointsFile:
@@ -344,6 +354,10 @@ void CNewRoundDialog::OnNextButton() {
         }
     }
     QRV_CATCH("CNewRoundDialog::OnNextButton()")
+}
+
+CLauncherPrompter& CNewRoundDialog::Prompter() const {
+    return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
 }
 
 void CNewRoundDialog::OnPreviousButton() {

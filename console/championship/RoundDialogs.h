@@ -69,6 +69,8 @@ public:
     void SetEventID(long long eventId) { m_eventId = eventId; }
     // None: the program's file dialog.
     void SetFileChooser(CFileChooser* chooser) { m_chooser = chooser; }
+    // Who is asked about a run or merge without points; none: the program's message boxes.
+    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
     // The locale of the event dates (the program's by default).
     void SetLocale(const QLocale& locale) { m_locale = locale; }
 
@@ -100,10 +102,12 @@ private:
     void FillClassList();
     void Step(RoundWizard::CNewRoundFlow::EStep step);
     RoundWizard::ESource CheckedSource() const;
+    CLauncherPrompter& Prompter() const;
 
     CRMComm* m_client = nullptr;
     CWizardLib* m_wizardLib = nullptr;
     CFileChooser* m_chooser = nullptr;
+    CLauncherPrompter* m_prompter = nullptr;
     CChampionship* m_championship = nullptr;
     long long m_eventId = -1;
     QLocale m_locale;

@@ -8,11 +8,14 @@
 
 #include "client/RMComm.h"
 #include "common/XmlDocument.h"
+#include "console/championship/PointsAssigner.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/Round.h"
 #include "console/shell/WizardLib.h"
 #include "controls/TextCodec.h"
 #include "datamodel/Event.h"
+#include "datamodel/Merge.h"
+#include "datamodel/Run.h"
 #include "kernel/QRVException.h"
 
 namespace RoundWizard {
@@ -94,6 +97,61 @@ int FindEventItem(const std::vector<SEventItem>& items, long long eventId) {
         if (items[index].data == eventId)
             return static_cast<int>(index);
     return -1;
+}
+
+bool HasPointsAssigned(CRMComm& client, long long recordId) {
+    QRV_TRY {
+        if (recordId < 0)
+            return false;
+        const auto id = static_cast<DWORD>(recordId);
+        if ((id & kRunBit) != 0) {
+            const CRun* run = client.RunFind(id);
+            return run != nullptr && !run->GetParameterString(CPoints::kPointsScheme).empty();
+        }
+        if ((id & kMergeBit) != 0) {
+            const CMerge* merge = client.MergeFind(id);
+            return merge != nullptr && !merge->GetSettings().GetString(CPoints::kPointsScheme).empty();
+        }
+        return false;
+    }
+    QRV_CATCH("HasPointsAssigned()")
+}
+
+bool HoldsOnlyZeroPoints(const std::string& text) {
+    QRV_TRY {
+        CXmlDocument document;
+        document.DocumentParse(text);
+        document.PositionReset();
+        if (!document.DocumentIsValid() || !document.ElementFind("round"))
+            return false;
+        CRound round;
+        round.Load(document);
+        if (round.CompetitorGetCount() == 0)
+            return false;
+        for (int index = 0; index < round.CompetitorGetCount(); ++index) {
+            const CCompetitor* competitor = round.CompetitorGetAt(index);
+            for (int row = 0; row < competitor->ResultGetCount(); ++row)
+                if (competitor->ResultGetAt(row)->points != 0.0)
+                    return false;
+        }
+        return true;
+    }
+    QRV_CATCH("HoldsOnlyZeroPoints()")
+}
+
+std::string RecordName(CRMComm& client, long long recordId) {
+    QRV_TRY {
+        if (recordId < 0)
+            return {};
+        const auto id = static_cast<DWORD>(recordId);
+        if ((id & kRunBit) != 0) {
+            const CRun* run = client.RunFind(id);
+            return run != nullptr ? run->GetName() : std::string();
+        }
+        const CMerge* merge = (id & kMergeBit) != 0 ? client.MergeFind(id) : nullptr;
+        return merge != nullptr ? merge->GetName() : std::string();
+    }
+    QRV_CATCH("RecordName()")
 }
 
 std::optional<std::string> ResultText(long long recordId, CWizardLib* wizardLib) {

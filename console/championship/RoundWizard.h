@@ -69,6 +69,14 @@ int FindEventItem(const std::vector<SEventItem>& items, long long eventId);
 // The long date of local seconds in the locale's form.
 std::string LongDate(DWORD localSeconds, const QLocale& locale);
 
+// Whether points were assigned to that run or merge (the points wizard records its choice as
+// the "PointsScheme" parameter); false for an id the mirror lacks.
+bool HasPointsAssigned(CRMComm& client, long long recordId);
+// A round text whose competitors all hold 0 points in every result (and that has competitors).
+bool HoldsOnlyZeroPoints(const std::string& text);
+// The name of that run or merge, empty when the mirror lacks it.
+std::string RecordName(CRMComm& client, long long recordId);
+
 // The round text of the points export of a run or merge; none for any other id (the wizard
 // stays). Without a points export the text is empty.
 std::optional<std::string> ResultText(long long recordId, CWizardLib* wizardLib);

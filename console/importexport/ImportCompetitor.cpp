@@ -9,6 +9,8 @@
 #include "common/Crc16.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseTxTranslation.h"
+#include "datamodel/Event.h"
+#include "datamodel/Run.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 #include "platform/Files.h"
@@ -23,7 +25,6 @@ const char* const kKeys[kImportKeyCount] = {
     "Driver5",      "Driver6"};
 
 constexpr char kNoChar = ' ';
-constexpr DWORD kTransponderMask = 0x1FFFFFFF;
 
 bool EqualsNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
@@ -341,11 +342,34 @@ std::string CImportCompetitor::Cell(const CImportRow& row, const char* key) cons
     return row.GetCell(GetImportColumn(key));
 }
 
+bool CImportCompetitor::IsTargetThere() const {
+    QRV_TRY {
+        if (m_client == nullptr)
+            return false;
+        // A deleted group or run stays in the mirror with its deleted flag until the server forgets
+        // it; competitors sent to it would never show.
+        if ((m_target & kDatabase) != 0) {
+            const Cevent* event = m_client->EventFind(m_target);
+            return event != nullptr && !event->IsDeleted();
+        }
+        const CRun* run = m_client->RunFind(m_target);
+        if (run == nullptr || run->IsDeleted())
+            return false;
+        const Cevent* group = m_client->EventFind(run->GetEventID());
+        return group == nullptr || !group->IsDeleted();
+    }
+    QRV_CATCH("CImportCompetitor::IsTargetThere()")
+}
+
 int CImportCompetitor::ImportNow() {
     QRV_TRY {
         m_lastError.clear();
         if (m_bindings.empty())
             return 0;
+        if (!IsTargetThere()) {
+            m_lastError = kTargetRemoved;
+            return 0;
+        }
         // Every car registration this import gives or reads, so that a generated one is unique
         // among them as well as in the target.
         m_used.clear();
@@ -443,11 +467,11 @@ void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
     } else {
         edit = m_client->CompetitorGetNew(m_target);
         if (edit == nullptr) {
-            // The target left the mirror (another console deleted it): nothing to add to.
+            // The target left the mirror under the import: nothing to add to.
             ++m_skipped;
             if (!targetReported) {
                 targetReported = true;
-                m_lastError = "lgMsgGeneral_Error_Importing_File";
+                m_lastError = kTargetRemoved;
             }
             return;
         }

@@ -50,6 +50,9 @@ public:
     // A line with more cells than this is no competitor line: the read fails before the format
     // page lists every cell of the first row in each of its choices.
     static constexpr int kMaxColumns = 1000;
+    // The message of an import whose group or run was removed (by another console, or in another
+    // window) since the wizard opened.
+    static constexpr const char* kTargetRemoved = "lgMsgGeneral_Import_Target_Removed";
 
     CImportCompetitor();
     ~CImportCompetitor();
@@ -67,7 +70,7 @@ public:
     int GetColumnsKnown() const { return m_columnsKnown; }
     int GetAddedCount() const { return m_added; }
     int GetModifiedCount() const { return m_modified; }
-    // Rows passed over because the target had left the mirror.
+    // Rows passed over because the target left the mirror during the import.
     int GetSkippedCount() const { return m_skipped; }
     // The language key of the last failure's message, empty when the last operation succeeded.
     const std::string& GetLastError() const { return m_lastError; }
@@ -90,7 +93,11 @@ public:
     int GetImportColumn(const std::string& key) const;
     void SortRowsOn(const std::string& key, int ascending);
     CImportRow* FindRegistration(const std::string& text) const;
+    // 0 without bindings, and with the message kTargetRemoved (nothing sent) when the target is
+    // no longer there or marked deleted.
     int ImportNow();
+    // The target is in the mirror and not deleted (a run: nor its group).
+    bool IsTargetThere() const;
 
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
     CImportRow* GetRow(int index) const { return m_rows.at(static_cast<size_t>(index)).get(); }

@@ -159,8 +159,9 @@ void CImportCompetitorCreatePage::ShowPage(bool shown) {
         if (!shown)
             return;
         m_model->Reload();
+        // 80 wide, or as wide as a caption needs in the program's font.
         for (int column = 0; column < ImportFormat::kFieldCount; ++column)
-            m_list->setColumnWidth(column, 80);
+            m_list->setColumnWidth(column, std::max(80, m_list->header()->sectionSizeHint(column)));
     }
     QRV_CATCH("CImportCompetitorCreatePage::ShowPage()")
 }
@@ -228,10 +229,10 @@ void CImportCompetitorCreatePage::OnDeselectButton() {
 
 int CImportCompetitorCreatePage::OnNext() {
     QRV_TRY {
-        if (m_job->ImportNow() != 0)
-            return 1;
+        const int imported = m_job->ImportNow();
+        // Rows the target could not take are told about also when others went in.
         TellJobError();
-        return 0;
+        return imported != 0 ? 1 : 0;
     }
     QRV_CATCH("CImportCompetitorCreatePage::OnNext()")
 }

@@ -161,6 +161,7 @@ CAnnouncementsDialog::CAnnouncementsDialog(QWidget* parent) : CQRVDialog(kTempla
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
         m_list->setContextMenuPolicy(Qt::CustomContextMenu);
         m_list->header()->setSectionsClickable(false);
+        m_list->SetRowNumbers(true);
         m_note = new CQRVStatic(this);
         m_note->setObjectName(QString::number(kIdNote));
         m_note->setWordWrap(true);
@@ -171,12 +172,13 @@ CAnnouncementsDialog::CAnnouncementsDialog(QWidget* parent) : CQRVDialog(kTempla
         connect(m_close, &QPushButton::clicked, this, [this] { reject(); });
         // The time column grows to show whole times as the rows arrive.
         connect(m_list->model(), &QAbstractItemModel::dataChanged, this, [this] {
-            if (m_list->model()->columnCount() < 2)
+            const int time = m_list->GetModel()->LeadColumns();
+            if (m_list->model()->columnCount() < time + 2)
                 return;
-            const int before = m_list->columnWidth(0);
-            m_list->resizeColumnToContents(0);
-            if (m_list->columnWidth(0) < before)
-                m_list->setColumnWidth(0, before);
+            const int before = m_list->columnWidth(time);
+            m_list->resizeColumnToContents(time);
+            if (m_list->columnWidth(time) < before)
+                m_list->setColumnWidth(time, before);
         });
         connect(m_list, &QAbstractItemView::doubleClicked, this,
                 [this](const QModelIndex&) { OnCommand(AnnouncementCommand::kModify); });

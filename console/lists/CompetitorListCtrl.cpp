@@ -458,7 +458,7 @@ void CEventRunCompetitorListCtrl::SetGroupAndRun(DWORD id) {
         if (id == QRV_NO_ID)
             return;
         Connect(kView, 0, CParameters("UniqueID", id), 0);
-        LoadColumns(kLayoutName, true);
+        LoadColumns(kLayoutName, true, DefaultColumns(true));
         SetSortColumn("lgHeader_Class", 1);
     }
     QRV_CATCH("CEventRunCompetitorListCtrl::SetGroupAndRun()")
@@ -491,10 +491,8 @@ void CEventRunCompetitorListCtrl::GetCellColor(int rowIndex, int column, const C
         const CBaseCompetitor* competitor = RowCompetitor(rowIndex);
         if (competitor == nullptr)
             return;
-        const std::vector<int>& map = GetModel()->GetColumnMap();
-        const bool transponderColumn = !m_iconView && m_transponderColumn >= 0 && column >= 0 &&
-                                       static_cast<std::size_t>(column) < map.size() &&
-                                       map[static_cast<std::size_t>(column)] == m_transponderColumn;
+        const bool transponderColumn = !m_iconView && m_transponderColumn >= 0 &&
+                                       GetModel()->ViewColumnOf(column) == m_transponderColumn;
         GroupRunCellColours(*GetRMComm(), m_shownId, *competitor, transponderColumn, background, text);
     }
     QRV_CATCH("CEventRunCompetitorListCtrl::GetCellColor()")
@@ -753,13 +751,13 @@ void CDatabaseCompetitorListCtrl::ConnectDatabase(int privateFlag) {
         m_shownId = kDatabaseID;
         Connect(kView, privateFlag, CParameters("UniqueID", kDatabaseID), 0);
         if (!m_iconView)
-            LoadColumns(kLayoutName, true);
+            LoadColumns(kLayoutName, true, DefaultColumns(false));
         SetSortColumn("lgHeader_Class", 1);
     }
     QRV_CATCH("CDatabaseCompetitorListCtrl::ConnectDatabase()")
 }
 
-void CDatabaseCompetitorListCtrl::AddDefaultColumns(bool withStartPosition) {
+std::vector<std::string> CCompetitorListCtrl::DefaultColumns(bool withStartPosition) const {
     CRMComm* client = GetRMComm();
     std::vector<std::string> names = {"lgHeader_No", "lgHeader_First_Name", "lgHeader_Last_Name",
                                       "lgHeader_Class"};
@@ -772,7 +770,11 @@ void CDatabaseCompetitorListCtrl::AddDefaultColumns(bool withStartPosition) {
                 names.push_back(field->GetName());
     names.push_back("lgHeader_Car_RegNumber");
     names.push_back("lgHeader_Driver_RegNumber");
-    for (const std::string& name : names)
+    return names;
+}
+
+void CDatabaseCompetitorListCtrl::AddDefaultColumns(bool withStartPosition) {
+    for (const std::string& name : DefaultColumns(withStartPosition))
         AddColumnIndex(name, false);
 }
 
@@ -790,7 +792,7 @@ void CDatabaseCompetitorListCtrl::SetIconView(bool on) {
             SaveColumns(kLayoutName);
         CCompetitorListCtrl::SetIconView(on);
         if (!on && GetView() != nullptr)
-            LoadColumns(kLayoutName, true);
+            LoadColumns(kLayoutName, true, DefaultColumns(false));
         if (GetView() != nullptr)
             SetSortColumn("lgHeader_Class", 1);
     }

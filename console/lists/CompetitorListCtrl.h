@@ -88,6 +88,9 @@ public:
 
     std::string GetCellData(int rowIndex, int column, const CRMViewRow* row) override;
     int GetImageData(int rowIndex, int column, const CRMViewRow* row) override;
+    // The columns the lists start with before the operator saved a choice: number, names, class,
+    // (start position,) transponders, the custom competitor fields and both registrations.
+    std::vector<std::string> DefaultColumns(bool withStartPosition) const;
 
 protected:
     virtual bool ShowsUnregisteredTransponder() const { return false; }

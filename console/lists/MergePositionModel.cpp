@@ -30,6 +30,26 @@ std::string CMergePositionModel::SetupName(BYTE kind) {
     }
 }
 
+std::vector<std::string> CMergePositionModel::DefaultColumns(BYTE kind) {
+    std::vector<std::string> names = {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class"};
+    switch (kind) {
+        case kMergeKindPractice:
+            names.insert(names.end(),
+                         {"lgHeader_OverallBestTime", "lgHeader_InSession", "lgHeader_Diff", "lgHeader_Gap"});
+            break;
+        case kMergeKindRace:
+            names.insert(names.end(), {"lgHeader_Laps", "lgHeader_TotalTm", "lgHeader_InSession",
+                                       "lgHeader_Diff", "lgHeader_Gap"});
+            break;
+        case kMergeKindPoints:
+            names.insert(names.end(), {"lgHeader_TotalPoints", "lgHeader_Diff", "lgHeader_Gap"});
+            break;
+        default:
+            return {};
+    }
+    return names;
+}
+
 std::string CMergePositionModel::TemplateName(BYTE kind) {
     switch (kind) {
         case kMergeKindPractice:

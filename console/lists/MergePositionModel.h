@@ -40,6 +40,9 @@ public:
     static bool IsCalculated(BYTE flags);
     // The column setup of a merge kind; empty for a kind that keeps none.
     static std::string SetupName(BYTE kind);
+    // The columns a setup of that kind starts with before the operator saved one (the run-name
+    // columns are appended by the list).
+    static std::vector<std::string> DefaultColumns(BYTE kind);
     // The print template of a merge kind; empty for any other kind.
     static std::string TemplateName(BYTE kind);
     static bool IsRunNameColumn(const std::string& name);

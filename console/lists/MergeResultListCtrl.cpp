@@ -114,7 +114,7 @@ void CMergeResultListCtrl::ConnectMerge(DWORD mergeId) {
         SetSortColumn("lgHeader_Pos", 1);
         const std::string setup = CMergePositionModel::SetupName(merge->GetMergeKind());
         if (!setup.empty())
-            LoadColumns(setup, true);
+            LoadColumns(setup, true, CMergePositionModel::DefaultColumns(merge->GetMergeKind()));
     }
     QRV_CATCH("CMergeResultListCtrl::ConnectMerge()")
 }

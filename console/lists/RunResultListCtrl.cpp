@@ -128,6 +128,17 @@ std::string CRunResultListCtrl::SetupName() const {
     return run != nullptr && run->GetRunType() == kRunTypeRace ? kRaceSetup : kQualifySetup;
 }
 
+const std::vector<std::string>& CRunResultListCtrl::DefaultColumns(bool race) {
+    // The places, the competitor, what decided the order, and the points the page assigns.
+    static const std::vector<std::string> races = {
+        "lgHeader_Pos",     "lgHeader_No",   "lgHeader_Name", "lgHeader_Class",  "lgHeader_Laps",
+        "lgHeader_TotalTm", "lgHeader_Diff", "lgHeader_Gap",  "lgHeader_BestTm", "lgHeader_Points"};
+    static const std::vector<std::string> others = {"lgHeader_Pos",   "lgHeader_No",     "lgHeader_Name",
+                                                    "lgHeader_Class", "lgHeader_BestTm", "lgHeader_Diff",
+                                                    "lgHeader_Gap",   "lgHeader_Laps",   "lgHeader_Points"};
+    return race ? races : others;
+}
+
 void CRunResultListCtrl::ConnectRun(DWORD runId) {
     QRV_TRY {
         CRMComm* client = GetRMComm();
@@ -145,7 +156,7 @@ void CRunResultListCtrl::ConnectRun(DWORD runId) {
         parameters.Add("SortType", race ? 0 : 1);
         Connect(kViewName, 1, parameters, 0);
         SetSortColumn("lgHeader_Pos", 1);
-        LoadColumns(race ? kRaceSetup : kQualifySetup, true);
+        LoadColumns(race ? kRaceSetup : kQualifySetup, true, DefaultColumns(race));
     }
     QRV_CATCH("CRunResultListCtrl::ConnectRun()")
 }

@@ -46,6 +46,8 @@ public:
     static constexpr const char* kViewName = "lgView_Results";
     static constexpr const char* kRaceSetup = "RaceSetup";
     static constexpr const char* kQualifySetup = "QualifySetup";
+    // The columns a setup starts with before the operator saved one.
+    static const std::vector<std::string>& DefaultColumns(bool race);
 
     explicit CRunResultListCtrl(QWidget* parent = nullptr);
     ~CRunResultListCtrl() override;

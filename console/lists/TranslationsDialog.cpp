@@ -90,6 +90,8 @@ CTranslationsDialog::CTranslationsDialog(QWidget* parent) : CQRVDialog(kTemplate
         m_list->setObjectName(QString::number(kIdList));
         m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+        // The short number is the second column, after the row numbers.
+        m_list->SetRowNumbers(true);
         auto* listLayout = new QVBoxLayout(m_frame);
         listLayout->setContentsMargins(1, m_frame->GetCaptionHeight() + 1, 1, 1);
         listLayout->addWidget(m_list);

@@ -345,6 +345,7 @@ std::vector<CResultMenuEntry> CPassingListCtrl::GetContextMenu() const {
         state.runActive = run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0;
         const std::vector<const CRMLapViewRow*> rows = GetSelectedRows();
         state.selected = static_cast<int>(rows.size());
+        state.filtered = !m_model->ShowAllPassings();
         if (rows.size() == 1) {
             state.row = rows.front();
             state.competitor = CompetitorOf(*state.row);
@@ -385,6 +386,16 @@ void CPassingListCtrl::OnCommand(DWORD command, DWORD data) {
         }
         if (command == kKeyEdit) {
             OnEditSelection();
+            return;
+        }
+        if (command == kShowAll) {
+            // Every passing of the run again, as the view's show-all button gives them.
+            if (!m_model->ShowAllPassings()) {
+                if (auto* view = qobject_cast<CPassingView*>(parentWidget()))
+                    view->OnShowAllButton();
+                else
+                    ResetFilter();
+            }
             return;
         }
         const std::vector<const CRMLapViewRow*> rows = GetSelectedRows();
@@ -455,13 +466,6 @@ void CPassingListCtrl::OnCommand(DWORD command, DWORD data) {
                 }
                 break;
             }
-            case kShowAll:
-                if (!flag && competitorId != QRV_NO_ID) {
-                    m_showCompetitorId = competitorId;
-                    if (auto* view = qobject_cast<CPassingView*>(parentWidget()))
-                        view->OnSetCompetitor();
-                }
-                break;
             case kMakeUnrelated: {
                 const CBaseCompetitor* competitor = CompetitorOf(row);
                 if (flag || competitorId == QRV_NO_ID ||

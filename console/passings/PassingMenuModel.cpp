@@ -99,7 +99,12 @@ std::vector<CResultMenuEntry> CPassingMenuModel::Menu(const SState& state) {
                 menu.push_back(sub);
             }
             menu.push_back(separator);
-            menu.push_back(Entry(Tr("lgMenu_Show_All_Passings"), kShowAll, !hasCompetitor));
+            menu.push_back(Entry(Tr("lgMenu_Show_All_Passings"), kShowAll, !state.filtered));
+            menu.push_back(separator);
+        }
+        // Whatever is selected, a filtered list offers every passing back.
+        if (state.filtered && !(state.selected == 1 && state.row != nullptr)) {
+            menu.push_back(Entry(Tr("lgMenu_Show_All_Passings"), kShowAll));
             menu.push_back(separator);
         }
         menu.push_back(Entry(Tr("lgMenu_Print_Passings"), kPrint));

@@ -56,6 +56,8 @@ public:
         // Its competitor as the run holds it; null when the run does not (or no competitor).
         const CBaseCompetitor* competitor = nullptr;
         int runCompetitors = 0;
+        // The list shows the passings of chosen competitors only: "Show All Passings" lifts it.
+        bool filtered = false;
         // The switch entries (SwitchMenu).
         std::vector<CResultMenuEntry> switches;
     };

@@ -730,11 +730,11 @@ CLauncherPrompter& CCarDriverDialog::Prompter() const {
     return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
 }
 
-bool CCarDriverDialog::CheckAndCommit(bool keepSingleAdd) {
+CCarDriverDialog::ECommit CCarDriverDialog::CheckAndCommit(bool keepSingleAdd) {
     QRV_TRY {
         CCarDriverObject* object = m_queue.Current();
         if (object == nullptr || m_client == nullptr)
-            return true;
+            return ECommit::kStored;
         CCarDriverRules rules(*m_client, m_clock);
         SCarDriverForm form = ReadForm();
         const CCarDriverRules::ECheck check = rules.Check(*object, form, [this](const std::string& text) {
@@ -748,12 +748,18 @@ bool CCarDriverDialog::CheckAndCommit(bool keepSingleAdd) {
             const auto [text, caption] = CCarDriverRules::Message(check, *object);
             if (!text.empty())
                 Prompter().Tell(caption, text);
-            return false;
+            // Nothing the operator can type brings the owner back: the item is let go, so that OK
+            // closes the editor and Next goes on with the next item.
+            if (check == CCarDriverRules::ECheck::kOwnerGone) {
+                m_queue.FinishCurrent(false);
+                return ECommit::kDropped;
+            }
+            return ECommit::kStay;
         }
         AddTypedValues(form, object->kind == kMergeEdit);
         rules.Commit(*object, form);
         m_queue.FinishCurrent(keepSingleAdd);
-        return true;
+        return ECommit::kStored;
     }
     QRV_CATCH("CCarDriverDialog::CheckAndCommit()")
 }
@@ -764,7 +770,7 @@ void CCarDriverDialog::OnNextButton() {
             OnOK();
             return;
         }
-        if (!CheckAndCommit(true))
+        if (CheckAndCommit(true) == ECommit::kStay)
             return;
         if (m_queue.GetCount() == 0) {
             OnCancel();
@@ -779,8 +785,13 @@ void CCarDriverDialog::OnNextButton() {
 
 void CCarDriverDialog::OnOK() {
     QRV_TRY {
-        if (!CheckAndCommit(false))
+        const ECommit commit = CheckAndCommit(false);
+        if (commit == ECommit::kStay)
             return;
+        if (commit == ECommit::kDropped) {
+            OnCancel();
+            return;
+        }
         ClearQueue();
         accept();
     }

@@ -118,8 +118,11 @@ private:
     void WriteBackGenerated(const SCarDriverForm& form);
     // A stored form's class and choice values join the combo lists for the next competitor.
     void AddTypedValues(const SCarDriverForm& form, bool mergeRow);
-    // 1 when the shown work item was stored (or there was nothing to store).
-    bool CheckAndCommit(bool keepSingleAdd);
+    enum class ECommit { kStay, kStored, kDropped };
+    // Checks the form and stores the shown work item (kStored also when there was nothing to
+    // store); kDropped when its owner was removed meanwhile (the operator was told, the item let
+    // go); kStay when the form was refused.
+    ECommit CheckAndCommit(bool keepSingleAdd);
     std::string GroupName(DWORD groupID) const;
     CLauncherPrompter& Prompter() const;
     void ClearQueue();

@@ -189,9 +189,32 @@ void CCarDriverRules::GenerateRegistrations(SCarDriverForm& form) const {
         form.driverRegistration = GenerateRegistration(m_crc, form.firstName + form.lastName, m_clock());
 }
 
+bool CCarDriverRules::IsOwnerGone(const CCarDriverObject& object) const {
+    QRV_TRY {
+        // Another console's delete marks the record and keeps it in the mirror: a copy sent to it
+        // would never show.
+        if (object.kind == kMergeEdit) {
+            const CMerge* merge = m_client.MergeFind(object.ownerID);
+            return merge == nullptr || merge->IsDeleted();
+        }
+        if (object.IsRunKind()) {
+            const CRun* run = m_client.RunFind(object.ownerID);
+            if (run == nullptr || run->IsDeleted())
+                return true;
+            const Cevent* group = m_client.EventFind(run->GetEventID());
+            return group != nullptr && group->IsDeleted();
+        }
+        const Cevent* owner = m_client.EventFind(object.ownerID);
+        return owner == nullptr || owner->IsDeleted();
+    }
+    QRV_CATCH("CCarDriverRules::IsOwnerGone()")
+}
+
 CCarDriverRules::ECheck CCarDriverRules::Check(const CCarDriverObject& object, SCarDriverForm& form,
                                                const Ask& ask) const {
     QRV_TRY {
+        if (IsOwnerGone(object))
+            return ECheck::kOwnerGone;
         if (object.NeedsRegistrations()) {
             GenerateRegistrations(form);
             if (form.carRegistration.empty() || form.driverRegistration.empty())
@@ -284,6 +307,12 @@ std::pair<std::string, std::string> CCarDriverRules::Message(ECheck check, const
             return {CProgramContext::Translate("lgMsgError_Transponder") +
                         CProgramContext::Translate("lgLabel_Event"),
                     CProgramContext::Translate("lgTitle_Transponder_Warning")};
+        case ECheck::kOwnerGone:
+            return {
+                CProgramContext::Translate(object.kind == kMergeEdit ? "lgMsgGeneral_Competitor_Merge_Removed"
+                                           : object.IsRunKind()      ? "lgMsgGeneral_Competitor_Run_Removed"
+                                                                : "lgMsgGeneral_Competitor_Group_Removed"),
+                CProgramContext::Translate("lgTitle_Competitor_Not_Stored")};
         default:
             return {};
     }

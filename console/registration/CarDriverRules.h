@@ -160,7 +160,8 @@ public:
         // A run's work item whose commit reaches the group: another competitor of the group holds
         // a transponder.
         kTransponderUsedInGroup,
-        // The group or run the competitor belongs to is gone.
+        // The group, run or merged result the work item belongs to is gone or marked deleted
+        // (another console removed it while the editor was open): the item cannot be stored.
         kOwnerGone,
     };
 
@@ -176,7 +177,10 @@ public:
     DWORD ReadTransponder(const std::string& text, const Ask& ask) const;
     // Fills the registrations whose auto-generate box is checked.
     void GenerateRegistrations(SCarDriverForm& form) const;
-    // The checks before a store (the registrations may be generated into `form`).
+    // The work item's owner is no longer in the mirror, or marked deleted (a run: or its group).
+    bool IsOwnerGone(const CCarDriverObject& object) const;
+    // The checks before a store (the registrations may be generated into `form`); kOwnerGone
+    // comes before every other check.
     ECheck Check(const CCarDriverObject& object, SCarDriverForm& form, const Ask& ask) const;
     // The message and caption of a refusal ("" for none).
     static std::pair<std::string, std::string> Message(ECheck check, const CCarDriverObject& object);

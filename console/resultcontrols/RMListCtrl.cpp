@@ -1,6 +1,7 @@
 #include "console/resultcontrols/RMListCtrl.h"
 
 #include <QtGui/QFontInfo>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "controls/ListLayout.h"
 #include "controls/Profile.h"
 #include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVImageList.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
@@ -148,13 +150,22 @@ void CRMListCtrl::InsertColumnIndex(const std::string& name) {
 
 void CRMListCtrl::LoadColumns(const std::string& listName, bool clearFirst) {
     QRV_TRY {
+        LoadColumns(listName, clearFirst, {});
+    }
+    QRV_CATCH("CRMListCtrl::LoadColumns()")
+}
+
+void CRMListCtrl::LoadColumns(const std::string& listName, bool clearFirst,
+                              const std::vector<std::string>& defaults) {
+    QRV_TRY {
         if (clearFirst)
             m_model->ClearChosenNames();
         const CProfile* profile = CProfile::GetProgramProfile();
         const std::string text = profile != nullptr
                                      ? profile->GetProfileString(CListLayout::kSection, listName + "Columns")
                                      : std::string();
-        for (const std::string& name : CRMListModel::SplitColumns(text))
+        const std::vector<std::string> saved = CRMListModel::SplitColumns(text);
+        for (const std::string& name : saved.empty() ? defaults : saved)
             m_model->AddColumnIndex(name, false);
         InsertColumns();
         LoadHeaderSetup(listName);
@@ -196,8 +207,7 @@ void CRMListCtrl::GetSelectedColumnNames(std::vector<std::string>& names, bool a
     QRV_TRY {
         if (m_model->columnCount() == 0)
             return;
-        names =
-            CRMListModel::ToScreenOrder(m_model->GetShownColumnNames(all), GetHeaderCtrl()->GetOrderArray());
+        names = CRMListModel::ToScreenOrder(m_model->GetShownColumnNames(all), ViewColumnOrder());
     }
     QRV_CATCH("CRMListCtrl::GetSelectedColumnNames()")
 }
@@ -205,11 +215,10 @@ void CRMListCtrl::GetSelectedColumnNames(std::vector<std::string>& names, bool a
 void CRMListCtrl::GetSelectedColumnNames(std::vector<std::string>& captions) {
     QRV_TRY {
         std::vector<std::string> inListOrder;
-        for (int column = 0; column < m_model->columnCount(); ++column)
+        for (int column = m_model->LeadColumns(); column < m_model->columnCount(); ++column)
             inListOrder.push_back(
                 FromQString(m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()));
-        const std::vector<std::string> screen =
-            CRMListModel::ToScreenOrder(inListOrder, GetHeaderCtrl()->GetOrderArray());
+        const std::vector<std::string> screen = CRMListModel::ToScreenOrder(inListOrder, ViewColumnOrder());
         captions.insert(captions.end(), screen.begin(), screen.end());
     }
     QRV_CATCH("CRMListCtrl::GetSelectedColumnNames()")
@@ -220,14 +229,24 @@ void CRMListCtrl::GetSelectedColumnWidths(std::vector<int>& widths, bool scaled)
         if (m_model->columnCount() == 0)
             return;
         std::vector<int> pixels;
-        for (int column = 0; column < GetHeaderCtrl()->count(); ++column)
+        for (int column = m_model->LeadColumns(); column < GetHeaderCtrl()->count(); ++column)
             pixels.push_back(GetHeaderCtrl()->sectionSize(column));
         // The logical height of the list's font: negative for a character height in pixels.
         const int fontHeight = -QFontInfo(font()).pixelSize();
-        widths = CRMListModel::ScaleWidths(
-            CRMListModel::ToScreenOrder(pixels, GetHeaderCtrl()->GetOrderArray()), fontHeight, scaled);
+        widths = CRMListModel::ScaleWidths(CRMListModel::ToScreenOrder(pixels, ViewColumnOrder()), fontHeight,
+                                           scaled);
     }
     QRV_CATCH("CRMListCtrl::GetSelectedColumnWidths()")
+}
+
+std::vector<int> CRMListCtrl::ViewColumnOrder() const {
+    // Printing and export take the view's columns; the row numbers are the list's own.
+    const int lead = m_model->LeadColumns();
+    std::vector<int> order;
+    for (int column : GetHeaderCtrl()->GetOrderArray())
+        if (column >= lead)
+            order.push_back(column - lead);
+    return order;
 }
 
 void CRMListCtrl::SetColors(COLORREF text, COLORREF background) {
@@ -289,7 +308,25 @@ void CRMListCtrl::OnListCount(int before, int after) {
 }
 
 void CRMListCtrl::ApplyColumnWidths(int first, int last) {
-    for (int column = std::max(0, first); column <= last; ++column)
-        if (const CColumn* shown = m_model->GetListColumn(column))
-            GetHeaderCtrl()->resizeSection(column, std::max(shown->GetWidth(), GetMinColumnWidth()));
+    const QFontMetrics metrics(font());
+    for (int column = std::max(0, first); column <= last; ++column) {
+        int width = 0;
+        if (m_model->IsRowNumberColumn(column)) {
+            width = CRMListModel::kRowNumberWidth;
+        } else if (const CColumn* shown = m_model->GetListColumn(column)) {
+            width = shown->GetWidth();
+        } else {
+            continue;
+        }
+        // The views' widths were made for a smaller font than the program's: a column is at least
+        // as wide as its caption (with the sort mark) and, in the first column, its picture and
+        // two digits beside it.
+        if (width > 0) {
+            width = std::max(width, GetHeaderCtrl()->sectionSizeHint(column));
+            if (column == 0 && m_model->GetImageList() != nullptr)
+                width = std::max(width, m_model->GetImageList()->GetImageSize().width() +
+                                            metrics.horizontalAdvance(QStringLiteral("00")) + 16);
+        }
+        GetHeaderCtrl()->resizeSection(column, std::max(width, GetMinColumnWidth()));
+    }
 }

@@ -68,6 +68,9 @@ public:
     bool ColumnIsVisible(const std::string& name) const { return m_model->ColumnIsVisible(name); }
     void DeleteSelectedColumns() { m_model->DeleteSelectedColumns(); }
     void LoadColumns(const std::string& listName, bool clearFirst);
+    // The same, with `defaults` chosen where nothing was saved under the name yet (instead of
+    // every column of the view, internal ones included).
+    void LoadColumns(const std::string& listName, bool clearFirst, const std::vector<std::string>& defaults);
     void SaveColumnWidth(const std::string& listName);
     void SaveColumns(const std::string& listName);
     // The names of the shown columns in screen order (every shown view column's name when none
@@ -81,6 +84,8 @@ public:
     // The pictures GetImageData indexes; the owner's, it must outlive the list.
     void SetImageList(const CQRVImageList* images) { m_model->SetImageList(images); }
     void SetColors(COLORREF text, COLORREF background);
+    // A leading "#" column with the row numbers (RMListModel.h).
+    void SetRowNumbers(bool on) { m_model->SetRowNumbers(on); }
 
     // ---- hooks of derived lists ----
     virtual std::string GetCellData(int rowIndex, int column, const CRMViewRow* row);
@@ -103,8 +108,10 @@ protected:
     int GetCellImage(int rowIndex, int column, const CRMViewRow* row) override;
 
 private:
-    // Each list column as wide as its view column says.
+    // Each list column as wide as its view column says, and at least as its caption.
     void ApplyColumnWidths(int first, int last);
+    // The screen order of the view's columns (the row numbers left out), by view-column position.
+    std::vector<int> ViewColumnOrder() const;
     std::vector<int> GetListColumnWidths() const;
 
     CRMListModel* m_model;

@@ -137,7 +137,7 @@ void CRMListModel::UpdateChangedRows() {
                std::find(changed.begin(), changed.end(), row) != changed.end();
     };
     // Only the positions whose row changed or moved are drawn again.
-    const int lastColumn = static_cast<int>(m_columnMap.size()) - 1;
+    const int lastColumn = columnCount() - 1;
     const int count = std::min(m_count, static_cast<int>(rows.size()));
     int first = -1;
     for (int item = 0; item <= count; ++item) {
@@ -154,7 +154,7 @@ void CRMListModel::UpdateChangedRows() {
 
 void CRMListModel::UpdateAll() {
     if (m_count > 0 && !m_columnMap.empty())
-        emit dataChanged(index(0, 0), index(m_count - 1, static_cast<int>(m_columnMap.size()) - 1));
+        emit dataChanged(index(0, 0), index(m_count - 1, columnCount() - 1));
 }
 
 // ---- columns ---------------------------------------------------------------------------------
@@ -162,17 +162,37 @@ void CRMListModel::UpdateAll() {
 void CRMListModel::RemoveAllColumns() {
     if (m_columnMap.empty())
         return;
-    beginRemoveColumns(QModelIndex(), 0, static_cast<int>(m_columnMap.size()) - 1);
+    beginRemoveColumns(QModelIndex(), 0, columnCount() - 1);
     m_columnMap.clear();
     m_alignments.clear();
     endRemoveColumns();
 }
 
 void CRMListModel::AppendColumn(int viewColumn) {
-    const int at = static_cast<int>(m_columnMap.size());
-    beginInsertColumns(QModelIndex(), at, at);
+    // The row-number column comes with the first view column.
+    const int at = m_columnMap.empty() ? 0 : columnCount();
+    beginInsertColumns(QModelIndex(), at, LeadColumns() + static_cast<int>(m_columnMap.size()));
     m_columnMap.push_back(viewColumn);
     endInsertColumns();
+}
+
+void CRMListModel::SetRowNumbers(bool on) {
+    QRV_TRY {
+        if (on == m_rowNumbers)
+            return;
+        beginResetModel();
+        m_rowNumbers = on;
+        m_alignments.clear();
+        endResetModel();
+    }
+    QRV_CATCH("CRMListModel::SetRowNumbers()")
+}
+
+int CRMListModel::ViewColumnOf(int column) const {
+    const int mapped = column - LeadColumns();
+    if (mapped < 0 || static_cast<std::size_t>(mapped) >= m_columnMap.size())
+        return -1;
+    return m_columnMap[static_cast<std::size_t>(mapped)];
 }
 
 void CRMListModel::InsertColumns() {
@@ -243,10 +263,16 @@ void CRMListModel::RemoveColumnIndex(const std::string& name) {
         m_chosen.erase(found);
         // Names added without a rebuild have no list column yet.
         if (k < m_columnMap.size()) {
-            beginRemoveColumns(QModelIndex(), static_cast<int>(k), static_cast<int>(k));
+            if (m_columnMap.size() == 1) {
+                // The last view column takes the row-number column with it.
+                RemoveAllColumns();
+                return;
+            }
+            const int column = LeadColumns() + static_cast<int>(k);
+            beginRemoveColumns(QModelIndex(), column, column);
             m_columnMap.erase(m_columnMap.begin() + static_cast<std::ptrdiff_t>(k));
-            if (k < m_alignments.size())
-                m_alignments.erase(m_alignments.begin() + static_cast<std::ptrdiff_t>(k));
+            if (static_cast<std::size_t>(column) < m_alignments.size())
+                m_alignments.erase(m_alignments.begin() + column);
             endRemoveColumns();
         }
     }
@@ -277,13 +303,14 @@ void CRMListModel::DeleteSelectedColumns() {
 }
 
 const CColumn* CRMListModel::GetListColumn(int column) const {
-    if (m_view == nullptr || column < 0 || static_cast<std::size_t>(column) >= m_columnMap.size())
+    const int viewColumn = ViewColumnOf(column);
+    if (m_view == nullptr || viewColumn < 0)
         return nullptr;
-    return m_view->ColumnGetAt(static_cast<DWORD>(m_columnMap[static_cast<std::size_t>(column)]));
+    return m_view->ColumnGetAt(static_cast<DWORD>(viewColumn));
 }
 
 int CRMListModel::FindListColumnByCaption(const std::string& caption) const {
-    for (int column = 0; column < static_cast<int>(m_columnMap.size()); ++column) {
+    for (int column = 0; column < columnCount(); ++column) {
         const CColumn* shown = GetListColumn(column);
         if (shown != nullptr && shown->GetCaption() == caption)
             return column;
@@ -297,7 +324,7 @@ std::vector<std::string> CRMListModel::GetShownColumnNames(bool all) const {
     if (!m_chosen.empty() || !all)
         return m_chosen;
     std::vector<std::string> names;
-    for (int column = 0; column < static_cast<int>(m_columnMap.size()); ++column) {
+    for (int column = LeadColumns(); column < columnCount(); ++column) {
         const CColumn* shown = GetListColumn(column);
         names.push_back(shown != nullptr ? shown->GetName() : std::string());
     }
@@ -412,7 +439,7 @@ void CRMListModel::SetSelectedRows() {
         // The wanted selection as ranges of neighbouring rows.
         QItemSelection wanted;
         std::vector<bool> wantedRows(static_cast<std::size_t>(m_count), false);
-        const int lastColumn = std::max(0, static_cast<int>(m_columnMap.size()) - 1);
+        const int lastColumn = std::max(0, columnCount() - 1);
         int first = -1;
         for (int item = 0; item <= m_count; ++item) {
             const CRMViewRow* row = item < m_count ? GetRow(item) : nullptr;
@@ -445,13 +472,14 @@ void CRMListModel::SetSelectedRows() {
 
 // ---- texts, colours, pictures ----------------------------------------------------------------
 
-std::string CRMListModel::GetCellData(int /*rowIndex*/, int column, const CRMViewRow* row) const {
+std::string CRMListModel::GetCellData(int rowIndex, int column, const CRMViewRow* row) const {
     QRV_TRY {
-        if (m_view == nullptr || row == nullptr || column < 0 ||
-            static_cast<std::size_t>(column) >= m_columnMap.size())
+        if (m_view == nullptr || row == nullptr)
             return {};
-        const int viewColumn = m_columnMap[static_cast<std::size_t>(column)];
-        if (viewColumn >= m_view->ColumnGetCount() || viewColumn >= row->GetCellCount())
+        if (IsRowNumberColumn(column))
+            return std::to_string(rowIndex + 1);
+        const int viewColumn = ViewColumnOf(column);
+        if (viewColumn < 0 || viewColumn >= m_view->ColumnGetCount() || viewColumn >= row->GetCellCount())
             return {};
         const CRMCell* cell = row->GetCell(viewColumn);
         if (viewColumn == m_positionIndex && m_statusIndex >= 0) {
@@ -464,8 +492,13 @@ std::string CRMListModel::GetCellData(int /*rowIndex*/, int column, const CRMVie
     QRV_CATCH("CRMListModel::GetCellData()")
 }
 
-void CRMListModel::GetCellColor(int rowIndex, int /*column*/, const CRMViewRow* /*row*/, COLORREF& background,
+void CRMListModel::GetCellColor(int rowIndex, int column, const CRMViewRow* /*row*/, COLORREF& background,
                                 COLORREF& text) const {
+    if (IsRowNumberColumn(column)) {
+        text = kRowNumberText;
+        background = kRowNumberBackground;
+        return;
+    }
     text = m_textColour;
     background = rowIndex % 2 == 1 ? kOddRowColour : m_backgroundColour;
 }
@@ -481,7 +514,9 @@ int CRMListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int CRMListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_columnMap.size());
+    if (parent.isValid() || m_columnMap.empty())
+        return 0;
+    return LeadColumns() + static_cast<int>(m_columnMap.size());
 }
 
 QVariant CRMListModel::data(const QModelIndex& index, int role) const {
@@ -521,10 +556,10 @@ QVariant CRMListModel::data(const QModelIndex& index, int role) const {
 }
 
 void CRMListModel::SetColumnAlignment(int column, int horizontal) {
-    if (column < 0 || static_cast<std::size_t>(column) >= m_columnMap.size())
+    if (column < 0 || column >= columnCount())
         return;
-    if (m_alignments.size() < m_columnMap.size())
-        m_alignments.resize(m_columnMap.size(), 0);
+    if (m_alignments.size() < static_cast<std::size_t>(columnCount()))
+        m_alignments.resize(static_cast<std::size_t>(columnCount()), 0);
     m_alignments[static_cast<std::size_t>(column)] = horizontal;
     emit headerDataChanged(Qt::Horizontal, column, column);
     if (m_count > 0)
@@ -537,6 +572,8 @@ QVariant CRMListModel::ColumnAlignment(int column) const {
                         : 0;
     if (own != 0)
         return QVariant(static_cast<int>(own | Qt::AlignVCenter));
+    if (IsRowNumberColumn(column))
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     const CColumn* shown = GetListColumn(column);
     return shown != nullptr && shown->GetAlignment() == kAlignRight
                ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
@@ -546,6 +583,11 @@ QVariant CRMListModel::ColumnAlignment(int column) const {
 QVariant CRMListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal)
         return {};
+    if (IsRowNumberColumn(section)) {
+        if (role == Qt::DisplayRole)
+            return ToQString(CProgramContext::Translate("#"));
+        return role == Qt::TextAlignmentRole ? ColumnAlignment(section) : QVariant();
+    }
     const CColumn* shown = GetListColumn(section);
     if (shown == nullptr)
         return {};

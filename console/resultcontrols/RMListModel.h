@@ -10,6 +10,9 @@
 // - the status rule: in the position column a row whose status text is not the translation of
 //   "lgLabel_Active" shows its status instead;
 // - banded colours: rows at odd positions on RGB(250, 250, 250);
+// - the row-number switch: a leading list column "#" with the 1-based row number, white on grey,
+//   ahead of the view's columns (it comes and goes with them); list column indices count it, so
+//   list column c shows view column ViewColumnOf(c);
 // - the selection, held by row id across every data change, sort and filter (a selection model
 //   given by the widget);
 // - the sort column by name, handed to the view, which sorts its rows itself;
@@ -75,6 +78,10 @@ class CRMListModel : public QAbstractTableModel, public CRMViewObserver {
 
 public:
     static constexpr COLORREF kOddRowColour = RGB(250, 250, 250);
+    static constexpr COLORREF kRowNumberBackground = RGB(128, 128, 128);
+    static constexpr COLORREF kRowNumberText = RGB(255, 255, 255);
+    // The row-number column's width in pixels.
+    static constexpr int kRowNumberWidth = 35;
     static constexpr int kNoImage = 255;
     // The longest width and order arrays a list saves.
     static constexpr int kMaxColumns = 256;
@@ -89,6 +96,7 @@ public:
     void SetCells(CRMListCells* cells) { m_cells = cells; }
     void SetSelectionModel(QItemSelectionModel* selection) { m_selection = selection; }
     void SetImageList(const CQRVImageList* images) { m_images = images; }
+    const CQRVImageList* GetImageList() const { return m_images; }
     void SetColours(COLORREF text, COLORREF background);
 
     // ---- the view ----
@@ -118,11 +126,20 @@ public:
     void DeleteSelectedColumns();
     void ClearChosenNames() { m_chosen.clear(); }
     const std::vector<std::string>& GetChosenNames() const { return m_chosen; }
+    // The view column of each list column after the row numbers (ViewColumnOf maps a list column).
     const std::vector<int>& GetColumnMap() const { return m_columnMap; }
     // A list column's horizontal alignment (Qt::AlignLeft, Qt::AlignHCenter or Qt::AlignRight)
     // for its cells and header in place of its view column's; 0 gives the view's back. Kept by
     // list column until the columns are made anew.
     void SetColumnAlignment(int column, int horizontal);
+    // The row-number column (off by default).
+    void SetRowNumbers(bool on);
+    bool HasRowNumbers() const { return m_rowNumbers; }
+    bool IsRowNumberColumn(int column) const { return m_rowNumbers && column == 0 && !m_columnMap.empty(); }
+    // The list columns before the view's: 1 with row numbers.
+    int LeadColumns() const { return m_rowNumbers ? 1 : 0; }
+    // The index of the view column a list column shows; -1 for none (and the row numbers).
+    int ViewColumnOf(int column) const;
     // The view column a list column shows; null for none.
     const CColumn* GetListColumn(int column) const;
     // The first list column whose caption is that text; -1 for none.
@@ -210,9 +227,10 @@ private:
     COLORREF m_textColour = RGB(0, 0, 0);
     COLORREF m_backgroundColour = RGB(255, 255, 255);
     int m_count = 0;
+    bool m_rowNumbers = false;
     std::vector<std::string> m_chosen;
     std::vector<int> m_columnMap;
-    std::vector<int> m_alignments;  // by list column; 0: the view column's
+    std::vector<int> m_alignments;  // by list column (the row numbers' included); 0: the view column's
     std::set<DWORD> m_selectedIds;
     std::string m_sortName;
     int m_sortDirection = 1;

@@ -115,9 +115,7 @@ bool CConsoleApp::InitInstance() {
         m_look->SetScheme(CQRVInterface::GetProfileScheme(m_profile.get()));
         m_look->Initialize();
 
-        // The shell's own dialogs that the launchers and commands open by name.
-        RegisterGeneralSettingsDialog(CDialogFactory::GetProgramFactory());
-        CRestoreBackupDialog::Register(CDialogFactory::GetProgramFactory());
+        RegisterShellDialogs(CDialogFactory::GetProgramFactory());
         if (m_areaRegistration)
             m_areaRegistration(
                 {CDialogFactory::GetProgramFactory(), CConsoleCommandTable::GetProgramTable()});
@@ -451,4 +449,12 @@ std::string CConsoleApp::DescribeLaunchFailure(const CServerLauncher::Result& re
         }
     }
     QRV_CATCH("CConsoleApp::DescribeLaunchFailure()")
+}
+
+void RegisterShellDialogs(CDialogFactory& factory) {
+    QRV_TRY {
+        RegisterGeneralSettingsDialog(factory);
+        CRestoreBackupDialog::Register(factory);
+    }
+    QRV_CATCH("RegisterShellDialogs()")
 }

@@ -35,8 +35,8 @@ CDialogLib::CDialogLib(QWidget* owner, CDialogFactory* factory, CLauncherPrompte
     : m_owner(owner),
       m_factory(factory != nullptr ? factory : &CDialogFactory::GetProgramFactory()),
       m_prompter(prompter != nullptr ? prompter : &CMessageBoxPrompter::GetProgramPrompter()) {
-    m_carDriver = m_factory->Create("CCarDriverDialog");
-    m_penalty = m_factory->Create("CPenaltyDialog");
+    m_carDriver = m_factory->Create(LaunchedDialogName(ELaunchedDialog::kCarDriverDialog));
+    m_penalty = m_factory->Create(LaunchedDialogName(ELaunchedDialog::kPenaltyDialog));
 }
 
 CDialogLib::~CDialogLib() = default;
@@ -61,26 +61,32 @@ CLaunchRequest CDialogLib::MakeRequest() {
     return request;
 }
 
-int CDialogLib::Run(const std::string& name, const CLaunchRequest& request, CParameters& reply) {
-    std::unique_ptr<CLaunchedDialog> dialog = m_factory->Create(name);
-    if (!dialog)
+bool CDialogLib::HasDialog(ELaunchedDialog which) const {
+    return m_factory->IsRegistered(LaunchedDialogName(which));
+}
+
+int CDialogLib::Run(ELaunchedDialog which, const CLaunchRequest& request, CParameters& reply) {
+    std::unique_ptr<CLaunchedDialog> dialog = m_factory->Create(LaunchedDialogName(which));
+    if (!dialog) {
+        TellNotRegistered(*m_prompter, LaunchedDialogName(which));
         return -1;
+    }
     return dialog->DoModal(request, reply);
 }
 
-int CDialogLib::Open(const std::string& name, LaunchValues values) {
+int CDialogLib::Open(ELaunchedDialog which, LaunchValues values) {
     CLaunchRequest request = MakeRequest();
     for (const auto& [key, value] : values)
         request.values.Add(key, value);
     CParameters reply;
-    return Run(name, request, reply);
+    return Run(which, request, reply);
 }
 
 // ---- tracks ---------------------------------------------------------------------------------
 
 void CDialogLib::TrackAdd() {
     QRV_TRY {
-        Open("CTrackDialog", {{LaunchValue::kTrackID, -1}});
+        Open(ELaunchedDialog::kTrackDialog, {{LaunchValue::kTrackID, -1}});
     }
     QRV_CATCH("CDialogLib::TrackAdd()")
 }
@@ -89,7 +95,7 @@ void CDialogLib::TrackEdit(int trackID) {
     QRV_TRY {
         if (m_client == nullptr || m_client->TrackFind(static_cast<DWORD>(trackID)) == nullptr)
             return;
-        Open("CTrackDialog", {{LaunchValue::kTrackID, trackID}});
+        Open(ELaunchedDialog::kTrackDialog, {{LaunchValue::kTrackID, trackID}});
     }
     QRV_CATCH("CDialogLib::TrackEdit()")
 }
@@ -125,7 +131,7 @@ void CDialogLib::TrackRecordsEdit(int trackID) {
     QRV_TRY {
         if (m_client == nullptr || m_client->TrackFind(static_cast<DWORD>(trackID)) == nullptr)
             return;
-        Open("CTrackRecordsDialog", {{LaunchValue::kTrackID, trackID}});
+        Open(ELaunchedDialog::kTrackRecordsDialog, {{LaunchValue::kTrackID, trackID}});
     }
     QRV_CATCH("CDialogLib::TrackRecordsEdit()")
 }
@@ -139,10 +145,10 @@ int CDialogLib::EventAdd(int parentEventID, int /*unused*/) {
         if (parentEventID != -1) {
             request.values.Add(LaunchValue::kEventID, -1);
             request.values.Add(LaunchValue::kParentEventID, parentEventID);
-            Run("CEventDialog", request, reply);
+            Run(ELaunchedDialog::kEventDialog, request, reply);
             return -1;
         }
-        if (Run("CEventWizardDialog", request, reply) < 0)
+        if (Run(ELaunchedDialog::kEventWizardDialog, request, reply) < 0)
             return -1;
         const int created = ReplyID(reply, LaunchValue::kEventID);
         if (Replied(reply, LaunchValue::kStartGroupWizard))
@@ -158,7 +164,8 @@ void CDialogLib::EventEdit(int eventID) {
     QRV_TRY {
         if (m_client == nullptr || m_client->EventFind(static_cast<DWORD>(eventID)) == nullptr)
             return;
-        Open("CEventDialog", {{LaunchValue::kEventID, eventID}, {LaunchValue::kParentEventID, -1}});
+        Open(ELaunchedDialog::kEventDialog,
+             {{LaunchValue::kEventID, eventID}, {LaunchValue::kParentEventID, -1}});
     }
     QRV_CATCH("CDialogLib::EventEdit()")
 }
@@ -228,7 +235,7 @@ void CDialogLib::GroupAdd(int eventID) {
             request.pictureStrip = -1;
             request.values.Add(LaunchValue::kEventID, eventID);
             CParameters reply;
-            if (Run("CGroupWizardDialog", request, reply) < 0 ||
+            if (Run(ELaunchedDialog::kGroupWizardDialog, request, reply) < 0 ||
                 !Replied(reply, LaunchValue::kStartNewGroupWizard))
                 break;
         }
@@ -238,7 +245,7 @@ void CDialogLib::GroupAdd(int eventID) {
 
 void CDialogLib::GroupCopy(int eventID) {
     QRV_TRY {
-        Open("CCopyGroupWizardDialog", {{LaunchValue::kEventID, eventID}});
+        Open(ELaunchedDialog::kCopyGroupWizardDialog, {{LaunchValue::kEventID, eventID}});
     }
     QRV_CATCH("CDialogLib::GroupCopy()")
 }
@@ -249,7 +256,7 @@ void CDialogLib::RunAdd(int ownerID) {
     QRV_TRY {
         if (m_client == nullptr || m_client->EventFind(static_cast<DWORD>(ownerID)) == nullptr)
             return;
-        Open("CRunDialog", {{LaunchValue::kRunID, -1}, {LaunchValue::kOwnerID, ownerID}});
+        Open(ELaunchedDialog::kRunDialog, {{LaunchValue::kRunID, -1}, {LaunchValue::kOwnerID, ownerID}});
     }
     QRV_CATCH("CDialogLib::RunAdd()")
 }
@@ -258,7 +265,7 @@ void CDialogLib::RunEdit(int runID) {
     QRV_TRY {
         if (m_client == nullptr || m_client->RunFind(static_cast<DWORD>(runID)) == nullptr)
             return;
-        Open("CRunDialog", {{LaunchValue::kRunID, runID}, {LaunchValue::kOwnerID, -1}});
+        Open(ELaunchedDialog::kRunDialog, {{LaunchValue::kRunID, runID}, {LaunchValue::kOwnerID, -1}});
     }
     QRV_CATCH("CDialogLib::RunEdit()")
 }
@@ -281,7 +288,7 @@ bool CDialogLib::ClassEdit(const std::string& name, int isNew, int ownerID, CQRV
         request.values.Add(LaunchValue::kOwnerID, ownerID);
         request.pictures = pictures;
         CParameters reply;
-        return Run("CClassDialog", request, reply) == CLaunchedDialog::kIDOK;
+        return Run(ELaunchedDialog::kClassDialog, request, reply) == CLaunchedDialog::kIDOK;
     }
     QRV_CATCH("CDialogLib::ClassEdit()")
 }
@@ -290,8 +297,12 @@ bool CDialogLib::ClassEdit(const std::string& name, int isNew, int ownerID, CQRV
 
 int CDialogLib::QueueCompetitor(const char* what, int ownerID, int competitorID, const std::string* text,
                                 bool show) {
-    if (!m_carDriver)
+    if (!m_carDriver) {
+        // Told once, when the editor would show.
+        if (show)
+            TellNotRegistered(*m_prompter, LaunchedDialogName(ELaunchedDialog::kCarDriverDialog));
         return 0;
+    }
     CParameters values;
     values.Add(LaunchValue::kOwnerID, ownerID);
     if (competitorID != -1)
@@ -339,8 +350,10 @@ int CDialogLib::EditRunCompetitor(int ownerID, int competitorID, int show) {
 
 int CDialogLib::CarDriverShow() {
     QRV_TRY {
-        if (!m_carDriver)
+        if (!m_carDriver) {
+            TellNotRegistered(*m_prompter, LaunchedDialogName(ELaunchedDialog::kCarDriverDialog));
             return 0;
+        }
         CParameters reply;
         return m_carDriver->DoModal(MakeRequest(), reply) == CLaunchedDialog::kIDOK ? 1 : 0;
     }
@@ -349,15 +362,18 @@ int CDialogLib::CarDriverShow() {
 
 void CDialogLib::PenaltiesShow(int runID) {
     QRV_TRY {
-        Open("CPenaltiesDialog", {{LaunchValue::kRunID, runID}});
+        Open(ELaunchedDialog::kPenaltiesDialog, {{LaunchValue::kRunID, runID}});
     }
     QRV_CATCH("CDialogLib::PenaltiesShow()")
 }
 
 void CDialogLib::PenalyEdit(int runID, int competitorID, int show) {
     QRV_TRY {
-        if (!m_penalty)
+        if (!m_penalty) {
+            if (show != 0)
+                TellNotRegistered(*m_prompter, LaunchedDialogName(ELaunchedDialog::kPenaltyDialog));
             return;
+        }
         CParameters values;
         values.Add(LaunchValue::kCompetitorID, competitorID);
         // The correction dialog keeps each competitor once.
@@ -370,8 +386,10 @@ void CDialogLib::PenalyEdit(int runID, int competitorID, int show) {
 
 int CDialogLib::PenaltyShow(int runID) {
     QRV_TRY {
-        if (!m_penalty)
+        if (!m_penalty) {
+            TellNotRegistered(*m_prompter, LaunchedDialogName(ELaunchedDialog::kPenaltyDialog));
             return -1;
+        }
         CLaunchRequest request = MakeRequest();
         request.values.Add(LaunchValue::kRunID, runID);
         CParameters reply;
@@ -384,28 +402,28 @@ int CDialogLib::PenaltyShow(int runID) {
 
 void CDialogLib::AnnouncementsShow(int runID) {
     QRV_TRY {
-        Open("CAnnouncementsDialog", {{LaunchValue::kRunID, runID}});
+        Open(ELaunchedDialog::kAnnouncementsDialog, {{LaunchValue::kRunID, runID}});
     }
     QRV_CATCH("CDialogLib::AnnouncementsShow()")
 }
 
 void CDialogLib::TxTranslationsShow() {
     QRV_TRY {
-        Open("CTranslationsDialog", {});
+        Open(ELaunchedDialog::kTranslationsDialog, {});
     }
     QRV_CATCH("CDialogLib::TxTranslationsShow()")
 }
 
 void CDialogLib::TxTranslationAdd() {
     QRV_TRY {
-        Open("CTranslationDialog", {{LaunchValue::kTransponder, -1}});
+        Open(ELaunchedDialog::kTranslationDialog, {{LaunchValue::kTransponder, -1}});
     }
     QRV_CATCH("CDialogLib::TxTranslationAdd()")
 }
 
 void CDialogLib::TxTranslationEdit(int transponder) {
     QRV_TRY {
-        Open("CTranslationDialog", {{LaunchValue::kTransponder, transponder}});
+        Open(ELaunchedDialog::kTranslationDialog, {{LaunchValue::kTransponder, transponder}});
     }
     QRV_CATCH("CDialogLib::TxTranslationEdit()")
 }
@@ -427,7 +445,7 @@ void CDialogLib::ColumnsEdit(CRMListCtrl* list, CRMView* view) {
         request.list = list;
         request.view = view;
         CParameters reply;
-        Run("CColumnsSelectionDlg", request, reply);
+        Run(ELaunchedDialog::kColumnsSelectionDlg, request, reply);
     }
     QRV_CATCH("CDialogLib::ColumnsEdit()")
 }
@@ -441,7 +459,7 @@ void CDialogLib::Print(const CParameters& parameters, const std::string& templat
         request.values.Add(LaunchValue::kTemplateName, templateName);
         request.values.Add(LaunchValue::kOfferCurrentColumns, offerCurrentColumns);
         CParameters reply;
-        Run("CPrintTemplateDialog", request, reply);
+        Run(ELaunchedDialog::kPrintTemplateDialog, request, reply);
     }
     QRV_CATCH("CDialogLib::Print()")
 }
@@ -475,7 +493,8 @@ void CDialogLib::StartingGridWizard(int id) {
 
 void CDialogLib::EasyStartingGrid(int runID, int sourceID) {
     QRV_TRY {
-        Open("CStartingGridWizardDialog", {{LaunchValue::kRunID, runID}, {LaunchValue::kSourceID, sourceID}});
+        Open(ELaunchedDialog::kStartingGridWizardDialog,
+             {{LaunchValue::kRunID, runID}, {LaunchValue::kSourceID, sourceID}});
         ShowStartingGridEditDialog(runID);
     }
     QRV_CATCH("CDialogLib::EasyStartingGrid()")
@@ -486,7 +505,7 @@ bool CDialogLib::ShowStartingGridWizard(int& id) {
         CLaunchRequest request = MakeRequest();
         request.values.Add(LaunchValue::kRunID, id);
         CParameters reply;
-        if (Run("CStartingGridWizardDialog", request, reply) != CLaunchedDialog::kIDOK)
+        if (Run(ELaunchedDialog::kStartingGridWizardDialog, request, reply) != CLaunchedDialog::kIDOK)
             return false;
         id = ReplyID(reply, LaunchValue::kRunID);
         return true;
@@ -500,7 +519,8 @@ int CDialogLib::ShowStartingGridEditDialog(int& runID) {
             CLaunchRequest request = MakeRequest();
             request.values.Add(LaunchValue::kRunID, runID);
             CParameters reply;
-            if (Run("CStartingGridDialog", request, reply) < 0 || !Replied(reply, LaunchValue::kStartWizard))
+            if (Run(ELaunchedDialog::kStartingGridDialog, request, reply) < 0 ||
+                !Replied(reply, LaunchValue::kStartWizard))
                 break;
             // The editor closed for its wizard; it comes back whatever the wizard did.
             ShowStartingGridWizard(runID);

@@ -26,6 +26,7 @@
 #include <utility>
 
 class CDialogFactory;
+enum class ELaunchedDialog;
 class CDMComm;
 class CLaunchedDialog;
 class CLauncherPrompter;
@@ -119,14 +120,16 @@ public:
     int ShowStartingGridEditDialog(int& runID);
 
     CRMComm* GetClient() const { return m_client; }
+    // Whether the factory can make that dialog (offers the operator did not ask for check first).
+    bool HasDialog(ELaunchedDialog which) const;
 
 private:
     CLaunchRequest MakeRequest();
-    // Makes the named dialog and runs it; -1 when nobody registered it.
-    int Run(const std::string& name, const CLaunchRequest& request, CParameters& reply);
+    // Makes the named dialog and runs it; -1 (the operator told) when nobody registered it.
+    int Run(ELaunchedDialog which, const CLaunchRequest& request, CParameters& reply);
     // Run with a plain request carrying `values`.
     using LaunchValues = std::initializer_list<std::pair<const char*, int>>;
-    int Open(const std::string& name, LaunchValues values);
+    int Open(ELaunchedDialog which, LaunchValues values);
     int QueueCompetitor(const char* what, int ownerID, int competitorID, const std::string* text, bool show);
     // Whether the run being timed belongs to `event` (or the walk up from it cannot be made).
     bool IsActiveRunBelow(const Cevent* event);

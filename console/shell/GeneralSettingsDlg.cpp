@@ -239,7 +239,7 @@ void CGeneralSettingsDialog::OnOK() {
 
 void RegisterGeneralSettingsDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CGeneralSettingsDialog",
+        factory.Register(LaunchedDialogName(ELaunchedDialog::kGeneralSettingsDialog),
                          [] { return std::make_unique<CLaunchedGeneralSettings>(); });
     }
     QRV_CATCH("RegisterGeneralSettingsDialog()")

@@ -3,10 +3,56 @@
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <iterator>
 
+#include "common/ProgramContext.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
+
+const char* LaunchedDialogName(ELaunchedDialog dialog) {
+    static constexpr const char* kNames[] = {
+        "CTrackDialog",
+        "CTrackRecordsDialog",
+        "CEventDialog",
+        "CEventWizardDialog",
+        "CGroupWizardDialog",
+        "CCopyGroupWizardDialog",
+        "CRunDialog",
+        "CClassDialog",
+        "CCarDriverDialog",
+        "CPenaltyDialog",
+        "CPenaltiesDialog",
+        "CAnnouncementsDialog",
+        "CTranslationsDialog",
+        "CTranslationDialog",
+        "CColumnsSelectionDlg",
+        "CPrintTemplateDialog",
+        "CStartingGridWizardDialog",
+        "CStartingGridDialog",
+        "CMergeDialog",
+        "CPointSchemesDialog",
+        "CPointsDialog",
+        "CImportCompetitorDialog",
+        "CExportCompetitorDialog",
+        "CExportDialog",
+        "CExportPointsDialog",
+        "CConnectDecoderDialog",
+        "CUploadDialog",
+        "CUploadSettingsDialog",
+        "CLiveUploadDialog",
+        "CGeneralSettingsDialog",
+        "CRestoreBackupDialog",
+    };
+    static_assert(std::size(kNames) == static_cast<std::size_t>(ELaunchedDialog::kCount));
+    const auto index = static_cast<std::size_t>(dialog);
+    return index < std::size(kNames) ? kNames[index] : "";
+}
+
+void TellNotRegistered(CLauncherPrompter& prompter, const std::string& name) {
+    prompter.Tell(CProgramContext::Translate("lgTitle_Window_Not_Available"),
+                  CProgramContext::Translate("lgMsgError_Window_Not_Available", name));
+}
 
 void CDialogFactory::Register(const std::string& name, Creator creator) {
     m_creators[name] = std::move(creator);

@@ -5,8 +5,10 @@
 //
 // A launcher hands a dialog everything in one CLaunchRequest (the clients, the look, the
 // launchers themselves, the picture strip, named values such as "EventID") and reads back what
-// the table of that launcher says from a reply of named values (CParameters). A dialog name that
-// nobody registered is logged and treated like a missing object: the launcher opens nothing.
+// the table of that launcher says from a reply of named values (CParameters). The launchers and
+// the shell's commands open only the names of ELaunchedDialog; a name that nobody registered is
+// logged, told to the operator (TellNotRegistered) and otherwise treated like a missing object:
+// the launcher opens nothing.
 //
 // Ownership: the factory owns its creators; a launcher owns the dialogs it creates. The request
 // only lends its pointers for the length of the call.
@@ -73,6 +75,46 @@ inline constexpr const char* kEditRunCompetitor = "EditRunCompetitor";
 inline constexpr const char* kAddCompetitor = "AddCompetitor";
 }  // namespace LaunchQueue
 
+// Every dialog and wizard frame that the launchers and the shell's commands open by name. The
+// areas register each under LaunchedDialogName (console/areas registers them all: a test checks
+// it), the shell its own two (RegisterShellDialogs, ShellDialogs.h).
+enum class ELaunchedDialog {
+    kTrackDialog,
+    kTrackRecordsDialog,
+    kEventDialog,
+    kEventWizardDialog,
+    kGroupWizardDialog,
+    kCopyGroupWizardDialog,
+    kRunDialog,
+    kClassDialog,
+    kCarDriverDialog,
+    kPenaltyDialog,
+    kPenaltiesDialog,
+    kAnnouncementsDialog,
+    kTranslationsDialog,
+    kTranslationDialog,
+    kColumnsSelectionDlg,
+    kPrintTemplateDialog,
+    kStartingGridWizardDialog,
+    kStartingGridDialog,
+    kMergeDialog,
+    kPointSchemesDialog,
+    kPointsDialog,
+    kImportCompetitorDialog,
+    kExportCompetitorDialog,
+    kExportDialog,
+    kExportPointsDialog,
+    kConnectDecoderDialog,
+    kUploadDialog,
+    kUploadSettingsDialog,
+    kLiveUploadDialog,
+    kGeneralSettingsDialog,
+    kRestoreBackupDialog,
+    kCount
+};
+// The class name the factory knows the dialog by ("CTrackDialog"); "" for kCount.
+const char* LaunchedDialogName(ELaunchedDialog dialog);
+
 struct CLaunchRequest {
     CRMComm* client = nullptr;
     CDMComm* decoderClient = nullptr;
@@ -135,6 +177,10 @@ public:
     // A refusal: OK and a warning icon.
     virtual void Tell(const std::string& title, const std::string& text) = 0;
 };
+
+// Tells the operator that the window `name` cannot be opened: no area of this program registered
+// it.
+void TellNotRegistered(CLauncherPrompter& prompter, const std::string& name);
 
 // Message boxes owned by the application's active window.
 class CMessageBoxPrompter : public CLauncherPrompter {

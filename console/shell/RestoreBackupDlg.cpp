@@ -514,7 +514,8 @@ void CRestoreBackupDialog::SaveProfile() {
 
 void CRestoreBackupDialog::Register(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(kFactoryName, [] { return std::make_unique<CLaunchedRestoreBackupDialog>(); });
+        factory.Register(LaunchedDialogName(ELaunchedDialog::kRestoreBackupDialog),
+                         [] { return std::make_unique<CLaunchedRestoreBackupDialog>(); });
     }
     QRV_CATCH("CRestoreBackupDialog::Register()")
 }

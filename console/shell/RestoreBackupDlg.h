@@ -62,9 +62,8 @@ public:
     static constexpr const char* kProfileSection = "Modules\\Administrator";
     // How long the work waits for the server's next answer.
     static constexpr int kAnswerTimeoutMs = 60000;
-    // The name the dialog factory knows the dialog by; the launch values "Restore" and
+    // Launched as ELaunchedDialog::kRestoreBackupDialog; the launch values "Restore" and
     // "FirstGeneration" (0 or 1) choose the mode.
-    static constexpr const char* kFactoryName = "CRestoreBackupDialog";
 
     // Null prompter: the program's message boxes.
     explicit CRestoreBackupDialog(QWidget* parent, CLauncherPrompter* prompter = nullptr);
@@ -114,7 +113,7 @@ public:
     const std::string& GetBackupFile() const { return m_backupFile; }
     const std::string& GetRestoreLocation() const { return m_restoreLocation; }
 
-    // Registers the dialog with a factory under kFactoryName.
+    // Registers the dialog with a factory under its launched name.
     static void Register(CDialogFactory& factory);
 
 public slots:

@@ -277,10 +277,12 @@ void CTarvexChildWnd::OnCommand(DWORD command) {
 
 void CTarvexChildWnd::OnGeneralSettings() {
     QRV_TRY {
-        std::unique_ptr<CLaunchedDialog> dialog =
-            CDialogFactory::GetProgramFactory().Create("CGeneralSettingsDialog");
-        if (!dialog)
+        const char* name = LaunchedDialogName(ELaunchedDialog::kGeneralSettingsDialog);
+        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
+        if (!dialog) {
+            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
             return;
+        }
         CLaunchRequest request;
         request.client = m_client;
         request.decoderClient = m_decoderClient;
@@ -534,10 +536,12 @@ void CTarvexChildWnd::OpenBackupDialog(DWORD command) {
         const std::optional<CBackupMode> mode = GetBackupMode(command);
         if (!mode)
             return;
-        std::unique_ptr<CLaunchedDialog> dialog =
-            CDialogFactory::GetProgramFactory().Create(kBackupDialogName);
-        if (!dialog)
+        const char* name = LaunchedDialogName(ELaunchedDialog::kRestoreBackupDialog);
+        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
+        if (!dialog) {
+            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
             return;
+        }
         CLaunchRequest request;
         request.client = m_client;
         request.look = &m_look;

@@ -81,8 +81,6 @@ class CTarvexChildWnd : public CQRVBaseChildWnd, public CRMCommObserver, public 
 public:
     static constexpr DWORD kPictureStrip = 10086;
     static constexpr DWORD kTieDetectedCommand = 35000;
-    // The backup dialog by the name the dialog factory knows it by.
-    static constexpr const char* kBackupDialogName = "CRestoreBackupDialog";
     static constexpr DWORD kKeyF2 = 0x71;
 
     // Asks a yes/no question (text, caption), translated already; true for yes.

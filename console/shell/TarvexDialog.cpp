@@ -18,6 +18,7 @@
 #include "common/ProgramContext.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/DialogLib.h"
+#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexSelection.h"
 #include "controls/PngImage.h"
@@ -434,6 +435,10 @@ bool CTarvexDialog::IsNewEventTimerActive() const {
 void CTarvexDialog::OnNewEventTimer() {
     QRV_TRY {
         if (m_childWnd == nullptr || m_client == nullptr)
+            return;
+        // Nobody asked for this offer: a program without the wizard (a test of one area) passes it
+        // over instead of telling the operator that it has none.
+        if (!m_childWnd->GetDialogLib()->HasDialog(ELaunchedDialog::kEventWizardDialog))
             return;
         QPointer<CTarvexDialog> self(this);
         const int id = m_childWnd->GetDialogLib()->EventAdd(-1, -1);

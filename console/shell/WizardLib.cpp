@@ -48,19 +48,21 @@ CLaunchRequest CWizardLib::MakeRequest(bool withPictureStrip) {
     return request;
 }
 
-int CWizardLib::Run(const std::string& name, const CLaunchRequest& request, CParameters& reply) {
-    std::unique_ptr<CLaunchedDialog> dialog = m_factory->Create(name);
-    if (!dialog)
+int CWizardLib::Run(ELaunchedDialog which, const CLaunchRequest& request, CParameters& reply) {
+    std::unique_ptr<CLaunchedDialog> dialog = m_factory->Create(LaunchedDialogName(which));
+    if (!dialog) {
+        TellNotRegistered(*m_prompter, LaunchedDialogName(which));
         return -1;
+    }
     return dialog->DoModal(request, reply);
 }
 
-int CWizardLib::Open(const std::string& name, bool withPictureStrip, LaunchValues values) {
+int CWizardLib::Open(ELaunchedDialog which, bool withPictureStrip, LaunchValues values) {
     CLaunchRequest request = MakeRequest(withPictureStrip);
     for (const auto& [key, value] : values)
         request.values.Add(key, value);
     CParameters reply;
-    return Run(name, request, reply);
+    return Run(which, request, reply);
 }
 
 int CWizardLib::MergeNew(int eventID, int simple) {
@@ -72,7 +74,8 @@ int CWizardLib::MergeNew(int eventID, int simple) {
             request.values.Add(LaunchValue::kMergeID, -1);
             request.values.Add(LaunchValue::kEventID, eventID);
             CParameters reply;
-            if (Run("CMergeDialog", request, reply) < 0 || !Replied(reply, LaunchValue::kStartNewMergeWizard))
+            if (Run(ELaunchedDialog::kMergeDialog, request, reply) < 0 ||
+                !Replied(reply, LaunchValue::kStartNewMergeWizard))
                 break;
         }
         return 1;
@@ -87,7 +90,8 @@ void CWizardLib::MergeEdit(int mergeID) {
         request.values.Add(LaunchValue::kMergeID, mergeID);
         request.values.Add(LaunchValue::kEventID, -1);
         CParameters reply;
-        if (Run("CMergeDialog", request, reply) < 0 || !Replied(reply, LaunchValue::kStartNewMergeWizard))
+        if (Run(ELaunchedDialog::kMergeDialog, request, reply) < 0 ||
+            !Replied(reply, LaunchValue::kStartNewMergeWizard))
             return;
         // The merge may have gone while it was edited.
         CMerge* merge = m_client != nullptr ? m_client->MergeFind(static_cast<DWORD>(mergeID)) : nullptr;
@@ -121,21 +125,21 @@ void CWizardLib::MergeDelete(int mergeID) {
 
 void CWizardLib::PointsSchemesEdit() {
     QRV_TRY {
-        Open("CPointSchemesDialog", false, {});
+        Open(ELaunchedDialog::kPointSchemesDialog, false, {});
     }
     QRV_CATCH("CWizardLib::PointsSchemesEdit()")
 }
 
 void CWizardLib::PointsWizard(int id) {
     QRV_TRY {
-        Open("CPointsDialog", false, {{LaunchValue::kID, id}});
+        Open(ELaunchedDialog::kPointsDialog, false, {{LaunchValue::kID, id}});
     }
     QRV_CATCH("CWizardLib::PointsWizard()")
 }
 
 void CWizardLib::ImportCompetitorWizard(int destinationID) {
     QRV_TRY {
-        Open("CImportCompetitorDialog", true, {{LaunchValue::kDestinationID, destinationID}});
+        Open(ELaunchedDialog::kImportCompetitorDialog, true, {{LaunchValue::kDestinationID, destinationID}});
     }
     QRV_CATCH("CWizardLib::ImportCompetitorWizard()")
 }
@@ -146,7 +150,7 @@ void CWizardLib::ExportCompetitorWizard(int sourceID, CRMListCtrl* list) {
         request.values.Add(LaunchValue::kSourceID, sourceID);
         request.list = list;
         CParameters reply;
-        Run("CExportCompetitorDialog", request, reply);
+        Run(ELaunchedDialog::kExportCompetitorDialog, request, reply);
     }
     QRV_CATCH("CWizardLib::ExportCompetitorWizard()")
 }
@@ -157,14 +161,14 @@ void CWizardLib::ExportResult(int id, CRMListCtrl* list) {
         request.values.Add(LaunchValue::kID, id);
         request.list = list;
         CParameters reply;
-        Run("CExportDialog", request, reply);
+        Run(ELaunchedDialog::kExportDialog, request, reply);
     }
     QRV_CATCH("CWizardLib::ExportResult()")
 }
 
 void CWizardLib::ExportPoints(int id) {
     QRV_TRY {
-        Open("CExportPointsDialog", false, {{LaunchValue::kID, id}});
+        Open(ELaunchedDialog::kExportPointsDialog, false, {{LaunchValue::kID, id}});
     }
     QRV_CATCH("CWizardLib::ExportPoints()")
 }
@@ -175,7 +179,7 @@ std::string CWizardLib::GetPointsXML(int id) {
         request.values.Add(LaunchValue::kID, id);
         request.values.Add(LaunchValue::kXMLOnly, 1);
         CParameters reply;
-        Run("CExportPointsDialog", request, reply);
+        Run(ELaunchedDialog::kExportPointsDialog, request, reply);
         return reply.GetString(LaunchValue::kXML);
     }
     QRV_CATCH("CWizardLib::GetPointsXML()")
@@ -183,7 +187,7 @@ std::string CWizardLib::GetPointsXML(int id) {
 
 void CWizardLib::DecoderConnect() {
     QRV_TRY {
-        Open("CConnectDecoderDialog", false, {});
+        Open(ELaunchedDialog::kConnectDecoderDialog, false, {});
     }
     QRV_CATCH("CWizardLib::DecoderConnect()")
 }
@@ -205,14 +209,14 @@ void CWizardLib::DecoderSettings(int decoderID) {
 
 void CWizardLib::ShowUpload(int eventID) {
     QRV_TRY {
-        Open("CUploadDialog", true, {{LaunchValue::kEventID, eventID}});
+        Open(ELaunchedDialog::kUploadDialog, true, {{LaunchValue::kEventID, eventID}});
     }
     QRV_CATCH("CWizardLib::ShowUpload()")
 }
 
 void CWizardLib::ShowUploadSettings() {
     QRV_TRY {
-        Open("CUploadSettingsDialog", false, {});
+        Open(ELaunchedDialog::kUploadSettingsDialog, false, {});
     }
     QRV_CATCH("CWizardLib::ShowUploadSettings()")
 }
@@ -220,9 +224,11 @@ void CWizardLib::ShowUploadSettings() {
 bool CWizardLib::ShowLiveUpload() {
     QRV_TRY {
         if (!m_liveUpload)
-            m_liveUpload = m_factory->Create("CLiveUploadDialog");
-        if (!m_liveUpload)
+            m_liveUpload = m_factory->Create(LaunchedDialogName(ELaunchedDialog::kLiveUploadDialog));
+        if (!m_liveUpload) {
+            TellNotRegistered(*m_prompter, LaunchedDialogName(ELaunchedDialog::kLiveUploadDialog));
             return false;
+        }
         return m_liveUpload->ShowModeless(MakeRequest(false));
     }
     QRV_CATCH("CWizardLib::ShowLiveUpload()")

@@ -21,6 +21,7 @@
 
 class CDatafeedComm;
 class CDialogFactory;
+enum class ELaunchedDialog;
 class CDMComm;
 class CLaunchedDialog;
 class CLauncherPrompter;
@@ -77,11 +78,11 @@ public:
 
 private:
     CLaunchRequest MakeRequest(bool withPictureStrip);
-    // Makes the named frame and runs it; -1 when nobody registered it.
-    int Run(const std::string& name, const CLaunchRequest& request, CParameters& reply);
+    // Makes the named frame and runs it; -1 (the operator told) when nobody registered it.
+    int Run(ELaunchedDialog which, const CLaunchRequest& request, CParameters& reply);
     // Run with a plain request carrying `values`.
     using LaunchValues = std::initializer_list<std::pair<const char*, int>>;
-    int Open(const std::string& name, bool withPictureStrip, LaunchValues values);
+    int Open(ELaunchedDialog which, bool withPictureStrip, LaunchValues values);
 
     QWidget* m_owner;
     CDialogFactory* m_factory;

@@ -208,35 +208,16 @@ public:
 
     static CDialogFactory MakeFactory(Script* script) {
         CDialogFactory factory;
-        for (const char* name : {"CTrackDialog",
-                                 "CTrackRecordsDialog",
-                                 "CEventDialog",
-                                 "CEventWizardDialog",
-                                 "CGroupWizardDialog",
-                                 "CCopyGroupWizardDialog",
-                                 "CRunDialog",
-                                 "CClassDialog",
-                                 "CCarDriverDialog",
-                                 "CPenaltyDialog",
-                                 "CPenaltiesDialog",
-                                 "CAnnouncementsDialog",
-                                 "CTranslationsDialog",
-                                 "CTranslationDialog",
-                                 "CColumnsSelectionDlg",
-                                 "CPrintTemplateDialog",
-                                 "CStartingGridWizardDialog",
-                                 "CStartingGridDialog",
-                                 "CMergeDialog",
-                                 "CPointSchemesDialog",
-                                 "CPointsDialog",
-                                 "CImportCompetitorDialog",
-                                 "CExportCompetitorDialog",
-                                 "CExportDialog",
-                                 "CExportPointsDialog",
-                                 "CConnectDecoderDialog",
-                                 "CUploadDialog",
-                                 "CUploadSettingsDialog"})
+        for (int index = 0; index < static_cast<int>(ELaunchedDialog::kCount); ++index) {
+            const auto which = static_cast<ELaunchedDialog>(index);
+            const std::string name = LaunchedDialogName(which);
+            // Made and shown by the shell's commands, or counted below.
+            if (which == ELaunchedDialog::kLiveUploadDialog ||
+                which == ELaunchedDialog::kGeneralSettingsDialog ||
+                which == ELaunchedDialog::kRestoreBackupDialog)
+                continue;
             factory.Register(name, [script, name] { return std::make_unique<ScriptedDialog>(script, name); });
+        }
         factory.Register("CLiveUploadDialog", [script] {
             ++script->liveUploadsMade;
             return std::make_unique<ScriptedDialog>(script, "CLiveUploadDialog");
@@ -429,7 +410,15 @@ TEST(Launchers, TheLiveUploadWindowIsMadeOnceAndShownEachTime) {
     EXPECT_EQ(bench.script.liveUploadShows, 2);
 }
 
-TEST(Launchers, AnUnregisteredDialogCountsAsMissing) {
+TEST(Launchers, AnUnregisteredDialogOpensNothingAndIsTold) {
+    const std::string refusal =
+        "Window Not Available|The window %s is not part of this program, so it "
+        "cannot be opened.";
+    auto told = [&](const std::string& name) {
+        std::string text = refusal;
+        text.replace(text.find("%s"), 2, name);
+        return text;
+    };
     Bench bench;
     bench.factory.Unregister("CRunDialog");
     bench.factory.Unregister("CMergeDialog");
@@ -437,12 +426,22 @@ TEST(Launchers, AnUnregisteredDialogCountsAsMissing) {
     bench.dialogs.DefaultRunEdit();
     EXPECT_EQ(bench.wizards.MergeNew(static_cast<int>(kEventA), 0), 1);
     EXPECT_TRUE(bench.script.opened.empty());
+    EXPECT_EQ(bench.prompter.told,
+              (std::vector<std::string>{told("CRunDialog"), told("CRunDialog"), told("CMergeDialog")}));
 
-    // Without the kept dialogs nothing is queued or shown.
+    // Without the kept dialogs nothing is queued or shown; the operator hears of it when the
+    // window would show, not for every queued competitor.
+    bench.prompter.told.clear();
     CDialogFactory empty;
     CDialogLib bare(nullptr, &empty, &bench.prompter);
+    CWizardLib bareWizards(nullptr, &empty, &bench.prompter);
+    EXPECT_EQ(bare.EditEventCompetitor(static_cast<int>(kGroupA1), 7, 0), 0);
     EXPECT_EQ(bare.EditEventCompetitor(static_cast<int>(kGroupA1), 7, 1), 0);
+    bare.PenalyEdit(static_cast<int>(kRunInGroup), 7, 0);
     EXPECT_EQ(bare.PenaltyShow(static_cast<int>(kRunInGroup)), -1);
+    EXPECT_FALSE(bareWizards.ShowLiveUpload());
+    EXPECT_EQ(bench.prompter.told, (std::vector<std::string>{told("CCarDriverDialog"), told("CPenaltyDialog"),
+                                                             told("CLiveUploadDialog")}));
 }
 
 // ---- dialogs ------------------------------------------------------------------------------------

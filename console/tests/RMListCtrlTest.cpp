@@ -3,6 +3,8 @@
 // selection kept by row id, header clicks, filters, and the saved column layout in the profile.
 #include <QtTest/QAbstractItemModelTester>
 
+#include <QtGui/QColor>
+
 #include <gtest/gtest.h>
 
 #include "client/tests/ViewFeed.h"
@@ -324,6 +326,39 @@ TEST_F(RMListCtrlTest, SavedColumnsCutAtBarsOnceEach) {
               (std::vector<std::string>{"lgHeader_Name", "lgHeader_Pos"}));
     list->LoadColumns("Absent", true);
     EXPECT_TRUE(list->GetModel()->GetChosenNames().empty());
+}
+
+TEST_F(RMListCtrlTest, RowNumbersLeadTheColumnsAndStayOutOfPrintingAndExport) {
+    list->SetRowNumbers(true);
+    Live({R(1, 1, "A"), R(2, 2, "B")});
+    EXPECT_EQ(Captions(), "#|Pos|No|Name|Status|Total");
+    EXPECT_EQ(Column(0), "1 2");
+    EXPECT_EQ(Column(3), "A B") << "the view's columns follow the numbers";
+    EXPECT_EQ(list->GetModel()->index(1, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(128, 128, 128));
+    EXPECT_EQ(list->GetModel()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 255, 255));
+    EXPECT_EQ(list->GetModel()->ViewColumnOf(0), -1);
+    EXPECT_EQ(list->GetHeaderCtrl()->sectionSize(0), CRMListModel::kRowNumberWidth);
+    EXPECT_FALSE(list->GetModel()->SortByListColumn(0, 1)) << "the numbers sort nothing";
+
+    list->InsertColumnIndex("lgHeader_Name");
+    list->InsertColumnIndex("lgHeader_TotalTm");
+    EXPECT_EQ(Captions(), "#|Name|Total");
+    list->GetHeaderCtrl()->SetOrderArray({0, 2, 1});
+    std::vector<std::string> names;
+    list->GetSelectedColumnNames(names, true);
+    EXPECT_EQ(names, (std::vector<std::string>{"lgHeader_TotalTm", "lgHeader_Name"}));
+    std::vector<std::string> captions;
+    list->GetSelectedColumnNames(captions);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Total", "Name"}));
+    std::vector<int> widths;
+    list->GetSelectedColumnWidths(widths, false);
+    EXPECT_EQ(widths.size(), 2u);
+
+    // The numbers go with the last of the view's columns.
+    list->RemoveColumnIndex("lgHeader_Name");
+    EXPECT_EQ(Captions(), "#|Total");
+    list->RemoveColumnIndex("lgHeader_TotalTm");
+    EXPECT_EQ(list->GetModel()->columnCount(), 0);
 }
 
 TEST_F(RMListCtrlTest, ALayoutSavedWithWidthsAndOrderComesBackWhenTheStructureArrives) {

@@ -127,10 +127,7 @@ SCompetitorFacts CResultListCtrl::CompetitorOf(const CRMViewRow* row) const {
 }
 
 int CResultListCtrl::ViewColumnOf(int listColumn) const {
-    const std::vector<int>& map = GetModel()->GetColumnMap();
-    if (listColumn < 0 || static_cast<std::size_t>(listColumn) >= map.size())
-        return -1;
-    return map[static_cast<std::size_t>(listColumn)];
+    return GetModel()->ViewColumnOf(listColumn);
 }
 
 QRVTIME CResultListCtrl::BestTimeAt(int rowIndex) const {

@@ -4,6 +4,8 @@
 #include <QtCore/QLocale>
 #include <QtGui/QCursor>
 #include <QtGui/QFont>
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 
@@ -24,8 +26,10 @@
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/TimingCommands.h"
 #include "console/timing/TimingFrameWnd.h"
+#include "controls/PngImage.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
+#include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
@@ -108,6 +112,11 @@ CTimingDialog::CTimingDialog(QWidget* parent)
         m_runList->setObjectName(QStringLiteral("RunList"));
         m_runList->setGeometry(DialogUnits(2, 15, 142, 12));
         m_runList->view()->setMinimumWidth(500);
+        m_runList->setIconSize(QSize(16, 16));
+        m_runPictures = std::make_unique<CQRVImageList>(16, 16);
+        CPngImage runStrip;
+        if (runStrip.LoadResource(kRunPictures))
+            m_runPictures->Add(runStrip.GetDrawImage(), RGB(255, 0, 255));
         connect(m_runList, &QComboBox::activated, this, [this](int index) {
             QRVRunOutermost(
                 "CTimingDialog::OnSelendokRunCombo()", [this, index] { OnSelendokRunCombo(index); },
@@ -457,7 +466,9 @@ void CTimingDialog::UpdateRuns() {
             });
         for (const CRunListBuilder::Item& item : list.items) {
             const QString indent(item.indent * 2, QLatin1Char(' '));
-            m_runList->addItem(indent + ToQString(item.text), QVariant::fromValue<uint>(item.runId));
+            const QImage picture = m_runPictures->GetImage(item.picture);
+            m_runList->addItem(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)),
+                               indent + ToQString(item.text), QVariant::fromValue<uint>(item.runId));
             if (item.header) {
                 QFont bold = m_runList->font();
                 bold.setBold(true);

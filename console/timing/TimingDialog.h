@@ -35,6 +35,7 @@ class CQRVStatic;
 class CQRVTasksControl;
 class CRMComm;
 class CTimingFrameWnd;
+class CQRVImageList;
 class QComboBox;
 
 class CTimingDialog : public CQRVDialog, public CRMLapViewObserver, public CCompetitorChartCallback {
@@ -42,6 +43,8 @@ class CTimingDialog : public CQRVDialog, public CRMLapViewObserver, public CComp
 
 public:
     static constexpr DWORD kTemplateId = 10531;
+    // The run list's pictures: the tree's runs, group and merges, and a calendar (17) for dates.
+    static constexpr DWORD kRunPictures = 10510;
     static constexpr int kTasksId = 1000;
     static constexpr int kChartWidth = 90;
     static constexpr int kGap = 2;
@@ -185,6 +188,8 @@ private:
 
     CQRVStatic* m_caption = nullptr;
     QComboBox* m_runList = nullptr;
+    // The run list's pictures (CRunListBuilder's indices): bitmap 10510.
+    std::unique_ptr<CQRVImageList> m_runPictures;
     CQRVTasksControl* m_tasks = nullptr;
     CQRVButton* m_currentRunButton = nullptr;
     CQRVButton* m_printButton = nullptr;

@@ -113,6 +113,18 @@ TEST_F(AdminFixture, HomePageShowsItsTablesAndPostsChangePortsOnlyWithTheToken) 
           "Stream client(s) overview", "<META HTTP-EQUIV=\"refresh\" CONTENT=\"60\">",
           "<A HREF=\"/rds/Demo/content.html\">Demo</A>", "action='deleteport.html?ID=2'"})
         EXPECT_NE(home.body.find(text), std::string::npos) << text;
+    // The text sends the reader to the menu on the left; the menu is there, before the text, and
+    // on the site pages too.
+    const std::size_t menu = home.body.find("<DIV class='Menu'>");
+    ASSERT_NE(menu, std::string::npos);
+    EXPECT_LT(menu, home.body.find("Please choose something from the menu on the left."));
+    for (const std::string& page : {std::string("_server/index.html"), std::string("Demo/content.html")}) {
+        const std::string body = Get(page).body;
+        for (const char* link : {"<A HREF=\"/rds/_server/index.html\">Home</A>",
+                                 "<A HREF=\"/rds/Demo/content.html\">Content</A>",
+                                 "<A HREF=\"/rds/Demo/settings.html\">Settings</A>"})
+            EXPECT_NE(body.find(link), std::string::npos) << page << ": " << link;
+    }
     ASSERT_FALSE(m_token.empty());
     ASSERT_FALSE(m_cookie.empty());
 
@@ -358,6 +370,9 @@ TEST_F(AdminFixture, ContentPageAddsAndRemovesPortsAndShowsOneFolder) {
     EXPECT_NE(content.body.find("Printer friendly"), std::string::npos);
     EXPECT_EQ(Get("Demo/content.html", {{"PrinterFriendly", "yes"}}).body.find("Printer friendly"),
               std::string::npos);
+    EXPECT_EQ(Get("Demo/content.html", {{"PrinterFriendly", "yes"}}).body.find("class='Menu'"),
+              std::string::npos)
+        << "a page for the printer has no menu";
     EXPECT_EQ(Get("Demo/content.html", {{"frame", "no"}}).body.find("<HTML>"), std::string::npos);
 
     EXPECT_EQ(Post("Demo/content.html", {{"portid", "5"}}).status, 301);

@@ -59,7 +59,10 @@ private:
 // The points export as it answers for XML only: the round of the run it was asked for.
 class FakePointsExport : public CLaunchedDialog {
 public:
-    explicit FakePointsExport(std::vector<long long>& asked) : m_asked(asked) {}
+    // `points`: the points of the two competitors, as the export writes them.
+    explicit FakePointsExport(std::vector<long long>& asked,
+                              std::pair<std::string, std::string> points = {"25", "20"})
+        : m_asked(asked), m_points(std::move(points)) {}
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         m_asked.push_back(request.values.GetValue(LaunchValue::kID));
         EXPECT_EQ(request.values.GetValue(LaunchValue::kXMLOnly), 1);
@@ -70,16 +73,18 @@ public:
                       id + "\"/>\r\n" +
                       "<competitor no=\"1\" class=\"A\" firstname=\"Ann\" lastname=\"Lee\" position=\"1\">"
                       "<resultrow id=\"" +
-                      id +
-                      "\" points=\"25\" position=\"1\"/></competitor>\r\n"
+                      id + "\" points=\"" + m_points.first +
+                      "\" position=\"1\"/></competitor>\r\n"
                       "<competitor no=\"2\" class=\"A\" firstname=\"Bo\" lastname=\"Dahl\" position=\"2\">"
                       "<resultrow id=\"" +
-                      id + "\" points=\"20\" position=\"2\"/></competitor>\r\n</round>\r\n");
+                      id + "\" points=\"" + m_points.second +
+                      "\" position=\"2\"/></competitor>\r\n</round>\r\n");
         return kIDOK;
     }
 
 private:
     std::vector<long long>& m_asked;
+    std::pair<std::string, std::string> m_points;
 };
 
 CChampionship* Find(CChampionshipList& list, const std::string& name) {
@@ -338,6 +343,71 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     EXPECT_NE(manager.GetPage().find("Ann Lee"), std::string::npos);
     EXPECT_NE(manager.GetPage().find("Autumn"), std::string::npos);
     consoletest::SaveShot(page, "round_standings.png");
+}
+
+TEST_F(RoundServerTest, ARoundOfARunWithoutPointsIsMadeOnlyWhenTheOperatorSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    CChampionship championship(0, 1);
+    struct Case {
+        const char* what;
+        std::pair<std::string, std::string> points;
+        bool schemeRecorded;
+        bool yes;
+        bool asked;
+        int rounds;
+    };
+    const Case cases[] = {
+        {"no points yet, the operator keeps the wizard", {"0", "0"}, false, false, true, 0},
+        {"no points yet, the operator takes the zeros", {"0", "0"}, false, true, true, 1},
+        // A merge of runs with points has points of its own sources.
+        {"points in the results without a scheme of its own", {"25", "0"}, false, false, false, 2},
+        {"points assigned, all of them 0", {"0", "0"}, true, false, false, 3},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        if (row.schemeRecorded) {
+            Client().RunGetModify(Client().RunFind(m_runId))->SetParameterString("PointsScheme", "<ASSIGN/>");
+            Client().Synchronize();
+            PumpUntil([&] { return !Client().RunFind(m_runId)->GetParameterString("PointsScheme").empty(); },
+                      "the points choice did not come back");
+        }
+        CDialogFactory factory;
+        std::vector<long long> exported;
+        factory.Register("CExportPointsDialog",
+                         [&] { return std::make_unique<FakePointsExport>(exported, row.points); });
+        consoletest::ScriptedPrompter prompter;
+        prompter.otherwise = row.yes;
+        CWizardLib wizardLib(nullptr, &factory, &prompter);
+        wizardLib.Initialize(&Client(), nullptr, &m_look, nullptr);
+        CNewRoundDialog wizard;
+        wizard.Initialize(&m_look, &Client(), &wizardLib, &championship);
+        wizard.SetPrompter(&prompter);
+        wizard.SetEventID(m_groupId);
+        wizard.show();
+        wizard.GetNextButton()->click();
+        CRMTreeCtrl* tree = wizard.GetTree();
+        PumpUntil([&] { return tree->GetTreeItem(m_runId).isValid(); }, "the run is not in the tree");
+        tree->SelectRun(m_runId);
+        wizard.GetNextButton()->click();
+        EXPECT_EQ(exported.size(), 1u);
+        EXPECT_EQ(championship.RoundGetCount(), row.rounds);
+        if (row.asked) {
+            ASSERT_EQ(prompter.asked.size(), 1u);
+            EXPECT_EQ(
+                prompter.asked[0].substr(0, prompter.asked[0].find('\r')),
+                "No Points Assigned|No points have been assigned to \"Final\" yet. A round keeps the points "
+                "it is made with, so every competitor of this round would keep 0 points.");
+            EXPECT_TRUE(prompter.warnings[0]);
+        } else {
+            EXPECT_TRUE(prompter.asked.empty());
+        }
+        EXPECT_EQ(wizard.isVisible(), !row.yes && row.asked) << "a No keeps the wizard on its page";
+        if (wizard.isVisible()) {
+            consoletest::SaveShot(wizard, "round_wizard_no_points.png");
+            wizard.OnCancel();
+        }
+    }
 }
 
 }  // namespace roundserver_test

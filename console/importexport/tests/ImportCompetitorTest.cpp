@@ -282,13 +282,12 @@ TEST_F(ImportNowTest, NothingIsSentWithoutBindingsOrWithoutATarget) {
     EXPECT_EQ(job.ImportNow(), 0);
     EXPECT_TRUE(mergestest::ReadCompetitors(fed.TakeSent()).empty());
 
-    // A target another console deleted meanwhile: every row is passed over, reported once.
+    // A target another console deleted meanwhile: refused with its reason, nothing sent.
     job.BindColumnToImportColumn("LastName", 0);
     job.SetTarget(0x8000FFFF);
-    EXPECT_EQ(job.ImportNow(), 1);
+    EXPECT_EQ(job.ImportNow(), 0);
     EXPECT_EQ(job.GetAddedCount(), 0);
-    EXPECT_EQ(job.GetSkippedCount(), 1);
-    EXPECT_EQ(job.GetLastError(), "lgMsgGeneral_Error_Importing_File");
+    EXPECT_EQ(job.GetLastError(), "lgMsgGeneral_Import_Target_Removed");
     EXPECT_TRUE(mergestest::ReadCompetitors(fed.TakeSent()).empty());
 }
 

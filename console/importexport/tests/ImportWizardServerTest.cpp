@@ -2,15 +2,16 @@
 // imported into a group through every page it shows, its competitors back in the mirror and
 // marked on the finish page; a file without one bound on the format page, whose bindings are
 // saved as a template on the server and applied by the next wizard from there; a group's
-// competitors taken as the source; and the template name dialog refusing a name that could not
-// become a file. The test thread is the console's user-interface thread while it pumps; every
-// wait has a deadline.
+// competitors taken as the source; an import into a group or run removed meanwhile refused with
+// its reason; and the template name dialog refusing a name that could not become a file. The test thread is
+// the console's user-interface thread while it pumps; every wait has a deadline.
 //
 // TARVEX_SHOTS=DIR saves every page filled from a real file, and the name dialog.
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -39,6 +40,8 @@
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/Event.h"
+#include "datamodel/Run.h"
+#include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
 
 namespace importwizardserver_test {
@@ -181,6 +184,9 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     ASSERT_EQ(job.GetRowCount(), 5);
     CQRVListCtrl* list = create->PreviewList();
     EXPECT_EQ(list->model()->rowCount(), 5);
+    for (int column = 0; column < list->model()->columnCount(); ++column)
+        EXPECT_GE(list->columnWidth(column), std::max(80, list->header()->sectionSizeHint(column)))
+            << "no caption is cut: " << column;
     EXPECT_EQ(list->model()->index(1, 2).data().toString().toStdString(), "Lovel");
     EXPECT_EQ(list->model()->index(1, 8).data().toString().toStdString(), "Team Red");
     // Sorting on the number keeps the header line first; Cole is left out by a click.
@@ -391,6 +397,75 @@ TEST_F(ImportWizardServerTest, AGroupsCompetitorsBecomeTheRowsAndTheFormatPageIs
     ASSERT_EQ(wizard.GetJob().GetRowCount(), 1);
     EXPECT_EQ(wizard.GetJob().GetRow(0)->GetCell(3), "Early");
     wizard.OnCancel();
+}
+
+TEST_F(ImportWizardServerTest, AGroupOrRunRemovedMeanwhileIsToldAndGetsNothing) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    CModifyRun* newRun = Client().RunGetNew();
+    newRun->SetName("Heat 1");
+    newRun->SetEventID(group);
+    Client().Synchronize();
+    auto heatOf = [&]() -> CRun* {
+        for (CRun* run = Client().RunGetHead(); run != nullptr; run = Client().RunGetNext())
+            if (run->GetName() == "Heat 1")
+                return run;
+        return nullptr;
+    };
+    PumpUntil([&] { return heatOf() != nullptr; }, "the run did not come back");
+    const DWORD heat = heatOf()->GetID();
+    const std::string path =
+        WriteFile("late.csv", "No;Class;LastName;CarRegistration\r\n31;Senior;Late;IMP-31\r\n");
+
+    struct Case {
+        const char* what;
+        DWORD target;
+        // Marks the target deleted, as another console's delete does.
+        std::function<void()> remove;
+        std::function<bool()> removed;
+    };
+    const Case cases[] = {
+        {"a run", heat,
+         [&] {
+             CModifyRun* copy = Client().RunGetModify(Client().RunFind(heat));
+             copy->SetFlags(static_cast<WORD>(copy->GetFlags() | kRunFlagDeleted));
+         },
+         [&] { return Client().RunFind(heat) == nullptr || Client().RunFind(heat)->IsDeleted(); }},
+        {"a group", group,
+         [&] {
+             CModifyEvent* copy = Client().EventGetModify(Client().EventFind(group));
+             copy->SetFlags(static_cast<BYTE>(copy->GetFlags() | kEventFlagDeleted));
+         },
+         [&] { return Client().EventFind(group) == nullptr || Client().EventFind(group)->IsDeleted(); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        prompter.told.clear();
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        ASSERT_NO_FATAL_FAILURE(Open(wizard, row.target));
+        Current<CImportCompetitorGeneralPage>(wizard)->FileButton()->setChecked(true);
+        Next(wizard);
+        chooser.paths = {path};
+        Current<CImportCompetitorFilePage>(wizard)->OnBrowseButton();
+        Next(wizard);
+        auto* create = Current<CImportCompetitorCreatePage>(wizard);
+        ASSERT_NE(create, nullptr);
+
+        row.remove();
+        Client().Synchronize();
+        PumpUntil(row.removed, "the removal did not come back");
+        QTest::mouseClick(wizard.GetNextButton(), Qt::LeftButton);
+        EXPECT_EQ(wizard.GetCurrentPage(), create) << "the preview page stays";
+        EXPECT_EQ(prompter.told, (std::vector<std::string>{
+                                     "Import Competitor Wizard|The group or run to import into was removed "
+                                     "meanwhile, so no competitor was imported. Cancel the wizard and import "
+                                     "into a group or run that exists."}));
+        EXPECT_EQ(wizard.GetJob().GetAddedCount(), 0);
+        wizard.OnCancel();
+    }
+    // Nothing went to the server: a competitor sent after the refusals comes back alone.
+    AddCompetitor(0x80000000, "MARK-1", "1", "Marker");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("IMP-31")), nullptr);
+    EXPECT_EQ(Client().CompetitorFind(heat, std::string("IMP-31")), nullptr);
 }
 
 TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) {

@@ -17,6 +17,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/ProgramContext.h"
 #include "console/lists/ClassListCtrl.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
@@ -473,6 +474,13 @@ TEST_F(CompetitorListsServerTest, ImportedTranslationsReachTheServerAndColourATr
     EXPECT_EQ(chooser.asked.front().filter,
               "Translation Files (*.txt)|*.txt|Translation Files (*.bin)|*.bin||");
     EXPECT_TRUE(prompter.told.empty());
+    // The row numbers lead; the short number is the second column, drawn blue.
+    QAbstractItemModel* entries = dialog.GetList()->model();
+    EXPECT_EQ(entries->headerData(0, Qt::Horizontal).toString().toStdString(), "#");
+    EXPECT_EQ(entries->index(1, 0).data().toString().toStdString(), "2");
+    EXPECT_EQ(entries->headerData(1, Qt::Horizontal).toString().toStdString(),
+              CProgramContext::Translate("lgHeader_ShortNr"));
+    EXPECT_EQ(entries->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
 
     // Export writes the table back as a text file, ".txt" added.
     dialog.OnCommand(TranslationCommand::kExport);

@@ -6,8 +6,11 @@
 // and deleted. The test thread is the console's user-interface thread while it pumps.
 //
 // TARVEX_SHOTS=DIR saves the run list with its menu, the merge list and the announcements dialogs.
+#include <QtGui/QColor>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionViewItem>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -29,6 +32,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
+#include "controls/QRVStatic.h"
 #include "datamodel/BaseAnnouncement.h"
 #include "datamodel/Merge.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
@@ -132,6 +136,19 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
     list->ConnectRun(m_runId);
     EXPECT_FALSE(list->IsNotRace());
     PumpUntil([&] { return ListLaps(*list) == ScriptLaps(); }, "the list does not show the race");
+    // Before the operator saved a setup, a race shows its places, laps and times, not every
+    // column of the view; the position column has room for the marker and two digits.
+    EXPECT_EQ(list->GetModel()->GetChosenNames(), CRunResultListCtrl::DefaultColumns(true));
+    EXPECT_EQ(list->GetModel()->FindListColumnByCaption("Has Passings"), -1);
+    QStyleOptionViewItem marked;
+    marked.initFrom(list);
+    marked.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    marked.text = QStringLiteral("24");
+    marked.decorationSize = QSize(16, 16);
+    marked.font = list->font();
+    EXPECT_GE(list->columnWidth(0),
+              list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &marked, QSize(), list).width())
+        << "a marked 24th place would be cut";
     const DWORD corrected = list->RowGetID(list->GetItemCount() - 1);
     CModifyCompetitor* copy = Results().CompetitorGetModify(m_runId, corrected);
     ASSERT_NE(copy, nullptr);
@@ -222,7 +239,8 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
     PumpUntil([&] { return FindRun("Practice") != nullptr; }, "the practice run did not come back");
     list->ConnectRun(FindRun("Practice")->GetID());
     EXPECT_TRUE(list->IsNotRace());
-    EXPECT_TRUE(list->GetModel()->GetChosenNames().empty()) << "not the race's setup";
+    EXPECT_EQ(list->GetModel()->GetChosenNames(), CRunResultListCtrl::DefaultColumns(false))
+        << "not the race's setup";
     list->DisconnectRun();
     list->ConnectRun(m_runId);
     PumpUntil([&] { return list->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
@@ -328,6 +346,21 @@ TEST_F(ResultListsRaceTest, AnnouncementsOfARunAreAddedChangedAndDeleted) {
     EXPECT_EQ(texts(), std::vector<std::string>{typed});
     const DWORD id = list->RowGetID(0);
     EXPECT_EQ(Results().AnnouncementFind(m_runId, id)->GetPriority(), kAnnouncementNormal);
+    // The row numbers lead, white on grey, before the time and the text; the header's picture is
+    // drawn.
+    QAbstractItemModel* rows = list->model();
+    ASSERT_EQ(rows->columnCount(), 3);
+    std::vector<std::string> headers;
+    for (int column = 0; column < 3; ++column)
+        headers.push_back(rows->headerData(column, Qt::Horizontal).toString().toStdString());
+    EXPECT_EQ(headers, (std::vector<std::string>{"#", "Time", "Text"}));
+    EXPECT_EQ(rows->index(0, 0).data().toString().toStdString(), "1");
+    EXPECT_EQ(rows->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(128, 128, 128));
+    EXPECT_EQ(rows->index(0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(255, 255, 255));
+    EXPECT_EQ(rows->index(0, 2).data().toString().toStdString(), typed);
+    const auto* picture = dialog.findChild<CQRVStatic*>(QString::number(CAnnouncementsDialog::kIdPicture));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetPictureWidth(), 48);
     consoletest::SaveShot(dialog, "announcements-dialog.png");
     consoletest::ExpectNothingClipped(dialog);
 

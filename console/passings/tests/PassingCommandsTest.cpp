@@ -125,32 +125,45 @@ TEST_F(PassingCommandsTest, TheMenuFollowsTheSelection) {
     CPassingMenuModel::SState several = none;
     several.selected = 3;
     EXPECT_EQ(Render(CPassingMenuModel::Menu(several)), "34000 34001 - 34002 34003 - 34013 34014");
+    // A list showing some competitors' passings offers every passing back, whatever is selected.
+    CPassingMenuModel::SState filtered = none;
+    filtered.filtered = true;
+    EXPECT_EQ(Render(CPassingMenuModel::Menu(filtered)), "34010 - 34013 34014");
+    several.filtered = true;
+    EXPECT_EQ(Render(CPassingMenuModel::Menu(several)), "34000 34001 - 34002 34003 - 34010 - 34013 34014");
 
     const std::string print = " - 34013 34014";
     struct Case {
         DWORD row;
         bool active;
+        bool filtered;
         std::string menu;
     };
     for (const Case& c : std::vector<Case>{
-             // A transponder passing of a competitor: no assign, the others to switch with.
-             {2, true,
+             // A transponder passing of a competitor: no assign, the others to switch with; the
+             // list shows all passings already.
+             {2, true, false,
+              "34000 34001g - 34002 34003g - 34012 34004g 34005g - 34006 34011 - [34015 34015] - 34010g"},
+             {2, true, true,
               "34000 34001g - 34002 34003g - 34012 34004g 34005g - 34006 34011 - [34015 34015] - 34010"},
              // Deleted and invalid; the run not timed: no manual passing after it.
-             {3, false,
-              "34000g 34001 - 34002g 34003 - 34012g 34004g 34005g - 34006 34011 - [34015 34015] - 34010"},
+             {3, false, false,
+              "34000g 34001 - 34002g 34003 - 34012g 34004g 34005g - 34006 34011 - [34015 34015] - 34010g"},
              // A flag: neither invalidate nor validate, nothing of a competitor.
-             {1, true, "34000 34001g - 34002g 34003g - 34012 34004g 34005g - 34006g 34011g - 34010g"},
+             {1, true, true, "34000 34001g - 34002g 34003g - 34012 34004g 34005g - 34006g 34011g - 34010"},
              // A manual passing without a competitor: assign.
-             {4, true, "34000 34001g - 34002 34003g - 34012 34004 34005g - 34006g 34011g - 34010g"},
+             {4, true, false, "34000 34001g - 34002 34003g - 34012 34004 34005g - 34006g 34011g - 34010g"},
              // A photocell passing with a competitor: unassign.
-             {5, true,
-              "34000 34001g - 34002 34003g - 34012 34004g 34005 - 34006 34011 - [34015 34015] - 34010"},
+             {5, true, false,
+              "34000 34001g - 34002 34003g - 34012 34004g 34005 - 34006 34011 - [34015 34015] - 34010g"},
              // The placeholder's passing: neither modify nor make unrelated.
-             {6, true,
-              "34000 34001g - 34002 34003g - 34012 34004g 34005g - 34006g 34011g - [34015 34015] - 34010"},
-         })
-        EXPECT_EQ(Render(CPassingMenuModel::Menu(One(c.row, c.active))), c.menu + print) << "row " << c.row;
+             {6, true, false,
+              "34000 34001g - 34002 34003g - 34012 34004g 34005g - 34006g 34011g - [34015 34015] - 34010g"},
+         }) {
+        CPassingMenuModel::SState state = One(c.row, c.active);
+        state.filtered = c.filtered;
+        EXPECT_EQ(Render(CPassingMenuModel::Menu(state)), c.menu + print) << "row " << c.row;
+    }
 }
 
 TEST_F(PassingCommandsTest, TheSwitchMenuListsTheOtherVisibleCompetitorsOncePerNumber) {

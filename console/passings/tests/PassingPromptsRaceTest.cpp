@@ -227,16 +227,34 @@ TEST_F(PassingPromptsRaceTest, ManualPassingsOfF10AreAssignedAndTheListInsertsOn
     PumpUntil([&] { return assign->isVisible() && assign->GetQueue().GetCount() == 1; },
               "the inserted passing was not offered");
 
-    // Show All Passings filters the list on the row's competitor (and the flags).
+    // Filtered on one competitor (as the result list's command does), the list keeps that
+    // competitor's passings and the flags; "Show All Passings" brings every passing back. In a list
+    // that shows them all already it is greyed.
+    auto showAll = [&] {
+        for (const CResultMenuEntry& entry : List()->GetContextMenu())
+            if (entry.command == PassingCommand::kShowAll)
+                return entry.grayed ? std::string("greyed") : std::string("offered");
+        return std::string("absent");
+    };
+    const int all = List()->GetItemCount();
     SelectRow(RowOf(crossing->GetID()));
-    List()->OnCommand(PassingCommand::kShowAll);
-    EXPECT_EQ(List()->GetShowCompetitorID(), crossing->GetCompetitorID());
+    EXPECT_EQ(showAll(), "greyed");
+    View()->SetCompetitorFilter({crossing->GetCompetitorID()});
     size_t shown = 0;
     for (const CRMLapViewRow* row : lapView->GetRows())
         shown += row->GetRowKind() == SLapRowWire::kRowFlag ||
                  row->GetCompetitorID() == crossing->GetCompetitorID();
-    EXPECT_EQ(List()->GetItemCount(), static_cast<int>(shown));
-    View()->OnShowAllButton();
+    ASSERT_EQ(List()->GetItemCount(), static_cast<int>(shown));
+    ASSERT_LT(List()->GetItemCount(), all);
+    EXPECT_FALSE(View()->findChild<QPushButton*>(QStringLiteral("ShowAllPassings"))->isHidden());
+    SelectRow(1);
+    EXPECT_EQ(showAll(), "offered");
+    List()->clearSelection();
+    EXPECT_EQ(showAll(), "offered") << "also without a selected row";
+    List()->OnCommand(PassingCommand::kShowAll);
+    EXPECT_EQ(List()->GetItemCount(), all);
+    EXPECT_TRUE(List()->ShowAllPassings());
+    EXPECT_TRUE(View()->findChild<QPushButton*>(QStringLiteral("ShowAllPassings"))->isHidden());
     laps.Detach(lapView, 1);
 }
 

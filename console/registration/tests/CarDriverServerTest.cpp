@@ -498,6 +498,61 @@ TEST_F(CarDriverServerTest, AnAddThroughTheLauncherReachesTheOpenRunsOnly) {
     ExpectNoErrors();
 }
 
+TEST_F(CarDriverServerTest, AnOwnerRemovedWhileTheEditorIsOpenIsToldAndTheEditorCloses) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    const DWORD inHeat = AddCompetitor(heat1, "H-1", "Holm", 70011);
+    struct Case {
+        const char* what;
+        std::function<int()> open;
+        std::function<void()> remove;
+        std::function<bool()> removed;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a run edit",
+         [&] { return dialogs->EditRunCompetitor(static_cast<int>(heat1), static_cast<int>(inHeat), 1); },
+         [&] {
+             CModifyRun* copy = Client().RunGetModify(Client().RunFind(heat1));
+             copy->SetFlags(static_cast<WORD>(copy->GetFlags() | kRunFlagDeleted));
+         },
+         [&] { return Client().RunFind(heat1)->IsDeleted(); },
+         "Competitor Not Stored|The run of this competitor was removed while the editor was open, so the "
+         "competitor was not stored."},
+        {"a group add", [&] { return dialogs->AddEventCompetitor(static_cast<int>(group), ""); },
+         [&] {
+             CModifyEvent* copy = Client().EventGetModify(Client().EventFind(group));
+             copy->SetFlags(static_cast<BYTE>(copy->GetFlags() | kEventFlagDeleted));
+         },
+         [&] { return Client().EventFind(group)->IsDeleted(); },
+         "Competitor Not Stored|The group of this competitor was removed while the editor was open, so the "
+         "competitor was not stored."},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        prompter.told.clear();
+        bool closed = false;
+        WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+            QTest::keyClicks(editor.GetNumberEdit(), "44");
+            editor.GetLastNameEdit()->setText("Late");
+            row.remove();
+            Client().Synchronize();
+            PumpUntil(row.removed, "the removal did not come back");
+            QTest::mouseClick(editor.GetOKButton(), Qt::LeftButton);
+            closed = !editor.isVisible();
+        });
+        EXPECT_EQ(row.open(), 0) << "closed as cancelled";
+        EXPECT_TRUE(closed) << "OK closes the editor";
+        EXPECT_EQ(prompter.told, std::vector<std::string>{row.told});
+    }
+    // Nothing was stored: a competitor sent afterwards comes back while the others are unchanged.
+    AddCompetitor(kDatabaseID, "MARK-1", "Marker", 70012);
+    EXPECT_EQ(Name(heat1, "H-1"), "Holm");
+    for (CBaseCompetitor* found = Client().CompetitorGetHead(group); found != nullptr;
+         found = Client().CompetitorGetNext(group))
+        EXPECT_NE(found->GetLastName(), "Late");
+    ExpectNoErrors();
+}
+
 TEST_F(CarDriverServerTest, TwoQueuedEditsShowOnceWithTheirCountAndATranslatedTransponder) {
     ASSERT_NO_FATAL_FAILURE(MakeEvents());
     const DWORD first = AddCompetitor(group, "G-1", "Gren", 70002);

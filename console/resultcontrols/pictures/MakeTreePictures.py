@@ -129,24 +129,49 @@ def merge(state):
     return p
 
 
-def main():
-    out = sys.argv[1]
-    os.makedirs(out, exist_ok=True)
+def calendar():
+    """A calendar leaf: a red binding band on a white sheet with a grid of days."""
+    p = Picture()
+    edge = (120, 124, 134)
+    p.rect(1, 2, 14, 14, edge)
+    p.rect(2, 3, 13, 13, (255, 255, 255))
+    p.rect(2, 3, 13, 5, (169, 14, 10))
+    p.rect(4, 1, 4, 3, edge)
+    p.rect(11, 1, 11, 3, edge)
+    for y in (7, 10):
+        for x in (3, 6, 9, 12):
+            p.rect(x, y, x + 1, y + 1, (150, 154, 164))
+    return p
+
+
+def pictures():
+    """The tree's strip: 17 pictures as described above."""
     faces = [(200, 200, 200), (120, 170, 240), (120, 210, 120)]
-    pictures = [track(False), track(True), folder(False), folder(True)]
+    strip = [track(False), track(True), folder(False), folder(True)]
     for face in faces:
         for state in range(3):
-            pictures.append(stopwatch(face, state))
-    pictures.append(Picture())
+            strip.append(stopwatch(face, state))
+    strip.append(Picture())
     for state in range(3):
-        pictures.append(merge(state))
-    assert len(pictures) == COUNT
+        strip.append(merge(state))
+    assert len(strip) == COUNT
+    return strip
+
+
+def rows_of(strip):
     rows = []
     for y in range(SIZE):
         row = []
-        for picture in pictures:
+        for picture in strip:
             row += picture.px[y]
         rows.append(row)
+    return rows
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    rows = rows_of(pictures())
     write_png(os.path.join(out, "10087.png"), SIZE * COUNT, SIZE, rows)
     blank = Picture()
     write_png(os.path.join(out, "10086.png"), SIZE * (COUNT + 1), SIZE,

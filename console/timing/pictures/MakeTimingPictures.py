@@ -8,6 +8,11 @@ Each picture is 44 x 32, RGBA, transparent around the drawing:
 diagonal band (no count), 10543 red flag, 10537 chequered finish flag, 10546 stop timing (a red
 octagon with a white bar), 10547 current run (a play arrow in a ring), 10746 print (a printer),
 10549 a transponder nobody holds (a transponder sending, with a red mark).
+
+10510 the run list's pictures, 18 of 16 x 16 in a row, magenta (255, 0, 255) where transparent:
+      the tree's strip (console/resultcontrols/pictures/MakeTreePictures.py: 2 a group, 4-12 the
+      practice, qualifying and race runs, planned, being timed and timed) and at 17 a calendar for
+      the date headers.
 """
 import math
 import os
@@ -16,6 +21,9 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shell", "pictures"))
 import MakePictures as shell  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resultcontrols", "pictures"))
+import MakeTreePictures as tree  # noqa: E402
 
 W, H = 44, 32
 
@@ -138,6 +146,8 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for picture, layers in PICTURES.items():
         shell.write_png(os.path.join(folder, "%d.png" % picture), W, H, shell.render(W, H, layers))
+    strip = tree.pictures() + [tree.calendar()]
+    tree.write_png(os.path.join(folder, "10510.png"), tree.SIZE * len(strip), tree.SIZE, tree.rows_of(strip))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 //
 // TARVEX_SHOTS=DIR saves the page while the race is on (run under Xvfb with QT_QPA_PLATFORM=xcb to
 // see it as a screen shows it).
+#include <QtGui/QIcon>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QComboBox>
 
 #include <memory>
@@ -16,9 +18,12 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/RunControlDialog.h"
+#include "console/timing/RunListBuilder.h"
 #include "console/timing/TimingDialog.h"
+#include "controls/PngImage.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
+#include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
@@ -177,6 +182,23 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
             finalItem = i;
     ASSERT_EQ(runs->count(), 2);
     ASSERT_EQ(finalItem, 1);
+    // Each item shows its picture: the date header a calendar, the run its type and state.
+    CPngImage strip;
+    ASSERT_TRUE(strip.LoadResource(CTimingDialog::kRunPictures));
+    CQRVImageList pictures;
+    pictures.Add(strip.GetDrawImage(), RGB(255, 0, 255));
+    auto shows = [&](int item, int picture) {
+        const QImage shown =
+            runs->itemIcon(item).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        return !shown.isNull() && shown == pictures.GetImage(picture).convertToFormat(QImage::Format_ARGB32);
+    };
+    auto runPicture = [&] {
+        const CRun* run = FindRun("Final");
+        return CRunListBuilder::RunPicture(run->GetFlags(), run->GetRunType());
+    };
+    EXPECT_TRUE(shows(0, CRunListBuilder::kDateHeaderPicture));
+    const int idle = runPicture();
+    EXPECT_TRUE(shows(finalItem, idle));
     emit runs->activated(finalItem);
     EXPECT_EQ(m_page->GetCurrentRunID(), m_runId);
     EXPECT_EQ(m_selection.selectedRun, m_runId);
@@ -196,6 +218,9 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
         "F5 did not start the run with a green flag");
     EXPECT_FALSE(Enabled(CFlagButtonState::kGreen)) << "green is out";
     EXPECT_TRUE(Enabled(CFlagButtonState::kStop));
+    EXPECT_NE(runPicture(), idle);
+    PumpUntil([&] { return shows(finalItem, runPicture()); },
+              "the run list does not show the run being timed");
     EXPECT_TRUE(m_prompter.asked.empty()) << "a first start asks nothing";
 
     // The race's passings arrive as lap rows of the run.
