@@ -522,13 +522,13 @@ REFUSAL_TEXTS = {
     "lgMsgGeneral_Competitor_Merge_Removed":
         "The merged result of this row was removed while the editor was open, so the row was not "
         "stored.",
-    "lgTitle_Competitor_Not_Stored": "Competitor Not Stored",
+    "lgTitle_Competitor_Not_Stored": "The Competitor Was Not Stored",
     "lgMsgError_Window_Not_Available": "The window %s is not part of this program, so it cannot be opened.",
-    "lgTitle_Window_Not_Available": "Window Not Available",
+    "lgTitle_Window_Not_Available": "This Window Is Not Available",
     "lgMsgGeneral_Round_Without_Points":
         "No points have been assigned to \"%s\" yet. A round keeps the points it is made with, so "
         "every competitor of this round would keep 0 points.\r\n\r\nAdd the round anyway?",
-    "lgTitle_No_Points_Assigned": "No Points Assigned",
+    "lgTitle_No_Points_Assigned": "No Points Assigned Yet",
 }
 EXTRA_KEYS += list(REFUSAL_TEXTS)
 PROSE_TEXTS.update(REFUSAL_TEXTS)

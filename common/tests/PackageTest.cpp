@@ -111,8 +111,8 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // round without points, the live upload window's seven lines of why nothing is sent, and six
     // keys that windows translate but the key list leaves out (a tooltip, a page title, a label and
     // three headers).
-    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 9u + 23u + 2u +
-                               3u + 2u + 1u + 6u + 9u + 7u + 6u);
+    ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
+                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -132,7 +132,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1 + 3},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 5 + 7},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7},
         {"lgHint_", 57 + 1},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -412,7 +412,7 @@ TEST(Launchers, TheLiveUploadWindowIsMadeOnceAndShownEachTime) {
 
 TEST(Launchers, AnUnregisteredDialogOpensNothingAndIsTold) {
     const std::string refusal =
-        "Window Not Available|The window %s is not part of this program, so it "
+        "This Window Is Not Available|The window %s is not part of this program, so it "
         "cannot be opened.";
     auto told = [&](const std::string& name) {
         std::string text = refusal;

@@ -394,10 +394,10 @@ TEST_F(RoundServerTest, ARoundOfARunWithoutPointsIsMadeOnlyWhenTheOperatorSaysSo
         EXPECT_EQ(championship.RoundGetCount(), row.rounds);
         if (row.asked) {
             ASSERT_EQ(prompter.asked.size(), 1u);
-            EXPECT_EQ(
-                prompter.asked[0].substr(0, prompter.asked[0].find('\r')),
-                "No Points Assigned|No points have been assigned to \"Final\" yet. A round keeps the points "
-                "it is made with, so every competitor of this round would keep 0 points.");
+            EXPECT_EQ(prompter.asked[0].substr(0, prompter.asked[0].find('\r')),
+                      "No Points Assigned Yet|No points have been assigned to \"Final\" yet. A round keeps "
+                      "the points "
+                      "it is made with, so every competitor of this round would keep 0 points.");
             EXPECT_TRUE(prompter.warnings[0]);
         } else {
             EXPECT_TRUE(prompter.asked.empty());

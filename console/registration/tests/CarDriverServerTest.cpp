@@ -516,7 +516,8 @@ TEST_F(CarDriverServerTest, AnOwnerRemovedWhileTheEditorIsOpenIsToldAndTheEditor
              copy->SetFlags(static_cast<WORD>(copy->GetFlags() | kRunFlagDeleted));
          },
          [&] { return Client().RunFind(heat1)->IsDeleted(); },
-         "Competitor Not Stored|The run of this competitor was removed while the editor was open, so the "
+         "The Competitor Was Not Stored|The run of this competitor was removed while the editor was open, so "
+         "the "
          "competitor was not stored."},
         {"a group add", [&] { return dialogs->AddEventCompetitor(static_cast<int>(group), ""); },
          [&] {
@@ -524,7 +525,8 @@ TEST_F(CarDriverServerTest, AnOwnerRemovedWhileTheEditorIsOpenIsToldAndTheEditor
              copy->SetFlags(static_cast<BYTE>(copy->GetFlags() | kEventFlagDeleted));
          },
          [&] { return Client().EventFind(group)->IsDeleted(); },
-         "Competitor Not Stored|The group of this competitor was removed while the editor was open, so the "
+         "The Competitor Was Not Stored|The group of this competitor was removed while the editor was open, "
+         "so the "
          "competitor was not stored."},
     };
     for (const Case& row : cases) {
