@@ -37,6 +37,7 @@ class CDialogFactory;
 struct SConsoleAreaRegistry;
 class CKernelInterface;
 class CKeyEventFilter;
+class CPaintPacer;
 class CMainFrame;
 class CProfile;
 class CQRVInterface;
@@ -172,6 +173,7 @@ private:
     std::unique_ptr<CKernelInterface> m_kernel;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CKeyEventFilter> m_keyFilter;
+    std::unique_ptr<CPaintPacer> m_paintPacer;
     std::string m_iniName;
     std::filesystem::path m_helpFolder;
     CServerLauncher::Result m_launch;

@@ -52,6 +52,11 @@ std::vector<Lap> Laps(int laps) {
     return rows;
 }
 
+// The rows of Laps(laps).
+size_t LapCount(int laps) {
+    return Laps(laps).size();
+}
+
 // The output of the export reader.
 std::string ReadBack(const char* kind, const std::string& path) {
     QProcess reader;
@@ -121,6 +126,40 @@ TEST_F(PassingListTest, FollowsNewPassingsOnlyWhileTheEndIsInSight) {
     EXPECT_TRUE(RowVisible(45));
     list.SelectPassing(9999);
     EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
+}
+
+// As after a restart: the run's passings load while the window has yet to get its size, then the
+// window changes its size (the splitters take their saved places) and passings keep coming, some
+// of them within one pass of the event loop.
+TEST_F(PassingListTest, ALoadShowsTheEndWhateverTheSizeAndFollowsNewPassings) {
+    list.resize(900, 90);
+    LoadRows(Laps(150));
+    Settle();
+    ASSERT_TRUE(LastRowVisible());
+    for (int height : {400, 130, 260, 111}) {
+        SCOPED_TRACE(height);
+        list.resize(900, height);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(LastRowVisible()) << "the end stays in sight";
+    }
+    DWORD id = 1000;
+    const QRVTIME start = kTen + 200 * 60 * kSecond;
+    for (int burst = 1; burst <= 3; ++burst) {
+        SCOPED_TRACE(burst);
+        for (int i = 0; i < burst * 7; ++i, ++id)
+            AddRow(
+                {.id = id, .time = start + id * kSecond, .competitor = kSmith, .lap = 151, .leadLap = 151});
+        Settle();
+        EXPECT_EQ(list.GetItemCount(), static_cast<int>(LapCount(150) + id - 1000));
+        EXPECT_TRUE(LastRowVisible()) << "new passings followed";
+    }
+    // Scrolled away, a change of size does not bring the end back.
+    list.scrollToTop();
+    list.resize(900, 200);
+    AddRow({.id = id, .time = start + id * kSecond, .competitor = kJones, .lap = 151, .leadLap = 151});
+    Settle();
+    EXPECT_EQ(TopRow(), 0);
+    EXPECT_FALSE(list.IsFollowingEnd());
 }
 
 TEST_F(PassingListTest, FilteredListShowsTheChosenCompetitorAndTheFlags) {
