@@ -15,17 +15,23 @@
 //                                 passings_per_s is the rate, lag_ms how long after the last one
 //                                 every view showed it (the passing list its row, the lap chart its
 //                                 box, each view painted since)
+//   BM_TimingPageClickLatency/N   500 passings a second as above, and every 100 ms a click on a row
+//                                 of the result list queued as the window system queues one:
+//                                 click_ms (median and max) from the click queued to the list
+//                                 handling it, shown_ms to the list's next paint (the row selected)
 //   BM_TimingPageMemory/N         rss_mb, the program's resident memory with the page loaded with
 //                                 N passings and 2,000 more fed live
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -36,6 +42,7 @@
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
 #include "console/passings/PassingListCtrl.h"
+#include "console/passings/PassingsArea.h"
 #include "console/resultcontrols/Lapchart.h"
 #include "console/timing/LapchartFormView.h"
 #include "console/timing/PassingView.h"
@@ -125,6 +132,10 @@ public:
             m_byPosition[car.position] = car.id;
 
         m_look.Initialize();
+        // The passing list, as the console's page sets its panel up.
+        if (auto* view =
+                dynamic_cast<CPassingView*>(m_panel.GetFrame()->GetView(CTimingFrameWnd::kPassingPane)))
+            InstallPassingsArea(*view);
         m_panel.Initialize(&m_look, &m_client, nullptr);
         m_panel.OnInitDialog();
         m_panel.resize(1280, 760);
@@ -199,6 +210,7 @@ public:
             QApplication::processEvents();
     }
     int GetPaints() const { return m_pacer.GetPaints(m_panel.window()); }
+    CResultListCtrl* GetResultList() const { return m_resultView->GetList(); }
 
 private:
     static void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
@@ -283,9 +295,13 @@ void BM_TimingPageCpuPerPassing(benchmark::State& state) {
         QTimer pass;
         pass.setTimerType(Qt::PreciseTimer);
         pass.setInterval(1000 / kPerSecond);
+        QElapsedTimer since;
+        // As many as are due: a late timer does not lower the rate.
         QObject::connect(&pass, &QTimer::timeout, [&] {
-            page.Feed();
-            ++passings;
+            while (passings < since.elapsed() * kPerSecond / 1000) {
+                page.Feed();
+                ++passings;
+            }
         });
         QTimer::singleShot(kMilliseconds, &application, [] { QCoreApplication::exit(0); });
         const int paintsBefore = page.GetPaints();
@@ -293,6 +309,7 @@ void BM_TimingPageCpuPerPassing(benchmark::State& state) {
         QElapsedTimer wall;
         wall.start();
         application.Measure(true);
+        since.start();
         pass.start();
         application.exec();
         pass.stop();
@@ -364,6 +381,92 @@ BENCHMARK(BM_TimingPageSustainedRate)
     ->Arg(300000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Times each mouse press that reaches the watched widget, and the page's first paint after it.
+class ClickTimer : public QObject {
+public:
+    explicit ClickTimer(QWidget* viewport) : m_viewport(viewport) { m_viewport->installEventFilter(this); }
+    void Queue() {
+        const QPoint at(40, 5 + static_cast<int>(m_queued.size() % 5) * 20);
+        m_queued.push_back(m_clock.nsecsElapsed());
+        QCoreApplication::postEvent(m_viewport,
+                                    new QMouseEvent(QEvent::MouseButtonPress, at, m_viewport->mapToGlobal(at),
+                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            m_viewport, new QMouseEvent(QEvent::MouseButtonRelease, at, m_viewport->mapToGlobal(at),
+                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_viewport && event->type() == QEvent::MouseButtonPress &&
+            m_handled.size() < m_queued.size())
+            m_handled.push_back(m_clock.nsecsElapsed() - m_queued[m_handled.size()]);
+        if (watched == m_viewport && event->type() == QEvent::Paint && m_shown.size() < m_handled.size())
+            m_shown.push_back(m_clock.nsecsElapsed() - m_queued[m_shown.size()]);
+        return false;
+    }
+    static double Median(std::vector<qint64> values) {
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        return static_cast<double>(values[values.size() / 2]) / 1e6;
+    }
+    static double Max(const std::vector<qint64>& values) {
+        return values.empty() ? 0
+                              : static_cast<double>(*std::max_element(values.begin(), values.end())) / 1e6;
+    }
+    std::vector<qint64> m_queued;
+    std::vector<qint64> m_handled;
+    std::vector<qint64> m_shown;
+
+private:
+    QWidget* m_viewport;
+    QElapsedTimer m_clock{[] {
+        QElapsedTimer clock;
+        clock.start();
+        return clock;
+    }()};
+};
+
+void BM_TimingPageClickLatency(benchmark::State& state) {
+    TimedApplication& application = BenchApplication();
+    TimingPage page(static_cast<int>(state.range(0)));
+    if (!page.IsReady()) {
+        state.SkipWithError("the page did not load");
+        return;
+    }
+    constexpr int kPerSecond = 500;
+    ClickTimer clicks(page.GetResultList()->viewport());
+    long passings = 0;
+    for (auto _ : state) {
+        QTimer pass;
+        pass.setTimerType(Qt::PreciseTimer);
+        pass.setInterval(1000 / kPerSecond);
+        QElapsedTimer since;
+        QObject::connect(&pass, &QTimer::timeout, [&] {
+            while (passings < since.elapsed() * kPerSecond / 1000) {
+                page.Feed();
+                ++passings;
+            }
+        });
+        QTimer click;
+        click.setInterval(100);
+        QObject::connect(&click, &QTimer::timeout, [&] { clicks.Queue(); });
+        QTimer::singleShot(5000, &application, [] { QCoreApplication::exit(0); });
+        since.start();
+        pass.start();
+        click.start();
+        application.exec();
+        pass.stop();
+        click.stop();
+    }
+    state.counters["clicks"] = static_cast<double>(clicks.m_handled.size());
+    state.counters["passings"] = static_cast<double>(passings);
+    state.counters["click_ms_median"] = ClickTimer::Median(clicks.m_handled);
+    state.counters["click_ms_max"] = ClickTimer::Max(clicks.m_handled);
+    state.counters["shown_ms_median"] = ClickTimer::Median(clicks.m_shown);
+    state.counters["shown_ms_max"] = ClickTimer::Max(clicks.m_shown);
+}
+BENCHMARK(BM_TimingPageClickLatency)->Arg(300000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TimingPageMemory(benchmark::State& state) {
     BenchApplication();
