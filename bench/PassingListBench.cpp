@@ -96,8 +96,10 @@ void BM_PassingListAppendOneOf50000(benchmark::State& state) {
 }
 BENCHMARK(BM_PassingListAppendOneOf50000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// The same, each passing followed by the event loop's pass that lays the view out, follows the
-// end and paints it, as on a screen between two passings.
+// The same, each passing followed by the frame that shows it: the list lays the new row out and
+// follows the end (FlushRows, which the list's frame timer calls when the frame is due: called
+// here at once, so that the frame's wait is not counted), then the view paints, as on a screen
+// between two passings.
 void BM_PassingListAppendAndShowOneOf50000(benchmark::State& state) {
     BenchApplication();
     PassingListRig rig;
@@ -106,6 +108,7 @@ void BM_PassingListAppendAndShowOneOf50000(benchmark::State& state) {
         ++id;
         rig.Send(LapRowMessage::kLapRowAdd,
                  Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
+        rig.list.FlushRows();
         while (rig.list.IsFollowPending())
             QApplication::processEvents();
         rig.list.viewport()->repaint();

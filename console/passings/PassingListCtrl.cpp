@@ -1,5 +1,6 @@
 #include "console/passings/PassingListCtrl.h"
 
+#include <QtCore/QThread>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
@@ -201,6 +202,11 @@ void CPassingListCtrl::OnPassingsReloaded() {
 
 void CPassingListCtrl::OnPassingsWaiting() {
     QRV_TRY {
+        // Without a running event loop nothing would take the rows in later: now, then.
+        if (QThread::currentThread()->loopLevel() == 0) {
+            FlushRows();
+            return;
+        }
         if (m_flushTimer.isActive())
             return;
         // Every passing that comes meanwhile is laid out with this one.
@@ -281,11 +287,14 @@ void CPassingListCtrl::PaintSeparators() {
 
 void CPassingListCtrl::scrollContentsBy(int dx, int dy) {
     CQRVListCtrl::scrollContentsBy(dx, dy);
-    // Read from the scroll bar, which counts rows: the list follows while its end is in sight.
-    if (dy != 0)
+    // Read from the scroll bar, which counts rows: the list follows while its end is in sight. The
+    // rows a page holds are taken from the range, which a change of size sets before the value.
+    if (dy != 0) {
+        const QScrollBar* bar = verticalScrollBar();
+        const int count = m_model->GetCount();
         m_followEnd = m_model->ShowAllPassings() &&
-                      CPassingFollow::EndInSight(verticalScrollBar()->value(),
-                                                 verticalScrollBar()->pageStep(), m_model->GetCount());
+                      CPassingFollow::EndInSight(bar->value(), count - bar->maximum(), count);
+    }
     // The lines go with the rows: the page is painted afresh.
     if (dy != 0)
         viewport()->update();

@@ -412,18 +412,20 @@ TEST_F(UserInterfaceModuleTest, ABurstIsPostedOnceAndATurnEndsWhenItsBudgetIsSpe
     constexpr int kBurst = 50;
     for (int value = 1; value <= kBurst; ++value)
         Push(kNote, 0x38, 0, 0, value);
+    // The probe hears the module list too: it may come within the burst.
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
     while (m_callback.GetWaitingCount() < kBurst && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
-    ASSERT_EQ(m_callback.GetWaitingCount(), static_cast<size_t>(kBurst));
+    const size_t waiting = m_callback.GetWaitingCount();
+    ASSERT_GE(waiting, static_cast<size_t>(kBurst));
     EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeModuleWaiting), postsBefore + 1)
         << "one post for the whole burst";
 
     // A spent budget ends the turn after one message, and what is left is posted anew.
     m_callback.SetTurnBudget(std::chrono::nanoseconds(0));
     m_callback.ProcessConsoleMessage();
-    EXPECT_EQ(received(), 1u);
-    EXPECT_EQ(m_callback.GetWaitingCount(), static_cast<size_t>(kBurst - 1));
+    EXPECT_LE(received(), 1u);
+    EXPECT_EQ(m_callback.GetWaitingCount(), waiting - 1);
     EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeModuleWaiting), postsBefore + 2);
 
     // A turn with room takes the rest in order, and nothing is left to post.

@@ -4,7 +4,9 @@
 // scrolling), and the export and print-out read back as files (python's csv and html.parser,
 // pdftotext).
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
@@ -142,14 +144,34 @@ TEST_F(PassingListTest, ALoadShowsTheEndWhateverTheSizeAndFollowsNewPassings) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(LastRowVisible()) << "the end stays in sight";
     }
+    // Bursts inside a running event loop, as the console gets them: each burst is laid out in
+    // one go once a frame has passed.
     DWORD id = 1000;
     const QRVTIME start = kTen + 200 * 60 * kSecond;
     for (int burst = 1; burst <= 3; ++burst) {
         SCOPED_TRACE(burst);
-        for (int i = 0; i < burst * 7; ++i, ++id)
-            AddRow(
-                {.id = id, .time = start + id * kSecond, .competitor = kSmith, .lap = 151, .leadLap = 151});
-        Settle();
+        QEventLoop loop;
+        bool fed = false;
+        bool waited = false;
+        QTimer::singleShot(0, &loop, [&] {
+            for (int i = 0; i < burst * 7; ++i, ++id)
+                AddRow({.id = id,
+                        .time = start + id * kSecond,
+                        .competitor = kSmith,
+                        .lap = 151,
+                        .leadLap = 151});
+            waited = list.IsFollowPending();
+            fed = true;
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (fed && !list.IsFollowPending())
+                loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(waited) << "the burst waited for its frame";
         EXPECT_EQ(list.GetItemCount(), static_cast<int>(LapCount(150) + id - 1000));
         EXPECT_TRUE(LastRowVisible()) << "new passings followed";
     }
