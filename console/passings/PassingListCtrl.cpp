@@ -51,10 +51,7 @@ CPassingListCtrl::CPassingListCtrl(QWidget* parent)
         connect(&m_dragTimer, &QTimer::timeout, this, &CPassingListCtrl::OnDragTimer);
         m_flushTimer.setSingleShot(true);
         m_flushTimer.setTimerType(Qt::PreciseTimer);
-        connect(&m_flushTimer, &QTimer::timeout, this, [this] {
-            QRVRunOutermost(
-                "CPassingListCtrl::FlushRows()", [this] { FlushRows(); }, ReportTo("Tarvex: error"));
-        });
+        connect(&m_flushTimer, &QTimer::timeout, this, &CPassingListCtrl::OnFlushTimer);
     }
     QRV_CATCH("CPassingListCtrl::CPassingListCtrl()")
 }
@@ -219,6 +216,11 @@ void CPassingListCtrl::OnPassingsWaiting() {
         m_flushTimer.start(static_cast<int>(wait.count()));
     }
     QRV_CATCH("CPassingListCtrl::OnPassingsWaiting()")
+}
+
+void CPassingListCtrl::OnFlushTimer() {
+    QRVRunOutermost(
+        "CPassingListCtrl::OnFlushTimer()", [this] { FlushRows(); }, ReportTo("Tarvex: error"));
 }
 
 void CPassingListCtrl::FlushRows() {

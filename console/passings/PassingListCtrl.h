@@ -136,6 +136,7 @@ private:
     void FollowLater();
     void PaintSeparators();
     void OnDragTimer();
+    void OnFlushTimer();
     CLauncherPrompter& Prompter() const;
     bool Ask(const char* textKey, const char* titleKey);
     const CBaseCompetitor* CompetitorOf(const CRMLapViewRow& row) const;
