@@ -346,7 +346,6 @@ void BM_TimingPageSustainedRate(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer wall;
         wall.start();
-        bool feeding = true;
         QTimer turn;
         turn.setInterval(0);
         QObject::connect(&turn, &QTimer::timeout, [&] {
@@ -357,18 +356,22 @@ void BM_TimingPageSustainedRate(benchmark::State& state) {
                 ++passings;
             }
             if (wall.elapsed() >= kMilliseconds) {
-                feeding = false;
                 turn.stop();
+                QCoreApplication::exit(0);
             }
         });
         turn.start();
-        while (feeding)
-            application.processEvents(QEventLoop::AllEvents);
+        application.exec();
         seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
         QElapsedTimer lag;
         lag.start();
-        while (!page.IsCurrent() && lag.elapsed() < 60000)
-            application.processEvents(QEventLoop::AllEvents);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (page.IsCurrent() || lag.elapsed() >= 60000)
+                QCoreApplication::exit(0);
+        });
+        poll.start(0);
+        application.exec();
         lagMs = static_cast<double>(lag.nsecsElapsed()) / 1e6;
     }
     state.counters["passings_per_s"] = static_cast<double>(passings) / seconds;
@@ -477,11 +480,13 @@ void BM_TimingPageMemory(benchmark::State& state) {
             state.SkipWithError("the page did not load");
             return;
         }
-        for (int i = 0; i < 2000; ++i) {
-            page.Feed();
-            if (i % 50 == 0)
-                QApplication::processEvents();
-        }
+        InEventLoop([&] {
+            for (int i = 0; i < 2000; ++i) {
+                page.Feed();
+                if (i % 50 == 0)
+                    QApplication::processEvents();
+            }
+        });
         page.Settle();
         rss = ResidentMegabytes();
     }
