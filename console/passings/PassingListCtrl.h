@@ -7,7 +7,7 @@
 // What the window adds: it follows new passings only while the end of the list was in sight
 // (CPassingFollow), and keeps following while the window changes its size (a load at start-up is
 // laid out before the window has its final size); new passings enter the list together, at most
-// once a frame and not more often than the list can lay its rows out in 4% of the time, so
+// once a frame and not more often than the list can lay its rows out in 2% of the time, so
 // that a passing costs the same however many rows the list holds; in a race a black line separates the
 // leader's laps; the column layout is kept under "OperatorPassingListCtrl"; SelectPassing selects and shows a
 // passing (the lap chart's click); export and print under the title "group - run - Passings"; a flag row or a
@@ -52,7 +52,7 @@ public:
     // New passings wait at least this long for the rows before them to be laid out...
     static constexpr std::chrono::milliseconds kFrame{16};
     // ...and this many times as long as that layout took.
-    static constexpr int kLayoutShare = 25;
+    static constexpr int kLayoutShare = 50;
 
     explicit CPassingListCtrl(QWidget* parent = nullptr);
     // Keeps the column layout.
