@@ -3,6 +3,8 @@
 // benchmarks that measure how busy the user-interface thread is.
 #pragma once
 
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -38,6 +40,18 @@ private:
     int m_depth = 0;
     bool m_measuring = false;
 };
+
+// Runs `work` from inside a running event loop, as the console's windows always run (some of them
+// put off work to the loop's next turns only while one runs).
+template <class Work>
+void InEventLoop(Work work) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        work();
+        loop.quit();
+    });
+    loop.exec();
+}
 
 // Made on first use, offscreen unless QT_QPA_PLATFORM says otherwise.
 inline TimedApplication& BenchApplication() {

@@ -1,7 +1,7 @@
 // The passing list of the timing window over a run of 50,000 lap rows (offscreen, shown as the
-// passing view shows it): one new passing arriving as the result manager sends it (a lap row of
-// the run's lap view), which only grows the list (no full refresh), and the rebuild of the list
-// filtered on one competitor of fifty.
+// passing view shows it, inside a running event loop as in the console): one new passing arriving
+// as the result manager sends it (a lap row of the run's lap view), which waits for the list's
+// next frame (no full refresh), and the rebuild of the list filtered on one competitor of fifty.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -86,30 +86,38 @@ void BM_PassingListAppendOneOf50000(benchmark::State& state) {
     }
     DWORD id = kRows;
     const int refreshes = rig.list.GetModel()->GetFullRefreshes();
-    for (auto _ : state) {
-        ++id;
-        rig.Send(LapRowMessage::kLapRowAdd,
-                 Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
-    }
+    InEventLoop([&] {
+        for (auto _ : state) {
+            ++id;
+            rig.Send(LapRowMessage::kLapRowAdd,
+                     Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
+        }
+        rig.list.FlushRows();
+    });
     state.counters["full_refreshes"] = rig.list.GetModel()->GetFullRefreshes() - refreshes;
     state.counters["rows"] = rig.list.GetItemCount();
 }
 BENCHMARK(BM_PassingListAppendOneOf50000)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
-// The same, each passing followed by the event loop's pass that lays the view out, follows the
-// end and paints it, as on a screen between two passings.
+// The same, each passing followed by the frame that shows it: the list lays the new row out and
+// follows the end (FlushRows, which the list's frame timer calls when the frame is due: called
+// here at once, so that the frame's wait is not counted), then the view paints, as on a screen
+// between two passings.
 void BM_PassingListAppendAndShowOneOf50000(benchmark::State& state) {
     BenchApplication();
     PassingListRig rig;
     DWORD id = kRows;
-    for (auto _ : state) {
-        ++id;
-        rig.Send(LapRowMessage::kLapRowAdd,
-                 Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
-        while (rig.list.IsFollowPending())
-            QApplication::processEvents();
-        rig.list.viewport()->repaint();
-    }
+    InEventLoop([&] {
+        for (auto _ : state) {
+            ++id;
+            rig.Send(LapRowMessage::kLapRowAdd,
+                     Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
+            rig.list.FlushRows();
+            while (rig.list.IsFollowPending())
+                QApplication::processEvents();
+            rig.list.viewport()->repaint();
+        }
+    });
     state.counters["rows"] = rig.list.GetItemCount();
 }
 BENCHMARK(BM_PassingListAppendAndShowOneOf50000)->Iterations(500)->Unit(benchmark::kMicrosecond);

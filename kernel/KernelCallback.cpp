@@ -14,11 +14,18 @@ CKernelCallback::~CKernelCallback() {
 
 void CKernelCallback::PushModule(CModuleContainer* container) {
     QRV_TRY {
+        bool post = false;
         {
             platform::MutexLock lock(m_queueMutex);
             m_moduleQueue.push_back(container);
+            post = !m_posted;
+            m_posted = true;
         }
-        PostMessage(kWindowCodeModuleWaiting, 0);
+        if (post && PostMessage(kWindowCodeModuleWaiting, 0) == 0) {
+            // Nothing was posted (no window yet): the next message tries again.
+            platform::MutexLock lock(m_queueMutex);
+            m_posted = false;
+        }
     }
     QRV_CATCH("CKernelCallback::PushModule()")
 }
@@ -37,10 +44,43 @@ CModuleContainer* CKernelCallback::PopModule() {
 
 void CKernelCallback::ProcessConsoleMessage() {
     QRV_TRY {
-        while (CModuleContainer* container = PopModule())
-            container->ProcessWaitingMessage();
+        {
+            // From here on a new message needs a post of its own.
+            platform::MutexLock lock(m_queueMutex);
+            m_posted = false;
+        }
+        const auto end = std::chrono::steady_clock::now() + GetTurnBudget();
+        try {
+            while (CModuleContainer* container = PopModule()) {
+                container->ProcessWaitingMessage();
+                if (std::chrono::steady_clock::now() >= end)
+                    break;
+            }
+        } catch (...) {
+            PostForWaiting();
+            throw;
+        }
+        PostForWaiting();
     }
     QRV_CATCH("CKernelCallback::ProcessConsoleMessage()")
+}
+
+void CKernelCallback::PostForWaiting() {
+    {
+        platform::MutexLock lock(m_queueMutex);
+        if (m_moduleQueue.empty() || m_posted)
+            return;
+        m_posted = true;
+    }
+    if (PostMessage(kWindowCodeModuleWaiting, 0) == 0) {
+        platform::MutexLock lock(m_queueMutex);
+        m_posted = false;
+    }
+}
+
+std::size_t CKernelCallback::GetWaitingCount() {
+    platform::MutexLock lock(m_queueMutex);
+    return m_moduleQueue.size();
 }
 
 int CKernelCallback::PostMessage(DWORD code, DWORD value) {

@@ -9,6 +9,13 @@
 // The program creates the callback before its kernel, hands it to CreateKernel and destroys it
 // after the kernel. It implements ShowError, CreateDockableWindow and PostWindowMessage.
 //
+// A burst of messages for user-interface modules costs one post, not one a message: window code 1
+// is posted when the first message comes and not again until the user-interface thread has taken
+// up the queue. That thread then works through the queue for at most GetTurnBudget() and posts
+// code 1 anew for what is left, so that the windows paint and the operator's input is answered
+// between two turns however fast the messages come, while every message of a burst that fits
+// into the turn is handled before the next paint.
+//
 // Ownership: the module queue holds containers it does not own; a container takes itself out of
 // the queue when it is destroyed.
 // Threads: PushModule and PostMessage run on any thread; PopModule and ProcessConsoleMessage on
@@ -17,6 +24,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -66,14 +75,22 @@ public:
     // Handed to every post as its first parameter.
     void SetMessageParameter(std::uintptr_t parameter) { m_messageParameter.store(parameter); }
 
+    // The longest the user-interface thread works through the queue in one turn of its event loop.
+    static constexpr std::chrono::milliseconds kTurnBudget{16};
+
     // A user-interface module has a message waiting: queues its container once for it and posts
-    // window code 1.
+    // window code 1 unless a post is on its way already.
     void PushModule(CModuleContainer* container);
     // The front container, or null when none waits.
     CModuleContainer* PopModule();
-    // Lets every waiting container process one message each, until none waits. The
+    // Lets the waiting containers process one message each, oldest first, until none waits or
+    // the turn budget is spent; then posts window code 1 again for what still waits. The
     // user-interface thread calls it for window code 1.
     void ProcessConsoleMessage();
+    void SetTurnBudget(std::chrono::nanoseconds budget) { m_turnBudget.store(budget.count()); }
+    std::chrono::nanoseconds GetTurnBudget() const { return std::chrono::nanoseconds(m_turnBudget.load()); }
+    // How many messages wait for the user-interface thread.
+    std::size_t GetWaitingCount();
     // Posts window message kWindowMessageBase + code with the message parameter and `value`, and
     // returns what the post returns; 0 and nothing posted when no window is set or code > 9.
     int PostMessage(DWORD code, DWORD value);
@@ -89,10 +106,18 @@ protected:
                                   DWORD value) = 0;
 
 private:
+    // Posts window code 1 when messages wait and no post is on its way.
+    void PostForWaiting();
+
     std::atomic<void*> m_window{nullptr};
     std::atomic<std::uintptr_t> m_messageParameter{0};
+
+    std::atomic<long long> m_turnBudget{std::chrono::nanoseconds(kTurnBudget).count()};
 
     platform::Mutex m_queueMutex;
     // One entry per waiting message, oldest first.
     std::deque<CModuleContainer*> m_moduleQueue GUARDED_BY(m_queueMutex);
+    // Window code 1 has been posted and the user-interface thread has not taken up the queue
+    // since.
+    bool m_posted GUARDED_BY(m_queueMutex) = false;
 };

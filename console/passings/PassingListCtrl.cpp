@@ -1,5 +1,6 @@
 #include "console/passings/PassingListCtrl.h"
 
+#include <QtCore/QThread>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
@@ -39,6 +40,7 @@ CPassingListCtrl::CPassingListCtrl(QWidget* parent)
         m_dragSource = true;
         m_dropTarget = true;
         m_model->SetHost(this);
+        m_model->SetDeferAppends(true);
         setModel(m_model);
         setSelectionMode(QAbstractItemView::ExtendedSelection);
         // The scroll bar counts rows: following the end reads it.
@@ -47,6 +49,9 @@ CPassingListCtrl::CPassingListCtrl(QWidget* parent)
         ListPicture::MakeMenuPictures(m_menuPictures);
         m_dragTimer.setInterval(CPassingDrag::kScrollPeriodMs);
         connect(&m_dragTimer, &QTimer::timeout, this, &CPassingListCtrl::OnDragTimer);
+        m_flushTimer.setSingleShot(true);
+        m_flushTimer.setTimerType(Qt::PreciseTimer);
+        connect(&m_flushTimer, &QTimer::timeout, this, &CPassingListCtrl::OnFlushTimer);
     }
     QRV_CATCH("CPassingListCtrl::CPassingListCtrl()")
 }
@@ -108,6 +113,7 @@ void CPassingListCtrl::ResetFilter() {
 
 void CPassingListCtrl::SelectPassing(DWORD rowId) {
     QRV_TRY {
+        FlushRows();
         clearSelection();
         const int index = m_model->FindPassing(rowId);
         if (index < 0)
@@ -169,13 +175,14 @@ void CPassingListCtrl::FollowLater() {
     });
 }
 
-void CPassingListCtrl::OnPassingsAppended(int before, int after) {
+void CPassingListCtrl::OnPassingsAppended(int before, int /*after*/) {
     QRV_TRY {
-        // Read from the scroll bar, which the view does not lay out for: one line a row.
-        const int top = verticalScrollBar()->value();
-        const int perPage = verticalScrollBar()->pageStep();
-        // Only while the operator has not scrolled away from the end.
-        if (before == 0 || m_followPending || CPassingFollow::EndInSight(top, perPage, after))
+        // The first rows of an empty list are shown from their end; later ones only while the end
+        // is in sight (m_followEnd, kept by every scroll): the layout that takes them in then
+        // moves the list to its end (updateGeometries).
+        if (before == 0)
+            m_followEnd = true;
+        if (!m_model->HasWaitingAppends() && m_followEnd)
             FollowLater();
     }
     QRV_CATCH("CPassingListCtrl::OnPassingsAppended()")
@@ -183,9 +190,67 @@ void CPassingListCtrl::OnPassingsAppended(int before, int after) {
 
 void CPassingListCtrl::OnPassingsReloaded() {
     QRV_TRY {
+        // A load shows the end; a filtered list stays where it is afterwards.
+        m_followEnd = m_model->ShowAllPassings();
         FollowLater();
     }
     QRV_CATCH("CPassingListCtrl::OnPassingsReloaded()")
+}
+
+void CPassingListCtrl::OnPassingsWaiting() {
+    QRV_TRY {
+        // Without a running event loop nothing would take the rows in later: now, then.
+        if (QThread::currentThread()->loopLevel() == 0) {
+            FlushRows();
+            return;
+        }
+        if (m_flushTimer.isActive())
+            return;
+        // Every passing that comes meanwhile is laid out with this one.
+        const std::chrono::nanoseconds interval =
+            std::max<std::chrono::nanoseconds>(kFrame, std::chrono::nanoseconds(kLayoutShare * m_layoutNs));
+        const std::chrono::nanoseconds waited(m_sinceFlush.isValid() ? m_sinceFlush.nsecsElapsed()
+                                                                     : interval.count());
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+            std::max<std::chrono::nanoseconds>(std::chrono::nanoseconds(0), interval - waited));
+        m_flushTimer.start(static_cast<int>(wait.count()));
+    }
+    QRV_CATCH("CPassingListCtrl::OnPassingsWaiting()")
+}
+
+void CPassingListCtrl::OnFlushTimer() {
+    QRVRunOutermost(
+        "CPassingListCtrl::OnFlushTimer()", [this] { FlushRows(); }, ReportTo("Tarvex: error"));
+}
+
+void CPassingListCtrl::FlushRows() {
+    QRV_TRY {
+        m_flushTimer.stop();
+        if (!m_model->HasWaitingAppends())
+            return;
+        QElapsedTimer spent;
+        spent.start();
+        m_model->FlushAppends();
+        // Laid out now, to know what it costs (the view lays out every row for new ones).
+        executeDelayedItemsLayout();
+        m_layoutNs = spent.nsecsElapsed();
+        m_sinceFlush.start();
+    }
+    QRV_CATCH("CPassingListCtrl::FlushRows()")
+}
+
+void CPassingListCtrl::updateGeometries() {
+    CQRVListCtrl::updateGeometries();
+    QRVRunOutermost(
+        "CPassingListCtrl::updateGeometries()",
+        [this] {
+            // New rows, or a smaller window: the end stays in sight while the list follows it.
+            QScrollBar* bar = verticalScrollBar();
+            if (m_followEnd && m_model->ShowAllPassings() && m_model->GetCount() > 0 &&
+                bar->value() != bar->maximum())
+                bar->setValue(bar->maximum());
+        },
+        ReportTo("Tarvex: error"));
 }
 
 // ---- painting ---------------------------------------------------------------------------------
@@ -224,6 +289,14 @@ void CPassingListCtrl::PaintSeparators() {
 
 void CPassingListCtrl::scrollContentsBy(int dx, int dy) {
     CQRVListCtrl::scrollContentsBy(dx, dy);
+    // Read from the scroll bar, which counts rows: the list follows while its end is in sight. The
+    // rows a page holds are taken from the range, which a change of size sets before the value.
+    if (dy != 0) {
+        const QScrollBar* bar = verticalScrollBar();
+        const int count = m_model->GetCount();
+        m_followEnd = m_model->ShowAllPassings() &&
+                      CPassingFollow::EndInSight(bar->value(), count - bar->maximum(), count);
+    }
     // The lines go with the rows: the page is painted afresh.
     if (dy != 0)
         viewport()->update();

@@ -5,9 +5,12 @@
 // (flag rows always show).
 //
 // What the window adds: it follows new passings only while the end of the list was in sight
-// (CPassingFollow); in a race a black line separates the leader's laps; the column layout is
-// kept under "OperatorPassingListCtrl"; SelectPassing selects and shows a passing (the lap
-// chart's click); export and print under the title "group - run - Passings"; a flag row or a
+// (CPassingFollow), and keeps following while the window changes its size (a load at start-up is
+// laid out before the window has its final size); new passings enter the list together, at most
+// once a frame and not more often than the list can lay its rows out in 2% of the time, so
+// that a passing costs the same however many rows the list holds; in a race a black line separates the
+// leader's laps; the column layout is kept under "OperatorPassingListCtrl"; SelectPassing selects and shows a
+// passing (the lap chart's click); export and print under the title "group - run - Passings"; a flag row or a
 // manual passing dragged onto another row takes that row's time plus or minus 1 ms
 // (CPassingDrag), the list scrolling while the pointer is held above or below the rows; editing
 // a selected flag row opens the flag time dialog (CFlagDialog).
@@ -24,7 +27,10 @@
 // client and the page are lent. Threads: the user-interface thread only.
 #pragma once
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -43,6 +49,10 @@ class CPassingListCtrl : public CQRVListCtrl, public CPassingListSlot, private C
 
 public:
     static constexpr const char* kLayoutName = "OperatorPassingListCtrl";
+    // New passings wait at least this long for the rows before them to be laid out...
+    static constexpr std::chrono::milliseconds kFrame{16};
+    // ...and this many times as long as that layout took.
+    static constexpr int kLayoutShare = 50;
 
     explicit CPassingListCtrl(QWidget* parent = nullptr);
     // Keeps the column layout.
@@ -96,8 +106,14 @@ public:
     void OnDragScroll(int viewportY);
     const QPixmap& GetDragImage() const { return m_dragImage; }
 
-    // Whether the list is to show its end once the new rows are laid out.
-    bool IsFollowPending() const { return m_followPending; }
+    // Whether new rows wait to be laid out, or the list is to show its end once they are.
+    bool IsFollowPending() const {
+        return m_followPending || m_flushTimer.isActive() || m_model->HasWaitingAppends();
+    }
+    // Whether the list keeps its end in sight: new passings and a change of size show the end.
+    bool IsFollowingEnd() const { return m_followEnd; }
+    // Lays out the passings that wait, now.
+    void FlushRows();
     // The viewport rows (0 = top visible) that got a separator line at the last paint.
     const std::vector<int>& GetPaintedSeparators() const { return m_paintedSeparators; }
 
@@ -107,17 +123,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     // ---- CPassingModelHost ----
     void OnPassingsAppended(int before, int after) override;
     void OnPassingsReloaded() override;
+    void OnPassingsWaiting() override;
 
     void FitColumns();
     void ShowLastRow();
     void FollowLater();
     void PaintSeparators();
     void OnDragTimer();
+    void OnFlushTimer();
     CLauncherPrompter& Prompter() const;
     bool Ask(const char* textKey, const char* titleKey);
     const CBaseCompetitor* CompetitorOf(const CRMLapViewRow& row) const;
@@ -136,5 +155,10 @@ private:
     QTimer m_dragTimer;
     bool m_layoutLoaded = false;
     bool m_followPending = false;
+    bool m_followEnd = true;
+    QTimer m_flushTimer;
+    // Since the last layout of new rows, and how long it took.
+    QElapsedTimer m_sinceFlush;
+    qint64 m_layoutNs = 0;
     std::vector<int> m_paintedSeparators;
 };

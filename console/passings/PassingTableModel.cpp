@@ -137,6 +137,9 @@ int CPassingTableModel::FindPassing(DWORD rowId) const {
 }
 
 void CPassingTableModel::SetCount(int count) {
+    // A count brought up to date takes the rows held back with it.
+    if (count == SourceCount())
+        m_waitingAppends = false;
     if (count > m_count) {
         beginInsertRows(QModelIndex(), m_count, count - 1);
         m_count = count;
@@ -146,6 +149,19 @@ void CPassingTableModel::SetCount(int count) {
         m_count = count;
         endRemoveRows();
     }
+}
+
+void CPassingTableModel::FlushAppends() {
+    QRV_TRY {
+        if (!m_waitingAppends)
+            return;
+        m_waitingAppends = false;
+        const int before = m_count;
+        SetCount(SourceCount());
+        if (m_filter.empty() && m_host != nullptr && m_count > before)
+            m_host->OnPassingsAppended(before, m_count);
+    }
+    QRV_CATCH("CPassingTableModel::FlushAppends()")
 }
 
 void CPassingTableModel::InvalidateAll() {
@@ -188,6 +204,18 @@ int CPassingTableModel::rowCount(const QModelIndex& parent) const {
 
 int CPassingTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : CPassingCells::kColumnCount;
+}
+
+QModelIndex CPassingTableModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || row < 0 || row >= m_count || column < 0 || column >= CPassingCells::kColumnCount)
+        return {};
+    return createIndex(row, column);
+}
+
+Qt::ItemFlags CPassingTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != this)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
 QVariant CPassingTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -291,10 +319,19 @@ void CPassingTableModel::OnNotifyAdd(CRMLapView* lapView, CRMLapViewRow* row) {
             return;
         if (!m_filter.empty()) {
             // An earlier row inserted out of sequence comes with the rows it moved (a change).
-            if (ShowPassing(*row)) {
-                m_filtered.push_back(row->GetID());
+            if (!ShowPassing(*row))
+                return;
+            m_filtered.push_back(row->GetID());
+            if (!m_deferAppends) {
                 SetCount(SourceCount());
+                return;
             }
+        }
+        if (m_deferAppends) {
+            const bool first = !m_waitingAppends;
+            m_waitingAppends = true;
+            if (first && m_host != nullptr)
+                m_host->OnPassingsWaiting();
             return;
         }
         const int before = m_count;

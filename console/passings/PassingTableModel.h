@@ -13,7 +13,10 @@
 // searching the view; a changed best repaints the list.
 //
 // What the list does with new rows (following the end) is its host's decision
-// (CPassingModelHost, CPassingFollow).
+// (CPassingModelHost, CPassingFollow). A host that shows the rows on screen may have new rows held
+// back (SetDeferAppends): the count then grows only when the host calls FlushAppends, once for
+// every passing that came meanwhile, so that a view lays its rows out once a frame and not once
+// a passing.
 //
 // Ownership: the client owns the lap view and the results view; the model observes both without
 // owning them and detaches when it disconnects or goes. The run is lent while connected.
@@ -39,6 +42,8 @@ public:
     virtual void OnPassingsAppended(int before, int after) = 0;
     // The rows were loaded or rebuilt (a load, a filter).
     virtual void OnPassingsReloaded() = 0;
+    // New rows are held back until FlushAppends (only while appends are deferred).
+    virtual void OnPassingsWaiting() {}
 
 protected:
     ~CPassingModelHost() = default;
@@ -65,6 +70,11 @@ public:
 
     void SetClient(CRMComm* client) { m_client = client; }
     void SetHost(CPassingModelHost* host) { m_host = host; }
+    // Whether new rows wait for FlushAppends (off: the count follows every new row at once).
+    void SetDeferAppends(bool defer) { m_deferAppends = defer; }
+    // The rows held back enter the count (the host hears OnPassingsAppended without a filter).
+    void FlushAppends();
+    bool HasWaitingAppends() const { return m_waitingAppends; }
 
     // Observes the run's lap view and its results view.
     void Connect(CBaseRun* run);
@@ -97,6 +107,9 @@ public:
     // ---- the table ----
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    // A view lays out every row with these two: they answer from the count alone.
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
@@ -132,6 +145,8 @@ private:
     std::vector<DWORD> m_filtered;
     int m_count = 0;
     int m_fullRefreshes = 0;
+    bool m_deferAppends = false;
+    bool m_waitingAppends = false;
     // The facts of the row last read: a view asks for several roles of each cell in turn. Any
     // notice of the lap view or the results view makes it stale.
     struct SCachedFacts {

@@ -386,16 +386,36 @@ bool CRMLapchartLap::UpdateScreenRect(int horizontal, int vertical) {
     m_screen = m_rect.Moved(-horizontal, -vertical);
     const bool inView = m_vertical ? !(m_screen.bottom < 0 || m_screen.top > m_chart->GetClientHeight())
                                    : !(m_screen.right < 0 || m_screen.left > m_chart->GetClientWidth());
-    if (inView)
-        for (const auto& box : m_boxes)
-            box->UpdateScreenRect(-m_screen.left, -m_screen.top);
+    if (inView) {
+        const auto [first, end] =
+            BoxesIn({0, 0, m_chart->GetClientWidth() + 1, m_chart->GetClientHeight() + 1});
+        for (int i = first; i < end; ++i)
+            m_boxes[static_cast<size_t>(i)]->UpdateScreenRect(-m_screen.left, -m_screen.top);
+    }
     return inView;
 }
 
+std::pair<int, int> CRMLapchartLap::BoxesIn(const SChartRect& area) const {
+    // The boxes lie line by line along the scroll axis, so their places grow along it: a column of
+    // a whole practice session only looks at the boxes that can show.
+    const int offset = m_vertical ? m_screen.top : m_screen.left;
+    const int from = (m_vertical ? area.top : area.left) - offset;
+    const int to = (m_vertical ? area.bottom : area.right) - offset;
+    const auto first =
+        std::partition_point(m_boxes.begin(), m_boxes.end(), [&](const std::unique_ptr<CRMLapPassing>& box) {
+            return (m_vertical ? box->GetPlace().bottom : box->GetPlace().right) <= from;
+        });
+    auto end = first;
+    while (end != m_boxes.end() && (m_vertical ? (*end)->GetPlace().top : (*end)->GetPlace().left) < to)
+        ++end;
+    return {static_cast<int>(first - m_boxes.begin()), static_cast<int>(end - m_boxes.begin())};
+}
+
 CRMLapPassing* CRMLapchartLap::GetFocusedPassing(int x, int y) const {
-    for (const auto& box : m_boxes)
-        if (box->GetScreenRect().Contains(x, y))
-            return box.get();
+    const auto [first, end] = BoxesIn({x, y, x + 1, y + 1});
+    for (int i = first; i < end; ++i)
+        if (m_boxes[static_cast<size_t>(i)]->GetScreenRect().Contains(x, y))
+            return m_boxes[static_cast<size_t>(i)].get();
     return nullptr;
 }
 
@@ -455,9 +475,10 @@ void CRMLapchartLap::DrawLap(QPainter& dc, const SChartRect& clip) const {
         dc.drawText(r.ToQRect(), Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine,
                     QString::number(m_counted));
         dc.restore();
-        for (const auto& box : m_boxes)
-            if (box->GetScreenRect().Intersects(clip))
-                box->DrawPassing(dc);
+        const auto [first, end] = BoxesIn(clip);
+        for (int i = first; i < end; ++i)
+            if (m_boxes[static_cast<size_t>(i)]->GetScreenRect().Intersects(clip))
+                m_boxes[static_cast<size_t>(i)]->DrawPassing(dc);
     }
     QRV_CATCH("CRMLapchartLap::DrawLap()")
 }

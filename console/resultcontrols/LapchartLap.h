@@ -20,6 +20,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "console/resultcontrols/ChartGeometry.h"
@@ -124,6 +125,9 @@ public:
     void GetNewHorizontalPosition(int& x, int& y);
     CRMLapPassing* GetFocusedPassing(int x, int y) const;
     void DrawLap(QPainter& dc, const SChartRect& clip) const;
+    // The boxes [first, end) whose places can meet `area` (screen coordinates); only their screen
+    // rectangles are kept up to date while the column shows.
+    std::pair<int, int> BoxesIn(const SChartRect& area) const;
 
     // A box's counted mark changed while the column holds it.
     void AdjustCounted(int delta) { m_counted += delta; }

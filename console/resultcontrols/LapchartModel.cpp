@@ -84,6 +84,7 @@ void CRMLapchartModel::OnNotifyRemove(CRMLapViewRow* row) {
         if (box == nullptr)
             return;
         if (CRMLapchartLap* column = box->GetColumn()) {
+            Touch(column->GetLapNumber());
             std::unique_ptr<CRMLapPassing> taken = column->RemovePassing(box);
             ForgetBox(taken.get());
         }
@@ -116,6 +117,8 @@ void CRMLapchartModel::ModifyLapViewRow(CRMLapViewRow* row) {
         if (!box->UpdatePassing(row))
             return;
         CRMLapchartLap* column = box->GetColumn();
+        if (column != nullptr)
+            Touch(column->GetLapNumber());
         std::unique_ptr<CRMLapPassing> taken = column != nullptr ? column->RemovePassing(box) : nullptr;
         if (taken != nullptr)
             GetLap(row->GetLeaderLap(), false)->AddPassing(std::move(taken));
@@ -130,8 +133,10 @@ CRMLapchartLap* CRMLapchartModel::GetLap(int lapNumber, bool placeNow) {
         while (GetLapCount() <= lapNumber) {
             auto column = std::make_unique<CRMLapchartLap>();
             column->Initialize(this, GetLapCount(), m_clientWidth, m_clientHeight);
+            Touch(GetLapCount());
             m_laps.push_back(std::move(column));
         }
+        Touch(lapNumber);
         if (placeNow)
             UpdatePositionsFromLap(lapNumber);
         return m_laps[static_cast<size_t>(lapNumber)].get();
@@ -155,8 +160,15 @@ void CRMLapchartModel::ClipVisibleRange() {
     }
 }
 
+void CRMLapchartModel::Touch(int index) {
+    // Most passings go into the newest column: it is listed once.
+    if (m_touched.empty() || m_touched.back() != index)
+        m_touched.push_back(index);
+}
+
 void CRMLapchartModel::ClearLapVector() {
     m_laps.clear();
+    m_touched.clear();
     m_boxes.clear();
     m_focused = nullptr;
 }
@@ -207,7 +219,7 @@ void CRMLapchartModel::UpdateLaps(bool relayoutAll, bool follow) {
         const bool followEnd =
             m_scrollExtent - GetViewLength() < GetPosition() + kFollowSlack || (relayoutAll && follow);
         int changedFrom = -1;
-        for (int i = 0; i < GetLapCount(); ++i) {
+        const auto update = [&](int i) {
             CRMLapchartLap& column = *m_laps[static_cast<size_t>(i)];
             bool extentChanged = false;
             if (relayoutAll) {
@@ -219,10 +231,22 @@ void CRMLapchartModel::UpdateLaps(bool relayoutAll, bool follow) {
             } else {
                 extentChanged = column.IsExtentChanged();
             }
-            if (extentChanged && changedFrom < 0)
+            if (extentChanged && (changedFrom < 0 || i < changedFrom))
                 changedFrom = i;
             column.ClearUpdated();
+        };
+        if (relayoutAll) {
+            for (int i = 0; i < GetLapCount(); ++i)
+                update(i);
+        } else {
+            // Only the columns that rows went into or out of can have changed.
+            std::sort(m_touched.begin(), m_touched.end());
+            m_touched.erase(std::unique(m_touched.begin(), m_touched.end()), m_touched.end());
+            for (int i : m_touched)
+                if (i >= 0 && i < GetLapCount())
+                    update(i);
         }
+        m_touched.clear();
         bool relayout = relayoutAll;
         if (changedFrom >= 0) {
             UpdatePositionsFromLap(changedFrom);
@@ -263,7 +287,14 @@ void CRMLapchartModel::SetScrollPosition(int position) {
         SetPosition(position);
         m_firstVisible = -1;
         m_endVisible = -1;
-        for (int i = 0; i < GetLapCount(); ++i) {
+        // The columns lie in order along the scroll axis: those that end before the view are
+        // skipped without a look (their screen places are read only while they show).
+        const int axis = GetPosition();
+        const auto first = std::partition_point(m_laps.begin(), m_laps.end(),
+                                                [axis](const std::unique_ptr<CRMLapchartLap>& column) {
+                                                    return column->GetFarEdge() - axis < 0;
+                                                });
+        for (int i = static_cast<int>(first - m_laps.begin()); i < GetLapCount(); ++i) {
             const bool inView = m_laps[static_cast<size_t>(i)]->UpdateScreenRect(m_horizontal, m_vertical);
             if (inView && m_firstVisible < 0) {
                 m_firstVisible = i;

@@ -129,6 +129,8 @@ public:
 
 private:
     SChartScrollBar& AxisBar() { return IsVertical() ? m_vBar : m_hBar; }
+    // A column that rows went into or out of, for the next UpdateLaps.
+    void Touch(int index);
     void SetPosition(int position) { (IsVertical() ? m_vertical : m_horizontal) = position; }
     void ClipVisibleRange();
 
@@ -137,6 +139,8 @@ private:
     DWORD m_flags = 0;
     std::vector<std::unique_ptr<CRMLapchartLap>> m_laps;
     std::map<DWORD, CRMLapPassing*> m_boxes;
+    // The columns changed since the last UpdateLaps (indices, in the order touched).
+    std::vector<int> m_touched;
     QImage m_tiles;
     int m_clientWidth = 0;
     int m_clientHeight = 0;

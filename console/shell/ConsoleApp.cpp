@@ -19,6 +19,7 @@
 #include "console/shell/StopSignals.h"
 #include "console/shell/Tarvex.h"
 #include "controls/KeyEventFilter.h"
+#include "controls/PaintPacer.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
@@ -128,6 +129,9 @@ bool CConsoleApp::InitInstance() {
         // Message boxes show their captions whole.
         m_titleFit = std::make_unique<CTitleFitFilter>();
         m_titleFit->Install();
+        // Passings at hundreds a second paint each window once a frame, not once a passing.
+        m_paintPacer = std::make_unique<CPaintPacer>();
+        m_paintPacer->Install();
 
         m_frame = std::make_unique<CMainFrame>();
         m_frame->Initialize(this, m_kernel.get(), m_look.get());
@@ -273,6 +277,10 @@ int CConsoleApp::ExitInstance() {
         }
         m_frame.reset();
         CTarvex::SetPageFactory(nullptr);
+        if (m_paintPacer) {
+            m_paintPacer->Uninstall();
+            m_paintPacer.reset();
+        }
         if (m_keyFilter) {
             m_keyFilter->Uninstall();
             m_keyFilter.reset();

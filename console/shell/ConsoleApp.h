@@ -38,6 +38,7 @@ struct SConsoleAreaRegistry;
 class CKernelInterface;
 class CKeyEventFilter;
 class CTitleFitFilter;
+class CPaintPacer;
 class CMainFrame;
 class CProfile;
 class CQRVInterface;
@@ -178,6 +179,7 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<CKeyEventFilter> m_keyFilter;
     std::unique_ptr<CTitleFitFilter> m_titleFit;
+    std::unique_ptr<CPaintPacer> m_paintPacer;
     std::string m_iniName;
     std::filesystem::path m_helpFolder;
     CServerLauncher::Result m_launch;

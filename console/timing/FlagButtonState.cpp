@@ -2,15 +2,12 @@
 
 #include "datamodel/LapRowWire.h"
 
-CFlagButtonState::Flag CFlagButtonState::CurrentFlag(std::span<const DWORD> rowFlags) {
-    for (auto row = rowFlags.rbegin(); row != rowFlags.rend(); ++row) {
-        SLapRowWire wire;
-        wire.flags = *row;
-        if (wire.GetRowKind() == SLapRowWire::kRowFlag && (*row & SLapRowWire::kDeleted) != 0)
-            continue;
-        return {wire.GetFlagColour(), wire.GetFlagKind()};
-    }
-    return kNoFlag;
+std::optional<CFlagButtonState::Flag> CFlagButtonState::FlagOf(DWORD rowFlags) {
+    SLapRowWire wire;
+    wire.flags = rowFlags;
+    if (wire.GetRowKind() == SLapRowWire::kRowFlag && (rowFlags & SLapRowWire::kDeleted) != 0)
+        return std::nullopt;
+    return Flag{wire.GetFlagColour(), wire.GetFlagKind()};
 }
 
 CFlagButtonState::Enabled CFlagButtonState::Decide(bool connected, bool active, bool otherActive, Flag flag) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "platform/Types.h"
@@ -26,8 +27,22 @@ public:
 
     using Enabled = std::array<bool, kButtonCount>;
 
+    // The flag a lap row with the flags word `rowFlags` shows; none for a deleted flag row.
+    static std::optional<Flag> FlagOf(DWORD rowFlags);
     // `rowFlags`: the flags words of the run's lap rows, oldest first.
-    static Flag CurrentFlag(std::span<const DWORD> rowFlags);
+    static Flag CurrentFlag(std::span<const DWORD> rowFlags) {
+        return NewestFlag(rowFlags, [](DWORD flags) { return flags; });
+    }
+    // The same over any rows, oldest first, with `flagsOf` reading a row's flags word. Walks back
+    // from the newest row only as far as the flag out: a passing costs the same however many rows
+    // the run holds.
+    template <class Rows, class FlagsOf>
+    static Flag NewestFlag(const Rows& rows, FlagsOf flagsOf) {
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+            if (const std::optional<Flag> flag = FlagOf(flagsOf(*row)))
+                return *flag;
+        return kNoFlag;
+    }
     // `connected`: a run is connected; `active`: it is being timed; `otherActive`: another run is.
     static Enabled Decide(bool connected, bool active, bool otherActive, Flag flag);
 };

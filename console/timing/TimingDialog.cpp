@@ -487,13 +487,13 @@ void CTimingDialog::UpdateFlags() {
         const CBaseRun* run = GetConnectedRun();
         const CRun* active = m_client != nullptr ? m_client->GetActiveRun() : nullptr;
         const bool otherActive = active != nullptr && run != nullptr && active->GetID() != run->GetID();
-        std::vector<DWORD> rows;
-        if (m_lapView != nullptr)
-            for (const CRMLapViewRow* row : m_lapView->GetRows())
-                rows.push_back(row->GetFlags());
+        const CFlagButtonState::Flag flag =
+            m_lapView != nullptr
+                ? CFlagButtonState::NewestFlag(m_lapView->GetRows(),
+                                               [](const CRMLapViewRow* row) { return row->GetFlags(); })
+                : CFlagButtonState::kNoFlag;
         const CFlagButtonState::Enabled enabled = CFlagButtonState::Decide(
-            run != nullptr, run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0, otherActive,
-            CFlagButtonState::CurrentFlag(rows));
+            run != nullptr, run != nullptr && (run->GetFlags() & kRunFlagRunning) != 0, otherActive, flag);
         for (int button = 0; button < CFlagButtonState::kButtonCount; ++button)
             m_flagButtons[static_cast<size_t>(button)]->setEnabled(enabled[static_cast<size_t>(button)]);
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "kernel/tests/KernelTestSupport.h"
 #include "platform/ScopeGuard.h"
 
@@ -392,6 +394,52 @@ TEST_F(UserInterfaceModuleTest, MessagesRunOnTheUserInterfaceThreadInOrder) {
     Shutdown();
     std::lock_guard<std::mutex> lock(probe->mutex);
     EXPECT_EQ(probe->destroyed, 1);
+}
+
+TEST_F(UserInterfaceModuleTest, ABurstIsPostedOnceAndATurnEndsWhenItsBudgetIsSpent) {
+    MakeKernel(kProgramTypeConsole);
+    m_kernel->RegisterModule(ProbeInformation<0x38>(1));
+    m_kernel->StartStopModule(0x38, 1);
+    ASSERT_TRUE(m_callback.WaitForCode(CKernelCallback::kWindowCodeModuleInitialized, 1, true));
+    auto probe = Probes::Get(0x38);
+    const auto received = [&] {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        return probe->received.size();
+    };
+    ASSERT_TRUE(m_callback.PumpUntil([&] { return m_callback.GetWaitingCount() == 0; }));
+    const size_t postsBefore = m_callback.Count(CKernelCallback::kWindowCodeModuleWaiting);
+
+    constexpr int kBurst = 50;
+    for (int value = 1; value <= kBurst; ++value)
+        Push(kNote, 0x38, 0, 0, value);
+    // The probe hears the module list too: it may come within the burst.
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    while (m_callback.GetWaitingCount() < kBurst && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    const size_t waiting = m_callback.GetWaitingCount();
+    ASSERT_GE(waiting, static_cast<size_t>(kBurst));
+    EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeModuleWaiting), postsBefore + 1)
+        << "one post for the whole burst";
+
+    // A spent budget ends the turn after one message, and what is left is posted anew.
+    m_callback.SetTurnBudget(std::chrono::nanoseconds(0));
+    m_callback.ProcessConsoleMessage();
+    EXPECT_LE(received(), 1u);
+    EXPECT_EQ(m_callback.GetWaitingCount(), waiting - 1);
+    EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeModuleWaiting), postsBefore + 2);
+
+    // A turn with room takes the rest in order, and nothing is left to post.
+    m_callback.SetTurnBudget(CKernelCallback::kTurnBudget * 100);
+    m_callback.ProcessConsoleMessage();
+    EXPECT_EQ(m_callback.GetWaitingCount(), 0u);
+    EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeModuleWaiting), postsBefore + 2);
+    {
+        std::lock_guard<std::mutex> lock(probe->mutex);
+        ASSERT_EQ(probe->received.size(), static_cast<size_t>(kBurst));
+        for (int i = 0; i < kBurst; ++i)
+            EXPECT_EQ(probe->received[static_cast<size_t>(i)].value, i + 1);
+    }
+    Shutdown();
 }
 
 }  // namespace module_container_test

@@ -4,7 +4,9 @@
 // scrolling), and the export and print-out read back as files (python's csv and html.parser,
 // pdftotext).
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
+#include <QtCore/QTimer>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
@@ -50,6 +52,11 @@ std::vector<Lap> Laps(int laps) {
                         .lapTime = 61 * kSecond});
     }
     return rows;
+}
+
+// The rows of Laps(laps).
+size_t LapCount(int laps) {
+    return Laps(laps).size();
 }
 
 // The output of the export reader.
@@ -121,6 +128,60 @@ TEST_F(PassingListTest, FollowsNewPassingsOnlyWhileTheEndIsInSight) {
     EXPECT_TRUE(RowVisible(45));
     list.SelectPassing(9999);
     EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
+}
+
+// As after a restart: the run's passings load while the window has yet to get its size, then the
+// window changes its size (the splitters take their saved places) and passings keep coming, some
+// of them within one pass of the event loop.
+TEST_F(PassingListTest, ALoadShowsTheEndWhateverTheSizeAndFollowsNewPassings) {
+    list.resize(900, 90);
+    LoadRows(Laps(150));
+    Settle();
+    ASSERT_TRUE(LastRowVisible());
+    for (int height : {400, 130, 260, 111}) {
+        SCOPED_TRACE(height);
+        list.resize(900, height);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(LastRowVisible()) << "the end stays in sight";
+    }
+    // Bursts inside a running event loop, as the console gets them: each burst is laid out in
+    // one go once a frame has passed.
+    DWORD id = 1000;
+    const QRVTIME start = kTen + 200 * 60 * kSecond;
+    for (int burst = 1; burst <= 3; ++burst) {
+        SCOPED_TRACE(burst);
+        QEventLoop loop;
+        bool fed = false;
+        bool waited = false;
+        QTimer::singleShot(0, &loop, [&] {
+            for (int i = 0; i < burst * 7; ++i, ++id)
+                AddRow({.id = id,
+                        .time = start + id * kSecond,
+                        .competitor = kSmith,
+                        .lap = 151,
+                        .leadLap = 151});
+            waited = list.IsFollowPending();
+            fed = true;
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (fed && !list.IsFollowPending())
+                loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(waited) << "the burst waited for its frame";
+        EXPECT_EQ(list.GetItemCount(), static_cast<int>(LapCount(150) + id - 1000));
+        EXPECT_TRUE(LastRowVisible()) << "new passings followed";
+    }
+    // Scrolled away, a change of size does not bring the end back.
+    list.scrollToTop();
+    list.resize(900, 200);
+    AddRow({.id = id, .time = start + id * kSecond, .competitor = kJones, .lap = 151, .leadLap = 151});
+    Settle();
+    EXPECT_EQ(TopRow(), 0);
+    EXPECT_FALSE(list.IsFollowingEnd());
 }
 
 TEST_F(PassingListTest, FilteredListShowsTheChosenCompetitorAndTheFlags) {
