@@ -456,7 +456,7 @@ TEST_F(ImportWizardServerTest, AGroupOrRunRemovedMeanwhileIsToldAndGetsNothing) 
         QTest::mouseClick(wizard.GetNextButton(), Qt::LeftButton);
         EXPECT_EQ(wizard.GetCurrentPage(), create) << "the preview page stays";
         EXPECT_EQ(prompter.told, (std::vector<std::string>{
-                                     "Import Competitor Wizard|The group or run to import into was removed "
+                                     "Import Competitors Wizard|The group or run to import into was removed "
                                      "meanwhile, so no competitor was imported. Cancel the wizard and import "
                                      "into a group or run that exists."}));
         EXPECT_EQ(wizard.GetJob().GetAddedCount(), 0);
