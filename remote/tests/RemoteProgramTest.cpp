@@ -177,10 +177,12 @@ TEST_F(RemoteProgramTest, TheProgramShowsItsThreePagesAfterTheServerChoice) {
         m_remote->Send("fill 226 " + std::string(c.typed));
         m_remote->Send("click Connect");
         for (size_t i = 0; i < c.entries.size(); ++i) {
-            ASSERT_TRUE(m_remote->WaitForLine("window: Specify Password", kWait).has_value()) << Said();
+            ASSERT_TRUE(m_remote->WaitForLine("window: Enter the Password", kWait).has_value()) << Said();
             if (i > 0) {
                 // The refusal of the one before, answered.
-                ASSERT_TRUE(WaitForCount("message: Password Incorrect", i)) << Said();
+                ASSERT_TRUE(WaitForCount(
+                    "message: The password is not correct. Type the timing server's password again.", i))
+                    << Said();
                 m_remote->Send("click OK");
             }
             m_remote->Send("fill 236 " + c.entries[i]);

@@ -99,10 +99,10 @@ protected:
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     }
-    // Sorts the list on the name, from Z to A, with two clicks on its header.
+    // Sorts the list on the last name, from Z to A, with two clicks on its header.
     static void SortOnNameDescending(CCompetitorListCtrl& list) {
         const int column =
-            list.GetModel()->FindListColumnByCaption(CProgramContext::Translate("lgHeader_Name"));
+            list.GetModel()->FindListColumnByCaption(CProgramContext::Translate("lgHeader_Last_Name"));
         ASSERT_GE(column, 0);
         list.OnColumnClick(column);
         list.OnColumnClick(column);
