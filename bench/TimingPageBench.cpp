@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench/BenchApplication.h"
+#include "bench/TimingViews.h"
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
@@ -69,23 +70,8 @@ constexpr int kCars = 60;
 constexpr WORD kResultManager = viewfeed::Feed::kResultManager;
 constexpr DWORD kResultManagerProcess = viewfeed::Feed::kResultManagerProcess;
 
-const std::vector<CVGColumn> kResultColumns = {
-    {kColumnDWord, "Pos", "lgHeader_Pos", 40, kAlignRight},
-    {kColumnDWord, "", "lgHeader_Marker", 0, kAlignRight},
-    {kColumnText, "No", "lgHeader_No", 45, kAlignLeft},
-    {kColumnText, "Name", "lgHeader_Name", 140, kAlignLeft},
-    {kColumnText, "Class", "lgHeader_Class", 60, kAlignLeft},
-    {kColumnDWord, "PIC", "lgHeader_PosInClass", 35, kAlignRight},
-    {kColumnDWord, "Laps", "lgHeader_Laps", 45, kAlignRight},
-    {kColumnTime, "Total", "lgHeader_TotalTm", 90, kAlignRight},
-    {kColumnTime, "Best", "lgHeader_BestTm", 85, kAlignRight},
-    {kColumnTime, "Last", "lgHeader_LastTm", 85, kAlignRight},
-};
-const std::vector<CVGColumn> kRunInfoColumns = {
-    {kColumnTime, "", "lgHeader_Best_Laptime", 0, 0}, {kColumnText, "", "lgHeader_BestLapBy", 0, 0},
-    {kColumnTime, "", "lgHeader_ElapsedTime", 0, 0},  {kColumnInteger, "", "lgHeader_LapsToGo", 0, 0},
-    {kColumnTime, "", "lgHeader_TimeToGo", 0, 0},
-};
+using timingbench::kResultColumns;
+using timingbench::kRunInfoColumns;
 
 double ThreadCpuSeconds() {
     timespec now{};
