@@ -70,6 +70,22 @@ std::string ReadBack(const char* kind, const std::string& path) {
 
 class PassingListTest : public ClientFixture {
 protected:
+    // The list printed to a PDF file named `name`, read back as laid-out text.
+    std::string PrintedText(const std::string& name) {
+        const std::string pdf = (m_files.Path() / (name + ".pdf")).string();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        list.PrintTo(printer, list.GetTitle(), m_look, false);
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
+        if (!text.waitForFinished(30000)) {
+            ADD_FAILURE() << "pdftotext did not finish";
+            return {};
+        }
+        return text.readAllStandardOutput().toStdString();
+    }
     void SetUp() override {
         ClientFixture::SetUp();
         m_look.Initialize();
@@ -255,16 +271,7 @@ TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     const std::string html = ReadBack("html", csv + ".html");
     EXPECT_NE(html.find("Smith | 1 | 1 | 1:00.000"), std::string::npos) << html;
 
-    const std::string pdf = (m_files.Path() / "passings.pdf").string();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    list.PrintTo(printer, list.GetTitle(), m_look, false);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"),
-               {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const std::string printed = text.readAllStandardOutput().toStdString();
+    const std::string printed = PrintedText("passings");
     EXPECT_NE(printed.find("Group - Race - Passings"), std::string::npos) << printed;
     EXPECT_NE(printed.find("10:01:02.000"), std::string::npos) << printed;
 }
@@ -301,16 +308,7 @@ TEST_F(PassingListTest, AccentedNamesShowExportAndPrintAsThemselves) {
     const std::string page((std::istreambuf_iterator<char>(html)), std::istreambuf_iterator<char>());
     EXPECT_NE(page.find("<TITLE>Group - R\u00E9union - Passings"), std::string::npos) << page.substr(0, 400);
 
-    const std::string pdf = (m_files.Path() / "accents.pdf").string();
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(pdf));
-    list.PrintTo(printer, list.GetTitle(), m_look, false);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"),
-               {QStringLiteral("-layout"), QString::fromStdString(pdf), QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const std::string printed = text.readAllStandardOutput().toStdString();
+    const std::string printed = PrintedText("accents");
     EXPECT_NE(printed.find("Group - R\u00E9union - Passings"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Zo\u00EB \u00C5ngstr\u00F6m"), std::string::npos) << printed;
 }
