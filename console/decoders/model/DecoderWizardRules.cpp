@@ -1,4 +1,4 @@
-#include "console/decoders/DecoderWizardRules.h"
+#include "console/decoders/model/DecoderWizardRules.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,10 +1,10 @@
-#include "console/simulator/TrackModel.h"
+#include "console/simulator/model/TrackModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "console/simulator/DataTransfer.h"
+#include "console/simulator/model/DataTransfer.h"
 #include "kernel/QRVException.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "console/simulator/DataTransfer.h"
+#include "console/simulator/model/DataTransfer.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "console/simulator/TrackModel.h"
+#include "console/simulator/model/TrackModel.h"
 #include "kernel/QRVException.h"
 #include "platform/Coding.h"
 
