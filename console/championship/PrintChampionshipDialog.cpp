@@ -17,7 +17,7 @@
 #include "console/championship/ChampionshipList.h"
 #include "console/championship/DialogPlacing.h"
 #include "console/championship/model/Championship.h"
-#include "console/print/ChampionshipChart.h"
+#include "console/print/output/ChampionshipChart.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"

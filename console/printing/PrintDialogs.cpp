@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "client/RMView.h"
-#include "console/print/ColumnSelectionDlg.h"
-#include "console/print/PrintTemplateDialog.h"
+#include "console/print/editor/ColumnSelectionDlg.h"
+#include "console/print/output/PrintTemplateDialog.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "client/RMComm.h"
-#include "console/print/PrintPreview.h"
+#include "console/print/output/PrintPreview.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/TarvexPage.h"

@@ -3,7 +3,7 @@
 // over a decoder-manager client fed message by message (timers recorded, run by the test), the
 // COM port probes on pseudo-terminals through a device map of the test's own, the time-zone
 // offset under a zone with daylight saving, the typed addresses, and the firmware check's reply.
-#include "console/decoders/DecoderWizardRules.h"
+#include "console/decoders/model/DecoderWizardRules.h"
 
 #include <fcntl.h>
 #include <pty.h>

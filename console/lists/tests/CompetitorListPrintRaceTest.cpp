@@ -17,7 +17,7 @@
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/ListPictures.h"
-#include "console/print/PrintTemplateDialog.h"
+#include "console/print/output/PrintTemplateDialog.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"

@@ -25,7 +25,7 @@
 #include "common/TarvexPackage.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardDialog.h"
-#include "console/print/PrintTemplateDialog.h"
+#include "console/print/output/PrintTemplateDialog.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"

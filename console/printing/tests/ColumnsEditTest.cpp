@@ -10,9 +10,9 @@
 
 #include "client/RMComm.h"
 #include "client/tests/ViewFeed.h"
-#include "console/print/ColumnSelectionDlg.h"
-#include "console/print/tests/ColumnSelectionFixture.h"
-#include "console/print/tests/PrintTestSupport.h"
+#include "console/print/editor/ColumnSelectionDlg.h"
+#include "console/print/editor/tests/ColumnSelectionFixture.h"
+#include "console/print/layout/tests/PrintTestSupport.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/DialogLib.h"

@@ -23,10 +23,10 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
-#include "console/print/PrintFlow.h"
-#include "console/print/PrintJob.h"
-#include "console/print/PrintPreview.h"
-#include "console/print/tests/TemplateTestSupport.h"
+#include "console/print/editor/tests/TemplateTestSupport.h"
+#include "console/print/layout/PrintJob.h"
+#include "console/print/output/PrintFlow.h"
+#include "console/print/output/PrintPreview.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexPage.h"
 #include "console/shell/WizardLib.h"
