@@ -368,7 +368,7 @@ TEST_F(CompetitorListsServerTest, ListsShowHighlightPrintAndDropOnAClass) {
         menu.push_back(entry.IsSeparator()
                            ? "-"
                            : entry.text + (entry.grayed ? "(g)" : "") + (entry.isDefault ? "(d)" : ""));
-    EXPECT_EQ(menu, (std::vector<std::string>{"Add Competitor", "&Edit Castell && Co\t(Enter)(d)",
+    EXPECT_EQ(menu, (std::vector<std::string>{"&Add Competitor\t(Insert)", "&Edit Castell && Co\t(Enter)(d)",
                                               "&Delete Castell && Co\t(Delete)", "-", "Reset Transponders",
                                               "-", "Select All", "-", "Change Column Settings"}));
 

@@ -105,14 +105,14 @@ protected:
 };
 
 TEST_F(EventTreeTest, TheContextMenuFollowsTheSelection) {
-    const std::string adds = "New Run | New Merge Quick | New Merge | New Group";
+    const std::string adds = "New Run | New Quick Merge | New Merge | New Group";
     struct Case {
         const char* name;
         std::function<void()> select;
         std::string menu;
     };
     const Case cases[] = {
-        {"nothing", [&] { tree->ClearSelection(); }, "New Run(g) | New Merge Quick | New Merge | New Group"},
+        {"nothing", [&] { tree->ClearSelection(); }, "New Run(g) | New Quick Merge | New Merge | New Group"},
         {"the group", [&] { tree->SelectEvent(kGroupID); }, adds + " | - | &Modify Group(d) | &Delete Group"},
         {"a run, its name's & doubled", [&] { tree->SelectRun(kRunID); },
          adds + " | - | &Modify Heat 1 && 2(d) | &Delete Heat 1 && 2"},
@@ -146,7 +146,7 @@ TEST_F(EventTreeTest, ARightClickSelectsTheItemAndItsMenuActs) {
     QApplication::sendEvent(tree->viewport(), &event);
     EXPECT_EQ(tree->GetSelectedMerge(), kMergeID);
     EXPECT_EQ(shown,
-              "New Run | New Merge Quick | New Merge | New Group | - | &Modify Final(d) | &Delete Final");
+              "New Run | New Quick Merge | New Merge | New Group | - | &Modify Final(d) | &Delete Final");
     EXPECT_EQ(opened,
               std::vector<std::string>{"CMergeDialog EventID=-1 MergeID=" + std::to_string(kMergeID)});
 }

@@ -202,7 +202,7 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
     });
     list->ShowContextMenu(
         list->viewport()->mapToGlobal(list->visualRect(list->model()->index(row, 1)).center()));
-    EXPECT_NE(menuText.find("Penalties Corrections"), std::string::npos) << menuText;
+    EXPECT_NE(menuText.find("Penalties and Corrections"), std::string::npos) << menuText;
     EXPECT_EQ(ResultListRules::FindEntry(list->GetContextMenu(), RunResultCommand::kActive)->checked, true);
     {
         // The picture with the columns an operator keeps for a race.

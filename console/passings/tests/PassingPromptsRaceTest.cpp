@@ -217,7 +217,7 @@ TEST_F(PassingPromptsRaceTest, ManualPassingsOfF10AreAssignedAndTheListInsertsOn
     });
     const QRect place = List()->visualRect(List()->model()->index(RowOf(crossing->GetID()), 1));
     List()->ShowMenu(List()->viewport()->mapToGlobal(place.center()));
-    EXPECT_NE(menuText.find("Insert Manual"), std::string::npos) << menuText;
+    EXPECT_NE(menuText.find("Insert Manual Passing"), std::string::npos) << menuText;
     EXPECT_NE(menuText.find("Switch Transponder"), std::string::npos) << menuText;
     PumpUntil([&] { return Manuals(lapView) == 4; }, "the inserted manual passing did not come");
     bool found = false;

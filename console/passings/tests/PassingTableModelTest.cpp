@@ -103,7 +103,7 @@ TEST_F(PassingTableModelTest, RowsFollowTheLapViewAndAppendsRefreshNothing) {
               CPassingCells::kManualPicture);
     EXPECT_FALSE(model.data(model.index(4, 0), Qt::DecorationRole).isNull());
     EXPECT_EQ(model.headerData(CPassingCells::kPhotocellTime, Qt::Horizontal).toString().toStdString(),
-              "Ph Time");
+              "Photo Time");
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString().toStdString(), "#");
     const std::string tip = model.data(model.index(1, 3), Qt::ToolTipRole).toString().toStdString();
     EXPECT_NE(tip.find("Name:\t\tSmith\r\n"), std::string::npos) << tip;

@@ -215,9 +215,9 @@ TEST_F(RunScheduleServerTest, TheEventsRunsInStartOrderWithSectionsAndMovedStart
         "section: " + day1 + "|Practice",
         "Warm-up 09:00",
         "Free Practice 09:00",
-        "section: " + day1 + "|Qualify",
+        "section: " + day1 + "|Qualifying",
         "Qualifying 10:30",
-        "section: " + day1 + "|Single Car Qualify",
+        "section: " + day1 + "|Single Car Qualifying",
         "Timed Laps 11:00",
         "section: " + day1 + "|Race",
         "Heat 1 21:00",
@@ -245,25 +245,25 @@ TEST_F(RunScheduleServerTest, TheEventsRunsInStartOrderWithSectionsAndMovedStart
          kDay1 + 8 * kHour,
          false,
          {"section: " + day1 + "|Practice", "Free Practice 08:00", "Warm-up 09:00",
-          "section: " + day1 + "|Qualify", "Qualifying 10:30", "section: " + day1 + "|Single Car Qualify",
-          "Timed Laps 11:00", "section: " + day1 + "|Race", "Heat 1 21:00", "Heat 2 22:00",
-          "section: " + day2 + "|Race", "Final 15:00"}},
+          "section: " + day1 + "|Qualifying", "Qualifying 10:30",
+          "section: " + day1 + "|Single Car Qualifying", "Timed Laps 11:00", "section: " + day1 + "|Race",
+          "Heat 1 21:00", "Heat 2 22:00", "section: " + day2 + "|Race", "Final 15:00"}},
         {"with the rest of its section, past midnight into the next day's section",
          "Heat 1",
          kDay1 + 23 * kHour,
          true,
          {"section: " + day1 + "|Practice", "Free Practice 08:00", "Warm-up 09:00",
-          "section: " + day1 + "|Qualify", "Qualifying 10:30", "section: " + day1 + "|Single Car Qualify",
-          "Timed Laps 11:00", "section: " + day1 + "|Race", "Heat 1 23:00", "section: " + day2 + "|Race",
-          "Heat 2 00:00", "Final 15:00"}},
+          "section: " + day1 + "|Qualifying", "Qualifying 10:30",
+          "section: " + day1 + "|Single Car Qualifying", "Timed Laps 11:00", "section: " + day1 + "|Race",
+          "Heat 1 23:00", "section: " + day2 + "|Race", "Heat 2 00:00", "Final 15:00"}},
         {"the runs after the next section stay",
          "Qualifying",
          kDay1 + 9 * kHour + 1800,
          true,
          {"section: " + day1 + "|Practice", "Free Practice 08:00", "Warm-up 09:00",
-          "section: " + day1 + "|Qualify", "Qualifying 09:30", "section: " + day1 + "|Single Car Qualify",
-          "Timed Laps 11:00", "section: " + day1 + "|Race", "Heat 1 23:00", "section: " + day2 + "|Race",
-          "Heat 2 00:00", "Final 15:00"}},
+          "section: " + day1 + "|Qualifying", "Qualifying 09:30",
+          "section: " + day1 + "|Single Car Qualifying", "Timed Laps 11:00", "section: " + day1 + "|Race",
+          "Heat 1 23:00", "section: " + day2 + "|Race", "Heat 2 00:00", "Final 15:00"}},
     };
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
@@ -439,7 +439,7 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
             folder.Path() / "schedule.html", folder.Path());
         EXPECT_EQ(html.substr(0, html.find('\n')), "Summer Cup");
         EXPECT_NE(html.find("Timed Laps"), std::string::npos) << html;
-        EXPECT_NE(html.find("Single Car Qualify"), std::string::npos) << html;
+        EXPECT_NE(html.find("Single Car Qualifying"), std::string::npos) << html;
 
         // Close writes what changed since.
         dialog.SetStartEditor([](const std::string&, DWORD& start, bool& following) {

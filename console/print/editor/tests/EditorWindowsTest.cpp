@@ -113,7 +113,7 @@ TEST(TemplateEditor, TheContextMenuShowsTranslatedItemsByStateAndRunsTheChosenCo
     });
     QTest::mouseClick(e.Window().viewport(), Qt::RightButton, {}, e.Pixel(e.Header(300, 30)));
     EXPECT_EQ((std::vector<std::string>{"Cut", "Copy", "-Paste", "Delete", "|", "Bring to Front",
-                                        "Send To Back", "|", "Deselect", "Properties"}),
+                                        "Send to Back", "|", "Deselect", "Properties"}),
               shown)
         << ::testing::PrintToString(shown);
     ASSERT_EQ(1U, e.Window().GetEditor().GetClipboard().size());
