@@ -257,8 +257,8 @@ TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     const std::string rows = ReadBack("csv", csv + ".csv");
     EXPECT_EQ(
         rows.substr(0, rows.find('\n')),
-        "# | No | Name | Laps | Lead | Laptime | Spd | Elapsed Tm | Time Of Day | Hits | Strength | Noise | "
-        "Ph Time | Car/Bike Tx")
+        "# | No | Name | Laps | Lead | Lap Time | Spd | Elapsed Tm | Time of Day | Hits | Strength | Noise | "
+        "Photo Time | Car/Bike Tx")
         << rows;
     EXPECT_NE(
         rows.find("2 | 7 | Smith | 1 | 1 | 1:00.000 |  | 1:00.000 | 10:01:00.000 | 40 | 100 | 5 | -.--- | 0"),

@@ -166,7 +166,7 @@ TEST_F(TimingViewsTest, RunInfoBarFollowsItsTwoViews) {
     m_feed.Modify(bar.GetRunInfoView(), {info(62345 * 1000, "Smith", 125 * kSecond, 3, 0)});
     EXPECT_EQ(bar.GetBestText(), "Best: 1:02.345 By Smith");
     EXPECT_EQ(bar.GetDisplay()->GetText(), "0:02:05");
-    EXPECT_EQ(bar.GetToGoText(), "Laps To Go: 3");
+    EXPECT_EQ(bar.GetToGoText(), "Laps to Go: 3");
     const int writes = bar.GetBestWrites();
     m_feed.Modify(bar.GetRunInfoView(), {info(62345 * 1000, "Smith", 126 * kSecond, 3, 0)});
     EXPECT_EQ(bar.GetBestWrites(), writes) << "an unchanged line is not written again";
