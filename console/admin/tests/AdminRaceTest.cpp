@@ -469,7 +469,7 @@ TEST_F(AdminRaceTest, AMergeIsShownWithItsSourcesAndCalculatedAndCleared) {
     Results().Synchronize();
     PumpUntil([&] { return dialog->GetSelection() == ResultSelection::kNoSelection; },
               "the merge stayed shown");
-    EXPECT_EQ(dialog->GetHeading().toStdString(), "Select a Run Merge");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Select a Run or Merge");
     EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kClearMerge));
     EXPECT_NE(mergeId, QRV_NO_ID);
 }

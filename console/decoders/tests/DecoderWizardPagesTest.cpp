@@ -126,7 +126,7 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     // The manager holds COM 2 for the pit-lane decoder, which is no longer heard.
     EXPECT_EQ(Column(page->GetRows(), 0),
               (std::vector<std::string>{"Found on COM Ports", "COM1", "COM3", "", "Found on Network",
-                                        "Start/Finish", "", "Enter IP Manually"}));
+                                        "Start/Finish", "", "Enter an IP Address Manually"}));
     EXPECT_EQ(Column(page->GetRows(), 2),
               (std::vector<std::string>{"", "No decoder was found.", "In Use", "", "", "10.0.0.7", "", ""}));
     EXPECT_EQ(page->GetRows()->item(5, 3)->text().toStdString(), "Static");
