@@ -189,7 +189,7 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
     PumpUntil([&] { return dialog->GetSelection() == m_runId; },
               "clicking the run in the tree did not show it");
     EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kPrint));
-    EXPECT_EQ(dialog->GetHeading().toStdString(), "Results Of Simulated Meeting - Final");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Results of Simulated Meeting - Final");
     EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
     EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kCalculateMerge));
     CRunResultListCtrl* list = dialog->GetRunList();
@@ -429,7 +429,7 @@ TEST_F(AdminRaceTest, AMergeIsShownWithItsSourcesAndCalculatedAndCleared) {
     PumpUntil([&] { return findMerge() != nullptr && dialog->GetSelection() == findMerge()->GetID(); },
               "the new merge was not selected");
     const DWORD mergeId = findMerge()->GetID();
-    EXPECT_EQ(dialog->GetHeading().toStdString(), "Merged Results Of Simulated Meeting - Overall");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Merged Results of Simulated Meeting - Overall");
     // The sources follow the merge's changes as the server reports them.
     PumpUntil(
         [&] { return dialog->GetInformation().toStdString() == "\r\n R1.\tFinal - Simulated Meeting\r\n"; },
@@ -469,7 +469,7 @@ TEST_F(AdminRaceTest, AMergeIsShownWithItsSourcesAndCalculatedAndCleared) {
     Results().Synchronize();
     PumpUntil([&] { return dialog->GetSelection() == ResultSelection::kNoSelection; },
               "the merge stayed shown");
-    EXPECT_EQ(dialog->GetHeading().toStdString(), "Select a Run Merge");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Select a Run or Merge");
     EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kClearMerge));
     EXPECT_NE(mergeId, QRV_NO_ID);
 }

@@ -361,7 +361,7 @@ TEST_F(UploadDialogServerTest, ThreeChampionshipsArePublishedAndTheLastPageOpens
             },
             "the first championship was not published");
         Pump([&] { return dialog.GetUpload().GetUploadingId() == idsInList[1]; }, "no second post");
-        EXPECT_EQ(Status(dialog, 1), "Uploading Data");
+        EXPECT_EQ(Status(dialog, 1), "Uploading data...");
         EXPECT_EQ(Status(dialog, 2), "");
         EXPECT_FALSE(dialog.GetOKButton()->isEnabled());
         for (int row = 0; row < 3; ++row)

@@ -271,11 +271,11 @@ TEST_F(ResultListsRaceTest, AMergeOfTwoRunsIsListedOnceCalculatedAndItsRowsMove)
     list->ConnectMerge(mergeId);
     if (!CMergePositionModel::IsCalculated(FindMerge("Overall")->GetFlags())) {
         EXPECT_EQ(list->GetView(), nullptr) << "not calculated: no view yet";
-        EXPECT_EQ(list->GetEmptyText().toStdString(), "Results Available When Calculated");
+        EXPECT_EQ(list->GetEmptyText().toStdString(), "The results are shown when they are calculated.");
     }
     PumpUntil([&] { return list->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
               "the merge list did not fill itself once calculated");
-    EXPECT_EQ(list->GetEmptyText().toStdString(), "No Results to Display");
+    EXPECT_EQ(list->GetEmptyText().toStdString(), "There are no results to display.");
     // The run-name columns are shown.
     const std::vector<std::string> shown = list->GetModel()->GetShownColumnNames(true);
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), CMergePositionModel::IsRunNameColumn));

@@ -314,7 +314,7 @@ TEST_F(PassingPromptsRaceTest, ShortLapsAreAskedAboutAndARecordIsTakenOverWithIt
     records->OnYesButton();
     PumpUntil([&] { return track->TrackRecordFind("A")->GetLapTime() == firstRecord; },
               "the record did not change");
-    EXPECT_EQ(track->TrackRecordFind("A")->GetComment().rfind("By [", 0), 0u)
+    EXPECT_EQ(track->TrackRecordFind("A")->GetComment().rfind("by [", 0), 0u)
         << track->TrackRecordFind("A")->GetComment();
     PumpUntil([&] { return records->GetAnnouncementOf("A") != QRV_NO_ID; },
               "the announcement did not come back");

@@ -95,7 +95,7 @@ TEST_F(PassingTableModelTest, RowsFollowTheLapViewAndAppendsRefreshNothing) {
     EXPECT_EQ(model.rowCount(), 6);
     EXPECT_EQ(host.log, (std::vector<std::string>{"reload"}));
     EXPECT_EQ(Column(CPassingCells::kName), (std::vector<std::string>{"Green Flag", "Smith", "Jones", "Smith",
-                                                                      "Unassigned Manual", "Jones"}))
+                                                                      "Unassigned Manual Passing", "Jones"}))
         << "flag rows show their own name";
     EXPECT_EQ(Column(CPassingCells::kLapTime),
               (std::vector<std::string>{"", "1:00.000", "1:02.000", "59.000", "-.---", "1:02.000"}));

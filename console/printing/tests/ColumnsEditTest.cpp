@@ -38,7 +38,7 @@ TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
         QListWidget& rows = *dialog->List();
         EXPECT_EQ(
             (std::vector<std::string>{"# General", "[x] Pos", "# Competitor Columns", "[ ] No.", "[x] Name",
-                                      "# Lap Columns", "[ ] Laps", "[ ] Run Time", "# Laptime Columns",
+                                      "# Lap Columns", "[ ] Laps", "[ ] Run Time", "# Lap Time Columns",
                                       "[ ] Best Time", "# Result Columns", "[ ] Diff", "# Pit Columns"}),
             Rows(rows))
             << "the console's dialog offers the run time and no column without a caption";

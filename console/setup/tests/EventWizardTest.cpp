@@ -216,7 +216,7 @@ TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) 
         general->GetFooterEdit(2)->setText("Clerk of the Course");
         general->GetSportList()->setCurrentIndex(0);
         wizard.OnTimer();
-        EXPECT_EQ(wizard.GetTitleControl()->text(), "Event General");
+        EXPECT_EQ(wizard.GetTitleControl()->text(), "General Event Settings");
         consoletest::ExpectNothingClipped(wizard);
         consoletest::SaveShot(wizard, "event_wizard_general.png");
         wizard.GetNextButton()->click();

@@ -180,7 +180,7 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
         dialog.GetFinishLaps()->setValue(10);
         PickRule(dialog, CRunSettingsModel::RulePosition);
         EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("30"));
-        EXPECT_EQ(dialog.GetValueLabel()->text(), QStringLiteral("Not Qualified From:"));
+        EXPECT_EQ(dialog.GetValueLabel()->text(), QStringLiteral("Not Qualified from Position:"));
         dialog.GetRuleValueEdit()->setText(QStringLiteral("2"));
         dialog.GetStartTime()->setTime(QTime(14, 30));
         consoletest::ExpectNothingClipped(dialog);
@@ -494,7 +494,7 @@ TEST_F(RunDialogServerTest, ClassesAreCreatedAndRenamedWhereTheyAreUsed) {
         if (step.owner == kDatabase && std::string(step.oldName) == "Seniors") {
             // The first step goes through the launcher, as the class list's Edit opens it.
             WhenShown<CClassDialog>([&](CClassDialog& dialog) {
-                EXPECT_EQ(dialog.GetHeaderControl()->text(), QStringLiteral("Modify Class"));
+                EXPECT_EQ(dialog.GetHeaderControl()->text(), QStringLiteral("Change Class"));
                 EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("Seniors"));
                 EXPECT_EQ(dialog.GetPictureList()->currentRow(), 2);
                 consoletest::SaveShot(dialog, "class_rename.png");

@@ -164,7 +164,7 @@ TEST_F(TimingViewsTest, RunInfoBarFollowsItsTwoViews) {
     EXPECT_EQ(bar.GetNoticeText(), "Staggered Start");
 
     m_feed.Modify(bar.GetRunInfoView(), {info(62345 * 1000, "Smith", 125 * kSecond, 3, 0)});
-    EXPECT_EQ(bar.GetBestText(), "Best: 1:02.345 By Smith");
+    EXPECT_EQ(bar.GetBestText(), "Best: 1:02.345 by Smith");
     EXPECT_EQ(bar.GetDisplay()->GetText(), "0:02:05");
     EXPECT_EQ(bar.GetToGoText(), "Laps to Go: 3");
     const int writes = bar.GetBestWrites();

@@ -212,7 +212,7 @@ TEST_F(UnrelatedRaceTest, AnUnknownTransponderGetsNumberSevenAndComesBackAsThatC
     EXPECT_TRUE(window->GetCreateButton()->isDefault());
     // The run's competitors, without passings and with: the script's six have passings.
     PumpUntil([&] { return window->GetSecondList()->GetItemCount() == 6; }, "the run's lists did not fill");
-    EXPECT_EQ(window->GetFirstLabel()->text().toStdString(), "Competitors Without Passings:");
+    EXPECT_EQ(window->GetFirstLabel()->text().toStdString(), "Competitors without Passings:");
     consoletest::ExpectNothingClipped(*window);
     consoletest::SaveShot(*window, "unrelated-transponders.png");
 

@@ -183,7 +183,7 @@ TEST(MergeResultsViewTest, RaceLayoutWithNotQualifiedRows) {
               }));
     // Rows past the third are not qualified: group 0, titled by the merge's filter.
     EXPECT_EQ(Groups(copy), (std::vector<DWORD>{1, 1, 1, 0, 0}));
-    EXPECT_EQ(copy.groups, (std::map<DWORD, std::string>{{0, "Not Classified (From Pos 3)"}}));
+    EXPECT_EQ(copy.groups, (std::map<DWORD, std::string>{{0, "Not Classified (from position 3)"}}));
 }
 
 TEST(MergeResultsViewTest, PointsLayout) {

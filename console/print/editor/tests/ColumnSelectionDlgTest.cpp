@@ -28,7 +28,7 @@ TEST_F(ColumnSelection, ResultColumnsComeInGroupsAndEachClickChangesTheList) {
     dialog.show();
     QListWidget& rows = *dialog.List();
     EXPECT_EQ((std::vector<std::string>{"# General", "[x] Pos", "# Competitor Columns", "[ ] No.", "[x] Name",
-                                        "[ ] ", "# Lap Columns", "[ ] Laps", "# Laptime Columns",
+                                        "[ ] ", "# Lap Columns", "[ ] Laps", "# Lap Time Columns",
                                         "[ ] Best Time", "# Result Columns", "[ ] Diff", "# Pit Columns"}),
               Rows(rows))
         << "driver identification is off: no drivers group; the table's dialog has no run time";

@@ -32,7 +32,7 @@ QDateTime FixedNow() {
 TEST(Text, ANewObjectShowsThePlaceholderWithoutAdditions) {
     CText text(nullptr, nullptr, CDrawObject::kTypeText, CDrawObject::kSectionHeader);
     EXPECT_EQ(QRect(0, 0, 400, 80), text.GetBox());
-    EXPECT_EQ("Place Your Text Here", text.m_text);
+    EXPECT_EQ("Place your text here", text.m_text);
     EXPECT_EQ(0u, text.m_horizontalAlign);
     EXPECT_EQ(RGB(0, 0, 0), text.m_textColour);
     EXPECT_EQ(RGB(255, 255, 255), text.m_backColour);

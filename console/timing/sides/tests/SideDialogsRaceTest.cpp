@@ -251,7 +251,7 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
     EXPECT_EQ(restore->GetRows().GetRow(1).transponder, crossings[2].transponder);
     EXPECT_EQ(restore->GetList()->model()->rowCount(), 2);
     EXPECT_FALSE(restore->GetRestoreButton()->isEnabled()) << "nothing selected";
-    EXPECT_EQ(restore->GetStatusLine()->text().toStdString(), "No Run to Restore");
+    EXPECT_EQ(restore->GetStatusLine()->text().toStdString(), "There is no run to restore.");
     // The decoder bar offers the restore at its next check (a Qt timer, which the pump leaves to
     // the test).
     PumpUntil(
@@ -266,7 +266,7 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
     EXPECT_TRUE(restore->GetRestoreButton()->isEnabled());
     restore->GetRestoreButton()->click();
     ASSERT_EQ(m_prompter.told.size(), 1u);
-    EXPECT_EQ(m_prompter.told[0], "Restore Passings|No Run to Restore");
+    EXPECT_EQ(m_prompter.told[0], "Restore Passings|There is no run to restore.");
     EXPECT_TRUE(restore->isVisible());
     EXPECT_EQ(Decoders().GetRestoredPassings().size(), 2u);
     consoletest::SaveShot(*restore, "restore-passings.png");
