@@ -4,7 +4,7 @@
 
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {

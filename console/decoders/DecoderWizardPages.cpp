@@ -23,7 +23,7 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "common/SerialDevices.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"

@@ -17,8 +17,8 @@
 #include "console/importexport/ExportColumns.h"
 #include "console/importexport/ExportWizardPages.h"
 #include "console/importexport/ImportWizardWidgets.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "kernel/QRVException.h"
 

@@ -4,7 +4,7 @@
 #include "console/importexport/ExportWizardPages.h"
 
 #include "client/FileServices.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 CWizardPageCallback* MakeImportCompetitorPage(const std::string& pageClass, CWizardDialog* frame,

@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "console/launch/LauncherServices.h"
 #include "console/lists/AnnouncementsDialog.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
-#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/MergePositionModel.h"
@@ -16,7 +17,6 @@
 #include "console/lists/RunResultListCtrl.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexPage.h"
 #include "console/shell/WizardLib.h"
 #include "controls/TextCodec.h"

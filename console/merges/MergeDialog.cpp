@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
 #include "console/merges/MergeGeneralPage.h"
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
-#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {

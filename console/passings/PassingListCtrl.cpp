@@ -12,6 +12,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/passings/AssignPassingDialog.h"
@@ -20,7 +21,6 @@
 #include "console/passings/PassingMenuModel.h"
 #include "console/passings/PassingPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/ResultMenuModel.h"
 #include "controls/QRVHeaderCtrl.h"

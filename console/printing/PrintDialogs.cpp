@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "client/RMView.h"
+#include "console/launch/LauncherServices.h"
 #include "console/print/editor/ColumnSelectionDlg.h"
 #include "console/print/output/PrintTemplateDialog.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {

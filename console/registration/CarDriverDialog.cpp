@@ -18,10 +18,10 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/registration/DriverIDDialog.h"
 #include "console/shell/DefaultRunSettings.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVInterface.h"

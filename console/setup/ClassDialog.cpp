@@ -14,8 +14,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"

@@ -15,8 +15,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"

@@ -16,12 +16,12 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunSettingsModel.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"

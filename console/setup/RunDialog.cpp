@@ -20,8 +20,8 @@
 #include <memory>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/launch/LauncherServices.h"
 #include "console/setup/ClassDialog.h"
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/EventDialog.h"
@@ -11,7 +12,6 @@
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
-#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {

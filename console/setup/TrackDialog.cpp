@@ -12,8 +12,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"

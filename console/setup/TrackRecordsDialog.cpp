@@ -22,8 +22,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFileDialogEx.h"

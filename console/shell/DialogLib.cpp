@@ -4,7 +4,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/Event.h"

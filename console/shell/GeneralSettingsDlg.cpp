@@ -5,9 +5,9 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/GeneralSettingsPages.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVTasksControl.h"
 #include "controls/TextCodec.h"

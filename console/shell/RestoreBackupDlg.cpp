@@ -12,7 +12,7 @@
 
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/Profile.h"
 #include "controls/QRVFileDialogEx.h"

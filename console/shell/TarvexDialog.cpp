@@ -16,9 +16,9 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexSelection.h"
 #include "controls/PngImage.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/LauncherServices.h"
 #include "console/upload/LiveUploadDialog.h"
 #include "console/upload/UploadSettingsDialog.h"
 #include "console/upload/UploadWizardPages.h"

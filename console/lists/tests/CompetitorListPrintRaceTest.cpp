@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/ListPictures.h"
@@ -22,7 +23,6 @@
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "datamodel/BaseCompetitor.h"

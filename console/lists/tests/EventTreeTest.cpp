@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/RunFlags.h"

@@ -23,6 +23,7 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardDialog.h"
 #include "console/print/output/PrintTemplateDialog.h"
@@ -32,7 +33,6 @@
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"

@@ -33,6 +33,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/setup/AcknowledgeWait.h"
@@ -40,7 +41,6 @@
 #include "console/setup/GroupWizardDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVImageList.h"

@@ -16,11 +16,11 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/ListExport.h"
 #include "controls/QRVInterface.h"

@@ -9,7 +9,7 @@
 
 #include "client/DMLists.h"
 #include "client/DMRecords.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/SideDialogWidgets.h"
 #include "controls/QRVButton.h"

@@ -12,7 +12,7 @@
 #include <QtWidgets/QSpinBox>
 
 #include "client/DatafeedComm.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/timing/SideDialogWidgets.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"

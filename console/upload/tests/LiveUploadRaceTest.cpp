@@ -17,7 +17,7 @@
 #include <string>
 
 #include "common/Package.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/LiveUploadDialog.h"

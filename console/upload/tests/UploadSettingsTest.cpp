@@ -9,7 +9,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/UploadDialogs.h"

@@ -19,10 +19,10 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/resultcontrols/RMTreeModel.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/UploadDialogs.h"

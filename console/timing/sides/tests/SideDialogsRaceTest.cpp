@@ -23,11 +23,11 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
 #include "console/print/layout/PrintJob.h"
 #include "console/print/output/PrintFlow.h"
 #include "console/print/output/PrintPreview.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexPage.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"

@@ -1,4 +1,4 @@
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
