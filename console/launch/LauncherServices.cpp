@@ -113,3 +113,11 @@ CFileDialogChooser& CFileDialogChooser::GetProgramChooser() {
     static CFileDialogChooser chooser;
     return chooser;
 }
+
+CLauncherPrompter& SConsoleServices::GetPrompter() const {
+    return prompter != nullptr ? *prompter : CMessageBoxPrompter::GetProgramPrompter();
+}
+
+CFileChooser& SConsoleServices::GetChooser() const {
+    return chooser != nullptr ? *chooser : CFileDialogChooser::GetProgramChooser();
+}

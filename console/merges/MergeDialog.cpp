@@ -28,7 +28,7 @@ public:
         };
         const DWORD easy = value(LaunchValue::kEasyMerge);
         CMergeDialog wizard(easy != QRV_NO_ID && easy != 0);
-        wizard.Initialize(request.client, request.look);
+        wizard.Initialize(request.services.client, request.services.look);
         wizard.SetPictureStrip(request.pictureStrip);
         wizard.SetEventID(value(LaunchValue::kEventID));
         wizard.SetMergeID(value(LaunchValue::kMergeID));

@@ -43,7 +43,7 @@ public:
                                   ? static_cast<DWORD>(request.values.GetValue(LaunchValue::kOwnerID))
                                   : CClassDialog::kDatabaseID;
         dialog.m_pClassImages = request.pictures;
-        dialog.Initialize(request.client, request.look);
+        dialog.Initialize(request.services.client, request.services.look);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };

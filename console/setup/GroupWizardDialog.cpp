@@ -696,11 +696,11 @@ class CLaunchedGroupWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CGroupWizardDialog wizard;
-        wizard.Initialize(request.client, request.look, request.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
         if (request.pictureStrip > 0)
             wizard.SetTreeImages(request.pictureStrip);
         CGroupItem& item = wizard.GetItem();
-        item.GetWait().SetPrompter(request.prompter);
+        item.GetWait().SetPrompter(request.services.prompter);
         item.SetParentEventID(request.values.IsEnabled(LaunchValue::kEventID)
                                   ? static_cast<int>(request.values.GetValue(LaunchValue::kEventID))
                                   : -1);

@@ -41,8 +41,8 @@ class CLaunchedTrackDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTrackDialog dialog;
-        dialog.Initialize(request.client, request.look, request.dialogLib);
-        dialog.SetPrompter(request.prompter);
+        dialog.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        dialog.SetPrompter(request.services.prompter);
         dialog.SetTrackID(request.values.IsEnabled(LaunchValue::kTrackID)
                               ? static_cast<int>(request.values.GetValue(LaunchValue::kTrackID))
                               : -1);

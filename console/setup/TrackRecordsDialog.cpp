@@ -76,8 +76,8 @@ class CLaunchedTrackRecordsDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTrackRecordsDialog dialog;
-        dialog.Initialize(request.client, request.look);
-        dialog.SetPrompter(request.prompter);
+        dialog.Initialize(request.services.client, request.services.look);
+        dialog.SetPrompter(request.services.prompter);
         dialog.SetTrackID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kTrackID)));
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }

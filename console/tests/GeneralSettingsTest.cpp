@@ -335,7 +335,7 @@ protected:
         client.OnInitialize(1);
         client.OnModifyModule(kResultManager, kProcess, 0, 1);
         FromServer(DataMessage::kConnect, Le32(0));
-        dialogs.Initialize(&client, nullptr, &look, nullptr);
+        dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
         factory.Register("CRunDialog", [this] { return std::make_unique<RecordedRunDialog>(this); });
     }
 

@@ -182,9 +182,9 @@ public:
         loaded = client.TrackFind(kTrackA) != nullptr && client.EventFind(kGroupA1) != nullptr &&
                  client.MergeFind(kCalculatedMerge) != nullptr && client.GetDefaultRun() != nullptr;
         TakeSent();
-        dialogs.Initialize(&client, nullptr, nullptr, nullptr);
+        dialogs.Initialize(SConsoleServices{.client = &client});
         dialogs.SetPictureStrip(10086);
-        wizards.Initialize(&client, nullptr, nullptr, nullptr);
+        wizards.Initialize(SConsoleServices{.client = &client});
         wizards.SetPictureStrip(10086);
     }
     void FromServer(WORD code, const Bytes& body) {

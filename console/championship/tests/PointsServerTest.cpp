@@ -128,7 +128,7 @@ protected:
 TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes) {
     ASSERT_NO_FATAL_FAILURE(Start());
     CWizardLib wizards(nullptr, &m_factory, &m_prompter);
-    wizards.Initialize(&Client(), nullptr, &m_look, nullptr);
+    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     CGeneralPage general(nullptr);
     general.Initialize(&Client(), &m_look, &wizards);
 

@@ -473,7 +473,7 @@ TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) 
     CDialogFactory factory;
     RegisterImportExportDialogs(factory);
     CWizardLib wizards(nullptr, &factory, &prompter);
-    wizards.Initialize(&Client(), nullptr, &look, nullptr);
+    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &look});
     DWORD target = 0;
     std::string title;
     QTimer timer;

@@ -72,7 +72,7 @@ protected:
             dialog.SetOutputChooser([this] { return m_pdf; });
         });
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_launchPrompter);
-        m_dialogs->Initialize(&Results(), nullptr, &m_look, &m_preview);
+        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
         m_host.dialogs = m_dialogs.get();
         ListPicture::MakeClassPictures(m_host.pictures);
     }

@@ -121,7 +121,7 @@ protected:
         factory.Register("CPrintTemplateDialog", [this] { return std::make_unique<RecordingDialog>(log); });
         factory.Register("CCarDriverDialog", [this] { return std::make_unique<RecordingDialog>(log); });
         dialogs = std::make_unique<CDialogLib>(nullptr, &factory, &prompter);
-        dialogs->Initialize(&Client(), nullptr, &look, nullptr);
+        dialogs->Initialize(SConsoleServices{.client = &Client(), .look = &look});
         host.dialogs = dialogs.get();
     }
     void TearDown() override {

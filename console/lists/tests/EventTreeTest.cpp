@@ -48,8 +48,8 @@ protected:
         for (const char* name : {"CRunDialog", "CEventDialog", "CMergeDialog", "CGroupWizardDialog"})
             factory.Register(name, [this, name] { return std::make_unique<RecordedDialog>(&opened, name); });
         Connect({.runName = "Heat 1 & 2"});
-        dialogs.Initialize(&client, nullptr, &look, nullptr);
-        wizards.Initialize(&client, nullptr, &look, nullptr);
+        dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
+        wizards.Initialize(SConsoleServices{.client = &client, .look = &look});
         tree = std::make_unique<CEventTreeCtrl>();
         tree->SetRMComm(&client);
         ASSERT_TRUE(tree->SetTreeImages(10087));

@@ -382,7 +382,7 @@ TEST_F(ResultListsRaceTest, AnnouncementsOfARunAreAddedChangedAndDeleted) {
     CDialogFactory factory;
     RegisterListDialogs(factory);
     CDialogLib launcher(nullptr, &factory, &m_prompter);
-    launcher.Initialize(&Results(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     std::string opened;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::function<void()> closeWhenShown = [&] {

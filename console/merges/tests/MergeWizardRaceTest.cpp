@@ -110,7 +110,7 @@ protected:
         m_heatId = FindRun("Heat 2")->GetID();
 
         m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_wizards->SetPictureStrip(10086);
     }
 

@@ -76,7 +76,7 @@ protected:
             dialog.SetOutputChooser([this] { return m_pdf; });
         });
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_launchPrompter);
-        m_dialogs->Initialize(&Results(), nullptr, &m_look, &m_preview);
+        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
         m_dialogs->SetPictureStrip(10086);
     }
     void TearDown() override {

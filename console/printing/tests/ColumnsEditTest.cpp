@@ -30,7 +30,7 @@ TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
     RegisterPrintDialogs(factory, {});
     ASSERT_TRUE(factory.IsRegistered("CColumnsSelectionDlg"));
     CDialogLib library(nullptr, &factory);
-    library.Initialize(&client, nullptr, &look, nullptr);
+    library.Initialize(SConsoleServices{.client = &client, .look = &look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());

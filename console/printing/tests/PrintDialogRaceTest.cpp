@@ -89,7 +89,7 @@ protected:
             });
         });
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory);
-        m_dialogs->Initialize(&Results(), nullptr, &m_look, &m_preview);
+        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
     }
     void TearDown() override {
         m_dialogs.reset();

@@ -189,7 +189,7 @@ TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
     CDialogFactory factory;
     RegisterPrintDialogs(factory, {});
     CDialogLib library(nullptr, &factory);
-    library.Initialize(&Results(), nullptr, &m_look, nullptr);
+    library.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());

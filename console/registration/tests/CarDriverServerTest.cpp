@@ -85,7 +85,7 @@ protected:
         look.Initialize();
         RegisterRegistrationDialogs(factory);
         dialogs = std::make_unique<CDialogLib>(nullptr, &factory, &prompter);
-        dialogs->Initialize(&Client(), nullptr, &look, nullptr);
+        dialogs->Initialize(SConsoleServices{.client = &Client(), .look = &look});
     }
     void TearDown() override {
         dialogs.reset();

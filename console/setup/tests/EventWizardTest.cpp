@@ -135,7 +135,7 @@ public:
         track.SetName("Riverside Circuit");
         track.SetLength(1520.5);
         track.SetAddData(0, "m");
-        CBaseModule* module = request.client->GetModule();
+        CBaseModule* module = request.services.client->GetModule();
         auto message = std::make_unique<CMessage>(DataMessage::kTrackAdd, module);
         track.TrackToMessage(*message);
         module->Send(std::move(message));
@@ -190,7 +190,7 @@ protected:
 
 TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) {
     CDialogLib launcher(nullptr, &m_factory, &m_prompter);
-    launcher.Initialize(&Client(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     const size_t eventsBefore = static_cast<size_t>(Client().EventGetCount());
     WhenTheWizardOpens([&](CEventWizardDialog& wizard) {
         ASSERT_EQ(wizard.GetPageCount(), 3);
@@ -282,7 +282,7 @@ TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) 
 
 TEST_F(EventWizardServerTest, CancelBeforeTheFinishPageSendsNothing) {
     CDialogLib launcher(nullptr, &m_factory, &m_prompter);
-    launcher.Initialize(&Client(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     const int eventsBefore = Client().EventGetCount();
     WhenTheWizardOpens([&](CEventWizardDialog& wizard) {
         wizard.OnTimer();

@@ -120,7 +120,7 @@ protected:
         m_look.Initialize();
         RegisterSetupDialogs(m_factory);
         m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
-        m_launcher->Initialize(&FirstClient(), nullptr, &m_look, nullptr);
+        m_launcher->Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
         m_launcher->SetPictureStrip(10086);
         m_profile = std::make_unique<CProfile>((m_consoleFolder.Path() / "Tarvex.ini").string());
         CProfile::SetProgramProfile(m_profile.get());

@@ -62,7 +62,7 @@ protected:
         m_look.Initialize();
         RegisterSetupDialogs(m_factory);
         m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
-        m_launcher->Initialize(&Client(), nullptr, &m_look, nullptr);
+        m_launcher->Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     }
     void TearDown() override {
         m_launcher.reset();

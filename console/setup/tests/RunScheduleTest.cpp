@@ -310,7 +310,7 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
     factory.Register("CPrintTemplateDialog", [this] { return std::make_unique<RecordingPrint>(&Client()); });
     consoletest::ScriptedPrompter prompter;
     CDialogLib launcher(nullptr, &factory, &prompter);
-    launcher.Initialize(&Client(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
 
     // Escape after moving a run writes nothing.
     {

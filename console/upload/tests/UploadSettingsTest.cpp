@@ -159,7 +159,7 @@ TEST_F(AccountServerTest, TheAccountEntryOpensTheDialogWithTheLinkToRegister) {
     RegisterUploadDialogs(factory);
     consoletest::ScriptedPrompter prompter;
     CWizardLib wizards(nullptr, &factory, &prompter);
-    wizards.Initialize(&Client(), nullptr, &m_look, nullptr);
+    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CUploadSettingsDialog*>(QApplication::activeModalWidget());
