@@ -108,7 +108,7 @@ public:
         if (launch.championship == nullptr || launch.list == nullptr)
             return kIDCANCEL;
         CPrintChampionshipDialog dialog;
-        dialog.Initialize(request.look, request.client, launch.list);
+        dialog.Initialize(request.services.look, request.services.client, launch.list);
         dialog.SetChampionship(launch.championship);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }

@@ -21,11 +21,11 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/DefaultRunSettings.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/GeneralSettingsPages.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
@@ -336,7 +336,7 @@ protected:
         client.OnInitialize(1);
         client.OnModifyModule(kResultManager, kProcess, 0, 1);
         FromServer(DataMessage::kConnect, Le32(0));
-        dialogs.Initialize(&client, nullptr, &look, nullptr);
+        dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
         factory.Register("CRunDialog", [this] { return std::make_unique<RecordedRunDialog>(this); });
     }
 

@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "client/DatafeedComm.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/FrameMenus.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"

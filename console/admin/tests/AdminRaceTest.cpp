@@ -26,6 +26,7 @@
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
 #include "console/admin/ResultDialog.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/ListDialogs.h"
 #include "console/lists/MergePositionModel.h"
@@ -34,7 +35,6 @@
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -107,14 +107,16 @@ protected:
 
     void OpenPage() {
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
-        m_dialogs->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_page = std::make_unique<CAdministratorPage>();
         m_page->resize(1100, 520);
         m_page->GetResultDialog()->SetPrompter(&m_prompter);
-        m_page->Initialize(nullptr, &m_look, &Results(), nullptr, nullptr, m_dialogs.get(), m_wizards.get(),
-                           nullptr);
+        m_page->Initialize(nullptr, SConsoleServices{.client = &Results(),
+                                                     .look = &m_look,
+                                                     .dialogLib = m_dialogs.get(),
+                                                     .wizardLib = m_wizards.get()});
         m_page->OnConnectResultManager();
         m_page->show();
     }

@@ -359,7 +359,7 @@ TEST_F(ChampionshipWindowsTest, TheManagerShowsTheListThenAChampionshipWithItsTi
     CChampionshipPage page;
     page.resize(1200, 620);
     CLaunchRequest request;
-    request.look = &m_look;
+    request.services.look = &m_look;
     page.GetDialog()->Initialize(request, &factory, &prompter);
     page.show();
     CChampionshipDialog& dialog = *page.GetDialog();

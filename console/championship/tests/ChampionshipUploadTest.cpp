@@ -438,8 +438,8 @@ TEST_F(UploadDialogServerTest, NothingTickedClosesWithoutTheServiceAndARefusalKe
         launch.list = &m_list;
         launch.championship = m_list.GetHead();
         CLaunchRequest request;
-        request.look = &m_look;
-        request.client = &Client();
+        request.services.look = &m_look;
+        request.services.client = &Client();
         bool ticked = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = dynamic_cast<CUploadChampionshipDialog*>(QApplication::activeModalWidget());

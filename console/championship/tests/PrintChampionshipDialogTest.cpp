@@ -205,7 +205,7 @@ TEST_F(PrintDialogTest, TheManagersPrintCommandOpensTheDialogThatPrintsTheStandi
     consoletest::ScriptedPrompter prompter;
     consoletest::ScriptedFileChooser chooser;
     CLaunchRequest request;
-    request.look = &m_look;
+    request.services.look = &m_look;
     CChampionshipManager manager;
     manager.Initialize(request, &view, &factory, &prompter, &chooser);
     CModifyChampionship record;

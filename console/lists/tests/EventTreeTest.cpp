@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/RunFlags.h"
@@ -48,8 +48,8 @@ protected:
         for (const char* name : {"CRunDialog", "CEventDialog", "CMergeDialog", "CGroupWizardDialog"})
             factory.Register(name, [this, name] { return std::make_unique<RecordedDialog>(&opened, name); });
         Connect({.runName = "Heat 1 & 2"});
-        dialogs.Initialize(&client, nullptr, &look, nullptr);
-        wizards.Initialize(&client, nullptr, &look, nullptr);
+        dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
+        wizards.Initialize(SConsoleServices{.client = &client, .look = &look});
         tree = std::make_unique<CEventTreeCtrl>();
         tree->SetRMComm(&client);
         ASSERT_TRUE(tree->SetTreeImages(10087));

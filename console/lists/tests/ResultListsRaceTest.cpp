@@ -19,6 +19,7 @@
 
 #include "client/tests/LapWatcher.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/AnnouncementsDialog.h"
 #include "console/lists/ListDialogs.h"
 #include "console/lists/MergePositionModel.h"
@@ -28,7 +29,6 @@
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -382,7 +382,7 @@ TEST_F(ResultListsRaceTest, AnnouncementsOfARunAreAddedChangedAndDeleted) {
     CDialogFactory factory;
     RegisterListDialogs(factory);
     CDialogLib launcher(nullptr, &factory, &m_prompter);
-    launcher.Initialize(&Results(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     std::string opened;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::function<void()> closeWhenShown = [&] {

@@ -84,8 +84,10 @@ protected:
         m_page->SetPrompter(&m_prompter);
         InstallPassingsArea(*m_page);
         m_page->resize(1280, 800);
-        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
-                           nullptr);
+        m_page->Initialize(&m_selection, SConsoleServices{.client = &Results(),
+                                                          .decoderClient = &Decoders(),
+                                                          .datafeed = &Datafeed(),
+                                                          .look = &m_look});
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();

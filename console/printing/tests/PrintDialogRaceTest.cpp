@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/print/editor/MainWnd.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
 #include "console/print/layout/HeaderAdjustDialog.h"
@@ -39,7 +40,6 @@
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -89,7 +89,7 @@ protected:
             });
         });
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory);
-        m_dialogs->Initialize(&Results(), nullptr, &m_look, &m_preview);
+        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
     }
     void TearDown() override {
         m_dialogs.reset();

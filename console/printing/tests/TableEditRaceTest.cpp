@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/launch/LauncherServices.h"
 #include "console/print/editor/ColumnSelectionDlg.h"
 #include "console/print/editor/EditListCtrl.h"
 #include "console/print/editor/MainWnd.h"
@@ -28,7 +29,6 @@
 #include "console/printing/tests/PreviewRaceTest.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 
@@ -189,7 +189,7 @@ TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
     CDialogFactory factory;
     RegisterPrintDialogs(factory, {});
     CDialogLib library(nullptr, &factory);
-    library.Initialize(&Results(), nullptr, &m_look, nullptr);
+    library.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());

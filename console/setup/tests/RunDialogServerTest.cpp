@@ -24,12 +24,12 @@
 #include "client/RMView.h"
 #include "client/RMViewRow.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/ClassDialog.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/GeneralSettingsPages.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVImageList.h"
@@ -62,7 +62,7 @@ protected:
         m_look.Initialize();
         RegisterSetupDialogs(m_factory);
         m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
-        m_launcher->Initialize(&Client(), nullptr, &m_look, nullptr);
+        m_launcher->Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     }
     void TearDown() override {
         m_launcher.reset();

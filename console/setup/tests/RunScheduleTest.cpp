@@ -16,11 +16,11 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/ListExport.h"
 #include "controls/QRVInterface.h"
@@ -310,7 +310,7 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
     factory.Register("CPrintTemplateDialog", [this] { return std::make_unique<RecordingPrint>(&Client()); });
     consoletest::ScriptedPrompter prompter;
     CDialogLib launcher(nullptr, &factory, &prompter);
-    launcher.Initialize(&Client(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
 
     // Escape after moving a run writes nothing.
     {

@@ -303,7 +303,7 @@ TEST_F(TimingViewsTest, TheLineupDialogLivesExactlyWhileEnableOvalIsOn) {
     ASSERT_NE(m_client.GetDefaultRun(), nullptr);
 
     COperatorPage page;
-    page.Initialize(nullptr, nullptr, &m_client, nullptr, nullptr, nullptr, nullptr, nullptr);
+    page.Initialize(nullptr, SConsoleServices{.client = &m_client});
     auto* passing = dynamic_cast<CPassingView*>(
         page.GetTimingDialog()->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
     ASSERT_NE(passing, nullptr);

@@ -23,11 +23,11 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
 #include "console/print/layout/PrintJob.h"
 #include "console/print/output/PrintFlow.h"
 #include "console/print/output/PrintPreview.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexPage.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -123,8 +123,12 @@ protected:
         m_page->resize(1280, 800);
         m_preview.Initialize(&Results(), &m_look);
         m_preview.SetPrompter(&m_printPrompter);
-        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, wizards,
-                           preview);
+        m_page->Initialize(&m_selection, SConsoleServices{.client = &Results(),
+                                                          .decoderClient = &Decoders(),
+                                                          .datafeed = &Datafeed(),
+                                                          .look = &m_look,
+                                                          .wizardLib = wizards,
+                                                          .preview = preview});
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();
@@ -206,7 +210,8 @@ TEST_F(SideDialogsRaceTest, TheBarNamesItsWizardAndADoubleClickAnywhereOnItOpens
     int wizardRuns = 0;
     m_factory.Register("CConnectDecoderDialog", [&] { return std::make_unique<CountedWizard>(wizardRuns); });
     m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-    m_wizards->Initialize(&Results(), &Decoders(), &m_look, &Datafeed());
+    m_wizards->Initialize(SConsoleServices{
+        .client = &Results(), .decoderClient = &Decoders(), .datafeed = &Datafeed(), .look = &m_look});
     ASSERT_NO_FATAL_FAILURE(OpenPage(nullptr, m_wizards.get()));
     CDecoderInfoDialog* bar = Bar();
     ASSERT_NE(bar, nullptr);

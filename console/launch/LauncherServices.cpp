@@ -1,4 +1,4 @@
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
@@ -112,4 +112,12 @@ bool CFileDialogChooser::Choose(const CFileChoice& choice, std::filesystem::path
 CFileDialogChooser& CFileDialogChooser::GetProgramChooser() {
     static CFileDialogChooser chooser;
     return chooser;
+}
+
+CLauncherPrompter& SConsoleServices::GetPrompter() const {
+    return prompter != nullptr ? *prompter : CMessageBoxPrompter::GetProgramPrompter();
+}
+
+CFileChooser& SConsoleServices::GetChooser() const {
+    return chooser != nullptr ? *chooser : CFileDialogChooser::GetProgramChooser();
 }

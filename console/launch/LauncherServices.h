@@ -3,12 +3,11 @@
 // answers to their questions, asked through a prompter. Both are seams: the program registers
 // the real dialogs and shows message boxes; tests register fakes and answer from a script.
 //
-// A launcher hands a dialog everything in one CLaunchRequest (the clients, the look, the
-// launchers themselves, the picture strip, named values such as "EventID") and reads back what
-// the table of that launcher says from a reply of named values (CParameters). The launchers and
-// the shell's commands open only the names of ELaunchedDialog; a name that nobody registered is
-// logged, told to the operator (TellNotRegistered) and otherwise treated like a missing object:
-// the launcher opens nothing.
+// A launcher hands a dialog everything in one CLaunchRequest (the console's services bundle with
+// the clients, the look and the launchers, the picture strip, named values such as "EventID") and reads back
+// what the table of that launcher says from a reply of named values (CParameters). The launchers and the
+// shell's commands open only the names of ELaunchedDialog; a name that nobody registered is logged, told to
+// the operator (TellNotRegistered) and otherwise treated like a missing object: the launcher opens nothing.
 //
 // Ownership: the factory owns its creators; a launcher owns the dialogs it creates. The request
 // only lends its pointers for the length of the call.
@@ -22,19 +21,12 @@
 #include <string>
 
 #include "common/Parameters.h"
+#include "console/launch/ConsoleServices.h"
 #include "platform/Types.h"
 
-class CDatafeedComm;
-class CDialogLib;
-class CLauncherPrompter;
-class CDMComm;
-class CPrintPreview;
 class CQRVImageList;
-class CQRVInterface;
-class CRMComm;
 class CRMListCtrl;
 class CRMView;
-class CWizardLib;
 
 // Names of the values that travel in requests and replies.
 namespace LaunchValue {
@@ -116,13 +108,9 @@ enum class ELaunchedDialog {
 const char* LaunchedDialogName(ELaunchedDialog dialog);
 
 struct CLaunchRequest {
-    CRMComm* client = nullptr;
-    CDMComm* decoderClient = nullptr;
-    CDatafeedComm* datafeed = nullptr;
-    CQRVInterface* look = nullptr;
-    CPrintPreview* preview = nullptr;
-    CDialogLib* dialogLib = nullptr;
-    CWizardLib* wizardLib = nullptr;
+    // The launcher's services: itself as its own launcher, its prompter for the questions the
+    // dialog itself asks.
+    SConsoleServices services;
     // The bitmap strip of 16-pixel pictures; -1 for frames that get none.
     int pictureStrip = -1;
     CParameters values;
@@ -131,8 +119,6 @@ struct CLaunchRequest {
     CRMListCtrl* list = nullptr;
     CRMView* view = nullptr;
     CQRVImageList* pictures = nullptr;
-    // The launcher's prompter, for the questions the dialog itself asks.
-    CLauncherPrompter* prompter = nullptr;
 };
 
 // A dialog or wizard frame of another area, as a launcher drives it.
