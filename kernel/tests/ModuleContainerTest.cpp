@@ -425,7 +425,10 @@ TEST_F(UserInterfaceModuleTest, ABurstIsPostedOnceAndATurnEndsWhenItsBudgetIsSpe
     m_callback.SetTurnBudget(std::chrono::nanoseconds(0));
     m_callback.ProcessConsoleMessage();
     EXPECT_LE(received(), 1u);
-    EXPECT_EQ(m_callback.GetWaitingCount(), waiting - 1);
+    // One message left the queue; the module list, when it came after the count was read, is
+    // the one that took its place.
+    const size_t left = m_callback.GetWaitingCount();
+    EXPECT_TRUE(left == waiting - 1 || left == waiting) << left << " waiting of " << waiting;
     EXPECT_EQ(m_callback.Count(CKernelCallback::kWindowCodeModuleWaiting), postsBefore + 2);
 
     // A turn with room takes the rest in order, and nothing is left to post.
