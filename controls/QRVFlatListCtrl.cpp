@@ -143,21 +143,13 @@ void CQRVFlatScrollBar::paintEvent(QPaintEvent* event) {
 // ---- the list ---------------------------------------------------------------------------------
 
 CQRVFlatListCtrl::CQRVFlatListCtrl(QWidget* parent)
-    : QTableView(parent),
+    : QAbstractItemView(parent),
       m_emptyText(QStringLiteral("There are no items to view.")),
       m_font(QApplication::font()),
       m_header(new CQRVHeaderCtrl(this)),
-      m_drawer(new CQRVFlatCellDrawer(this)),
-      m_scrollBar(new CQRVFlatScrollBar(Qt::Vertical, this)) {
-    setHorizontalHeader(m_header);
-    setVerticalScrollBar(m_scrollBar);
+      m_drawer(new CQRVFlatCellDrawer(this)) {
+    setVerticalScrollBar(new CQRVFlatScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new CQRVFlatScrollBar(Qt::Horizontal, this));
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setMinimumSectionSize(1);
-    setShowGrid(false);
-    setWordWrap(false);
-    setCornerButtonEnabled(false);
     // Tab leaves the list, as from the other lists.
     setTabKeyNavigation(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -169,18 +161,24 @@ CQRVFlatListCtrl::CQRVFlatListCtrl(QWidget* parent)
     m_header->SetDragDrop(true);
     m_header->setMinimumSectionSize(m_minColumnWidth);
     m_header->setStretchLastSection(false);
+    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+    connect(m_header, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
+    connect(m_header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
     connect(this, &QAbstractItemView::iconSizeChanged, this, [this] { UpdateRowHeight(); });
     UpdateRowHeight();
 }
 
-CQRVFlatListCtrl::~CQRVFlatListCtrl() = default;
+CQRVFlatListCtrl::~CQRVFlatListCtrl() {
+    // The header goes with the children, after this list: it tells this list nothing then.
+    disconnect(m_header, nullptr, this, nullptr);
+}
 
 int CQRVFlatListCtrl::GetItemCount() const {
     return model() ? model()->rowCount(rootIndex()) : 0;
-}
-
-int CQRVFlatListCtrl::GetRowHeight() const {
-    return verticalHeader()->defaultSectionSize();
 }
 
 void CQRVFlatListCtrl::UpdateRowHeight() {
@@ -190,9 +188,196 @@ void CQRVFlatListCtrl::UpdateRowHeight() {
     option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
     option.text = QStringLiteral("Xg");
     const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    if (height <= 0 || height == m_rowHeight)
+        return;
+    m_rowHeight = height;
     m_layoutAll = true;
-    if (height > 0 && height != verticalHeader()->defaultSectionSize())
-        verticalHeader()->setDefaultSectionSize(height);
+    scheduleDelayedItemsLayout();
+}
+
+// ---- geometry: row r lies at r times the row height; the scroll bar counts rows ----------------
+
+int CQRVFlatListCtrl::GetTopRow() const {
+    return verticalScrollBar()->value();
+}
+
+int CQRVFlatListCtrl::GetRowsInView() const {
+    return std::max(1, viewport()->height() / m_rowHeight);
+}
+
+int CQRVFlatListCtrl::RowAt(int y) const {
+    const int content = y + verticalOffset();
+    const int row = content >= 0 ? content / m_rowHeight : -1;
+    return row < GetItemCount() ? row : -1;
+}
+
+int CQRVFlatListCtrl::RowTop(int row) const {
+    return row * m_rowHeight - verticalOffset();
+}
+
+int CQRVFlatListCtrl::horizontalOffset() const {
+    return m_header->offset();
+}
+
+int CQRVFlatListCtrl::verticalOffset() const {
+    return GetTopRow() * m_rowHeight;
+}
+
+bool CQRVFlatListCtrl::isIndexHidden(const QModelIndex& /*index*/) const {
+    return false;
+}
+
+QRect CQRVFlatListCtrl::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() ||
+        m_header->isSectionHidden(index.column()))
+        return {};
+    return {m_header->sectionViewportPosition(index.column()), RowTop(index.row()),
+            m_header->sectionSize(index.column()), m_rowHeight};
+}
+
+QModelIndex CQRVFlatListCtrl::indexAt(const QPoint& point) const {
+    const int row = RowAt(point.y());
+    const int column = m_header->logicalIndexAt(point.x());
+    if (row < 0 || column < 0 || model() == nullptr)
+        return {};
+    return model()->index(row, column, rootIndex());
+}
+
+void CQRVFlatListCtrl::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid() || index.model() != model())
+        return;
+    const int row = index.row();
+    const int top = GetTopRow();
+    const int inView = GetRowsInView();
+    QScrollBar* bar = verticalScrollBar();
+    switch (hint) {
+        case PositionAtTop:
+            bar->setValue(row);
+            break;
+        case PositionAtBottom:
+            bar->setValue(row - inView + 1);
+            break;
+        case PositionAtCenter:
+            bar->setValue(row - inView / 2);
+            break;
+        default:
+            if (row < top)
+                bar->setValue(row);
+            else if (row >= top + inView)
+                bar->setValue(row - inView + 1);
+            break;
+    }
+    // The column too, as far as it fits.
+    const int left = m_header->sectionViewportPosition(index.column());
+    const int right = left + m_header->sectionSize(index.column());
+    if (left < 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left);
+    else if (right > viewport()->width() && left > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                        std::min(left, right - viewport()->width()));
+}
+
+QModelIndex CQRVFlatListCtrl::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers /*modifiers*/) {
+    const int count = GetItemCount();
+    if (model() == nullptr || count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int column = current.isValid() ? current.column() : 0;
+    int to = row;
+    switch (cursorAction) {
+        case MoveUp:
+        case MovePrevious:
+            to = row < 0 ? 0 : row - 1;
+            break;
+        case MoveDown:
+        case MoveNext:
+            to = row + 1;
+            break;
+        case MovePageUp:
+            to = row - GetRowsInView();
+            break;
+        case MovePageDown:
+            to = row < 0 ? GetRowsInView() - 1 : row + GetRowsInView();
+            break;
+        case MoveHome:
+            to = 0;
+            break;
+        case MoveEnd:
+            to = count - 1;
+            break;
+        default:
+            return current;
+    }
+    return model()->index(std::clamp(to, 0, count - 1), column, rootIndex());
+}
+
+void CQRVFlatListCtrl::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    const int count = GetItemCount();
+    if (selectionModel() == nullptr || count == 0 || model()->columnCount(rootIndex()) == 0)
+        return;
+    const QRect box = rect.normalized();
+    const int first = std::clamp((box.top() + verticalOffset()) / m_rowHeight, 0, count - 1);
+    const int last = std::clamp((box.bottom() + verticalOffset()) / m_rowHeight, 0, count - 1);
+    const QItemSelection rows(model()->index(first, 0, rootIndex()),
+                              model()->index(last, model()->columnCount(rootIndex()) - 1, rootIndex()));
+    selectionModel()->select(rows, command);
+}
+
+QRegion CQRVFlatListCtrl::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    const QRect shown = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
+        const QRect rows(0, RowTop(range.top()), shown.width(),
+                         (range.bottom() - range.top() + 1) * m_rowHeight);
+        region += rows & shown;
+    }
+    return region;
+}
+
+QModelIndexList CQRVFlatListCtrl::selectedIndexes() const {
+    return selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+}
+
+void CQRVFlatListCtrl::updateGeometries() {
+    // The header above the rows (the margin is set only when it changes: setting it lays out and
+    // repaints the whole frame).
+    const int headerHeight =
+        m_header->isHidden() ? 0 : std::max(m_header->minimumHeight(), m_header->sizeHint().height());
+    if (headerHeight != m_headerHeight) {
+        m_headerHeight = headerHeight;
+        setViewportMargins(0, headerHeight, 0, 0);
+    }
+    const QRect place = viewport()->geometry();
+    const QRect headerPlace(place.left(), place.top() - headerHeight, place.width(), headerHeight);
+    if (m_header->geometry() != headerPlace)
+        m_header->setGeometry(headerPlace);
+    UpdateRowRange();
+    QScrollBar* across = horizontalScrollBar();
+    across->setPageStep(viewport()->width());
+    across->setSingleStep(20);
+    across->setRange(0, std::max(0, m_header->length() - viewport()->width()));
+    m_header->setOffset(across->value());
+    QAbstractItemView::updateGeometries();
+    OnRowRangeChanged();
+}
+
+void CQRVFlatListCtrl::UpdateRowRange() {
+    const int count = GetItemCount();
+    const int inView = std::min(GetRowsInView(), std::max(1, count));
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, count - inView));
+    bar->setPageStep(inView);
+    bar->setSingleStep(1);
+}
+
+void CQRVFlatListCtrl::scrollContentsBy(int dx, int dy) {
+    if (dx != 0)
+        m_header->setOffset(horizontalScrollBar()->value());
+    // The vertical bar counts rows. What was shown moves; only what comes into sight is painted.
+    viewport()->scroll(dx, dy * m_rowHeight);
 }
 
 void CQRVFlatListCtrl::SetEmptyText(const std::string& text) {
@@ -224,12 +409,13 @@ void CQRVFlatListCtrl::SaveHeaderSetup(const std::string& name) {
 // ---- layout and painting ----------------------------------------------------------------------
 
 void CQRVFlatListCtrl::setModel(QAbstractItemModel* model) {
-    QTableView::setModel(model);
+    QAbstractItemView::setModel(model);
+    m_header->setModel(model);
     m_layoutAll = true;
     m_appendedFrom = -1;
     if (model == nullptr)
         return;
-    // Called after the view's own handlers; the layout they ask for comes later.
+    // Every change of the rows is laid out later, once for all that came meanwhile.
     connect(model, &QAbstractItemModel::rowsInserted, this, &CQRVFlatListCtrl::OnRowsInserted,
             Qt::UniqueConnection);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &CQRVFlatListCtrl::OnOtherChange,
@@ -249,6 +435,7 @@ void CQRVFlatListCtrl::setModel(QAbstractItemModel* model) {
 }
 
 void CQRVFlatListCtrl::OnRowsInserted(const QModelIndex& parent, int first, int last) {
+    scheduleDelayedItemsLayout();
     if (parent.isValid() || sender() != model()) {
         m_layoutAll = true;
         return;
@@ -264,59 +451,70 @@ void CQRVFlatListCtrl::OnRowsInserted(const QModelIndex& parent, int first, int 
 
 void CQRVFlatListCtrl::OnOtherChange() {
     m_layoutAll = true;
-}
-
-void CQRVFlatListCtrl::updateGeometries() {
-    QTableView::updateGeometries();
-    OnRowRangeChanged();
-}
-
-void CQRVFlatListCtrl::UpdateRowRange() {
-    // What the table's layout sets for rows of one height that scroll a row at a time.
-    const int count = GetItemCount();
-    const int inView = std::clamp(viewport()->height() / std::max(1, GetRowHeight()), 1, std::max(1, count));
-    QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, count - inView));
-    bar->setPageStep(inView);
-    bar->setSingleStep(1);
+    scheduleDelayedItemsLayout();
 }
 
 void CQRVFlatListCtrl::doItemsLayout() {
     const int from = m_appendedFrom;
-    const bool all = m_layoutAll || from < 0 || !verticalHeader()->updatesEnabled() ||
-                     verticalScrollMode() != QAbstractItemView::ScrollPerItem ||
-                     verticalHeader()->hiddenSectionCount() > 0;
+    const bool all = m_layoutAll || from < 0;
     m_appendedFrom = -1;
     m_layoutAll = false;
     if (all) {
-        QTableView::doItemsLayout();
+        QAbstractItemView::doItemsLayout();
         return;
     }
     // The scroll range (a list that follows its end scrolls there, moving what it showed), then
-    // the appended rows that came into sight. The table's own layout of its headers and scroll
-    // bars would repaint the whole frame for every row.
-    UpdateRowRange();
-    OnRowRangeChanged();
-    const int top = rowViewportPosition(from);
+    // the appended rows that came into sight.
+    updateGeometries();
+    const int top = RowTop(from);
     if (top < 0)
         viewport()->update();
     else if (top < viewport()->height())
         viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
 }
 
+void CQRVFlatListCtrl::paintEvent(QPaintEvent* event) {
+    QRV_TRY {
+        const int count = GetItemCount();
+        if (count == 0 || model() == nullptr) {
+            CQRVListCtrl::PaintEmptyText(viewport(), m_emptyText, m_backgroundColour, m_textColour, m_font);
+            return;
+        }
+        QPainter dc(viewport());
+        QStyleOptionViewItem base;
+        initViewItemOption(&base);
+        const QItemSelectionModel* selection = selectionModel();
+        const QModelIndex root = rootIndex();
+        const int columns = m_header->count();
+        for (const QRect& area : event->region()) {
+            const int first = std::max(0, (area.top() + verticalOffset()) / m_rowHeight);
+            const int last = std::min(count - 1, (area.bottom() + verticalOffset()) / m_rowHeight);
+            for (int visual = 0; visual < columns; ++visual) {
+                const int column = m_header->logicalIndex(visual);
+                if (column < 0 || m_header->isSectionHidden(column))
+                    continue;
+                const int left = m_header->sectionViewportPosition(column);
+                const int width = m_header->sectionSize(column);
+                if (left > area.right() || left + width <= area.left())
+                    continue;
+                for (int row = first; row <= last; ++row) {
+                    const QModelIndex index = model()->index(row, column, root);
+                    QStyleOptionViewItem option = base;
+                    option.rect = QRect(left, RowTop(row), width, m_rowHeight);
+                    if (selection != nullptr && selection->isSelected(index))
+                        option.state |= QStyle::State_Selected;
+                    m_drawer->paint(&dc, option, index);
+                }
+            }
+        }
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnPaint()")
+}
+
 void CQRVFlatListCtrl::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         UpdateRowHeight();
-    QTableView::changeEvent(event);
-}
-
-void CQRVFlatListCtrl::paintEvent(QPaintEvent* event) {
-    QTableView::paintEvent(event);
-    QRV_TRY {
-        if (GetItemCount() == 0)
-            CQRVListCtrl::PaintEmptyText(viewport(), m_emptyText, m_backgroundColour, m_textColour, m_font);
-    }
-    QRV_CATCH("CQRVFlatListCtrl::OnPaint()")
+    QAbstractItemView::changeEvent(event);
 }
 
 // ---- dragging ---------------------------------------------------------------------------------
@@ -392,7 +590,7 @@ void CQRVFlatListCtrl::mousePressEvent(QMouseEvent* event) {
         m_pressedItem = index.isValid() ? index.row() : -1;
         m_pressPoint = event->position().toPoint();
     }
-    QTableView::mousePressEvent(event);
+    QAbstractItemView::mousePressEvent(event);
 }
 
 void CQRVFlatListCtrl::mouseMoveEvent(QMouseEvent* event) {
@@ -411,7 +609,7 @@ void CQRVFlatListCtrl::mouseMoveEvent(QMouseEvent* event) {
             return;
         }
     }
-    QTableView::mouseMoveEvent(event);
+    QAbstractItemView::mouseMoveEvent(event);
 }
 
 void CQRVFlatListCtrl::mouseReleaseEvent(QMouseEvent* event) {
@@ -421,7 +619,7 @@ void CQRVFlatListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     else if (m_dragging && event->button() == Qt::RightButton)
         OnRButtonUp();
     m_pressedItem = -1;
-    QTableView::mouseReleaseEvent(event);
+    QAbstractItemView::mouseReleaseEvent(event);
 }
 
 void CQRVFlatListCtrl::OnMouseMove(QPoint screenPoint) {

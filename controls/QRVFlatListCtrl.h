@@ -1,11 +1,14 @@
 // CQRVFlatListCtrl: the flat form of the library's report list (CQRVListCtrl), for lists of very
-// many rows that grow at their end (the passing list of a 24-hour race). A table of rows of one
-// height over an item model: a row's place follows from its number alone, so rows appended and the
-// last one shown cost only the new rows, where a tree view lays every row out again for each
-// change of the count. It looks and behaves as CQRVListCtrl: whole rows selected, movable columns
-// (CQRVHeaderCtrl), the text shown while there are no rows, the column layout in the profile, the
-// keyboard context-menu point, dragging its rows, export to CSV, text or HTML and printing (the
-// code of both forms is CQRVListCtrl's). It shows no sort triangles (it serves unsorted lists).
+// many rows that grow at their end (the passing list of a 24-hour race). Rows of one height over
+// an item model, the vertical scroll bar counting rows: a row's place follows from its number
+// alone, so rows appended and the last one shown cost only the new rows. (A tree view lays every
+// row out again for each change of the count; a table keeps every row's place in its row header
+// and walks them all again after each.) It looks and behaves as CQRVListCtrl: whole rows selected
+// by click, Shift, Ctrl and the arrow, page, Home and End keys, movable columns (CQRVHeaderCtrl),
+// the text shown while there are no rows, the column layout in the profile, the keyboard
+// context-menu point, dragging its rows, export to CSV, text or HTML and printing (the code of
+// both forms is CQRVListCtrl's). It shows no sort triangles (it serves unsorted lists). Scrolled to its
+// end it shows the last row whole, what is left of the page below it.
 //
 // Painting: rows appended while the rest stays as it is are painted alone (a layout of any other
 // change paints the whole page, as a tree does); cells are drawn by CQRVFlatCellDrawer, and the
@@ -22,9 +25,9 @@
 
 #include <QtGui/QFont>
 #include <QtGui/QPixmap>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStyledItemDelegate>
-#include <QtWidgets/QTableView>
 
 #include <string>
 
@@ -80,7 +83,7 @@ private:
     SLook m_look;
 };
 
-class CQRVFlatListCtrl : public QTableView, public CQRVDragTarget {
+class CQRVFlatListCtrl : public QAbstractItemView, public CQRVDragTarget {
     Q_OBJECT
 
 public:
@@ -91,7 +94,13 @@ public:
     CQRVFlatCellDrawer* GetCellDrawer() const { return m_drawer; }
     int GetItemCount() const;
     // The height of every row: a line of the list's font or a picture of the icon size.
-    int GetRowHeight() const;
+    int GetRowHeight() const { return m_rowHeight; }
+    // The first row shown (the scroll bar's value) and how many rows the page holds whole.
+    int GetTopRow() const;
+    int GetRowsInView() const;
+    // The row at viewport height `y`, -1 past the rows; the viewport height of a row's top.
+    int RowAt(int y) const;
+    int RowTop(int row) const;
 
     void SetEmptyText(const std::string& text);
     const QString& GetEmptyText() const { return m_emptyText; }
@@ -128,11 +137,24 @@ public:
     // Rows appended since the last layout: the scroll range and those rows; anything else: all.
     void doItemsLayout() override;
 
+    // ---- the view's geometry ----
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
 protected:
     // The vertical scroll range was set again (rows came or went, the size changed): a derived
     // list keeps its place here.
     virtual void OnRowRangeChanged() {}
     void updateGeometries() override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex& index) const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    QModelIndexList selectedIndexes() const override;
+    void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -166,8 +188,9 @@ private:
 
     CQRVHeaderCtrl* m_header;
     CQRVFlatCellDrawer* m_drawer;
-    CQRVFlatScrollBar* m_scrollBar;
     CQRVDragSession m_drag;
+    int m_rowHeight = 20;
+    int m_headerHeight = -1;
     int m_pressedItem = -1;
     QPoint m_pressPoint;
     // What the next layout has to show: the rows from m_appendedFrom on (-1 none), or everything.

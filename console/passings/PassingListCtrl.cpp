@@ -289,7 +289,7 @@ void CPassingListCtrl::PaintSeparators() {
 }
 
 void CPassingListCtrl::scrollContentsBy(int dx, int dy) {
-    const int offset = verticalHeader()->offset();
+    const int offset = verticalOffset();
     CQRVFlatListCtrl::scrollContentsBy(dx, dy);
     // Read from the scroll bar, which counts rows: the list follows while its end is in sight. The
     // rows a page holds are taken from the range, which a change of size sets before the value.
@@ -298,7 +298,7 @@ void CPassingListCtrl::scrollContentsBy(int dx, int dy) {
         const int count = m_model->GetCount();
         m_followEnd = m_model->ShowAllPassings() &&
                       CPassingFollow::EndInSight(bar->value(), count - bar->maximum(), count);
-        UpdateSeparatorsMoved(offset - verticalHeader()->offset());
+        UpdateSeparatorsMoved(offset - verticalOffset());
     }
 }
 
@@ -316,12 +316,12 @@ void CPassingListCtrl::UpdateSeparatorsMoved(int moved) {
         m_model->GetRunFacts().runType != CPassingCells::kRaceRun)
         return;
     const int width = viewport()->width();
-    if (StartsLeaderLap(rowAt(0)))
+    if (StartsLeaderLap(RowAt(0)))
         viewport()->update(QRect(0, 0, width, 1));
     if (moved > 0) {
-        const int formerTop = rowAt(moved);
+        const int formerTop = RowAt(moved);
         if (StartsLeaderLap(formerTop))
-            viewport()->update(QRect(0, rowViewportPosition(formerTop), width, 1));
+            viewport()->update(QRect(0, RowTop(formerTop), width, 1));
     }
 }
 

@@ -1,6 +1,6 @@
 // The flat list as a widget (offscreen): rows appended paint only themselves while any other
-// change paints the page, cells show the model's colours and the selection, and what it shows is
-// what it exports and prints.
+// change paints the page, cells show the model's colours and the selection, keys and clicks move
+// and select whole rows, and what it shows is what it exports and prints.
 #include <gtest/gtest.h>
 
 #include <QtGui/QStandardItemModel>
@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -34,7 +35,7 @@ public:
     using CQRVFlatListCtrl::executeDelayedItemsLayout;
 };
 
-class FlatListTest : public ::testing::Test {
+class QRVFlatListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int c = 0; c < kColumns; ++c)
@@ -67,7 +68,7 @@ protected:
     LaidOutList list;
 };
 
-TEST_F(FlatListTest, AppendedRowsPaintOnlyThemselvesAndOtherChangesThePage) {
+TEST_F(QRVFlatListCtrlTest, AppendedRowsPaintOnlyThemselvesAndOtherChangesThePage) {
     list.scrollToBottom();
     const long long page = Paint();
     ASSERT_GE(page, 5 * kColumns) << "the page after the scroll";
@@ -93,7 +94,7 @@ TEST_F(FlatListTest, AppendedRowsPaintOnlyThemselvesAndOtherChangesThePage) {
     EXPECT_GE(Paint(), 5 * kColumns);
 }
 
-TEST_F(FlatListTest, CellsShowTheModelsColoursAndTheSelection) {
+TEST_F(QRVFlatListCtrlTest, CellsShowTheModelsColoursAndTheSelection) {
     model.item(1, 1)->setBackground(QColor(255, 255, 0));
     model.item(1, 2)->setText(QStringLiteral("a text far too long for the width the column has"));
     Paint();
@@ -102,7 +103,8 @@ TEST_F(FlatListTest, CellsShowTheModelsColoursAndTheSelection) {
 
     const QColor highlight = list.palette().color(QPalette::Active, QPalette::Highlight);
     list.activateWindow();
-    list.selectRow(2);
+    list.selectionModel()->select(model.index(2, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Paint();
     const QColor selected = PixelOfCell(2, 1);
     EXPECT_NE(selected, list.palette().color(QPalette::Base));
@@ -112,13 +114,53 @@ TEST_F(FlatListTest, CellsShowTheModelsColoursAndTheSelection) {
     EXPECT_GE(list.GetRowHeight(), list.fontMetrics().height());
 }
 
-TEST_F(FlatListTest, ExportAndPrintCarryWhatTheListShows) {
+TEST_F(QRVFlatListCtrlTest, KeysAndClicksMoveAndSelectWholeRows) {
+    list.setFocus();
+    const auto selectedRows = [&] {
+        std::vector<int> rows;
+        for (const QModelIndex& index : list.selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto centre = [&](int row, int column) {
+        return list.visualRect(model.index(row, column)).center();
+    };
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centre(3, 2));
+    EXPECT_EQ(selectedRows(), std::vector<int>{3});
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(5, 0));
+    EXPECT_EQ(selectedRows(), (std::vector<int>{3, 4, 5}));
+    EXPECT_EQ(list.selectionModel()->selectedIndexes().size(), 3 * kColumns) << "whole rows";
+
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.currentIndex().row(), 6);
+    QTest::keyClick(&list, Qt::Key_End);
+    EXPECT_EQ(list.currentIndex().row(), 499);
+    EXPECT_EQ(selectedRows(), std::vector<int>{499});
+    const QRect last = list.visualRect(model.index(499, 0));
+    EXPECT_TRUE(last.top() >= 0 && last.bottom() < list.viewport()->height())
+        << "the end scrolled into sight";
+    QTest::keyClick(&list, Qt::Key_PageUp);
+    EXPECT_EQ(list.currentIndex().row(), 499 - list.GetRowsInView());
+    QTest::keyClick(&list, Qt::Key_Home);
+    EXPECT_EQ(list.currentIndex().row(), 0);
+    EXPECT_EQ(list.GetTopRow(), 0);
+    EXPECT_EQ(list.indexAt(centre(2, 1)), model.index(2, 1));
+
+    // A wider column moves the ones after it.
+    const int before = list.visualRect(model.index(0, 2)).left();
+    list.GetHeaderCtrl()->resizeSection(1, list.GetHeaderCtrl()->sectionSize(1) + 30);
+    EXPECT_EQ(list.visualRect(model.index(0, 2)).left(), before + 30);
+}
+
+TEST_F(QRVFlatListCtrlTest, ExportAndPrintCarryWhatTheListShows) {
     TempFolder folder;
     const CListSnapshot shown = list.GetSnapshot();
     ASSERT_EQ(shown.rows.size(), 500u);
     EXPECT_EQ(shown.captions.front(), "Col 0");
     EXPECT_EQ(shown.rows[7][3], "r7c3");
-    list.selectRow(7);
+    list.selectionModel()->select(model.index(7, 0),
+                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ASSERT_EQ(list.GetSnapshot(true).rows.size(), 1u);
     EXPECT_EQ(list.GetSnapshot(true).rows.front().front(), "r7c0");
 
