@@ -6,7 +6,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
@@ -289,7 +288,6 @@ void CPassingListCtrl::PaintSeparators() {
 }
 
 void CPassingListCtrl::scrollContentsBy(int dx, int dy) {
-    const int offset = verticalOffset();
     CQRVFlatListCtrl::scrollContentsBy(dx, dy);
     // Read from the scroll bar, which counts rows: the list follows while its end is in sight. The
     // rows a page holds are taken from the range, which a change of size sets before the value.
@@ -298,7 +296,7 @@ void CPassingListCtrl::scrollContentsBy(int dx, int dy) {
         const int count = m_model->GetCount();
         m_followEnd = m_model->ShowAllPassings() &&
                       CPassingFollow::EndInSight(bar->value(), count - bar->maximum(), count);
-        UpdateSeparatorsMoved(offset - verticalOffset());
+        UpdateSeparatorsMoved(dy * GetRowHeight());
     }
 }
 
