@@ -508,7 +508,7 @@ void CQRVFlatListCtrl::paintEvent(QPaintEvent* event) {
             }
         }
     }
-    QRV_CATCH("CQRVFlatListCtrl::OnPaint()")
+    QRV_CATCH("CQRVFlatListCtrl::paintEvent()")
 }
 
 void CQRVFlatListCtrl::changeEvent(QEvent* event) {
