@@ -101,12 +101,14 @@ BENCHMARK(BM_PassingListAppendOneOf50000)->Iterations(2000)->Unit(benchmark::kMi
 
 // The same, each passing followed by the frame that shows it: the list lays the new row out and
 // follows the end (FlushRows, which the list's frame timer calls when the frame is due: called
-// here at once, so that the frame's wait is not counted), then the view paints, as on a screen
-// between two passings.
+// here at once, so that the frame's wait is not counted), then the window paints what changed (its
+// update request, sent at once), as on a screen between two passings. cells_per_passing counts the
+// cells drawn for each.
 void BM_PassingListAppendAndShowOneOf50000(benchmark::State& state) {
     BenchApplication();
     PassingListRig rig;
     DWORD id = kRows;
+    const long long drawn = rig.list.GetCellDrawer()->GetDrawnCells();
     InEventLoop([&] {
         for (auto _ : state) {
             ++id;
@@ -115,12 +117,33 @@ void BM_PassingListAppendAndShowOneOf50000(benchmark::State& state) {
             rig.list.FlushRows();
             while (rig.list.IsFollowPending())
                 QApplication::processEvents();
-            rig.list.viewport()->repaint();
+            QCoreApplication::sendPostedEvents(&rig.list, QEvent::UpdateRequest);
         }
     });
+    const QRect last = rig.list.visualRect(rig.list.model()->index(rig.list.GetItemCount() - 1, 0));
+    if (!last.isValid() || last.bottom() > rig.list.viewport()->height())
+        state.SkipWithError("the last row is not in sight");
     state.counters["rows"] = rig.list.GetItemCount();
+    state.counters["cells_per_passing"] =
+        static_cast<double>(rig.list.GetCellDrawer()->GetDrawnCells() - drawn) /
+        static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PassingListAppendAndShowOneOf50000)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+// The whole page of the list painted (about 20 rows of 14 cells), as after a change of every row
+// or an uncovered window: what the cell drawer costs.
+void BM_PassingListPaintPage50000(benchmark::State& state) {
+    BenchApplication();
+    PassingListRig rig;
+    rig.list.scrollToBottom();
+    const long long drawn = rig.list.GetCellDrawer()->GetDrawnCells();
+    for (auto _ : state)
+        rig.list.viewport()->repaint();
+    state.counters["cells_per_paint"] =
+        static_cast<double>(rig.list.GetCellDrawer()->GetDrawnCells() - drawn) /
+        static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PassingListPaintPage50000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 void BM_PassingListFilterRebuild50000(benchmark::State& state) {
     BenchApplication();

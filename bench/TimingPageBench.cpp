@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -196,6 +197,18 @@ public:
             QApplication::processEvents();
     }
     int GetPaints() const { return m_pacer.GetPaints(m_panel.window()); }
+    // TARVEX_SHOTS=DIR: pictures of the page and of its passing list there, named after `name`.
+    void SaveShots(const std::string& name) {
+        const char* folder = std::getenv("TARVEX_SHOTS");
+        if (folder == nullptr)
+            return;
+        const QString base = QString::fromLocal8Bit(folder) + QLatin1Char('/') + QString::fromStdString(name);
+        m_panel.window()->grab().save(base + QStringLiteral("-page.png"));
+        // The page's frame leaves the list the room of its splitter: a size to read it at.
+        m_passings->resize(std::max(m_passings->width(), 1200), std::max(m_passings->height(), 480));
+        QApplication::processEvents();
+        m_passings->grab().save(base + QStringLiteral("-passings.png"));
+    }
     CResultListCtrl* GetResultList() const { return m_resultView->GetList(); }
 
 private:
@@ -305,6 +318,7 @@ void BM_TimingPageCpuPerPassing(benchmark::State& state) {
         application.Measure(false);
         paints = page.GetPaints() - paintsBefore;
     }
+    page.SaveShots("timing-page-" + std::to_string(state.range(0)));
     state.counters["cpu_us_per_passing"] = cpu * 1e6 / static_cast<double>(passings);
     state.counters["busy_pct"] = busy;
     state.counters["passings"] = static_cast<double>(passings);

@@ -129,51 +129,62 @@ int CQRVListCtrl::GetSortColumn(int* direction) const {
 
 void CQRVListCtrl::CheckPoint(QPoint& point) const {
     QRV_TRY {
-        if (point.x() != -1)
-            return;
-        const QModelIndexList selected =
-            selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-        if (!selected.isEmpty()) {
-            QModelIndex first = selected.front();
-            for (const QModelIndex& index : selected)
-                if (index.row() < first.row())
-                    first = index;
-            const QRect item = visualRect(first);
-            point = viewport()->mapToGlobal(item.topLeft() + QPoint(15, 8));
-        } else {
-            point = mapToGlobal(QPoint(5, 5));
-        }
+        CheckPointOf(*this, point);
     }
     QRV_CATCH("CQRVListCtrl::CheckPoint()")
 }
 
+void CQRVListCtrl::CheckPointOf(const QAbstractItemView& view, QPoint& point) {
+    if (point.x() != -1)
+        return;
+    const QModelIndexList selected =
+        view.selectionModel() ? view.selectionModel()->selectedRows() : QModelIndexList();
+    if (!selected.isEmpty()) {
+        QModelIndex first = selected.front();
+        for (const QModelIndex& index : selected)
+            if (index.row() < first.row())
+                first = index;
+        const QRect item = view.visualRect(first);
+        point = view.viewport()->mapToGlobal(item.topLeft() + QPoint(15, 8));
+    } else {
+        point = view.mapToGlobal(QPoint(5, 5));
+    }
+}
+
 void CQRVListCtrl::LoadHeaderSetup(const std::string& name) {
     QRV_TRY {
-        const CProfile* profile = CProfile::GetProgramProfile();
-        if (!profile)
-            return;
-        const CListLayout::CSetup setup =
-            CListLayout::Load(*profile, name, m_header->count(), m_minColumnWidth);
-        if (setup.order)
-            m_header->SetOrderArray(*setup.order);
-        if (setup.widths)
-            for (int column = 0; column < m_header->count(); ++column)
-                m_header->resizeSection(column, (*setup.widths)[static_cast<std::size_t>(column)]);
+        LoadHeaderSetupOf(*m_header, name, m_minColumnWidth);
     }
     QRV_CATCH("CQRVListCtrl::LoadHeaderSetup()")
 }
 
+void CQRVListCtrl::LoadHeaderSetupOf(CQRVHeaderCtrl& header, const std::string& name, int minColumnWidth) {
+    const CProfile* profile = CProfile::GetProgramProfile();
+    if (!profile)
+        return;
+    const CListLayout::CSetup setup = CListLayout::Load(*profile, name, header.count(), minColumnWidth);
+    if (setup.order)
+        header.SetOrderArray(*setup.order);
+    if (setup.widths)
+        for (int column = 0; column < header.count(); ++column)
+            header.resizeSection(column, (*setup.widths)[static_cast<std::size_t>(column)]);
+}
+
 void CQRVListCtrl::SaveHeaderSetup(const std::string& name) {
     QRV_TRY {
-        CProfile* profile = CProfile::GetProgramProfile();
-        if (!profile || m_header->count() == 0)
-            return;
-        std::vector<int> widths;
-        for (int column = 0; column < m_header->count(); ++column)
-            widths.push_back(m_header->sectionSize(column));
-        CListLayout::Save(*profile, name, m_header->GetOrderArray(), widths);
+        SaveHeaderSetupOf(*m_header, name);
     }
     QRV_CATCH("CQRVListCtrl::SaveHeaderSetup()")
+}
+
+void CQRVListCtrl::SaveHeaderSetupOf(const CQRVHeaderCtrl& header, const std::string& name) {
+    CProfile* profile = CProfile::GetProgramProfile();
+    if (!profile || header.count() == 0)
+        return;
+    std::vector<int> widths;
+    for (int column = 0; column < header.count(); ++column)
+        widths.push_back(header.sectionSize(column));
+    CListLayout::Save(*profile, name, header.GetOrderArray(), widths);
 }
 
 DWORD CQRVListCtrl::OnMenuChar(QChar character, DWORD flags, QWidget* menu) {
@@ -192,15 +203,20 @@ void CQRVListCtrl::OnPaint() {
     QRV_TRY {
         if (GetItemCount() > 0)
             return;
-        QPainter dc(viewport());
-        // The viewport starts below the header already.
-        const QRect box = viewport()->rect().adjusted(0, kEmptyTextGap, 0, 0);
-        dc.fillRect(box, ToQColor(m_backgroundColour));
-        dc.setPen(ToQColor(m_textColour));
-        dc.setFont(m_font);
-        dc.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyText);
+        PaintEmptyText(viewport(), m_emptyText, m_backgroundColour, m_textColour, m_font);
     }
     QRV_CATCH("CQRVListCtrl::OnPaint()")
+}
+
+void CQRVListCtrl::PaintEmptyText(QWidget* viewport, const QString& text, COLORREF background,
+                                  COLORREF colour, const QFont& font) {
+    QPainter dc(viewport);
+    // The viewport starts below the header already.
+    const QRect box = viewport->rect().adjusted(0, kEmptyTextGap, 0, 0);
+    dc.fillRect(box, ToQColor(background));
+    dc.setPen(ToQColor(colour));
+    dc.setFont(font);
+    dc.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
 void CQRVListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -362,28 +378,35 @@ void CQRVListCtrl::OnRButtonUp() {
 
 CListSnapshot CQRVListCtrl::GetSnapshot(bool selectedOnly) const {
     QRV_TRY {
-        CListSnapshot list;
-        const QAbstractItemModel* source = model();
-        if (!source)
-            return list;
-        const std::vector<int> order = m_header->GetOrderArray();
-        const std::size_t columns = std::min<std::size_t>(order.size(), CListExport::kMaxColumns);
-        for (std::size_t p = 0; p < columns; ++p) {
-            list.captions.push_back(
-                source->headerData(order[p], Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
-            list.widths.push_back(m_header->sectionSize(order[p]));
-        }
-        for (int row = 0; row < source->rowCount(rootIndex()); ++row) {
-            if (selectedOnly && !(selectionModel() && selectionModel()->isRowSelected(row, rootIndex())))
-                continue;
-            std::vector<std::string> texts;
-            for (std::size_t p = 0; p < columns; ++p)
-                texts.push_back(source->index(row, order[p], rootIndex()).data().toString().toStdString());
-            list.rows.push_back(std::move(texts));
-        }
-        return list;
+        return SnapshotOf(*this, *m_header, selectedOnly);
     }
     QRV_CATCH("CQRVListCtrl::GetSnapshot()")
+}
+
+CListSnapshot CQRVListCtrl::SnapshotOf(const QAbstractItemView& view, const CQRVHeaderCtrl& header,
+                                       bool selectedOnly) {
+    CListSnapshot list;
+    const QAbstractItemModel* source = view.model();
+    if (!source)
+        return list;
+    const QModelIndex root = view.rootIndex();
+    const QItemSelectionModel* selection = view.selectionModel();
+    const std::vector<int> order = header.GetOrderArray();
+    const std::size_t columns = std::min<std::size_t>(order.size(), CListExport::kMaxColumns);
+    for (std::size_t p = 0; p < columns; ++p) {
+        list.captions.push_back(
+            source->headerData(order[p], Qt::Horizontal, Qt::DisplayRole).toString().toStdString());
+        list.widths.push_back(header.sectionSize(order[p]));
+    }
+    for (int row = 0; row < source->rowCount(root); ++row) {
+        if (selectedOnly && !(selection && selection->isRowSelected(row, root)))
+            continue;
+        std::vector<std::string> texts;
+        for (std::size_t p = 0; p < columns; ++p)
+            texts.push_back(source->index(row, order[p], root).data().toString().toStdString());
+        list.rows.push_back(std::move(texts));
+    }
+    return list;
 }
 
 BOOL CQRVListCtrl::ExportToCSV(const std::string& path) const {
@@ -403,52 +426,70 @@ BOOL CQRVListCtrl::ExportToTXT(const std::string& path) const {
 BOOL CQRVListCtrl::ExportToHTML(const std::string& path, const std::string& title,
                                 const std::string& heading1, const std::string& heading2) const {
     QRV_TRY {
-        return CListExport::WriteFile(
-            path, CListExport::ToHTML(GetSnapshot(), ToUtf8(title), ToUtf8(heading1), ToUtf8(heading2),
-                                      CExportSettings::FromProfile()));
+        return ExportToHTMLFor(GetSnapshot(), path, title, heading1, heading2);
     }
     QRV_CATCH("CQRVListCtrl::ExportToHTML()")
 }
 
+BOOL CQRVListCtrl::ExportToHTMLFor(const CListSnapshot& list, const std::string& path,
+                                   const std::string& title, const std::string& heading1,
+                                   const std::string& heading2) {
+    return CListExport::WriteFile(path,
+                                  CListExport::ToHTML(list, ToUtf8(title), ToUtf8(heading1), ToUtf8(heading2),
+                                                      CExportSettings::FromProfile()));
+}
+
 BOOL CQRVListCtrl::ExportToFile(const std::string& title, const std::string& name) {
     QRV_TRY {
-        std::string cleaned = name;
-        CheckFilename(cleaned);
-        const QString filter = Utf8(CListExport::GetFilterText());
-        CQRVFileDialogEx dialog(false, QString(), ToQString(cleaned),
-                                CQRVFileDialogEx::kOverwritePrompt | CQRVFileDialogEx::kPathMustExist, filter,
-                                this);
-        dialog.setWindowTitle(ToQString(title));
-        const QStringList filters = CQRVFileDialogEx::ConvertFilter(filter);
-        const CProfile* profile = CProfile::GetProgramProfile();
-        const int stored = profile ? profile->GetProfileInt(CListLayout::kSection, title, 1) : 1;
-        const int preselected = CListExport::GetFilterFromStored(stored);
-        if (preselected - 1 < filters.size())
-            dialog.selectNameFilter(filters[preselected - 1]);
-        if (dialog.DoModal() != CQRVFileDialogEx::kOk)
-            return false;
-        const int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-        return ExportChosen(title, dialog.GetPathName().toStdString(), chosen);
+        return ExportToFileFor(this, title, name, [&](const std::string& path, int chosen) {
+            return ExportChosen(title, path, chosen);
+        });
     }
     QRV_CATCH("CQRVListCtrl::ExportToFile()")
 }
 
+BOOL CQRVListCtrl::ExportToFileFor(QWidget* parent, const std::string& title, const std::string& name,
+                                   const std::function<BOOL(const std::string&, int)>& chosen) {
+    std::string cleaned = name;
+    CheckFilename(cleaned);
+    const QString filter = Utf8(CListExport::GetFilterText());
+    CQRVFileDialogEx dialog(false, QString(), ToQString(cleaned),
+                            CQRVFileDialogEx::kOverwritePrompt | CQRVFileDialogEx::kPathMustExist, filter,
+                            parent);
+    dialog.setWindowTitle(ToQString(title));
+    const QStringList filters = CQRVFileDialogEx::ConvertFilter(filter);
+    const CProfile* profile = CProfile::GetProgramProfile();
+    const int stored = profile ? profile->GetProfileInt(CListLayout::kSection, title, 1) : 1;
+    const int preselected = CListExport::GetFilterFromStored(stored);
+    if (preselected - 1 < filters.size())
+        dialog.selectNameFilter(filters[preselected - 1]);
+    if (dialog.DoModal() != CQRVFileDialogEx::kOk)
+        return false;
+    return chosen(dialog.GetPathName().toStdString(),
+                  static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
+}
+
 BOOL CQRVListCtrl::ExportChosen(const std::string& title, const std::string& path, int filterIndex) {
     QRV_TRY {
-        const CListExport::Format format = CListExport::GetFormat(filterIndex);
-        const std::string file = CListExport::AddExtension(path, format);
-        if (CProfile* profile = CProfile::GetProgramProfile())
-            profile->WriteProfileInt(CListLayout::kSection, title, CListExport::GetStoredChoice(format));
-        switch (format) {
-            case CListExport::FormatCSV:
-                return ExportToCSV(file);
-            case CListExport::FormatTXT:
-                return ExportToTXT(file);
-            default:
-                return ExportToHTML(file, "", "", "");
-        }
+        return ExportChosenFor(title, path, filterIndex, [this] { return GetSnapshot(); });
     }
     QRV_CATCH("CQRVListCtrl::ExportChosen()")
+}
+
+BOOL CQRVListCtrl::ExportChosenFor(const std::string& title, const std::string& path, int filterIndex,
+                                   const std::function<CListSnapshot()>& snapshot) {
+    const CListExport::Format format = CListExport::GetFormat(filterIndex);
+    const std::string file = CListExport::AddExtension(path, format);
+    if (CProfile* profile = CProfile::GetProgramProfile())
+        profile->WriteProfileInt(CListLayout::kSection, title, CListExport::GetStoredChoice(format));
+    switch (format) {
+        case CListExport::FormatCSV:
+            return CListExport::WriteFile(file, CListExport::ToCSV(snapshot()));
+        case CListExport::FormatTXT:
+            return CListExport::WriteFile(file, CListExport::ToTXT(snapshot()));
+        default:
+            return ExportToHTMLFor(snapshot(), file, "", "", "");
+    }
 }
 
 std::string CQRVListCtrl::GetPrintNotice() {
@@ -459,75 +500,84 @@ std::string CQRVListCtrl::GetPrintNotice() {
 
 BOOL CQRVListCtrl::Print(const std::string& title, const CQRVInterface& look) {
     QRV_TRY {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setCollateCopies(true);
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
-            // Without a printer the dialog offers its PDF file.
-            printer.setOutputFormat(QPrinter::PdfFormat);
-        }
-        QPrintDialog dialog(&printer, this);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        PrintTo(printer, title, look, printer.printRange() == QPrinter::Selection);
-        QApplication::restoreOverrideCursor();
-        return true;
+        return PrintFor(
+            this, [&](QPrinter& printer, bool selectedOnly) { PrintTo(printer, title, look, selectedOnly); });
     }
     QRV_CATCH("CQRVListCtrl::Print()")
+}
+
+BOOL CQRVListCtrl::PrintFor(QWidget* parent, const std::function<void(QPrinter&, bool)>& print) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setCollateCopies(true);
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        // Without a printer the dialog offers its PDF file.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    }
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    print(printer, printer.printRange() == QPrinter::Selection);
+    QApplication::restoreOverrideCursor();
+    return true;
 }
 
 void CQRVListCtrl::PrintTo(QPrinter& printer, const std::string& title, const CQRVInterface& look,
                            bool selectedOnly) const {
     QRV_TRY {
-        printer.setDocName(QStringLiteral("Tarvex 2"));
-        int width = 0;
-        int height = 0;
-        CListPrintLayout::GetPageUnits(PaperOf(printer.pageLayout().pageSize()),
-                                       printer.pageLayout().orientation() == QPageLayout::Landscape, width,
-                                       height);
-        const auto pages = CListPrintLayout::Layout(GetSnapshot(selectedOnly), ToUtf8(title),
-                                                    GetPrintNotice(), width, height);
-        QPainter dc;
-        if (!dc.begin(&printer))
-            ThrowQRVException("CQRVListCtrl::PrintTo(): the printer cannot be opened");
-        const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
-        dc.setViewport(0, 0, printable.width(), printable.height());
-        dc.setWindow(0, 0, width, height);
-        auto fontOf = [&](CListPrintLayout::FontKind kind) {
-            const CQRVFont& font = kind == CListPrintLayout::FontTitle  ? look.GetTitleMeasureFont()
-                                   : kind == CListPrintLayout::FontBold ? look.GetBoldFont()
-                                                                        : look.GetNormalFont();
-            QFont chosen = font.IsCreated() ? font.GetFont() : QApplication::font();
-            // Sizes go into the page's units of 1/83 inch: a point is 83/72 of them, a screen
-            // pixel (96 to the inch) 83/96.
-            if (chosen.pixelSize() > 0)
-                chosen.setPixelSize(std::max(1, chosen.pixelSize() * 83 / 96));
-            else if (chosen.pointSizeF() > 0)
-                chosen.setPixelSize(std::max(1, static_cast<int>(chosen.pointSizeF() * 83 / 72)));
-            return chosen;
-        };
-        for (std::size_t p = 0; p < pages.size(); ++p) {
-            if (p > 0)
-                printer.newPage();
-            const CListPrintLayout::CPage& page = pages[p];
-            if (page.rule)
-                dc.drawRect(QRect(QPoint(10, 45), QPoint(width - 10, 46)));
-            for (const CListPrintLayout::CText& text : page.texts) {
-                dc.setFont(fontOf(text.font));
-                if (text.width > 0) {
-                    const QRect cell(text.x, text.y, text.width, text.height);
-                    dc.save();
-                    dc.setClipRect(cell);
-                    dc.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Utf8(text.text));
-                    dc.restore();
-                } else {
-                    dc.drawText(QRect(text.x, text.y, width - text.x, height - text.y),
-                                Qt::AlignLeft | Qt::AlignTop, Utf8(text.text));
-                }
-            }
-        }
-        dc.end();
+        PrintSnapshot(printer, GetSnapshot(selectedOnly), title, look);
     }
     QRV_CATCH("CQRVListCtrl::PrintTo()")
+}
+
+void CQRVListCtrl::PrintSnapshot(QPrinter& printer, const CListSnapshot& list, const std::string& title,
+                                 const CQRVInterface& look) {
+    printer.setDocName(QStringLiteral("Tarvex 2"));
+    int width = 0;
+    int height = 0;
+    CListPrintLayout::GetPageUnits(PaperOf(printer.pageLayout().pageSize()),
+                                   printer.pageLayout().orientation() == QPageLayout::Landscape, width,
+                                   height);
+    const auto pages = CListPrintLayout::Layout(list, ToUtf8(title), GetPrintNotice(), width, height);
+    QPainter dc;
+    if (!dc.begin(&printer))
+        ThrowQRVException("CQRVListCtrl::PrintTo(): the printer cannot be opened");
+    const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
+    dc.setViewport(0, 0, printable.width(), printable.height());
+    dc.setWindow(0, 0, width, height);
+    auto fontOf = [&](CListPrintLayout::FontKind kind) {
+        const CQRVFont& font = kind == CListPrintLayout::FontTitle  ? look.GetTitleMeasureFont()
+                               : kind == CListPrintLayout::FontBold ? look.GetBoldFont()
+                                                                    : look.GetNormalFont();
+        QFont chosen = font.IsCreated() ? font.GetFont() : QApplication::font();
+        // Sizes go into the page's units of 1/83 inch: a point is 83/72 of them, a screen
+        // pixel (96 to the inch) 83/96.
+        if (chosen.pixelSize() > 0)
+            chosen.setPixelSize(std::max(1, chosen.pixelSize() * 83 / 96));
+        else if (chosen.pointSizeF() > 0)
+            chosen.setPixelSize(std::max(1, static_cast<int>(chosen.pointSizeF() * 83 / 72)));
+        return chosen;
+    };
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        if (p > 0)
+            printer.newPage();
+        const CListPrintLayout::CPage& page = pages[p];
+        if (page.rule)
+            dc.drawRect(QRect(QPoint(10, 45), QPoint(width - 10, 46)));
+        for (const CListPrintLayout::CText& text : page.texts) {
+            dc.setFont(fontOf(text.font));
+            if (text.width > 0) {
+                const QRect cell(text.x, text.y, text.width, text.height);
+                dc.save();
+                dc.setClipRect(cell);
+                dc.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Utf8(text.text));
+                dc.restore();
+            } else {
+                dc.drawText(QRect(text.x, text.y, width - text.x, height - text.y),
+                            Qt::AlignLeft | Qt::AlignTop, Utf8(text.text));
+            }
+        }
+    }
+    dc.end();
 }

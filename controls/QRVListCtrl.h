@@ -20,6 +20,7 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QTreeView>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 
 class CQRVHeaderCtrl;
 class CQRVInterface;
+class QAbstractItemView;
 class QPrinter;
 
 class CQRVListCtrl : public QTreeView, public CQRVDragTarget {
@@ -94,6 +96,28 @@ public:
     // The footer notice of printed lists, as UTF-8; a setting of the profile (section "Export", key
     // "PrintNotice").
     static std::string GetPrintNotice();
+
+    // ---- what this list shares with its flat form (CQRVFlatListCtrl), for any view and header ----
+    static CListSnapshot SnapshotOf(const QAbstractItemView& view, const CQRVHeaderCtrl& header,
+                                    bool selectedOnly);
+    static void CheckPointOf(const QAbstractItemView& view, QPoint& point);
+    static void LoadHeaderSetupOf(CQRVHeaderCtrl& header, const std::string& name, int minColumnWidth);
+    static void SaveHeaderSetupOf(const CQRVHeaderCtrl& header, const std::string& name);
+    // The file dialog of ExportToFile over `parent`; `chosen` gets the path and the filter.
+    static BOOL ExportToFileFor(QWidget* parent, const std::string& title, const std::string& name,
+                                const std::function<BOOL(const std::string&, int)>& chosen);
+    // What ExportChosen does with the rows `snapshot` gives.
+    static BOOL ExportChosenFor(const std::string& title, const std::string& path, int filterIndex,
+                                const std::function<CListSnapshot()>& snapshot);
+    static BOOL ExportToHTMLFor(const CListSnapshot& list, const std::string& path, const std::string& title,
+                                const std::string& heading1, const std::string& heading2);
+    // The print dialog of Print over `parent`; `print` prints onto the printer as set up.
+    static BOOL PrintFor(QWidget* parent, const std::function<void(QPrinter&, bool)>& print);
+    static void PrintSnapshot(QPrinter& printer, const CListSnapshot& list, const std::string& title,
+                              const CQRVInterface& look);
+    // The empty text, below the top of `viewport`.
+    static void PaintEmptyText(QWidget* viewport, const QString& text, COLORREF background, COLORREF colour,
+                               const QFont& font);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

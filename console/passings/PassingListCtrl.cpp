@@ -9,6 +9,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
@@ -35,7 +36,7 @@
 #include "kernel/QRVException.h"
 
 CPassingListCtrl::CPassingListCtrl(QWidget* parent)
-    : CQRVListCtrl(parent), m_model(new CPassingTableModel(this)) {
+    : CQRVFlatListCtrl(parent), m_model(new CPassingTableModel(this)) {
     QRV_TRY {
         setObjectName(QStringLiteral("PassingList"));
         m_dragSource = true;
@@ -160,8 +161,8 @@ void CPassingListCtrl::ShowLastRow() {
 }
 
 void CPassingListCtrl::FollowLater() {
-    // Once the view has laid the new rows out (scrolling now would lay out every row for each
-    // passing); passings that arrive meanwhile are followed together.
+    // Once the view has laid the new rows out; passings that arrive meanwhile are followed
+    // together.
     if (m_followPending)
         return;
     m_followPending = true;
@@ -232,7 +233,7 @@ void CPassingListCtrl::FlushRows() {
         QElapsedTimer spent;
         spent.start();
         m_model->FlushAppends();
-        // Laid out now, to know what it costs (the view lays out every row for new ones).
+        // Laid out now, to know what it costs.
         executeDelayedItemsLayout();
         m_layoutNs = spent.nsecsElapsed();
         m_sinceFlush.start();
@@ -240,10 +241,9 @@ void CPassingListCtrl::FlushRows() {
     QRV_CATCH("CPassingListCtrl::FlushRows()")
 }
 
-void CPassingListCtrl::updateGeometries() {
-    CQRVListCtrl::updateGeometries();
+void CPassingListCtrl::OnRowRangeChanged() {
     QRVRunOutermost(
-        "CPassingListCtrl::updateGeometries()",
+        "CPassingListCtrl::OnRowRangeChanged()",
         [this] {
             // New rows, or a smaller window: the end stays in sight while the list follows it.
             QScrollBar* bar = verticalScrollBar();
@@ -257,7 +257,7 @@ void CPassingListCtrl::updateGeometries() {
 // ---- painting ---------------------------------------------------------------------------------
 
 void CPassingListCtrl::paintEvent(QPaintEvent* event) {
-    CQRVListCtrl::paintEvent(event);
+    CQRVFlatListCtrl::paintEvent(event);
     QRVRunOutermost(
         "CPassingListCtrl::paintEvent()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
 }
@@ -289,7 +289,7 @@ void CPassingListCtrl::PaintSeparators() {
 }
 
 void CPassingListCtrl::scrollContentsBy(int dx, int dy) {
-    CQRVListCtrl::scrollContentsBy(dx, dy);
+    CQRVFlatListCtrl::scrollContentsBy(dx, dy);
     // Read from the scroll bar, which counts rows: the list follows while its end is in sight. The
     // rows a page holds are taken from the range, which a change of size sets before the value.
     if (dy != 0) {
@@ -297,10 +297,31 @@ void CPassingListCtrl::scrollContentsBy(int dx, int dy) {
         const int count = m_model->GetCount();
         m_followEnd = m_model->ShowAllPassings() &&
                       CPassingFollow::EndInSight(bar->value(), count - bar->maximum(), count);
+        UpdateSeparatorsMoved(dy * GetRowHeight());
     }
-    // The lines go with the rows: the page is painted afresh.
-    if (dy != 0)
-        viewport()->update();
+}
+
+bool CPassingListCtrl::StartsLeaderLap(int row) const {
+    const CRMLapViewRow* above = row > 0 ? m_model->PassingGetAt(row - 1) : nullptr;
+    const CRMLapViewRow* lapRow = m_model->PassingGetAt(row);
+    return above != nullptr && lapRow != nullptr && above->GetLeaderLap() != lapRow->GetLeaderLap();
+}
+
+void CPassingListCtrl::UpdateSeparatorsMoved(int moved) {
+    // The lines moved with their rows (the view moves what it showed and paints only the rows
+    // that came into sight); only the top row's differs: it has none. So the row that came to the
+    // top loses its line, and the row that was at the top gets one when rows came in above it.
+    if (moved == 0 || std::abs(moved) >= viewport()->height() ||
+        m_model->GetRunFacts().runType != CPassingCells::kRaceRun)
+        return;
+    const int width = viewport()->width();
+    if (StartsLeaderLap(RowAt(0)))
+        viewport()->update(QRect(0, 0, width, 1));
+    if (moved > 0) {
+        const int formerTop = RowAt(moved);
+        if (StartsLeaderLap(formerTop))
+            viewport()->update(QRect(0, RowTop(formerTop), width, 1));
+    }
 }
 
 // ---- export, print, edit ----------------------------------------------------------------------
@@ -580,7 +601,7 @@ void CPassingListCtrl::keyPressEvent(QKeyEvent* event) {
         CResultMenuModel::KeyCommand(event->key(), static_cast<unsigned>(event->modifiers()));
     // The table's Insert (add) means nothing in the passing list.
     if (command == 0 || command == TimingResultCommand::kKeyAdd) {
-        CQRVListCtrl::keyPressEvent(event);
+        CQRVFlatListCtrl::keyPressEvent(event);
         return;
     }
     QRVRunOutermost(
@@ -588,7 +609,7 @@ void CPassingListCtrl::keyPressEvent(QKeyEvent* event) {
 }
 
 void CPassingListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
-    CQRVListCtrl::mouseDoubleClickEvent(event);
+    CQRVFlatListCtrl::mouseDoubleClickEvent(event);
     if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
         QRVRunOutermost(
             "CPassingListCtrl::mouseDoubleClickEvent()", [this] { OnEditSelection(); },
@@ -602,7 +623,7 @@ BOOL CPassingListCtrl::OnStartDrag(int item) {
         const CRMLapViewRow* row = m_model->PassingGetAt(item);
         if (row == nullptr || !CPassingDrag::MayDrag(!m_model->ShowAllPassings(), row->GetRowKind()))
             return false;
-        CQRVListCtrl::OnStartDrag(item);
+        CQRVFlatListCtrl::OnStartDrag(item);
         m_dragId = row->GetID();
         m_dragTimer.start();
         return true;
@@ -650,7 +671,7 @@ void CPassingListCtrl::OnDrop(QWidget* source) {
         m_dragTimer.stop();
         if (source == this && m_model->GetCount() > 0 && m_dropItem >= 0)
             DropOnRow(m_dropItem);
-        CQRVListCtrl::OnDrop(source);
+        CQRVFlatListCtrl::OnDrop(source);
     }
     QRV_CATCH("CPassingListCtrl::OnDrop()")
 }

@@ -4,6 +4,9 @@
 // texts and colours; the list holds no rows). Optionally only the passings of chosen competitors
 // (flag rows always show).
 //
+// The list is the flat form of the base list (CQRVFlatListCtrl): rows of one height, so that new
+// rows and following them cost only the new rows however many the list holds.
+//
 // What the window adds: it follows new passings only while the end of the list was in sight
 // (CPassingFollow), and keeps following while the window changes its size (a load at start-up is
 // laid out before the window has its final size); new passings enter the list together, at most
@@ -38,13 +41,13 @@
 #include "console/lists/ResultListRules.h"
 #include "console/passings/PassingTableModel.h"
 #include "console/timing/PassingView.h"
+#include "controls/QRVFlatListCtrl.h"
 #include "controls/QRVImageList.h"
-#include "controls/QRVListCtrl.h"
 
 class CAssignPassingDialog;
 class CLauncherPrompter;
 
-class CPassingListCtrl : public CQRVListCtrl, public CPassingListSlot, private CPassingModelHost {
+class CPassingListCtrl : public CQRVFlatListCtrl, public CPassingListSlot, private CPassingModelHost {
     Q_OBJECT
 
 public:
@@ -123,7 +126,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    void updateGeometries() override;
+    void OnRowRangeChanged() override;
 
 private:
     // ---- CPassingModelHost ----
@@ -135,6 +138,10 @@ private:
     void ShowLastRow();
     void FollowLater();
     void PaintSeparators();
+    // Whether list row `row` begins another lap of the leader (a line above it in a race).
+    bool StartsLeaderLap(int row) const;
+    // The lines of the rows after the page moved by `moved` pixels (down > 0).
+    void UpdateSeparatorsMoved(int moved);
     void OnDragTimer();
     void OnFlushTimer();
     CLauncherPrompter& Prompter() const;

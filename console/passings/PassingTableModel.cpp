@@ -232,67 +232,91 @@ QVariant CPassingTableModel::headerData(int section, Qt::Orientation orientation
     return {};
 }
 
+bool CPassingTableModel::IsRowRole(int role) {
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole:
+        case Qt::DecorationRole:
+        case Qt::ToolTipRole:
+        case kPictureRole:
+        case kRowIdRole:
+            return true;
+        default:
+            return false;
+    }
+}
+
 QVariant CPassingTableModel::data(const QModelIndex& index, int role) const {
     QRV_TRY {
         if (!index.isValid() || index.row() >= m_count || index.column() >= CPassingCells::kColumnCount)
             return {};
-        const int column = index.column();
-        switch (role) {
-            case Qt::DisplayRole:
-            case Qt::BackgroundRole:
-            case Qt::ForegroundRole:
-            case Qt::DecorationRole:
-            case Qt::ToolTipRole:
-            case kPictureRole:
-            case kRowIdRole:
-                break;
-            case Qt::TextAlignmentRole:
-                return QVariant::fromValue(
-                    Qt::AlignVCenter |
-                    (CPassingCells::GetColumn(column).right ? Qt::AlignRight : Qt::AlignLeft));
-            default:
-                return {};
-        }
+        if (!IsRowRole(role))
+            return CellData(index, role, nullptr, SPassingRunFacts());
         const CRMLapViewRow* row = PassingGetAt(index.row());
         if (row == nullptr)
             return {};
-        const SPassingFacts& facts = FactsOf(*row);
-        const SPassingRunFacts run = GetRunFacts();
-        switch (role) {
-            case Qt::DisplayRole:
-                return ToQString(CPassingCells::Text(facts, column, index.row(), run));
-            case Qt::BackgroundRole:
-            case Qt::ForegroundRole: {
-                COLORREF background = 0;
-                COLORREF text = 0;
-                CPassingCells::Colours(facts, column, run, m_best, background, text);
-                return ToQColor(role == Qt::BackgroundRole ? background : text);
-            }
-            case kPictureRole:
-                return CPassingCells::RowPicture(facts);
-            case kRowIdRole:
-                return static_cast<qulonglong>(facts.id);
-            case Qt::DecorationRole: {
-                const int picture =
-                    column == CPassingCells::kRowNumber ? CPassingCells::RowPicture(facts) : 0;
-                if (picture == CPassingCells::kNoPicture)
-                    return {};
-                return CPassingPictures::RowPicture(picture);
-            }
-            case Qt::ToolTipRole: {
-                std::vector<std::string> captions;
-                std::vector<std::string> texts;
-                for (int c = 0; c < CPassingCells::kColumnCount; ++c) {
-                    captions.push_back(FromQString(headerData(c, Qt::Horizontal).toString()));
-                    texts.push_back(CPassingCells::Text(facts, c, index.row(), run));
-                }
-                return ToQString(CPassingCells::InfoTip(captions, texts));
-            }
-            default:
-                return {};
-        }
+        return CellData(index, role, &FactsOf(*row), GetRunFacts());
     }
     QRV_CATCH("CPassingTableModel::data()")
+}
+
+void CPassingTableModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    QRV_TRY {
+        for (QModelRoleData& roleData : roleDataSpan)
+            roleData.clearData();
+        if (!index.isValid() || index.row() >= m_count || index.column() >= CPassingCells::kColumnCount)
+            return;
+        const CRMLapViewRow* row = PassingGetAt(index.row());
+        const SPassingFacts* facts = row != nullptr ? &FactsOf(*row) : nullptr;
+        const SPassingRunFacts run = GetRunFacts();
+        for (QModelRoleData& roleData : roleDataSpan)
+            if (facts != nullptr || !IsRowRole(roleData.role()))
+                roleData.setData(CellData(index, roleData.role(), facts, run));
+    }
+    QRV_CATCH("CPassingTableModel::multiData()")
+}
+
+QVariant CPassingTableModel::CellData(const QModelIndex& index, int role, const SPassingFacts* facts,
+                                      const SPassingRunFacts& run) const {
+    const int column = index.column();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignVCenter |
+                                   (CPassingCells::GetColumn(column).right ? Qt::AlignRight : Qt::AlignLeft));
+    if (facts == nullptr)
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return ToQString(CPassingCells::Text(*facts, column, index.row(), run));
+        case Qt::BackgroundRole:
+        case Qt::ForegroundRole: {
+            COLORREF background = 0;
+            COLORREF text = 0;
+            CPassingCells::Colours(*facts, column, run, m_best, background, text);
+            return ToQColor(role == Qt::BackgroundRole ? background : text);
+        }
+        case kPictureRole:
+            return CPassingCells::RowPicture(*facts);
+        case kRowIdRole:
+            return static_cast<qulonglong>(facts->id);
+        case Qt::DecorationRole: {
+            const int picture = column == CPassingCells::kRowNumber ? CPassingCells::RowPicture(*facts) : 0;
+            if (picture == CPassingCells::kNoPicture)
+                return {};
+            return CPassingPictures::RowPicture(picture);
+        }
+        case Qt::ToolTipRole: {
+            std::vector<std::string> captions;
+            std::vector<std::string> texts;
+            for (int c = 0; c < CPassingCells::kColumnCount; ++c) {
+                captions.push_back(FromQString(headerData(c, Qt::Horizontal).toString()));
+                texts.push_back(CPassingCells::Text(*facts, c, index.row(), run));
+            }
+            return ToQString(CPassingCells::InfoTip(captions, texts));
+        }
+        default:
+            return {};
+    }
 }
 
 // ---- the lap view -----------------------------------------------------------------------------

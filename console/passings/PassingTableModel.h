@@ -111,6 +111,8 @@ public:
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // Every role of a cell from one reading of its row (a cell drawer asks for several at once).
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // ---- the lap view ----
@@ -155,6 +157,11 @@ private:
         SPassingFacts facts;
     };
     const SPassingFacts& FactsOf(const CRMLapViewRow& row) const;
+    // One role of a cell whose row is `facts` (none: a row past the lap view's).
+    QVariant CellData(const QModelIndex& index, int role, const SPassingFacts* facts,
+                      const SPassingRunFacts& run) const;
+    // Whether `role` is one a cell answers from its row.
+    static bool IsRowRole(int role);
     mutable SCachedFacts m_cached;
     unsigned m_generation = 1;
 };

@@ -7,10 +7,13 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtGui/QBackingStore>
+#include <QtGui/QImage>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "console/areas/ConsoleAreas.h"
@@ -198,6 +201,58 @@ TEST_F(PassingListTest, ALoadShowsTheEndWhateverTheSizeAndFollowsNewPassings) {
     Settle();
     EXPECT_EQ(TopRow(), 0);
     EXPECT_FALSE(list.IsFollowingEnd());
+}
+
+// New passings and scrolls paint only the rows that came into sight, the rest moved as it was: the
+// window's picture is then what a paint of the whole list shows, separator lines included.
+TEST_F(PassingListTest, PiecemealPaintsShowWhatAWholePaintShows) {
+    LoadRows(Laps(30));
+    Settle();
+    const auto painted = [&] {
+        QCoreApplication::sendPostedEvents(&list, QEvent::UpdateRequest);
+        const auto* store = dynamic_cast<QImage*>(list.backingStore()->paintDevice());
+        if (store == nullptr)
+            return QImage();
+        const QRect place(list.viewport()->mapTo(&list, QPoint(0, 0)), list.viewport()->size());
+        return store->copy(place).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto whole = [&] {
+        return list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    ASSERT_FALSE(painted().isNull()) << "the offscreen window paints into an image";
+    DWORD id = 500;
+    WORD lap = 31;
+    const auto next = [&] {
+        AddRow({.id = id, .time = kTen + id * kSecond, .competitor = kSmith, .lap = lap, .leadLap = lap});
+        ++id;
+        ++lap;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"a new passing followed", next},
+        {"another, of the next leader lap", next},
+        {"a row up", [&] { list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub); }},
+        {"three rows up",
+         [&] {
+             for (int i = 0; i < 3; ++i)
+                 list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+         }},
+        {"a row down",
+         [&] { list.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+        {"to the end and a passing",
+         [&] {
+             list.scrollToBottom();
+             next();
+         }},
+    };
+    for (const auto& row : steps) {
+        SCOPED_TRACE(row.name);
+        row.step();
+        Settle();
+        EXPECT_TRUE(painted() == whole());
+    }
 }
 
 TEST_F(PassingListTest, FilteredListShowsTheChosenCompetitorAndTheFlags) {

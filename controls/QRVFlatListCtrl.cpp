@@ -1,0 +1,725 @@
+#include "controls/QRVFlatListCtrl.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyleOptionSlider>
+
+#include <algorithm>
+#include <array>
+
+#include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVListCtrl.h"
+#include "controls/TextCodec.h"
+#include "kernel/QRVException.h"
+
+// ---- the cell drawer --------------------------------------------------------------------------
+
+CQRVFlatCellDrawer::CQRVFlatCellDrawer(CQRVFlatListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
+
+void CQRVFlatCellDrawer::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    ++m_drawn;
+    // One call for every role the cell needs: the model reads its row once.
+    std::array<QModelRoleData, 6> roles{
+        {QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::DecorationRole),
+         QModelRoleData(Qt::BackgroundRole), QModelRoleData(Qt::ForegroundRole),
+         QModelRoleData(Qt::TextAlignmentRole), QModelRoleData(Qt::FontRole)}};
+    index.multiData(roles);
+    const QVariant& display = roles[0].data();
+    const QVariant& decoration = roles[1].data();
+    const QVariant& background = roles[2].data();
+    const QVariant& foreground = roles[3].data();
+    const QVariant& alignmentData = roles[4].data();
+    const QVariant& fontData = roles[5].data();
+
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                               : QPalette::Inactive;
+    const bool selected =
+        (option.state & QStyle::State_Selected) ||
+        (m_list != nullptr && m_list->GetDropItem() >= 0 && index.row() == m_list->GetDropItem());
+    const QRect box = option.rect;
+    if (selected)
+        painter->fillRect(box, option.palette.brush(group, QPalette::Highlight));
+    else if (background.canConvert<QBrush>())
+        painter->fillRect(box, qvariant_cast<QBrush>(background));
+
+    const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    int left = box.left() + margin;
+
+    QPixmap picture;
+    if (decoration.userType() == QMetaType::QPixmap)
+        picture = qvariant_cast<QPixmap>(decoration);
+    else if (decoration.userType() == QMetaType::QIcon)
+        picture = qvariant_cast<QIcon>(decoration).pixmap(option.decorationSize);
+    else if (decoration.userType() == QMetaType::QImage)
+        picture = QPixmap::fromImage(qvariant_cast<QImage>(decoration));
+    if (!picture.isNull()) {
+        const QSize size = picture.deviceIndependentSize().toSize().boundedTo(option.decorationSize);
+        const QRect place(QPoint(left, box.top() + (box.height() - size.height()) / 2), size);
+        const bool clip = place.right() > box.right();
+        if (clip) {
+            painter->save();
+            painter->setClipRect(box);
+        }
+        painter->drawPixmap(place, picture);
+        if (clip)
+            painter->restore();
+        left = place.right() + 1 + margin;
+    }
+
+    QString text = display.toString();
+    if (text.isEmpty())
+        return;
+    const bool ownFont = fontData.canConvert<QFont>();
+    if (ownFont) {
+        painter->save();
+        painter->setFont(qvariant_cast<QFont>(fontData).resolve(option.font));
+    }
+    const QFontMetrics metrics = ownFont ? painter->fontMetrics() : option.fontMetrics;
+    const int room = box.right() - margin - left + 1;
+    int width = metrics.horizontalAdvance(text);
+    if (width > room) {
+        text = metrics.elidedText(text, option.textElideMode, std::max(0, room));
+        width = metrics.horizontalAdvance(text);
+    }
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    if (alignmentData.isValid())
+        alignment = alignmentData.metaType() == QMetaType::fromType<Qt::Alignment>()
+                        ? alignmentData.value<Qt::Alignment>()
+                        : Qt::Alignment::fromInt(alignmentData.toInt());
+    int x = left;
+    if (alignment & Qt::AlignRight)
+        x = left + room - width;
+    else if (alignment & Qt::AlignHCenter)
+        x = left + (room - width) / 2;
+    x = std::max(x, left);
+    const int baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    QColor colour = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    if (!selected && foreground.canConvert<QBrush>())
+        colour = qvariant_cast<QBrush>(foreground).color();
+    painter->setPen(colour);
+    // A plain run of glyphs: no text layout, and no clipping needed (the text fits its room).
+    painter->drawText(QPoint(x, baseline), text);
+    if (ownFont)
+        painter->restore();
+}
+
+// ---- the scroll bar ---------------------------------------------------------------------------
+
+void CQRVFlatScrollBar::paintEvent(QPaintEvent* event) {
+    // While the pointer is on the bar it shows what it points at or holds: drawn as it is.
+    if (underMouse() || isSliderDown()) {
+        m_picture = QPixmap();
+        QScrollBar::paintEvent(event);
+        return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    const SLook look{style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                     size(),
+                     static_cast<int>(option.state),
+                     value() == minimum(),
+                     value() == maximum(),
+                     palette().cacheKey(),
+                     devicePixelRatio()};
+    if (m_picture.isNull() || look != m_look) {
+        m_picture = QPixmap(size() * devicePixelRatio());
+        m_picture.setDevicePixelRatio(devicePixelRatio());
+        m_picture.fill(Qt::transparent);
+        QPainter dc(&m_picture);
+        style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &dc, this);
+        m_look = look;
+    }
+    QPainter dc(this);
+    dc.drawPixmap(0, 0, m_picture);
+}
+
+// ---- the list ---------------------------------------------------------------------------------
+
+CQRVFlatListCtrl::CQRVFlatListCtrl(QWidget* parent)
+    : QAbstractItemView(parent),
+      m_emptyText(QStringLiteral("There are no items to view.")),
+      m_font(QApplication::font()),
+      m_header(new CQRVHeaderCtrl(this)),
+      m_drawer(new CQRVFlatCellDrawer(this)) {
+    setVerticalScrollBar(new CQRVFlatScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new CQRVFlatScrollBar(Qt::Horizontal, this));
+    // Tab leaves the list, as from the other lists.
+    setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(m_drawer);
+    m_header->SetDragDrop(true);
+    m_header->setMinimumSectionSize(m_minColumnWidth);
+    m_header->setStretchLastSection(false);
+    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] { viewport()->update(); });
+    connect(m_header, &QHeaderView::sectionCountChanged, this, [this] { updateGeometries(); });
+    connect(m_header, &QHeaderView::geometriesChanged, this, [this] { updateGeometries(); });
+    connect(this, &QAbstractItemView::iconSizeChanged, this, [this] { UpdateRowHeight(); });
+    UpdateRowHeight();
+}
+
+CQRVFlatListCtrl::~CQRVFlatListCtrl() {
+    // The header goes with the children, after this list: it tells this list nothing then.
+    disconnect(m_header, nullptr, this, nullptr);
+}
+
+int CQRVFlatListCtrl::GetItemCount() const {
+    return model() ? model()->rowCount(rootIndex()) : 0;
+}
+
+void CQRVFlatListCtrl::UpdateRowHeight() {
+    // What the item views' drawer asks for a cell with a text and a picture.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.text = QStringLiteral("Xg");
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    if (height <= 0 || height == m_rowHeight)
+        return;
+    m_rowHeight = height;
+    m_layoutAll = true;
+    scheduleDelayedItemsLayout();
+}
+
+// ---- geometry: row r lies at r times the row height; the scroll bar counts rows ----------------
+
+int CQRVFlatListCtrl::GetTopRow() const {
+    return verticalScrollBar()->value();
+}
+
+int CQRVFlatListCtrl::GetRowsInView() const {
+    return std::max(1, viewport()->height() / m_rowHeight);
+}
+
+int CQRVFlatListCtrl::RowAt(int y) const {
+    const int content = y + verticalOffset();
+    const int row = content >= 0 ? content / m_rowHeight : -1;
+    return row < GetItemCount() ? row : -1;
+}
+
+int CQRVFlatListCtrl::RowTop(int row) const {
+    return row * m_rowHeight - verticalOffset();
+}
+
+int CQRVFlatListCtrl::horizontalOffset() const {
+    return m_header->offset();
+}
+
+int CQRVFlatListCtrl::verticalOffset() const {
+    return GetTopRow() * m_rowHeight;
+}
+
+bool CQRVFlatListCtrl::isIndexHidden(const QModelIndex& /*index*/) const {
+    return false;
+}
+
+QRect CQRVFlatListCtrl::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.model() != model() || index.parent() != rootIndex() ||
+        m_header->isSectionHidden(index.column()))
+        return {};
+    return {m_header->sectionViewportPosition(index.column()), RowTop(index.row()),
+            m_header->sectionSize(index.column()), m_rowHeight};
+}
+
+QModelIndex CQRVFlatListCtrl::indexAt(const QPoint& point) const {
+    const int row = RowAt(point.y());
+    const int column = m_header->logicalIndexAt(point.x());
+    if (row < 0 || column < 0 || model() == nullptr)
+        return {};
+    return model()->index(row, column, rootIndex());
+}
+
+void CQRVFlatListCtrl::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    if (!index.isValid() || index.model() != model())
+        return;
+    const int row = index.row();
+    const int top = GetTopRow();
+    const int inView = GetRowsInView();
+    QScrollBar* bar = verticalScrollBar();
+    switch (hint) {
+        case PositionAtTop:
+            bar->setValue(row);
+            break;
+        case PositionAtBottom:
+            bar->setValue(row - inView + 1);
+            break;
+        case PositionAtCenter:
+            bar->setValue(row - inView / 2);
+            break;
+        default:
+            if (row < top)
+                bar->setValue(row);
+            else if (row >= top + inView)
+                bar->setValue(row - inView + 1);
+            break;
+    }
+    // The column too, as far as it fits.
+    const int left = m_header->sectionViewportPosition(index.column());
+    const int right = left + m_header->sectionSize(index.column());
+    if (left < 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + left);
+    else if (right > viewport()->width() && left > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                        std::min(left, right - viewport()->width()));
+}
+
+QModelIndex CQRVFlatListCtrl::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers /*modifiers*/) {
+    const int count = GetItemCount();
+    if (model() == nullptr || count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    const int row = current.isValid() ? current.row() : -1;
+    const int column = current.isValid() ? current.column() : 0;
+    int to = row;
+    switch (cursorAction) {
+        case MoveUp:
+        case MovePrevious:
+            to = row < 0 ? 0 : row - 1;
+            break;
+        case MoveDown:
+        case MoveNext:
+            to = row + 1;
+            break;
+        case MovePageUp:
+            to = row - GetRowsInView();
+            break;
+        case MovePageDown:
+            to = row < 0 ? GetRowsInView() - 1 : row + GetRowsInView();
+            break;
+        case MoveHome:
+            to = 0;
+            break;
+        case MoveEnd:
+            to = count - 1;
+            break;
+        default:
+            return current;
+    }
+    return model()->index(std::clamp(to, 0, count - 1), column, rootIndex());
+}
+
+void CQRVFlatListCtrl::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) {
+    const int count = GetItemCount();
+    if (selectionModel() == nullptr || count == 0 || model()->columnCount(rootIndex()) == 0)
+        return;
+    const QRect box = rect.normalized();
+    const int first = std::clamp((box.top() + verticalOffset()) / m_rowHeight, 0, count - 1);
+    const int last = std::clamp((box.bottom() + verticalOffset()) / m_rowHeight, 0, count - 1);
+    const QItemSelection rows(model()->index(first, 0, rootIndex()),
+                              model()->index(last, model()->columnCount(rootIndex()) - 1, rootIndex()));
+    selectionModel()->select(rows, command);
+}
+
+QRegion CQRVFlatListCtrl::visualRegionForSelection(const QItemSelection& selection) const {
+    QRegion region;
+    const QRect shown = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.parent() != rootIndex())
+            continue;
+        const QRect rows(0, RowTop(range.top()), shown.width(),
+                         (range.bottom() - range.top() + 1) * m_rowHeight);
+        region += rows & shown;
+    }
+    return region;
+}
+
+QModelIndexList CQRVFlatListCtrl::selectedIndexes() const {
+    return selectionModel() ? selectionModel()->selectedIndexes() : QModelIndexList();
+}
+
+void CQRVFlatListCtrl::updateGeometries() {
+    // The header above the rows (the margin is set only when it changes: setting it lays out and
+    // repaints the whole frame).
+    const int headerHeight =
+        m_header->isHidden() ? 0 : std::max(m_header->minimumHeight(), m_header->sizeHint().height());
+    if (headerHeight != m_headerHeight) {
+        m_headerHeight = headerHeight;
+        setViewportMargins(0, headerHeight, 0, 0);
+    }
+    const QRect place = viewport()->geometry();
+    const QRect headerPlace(place.left(), place.top() - headerHeight, place.width(), headerHeight);
+    if (m_header->geometry() != headerPlace)
+        m_header->setGeometry(headerPlace);
+    UpdateRowRange();
+    QScrollBar* across = horizontalScrollBar();
+    across->setPageStep(viewport()->width());
+    across->setSingleStep(20);
+    across->setRange(0, std::max(0, m_header->length() - viewport()->width()));
+    m_header->setOffset(across->value());
+    QAbstractItemView::updateGeometries();
+    OnRowRangeChanged();
+}
+
+void CQRVFlatListCtrl::UpdateRowRange() {
+    const int count = GetItemCount();
+    const int inView = std::min(GetRowsInView(), std::max(1, count));
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, count - inView));
+    bar->setPageStep(inView);
+    bar->setSingleStep(1);
+}
+
+void CQRVFlatListCtrl::scrollContentsBy(int dx, int dy) {
+    if (dx != 0)
+        m_header->setOffset(horizontalScrollBar()->value());
+    // The vertical bar counts rows. What was shown moves; only what comes into sight is painted.
+    viewport()->scroll(dx, dy * m_rowHeight);
+}
+
+void CQRVFlatListCtrl::SetEmptyText(const std::string& text) {
+    m_emptyText = ToQString(text);
+    viewport()->update();
+}
+
+void CQRVFlatListCtrl::CheckPoint(QPoint& point) const {
+    QRV_TRY {
+        CQRVListCtrl::CheckPointOf(*this, point);
+    }
+    QRV_CATCH("CQRVFlatListCtrl::CheckPoint()")
+}
+
+void CQRVFlatListCtrl::LoadHeaderSetup(const std::string& name) {
+    QRV_TRY {
+        CQRVListCtrl::LoadHeaderSetupOf(*m_header, name, m_minColumnWidth);
+    }
+    QRV_CATCH("CQRVFlatListCtrl::LoadHeaderSetup()")
+}
+
+void CQRVFlatListCtrl::SaveHeaderSetup(const std::string& name) {
+    QRV_TRY {
+        CQRVListCtrl::SaveHeaderSetupOf(*m_header, name);
+    }
+    QRV_CATCH("CQRVFlatListCtrl::SaveHeaderSetup()")
+}
+
+// ---- layout and painting ----------------------------------------------------------------------
+
+void CQRVFlatListCtrl::setModel(QAbstractItemModel* model) {
+    QAbstractItemView::setModel(model);
+    m_header->setModel(model);
+    m_layoutAll = true;
+    m_appendedFrom = -1;
+    if (model == nullptr)
+        return;
+    // Every change of the rows is laid out later, once for all that came meanwhile.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &CQRVFlatListCtrl::OnRowsInserted,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &CQRVFlatListCtrl::OnOtherChange,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &CQRVFlatListCtrl::OnOtherChange,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::columnsInserted, this, &CQRVFlatListCtrl::OnOtherChange,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, &CQRVFlatListCtrl::OnOtherChange,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::columnsMoved, this, &CQRVFlatListCtrl::OnOtherChange,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::modelReset, this, &CQRVFlatListCtrl::OnOtherChange,
+            Qt::UniqueConnection);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &CQRVFlatListCtrl::OnOtherChange,
+            Qt::UniqueConnection);
+}
+
+void CQRVFlatListCtrl::OnRowsInserted(const QModelIndex& parent, int first, int last) {
+    scheduleDelayedItemsLayout();
+    if (parent.isValid() || sender() != model()) {
+        m_layoutAll = true;
+        return;
+    }
+    // Only rows at the end leave the rows before them in place.
+    if (last + 1 != model()->rowCount(rootIndex())) {
+        m_layoutAll = true;
+        return;
+    }
+    if (m_appendedFrom < 0 || first < m_appendedFrom)
+        m_appendedFrom = first;
+}
+
+void CQRVFlatListCtrl::OnOtherChange() {
+    m_layoutAll = true;
+    scheduleDelayedItemsLayout();
+}
+
+void CQRVFlatListCtrl::doItemsLayout() {
+    const int from = m_appendedFrom;
+    const bool all = m_layoutAll || from < 0;
+    m_appendedFrom = -1;
+    m_layoutAll = false;
+    if (all) {
+        QAbstractItemView::doItemsLayout();
+        return;
+    }
+    // The scroll range (a list that follows its end scrolls there, moving what it showed), then
+    // the appended rows that came into sight.
+    updateGeometries();
+    const int top = RowTop(from);
+    if (top < 0)
+        viewport()->update();
+    else if (top < viewport()->height())
+        viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+}
+
+void CQRVFlatListCtrl::paintEvent(QPaintEvent* event) {
+    QRV_TRY {
+        const int count = GetItemCount();
+        if (count == 0 || model() == nullptr) {
+            CQRVListCtrl::PaintEmptyText(viewport(), m_emptyText, m_backgroundColour, m_textColour, m_font);
+            return;
+        }
+        QPainter dc(viewport());
+        QStyleOptionViewItem base;
+        initViewItemOption(&base);
+        const QItemSelectionModel* selection = selectionModel();
+        const QModelIndex root = rootIndex();
+        const int columns = m_header->count();
+        for (const QRect& area : event->region()) {
+            const int first = std::max(0, (area.top() + verticalOffset()) / m_rowHeight);
+            const int last = std::min(count - 1, (area.bottom() + verticalOffset()) / m_rowHeight);
+            for (int visual = 0; visual < columns; ++visual) {
+                const int column = m_header->logicalIndex(visual);
+                if (column < 0 || m_header->isSectionHidden(column))
+                    continue;
+                const int left = m_header->sectionViewportPosition(column);
+                const int width = m_header->sectionSize(column);
+                if (left > area.right() || left + width <= area.left())
+                    continue;
+                for (int row = first; row <= last; ++row) {
+                    const QModelIndex index = model()->index(row, column, root);
+                    QStyleOptionViewItem option = base;
+                    option.rect = QRect(left, RowTop(row), width, m_rowHeight);
+                    if (selection != nullptr && selection->isSelected(index))
+                        option.state |= QStyle::State_Selected;
+                    m_drawer->paint(&dc, option, index);
+                }
+            }
+        }
+    }
+    QRV_CATCH("CQRVFlatListCtrl::paintEvent()")
+}
+
+void CQRVFlatListCtrl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        UpdateRowHeight();
+    QAbstractItemView::changeEvent(event);
+}
+
+// ---- dragging ---------------------------------------------------------------------------------
+
+BOOL CQRVFlatListCtrl::OnStartDrag(int /*item*/) {
+    m_dragText.clear();
+    m_lastWindow = nullptr;
+    return true;
+}
+
+void CQRVFlatListCtrl::OnCreateDragImage() {
+    QRV_TRY {
+        m_dragImage =
+            CQRVDragSession::MakePicture(m_dragText, m_font, GetItemCount() > 0 ? GetRowHeight() : 0);
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnCreateDragImage()")
+}
+
+void CQRVFlatListCtrl::OnBeginDrag(int item, QPoint screenPoint) {
+    QRV_TRY {
+        if (!m_dragSource || !OnStartDrag(item))
+            return;
+        m_dragImage = QPixmap();
+        OnCreateDragImage();
+        m_drag.Begin(m_dragImage, screenPoint);
+        m_dragging = true;
+        m_dropItem = -1;
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnBeginDrag()")
+}
+
+BOOL CQRVFlatListCtrl::OnDragOver(QWidget* /*source*/, QPoint screenPoint) {
+    QRV_TRY {
+        if (!m_dropTarget) {
+            viewport()->setCursor(Qt::ForbiddenCursor);
+            return false;
+        }
+        const QModelIndex index = indexAt(viewport()->mapFromGlobal(screenPoint));
+        const int item = index.isValid() ? index.row() : -1;
+        if (item == m_dropItem)
+            return false;
+        m_dropItem = item;
+        viewport()->update();
+        viewport()->setCursor(Qt::ArrowCursor);
+        return true;
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnDragOver()")
+}
+
+void CQRVFlatListCtrl::OnDragLeave(QWidget* /*source*/, QPoint /*screenPoint*/) {
+    QRV_TRY {
+        if (m_dropTarget && m_dropItem != -1) {
+            m_dropItem = -1;
+            viewport()->update();
+        }
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnDragLeave()")
+}
+
+void CQRVFlatListCtrl::OnDrop(QWidget* /*source*/) {
+    QRV_TRY {
+        if (m_dropTarget && m_dropItem != -1) {
+            m_dropItem = -1;
+            viewport()->update();
+        }
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnDrop()")
+}
+
+void CQRVFlatListCtrl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        m_pressedItem = index.isValid() ? index.row() : -1;
+        m_pressPoint = event->position().toPoint();
+    }
+    QAbstractItemView::mousePressEvent(event);
+}
+
+void CQRVFlatListCtrl::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if (m_dragging) {
+        OnMouseMove(viewport()->mapToGlobal(point));
+        return;
+    }
+    if (m_dragSource && (event->buttons() & Qt::LeftButton) && m_pressedItem >= 0 &&
+        (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+        const int item = m_pressedItem;
+        m_pressedItem = -1;
+        OnBeginDrag(item, viewport()->mapToGlobal(m_pressPoint));
+        if (m_dragging) {
+            OnMouseMove(viewport()->mapToGlobal(point));
+            return;
+        }
+    }
+    QAbstractItemView::mouseMoveEvent(event);
+}
+
+void CQRVFlatListCtrl::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint screen = viewport()->mapToGlobal(event->position().toPoint());
+    if (m_dragging && event->button() == Qt::LeftButton)
+        OnLButtonUp(screen);
+    else if (m_dragging && event->button() == Qt::RightButton)
+        OnRButtonUp();
+    m_pressedItem = -1;
+    QAbstractItemView::mouseReleaseEvent(event);
+}
+
+void CQRVFlatListCtrl::OnMouseMove(QPoint screenPoint) {
+    QRV_TRY {
+        m_drag.Move(screenPoint);
+        const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
+        if (!hit.window)
+            return;
+        if (m_lastWindow && m_lastWindow != hit.window)
+            if (auto* last = dynamic_cast<CQRVDragTarget*>(m_lastWindow))
+                last->OnDragLeave(this, screenPoint);
+        if (hit.target)
+            hit.target->OnDragOver(this, screenPoint);
+        m_lastWindow = hit.window;
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnMouseMove()")
+}
+
+void CQRVFlatListCtrl::EndDrag() {
+    m_dragging = false;
+    m_drag.End();
+}
+
+void CQRVFlatListCtrl::OnLButtonUp(QPoint screenPoint) {
+    QRV_TRY {
+        EndDrag();
+        const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
+        // The target repaints its drop row as it takes the drop.
+        if (hit.target)
+            hit.target->OnDrop(this);
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnLButtonUp()")
+}
+
+void CQRVFlatListCtrl::OnRButtonUp() {
+    QRV_TRY {
+        EndDrag();
+    }
+    QRV_CATCH("CQRVFlatListCtrl::OnRButtonUp()")
+}
+
+// ---- export and print -------------------------------------------------------------------------
+
+CListSnapshot CQRVFlatListCtrl::GetSnapshot(bool selectedOnly) const {
+    QRV_TRY {
+        return CQRVListCtrl::SnapshotOf(*this, *m_header, selectedOnly);
+    }
+    QRV_CATCH("CQRVFlatListCtrl::GetSnapshot()")
+}
+
+BOOL CQRVFlatListCtrl::ExportToCSV(const std::string& path) const {
+    QRV_TRY {
+        return CListExport::WriteFile(path, CListExport::ToCSV(GetSnapshot()));
+    }
+    QRV_CATCH("CQRVFlatListCtrl::ExportToCSV()")
+}
+
+BOOL CQRVFlatListCtrl::ExportToTXT(const std::string& path) const {
+    QRV_TRY {
+        return CListExport::WriteFile(path, CListExport::ToTXT(GetSnapshot()));
+    }
+    QRV_CATCH("CQRVFlatListCtrl::ExportToTXT()")
+}
+
+BOOL CQRVFlatListCtrl::ExportToHTML(const std::string& path, const std::string& title,
+                                    const std::string& heading1, const std::string& heading2) const {
+    QRV_TRY {
+        return CQRVListCtrl::ExportToHTMLFor(GetSnapshot(), path, title, heading1, heading2);
+    }
+    QRV_CATCH("CQRVFlatListCtrl::ExportToHTML()")
+}
+
+BOOL CQRVFlatListCtrl::ExportToFile(const std::string& title, const std::string& name) {
+    QRV_TRY {
+        return CQRVListCtrl::ExportToFileFor(this, title, name, [&](const std::string& path, int chosen) {
+            return ExportChosen(title, path, chosen);
+        });
+    }
+    QRV_CATCH("CQRVFlatListCtrl::ExportToFile()")
+}
+
+BOOL CQRVFlatListCtrl::ExportChosen(const std::string& title, const std::string& path, int filterIndex) {
+    QRV_TRY {
+        return CQRVListCtrl::ExportChosenFor(title, path, filterIndex, [this] { return GetSnapshot(); });
+    }
+    QRV_CATCH("CQRVFlatListCtrl::ExportChosen()")
+}
+
+BOOL CQRVFlatListCtrl::Print(const std::string& title, const CQRVInterface& look) {
+    QRV_TRY {
+        return CQRVListCtrl::PrintFor(
+            this, [&](QPrinter& printer, bool selectedOnly) { PrintTo(printer, title, look, selectedOnly); });
+    }
+    QRV_CATCH("CQRVFlatListCtrl::Print()")
+}
+
+void CQRVFlatListCtrl::PrintTo(QPrinter& printer, const std::string& title, const CQRVInterface& look,
+                               bool selectedOnly) const {
+    QRV_TRY {
+        CQRVListCtrl::PrintSnapshot(printer, GetSnapshot(selectedOnly), title, look);
+    }
+    QRV_CATCH("CQRVFlatListCtrl::PrintTo()")
+}
