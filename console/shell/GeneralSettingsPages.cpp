@@ -316,8 +316,8 @@ void CRunDefaultsPage::ApplySettings(CModifyRun& copy) {
 CStartingGridPage::CStartingGridPage(QWidget* parent) : CSettingsPage(kTemplateId, parent, 281, 186) {
     QRV_TRY {
         MakeGroup(this, "lgLabel_Ordering", Units(0, 0, 135, 80));
-        MakeLabel(this, "lgLabel_Ascend", Units(15, 15, 40, 8));
-        MakeLabel(this, "lgLabel_Descend", Units(75, 15, 39, 8), Qt::AlignRight);
+        MakeLabel(this, "lgLabel_Ascend", Units(15, 15, 52, 8));
+        MakeLabel(this, "lgLabel_Descend", Units(62, 15, 52, 8), Qt::AlignRight);
         m_ascend = Place(new CQRVButton(this), kIdAscend, Units(15, 25, 45, 35));
         m_descend = Place(new CQRVButton(this), kIdDescend, Units(69, 25, 45, 35));
         // The right-hand frames end at the page area (265 units) rather than past it, where they would
@@ -462,8 +462,8 @@ COvalDefaultsPage::COvalDefaultsPage(QWidget* parent) : CSettingsPage(kTemplateI
         MakeGroup(this, "lgLabel_Sand_Bagging", Units(0, 145, 260, 65));
         m_sandbagging = Place(new QCheckBox(QStringLiteral("lgButton_Enable_Sand_Bagging"), this),
                               kIdSandbagging, Units(10, 170, 240, 10));
-        MakeLabel(this, "lgLabel_Deduct_From_Qualify_Time:", Units(15, 188, 115, 8));
-        m_time = Place(new CQRVTimeCtrl(this), kIdTime, Units(132, 185, 60, 15));
+        MakeLabel(this, "lgLabel_Deduct_From_Qualify_Time:", Units(15, 188, 140, 8));
+        m_time = Place(new CQRVTimeCtrl(this), kIdTime, Units(158, 185, 60, 15));
         m_time->setAlignment(Qt::AlignRight);
         connect(m_oval, &QCheckBox::clicked, this, [this] { OnEnableOvalFeaturesCheck(); });
         connect(m_sandbagging, &QCheckBox::clicked, this, [this] { OnEnableSandBaggingCheck(); });
