@@ -17,6 +17,7 @@
 #include "common/ProgramContext.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/LauncherServices.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -34,9 +35,7 @@ namespace {
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kTickRole = Qt::UserRole + 1;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
@@ -56,7 +55,7 @@ CCopyGroupWizardDialog::~CCopyGroupWizardDialog() = default;
 void CCopyGroupWizardDialog::InitializePages() {
     QRV_TRY {
         m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Translated("lgTitle_Copy_Group_Wizard"));
+        setWindowTitle(Tr("lgTitle_Copy_Group_Wizard"));
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](auto* page) {
             page->Initialize(GetClient(), GetInterface(), &m_item);
@@ -192,8 +191,8 @@ CCopyGroupSelectPage::~CCopyGroupSelectPage() {
 void CCopyGroupSelectPage::Initialize(CRMComm* client, CQRVInterface* look, CCopyGroupItem* item) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
-        m_groupsBox->Initialize(look, Translated("lgLabel_Select_Groups_to_Copy"));
-        m_optionsBox->Initialize(look, Translated("lgLabel_Options"));
+        m_groupsBox->Initialize(look, Tr("lgLabel_Select_Groups_to_Copy"));
+        m_optionsBox->Initialize(look, Tr("lgLabel_Options"));
         m_client = client;
         m_item = item;
     }

@@ -19,6 +19,7 @@
 #include "console/setup/EventFormModel.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/DialogLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
@@ -35,9 +36,7 @@ using namespace setupui;
 
 namespace {
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 void MakeBold(QWidget* widget, CQRVInterface* look) {
     QFont bold = widget->font();
@@ -65,7 +64,7 @@ CEventWizardDialog::~CEventWizardDialog() = default;
 void CEventWizardDialog::InitializePages() {
     QRV_TRY {
         m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Translated("lgTitle_Event_Wizard"));
+        setWindowTitle(Tr("lgTitle_Event_Wizard"));
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](auto* page) {
             page->Initialize(GetClient(), GetInterface(), &m_item);
@@ -128,14 +127,14 @@ BOOL CEventGeneralPage::OnInitDialog() {
     QRV_TRY {
         CTarvexWizardPageCallback::OnInitDialog();
         m_name->setMaxLength(CEventFormModel::kNameLimit);
-        m_name->setText(Translated("lgLabel_New_Event"));
+        m_name->setText(Tr("lgLabel_New_Event"));
         LimitText(m_description, kDescriptionLimit);
         for (QLineEdit* footer : m_footers)
             footer->setMaxLength(CEventFormModel::kFooterLimit);
-        m_footers[0]->setText(Translated("lgLabel_Chief"));
-        m_footers[1]->setText(Translated("lgLabel_Race_Director"));
+        m_footers[0]->setText(Tr("lgLabel_Chief"));
+        m_footers[1]->setText(Tr("lgLabel_Race_Director"));
         for (const auto& sport : CEventFormModel::GetSports())
-            m_sport->addItem(Translated(sport.key), sport.code);
+            m_sport->addItem(Tr(sport.key), sport.code);
         m_sport->setCurrentIndex(CEventFormModel::FindSport(3));
         MakeBold(m_onlineNote, GetInterface());
         MakeBold(m_footerNote, GetInterface());
@@ -263,7 +262,7 @@ void CEventTrackPage::OnAllData(int selectID) {
             m_tracks->addItem(text, id);
         }
         if (entries.empty()) {
-            m_tracks->addItem(Translated("lgLabel_Select_an_Track"), -1);
+            m_tracks->addItem(Tr("lgLabel_Select_an_Track"), -1);
             m_tracks->setCurrentIndex(0);
         } else {
             m_tracks->setCurrentIndex(selected);

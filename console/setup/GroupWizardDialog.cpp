@@ -22,6 +22,7 @@
 #include "console/setup/RunSettingsModel.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/LauncherServices.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -41,9 +42,7 @@ namespace {
 
 constexpr DWORD kSecondsPerDay = 86400;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 void MakeBold(QWidget* widget, CQRVInterface* look) {
     QFont bold = widget->font();
@@ -120,7 +119,7 @@ QVariant CItemListModel::data(const QModelIndex& index, int role) const {
 QVariant CItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
-    return Translated(m_headerKeys[static_cast<size_t>(section)]);
+    return Tr(m_headerKeys[static_cast<size_t>(section)]);
 }
 
 // ---- CGroupWizardDialog ------------------------------------------------------------------------
@@ -132,7 +131,7 @@ CGroupWizardDialog::~CGroupWizardDialog() = default;
 void CGroupWizardDialog::InitializePages() {
     QRV_TRY {
         m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Translated("lgTitle_Group_Wizard"));
+        setWindowTitle(Tr("lgTitle_Group_Wizard"));
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](auto* page) {
             page->Initialize(GetClient(), GetInterface(), &m_item);
@@ -170,7 +169,7 @@ CGroupGeneralPage::~CGroupGeneralPage() = default;
 void CGroupGeneralPage::Initialize(CRMComm* /*client*/, CQRVInterface* look, CGroupItem* item) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
-        m_box->Initialize(look, Translated("lgLabel_General"));
+        m_box->Initialize(look, Tr("lgLabel_General"));
         m_item = item;
     }
     QRV_CATCH("CGroupGeneralPage::Initialize()")
@@ -180,7 +179,7 @@ BOOL CGroupGeneralPage::OnInitDialog() {
     QRV_TRY {
         CTarvexWizardPageCallback::OnInitDialog();
         m_name->setMaxLength(kNameLimit);
-        m_name->setText(Translated("lgLabel_New_Group"));
+        m_name->setText(Tr("lgLabel_New_Group"));
         LimitText(m_description, kDescriptionLimit);
         m_name->setFocus();
         m_name->selectAll();
@@ -271,8 +270,8 @@ void CGroupCompetitorPage::Initialize(CRMComm* client, CQRVInterface* look, CGro
         CQRVDialog::Initialize(look);
         m_client = client;
         m_item = item;
-        m_databaseBox->Initialize(look, Translated("lgLabel_Competitors_in_Database"));
-        m_chosenBox->Initialize(look, Translated("lgLabel_Competitors_in_Group"));
+        m_databaseBox->Initialize(look, Tr("lgLabel_Competitors_in_Database"));
+        m_chosenBox->Initialize(look, Tr("lgLabel_Competitors_in_Group"));
         // Both title bands end one pixel above the database list.
         const int band = m_database->geometry().top() - m_databaseBox->geometry().top() - 1;
         m_databaseBox->SetCaptionHeight(band);
@@ -309,7 +308,7 @@ void CGroupCompetitorPage::FillClassCombo() {
                     classes.insert(competitor->GetClass());
             }
         }
-        m_classes->addItem(Translated("lgCombo_All_Competitors"));
+        m_classes->addItem(Tr("lgCombo_All_Competitors"));
         for (const std::string& name : classes)
             m_classes->addItem(ToQString(name));
         m_classes->setCurrentIndex(0);
@@ -445,8 +444,8 @@ void CGroupRunPage::Initialize(CRMComm* client, CQRVInterface* look, CGroupItem*
         CQRVDialog::Initialize(look);
         m_client = client;
         m_item = item;
-        m_runsBox->Initialize(look, Translated("lgLabel_Selected_Runs"));
-        m_detailsBox->Initialize(look, Translated("lgLabel_Run_Details"));
+        m_runsBox->Initialize(look, Tr("lgLabel_Selected_Runs"));
+        m_detailsBox->Initialize(look, Tr("lgLabel_Run_Details"));
         if (!runAdvanced)
             runAdvanced = [this, look](CModifyRun& run) {
                 return RunAdvancedDialog(m_client, look, run, this);
@@ -465,7 +464,7 @@ BOOL CGroupRunPage::OnInitDialog() {
             const QSignalBlocker block(m_type);
             for (int row = 0; row < CRunSettingsModel::TypeRowCount; ++row)
                 m_type->addItem(QIcon(QPixmap::fromImage(m_typePictures.GetImage(kPictureOfRow[row]))),
-                                Translated(CRunSettingsModel::TypeRowKey(row)));
+                                Tr(CRunSettingsModel::TypeRowKey(row)));
         }
         m_shortName->setMaxLength(CRunSettingsModel::kShortNameLimit);
         m_time->setDisplayFormat(CRunDialog::ClockFormat());

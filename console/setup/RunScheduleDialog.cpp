@@ -25,6 +25,7 @@
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/LauncherServices.h"
+#include "controls/DialogForm.h"
 #include "controls/ListExport.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVFont.h"
@@ -48,9 +49,7 @@ constexpr DWORD kFallbackTaskPictures = 12057;
 constexpr int kFallbackPrint = 3;
 constexpr int kFallbackExport = 5;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 QColor ColourOf(COLORREF colour) {
     return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
@@ -143,7 +142,7 @@ QVariant CRunScheduleListModel::headerData(int section, Qt::Orientation orientat
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
         section >= CRunSchedule::ColumnCount)
         return {};
-    return Translated(CRunSchedule::HeaderKey(section));
+    return Tr(CRunSchedule::HeaderKey(section));
 }
 
 // ---- CRunScheduleDialog ---------------------------------------------------------------------------
@@ -236,9 +235,9 @@ BOOL CRunScheduleDialog::OnInitDialog() {
         m_tasks->SetLinkCursor(QCursor(Qt::PointingHandCursor));
         m_tasks->SetBackgroundStyle(2);
         m_tasks->SetGroupImageList(taskImages);
-        const int group = m_tasks->AddGroup(Translated("lgLabel_General"));
-        m_tasks->AddItem(group, Translated("lgButton_Export"), kCommandExport, exportPicture, 0, 1);
-        m_tasks->AddItem(group, Translated("lgButton_Print"), kCommandPrint, printPicture, 0, 1);
+        const int group = m_tasks->AddGroup(Tr("lgLabel_General"));
+        m_tasks->AddItem(group, Tr("lgButton_Export"), kCommandExport, exportPicture, 0, 1);
+        m_tasks->AddItem(group, Tr("lgButton_Print"), kCommandPrint, printPicture, 0, 1);
 
         if (look != nullptr) {
             m_title->setFont(look->GetBoldFont().GetFont());
@@ -250,7 +249,7 @@ BOOL CRunScheduleDialog::OnInitDialog() {
 
         m_schedule.Prepare(m_client, m_eventID);
 
-        m_group->Initialize(look, Translated("lgLabel_Schedule"));
+        m_group->Initialize(look, Tr("lgLabel_Schedule"));
         m_group->SetCaptionHeight(m_list->geometry().top() - m_group->geometry().top());
         m_model->Reload();
         return 1;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 
-#include "console/shell/WizardDialog.h"
 #include "controls/QRVStatic.h"
 
 namespace setupui {
@@ -27,10 +26,6 @@ const QDate& Epoch() {
 
 }  // namespace
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
 QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units) {
     auto* label = Place(new QLabel(QString::fromLatin1(key), parent), id, units);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -39,16 +34,13 @@ QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units) 
 
 SHeaderBand PlaceHeaderBand(QWidget* dialog, int widthUnits, int headerId, const QRect& headerUnits,
                             int pictureId, const QRect& pictureUnits) {
-    auto* band = Place(new QFrame(dialog), 0, Units(0, 0, widthUnits, 30));
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
-    band->setAutoFillBackground(true);
-    Place(new QFrame(dialog), 0, Units(0, 30, widthUnits, 1))->setFrameShape(QFrame::HLine);
+    dialogform::SHeaderBandLook look;
+    look.band = Units(0, 0, widthUnits, 30);
+    look.rule = Units(0, 30, widthUnits, 1);
+    dialogform::PlaceHeaderBand(dialog, look);
     SHeaderBand placed{Place(new CQRVStatic(dialog), headerId, headerUnits),
                        Place(new CQRVStatic(dialog), pictureId, pictureUnits)};
-    placed.header->setAutoFillBackground(false);
-    placed.header->setAttribute(Qt::WA_TranslucentBackground);
+    dialogform::DrawOverBand(placed.header);
     placed.picture->setAutoFillBackground(false);
     return placed;
 }

@@ -10,6 +10,7 @@
 
 #include <QtCore/QRect>
 
+#include "controls/DialogForm.h"
 #include "platform/Types.h"
 
 class CQRVStatic;
@@ -22,15 +23,8 @@ class QWidget;
 
 namespace setupui {
 
-QRect Units(int x, int y, int width, int height);
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
+using dialogform::Place;
+using dialogform::Units;
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units);
 

@@ -14,6 +14,7 @@
 #include "common/ProgramContext.h"
 #include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVInterface.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
+using dialogform::Units;
 
 void Name(QWidget* widget, int id) {
     widget->setObjectName(QString::number(id));

@@ -6,6 +6,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -33,7 +34,7 @@ QFrame* MakeFrame(QWidget* parent, const QRect& units, QFrame::Shape shape, QFra
     auto* frame = new QFrame(parent);
     frame->setFrameShape(shape);
     frame->setFrameShadow(shadow);
-    frame->setGeometry(CWizardDialog::DialogUnitsToPixels(units));
+    frame->setGeometry(dialogform::Units(units));
     return frame;
 }
 
@@ -50,7 +51,7 @@ QFrame* MakeWhiteRectangle(QWidget* parent, const QRect& units) {
 CQRVStatic* MakeHeaderText(QWidget* parent, int id, const QRect& units, const char* text) {
     auto* label = new CQRVStatic(QString::fromLatin1(text), parent);
     label->setObjectName(QString::number(id));
-    label->setGeometry(CWizardDialog::DialogUnitsToPixels(units));
+    label->setGeometry(dialogform::Units(units));
     label->setAutoFillBackground(false);
     label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette colours = label->palette();
@@ -62,7 +63,7 @@ CQRVStatic* MakeHeaderText(QWidget* parent, int id, const QRect& units, const ch
 QPushButton* MakeButton(QWidget* parent, int id, const QRect& units, const char* text) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
     button->setObjectName(QString::number(id));
-    button->setGeometry(CWizardDialog::DialogUnitsToPixels(units));
+    button->setGeometry(dialogform::Units(units));
     button->setAutoDefault(false);
     return button;
 }
@@ -109,7 +110,7 @@ void CWizardPageCallback::reject() {
 
 CWizardDialog::CWizardDialog() : CQRVDialog(kTemplateID, nullptr) {
     setWindowTitle(QStringLiteral("lgTitle_Wizard"));
-    setFixedSize(DialogUnitsToPixels(QRect(0, 0, 390, 284)).size());
+    setFixedSize(dialogform::Units(QRect(0, 0, 390, 284)).size());
     MakeWhiteRectangle(this, QRect(181, 0, 209, 40));
     m_headerBand = MakeWhiteRectangle(this, QRect(0, 0, 215, 40));
     m_headerBand->setObjectName(QString::number(kIdHeaderBand));
@@ -122,7 +123,7 @@ CWizardDialog::CWizardDialog() : CQRVDialog(kTemplateID, nullptr) {
     m_subtitle = MakeHeaderText(this, kIdSubtitle, QRect(15, 20, 226, 8), "");
     m_picture = new CQRVStatic(this);
     m_picture->setObjectName(QString::number(kIdPicture));
-    m_picture->setGeometry(DialogUnitsToPixels(QRect(210, 1, 179, 30)));
+    m_picture->setGeometry(dialogform::Units(QRect(210, 1, 179, 30)));
     // The white band shows around the picture.
     m_picture->setAutoFillBackground(false);
     m_pageArea = MakeFrame(this, QRect(10, 47, 370, 206), QFrame::Box, QFrame::Sunken);
@@ -147,15 +148,6 @@ CWizardDialog::~CWizardDialog() {
             m_pages.clear();
         },
         ReportTo("CWizardDialog::~CWizardDialog()"));
-}
-
-QRect CWizardDialog::DialogUnitsToPixels(const QRect& units) {
-    // The template font's base units (8-point sans serif).
-    constexpr int kBaseUnitX = 6;
-    constexpr int kBaseUnitY = 13;
-    auto x = [](int value) { return value * kBaseUnitX / 4; };
-    auto y = [](int value) { return value * kBaseUnitY / 8; };
-    return QRect(x(units.left()), y(units.top()), x(units.width()), y(units.height()));
 }
 
 void CWizardDialog::Initialize(CRMComm* client, CQRVInterface* look) {

@@ -106,9 +106,6 @@ public:
     // The page area in the frame's coordinates.
     QRect GetPageRect() const;
 
-    // A rectangle of the template (dialog units) in pixels.
-    static QRect DialogUnitsToPixels(const QRect& units);
-
 protected:
     // Concrete wizards set caption and picture and add at least one page.
     virtual void InitializePages() = 0;
