@@ -57,7 +57,7 @@ std::string TrackEntry(const CTrack& track) {
 
 // ---- CEventWizardDialog ------------------------------------------------------------------------
 
-CEventWizardDialog::CEventWizardDialog(QWidget* parent) : CTarvexWizardDialog(parent) {}
+CEventWizardDialog::CEventWizardDialog(QWidget* parent) : CWizardDialog(setupui::WizardFrame(), parent) {}
 
 CEventWizardDialog::~CEventWizardDialog() = default;
 
@@ -68,7 +68,7 @@ void CEventWizardDialog::InitializePages() {
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](auto* page) {
             page->Initialize(GetClient(), GetInterface(), &m_item);
-            page->SetTreeImages(GetTreeImages());
+            page->SetPictureStrip(GetPictureStrip());
             AddPage(page);
         };
         add(new CEventGeneralPage(this));
@@ -80,8 +80,7 @@ void CEventWizardDialog::InitializePages() {
 
 // ---- CEventGeneralPage -------------------------------------------------------------------------
 
-CEventGeneralPage::CEventGeneralPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CEventGeneralPage::CEventGeneralPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         MakeLabel(this, 0, "lgLabel_Event_Name:", Units(5, 2, 175, 8));
         m_name = Place(new QLineEdit(this), 12024, Units(5, 12, 175, 14));
@@ -125,7 +124,7 @@ void CEventGeneralPage::Initialize(CRMComm* client, CQRVInterface* look, CEventI
 
 BOOL CEventGeneralPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_name->setMaxLength(CEventFormModel::kNameLimit);
         m_name->setText(Tr("lgLabel_New_Event"));
         LimitText(m_description, kDescriptionLimit);
@@ -204,8 +203,7 @@ std::string CEventGeneralPage::GetExtraInfo() {
 
 // ---- CEventTrackPage ---------------------------------------------------------------------------
 
-CEventTrackPage::CEventTrackPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CEventTrackPage::CEventTrackPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         MakeLabel(this, 0, "lgLabel_Select_a_Track:", Units(5, 2, 290, 8));
         m_tracks = Place(new CQRVComboBox(this), 12021, Units(5, 14, 290, 14));
@@ -353,8 +351,7 @@ std::string CEventTrackPage::GetExtraInfo() {
 
 // ---- CEventFinishPage --------------------------------------------------------------------------
 
-CEventFinishPage::CEventFinishPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CEventFinishPage::CEventFinishPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         const int ids[] = {12209, 12240, 12241};
         const char* keys[] = {"lgButton_Start_Group_Wizard", "lgButton_Start_Copy_Event_Wizard",
@@ -388,7 +385,7 @@ void CEventFinishPage::Initialize(CRMComm* /*client*/, CQRVInterface* look, CEve
 
 BOOL CEventFinishPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         for (QRadioButton* option : m_options)
             MakeBold(option, GetInterface());
         return 1;
@@ -397,7 +394,7 @@ BOOL CEventFinishPage::OnInitDialog() {
 }
 
 void CEventFinishPage::showEvent(QShowEvent* event) {
-    CTarvexWizardPageCallback::showEvent(event);
+    CWizardPageCallback::showEvent(event);
     QRVRunOutermost(
         "CEventFinishPage::showEvent()", [&] { m_item->CreateEvent(); },
         ReportTo("CEventFinishPage::showEvent()"));

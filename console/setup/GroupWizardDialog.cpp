@@ -124,7 +124,7 @@ QVariant CItemListModel::headerData(int section, Qt::Orientation orientation, in
 
 // ---- CGroupWizardDialog ------------------------------------------------------------------------
 
-CGroupWizardDialog::CGroupWizardDialog(QWidget* parent) : CTarvexWizardDialog(parent) {}
+CGroupWizardDialog::CGroupWizardDialog(QWidget* parent) : CWizardDialog(setupui::WizardFrame(), parent) {}
 
 CGroupWizardDialog::~CGroupWizardDialog() = default;
 
@@ -135,7 +135,7 @@ void CGroupWizardDialog::InitializePages() {
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](auto* page) {
             page->Initialize(GetClient(), GetInterface(), &m_item);
-            page->SetTreeImages(GetTreeImages());
+            page->SetPictureStrip(GetPictureStrip());
             AddPage(page);
         };
         add(new CGroupGeneralPage(this));
@@ -148,8 +148,7 @@ void CGroupWizardDialog::InitializePages() {
 
 // ---- CGroupGeneralPage -------------------------------------------------------------------------
 
-CGroupGeneralPage::CGroupGeneralPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CGroupGeneralPage::CGroupGeneralPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_box = Place(new CQRVGroupCtrl(this), 0, Units(0, 0, 370, 150));
         MakeLabel(this, 0, "lgLabel_Group_Name:", Units(8, 20, 354, 8));
@@ -177,7 +176,7 @@ void CGroupGeneralPage::Initialize(CRMComm* /*client*/, CQRVInterface* look, CGr
 
 BOOL CGroupGeneralPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_name->setMaxLength(kNameLimit);
         m_name->setText(Tr("lgLabel_New_Group"));
         LimitText(m_description, kDescriptionLimit);
@@ -218,8 +217,7 @@ std::string CGroupGeneralPage::GetExtraInfo() {
 
 // ---- CGroupCompetitorPage ----------------------------------------------------------------------
 
-CGroupCompetitorPage::CGroupCompetitorPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CGroupCompetitorPage::CGroupCompetitorPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_classes = Place(new QComboBox(this), 12218, Units(0, 0, 165, 14));
         m_databaseBox = Place(new CQRVGroupCtrl(this), 12219, Units(0, 18, 165, 168));
@@ -282,7 +280,7 @@ void CGroupCompetitorPage::Initialize(CRMComm* client, CQRVInterface* look, CGro
 
 BOOL CGroupCompetitorPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_database->SetRMComm(m_client);
         if (m_client != nullptr)
             m_database->Connect(kView, 1, CParameters("UniqueID", kCompetitorDatabaseID), 0);
@@ -367,7 +365,7 @@ std::string CGroupCompetitorPage::GetExtraInfo() {
 
 // ---- CGroupRunPage -----------------------------------------------------------------------------
 
-CGroupRunPage::CGroupRunPage(CTarvexWizardDialog* wizard) : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CGroupRunPage::CGroupRunPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_runsBox = Place(new CQRVGroupCtrl(this), 0, Units(0, 0, 370, 96));
         m_runRows = new CItemListModel(
@@ -456,7 +454,7 @@ void CGroupRunPage::Initialize(CRMComm* client, CQRVInterface* look, CGroupItem*
 
 BOOL CGroupRunPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_typePictures.RemoveAll();
         m_typePictures.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(kTypePictures)), RGB(255, 0, 255));
         static constexpr int kPictureOfRow[CRunSettingsModel::TypeRowCount] = {0, 1, 1, 2};
@@ -624,8 +622,7 @@ std::string CGroupRunPage::GetExtraInfo() {
 
 // ---- CGroupFinishPage --------------------------------------------------------------------------
 
-CGroupFinishPage::CGroupFinishPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CGroupFinishPage::CGroupFinishPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_startNew = Place(new QRadioButton(QStringLiteral("lgButton_Start_New_Group_Wizard"), this), 12252,
                            Units(5, 6, 360, 12));
@@ -651,7 +648,7 @@ void CGroupFinishPage::Initialize(CRMComm* /*client*/, CQRVInterface* look, CGro
 
 BOOL CGroupFinishPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         MakeBold(m_startNew, GetInterface());
         MakeBold(m_finished, GetInterface());
         return 1;
@@ -697,7 +694,7 @@ public:
         CGroupWizardDialog wizard;
         wizard.Initialize(request.client, request.look, request.dialogLib);
         if (request.pictureStrip > 0)
-            wizard.SetTreeImages(request.pictureStrip);
+            wizard.SetPictureStrip(request.pictureStrip);
         CGroupItem& item = wizard.GetItem();
         item.GetWait().SetPrompter(request.prompter);
         item.SetParentEventID(request.values.IsEnabled(LaunchValue::kEventID)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "console/shell/WizardDialog.h"
 #include "controls/QRVStatic.h"
 
 namespace setupui {
@@ -25,6 +26,29 @@ const QDate& Epoch() {
 }
 
 }  // namespace
+
+const SWizardFrame& WizardFrame() {
+    static const SWizardFrame frame{
+        12207,
+        {12011, 12012, 12013, 12014, 12015, 12016, 12017},
+        QRect(0, 0, 390, 40),
+        QRect(),
+        QRect(10, 8, 310, 10),
+        QRect(15, 20, 310, 10),
+        QRect(330, 1, 58, 38),
+        nullptr,
+        QRect(10, 47, 370, 205),
+        QFrame::NoFrame,
+        QFrame::Plain,
+        CWizardNavigation::StartPolicy::FirstPage,
+        CWizardNavigation::CancelPolicy::LastPageActsAsNext,
+        true,
+        false,
+        true,
+        0,
+    };
+    return frame;
+}
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units) {
     auto* label = Place(new QLabel(QString::fromLatin1(key), parent), id, units);

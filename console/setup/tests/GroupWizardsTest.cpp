@@ -310,7 +310,7 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
             return;
         }
         EXPECT_EQ(wizard.windowTitle(), "Group Wizard");
-        EXPECT_EQ(wizard.GetTreeImages(), 0);
+        EXPECT_EQ(wizard.GetPictureStrip(), 0);
 
         // General page: Next needs a name, spaces count.
         general->GetNameEdit()->setText("");
@@ -365,7 +365,7 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
         ASSERT_NE(runs->GetSelectedRun(), nullptr);
         EXPECT_EQ(runs->GetNameEdit()->text(), "New Run");
         EXPECT_EQ(runs->GetDatePicker()->date(), QDate(2026, 5, 10));
-        EXPECT_EQ(wizard.GetExtraInfoControl()->text(), "Select the runs for \"Heat A\"");
+        EXPECT_EQ(wizard.GetSubtitleControl()->text(), "Select the runs for \"Heat A\"");
         runs->GetNameEdit()->setText("Practice 1");
         runs->GetShortNameEdit()->setText("P1");
         runs->GetTimePicker()->setTime(QTime(9, 30));
@@ -506,9 +506,9 @@ TEST_F(GroupWizardsTest, CopiedGroupsTakeCompetitorsRunsAndMergesAndSkipAVanishe
             return;
         }
         EXPECT_EQ(wizard.windowTitle(), "Copy Group Wizard");
-        EXPECT_EQ(wizard.GetTreeImages(), 10086);
+        EXPECT_EQ(wizard.GetPictureStrip(), 10086);
         CQRVImageList strip;
-        strip.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(wizard.GetTreeImages())), RGB(255, 0, 255));
+        strip.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(wizard.GetPictureStrip())), RGB(255, 0, 255));
         EXPECT_EQ(strip.GetImageCount(), 18);
         auto* general = static_cast<CCopyGroupGeneralPage*>(wizard.GetPage(0));
         auto* select = static_cast<CCopyGroupSelectPage*>(wizard.GetPage(1));
