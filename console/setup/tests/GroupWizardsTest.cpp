@@ -11,6 +11,7 @@
 //    is skipped and named; the other console's same-named group is not taken for a copy.
 #include <QtCore/QDate>
 #include <QtCore/QTimer>
+#include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
@@ -301,6 +302,11 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
         auto* competitors = static_cast<CGroupCompetitorPage*>(wizard.GetPage(1));
         auto* runs = static_cast<CGroupRunPage*>(wizard.GetPage(2));
         auto* finish = static_cast<CGroupFinishPage*>(wizard.GetPage(3));
+        // The chosen competitors' and the runs' models keep the rules of item models throughout.
+        QAbstractItemModelTester chosenTester(competitors->GetChosenList()->model(),
+                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester runTester(runs->GetRunList()->model(),
+                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(general->GetNameEdit()->text(), "New Group");
         EXPECT_EQ(wizard.GetItem().RunGetCount(), 1);
         EXPECT_EQ(wizard.GetItem().CompetitorGetCount(), 0);
