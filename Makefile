@@ -41,11 +41,12 @@ run-tests:
 
 # Cheap checks of the sources that `make test` runs before building: no include points up the
 # layers (the arrows are in scripts/check_layers.py), every test file keeps its names in a
-# namespace of its own (the test programs compile several files as one), and every tracked source
-# is formatted.
+# namespace of its own (the test programs compile several files as one), every relative link of
+# the README pages names a file or folder that exists, and every tracked source is formatted.
 check-layers: setup
 	python3 scripts/check_layers.py
 	python3 scripts/check_test_units.py
+	python3 scripts/check_readme_links.py
 
 check-format: setup
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror

@@ -13,7 +13,7 @@
 #include "common/XmlDocument.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/tests/ChampionshipFixtures.h"
-#include "console/print/ChampionshipChart.h"
+#include "console/print/output/ChampionshipChart.h"
 
 namespace championship_bench {
 

@@ -17,12 +17,12 @@
 #include "client/RMComm.h"
 #include "client/RMView.h"
 #include "client/tests/ViewFeed.h"
-#include "console/print/MainWnd.h"
-#include "console/print/Paper.h"
-#include "console/print/PrintDatablock.h"
-#include "console/print/PrintDocument.h"
-#include "console/print/Table.h"
-#include "console/print/Workspace.h"
+#include "console/print/editor/MainWnd.h"
+#include "console/print/layout/Paper.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/PrintDocument.h"
+#include "console/print/layout/Table.h"
+#include "console/print/layout/Workspace.h"
 #include "datamodel/tests/FakeModule.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "client/RMComm.h"
 #include "client/RMView.h"
 #include "client/tests/ViewFeed.h"
-#include "console/print/MainWnd.h"
-#include "console/print/TLTextServices.h"
-#include "console/print/Table.h"
-#include "console/print/Text.h"
-#include "console/print/Workspace.h"
+#include "console/print/editor/MainWnd.h"
+#include "console/print/layout/Table.h"
+#include "console/print/layout/Text.h"
+#include "console/print/layout/Workspace.h"
+#include "console/print/text/TLTextServices.h"
 #include "datamodel/tests/FakeModule.h"
 
 namespace {

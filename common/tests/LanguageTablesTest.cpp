@@ -147,6 +147,42 @@ TEST(LanguageTables, MessagesAndTitlesAreWrittenTexts) {
     }
 }
 
+// Column headers, buttons, menu entries and combo entries were each written from the window that
+// shows them; one made from its key's name ("Pits Stops", "Dont Count ...") was never looked at.
+// A key whose name already is its text stands in a reviewed table all the same.
+TEST(LanguageTables, HeadersButtonsMenusAndCombosAreWrittenTexts) {
+    const std::set<std::string> families = {"lgHeader_", "lglgHeader_", "lgButton_", "lgMenu_", "lgCombo_"};
+    // Texts quoted by the windows' design that read like their names.
+    const std::set<std::string> quotedNames = {"lgButton_Cancel",
+                                               "lgButton_CheckForDecoderupdates",
+                                               "lgButton_Combine_Classes",
+                                               "lgButton_Enable_Live_Result_Upload",
+                                               "lgButton_Finish",
+                                               "lgButton_OK",
+                                               "lgCombo_BicycleRacing",
+                                               "lgCombo_CarRacing",
+                                               "lgCombo_InlineSkating",
+                                               "lgCombo_Karting",
+                                               "lgCombo_MotorcycleRacing",
+                                               "lgCombo_Running",
+                                               "lgCombo_Title",
+                                               "lgHeader_CarBike",
+                                               "lgHeader_Class",
+                                               "lgHeader_Points_Scheme",
+                                               "lgHeader_Speed",
+                                               "lgMenu_Account_Settings"};
+    const Table table = EnglishTables();
+    for (const CEnglishText& row : GetEnglishTexts()) {
+        const std::string key = row.key;
+        const std::string family = Family(key);
+        if (families.count(family) == 0 || table.count(key) != 0 || quotedNames.count(key) != 0)
+            continue;
+        EXPECT_NE(Letters(row.text), Letters(key.substr(family.size())))
+            << key << " shows its name, \"" << row.text
+            << "\": write its text in resources/Languages/English";
+    }
+}
+
 // Every language key that the programs name in their sources has a text; otherwise the window
 // shows the key itself ("lgHint_Change_Colors" as a tooltip). The names below are not texts: views
 // and columns named like keys, field lists, and captions that the window replaces before it shows.

@@ -4,7 +4,7 @@
 
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 class CLaunchedPenaltyDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
-        m_dialog.Initialize(request.client, request.look);
+        m_dialog.Initialize(request.services.client, request.services.look);
         const char* name = LaunchValue::kRunID;
         const DWORD runId =
             request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name)) : 0xFFFFFFFF;
@@ -34,7 +34,7 @@ class CLaunchedPenaltiesDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CPenaltiesDialog dialog;
-        dialog.Initialize(request.look, request.client, request.dialogLib);
+        dialog.Initialize(request.services.look, request.services.client, request.services.dialogLib);
         const char* name = LaunchValue::kRunID;
         dialog.SetRunID(request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name))
                                                        : 0xFFFFFFFF);

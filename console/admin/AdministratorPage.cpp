@@ -102,7 +102,7 @@ void CAdministratorPage::OnAllData() {
 
 void CAdministratorPage::OnInitialize() {
     QRV_TRY {
-        m_dialog->Initialize(GetClient(), GetInterface(), this);
+        m_dialog->Initialize(GetServices(), &m_taskPictures);
     }
     QRV_CATCH("CAdministratorPage::OnInitialize()")
 }

@@ -8,7 +8,8 @@
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
-#include "console/admin/AdministratorPage.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CopyCompetitorsDlg.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/MergePositionModel.h"
@@ -17,7 +18,6 @@
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMTreeModel.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
@@ -93,13 +93,16 @@ CLauncherPrompter& CResultDialog::Prompter() const {
     return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
 }
 
-void CResultDialog::Initialize(CRMComm* client, CQRVInterface* look, CAdministratorPage* page) {
+void CResultDialog::Initialize(const SConsoleServices& services, const CQRVImageList* taskPictures) {
     QRV_TRY {
+        CRMComm* client = services.client;
+        CQRVInterface* look = services.look;
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_page = page;
-        CDialogLib* dialogs = page != nullptr ? page->GetDialogLib() : nullptr;
-        CWizardLib* wizards = page != nullptr ? page->GetWizardLib() : nullptr;
+        m_services = &services;
+        m_taskPictures = taskPictures;
+        CDialogLib* dialogs = services.dialogLib;
+        CWizardLib* wizards = services.wizardLib;
         if (look != nullptr && look->GetBoldFont().IsCreated())
             m_tree->setFont(look->GetBoldFont().GetFont());
         m_tree->SetRMComm(client);
@@ -115,16 +118,16 @@ void CResultDialog::Initialize(CRMComm* client, CQRVInterface* look, CAdministra
             m_runList->SetHeaderColor(look->GetHeaderColor());
             m_mergeList->SetHeaderColor(look->GetHeaderColor());
         }
-        m_runList->Initialize(look, page);
-        m_mergeList->Initialize(look, page);
+        m_runList->Initialize(look, &services);
+        m_mergeList->Initialize(look, &services);
         m_runList->hide();
         m_mergeList->hide();
 
         m_tasks->SetQRVInterface(look);
         m_tasks->SetLinkCursor(QCursor(Qt::PointingHandCursor));
         m_tasks->SetBackgroundStyle(2);
-        if (page != nullptr)
-            m_tasks->SetGroupImageList(&page->GetTaskPictures());
+        if (taskPictures != nullptr)
+            m_tasks->SetGroupImageList(taskPictures);
         m_tasks->SetBkColor(RGB(255, 255, 255));
         m_items.clear();
         int groups[3];
@@ -451,8 +454,8 @@ bool CResultDialog::SelectFirst(bool merge) {
 
 void CResultDialog::OnCommand(DWORD command) {
     QRV_TRY {
-        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
-        CWizardLib* wizards = m_page != nullptr ? m_page->GetWizardLib() : nullptr;
+        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
+        CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
         const int id = static_cast<int>(m_selection);
         switch (command) {
             case kAnnouncements:
@@ -600,7 +603,7 @@ void CResultDialog::OnStartingGrid() {
             }
         }
         const GridAction action = ChooseGrid(m_selection, chosen.finished, menu, command);
-        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
         if (dialogs == nullptr)
             return;
         if (action.kind == GridAction::kWizard)
@@ -618,8 +621,8 @@ void CResultDialog::OnCopyCompetitors() {
         const bool run = IsRun(m_selection);
         const std::vector<DWORD> ids = run ? m_runList->GetSelectedIDs() : m_mergeList->GetSelectedIDs();
         CCopyCompetitorsDialog dialog;
-        dialog.Initialize(GetInterface(), m_client, m_page != nullptr ? m_page->GetDialogLib() : nullptr,
-                          m_page != nullptr ? m_page->GetWizardLib() : nullptr);
+        dialog.Initialize(GetInterface(), m_client, m_services != nullptr ? m_services->dialogLib : nullptr,
+                          m_services != nullptr ? m_services->wizardLib : nullptr);
         // Without a current event the run's or merge's own group offers its runs.
         DWORD eventId = m_event != nullptr ? m_event->GetID() : QRV_NO_ID;
         if (eventId == QRV_NO_ID && m_client != nullptr) {
@@ -654,13 +657,13 @@ void CResultDialog::NewMerge(int easy) {
             popup.AppendItem(QString(), MF_SEPARATOR, 0);
             for (size_t i = 0; i < groups.size(); ++i)
                 popup.AppendItem(ToQString(groups[i].name), MF_STRING, kFirstGroup + static_cast<DWORD>(i),
-                                 m_page != nullptr ? &m_page->GetTaskPictures() : nullptr, 12);
+                                 m_taskPictures, 12);
             popup.GetPopup()->setDefaultAction(popup.GetItemAction(0));
             command = popup.TrackPopupMenu(QCursor::pos());
         }
         if (command < kFirstGroup || command - kFirstGroup >= groups.size())
             return;
-        CWizardLib* wizards = m_page != nullptr ? m_page->GetWizardLib() : nullptr;
+        CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
         if (wizards == nullptr)
             return;
         wizards->MergeNew(static_cast<int>(groups[command - kFirstGroup].id), easy);

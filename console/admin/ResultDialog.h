@@ -2,13 +2,15 @@
 // tree of the current event (groups, runs, merges), on the right the results of the run or merge
 // chosen in the tree under a heading, with a short information text below them (the best lap of a
 // run, the sources of a merge). ResultSelection decides the enabling, the texts and the menus;
-// this class gathers the records and runs the commands through the page's launchers.
+// this class gathers the records and runs the commands through the launchers of the services
+// bundle its page hands it.
 //
 // It follows the client's runs and merges: a run whose type changes between race and not race is
 // connected again (the list takes the other setup), a removed selection is let go, and the first
 // merge added after a new-merge wizard (or after start) is selected.
 //
-// Ownership: the client, the look and the page are lent. Threads: the user-interface thread only.
+// Ownership: the services bundle and the task pictures are lent by the page. Threads: the user-interface
+// thread only.
 #pragma once
 
 #include <functional>
@@ -19,7 +21,6 @@
 #include "controls/QRVImageList.h"
 #include "datamodel/Subjects.h"
 
-class CAdministratorPage;
 class CBaseEvent;
 class CEventTreeCtrl;
 class CLauncherPrompter;
@@ -29,6 +30,7 @@ class CQRVStatic;
 class CQRVTasksControl;
 class CRMComm;
 class CRunResultListCtrl;
+struct SConsoleServices;
 
 class CResultDialog : public CQRVDialog,
                       public CRunsObserver,
@@ -42,7 +44,9 @@ public:
     explicit CResultDialog(QWidget* parent = nullptr);
     ~CResultDialog() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look, CAdministratorPage* page);
+    // The page's services (client, look, launchers) and its task pictures, both lent; they must
+    // outlive the dialog.
+    void Initialize(const SConsoleServices& services, const CQRVImageList* taskPictures);
     // Null: the program's message boxes.
     void SetPrompter(CLauncherPrompter* prompter);
     void OnConnect();
@@ -104,7 +108,8 @@ private:
     void SetInformation(const std::string& text);
 
     CRMComm* m_client = nullptr;
-    CAdministratorPage* m_page = nullptr;
+    const SConsoleServices* m_services = nullptr;
+    const CQRVImageList* m_taskPictures = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     CBaseEvent* m_event = nullptr;
     DWORD m_selection = ResultSelection::kNoSelection;

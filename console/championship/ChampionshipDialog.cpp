@@ -100,15 +100,15 @@ void CChampionshipDialog::Initialize(const CLaunchRequest& request, CDialogFacto
                                      CLauncherPrompter* prompter, CFileChooser* chooser,
                                      CFileServices* files) {
     QRV_TRY {
-        CQRVDialog::Initialize(request.look);
+        CQRVDialog::Initialize(request.services.look);
         m_label->SetFGColor(kLabelColour);
-        m_tasks->SetQRVInterface(request.look);
+        m_tasks->SetQRVInterface(request.services.look);
         m_tasks->SetLinkCursor(QCursor(Qt::PointingHandCursor));
         m_tasks->SetBackgroundStyle(2);
         m_tasks->SetBkColor(RGB(255, 255, 255));
         m_tasks->SetGroupImageList(&m_pictures);
-        if (request.look != nullptr)
-            m_label->setFont(request.look->GetBoldFont().GetFont());
+        if (request.services.look != nullptr)
+            m_label->setFont(request.services.look->GetBoldFont().GetFont());
         std::vector<int> groups;
         for (const char* title : CChampionshipManager::kGroups)
             groups.push_back(m_tasks->AddGroup(Tr(title)));
@@ -122,7 +122,7 @@ void CChampionshipDialog::Initialize(const CLaunchRequest& request, CDialogFacto
         m_rounds->header()->resizeSection(0, 30);
         m_rounds->header()->resizeSection(1, 140);
         m_rounds->header()->resizeSection(2, 80);
-        m_group->Initialize(request.look, Tr("lgLabel_Event_Results"));
+        m_group->Initialize(request.services.look, Tr("lgLabel_Event_Results"));
         m_manager.Initialize(request, this, factory, prompter, chooser, files);
         Layout();
     }
@@ -309,13 +309,7 @@ CChampionshipPage::~CChampionshipPage() = default;
 void CChampionshipPage::OnInitialize() {
     QRV_TRY {
         CLaunchRequest request;
-        request.client = GetClient();
-        request.decoderClient = GetDecoderClient();
-        request.datafeed = GetDatafeed();
-        request.look = GetInterface();
-        request.preview = GetPrintPreview();
-        request.dialogLib = GetDialogLib();
-        request.wizardLib = GetWizardLib();
+        request.services = GetServices();
         m_dialog->Initialize(request);
     }
     QRV_CATCH("CChampionshipPage::OnInitialize()")

@@ -1,5 +1,5 @@
 // The championship area's dialogs as the manager opens them: by class name through the dialog
-// factory (console/shell/LauncherServices.h), each a CChampionshipLaunchedDialog that also takes
+// factory (console/launch/LauncherServices.h), each a CChampionshipLaunchedDialog that also takes
 // the championship objects it works on. A name nobody registered opens nothing, and the operator
 // is told.
 //
@@ -11,7 +11,7 @@
 
 #include <memory>
 
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 
 class CChampionship;
 class CChampionshipList;

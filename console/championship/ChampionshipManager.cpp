@@ -46,7 +46,7 @@ void CChampionshipManager::Initialize(const CLaunchRequest& request, CChampionsh
         m_factory = factory != nullptr ? factory : &CDialogFactory::GetProgramFactory();
         m_prompter = prompter != nullptr ? prompter : &CMessageBoxPrompter::GetProgramPrompter();
         m_chooser = chooser != nullptr ? chooser : &CFileDialogChooser::GetProgramChooser();
-        m_list.Initialize(request.client, files);
+        m_list.Initialize(request.services.client, files);
     }
     QRV_CATCH("CChampionshipManager::Initialize()")
 }
@@ -254,7 +254,7 @@ std::optional<int> CChampionshipManager::OpenDialog(const char* name, SChampions
         launch.eventId = m_eventId;
         launch.chooser = m_chooser;
         CLaunchRequest request = m_request;
-        request.prompter = m_prompter;
+        request.services.prompter = m_prompter;
         return championshipDialog->DoChampionshipModal(request, launch);
     }
     QRV_CATCH("CChampionshipManager::OpenDialog()")

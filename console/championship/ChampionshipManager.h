@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "console/championship/ChampionshipList.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 
 class CChampionship;
 class CRound;

@@ -89,7 +89,7 @@ class CLaunchedDetailsDialog : public CChampionshipLaunchedDialog {
 public:
     int DoChampionshipModal(const CLaunchRequest& request, SChampionshipLaunch& launch) override {
         CChampionshipDetailsDialog dialog;
-        dialog.Initialize(request.look, request.client, launch.list, launch.championship);
+        dialog.Initialize(request.services.look, request.services.client, launch.list, launch.championship);
         const int result = dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         if (result == kIDOK && launch.championship == nullptr)
             launch.created = dialog.TakeCreated();
@@ -103,7 +103,7 @@ public:
         if (launch.championship == nullptr)
             return kIDCANCEL;
         CChampionshipDisplayDialog dialog;
-        dialog.Initialize(request.look, request.client, launch.list, launch.championship);
+        dialog.Initialize(request.services.look, request.services.client, launch.list, launch.championship);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };

@@ -14,7 +14,7 @@
 #include "common/ProgramContext.h"
 #include "console/championship/DialogPlacing.h"
 #include "console/championship/PointsScheme.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"

@@ -12,8 +12,8 @@
 #include "console/championship/DialogPlacing.h"
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
@@ -370,16 +370,16 @@ namespace {
 class CLaunchedPointSchemesDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
-        if (request.client == nullptr)
+        if (request.services.client == nullptr)
             return kIDCANCEL;
-        CRMCommFileServices files(*request.client);
+        CRMCommFileServices files(*request.services.client);
         CPointSchemesDialog dialog;
         // The list goes first, cancelling its outstanding requests, then the dialog it tells.
         CPointsSchemeList list;
         list.Initialize(&files, &dialog);
         list.LoadPointSchemes();
-        dialog.Initialize(request.look, &list, nullptr);
-        dialog.SetPrompter(request.prompter);
+        dialog.Initialize(request.services.look, &list, nullptr);
+        dialog.SetPrompter(request.services.prompter);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -387,7 +387,7 @@ public:
 class CLaunchedPointsWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
-        CPointsDialog wizard(request.client, request.look, request.prompter);
+        CPointsDialog wizard(request.services.client, request.services.look, request.services.prompter);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         wizard.SetID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kID)));

@@ -17,7 +17,7 @@
 #include "console/championship/ChampionshipList.h"
 #include "console/championship/DialogPlacing.h"
 #include "console/championship/model/Championship.h"
-#include "console/print/ChampionshipChart.h"
+#include "console/print/output/ChampionshipChart.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
@@ -100,7 +100,7 @@ public:
         if (launch.championship == nullptr || launch.list == nullptr)
             return kIDCANCEL;
         CPrintChampionshipDialog dialog;
-        dialog.Initialize(request.look, request.client, launch.list);
+        dialog.Initialize(request.services.look, request.services.client, launch.list);
         dialog.SetChampionship(launch.championship);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }

@@ -18,8 +18,8 @@
 #include "console/championship/DialogPlacing.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/Round.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -73,10 +73,11 @@ public:
         if (launch.championship == nullptr)
             return kIDCANCEL;
         CNewRoundDialog dialog;
-        dialog.Initialize(request.look, request.client, request.wizardLib, launch.championship);
+        dialog.Initialize(request.services.look, request.services.client, request.services.wizardLib,
+                          launch.championship);
         dialog.SetEventID(launch.eventId);
         dialog.SetFileChooser(launch.chooser);
-        dialog.SetPrompter(request.prompter);
+        dialog.SetPrompter(request.services.prompter);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -87,9 +88,9 @@ public:
         if (launch.championship == nullptr || launch.round == nullptr)
             return kIDCANCEL;
         CRoundDialog dialog;
-        dialog.Initialize(request.look, request.client);
+        dialog.Initialize(request.services.look, request.services.client);
         dialog.Initialize(launch.round, launch.championship);
-        dialog.SetPrompter(request.prompter);
+        dialog.SetPrompter(request.services.prompter);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };

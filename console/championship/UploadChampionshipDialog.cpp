@@ -69,7 +69,7 @@ public:
         if (launch.list == nullptr)
             return kIDCANCEL;
         CUploadChampionshipDialog dialog;
-        dialog.Initialize(request.look, request.client, launch.list, launch.championship);
+        dialog.Initialize(request.services.look, request.services.client, launch.list, launch.championship);
         dialog.exec();
         return kIDOK;
     }

@@ -23,7 +23,7 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "common/SerialDevices.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
@@ -909,15 +909,15 @@ namespace {
 class CLaunchedConnectDecoderWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
-        if (request.decoderClient == nullptr)
+        if (request.services.decoderClient == nullptr)
             return kIDCANCEL;
         CDecoderWizardContext context;
-        context.decoders = request.decoderClient;
-        context.datafeed = request.datafeed;
-        context.wizardLib = request.wizardLib;
-        context.prompter = request.prompter;
+        context.decoders = request.services.decoderClient;
+        context.datafeed = request.services.datafeed;
+        context.wizardLib = request.services.wizardLib;
+        context.prompter = request.services.prompter;
         context.settings = ProgramDecoderWizardSettings();
-        CConnectDecoderDialog wizard(request.client, request.look, std::move(context));
+        CConnectDecoderDialog wizard(request.services.client, request.services.look, std::move(context));
         return wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "client/DMComm.h"
-#include "console/decoders/DecoderWizardRules.h"
+#include "console/decoders/model/DecoderWizardRules.h"
 #include "console/shell/WizardFrames.h"
 #include "console/upload/HttpTransfer.h"
 

@@ -17,8 +17,8 @@
 #include "console/importexport/ExportColumns.h"
 #include "console/importexport/ExportWizardPages.h"
 #include "console/importexport/ImportWizardWidgets.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "kernel/QRVException.h"
 
@@ -728,8 +728,9 @@ namespace {
 class CLaunchedExportCompetitorWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
-        CExportCompetitorDialog wizard(request.client, request.look,
-                                       CExportWizardServices::Program(request.prompter), request.list);
+        CExportCompetitorDialog wizard(request.services.client, request.services.look,
+                                       CExportWizardServices::Program(request.services.prompter),
+                                       request.list);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         if (request.values.IsEnabled(LaunchValue::kSourceID))
@@ -741,7 +742,8 @@ public:
 class CLaunchedExportResultWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
-        CExportDialog wizard(request.client, request.look, CExportWizardServices::Program(request.prompter));
+        CExportDialog wizard(request.services.client, request.services.look,
+                             CExportWizardServices::Program(request.services.prompter));
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         wizard.GetJob().SetList(request.list);
@@ -755,8 +757,8 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         const bool textOnly = request.values.IsEnabled(LaunchValue::kXMLOnly) &&
                               request.values.GetValue(LaunchValue::kXMLOnly) != 0;
-        CExportPointsDialog wizard(request.client, request.look,
-                                   CExportWizardServices::Program(request.prompter),
+        CExportPointsDialog wizard(request.services.client, request.services.look,
+                                   CExportWizardServices::Program(request.services.prompter),
                                    static_cast<DWORD>(request.values.GetValue(LaunchValue::kID)), textOnly);
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         if (textOnly)

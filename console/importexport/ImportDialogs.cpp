@@ -4,7 +4,7 @@
 #include "console/importexport/ExportWizardPages.h"
 
 #include "client/FileServices.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 CWizardPageCallback* MakeImportCompetitorPage(const std::string& pageClass, CWizardDialog* frame,
@@ -53,14 +53,14 @@ class CLaunchedImportCompetitorWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         std::unique_ptr<CRMCommFileServices> files;
-        if (request.client != nullptr)
-            files = std::make_unique<CRMCommFileServices>(*request.client);
+        if (request.services.client != nullptr)
+            files = std::make_unique<CRMCommFileServices>(*request.services.client);
         CImportWizardServices services;
-        services.prompter = request.prompter;
+        services.prompter = request.services.prompter;
         services.chooser = &CFileDialogChooser::GetProgramChooser();
         services.files = files.get();
         // The frame, with its pages and their template requests, goes before the services.
-        CImportCompetitorDialog wizard(request.client, request.look, services);
+        CImportCompetitorDialog wizard(request.services.client, request.services.look, services);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         if (request.values.IsEnabled(LaunchValue::kDestinationID))

@@ -11,12 +11,12 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/EventTreeMenu.h"
 #include "console/lists/ListPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"

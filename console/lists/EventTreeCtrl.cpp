@@ -9,12 +9,12 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorCopyLoop.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/QuestionDialog.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"

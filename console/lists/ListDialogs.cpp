@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "console/launch/LauncherServices.h"
 #include "console/lists/AnnouncementsDialog.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
-#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -14,8 +14,8 @@ class CLaunchedTranslationsDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTranslationsDialog dialog;
-        dialog.Initialize(request.look, request.client, request.dialogLib);
-        dialog.SetPrompter(request.prompter);
+        dialog.Initialize(request.services.look, request.services.client, request.services.dialogLib);
+        dialog.SetPrompter(request.services.prompter);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -24,11 +24,11 @@ class CLaunchedTranslationDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTranslationDialog dialog;
-        dialog.Initialize(request.client, request.look, request.decoderClient);
+        dialog.Initialize(request.services.client, request.services.look, request.services.decoderClient);
         const char* name = LaunchValue::kTransponder;
         dialog.SetTransponderNr(
             request.values.IsEnabled(name) ? static_cast<int>(request.values.GetValue(name)) : -1);
-        dialog.SetPrompter(request.prompter);
+        dialog.SetPrompter(request.services.prompter);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -37,7 +37,7 @@ class CLaunchedAnnouncementsDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CAnnouncementsDialog dialog;
-        dialog.Initialize(request.look, request.client);
+        dialog.Initialize(request.services.look, request.services.client);
         const char* name = LaunchValue::kRunID;
         dialog.SetContainerID(
             request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name)) : QRV_NO_ID);

@@ -9,6 +9,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/MergePositionModel.h"
@@ -16,8 +18,6 @@
 #include "console/lists/RunResultListCtrl.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
-#include "console/shell/TarvexPage.h"
 #include "console/shell/WizardLib.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseMerge.h"
@@ -53,10 +53,10 @@ CMergeResultListCtrl::~CMergeResultListCtrl() {
         ReportTo("The merge result list did not leave the merges"));
 }
 
-void CMergeResultListCtrl::Initialize(CQRVInterface* look, CTarvexPage* page) {
+void CMergeResultListCtrl::Initialize(CQRVInterface* look, const SConsoleServices* services) {
     QRV_TRY {
         m_look = look;
-        m_page = page;
+        m_services = services;
         if (GetRMComm() != nullptr)
             CMergesObserver::Attach(GetRMComm()->GetBaseDataComm());
     }
@@ -69,11 +69,11 @@ void CMergeResultListCtrl::SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards
 }
 
 CDialogLib* CMergeResultListCtrl::Dialogs() const {
-    return m_dialogs != nullptr ? m_dialogs : m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+    return m_dialogs != nullptr ? m_dialogs : m_services != nullptr ? m_services->dialogLib : nullptr;
 }
 
 CWizardLib* CMergeResultListCtrl::Wizards() const {
-    return m_wizards != nullptr ? m_wizards : m_page != nullptr ? m_page->GetWizardLib() : nullptr;
+    return m_wizards != nullptr ? m_wizards : m_services != nullptr ? m_services->wizardLib : nullptr;
 }
 
 CBaseMerge* CMergeResultListCtrl::GetMerge() const {

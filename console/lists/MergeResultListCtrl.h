@@ -12,7 +12,8 @@
 // position after a question (CMergePositionModel decides the positions).
 //
 // The owner calls SetRMComm, Initialize, then ConnectMerge and DisconnectMerge as the operator
-// chooses merges; the launchers come from the page or SetLaunchers, as in CRunResultListCtrl.
+// chooses merges; the launchers come from the services bundle or SetLaunchers, as in
+// CRunResultListCtrl.
 //
 // Ownership: as CRunResultListCtrl. Threads: the user-interface thread only.
 #pragma once
@@ -32,7 +33,7 @@ class CBaseMergeRow;
 class CDialogLib;
 class CLauncherPrompter;
 class CQRVInterface;
-class CTarvexPage;
+struct SConsoleServices;
 class CWizardLib;
 
 class CMergeResultListCtrl : public CResultListBase, public CMergesObserver {
@@ -45,7 +46,8 @@ public:
     ~CMergeResultListCtrl() override;
 
     // Also starts following the merges of the client given to SetRMComm.
-    void Initialize(CQRVInterface* look, CTarvexPage* page);
+    // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
+    void Initialize(CQRVInterface* look, const SConsoleServices* services);
     void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
 
     // Nothing changes for a merge the mirror does not hold.
@@ -100,7 +102,7 @@ private:
     void OnChooseColumns();
 
     CQRVInterface* m_look = nullptr;
-    CTarvexPage* m_page = nullptr;
+    const SConsoleServices* m_services = nullptr;
     CDialogLib* m_dialogs = nullptr;
     CWizardLib* m_wizards = nullptr;
     DWORD m_mergeId = QRV_NO_ID;

@@ -8,7 +8,7 @@
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultBands.h"
 #include "console/resultcontrols/ResultPictures.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "datamodel/BaseRun.h"

@@ -11,14 +11,14 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/CorrectionPictureDelegate.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultBands.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
-#include "console/shell/TarvexPage.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVMenu.h"
@@ -87,9 +87,9 @@ CRunResultListCtrl::CRunResultListCtrl(QWidget* parent) : CResultListBase(parent
 
 CRunResultListCtrl::~CRunResultListCtrl() = default;
 
-void CRunResultListCtrl::Initialize(CQRVInterface* look, CTarvexPage* page) {
+void CRunResultListCtrl::Initialize(CQRVInterface* look, const SConsoleServices* services) {
     m_look = look;
-    m_page = page;
+    m_services = services;
 }
 
 void CRunResultListCtrl::SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards) {
@@ -103,11 +103,11 @@ void CRunResultListCtrl::SetResultImages(const CQRVImageList* images) {
 }
 
 CDialogLib* CRunResultListCtrl::Dialogs() const {
-    return m_dialogs != nullptr ? m_dialogs : m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+    return m_dialogs != nullptr ? m_dialogs : m_services != nullptr ? m_services->dialogLib : nullptr;
 }
 
 CWizardLib* CRunResultListCtrl::Wizards() const {
-    return m_wizards != nullptr ? m_wizards : m_page != nullptr ? m_page->GetWizardLib() : nullptr;
+    return m_wizards != nullptr ? m_wizards : m_services != nullptr ? m_services->wizardLib : nullptr;
 }
 
 CBaseRun* CRunResultListCtrl::GetRun() const {

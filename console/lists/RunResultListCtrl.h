@@ -10,10 +10,10 @@
 // practice and qualifying, each saved when the list lets its run go.
 //
 // The owner (the results dialog) calls SetRMComm, Initialize, then ConnectRun and DisconnectRun
-// as the operator chooses runs. The list reaches the dialog and wizard launchers through the page
-// given to Initialize, or through SetLaunchers for an owner without a page.
+// as the operator chooses runs. The list reaches the dialog and wizard launchers through the
+// services bundle given to Initialize, or through SetLaunchers for an owner without one.
 //
-// Ownership: the client, the look, the page, the launchers, the prompter and a picture list set by
+// Ownership: the client, the look, the services bundle, the launchers, the prompter and a picture list set by
 // the owner are lent; the list owns its own pictures. Threads: the user-interface thread only.
 #pragma once
 
@@ -31,7 +31,7 @@ class CBaseRun;
 class CDialogLib;
 class CLauncherPrompter;
 class CQRVInterface;
-class CTarvexPage;
+struct SConsoleServices;
 class CWizardLib;
 
 class CRunResultListCtrl : public CResultListBase {
@@ -47,8 +47,9 @@ public:
     explicit CRunResultListCtrl(QWidget* parent = nullptr);
     ~CRunResultListCtrl() override;
 
-    void Initialize(CQRVInterface* look, CTarvexPage* page);
-    // The launchers when the owner has no page (they win over the page's).
+    // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
+    void Initialize(CQRVInterface* look, const SConsoleServices* services);
+    // The launchers when the owner has no services bundle (they win over the bundle's).
     void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
 
     // Nothing changes for a run the mirror does not hold.
@@ -106,7 +107,7 @@ private:
     void OnChooseColumns();
 
     CQRVInterface* m_look = nullptr;
-    CTarvexPage* m_page = nullptr;
+    const SConsoleServices* m_services = nullptr;
     CDialogLib* m_dialogs = nullptr;
     CWizardLib* m_wizards = nullptr;
     DWORD m_runId = QRV_NO_ID;

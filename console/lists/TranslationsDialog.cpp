@@ -12,10 +12,10 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/TranslationFiles.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVGroupCtrl.h"

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
 #include "console/merges/MergeGeneralPage.h"
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
-#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -28,7 +28,7 @@ public:
         };
         const DWORD easy = value(LaunchValue::kEasyMerge);
         CMergeDialog wizard(easy != QRV_NO_ID && easy != 0);
-        wizard.Initialize(request.client, request.look);
+        wizard.Initialize(request.services.client, request.services.look);
         wizard.SetPictureStrip(request.pictureStrip);
         wizard.SetEventID(value(LaunchValue::kEventID));
         wizard.SetMergeID(value(LaunchValue::kMergeID));

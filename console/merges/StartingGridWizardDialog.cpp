@@ -10,13 +10,13 @@
 #include "client/RMComm.h"
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergePageTools.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardChoices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -604,7 +604,7 @@ class CLaunchedStartingGridWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CStartingGridWizardDialog wizard;
-        wizard.Initialize(request.client, request.look, request.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
         wizard.SetPictureStrip(request.pictureStrip > 0 ? request.pictureStrip : 0);
         wizard.SetRunID(RequestID(request, LaunchValue::kRunID));
         if (const DWORD source = RequestID(request, LaunchValue::kSourceID); source != QRV_NO_ID)
@@ -620,8 +620,8 @@ class CLaunchedStartingGridEditor : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CStartingGridDialog editor;
-        editor.Initialize(request.client, request.look, request.dialogLib);
-        editor.SetPrompter(request.prompter);
+        editor.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        editor.SetPrompter(request.services.prompter);
         editor.SetRunID(RequestID(request, LaunchValue::kRunID));
         const int result = editor.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         if (editor.GetUseWizard())

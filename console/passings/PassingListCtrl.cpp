@@ -12,6 +12,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/passings/AssignPassingDialog.h"
@@ -20,9 +22,8 @@
 #include "console/passings/PassingMenuModel.h"
 #include "console/passings/PassingPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
-#include "console/timing/OperatorPage.h"
 #include "console/timing/ResultMenuModel.h"
+#include "console/timing/TimingHost.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseCompetitor.h"
@@ -67,11 +68,11 @@ CPassingListCtrl::~CPassingListCtrl() {
         ReportTo("Tarvex: error"));
 }
 
-void CPassingListCtrl::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+void CPassingListCtrl::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) {
     QRV_TRY {
         m_look = look;
         m_client = client;
-        m_page = page;
+        m_host = host;
         m_model->SetClient(client);
         SetEmptyText(CProgramContext::Translate("lgLabel_ThereAreNoItemsToView"));
         FitColumns();
@@ -352,8 +353,8 @@ void CPassingListCtrl::OnEditSelection() {
                 m_assign->AddPassingRow(row);
                 break;
             case CPassingMenuModel::ERoute::kUnrelated:
-                if (m_page != nullptr)
-                    m_page->AddUnrelated(const_cast<CBaseCompetitor*>(competitor));
+                if (m_host != nullptr)
+                    m_host->AddUnrelated(const_cast<CBaseCompetitor*>(competitor));
                 break;
             case CPassingMenuModel::ERoute::kEditor:
                 OpenEditor(row->GetCompetitorID());
@@ -383,7 +384,7 @@ const CBaseCompetitor* CPassingListCtrl::CompetitorOf(const CRMLapViewRow& row) 
 CLauncherPrompter& CPassingListCtrl::Prompter() const {
     if (m_prompter != nullptr)
         return *m_prompter;
-    return m_page != nullptr ? m_page->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
+    return m_host != nullptr ? m_host->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
 }
 
 bool CPassingListCtrl::Ask(const char* textKey, const char* titleKey) {
@@ -392,7 +393,7 @@ bool CPassingListCtrl::Ask(const char* textKey, const char* titleKey) {
 }
 
 void CPassingListCtrl::OpenEditor(DWORD competitorId) {
-    CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+    CDialogLib* dialogs = m_host != nullptr ? m_host->GetServices().dialogLib : nullptr;
     if (dialogs != nullptr)
         dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(competitorId), 1);
     clearSelection();
@@ -528,8 +529,8 @@ void CPassingListCtrl::OnCommand(DWORD command, DWORD data) {
                         m_assign->AddPassingRow(&row);
                         break;
                     case CPassingMenuModel::ERoute::kUnrelated:
-                        if (m_page != nullptr)
-                            m_page->AddUnrelated(const_cast<CBaseCompetitor*>(competitor));
+                        if (m_host != nullptr)
+                            m_host->AddUnrelated(const_cast<CBaseCompetitor*>(competitor));
                         break;
                     case CPassingMenuModel::ERoute::kEditor:
                         OpenEditor(competitorId);

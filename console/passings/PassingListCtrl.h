@@ -59,7 +59,7 @@ public:
     ~CPassingListCtrl() override;
 
     // ---- CPassingListSlot ----
-    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) override;
+    void Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) override;
     void Connect(CBaseRun* run) override;
     void Disconnect() override;
     void SetCompetitorFilter(const std::vector<DWORD>& ids) override;
@@ -146,7 +146,7 @@ private:
     CPassingTableModel* m_model;
     CQRVInterface* m_look = nullptr;
     CRMComm* m_client = nullptr;
-    COperatorPage* m_page = nullptr;
+    CTimingHost* m_host = nullptr;
     CAssignPassingDialog* m_assign = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     CQRVImageList m_menuPictures;

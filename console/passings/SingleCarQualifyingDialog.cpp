@@ -12,8 +12,8 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/resultcontrols/LapProgressBar.h"
-#include "console/timing/OperatorPage.h"
 #include "console/timing/RunControlDialog.h"
+#include "console/timing/TimingHost.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -139,12 +139,12 @@ CSingleCarQualifyingDialog::~CSingleCarQualifyingDialog() {
         ReportTo("Tarvex: error"));
 }
 
-void CSingleCarQualifyingDialog::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+void CSingleCarQualifyingDialog::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_look = look;
         m_client = client;
-        m_page = page;
+        m_host = host;
         if (look != nullptr) {
             const QFont font = look->GetBoldFont().GetFont();
             for (QLabel* label : m_captions)
@@ -442,8 +442,8 @@ void CSingleCarQualifyingDialog::UpdateFlags() {
 }
 
 void CSingleCarQualifyingDialog::RequestFlag(int colour, int kind) {
-    if (m_page != nullptr)
-        if (CRunControlDialog* control = m_page->GetRunControl())
+    if (m_host != nullptr)
+        if (CRunControlDialog* control = m_host->GetRunControl())
             control->RequestFlag(colour, kind);
 }
 

@@ -50,7 +50,7 @@ public:
     ~CSingleCarQualifyingDialog() override;
 
     // ---- CQualifyingBarSlot ----
-    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) override;
+    void Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) override;
     void Connect(CBaseRun* run) override;
     void Disconnect() override;
     void UpdateRun(CBaseRun* run) override;
@@ -124,7 +124,7 @@ private:
     QTimer* m_animation = nullptr;
 
     CRMComm* m_client = nullptr;
-    COperatorPage* m_page = nullptr;
+    CTimingHost* m_host = nullptr;
     CQRVInterface* m_look = nullptr;
     DWORD m_runId = QRV_NO_ID;
     CRMLapView* m_lapView = nullptr;

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "client/RMView.h"
-#include "console/print/ColumnSelectionDlg.h"
-#include "console/print/PrintTemplateDialog.h"
+#include "console/launch/LauncherServices.h"
+#include "console/print/editor/ColumnSelectionDlg.h"
+#include "console/print/output/PrintTemplateDialog.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -41,7 +41,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CPrintTemplateDialog dialog;
         const CParameters none;
-        dialog.Initialize(request.client, request.look, request.preview,
+        dialog.Initialize(request.services.client, request.services.look, request.services.preview,
                           request.values.GetString(LaunchValue::kTemplateName),
                           request.printParameters != nullptr ? *request.printParameters : none,
                           ListOf(request.list));
@@ -59,7 +59,7 @@ class CLaunchedColumnsSelection : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CColumnsSelectionDlg dialog;
-        dialog.Initialize(request.client, request.look);
+        dialog.Initialize(request.services.client, request.services.look);
         dialog.SetListCtrl(request.list, request.view);
         dialog.exec();
         return kIDOK;

@@ -18,10 +18,10 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/registration/DriverIDDialog.h"
 #include "console/shell/DefaultRunSettings.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVInterface.h"
@@ -837,8 +837,8 @@ public:
         QRV_TRY {
             if (!m_dialog)
                 m_dialog = std::make_unique<CCarDriverDialog>();
-            m_dialog->Initialize(request.client, request.look);
-            m_dialog->SetPrompter(request.prompter);
+            m_dialog->Initialize(request.services.client, request.services.look);
+            m_dialog->SetPrompter(request.services.prompter);
             return m_dialog->exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         }
         QRV_CATCH("CLaunchedCarDriverDialog::DoModal()")

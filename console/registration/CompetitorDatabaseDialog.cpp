@@ -11,8 +11,9 @@
 #include "client/RMComm.h"
 #include "client/RMView.h"
 #include "common/ProgramContext.h"
+#include "console/launch/ConsoleServices.h"
 #include "console/lists/CompetitorListCtrl.h"
-#include "console/registration/SchedulePage.h"
+#include "console/registration/ScheduleHost.h"
 #include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
@@ -83,14 +84,17 @@ void CCompetitorDatabaseDialog::SetPrompter(CLauncherPrompter* prompter) {
     m_classes->SetPrompter(prompter);
 }
 
-void CCompetitorDatabaseDialog::Initialize(CRMComm* client, CQRVInterface* look, CSchedulePage* page) {
+void CCompetitorDatabaseDialog::Initialize(const SConsoleServices& services, CScheduleHost* host) {
     QRV_TRY {
+        CRMComm* client = services.client;
+        CQRVInterface* look = services.look;
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_page = page;
-        m_database->Initialize(client, look, page != nullptr ? page->GetListHost() : nullptr);
-        m_classes->Initialize(client, look, this, page != nullptr ? page->GetDialogLib() : nullptr,
-                              page != nullptr ? &page->GetClassPictures() : nullptr);
+        m_services = &services;
+        m_host = host;
+        m_database->Initialize(client, look, host != nullptr ? host->GetListHost() : nullptr);
+        m_classes->Initialize(client, look, this, services.dialogLib,
+                              host != nullptr ? &host->GetClassPictures() : nullptr);
         if (look != nullptr && look->GetBoldFont().IsCreated())
             m_classes->setFont(look->GetBoldFont().GetFont());
         m_databaseBox->Initialize(look, QString());
@@ -104,8 +108,8 @@ void CCompetitorDatabaseDialog::Initialize(CRMComm* client, CQRVInterface* look,
         m_tasks->SetQRVInterface(look);
         m_tasks->SetLinkCursor(QCursor(Qt::PointingHandCursor));
         m_tasks->SetBackgroundStyle(2);
-        if (page != nullptr)
-            m_tasks->SetGroupImageList(&page->GetTaskPictures());
+        if (host != nullptr)
+            m_tasks->SetGroupImageList(&host->GetTaskPictures());
         m_tasks->SetBkColor(RGB(255, 255, 255));
         m_tasks->SetPng(kTaskBottomPicture);
         int groups[2];
@@ -258,7 +262,7 @@ void CCompetitorDatabaseDialog::keyPressEvent(QKeyEvent* event) {
 
 void CCompetitorDatabaseDialog::OnCommand(DWORD command) {
     QRV_TRY {
-        CWizardLib* wizards = m_page != nullptr ? m_page->GetWizardLib() : nullptr;
+        CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
         switch (command) {
             case kAddClass:
                 m_classes->OnAddClass();

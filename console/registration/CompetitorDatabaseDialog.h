@@ -10,7 +10,7 @@
 // Enter runs the search; it never closes the window, nor does Escape. Close hides it. Its place on
 // the screen is kept under "CompetitorDatabase".
 //
-// Ownership: the client, the look and the page are lent. Threads: the user-interface thread only.
+// Ownership: the services bundle and the host (the page) are lent. Threads: the user-interface thread only.
 #pragma once
 
 #include <functional>
@@ -27,7 +27,8 @@ class CQRVGroupCtrl;
 class CQRVInfoCtrl;
 class CQRVTasksControl;
 class CRMComm;
-class CSchedulePage;
+struct SConsoleServices;
+class CScheduleHost;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,7 +45,9 @@ public:
     explicit CCompetitorDatabaseDialog(QWidget* parent = nullptr);
     ~CCompetitorDatabaseDialog() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look, CSchedulePage* page);
+    // The page's services bundle and the page itself as the host, both lent; they must outlive
+    // the window.
+    void Initialize(const SConsoleServices& services, CScheduleHost* host);
     void SetPrompter(CLauncherPrompter* prompter);
     void OnConnect();
     void OnDisconnect();
@@ -89,7 +92,8 @@ private:
     void OnSwitchView();
 
     CRMComm* m_client = nullptr;
-    CSchedulePage* m_page = nullptr;
+    const SConsoleServices* m_services = nullptr;
+    CScheduleHost* m_host = nullptr;
     GroupRunSelection::CDatabaseFilter m_filter;
     bool m_placementLoaded = false;
 

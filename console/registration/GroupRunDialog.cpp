@@ -11,13 +11,15 @@
 #include "client/RMComm.h"
 #include "client/RMView.h"
 #include "common/ProgramContext.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/EventTreeCtrl.h"
-#include "console/registration/SchedulePage.h"
+#include "console/registration/ScheduleHost.h"
 #include "console/setup/RunScheduleDialog.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
+#include "console/shell/SelectionCallback.h"
 #include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
@@ -57,10 +59,10 @@ public:
             return {};
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return ToQString(ClassText(m_dialog.m_classes, row));
-        if (role == Qt::DecorationRole && m_dialog.m_client != nullptr && m_dialog.m_page != nullptr) {
+        if (role == Qt::DecorationRole && m_dialog.m_client != nullptr && m_dialog.m_host != nullptr) {
             const int picture =
                 m_dialog.m_client->CompetitorGetClassImage(ClassName(m_dialog.m_classes, row));
-            const QImage image = m_dialog.m_page->GetClassPictures().GetImage(picture);
+            const QImage image = m_dialog.m_host->GetClassPictures().GetImage(picture);
             if (!image.isNull())
                 return QPixmap::fromImage(image);
         }
@@ -148,15 +150,18 @@ CLauncherPrompter& CGroupRunDialog::Prompter() const {
     return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
 }
 
-void CGroupRunDialog::Initialize(CRMComm* client, CQRVInterface* look, CSchedulePage* page) {
+void CGroupRunDialog::Initialize(const SConsoleServices& services, CScheduleHost* host) {
     QRV_TRY {
+        CRMComm* client = services.client;
+        CQRVInterface* look = services.look;
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_page = page;
-        CDialogLib* dialogs = page != nullptr ? page->GetDialogLib() : nullptr;
-        CWizardLib* wizards = page != nullptr ? page->GetWizardLib() : nullptr;
+        m_services = &services;
+        m_host = host;
+        CDialogLib* dialogs = services.dialogLib;
+        CWizardLib* wizards = services.wizardLib;
 
-        m_competitors->Initialize(client, look, page != nullptr ? page->GetListHost() : nullptr);
+        m_competitors->Initialize(client, look, host != nullptr ? host->GetListHost() : nullptr);
         if (m_competitors->GetIconList() != nullptr)
             m_competitors->GetIconList()->installEventFilter(this);
 
@@ -174,8 +179,8 @@ void CGroupRunDialog::Initialize(CRMComm* client, CQRVInterface* look, CSchedule
         m_tasks->SetQRVInterface(look);
         m_tasks->SetLinkCursor(QCursor(Qt::PointingHandCursor));
         m_tasks->SetBackgroundStyle(2);
-        if (page != nullptr)
-            m_tasks->SetGroupImageList(&page->GetTaskPictures());
+        if (host != nullptr)
+            m_tasks->SetGroupImageList(&host->GetTaskPictures());
         m_tasks->SetBkColor(RGB(255, 255, 255));
         m_tasks->SetPng(kTaskBottomPicture);
 
@@ -266,7 +271,7 @@ void CGroupRunDialog::SelectItem(DWORD id) {
         }
         const bool wasBusy = !m_selection.BeginBusy();
         CDatabaseCompetitorListCtrl* database =
-            m_page != nullptr ? m_page->GetCompetitorDatabaseListCtrl() : nullptr;
+            m_host != nullptr ? m_host->GetCompetitorDatabaseListCtrl() : nullptr;
         Cevent* group = m_client != nullptr && IsGroup(id) ? m_client->EventFind(id) : nullptr;
         if (database != nullptr) {
             database->SetHighlightGroup(group);
@@ -278,8 +283,8 @@ void CGroupRunDialog::SelectItem(DWORD id) {
         } else if (IsRun(id)) {
             m_tree->SelectRun(id);
             CRun* run = m_client != nullptr ? m_client->RunFind(id) : nullptr;
-            if (run != nullptr && m_page != nullptr && m_page->GetSelectionCallback() != nullptr)
-                m_page->GetSelectionCallback()->SelectRun(run);
+            if (run != nullptr && m_host != nullptr && m_host->GetSelection() != nullptr)
+                m_host->GetSelection()->SelectRun(run);
         }
         UpdateGroupRunStatic();
         if (!wasBusy)
@@ -363,11 +368,11 @@ void CGroupRunDialog::OnItemchangedClassList(int item) {
 
 void CGroupRunDialog::OnDoubleClickClassList(int item) {
     QRV_TRY {
-        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
         if (dialogs == nullptr || item < 0 || item >= static_cast<int>(m_classes.size()))
             return;
         dialogs->ClassEdit(ClassName(m_classes, item), 0, static_cast<int>(m_selection.GetSelected()),
-                           &m_page->GetClassPictures());
+                           m_host != nullptr ? &m_host->GetClassPictures() : nullptr);
     }
     QRV_CATCH("CGroupRunDialog::OnDoubleClickClassList()")
 }
@@ -459,8 +464,8 @@ void CGroupRunDialog::OnCommand(DWORD command) {
     QRV_TRY {
         if (NeedsEvent(command) && !RequireEvent())
             return;
-        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
-        CWizardLib* wizards = m_page != nullptr ? m_page->GetWizardLib() : nullptr;
+        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
+        CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
         const int eventId = static_cast<int>(m_selection.GetEvent());
         const int selected = static_cast<int>(m_selection.GetSelected());
         Cevent* event = m_client != nullptr ? m_client->EventFind(m_selection.GetEvent()) : nullptr;
@@ -499,8 +504,8 @@ void CGroupRunDialog::OnCommand(DWORD command) {
                 OnChangeSchedule();
                 break;
             case kShowDatabase:
-                if (m_page != nullptr)
-                    m_page->ShowCompetitorDatabase();
+                if (m_host != nullptr)
+                    m_host->ShowCompetitorDatabase();
                 break;
             case kImport:
                 if (wizards != nullptr && m_selection.HasSelection())
@@ -540,7 +545,7 @@ void CGroupRunDialog::OnCommand(DWORD command) {
 
 void CGroupRunDialog::OnNewEvent() {
     QRV_TRY {
-        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
         if (dialogs == nullptr || m_client == nullptr)
             return;
         const int id = dialogs->EventAdd(-1, -1);
@@ -549,7 +554,7 @@ void CGroupRunDialog::OnNewEvent() {
         Cevent* event = m_client->EventFind(static_cast<DWORD>(id));
         if (event == nullptr || m_client->TrackFind(event->GetTrackID()) == nullptr)
             return;
-        if (CSelectionCallback* selection = m_page->GetSelectionCallback())
+        if (CSelectionCallback* selection = m_host != nullptr ? m_host->GetSelection() : nullptr)
             selection->SelectEvent(event);
     }
     QRV_CATCH("CGroupRunDialog::OnNewEvent()")
@@ -574,12 +579,12 @@ void CGroupRunDialog::OnNewRun() {
             popup.AppendItem(QString(), MF_SEPARATOR, 0);
             for (const MenuGroup& group : groups)
                 popup.AppendItem(ToQString(group.name), MF_STRING, group.command,
-                                 m_page != nullptr ? &m_page->GetTaskPictures() : nullptr, 12);
+                                 m_host != nullptr ? &m_host->GetTaskPictures() : nullptr, 12);
             popup.GetPopup()->setDefaultAction(popup.GetItemAction(0));
             command = popup.TrackPopupMenu(QCursor::pos());
         }
         const DWORD group = GroupOfCommand(groups, command);
-        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
         if (group != kNoItem && dialogs != nullptr)
             dialogs->RunAdd(static_cast<int>(group));
     }
@@ -593,8 +598,8 @@ void CGroupRunDialog::OnChangeSchedule() {
             return;
         }
         CRunScheduleDialog dialog;
-        dialog.Initialize(m_client, GetInterface(), m_page != nullptr ? m_page->GetDialogLib() : nullptr,
-                          m_page != nullptr ? &m_page->GetTaskPictures() : nullptr);
+        dialog.Initialize(m_client, GetInterface(), m_services != nullptr ? m_services->dialogLib : nullptr,
+                          m_host != nullptr ? &m_host->GetTaskPictures() : nullptr);
         dialog.SetEventID(m_selection.GetEvent());
         dialog.exec();
     }

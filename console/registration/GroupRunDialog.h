@@ -9,13 +9,13 @@
 // the database window, points the database list's "add to" at it and, for a run, makes it the
 // console's selected run. Changes of the selected group or run renew the titles, its removal
 // clears the selection. GroupRunSelection decides the selection, enabling, titles and counts; this
-// class gathers the records and runs the commands through the page's launchers.
+// class gathers the records and runs the commands through the launchers of the page's services.
 //
 // Keys: Insert, Delete, Enter and Ctrl+A act on the competitor list only while it has the focus;
 // the focus is back on it after adding, editing or deleting. Enter and Escape never close the
 // dialog.
 //
-// Ownership: the client, the look and the page are lent. Threads: the user-interface thread only.
+// Ownership: the services bundle and the host (the page) are lent. Threads: the user-interface thread only.
 #pragma once
 
 #include <functional>
@@ -32,7 +32,8 @@ class CLauncherPrompter;
 class CQRVGroupCtrl;
 class CQRVTasksControl;
 class CRMComm;
-class CSchedulePage;
+struct SConsoleServices;
+class CScheduleHost;
 class QListView;
 
 class CGroupRunDialog : public CQRVDialog,
@@ -50,7 +51,9 @@ public:
     explicit CGroupRunDialog(QWidget* parent = nullptr);
     ~CGroupRunDialog() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look, CSchedulePage* page);
+    // The page's services bundle and the page itself as the host, both lent; they must outlive
+    // the window.
+    void Initialize(const SConsoleServices& services, CScheduleHost* host);
     // Null: the program's message boxes.
     void SetPrompter(CLauncherPrompter* prompter);
     void OnConnect();
@@ -118,7 +121,8 @@ private:
     void OnSwitchView();
 
     CRMComm* m_client = nullptr;
-    CSchedulePage* m_page = nullptr;
+    const SConsoleServices* m_services = nullptr;
+    CScheduleHost* m_host = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     GroupRunSelection::CGroupRunSelection m_selection;
     std::vector<GroupRunSelection::ClassEntry> m_classes;

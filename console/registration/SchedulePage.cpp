@@ -174,8 +174,8 @@ void CSchedulePage::SetPrompter(CLauncherPrompter* prompter) {
 
 void CSchedulePage::OnInitialize() {
     QRV_TRY {
-        m_database->Initialize(GetClient(), GetInterface(), this);
-        m_groupRun->Initialize(GetClient(), GetInterface(), this);
+        m_database->Initialize(GetServices(), this);
+        m_groupRun->Initialize(GetServices(), this);
     }
     QRV_CATCH("CSchedulePage::OnInitialize()")
 }

@@ -6,7 +6,8 @@
 // The page keeps the task pictures and the class pictures that both dialogs and their lists
 // share, passes the page selector's notices on (connect and disconnect to both, the database
 // first; the complete data set to the database window only; the current event to the group and
-// run dialog) and lets the two competitor lists find each other (CCompetitorListHost).
+// run dialog) and lets the two competitor lists find each other (CCompetitorListHost). Both
+// windows take the page's services bundle and reach the page only as their CScheduleHost.
 //
 // Ownership: the two dialogs are Qt children (the database window a separate window with the page
 // as its parent) and are deleted with the page, the database window first; the services are lent.
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "console/registration/GroupRunSelection.h"
+#include "console/registration/ScheduleHost.h"
 #include "console/shell/TarvexPage.h"
 #include "controls/QRVImageList.h"
 
@@ -26,7 +28,7 @@ class CEventRunCompetitorListCtrl;
 class CGroupRunDialog;
 class CLauncherPrompter;
 
-class CSchedulePage : public CTarvexPage {
+class CSchedulePage : public CTarvexPage, private CScheduleHost {
     Q_OBJECT
 
 public:
@@ -44,24 +46,27 @@ public:
     void ProcessKeyboardMessage(DWORD key, QRVTIME time) override;
 
     // Hides the database window when it shows, shows it otherwise.
-    void ShowCompetitorDatabase();
+    void ShowCompetitorDatabase() override;
 
     // Tests answer the dialogs' questions and messages; null: the program's message boxes.
     void SetPrompter(CLauncherPrompter* prompter);
 
     CGroupRunDialog* GetGroupRunDialog() const { return m_groupRun; }
     CCompetitorDatabaseDialog* GetDatabaseDialog() const { return m_database; }
-    CDatabaseCompetitorListCtrl* GetCompetitorDatabaseListCtrl() const;
+    CDatabaseCompetitorListCtrl* GetCompetitorDatabaseListCtrl() const override;
     CEventRunCompetitorListCtrl* GetEventRunCompetitorListCtrl() const;
-    CCompetitorListHost* GetListHost() const;
-    const CQRVImageList& GetTaskPictures() const { return m_taskPictures; }
-    CQRVImageList& GetClassPictures() { return m_classPictures; }
+    CCompetitorListHost* GetListHost() const override;
+    const CQRVImageList& GetTaskPictures() const override { return m_taskPictures; }
+    CQRVImageList& GetClassPictures() override { return m_classPictures; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     class CListHost;
+
+    // CScheduleHost.
+    CSelectionCallback* GetSelection() const override { return GetSelectionCallback(); }
 
     CQRVImageList m_taskPictures;
     CQRVImageList m_classPictures;

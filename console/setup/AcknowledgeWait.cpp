@@ -1,6 +1,6 @@
 #include "console/setup/AcknowledgeWait.h"
 
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 CAcknowledgeWait::CAcknowledgeWait() : m_clock([] { return std::chrono::steady_clock::now(); }) {}

@@ -14,8 +14,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
@@ -43,7 +43,7 @@ public:
                                   ? static_cast<DWORD>(request.values.GetValue(LaunchValue::kOwnerID))
                                   : CClassDialog::kDatabaseID;
         dialog.m_pClassImages = request.pictures;
-        dialog.Initialize(request.client, request.look);
+        dialog.Initialize(request.services.client, request.services.look);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };

@@ -15,8 +15,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVGroupCtrl.h"
@@ -380,11 +380,11 @@ class CLaunchedCopyGroupWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CCopyGroupWizardDialog wizard;
-        wizard.Initialize(request.client, request.look, request.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         CCopyGroupItem& item = wizard.GetItem();
-        item.GetWait().SetPrompter(request.prompter);
+        item.GetWait().SetPrompter(request.services.prompter);
         item.targetEventID = request.values.IsEnabled(LaunchValue::kEventID)
                                  ? static_cast<int>(request.values.GetValue(LaunchValue::kEventID))
                                  : -1;

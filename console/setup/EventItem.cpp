@@ -2,8 +2,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/EventFormModel.h"
-#include "console/shell/LauncherServices.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/Data.h"
 #include "datamodel/Event.h"

@@ -16,12 +16,12 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunSettingsModel.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVGroupCtrl.h"
@@ -692,11 +692,11 @@ class CLaunchedGroupWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CGroupWizardDialog wizard;
-        wizard.Initialize(request.client, request.look, request.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         CGroupItem& item = wizard.GetItem();
-        item.GetWait().SetPrompter(request.prompter);
+        item.GetWait().SetPrompter(request.services.prompter);
         item.SetParentEventID(request.values.IsEnabled(LaunchValue::kEventID)
                                   ? static_cast<int>(request.values.GetValue(LaunchValue::kEventID))
                                   : -1);

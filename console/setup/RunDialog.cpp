@@ -20,8 +20,8 @@
 #include <memory>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFont.h"
@@ -50,7 +50,7 @@ class CLaunchedRunDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CRunDialog dialog;
-        dialog.Initialize(request.client, request.look);
+        dialog.Initialize(request.services.client, request.services.look);
         const int runID = ReadID(request, LaunchValue::kRunID);
         dialog.SetViewRow(runID, runID == -1 ? ReadID(request, LaunchValue::kOwnerID) : -1);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;

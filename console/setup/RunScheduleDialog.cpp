@@ -21,10 +21,10 @@
 #include "client/RMComm.h"
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/DialogForm.h"
 #include "controls/ListExport.h"
 #include "controls/QRVFileDialogEx.h"
@@ -59,8 +59,9 @@ class CLaunchedRunScheduleDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CRunScheduleDialog dialog;
-        dialog.Initialize(request.client, request.look, request.dialogLib, request.pictures);
-        dialog.SetPrompter(request.prompter);
+        dialog.Initialize(request.services.client, request.services.look, request.services.dialogLib,
+                          request.pictures);
+        dialog.SetPrompter(request.services.prompter);
         dialog.SetEventID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kEventID)));
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }

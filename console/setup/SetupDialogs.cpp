@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/launch/LauncherServices.h"
 #include "console/setup/ClassDialog.h"
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/EventDialog.h"
@@ -11,7 +12,6 @@
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
-#include "console/shell/LauncherServices.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -20,7 +20,7 @@ class CLaunchedEventDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CEventDialog dialog;
-        dialog.Initialize(request.client, request.look);
+        dialog.Initialize(request.services.client, request.services.look);
         dialog.SetEventID(ReadID(request, LaunchValue::kEventID),
                           ReadID(request, LaunchValue::kParentEventID));
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
@@ -39,7 +39,7 @@ class CLaunchedEventWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CEventWizardDialog wizard;
-        wizard.Initialize(request.client, request.look, request.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         const CEventItem& item = wizard.GetItem();
         const int created = item.GetCreatedEventID();

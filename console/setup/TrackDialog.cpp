@@ -12,8 +12,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
@@ -41,8 +41,8 @@ class CLaunchedTrackDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTrackDialog dialog;
-        dialog.Initialize(request.client, request.look, request.dialogLib);
-        dialog.SetPrompter(request.prompter);
+        dialog.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        dialog.SetPrompter(request.services.prompter);
         dialog.SetTrackID(request.values.IsEnabled(LaunchValue::kTrackID)
                               ? static_cast<int>(request.values.GetValue(LaunchValue::kTrackID))
                               : -1);

@@ -8,7 +8,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "common/XmlDocument.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "datamodel/Track.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"

@@ -22,8 +22,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFileDialogEx.h"
@@ -76,8 +76,8 @@ class CLaunchedTrackRecordsDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTrackRecordsDialog dialog;
-        dialog.Initialize(request.client, request.look);
-        dialog.SetPrompter(request.prompter);
+        dialog.Initialize(request.services.client, request.services.look);
+        dialog.SetPrompter(request.services.prompter);
         dialog.SetTrackID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kTrackID)));
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }

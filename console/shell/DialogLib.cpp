@@ -4,7 +4,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/CompetitorContainer.h"
 #include "datamodel/Event.h"
@@ -41,23 +41,16 @@ CDialogLib::CDialogLib(QWidget* owner, CDialogFactory* factory, CLauncherPrompte
 
 CDialogLib::~CDialogLib() = default;
 
-void CDialogLib::Initialize(CRMComm* client, CDMComm* decoderClient, CQRVInterface* look,
-                            CPrintPreview* preview) {
-    m_client = client;
-    m_decoderClient = decoderClient;
-    m_look = look;
-    m_preview = preview;
+void CDialogLib::Initialize(const SConsoleServices& services) {
+    m_services = services;
 }
 
 CLaunchRequest CDialogLib::MakeRequest() {
     CLaunchRequest request;
-    request.client = m_client;
-    request.decoderClient = m_decoderClient;
-    request.look = m_look;
-    request.preview = m_preview;
-    request.dialogLib = this;
+    request.services = m_services;
+    request.services.dialogLib = this;
+    request.services.prompter = m_prompter;
     request.pictureStrip = m_pictureStrip;
-    request.prompter = m_prompter;
     return request;
 }
 
@@ -93,7 +86,8 @@ void CDialogLib::TrackAdd() {
 
 void CDialogLib::TrackEdit(int trackID) {
     QRV_TRY {
-        if (m_client == nullptr || m_client->TrackFind(static_cast<DWORD>(trackID)) == nullptr)
+        if (m_services.client == nullptr ||
+            m_services.client->TrackFind(static_cast<DWORD>(trackID)) == nullptr)
             return;
         Open(ELaunchedDialog::kTrackDialog, {{LaunchValue::kTrackID, trackID}});
     }
@@ -102,34 +96,35 @@ void CDialogLib::TrackEdit(int trackID) {
 
 void CDialogLib::TrackDelete(int trackID) {
     QRV_TRY {
-        if (m_client == nullptr)
+        if (m_services.client == nullptr)
             return;
-        CTrack* track = m_client->TrackFind(static_cast<DWORD>(trackID));
+        CTrack* track = m_services.client->TrackFind(static_cast<DWORD>(trackID));
         if (track == nullptr)
             return;
         if (!m_prompter->AskYesNo(CProgramContext::Translate("lgTitle_Delete_Track"),
                                   CProgramContext::Translate("lgMsgGeneral_Delete_Track", track->GetName()),
                                   false))
             return;
-        CRun* active = m_client->GetActiveRun();
+        CRun* active = m_services.client->GetActiveRun();
         if (active != nullptr && active->GetTrack() != nullptr &&
             active->GetTrack()->GetID() == track->GetID()) {
             m_prompter->Tell(CProgramContext::Translate("lgTitle_Unable_to_Delete_Track"),
                              CProgramContext::Translate("lgMsgGeneral_Unable_to_Delete_Track"));
             return;
         }
-        CModifyTrack* modify = m_client->TrackGetModify(track);
+        CModifyTrack* modify = m_services.client->TrackGetModify(track);
         if (modify == nullptr)
             return;
         modify->SetFlags(static_cast<BYTE>(modify->GetFlags() | kTrackFlagDeleted));
-        m_client->Synchronize();
+        m_services.client->Synchronize();
     }
     QRV_CATCH("CDialogLib::TrackDelete()")
 }
 
 void CDialogLib::TrackRecordsEdit(int trackID) {
     QRV_TRY {
-        if (m_client == nullptr || m_client->TrackFind(static_cast<DWORD>(trackID)) == nullptr)
+        if (m_services.client == nullptr ||
+            m_services.client->TrackFind(static_cast<DWORD>(trackID)) == nullptr)
             return;
         Open(ELaunchedDialog::kTrackRecordsDialog, {{LaunchValue::kTrackID, trackID}});
     }
@@ -162,7 +157,8 @@ int CDialogLib::EventAdd(int parentEventID, int /*unused*/) {
 
 void CDialogLib::EventEdit(int eventID) {
     QRV_TRY {
-        if (m_client == nullptr || m_client->EventFind(static_cast<DWORD>(eventID)) == nullptr)
+        if (m_services.client == nullptr ||
+            m_services.client->EventFind(static_cast<DWORD>(eventID)) == nullptr)
             return;
         Open(ELaunchedDialog::kEventDialog,
              {{LaunchValue::kEventID, eventID}, {LaunchValue::kParentEventID, -1}});
@@ -171,7 +167,7 @@ void CDialogLib::EventEdit(int eventID) {
 }
 
 bool CDialogLib::IsActiveRunBelow(const Cevent* event) {
-    CRun* active = m_client->GetActiveRun();
+    CRun* active = m_services.client->GetActiveRun();
     if (active == nullptr)
         return false;
     // A parent chain that loops is as broken as one with a missing link: refuse.
@@ -179,7 +175,7 @@ bool CDialogLib::IsActiveRunBelow(const Cevent* event) {
     for (DWORD id = active->GetEventID(); id != QRV_NO_ID;) {
         if (id == event->GetID() || !seen.insert(id).second)
             return true;
-        const Cevent* step = m_client->EventFind(id);
+        const Cevent* step = m_services.client->EventFind(id);
         if (step == nullptr)
             return true;
         id = step->GetParentEventID();
@@ -189,9 +185,9 @@ bool CDialogLib::IsActiveRunBelow(const Cevent* event) {
 
 void CDialogLib::EventDelete(int eventID) {
     QRV_TRY {
-        if (m_client == nullptr)
+        if (m_services.client == nullptr)
             return;
-        Cevent* event = m_client->EventFind(static_cast<DWORD>(eventID));
+        Cevent* event = m_services.client->EventFind(static_cast<DWORD>(eventID));
         if (event == nullptr)
             return;
         const bool group = event->GetParentEventID() != QRV_NO_ID;
@@ -210,19 +206,20 @@ void CDialogLib::EventDelete(int eventID) {
         }
         const DWORD trackID = event->GetTrackID();
         bool trackInUse = false;
-        for (Cevent* other = m_client->EventGetHead(); other != nullptr; other = m_client->EventGetNext())
+        for (Cevent* other = m_services.client->EventGetHead(); other != nullptr;
+             other = m_services.client->EventGetNext())
             if (other != event && other->GetTrackID() == trackID && !other->IsDeleted()) {
                 trackInUse = true;
                 break;
             }
-        if (CModifyEvent* modify = m_client->EventGetModify(event))
+        if (CModifyEvent* modify = m_services.client->EventGetModify(event))
             modify->SetFlags(static_cast<BYTE>(modify->GetFlags() | kEventFlagDeleted));
         // The last event on a track takes the track with it.
         if (!trackInUse)
-            if (CTrack* track = m_client->TrackFind(trackID))
-                if (CModifyTrack* modify = m_client->TrackGetModify(track))
+            if (CTrack* track = m_services.client->TrackFind(trackID))
+                if (CModifyTrack* modify = m_services.client->TrackGetModify(track))
                     modify->SetFlags(static_cast<BYTE>(modify->GetFlags() | kTrackFlagDeleted));
-        m_client->Synchronize();
+        m_services.client->Synchronize();
     }
     QRV_CATCH("CDialogLib::EventDelete()")
 }
@@ -254,7 +251,8 @@ void CDialogLib::GroupCopy(int eventID) {
 
 void CDialogLib::RunAdd(int ownerID) {
     QRV_TRY {
-        if (m_client == nullptr || m_client->EventFind(static_cast<DWORD>(ownerID)) == nullptr)
+        if (m_services.client == nullptr ||
+            m_services.client->EventFind(static_cast<DWORD>(ownerID)) == nullptr)
             return;
         Open(ELaunchedDialog::kRunDialog, {{LaunchValue::kRunID, -1}, {LaunchValue::kOwnerID, ownerID}});
     }
@@ -263,7 +261,7 @@ void CDialogLib::RunAdd(int ownerID) {
 
 void CDialogLib::RunEdit(int runID) {
     QRV_TRY {
-        if (m_client == nullptr || m_client->RunFind(static_cast<DWORD>(runID)) == nullptr)
+        if (m_services.client == nullptr || m_services.client->RunFind(static_cast<DWORD>(runID)) == nullptr)
             return;
         Open(ELaunchedDialog::kRunDialog, {{LaunchValue::kRunID, runID}, {LaunchValue::kOwnerID, -1}});
     }
@@ -272,7 +270,7 @@ void CDialogLib::RunEdit(int runID) {
 
 void CDialogLib::DefaultRunEdit() {
     QRV_TRY {
-        CRun* run = m_client != nullptr ? m_client->GetDefaultRun() : nullptr;
+        CRun* run = m_services.client != nullptr ? m_services.client->GetDefaultRun() : nullptr;
         if (run == nullptr)
             return;
         RunEdit(static_cast<int>(run->GetID()));
@@ -431,10 +429,11 @@ void CDialogLib::TxTranslationEdit(int transponder) {
 void CDialogLib::TxTranslationDelete(int transponder) {
     QRV_TRY {
         // FIXME: removes without asking the operator first, unlike every other deletion here.
-        if (m_client == nullptr || m_client->TxTranslationFind(static_cast<DWORD>(transponder)) == nullptr)
+        if (m_services.client == nullptr ||
+            m_services.client->TxTranslationFind(static_cast<DWORD>(transponder)) == nullptr)
             return;
-        m_client->TxTranslationForwardRemove(static_cast<DWORD>(transponder));
-        m_client->Synchronize();
+        m_services.client->TxTranslationForwardRemove(static_cast<DWORD>(transponder));
+        m_services.client->Synchronize();
     }
     QRV_CATCH("CDialogLib::TxTranslationDelete()")
 }
@@ -474,7 +473,8 @@ void CDialogLib::StartingGridWizard(int id) {
             ShowStartingGridEditDialog(id);
             return;
         }
-        CRun* run = m_client != nullptr ? m_client->RunFind(static_cast<DWORD>(id)) : nullptr;
+        CRun* run =
+            m_services.client != nullptr ? m_services.client->RunFind(static_cast<DWORD>(id)) : nullptr;
         if (run == nullptr) {
             ShowStartingGridEditDialog(id);
             return;

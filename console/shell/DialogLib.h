@@ -25,6 +25,8 @@
 #include <string>
 #include <utility>
 
+#include "console/launch/ConsoleServices.h"
+
 class CDialogFactory;
 enum class ELaunchedDialog;
 class CDMComm;
@@ -50,7 +52,8 @@ public:
     CDialogLib(const CDialogLib&) = delete;
     CDialogLib& operator=(const CDialogLib&) = delete;
 
-    void Initialize(CRMComm* client, CDMComm* decoderClient, CQRVInterface* look, CPrintPreview* preview);
+    // The console's services; the requests carry them, with this launcher and its prompter.
+    void Initialize(const SConsoleServices& services);
     // The picture strip handed to the wizards this launcher opens (the console sets 10086).
     void SetPictureStrip(int bitmapId) { m_pictureStrip = bitmapId; }
     int GetPictureStrip() const { return m_pictureStrip; }
@@ -119,7 +122,7 @@ public:
     // The editor, reopened after each use of its wizard button. Returns 1.
     int ShowStartingGridEditDialog(int& runID);
 
-    CRMComm* GetClient() const { return m_client; }
+    CRMComm* GetClient() const { return m_services.client; }
     // Whether the factory can make that dialog (offers the operator did not ask for check first).
     bool HasDialog(ELaunchedDialog which) const;
 
@@ -137,10 +140,7 @@ private:
     QWidget* m_owner;
     CDialogFactory* m_factory;
     CLauncherPrompter* m_prompter;
-    CRMComm* m_client = nullptr;
-    CDMComm* m_decoderClient = nullptr;
-    CQRVInterface* m_look = nullptr;
-    CPrintPreview* m_preview = nullptr;
+    SConsoleServices m_services;
     std::unique_ptr<CLaunchedDialog> m_carDriver;
     std::unique_ptr<CLaunchedDialog> m_penalty;
     int m_pictureStrip = -1;

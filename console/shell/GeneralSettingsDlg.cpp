@@ -5,9 +5,9 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/GeneralSettingsPages.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVTasksControl.h"
@@ -37,7 +37,8 @@ class CLaunchedGeneralSettings : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CGeneralSettingsDialog dialog;
-        dialog.Initialize(request.client, request.look, request.dialogLib, request.wizardLib);
+        dialog.Initialize(request.services.client, request.services.look, request.services.dialogLib,
+                          request.services.wizardLib);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };

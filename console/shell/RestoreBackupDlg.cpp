@@ -12,7 +12,7 @@
 
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
@@ -90,7 +90,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         QRV_TRY {
             CRestoreBackupDialog dialog(nullptr);
-            dialog.Initialize(request.client, request.look);
+            dialog.Initialize(request.services.client, request.services.look);
             dialog.SetMode(static_cast<int>(request.values.GetValue("Restore") == 1),
                            static_cast<int>(request.values.GetValue("FirstGeneration") == 1));
             return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;

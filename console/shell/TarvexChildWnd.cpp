@@ -13,10 +13,10 @@
 #include "client/DatafeedComm.h"
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/ConsolePictures.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/shell/TarvexSelection.h"
 #include "console/shell/TrackSimulator.h"
@@ -97,9 +97,9 @@ void CTarvexChildWnd::Initialize(CRMComm* client, CDMComm* decoderClient, CDataf
             m_look.SetScheme(CQRVInterface::GetProfileScheme(CProfile::GetProgramProfile()));
             m_look.Initialize();
         }
-        m_dialogLib.Initialize(client, decoderClient, &m_look, &m_preview);
+        m_dialogLib.Initialize(GetServices());
         m_dialogLib.SetPictureStrip(static_cast<int>(kPictureStrip));
-        m_wizardLib.Initialize(client, decoderClient, &m_look, datafeed);
+        m_wizardLib.Initialize(GetServices());
         m_wizardLib.SetPictureStrip(static_cast<int>(kPictureStrip));
         m_preview.Initialize(client, &m_look);
         m_preview.SetOwner(this);
@@ -108,6 +108,20 @@ void CTarvexChildWnd::Initialize(CRMComm* client, CDMComm* decoderClient, CDataf
             CRMCommObserver::Attach(client);
     }
     QRV_CATCH("CTarvexChildWnd::Initialize()")
+}
+
+SConsoleServices CTarvexChildWnd::GetServices() {
+    SConsoleServices services;
+    services.client = m_client;
+    services.decoderClient = m_decoderClient;
+    services.datafeed = m_datafeed;
+    services.look = &m_look;
+    services.dialogLib = &m_dialogLib;
+    services.wizardLib = &m_wizardLib;
+    services.preview = &m_preview;
+    services.prompter = &CMessageBoxPrompter::GetProgramPrompter();
+    services.chooser = &CFileDialogChooser::GetProgramChooser();
+    return services;
 }
 
 void CTarvexChildWnd::CreateTarvexDialog() {
@@ -284,13 +298,7 @@ void CTarvexChildWnd::OnGeneralSettings() {
             return;
         }
         CLaunchRequest request;
-        request.client = m_client;
-        request.decoderClient = m_decoderClient;
-        request.datafeed = m_datafeed;
-        request.look = &m_look;
-        request.preview = &m_preview;
-        request.dialogLib = &m_dialogLib;
-        request.wizardLib = &m_wizardLib;
+        request.services = GetServices();
         CParameters reply;
         dialog->DoModal(request, reply);
     }
@@ -543,8 +551,7 @@ void CTarvexChildWnd::OpenBackupDialog(DWORD command) {
             return;
         }
         CLaunchRequest request;
-        request.client = m_client;
-        request.look = &m_look;
+        request.services = GetServices();
         request.values.Add("Restore", mode->restore);
         request.values.Add("FirstGeneration", mode->firstGeneration);
         CParameters reply;

@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "client/RMComm.h"
-#include "console/print/PrintPreview.h"
+#include "console/print/output/PrintPreview.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/TarvexPage.h"
@@ -194,6 +194,9 @@ public:
     CDialogLib* GetDialogLib() { return &m_dialogLib; }
     CWizardLib* GetWizardLib() { return &m_wizardLib; }
     CPrintPreview* GetPrintPreview() { return &m_preview; }
+    // The services above in one bundle, the program's prompter and file chooser with them: what the
+    // pages, the launchers and the dialogs this window opens receive.
+    SConsoleServices GetServices();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,9 +16,9 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexSelection.h"
 #include "controls/DialogForm.h"
@@ -219,13 +219,11 @@ void CTarvexDialog::InitializePage(CTarvexPage* page) {
         page->setParent(this);
         page->setGeometry(0, 12, 100, 88);
         page->hide();
-        if (m_childWnd == nullptr) {
-            page->Initialize(nullptr, GetInterface(), m_client, nullptr, nullptr, nullptr, nullptr, nullptr);
-            return;
-        }
-        page->Initialize(m_childWnd, GetInterface(), m_client, m_childWnd->GetDecoderClient(),
-                         m_childWnd->GetDatafeed(), m_childWnd->GetDialogLib(), m_childWnd->GetWizardLib(),
-                         m_childWnd->GetPrintPreview());
+        // The client and the look are the ones this selector was given, whoever owns it.
+        SConsoleServices services = m_childWnd != nullptr ? m_childWnd->GetServices() : SConsoleServices{};
+        services.client = m_client;
+        services.look = GetInterface();
+        page->Initialize(m_childWnd, services);
     }
     QRV_CATCH("CTarvexDialog::InitializePage()")
 }

@@ -14,18 +14,10 @@ CTarvexPage::CTarvexPage(QWidget* parent) : QFrame(parent) {
 
 CTarvexPage::~CTarvexPage() = default;
 
-void CTarvexPage::Initialize(CSelectionCallback* selection, CQRVInterface* look, CRMComm* client,
-                             CDMComm* decoderClient, CDatafeedComm* datafeed, CDialogLib* dialogs,
-                             CWizardLib* wizards, CPrintPreview* preview) {
+void CTarvexPage::Initialize(CSelectionCallback* selection, const SConsoleServices& services) {
     QRV_TRY {
         m_selection = selection;
-        m_look = look;
-        m_client = client;
-        m_decoderClient = decoderClient;
-        m_datafeed = datafeed;
-        m_dialogs = dialogs;
-        m_wizards = wizards;
-        m_preview = preview;
+        m_services = services;
         OnInitialize();
     }
     QRV_CATCH("CTarvexPage::Initialize()")

@@ -1,10 +1,9 @@
 // CTarvexPage: the base of the four pages of the page selector (registration, timing, result
 // post-processing, championship points). A page is a borderless frame that receives the console's
-// shared services once (Initialize) and is told through hooks when the complete data set has
-// arrived, whether it is the shown page, and when the selected event or run changes.
-//
-// CSelectionCallback: how the page selector and the pages change the console's selected event
-// and run; the console child window implements it.
+// shared services once (Initialize, one SConsoleServices bundle that it hands on to the windows it
+// makes) and is told through hooks when the complete data set has arrived, whether it is the shown
+// page, and when the selected event or run changes. The selection goes back through a
+// CSelectionCallback (SelectionCallback.h).
 //
 // CTarvexPageFactory: makes the four pages by index (0 registration, 1 timing, 2 result
 // post-processing, 3 championship). The console's own factory gives placeholder pages that show
@@ -21,27 +20,12 @@
 
 #include <memory>
 
+#include "console/launch/ConsoleServices.h"
+#include "console/shell/SelectionCallback.h"
 #include "platform/Types.h"
 
 class CBaseEvent;
 class CBaseRun;
-class CDatafeedComm;
-class CDialogLib;
-class CDMComm;
-class CPrintPreview;
-class CQRVInterface;
-class CRMComm;
-class CWizardLib;
-
-class CSelectionCallback {
-public:
-    // None clears the selection.
-    virtual void SelectEvent(CBaseEvent* event) = 0;
-    virtual void SelectRun(CBaseRun* run) = 0;
-
-protected:
-    ~CSelectionCallback() = default;
-};
 
 class CTarvexPage : public QFrame {
     Q_OBJECT
@@ -50,10 +34,8 @@ public:
     explicit CTarvexPage(QWidget* parent = nullptr);
     ~CTarvexPage() override;
 
-    // Stores the eight services in this order, then OnInitialize.
-    void Initialize(CSelectionCallback* selection, CQRVInterface* look, CRMComm* client,
-                    CDMComm* decoderClient, CDatafeedComm* datafeed, CDialogLib* dialogs, CWizardLib* wizards,
-                    CPrintPreview* preview);
+    // Stores the selection callback and the console's services, then OnInitialize.
+    void Initialize(CSelectionCallback* selection, const SConsoleServices& services);
     // Store the event (run) or none, then call OnEventChanged (OnRunChanged).
     void SetTrackandEvent(CBaseEvent* event);
     void SetRun(CBaseRun* run);
@@ -75,25 +57,21 @@ public:
     virtual void ShowScoreboardDialog() {}
 
     CSelectionCallback* GetSelectionCallback() const { return m_selection; }
-    CQRVInterface* GetInterface() const { return m_look; }
-    CRMComm* GetClient() const { return m_client; }
-    CDMComm* GetDecoderClient() const { return m_decoderClient; }
-    CDatafeedComm* GetDatafeed() const { return m_datafeed; }
-    CDialogLib* GetDialogLib() const { return m_dialogs; }
-    CWizardLib* GetWizardLib() const { return m_wizards; }
-    CPrintPreview* GetPrintPreview() const { return m_preview; }
+    // What the page hands on to the windows it makes.
+    const SConsoleServices& GetServices() const { return m_services; }
+    CQRVInterface* GetInterface() const { return m_services.look; }
+    CRMComm* GetClient() const { return m_services.client; }
+    CDMComm* GetDecoderClient() const { return m_services.decoderClient; }
+    CDatafeedComm* GetDatafeed() const { return m_services.datafeed; }
+    CDialogLib* GetDialogLib() const { return m_services.dialogLib; }
+    CWizardLib* GetWizardLib() const { return m_services.wizardLib; }
+    CPrintPreview* GetPrintPreview() const { return m_services.preview; }
     CBaseEvent* GetEvent() const { return m_event; }
     CBaseRun* GetRun() const { return m_run; }
 
 private:
     CSelectionCallback* m_selection = nullptr;
-    CQRVInterface* m_look = nullptr;
-    CRMComm* m_client = nullptr;
-    CDMComm* m_decoderClient = nullptr;
-    CDatafeedComm* m_datafeed = nullptr;
-    CDialogLib* m_dialogs = nullptr;
-    CWizardLib* m_wizards = nullptr;
-    CPrintPreview* m_preview = nullptr;
+    SConsoleServices m_services;
     CBaseEvent* m_event = nullptr;
     CBaseRun* m_run = nullptr;
 };

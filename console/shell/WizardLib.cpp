@@ -3,8 +3,8 @@
 #include "client/DMComm.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/DecoderSettingsDlg.h"
-#include "console/shell/LauncherServices.h"
 #include "datamodel/BaseMerge.h"
 #include "datamodel/DMDecoder.h"
 #include "datamodel/Merge.h"
@@ -28,23 +28,16 @@ CWizardLib::CWizardLib(QWidget* owner, CDialogFactory* factory, CLauncherPrompte
 
 CWizardLib::~CWizardLib() = default;
 
-void CWizardLib::Initialize(CRMComm* client, CDMComm* decoderClient, CQRVInterface* look,
-                            CDatafeedComm* datafeed) {
-    m_client = client;
-    m_decoderClient = decoderClient;
-    m_look = look;
-    m_datafeed = datafeed;
+void CWizardLib::Initialize(const SConsoleServices& services) {
+    m_services = services;
 }
 
 CLaunchRequest CWizardLib::MakeRequest(bool withPictureStrip) {
     CLaunchRequest request;
-    request.client = m_client;
-    request.decoderClient = m_decoderClient;
-    request.datafeed = m_datafeed;
-    request.look = m_look;
-    request.wizardLib = this;
+    request.services = m_services;
+    request.services.wizardLib = this;
+    request.services.prompter = m_prompter;
     request.pictureStrip = withPictureStrip ? m_pictureStrip : -1;
-    request.prompter = m_prompter;
     return request;
 }
 
@@ -94,7 +87,9 @@ void CWizardLib::MergeEdit(int mergeID) {
             !Replied(reply, LaunchValue::kStartNewMergeWizard))
             return;
         // The merge may have gone while it was edited.
-        CMerge* merge = m_client != nullptr ? m_client->MergeFind(static_cast<DWORD>(mergeID)) : nullptr;
+        CMerge* merge = m_services.client != nullptr
+                            ? m_services.client->MergeFind(static_cast<DWORD>(mergeID))
+                            : nullptr;
         if (merge != nullptr)
             MergeNew(static_cast<int>(merge->GetEventID()), 1);
     }
@@ -103,9 +98,9 @@ void CWizardLib::MergeEdit(int mergeID) {
 
 void CWizardLib::MergeDelete(int mergeID) {
     QRV_TRY {
-        if (m_client == nullptr)
+        if (m_services.client == nullptr)
             return;
-        CMerge* merge = m_client->MergeFind(static_cast<DWORD>(mergeID));
+        CMerge* merge = m_services.client->MergeFind(static_cast<DWORD>(mergeID));
         if (merge == nullptr)
             return;
         const std::string title = CProgramContext::Translate("lgTitle_Confirm_Merge_Delete");
@@ -115,10 +110,10 @@ void CWizardLib::MergeDelete(int mergeID) {
         if (!m_prompter->AskYesNo(title, text, true))
             return;
         // The merge leaves the console only when the server's removal arrives.
-        CModifyMerge* modify = m_client->MergeGetModify(merge);
+        CModifyMerge* modify = m_services.client->MergeGetModify(merge);
         if (modify != nullptr)
             modify->SetFlags(static_cast<BYTE>(modify->GetFlags() | kMergeFlagDeleted));
-        m_client->Synchronize();
+        m_services.client->Synchronize();
     }
     QRV_CATCH("CWizardLib::MergeDelete()")
 }
@@ -194,13 +189,13 @@ void CWizardLib::DecoderConnect() {
 
 void CWizardLib::DecoderSettings(int decoderID) {
     QRV_TRY {
-        if (m_decoderClient == nullptr)
+        if (m_services.decoderClient == nullptr)
             return;
-        const CDMDecoder* decoder = m_decoderClient->DecoderFind(static_cast<DWORD>(decoderID));
+        const CDMDecoder* decoder = m_services.decoderClient->DecoderFind(static_cast<DWORD>(decoderID));
         if (decoder == nullptr)
             return;
         CDecoderSettingsDialog dialog(m_owner, m_prompter);
-        dialog.Initialize(m_client, m_decoderClient, m_look);
+        dialog.Initialize(m_services.client, m_services.decoderClient, m_services.look);
         dialog.SetDecoder(decoder);
         dialog.exec();
     }

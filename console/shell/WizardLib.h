@@ -19,6 +19,8 @@
 #include <string>
 #include <utility>
 
+#include "console/launch/ConsoleServices.h"
+
 class CDatafeedComm;
 class CDialogFactory;
 enum class ELaunchedDialog;
@@ -41,7 +43,8 @@ public:
     CWizardLib(const CWizardLib&) = delete;
     CWizardLib& operator=(const CWizardLib&) = delete;
 
-    void Initialize(CRMComm* client, CDMComm* decoderClient, CQRVInterface* look, CDatafeedComm* datafeed);
+    // The console's services; the requests carry them, with this launcher and its prompter.
+    void Initialize(const SConsoleServices& services);
     // The picture strip handed to the wizard frames (the console sets 10086).
     void SetPictureStrip(int bitmapId) { m_pictureStrip = bitmapId; }
     int GetPictureStrip() const { return m_pictureStrip; }
@@ -74,7 +77,7 @@ public:
     // The live upload window's launcher once a command made it; null before.
     CLaunchedDialog* GetLiveUpload() const { return m_liveUpload.get(); }
 
-    CRMComm* GetClient() const { return m_client; }
+    CRMComm* GetClient() const { return m_services.client; }
 
 private:
     CLaunchRequest MakeRequest(bool withPictureStrip);
@@ -87,10 +90,7 @@ private:
     QWidget* m_owner;
     CDialogFactory* m_factory;
     CLauncherPrompter* m_prompter;
-    CRMComm* m_client = nullptr;
-    CDMComm* m_decoderClient = nullptr;
-    CQRVInterface* m_look = nullptr;
-    CDatafeedComm* m_datafeed = nullptr;
+    SConsoleServices m_services;
     std::unique_ptr<CLaunchedDialog> m_liveUpload;
     int m_pictureStrip = -1;
 };

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console/simulator/TrackModel.h"
+#include "console/simulator/model/TrackModel.h"
 #include "platform/Types.h"
 
 class CRaceCore;

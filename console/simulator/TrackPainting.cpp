@@ -16,8 +16,8 @@
 #include <QtGui/QPolygon>
 #include <QtGui/QTransform>
 
-#include "console/simulator/DataTransfer.h"
-#include "console/simulator/TrackModel.h"
+#include "console/simulator/model/DataTransfer.h"
+#include "console/simulator/model/TrackModel.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 

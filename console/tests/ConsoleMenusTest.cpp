@@ -45,8 +45,8 @@ TEST_F(ConsoleMenusTest, EveryPopupHoldsItsEntriesInOrderWithTheirEnglishTexts) 
     const CConsoleMenuPlan plan = GetConsoleMenus(m_package, "Results Online");
     EXPECT_EQ(plan.fileCaption, "File");
     EXPECT_EQ(plan.backup.caption, "Backup");
-    EXPECT_EQ(Describe(plan.backup.entries),
-              (std::vector<std::string>{"Restore=31010", "Create=31011", "-", "Restore Tarvex 1=31009"}));
+    EXPECT_EQ(Describe(plan.backup.entries), (std::vector<std::string>{"Restore=31010", "Create=31011", "-",
+                                                                       "Restore Tarvex 1 Backup=31009"}));
     // The service's caption is taken as given, not translated.
     EXPECT_EQ(plan.onlineService.caption, "Results Online");
     EXPECT_EQ(Describe(plan.onlineService.entries),

@@ -28,8 +28,8 @@
 
 #include "common/Package.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleApp.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "controls/QRVDialog.h"
 #include "controls/TextCodec.h"

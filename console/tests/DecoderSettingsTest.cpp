@@ -18,8 +18,8 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/DecoderSettingsDlg.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVStatic.h"
@@ -326,7 +326,7 @@ TEST_F(DecoderSettingsTest, TheLauncherOpensTheDialogOnlyForAHeldDecoder) {
     ASSERT_NO_FATAL_FAILURE(Load(false));
     QWidget owner;
     CWizardLib wizards(&owner, nullptr, &prompter);
-    wizards.Initialize(&results, &decoders, nullptr, nullptr);
+    wizards.Initialize(SConsoleServices{.client = &results, .decoderClient = &decoders});
 
     // Whatever the launcher runs modally is read and cancelled once it shows.
     int opened = 0;

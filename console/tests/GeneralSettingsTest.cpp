@@ -6,6 +6,7 @@
 // TARVEX_SHOTS=DIR saves a picture of every page there.
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -20,11 +21,11 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/DefaultRunSettings.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/GeneralSettingsPages.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
@@ -335,7 +336,7 @@ protected:
         client.OnInitialize(1);
         client.OnModifyModule(kResultManager, kProcess, 0, 1);
         FromServer(DataMessage::kConnect, Le32(0));
-        dialogs.Initialize(&client, nullptr, &look, nullptr);
+        dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
         factory.Register("CRunDialog", [this] { return std::make_unique<RecordedRunDialog>(this); });
     }
 
@@ -497,6 +498,18 @@ TEST_F(GeneralSettingsTest, OpensOnTheGeneralPageAndEachTaskEntryShowsExactlyIts
         EXPECT_EQ(shown(), expected);
         EXPECT_EQ(pages[static_cast<size_t>(page)]->geometry(), pages[0]->geometry());
         Shoot(*dialog, shots[page]);
+        // The pages are not laid out again for their texts: each label, check box and radio
+        // button must hold its whole text in the place the page gives it.
+        for (const QWidget* child : pages[static_cast<size_t>(page)]->findChildren<QWidget*>()) {
+            const auto* label = qobject_cast<const QLabel*>(child);
+            if (!child->isVisible() || (label != nullptr && (label->wordWrap() || label->text().isEmpty())) ||
+                (label == nullptr && !qobject_cast<const QCheckBox*>(child) &&
+                 !qobject_cast<const QRadioButton*>(child)))
+                continue;
+            EXPECT_LE(child->sizeHint().width(), child->width())
+                << (label != nullptr ? Str(label->text())
+                                     : Str(qobject_cast<const QAbstractButton*>(child)->text()));
+        }
     }
 
     // What the pages show of this default run.

@@ -8,8 +8,8 @@
 
 #include "console/areas/ConsoleAreas.h"
 #include "console/championship/ChampionshipDialogs.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleApp.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 
 namespace launcheddialogs_test {

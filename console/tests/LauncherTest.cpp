@@ -16,8 +16,8 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "datamodel/DataCodes.h"
@@ -182,9 +182,9 @@ public:
         loaded = client.TrackFind(kTrackA) != nullptr && client.EventFind(kGroupA1) != nullptr &&
                  client.MergeFind(kCalculatedMerge) != nullptr && client.GetDefaultRun() != nullptr;
         TakeSent();
-        dialogs.Initialize(&client, nullptr, nullptr, nullptr);
+        dialogs.Initialize(SConsoleServices{.client = &client});
         dialogs.SetPictureStrip(10086);
-        wizards.Initialize(&client, nullptr, nullptr, nullptr);
+        wizards.Initialize(SConsoleServices{.client = &client});
         wizards.SetPictureStrip(10086);
     }
     void FromServer(WORD code, const Bytes& body) {

@@ -171,7 +171,8 @@ TEST_F(MainFrameTest, AsksBeforeTheOperatorClosesIt) {
     m_answer = false;
     EXPECT_FALSE(m_frame->close());
     ASSERT_EQ(m_questions.size(), 1u);
-    EXPECT_EQ(m_questions[0], std::make_pair(std::string("Exit Program"), std::string("Exit Program")));
+    EXPECT_EQ(m_questions[0],
+              std::make_pair(std::string("Do you want to exit the program?"), std::string("Exit Program")));
     EXPECT_TRUE(m_frame->isVisible());
     EXPECT_EQ(m_kernel.shutdowns, 0);
     EXPECT_EQ(m_profile->GetProfileInt("Frame", "Status", -1), -1);

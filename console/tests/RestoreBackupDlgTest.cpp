@@ -17,7 +17,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/RestoreBackupDlg.h"
 #include "console/tests/BackupTestSupport.h"
 #include "console/tests/ConsoleTestSupport.h"

@@ -15,10 +15,10 @@
 #include <utility>
 
 #include "client/DatafeedComm.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/FrameMenus.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
@@ -307,7 +307,7 @@ TEST_F(TarvexMenusTest, TheConsolesPopupsStandBetweenFileAndToolsInTheirOrder) {
     EXPECT_EQ(BarTexts(), (QStringList{"File", "Decoder", "Scoreboard", "Vexola", "Tools", "Help"}));
     EXPECT_EQ(Texts(Popup("File")->actions()), (QStringList{"Backup", "-", "Exit"}));
     EXPECT_EQ(Texts(Popup("File")->actions().at(0)->menu()->actions()),
-              (QStringList{"Restore", "Create", "-", "Restore Tarvex 1"}));
+              (QStringList{"Restore", "Create", "-", "Restore Tarvex 1 Backup"}));
     EXPECT_EQ(Texts(Popup("Decoder")->actions()), (QStringList{"Decoder Settings..."}));
     EXPECT_EQ(Texts(Popup("Scoreboard")->actions()),
               (QStringList{"Hold", "Refresh", "Reset", "-", "Scoreboard Settings..."}));

@@ -35,12 +35,12 @@ void CLapchartFormView::SetQualifyingBar(CQualifyingBarSlot* bar, QWidget* widge
     QRV_CATCH("CLapchartFormView::SetQualifyingBar()")
 }
 
-void CLapchartFormView::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+void CLapchartFormView::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) {
     QRV_TRY {
         CQRVFormView::Initialize(look);
         m_client = client;
         if (m_bar != nullptr)
-            m_bar->Initialize(look, client, page);
+            m_bar->Initialize(look, client, host);
         CreateChart(look);
     }
     QRV_CATCH("CLapchartFormView::Initialize()")

@@ -19,7 +19,7 @@
 class CQualifyingBarSlot {
 public:
     virtual ~CQualifyingBarSlot() = default;
-    virtual void Initialize(CQRVInterface* /*look*/, CRMComm* /*client*/, COperatorPage* /*page*/) {}
+    virtual void Initialize(CQRVInterface* /*look*/, CRMComm* /*client*/, CTimingHost* /*host*/) {}
     virtual void Connect(CBaseRun* /*run*/) {}
     virtual void Disconnect() {}
     virtual void UpdateRun(CBaseRun* /*run*/) {}
@@ -40,7 +40,7 @@ public:
 
     // ---- CTimingView ----
     void SetPassingView(CPassingView* view) override { m_passingView = view; }
-    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) override;
+    void Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) override;
     void Connect(CBaseRun* run) override;
     void Disconnect() override;
     void UpdateRun() override;

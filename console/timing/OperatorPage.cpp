@@ -1,8 +1,8 @@
 #include "console/timing/OperatorPage.h"
 
 #include "client/RMComm.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/DefaultRunSettings.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/TimingDialog.h"

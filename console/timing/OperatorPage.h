@@ -9,6 +9,9 @@
 // hands it to the frame (F12). The console's Decoder Settings entry opens the decoder connection
 // wizard while the page is enabled; Scoreboard Settings shows the scoreboard slot.
 //
+// The windows the page makes (the timing panel and its views, the side dialogs) reach the page only
+// as their CTimingHost, and the console's services through it.
+//
 // Ownership: the panel and the run control are Qt children; the page owns the side dialogs. The
 // services of CTarvexPage are lent. Threads: the user-interface thread only.
 #pragma once
@@ -20,6 +23,8 @@
 #include "client/DMComm.h"
 #include "console/shell/TarvexPage.h"
 #include "console/timing/OperatorPageController.h"
+#include "console/timing/OperatorSideDialog.h"
+#include "console/timing/TimingHost.h"
 #include "datamodel/Subjects.h"
 
 class CBaseCompetitor;
@@ -28,23 +33,8 @@ class CLauncherPrompter;
 class CRunControlDialog;
 class CTimingDialog;
 
-// A side dialog of the operator page, as the page drives it.
-class COperatorSideDialog {
-public:
-    virtual ~COperatorSideDialog() = default;
-    virtual void Connect(CBaseRun* /*run*/) {}
-    virtual void Disconnect() {}
-    // Centred over its owner and shown, modeless.
-    virtual void Show() {}
-    virtual bool IsShown() const { return false; }
-    // The restore dialog: the decoders' restorable passings changed; the decoder manager is gone.
-    virtual void UpdatePassings() {}
-    virtual void Cancel() {}
-    // The transponders-without-a-competitor window: the operator asks to edit a placeholder.
-    virtual void AddUnrelated(CBaseCompetitor* /*competitor*/) {}
-};
-
 class COperatorPage : public CTarvexPage,
+                      public CTimingHost,
                       public CRunsObserver,
                       public CDMCallback,
                       private COperatorPageHost {
@@ -72,9 +62,12 @@ public:
     COperatorSideDialog* GetSideDialog(SideDialog which) const { return m_sideDialogs[which].get(); }
     // Null: the program's message boxes.
     void SetPrompter(CLauncherPrompter* prompter);
-    CLauncherPrompter& GetPrompter() const;
+    CLauncherPrompter& GetPrompter() const override;
     // Hands a placeholder competitor to the transponders-without-a-competitor window.
-    void AddUnrelated(CBaseCompetitor* competitor);
+    void AddUnrelated(CBaseCompetitor* competitor) override;
+    // ---- CTimingHost: the page's own ----
+    const SConsoleServices& GetServices() const override { return CTarvexPage::GetServices(); }
+    CBaseEvent* GetEvent() const override { return CTarvexPage::GetEvent(); }
 
     // ---- CTarvexPage ----
     void OnInitialize() override;
@@ -89,13 +82,13 @@ public:
     void ShowScoreboardDialog() override;
 
     // The timing panel's run choice.
-    void OnTreeRunChanged(CBaseRun* run);
-    void Connect(CBaseRun* run);
+    void OnTreeRunChanged(CBaseRun* run) override;
+    void Connect(CBaseRun* run) override;
     void Disconnect();
     void UpdateRun() override;
-    void ShowHourlyPrintOut();
+    void ShowHourlyPrintOut() override;
     // The restore dialog, or a notice that there is nothing to restore.
-    void ShowRestoreDialog();
+    void ShowRestoreDialog() override;
 
     // CRunsObserver: removed and changed runs.
     void OnNotify(ENotifyKind kind, CBaseRun* run) override;
@@ -104,11 +97,11 @@ public:
     void OnAllRestoredPassings() override;
 
     CTimingDialog* GetTimingDialog() const { return m_timing; }
-    CRunControlDialog* GetRunControl() const { return m_runControl; }
+    CRunControlDialog* GetRunControl() const override { return m_runControl; }
     // None while no run is current (or the client no longer holds it).
     CBaseRun* GetCurrentRun() const;
     DWORD GetCurrentRunID() const { return m_controller.GetCurrentRunID(); }
-    int GetOvalEnabled() const { return m_controller.GetOvalEnabled(); }
+    int GetOvalEnabled() const override { return m_controller.GetOvalEnabled(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

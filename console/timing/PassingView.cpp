@@ -3,7 +3,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "common/ProgramContext.h"
-#include "console/timing/OperatorPage.h"
+#include "console/timing/TimingHost.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -59,16 +59,16 @@ void CPassingView::SetTool(Tool which, std::unique_ptr<CPassingTool> tool) {
     m_tools[which] = std::move(tool);
 }
 
-void CPassingView::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+void CPassingView::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) {
     QRV_TRY {
         CQRVFormView::Initialize(look);
         m_look = look;
         m_client = client;
-        m_page = page;
+        m_host = host;
         for (auto& tool : m_tools)
             if (tool)
                 tool->Initialize(look, client);
-        m_list->Initialize(look, client, page);
+        m_list->Initialize(look, client, host);
         SetTitle(" " + CProgramContext::Translate("lgLabel_Passings"));
         m_showAll->setText(ToQString(CProgramContext::Translate("lgButton_Show_all_Passings")));
         if (look != nullptr) {
@@ -103,7 +103,7 @@ void CPassingView::Disconnect() {
 
 void CPassingView::OvalChanged() {
     QRV_TRY {
-        const bool oval = m_page != nullptr && m_page->GetOvalEnabled() != 0;
+        const bool oval = m_host != nullptr && m_host->GetOvalEnabled() != 0;
         if (oval && !m_lineup && m_lineupFactory) {
             m_lineup = m_lineupFactory(this);
             if (m_lineup)

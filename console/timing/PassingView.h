@@ -35,7 +35,7 @@ class QPushButton;
 class CPassingListSlot {
 public:
     virtual ~CPassingListSlot() = default;
-    virtual void Initialize(CQRVInterface* /*look*/, CRMComm* /*client*/, COperatorPage* /*page*/) {}
+    virtual void Initialize(CQRVInterface* /*look*/, CRMComm* /*client*/, CTimingHost* /*host*/) {}
     virtual void Connect(CBaseRun* /*run*/) {}
     virtual void Disconnect() {}
     // Shows only the passings of these competitors; an empty list shows none.
@@ -82,7 +82,7 @@ public:
     CPassingTool* GetLineup() const { return m_lineup.get(); }
 
     // ---- CTimingView ----
-    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) override;
+    void Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) override;
     void Connect(CBaseRun* run) override;
     void Disconnect() override;
     void OvalChanged() override;
@@ -113,7 +113,7 @@ private:
 
     CQRVInterface* m_look = nullptr;
     CRMComm* m_client = nullptr;
-    COperatorPage* m_page = nullptr;
+    CTimingHost* m_host = nullptr;
     CBaseRun* m_run = nullptr;
     CQRVStatic* m_title = nullptr;
     std::string m_titleText;

@@ -58,16 +58,16 @@ CResultFormView::~CResultFormView() {
         ReportTo("Tarvex: error"));
 }
 
-void CResultFormView::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+void CResultFormView::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) {
     QRV_TRY {
         CQRVFormView::Initialize(look);
         m_client = client;
-        m_page = page;
+        m_host = host;
         m_runInfo->Initialize(client, look);
         m_list->SetColors(look != nullptr ? look->GetTextColor() : RGB(0, 0, 0), RGB(255, 255, 255));
         if (look != nullptr)
             m_list->SetHeaderColor(look->GetHeaderColor());
-        m_list->Initialize(client, look, page, this);
+        m_list->Initialize(client, look, host, this);
         SetTitle("lgLabel_Official_Results");
         m_switch->setText(Tr("lgLabel_Show_Hidden_Results"));
         if (look != nullptr) {

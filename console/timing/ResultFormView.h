@@ -36,7 +36,7 @@ public:
 
     // ---- CTimingView ----
     void SetPassingView(CPassingView* view) override { m_passingView = view; }
-    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) override;
+    void Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) override;
     void Connect(CBaseRun* run) override;
     void Disconnect() override;
     void UpdateRun() override;
@@ -78,7 +78,7 @@ private:
     void LayOut(int cx, int cy);
 
     CRMComm* m_client = nullptr;
-    COperatorPage* m_page = nullptr;
+    CTimingHost* m_host = nullptr;
     CPassingView* m_passingView = nullptr;
     CBaseRun* m_run = nullptr;
     bool m_showHidden = false;

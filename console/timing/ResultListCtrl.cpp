@@ -12,16 +12,17 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CorrectionPictureDelegate.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultBands.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
-#include "console/timing/OperatorPage.h"
 #include "console/timing/ResultFormView.h"
 #include "console/timing/ResultMenuModel.h"
+#include "console/timing/TimingHost.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
@@ -46,12 +47,12 @@ CResultListCtrl::CResultListCtrl(QWidget* parent) : CResultListBase(parent) {
 
 CResultListCtrl::~CResultListCtrl() = default;
 
-void CResultListCtrl::Initialize(CRMComm* client, CQRVInterface* look, COperatorPage* page,
+void CResultListCtrl::Initialize(CRMComm* client, CQRVInterface* look, CTimingHost* host,
                                  CResultFormView* view) {
     QRV_TRY {
         m_client = client;
         m_look = look;
-        m_page = page;
+        m_host = host;
         m_view = view;
         SetRMComm(client);
     }
@@ -259,13 +260,13 @@ DWORD CResultListCtrl::RunID() const {
 }
 
 CDialogLib* CResultListCtrl::Dialogs() const {
-    return m_dialogs != nullptr ? m_dialogs : m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+    return m_dialogs != nullptr ? m_dialogs : m_host != nullptr ? m_host->GetServices().dialogLib : nullptr;
 }
 
 CLauncherPrompter& CResultListCtrl::Prompter() const {
     if (m_prompter != nullptr)
         return *m_prompter;
-    return m_page != nullptr ? m_page->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
+    return m_host != nullptr ? m_host->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
 }
 
 std::vector<CResultMenuEntry> CResultListCtrl::GetContextMenu() const {
@@ -367,8 +368,8 @@ void CResultListCtrl::OnResultEditCompetitor() {
             return;
         const CResultMenuModel::SEditPlan plan = CResultMenuModel::PlanEdit(*m_client, RunID(), ids);
         for (DWORD id : plan.unrelated)
-            if (m_page != nullptr)
-                m_page->AddUnrelated(m_client->CompetitorFind(RunID(), id));
+            if (m_host != nullptr)
+                m_host->AddUnrelated(m_client->CompetitorFind(RunID(), id));
         if (CDialogLib* dialogs = Dialogs(); dialogs != nullptr && !plan.editor.empty()) {
             for (DWORD id : plan.editor)
                 dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(id), 0);
@@ -386,8 +387,8 @@ void CResultListCtrl::OnDoubleClick() {
             return;
         CBaseCompetitor* competitor = m_client->CompetitorFind(RunID(), ids.front());
         if (competitor != nullptr && competitor->GetCarRegistration().empty()) {
-            if (m_page != nullptr)
-                m_page->AddUnrelated(competitor);
+            if (m_host != nullptr)
+                m_host->AddUnrelated(competitor);
         } else if (CDialogLib* dialogs = Dialogs()) {
             dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(ids.front()), 1);
         }

@@ -33,7 +33,7 @@
 class CBaseRun;
 class CDialogLib;
 class CLauncherPrompter;
-class COperatorPage;
+class CTimingHost;
 class CQRVInterface;
 class CResultFormView;
 
@@ -44,7 +44,7 @@ public:
     explicit CResultListCtrl(QWidget* parent = nullptr);
     ~CResultListCtrl() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look, COperatorPage* page, CResultFormView* view);
+    void Initialize(CRMComm* client, CQRVInterface* look, CTimingHost* host, CResultFormView* view);
     // The run whose results are shown (null: none) and whether it is not a race.
     void SetRun(CBaseRun* run, bool notRace);
     CBaseRun* GetRun() const { return m_run; }
@@ -114,7 +114,7 @@ private:
 
     CRMComm* m_client = nullptr;
     CQRVInterface* m_look = nullptr;
-    COperatorPage* m_page = nullptr;
+    CTimingHost* m_host = nullptr;
     CResultFormView* m_view = nullptr;
     CBaseRun* m_run = nullptr;
     bool m_notRace = false;

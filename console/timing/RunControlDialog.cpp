@@ -3,7 +3,7 @@
 #include "client/DMComm.h"
 #include "client/RMComm.h"
 #include "client/RMLapViewRow.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "datamodel/DMDecoder.h"
 #include "datamodel/Run.h"
 #include "kernel/ErrorReporter.h"

@@ -14,18 +14,19 @@
 #include "client/RMComm.h"
 #include "client/RMLapViewRow.h"
 #include "common/ProgramContext.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeMenu.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
-#include "console/timing/OperatorPage.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/ResultFormView.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/TimingCommands.h"
 #include "console/timing/TimingFrameWnd.h"
+#include "console/timing/TimingHost.h"
 #include "controls/DialogForm.h"
 #include "controls/PngImage.h"
 #include "controls/Profile.h"
@@ -196,12 +197,12 @@ BOOL CTimingDialog::OnInitDialog() {
     QRV_CATCH("CTimingDialog::OnInitDialog()")
 }
 
-void CTimingDialog::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+void CTimingDialog::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_page = page;
-        m_frame->Initialize(look, client, page);
+        m_host = host;
+        m_frame->Initialize(look, client, host);
 
         m_tasks = new CQRVTasksControl(this);
         m_tasks->setObjectName(QStringLiteral("Tasks"));
@@ -264,7 +265,7 @@ CBaseRun* CTimingDialog::GetConnectedRun() const {
 }
 
 bool CTimingDialog::IsOvalOn() const {
-    return m_page != nullptr && m_page->GetOvalEnabled() != 0;
+    return m_host != nullptr && m_host->GetOvalEnabled() != 0;
 }
 
 bool CTimingDialog::IsTaskEnabled(int group, int item) const {
@@ -306,7 +307,7 @@ void CTimingDialog::OnDisconnectResultManager() {
 
 void CTimingDialog::OnAllData() {
     QRV_TRY {
-        CurrentTrackChanged(m_page != nullptr ? m_page->GetEvent() : nullptr);
+        CurrentTrackChanged(m_host != nullptr ? m_host->GetEvent() : nullptr);
         m_frame->OnAllData();
         ShowFlags(true);
         OvalChanged(false);
@@ -329,7 +330,7 @@ void CTimingDialog::CurrentTrackChanged(CBaseEvent* event) {
 
 void CTimingDialog::Connect(CBaseRun* run) {
     QRV_TRY {
-        CurrentTrackChanged(m_page != nullptr ? m_page->GetEvent() : nullptr);
+        CurrentTrackChanged(m_host != nullptr ? m_host->GetEvent() : nullptr);
         if (run != nullptr && m_client != nullptr) {
             m_connectedRunId = run->GetID();
             m_lapView = m_client->CreateLapView(run->GetID(), 0);
@@ -538,7 +539,7 @@ void CTimingDialog::CreateChart() {
 
 void CTimingDialog::OnSelendokRunCombo(int index) {
     QRV_TRY {
-        if (index < 0 || m_page == nullptr || m_client == nullptr)
+        if (index < 0 || m_host == nullptr || m_client == nullptr)
             return;
         const DWORD runId = m_runList->itemData(index).toUInt();
         if (runId == QRV_NO_ID)
@@ -546,25 +547,25 @@ void CTimingDialog::OnSelendokRunCombo(int index) {
         CRun* run = m_client->RunFind(runId);
         if (run == nullptr)
             return;
-        m_page->OnTreeRunChanged(run);
+        m_host->OnTreeRunChanged(run);
         m_frame->setFocus();
     }
     QRV_CATCH("CTimingDialog::OnSelendokRunCombo()")
 }
 
 void CTimingDialog::OnCurrentRunButton() {
-    if (m_page != nullptr)
-        m_page->SelectRunningRun();
+    if (m_host != nullptr)
+        m_host->SelectRunningRun();
 }
 
 void CTimingDialog::OnFlagButton(CFlagButtonState::Button button) {
     QRV_TRY {
-        if (m_page == nullptr || m_page->GetRunControl() == nullptr)
+        if (m_host == nullptr || m_host->GetRunControl() == nullptr)
             return;
         if (button == CFlagButtonState::kStop && GetConnectedRun() == nullptr)
             return;
         const FlagButton& flag = kFlagButtons[button];
-        m_page->GetRunControl()->RequestFlag(flag.colour, flag.kind);
+        m_host->GetRunControl()->RequestFlag(flag.colour, flag.kind);
     }
     QRV_CATCH("CTimingDialog::OnFlagButton()")
 }
@@ -576,9 +577,9 @@ void CTimingDialog::OnModifyRun(ENotifyKind kind, CBaseRun* run) {
         const Cevent* group = m_client->EventFind(run->GetEventID());
         if (group != nullptr && group->GetParentEventID() == m_currentEventId)
             UpdateRuns();
-        if (m_awaitingNewRun && kind == ENotifyKind::Add && m_page != nullptr) {
+        if (m_awaitingNewRun && kind == ENotifyKind::Add && m_host != nullptr) {
             m_awaitingNewRun = false;
-            m_page->Connect(run);
+            m_host->Connect(run);
         }
         if (run->GetID() == m_connectedRunId)
             UpdateRun();
@@ -653,7 +654,7 @@ void CTimingDialog::LayOut(int cx, int cy) {
 // ---- the panel's commands -----------------------------------------------------------------------
 
 CLauncherPrompter& CTimingDialog::Prompter() const {
-    return m_page != nullptr ? m_page->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
+    return m_host != nullptr ? m_host->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
 }
 
 CBaseRun* CTimingDialog::NeedRun() {
@@ -668,7 +669,7 @@ CBaseRun* CTimingDialog::NeedRun() {
 
 bool CTimingDialog::OnCommand(DWORD command) {
     QRV_TRY {
-        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+        CDialogLib* dialogs = m_host != nullptr ? m_host->GetServices().dialogLib : nullptr;
         switch (command) {
             case kShowGroupsCommand:
                 OnToggleShowSchedule();
@@ -687,8 +688,8 @@ bool CTimingDialog::OnCommand(DWORD command) {
                 OnPrint();
                 return true;
             case kHourlyPrintCommand:
-                if (NeedRun() != nullptr && m_page != nullptr)
-                    m_page->ShowHourlyPrintOut();
+                if (NeedRun() != nullptr && m_host != nullptr)
+                    m_host->ShowHourlyPrintOut();
                 return true;
             case kChangeColumnsCommand:
                 if (NeedRun() != nullptr)
@@ -714,8 +715,8 @@ bool CTimingDialog::OnCommand(DWORD command) {
                     dialogs->PenaltiesShow(static_cast<int>(run->GetID()));
                 return true;
             case kDecoderSettingsCommand:
-                if (m_page != nullptr && m_page->GetWizardLib() != nullptr)
-                    m_page->GetWizardLib()->DecoderConnect();
+                if (m_host != nullptr && m_host->GetServices().wizardLib != nullptr)
+                    m_host->GetServices().wizardLib->DecoderConnect();
                 return true;
             default:
                 return false;
@@ -780,7 +781,7 @@ void CTimingDialog::OnClearResults() {
 void CTimingDialog::OnPrint() {
     QRV_TRY {
         const CBaseRun* run = GetConnectedRun();
-        CDialogLib* dialogs = m_page != nullptr ? m_page->GetDialogLib() : nullptr;
+        CDialogLib* dialogs = m_host != nullptr ? m_host->GetServices().dialogLib : nullptr;
         if (run == nullptr || dialogs == nullptr)
             return;
         std::vector<DWORD> selected;
@@ -831,15 +832,15 @@ void CTimingDialog::OnNewRun() {
 
 void CTimingDialog::OnNewRunChoice(DWORD command) {
     QRV_TRY {
-        if (command < TimingCommands::kGroupMenuFirst || m_client == nullptr || m_page == nullptr)
+        if (command < TimingCommands::kGroupMenuFirst || m_client == nullptr || m_host == nullptr)
             return;
         const std::vector<TimingCommands::SGroup> groups =
             TimingCommands::GroupsOf(*m_client, m_currentEventId);
         const size_t index = command - TimingCommands::kGroupMenuFirst;
-        if (index >= groups.size() || m_page->GetDialogLib() == nullptr)
+        if (index >= groups.size() || m_host->GetServices().dialogLib == nullptr)
             return;
         m_awaitingNewRun = true;
-        m_page->GetDialogLib()->RunAdd(static_cast<int>(groups[index].id));
+        m_host->GetServices().dialogLib->RunAdd(static_cast<int>(groups[index].id));
     }
     QRV_CATCH("CTimingDialog::OnNewRunChoice()")
 }

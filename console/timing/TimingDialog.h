@@ -29,7 +29,7 @@
 class CBaseEvent;
 class CBaseRun;
 class CLauncherPrompter;
-class COperatorPage;
+class CTimingHost;
 class CQRVButton;
 class CQRVStatic;
 class CQRVTasksControl;
@@ -83,7 +83,7 @@ public:
     explicit CTimingDialog(QWidget* parent = nullptr);
     ~CTimingDialog() override;
 
-    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page);
+    void Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host);
     BOOL OnInitDialog() override;
 
     void OnConnectResultManager();
@@ -175,7 +175,7 @@ private:
     void SetRaceItems(bool race, bool active);
 
     CRMComm* m_client = nullptr;
-    COperatorPage* m_page = nullptr;
+    CTimingHost* m_host = nullptr;
     DWORD m_connectedRunId = QRV_NO_ID;
     CRMLapView* m_lapView = nullptr;
     DWORD m_currentEventId = QRV_NO_ID;

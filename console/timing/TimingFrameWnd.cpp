@@ -102,7 +102,7 @@ void CTimingFrameWnd::LoadSettingsOnce() {
     QRV_CATCH("CTimingFrameWnd::LoadSettingsOnce()")
 }
 
-void CTimingFrameWnd::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+void CTimingFrameWnd::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) {
     QRV_TRY {
         // The result and lap-chart views reach the passing list through the passing view.
         auto* passing = dynamic_cast<CPassingView*>(m_views[kPassingPane]);
@@ -111,7 +111,7 @@ void CTimingFrameWnd::Initialize(CQRVInterface* look, CRMComm* client, COperator
                 view->SetPassingView(passing);
         for (int pane : {kResultPane, kPassingPane, kLapchartPane})
             if (CTimingView* view = m_views[pane])
-                view->Initialize(look, client, page);
+                view->Initialize(look, client, host);
     }
     QRV_CATCH("CTimingFrameWnd::Initialize()")
 }

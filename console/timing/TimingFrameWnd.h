@@ -22,7 +22,7 @@
 #include "platform/Types.h"
 
 class CBaseRun;
-class COperatorPage;
+class CTimingHost;
 class CQRVInterface;
 class CQRVSplitterWnd;
 class CRMComm;
@@ -53,7 +53,7 @@ public:
     CTimingView* GetView(Pane pane) const { return m_views[pane]; }
     QWidget* GetPane(Pane pane) const { return m_panes[pane]; }
 
-    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page);
+    void Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host);
     void OnConnectResultManager();
     void OnDisconnectResultManager();
     void OnAllData() { OvalChanged(); }

@@ -8,7 +8,7 @@
 
 class CBaseRun;
 class CPassingView;
-class COperatorPage;
+class CTimingHost;
 class CQRVInterface;
 class CRMComm;
 
@@ -18,7 +18,7 @@ public:
 
     // The passing view, handed to the others before Initialize (null when the frame has none).
     virtual void SetPassingView(CPassingView* /*view*/) {}
-    virtual void Initialize(CQRVInterface* /*look*/, CRMComm* /*client*/, COperatorPage* /*page*/) {}
+    virtual void Initialize(CQRVInterface* /*look*/, CRMComm* /*client*/, CTimingHost* /*host*/) {}
     virtual void Connect(CBaseRun* /*run*/) {}
     virtual void Disconnect() {}
     virtual void UpdateRun() {}

@@ -1,5 +1,8 @@
 #include "console/timing/UnrelatedDialog.h"
 
+#include "console/launch/ConsoleServices.h"
+#include "console/timing/TimingHost.h"
+
 #include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -16,9 +19,9 @@
 #include "client/RMView.h"
 #include "client/RMViewRow.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVHeaderCtrl.h"
@@ -207,11 +210,11 @@ CUnrelatedDialog::~CUnrelatedDialog() {
         ReportTo("Tarvex: error"));
 }
 
-void CUnrelatedDialog::Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page) {
+void CUnrelatedDialog::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_page = page;
+        m_host = host;
         if (look != nullptr) {
             const QFont bold = look->GetBoldFont().GetFont();
             for (QWidget* widget :
@@ -239,7 +242,7 @@ void CUnrelatedDialog::Initialize(CQRVInterface* look, CRMComm* client, COperato
 CLauncherPrompter& CUnrelatedDialog::Prompter() const {
     if (m_prompter != nullptr)
         return *m_prompter;
-    return m_page != nullptr ? m_page->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
+    return m_host != nullptr ? m_host->GetPrompter() : CMessageBoxPrompter::GetProgramPrompter();
 }
 
 CBaseRun* CUnrelatedDialog::GetRun() const {
@@ -596,11 +599,11 @@ void CUnrelatedDialog::OnCreateButton() {
 
 void CUnrelatedDialog::OnNewButton() {
     QRV_TRY {
-        if (m_queue.IsEmpty() || m_page == nullptr || m_page->GetDialogLib() == nullptr)
+        if (m_queue.IsEmpty() || m_host == nullptr || m_host->GetServices().dialogLib == nullptr)
             return;
         const DWORD placeholder = m_queue.Front();
-        if (m_page->GetDialogLib()->EditRunCompetitor(static_cast<int>(m_runId),
-                                                      static_cast<int>(placeholder), 1) != 1)
+        if (m_host->GetServices().dialogLib->EditRunCompetitor(static_cast<int>(m_runId),
+                                                               static_cast<int>(placeholder), 1) != 1)
             return;
         // The editor may have let other work run: the placeholder leaves only if still shown.
         if (m_queue.Front() == placeholder)

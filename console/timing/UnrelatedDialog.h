@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "client/RMLapView.h"
-#include "console/timing/OperatorPage.h"
+#include "console/timing/OperatorSideDialog.h"
 #include "console/timing/UnrelatedRules.h"
 #include "controls/QRVDialog.h"
 #include "datamodel/Subjects.h"
@@ -23,6 +23,8 @@
 class CQRVComboBox;
 class CQRVStatic;
 class CRMListCtrl;
+class CLauncherPrompter;
+class CTimingHost;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -43,7 +45,7 @@ public:
     explicit CUnrelatedDialog(QWidget* parent = nullptr);
     ~CUnrelatedDialog() override;
 
-    void Initialize(CQRVInterface* look, CRMComm* client, COperatorPage* page);
+    void Initialize(CQRVInterface* look, CRMComm* client, CTimingHost* host);
     // Null: the page's prompter.
     void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
     // The tick count typed numbers' registrations are made from (the system's by default).
@@ -118,7 +120,7 @@ private:
     bool Report(UnrelatedAssign::EResult result);
 
     CRMComm* m_client = nullptr;
-    COperatorPage* m_page = nullptr;
+    CTimingHost* m_host = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     std::function<DWORD()> m_clock;
     CRMLapView* m_lapView = nullptr;

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/LauncherServices.h"
 #include "console/upload/LiveUploadDialog.h"
 #include "console/upload/UploadSettingsDialog.h"
 #include "console/upload/UploadWizardPages.h"
@@ -21,7 +21,7 @@ class CLaunchedUploadSettings : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CUploadSettingsDialog dialog;
-        dialog.Initialize(request.client, request.look);
+        dialog.Initialize(request.services.client, request.services.look);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -37,7 +37,7 @@ public:
         if (!m_dialog) {
             m_dialog =
                 std::make_unique<CLiveUploadDialog>(ProgramVexolaService(), ProgramLiveUploadSettings());
-            m_dialog->Initialize(request.look, request.client);
+            m_dialog->Initialize(request.services.look, request.services.client);
         }
         const bool visible = m_dialog->isVisible();
         m_dialog->show();
@@ -58,9 +58,9 @@ public:
         services.service = ProgramVexolaService();
         services.key = ProgramAccountKey();
         services.serviceName = OnlineService::GetCaption(CProfile::GetProgramProfile());
-        services.prompter = request.prompter;
+        services.prompter = request.services.prompter;
         CUploadDialog wizard(services);
-        wizard.Initialize(request.client, request.decoderClient, request.look);
+        wizard.Initialize(request.services.client, request.services.decoderClient, request.services.look);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         if (request.values.IsEnabled(LaunchValue::kEventID))

@@ -12,10 +12,10 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/resultcontrols/RMTreeModel.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVFont.h"

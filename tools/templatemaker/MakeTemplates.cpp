@@ -11,15 +11,15 @@
 #include <memory>
 #include <numeric>
 
-#include "console/print/Lapchart.h"
-#include "console/print/Line.h"
-#include "console/print/MainWnd.h"
-#include "console/print/Paper.h"
-#include "console/print/PrintDatablock.h"
-#include "console/print/StartingGrid.h"
-#include "console/print/Table.h"
-#include "console/print/Text.h"
-#include "console/print/Workspace.h"
+#include "console/print/editor/MainWnd.h"
+#include "console/print/layout/Lapchart.h"
+#include "console/print/layout/Line.h"
+#include "console/print/layout/Paper.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/StartingGrid.h"
+#include "console/print/layout/Table.h"
+#include "console/print/layout/Text.h"
+#include "console/print/layout/Workspace.h"
 #include "kernel/Format.h"
 #include "tools/templatemaker/ReportDescriptions.h"
 

@@ -26,6 +26,7 @@
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
 #include "console/admin/ResultDialog.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/ListDialogs.h"
 #include "console/lists/MergePositionModel.h"
@@ -34,7 +35,6 @@
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -98,14 +98,16 @@ protected:
 
     void OpenPage() {
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
-        m_dialogs->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_page = std::make_unique<CAdministratorPage>();
         m_page->resize(1100, 520);
         m_page->GetResultDialog()->SetPrompter(&m_prompter);
-        m_page->Initialize(nullptr, &m_look, &Results(), nullptr, nullptr, m_dialogs.get(), m_wizards.get(),
-                           nullptr);
+        m_page->Initialize(nullptr, SConsoleServices{.client = &Results(),
+                                                     .look = &m_look,
+                                                     .dialogLib = m_dialogs.get(),
+                                                     .wizardLib = m_wizards.get()});
         m_page->OnConnectResultManager();
         m_page->show();
     }
@@ -177,7 +179,7 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
     PumpUntil([&] { return dialog->GetSelection() == m_runId; },
               "clicking the run in the tree did not show it");
     EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kPrint));
-    EXPECT_EQ(dialog->GetHeading().toStdString(), "Results Of Simulated Meeting - Final");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Results of Simulated Meeting - Final");
     EXPECT_TRUE(dialog->IsTaskEnabled(ResultSelection::kPenalties));
     EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kCalculateMerge));
     CRunResultListCtrl* list = dialog->GetRunList();
@@ -417,7 +419,7 @@ TEST_F(AdminRaceTest, AMergeIsShownWithItsSourcesAndCalculatedAndCleared) {
     PumpUntil([&] { return findMerge() != nullptr && dialog->GetSelection() == findMerge()->GetID(); },
               "the new merge was not selected");
     const DWORD mergeId = findMerge()->GetID();
-    EXPECT_EQ(dialog->GetHeading().toStdString(), "Merged Results Of Simulated Meeting - Overall");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Merged Results of Simulated Meeting - Overall");
     // The sources follow the merge's changes as the server reports them.
     PumpUntil(
         [&] { return dialog->GetInformation().toStdString() == "\r\n R1.\tFinal - Simulated Meeting\r\n"; },
@@ -457,7 +459,7 @@ TEST_F(AdminRaceTest, AMergeIsShownWithItsSourcesAndCalculatedAndCleared) {
     Results().Synchronize();
     PumpUntil([&] { return dialog->GetSelection() == ResultSelection::kNoSelection; },
               "the merge stayed shown");
-    EXPECT_EQ(dialog->GetHeading().toStdString(), "Select a Run Merge");
+    EXPECT_EQ(dialog->GetHeading().toStdString(), "Select a Run or Merge");
     EXPECT_FALSE(dialog->IsTaskEnabled(ResultSelection::kClearMerge));
     EXPECT_NE(mergeId, QRV_NO_ID);
 }

@@ -51,14 +51,14 @@ TEST(ResultSelectionTest, TaskItemsFollowTheSelection) {
 }
 
 TEST(ResultSelectionTest, HeadingAndInformationTexts) {
-    EXPECT_EQ(Heading(kNoSelection, "", ""), "Select a Run Merge");
-    EXPECT_EQ(Heading(kRun, "Juniors", "Heat 1"), "Results Of Juniors - Heat 1");
-    EXPECT_EQ(Heading(kMerge, "", ""), "Merged Results Of  - ");
+    EXPECT_EQ(Heading(kNoSelection, "", ""), "Select a Run or Merge");
+    EXPECT_EQ(Heading(kRun, "Juniors", "Heat 1"), "Results of Juniors - Heat 1");
+    EXPECT_EQ(Heading(kMerge, "", ""), "Merged Results of  - ");
     // No length limit: a long name is kept whole.
     const std::string longName(400, 'x');
-    EXPECT_EQ(Heading(kRun, "G", longName).size(), std::string("Results Of G - ").size() + 400);
+    EXPECT_EQ(Heading(kRun, "G", longName).size(), std::string("Results of G - ").size() + 400);
 
-    EXPECT_EQ(RunInformation(65250000, "7 Smith", "Class A"), "\r\n Best: 1:05.250 By 7 Smith");
+    EXPECT_EQ(RunInformation(65250000, "7 Smith", "Class A"), "\r\n Best: 1:05.250 by 7 Smith");
     EXPECT_EQ(RunInformation(QRVTIME_NONE, "7 Smith", "Heat (2 laps)"), "\r\n Heat (2 laps)");
     EXPECT_EQ(RunInformation(QRVTIME_NONE, "", ""), "");
 

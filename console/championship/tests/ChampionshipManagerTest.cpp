@@ -250,7 +250,7 @@ TEST(ChampionshipOptionsTest, FormsOfNewAndExistingChampionshipsAndWhatOKWrites)
     namespace O = ChampionshipOptions;
     CChampionshipList list;
     const O::SDetails fresh = O::DetailsFor(nullptr, 2026);
-    EXPECT_EQ(fresh.name, "A New Championship");
+    EXPECT_EQ(fresh.name, "New Championship");
     EXPECT_EQ(fresh.season, "2026");
     EXPECT_EQ(fresh.duplicate, CChampionship::kDuplicateNoClass);
     EXPECT_EQ(fresh.viewmode, CChampionship::kViewRunEvent);
@@ -307,7 +307,7 @@ TEST_F(ChampionshipWindowsTest, TheDetailsDialogShowsANewChampionshipAndItsCount
     CChampionshipDetailsDialog dialog;
     dialog.Initialize(&m_look, nullptr, &list, nullptr);
     dialog.show();
-    EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("A New Championship"));
+    EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("New Championship"));
     EXPECT_EQ(dialog.GetSeasonEdit()->text().size(), 4);
     EXPECT_EQ(dialog.GetDuplicateCombo()->currentIndex(), 1);
     EXPECT_EQ(dialog.GetLayoutCombo()->currentIndex(), 2);
@@ -359,7 +359,7 @@ TEST_F(ChampionshipWindowsTest, TheManagerShowsTheListThenAChampionshipWithItsTi
     CChampionshipPage page;
     page.resize(1200, 620);
     CLaunchRequest request;
-    request.look = &m_look;
+    request.services.look = &m_look;
     page.GetDialog()->Initialize(request, &factory, &prompter);
     page.show();
     CChampionshipDialog& dialog = *page.GetDialog();

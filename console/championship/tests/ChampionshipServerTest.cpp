@@ -157,7 +157,7 @@ class TypedDetails : public CChampionshipLaunchedDialog {
 public:
     int DoChampionshipModal(const CLaunchRequest& request, SChampionshipLaunch& launch) override {
         CChampionshipDetailsDialog dialog;
-        dialog.Initialize(request.look, request.client, launch.list, launch.championship);
+        dialog.Initialize(request.services.look, request.services.client, launch.list, launch.championship);
         dialog.show();
         dialog.GetNameEdit()->setText(QStringLiteral("Club Cup"));
         dialog.GetSeasonEdit()->setText(QStringLiteral("2026"));
@@ -175,8 +175,8 @@ TEST_F(ChampionshipServerTest, TheManagerMakesAChampionshipShowsItsRoundsAndStor
     CChampionshipPage page;
     page.resize(1200, 600);
     CLaunchRequest request;
-    request.client = &First::Slot()->Client();
-    request.look = &m_look;
+    request.services.client = &First::Slot()->Client();
+    request.services.look = &m_look;
     CChampionshipDialog& dialog = *page.GetDialog();
     dialog.Initialize(request, &factory, &prompter);
     page.show();

@@ -365,7 +365,7 @@ TEST_F(UploadDialogServerTest, ThreeChampionshipsArePublishedAndTheLastPageOpens
             },
             "the first championship was not published");
         Pump([&] { return dialog.GetUpload().GetUploadingId() == idsInList[1]; }, "no second post");
-        EXPECT_EQ(Status(dialog, 1), "Uploading Data");
+        EXPECT_EQ(Status(dialog, 1), "Uploading data...");
         EXPECT_EQ(Status(dialog, 2), "");
         EXPECT_FALSE(dialog.GetOKButton()->isEnabled());
         for (int row = 0; row < 3; ++row)
@@ -442,8 +442,8 @@ TEST_F(UploadDialogServerTest, NothingTickedClosesWithoutTheServiceAndARefusalKe
         launch.list = &m_list;
         launch.championship = m_list.GetHead();
         CLaunchRequest request;
-        request.look = &m_look;
-        request.client = &Client();
+        request.services.look = &m_look;
+        request.services.client = &Client();
         bool ticked = false;
         QTimer::singleShot(0, [&] {
             auto* dialog = dynamic_cast<CUploadChampionshipDialog*>(QApplication::activeModalWidget());

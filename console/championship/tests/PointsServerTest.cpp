@@ -24,8 +24,8 @@
 #include "common/TarvexPackage.h"
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/GeneralSettingsPages.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
@@ -128,7 +128,7 @@ protected:
 TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes) {
     ASSERT_NO_FATAL_FAILURE(Start());
     CWizardLib wizards(nullptr, &m_factory, &m_prompter);
-    wizards.Initialize(&Client(), nullptr, &m_look, nullptr);
+    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     CGeneralPage general(nullptr);
     general.Initialize(&Client(), &m_look, &wizards);
 

@@ -18,8 +18,8 @@
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
 #include "console/championship/PointsWizard.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
@@ -138,7 +138,7 @@ protected:
 TEST_F(PointsWizardRaceTest, ClassPointsAreStoredAndTheChoiceIsOfferedAgain) {
     ASSERT_NO_FATAL_FAILURE(PlayRace());
     CWizardLib wizards(nullptr, &m_factory, &m_prompter);
-    wizards.Initialize(&Results(), nullptr, &m_look, nullptr);
+    wizards.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     wizards.SetPictureStrip(10086);
 
     // Each class's rows in finishing order with their points, as the finish page lists them.

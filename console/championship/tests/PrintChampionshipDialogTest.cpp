@@ -25,8 +25,8 @@
 #include "console/championship/PrintChampionshipDialog.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/tests/ChampionshipFixtures.h"
-#include "console/print/ChampionshipChart.h"
-#include "console/print/tests/PdfReadBack.h"
+#include "console/print/output/ChampionshipChart.h"
+#include "console/print/output/tests/PdfReadBack.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -209,7 +209,7 @@ TEST_F(PrintDialogTest, TheManagersPrintCommandOpensTheDialogThatPrintsTheStandi
     consoletest::ScriptedPrompter prompter;
     consoletest::ScriptedFileChooser chooser;
     CLaunchRequest request;
-    request.look = &m_look;
+    request.services.look = &m_look;
     CChampionshipManager manager;
     manager.Initialize(request, &view, &factory, &prompter, &chooser);
     CModifyChampionship record;

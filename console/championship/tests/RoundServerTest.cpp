@@ -190,7 +190,8 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     factory.Register(ChampionshipDialogName::kDetails, [] {
         return std::make_unique<Scripted>([](const CLaunchRequest& request, SChampionshipLaunch& launch) {
             CChampionshipDetailsDialog dialog;
-            dialog.Initialize(request.look, request.client, launch.list, launch.championship);
+            dialog.Initialize(request.services.look, request.services.client, launch.list,
+                              launch.championship);
             dialog.show();
             dialog.GetNameEdit()->setText(QStringLiteral("Club Cup"));
             dialog.GetSeasonEdit()->setText(QStringLiteral("2026"));
@@ -205,7 +206,8 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     factory.Register(ChampionshipDialogName::kNewRound, [&] {
         return std::make_unique<Scripted>([&](const CLaunchRequest& request, SChampionshipLaunch& launch) {
             CNewRoundDialog wizard;
-            wizard.Initialize(request.look, request.client, request.wizardLib, launch.championship);
+            wizard.Initialize(request.services.look, request.services.client, request.services.wizardLib,
+                              launch.championship);
             wizard.SetEventID(launch.eventId);
             wizard.SetFileChooser(launch.chooser);
             wizard.show();
@@ -217,13 +219,13 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     });
 
     CWizardLib wizardLib(nullptr, &factory, &prompter);
-    wizardLib.Initialize(&Client(), nullptr, &m_look, nullptr);
+    wizardLib.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     CChampionshipPage page;
     page.resize(1200, 600);
     CLaunchRequest request;
-    request.client = &Client();
-    request.look = &m_look;
-    request.wizardLib = &wizardLib;
+    request.services.client = &Client();
+    request.services.look = &m_look;
+    request.services.wizardLib = &wizardLib;
     CChampionshipDialog& dialog = *page.GetDialog();
     dialog.Initialize(request, &factory, &prompter, &chooser);
     page.show();
@@ -299,9 +301,9 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     factory.Register(ChampionshipDialogName::kRound, [&] {
         return std::make_unique<Scripted>([&](const CLaunchRequest& request, SChampionshipLaunch& launch) {
             CRoundDialog round;
-            round.Initialize(request.look, request.client);
+            round.Initialize(request.services.look, request.services.client);
             round.Initialize(launch.round, launch.championship);
-            round.SetPrompter(request.prompter);
+            round.SetPrompter(request.services.prompter);
             round.SetEditorRunner([](CEditResultDialog& editor) {
                 editor.show();
                 QComboBox* classes = editor.GetClassCombo();
@@ -379,7 +381,7 @@ TEST_F(RoundServerTest, ARoundOfARunWithoutPointsIsMadeOnlyWhenTheOperatorSaysSo
         consoletest::ScriptedPrompter prompter;
         prompter.otherwise = row.yes;
         CWizardLib wizardLib(nullptr, &factory, &prompter);
-        wizardLib.Initialize(&Client(), nullptr, &m_look, nullptr);
+        wizardLib.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
         CNewRoundDialog wizard;
         wizard.Initialize(&m_look, &Client(), &wizardLib, &championship);
         wizard.SetPrompter(&prompter);

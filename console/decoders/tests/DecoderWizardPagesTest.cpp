@@ -125,10 +125,10 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
     // The manager holds COM 2 for the pit-lane decoder, which is no longer heard.
     EXPECT_EQ(Column(page->GetRows(), 0),
-              (std::vector<std::string>{"Found on COM", "COM1", "COM3", "", "Found on Network",
-                                        "Start/Finish", "", "Enter IP Manually"}));
+              (std::vector<std::string>{"Found on COM Ports", "COM1", "COM3", "", "Found on Network",
+                                        "Start/Finish", "", "Enter an IP Address Manually"}));
     EXPECT_EQ(Column(page->GetRows(), 2),
-              (std::vector<std::string>{"", "No Decoder Found", "In Use", "", "", "10.0.0.7", "", ""}));
+              (std::vector<std::string>{"", "No decoder was found.", "In Use", "", "", "10.0.0.7", "", ""}));
     EXPECT_EQ(page->GetRows()->item(5, 3)->text().toStdString(), "Static");
     EXPECT_EQ(page->GetRows()->item(5, 4)->text().toStdString(), "02-5A-3C-A5-1D-01");
     EXPECT_FALSE(page->GetCheckButton()->isEnabled()) << "no support address set";
@@ -150,11 +150,11 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     wizard.OnTimer();
     EXPECT_FALSE(wizard.GetNextButton()->isEnabled());
     EXPECT_FALSE(wizard.GetCancelButton()->isEnabled());
-    EXPECT_EQ(page->GetStatus()->text().toStdString(), "Opening Decoder Port");
+    EXPECT_EQ(page->GetStatus()->text().toStdString(), "Opening the decoder port...");
 
     feed.RemovePort(1);
     feed.AddPort({.id = 2, .host = "10.0.0.7"});
-    EXPECT_EQ(page->GetStatus()->text().toStdString(), "Looking For Decoder");
+    EXPECT_EQ(page->GetStatus()->text().toStdString(), "Looking for the decoder...");
     EXPECT_TRUE(page->IsTimerRunning(CDecoderConnection::kLookingTimer));
     feed.ModifyDecoder({.id = kNetworkDecoder,
                         .port = 2,
@@ -179,7 +179,7 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     EXPECT_EQ(info->GetNameLabel()->text().toStdString(), "Start/Finish");
     EXPECT_EQ(Column(info->GetRows(), 1),
               (std::vector<std::string>{"4.2", "2026-11-30", "02-5A-3C-A5-1D-01", "10.0.0.7", "255.255.255.0",
-                                        "Attached OK"}));
+                                        "Attached, Synchronized"}));
     EXPECT_TRUE(info->GetPowerOffButton()->isVisible());
     EXPECT_TRUE(info->GetTimezones()->isEnabled());
     ASSERT_EQ(info->GetWarnings()->count(), 1);
@@ -348,7 +348,8 @@ TEST_F(DecoderWizardPagesTest, TheFirmwareCheckPostsEveryDecoderAndOpensTheSites
     QStandardItem* old = page->GetRows()->item(1, 1);
     ASSERT_EQ(page->GetRows()->item(1, 0)->text().toStdString(), "Pit lane");
     EXPECT_EQ(old->background().color(), QColor(255, 128, 0));
-    EXPECT_NE(old->toolTip().toStdString().find("Restore Passings Disabled"), std::string::npos);
+    EXPECT_NE(old->toolTip().toStdString().find("Restoring passings is not possible with this firmware."),
+              std::string::npos);
 }
 
 }  // namespace decoder_pages_test

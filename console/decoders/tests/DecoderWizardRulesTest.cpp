@@ -3,7 +3,7 @@
 // over a decoder-manager client fed message by message (timers recorded, run by the test), the
 // COM port probes on pseudo-terminals through a device map of the test's own, the time-zone
 // offset under a zone with daylight saving, the typed addresses, and the firmware check's reply.
-#include "console/decoders/DecoderWizardRules.h"
+#include "console/decoders/model/DecoderWizardRules.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -46,13 +46,13 @@ TEST(DecoderWizardTexts, OldFirmwareAndTypeSixBelowDriverIdentificationAskForAnU
         const char* reason;
     };
     const Case cases[] = {
-        {109, 1, true, "Restore Passings Disabled"},
+        {109, 1, true, "Restoring passings is not possible with this firmware."},
         {110, 1, false, ""},
-        {110, 6, true, "Driver ID Support Disabled"},
-        {127, 6, true, "Driver ID Support Disabled"},
+        {110, 6, true, "Driver ID is not supported by this firmware."},
+        {127, 6, true, "Driver ID is not supported by this firmware."},
         {128, 6, false, ""},
         // Below both limits the driver-identification line wins.
-        {90, 6, true, "Driver ID Support Disabled"},
+        {90, 6, true, "Driver ID is not supported by this firmware."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.firmware) + "/" + std::to_string(c.type));
@@ -127,18 +127,18 @@ TEST(DecoderWizardRows, DecodersByWherePortsWithoutADecoderHeadingsAndTheManualE
     feed.AddDecoder({.id = kComDecoder, .com = 3});
     // Known on COM 5 but no longer heard: neither its row nor the port's.
     feed.AddDecoder({.id = 0x00A51D03, .available = 0, .com = 5});
-    table = {{"COM1", "No Decoder Found"}, {"COM3", "In Use"}, {"COM5", "In Use"}, {"COM8", "In Use"}};
+    table = {{"COM1", "No decoder was found."}, {"COM3", "In Use"}, {"COM5", "In Use"}, {"COM8", "In Use"}};
     rows = BuildDecoderRows(feed.client, table);
     std::vector<long> data;
     for (const CDecoderRow& row : rows)
         data.push_back(row.data);
     EXPECT_EQ(data, (std::vector<long>{kRowHeading, long(kComDecoder), kRowPlain, kRowPlain, kRowPlain,
                                        kRowHeading, long(kNetworkDecoder), kRowPlain, kRowManual}));
-    EXPECT_EQ(rows[0].texts[0], "Found on COM");
+    EXPECT_EQ(rows[0].texts[0], "Found on COM Ports");
     EXPECT_EQ(rows[1].texts[2], "COM 3");
     EXPECT_FALSE(rows[1].warning);
     EXPECT_EQ(rows[2].texts[0], "COM1");
-    EXPECT_EQ(rows[2].texts[2], "No Decoder Found");
+    EXPECT_EQ(rows[2].texts[2], "No decoder was found.");
     EXPECT_EQ(rows[3].texts[0], "COM8");
     const CDecoderRow& network = rows[6];
     EXPECT_EQ(network.texts[0], "Finish line");
@@ -226,7 +226,7 @@ TEST_F(DecoderConnectionTest, AChoiceReplacesEveryPortByOneWithTheProtocolOfItsF
 }
 
 TEST_F(DecoderConnectionTest, ComRowsAndTypedAddressesOpenWithTheTextProtocol) {
-    EXPECT_FALSE(RequestForComRow("Found on COM"));
+    EXPECT_FALSE(RequestForComRow("Found on COM Ports"));
     EXPECT_FALSE(RequestForComRow("COM12x"));
     EXPECT_FALSE(RequestForComRow(""));
     const std::optional<CPortRequest> com = RequestForComRow("COM4");
@@ -433,10 +433,10 @@ TEST(DecoderWizardComPorts, FreeLockedAndAbsentLinesThroughTheDeviceMap) {
     // COM6 vanished since the last scan: its entry stays.
     std::map<std::string, std::string> table = {{"COM6", "In Use"}};
     ScanComPorts(table, deviceOf, /*scoreboardCom=*/4, /*managerPorts=*/{5});
-    EXPECT_EQ(table, (std::map<std::string, std::string>{{"COM1", "No Decoder Found"},
+    EXPECT_EQ(table, (std::map<std::string, std::string>{{"COM1", "No decoder was found."},
                                                          {"COM2", "In Use"},
                                                          {"COM4", "In Use by Scoreboard"},
-                                                         {"COM5", "No Decoder Found"},
+                                                         {"COM5", "No decoder was found."},
                                                          {"COM6", "In Use"}}));
     for (int fd : {freeMaster, lockedMaster, lockedSlave})
         ::close(fd);

@@ -32,9 +32,9 @@
 #include "client/RMLapViewRow.h"
 #include "console/decoders/DecoderWizardPages.h"
 #include "console/decoders/tests/DecoderFeed.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/TrackSettings.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -196,7 +196,7 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
              [&] {
                  auto* page = CurrentPage<CConnectDecoderConnectionPage>();
                  seen.push_back("connection page");
-                 EXPECT_EQ(RowOf(page->GetRows(), "Found on COM"), -1)
+                 EXPECT_EQ(RowOf(page->GetRows(), "Found on COM Ports"), -1)
                      << "no COM port of the test's table exists";
                  page->SelectRow(DecoderWizard::kRowManual);
                  page->OnClkFoundDecoderList();
@@ -216,7 +216,7 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
                  auto* info = CurrentPage<CConnectDecoderCreatePage>();
                  return info != nullptr && info->GetRows()->rowCount() == 6 &&
                         info->GetRows()->item(3, 1)->text().toStdString() == m_address &&
-                        info->GetRows()->item(5, 1)->text().toStdString() == "Attached OK";
+                        info->GetRows()->item(5, 1)->text().toStdString() == "Attached, Synchronized";
              },
              [&] {
                  auto* info = CurrentPage<CConnectDecoderCreatePage>();
@@ -264,7 +264,7 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
     EXPECT_EQ(texts[3], "02-5A-3C-A5-1D-07");
     EXPECT_EQ(texts[4], m_address) << "the address the decoder reports";
     EXPECT_EQ(texts[5], "255.0.0.0");
-    EXPECT_EQ(texts[6], "Attached OK") << "its GPS, as its warnings say";
+    EXPECT_EQ(texts[6], "Attached, Synchronized") << "its GPS, as its warnings say";
 
     // The decoder manager keeps the one port, on the record protocol.
     ASSERT_TRUE(m_console->Callback().PumpUntil(
@@ -500,7 +500,8 @@ protected:
                              auto* info = CurrentPage<CConnectDecoderCreatePage>();
                              return info != nullptr && info->GetRows()->rowCount() == 6 &&
                                     info->GetRows()->item(3, 1)->text().toStdString() == m_address &&
-                                    info->GetRows()->item(5, 1)->text().toStdString() == "Attached OK";
+                                    info->GetRows()->item(5, 1)->text().toStdString() ==
+                                        "Attached, Synchronized";
                          },
                          [&] {
                              auto* info = CurrentPage<CConnectDecoderCreatePage>();

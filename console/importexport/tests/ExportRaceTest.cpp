@@ -31,9 +31,9 @@
 #include "console/importexport/ExportWizardPages.h"
 #include "console/importexport/ImportCompetitor.h"
 #include "console/importexport/ImportDialogs.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -437,7 +437,7 @@ TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
     const DWORD heat = NewRun("Heat 2", kRunTypeRace);
     const DWORD merge = StoreMerge("Points", CMergeInfo::kSortPoints, {m_runId, heat});
     m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-    m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+    m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     // The wizard closes by itself once the round is built; the server's answers are pumped meanwhile.
     m_timer = std::make_unique<QTimer>();
     m_timer->setInterval(10);

@@ -28,8 +28,8 @@
 #include "client/tests/RMServerTestSupport.h"
 #include "console/importexport/ImportDialogs.h"
 #include "console/importexport/ImportWizardChoices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -473,7 +473,7 @@ TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) 
     CDialogFactory factory;
     RegisterImportExportDialogs(factory);
     CWizardLib wizards(nullptr, &factory, &prompter);
-    wizards.Initialize(&Client(), nullptr, &look, nullptr);
+    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &look});
     DWORD target = 0;
     std::string title;
     QTimer timer;

@@ -122,7 +122,7 @@ TEST_F(ClassListTest, ClassesCountTheirRealVisibleCompetitors) {
     EXPECT_EQ(list.model()->rowCount(), 0) << "nothing before the connection";
     list.ConnectClasses();
     timers.Advance(CClassListCtrl::kRebuildDelay);
-    EXPECT_EQ(Shown(), "Class None=1 Junior=0 Rookie=0 Senior=2");
+    EXPECT_EQ(Shown(), "No Class=1 Junior=0 Rookie=0 Senior=2");
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     consoletest::SaveShot(list, "class-list.png");
@@ -141,7 +141,7 @@ TEST_F(ClassListTest, TenChangesWithinATenthOfASecondRebuildOnce) {
     EXPECT_EQ(list.GetRebuilds(), 1) << "the timer starts again with every change";
     timers.Advance(CClassListCtrl::kRebuildDelay);
     EXPECT_EQ(list.GetRebuilds(), 2);
-    EXPECT_EQ(Shown(), "Class None=1 Junior=0 Rookie=0") << "both seniors are hidden now";
+    EXPECT_EQ(Shown(), "No Class=1 Junior=0 Rookie=0") << "both seniors are hidden now";
     timers.Advance(1000);
     EXPECT_EQ(list.GetRebuilds(), 2);
 }
@@ -167,7 +167,7 @@ TEST_F(ClassListTest, TheChoiceFollowsClassNamesAndIsToldOncePerChange) {
         removal.insert(removal.end(), part.begin(), part.end());
     FromServer(DataMessage::kCompetitorsRemove, removal);
     timers.Advance(CClassListCtrl::kRebuildDelay);
-    EXPECT_EQ(Shown(), "Class None=1 Rookie=0 Senior=2");
+    EXPECT_EQ(Shown(), "No Class=1 Rookie=0 Senior=2");
     EXPECT_EQ(list.GetSelectedNames(), (std::vector<std::string>{"Rookie", "Senior"}));
     timers.Advance(CClassListCtrl::kChangeChoiceDelay);
     EXPECT_EQ(owner.told.back(), (std::vector<std::string>{"Rookie", "Senior"}));

@@ -14,15 +14,15 @@
 #include <functional>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/ListPictures.h"
-#include "console/print/PrintTemplateDialog.h"
+#include "console/print/output/PrintTemplateDialog.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "datamodel/BaseCompetitor.h"
@@ -72,7 +72,7 @@ protected:
             dialog.SetOutputChooser([this] { return m_pdf; });
         });
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_launchPrompter);
-        m_dialogs->Initialize(&Results(), nullptr, &m_look, &m_preview);
+        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
         m_host.dialogs = m_dialogs.get();
         ListPicture::MakeClassPictures(m_host.pictures);
     }

@@ -18,6 +18,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ClassListCtrl.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
@@ -26,7 +27,6 @@
 #include "console/lists/TranslationsDialog.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTasksControl.h"
@@ -121,7 +121,7 @@ protected:
         factory.Register("CPrintTemplateDialog", [this] { return std::make_unique<RecordingDialog>(log); });
         factory.Register("CCarDriverDialog", [this] { return std::make_unique<RecordingDialog>(log); });
         dialogs = std::make_unique<CDialogLib>(nullptr, &factory, &prompter);
-        dialogs->Initialize(&Client(), nullptr, &look, nullptr);
+        dialogs->Initialize(SConsoleServices{.client = &Client(), .look = &look});
         host.dialogs = dialogs.get();
     }
     void TearDown() override {
@@ -368,7 +368,7 @@ TEST_F(CompetitorListsServerTest, ListsShowHighlightPrintAndDropOnAClass) {
         menu.push_back(entry.IsSeparator()
                            ? "-"
                            : entry.text + (entry.grayed ? "(g)" : "") + (entry.isDefault ? "(d)" : ""));
-    EXPECT_EQ(menu, (std::vector<std::string>{"Add Competitor", "&Edit Castell && Co\t(Enter)(d)",
+    EXPECT_EQ(menu, (std::vector<std::string>{"&Add Competitor\t(Insert)", "&Edit Castell && Co\t(Enter)(d)",
                                               "&Delete Castell && Co\t(Delete)", "-", "Reset Transponders",
                                               "-", "Select All", "-", "Change Column Settings"}));
 

@@ -19,8 +19,8 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/QuestionDialog.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVInterface.h"
 #include "controls/TitleFit.h"
 #include "controls/tests/QtTestSupport.h"

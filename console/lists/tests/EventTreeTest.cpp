@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/RunFlags.h"
@@ -48,8 +48,8 @@ protected:
         for (const char* name : {"CRunDialog", "CEventDialog", "CMergeDialog", "CGroupWizardDialog"})
             factory.Register(name, [this, name] { return std::make_unique<RecordedDialog>(&opened, name); });
         Connect({.runName = "Heat 1 & 2"});
-        dialogs.Initialize(&client, nullptr, &look, nullptr);
-        wizards.Initialize(&client, nullptr, &look, nullptr);
+        dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
+        wizards.Initialize(SConsoleServices{.client = &client, .look = &look});
         tree = std::make_unique<CEventTreeCtrl>();
         tree->SetRMComm(&client);
         ASSERT_TRUE(tree->SetTreeImages(10087));
@@ -105,14 +105,14 @@ protected:
 };
 
 TEST_F(EventTreeTest, TheContextMenuFollowsTheSelection) {
-    const std::string adds = "New Run | New Merge Quick | New Merge | New Group";
+    const std::string adds = "New Run | New Quick Merge | New Merge | New Group";
     struct Case {
         const char* name;
         std::function<void()> select;
         std::string menu;
     };
     const Case cases[] = {
-        {"nothing", [&] { tree->ClearSelection(); }, "New Run(g) | New Merge Quick | New Merge | New Group"},
+        {"nothing", [&] { tree->ClearSelection(); }, "New Run(g) | New Quick Merge | New Merge | New Group"},
         {"the group", [&] { tree->SelectEvent(kGroupID); }, adds + " | - | &Modify Group(d) | &Delete Group"},
         {"a run, its name's & doubled", [&] { tree->SelectRun(kRunID); },
          adds + " | - | &Modify Heat 1 && 2(d) | &Delete Heat 1 && 2"},
@@ -146,7 +146,7 @@ TEST_F(EventTreeTest, ARightClickSelectsTheItemAndItsMenuActs) {
     QApplication::sendEvent(tree->viewport(), &event);
     EXPECT_EQ(tree->GetSelectedMerge(), kMergeID);
     EXPECT_EQ(shown,
-              "New Run | New Merge Quick | New Merge | New Group | - | &Modify Final(d) | &Delete Final");
+              "New Run | New Quick Merge | New Merge | New Group | - | &Modify Final(d) | &Delete Final");
     EXPECT_EQ(opened,
               std::vector<std::string>{"CMergeDialog EventID=-1 MergeID=" + std::to_string(kMergeID)});
 }

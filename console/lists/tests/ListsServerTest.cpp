@@ -194,7 +194,7 @@ TEST_F(ListsServerTest, ARunDraggedOntoAnotherGroupComesBackAsItsCopy) {
                             viewport->mapToGlobal(ItemCentre(m_heat)));
     QApplication::sendEvent(viewport, &event);
     EXPECT_EQ(contextMenu,
-              "New Run | New Merge Quick | New Merge | New Group | - | &Modify Heat 1(d) | &Delete Heat 1");
+              "New Run | New Quick Merge | New Merge | New Group | - | &Modify Heat 1(d) | &Delete Heat 1");
     std::vector<std::string> errors = m_console.Callback().Errors();
     EXPECT_TRUE(errors.empty()) << errors.front();
 }

@@ -75,8 +75,8 @@ TEST_F(QuestionDialogTest, ShowsTheQuestionUnderTheCallersCaptionWithTranslatedB
         EXPECT_EQ(
             dialog.GetQuestion()->text(),
             "Car [12 Ahlberg] is already in this group. Do you want to update it with the copied data?");
-        EXPECT_EQ(dialog.GetButton(CQuestionDialog::kIdYesToAll)->text(), "Yes To All");
-        EXPECT_EQ(dialog.GetButton(CQuestionDialog::kIdNoToAll)->text(), "No To All");
+        EXPECT_EQ(dialog.GetButton(CQuestionDialog::kIdYesToAll)->text(), "Yes to All");
+        EXPECT_EQ(dialog.GetButton(CQuestionDialog::kIdNoToAll)->text(), "No to All");
         consoletest::ExpectNothingClipped(dialog);
         consoletest::SaveShot(dialog, "question.png");
         dialog.reject();

@@ -159,7 +159,7 @@ TEST(ResultListRulesTest, RunMenuTicksTheStateOfOneCompetitorOnly) {
               "&Modify Ahlberg\t(Enter)[34003](d) | &Delete Ahlberg\t(Delete)[34004] | - | Active[34005] | "
               "DNS[34006] | DNF {Move to Bottom[34007](g)(d) | - | Yes[34008]* | No[34009]} | "
               "DQ {Move to Bottom[34010](g)(d) | - | Yes[34011] | No[34012]} | - | "
-              "Penalties Corrections[34015] | - | Print Results[34017] | Export Results[34018] | - | "
+              "Penalties and Corrections[34015] | - | Print Results[34017] | Export Results[34018] | - | "
               "Change Column Settings[34016]");
     competitor.SetStatus(kCompetitorDqNo);
     EXPECT_TRUE(ResultListRules::FindEntry(ResultListRules::RunMenu(1, &competitor), 34012)->checked);

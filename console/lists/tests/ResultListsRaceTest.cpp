@@ -19,6 +19,7 @@
 
 #include "client/tests/LapWatcher.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/AnnouncementsDialog.h"
 #include "console/lists/ListDialogs.h"
 #include "console/lists/MergePositionModel.h"
@@ -28,7 +29,6 @@
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -186,7 +186,7 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
     });
     list->ShowContextMenu(
         list->viewport()->mapToGlobal(list->visualRect(list->model()->index(row, 1)).center()));
-    EXPECT_NE(menuText.find("Penalties Corrections"), std::string::npos) << menuText;
+    EXPECT_NE(menuText.find("Penalties and Corrections"), std::string::npos) << menuText;
     EXPECT_EQ(ResultListRules::FindEntry(list->GetContextMenu(), RunResultCommand::kActive)->checked, true);
     {
         // The picture with the columns an operator keeps for a race.
@@ -255,11 +255,11 @@ TEST_F(ResultListsRaceTest, AMergeOfTwoRunsIsListedOnceCalculatedAndItsRowsMove)
     list->ConnectMerge(mergeId);
     if (!CMergePositionModel::IsCalculated(FindMerge("Overall")->GetFlags())) {
         EXPECT_EQ(list->GetView(), nullptr) << "not calculated: no view yet";
-        EXPECT_EQ(list->GetEmptyText().toStdString(), "Results Available When Calculated");
+        EXPECT_EQ(list->GetEmptyText().toStdString(), "The results are shown when they are calculated.");
     }
     PumpUntil([&] { return list->GetItemCount() == static_cast<int>(m_race.competitors.size()); },
               "the merge list did not fill itself once calculated");
-    EXPECT_EQ(list->GetEmptyText().toStdString(), "No Results to Display");
+    EXPECT_EQ(list->GetEmptyText().toStdString(), "There are no results to display.");
     // The run-name columns are shown.
     const std::vector<std::string> shown = list->GetModel()->GetShownColumnNames(true);
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), CMergePositionModel::IsRunNameColumn));
@@ -366,7 +366,7 @@ TEST_F(ResultListsRaceTest, AnnouncementsOfARunAreAddedChangedAndDeleted) {
     CDialogFactory factory;
     RegisterListDialogs(factory);
     CDialogLib launcher(nullptr, &factory, &m_prompter);
-    launcher.Initialize(&Results(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     std::string opened;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::function<void()> closeWhenShown = [&] {

@@ -10,12 +10,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ListDialogs.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/tests/TarvexTestSupport.h"

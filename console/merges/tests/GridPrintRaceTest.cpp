@@ -17,10 +17,10 @@
 #include <map>
 
 #include "console/merges/StartingGridCreator.h"
-#include "console/print/Lapchart.h"
-#include "console/print/PrintDatablock.h"
-#include "console/print/StartingGrid.h"
-#include "console/print/tests/PrintTestSupport.h"
+#include "console/print/layout/Lapchart.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/StartingGrid.h"
+#include "console/print/layout/tests/PrintTestSupport.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace gridprint_test {

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergeDialog.h"
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
@@ -30,7 +31,6 @@
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -101,7 +101,7 @@ protected:
         m_heatId = FindRun("Heat 2")->GetID();
 
         m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+        m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_wizards->SetPictureStrip(10086);
     }
 

@@ -316,7 +316,7 @@ TEST_F(LineupDialogTest, ARedFlagGoesBackToTheLastCompletedLap) {
     EXPECT_EQ(dialog.GetList()->GetEntries()[0].competitor, kSmith);
     EXPECT_EQ(dialog.GetList()->GetEntries()[1].competitor, kJones);
     EXPECT_EQ(dialog.GetListFrame()->title().toStdString(), "Lineup Results of Lap 11:");
-    EXPECT_EQ(dialog.GetStatus()->text().toStdString(), "Change Lineup");
+    EXPECT_EQ(dialog.GetStatus()->text().toStdString(), "The lineup is ready: change it where needed.");
     consoletest::ExpectNothingClipped(dialog);
     consoletest::SaveShot(dialog, "lineup-list.png");
 

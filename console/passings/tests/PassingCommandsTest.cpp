@@ -484,7 +484,7 @@ TEST_F(PassingCommandsTest, ThePromptsAskAboutShortLapsAndRecords) {
     other->SetLapTime(60 * kSecond);
     otherClass.TrackRecordAdd(std::move(other));
     EXPECT_FALSE(RecordPrompt::IsLapRecord(*Row(5), &otherClass));
-    EXPECT_EQ(RecordPrompt::Holder(*Row(5)), "By [7] Smith");
+    EXPECT_EQ(RecordPrompt::Holder(*Row(5)), "by [7] Smith");
 }
 
 TEST(PromptQueueTest, RowsQueueOnceInOrderAndLeaveByIdOrAll) {

@@ -255,10 +255,9 @@ TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     const std::string csv = (m_files.Path() / "passings").string();
     ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 1));
     const std::string rows = ReadBack("csv", csv + ".csv");
-    EXPECT_EQ(
-        rows.substr(0, rows.find('\n')),
-        "# | No | Name | Laps | Lead | Laptime | Spd | Elapsed Tm | Time Of Day | Hits | Strength | Noise | "
-        "Ph Time | Car/Bike Tx")
+    EXPECT_EQ(rows.substr(0, rows.find('\n')),
+              "# | No | Name | Laps | Lead | Lap Time | Speed | Elapsed Time | Time of Day | Hits | "
+              "Strength | Noise | Photo Time | Car/Bike Tx")
         << rows;
     EXPECT_NE(
         rows.find("2 | 7 | Smith | 1 | 1 | 1:00.000 |  | 1:00.000 | 10:01:00.000 | 40 | 100 | 5 | -.--- | 0"),

@@ -71,8 +71,10 @@ protected:
         m_page->SetPrompter(&m_prompter);
         InstallPassingsArea(*m_page);
         m_page->resize(1280, 800);
-        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
-                           nullptr);
+        m_page->Initialize(&m_selection, SConsoleServices{.client = &Results(),
+                                                          .decoderClient = &Decoders(),
+                                                          .datafeed = &Datafeed(),
+                                                          .look = &m_look});
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();
@@ -201,7 +203,7 @@ TEST_F(PassingPromptsRaceTest, ManualPassingsOfF10AreAssignedAndTheListInsertsOn
     });
     const QRect place = List()->visualRect(List()->model()->index(RowOf(crossing->GetID()), 1));
     List()->ShowMenu(List()->viewport()->mapToGlobal(place.center()));
-    EXPECT_NE(menuText.find("Insert Manual"), std::string::npos) << menuText;
+    EXPECT_NE(menuText.find("Insert Manual Passing"), std::string::npos) << menuText;
     EXPECT_NE(menuText.find("Switch Transponder"), std::string::npos) << menuText;
     PumpUntil([&] { return Manuals(lapView) == 4; }, "the inserted manual passing did not come");
     bool found = false;
@@ -298,7 +300,7 @@ TEST_F(PassingPromptsRaceTest, ShortLapsAreAskedAboutAndARecordIsTakenOverWithIt
     records->OnYesButton();
     PumpUntil([&] { return track->TrackRecordFind("A")->GetLapTime() == firstRecord; },
               "the record did not change");
-    EXPECT_EQ(track->TrackRecordFind("A")->GetComment().rfind("By [", 0), 0u)
+    EXPECT_EQ(track->TrackRecordFind("A")->GetComment().rfind("by [", 0), 0u)
         << track->TrackRecordFind("A")->GetComment();
     PumpUntil([&] { return records->GetAnnouncementOf("A") != QRV_NO_ID; },
               "the announcement did not come back");

@@ -95,7 +95,7 @@ TEST_F(PassingTableModelTest, RowsFollowTheLapViewAndAppendsRefreshNothing) {
     EXPECT_EQ(model.rowCount(), 6);
     EXPECT_EQ(host.log, (std::vector<std::string>{"reload"}));
     EXPECT_EQ(Column(CPassingCells::kName), (std::vector<std::string>{"Green Flag", "Smith", "Jones", "Smith",
-                                                                      "Unassigned Manual", "Jones"}))
+                                                                      "Unassigned Manual Passing", "Jones"}))
         << "flag rows show their own name";
     EXPECT_EQ(Column(CPassingCells::kLapTime),
               (std::vector<std::string>{"", "1:00.000", "1:02.000", "59.000", "-.---", "1:02.000"}));
@@ -103,7 +103,7 @@ TEST_F(PassingTableModelTest, RowsFollowTheLapViewAndAppendsRefreshNothing) {
               CPassingCells::kManualPicture);
     EXPECT_FALSE(model.data(model.index(4, 0), Qt::DecorationRole).isNull());
     EXPECT_EQ(model.headerData(CPassingCells::kPhotocellTime, Qt::Horizontal).toString().toStdString(),
-              "Ph Time");
+              "Photo Time");
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString().toStdString(), "#");
     const std::string tip = model.data(model.index(1, 3), Qt::ToolTipRole).toString().toStdString();
     EXPECT_NE(tip.find("Name:\t\tSmith\r\n"), std::string::npos) << tip;

@@ -146,7 +146,7 @@ TEST_F(PassingCounterTest, CountsTransponderAndManualPassingsOfTheRunBeingTimed)
     counter.Initialize(&m_look, &client);
     counter.Show();
     EXPECT_EQ(counter.GetDisplay()->GetText(), " 0");
-    EXPECT_EQ(counter.GetResetButton()->text().toStdString(), "Reset F12");
+    EXPECT_EQ(counter.GetResetButton()->text().toStdString(), "Reset (F12)");
     EXPECT_FALSE(counter.GetBeepBox()->isChecked()) << "a fresh profile";
 
     ModifyRun(kRunID, kRunFlagRunning);

@@ -10,13 +10,13 @@
 
 #include "client/RMComm.h"
 #include "client/tests/ViewFeed.h"
-#include "console/print/ColumnSelectionDlg.h"
-#include "console/print/tests/ColumnSelectionFixture.h"
-#include "console/print/tests/PrintTestSupport.h"
+#include "console/launch/LauncherServices.h"
+#include "console/print/editor/ColumnSelectionDlg.h"
+#include "console/print/editor/tests/ColumnSelectionFixture.h"
+#include "console/print/layout/tests/PrintTestSupport.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/QRVInterface.h"
 #include "controls/tests/QtTestSupport.h"
 #include "datamodel/tests/FakeModule.h"
@@ -30,7 +30,7 @@ TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
     RegisterPrintDialogs(factory, {});
     ASSERT_TRUE(factory.IsRegistered("CColumnsSelectionDlg"));
     CDialogLib library(nullptr, &factory);
-    library.Initialize(&client, nullptr, &look, nullptr);
+    library.Initialize(SConsoleServices{.client = &client, .look = &look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());
@@ -38,7 +38,7 @@ TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
         QListWidget& rows = *dialog->List();
         EXPECT_EQ(
             (std::vector<std::string>{"# General", "[x] Pos", "# Competitor Columns", "[ ] No.", "[x] Name",
-                                      "# Lap Columns", "[ ] Laps", "[ ] Run Time", "# Laptime Columns",
+                                      "# Lap Columns", "[ ] Laps", "[ ] Run Time", "# Lap Time Columns",
                                       "[ ] Best Time", "# Result Columns", "[ ] Diff", "# Pit Columns"}),
             Rows(rows))
             << "the console's dialog offers the run time and no column without a caption";

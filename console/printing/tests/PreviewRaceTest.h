@@ -10,10 +10,10 @@
 
 #include <chrono>
 
-#include "console/print/PrintFlow.h"
-#include "console/print/PrintPreview.h"
-#include "console/print/tests/PrintTestSupport.h"
-#include "console/print/tests/TemplateTestSupport.h"
+#include "console/print/editor/tests/TemplateTestSupport.h"
+#include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/output/PrintFlow.h"
+#include "console/print/output/PrintPreview.h"
 #include "controls/QRVInterface.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 

@@ -24,22 +24,22 @@
 #include <functional>
 
 #include "common/ProgramContext.h"
-#include "console/print/HeaderAdjustDialog.h"
-#include "console/print/MainWnd.h"
-#include "console/print/PrintDatablock.h"
-#include "console/print/PrintFlow.h"
-#include "console/print/PrintPreview.h"
-#include "console/print/PrintPreviewDialog.h"
-#include "console/print/PrintTemplateDialog.h"
-#include "console/print/Table.h"
-#include "console/print/Workspace.h"
-#include "console/print/tests/PrintTestSupport.h"
-#include "console/print/tests/TemplateTestSupport.h"
+#include "console/launch/LauncherServices.h"
+#include "console/print/editor/MainWnd.h"
+#include "console/print/editor/tests/TemplateTestSupport.h"
+#include "console/print/layout/HeaderAdjustDialog.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/Table.h"
+#include "console/print/layout/Workspace.h"
+#include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/output/PrintFlow.h"
+#include "console/print/output/PrintPreview.h"
+#include "console/print/output/PrintPreviewDialog.h"
+#include "console/print/output/PrintTemplateDialog.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -89,7 +89,7 @@ protected:
             });
         });
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory);
-        m_dialogs->Initialize(&Results(), nullptr, &m_look, &m_preview);
+        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
     }
     void TearDown() override {
         m_dialogs.reset();

@@ -13,13 +13,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/print/ChartProperties.h"
-#include "console/print/MainWnd.h"
-#include "console/print/PrintDatablock.h"
-#include "console/print/PrintPreviewDialog.h"
-#include "console/print/StartingGrid.h"
-#include "console/print/TemplateManagerDialog.h"
-#include "console/print/Workspace.h"
+#include "console/print/editor/ChartProperties.h"
+#include "console/print/editor/MainWnd.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/StartingGrid.h"
+#include "console/print/layout/Workspace.h"
+#include "console/print/output/PrintPreviewDialog.h"
+#include "console/print/output/TemplateManagerDialog.h"
 #include "console/printing/tests/PreviewRaceTest.h"
 #include "controls/QRVButton.h"
 

@@ -14,21 +14,21 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/print/ColumnSelectionDlg.h"
-#include "console/print/EditListCtrl.h"
-#include "console/print/HeaderAdjustDialog.h"
-#include "console/print/MainWnd.h"
-#include "console/print/PrintDatablock.h"
-#include "console/print/PrintPreviewDialog.h"
-#include "console/print/Table.h"
-#include "console/print/Workspace.h"
-#include "console/print/tests/TableEditSupport.h"
+#include "console/launch/LauncherServices.h"
+#include "console/print/editor/ColumnSelectionDlg.h"
+#include "console/print/editor/EditListCtrl.h"
+#include "console/print/editor/MainWnd.h"
+#include "console/print/editor/tests/TableEditSupport.h"
+#include "console/print/layout/HeaderAdjustDialog.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/Table.h"
+#include "console/print/layout/Workspace.h"
+#include "console/print/output/PrintPreviewDialog.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/printing/tests/PdfPages.h"
 #include "console/printing/tests/PreviewRaceTest.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 
@@ -189,7 +189,7 @@ TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
     CDialogFactory factory;
     RegisterPrintDialogs(factory, {});
     CDialogLib library(nullptr, &factory);
-    library.Initialize(&Results(), nullptr, &m_look, nullptr);
+    library.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());

@@ -25,12 +25,12 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "common/XmlDocument.h"
+#include "console/launch/LauncherServices.h"
 #include "console/registration/CarDriverDialog.h"
 #include "console/registration/CarDriverRules.h"
 #include "console/registration/DriverIDDialog.h"
 #include "console/shell/DefaultRunSettings.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseCompetitor.h"
@@ -85,7 +85,7 @@ protected:
         look.Initialize();
         RegisterRegistrationDialogs(factory);
         dialogs = std::make_unique<CDialogLib>(nullptr, &factory, &prompter);
-        dialogs->Initialize(&Client(), nullptr, &look, nullptr);
+        dialogs->Initialize(SConsoleServices{.client = &Client(), .look = &look});
     }
     void TearDown() override {
         dialogs.reset();

@@ -21,12 +21,12 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/EventItem.h"
 #include "console/setup/GroupWizardDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -135,7 +135,7 @@ public:
         track.SetName("Riverside Circuit");
         track.SetLength(1520.5);
         track.SetAddData(0, "m");
-        CBaseModule* module = request.client->GetModule();
+        CBaseModule* module = request.services.client->GetModule();
         auto message = std::make_unique<CMessage>(DataMessage::kTrackAdd, module);
         track.TrackToMessage(*message);
         module->Send(std::move(message));
@@ -190,7 +190,7 @@ protected:
 
 TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) {
     CDialogLib launcher(nullptr, &m_factory, &m_prompter);
-    launcher.Initialize(&Client(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     const size_t eventsBefore = static_cast<size_t>(Client().EventGetCount());
     WhenTheWizardOpens([&](CEventWizardDialog& wizard) {
         ASSERT_EQ(wizard.GetPageCount(), 3);
@@ -216,7 +216,7 @@ TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) 
         general->GetFooterEdit(2)->setText("Clerk of the Course");
         general->GetSportList()->setCurrentIndex(0);
         wizard.OnTimer();
-        EXPECT_EQ(wizard.GetTitleControl()->text(), "Event General");
+        EXPECT_EQ(wizard.GetTitleControl()->text(), "General Event Settings");
         consoletest::ExpectNothingClipped(wizard);
         consoletest::SaveShot(wizard, "event_wizard_general.png");
         wizard.GetNextButton()->click();
@@ -282,7 +282,7 @@ TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) 
 
 TEST_F(EventWizardServerTest, CancelBeforeTheFinishPageSendsNothing) {
     CDialogLib launcher(nullptr, &m_factory, &m_prompter);
-    launcher.Initialize(&Client(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     const int eventsBefore = Client().EventGetCount();
     WhenTheWizardOpens([&](CEventWizardDialog& wizard) {
         wizard.OnTimer();

@@ -34,6 +34,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/setup/AcknowledgeWait.h"
@@ -41,7 +42,6 @@
 #include "console/setup/GroupWizardDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVImageList.h"
@@ -121,7 +121,7 @@ protected:
         m_look.Initialize();
         RegisterSetupDialogs(m_factory);
         m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
-        m_launcher->Initialize(&FirstClient(), nullptr, &m_look, nullptr);
+        m_launcher->Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
         m_launcher->SetPictureStrip(10086);
         m_profile = std::make_unique<CProfile>((m_consoleFolder.Path() / "Tarvex.ini").string());
         CProfile::SetProgramProfile(m_profile.get());

@@ -24,12 +24,12 @@
 #include "client/RMView.h"
 #include "client/RMViewRow.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/ClassDialog.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/GeneralSettingsPages.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVImageList.h"
@@ -62,7 +62,7 @@ protected:
         m_look.Initialize();
         RegisterSetupDialogs(m_factory);
         m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
-        m_launcher->Initialize(&Client(), nullptr, &m_look, nullptr);
+        m_launcher->Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     }
     void TearDown() override {
         m_launcher.reset();
@@ -180,7 +180,7 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
         dialog.GetFinishLaps()->setValue(10);
         PickRule(dialog, CRunSettingsModel::RulePosition);
         EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("30"));
-        EXPECT_EQ(dialog.GetValueLabel()->text(), QStringLiteral("Not Qualified From:"));
+        EXPECT_EQ(dialog.GetValueLabel()->text(), QStringLiteral("Not Qualified from Position:"));
         dialog.GetRuleValueEdit()->setText(QStringLiteral("2"));
         dialog.GetStartTime()->setTime(QTime(14, 30));
         consoletest::ExpectNothingClipped(dialog);
@@ -494,7 +494,7 @@ TEST_F(RunDialogServerTest, ClassesAreCreatedAndRenamedWhereTheyAreUsed) {
         if (step.owner == kDatabase && std::string(step.oldName) == "Seniors") {
             // The first step goes through the launcher, as the class list's Edit opens it.
             WhenShown<CClassDialog>([&](CClassDialog& dialog) {
-                EXPECT_EQ(dialog.GetHeaderControl()->text(), QStringLiteral("Modify Class"));
+                EXPECT_EQ(dialog.GetHeaderControl()->text(), QStringLiteral("Change Class"));
                 EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("Seniors"));
                 EXPECT_EQ(dialog.GetPictureList()->currentRow(), 2);
                 consoletest::SaveShot(dialog, "class_rename.png");

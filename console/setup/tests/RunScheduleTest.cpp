@@ -17,11 +17,11 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/ListExport.h"
 #include "controls/QRVInterface.h"
@@ -216,9 +216,9 @@ TEST_F(RunScheduleServerTest, TheEventsRunsInStartOrderWithSectionsAndMovedStart
         "section: " + day1 + "|Practice",
         "Warm-up 09:00",
         "Free Practice 09:00",
-        "section: " + day1 + "|Qualify",
+        "section: " + day1 + "|Qualifying",
         "Qualifying 10:30",
-        "section: " + day1 + "|Single Car Qualify",
+        "section: " + day1 + "|Single Car Qualifying",
         "Timed Laps 11:00",
         "section: " + day1 + "|Race",
         "Heat 1 21:00",
@@ -246,25 +246,25 @@ TEST_F(RunScheduleServerTest, TheEventsRunsInStartOrderWithSectionsAndMovedStart
          kDay1 + 8 * kHour,
          false,
          {"section: " + day1 + "|Practice", "Free Practice 08:00", "Warm-up 09:00",
-          "section: " + day1 + "|Qualify", "Qualifying 10:30", "section: " + day1 + "|Single Car Qualify",
-          "Timed Laps 11:00", "section: " + day1 + "|Race", "Heat 1 21:00", "Heat 2 22:00",
-          "section: " + day2 + "|Race", "Final 15:00"}},
+          "section: " + day1 + "|Qualifying", "Qualifying 10:30",
+          "section: " + day1 + "|Single Car Qualifying", "Timed Laps 11:00", "section: " + day1 + "|Race",
+          "Heat 1 21:00", "Heat 2 22:00", "section: " + day2 + "|Race", "Final 15:00"}},
         {"with the rest of its section, past midnight into the next day's section",
          "Heat 1",
          kDay1 + 23 * kHour,
          true,
          {"section: " + day1 + "|Practice", "Free Practice 08:00", "Warm-up 09:00",
-          "section: " + day1 + "|Qualify", "Qualifying 10:30", "section: " + day1 + "|Single Car Qualify",
-          "Timed Laps 11:00", "section: " + day1 + "|Race", "Heat 1 23:00", "section: " + day2 + "|Race",
-          "Heat 2 00:00", "Final 15:00"}},
+          "section: " + day1 + "|Qualifying", "Qualifying 10:30",
+          "section: " + day1 + "|Single Car Qualifying", "Timed Laps 11:00", "section: " + day1 + "|Race",
+          "Heat 1 23:00", "section: " + day2 + "|Race", "Heat 2 00:00", "Final 15:00"}},
         {"the runs after the next section stay",
          "Qualifying",
          kDay1 + 9 * kHour + 1800,
          true,
          {"section: " + day1 + "|Practice", "Free Practice 08:00", "Warm-up 09:00",
-          "section: " + day1 + "|Qualify", "Qualifying 09:30", "section: " + day1 + "|Single Car Qualify",
-          "Timed Laps 11:00", "section: " + day1 + "|Race", "Heat 1 23:00", "section: " + day2 + "|Race",
-          "Heat 2 00:00", "Final 15:00"}},
+          "section: " + day1 + "|Qualifying", "Qualifying 09:30",
+          "section: " + day1 + "|Single Car Qualifying", "Timed Laps 11:00", "section: " + day1 + "|Race",
+          "Heat 1 23:00", "section: " + day2 + "|Race", "Heat 2 00:00", "Final 15:00"}},
     };
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
@@ -311,7 +311,7 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
     factory.Register("CPrintTemplateDialog", [this] { return std::make_unique<RecordingPrint>(&Client()); });
     consoletest::ScriptedPrompter prompter;
     CDialogLib launcher(nullptr, &factory, &prompter);
-    launcher.Initialize(&Client(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
 
     // Escape after moving a run writes nothing.
     {
@@ -446,7 +446,7 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
             folder.Path() / "schedule.html", folder.Path());
         EXPECT_EQ(html.substr(0, html.find('\n')), "Summer Cup");
         EXPECT_NE(html.find("Timed Laps"), std::string::npos) << html;
-        EXPECT_NE(html.find("Single Car Qualify"), std::string::npos) << html;
+        EXPECT_NE(html.find("Single Car Qualifying"), std::string::npos) << html;
 
         // Close writes what changed since.
         dialog.SetStartEditor([](const std::string&, DWORD& start, bool& following) {

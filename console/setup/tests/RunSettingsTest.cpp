@@ -194,15 +194,15 @@ TEST(RunSettingsModel, PickingARuleFillsItsValuesAndKeepsEarlierParameters) {
         {CRunSettingsModel::RowQualify, CRunSettingsModel::RuleTopXPercent, "107", "3", true, false, true,
          "Percentage of the best lap time:"},
         {CRunSettingsModel::RowPractice, CRunSettingsModel::RuleLapTime, "", "", false, true, false,
-         "Min Laptime:"},
+         "Minimum Lap Time:"},
         {CRunSettingsModel::RowRace, CRunSettingsModel::RuleLapsPercentUp, "50", "", true, false, false,
          "Percentage of the leader's laps:"},
         {CRunSettingsModel::RowRace, CRunSettingsModel::RuleLapsPercentDown, "50", "", true, false, false,
          "Percentage of the leader's laps:"},
         {CRunSettingsModel::RowRace, CRunSettingsModel::RuleMinLaps, "10", "", true, false, false,
-         "Min Laps:"},
+         "Minimum Laps:"},
         {CRunSettingsModel::RowRace, CRunSettingsModel::RulePosition, "30", "", true, false, false,
-         "Not Qualified From:"},
+         "Not Qualified from Position:"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.rule);

@@ -132,7 +132,7 @@ protected:
 TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimelines) {
     RegisterSetupDialogs(CDialogFactory::GetProgramFactory());
     CDialogLib launcher(nullptr, nullptr, &m_prompter);
-    launcher.Initialize(&FirstClient(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
     const int tracksBefore = TrackCount(FirstClient());
 
     WhenShown<CTrackDialog>([&](CTrackDialog& dialog) {
@@ -194,7 +194,7 @@ TEST_F(TrackServerTest, TheDefaultTrackOpensWithNameAndLengthLockedAndKeepsThem)
     CDialogFactory factory;
     RegisterSetupDialogs(factory);
     CDialogLib launcher(nullptr, &factory, &m_prompter);
-    launcher.Initialize(&FirstClient(), nullptr, &m_look, nullptr);
+    launcher.Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
     CTrack* defaults = FirstClient().GetDefaultTrack();
     ASSERT_NE(defaults, nullptr);
     const double length = defaults->GetLength();

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/simulator/DataTransfer.h"
-#include "console/simulator/TrackModel.h"
+#include "console/simulator/model/DataTransfer.h"
+#include "console/simulator/model/TrackModel.h"
 #include "kernel/QRVException.h"
 #include "platform/Coding.h"
 

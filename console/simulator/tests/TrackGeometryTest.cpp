@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/simulator/DataTransfer.h"
-#include "console/simulator/TrackModel.h"
+#include "console/simulator/model/DataTransfer.h"
+#include "console/simulator/model/TrackModel.h"
 #include "kernel/QRVException.h"
 
 namespace track_geometry_test {

@@ -11,9 +11,9 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
-#include "console/simulator/DataTransfer.h"
-#include "console/simulator/TrackModel.h"
 #include "console/simulator/TrackPainting.h"
+#include "console/simulator/model/DataTransfer.h"
+#include "console/simulator/model/TrackModel.h"
 #include "console/tests/ConsoleTestSupport.h"
 
 namespace track_painting_test {

@@ -9,9 +9,10 @@
 
 #include "client/DMLists.h"
 #include "client/DMRecords.h"
-#include "console/shell/LauncherServices.h"
-#include "console/timing/OperatorPage.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/timing/SideDialogWidgets.h"
+#include "console/timing/TimingHost.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVHistogramCtrl.h"
 #include "controls/QRVInterface.h"
@@ -93,11 +94,11 @@ BOOL CDecoderInfoDialog::OnInitDialog() {
     QRV_CATCH("CDecoderInfoDialog::OnInitDialog()")
 }
 
-void CDecoderInfoDialog::Initialize(CRMComm* /*client*/, CQRVInterface* look, COperatorPage* page) {
+void CDecoderInfoDialog::Initialize(CRMComm* /*client*/, CQRVInterface* look, CTimingHost* host) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
-        m_page = page;
-        m_client = page != nullptr ? page->GetDecoderClient() : nullptr;
+        m_host = host;
+        m_client = host != nullptr ? host->GetServices().decoderClient : nullptr;
         sidedialog::MakeBold(m_name, look);
         sidedialog::MakeBold(m_noise, look);
         m_histogram->m_look = look;
@@ -148,8 +149,8 @@ void CDecoderInfoDialog::mouseDoubleClickEvent(QMouseEvent* event) {
     QRVRunOutermost(
         "CDecoderInfoDialog::mouseDoubleClickEvent()",
         [this] {
-            if (m_page != nullptr)
-                m_page->ShowDecoderDialog();
+            if (m_host != nullptr)
+                m_host->ShowDecoderDialog();
             UpdatePositions(width(), height());
         },
         ReportTo("Tarvex: error"));
@@ -158,8 +159,8 @@ void CDecoderInfoDialog::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CDecoderInfoDialog::OnRestoreButton() {
     QRV_TRY {
-        if (m_page != nullptr)
-            m_page->ShowRestoreDialog();
+        if (m_host != nullptr)
+            m_host->ShowRestoreDialog();
     }
     QRV_CATCH("CDecoderInfoDialog::OnRestoreButton()")
 }
@@ -254,8 +255,8 @@ void CDecoderInfoDialog::OnTimer() {
         if (due.askConnect && isVisible() && !IsModalOpen()) {
             if (Prompter().AskYesNo(TrText("lgLabel_No_Decoder_Connected"),
                                     TrText("lgMsgGeneral_Connect_to_a_decoder"), false) &&
-                m_page != nullptr)
-                m_page->ShowDecoderDialog();
+                m_host != nullptr)
+                m_host->ShowDecoderDialog();
         }
         if (due.warnLost)
             Prompter().Tell(TrText("lgTitle_Connection_Lost"), TrText("lgMsgGeneral_Connection_Lost"));

@@ -22,7 +22,7 @@
 
 class CDMDecoder;
 class CLauncherPrompter;
-class COperatorPage;
+class CTimingHost;
 class CQRVButton;
 class CQRVHistogramCtrl;
 class CQRVProgressBar;
@@ -43,8 +43,8 @@ public:
     ~CDecoderInfoDialog() override;
 
     BOOL OnInitDialog() override;
-    // The client comes from the page; the result-manager client is not used.
-    void Initialize(CRMComm* client, CQRVInterface* look, COperatorPage* page);
+    // The client comes from the host's services; the result-manager client is not used.
+    void Initialize(CRMComm* client, CQRVInterface* look, CTimingHost* host);
     // Unregisters from the decoder-manager client.
     void OnDestroy();
     // Null: the program's message boxes.
@@ -103,7 +103,7 @@ private:
     CQRVHistogramCtrl* m_histogram = nullptr;
     QTimer* m_timer = nullptr;
     CDMComm* m_client = nullptr;
-    COperatorPage* m_page = nullptr;
+    CTimingHost* m_host = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     std::function<bool()> m_modalOpen;
     CDecoderBarState::Clock m_clock;

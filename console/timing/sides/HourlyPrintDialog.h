@@ -22,8 +22,8 @@
 
 #include "client/RMView.h"
 #include "console/passings/ActiveRunFollower.h"
-#include "console/print/Paper.h"
-#include "console/timing/OperatorPage.h"
+#include "console/print/layout/Paper.h"
+#include "console/timing/OperatorSideDialog.h"
 #include "console/timing/sides/PrintScheduler.h"
 #include "controls/QRVDialog.h"
 

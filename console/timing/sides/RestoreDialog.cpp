@@ -11,8 +11,8 @@
 
 #include "client/DMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/ResultPictures.h"
-#include "console/shell/LauncherServices.h"
 #include "console/timing/SideDialogWidgets.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "client/RMComm.h"
-#include "console/timing/OperatorPage.h"
+#include "console/timing/OperatorSideDialog.h"
 #include "console/timing/sides/RestoreRows.h"
 #include "controls/QRVDialog.h"
 

@@ -1,4 +1,6 @@
 #include "console/timing/sides/ScoreboardDialog.h"
+#include "console/launch/ConsoleServices.h"
+#include "console/timing/TimingHost.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QStandardItemModel>
@@ -12,7 +14,7 @@
 #include <QtWidgets/QSpinBox>
 
 #include "client/DatafeedComm.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/timing/SideDialogWidgets.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -138,11 +140,11 @@ CScoreboardDialog::CScoreboardDialog(QWidget* parent) : CQRVDialog(kTemplateId, 
 
 CScoreboardDialog::~CScoreboardDialog() = default;
 
-void CScoreboardDialog::Initialize(CRMComm* /*client*/, CQRVInterface* look, COperatorPage* page) {
+void CScoreboardDialog::Initialize(CRMComm* /*client*/, CQRVInterface* look, CTimingHost* host) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
-        if (page != nullptr)
-            m_datafeed = page->GetDatafeed();
+        if (host != nullptr)
+            m_datafeed = host->GetServices().datafeed;
         sidedialog::MakeBold(m_title, look);
         sidedialog::MakeBold(m_enable, look);
         m_picture->SetPNG(10544);

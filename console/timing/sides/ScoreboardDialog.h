@@ -11,13 +11,14 @@
 // and outlive it. Threads: the user-interface thread only.
 #pragma once
 
-#include "console/timing/OperatorPage.h"
+#include "console/timing/OperatorSideDialog.h"
 #include "console/timing/sides/ScoreboardForm.h"
 #include "controls/QRVDialog.h"
 
 class CDatafeedComm;
 class CLauncherPrompter;
 class CQRVListCtrl;
+class CTimingHost;
 class CQRVStatic;
 class CRMComm;
 class QCheckBox;
@@ -38,8 +39,8 @@ public:
     explicit CScoreboardDialog(QWidget* parent = nullptr);
     ~CScoreboardDialog() override;
 
-    // The datafeed client comes from the page; the result-manager client is not used.
-    void Initialize(CRMComm* client, CQRVInterface* look, COperatorPage* page);
+    // The datafeed client comes from the host's services; the result-manager client is not used.
+    void Initialize(CRMComm* client, CQRVInterface* look, CTimingHost* host);
     // For a dialog without a page (tests).
     void SetDatafeed(CDatafeedComm* datafeed) { m_datafeed = datafeed; }
     // Null: the program's message boxes.

@@ -2,7 +2,7 @@
 
 #include <QtWidgets/QVBoxLayout>
 
-#include "console/print/PrintPreview.h"
+#include "console/print/output/PrintPreview.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/sides/DecoderInfoDialog.h"

@@ -60,8 +60,10 @@ protected:
         m_selection.page = m_page.get();
         m_page->SetPrompter(&m_prompter);
         m_page->resize(1280, 800);
-        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
-                           nullptr);
+        m_page->Initialize(&m_selection, SConsoleServices{.client = &Results(),
+                                                          .decoderClient = &Decoders(),
+                                                          .datafeed = &Datafeed(),
+                                                          .look = &m_look});
         m_page->GetTimingDialog()->SetChartWanted(true);
         m_page->GetTimingDialog()->CreateChart();
         m_page->show();

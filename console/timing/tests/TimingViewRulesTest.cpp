@@ -251,13 +251,13 @@ TEST(RunInfoTextsTest, TheBarsTextsFromTheRunInformation) {
         {"everything; time to go wins",
          full,
          0,
-         {"Best: 1:02.345 By Smith", "1:02:05", "Time To Go: 4:30", ""}},
+         {"Best: 1:02.345 by Smith", "1:02:05", "Time to Go: 4:30", ""}},
         {"time to go 0: laps to go",
          lapsOnly,
          0,
-         {"Best: 1:02.345 By Smith", "1:02:05", "Laps To Go: 3", ""}},
-        {"laps to go 0: empty", noneToGo, 0, {"Best: 1:02.345 By Smith", "1:02:05", "", ""}},
-        {"laps to go -1: empty", minusOne, 0, {"Best: 1:02.345 By Smith", "1:02:05", "", ""}},
+         {"Best: 1:02.345 by Smith", "1:02:05", "Laps to Go: 3", ""}},
+        {"laps to go 0: empty", noneToGo, 0, {"Best: 1:02.345 by Smith", "1:02:05", "", ""}},
+        {"laps to go -1: empty", minusOne, 0, {"Best: 1:02.345 by Smith", "1:02:05", "", ""}},
         {"no best lap, no elapsed time, active", SRunInfoValues(), kRunFlagRunning, {"", "0:00:00", "", ""}},
         {"no elapsed time, not active", SRunInfoValues(), 0, {"", "", "", ""}},
         {"staggered start", SRunInfoValues(), kRunFlagStaggeredStart, {"", "", "", "Staggered Start"}},
@@ -273,7 +273,7 @@ TEST(RunInfoTextsTest, TheBarsTextsFromTheRunInformation) {
     // A name is text, never a format.
     SRunInfoValues percent = full;
     percent.bestBy = "%s%n";
-    EXPECT_EQ(CRunInfoTexts::Make(percent, 0).best, "Best: 1:02.345 By %s%n");
+    EXPECT_EQ(CRunInfoTexts::Make(percent, 0).best, "Best: 1:02.345 by %s%n");
     EXPECT_EQ(CRunInfoTexts::GroupCaption("Not qualified (107%)"), "Not qualified (107%)");
     EXPECT_EQ(CRunInfoTexts::GroupCaption("Not qualified"), "");
     EXPECT_EQ(CRunInfoTexts::NoTime(), "-.---");

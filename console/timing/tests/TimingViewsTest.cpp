@@ -164,9 +164,9 @@ TEST_F(TimingViewsTest, RunInfoBarFollowsItsTwoViews) {
     EXPECT_EQ(bar.GetNoticeText(), "Staggered Start");
 
     m_feed.Modify(bar.GetRunInfoView(), {info(62345 * 1000, "Smith", 125 * kSecond, 3, 0)});
-    EXPECT_EQ(bar.GetBestText(), "Best: 1:02.345 By Smith");
+    EXPECT_EQ(bar.GetBestText(), "Best: 1:02.345 by Smith");
     EXPECT_EQ(bar.GetDisplay()->GetText(), "0:02:05");
-    EXPECT_EQ(bar.GetToGoText(), "Laps To Go: 3");
+    EXPECT_EQ(bar.GetToGoText(), "Laps to Go: 3");
     const int writes = bar.GetBestWrites();
     m_feed.Modify(bar.GetRunInfoView(), {info(62345 * 1000, "Smith", 126 * kSecond, 3, 0)});
     EXPECT_EQ(bar.GetBestWrites(), writes) << "an unchanged line is not written again";
@@ -303,7 +303,7 @@ TEST_F(TimingViewsTest, TheLineupDialogLivesExactlyWhileEnableOvalIsOn) {
     ASSERT_NE(m_client.GetDefaultRun(), nullptr);
 
     COperatorPage page;
-    page.Initialize(nullptr, nullptr, &m_client, nullptr, nullptr, nullptr, nullptr, nullptr);
+    page.Initialize(nullptr, SConsoleServices{.client = &m_client});
     auto* passing = dynamic_cast<CPassingView*>(
         page.GetTimingDialog()->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
     ASSERT_NE(passing, nullptr);

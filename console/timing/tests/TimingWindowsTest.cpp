@@ -13,9 +13,9 @@
 #include "console/admin/AdministratorPage.h"
 #include "console/areas/ConsoleAreas.h"
 #include "console/championship/ChampionshipDialog.h"
+#include "console/launch/LauncherServices.h"
 #include "console/registration/SchedulePage.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexDialog.h"
@@ -80,7 +80,7 @@ TEST_F(TimingWindowsTest, SplittersComeBackAsTheOperatorLeftThem) {
 class RecordingView : public CTimingView {
 public:
     RecordingView(const char* name, std::vector<std::string>& log) : m_name(name), m_log(log) {}
-    void Initialize(CQRVInterface*, CRMComm*, COperatorPage*) override { Note("initialize"); }
+    void Initialize(CQRVInterface*, CRMComm*, CTimingHost*) override { Note("initialize"); }
     void Connect(CBaseRun*) override { Note("connect"); }
     void Disconnect() override { Note("disconnect"); }
     void UpdateRun() override { Note("update"); }

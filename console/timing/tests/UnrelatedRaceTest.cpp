@@ -68,8 +68,10 @@ protected:
         m_selection.page = m_page.get();
         m_page->SetPrompter(&m_prompter);
         m_page->resize(1280, 800);
-        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, nullptr,
-                           nullptr);
+        m_page->Initialize(&m_selection, SConsoleServices{.client = &Results(),
+                                                          .decoderClient = &Decoders(),
+                                                          .datafeed = &Datafeed(),
+                                                          .look = &m_look});
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();
@@ -136,7 +138,7 @@ TEST_F(UnrelatedRaceTest, AnUnknownTransponderGetsNumberSevenAndComesBackAsThatC
     EXPECT_TRUE(window->GetCreateButton()->isDefault());
     // The run's competitors, without passings and with: the script's six have passings.
     PumpUntil([&] { return window->GetSecondList()->GetItemCount() == 6; }, "the run's lists did not fill");
-    EXPECT_EQ(window->GetFirstLabel()->text().toStdString(), "Competitors Without Passings:");
+    EXPECT_EQ(window->GetFirstLabel()->text().toStdString(), "Competitors without Passings:");
     consoletest::ExpectNothingClipped(*window);
     consoletest::SaveShot(*window, "unrelated-transponders.png");
 

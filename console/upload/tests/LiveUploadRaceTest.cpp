@@ -17,7 +17,7 @@
 #include <string>
 
 #include "common/Package.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/LiveUploadDialog.h"
@@ -88,7 +88,7 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     // The Live Upload entry's work: the window is made once and shown.
     RegisterUploadDialogs(m_factory);
     m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-    m_wizards->Initialize(&Results(), nullptr, &m_look, nullptr);
+    m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     EXPECT_FALSE(m_wizards->ShowLiveUpload()) << "not visible before";
     CLiveUploadDialog* window = FindLiveUploadDialog(m_wizards->GetLiveUpload());
     ASSERT_NE(window, nullptr);

@@ -9,7 +9,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/UploadDialogs.h"
@@ -159,7 +159,7 @@ TEST_F(AccountServerTest, TheAccountEntryOpensTheDialogWithTheLinkToRegister) {
     RegisterUploadDialogs(factory);
     consoletest::ScriptedPrompter prompter;
     CWizardLib wizards(nullptr, &factory, &prompter);
-    wizards.Initialize(&Client(), nullptr, &m_look, nullptr);
+    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CUploadSettingsDialog*>(QApplication::activeModalWidget());

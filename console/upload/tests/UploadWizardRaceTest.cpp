@@ -19,10 +19,10 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/resultcontrols/RMTreeModel.h"
-#include "console/shell/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/UploadDialogs.h"
@@ -119,7 +119,8 @@ protected:
     // The Upload entry's way: the wizard launcher opens "CUploadDialog" for the event.
     void OpenWizard(std::function<void(CUploadDialog&)> act) {
         m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(&Results(), &Decoders(), &m_look, nullptr);
+        m_wizards->Initialize(
+            SConsoleServices{.client = &Results(), .decoderClient = &Decoders(), .look = &m_look});
         m_wizards->SetPictureStrip(10086);
         bool seen = false;
         m_timers.push_back(std::make_unique<QTimer>());

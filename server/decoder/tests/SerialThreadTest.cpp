@@ -156,8 +156,8 @@ TEST_F(SerialThreadTest, MissingAndTakenLinesDoNotOpen) {
     // "added." and "opened." of the first; "added." and why it could not open of the others.
     std::vector<std::string> warnings = services.Warnings();
     ASSERT_EQ(warnings.size(), 6u);
-    EXPECT_EQ(warnings[3].rfind("Port 5 [COM 3]: Unable to Open Decoder Port (", 0), 0u) << warnings[3];
-    EXPECT_EQ(warnings[5], "Port 6 [COM 9]: Unable to Open Decoder Port (no device for COM9).");
+    EXPECT_EQ(warnings[3].rfind("Port 5 [COM 3]: The decoder port cannot be opened (", 0), 0u) << warnings[3];
+    EXPECT_EQ(warnings[5], "Port 6 [COM 9]: The decoder port cannot be opened (no device for COM9).");
 
     // The first port still has its line.
     port->PushMessage(Command(DM_DEC_VERSION, kPortID));

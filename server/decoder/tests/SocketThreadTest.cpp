@@ -271,10 +271,12 @@ TEST_F(SocketThreadTest, FailedOpensLeaveThePortClosed) {
         EXPECT_TRUE(other->IsOpenWanted());
         const std::string head =
             "Port " + std::to_string(portId) + " [TCP/IP " + std::to_string(row.settings.GetTcpPort()) + "]";
-        EXPECT_EQ(services.Warnings().back(), head + ": Unable to Open Decoder Port (" + row.why + ").");
+        EXPECT_EQ(services.Warnings().back(),
+                  head + ": The decoder port cannot be opened (" + row.why + ").");
     }
+    // No port claims to be open ("Port 21 [TCP/IP 5400] opened.").
     for (const std::string& warning : services.Warnings())
-        EXPECT_EQ(warning.find("opened"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find("] opened."), std::string::npos) << warning;
 }
 
 TEST_F(SocketThreadTest, ModifyReconnectsOnlyForANewAddress) {

@@ -288,7 +288,7 @@ TEST_F(ThreadListTest, APortThatCouldNotOpenIsTriedAgainAndKeepsTheOperatorsChoi
     ASSERT_TRUE(modified(0, 1));
     ASSERT_TRUE(modified(1, 1));
     const std::string head = "[TCP/IP " + std::to_string(tcpPort) + "]";
-    const std::string failed = ": Unable to Open Decoder Port (" +
+    const std::string failed = ": The decoder port cannot be opened (" +
                                std::make_error_code(std::errc::connection_refused).message() + ").";
     std::vector<std::string> warnings = services.Warnings();
     EXPECT_NE(std::find(warnings.begin(), warnings.end(), "Port 0 " + head + failed), warnings.end());

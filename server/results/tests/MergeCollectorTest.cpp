@@ -265,7 +265,7 @@ TEST(MergeFilterTest, PositionWindow) {
     auto marked = Filtered(R"(<FILTER name="pos" min="1" max="10" keep_not_qualified="1"/>)", keep, &text);
     EXPECT_EQ(marked.size(), 12u);
     EXPECT_EQ(marked[10], 1011);
-    EXPECT_EQ(text, "Not Classified (From Pos 10)");
+    EXPECT_EQ(text, "Not Classified (from position 10)");
     Rows drop = Numbered(twelve);
     EXPECT_EQ(Filtered(R"(<FILTER name="pos" max="10"/>)", drop).size(), 10u);
     Rows none = Numbered(twelve);

@@ -147,7 +147,7 @@ TEST(MergeTableTest, PointsMergeOfAStoredMergeAndARun) {
     EXPECT_EQ(rows[1]->GetTotalsCell().GetMergePoints(), 12.0);
     EXPECT_EQ(rows[1]->GetGap(), 8);
     const auto record = world.SentRecord();
-    EXPECT_EQ(record->GetSettings().GetString("NotQualifiedDescription"), "Not Classified (From Pos 2)");
+    EXPECT_EQ(record->GetSettings().GetString("NotQualifiedDescription"), "Not Classified (from position 2)");
 }
 
 }  // namespace merge_table_test

@@ -418,6 +418,10 @@ protected:
         Settle();
         std::vector<BYTE> body = FetcherAsk(DataMessage::kPassingsAll, Bytes().Dword(run.GetID()));
         ASSERT_GE(body.size(), 4u);
+        // The question stored what the data manager had gathered and broadcast it before the
+        // answer; the mirrors get that broadcast on their own connections, before their next
+        // barrier's answer.
+        Settle();
         class Observer : public CPassingListObserver {
         public:
             Observer(DWORD runId, int choice) {
@@ -1136,6 +1140,10 @@ TEST_F(DataRootMeetingTest, TimedRunPassingsMergesAndCascadeDeleteStayEqual) {
     ExpectPassingsEqualToServer(*run, "run follows its passings");
     for (DWORD batch = 0; batch < 2; ++batch)
         Watcher().SendRaw(DataMessage::kPassingsAdd, [&](CKXBuffer& b) { WritePassings(b, 3, 3 * batch); });
+    // Passings that a console adds take the decoder manager's queue first, so a barrier can be
+    // answered before they are stored.
+    EXPECT_TRUE(m_console.Callback().PumpUntil([&] { return run->GetPassingList()->GetCount() == 6; }))
+        << "the timed run did not get the passings";
     ExpectEqualToServer("passings while timed");
     ExpectPassingsEqualToServer(*run, "passings while timed");
     EXPECT_EQ(run->GetPassingList()->GetCount(), 6) << "the timed run did not get the passings";

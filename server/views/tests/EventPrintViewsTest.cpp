@@ -212,7 +212,7 @@ TEST_F(EventPrintViewsTest, HeaderOfRunMergeAndEvent) {
         {"practice with laps and time",
          kPractice,
          {"Summer Cup||", "|Summer Cup|Oval 1234.500 Clockwise", "|Practice 1|06/14/26 09:00",
-          "|Practice (30:00 And 12 Laps)|"}},
+          "|Practice (30:00 and 12 Laps)|"}},
         {"merge", kOverall, {"Summer Cup||", "|Heats|Oval 1234.500 Clockwise", "|Overall|", "||"}},
         {"event", kCup, {"Summer Cup||", "|Summer Cup|Oval 1234.500 Clockwise", "||", "||"}},
         {"track without fields", kWinter, {"Winter||", "|Winter|Kart 500.000 ", "||", "||"}},
@@ -248,8 +248,8 @@ TEST_F(EventPrintViewsTest, RunTypeTexts) {
     };
     const Case cases[] = {
         {kRunTypeRace, 10, QRVTIME_NONE, "Race (10 Laps)"},
-        {kRunTypeRace, 12, 30 * 60 * kSecond, "Race (30:00 And 12 Laps)"},
-        {kRunTypeQualifying, kNoRaceLaps, 90 * 60 * kSecond, "Qualify (1:30:00 Time)"},
+        {kRunTypeRace, 12, 30 * 60 * kSecond, "Race (30:00 and 12 Laps)"},
+        {kRunTypeQualifying, kNoRaceLaps, 90 * 60 * kSecond, "Qualifying (1:30:00 Time)"},
         {kRunTypePractice, kNoRaceLaps, QRVTIME_NONE, "Practice"},
     };
     for (const Case& c : cases) {
@@ -311,7 +311,7 @@ TEST_F(EventPrintViewsTest, ScheduleOfTheTopLevelEventByDay) {
                 "09:00|Summer Cup|Practice 1|Practice|First Passing|Yes|12 Laps|30:00|45|Yes|1073741826",
                 "10:30|Heats|Warm Up|Practice|First Flag|No|0 Lap|-|-|No|1073741831",
                 "10:30|Heats|Final|Race|First Flag|No|10 Laps|-|-|No|1073741825",
-                "08:05|Heats|Qualifying|Qualify|First Flag|No|1 Lap|-|-|No|1073741827",
+                "08:05|Heats|Qualifying|Qualifying|First Flag|No|1 Lap|-|-|No|1073741827",
             }));
         EXPECT_EQ(copy.RowIds(), (std::vector<DWORD>{kPractice, kWarmUp, kFinal, kQualifying}));
         std::vector<DWORD> groups;

@@ -131,9 +131,9 @@ TEST(MergeResultsViewTest, PracticeLayout) {
                                      "lgHeader_Gap=Gap/5/55/1",
                                      "lgHeader_2ndOverallBestTime=2nd Overall Best Time/4/100/1",
                                      "lgHeader_2ndInSession=In Session/3/100/0",
-                                     "lgHeader_RunNameBest1=HA Best Tm/3/70/1",
-                                     "lgHeader_RunNameBest2=R2. Best Tm/3/70/1",
-                                     "lgHeader_RunNameBest3=M3. Best Tm/3/70/1",
+                                     "lgHeader_RunNameBest1=HA Best Time/3/70/1",
+                                     "lgHeader_RunNameBest2=R2. Best Time/3/70/1",
+                                     "lgHeader_RunNameBest3=M3. Best Time/3/70/1",
                                      "lgHeader_RunName2nd1=HA 2nd Best/3/70/1",
                                      "lgHeader_RunName2nd2=R2. 2nd Best/3/70/1",
                                      "lgHeader_RunName2nd3=M3. 2nd Best/3/70/1",
@@ -163,7 +163,7 @@ TEST(MergeResultsViewTest, RaceLayoutWithNotQualifiedRows) {
     const ViewCopy& copy = merged.Copy();
     EXPECT_EQ(KindColumns(copy), (std::vector<std::string>{
                                      "lgHeader_Laps=Laps/1/65/1",
-                                     "lgHeader_TotalTm=Total Tm/4/95/1",
+                                     "lgHeader_TotalTm=Total Time/4/95/1",
                                      "lgHeader_InSession=In Session/3/100/0",
                                      "lgHeader_Diff=Diff/5/65/1",
                                      "lgHeader_Gap=Gap/5/65/1",
@@ -183,7 +183,7 @@ TEST(MergeResultsViewTest, RaceLayoutWithNotQualifiedRows) {
               }));
     // Rows past the third are not qualified: group 0, titled by the merge's filter.
     EXPECT_EQ(Groups(copy), (std::vector<DWORD>{1, 1, 1, 0, 0}));
-    EXPECT_EQ(copy.groups, (std::map<DWORD, std::string>{{0, "Not Classified (From Pos 3)"}}));
+    EXPECT_EQ(copy.groups, (std::map<DWORD, std::string>{{0, "Not Classified (from position 3)"}}));
 }
 
 TEST(MergeResultsViewTest, PointsLayout) {
@@ -196,7 +196,7 @@ TEST(MergeResultsViewTest, PointsLayout) {
                                      "lgHeader_Diff=Diff/3/55/1",
                                      "lgHeader_Gap=Gap/3/55/1",
                                      "lgHeader_Laps=Laps/1/65/1",
-                                     "lgHeader_TotalTm=Total Tm/4/95/1",
+                                     "lgHeader_TotalTm=Total Time/4/95/1",
                                      "lgHeader_RunName1=HA /3/40/1",
                                      "lgHeader_RunName2=R2. /3/40/1",
                                      "lgHeader_RunName3=M3. /3/40/1",

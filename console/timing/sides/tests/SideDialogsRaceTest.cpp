@@ -23,11 +23,11 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
-#include "console/print/PrintFlow.h"
-#include "console/print/PrintJob.h"
-#include "console/print/PrintPreview.h"
-#include "console/print/tests/TemplateTestSupport.h"
-#include "console/shell/LauncherServices.h"
+#include "console/launch/LauncherServices.h"
+#include "console/print/editor/tests/TemplateTestSupport.h"
+#include "console/print/layout/PrintJob.h"
+#include "console/print/output/PrintFlow.h"
+#include "console/print/output/PrintPreview.h"
 #include "console/shell/TarvexPage.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -110,8 +110,12 @@ protected:
         m_page->resize(1280, 800);
         m_preview.Initialize(&Results(), &m_look);
         m_preview.SetPrompter(&m_printPrompter);
-        m_page->Initialize(&m_selection, &m_look, &Results(), &Decoders(), &Datafeed(), nullptr, wizards,
-                           preview);
+        m_page->Initialize(&m_selection, SConsoleServices{.client = &Results(),
+                                                          .decoderClient = &Decoders(),
+                                                          .datafeed = &Datafeed(),
+                                                          .look = &m_look,
+                                                          .wizardLib = wizards,
+                                                          .preview = preview});
         m_page->show();
         m_page->OnConnectResultManager();
         m_page->OnAllData();
@@ -190,7 +194,8 @@ TEST_F(SideDialogsRaceTest, TheBarNamesItsWizardAndADoubleClickAnywhereOnItOpens
     int wizardRuns = 0;
     m_factory.Register("CConnectDecoderDialog", [&] { return std::make_unique<CountedWizard>(wizardRuns); });
     m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-    m_wizards->Initialize(&Results(), &Decoders(), &m_look, &Datafeed());
+    m_wizards->Initialize(SConsoleServices{
+        .client = &Results(), .decoderClient = &Decoders(), .datafeed = &Datafeed(), .look = &m_look});
     ASSERT_NO_FATAL_FAILURE(OpenPage(nullptr, m_wizards.get()));
     CDecoderInfoDialog* bar = Bar();
     ASSERT_NE(bar, nullptr);
@@ -235,7 +240,7 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
     EXPECT_EQ(restore->GetRows().GetRow(1).transponder, crossings[2].transponder);
     EXPECT_EQ(restore->GetList()->model()->rowCount(), 2);
     EXPECT_FALSE(restore->GetRestoreButton()->isEnabled()) << "nothing selected";
-    EXPECT_EQ(restore->GetStatusLine()->text().toStdString(), "No Run to Restore");
+    EXPECT_EQ(restore->GetStatusLine()->text().toStdString(), "There is no run to restore.");
     // The decoder bar offers the restore at its next check (a Qt timer, which the pump leaves to
     // the test).
     PumpUntil(
@@ -250,7 +255,7 @@ TEST_F(SideDialogsRaceTest, MissedPassingsAreOfferedRefusedWithoutARunAndRestore
     EXPECT_TRUE(restore->GetRestoreButton()->isEnabled());
     restore->GetRestoreButton()->click();
     ASSERT_EQ(m_prompter.told.size(), 1u);
-    EXPECT_EQ(m_prompter.told[0], "Restore Passings|No Run to Restore");
+    EXPECT_EQ(m_prompter.told[0], "Restore Passings|There is no run to restore.");
     EXPECT_TRUE(restore->isVisible());
     EXPECT_EQ(Decoders().GetRestoredPassings().size(), 2u);
     consoletest::SaveShot(*restore, "restore-passings.png");

@@ -1,0 +1,123 @@
+#include "console/launch/LauncherServices.h"
+
+#include <QtCore/QFile>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <iterator>
+
+#include "common/ProgramContext.h"
+#include "controls/QRVFileDialogEx.h"
+#include "controls/TextCodec.h"
+#include "kernel/ErrorReporter.h"
+
+const char* LaunchedDialogName(ELaunchedDialog dialog) {
+    static constexpr const char* kNames[] = {
+        "CTrackDialog",
+        "CTrackRecordsDialog",
+        "CEventDialog",
+        "CEventWizardDialog",
+        "CGroupWizardDialog",
+        "CCopyGroupWizardDialog",
+        "CRunDialog",
+        "CClassDialog",
+        "CCarDriverDialog",
+        "CPenaltyDialog",
+        "CPenaltiesDialog",
+        "CAnnouncementsDialog",
+        "CTranslationsDialog",
+        "CTranslationDialog",
+        "CColumnsSelectionDlg",
+        "CPrintTemplateDialog",
+        "CStartingGridWizardDialog",
+        "CStartingGridDialog",
+        "CMergeDialog",
+        "CPointSchemesDialog",
+        "CPointsDialog",
+        "CImportCompetitorDialog",
+        "CExportCompetitorDialog",
+        "CExportDialog",
+        "CExportPointsDialog",
+        "CConnectDecoderDialog",
+        "CUploadDialog",
+        "CUploadSettingsDialog",
+        "CLiveUploadDialog",
+        "CGeneralSettingsDialog",
+        "CRestoreBackupDialog",
+    };
+    static_assert(std::size(kNames) == static_cast<std::size_t>(ELaunchedDialog::kCount));
+    const auto index = static_cast<std::size_t>(dialog);
+    return index < std::size(kNames) ? kNames[index] : "";
+}
+
+void TellNotRegistered(CLauncherPrompter& prompter, const std::string& name) {
+    prompter.Tell(CProgramContext::Translate("lgTitle_Window_Not_Available"),
+                  CProgramContext::Translate("lgMsgError_Window_Not_Available", name));
+}
+
+void CDialogFactory::Register(const std::string& name, Creator creator) {
+    m_creators[name] = std::move(creator);
+}
+
+void CDialogFactory::Unregister(const std::string& name) {
+    m_creators.erase(name);
+}
+
+bool CDialogFactory::IsRegistered(const std::string& name) const {
+    return m_creators.count(name) != 0;
+}
+
+std::unique_ptr<CLaunchedDialog> CDialogFactory::Create(const std::string& name) const {
+    auto found = m_creators.find(name);
+    if (found == m_creators.end() || !found->second) {
+        ReportProblem("CDialogFactory::Create(): no dialog " + name + " is registered");
+        return nullptr;
+    }
+    return found->second();
+}
+
+CDialogFactory& CDialogFactory::GetProgramFactory() {
+    static CDialogFactory factory;
+    return factory;
+}
+
+bool CMessageBoxPrompter::AskYesNo(const std::string& title, const std::string& text, bool warning) {
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question, ToQString(title), ToQString(text),
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void CMessageBoxPrompter::Tell(const std::string& title, const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, ToQString(title), ToQString(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+CMessageBoxPrompter& CMessageBoxPrompter::GetProgramPrompter() {
+    static CMessageBoxPrompter prompter;
+    return prompter;
+}
+
+bool CFileDialogChooser::Choose(const CFileChoice& choice, std::filesystem::path& path) {
+    CQRVFileDialogEx dialog(choice.open, ToQString(choice.defaultExtension), ToQString(choice.fileName),
+                            choice.flags, ToQString(choice.filter), QApplication::activeWindow());
+    dialog.setWindowTitle(ToQString(choice.title));
+    if (dialog.DoModal() != CQRVFileDialogEx::kOk)
+        return false;
+    // The file system's own bytes, not the program's code page, so that every name opens.
+    path = std::filesystem::path(QFile::encodeName(dialog.GetPathName()).toStdString());
+    return true;
+}
+
+CFileDialogChooser& CFileDialogChooser::GetProgramChooser() {
+    static CFileDialogChooser chooser;
+    return chooser;
+}
+
+CLauncherPrompter& SConsoleServices::GetPrompter() const {
+    return prompter != nullptr ? *prompter : CMessageBoxPrompter::GetProgramPrompter();
+}
+
+CFileChooser& SConsoleServices::GetChooser() const {
+    return chooser != nullptr ? *chooser : CFileDialogChooser::GetProgramChooser();
+}

@@ -1,0 +1,206 @@
+// What the two launchers (CDialogLib, CWizardLib) need from outside: the dialogs and wizard
+// frames of the console's other areas, made by name through a factory, and the operator's
+// answers to their questions, asked through a prompter. Both are seams: the program registers
+// the real dialogs and shows message boxes; tests register fakes and answer from a script.
+//
+// A launcher hands a dialog everything in one CLaunchRequest (the console's services bundle with
+// the clients, the look and the launchers, the picture strip, named values such as "EventID") and reads back
+// what the table of that launcher says from a reply of named values (CParameters). The launchers and the
+// shell's commands open only the names of ELaunchedDialog; a name that nobody registered is logged, told to
+// the operator (TellNotRegistered) and otherwise treated like a missing object: the launcher opens nothing.
+//
+// Ownership: the factory owns its creators; a launcher owns the dialogs it creates. The request
+// only lends its pointers for the length of the call.
+// Threads: the user-interface thread.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "common/Parameters.h"
+#include "console/launch/ConsoleServices.h"
+#include "platform/Types.h"
+
+class CQRVImageList;
+class CRMListCtrl;
+class CRMView;
+
+// Names of the values that travel in requests and replies.
+namespace LaunchValue {
+inline constexpr const char* kID = "ID";
+inline constexpr const char* kEventID = "EventID";
+inline constexpr const char* kParentEventID = "ParentEventID";
+inline constexpr const char* kRunID = "RunID";
+inline constexpr const char* kMergeID = "MergeID";
+inline constexpr const char* kTrackID = "TrackID";
+inline constexpr const char* kSourceID = "SourceID";
+inline constexpr const char* kOwnerID = "OwnerID";
+inline constexpr const char* kCompetitorID = "CompetitorID";
+inline constexpr const char* kTransponder = "Transponder";
+inline constexpr const char* kDestinationID = "DestinationID";
+inline constexpr const char* kEasyMerge = "EasyMerge";
+inline constexpr const char* kXMLOnly = "XMLOnly";
+inline constexpr const char* kNewClass = "NewClass";
+inline constexpr const char* kClassName = "ClassName";
+inline constexpr const char* kText = "Text";
+inline constexpr const char* kTemplateName = "TemplateName";
+inline constexpr const char* kOfferCurrentColumns = "OfferCurrentColumns";
+// Replies.
+inline constexpr const char* kXML = "XML";
+inline constexpr const char* kStartNewMergeWizard = "StartNewMergeWizard";
+inline constexpr const char* kStartGroupWizard = "StartGroupWizard";
+inline constexpr const char* kStartCopyEventWizard = "StartCopyEventWizard";
+inline constexpr const char* kStartNewGroupWizard = "StartNewGroupWizard";
+inline constexpr const char* kStartWizard = "StartWizard";
+}  // namespace LaunchValue
+
+// Requests queued into the kept dialogs (competitor editor, correction dialog).
+namespace LaunchQueue {
+inline constexpr const char* kAddEventCompetitor = "AddEventCompetitor";
+inline constexpr const char* kAddRunCompetitor = "AddRunCompetitor";
+inline constexpr const char* kEditMergeCompetitor = "EditMergeCompetitor";
+inline constexpr const char* kEditEventCompetitor = "EditEventCompetitor";
+inline constexpr const char* kEditRunCompetitor = "EditRunCompetitor";
+inline constexpr const char* kAddCompetitor = "AddCompetitor";
+}  // namespace LaunchQueue
+
+// Every dialog and wizard frame that the launchers and the shell's commands open by name. The
+// areas register each under LaunchedDialogName (console/areas registers them all: a test checks
+// it), the shell its own two (RegisterShellDialogs, ShellDialogs.h).
+enum class ELaunchedDialog {
+    kTrackDialog,
+    kTrackRecordsDialog,
+    kEventDialog,
+    kEventWizardDialog,
+    kGroupWizardDialog,
+    kCopyGroupWizardDialog,
+    kRunDialog,
+    kClassDialog,
+    kCarDriverDialog,
+    kPenaltyDialog,
+    kPenaltiesDialog,
+    kAnnouncementsDialog,
+    kTranslationsDialog,
+    kTranslationDialog,
+    kColumnsSelectionDlg,
+    kPrintTemplateDialog,
+    kStartingGridWizardDialog,
+    kStartingGridDialog,
+    kMergeDialog,
+    kPointSchemesDialog,
+    kPointsDialog,
+    kImportCompetitorDialog,
+    kExportCompetitorDialog,
+    kExportDialog,
+    kExportPointsDialog,
+    kConnectDecoderDialog,
+    kUploadDialog,
+    kUploadSettingsDialog,
+    kLiveUploadDialog,
+    kGeneralSettingsDialog,
+    kRestoreBackupDialog,
+    kCount
+};
+// The class name the factory knows the dialog by ("CTrackDialog"); "" for kCount.
+const char* LaunchedDialogName(ELaunchedDialog dialog);
+
+struct CLaunchRequest {
+    // The launcher's services: itself as its own launcher, its prompter for the questions the
+    // dialog itself asks.
+    SConsoleServices services;
+    // The bitmap strip of 16-pixel pictures; -1 for frames that get none.
+    int pictureStrip = -1;
+    CParameters values;
+    // The print request's parameters (the print dialog copies them).
+    const CParameters* printParameters = nullptr;
+    CRMListCtrl* list = nullptr;
+    CRMView* view = nullptr;
+    CQRVImageList* pictures = nullptr;
+};
+
+// A dialog or wizard frame of another area, as a launcher drives it.
+class CLaunchedDialog {
+public:
+    static constexpr int kIDOK = 1;
+    static constexpr int kIDCANCEL = 2;
+
+    virtual ~CLaunchedDialog() = default;
+    // Runs modally; kIDOK or kIDCANCEL (or the dialog's own result). `reply` starts empty.
+    virtual int DoModal(const CLaunchRequest& request, CParameters& reply) = 0;
+    // Kept dialogs: queues a request for the next modal run. Others ignore it.
+    virtual void Queue(const std::string& /*what*/, const CParameters& /*values*/) {}
+    // Modeless windows: centres and shows the window; whether it was visible before.
+    virtual bool ShowModeless(const CLaunchRequest& /*request*/) { return false; }
+};
+
+class CDialogFactory {
+public:
+    using Creator = std::function<std::unique_ptr<CLaunchedDialog>()>;
+
+    // Replaces an earlier creator of the same name.
+    void Register(const std::string& name, Creator creator);
+    void Unregister(const std::string& name);
+    bool IsRegistered(const std::string& name) const;
+    // A new dialog; null (and a logged line) for a name nobody registered.
+    std::unique_ptr<CLaunchedDialog> Create(const std::string& name) const;
+
+    // The program's factory, where each area registers its dialogs at start.
+    static CDialogFactory& GetProgramFactory();
+
+private:
+    std::map<std::string, Creator> m_creators;
+};
+
+// The launchers' questions to the operator.
+class CLauncherPrompter {
+public:
+    virtual ~CLauncherPrompter() = default;
+    // Yes and No, No the default; true for Yes. `warning`: a warning icon, else a question.
+    virtual bool AskYesNo(const std::string& title, const std::string& text, bool warning) = 0;
+    // A refusal: OK and a warning icon.
+    virtual void Tell(const std::string& title, const std::string& text) = 0;
+};
+
+// Tells the operator that the window `name` cannot be opened: no area of this program registered
+// it.
+void TellNotRegistered(CLauncherPrompter& prompter, const std::string& name);
+
+// Message boxes owned by the application's active window.
+class CMessageBoxPrompter : public CLauncherPrompter {
+public:
+    bool AskYesNo(const std::string& title, const std::string& text, bool warning) override;
+    void Tell(const std::string& title, const std::string& text) override;
+
+    static CMessageBoxPrompter& GetProgramPrompter();
+};
+
+// What a dialog asks the operator for when it wants a file to open or save.
+struct CFileChoice {
+    bool open = true;
+    std::string title;
+    // Filter in the "Name (*.xml)|*.xml||" form of CQRVFileDialogEx.
+    std::string filter;
+    std::string defaultExtension;
+    std::string fileName;
+    // CQRVFileDialogEx's option flags.
+    DWORD flags = 0;
+};
+
+// The operator's choice of a file: a seam, so that tests answer from a script.
+class CFileChooser {
+public:
+    virtual ~CFileChooser() = default;
+    // True, with the chosen path, when the operator chose a file; false when cancelled.
+    virtual bool Choose(const CFileChoice& choice, std::filesystem::path& path) = 0;
+};
+
+// The file dialog of the control library, owned by the application's active window.
+class CFileDialogChooser : public CFileChooser {
+public:
+    bool Choose(const CFileChoice& choice, std::filesystem::path& path) override;
+
+    static CFileDialogChooser& GetProgramChooser();
+};

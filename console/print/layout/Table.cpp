@@ -1,0 +1,1251 @@
+#include "console/print/layout/Table.h"
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QImageReader>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include "client/RMComm.h"
+#include "client/RMView.h"
+#include "common/ProgramContext.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/TableEditRules.h"
+#include "console/print/text/TLTextServices.h"
+#include "controls/QRVBufferDC.h"
+#include "controls/QRVEdges.h"
+#include "controls/TextCodec.h"
+#include "datamodel/Merge.h"
+#include "datamodel/Run.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// The template versions from which the records carry a field.
+constexpr DWORD kHeaderTextFrom = 7;
+constexpr DWORD kReservedColourFrom = 5;
+constexpr DWORD kReservedFrom = 8;
+constexpr DWORD kViewNameFrom = 13;
+constexpr DWORD kColumnKeyFrom = 14;
+constexpr DWORD kCopiesFrom = 15;
+constexpr DWORD kSortColumnFrom = 16;
+constexpr DWORD kResultsSortingFrom = 19;
+constexpr DWORD kUnderlineFrom = 20;
+constexpr DWORD kReservedColour = 65535;
+
+// The smallest column record: three empty strings or an index, eleven ints, two fonts of an empty
+// face. A count of records is checked against it before the records are made.
+constexpr DWORD kFontRecordMinimum = 6 * 1 + 4 * 5 + 1;
+constexpr DWORD kColumnRecordMinimum = 3 + 10 * 4 + 2 * kFontRecordMinimum;
+
+constexpr int kFormatSingleLine = 0x20;
+constexpr int kFormatWholeRow = 0x24;
+constexpr int kFormatTitle = 37;
+constexpr int kVerticalEscapement = 900;
+
+bool IsWhite(COLORREF colour) {
+    return GetRValue(colour) + GetGValue(colour) + GetBValue(colour) == 765;
+}
+
+int Count(const std::string& text, char c) {
+    return static_cast<int>(std::count(text.begin(), text.end(), c));
+}
+
+// The names of the run columns of a merge result: "lgHeader_RunName" and the number.
+std::string RunNameKey(int i) {
+    return "lgHeader_RunName" + std::to_string(i);
+}
+
+std::string KeyForPlace(const std::string& view, int place) {
+    static const char* const qualify[] = {"lgHeader_Pos",     "lgHeader_No",     "lgHeader_Name",
+                                          "lgHeader_BestSpd", "lgHeader_In_Lap", "lgHeader_2nd_Spd",
+                                          "lgHeader_LastSpd", "lgHeader_Diff"};
+    static const char* const race[] = {"lgHeader_Pos",     "lgHeader_No",   "lgHeader_Name",
+                                       "lgHeader_Laps",    "lgHeader_Diff", "lgHeader_BestSpd",
+                                       "lgHeader_SincePit"};
+    if (place < 0)
+        return {};
+    if (view == "lgView_Qualify" && place < 8)
+        return qualify[place];
+    if (view == "lgView_Race" && place < 7)
+        return race[place];
+    return {};
+}
+
+bool IsResultsView(const std::string& name) {
+    return name == "lgView_Results" || name == "lgView_MergeResults";
+}
+
+}  // namespace
+
+// ---- CTableColumn ----
+
+CTableColumn::CTableColumn()
+    : headerFont(SLogFont::Arial(-7, SLogFont::kWeightBold)),
+      cellFont(SLogFont::Arial(-7, SLogFont::kWeightNormal)) {}
+
+CTableColumn::CTableColumn(const CTableColumn& other) {
+    CopyAll(other);
+}
+
+CTableColumn& CTableColumn::operator=(const CTableColumn& other) {
+    if (&other == this)
+        return *this;
+    headerTextColour = other.headerTextColour;
+    cellTextColour = other.cellTextColour;
+    headerBackColour = other.headerBackColour;
+    cellBackColour = other.cellBackColour;
+    headerFormat = other.headerFormat;
+    headerFont = other.headerFont;
+    cellFont = other.cellFont;
+    width = other.width;
+    return *this;
+}
+
+void CTableColumn::CopyAll(const CTableColumn& other) {
+    if (&other == this)
+        return;
+    *this = other;
+    key = other.key;
+    viewColumnIndex = other.viewColumnIndex;
+    viewTitle = other.viewTitle;
+    headerText = other.headerText;
+    headerAlignment = other.headerAlignment;
+    cellAlignment = other.cellAlignment;
+    cellFormat = other.cellFormat;
+}
+
+void CTableColumn::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
+    QRV_TRY {
+        if (save) {
+            block << viewTitle << headerText << headerAlignment << headerFormat << key << width
+                  << headerTextColour << cellTextColour << headerBackColour << cellBackColour << cellAlignment
+                  << cellFormat << 0 << headerFont << cellFont;
+            return;
+        }
+        block >> viewTitle;
+        if (version >= kHeaderTextFrom) {
+            block >> headerText;
+            headerText = CProgramContext::Translate(headerText.c_str());
+        }
+        block >> headerAlignment >> headerFormat;
+        if (version >= kColumnKeyFrom)
+            block >> key;
+        else
+            block >> viewColumnIndex;
+        int reserved = 0;
+        block >> width;
+        CPrintDatablock::CheckMeasure({width}, "column width");
+        block >> headerTextColour >> cellTextColour >> headerBackColour >> cellBackColour >> cellAlignment >>
+            cellFormat >> reserved >> headerFont >> cellFont;
+    }
+    QRV_CATCH("CTableColumn::Serialize()")
+}
+
+// ---- the row rules ----
+
+int CTable::ViewRowIndex(const SRowRule& rule) {
+    int n = rule.rowsPerPage;
+    int k = rule.pageNumber;
+    if (rule.viewRows <= n)
+        k = rule.ownPage + 1;
+    long long index = static_cast<long long>(rule.row) + static_cast<long long>(k - rule.ownPage - 1) * n +
+                      static_cast<long long>(rule.copies) * n * (k - 1) + rule.startRow;
+    if (rule.reversed)
+        index = rule.viewRows - index - 1;
+    if (rule.copyNumber > 0)
+        index += static_cast<long long>(rule.parentRowsPerPage) * rule.copyNumber;
+    if (index < 0 || index >= rule.viewRows)
+        return -1;
+    return static_cast<int>(index);
+}
+
+int CTable::PagesNeeded(int viewRows, int rowsPerPage, int startRow, int copies) {
+    if (viewRows < 2)
+        return 0;
+    // Rows per page at or below the start row leave no room: one page, never a division by zero.
+    if (rowsPerPage <= startRow)
+        return 1;
+    double perPage = static_cast<double>(rowsPerPage - startRow) * (copies + 1);
+    return static_cast<int>(std::ceil(viewRows / perPage));
+}
+
+int CTable::MapAlignment(BYTE viewAlignment) {
+    switch (viewAlignment) {
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+// ---- construction and binding ----
+
+CTable::CTable(CRMComm* context, CDrawObjectServices* window, int type, int section)
+    : CDrawObject(context, window, type, section),
+      m_titleFont(SLogFont::Arial(-14, SLogFont::kWeightBold, true)) {
+    m_width = kDefaultWidth;
+    m_height = kDefaultHeight;
+}
+
+CTable::~CTable() {
+    // Copies outlive their parent only until the document deletes them too; they then draw no
+    // rows instead of reading a parent that is gone.
+    for (CTable* copy : m_linkedCopies)
+        copy->m_parent = nullptr;
+    if (m_parent != nullptr) {
+        auto& siblings = m_parent->m_linkedCopies;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    if (m_parent == nullptr && GetView() != nullptr)
+        Detach(GetView(), 1);
+}
+
+void CTable::Initialize(int selector, int id) {
+    QRV_TRY {
+        auto column = std::make_unique<CTableColumn>();
+        column->width = CTableColumn::kDefaultWidth;
+        m_currentColumn = 1;
+        if (selector != -1) {
+            m_followActiveRun = 0;
+            m_uniqueId = id;
+        }
+        FillColumnCombo();
+        AutoAssignColumnType(column.get());
+        m_columns.push_back(std::move(column));
+        m_columnCount += 1;
+    }
+    QRV_CATCH("CTable::Initialize()")
+}
+
+void CTable::Connect(const std::string& viewName, const CParameters* parameters) {
+    QRV_TRY {
+        INT64 id = parameters != nullptr ? parameters->GetValue("UniqueID") : -1;
+        m_uniqueId = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(id)));
+        OnDisconnect();
+        if (!viewName.empty())
+            m_viewName = viewName;
+        m_viewParameters.Clear();
+        if (parameters != nullptr)
+            m_viewParameters = *parameters;
+        if (m_uniqueId != -1 && GetContext() != nullptr && !m_viewName.empty()) {
+            CRMView* view = GetContext()->CreateView(m_viewName, 1, m_viewParameters, 1);
+            SetView(view);
+            Attach(view);
+        }
+    }
+    QRV_CATCH("CTable::Connect()")
+}
+
+void CTable::OnDisconnect() {
+    QRV_TRY {
+        if (GetView() != nullptr && m_parent == nullptr) {
+            CRMView* view = GetView();
+            SetView(nullptr);
+            Detach(view, 1);
+        }
+        SetView(nullptr);
+    }
+    QRV_CATCH("CTable::OnDisconnect()")
+}
+
+void CTable::NewCurrentRun() {
+    QRV_TRY {
+        if (!m_followActiveRun || GetContext() == nullptr)
+            return;
+        CRun* run = GetContext()->GetActiveRun();
+        m_uniqueId = run != nullptr ? static_cast<int>(run->GetID()) : -1;
+        if (run != nullptr)
+            m_runName = run->GetName();
+        CParameters parameters("UniqueID", static_cast<DWORD>(m_uniqueId));
+        Connect(m_viewName, &parameters);
+    }
+    QRV_CATCH("CTable::NewCurrentRun()")
+}
+
+void CTable::OnNotifyStructure(CRMView* view) {
+    QRV_TRY {
+        if (view == nullptr)
+            return;
+        m_statusColumn = view->ColumnFind("lgHeader_Status");
+        m_positionColumn = view->ColumnFind("lgHeader_Pos");
+        m_classPositionColumn = view->ColumnFind("lgHeader_PosInClass");
+        int sort = m_sortColumn;
+        std::string sortType = m_viewParameters.GetString("SortType");
+        if (sortType == "2" || sortType == "3" || m_viewParameters.GetString("SortByClass") == "1")
+            sort = view->ColumnFind("lgHeader_Class");
+        if (sort < 0 && m_positionColumn >= 0)
+            sort = m_positionColumn;
+        if (m_listSortKey) {
+            // Rows that sort equal go by row id: a subset of the list's rows sorted so keeps the
+            // list's order, and with no sorting both keep the order the server sends.
+            m_sortKey = *m_listSortKey;
+            if (!m_sortKey.empty())
+                view->SetSortColumn(m_sortKey, m_listAscending);
+        } else if (const CColumn* column =
+                       sort >= 0 ? view->ColumnGetAt(static_cast<DWORD>(sort)) : nullptr) {
+            m_sortKey = column->GetName();
+            view->SetSortColumn(m_sortKey, 1);
+        }
+        if (view->GetName() == "lgView_MergeResults") {
+            for (int i = 1; i < m_columnCount; ++i) {
+                std::string name = RunNameKey(i);
+                if (view->ColumnFind(name) >= 0)
+                    continue;
+                for (auto& column : m_columns) {
+                    if (column->key == name) {
+                        column->key.clear();
+                        column->headerText.clear();
+                    }
+                }
+            }
+        }
+        TakeColumnsOf(*view);
+        InvalidateObject();
+        AddCombo(kChooserPicture, kChooserPushedPicture, tableedit::kViewColumnCombo,
+                 CProgramContext::Translate("lgCombo_Select_Column"));
+        FillColumnCombo();
+    }
+    QRV_CATCH("CTable::OnNotifyStructure()")
+}
+
+std::string CTable::BoundName() const {
+    if (GetContext() == nullptr || m_uniqueId == -1)
+        return {};
+    const DWORD id = static_cast<DWORD>(m_uniqueId);
+    if (const CRun* run = GetContext()->RunFind(id))
+        return run->GetName();
+    if (const CMerge* merge = GetContext()->MergeFind(id))
+        return merge->GetName();
+    return {};
+}
+
+void CTable::TakeColumnsOf(CRMView& view) {
+    for (auto& column : m_columns) {
+        int index = column->key.empty() ? -1 : view.ColumnFind(column->key);
+        if (index < 0)
+            continue;
+        const CColumn* viewColumn = view.ColumnGetAt(static_cast<DWORD>(index));
+        column->viewTitle = viewColumn->GetCaption();
+        column->headerText = viewColumn->GetCaption();
+        column->headerAlignment = column->cellAlignment = MapAlignment(viewColumn->GetAlignment());
+    }
+}
+
+void CTable::UseView(CRMView* view) {
+    QRV_TRY {
+        OnDisconnect();
+        if (view == nullptr)
+            return;
+        SetView(view);
+        Attach(view);
+        // The list keeps its own sorting: only the captions and alignments are taken.
+        m_statusColumn = view->ColumnFind("lgHeader_Status");
+        m_positionColumn = view->ColumnFind("lgHeader_Pos");
+        m_classPositionColumn = view->ColumnFind("lgHeader_PosInClass");
+        TakeColumnsOf(*view);
+        InvalidateObject();
+    }
+    QRV_CATCH("CTable::UseView()")
+}
+
+void CTable::OnNotifyData(ENotifyKind /*kind*/, CRMView* /*view*/) {
+    QRV_TRY {
+        m_titleText.clear();
+        InvalidateObject();
+        UpdateLinkedCopies();
+        if (GetWindow() != nullptr)
+            GetWindow()->CheckPages();
+    }
+    QRV_CATCH("CTable::OnNotifyData()")
+}
+
+void CTable::OnSubjectRemoved(CRMView* view) {
+    QRV_TRY {
+        if (GetView() == view)
+            SetView(nullptr);
+        InvalidateObject();
+    }
+    QRV_CATCH("CTable::OnSubjectRemoved()")
+}
+
+CRMView* CTable::DataView() const {
+    return m_parent != nullptr ? m_parent->GetView() : GetView();
+}
+
+// ---- columns ----
+
+void CTable::AutoAssignColumnType(CTableColumn* column) {
+    QRV_TRY {
+        CRMView* view = GetView();
+        if (column == nullptr || m_followActiveRun || view == nullptr)
+            return;
+        std::string key = KeyForPlace(view->GetName(), m_columnCount);
+        if (key.empty())
+            return;
+        column->key = key;
+        int index = view->ColumnFind(key);
+        if (index < 0)
+            return;
+        const CColumn* viewColumn = view->ColumnGetAt(static_cast<DWORD>(index));
+        column->viewTitle = viewColumn->GetCaption();
+        column->headerText = viewColumn->GetCaption();
+        column->headerAlignment = column->cellAlignment = MapAlignment(viewColumn->GetAlignment());
+        InvalidateObject();
+    }
+    QRV_CATCH("CTable::AutoAssignColumnType()")
+}
+
+void CTable::ReloadColumnNames() {
+    QRV_TRY {
+        CRMView* view = GetView();
+        if (view == nullptr)
+            return;
+        for (auto& column : m_columns) {
+            for (const CColumn& viewColumn : view->GetColumns()) {
+                if (column->key == viewColumn.GetName())
+                    column->headerText = viewColumn.GetCaption();
+            }
+        }
+    }
+    QRV_CATCH("CTable::ReloadColumnNames()")
+}
+
+void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<std::string>& keys,
+                             const std::vector<std::string>& titles) {
+    QRV_TRY {
+        if (keys.size() != titles.size())
+            ThrowQRVException("Keys and titles of unequal length");
+        if (keys.size() > widths.size())
+            throw std::out_of_range("vector");
+        CTableColumn first;
+        if (!m_columns.empty())
+            first = *m_columns.front();
+        std::vector<std::unique_ptr<CTableColumn>> columns;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            auto column = std::make_unique<CTableColumn>();
+            *column = first;
+            column->key = keys[i];
+            column->viewTitle = keys[i];
+            column->headerText = titles[i];
+            column->width = widths[i];
+            columns.push_back(std::move(column));
+        }
+        m_columns = std::move(columns);
+        m_columnCount = static_cast<int>(m_columns.size());
+        // Whole-row cells and the frame reach as far as the columns do.
+        m_totalColumnWidth = GetTotalColumnWidth();
+    }
+    QRV_CATCH("CTable::SelectedColumns()")
+}
+
+void CTable::AddTableColumn() {
+    QRV_TRY {
+        auto column = std::make_unique<CTableColumn>();
+        if (!m_columns.empty())
+            *column = *m_columns.front();
+        column->width = CTableColumn::kDefaultWidth;
+        AutoAssignColumnType(column.get());
+        m_columns.push_back(std::move(column));
+        m_columnCount += 1;
+        if (!m_rotated) {
+            m_totalColumnWidth += CTableColumn::kDefaultWidth;
+            if (m_width < m_totalColumnWidth) {
+                m_width += CTableColumn::kDefaultWidth;
+                UpdateRect();
+            }
+        }
+        InvalidateObject();
+    }
+    QRV_CATCH("CTable::AddTableColumn()")
+}
+
+void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum) {
+    QRV_TRY {
+        m_columns = std::move(columns);
+        m_columnCount = static_cast<int>(m_columns.size());
+        // Whole-row cells, new columns and drags reckon with the columns as they are now.
+        if (!m_rotated)
+            m_totalColumnWidth = GetTotalColumnWidth();
+        if (GetWidth() < widthSum) {
+            SetBox(QRect(GetLeft(), GetTop(), widthSum, GetHeight()));
+            UpdateRect();
+        }
+    }
+    QRV_CATCH("CTable::TakeEditedColumns()")
+}
+
+int CTable::GetTotalColumnWidth() const {
+    int total = 0;
+    for (const auto& column : m_columns)
+        total += column->width;
+    return total;
+}
+
+void CTable::SetLineWidths(int vertical, int horizontal, int border, int header, int underline) {
+    m_verticalLineWidth = vertical;
+    m_horizontalLineWidth = horizontal;
+    m_borderWidth = border;
+    m_headerLineWidth = header;
+    m_underlineWidth = underline;
+}
+
+void CTable::SetFont(const SLogFont& font) {
+    QRV_TRY {
+        auto take = [&](SLogFont& target) {
+            target.faceName = font.faceName;
+            target.charSet = font.charSet;
+        };
+        take(m_titleFont);
+        for (auto& column : m_columns) {
+            take(column->headerFont);
+            take(column->cellFont);
+        }
+        InvalidateObject();
+    }
+    QRV_CATCH("CTable::SetFont()")
+}
+
+int CTable::NeedsNoOfPages() {
+    QRV_TRY {
+        CRMView* view = GetView();
+        if (view == nullptr || m_rotated || m_parent != nullptr)
+            return 0;
+        return PagesNeeded(static_cast<int>(view->GetRows().size()), m_rowsPerPage, m_startRow,
+                           static_cast<int>(m_linkedCopies.size()));
+    }
+    QRV_CATCH("CTable::NeedsNoOfPages()")
+}
+
+// ---- copies ----
+
+CTable& CTable::operator=(const CTable& source) {
+    if (&source == this)
+        return *this;
+    AssignBase(source);
+    m_headerHeight = source.m_headerHeight;
+    m_columnCount = source.m_columnCount;
+    m_currentColumn = source.m_currentColumn;
+    m_drawWhileDragging = source.m_drawWhileDragging;
+    m_rowsPerPage = source.m_rowsPerPage;
+    m_headerSeparators = source.m_headerSeparators;
+    m_rowHeight = source.m_rowHeight;
+    m_totalColumnWidth = source.m_totalColumnWidth;
+    m_verticalLineWidth = source.m_verticalLineWidth;
+    m_horizontalLineWidth = source.m_horizontalLineWidth;
+    m_borderWidth = source.m_borderWidth;
+    m_headerLineWidth = source.m_headerLineWidth;
+    m_underlineWidth = source.m_underlineWidth;
+    m_pictureFolder = source.m_pictureFolder;
+    m_pictureName = source.m_pictureName;
+    m_picture = source.m_picture;
+    m_textBorder = source.m_textBorder;
+    m_verticalHeaders = source.m_verticalHeaders;
+    m_titleText = source.m_titleText;
+    m_titleColour = source.m_titleColour;
+    m_textBorderColour = source.m_textBorderColour;
+    m_gridColour = source.m_gridColour;
+    m_titleHeight = source.m_titleHeight;
+    m_viewName = source.m_viewName;
+    m_trackSection = source.m_trackSection;
+    m_lap = source.m_lap;
+    m_competitor = source.m_competitor;
+    m_uniqueId = source.m_uniqueId;
+    m_runName = source.m_runName;
+    m_resultsSorting = source.m_resultsSorting;
+    m_titleFont = source.m_titleFont;
+    m_columns.clear();
+    for (const auto& column : source.m_columns)
+        m_columns.push_back(std::make_unique<CTableColumn>(*column));
+    m_startRow = source.m_startRow;
+    m_followActiveRun = source.m_followActiveRun;
+    m_reversed = source.m_reversed;
+    m_markSpecialFields = source.m_markSpecialFields;
+    m_rotated = source.m_rotated;
+    m_statusColumn = source.m_statusColumn;
+    m_positionColumn = source.m_positionColumn;
+    m_classPositionColumn = source.m_classPositionColumn;
+    UpdateRect();
+    return *this;
+}
+
+std::unique_ptr<CTable> CTable::CreateCopy() {
+    QRV_TRY {
+        auto copy = std::make_unique<CTable>(GetContext(), GetWindow(), GetType(), kSectionDocument);
+        m_linkedCopies.push_back(copy.get());
+        copy->m_parent = this;
+        copy->SetView(nullptr);
+        copy->m_copyNumber = static_cast<int>(m_linkedCopies.size());
+        return copy;
+    }
+    QRV_CATCH("CTable::CreateCopy()")
+}
+
+void CTable::PlaceStoredCopies() {
+    QRV_TRY {
+        if (GetWindow() == nullptr || m_parent != nullptr)
+            return;
+        std::vector<QPoint> left;
+        for (const QPoint& at : m_unplacedCopies) {
+            if (GetWindow()->CreateChild(this, at) == nullptr)
+                left.push_back(at);
+        }
+        m_unplacedCopies = std::move(left);
+        UpdateLinkedCopies();
+    }
+    QRV_CATCH("CTable::PlaceStoredCopies()")
+}
+
+void CTable::UpdateLinkedCopies() {
+    QRV_TRY {
+        for (CTable* copy : m_linkedCopies) {
+            copy->InvalidateObject();
+            int left = copy->m_left;
+            int top = copy->m_top;
+            *copy = *this;
+            copy->m_left = left;
+            copy->m_top = top;
+            copy->UpdateRect();
+            copy->InvalidateObject();
+        }
+    }
+    QRV_CATCH("CTable::UpdateLinkedCopies()")
+}
+
+std::unique_ptr<CDrawObject> CTable::Copy() {
+    QRV_TRY {
+        if (m_parent != nullptr)
+            return nullptr;
+        auto copy = std::make_unique<CTable>(GetContext(), GetWindow(), GetType(), kSectionDocument);
+        *copy = *this;
+        copy->MakeControls();
+        if (CRMView* view = GetView())
+            copy->Connect(view->GetName(), &m_viewParameters);
+        return copy;
+    }
+    QRV_CATCH("CTable::Copy()")
+}
+
+void CTable::DeleteThis() {
+    QRV_TRY {
+        if (GetContext() == nullptr || GetWindow() == nullptr)
+            return;
+        if (m_parent != nullptr) {
+            auto& siblings = m_parent->m_linkedCopies;
+            auto it = std::find(siblings.begin(), siblings.end(), this);
+            if (it != siblings.end()) {
+                for (auto later = it + 1; later != siblings.end(); ++later)
+                    (*later)->m_copyNumber -= 1;
+                siblings.erase(it);
+            }
+            m_parent = nullptr;
+        } else {
+            OnDisconnect();
+            std::vector<CTable*> copies;
+            copies.swap(m_linkedCopies);
+            for (CTable* copy : copies) {
+                copy->m_parent = nullptr;
+                GetWindow()->RemoveObject(copy);
+            }
+        }
+        GetWindow()->RemoveObject(this);
+    }
+    QRV_CATCH("CTable::DeleteThis()")
+}
+
+// ---- the record ----
+
+BOOL CTable::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
+    QRV_TRY {
+        CDrawObject::Serialize(block, version, save);
+        if (save) {
+            SerializeSave(block, version);
+            block << 0 << m_followActiveRun << m_startRow << m_reversed << m_markSpecialFields
+                  << static_cast<int>(kReservedColour) << 0 << m_resultsSorting;
+            UpdateLinkedCopies();
+            return 1;
+        }
+        SerializeLoad(block, version);
+        int reserved = 0;
+        block >> reserved >> m_followActiveRun >> m_startRow >> m_reversed >> m_markSpecialFields;
+        CPrintDatablock::CheckPerPage({m_startRow}, "start row");
+        if (version >= kReservedColourFrom)
+            block >> reserved;
+        if (version >= kReservedFrom)
+            block >> reserved;
+        if (version >= kResultsSortingFrom)
+            block >> m_resultsSorting;
+        // The stored id belongs to the session that wrote the template.
+        m_uniqueId = -1;
+        if (m_followActiveRun && GetContext() != nullptr) {
+            if (CRun* run = GetContext()->GetActiveRun())
+                m_uniqueId = static_cast<int>(run->GetID());
+        }
+        if (m_uniqueId != -1) {
+            CParameters parameters("UniqueID", static_cast<DWORD>(m_uniqueId));
+            Connect(m_viewName, &parameters);
+        }
+        UpdateLinkedCopies();
+        return 1;
+    }
+    QRV_CATCH("CTable::Serialize()")
+}
+
+void CTable::SerializeSave(CPrintDatablock& block, DWORD /*version*/) {
+    QRV_TRY {
+        block << m_headerHeight << m_columnCount << m_currentColumn << m_drawWhileDragging << m_rowsPerPage
+              << m_headerSeparators << 0 << 0 << m_rowHeight << m_totalColumnWidth << m_headerLineWidth
+              << m_borderWidth << m_horizontalLineWidth << m_verticalLineWidth << m_titleHeight
+              << m_pictureName << m_textBorder << m_verticalHeaders << m_titleText << m_titleColour
+              << m_textBorderColour << m_gridColour << 0 << 0 << m_uniqueId << 0 << m_trackSection
+              << m_competitor << m_lap << m_viewName << m_sortColumn << m_underlineWidth;
+        if (!m_pictureName.empty())
+            block << 0;
+        block << m_titleFont << static_cast<int>(m_columns.size());
+        for (auto it = m_columns.rbegin(); it != m_columns.rend(); ++it)
+            (*it)->Serialize(block, 0, 1);
+        block << static_cast<int>(m_linkedCopies.size() + m_unplacedCopies.size());
+        for (CTable* copy : m_linkedCopies)
+            block << copy->GetLeft() << copy->GetTop();
+        for (const QPoint& at : m_unplacedCopies)
+            block << at.x() << at.y();
+    }
+    QRV_CATCH("CTable::SerializeSave()")
+}
+
+void CTable::SerializeLoad(CPrintDatablock& block, DWORD version) {
+    QRV_TRY {
+        int reserved = 0;
+        block >> m_headerHeight >> m_columnCount >> m_currentColumn >> m_drawWhileDragging >> m_rowsPerPage >>
+            m_headerSeparators >> reserved >> reserved >> m_rowHeight >> m_totalColumnWidth >>
+            m_headerLineWidth >> m_borderWidth >> m_horizontalLineWidth >> m_verticalLineWidth >>
+            m_titleHeight >> m_pictureName >> m_textBorder >> m_verticalHeaders >> m_titleText >>
+            m_titleColour >> m_textBorderColour >> m_gridColour >> reserved >> reserved >> m_uniqueId >>
+            reserved >> m_trackSection >> m_competitor >> m_lap;
+        CPrintDatablock::CheckMeasure(
+            {m_headerHeight, m_rowHeight, m_totalColumnWidth, m_headerLineWidth, m_borderWidth,
+             m_horizontalLineWidth, m_verticalLineWidth, m_titleHeight},
+            "table measure");
+        CPrintDatablock::CheckPerPage({m_rowsPerPage}, "rows per page");
+        if (version >= kViewNameFrom)
+            block >> m_viewName;
+        if (version >= kSortColumnFrom)
+            block >> m_sortColumn;
+        if (version >= kUnderlineFrom) {
+            block >> m_underlineWidth;
+            CPrintDatablock::CheckMeasure({m_underlineWidth}, "underline width");
+        }
+        if (!m_pictureName.empty())
+            block >> reserved;
+        block >> m_titleFont;
+        int columns = 0;
+        block >> columns;
+        if (columns < 0)
+            ThrowQRVException("Negative column count");
+        block.CheckCount(static_cast<DWORD>(columns), kColumnRecordMinimum);
+        std::vector<std::unique_ptr<CTableColumn>> read;
+        for (int i = 0; i < columns; ++i) {
+            auto column = std::make_unique<CTableColumn>();
+            column->Serialize(block, version, 0);
+            read.push_back(std::move(column));
+        }
+        std::reverse(read.begin(), read.end());
+        m_columns = std::move(read);
+        // The count follows the list, whatever the record claimed.
+        m_columnCount = static_cast<int>(m_columns.size());
+        if (!m_pictureName.empty())
+            LoadPicture();
+        if (version >= kCopiesFrom) {
+            int copies = 0;
+            block >> copies;
+            if (copies < 0)
+                ThrowQRVException("Negative copy count");
+            block.CheckCount(static_cast<DWORD>(copies), 8);
+            std::vector<QPoint> positions;
+            for (int i = 0; i < copies; ++i) {
+                int left = 0;
+                int top = 0;
+                block >> left >> top;
+                CPrintDatablock::CheckMeasure({left, top}, "copy position");
+                positions.emplace_back(left, top);
+            }
+            // The copies are made once the document holds this table (PlaceStoredCopies).
+            m_unplacedCopies = std::move(positions);
+        }
+    }
+    QRV_CATCH("CTable::SerializeLoad()")
+}
+
+void CTable::LoadPicture() {
+    m_picture = QImage();
+    // Only a bare name inside the pictures folder: a stored path never reaches elsewhere.
+    std::filesystem::path name(m_pictureName);
+    if (m_pictureName.empty() || name.has_parent_path() || name.filename() != name || m_pictureName == ".." ||
+        m_pictureName == "." || m_pictureName.find('\\') != std::string::npos || m_pictureFolder.empty())
+        return;
+    std::filesystem::path file = std::filesystem::path(m_pictureFolder) / "Pictures" / name;
+    QFileInfo info(QString::fromStdString(file.string()));
+    if (!info.isFile() || info.size() == 0 || info.size() > kPictureBytesMax)
+        return;
+    QImageReader reader(info.filePath());
+    QSize size = reader.size();
+    if (!size.isValid() || size.width() > kPictureSideMax || size.height() > kPictureSideMax)
+        return;
+    m_picture = reader.read();
+}
+
+// ---- drawing ----
+
+QRect CTable::ToDevice(QPainter& dc, const QRect& layout) const {
+    if (CQRVBufferDC::IsPrinting(dc) && GetWindow() != nullptr)
+        return GetWindow()->ConvertRect(layout);
+    return layout;
+}
+
+void CTable::Fill(QPainter& dc, int left, int top, int right, int bottom, COLORREF colour) const {
+    if (right <= left || bottom <= top)
+        return;
+    dc.fillRect(ToDevice(dc, EdgeRect(left, top, right, bottom)), ToQColor(colour));
+}
+
+void CTable::DrawBorder(QPainter& dc, int left, int top, int right, int bottom, int width, COLORREF colour,
+                        int mode) const {
+    QRV_TRY {
+        Fill(dc, left, top, left + width, bottom, colour);
+        Fill(dc, right - width, top, right, bottom, colour);
+        if (mode != 3)
+            Fill(dc, left, top, right, top + width, colour);
+        Fill(dc, left, bottom - width, right, bottom, colour);
+    }
+    QRV_CATCH("CTable::DrawBorder()")
+}
+
+void CTable::DrawLayoutText(QPainter& dc, const QRect& rect, const std::string& text, const SLogFont& font,
+                            int size, int horizontal, COLORREF colour) {
+    if (text.empty() || GetWindow() == nullptr || GetWindow()->GetTextServices() == nullptr)
+        return;
+    CTLTextServices& services = *GetWindow()->GetTextServices();
+    CTLPainterSurface surface(dc);
+    services.SetStyle(CTLTextServices::kSingleLine);
+    services.SetVerticalAlignMode(CTLTextServices::kAlignMiddle);
+    services.SetHorizontalAlignMode(horizontal);
+    services.SetLogFont(font, size);
+    services.SetText(text.c_str());
+    dc.setPen(ToQColor(colour));
+    services.FormatText(surface, ToDevice(dc, rect), 1.0);
+}
+
+void CTable::SelectLayoutFont(const SLogFont& font) {
+    if (GetWindow() != nullptr && GetWindow()->GetTextServices() != nullptr)
+        GetWindow()->GetTextServices()->SetLogFont(font, std::abs(font.height));
+}
+
+void CTable::DrawTextBorder(QPainter* dc, QRect rect, const std::string& text, COLORREF /*colour*/,
+                            DWORD format, BOOL /*leftButton*/) {
+    QRV_TRY {
+        if (dc == nullptr || !m_textBorder)
+            return;
+        // Drawn one unit right and down in the border colour, before the text: a shadow.
+        rect.translate(1, 1);
+        const SLogFont& font = GetWindow() != nullptr && GetWindow()->GetTextServices() != nullptr
+                                   ? GetWindow()->GetTextServices()->GetLogFont()
+                                   : m_titleFont;
+        DrawLayoutText(*dc, rect, text, font, std::abs(font.height), static_cast<int>(format & 3),
+                       m_textBorderColour);
+    }
+    QRV_CATCH("CTable::DrawTextBorder()")
+}
+
+void CTable::ShowBackgroundPicture(QPainter& dc) {
+    QRV_TRY {
+        if (m_pictureName.empty() || m_picture.isNull())
+            return;
+        QRect area =
+            EdgeRect(m_left, m_top, m_left + m_totalColumnWidth - m_columnCount + 1, m_top + m_height);
+        dc.drawImage(ToDevice(dc, area), m_picture);
+    }
+    QRV_CATCH("CTable::ShowBackgroundPicture(CDC *pDC, BOOL LeftButton)")
+}
+
+void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
+    QRV_TRY {
+        if (GetContext() == nullptr || dc == nullptr)
+            return;
+        if (m_rotated) {
+            DrawRotated(dc, leftButton, pageNumber);
+            return;
+        }
+        dc->save();
+        ShowBackgroundPicture(*dc);
+        const int x = m_left;
+        const int y = m_top;
+        const int W = m_width;
+        const int H = m_height;
+        const int T = m_titleHeight;
+        const int Hh = m_headerHeight;
+        const int R = m_rowHeight;
+        const int Lv = m_verticalLineWidth;
+        const int Lr = m_horizontalLineWidth;
+        const int B = m_borderWidth;
+        const int Lh = m_headerLineWidth;
+        // Rows are drawn only as far as the box reaches: a damaged record's row count or height
+        // cannot make drawing run on.
+        const long long room = static_cast<long long>(H) - T - Hh - Lh - 1;
+        const int n =
+            R > 0 ? static_cast<int>(std::clamp<long long>(m_rowsPerPage, 0, std::max(0LL, room / R + 1)))
+                  : 0;
+        // The title.
+        // An empty title names the run or merge the table prints, so that a report says whose
+        // results it holds; without one it says there is none.
+        if (m_titleText.empty())
+            m_titleText = BoundName();
+        if (m_titleText.empty())
+            m_titleText = CProgramContext::Translate("lgHeader_No_Current_Run");
+        if (T > 10) {
+            QRect title = EdgeRect(x, y, x + W, y + T);
+            DrawLayoutText(*dc, title.translated(1, 1), m_textBorder ? m_titleText : std::string(),
+                           m_titleFont, std::abs(m_titleFont.height), CTLTextServices::kAlignCentre,
+                           m_textBorderColour);
+            (void)kFormatTitle;
+            DrawLayoutText(*dc, title, m_titleText, m_titleFont, std::abs(m_titleFont.height),
+                           CTLTextServices::kAlignCentre, m_titleColour);
+        }
+        bool drawContent = !(IsSelected() && leftButton && !m_drawWhileDragging);
+        int m = B;
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            CTableColumn& column = *m_columns[i];
+            const int w = column.width;
+            if (drawContent) {
+                // Vertical headers turn the header font upwards.
+                if (m_verticalHeaders && column.headerFont.escapement == 0) {
+                    column.headerFont.escapement = kVerticalEscapement;
+                    column.headerFont.orientation = kVerticalEscapement;
+                    column.headerFormat = CTableColumn::kFormatBottom;
+                } else if (!m_verticalHeaders && column.headerFont.escapement == kVerticalEscapement) {
+                    column.headerFont.escapement = 0;
+                    column.headerFont.orientation = 0;
+                    column.headerFormat = CTableColumn::kFormatCentredVertically;
+                }
+                if (!IsWhite(column.headerBackColour) && Hh != 0) {
+                    if (i == 0)
+                        Fill(*dc, x, y + T + Lh, x + B + Lh + 1, y + T + Hh + 1, column.headerBackColour);
+                    Fill(*dc, x + m, y + T + Lh, x + m + w - 1, y + T + Hh + 1, column.headerBackColour);
+                }
+                // Header lines, split at "^".
+                const int h = std::abs(column.headerFont.height);
+                const int k = Count(column.headerText, '^');
+                const int d = i == 0 ? Lh / 2 - B : 0;
+                if (Hh > 5) {
+                    std::size_t begin = 0;
+                    for (int j = 0; j <= k; ++j) {
+                        std::size_t end = column.headerText.find('^', begin);
+                        std::string line = column.headerText.substr(
+                            begin, end == std::string::npos ? std::string::npos : end - begin);
+                        begin = end == std::string::npos ? column.headerText.size() : end + 1;
+                        QRect rect = EdgeRect(x + m + Lh / 2 + d + 2, y + T + Lh - 2 + j * h,
+                                              x + m + w - Lh / 2 - 2, y + T + Hh + 2 - (k - j) * h);
+                        if (column.headerFont.italic && !line.empty())
+                            line += ' ';
+                        if (m_verticalHeaders) {
+                            QFontMetrics metrics(ToQFont(column.headerFont));
+                            rect.setRight(rect.right() + metrics.horizontalAdvance(ToQString(line)) - 20);
+                        }
+                        if (m_textBorder)
+                            DrawLayoutText(*dc, rect.translated(1, 1), line, column.headerFont, h,
+                                           column.headerAlignment, m_textBorderColour);
+                        DrawLayoutText(*dc, rect, line, column.headerFont, h, column.headerAlignment,
+                                       column.headerTextColour);
+                    }
+                }
+                if (!IsWhite(column.cellBackColour)) {
+                    if (i == 0)
+                        Fill(*dc, x, y + T + Hh + 1, x + Lv / 2 + B, y + H, column.cellBackColour);
+                    Fill(*dc, x + m + Lv / 2, y + T + Hh + 1, x + m + w - Lv / 2 - 1, y + H,
+                         column.cellBackColour);
+                }
+                if (Lr > 0) {
+                    for (int r = 1; r < n; ++r) {
+                        int K = y + T + Hh + Lh + 1 + r * R;
+                        Fill(*dc, x + m, K - 1 - Lr / 2, x + m + w - 1, K + Lr / 2, m_gridColour);
+                    }
+                }
+                DWORD format = static_cast<DWORD>(column.cellAlignment) | 4U | kFormatSingleLine;
+                SelectLayoutFont(column.cellFont);
+                for (int r = 0; r < n; ++r) {
+                    int K = y + T + Hh + Lh + 1 + r * R;
+                    DrawCell(dc,
+                             EdgeRect(x + m + Lv / 2 + 3, K + Lr / 2, x + m + w - Lv / 2 - 4, K + R - Lr / 2),
+                             &column, r, pageNumber, column.cellTextColour, column.cellBackColour, format,
+                             leftButton);
+                }
+            }
+            m += w - 1;
+            if (i + 1 < m_columns.size()) {
+                if (m_headerSeparators && Lh > 0)
+                    Fill(*dc, x + m - Lh / 2 - 1, y + T + 1, x + m + Lh / 2, y + T + Hh + 1, m_gridColour);
+                if (Lv > 0)
+                    Fill(*dc, x + m - Lv / 2 - 1, y + T + Hh + Lh, x + m + Lv / 2, y + H, m_gridColour);
+            }
+        }
+        if (m_underlineWidth > 0)
+            Fill(*dc, x, y + T + Hh + Lh - m_underlineWidth, x + m, y + T + Hh + Lh, m_gridColour);
+        if (!m_columns.empty() && B > 0) {
+            DrawBorder(*dc, x, y + T + Hh + 1, x + m, y + H, B, m_gridColour, 3);
+            DrawBorder(*dc, x, y + T + 1, x + m, y + T + Hh + Lh + 1, Lh, m_gridColour, 0);
+        }
+        dc->restore();
+        if (IsSelected())
+            CDrawObject::Draw(dc, leftButton, pageNumber);
+    }
+    QRV_CATCH("CTable::Draw()")
+}
+
+void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, int pageNumber,
+                      COLORREF textColour, COLORREF backColour, DWORD format, BOOL leftButton) {
+    QRV_TRY {
+        CRMView* view = DataView();
+        if (dc == nullptr || column == nullptr || view == nullptr)
+            return;
+        int viewColumn = -1;
+        if (!column->key.empty())
+            viewColumn = view->ColumnFind(column->key);
+        else if (column->viewColumnIndex != -1 && column->viewColumnIndex < view->ColumnGetCount())
+            viewColumn = column->viewColumnIndex;
+        if (viewColumn < 0)
+            return;
+        const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+        SRowRule rule;
+        rule.row = row;
+        rule.pageNumber = pageNumber;
+        rule.ownPage = GetPageNumber();
+        rule.rowsPerPage = m_rowsPerPage;
+        rule.startRow = m_startRow;
+        rule.copies = static_cast<int>(owner.m_linkedCopies.size());
+        rule.viewRows = static_cast<int>(view->GetRows().size());
+        rule.reversed = m_reversed != 0;
+        rule.copyNumber = m_parent != nullptr ? m_copyNumber : -1;
+        rule.parentRowsPerPage = owner.m_rowsPerPage;
+        int index = ViewRowIndex(rule);
+        if (index < 0)
+            return;
+        const CRMViewRow* viewRow = view->GetRows()[static_cast<std::size_t>(index)];
+        const CRMCell* data = viewRow->GetCell(viewColumn);
+        if (data == nullptr)
+            return;
+        int mark = 0;
+        std::string text = CellText(*view, *viewRow, viewColumn, mark);
+        const int wholeRowRight = m_left + m_totalColumnWidth - 4;
+        COLORREF drawColour = textColour;
+        if (m_markSpecialFields && mark != 0) {
+            QRect area = EdgeRect(cell.left() - 3, cell.top(), cell.left() + cell.width() + 3,
+                                  cell.top() + cell.height() - 1);
+            int l = area.left();
+            int t = area.top();
+            int r = l + area.width();
+            int b = t + area.height();
+            if (mark == kMarkBoxed3 || mark == kMarkBoxed4) {
+                Fill(*dc, l, t + 1, r, b, RGB(0, 0, 0));
+                Fill(*dc, l + 1, t + 2, r - 1, b - 1, RGB(255, 255, 255));
+            } else if (mark == kMarkInverse) {
+                Fill(*dc, l, t, r, b, textColour);
+                drawColour = backColour;
+            } else if (mark == kMarkBlue) {
+                Fill(*dc, l, t, r, b, kMarkBlueColour);
+            } else if (mark == kMarkWholeRow) {
+                cell.setRight(wholeRowRight - 1);
+                format = kFormatWholeRow;
+                Fill(*dc, cell.left(), cell.top(), wholeRowRight, cell.top() + cell.height() + 1, textColour);
+                drawColour = backColour;
+            } else if (mark < kMarkWholeRow + 1) {
+                Fill(*dc, l, t, r, b, kMarkRedColour);
+            }
+        } else if (mark == kMarkWholeRow) {
+            cell.setRight(wholeRowRight - 1);
+            format = kFormatWholeRow;
+        }
+        cell.adjust(2, 0, -2, 0);
+        int horizontal = static_cast<int>(format & 3);
+        bool groupName = false;
+        if (viewRow->GetRowID() == CRMViewRow::kOwnRow) {
+            text.clear();
+            if (viewRow->GetGroupID() != CRMViewRow::kOwnRow && viewColumn == 0) {
+                text = view->GroupFind(viewRow->GetGroupID());
+                cell.setRight(wholeRowRight - 1);
+                groupName = !text.empty();
+            }
+        }
+        const SLogFont& font = column->cellFont;
+        int size = std::abs(font.height);
+        DrawTextBorder(dc, cell, text, textColour, format, leftButton);
+        if (groupName) {
+            if (viewRow->GetGroupID() % 2 == 1)
+                Fill(*dc, cell.left(), cell.bottom() + 1, cell.left() + cell.width(), cell.bottom() + 2,
+                     RGB(0, 0, 0));
+            horizontal = CTLTextServices::kAlignLeft;
+        } else {
+            horizontal = column->cellAlignment;
+        }
+        DrawLayoutText(*dc, cell, text, font, size, horizontal, drawColour);
+    }
+    QRV_CATCH("CTable::DrawCell()")
+}
+
+std::string CTable::CellText(CRMView& view, const CRMViewRow& viewRow, int viewColumn, int& mark) {
+    const CRMCell* data = viewRow.GetCell(viewColumn);
+    if (data == nullptr)
+        return {};
+    const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+    std::string text = data->GetText();
+    mark = data->GetFlags();
+    if (!IsResultsView(view.GetName()))
+        return text;
+    if (m_positionColumn < 0)
+        m_positionColumn = view.ColumnFind("lgHeader_Pos");
+    if (m_classPositionColumn < 0)
+        m_classPositionColumn = view.ColumnFind("lgHeader_PosInClass");
+    if (m_statusColumn < 0)
+        m_statusColumn = view.ColumnFind("lgHeader_Status");
+    if (viewColumn != m_positionColumn && viewColumn != m_classPositionColumn)
+        return text;
+    if (m_statusColumn < 0) {
+        // Sorted by class, the position is the one within the class.
+        const CRMCell* classPosition =
+            m_classPositionColumn >= 0 ? viewRow.GetCell(m_classPositionColumn) : nullptr;
+        if (owner.m_sortKey == "lgHeader_Class" && classPosition != nullptr)
+            text = classPosition->GetText();
+    } else if (const CRMCell* status = viewRow.GetCell(m_statusColumn)) {
+        // A competitor who is not running shows why instead of a place.
+        if (status->GetText() != CProgramContext::Translate("lgLabel_Active")) {
+            text = CProgramContext::Translate(status->GetText().c_str());
+            mark = status->GetFlags();
+        }
+    }
+    return text;
+}
+
+void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
+    QRV_TRY {
+        if (dc == nullptr)
+            return;
+        dc->save();
+        ShowBackgroundPicture(*dc);
+        const int x = m_left;
+        const int y = m_top;
+        const int W = m_width;
+        const int H = m_height;
+        const int R = m_rowHeight;
+        const int Lv = m_verticalLineWidth;
+        const int Lr = m_horizontalLineWidth;
+        const int B = m_borderWidth;
+        const int F = m_columns.empty() ? 0 : m_columns.front()->width;
+        bool printing = CQRVBufferDC::IsPrinting(*dc);
+        if (!m_columns.empty() && !IsWhite(m_columns.front()->headerBackColour))
+            Fill(*dc, x, y + B, x + F, y + H - B, m_columns.front()->headerBackColour);
+        if (IsSelected() && m_columns.empty() && !printing) {
+            dc->setPen(QPen(Qt::black, 0));
+            dc->setBrush(Qt::NoBrush);
+            dc->drawRect(EdgeRect(x + 4, y + 4, x + W - 5, y + H - 5));
+        }
+        if (!m_columns.empty() && !IsWhite(m_columns.front()->cellBackColour))
+            Fill(*dc, x + F + Lv / 2, y, x + W - Lv / 2, y + H, m_columns.front()->cellBackColour);
+        bool drawContent = !(IsSelected() && leftButton && !m_drawWhileDragging);
+        for (std::size_t i = 0; drawContent && i < m_columns.size(); ++i) {
+            CTableColumn& column = *m_columns[i];
+            int top = y + static_cast<int>(i) * R;
+            int bottom = top + R;
+            int h = std::abs(column.headerFont.height);
+            QRect label = EdgeRect(x + 2, top, x + F - 1, bottom);
+            if (m_textBorder)
+                DrawLayoutText(*dc, label.translated(1, 1), column.headerText, column.headerFont, h,
+                               column.headerAlignment, m_textBorderColour);
+            DrawLayoutText(*dc, label, column.headerText, column.headerFont, h, column.headerAlignment,
+                           column.headerTextColour);
+            SelectLayoutFont(column.cellFont);
+            DWORD format = static_cast<DWORD>(column.cellAlignment) | static_cast<DWORD>(column.cellFormat) |
+                           kFormatSingleLine;
+            // One view row only: the first of the page rule.
+            DrawCell(dc, EdgeRect(x + F + Lv + B + 2, top, x + W - 4, bottom), &column, 0, pageNumber,
+                     column.cellTextColour, column.cellBackColour, format, leftButton);
+        }
+        if (Lr != 0) {
+            for (int i = 0; i + 1 < m_columnCount; ++i)
+                Fill(*dc, x, y + (i + 1) * R, x + W - 1, y + (i + 1) * R + Lr, m_gridColour);
+        }
+        if (Lv != 0)
+            Fill(*dc, x + F, y, x + F + Lv, y + H, m_gridColour);
+        if (!m_columns.empty() && B > 0)
+            DrawBorder(*dc, x, y, x + W, y + H, B, m_gridColour, 0);
+        dc->restore();
+        CDrawObject::Draw(dc, leftButton, pageNumber);
+    }
+    QRV_CATCH("CTable::DrawRotated()")
+}
+
+void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
+    QRV_TRY {
+        const QRect before = GetBox();
+        const bool leftHandle = handle == 2 || handle == 3 || handle == 4;
+        const bool topHandle = handle == 4 || handle == 5 || handle == 6;
+        CDrawObject::Resize(point, dc, handle);
+        const int B = m_borderWidth;
+        const int R = std::max(1, m_rowHeight);
+        if (m_rotated) {
+            m_rowsPerPage = 2;
+            int F = m_columns.empty() ? 0 : m_columns.front()->width;
+            if (m_height < (m_rowHeight + m_horizontalLineWidth) * m_columnCount) {
+                if (topHandle)
+                    m_top = before.top();
+                m_height = m_columnCount * m_rowHeight;
+            }
+            if (m_width < F + 30) {
+                if (leftHandle)
+                    m_left = before.left();
+                m_width = F + 30;
+            }
+            while (m_columnCount < (m_height - B) / R)
+                AddTableColumn();
+            m_totalColumnWidth = m_width;
+        } else {
+            m_totalColumnWidth = GetTotalColumnWidth();
+            if (m_width < m_totalColumnWidth + B + 1) {
+                bool lastHasKey = !m_columns.empty() && !m_columns.back()->key.empty();
+                if (lastHasKey || m_columns.size() <= 1) {
+                    int right = before.left() + before.width();
+                    m_width = m_totalColumnWidth + B + 1;
+                    if (leftHandle)
+                        m_left = right - m_width;
+                } else {
+                    m_columns.pop_back();
+                    m_columnCount -= 1;
+                    if (m_currentColumn >= m_columnCount)
+                        m_currentColumn = m_columnCount - 1;
+                }
+            }
+            const int fixed = m_headerHeight + m_headerLineWidth + B + m_titleHeight;
+            if (m_height < fixed + m_rowHeight) {
+                int bottom = m_top + m_height;
+                m_height = fixed + m_rowHeight;
+                if (topHandle)
+                    m_top = bottom - m_height;
+            }
+            m_rowsPerPage = (m_height - fixed) / R;
+            m_totalColumnWidth = GetTotalColumnWidth();
+            int more = (m_width - m_totalColumnWidth) / CTableColumn::kDefaultWidth;
+            for (int i = 0; i < more; ++i)
+                AddTableColumn();
+            int rest = (m_height - fixed) % R;
+            m_height -= rest;
+            if (topHandle)
+                m_top += rest;
+        }
+        UpdateRect();
+        UpdateLinkedCopies();
+    }
+    QRV_CATCH("CTable::Resize()")
+}

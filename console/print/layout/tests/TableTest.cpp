@@ -1,0 +1,542 @@
+// The table object: its stored records of every version read from fixtures written by a writer of
+// their own and written back byte for byte, damaged records refused, the rows each page and copy
+// shows, and a table bound to a result view that a result manager feeds message by message: its
+// columns, live rows, marks, drawing, rotation and sizing.
+#include "console/print/layout/Table.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+#include "client/RMComm.h"
+#include "client/tests/ClientTestSupport.h"
+#include "client/tests/ViewFeed.h"
+#include "common/ProgramContext.h"
+#include "console/print/editor/tests/TemplateTestSupport.h"
+#include "console/print/layout/PrintDatablock.h"
+#include "console/print/layout/Workspace.h"
+#include "console/print/layout/tests/PrintTestSupport.h"
+#include "datamodel/DataCodes.h"
+#include "datamodel/tests/FakeModule.h"
+#include "datamodel/tests/RecordTestUtil.h"
+
+namespace table_test {
+
+using templatetest::Bytes;
+
+// The window makes the continuation copies a stored table asks for, as the editor does.
+class CCopyingWindow : public printtest::CRecordingWindow {
+public:
+    CDrawObject* CreateChild(CDrawObject* parent, const QPoint& at) override {
+        auto* table = dynamic_cast<CTable*>(parent);
+        if (table == nullptr || table->GetCopyNumber() != -1)
+            return nullptr;
+        std::unique_ptr<CTable> copy = table->CreateCopy();
+        copy->PlaceAt(at);
+        return Own(std::move(copy));
+    }
+};
+
+void Fill(CPrintDatablock& block, const Bytes& bytes) {
+    block.SetSize(static_cast<DWORD>(bytes.size()));
+    if (!bytes.empty())
+        std::memcpy(block.GetData(), bytes.data(), bytes.size());
+    block.SetPosition(0);
+}
+
+// A table read from a record that starts with its type code, as a page reads it.
+std::unique_ptr<CTable> Read(const Bytes& bytes, DWORD version, CDrawObjectServices* window,
+                             CRMComm* context = nullptr) {
+    CPrintDatablock block;
+    Fill(block, bytes);
+    int type = 0;
+    block >> type;
+    EXPECT_EQ(CDrawObject::kTypeTable, type);
+    auto table = std::make_unique<CTable>(context, window, type, CDrawObject::kSectionDocument);
+    table->Serialize(block, version, 0);
+    EXPECT_EQ(0U, block.GetBytesLeft()) << "version " << version << " not read whole";
+    return table;
+}
+
+Bytes Written(CTable& table) {
+    CPrintDatablock block;
+    table.Serialize(block, 20, 1);
+    return templatetest::BlockBytes(block);
+}
+
+TEST(TableRecord, RecordsOfEachVersionReadWithTheirFieldsAndColumnsInOrder) {
+    struct Case {
+        DWORD version;
+        const char* viewName;
+        bool keys;
+        int sortColumn;
+        int underline;
+        int resultsSorting;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {12, "", false, -1, 0, -1, "Logo.png"},
+        {13, "lgView_Results", false, -1, 0, -1, "Logo.png"},
+        {14, "lgView_Results", true, -1, 0, -1, ""},
+        {20, "lgView_Results", true, 2, 2, 2, "Logo.png"},
+    };
+    printtest::CRecordingWindow window;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        auto table =
+            Read(templatetest::Fixture("table_v" + std::to_string(c.version) + ".rec"), c.version, &window);
+        EXPECT_EQ(QRect(150, 200, 400, 300), table->GetBox());
+        EXPECT_EQ(c.viewName, table->GetViewName());
+        EXPECT_EQ(c.sortColumn, table->GetSortColumn());
+        EXPECT_EQ(c.resultsSorting, table->GetResultsSorting());
+        EXPECT_EQ(c.picture, table->GetPictureName());
+        EXPECT_FALSE(table->HasPicture()) << "no picture file: none drawn, the name kept";
+        // The stored id belongs to the session that wrote it; nothing is bound after reading.
+        EXPECT_EQ(-1, table->GetUniqueId());
+        EXPECT_EQ(nullptr, table->GetView());
+        EXPECT_EQ(10, table->GetRowsPerPage());
+        EXPECT_EQ(1, table->GetStartRow());
+        EXPECT_TRUE(table->GetReversed());
+        EXPECT_TRUE(table->GetMarkSpecialFields());
+        EXPECT_EQ("Results", table->GetTitleText());
+        EXPECT_EQ(SLogFont::Arial(-14, SLogFont::kWeightBold, true), table->GetTitleFont());
+        // Stored last to first, read back first to last.
+        ASSERT_EQ(3, table->GetColumnCount());
+        const char* headers[] = {"Pos", "No", "Name^First"};
+        const char* keys[] = {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"};
+        const int widths[] = {80, 100, 120};
+        const int alignments[] = {2, 1, 0};
+        for (int i = 0; i < 3; ++i) {
+            const CTableColumn& column = *table->Columns()[static_cast<std::size_t>(i)];
+            EXPECT_EQ(headers[i], column.headerText);
+            EXPECT_EQ(c.keys ? keys[i] : "", column.key);
+            EXPECT_EQ(c.keys ? -1 : i, column.viewColumnIndex);
+            EXPECT_EQ(widths[i], column.width);
+            EXPECT_EQ(alignments[i], column.cellAlignment);
+            EXPECT_EQ(RGB(0x80, 0, 0), column.cellTextColour);
+            EXPECT_EQ(SLogFont::Arial(-7, SLogFont::kWeightBold), column.headerFont);
+        }
+    }
+}
+
+TEST(TableRecord, TheNewestRecordIsWrittenBackByteForByteWithItsCopyPositions) {
+    const Bytes fixture = templatetest::Fixture("table_v20.rec");
+    {
+        // A window that makes no copies: the positions are kept and stored again.
+        printtest::CRecordingWindow window;
+        auto table = Read(fixture, 20, &window);
+        EXPECT_EQ((std::vector<QPoint>{{600, 200}, {150, 600}}), table->GetUnplacedCopies());
+        EXPECT_EQ(fixture, Written(*table));
+    }
+    CCopyingWindow window;
+    auto table = Read(fixture, 20, &window);
+    EXPECT_TRUE(table->GetLinkedCopies().empty()) << "copies are made once the document holds the table";
+    table->PlaceStoredCopies();
+    ASSERT_EQ(2U, table->GetLinkedCopies().size());
+    EXPECT_TRUE(table->GetUnplacedCopies().empty());
+    const CTable& second = *table->GetLinkedCopies()[1];
+    EXPECT_EQ(2, second.GetCopyNumber());
+    EXPECT_EQ(QRect(150, 600, 400, 300), second.GetBox()) << "the parent's layout at its own place";
+    EXPECT_EQ(3, second.GetColumnCount());
+    EXPECT_TRUE(table->GetLinkedCopies()[0]->IsCopy());
+    EXPECT_EQ(nullptr, table->GetLinkedCopies()[0]->Copy()) << "a copy is never copied";
+    EXPECT_EQ(fixture, Written(*table));
+    // An old record comes back as it was read once written in the newest form.
+    printtest::CRecordingWindow plain;
+    auto old = Read(templatetest::Fixture("table_v13.rec"), 13, &plain);
+    auto again = Read(Written(*old), 20, &plain);
+    EXPECT_EQ(Written(*old), Written(*again));
+}
+
+TEST(TableRecord, ATemplateDocumentMakesTheCopiesAndStoresOnlyTheirPositions) {
+    templatetest::STemplateWindow t;
+    const Bytes fixture = templatetest::Fixture("table.pmt");
+    ASSERT_TRUE(t.Load("Documents\\A4\\Table.pmt", fixture));
+    const auto& shared = t.Document().GetSharedObjects();
+    ASSERT_EQ(3U, shared.size());
+    CTable* parent = nullptr;
+    int copies = 0;
+    for (const auto& object : shared) {
+        auto* table = dynamic_cast<CTable*>(object.get());
+        ASSERT_NE(nullptr, table);
+        if (table->IsCopy())
+            ++copies;
+        else
+            parent = table;
+    }
+    EXPECT_EQ(2, copies);
+    ASSERT_NE(nullptr, parent);
+    EXPECT_EQ(QPoint(150, 600),
+              QPoint(parent->GetLinkedCopies()[1]->GetLeft(), parent->GetLinkedCopies()[1]->GetTop()));
+    CPrintDatablock block;
+    t.Document().WriteTemplate(block, CDrawObject::kSectionDocument);
+    EXPECT_EQ(fixture, templatetest::BlockBytes(block));
+}
+
+TEST(TableRecord, TheBackgroundPictureComesOnlyFromThePicturesFolder) {
+    controlstest::TestApplication();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QDir(folder.path()).mkpath("Pictures");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(folder.filePath("Pictures/Logo.png")));
+    ASSERT_TRUE(picture.save(folder.filePath("o.png")));
+    const Bytes fixture = templatetest::Fixture("table_v20.rec");
+    auto read = [&](const Bytes& bytes) {
+        CPrintDatablock block;
+        Fill(block, bytes);
+        int type = 0;
+        block >> type;
+        auto table = std::make_unique<CTable>(nullptr, nullptr, type, CDrawObject::kSectionDocument);
+        table->SetPictureFolder(folder.path().toStdString());
+        table->Serialize(block, 20, 0);
+        return table;
+    };
+    EXPECT_TRUE(read(fixture)->HasPicture());
+    // A stored path that leaves the folder is not followed; the name is kept as it was.
+    Bytes outside = fixture;
+    const std::string name = "Logo.png";
+    auto at = std::search(outside.begin(), outside.end(), name.begin(), name.end());
+    ASSERT_NE(outside.end(), at);
+    const std::string other = "../o.png";
+    std::copy(other.begin(), other.end(), at);
+    auto table = read(outside);
+    EXPECT_FALSE(table->HasPicture());
+    EXPECT_EQ(other, table->GetPictureName());
+}
+
+TEST(TableRecord, DamagedRecordsAreRefusedWithNothingMade) {
+    const Bytes fixture = templatetest::Fixture("table_v20.rec");
+    printtest::CRecordingWindow window;
+    // Every cut short, from just after the type code on.
+    for (std::size_t size = 4; size < fixture.size(); size += 7) {
+        Bytes cut(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(size));
+        printtest::ExpectRefused([&] { Read(cut, 20, &window); }, "CTable::Serialize()");
+    }
+    // A copy count far beyond the bytes left is refused before anything is made for it: the
+    // count stands before the two positions and the eight closing fields.
+    Bytes hostile = fixture;
+    std::size_t at = hostile.size() - 8 * 4 - 2 * 8 - 4;
+    hostile[at + 3] = 0x40;
+    CCopyingWindow copying;
+    printtest::ExpectRefused([&] { Read(hostile, 20, &copying); }, "CTable::Serialize()");
+}
+
+TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
+    struct Case {
+        const char* what;
+        CTable::SRowRule rule;
+        int expected;
+    };
+    auto rule = [](int row, int page, int n, int N, int copies = 0, int copyNumber = -1, int s = 0,
+                   bool reversed = false, int ownPage = 0) {
+        CTable::SRowRule r;
+        r.row = row;
+        r.pageNumber = page;
+        r.rowsPerPage = n;
+        r.parentRowsPerPage = n;
+        r.viewRows = N;
+        r.copies = copies;
+        r.copyNumber = copyNumber;
+        r.startRow = s;
+        r.reversed = reversed;
+        r.ownPage = ownPage;
+        return r;
+    };
+    const Case cases[] = {
+        {"page 2 of a table with one copy", rule(0, 2, 10, 45, 1), 20},
+        {"its copy on page 2", rule(0, 2, 10, 45, 1, 1), 30},
+        {"the copy's last row on page 2", rule(9, 2, 10, 45, 1, 1), 39},
+        {"page 3 without copies", rule(4, 3, 20, 45), 44},
+        {"past the rows", rule(5, 3, 20, 45), -1},
+        {"reversed", rule(0, 1, 10, 5, 0, -1, 0, true), 4},
+        {"all rows fit: the same rows on every page", rule(7, 3, 10, 8), 7},
+        {"all rows fit, beyond them", rule(8, 3, 10, 8), -1},
+        {"start row", rule(0, 1, 10, 45, 0, -1, 2), 2},
+        {"a table of page 2 on its own page", rule(0, 2, 10, 45, 0, -1, 0, false, 2), -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, CTable::ViewRowIndex(c.rule)) << c.what;
+
+    struct Pages {
+        int rows, perPage, start, copies, expected;
+    };
+    const Pages pages[] = {
+        {45, 10, 0, 1, 3}, {45, 20, 0, 0, 3}, {40, 20, 0, 0, 2}, {8, 10, 0, 0, 1},
+        {1, 10, 0, 0, 0},  {0, 10, 0, 0, 0},  {30, 5, 5, 0, 1},  {30, 3, 5, 0, 1},
+    };
+    for (const Pages& p : pages)
+        EXPECT_EQ(p.expected, CTable::PagesNeeded(p.rows, p.perPage, p.start, p.copies))
+            << p.rows << " rows, " << p.perPage << " a page, start " << p.start << ", " << p.copies
+            << " copies";
+}
+
+// A table bound to a results view that this test feeds as the result manager.
+class LiveTable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controlstest::TestApplication();
+        client.OnInitialize(1);
+        client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
+        FromServer(DataMessage::kConnect, Le32(0));
+        FromServer(DataMessage::kGetAll, clienttest::DataSet());
+        FromServer(ViewMessage::kViewsAll, clienttest::ViewNames({"lgView_Results"}));
+    }
+    void FromServer(WORD code, const Bytes& body) {
+        std::unique_ptr<CMessage> message = MessageOf(body, code);
+        message->SetSpecial(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 0, 0,
+                            0);
+        client.ProcessMessage(*message);
+    }
+    static CVGColumn Column(const std::string& key, const std::string& title, BYTE alignment) {
+        return CVGColumn(kColumnText, title, key, 60, alignment);
+    }
+    static std::vector<CVGColumn> Columns() {
+        return {CVGColumn(kColumnDWord, "Pos", "lgHeader_Pos", 40, 1), Column("lgHeader_No", "No", 2),
+                Column("lgHeader_Name", "Name", 0), Column("lgHeader_Laps", "Laps", 1)};
+    }
+    static viewfeed::Row Row(DWORD id, BYTE nameMark = 0) {
+        CViewCell name = viewfeed::Text("Driver " + std::to_string(id));
+        name.flags = nameMark;
+        return {id,
+                {viewfeed::Number(id), viewfeed::Text(std::to_string(100 + id)), name,
+                 viewfeed::Text(std::to_string(30 - id))}};
+    }
+    static std::vector<viewfeed::Row> Rows(DWORD count) {
+        std::vector<viewfeed::Row> rows;
+        for (DWORD id = 1; id <= count; ++id)
+            rows.push_back(Row(id, id == 2 ? CTable::kMarkBlue : 0));
+        return rows;
+    }
+    // A table of three columns keyed for the results view, bound with the print parameters.
+    std::unique_ptr<CTable> Bound(const CParameters& extra = CParameters()) {
+        auto table = std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable,
+                                              CDrawObject::kSectionDocument);
+        table->SetBox(QRect(20, 20, 420, 40 + 24 + 10 * 22 + 1));
+        table->SelectedColumns({60, 80, 180}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
+                               {"Pos", "No", "Name"});
+        table->SetTitleHeight(40);
+        table->SetHeaderHeight(24);
+        table->SetRowHeight(22);
+        table->SetRowsPerPage(10);
+        table->SetLineWidths(1, 1, 2, 1, 2);
+        table->SetMarkSpecialFields(1);
+        table->SetTitleText("Race results");
+        CParameters parameters = extra;
+        parameters.Add("UniqueID", DWORD{7});
+        table->Connect("lgView_Results", &parameters);
+        return table;
+    }
+    QImage Drawn(CTable& table, int page, QSize size = QSize(560, 360)) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        table.Draw(&painter, 0, page);
+        return picture;
+    }
+
+    FakeHostModule module;
+    CRMComm client{&module};
+    viewfeed::Feed feed{client};
+    CCopyingWindow window;
+};
+
+TEST_F(LiveTable, BindsToAPrivateViewAndTakesItsColumnsAndSortOrder) {
+    auto table = Bound();
+    auto other = Bound();
+    ASSERT_NE(nullptr, table->GetView());
+    EXPECT_NE(table->GetView(), other->GetView()) << "each table has a view of its own";
+    feed.Structure(table->GetView(), Columns());
+    const auto& columns = table->Columns();
+    EXPECT_EQ("Pos", columns[0]->headerText);
+    EXPECT_EQ(2, columns[0]->cellAlignment) << "a view's right alignment";
+    EXPECT_EQ(1, columns[1]->headerAlignment) << "a view's centred alignment";
+    EXPECT_EQ("lgHeader_Pos", table->GetSortKey());
+
+    // Sorting by class asked for, but the view has no class column: the position again.
+    auto byClass = Bound(CParameters("SortType", DWORD{2}));
+    feed.Structure(byClass->GetView(), Columns());
+    EXPECT_EQ("lgHeader_Pos", byClass->GetSortKey());
+
+    // Without an id there is no view, and reconnecting with an empty name keeps the stored one.
+    CParameters none;
+    table->Connect("", &none);
+    EXPECT_EQ(nullptr, table->GetView());
+    EXPECT_EQ("lgView_Results", table->GetViewName());
+
+    printtest::ExpectRefused(
+        [&] {
+            table->SelectedColumns({60, 60}, {"a", "b"}, {"A"});
+        },
+        "CTable::SelectedColumns()");
+    printtest::ExpectRefused(
+        [&] {
+            table->SelectedColumns({60}, {"a", "b"}, {"A", "B"});
+        },
+        "CTable::SelectedColumns()");
+    EXPECT_EQ(3, table->GetColumnCount()) << "a refused choice changes nothing";
+}
+
+TEST_F(LiveTable, RowsArrivingLiveRepaintAndDecideThePages) {
+    auto table = Bound();
+    CRMView* view = table->GetView();
+    feed.Structure(view, Columns());
+    int checks = window.PageChecks();
+    feed.All(view, Rows(15));
+    EXPECT_GT(window.PageChecks(), checks) << "the document checks its pages";
+    EXPECT_EQ(2, table->NeedsNoOfPages());
+    window.ClearInvalidated();
+    feed.Add(view, {Row(16), Row(17), Row(18), Row(19), Row(20), Row(21)});
+    EXPECT_FALSE(window.Invalidated().empty()) << "new rows repaint the table";
+    EXPECT_EQ(3, table->NeedsNoOfPages());
+    EXPECT_EQ(CProgramContext::Translate("lgHeader_No_Current_Run"),
+              (Drawn(*table, 1), table->GetTitleText()));
+
+    // A copy continues the rows: page 1 shows 1-10 in the table and 11-20 in the copy.
+    CDrawObject* copy = window.CreateChild(table.get(), QPoint(20, 320));
+    ASSERT_NE(nullptr, copy);
+    table->UpdateLinkedCopies();
+    EXPECT_EQ(2, table->NeedsNoOfPages());
+    EXPECT_EQ(0, copy->NeedsNoOfPages());
+    QImage page(560, 640, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        table->Draw(&painter, 0, 2);
+        copy->Draw(&painter, 0, 2);
+    }
+    printtest::SaveShot(page, "table_page2_with_copy.png");
+    // Row 21 opens page 2 in the table; the copy has nothing left to show.
+    EXPECT_NE(Drawn(*table, 1), Drawn(*table, 2));
+}
+
+TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
+    auto table = Bound();
+    CRMView* view = table->GetView();
+    feed.Structure(view, Columns());
+    feed.All(view, Rows(12));
+    QImage page = Drawn(*table, 1);
+    printtest::SaveShot(page, "table_page1.png");
+    // Row 2's name is marked 11: its cell, widened by 3 each side, in light blue. The name column
+    // starts at 20 + 2 + 59 + 79 and data row 1 at 20 + 40 + 24 + 1 + 1 + 22.
+    const int nameLeft = 20 + 2 + 59 + 79;
+    const int rowTop = 20 + 40 + 24 + 1 + 1 + 22;
+    EXPECT_EQ(QColor(90, 90, 255), page.pixelColor(nameLeft + 1, rowTop + 10));
+    EXPECT_EQ(QColor(Qt::white), page.pixelColor(nameLeft + 1, rowTop - 12)) << "row 1 is not marked";
+    // A row count no box holds draws the rows the box has room for.
+    table->SetRowsPerPage(1 << 30);
+    EXPECT_EQ(page, Drawn(*table, 1));
+    table->SetRowsPerPage(10);
+    table->SetMarkSpecialFields(0);
+    EXPECT_EQ(QColor(Qt::white), Drawn(*table, 1).pixelColor(nameLeft + 1, rowTop + 10));
+
+    // Upright headers, then headers of two lines: the rows per page follow the header height.
+    const QPoint corner(table->GetLeft() + table->GetWidth(), table->GetTop() + table->GetHeight());
+    table->SetVerticalHeaders(1);
+    table->SetHeaderHeight(70);
+    table->Resize(corner, nullptr, 0);
+    EXPECT_EQ(7, table->GetRowsPerPage());
+    printtest::SaveShot(Drawn(*table, 1), "table_vertical_headers.png");
+    EXPECT_EQ(900, table->Columns()[0]->headerFont.escapement);
+    table->SetVerticalHeaders(0);
+    table->SetHeaderHeight(40);
+    table->Columns()[2]->headerText = "Driver^Name";
+    table->Resize(corner, nullptr, 0);
+    printtest::SaveShot(Drawn(*table, 1), "table_two_line_headers.png");
+    EXPECT_EQ(0, table->Columns()[0]->headerFont.escapement);
+
+    // Rotated: the columns become bands of label and value; never lower than its bands.
+    table->SetRotated(1);
+    table->Resize(QPoint(240, 30), nullptr, 0);
+    EXPECT_EQ(table->GetColumnCount() * 22, table->GetHeight());
+    EXPECT_GE(table->GetWidth(), 60 + 30);
+    table->Resize(QPoint(300, 120), nullptr, 0);
+    EXPECT_EQ(2, table->GetRowsPerPage());
+    QImage rotated = Drawn(*table, 1, QSize(360, 160));
+    printtest::SaveShot(rotated, "table_rotated.png");
+    EXPECT_NE(QColor(Qt::white), rotated.pixelColor(21, 30)) << "the label band has its header colour";
+}
+
+TEST_F(LiveTable, ColumnsGivenAtOnceSetTheWidthThatWholeRowCellsReach) {
+    // Whole-row cells (a print header's values) and the frame end at the total column width,
+    // which the record stores tenth after the common object record (seven ints): it is the
+    // columns' sum (60 + 80 + 180), not what the columns before them came to.
+    auto table = Bound();
+    CPrintDatablock block;
+    table->Serialize(block, CWorkspace::kFormatVersion, 1);
+    ASSERT_GE(block.GetDataLength(), 68u);
+    std::int32_t stored = 0;
+    std::memcpy(&stored, block.GetData() + 4 * (7 + 9), sizeof stored);
+    EXPECT_EQ(320, stored);
+}
+
+TEST_F(LiveTable, ACompetitorNotRunningShowsItsStatusInsteadOfAPlace) {
+    auto table = Bound();
+    CRMView* view = table->GetView();
+    std::vector<CVGColumn> columns = Columns();
+    columns.emplace_back(kColumnText, "Status", "lgHeader_Status", 40, 0);
+    feed.Structure(view, columns);
+    auto row = [](DWORD id, const std::string& status, BYTE statusMark) {
+        viewfeed::Row r = Row(id);
+        CViewCell cell = viewfeed::Text(status);
+        cell.flags = statusMark;
+        r.cells.push_back(cell);
+        return r;
+    };
+    feed.All(view, {row(1, CProgramContext::Translate("lgLabel_Active"), 0), row(2, "lgLabel_DNF", 7)});
+    const auto& rows = view->GetRows();
+    ASSERT_EQ(2U, rows.size());
+    int mark = -1;
+    EXPECT_EQ("1", table->CellText(*view, *rows[0], 0, mark));
+    EXPECT_EQ(0, mark);
+    EXPECT_EQ(CProgramContext::Translate("lgLabel_DNF"), table->CellText(*view, *rows[1], 0, mark));
+    EXPECT_EQ(7, mark) << "the status cell's mark";
+    EXPECT_EQ("Driver 2", table->CellText(*view, *rows[1], 2, mark)) << "other columns keep their text";
+}
+
+TEST_F(LiveTable, DeletingACopyRenumbersTheRestAndDeletingTheTableTakesItsCopies) {
+    auto table = Bound();
+    std::vector<CDrawObject*> copies;
+    for (int i = 0; i < 3; ++i)
+        copies.push_back(window.CreateChild(table.get(), QPoint(20, 400 + 100 * i)));
+    EXPECT_EQ(nullptr, window.CreateChild(copies[0], QPoint(0, 0))) << "no copy of a copy";
+    copies[1]->DeleteThis();
+    ASSERT_EQ(2U, table->GetLinkedCopies().size());
+    EXPECT_EQ(1, table->GetLinkedCopies()[0]->GetCopyNumber());
+    EXPECT_EQ(2, table->GetLinkedCopies()[1]->GetCopyNumber());
+    EXPECT_EQ(copies[2], table->GetLinkedCopies()[1]);
+    table->DeleteThis();
+    EXPECT_TRUE(table->GetLinkedCopies().empty());
+    EXPECT_EQ(nullptr, table->GetView());
+    EXPECT_EQ((std::vector<CDrawObject*>{copies[1], copies[0], copies[2], table.get()}), window.Removed());
+}
+
+TEST_F(LiveTable, ResizingKeepsWholeRowsAndColumnsWithAKey) {
+    auto table = Bound();
+    table->SetLineWidths(0, 0, 0, 0, 0);
+    // Lower than title, header and one row: that height; then whole rows only.
+    table->Resize(QPoint(440, 40), nullptr, 0);
+    EXPECT_EQ(40 + 24 + 22, table->GetHeight());
+    table->Resize(QPoint(440, 20 + 40 + 24 + 5 * 22 + 7), nullptr, 0);
+    EXPECT_EQ(5, table->GetRowsPerPage());
+    EXPECT_EQ(40 + 24 + 5 * 22, table->GetHeight());
+    // The box was wider than the columns by one column's room: a plain column was appended.
+    ASSERT_EQ(4, table->GetColumnCount());
+    EXPECT_TRUE(table->Columns()[3]->key.empty());
+    // Narrower than the columns: a last column without a key goes, one with a key stops the
+    // shrinking.
+    table->Resize(QPoint(200, 20 + table->GetHeight()), nullptr, 0);
+    EXPECT_EQ(3, table->GetColumnCount());
+    table->Resize(QPoint(200, 20 + table->GetHeight()), nullptr, 0);
+    EXPECT_EQ(3, table->GetColumnCount());
+    EXPECT_EQ(60 + 80 + 180 + 1, table->GetWidth());
+}
+
+}  // namespace table_test

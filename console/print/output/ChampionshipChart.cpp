@@ -1,0 +1,266 @@
+#include "console/print/output/ChampionshipChart.h"
+
+#include <QtGui/QFontDatabase>
+
+#include <ctime>
+#include <string>
+
+#include "common/ProgramContext.h"
+#include "console/championship/model/Championship.h"
+#include "console/championship/model/PointsRow.h"
+#include "console/championship/model/Round.h"
+#include "kernel/Format.h"
+#include "kernel/QRVException.h"
+#include "kernel/RecordTime.h"
+
+namespace {
+
+constexpr std::uint8_t kLeft = 0;
+constexpr std::uint8_t kRight = 1;
+constexpr std::uint8_t kCentre = 2;
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+
+std::string Tr(const char* key) {
+    return CProgramContext::Translate(key);
+}
+
+std::string Number(int n) {
+    return "#" + std::to_string(n);
+}
+
+// "Printed: <date time>" of the program's local clock, in the user's way of writing them.
+std::string PrintedText() {
+    std::string when;
+    if (const std::optional<std::tm> local = recordtime::BreakDown(GetTimeOfDay())) {
+        char text[256] = {};
+        if (std::strftime(text, sizeof text, "%x %X", &*local) > 0)
+            when = text;
+    }
+    return fmt::sprintf("%s: %s", Tr("lgLabel_Printed"), when);
+}
+
+}  // namespace
+
+CChampionshipChart::CChampionshipChart() {
+    m_frame.InitializeBorder(0, kBlack, 2, kBlack, 0, kBlack, 2, kBlack);
+    m_underline.InitializeBorder(0, kBlack, 0, kBlack, 0, kBlack, 1, kBlack);
+    m_grid.InitializeBorder(0, kBlack, 0, kBlack, 0, kBlack, 1, kGridColour);
+    m_gridSeparator.InitializeBorder(0, kBlack, 0, kBlack, 1, kBlack, 1, kGridColour);
+    InitializeFonts();
+}
+
+void CChampionshipChart::Initialize(CQRVInterface* look, CRMComm* client) {
+    QRV_TRY {
+        m_look = look;
+        m_client = client;
+        InitializeFonts();
+    }
+    QRV_CATCH("CChampionshipChart::Initialize()")
+}
+
+void CChampionshipChart::InitializeFonts() {
+    // The system's user-interface face, sized in the table printer's units.
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    m_normal = system;
+    m_normal.setPixelSize(8);
+    m_normal.setHintingPreference(QFont::PreferNoHinting);
+    m_struck = m_normal;
+    m_struck.setStrikeOut(true);
+    m_bold = m_normal;
+    m_bold.setWeight(QFont::Bold);
+    m_largeBold = m_bold;
+    m_largeBold.setPixelSize(14);
+}
+
+void CChampionshipChart::AddChampionship(CChampionship* championship) {
+    if (championship != nullptr)
+        m_championships.push_back(championship);
+}
+
+int CChampionshipChart::RoundWidth(int results) const {
+    return (ShowsResults() ? 16 * results : 0) + (ShowsTotals() ? 24 : 0);
+}
+
+void CChampionshipChart::BuildTables(CQRVPrintOut& printOut) {
+    QRV_TRY {
+        for (CChampionship* championship : m_championships)
+            AddChampionshipTables(printOut, *championship);
+    }
+    QRV_CATCH("CChampionshipChart::BuildTables()")
+}
+
+bool CChampionshipChart::Print(CPrintOutDestination* destination, CPrintPrompter* prompter) {
+    QRV_TRY {
+        CQRVPrintOut printOut(&m_normal);
+        printOut.SetPrompter(prompter);
+        BuildTables(printOut);
+        return printOut.MakePrintOut(m_landscape, destination);
+    }
+    QRV_CATCH("CChampionshipChart::Print()")
+}
+
+void CChampionshipChart::AddChampionshipTables(CQRVPrintOut& printOut, CChampionship& championship) {
+    QRV_TRY {
+        const bool drops = championship.GetValidMethod() != 0;
+
+        CQRVPrintTable* title = printOut.AddTable();
+        title->AddHeaderRow(18, nullptr);
+        title->AddColumn(
+            CProgramContext::Translate("lgTitle_Championship_Standings_of", championship.GetName()), 300,
+            kLeft, nullptr, nullptr);
+        title->AddColumn(PrintedText(), 150, kLeft, &m_normal, nullptr);
+
+        CQRVPrintTable* name = printOut.AddTable();
+        name->AddHeaderRow(17, nullptr);
+        name->AddColumn("", 20, kLeft, &m_largeBold, &m_frame);
+        name->AddColumn(championship.GetName(), 550, kLeft, &m_largeBold, &m_frame);
+        CQRVPrintRow* season = name->AddRow(&m_bold);
+        season->AddCell("", nullptr);
+        season->AddCell("    " + championship.GetSeason(), nullptr);
+
+        CQRVPrintTable* headings = printOut.AddTable();
+        headings->AddHeaderRow(11, &m_bold);
+        headings->AddColumn(Tr(""), drops ? 350 : 320, kRight, &m_bold, &m_underline);
+        for (int n = 0; n < championship.RoundGetCount(); ++n) {
+            const CRound* round = championship.RoundGetAt(n);
+            headings->AddColumn(Number(n + 1), RoundWidth(round->ResultGetCount()), kCentre, nullptr,
+                                &m_underline);
+        }
+
+        AddStandings(printOut, championship, drops);
+
+        printOut.AddTable()->AddHeaderRow(20, nullptr);
+        AddLegend(printOut, championship);
+        AddFooters(printOut, championship);
+
+        CQRVPrintTable* space = printOut.AddTable();
+        space->AddHeaderRow(20, nullptr);
+        space->AddColumn("", 50, kLeft, &m_normal, nullptr);
+    }
+    QRV_CATCH("CChampionshipChart::AddChampionshipTables()")
+}
+
+void CChampionshipChart::AddStandings(CQRVPrintOut& printOut, CChampionship& championship, bool drops) {
+    QRV_TRY {
+        CQRVPrintTable* table = printOut.AddTable();
+        table->AddHeaderRow(11, &m_bold);
+        table->AddColumn(Tr("lgHeader_Pos"), 30, kRight, &m_bold, &m_underline);
+        table->AddColumn(Tr("lgHeader_No"), 30, kRight, nullptr, &m_underline);
+        table->AddColumn("", 5, kRight, nullptr, &m_underline);
+        table->AddColumn(Tr("lgHeader_Name"), 130, kLeft, nullptr, &m_underline);
+        table->AddColumn(Tr("lgHeader_Total"), 35, kRight, &m_bold, &m_underline);
+        if (drops)
+            table->AddColumn(Tr("lgHeader_Drop"), 30, kRight, &m_bold, &m_underline);
+        table->AddColumn(Tr("lgHeader_Diff"), 35, kRight, nullptr, &m_underline);
+        table->AddColumn(Tr("lgHeader_Gap"), 35, kRight, nullptr, &m_underline);
+        table->AddColumn("", 20, kRight, nullptr, &m_underline);
+        const int rounds = championship.RoundGetCount();
+        for (int n = 0; n < rounds; ++n) {
+            CRound* round = championship.RoundGetAt(n);
+            if (ShowsResults())
+                for (int r = 0; r < round->ResultGetCount(); ++r)
+                    table->AddColumn(round->ResultGetAt(r)->GetShortName(), 16, kRight, &m_normal,
+                                     &m_underline);
+            if (ShowsTotals())
+                table->AddColumn(Tr("lgHeader_Total"), 24, kRight, &m_bold, &m_underline);
+        }
+
+        for (int i = 0; i < championship.PointsRowGetCount(); ++i) {
+            const CPointsRow* points = championship.PointsRowGetAt(i);
+            CQRVPrintRow* row = table->AddRow(nullptr);
+            row->AddCell(std::to_string(points->GetPosition()), &m_grid);
+            row->AddCell(points->GetNo(), &m_grid);
+            row->AddCell("", &m_grid);
+            row->AddCell(points->GetName(), &m_grid);
+            row->AddCell(PointsToString(points->GetTotalPoints(true)), &m_grid);
+            if (drops)
+                row->AddCell(PointsToString(points->GetDropped()), &m_grid);
+            row->AddCell(PointsToString(points->GetDiff()), &m_grid);
+            row->AddCell(PointsToString(points->GetGap()), &m_grid);
+            row->AddCell("", &m_gridSeparator);
+            for (int n = 0; n < rounds; ++n) {
+                CRound* round = championship.RoundGetAt(n);
+                const CPointsGroup* group = points->GroupGetRound(round);
+                if (ShowsResults()) {
+                    const int results = round->ResultGetCount();
+                    for (int r = 0; r < results; ++r) {
+                        const CPointsCell* cell =
+                            group != nullptr ? group->CellGetResult(round->ResultGetAt(r)) : nullptr;
+                        const bool last = r == results - 1 && m_totalsMode == 2;
+                        CQRVPrintCell* printed = row->AddCell(
+                            cell != nullptr ? PointsToString(cell->GetPoints()) : std::string("x"),
+                            last ? &m_gridSeparator : &m_grid);
+                        // A round dropped as a whole marks its group, not its results: without
+                        // the round's total column its results would read as counting.
+                        if (cell != nullptr && (cell->GetValid() == 0 || group->GetValid() == 0))
+                            printed->font = &m_struck;
+                    }
+                }
+                if (ShowsTotals()) {
+                    CQRVPrintCell* printed =
+                        row->AddCell(group != nullptr ? PointsToString(group->GetPoints()) : std::string("x"),
+                                     &m_gridSeparator);
+                    if (group != nullptr && group->GetValid() == 0)
+                        printed->font = &m_struck;
+                }
+            }
+        }
+    }
+    QRV_CATCH("CChampionshipChart::AddStandings()")
+}
+
+void CChampionshipChart::AddLegend(CQRVPrintOut& printOut, const CChampionship& championship) {
+    QRV_TRY {
+        CQRVPrintTable* legend = printOut.AddTable();
+        legend->AddHeaderRow(12, &m_bold);
+        legend->AddColumn("", 30, kRight, &m_bold, nullptr);
+        for (int half = 0; half < 2; ++half) {
+            if (half == 1)
+                legend->AddColumn("", 30, kRight, &m_bold, &m_underline);
+            legend->AddColumn("", 30, kRight, &m_bold, &m_underline);
+            legend->AddColumn("", 70, kRight, &m_bold, &m_underline);
+            legend->AddColumn("", 10, kLeft, nullptr, &m_underline);
+            legend->AddColumn(half == 0 ? Tr("lgLabel_Event_Legend") : Tr(""), 180, kLeft, nullptr,
+                              &m_underline);
+        }
+        const int rounds = championship.RoundGetCount();
+        const int half = (rounds + 1) / 2;
+        for (int i = 0; i < half; ++i) {
+            const CRound* left = championship.RoundGetAt(i);
+            const CRound* right = championship.RoundGetAt(half + i);
+            CQRVPrintRow* row = legend->AddRow(nullptr);
+            row->AddCell("", nullptr);
+            row->AddCell(Number(i + 1), nullptr);
+            row->AddCell(left->description, nullptr);
+            row->AddCell("", nullptr);
+            row->AddCell(left->GetName(), nullptr);
+            row->AddCell("", nullptr);
+            row->AddCell(right != nullptr ? Number(half + i + 1) : std::string(), nullptr);
+            row->AddCell(right != nullptr ? right->description : std::string(), nullptr);
+            row->AddCell("", nullptr);
+            row->AddCell(right != nullptr ? right->GetName() : std::string(), nullptr);
+        }
+    }
+    QRV_CATCH("CChampionshipChart::AddLegend()")
+}
+
+void CChampionshipChart::AddFooters(CQRVPrintOut& printOut, const CChampionship& championship) {
+    QRV_TRY {
+        const std::string footers[] = {championship.GetFooter1(), championship.GetFooter2(),
+                                       championship.GetFooter3()};
+        if (footers[0].empty() && footers[1].empty() && footers[2].empty())
+            return;
+        CQRVPrintTable* table = printOut.AddTable();
+        table->AddHeaderRow(12, &m_normal);
+        table->AddColumn("", 10, kRight, &m_normal, nullptr);
+        table->AddColumn(footers[0], 400, kLeft, &m_normal, nullptr);
+        for (int i = 1; i < 3; ++i) {
+            if (footers[i].empty())
+                continue;
+            CQRVPrintRow* row = table->AddRow(nullptr);
+            row->AddCell("", nullptr);
+            row->AddCell(footers[i], nullptr);
+        }
+    }
+    QRV_CATCH("CChampionshipChart::AddFooters()")
+}

@@ -1,0 +1,315 @@
+// The championship standings print-out: its tables laid out for each totals mode (widths, struck
+// points, "x" for what is missing, separators, the legend's halves, the footers), and the
+// three-round championship printed to PDF in each mode, portrait and landscape, read back with
+// pdfinfo and pdftotext against the championship's own standings. TARVEX_SHOTS=DIR: the first
+// page of each PDF as a picture (pdftoppm).
+#include <gtest/gtest.h>
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/championship/model/Championship.h"
+#include "console/championship/model/PointsRow.h"
+#include "console/championship/model/Round.h"
+#include "console/championship/model/tests/ChampionshipFixtures.h"
+#include "console/print/output/ChampionshipChart.h"
+#include "console/print/output/tests/PdfReadBack.h"
+#include "controls/tests/QtTestSupport.h"
+#include "kernel/Format.h"
+
+namespace championshipchart_test {
+
+// Fonts, pictures and PDF files need the application.
+class ChampionshipChart : public ::testing::Test {
+protected:
+    void SetUp() override { controlstest::TestApplication(); }
+};
+
+namespace fx = championship_fixture;
+
+// The three-round fixture counting the best two rounds of each competitor.
+std::unique_ptr<CChampionship> Dropping() {
+    auto championship =
+        fx::Load(fx::Document(R"(validmethod="validevents" validcount="2")", fx::ThreeRounds()));
+    championship->RoundGetAt(0)->description = "Club";
+    return championship;
+}
+
+std::vector<int> ColumnWidths(const CQRVPrintTable& table) {
+    std::vector<int> widths;
+    for (int i = 0; i < table.ColumnGetCount(); ++i)
+        widths.push_back(table.ColumnGetAt(i)->width);
+    return widths;
+}
+
+std::vector<std::string> Texts(const CQRVPrintRow& row) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < row.CellGetCount(); ++i)
+        texts.push_back(row.CellGetAt(i)->text);
+    return texts;
+}
+
+int Sum(const std::vector<int>& values) {
+    int sum = 0;
+    for (int value : values)
+        sum += value;
+    return sum;
+}
+
+TEST_F(ChampionshipChart, EachTotalsModeLaysOutItsRoundColumns) {
+    const char* const kBestTwoRounds = R"(validmethod="validevents" validcount="2")";
+    const char* const kBestThreeResults = R"(validmethod="validruns" validcount="3")";
+    const struct {
+        const char* options;
+        int mode;
+        std::vector<int> roundHeadings;
+        // Bo Dahl's round cells: 20 | 20 25 | 18; his 18 does not count, as the third round
+        // ("validevents", best two rounds) or as the fourth result ("validruns", best three).
+        std::vector<std::string> boRounds;
+        std::vector<std::string> diRounds;
+        // Which of Bo's round cells carry the separator line.
+        std::vector<bool> separators;
+        // Which of Bo's round cells are struck out: every cell whose points do not count, the
+        // results of a dropped round as well as its total.
+        std::vector<bool> struck;
+    } cases[] = {
+        {kBestTwoRounds,
+         1,
+         {24, 24, 24},
+         {"20", "45", "18"},
+         {"15", "x", "25"},
+         {true, true, true},
+         {false, false, true}},
+        {kBestTwoRounds,
+         2,
+         {16, 32, 16},
+         {"20", "20", "25", "18"},
+         {"15", "x", "x", "25"},
+         {true, false, true, true},
+         {false, false, false, true}},
+        {kBestTwoRounds,
+         3,
+         {40, 56, 40},
+         {"20", "20", "20", "25", "45", "18", "18"},
+         {"15", "15", "x", "x", "x", "25", "25"},
+         {false, true, false, false, true, false, true},
+         {false, false, false, false, false, true, true}},
+        {kBestThreeResults,
+         2,
+         {16, 32, 16},
+         {"20", "20", "25", "18"},
+         {"15", "x", "x", "25"},
+         {true, false, true, true},
+         {false, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + ", mode " + std::to_string(c.mode));
+        auto championship = fx::Load(fx::Document(c.options, fx::ThreeRounds()));
+        ASSERT_NE(championship, nullptr);
+        CChampionshipChart chart;
+        chart.AddChampionship(championship.get());
+        chart.SetTotalsMode(c.mode);
+        CQRVPrintOut printOut(&chart.GetNormalFont());
+        chart.BuildTables(printOut);
+        ASSERT_EQ(printOut.TableGetCount(), 8);
+
+        const CQRVPrintTable& headings = *printOut.TableGetAt(2);
+        std::vector<int> widths = ColumnWidths(headings);
+        EXPECT_EQ(widths.front(), 350) << "the drop column makes room";
+        widths.erase(widths.begin());
+        EXPECT_EQ(widths, c.roundHeadings);
+        EXPECT_EQ(Texts(*headings.RowGetAt(0)), (std::vector<std::string>{"", "#1", "#2", "#3"}));
+
+        const CQRVPrintTable& standings = *printOut.TableGetAt(3);
+        const std::vector<int> columns = ColumnWidths(standings);
+        EXPECT_EQ(Sum(columns), Sum(ColumnWidths(headings))) << "each heading spans its round's columns";
+        EXPECT_EQ(Texts(*standings.RowGetAt(0))[5], "Drop");
+        ASSERT_EQ(standings.RowGetCount(), 1 + championship->PointsRowGetCount());
+
+        const CQRVPrintRow& bo = *standings.RowGetAt(2);
+        std::vector<std::string> texts = Texts(bo);
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 9),
+                  (std::vector<std::string>{"2", "2", "", "Bo Dahl", "65", "18", "5", "5", ""}));
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + 9, texts.end()), c.boRounds);
+        texts.clear();
+        for (int i = 1; i < standings.RowGetCount(); ++i)
+            if (Texts(*standings.RowGetAt(i))[3] == "Di Falk")
+                texts = Texts(*standings.RowGetAt(i));
+        ASSERT_GT(texts.size(), 9u);
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + 9, texts.end()), c.diRounds);
+        ASSERT_EQ(static_cast<std::size_t>(bo.CellGetCount()), 9 + c.struck.size());
+        for (std::size_t k = 0; k < c.separators.size(); ++k) {
+            const CQRVPrintCell& cell = *bo.CellGetAt(static_cast<int>(9 + k));
+            SCOPED_TRACE("round cell " + std::to_string(k));
+            EXPECT_EQ(cell.border, c.separators[k] ? &chart.GetSeparatorBorder() : &chart.GetGridBorder());
+            EXPECT_EQ(cell.font, c.struck[k] ? &chart.GetStruckFont() : nullptr);
+        }
+    }
+}
+
+TEST_F(ChampionshipChart, LegendHalvesFootersAndAChampionshipWithoutDrops) {
+    std::vector<fx::Round> rounds;
+    for (int n = 1; n <= 5; ++n)
+        rounds.push_back({"Round " + std::to_string(n), 1, {{"7", "A", 1, {{1, 10, 1}}, "Eve", "Lund"}}});
+    auto championship = fx::Load(fx::Document("", rounds));
+    ASSERT_NE(championship, nullptr);
+    const struct {
+        const char* name;
+        std::string footer1, footer3;
+        int tables;
+        std::vector<std::vector<std::string>> footerRows;
+    } cases[] = {
+        {"no footers", "", "", 7, {}},
+        {"only the third footer", "", "Thanks", 8, {{"", ""}, {"", "Thanks"}}},
+        {"first and third", "Results are final", "Thanks", 8, {{"", "Results are final"}, {"", "Thanks"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        championship->SetFooter1(c.footer1);
+        championship->SetFooter2("");
+        championship->SetFooter3(c.footer3);
+        CChampionshipChart chart;
+        chart.AddChampionship(championship.get());
+        CQRVPrintOut printOut(&chart.GetNormalFont());
+        chart.BuildTables(printOut);
+        ASSERT_EQ(printOut.TableGetCount(), c.tables);
+        EXPECT_EQ(printOut.TableGetAt(2)->ColumnGetAt(0)->width, 320) << "no drop column";
+        EXPECT_EQ(printOut.TableGetAt(3)->ColumnGetCount(), 8 + 5 * 2);
+
+        const CQRVPrintTable& legend = *printOut.TableGetAt(5);
+        EXPECT_EQ(ColumnWidths(legend), (std::vector<int>{30, 30, 70, 10, 180, 30, 30, 70, 10, 180}));
+        ASSERT_EQ(legend.RowGetCount(), 4);
+        EXPECT_EQ(Texts(*legend.RowGetAt(0))[4], "Event Legend");
+        EXPECT_EQ(Texts(*legend.RowGetAt(1)),
+                  (std::vector<std::string>{"", "#1", "", "", "Round 1", "", "#4", "", "", "Round 4"}));
+        EXPECT_EQ(Texts(*legend.RowGetAt(3)),
+                  (std::vector<std::string>{"", "#3", "", "", "Round 3", "", "", "", "", ""}));
+        if (c.tables == 8) {
+            const CQRVPrintTable& footers = *printOut.TableGetAt(6);
+            std::vector<std::vector<std::string>> rows;
+            for (int i = 0; i < footers.RowGetCount(); ++i)
+                rows.push_back(Texts(*footers.RowGetAt(i)));
+            EXPECT_EQ(rows, c.footerRows);
+        }
+        EXPECT_EQ(printOut.TableGetAt(c.tables - 1)->ColumnGetAt(0)->width, 50);
+    }
+}
+
+// Saves the PDF's first page as `<TARVEX_SHOTS>/<name>.png`.
+void SaveFirstPage(const std::string& file, const std::string& name) {
+    const char* folder = std::getenv("TARVEX_SHOTS");
+    if (folder == nullptr)
+        return;
+    const std::string prefix = (std::filesystem::path(folder) / name).string();
+    pdfreadback::Output(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
+                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-singlefile"),
+                         QString::fromStdString(file), QString::fromStdString(prefix)});
+}
+
+TEST_F(ChampionshipChart, TheThreeRoundChampionshipPrintedInEachModeAndOrientation) {
+    auto championship = Dropping();
+    QTemporaryDir folder;
+    for (int mode : {1, 2, 3}) {
+        for (int landscape : {0, 1}) {
+            const std::string name =
+                "standings_mode" + std::to_string(mode) + (landscape != 0 ? "_landscape" : "_portrait");
+            SCOPED_TRACE(name);
+            const std::string file = folder.filePath(QString::fromStdString(name + ".pdf")).toStdString();
+            CChampionshipChart chart;
+            chart.AddChampionship(championship.get());
+            chart.SetTotalsMode(mode);
+            chart.SetLandscape(landscape);
+            CPdfDestination destination(file);
+            ASSERT_TRUE(chart.Print(&destination));
+            ASSERT_EQ(pdfreadback::Pages(file), 1);
+            const std::string size = pdfreadback::Info(file, "Page size");
+            EXPECT_NE(size.find(landscape != 0 ? "842 x 595" : "595 x 842"), std::string::npos) << size;
+            const std::string text = pdfreadback::PageTexts(file).at(0);
+            EXPECT_NE(text.find("Championship Standings of Cup"), std::string::npos);
+            EXPECT_NE(text.find("Printed:"), std::string::npos);
+            EXPECT_NE(text.find("Page 1/1"), std::string::npos);
+            EXPECT_EQ(pdfreadback::WordsOfLineWith(text, "Event Legend").size(), 2u);
+            EXPECT_EQ(pdfreadback::WordsOfLineWith(text, "Spring"),
+                      (std::vector<std::string>{"#1", "Club", "Spring", "#3", "Autumn"}));
+            EXPECT_EQ(pdfreadback::WordsOfLineWith(text, "Footer one"),
+                      (std::vector<std::string>{"Footer", "one"}));
+            for (int i = 0; i < championship->PointsRowGetCount(); ++i) {
+                const CPointsRow* row = championship->PointsRowGetAt(i);
+                std::vector<std::string> words = pdfreadback::WordsOfLineWith(text, row->GetName());
+                ASSERT_GE(words.size(), 8u) << row->GetName();
+                words.resize(8);
+                EXPECT_EQ(words, (std::vector<std::string>{
+                                     std::to_string(row->GetPosition()), row->GetNo(), row->GetFirstName(),
+                                     row->GetLastName(), PointsToString(row->GetTotalPoints(true)),
+                                     PointsToString(row->GetDropped()), PointsToString(row->GetDiff()),
+                                     PointsToString(row->GetGap())}));
+            }
+            SaveFirstPage(file, name);
+        }
+    }
+}
+
+TEST_F(ChampionshipChart, WideStandingsGoAcrossPagesAndTwoChampionshipsShareOneJob) {
+    // Ten rounds of two results each: 350 + 10 × (2 × 16 + 24) = 910 units, wider than A4 portrait.
+    std::vector<fx::Round> rounds;
+    for (int n = 1; n <= 10; ++n)
+        rounds.push_back({"Round " + std::to_string(n),
+                          2,
+                          {{"1", "A", 1, {{1, 25, 1}, {2, 20, 2}}, "Anna", "Berg"},
+                           {"2", "A", 2, {{1, 20, 2}, {2, 25, 1}}, "Bo", "Dahl"}}});
+    auto wide = fx::Load(fx::Document(R"(validmethod="validevents" validcount="8")", rounds));
+    auto small = Dropping();
+    small->SetName("Second Cup");
+    ASSERT_NE(wide, nullptr);
+    CChampionshipChart chart;
+    chart.AddChampionship(wide.get());
+    chart.AddChampionship(small.get());
+    chart.SetLandscape(0);
+    QTemporaryDir folder;
+    const std::string file = folder.filePath("wide.pdf").toStdString();
+    CPdfDestination destination(file);
+    ASSERT_TRUE(chart.Print(&destination));
+    ASSERT_EQ(pdfreadback::Pages(file), 2);
+    const std::vector<std::string> pages = pdfreadback::PageTexts(file);
+    ASSERT_EQ(pages.size(), 2u);
+    // The left column of pages first: the names and both titles there, the last rounds beside.
+    EXPECT_NE(pages[0].find("Page 1/2"), std::string::npos);
+    EXPECT_NE(pages[0].find("Championship Standings of Cup"), std::string::npos);
+    EXPECT_NE(pages[0].find("Championship Standings of Second Cup"), std::string::npos);
+    EXPECT_NE(pages[0].find("Anna Berg"), std::string::npos);
+    EXPECT_EQ(pages[1].find("Anna Berg"), std::string::npos);
+    EXPECT_NE(pages[1].find("#10"), std::string::npos);
+    EXPECT_NE(pages[1].find("Page 2/2"), std::string::npos);
+    SaveFirstPage(file, "standings_two_championships");
+}
+
+// Names are code page 1252 in the championship's model: an accented competitor and championship
+// name print as themselves.
+TEST_F(ChampionshipChart, AccentedNamesPrintAsThemselves) {
+    auto championship = fx::Load(
+        fx::Document("", {{"Fr\xFChjahr", 1, {{"7", "A", 1, {{1, 25, 1}}, "Zo\xEB", "\xC5ngstr\xF6m"}}}}));
+    ASSERT_NE(championship, nullptr);
+    ASSERT_EQ(championship->PointsRowGetAt(0)->GetFirstName(), "Zo\xEB");
+    championship->SetName("Coupe d'\xC9t\xE9");
+    CChampionshipChart chart;
+    chart.AddChampionship(championship.get());
+    QTemporaryDir folder;
+    const std::string file = folder.filePath("accents.pdf").toStdString();
+    CPdfDestination destination(file);
+    ASSERT_TRUE(chart.Print(&destination));
+    const std::string text = pdfreadback::PageTexts(file).at(0);
+    EXPECT_NE(text.find("Zo\u00EB \u00C5ngstr\u00F6m"), std::string::npos) << text;
+    EXPECT_NE(text.find("Coupe d'\u00C9t\u00E9"), std::string::npos) << text;
+    EXPECT_NE(text.find("Fr\u00FChjahr"), std::string::npos) << text;
+    EXPECT_EQ(text.find("?"), std::string::npos) << text;
+    SaveFirstPage(file, "standings_accents");
+}
+
+}  // namespace championshipchart_test

@@ -1,0 +1,2 @@
+#pragma once
+#include "console/shell/Frame.h"
