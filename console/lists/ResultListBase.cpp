@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultBands.h"
 #include "console/resultcontrols/ResultPictures.h"
-#include "console/launch/LauncherServices.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "datamodel/BaseRun.h"
