@@ -56,6 +56,12 @@ QFrame* PlaceHeaderBand(QWidget* parent, const SHeaderBandLook& look,
     return band;
 }
 
+QFrame* PlaceHeaderBand(QWidget* parent, const QRect& bandPixels) {
+    SHeaderBandLook look;
+    look.band = bandPixels;
+    return PlaceHeaderBand(parent, look);
+}
+
 void DrawOverBand(QWidget* widget) {
     widget->setAutoFillBackground(false);
     widget->setAttribute(Qt::WA_TranslucentBackground);

@@ -80,6 +80,8 @@ struct SHeaderBandLook {
 // band shows through them.
 QFrame* PlaceHeaderBand(QWidget* parent, const SHeaderBandLook& look,
                         std::initializer_list<QWidget*> drawnOver = {});
+// The plain white band at `bandPixels`, without a rule.
+QFrame* PlaceHeaderBand(QWidget* parent, const QRect& bandPixels);
 // A widget that the band shows through.
 void DrawOverBand(QWidget* widget);
 

@@ -66,12 +66,7 @@ CFlagDialog::CFlagDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         setModal(true);
         resize(Units(0, 0, kWidth, kHeight).size());
 
-        auto* band = new QFrame(this);
-        band->setGeometry(Units(0, 0, kWidth, kBandHeight));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, kWidth, kBandHeight));
         auto* rule = new QFrame(this);
         rule->setGeometry(Units(0, kBandHeight, kWidth, 1));
         rule->setFrameShape(QFrame::HLine);

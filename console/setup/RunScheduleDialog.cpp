@@ -156,11 +156,7 @@ CRunScheduleDialog::CRunScheduleDialog(QWidget* parent) : CQRVDialog(kTemplateID
         setFixedSize(Units(0, 0, 400, 260).size());
         m_rowPictures.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(kRowPictures)), RGB(255, 0, 255));
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, 400, 34));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 400, 34));
         Place(new QFrame(this), 0, Units(0, 34, 400, 1))->setFrameShape(QFrame::HLine);
         m_title = Place(new CQRVStatic(QStringLiteral("lgLabel_Schedule_Runs"), this), kIdTitle,
                         Units(7, 7, 250, 9));
@@ -441,11 +437,7 @@ CRunScheduleSettingsDialog::CRunScheduleSettingsDialog(QWidget* parent) : CQRVDi
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, 220, 112).size());
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, 220, 46));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 220, 46));
         Place(new QFrame(this), 0, Units(0, 46, 220, 1))->setFrameShape(QFrame::HLine);
         m_infoText = Place(new CQRVStatic(this), kIdInfo, Units(10, 8, 200, 10));
         m_timeLabel =

@@ -87,12 +87,7 @@ CUnrelatedDialog::CUnrelatedDialog(QWidget* parent) : CQRVDialog(kTemplateId, pa
         setWindowTitle(QStringLiteral("lgTitle_Unrelated_Transponder_Dialog"));
         setFixedSize(Units(0, 0, unrelated_detail::kWidth, unrelated_detail::kHeight).size());
 
-        auto* band = new QFrame(this);
-        band->setGeometry(Units(0, 0, 310, 35));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 310, 35));
         auto* rule = new QFrame(this);
         rule->setGeometry(Units(0, 35, 315, 1));
         rule->setFrameShape(QFrame::HLine);
