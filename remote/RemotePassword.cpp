@@ -7,6 +7,7 @@
 
 #include "common/ProgramContext.h"
 #include "console/shell/Tarvex.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 #include "kernel/Format.h"
@@ -175,21 +176,21 @@ CPasswordDialog::CPasswordDialog(QWidget* parent, CKernelInterface* kernel, Shel
       m_notice(notice ? std::move(notice) : ShellNotice(ShowShellNotice)) {
     QRV_TRY {
         setWindowTitle(QStringLiteral("lgTitle_Specify_Password"));
-        setFixedSize(ShellUnits(0, 0, 269, 94).size());
+        setFixedSize(dialogform::Units(0, 0, 269, 94).size());
         m_picture = new CQRVStatic(this);
         m_picture->SetPNG(kHeaderPicture);
-        m_picture->setGeometry(ShellUnits(0, 0, 270, 43));
+        m_picture->setGeometry(dialogform::Units(0, 0, 270, 43));
         m_label = new QLabel(QStringLiteral("lgLabel_Password:"), this);
-        m_label->setGeometry(ShellUnits(5, 58, 48, 8));
+        m_label->setGeometry(dialogform::Units(5, 58, 48, 8));
         m_password = new QLineEdit(this);
         m_password->setObjectName(QString::number(kIdPassword));
         m_password->setEchoMode(QLineEdit::Password);
-        m_password->setGeometry(ShellUnits(55, 55, 115, 14));
+        m_password->setGeometry(dialogform::Units(55, 55, 115, 14));
         m_ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
         m_ok->setDefault(true);
-        m_ok->setGeometry(ShellUnits(55, 75, 55, 14));
+        m_ok->setGeometry(dialogform::Units(55, 75, 55, 14));
         m_cancel = new QPushButton(QStringLiteral("lgButton_Cancel"), this);
-        m_cancel->setGeometry(ShellUnits(115, 75, 55, 14));
+        m_cancel->setGeometry(dialogform::Units(115, 75, 55, 14));
         m_look = new QTimer(this);
         m_look->setInterval(kLookMs);
         connect(m_look, &QTimer::timeout, this, [this] { SendPending(); });

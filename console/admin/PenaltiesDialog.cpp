@@ -12,6 +12,7 @@
 #include "common/ProgramContext.h"
 #include "console/lists/ListPictures.h"
 #include "console/shell/DialogLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVMenu.h"
@@ -23,9 +24,7 @@
 
 namespace {
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 constexpr BYTE kHiddenCompetitor = 0x01;
 

@@ -14,6 +14,7 @@
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTimeCtrl.h"
 #include "controls/TextCodec.h"
@@ -24,9 +25,7 @@
 
 namespace {
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 // Room for any points text the dialog writes or an operator types: a cut text would be read back
 // as another number and stored as a changed correction.

@@ -19,6 +19,7 @@
 #include "console/resultcontrols/RMTreeModel.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/WizardLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
@@ -36,9 +37,7 @@ using namespace ResultSelection;
 
 namespace {
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 constexpr BYTE kHiddenEvent = 0x01;
 

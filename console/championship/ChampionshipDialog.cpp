@@ -19,6 +19,7 @@
 #include "common/ProgramContext.h"
 #include "console/championship/ChampionshipPictures.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -34,20 +35,9 @@ constexpr COLORREF kLabelColour = RGB(169, 14, 10);
 constexpr int kSelectorDropWidth = 500;
 constexpr int kIndentBlanks = 4;
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
-
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Place;
+using dialogform::Tr;
+using dialogform::Units;
 
 // The page view: shows the text it is given and loads nothing from anywhere.
 class CPageBrowser : public QTextBrowser {

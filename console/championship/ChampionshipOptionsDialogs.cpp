@@ -22,6 +22,7 @@
 #include "console/championship/UploadChampionshipDialog.h"
 #include "console/championship/model/Championship.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
@@ -40,11 +41,7 @@ constexpr int kHeightUnits = 284;
 
 // The white header band with its title, subtitle and trophy, and the rule below it.
 CQRVStatic* HeaderBand(QWidget* dialog, const char* title, const char* subtitle) {
-    auto* band = Place(new QFrame(dialog), 0, Units(0, 0, kWidthUnits, 40));
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
-    band->setAutoFillBackground(true);
+    dialogform::PlaceHeaderBand(dialog, Units(0, 0, kWidthUnits, 40));
     Place(new QFrame(dialog), 0, Units(0, 40, kWidthUnits, 1))->setFrameShape(QFrame::HLine);
     auto* header = Place(new CQRVStatic(QString::fromLatin1(title), dialog), 11333, Units(10, 10, 191, 9));
     auto* sub = Place(new CQRVStatic(QString::fromLatin1(subtitle), dialog), 11393, Units(16, 21, 226, 9));

@@ -12,27 +12,15 @@
 #include <initializer_list>
 
 #include "common/ProgramContext.h"
-#include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 
 namespace DialogPlacing {
 
-inline QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
-
-inline QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Place;
+using dialogform::Tr;
+using dialogform::Units;
 
 // A label with its text left-aligned and centred upright in its box.
 inline QLabel* Label(QWidget* parent, const char* key, const QRect& units, int id = 0) {
@@ -52,17 +40,13 @@ inline QPushButton* Button(QWidget* parent, int id, const char* key, const QRect
 // under it; `texts` are drawn on the band without a ground of their own.
 inline void HeaderBand(QWidget* parent, int widthUnits, int heightUnits,
                        std::initializer_list<CQRVStatic*> texts) {
-    auto* band = Place(new QFrame(parent), 0, Units(0, 0, widthUnits, heightUnits));
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
-    band->setAutoFillBackground(true);
-    band->lower();
-    Place(new QFrame(parent), 0, Units(0, heightUnits, widthUnits, 1))->setFrameShape(QFrame::HLine);
-    for (CQRVStatic* text : texts) {
-        text->setAutoFillBackground(false);
-        text->setAttribute(Qt::WA_TranslucentBackground);
-    }
+    dialogform::SHeaderBandLook look;
+    look.band = Units(0, 0, widthUnits, heightUnits);
+    look.rule = Units(0, heightUnits, widthUnits, 1);
+    look.lower = true;
+    dialogform::PlaceHeaderBand(parent, look);
+    for (CQRVStatic* text : texts)
+        dialogform::DrawOverBand(text);
 }
 
 }  // namespace DialogPlacing

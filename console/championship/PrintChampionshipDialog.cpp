@@ -19,6 +19,7 @@
 #include "console/championship/model/Championship.h"
 #include "console/print/output/ChampionshipChart.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -32,17 +33,8 @@ constexpr int kWidthUnits = 322;
 constexpr int kHeightUnits = 271;
 constexpr int kTickSize = CChampionshipCheckModel::kTickSize;
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
+using dialogform::Place;
+using dialogform::Units;
 
 QRadioButton* Radio(QWidget* parent, int id, const char* key, const QRect& units, QButtonGroup& group) {
     auto* button = Place(new QRadioButton(QString::fromLatin1(key), parent), id, units);

@@ -21,6 +21,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -48,11 +49,7 @@ void Bold(QWidget* widget, CQRVInterface* look) {
 // The white header band with title, subtitle and trophy over the dialog's width, a rule below.
 void HeaderBand(QWidget* dialog, int widthUnits, CQRVStatic*& title, CQRVStatic*& subtitle,
                 const char* titleKey, const char* subtitleKey, int titleId, int subtitleId) {
-    auto* band = Place(new QFrame(dialog), 0, Units(0, 0, widthUnits, 40));
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
-    band->setAutoFillBackground(true);
+    dialogform::PlaceHeaderBand(dialog, Units(0, 0, widthUnits, 40));
     Place(new QFrame(dialog), 0, Units(0, 40, widthUnits, 1))->setFrameShape(QFrame::HLine);
     title = Place(new CQRVStatic(QString::fromLatin1(titleKey), dialog), titleId, Units(10, 10, 191, 9));
     subtitle =

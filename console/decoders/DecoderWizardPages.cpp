@@ -25,6 +25,7 @@
 #include "common/SerialDevices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/WizardLib.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -40,21 +41,11 @@ using namespace DecoderWizard;
 
 namespace {
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
+using dialogform::Tr;
+using dialogform::Units;
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& rect) {
-    widget->setObjectName(QString::number(id));
-    widget->setProperty("QRVControlID", id);
-    widget->setGeometry(rect);
-    return widget;
-}
+// The pages mark each control for the tests and for the context help.
+constexpr dialogform::SPlacer Place{dialogform::kIdAsObjectName | dialogform::kIdAsControlId};
 
 QColor ColourOf(DWORD colour) {
     return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),

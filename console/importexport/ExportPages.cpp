@@ -24,7 +24,7 @@
 
 using importwizard::MakeBold;
 using importwizard::Place;
-using importwizard::Translated;
+using importwizard::Tr;
 
 namespace {
 
@@ -78,7 +78,7 @@ std::string DefaultPath(const std::string& folder, const std::string& holder, co
 }
 
 QLabel* AddNote(QWidget* page, const char* key, const QRect& units) {
-    auto* label = Place(new QLabel(Translated(key), page), 0, units);
+    auto* label = Place(new QLabel(Tr(key), page), 0, units);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
@@ -294,9 +294,9 @@ CExportCompetitorCreatePage::CExportCompetitorCreatePage(CWizardDialog* wizard, 
              "lgLabel_Export_Database_Competitors", 96},
         };
         for (const Choice& choice : choices) {
-            *choice.button = Place(new QRadioButton(Translated(choice.key), this), choice.id,
-                                   QRect(10, choice.top, 340, 12));
-            *choice.label = Place(new QLabel(Translated(choice.details), this), choice.labelId,
+            *choice.button =
+                Place(new QRadioButton(Tr(choice.key), this), choice.id, QRect(10, choice.top, 340, 12));
+            *choice.label = Place(new QLabel(Tr(choice.details), this), choice.labelId,
                                   QRect(22, choice.top + 13, 330, 20));
             (*choice.label)->setWordWrap(true);
             (*choice.label)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -329,8 +329,8 @@ void CExportCompetitorCreatePage::ShowPage(bool shown) {
         m_selectedLabel->setEnabled(selected > 0);
         (selected >= 2 ? m_selected : m_all)->setChecked(true);
         if (m_job->GetOwnerID() == CExportCompetitor::kDatabase) {
-            m_all->setText(Translated("lgButton_Export_Visible_Competitors"));
-            m_allLabel->setText(Translated("lgLabel_Export_Visible_Competitors"));
+            m_all->setText(Tr("lgButton_Export_Visible_Competitors"));
+            m_allLabel->setText(Tr("lgLabel_Export_Visible_Competitors"));
         } else {
             m_database->hide();
             m_databaseLabel->hide();
@@ -364,7 +364,7 @@ CExportCompetitorFinishPage::CExportCompetitorFinishPage(CWizardDialog* wizard, 
                         "lgLabel_Export_Competitor_Finish_Page_Special"),
       m_job(job) {
     AddNote(this, "lgLabel_Competitors_Succesfully_Exported", QRect(10, 10, 340, 20));
-    m_open = Place(new QCheckBox(Translated("lgButton_Open_File"), this), 22253, QRect(10, 40, 200, 12));
+    m_open = Place(new QCheckBox(Tr("lgButton_Open_File"), this), 22253, QRect(10, 40, 200, 12));
 }
 
 int CExportCompetitorFinishPage::OnNext() {
@@ -382,14 +382,13 @@ CExportGeneralPage::CExportGeneralPage(CWizardDialog* wizard, CExportResult* job
       m_job(job) {
     QRV_TRY {
         m_path = AddFileRow("lgTitle_Select_a_File", 22310, 22311);
-        m_current = Place(new QRadioButton(Translated("lgButton_Current_Columns"), this), 12318,
-                          QRect(10, 52, 340, 12));
-        m_standard = Place(new QRadioButton(Translated("lgButton_Qualify_Columns"), this), 12319,
-                           QRect(10, 72, 340, 12));
-        m_class = Place(new QCheckBox(Translated("lgButton_Show_Class_Column"), this), 22313,
-                        QRect(24, 90, 320, 12));
-        m_points = Place(new QCheckBox(Translated("lgButton_Show_Points_Column"), this), 22314,
-                         QRect(24, 106, 320, 12));
+        m_current =
+            Place(new QRadioButton(Tr("lgButton_Current_Columns"), this), 12318, QRect(10, 52, 340, 12));
+        m_standard =
+            Place(new QRadioButton(Tr("lgButton_Qualify_Columns"), this), 12319, QRect(10, 72, 340, 12));
+        m_class = Place(new QCheckBox(Tr("lgButton_Show_Class_Column"), this), 22313, QRect(24, 90, 320, 12));
+        m_points =
+            Place(new QCheckBox(Tr("lgButton_Show_Points_Column"), this), 22314, QRect(24, 106, 320, 12));
         connect(m_current, &QRadioButton::clicked, this, [this] { OnCurrentButton(); });
         connect(m_standard, &QRadioButton::clicked, this, [this] { OnStandardButton(); });
     }
@@ -446,11 +445,11 @@ void CExportGeneralPage::ShowPage(bool shown) {
             return;
         // A run's kind is race (2) or qualifying (1); a merge's other kinds keep the label.
         if (kind == 2)
-            m_standard->setText(Translated("lgButton_Race_Columns"));
+            m_standard->setText(Tr("lgButton_Race_Columns"));
         else if (kind == 1)
-            m_standard->setText(Translated("lgButton_Qualify_Columns"));
+            m_standard->setText(Tr("lgButton_Qualify_Columns"));
         else if (kind == 3)
-            m_standard->setText(Translated("lgButton_Point_Columns"));
+            m_standard->setText(Tr("lgButton_Point_Columns"));
         m_path->setText(ToQString(DefaultPath(m_folder, holder, name, m_type)));
     }
     QRV_CATCH("CExportGeneralPage::ShowPage()")
@@ -508,7 +507,7 @@ CExportFinishPage::CExportFinishPage(CWizardDialog* wizard, CExportResult* job)
     : CExportWizardPage(kTemplateID, wizard, "lgLabel_Export_Finish_Page",
                         "lgLabel_Export_Finish_Page_Special"),
       m_job(job) {
-    m_open = Place(new QCheckBox(Translated("lgButton_Open_File"), this), 22312, QRect(10, 10, 200, 12));
+    m_open = Place(new QCheckBox(Tr("lgButton_Open_File"), this), 22312, QRect(10, 10, 200, 12));
 }
 
 CExportFinishPage::~CExportFinishPage() {
@@ -621,7 +620,7 @@ int CExportPointsFinishPage::IsNextEnabled() {
     // The frame asks every tick: the first failure is told once, the page stays for Cancel.
     if (m_job->HasFailed() && !m_told) {
         m_told = true;
-        m_note->setText(Translated("lgMsgGeneral_Unable_to_create_export"));
+        m_note->setText(Tr("lgMsgGeneral_Unable_to_create_export"));
     }
     return m_job->IsDone() ? 1 : 0;
 }

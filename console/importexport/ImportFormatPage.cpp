@@ -22,7 +22,7 @@
 #include "kernel/QRVException.h"
 
 using importwizard::Place;
-using importwizard::Translated;
+using importwizard::Tr;
 
 namespace {
 
@@ -45,7 +45,7 @@ std::string CustomFieldName(CRMComm* client, int index) {
 QString HeaderText(CRMComm* client, int column) {
     if (column >= kFirstAdditional)
         return ToQString(CustomFieldName(client, column - kFirstAdditional));
-    return Translated(ImportFormat::Fields()[static_cast<size_t>(column)].header);
+    return Tr(ImportFormat::Fields()[static_cast<size_t>(column)].header);
 }
 
 QVariant Colour(DWORD colour) {
@@ -279,9 +279,9 @@ void CImportCompetitorFormatPage::OnTemplateButton() {
             shown.push_back(model);
         CQRVMenu menu;
         menu.CreatePopupMenu();
-        CQRVMenu* load = menu.AppendPopup(Translated("lgMenu_Load"));
-        CQRVMenu* save = menu.AppendPopup(Translated("lgMenu_Save"));
-        CQRVMenu* remove = menu.AppendPopup(Translated("lgMenu_Delete"));
+        CQRVMenu* load = menu.AppendPopup(Tr("lgMenu_Load"));
+        CQRVMenu* save = menu.AppendPopup(Tr("lgMenu_Save"));
+        CQRVMenu* remove = menu.AppendPopup(Tr("lgMenu_Delete"));
         for (size_t position = 0; position < shown.size(); ++position) {
             const QString name = ToQString(shown[position]->GetName());
             const auto offset = static_cast<DWORD>(position);
@@ -290,7 +290,7 @@ void CImportCompetitorFormatPage::OnTemplateButton() {
             remove->AppendItem(name, MF_STRING, ImportTemplateCommand::kDelete + offset);
         }
         save->AppendItem(QString(), MF_SEPARATOR, 0);
-        save->AppendItem(Translated("lgMenu_New"), MF_STRING, ImportTemplateCommand::kNew);
+        save->AppendItem(Tr("lgMenu_New"), MF_STRING, ImportTemplateCommand::kNew);
         const DWORD command =
             menu.TrackPopupMenu(m_templateButton->mapToGlobal(QPoint(0, m_templateButton->height())));
         menu.DestroyMenu();

@@ -24,7 +24,7 @@
 #include "kernel/QRVException.h"
 
 using importwizard::Place;
-using importwizard::Translated;
+using importwizard::Tr;
 
 namespace {
 
@@ -101,7 +101,7 @@ public:
             section >= ImportFormat::kFieldCount)
             return {};
         if (section < kFirstAdditional)
-            return Translated(ImportFormat::Fields()[static_cast<size_t>(section)].header);
+            return Tr(ImportFormat::Fields()[static_cast<size_t>(section)].header);
         const CBaseField* field =
             m_page.m_client != nullptr
                 ? m_page.m_client->FieldGetHead(kCustomFieldList, section - kFirstAdditional)
@@ -140,8 +140,8 @@ CImportCompetitorCreatePage::CImportCompetitorCreatePage(CWizardDialog* wizard)
         connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
             CQRVMenu menu;
             menu.CreatePopupMenu();
-            menu.AppendItem(Translated("lgMenu_Select"), MF_STRING, kSelectCommand);
-            menu.AppendItem(Translated("lgMenu_Deselect"), MF_STRING, kDeselectCommand);
+            menu.AppendItem(Tr("lgMenu_Select"), MF_STRING, kSelectCommand);
+            menu.AppendItem(Tr("lgMenu_Deselect"), MF_STRING, kDeselectCommand);
             const DWORD command = menu.TrackPopupMenu(m_list->viewport()->mapToGlobal(point));
             menu.DestroyMenu();
             OnMenuCommand(command);

@@ -13,7 +13,7 @@ using importwizard::Place;
 CImportCompetitorSaveDialog::CImportCompetitorSaveDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
     QRV_TRY {
         setWindowTitle(QStringLiteral("lgTitle_Save_Template"));
-        setFixedSize(CWizardDialog::DialogUnitsToPixels(QRect(0, 0, 220, 78)).size());
+        setFixedSize(dialogform::Units(0, 0, 220, 78).size());
         Place(new QLabel(QStringLiteral("lgLabel_Name:"), this), 0, QRect(7, 9, 40, 10));
         m_edit = Place(new QLineEdit(this), kIdName, QRect(50, 7, 163, 13));
         m_edit->setMaxLength(static_cast<int>(CImportTemplate::kMaxNameLength) + 1);
@@ -53,7 +53,7 @@ void CImportCompetitorSaveDialog::accept() {
         // The name becomes a file of the server's folder: one that could not is refused here.
         const std::string name = FromQString(m_edit->text());
         if (!CImportTemplate::IsValidName(name)) {
-            m_refusal->setText(importwizard::Translated("lgMsgGeneral_Template_Name_Refused"));
+            m_refusal->setText(importwizard::Tr("lgMsgGeneral_Template_Name_Refused"));
             m_refusal->show();
             m_edit->setFocus();
             return;

@@ -18,7 +18,7 @@
 #include "kernel/QRVException.h"
 
 using importwizard::Place;
-using importwizard::Translated;
+using importwizard::Tr;
 
 // ---- CImportWizardPage -------------------------------------------------------------------------
 

@@ -8,25 +8,17 @@
 #include <QtWidgets/QWidget>
 
 #include "common/ProgramContext.h"
-#include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
 
 namespace importwizard {
 
-// The control at the template rectangle `units` (dialog units), carrying its control id.
-template <typename T>
-T* Place(T* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setProperty("QRVControlID", id);
-    widget->setGeometry(CWizardDialog::DialogUnitsToPixels(units));
-    return widget;
-}
+// The control at the template rectangle (dialog units), carrying its control id for the help.
+inline constexpr dialogform::SPlacer Place{dialogform::kIdAsControlId, dialogform::SPlacer::kDialogUnits};
 
-inline QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 inline void MakeBold(QWidget* widget, CQRVInterface* look) {
     QFont bold = widget->font();

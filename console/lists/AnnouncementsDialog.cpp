@@ -13,6 +13,7 @@
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultListRules.h"
 #include "console/lists/RunResultListCtrl.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -22,9 +23,7 @@
 
 namespace {
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 // The list's left offset in the dialog: the margin every edge keeps.
 constexpr int kMargin = 10;

@@ -23,6 +23,7 @@
 #include "console/lists/ListPictures.h"
 #include "console/lists/QuestionDialog.h"
 #include "console/resultcontrols/RMTreeModel.h"
+#include "controls/DialogForm.h"
 #include "controls/PngImage.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -64,9 +65,7 @@ public:
     }
 };
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 bool IsMergeID(DWORD id) {
     return (id & 0xE0000000) == 0x20000000;

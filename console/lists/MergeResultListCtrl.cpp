@@ -33,16 +33,12 @@ constexpr COLORREF kTieBackground = RGB(255, 0, 0);
 
 }  // namespace
 
-CMergeResultListCtrl::CMergeResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
+CMergeResultListCtrl::CMergeResultListCtrl(QWidget* parent) : CResultListBase(parent) {
     QRV_TRY {
         setObjectName(QStringLiteral("MergeResultList"));
         // Rows are dragged within the list to a new position.
         m_dragSource = true;
         m_dropTarget = true;
-        m_images.Add(LoadResultBitmap(ResultPicture::kMarkers), RGB(255, 0, 255));
-        SetImageList(&m_images);
-        ListPicture::MakeMenuPictures(m_menuPictures);
-        setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     QRV_CATCH("CMergeResultListCtrl::CMergeResultListCtrl()")
 }
@@ -78,10 +74,6 @@ CDialogLib* CMergeResultListCtrl::Dialogs() const {
 
 CWizardLib* CMergeResultListCtrl::Wizards() const {
     return m_wizards != nullptr ? m_wizards : m_services != nullptr ? m_services->wizardLib : nullptr;
-}
-
-CLauncherPrompter& CMergeResultListCtrl::Prompter() const {
-    return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
 }
 
 CBaseMerge* CMergeResultListCtrl::GetMerge() const {
@@ -223,15 +215,7 @@ int CMergeResultListCtrl::GetImageData(int /*rowIndex*/, int /*column*/, const C
 }
 
 std::vector<DWORD> CMergeResultListCtrl::GetSelectedIDs() const {
-    std::vector<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    std::vector<DWORD> ids;
-    for (int row : rows)
-        if (RowGetID(row) != QRV_NO_ID)
-            ids.push_back(RowGetID(row));
-    return ids;
+    return SelectedRowIDs(true);
 }
 
 std::vector<CResultMenuEntry> CMergeResultListCtrl::GetContextMenu() const {
@@ -246,16 +230,6 @@ std::vector<CResultMenuEntry> CMergeResultListCtrl::GetContextMenu() const {
                                           (merge->GetFlags() & kMergeFlagEditorClears) != 0);
     }
     QRV_CATCH("CMergeResultListCtrl::GetContextMenu()")
-}
-
-void CMergeResultListCtrl::ShowContextMenu(QPoint screenPoint) {
-    QRV_TRY {
-        CheckPoint(screenPoint);
-        const DWORD command = TrackResultMenu(GetContextMenu(), m_menuPictures, screenPoint);
-        if (command != 0)
-            OnCommand(command);
-    }
-    QRV_CATCH("CMergeResultListCtrl::ShowContextMenu()")
 }
 
 bool CMergeResultListCtrl::OnCommand(DWORD command) {
@@ -438,11 +412,6 @@ void CMergeResultListCtrl::keyPressEvent(QKeyEvent* event) {
             OnCommand(action.command);
     }
     QRV_CATCH("CMergeResultListCtrl::keyPressEvent()")
-}
-
-void CMergeResultListCtrl::contextMenuEvent(QContextMenuEvent* event) {
-    event->accept();
-    ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
 }
 
 void CMergeResultListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {

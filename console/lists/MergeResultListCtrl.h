@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "console/lists/ResultListBase.h"
 #include "console/lists/ResultListRules.h"
-#include "console/resultcontrols/RMListCtrl.h"
 #include "controls/QRVImageList.h"
 #include "datamodel/Subjects.h"
 
@@ -36,7 +36,7 @@ class CQRVInterface;
 struct SConsoleServices;
 class CWizardLib;
 
-class CMergeResultListCtrl : public CRMListCtrl, public CMergesObserver {
+class CMergeResultListCtrl : public CResultListBase, public CMergesObserver {
     Q_OBJECT
 
 public:
@@ -49,8 +49,6 @@ public:
     // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
     void Initialize(CQRVInterface* look, const SConsoleServices* services);
     void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
-    // Null: message boxes.
-    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
 
     // Nothing changes for a merge the mirror does not hold.
     void ConnectMerge(DWORD mergeId);
@@ -66,9 +64,8 @@ public:
     // Print and export, also for the owner's own print and export commands.
     void OnPrint();
     void OnExport();
-    std::vector<CResultMenuEntry> GetContextMenu() const;
-    void ShowContextMenu(QPoint screenPoint);
-    bool OnCommand(DWORD command);
+    std::vector<CResultMenuEntry> GetContextMenu() const override;
+    bool OnCommand(DWORD command) override;
     // The row ids of the selected rows, top to bottom.
     std::vector<DWORD> GetSelectedIDs() const;
 
@@ -92,13 +89,11 @@ public:
 protected:
     void OnListStructure(const std::string& pendingLayout) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     CDialogLib* Dialogs() const;
     CWizardLib* Wizards() const;
-    CLauncherPrompter& Prompter() const;
     const CBaseMergeRow* MergeRowAt(int item) const;
     void SaveSetup();
 
@@ -110,13 +105,10 @@ private:
     const SConsoleServices* m_services = nullptr;
     CDialogLib* m_dialogs = nullptr;
     CWizardLib* m_wizards = nullptr;
-    CLauncherPrompter* m_prompter = nullptr;
     DWORD m_mergeId = QRV_NO_ID;
     int m_penaltiesColumn = -1;
     int m_markerColumn = -1;
     int m_nameColumn = -1;
     int m_totalPointsColumn = -1;
     DWORD m_draggedRow = QRV_NO_ID;
-    CQRVImageList m_images;
-    CQRVImageList m_menuPictures;
 };

@@ -74,17 +74,13 @@ DWORD TrackResultMenu(const std::vector<CResultMenuEntry>& entries, const CQRVIm
     QRV_CATCH("TrackResultMenu()")
 }
 
-CRunResultListCtrl::CRunResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
+CRunResultListCtrl::CRunResultListCtrl(QWidget* parent) : CResultListBase(parent) {
     QRV_TRY {
         setObjectName(QStringLiteral("RunResultList"));
         // Rows are dragged out (to the event tree and the copy dialogs); nothing is dropped here.
         m_dragSource = true;
-        m_images.Add(LoadResultBitmap(ResultPicture::kMarkers), RGB(255, 0, 255));
-        SetImageList(&m_images);
-        ListPicture::MakeMenuPictures(m_menuPictures);
         setItemDelegate(
             new CCorrectionPictureDelegate<CRunResultListCtrl>(this, CResultBands::kCorrectionPicture));
-        setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     QRV_CATCH("CRunResultListCtrl::CRunResultListCtrl()")
 }
@@ -112,10 +108,6 @@ CDialogLib* CRunResultListCtrl::Dialogs() const {
 
 CWizardLib* CRunResultListCtrl::Wizards() const {
     return m_wizards != nullptr ? m_wizards : m_services != nullptr ? m_services->wizardLib : nullptr;
-}
-
-CLauncherPrompter& CRunResultListCtrl::Prompter() const {
-    return m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
 }
 
 CBaseRun* CRunResultListCtrl::GetRun() const {
@@ -257,63 +249,8 @@ bool CRunResultListCtrl::HasCorrectionPicture(int rowIndex, int column) const {
     QRV_CATCH("CRunResultListCtrl::HasCorrectionPicture()")
 }
 
-void CRunResultListCtrl::paintEvent(QPaintEvent* event) {
-    CRMListCtrl::paintEvent(event);
-    QRVRunOutermost(
-        "CRunResultListCtrl::paintEvent()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
-}
-
-void CRunResultListCtrl::PaintSeparators() {
-    QRV_TRY {
-        m_paintedSeparators.clear();
-        const CBaseRun* run = GetRun();
-        if (run == nullptr || run->GetRunType() != kRunTypeRace || GetView() == nullptr || m_lapsColumn < 0 ||
-            GetItemCount() == 0)
-            return;
-        const QModelIndex topIndex = indexAt(QPoint(1, 1));
-        if (!topIndex.isValid())
-            return;
-        const int height = viewport()->height();
-        std::vector<int> laps;
-        std::vector<int> edges;
-        for (int row = topIndex.row(); row < GetItemCount(); ++row) {
-            const QRect box = visualRect(model()->index(row, 0));
-            if (box.top() > height)
-                break;
-            laps.push_back(CResultBands::LapsOf(GetModel()->GetRow(row), m_lapsColumn));
-            edges.push_back(box.top());
-        }
-        m_paintedSeparators = CResultBands::Separators(laps);
-        if (m_paintedSeparators.empty())
-            return;
-        const int width = std::min(GetHeaderCtrl()->length(), viewport()->width());
-        QPainter dc(viewport());
-        dc.setPen(ToQColor(CResultBands::kLineColour));
-        for (int j : m_paintedSeparators) {
-            const int y = edges[static_cast<std::size_t>(j)];
-            dc.drawLine(0, y, width - 1, y);
-        }
-    }
-    QRV_CATCH("CRunResultListCtrl::PaintSeparators()")
-}
-
-void CRunResultListCtrl::scrollContentsBy(int dx, int dy) {
-    CRMListCtrl::scrollContentsBy(dx, dy);
-    // A line scrolled onto the top row must go: the top row never shows one.
-    if (dy != 0)
-        viewport()->update();
-}
-
 std::vector<DWORD> CRunResultListCtrl::GetSelectedIDs() const {
-    std::vector<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    std::vector<DWORD> ids;
-    for (int row : rows)
-        if (RowGetID(row) != QRV_NO_ID)
-            ids.push_back(RowGetID(row));
-    return ids;
+    return SelectedRowIDs(true);
 }
 
 std::vector<CResultMenuEntry> CRunResultListCtrl::GetContextMenu() const {
@@ -325,16 +262,6 @@ std::vector<CResultMenuEntry> CRunResultListCtrl::GetContextMenu() const {
                                         ids.empty() ? nullptr : CompetitorOf(ids.front()));
     }
     QRV_CATCH("CRunResultListCtrl::GetContextMenu()")
-}
-
-void CRunResultListCtrl::ShowContextMenu(QPoint screenPoint) {
-    QRV_TRY {
-        CheckPoint(screenPoint);
-        const DWORD command = TrackResultMenu(GetContextMenu(), m_menuPictures, screenPoint);
-        if (command != 0)
-            OnCommand(command);
-    }
-    QRV_CATCH("CRunResultListCtrl::ShowContextMenu()")
 }
 
 bool CRunResultListCtrl::OnCommand(DWORD command) {
@@ -465,11 +392,6 @@ void CRunResultListCtrl::keyPressEvent(QKeyEvent* event) {
             OnCommand(action.command);
     }
     QRV_CATCH("CRunResultListCtrl::keyPressEvent()")
-}
-
-void CRunResultListCtrl::contextMenuEvent(QContextMenuEvent* event) {
-    event->accept();
-    ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
 }
 
 void CRunResultListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {

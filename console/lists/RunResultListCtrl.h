@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "console/lists/ResultListBase.h"
 #include "console/lists/ResultListRules.h"
-#include "console/resultcontrols/RMListCtrl.h"
 #include "controls/QRVImageList.h"
 
 class CBaseCompetitor;
@@ -34,12 +34,7 @@ class CQRVInterface;
 struct SConsoleServices;
 class CWizardLib;
 
-// Shows `menu` at a screen point with pictures from `pictures`; the chosen command, 0 for none,
-// and into `data` (when given) what the chosen entry carries.
-DWORD TrackResultMenu(const std::vector<CResultMenuEntry>& menu, const CQRVImageList& pictures, QPoint at,
-                      DWORD* data = nullptr);
-
-class CRunResultListCtrl : public CRMListCtrl {
+class CRunResultListCtrl : public CResultListBase {
     Q_OBJECT
 
 public:
@@ -56,8 +51,6 @@ public:
     void Initialize(CQRVInterface* look, const SConsoleServices* services);
     // The launchers when the owner has no services bundle (they win over the bundle's).
     void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
-    // Null: message boxes.
-    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
 
     // Nothing changes for a run the mirror does not hold.
     void ConnectRun(DWORD runId);
@@ -73,10 +66,8 @@ public:
     void OnPrint();
     void OnExport();
     // The context menu of the present selection; empty while no run is connected.
-    std::vector<CResultMenuEntry> GetContextMenu() const;
-    void ShowContextMenu(QPoint screenPoint);
-    // A menu or keyboard command; false for one this list does not handle.
-    bool OnCommand(DWORD command);
+    std::vector<CResultMenuEntry> GetContextMenu() const override;
+    bool OnCommand(DWORD command) override;
     // The competitor ids of the selected rows, top to bottom.
     std::vector<DWORD> GetSelectedIDs() const;
 
@@ -93,25 +84,21 @@ public:
     // ---- for the tests ----
     const std::vector<COLORREF>& GetBandColours() const { return m_bands; }
     int GetLapsColumn() const { return m_lapsColumn; }
-    // The screen rows (0 = top visible) that got a separator line at the last paint.
-    const std::vector<int>& GetPaintedSeparators() const { return m_paintedSeparators; }
 
 protected:
     void OnListStructure(const std::string& pendingLayout) override;
     void OnListCount(int before, int after) override;
-    void paintEvent(QPaintEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
+    bool DrawsLapSeparators() const override { return true; }
+    const CBaseRun* SeparatorRun() const override { return GetRun(); }
+    int SeparatorLapsColumn() const override { return m_lapsColumn; }
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void UpdateResultColors();
-    void PaintSeparators();
     CBaseCompetitor* CompetitorOf(DWORD id) const;
     CDialogLib* Dialogs() const;
     CWizardLib* Wizards() const;
-    CLauncherPrompter& Prompter() const;
     std::string SetupName() const;
 
     void OnEditCompetitors();
@@ -123,7 +110,6 @@ private:
     const SConsoleServices* m_services = nullptr;
     CDialogLib* m_dialogs = nullptr;
     CWizardLib* m_wizards = nullptr;
-    CLauncherPrompter* m_prompter = nullptr;
     DWORD m_runId = QRV_NO_ID;
     bool m_notRace = false;
     std::vector<COLORREF> m_bands;
@@ -133,8 +119,5 @@ private:
     int m_totalTimeColumn = -1;
     int m_bestTimeColumn = -1;
     int m_pointsColumn = -1;
-    CQRVImageList m_images;
     const CQRVImageList* m_shownImages = &m_images;
-    CQRVImageList m_menuPictures;
-    std::vector<int> m_paintedSeparators;
 };

@@ -16,6 +16,7 @@
 #include "console/lists/ListPictures.h"
 #include "console/lists/TranslationFiles.h"
 #include "console/shell/DialogLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -31,9 +32,7 @@ namespace {
 
 constexpr COLORREF kShortNumberColour = RGB(0, 0, 255);
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 

@@ -8,13 +8,12 @@
 #include <QtWidgets/QWidget>
 
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/TextCodec.h"
 
 namespace mergepage {
 
-inline QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 // The two-part lists cut the lead one character before the line feed, which the texts carry
 // without a carriage return.
@@ -26,9 +25,7 @@ inline QString ItemText(const char* key) {
     return text;
 }
 
-inline void Place(QWidget* widget, int id, const QRect& rect) {
-    widget->setProperty("QRVControlID", id);
-    widget->setGeometry(rect);
-}
+// The control at its place, carrying its control id for the help.
+inline constexpr dialogform::SPlacer Place{dialogform::kIdAsControlId};
 
 }  // namespace mergepage

@@ -75,7 +75,8 @@ void MakeTree(CRMTreeCtrl* tree, CRMComm* client, int pictures, bool merges) {
 
 // ---- CStartingGridWizardDialog -----------------------------------------------------------------
 
-CStartingGridWizardDialog::CStartingGridWizardDialog(QWidget* parent) : CTarvexWizardDialog(parent) {
+CStartingGridWizardDialog::CStartingGridWizardDialog(QWidget* parent)
+    : CWizardDialog(setupui::WizardFrame(), parent) {
     // The frame's Cancel ends the wizard on every page but the last; the finish page may offer it
     // once its grid has not come.
     disconnect(GetCancelButton(), &QPushButton::clicked, nullptr, nullptr);
@@ -127,7 +128,7 @@ void CStartingGridWizardDialog::InitializePages() {
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](CStartingGridWizardPage* page) {
             page->Initialize(GetClient(), GetInterface(), &m_creator);
-            page->SetTreeImages(GetTreeImages());
+            page->SetPictureStrip(GetPictureStrip());
             AddPage(page);
         };
         if (!m_creator.m_quickMode) {
@@ -148,7 +149,7 @@ void CStartingGridWizardPage::Initialize(CRMComm* client, CQRVInterface* look,
 
 // ---- CStartingGridGeneralPage ------------------------------------------------------------------
 
-CStartingGridGeneralPage::CStartingGridGeneralPage(CTarvexWizardDialog* wizard)
+CStartingGridGeneralPage::CStartingGridGeneralPage(CWizardDialog* wizard)
     : CStartingGridWizardPage(kTemplateID, wizard) {
     QRV_TRY {
         MakeLabel(this, 0, "lgLabel_Create_Starting_Grid_For:", Units(10, 5, 350, 8));
@@ -166,7 +167,7 @@ CStartingGridGeneralPage::~CStartingGridGeneralPage() = default;
 BOOL CStartingGridGeneralPage::OnInitDialog() {
     QRV_TRY {
         CStartingGridWizardPage::OnInitDialog();
-        MakeTree(m_tree, m_client, GetTreeImages(), false);
+        MakeTree(m_tree, m_client, GetPictureStrip(), false);
         const DWORD destination = m_creator->GetDestinationRunID();
         DWORD event = QRV_NO_ID;
         if (CRun* run = FindRun(m_client, destination); run != nullptr)
@@ -246,7 +247,7 @@ std::string CStartingGridGeneralPage::GetExtraInfo() {
 
 // ---- CStartingGridOptionsPage ------------------------------------------------------------------
 
-CStartingGridOptionsPage::CStartingGridOptionsPage(CTarvexWizardDialog* wizard)
+CStartingGridOptionsPage::CStartingGridOptionsPage(CWizardDialog* wizard)
     : CStartingGridWizardPage(kTemplateID, wizard) {
     QRV_TRY {
         m_methodLabel =
@@ -282,8 +283,8 @@ BOOL CStartingGridOptionsPage::OnInitDialog() {
             m_method->addItem(mergepage::ItemText(entry.key), entry.code);
         m_method->setCurrentIndex(0);
         m_methodLabel->setText(Tr("lgLabel_Select_the_Starting_Grid_Method"));
-        MakeTree(m_first, m_client, GetTreeImages(), false);
-        MakeTree(m_second, m_client, GetTreeImages(), true);
+        MakeTree(m_first, m_client, GetPictureStrip(), false);
+        MakeTree(m_second, m_client, GetPictureStrip(), true);
         return 1;
     }
     QRV_CATCH("CStartingGridOptionsPage::OnInitDialog()")
@@ -513,7 +514,7 @@ void CStartingGridOptionsPage::hideEvent(QHideEvent* event) {
 
 // ---- CStartingGridFinishPage -------------------------------------------------------------------
 
-CStartingGridFinishPage::CStartingGridFinishPage(CTarvexWizardDialog* wizard)
+CStartingGridFinishPage::CStartingGridFinishPage(CWizardDialog* wizard)
     : CStartingGridWizardPage(kTemplateID, wizard) {
     QRV_TRY {
         MakeLabel(this, 0, "lgLabel_Results:", Units(10, 5, 335, 8));
@@ -604,7 +605,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CStartingGridWizardDialog wizard;
         wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
-        wizard.SetTreeImages(request.pictureStrip > 0 ? request.pictureStrip : 0);
+        wizard.SetPictureStrip(request.pictureStrip > 0 ? request.pictureStrip : 0);
         wizard.SetRunID(RequestID(request, LaunchValue::kRunID));
         if (const DWORD source = RequestID(request, LaunchValue::kSourceID); source != QRV_NO_ID)
             wizard.SetSourceID(source);

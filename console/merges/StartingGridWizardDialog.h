@@ -15,7 +15,7 @@
 #include <QtCore/QElapsedTimer>
 
 #include "console/merges/StartingGridCreator.h"
-#include "console/setup/TarvexWizardDialog.h"
+#include "console/shell/WizardDialog.h"
 
 class CQRVComboBox;
 class CRMListCtrl;
@@ -24,7 +24,7 @@ class QCheckBox;
 class QLabel;
 class QTimer;
 
-class CStartingGridWizardDialog : public CTarvexWizardDialog {
+class CStartingGridWizardDialog : public CWizardDialog {
     Q_OBJECT
 
 public:
@@ -48,12 +48,12 @@ private:
 };
 
 // What every page keeps.
-class CStartingGridWizardPage : public CTarvexWizardPageCallback {
+class CStartingGridWizardPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
-    CStartingGridWizardPage(DWORD templateId, CTarvexWizardDialog* wizard)
-        : CTarvexWizardPageCallback(templateId, wizard) {}
+    CStartingGridWizardPage(DWORD templateId, CWizardDialog* wizard)
+        : CWizardPageCallback(templateId, wizard) {}
     void Initialize(CRMComm* client, CQRVInterface* look, CStartingGridCreator* creator);
     int IsPreviousEnabled() override { return 1; }
     int IsCancelEnabled() override { return 1; }
@@ -69,7 +69,7 @@ class CStartingGridGeneralPage : public CStartingGridWizardPage {
 public:
     static constexpr DWORD kTemplateID = 12277;
 
-    explicit CStartingGridGeneralPage(CTarvexWizardDialog* wizard);
+    explicit CStartingGridGeneralPage(CWizardDialog* wizard);
     ~CStartingGridGeneralPage() override;
 
     BOOL OnInitDialog() override;
@@ -97,7 +97,7 @@ public:
     static constexpr DWORD kTemplateID = 12278;
     static constexpr int kRefreshMs = 100;
 
-    explicit CStartingGridOptionsPage(CTarvexWizardDialog* wizard);
+    explicit CStartingGridOptionsPage(CWizardDialog* wizard);
     ~CStartingGridOptionsPage() override;
 
     BOOL OnInitDialog() override;
@@ -146,7 +146,7 @@ class CStartingGridFinishPage : public CStartingGridWizardPage {
 public:
     static constexpr DWORD kTemplateID = 12284;
 
-    explicit CStartingGridFinishPage(CTarvexWizardDialog* wizard);
+    explicit CStartingGridFinishPage(CWizardDialog* wizard);
     ~CStartingGridFinishPage() override;
 
     BOOL OnInitDialog() override;

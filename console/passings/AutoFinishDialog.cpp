@@ -7,6 +7,7 @@
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
@@ -18,18 +19,13 @@
 
 namespace {
 
-// The template's places are dialog units of an 8-point dialog font: 6 x 13 pixels per 4 x 8 units.
-QRect DialogUnits(int x, int y, int width, int height) {
-    return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
-}
+using dialogform::Units;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr int kFinishFlagKind = 2;
 
-QString Text(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 
@@ -41,30 +37,30 @@ CAutoFinishDialog::CAutoFinishDialog(QWidget* parent)
         setObjectName(QStringLiteral("AutoFinish"));
         setWindowTitle(QStringLiteral("lgTitle_Auto_Finish"));
         setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        setFixedSize(DialogUnits(0, 0, 120, 46).size());
+        setFixedSize(Units(0, 0, 120, 46).size());
         m_display = new CQRVSegmentCtrl(this);
         m_display->setObjectName(QStringLiteral("10743"));
-        m_display->setGeometry(DialogUnits(5, 5, 42, 27));
+        m_display->setGeometry(Units(5, 5, 42, 27));
         m_display->SetText("");
         m_plus = new CQRVButton(this);
         m_plus->setObjectName(QStringLiteral("10761"));
         m_plus->setText(QStringLiteral("+"));
-        m_plus->setGeometry(DialogUnits(55, 6, 15, 9));
+        m_plus->setGeometry(Units(55, 6, 15, 9));
         m_plus->setAutoDefault(false);
         m_plus->hide();
         m_minus = new CQRVButton(this);
         m_minus->setObjectName(QStringLiteral("10762"));
         m_minus->setText(QStringLiteral("-"));
-        m_minus->setGeometry(DialogUnits(71, 6, 16, 9));
+        m_minus->setGeometry(Units(71, 6, 16, 9));
         m_minus->setAutoDefault(false);
         m_minus->hide();
         m_label = new QLabel(this);
         m_label->setObjectName(QStringLiteral("10744"));
-        m_label->setGeometry(DialogUnits(51, 19, 68, 8));
+        m_label->setGeometry(Units(51, 19, 68, 8));
         m_cancel = new CQRVButton(this);
         m_cancel->setObjectName(QStringLiteral("10501"));
         m_cancel->setText(QStringLiteral("lgButton_Cancel_Auto_Finish"));
-        m_cancel->setGeometry(DialogUnits(1, 33, 118, 11));
+        m_cancel->setGeometry(Units(1, 33, 118, 11));
         m_cancel->setDefault(true);
         m_lapTimer = new QTimer(this);
         m_lapTimer->setSingleShot(true);
@@ -140,7 +136,7 @@ void CAutoFinishDialog::Initialize(CQRVInterface* look, CRMComm* client) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         PaintBlack();
-        m_cancel->setText(Text("lgButton_Cancel_Auto_Finish"));
+        m_cancel->setText(Tr("lgButton_Cancel_Auto_Finish"));
         StyleButton(m_cancel, look);
         StyleButton(m_plus, look);
         StyleButton(m_minus, look);
@@ -273,9 +269,9 @@ void CAutoFinishDialog::ShowCountdown(const std::string& captionKey, const std::
             move(owner->mapToGlobal(owner->rect().center()) - rect().center());
         show();
         m_cancel->show();
-        setWindowTitle(Text(captionKey.c_str()));
+        setWindowTitle(Tr(captionKey.c_str()));
     }
-    m_label->setText(Text(labelKey.c_str()));
+    m_label->setText(Tr(labelKey.c_str()));
     m_plus->setVisible(lapButtons);
     m_minus->setVisible(lapButtons);
 }

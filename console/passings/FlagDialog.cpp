@@ -9,6 +9,7 @@
 #include "client/RMLapViewRow.h"
 #include "console/passings/PassingCells.h"
 #include "console/passings/PassingPictures.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-// The template's places are dialog units of an 8-point dialog font: 6 x 13 pixels per 4 x 8 units.
-QRect DialogUnits(int x, int y, int width, int height) {
-    return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
-}
+using dialogform::Units;
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 104;
@@ -66,45 +64,40 @@ CFlagDialog::CFlagDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         setObjectName(QStringLiteral("FlagDialog"));
         setWindowTitle(QStringLiteral("lgTitle_Adjust_Flag_Time"));
         setModal(true);
-        resize(DialogUnits(0, 0, kWidth, kHeight).size());
+        resize(Units(0, 0, kWidth, kHeight).size());
 
-        auto* band = new QFrame(this);
-        band->setGeometry(DialogUnits(0, 0, kWidth, kBandHeight));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, kWidth, kBandHeight));
         auto* rule = new QFrame(this);
-        rule->setGeometry(DialogUnits(0, kBandHeight, kWidth, 1));
+        rule->setGeometry(Units(0, kBandHeight, kWidth, 1));
         rule->setFrameShape(QFrame::HLine);
         rule->setFrameShadow(QFrame::Sunken);
         m_picture = new CQRVStatic(this);
         m_picture->setObjectName(QStringLiteral("10754"));
-        m_picture->setGeometry(DialogUnits(kWidth - 34, 2, 30, 26));
+        m_picture->setGeometry(Units(kWidth - 34, 2, 30, 26));
         m_picture->setAlignment(Qt::AlignCenter);
         m_picture->setAutoFillBackground(false);
         m_header = new CQRVStatic(QStringLiteral("lgLabel_Change_Flag_Time"), this);
         m_header->setObjectName(QStringLiteral("10623"));
-        m_header->setGeometry(DialogUnits(8, 10, 140, 10));
+        m_header->setGeometry(Units(8, 10, 140, 10));
         m_header->setAutoFillBackground(false);
         m_header->setAttribute(Qt::WA_TranslucentBackground);
 
         auto* group = new QGroupBox(QStringLiteral("lgLabel_General"), this);
-        group->setGeometry(DialogUnits(7, 36, kWidth - 14, 40));
+        group->setGeometry(Units(7, 36, kWidth - 14, 40));
         auto* label = new QLabel(QStringLiteral("lgLabel_Time:"), this);
-        label->setGeometry(DialogUnits(16, 53, 40, 8));
+        label->setGeometry(Units(16, 53, 40, 8));
         m_time = new CQRVTimeCtrl(this);
         m_time->setObjectName(QString::number(kTimeControlId));
-        m_time->setGeometry(DialogUnits(60, 50, 80, 14));
+        m_time->setGeometry(Units(60, 50, 80, 14));
         m_time->SetFormat(true, true, true, 3);
 
         auto* ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
         ok->setObjectName(QStringLiteral("IDOK"));
-        ok->setGeometry(DialogUnits(kWidth - 114, kHeight - 21, 50, 14));
+        ok->setGeometry(Units(kWidth - 114, kHeight - 21, 50, 14));
         ok->setDefault(true);
         auto* cancel = new QPushButton(QStringLiteral("lgButton_Cancel"), this);
         cancel->setObjectName(QStringLiteral("IDCANCEL"));
-        cancel->setGeometry(DialogUnits(kWidth - 57, kHeight - 21, 50, 14));
+        cancel->setGeometry(Units(kWidth - 57, kHeight - 21, 50, 14));
         cancel->setAutoDefault(false);
         connect(ok, &QPushButton::clicked, this, &CFlagDialog::accept);
         connect(cancel, &QPushButton::clicked, this, &CFlagDialog::reject);

@@ -9,6 +9,7 @@
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
@@ -27,9 +28,7 @@ constexpr Column kColumns[CLineupOrder::kColumnCount] = {
     {"lgHeader_CausedAccident", 50},
 };
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 // The arrow up, the arrow down and the tick of the current place.
 QPixmap PlacePicture(CLineupOrder::Picture picture) {

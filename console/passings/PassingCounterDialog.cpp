@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-// The template's places are dialog units of an 8-point dialog font: 6 x 13 pixels per 4 x 8 units.
-QRect DialogUnits(int x, int y, int width, int height) {
-    return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
-}
+using dialogform::Units;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -66,21 +64,21 @@ CPassingCounterDialog::CPassingCounterDialog(QWidget* parent)
         setObjectName(QStringLiteral("PassingCounter"));
         setWindowTitle(QStringLiteral("lgTitle_Passing_Counter"));
         setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-        setFixedSize(DialogUnits(0, 0, 110, 35).size());
+        setFixedSize(Units(0, 0, 110, 35).size());
         m_display = new CQRVSegmentCtrl(this);
         m_display->setObjectName(QStringLiteral("10575"));
-        m_display->setGeometry(DialogUnits(1, 1, 44, 31));
+        m_display->setGeometry(Units(1, 1, 44, 31));
         m_display->SetText(" 0");
         m_reset = new CQRVButton(this);
         m_reset->setObjectName(QStringLiteral("10677"));
         m_reset->setText(QStringLiteral("lgButton_Reset"));
-        m_reset->setGeometry(DialogUnits(49, 3, 60, 14));
+        m_reset->setGeometry(Units(49, 3, 60, 14));
         m_reset->setAutoDefault(false);
         m_beep = new QCheckBox(this);
         m_beep->setObjectName(QStringLiteral("10562"));
-        m_beep->setGeometry(DialogUnits(50, 23, 13, 10));
+        m_beep->setGeometry(Units(50, 23, 13, 10));
         auto* label = new QLabel(QStringLiteral("lgButton_Beep"), this);
-        label->setGeometry(DialogUnits(63, 23, 43, 8));
+        label->setGeometry(Units(63, 23, 43, 8));
         PaintBlack();
         connect(m_reset, &QPushButton::clicked, this, &CPassingCounterDialog::OnResetClicked);
     }

@@ -14,6 +14,7 @@
 #include "console/resultcontrols/LapProgressBar.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/TimingHost.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -34,9 +35,7 @@ constexpr const char* kNoLaps = "--";
 constexpr int kHeight = 175;
 constexpr DWORD kProgressPicture = 10504;
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/registration/ScheduleHost.h"
 #include "console/shell/WizardLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInfoCtrl.h"
 #include "controls/QRVInterface.h"
@@ -27,9 +28,7 @@ using namespace GroupRunSelection;
 
 namespace {
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 

@@ -21,6 +21,7 @@
 #include "console/shell/DialogLib.h"
 #include "console/shell/SelectionCallback.h"
 #include "console/shell/WizardLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
@@ -36,9 +37,7 @@ using namespace GroupRunSelection;
 
 namespace {
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 

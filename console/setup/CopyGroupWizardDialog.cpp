@@ -17,6 +17,7 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -34,9 +35,7 @@ namespace {
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kTickRole = Qt::UserRole + 1;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
@@ -49,18 +48,19 @@ std::string Joined(const std::vector<std::string>& names) {
 
 // ---- CCopyGroupWizardDialog --------------------------------------------------------------------
 
-CCopyGroupWizardDialog::CCopyGroupWizardDialog(QWidget* parent) : CTarvexWizardDialog(parent) {}
+CCopyGroupWizardDialog::CCopyGroupWizardDialog(QWidget* parent)
+    : CWizardDialog(setupui::WizardFrame(), parent) {}
 
 CCopyGroupWizardDialog::~CCopyGroupWizardDialog() = default;
 
 void CCopyGroupWizardDialog::InitializePages() {
     QRV_TRY {
         m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Translated("lgTitle_Copy_Group_Wizard"));
+        setWindowTitle(Tr("lgTitle_Copy_Group_Wizard"));
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](auto* page) {
             page->Initialize(GetClient(), GetInterface(), &m_item);
-            page->SetTreeImages(GetTreeImages());
+            page->SetPictureStrip(GetPictureStrip());
             AddPage(page);
         };
         add(new CCopyGroupGeneralPage(this));
@@ -72,8 +72,8 @@ void CCopyGroupWizardDialog::InitializePages() {
 
 // ---- CCopyGroupGeneralPage ---------------------------------------------------------------------
 
-CCopyGroupGeneralPage::CCopyGroupGeneralPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CCopyGroupGeneralPage::CCopyGroupGeneralPage(CWizardDialog* wizard)
+    : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         MakeLabel(this, 0, "lgLabel_Select_an_Event_to_Copy_From:", Units(5, 6, 360, 8));
         m_events = Place(new QComboBox(this), 12246, Units(5, 18, 360, 14));
@@ -95,7 +95,7 @@ void CCopyGroupGeneralPage::Initialize(CRMComm* client, CQRVInterface* look, CCo
 
 BOOL CCopyGroupGeneralPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         UpdateEvents();
         return 1;
     }
@@ -158,8 +158,7 @@ std::string CCopyGroupGeneralPage::GetExtraInfo() {
 
 // ---- CCopyGroupSelectPage ----------------------------------------------------------------------
 
-CCopyGroupSelectPage::CCopyGroupSelectPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CCopyGroupSelectPage::CCopyGroupSelectPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_groupsBox = Place(new CQRVGroupCtrl(this), 0, Units(0, 0, 226, 205));
         m_groups = Place(new QListWidget(this), 12242, Units(4, 16, 218, 185));
@@ -192,8 +191,8 @@ CCopyGroupSelectPage::~CCopyGroupSelectPage() {
 void CCopyGroupSelectPage::Initialize(CRMComm* client, CQRVInterface* look, CCopyGroupItem* item) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
-        m_groupsBox->Initialize(look, Translated("lgLabel_Select_Groups_to_Copy"));
-        m_optionsBox->Initialize(look, Translated("lgLabel_Options"));
+        m_groupsBox->Initialize(look, Tr("lgLabel_Select_Groups_to_Copy"));
+        m_optionsBox->Initialize(look, Tr("lgLabel_Options"));
         m_client = client;
         m_item = item;
     }
@@ -202,7 +201,7 @@ void CCopyGroupSelectPage::Initialize(CRMComm* client, CQRVInterface* look, CCop
 
 BOOL CCopyGroupSelectPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_checks.RemoveAll();
         m_checks.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(kCheckPictures)), RGB(255, 0, 255));
         if (const CProfile* profile = CProfile::GetProgramProfile()) {
@@ -228,7 +227,7 @@ void CCopyGroupSelectPage::SaveOptions() {
 }
 
 void CCopyGroupSelectPage::hideEvent(QHideEvent* event) {
-    CTarvexWizardPageCallback::hideEvent(event);
+    CWizardPageCallback::hideEvent(event);
     QRVRunOutermost(
         "CCopyGroupSelectPage::hideEvent()", [&] { SaveOptions(); },
         ReportTo("CCopyGroupSelectPage::hideEvent()"));
@@ -311,8 +310,7 @@ std::string CCopyGroupSelectPage::GetExtraInfo() {
 
 // ---- CCopyGroupFinishPage ----------------------------------------------------------------------
 
-CCopyGroupFinishPage::CCopyGroupFinishPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CCopyGroupFinishPage::CCopyGroupFinishPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_done = MakeLabel(this, 0, "lgLabel_Groups_Succesfully_copied", Units(5, 6, 360, 12));
         m_done->setVisible(false);
@@ -384,7 +382,7 @@ public:
         CCopyGroupWizardDialog wizard;
         wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
         if (request.pictureStrip > 0)
-            wizard.SetTreeImages(request.pictureStrip);
+            wizard.SetPictureStrip(request.pictureStrip);
         CCopyGroupItem& item = wizard.GetItem();
         item.GetWait().SetPrompter(request.services.prompter);
         item.targetEventID = request.values.IsEnabled(LaunchValue::kEventID)

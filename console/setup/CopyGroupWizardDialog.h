@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/setup/CopyGroupItem.h"
-#include "console/setup/TarvexWizardDialog.h"
+#include "console/shell/WizardDialog.h"
 #include "controls/QRVImageList.h"
 
 class CDialogFactory;
@@ -26,7 +26,7 @@ class QLabel;
 class QListWidget;
 class QListWidgetItem;
 
-class CCopyGroupWizardDialog : public CTarvexWizardDialog {
+class CCopyGroupWizardDialog : public CWizardDialog {
     Q_OBJECT
 
 public:
@@ -44,13 +44,13 @@ private:
     CCopyGroupItem m_item;
 };
 
-class CCopyGroupGeneralPage : public CTarvexWizardPageCallback {
+class CCopyGroupGeneralPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
     static constexpr DWORD kTemplateID = 12216;
 
-    explicit CCopyGroupGeneralPage(CTarvexWizardDialog* wizard);
+    explicit CCopyGroupGeneralPage(CWizardDialog* wizard);
     ~CCopyGroupGeneralPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CCopyGroupItem* item);
@@ -75,7 +75,7 @@ private:
     QComboBox* m_events = nullptr;
 };
 
-class CCopyGroupSelectPage : public CTarvexWizardPageCallback {
+class CCopyGroupSelectPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
@@ -83,7 +83,7 @@ public:
     static constexpr DWORD kCheckPictures = 12056;
     static constexpr const char* kSection = "Registration";
 
-    explicit CCopyGroupSelectPage(CTarvexWizardDialog* wizard);
+    explicit CCopyGroupSelectPage(CWizardDialog* wizard);
     ~CCopyGroupSelectPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CCopyGroupItem* item);
@@ -127,13 +127,13 @@ private:
     bool m_optionsLoaded = false;
 };
 
-class CCopyGroupFinishPage : public CTarvexWizardPageCallback {
+class CCopyGroupFinishPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
     static constexpr DWORD kTemplateID = 12214;
 
-    explicit CCopyGroupFinishPage(CTarvexWizardDialog* wizard);
+    explicit CCopyGroupFinishPage(CWizardDialog* wizard);
     ~CCopyGroupFinishPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CCopyGroupItem* item);

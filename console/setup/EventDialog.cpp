@@ -12,6 +12,7 @@
 
 #include "common/ProgramContext.h"
 #include "console/setup/SetupWidgets.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
@@ -29,9 +30,7 @@ constexpr int kHeightUnits = 318;
 constexpr int kShortFormGap = 8;
 constexpr int kShortFormMargin = 12;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 
@@ -123,7 +122,7 @@ BOOL CEventDialog::OnInitDialog() {
         m_picture->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_next->setVisible(m_model.IsNextShown());
         for (const auto& sport : CEventFormModel::GetSports())
-            m_sport->addItem(Translated(sport.key), sport.code);
+            m_sport->addItem(Tr(sport.key), sport.code);
         m_sport->setCurrentIndex(-1);
         UpdateInformation();
         return 1;

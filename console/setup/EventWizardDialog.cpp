@@ -19,6 +19,7 @@
 #include "console/setup/EventFormModel.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/DialogLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
@@ -35,9 +36,7 @@ using namespace setupui;
 
 namespace {
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 void MakeBold(QWidget* widget, CQRVInterface* look) {
     QFont bold = widget->font();
@@ -58,18 +57,18 @@ std::string TrackEntry(const CTrack& track) {
 
 // ---- CEventWizardDialog ------------------------------------------------------------------------
 
-CEventWizardDialog::CEventWizardDialog(QWidget* parent) : CTarvexWizardDialog(parent) {}
+CEventWizardDialog::CEventWizardDialog(QWidget* parent) : CWizardDialog(setupui::WizardFrame(), parent) {}
 
 CEventWizardDialog::~CEventWizardDialog() = default;
 
 void CEventWizardDialog::InitializePages() {
     QRV_TRY {
         m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Translated("lgTitle_Event_Wizard"));
+        setWindowTitle(Tr("lgTitle_Event_Wizard"));
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](auto* page) {
             page->Initialize(GetClient(), GetInterface(), &m_item);
-            page->SetTreeImages(GetTreeImages());
+            page->SetPictureStrip(GetPictureStrip());
             AddPage(page);
         };
         add(new CEventGeneralPage(this));
@@ -81,8 +80,7 @@ void CEventWizardDialog::InitializePages() {
 
 // ---- CEventGeneralPage -------------------------------------------------------------------------
 
-CEventGeneralPage::CEventGeneralPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CEventGeneralPage::CEventGeneralPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         MakeLabel(this, 0, "lgLabel_Event_Name:", Units(5, 2, 175, 8));
         m_name = Place(new QLineEdit(this), 12024, Units(5, 12, 175, 14));
@@ -126,16 +124,16 @@ void CEventGeneralPage::Initialize(CRMComm* client, CQRVInterface* look, CEventI
 
 BOOL CEventGeneralPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_name->setMaxLength(CEventFormModel::kNameLimit);
-        m_name->setText(Translated("lgLabel_New_Event"));
+        m_name->setText(Tr("lgLabel_New_Event"));
         LimitText(m_description, kDescriptionLimit);
         for (QLineEdit* footer : m_footers)
             footer->setMaxLength(CEventFormModel::kFooterLimit);
-        m_footers[0]->setText(Translated("lgLabel_Chief"));
-        m_footers[1]->setText(Translated("lgLabel_Race_Director"));
+        m_footers[0]->setText(Tr("lgLabel_Chief"));
+        m_footers[1]->setText(Tr("lgLabel_Race_Director"));
         for (const auto& sport : CEventFormModel::GetSports())
-            m_sport->addItem(Translated(sport.key), sport.code);
+            m_sport->addItem(Tr(sport.key), sport.code);
         m_sport->setCurrentIndex(CEventFormModel::FindSport(3));
         MakeBold(m_onlineNote, GetInterface());
         MakeBold(m_footerNote, GetInterface());
@@ -205,8 +203,7 @@ std::string CEventGeneralPage::GetExtraInfo() {
 
 // ---- CEventTrackPage ---------------------------------------------------------------------------
 
-CEventTrackPage::CEventTrackPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CEventTrackPage::CEventTrackPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         MakeLabel(this, 0, "lgLabel_Select_a_Track:", Units(5, 2, 290, 8));
         m_tracks = Place(new CQRVComboBox(this), 12021, Units(5, 14, 290, 14));
@@ -263,7 +260,7 @@ void CEventTrackPage::OnAllData(int selectID) {
             m_tracks->addItem(text, id);
         }
         if (entries.empty()) {
-            m_tracks->addItem(Translated("lgLabel_Select_an_Track"), -1);
+            m_tracks->addItem(Tr("lgLabel_Select_an_Track"), -1);
             m_tracks->setCurrentIndex(0);
         } else {
             m_tracks->setCurrentIndex(selected);
@@ -354,8 +351,7 @@ std::string CEventTrackPage::GetExtraInfo() {
 
 // ---- CEventFinishPage --------------------------------------------------------------------------
 
-CEventFinishPage::CEventFinishPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CEventFinishPage::CEventFinishPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         const int ids[] = {12209, 12240, 12241};
         const char* keys[] = {"lgButton_Start_Group_Wizard", "lgButton_Start_Copy_Event_Wizard",
@@ -389,7 +385,7 @@ void CEventFinishPage::Initialize(CRMComm* /*client*/, CQRVInterface* look, CEve
 
 BOOL CEventFinishPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         for (QRadioButton* option : m_options)
             MakeBold(option, GetInterface());
         return 1;
@@ -398,7 +394,7 @@ BOOL CEventFinishPage::OnInitDialog() {
 }
 
 void CEventFinishPage::showEvent(QShowEvent* event) {
-    CTarvexWizardPageCallback::showEvent(event);
+    CWizardPageCallback::showEvent(event);
     QRVRunOutermost(
         "CEventFinishPage::showEvent()", [&] { m_item->CreateEvent(); },
         ReportTo("CEventFinishPage::showEvent()"));

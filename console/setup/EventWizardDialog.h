@@ -17,7 +17,7 @@
 #include <string>
 
 #include "console/setup/EventItem.h"
-#include "console/setup/TarvexWizardDialog.h"
+#include "console/shell/WizardDialog.h"
 #include "datamodel/Subjects.h"
 
 class CQRVComboBox;
@@ -30,7 +30,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
-class CEventWizardDialog : public CTarvexWizardDialog {
+class CEventWizardDialog : public CWizardDialog {
     Q_OBJECT
 
 public:
@@ -48,14 +48,14 @@ private:
     CEventItem m_item;
 };
 
-class CEventGeneralPage : public CTarvexWizardPageCallback {
+class CEventGeneralPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
     static constexpr DWORD kTemplateID = 12019;
     static constexpr int kDescriptionLimit = 240;
 
-    explicit CEventGeneralPage(CTarvexWizardDialog* wizard);
+    explicit CEventGeneralPage(CWizardDialog* wizard);
     ~CEventGeneralPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CEventItem* item);
@@ -98,13 +98,13 @@ private:
     DWORD m_endSeconds = 0;
 };
 
-class CEventTrackPage : public CTarvexWizardPageCallback, public CTracksObserver {
+class CEventTrackPage : public CWizardPageCallback, public CTracksObserver {
     Q_OBJECT
 
 public:
     static constexpr DWORD kTemplateID = 12020;
 
-    explicit CEventTrackPage(CTarvexWizardDialog* wizard);
+    explicit CEventTrackPage(CWizardDialog* wizard);
     ~CEventTrackPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CEventItem* item);
@@ -141,13 +141,13 @@ private:
     QPushButton* m_delete = nullptr;
 };
 
-class CEventFinishPage : public CTarvexWizardPageCallback {
+class CEventFinishPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
     static constexpr DWORD kTemplateID = 12208;
 
-    explicit CEventFinishPage(CTarvexWizardDialog* wizard);
+    explicit CEventFinishPage(CWizardDialog* wizard);
     ~CEventFinishPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CEventItem* item);

@@ -22,6 +22,7 @@
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunSettingsModel.h"
 #include "console/setup/SetupWidgets.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -41,9 +42,7 @@ namespace {
 
 constexpr DWORD kSecondsPerDay = 86400;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 void MakeBold(QWidget* widget, CQRVInterface* look) {
     QFont bold = widget->font();
@@ -120,23 +119,23 @@ QVariant CItemListModel::data(const QModelIndex& index, int role) const {
 QVariant CItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
-    return Translated(m_headerKeys[static_cast<size_t>(section)]);
+    return Tr(m_headerKeys[static_cast<size_t>(section)]);
 }
 
 // ---- CGroupWizardDialog ------------------------------------------------------------------------
 
-CGroupWizardDialog::CGroupWizardDialog(QWidget* parent) : CTarvexWizardDialog(parent) {}
+CGroupWizardDialog::CGroupWizardDialog(QWidget* parent) : CWizardDialog(setupui::WizardFrame(), parent) {}
 
 CGroupWizardDialog::~CGroupWizardDialog() = default;
 
 void CGroupWizardDialog::InitializePages() {
     QRV_TRY {
         m_item.Initialize(GetClient(), GetOwner());
-        setWindowTitle(Translated("lgTitle_Group_Wizard"));
+        setWindowTitle(Tr("lgTitle_Group_Wizard"));
         GetPictureControl()->SetPNG(kPicture);
         auto add = [this](auto* page) {
             page->Initialize(GetClient(), GetInterface(), &m_item);
-            page->SetTreeImages(GetTreeImages());
+            page->SetPictureStrip(GetPictureStrip());
             AddPage(page);
         };
         add(new CGroupGeneralPage(this));
@@ -149,8 +148,7 @@ void CGroupWizardDialog::InitializePages() {
 
 // ---- CGroupGeneralPage -------------------------------------------------------------------------
 
-CGroupGeneralPage::CGroupGeneralPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CGroupGeneralPage::CGroupGeneralPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_box = Place(new CQRVGroupCtrl(this), 0, Units(0, 0, 370, 150));
         MakeLabel(this, 0, "lgLabel_Group_Name:", Units(8, 20, 354, 8));
@@ -170,7 +168,7 @@ CGroupGeneralPage::~CGroupGeneralPage() = default;
 void CGroupGeneralPage::Initialize(CRMComm* /*client*/, CQRVInterface* look, CGroupItem* item) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
-        m_box->Initialize(look, Translated("lgLabel_General"));
+        m_box->Initialize(look, Tr("lgLabel_General"));
         m_item = item;
     }
     QRV_CATCH("CGroupGeneralPage::Initialize()")
@@ -178,9 +176,9 @@ void CGroupGeneralPage::Initialize(CRMComm* /*client*/, CQRVInterface* look, CGr
 
 BOOL CGroupGeneralPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_name->setMaxLength(kNameLimit);
-        m_name->setText(Translated("lgLabel_New_Group"));
+        m_name->setText(Tr("lgLabel_New_Group"));
         LimitText(m_description, kDescriptionLimit);
         m_name->setFocus();
         m_name->selectAll();
@@ -219,8 +217,7 @@ std::string CGroupGeneralPage::GetExtraInfo() {
 
 // ---- CGroupCompetitorPage ----------------------------------------------------------------------
 
-CGroupCompetitorPage::CGroupCompetitorPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CGroupCompetitorPage::CGroupCompetitorPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_classes = Place(new QComboBox(this), 12218, Units(0, 0, 165, 14));
         m_databaseBox = Place(new CQRVGroupCtrl(this), 12219, Units(0, 18, 165, 168));
@@ -271,8 +268,8 @@ void CGroupCompetitorPage::Initialize(CRMComm* client, CQRVInterface* look, CGro
         CQRVDialog::Initialize(look);
         m_client = client;
         m_item = item;
-        m_databaseBox->Initialize(look, Translated("lgLabel_Competitors_in_Database"));
-        m_chosenBox->Initialize(look, Translated("lgLabel_Competitors_in_Group"));
+        m_databaseBox->Initialize(look, Tr("lgLabel_Competitors_in_Database"));
+        m_chosenBox->Initialize(look, Tr("lgLabel_Competitors_in_Group"));
         // Both title bands end one pixel above the database list.
         const int band = m_database->geometry().top() - m_databaseBox->geometry().top() - 1;
         m_databaseBox->SetCaptionHeight(band);
@@ -283,7 +280,7 @@ void CGroupCompetitorPage::Initialize(CRMComm* client, CQRVInterface* look, CGro
 
 BOOL CGroupCompetitorPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_database->SetRMComm(m_client);
         if (m_client != nullptr)
             m_database->Connect(kView, 1, CParameters("UniqueID", kCompetitorDatabaseID), 0);
@@ -309,7 +306,7 @@ void CGroupCompetitorPage::FillClassCombo() {
                     classes.insert(competitor->GetClass());
             }
         }
-        m_classes->addItem(Translated("lgCombo_All_Competitors"));
+        m_classes->addItem(Tr("lgCombo_All_Competitors"));
         for (const std::string& name : classes)
             m_classes->addItem(ToQString(name));
         m_classes->setCurrentIndex(0);
@@ -368,7 +365,7 @@ std::string CGroupCompetitorPage::GetExtraInfo() {
 
 // ---- CGroupRunPage -----------------------------------------------------------------------------
 
-CGroupRunPage::CGroupRunPage(CTarvexWizardDialog* wizard) : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CGroupRunPage::CGroupRunPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_runsBox = Place(new CQRVGroupCtrl(this), 0, Units(0, 0, 370, 96));
         m_runRows = new CItemListModel(
@@ -445,8 +442,8 @@ void CGroupRunPage::Initialize(CRMComm* client, CQRVInterface* look, CGroupItem*
         CQRVDialog::Initialize(look);
         m_client = client;
         m_item = item;
-        m_runsBox->Initialize(look, Translated("lgLabel_Selected_Runs"));
-        m_detailsBox->Initialize(look, Translated("lgLabel_Run_Details"));
+        m_runsBox->Initialize(look, Tr("lgLabel_Selected_Runs"));
+        m_detailsBox->Initialize(look, Tr("lgLabel_Run_Details"));
         if (!runAdvanced)
             runAdvanced = [this, look](CModifyRun& run) {
                 return RunAdvancedDialog(m_client, look, run, this);
@@ -457,7 +454,7 @@ void CGroupRunPage::Initialize(CRMComm* client, CQRVInterface* look, CGroupItem*
 
 BOOL CGroupRunPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         m_typePictures.RemoveAll();
         m_typePictures.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(kTypePictures)), RGB(255, 0, 255));
         static constexpr int kPictureOfRow[CRunSettingsModel::TypeRowCount] = {0, 1, 1, 2};
@@ -465,7 +462,7 @@ BOOL CGroupRunPage::OnInitDialog() {
             const QSignalBlocker block(m_type);
             for (int row = 0; row < CRunSettingsModel::TypeRowCount; ++row)
                 m_type->addItem(QIcon(QPixmap::fromImage(m_typePictures.GetImage(kPictureOfRow[row]))),
-                                Translated(CRunSettingsModel::TypeRowKey(row)));
+                                Tr(CRunSettingsModel::TypeRowKey(row)));
         }
         m_shortName->setMaxLength(CRunSettingsModel::kShortNameLimit);
         m_time->setDisplayFormat(CRunDialog::ClockFormat());
@@ -625,8 +622,7 @@ std::string CGroupRunPage::GetExtraInfo() {
 
 // ---- CGroupFinishPage --------------------------------------------------------------------------
 
-CGroupFinishPage::CGroupFinishPage(CTarvexWizardDialog* wizard)
-    : CTarvexWizardPageCallback(kTemplateID, wizard) {
+CGroupFinishPage::CGroupFinishPage(CWizardDialog* wizard) : CWizardPageCallback(kTemplateID, wizard) {
     QRV_TRY {
         m_startNew = Place(new QRadioButton(QStringLiteral("lgButton_Start_New_Group_Wizard"), this), 12252,
                            Units(5, 6, 360, 12));
@@ -652,7 +648,7 @@ void CGroupFinishPage::Initialize(CRMComm* /*client*/, CQRVInterface* look, CGro
 
 BOOL CGroupFinishPage::OnInitDialog() {
     QRV_TRY {
-        CTarvexWizardPageCallback::OnInitDialog();
+        CWizardPageCallback::OnInitDialog();
         MakeBold(m_startNew, GetInterface());
         MakeBold(m_finished, GetInterface());
         return 1;
@@ -698,7 +694,7 @@ public:
         CGroupWizardDialog wizard;
         wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
         if (request.pictureStrip > 0)
-            wizard.SetTreeImages(request.pictureStrip);
+            wizard.SetPictureStrip(request.pictureStrip);
         CGroupItem& item = wizard.GetItem();
         item.GetWait().SetPrompter(request.services.prompter);
         item.SetParentEventID(request.values.IsEnabled(LaunchValue::kEventID)

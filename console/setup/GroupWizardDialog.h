@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "console/setup/GroupItem.h"
-#include "console/setup/TarvexWizardDialog.h"
+#include "console/shell/WizardDialog.h"
 #include "controls/QRVImageList.h"
 
 class CModifyRun;
@@ -64,7 +64,7 @@ private:
     int m_rows = 0;
 };
 
-class CGroupWizardDialog : public CTarvexWizardDialog {
+class CGroupWizardDialog : public CWizardDialog {
     Q_OBJECT
 
 public:
@@ -82,7 +82,7 @@ private:
     CGroupItem m_item;
 };
 
-class CGroupGeneralPage : public CTarvexWizardPageCallback {
+class CGroupGeneralPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
@@ -90,7 +90,7 @@ public:
     static constexpr int kNameLimit = 40;
     static constexpr int kDescriptionLimit = 240;
 
-    explicit CGroupGeneralPage(CTarvexWizardDialog* wizard);
+    explicit CGroupGeneralPage(CWizardDialog* wizard);
     ~CGroupGeneralPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CGroupItem* item);
@@ -114,14 +114,14 @@ private:
     QPlainTextEdit* m_description = nullptr;
 };
 
-class CGroupCompetitorPage : public CTarvexWizardPageCallback {
+class CGroupCompetitorPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
     static constexpr DWORD kTemplateID = 12212;
     static constexpr const char* kView = "lgView_Competitors";
 
-    explicit CGroupCompetitorPage(CTarvexWizardDialog* wizard);
+    explicit CGroupCompetitorPage(CWizardDialog* wizard);
     ~CGroupCompetitorPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CGroupItem* item);
@@ -156,7 +156,7 @@ private:
     QPushButton* m_remove = nullptr;
 };
 
-class CGroupRunPage : public CTarvexWizardPageCallback {
+class CGroupRunPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
@@ -164,7 +164,7 @@ public:
     static constexpr DWORD kTypePictures = 12315;
     static constexpr int kAddTimerMs = 100;
 
-    explicit CGroupRunPage(CTarvexWizardDialog* wizard);
+    explicit CGroupRunPage(CWizardDialog* wizard);
     ~CGroupRunPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CGroupItem* item);
@@ -223,13 +223,13 @@ private:
     CQRVGroupCtrl* m_detailsBox = nullptr;
 };
 
-class CGroupFinishPage : public CTarvexWizardPageCallback {
+class CGroupFinishPage : public CWizardPageCallback {
     Q_OBJECT
 
 public:
     static constexpr DWORD kTemplateID = 12209;
 
-    explicit CGroupFinishPage(CTarvexWizardDialog* wizard);
+    explicit CGroupFinishPage(CWizardDialog* wizard);
     ~CGroupFinishPage() override;
 
     void Initialize(CRMComm* client, CQRVInterface* look, CGroupItem* item);

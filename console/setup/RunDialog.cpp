@@ -22,6 +22,7 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
@@ -39,9 +40,7 @@ constexpr int kWidthUnits = 300;
 constexpr int kHeightUnits = 368;
 constexpr DWORD kSecondsPerDay = 86400;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 QGroupBox* Group(QWidget* parent, const char* key, const QRect& units) {
     return Place(new QGroupBox(QString::fromLatin1(key), parent), 0, units);
@@ -201,13 +200,13 @@ BOOL CRunDialog::OnInitDialog() {
         static constexpr int kPictureOfRow[CRunSettingsModel::TypeRowCount] = {0, 1, 1, 2};
         for (int row = 0; row < CRunSettingsModel::TypeRowCount; ++row)
             m_type->addItem(QIcon(QPixmap::fromImage(m_typePictures.GetImage(kPictureOfRow[row]))),
-                            Translated(CRunSettingsModel::TypeRowKey(row)));
+                            Tr(CRunSettingsModel::TypeRowKey(row)));
         for (CQRVComboBox* combo : {m_startMethod, m_finishMode, m_rule})
             combo->Initialize(look);
         for (int row = 0; row < 3; ++row)
-            m_startMethod->addItem(Translated(CRunSettingsModel::StartRowKey(row)));
+            m_startMethod->addItem(Tr(CRunSettingsModel::StartRowKey(row)));
         for (int mode = 0; mode < 4; ++mode)
-            m_finishMode->addItem(Translated(CRunSettingsModel::FinishModeKey(mode)));
+            m_finishMode->addItem(Tr(CRunSettingsModel::FinishModeKey(mode)));
         UpdateInformation();
         return 1;
     }
@@ -279,7 +278,7 @@ void CRunDialog::UpdateNotQualifiedOptions() {
         for (int code : m_model.GetOfferedRules()) {
             if (code == m_model.GetSelectedRule())
                 selected = m_rule->count();
-            m_rule->addItem(Translated(CRunSettingsModel::GetRule(code).comboKey), code);
+            m_rule->addItem(Tr(CRunSettingsModel::GetRule(code).comboKey), code);
         }
         m_rule->setCurrentIndex(selected);
         m_filling = filling;

@@ -25,6 +25,7 @@
 #include "console/setup/RunDialog.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/DialogLib.h"
+#include "controls/DialogForm.h"
 #include "controls/ListExport.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVFont.h"
@@ -48,9 +49,7 @@ constexpr DWORD kFallbackTaskPictures = 12057;
 constexpr int kFallbackPrint = 3;
 constexpr int kFallbackExport = 5;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 QColor ColourOf(COLORREF colour) {
     return QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour));
@@ -144,7 +143,7 @@ QVariant CRunScheduleListModel::headerData(int section, Qt::Orientation orientat
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
         section >= CRunSchedule::ColumnCount)
         return {};
-    return Translated(CRunSchedule::HeaderKey(section));
+    return Tr(CRunSchedule::HeaderKey(section));
 }
 
 // ---- CRunScheduleDialog ---------------------------------------------------------------------------
@@ -157,11 +156,7 @@ CRunScheduleDialog::CRunScheduleDialog(QWidget* parent) : CQRVDialog(kTemplateID
         setFixedSize(Units(0, 0, 400, 260).size());
         m_rowPictures.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(kRowPictures)), RGB(255, 0, 255));
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, 400, 34));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 400, 34));
         Place(new QFrame(this), 0, Units(0, 34, 400, 1))->setFrameShape(QFrame::HLine);
         m_title = Place(new CQRVStatic(QStringLiteral("lgLabel_Schedule_Runs"), this), kIdTitle,
                         Units(7, 7, 250, 9));
@@ -237,9 +232,9 @@ BOOL CRunScheduleDialog::OnInitDialog() {
         m_tasks->SetLinkCursor(QCursor(Qt::PointingHandCursor));
         m_tasks->SetBackgroundStyle(2);
         m_tasks->SetGroupImageList(taskImages);
-        const int group = m_tasks->AddGroup(Translated("lgLabel_General"));
-        m_tasks->AddItem(group, Translated("lgButton_Export"), kCommandExport, exportPicture, 0, 1);
-        m_tasks->AddItem(group, Translated("lgButton_Print"), kCommandPrint, printPicture, 0, 1);
+        const int group = m_tasks->AddGroup(Tr("lgLabel_General"));
+        m_tasks->AddItem(group, Tr("lgButton_Export"), kCommandExport, exportPicture, 0, 1);
+        m_tasks->AddItem(group, Tr("lgButton_Print"), kCommandPrint, printPicture, 0, 1);
 
         if (look != nullptr) {
             m_title->setFont(look->GetBoldFont().GetFont());
@@ -251,7 +246,7 @@ BOOL CRunScheduleDialog::OnInitDialog() {
 
         m_schedule.Prepare(m_client, m_eventID);
 
-        m_group->Initialize(look, Translated("lgLabel_Schedule"));
+        m_group->Initialize(look, Tr("lgLabel_Schedule"));
         m_group->SetCaptionHeight(m_list->geometry().top() - m_group->geometry().top());
         m_model->Reload();
         return 1;
@@ -442,11 +437,7 @@ CRunScheduleSettingsDialog::CRunScheduleSettingsDialog(QWidget* parent) : CQRVDi
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, 220, 112).size());
 
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, 220, 46));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 220, 46));
         Place(new QFrame(this), 0, Units(0, 46, 220, 1))->setFrameShape(QFrame::HLine);
         m_infoText = Place(new CQRVStatic(this), kIdInfo, Units(10, 8, 200, 10));
         m_timeLabel =

@@ -27,8 +27,27 @@ const QDate& Epoch() {
 
 }  // namespace
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
+const SWizardFrame& WizardFrame() {
+    static const SWizardFrame frame{
+        12207,
+        {12011, 12012, 12013, 12014, 12015, 12016, 12017},
+        QRect(0, 0, 390, 40),
+        QRect(),
+        QRect(10, 8, 310, 10),
+        QRect(15, 20, 310, 10),
+        QRect(330, 1, 58, 38),
+        nullptr,
+        QRect(10, 47, 370, 205),
+        QFrame::NoFrame,
+        QFrame::Plain,
+        CWizardNavigation::StartPolicy::FirstPage,
+        CWizardNavigation::CancelPolicy::LastPageActsAsNext,
+        true,
+        false,
+        true,
+        0,
+    };
+    return frame;
 }
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units) {
@@ -39,16 +58,13 @@ QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units) 
 
 SHeaderBand PlaceHeaderBand(QWidget* dialog, int widthUnits, int headerId, const QRect& headerUnits,
                             int pictureId, const QRect& pictureUnits) {
-    auto* band = Place(new QFrame(dialog), 0, Units(0, 0, widthUnits, 30));
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
-    band->setAutoFillBackground(true);
-    Place(new QFrame(dialog), 0, Units(0, 30, widthUnits, 1))->setFrameShape(QFrame::HLine);
+    dialogform::SHeaderBandLook look;
+    look.band = Units(0, 0, widthUnits, 30);
+    look.rule = Units(0, 30, widthUnits, 1);
+    dialogform::PlaceHeaderBand(dialog, look);
     SHeaderBand placed{Place(new CQRVStatic(dialog), headerId, headerUnits),
                        Place(new CQRVStatic(dialog), pictureId, pictureUnits)};
-    placed.header->setAutoFillBackground(false);
-    placed.header->setAttribute(Qt::WA_TranslucentBackground);
+    dialogform::DrawOverBand(placed.header);
     placed.picture->setAutoFillBackground(false);
     return placed;
 }

@@ -10,9 +10,11 @@
 
 #include <QtCore/QRect>
 
+#include "controls/DialogForm.h"
 #include "platform/Types.h"
 
 class CQRVStatic;
+struct SWizardFrame;
 class QDate;
 class QDateEdit;
 class QLabel;
@@ -22,17 +24,18 @@ class QWidget;
 
 namespace setupui {
 
-QRect Units(int x, int y, int width, int height);
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
+using dialogform::Place;
+using dialogform::Units;
 
 QLabel* MakeLabel(QWidget* parent, int id, const char* key, const QRect& units);
+
+// The frame of the setup wizards (new event, new group, copy group) and of the starting-grid
+// wizard: the first page is shown first whatever it answers to SkipPage, and the frame never asks
+// a page whether it may be cancelled: Cancel, Escape and closing the window end the wizard at
+// once, except on the last page, where they act as Next. The setup wizards' last pages have
+// already sent their records when they show, so the wizard can only end there by recording the
+// operator's choice. Back and Next wait for the first tick; Finish, once shown, stays.
+const SWizardFrame& WizardFrame();
 
 // The white band across the top of a settings dialog `widthUnits` wide, 30 units high, with its
 // rule below; the header text and the picture placed on it paint no background of their own.

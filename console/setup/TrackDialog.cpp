@@ -15,6 +15,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -59,11 +60,7 @@ CTrackDialog::CTrackDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, 255, 218).size());
 
-        auto* banner = Place(new QFrame(this), 0, Units(0, 0, 317, 35));
-        QPalette white = banner->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        banner->setPalette(white);
-        banner->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 317, 35));
         auto* line = Place(new QFrame(this), 0, Units(0, 35, 300, 1).adjusted(0, 0, 0, 1));
         line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
 

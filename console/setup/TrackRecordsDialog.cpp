@@ -25,6 +25,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVInterface.h"
@@ -183,11 +184,7 @@ CTrackRecordsDialog::CTrackRecordsDialog(QWidget* parent, CTrackRecords::Clock c
         setFixedSize(Units(0, 0, 391, 284).size());
         m_pictures.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(kTaskPictures)), RGB(255, 0, 255));
 
-        auto* banner = Place(new QFrame(this), 0, Units(0, 0, 414, 40));
-        QPalette white = banner->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        banner->setPalette(white);
-        banner->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 414, 40));
         Line(this, Units(0, 40, 457, 1));
         Line(this, Units(0, 255, 414, 1));
         m_title = Place(new CQRVStatic(QStringLiteral("lgLabel_Track_Records"), this), kIdTitle,

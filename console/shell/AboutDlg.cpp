@@ -10,6 +10,7 @@
 #include "common/Package.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/SplashDlg.h"
+#include "controls/DialogForm.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
@@ -18,10 +19,6 @@ namespace {
 // The notice of rights of the template.
 constexpr const char* kRights = "Tarvex transponder race timing\nCopyright (C) 2024-2026";
 
-QRect Pixels(const QRect& units) {
-    return CSplashDlg::DialogUnitsToPixels(units);
-}
-
 }  // namespace
 
 CAboutDlg::CAboutDlg(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
@@ -29,7 +26,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         setObjectName(QStringLiteral("AboutDlg"));
         setWindowTitle(QStringLiteral("About Tarvex"));
         setWindowIcon(LoadConsoleIcon(ConsolePicture::kProgramIcon));
-        setFixedSize(Pixels(QRect(0, 0, 430, 241)).size());
+        setFixedSize(dialogform::Units(QRect(0, 0, 430, 241)).size());
 
         // The picture spans the whole width, so no strip of the background shows beside it.
         QLabel* picture = AddLabel(kIdPicture, QRect(0, 0, 430, 197));
@@ -45,11 +42,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         m_agreement = new QPushButton(QString::fromLatin1(kAgreementCaption), this);
         m_agreement->setObjectName(QStringLiteral("Control%1").arg(kIdAgreement));
         m_agreement->setAutoDefault(false);
-        m_agreement->setGeometry(Pixels(QRect(7, 218, 120, 16)));
+        m_agreement->setGeometry(dialogform::Units(QRect(7, 218, 120, 16)));
         m_ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
         m_ok->setObjectName(QStringLiteral("Control%1").arg(kIdOK));
         m_ok->setDefault(true);
-        m_ok->setGeometry(Pixels(QRect(363, 218, 60, 16)));
+        m_ok->setGeometry(dialogform::Units(QRect(363, 218, 60, 16)));
         connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
         connect(m_agreement, &QPushButton::clicked, this, &CAboutDlg::OnAgreementButton);
         for (QWidget* child : findChildren<QWidget*>())
@@ -63,7 +60,7 @@ CAboutDlg::~CAboutDlg() = default;
 QLabel* CAboutDlg::AddLabel(int id, const QRect& units) {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("Control%1").arg(id));
-    label->setGeometry(Pixels(units));
+    label->setGeometry(dialogform::Units(units));
     // Black text straight on the picture.
     label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette palette = label->palette();

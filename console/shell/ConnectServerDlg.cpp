@@ -11,6 +11,7 @@
 
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 #include "kernel/KernelInterface.h"
@@ -24,27 +25,27 @@ CConnectServerDialog::CConnectServerDialog(QWidget* parent, CKernelInterface* ke
     QRV_TRY {
         setWindowTitle(
             ToQString(CProgramContext::Translate("lgTitle_Remote_Connection", ShellProductName())));
-        setFixedSize(ShellUnits(0, 0, 269, 92).size());
+        setFixedSize(dialogform::Units(0, 0, 269, 92).size());
         // The first window of the remote console's start, above whatever else is open.
         setWindowFlag(Qt::WindowStaysOnTopHint);
         m_picture = new CQRVStatic(this);
         m_picture->setObjectName(QString::number(kIdPicture));
         m_picture->SetPNG(kHeaderPicture);
-        m_picture->setGeometry(ShellUnits(0, 0, 270, 43));
+        m_picture->setGeometry(dialogform::Units(0, 0, 270, 43));
         m_label = new QLabel(QStringLiteral("lgLabel_Computer:"), this);
         m_label->setObjectName(QString::number(kIdComputerLabel));
-        m_label->setGeometry(ShellUnits(10, 54, 50, 8));
+        m_label->setGeometry(dialogform::Units(10, 54, 50, 8));
         m_computer = new QComboBox(this);
         m_computer->setObjectName(QString::number(kIdComputer));
         m_computer->setEditable(true);
         m_computer->setInsertPolicy(QComboBox::NoInsert);
-        m_computer->setGeometry(ShellUnits(60, 52, 200, 14));
+        m_computer->setGeometry(dialogform::Units(60, 52, 200, 14));
         m_connect = new QPushButton(QStringLiteral("lgLabel_Connect"), this);
         m_connect->setObjectName(QString::number(kIdConnect));
         m_connect->setDefault(true);
-        m_connect->setGeometry(ShellUnits(150, 72, 52, 14));
+        m_connect->setGeometry(dialogform::Units(150, 72, 52, 14));
         m_cancel = new QPushButton(QStringLiteral("lgButton_Cancel"), this);
-        m_cancel->setGeometry(ShellUnits(208, 72, 52, 14));
+        m_cancel->setGeometry(dialogform::Units(208, 72, 52, 14));
         m_timer = new QTimer(this);
         m_timer->setInterval(ConnectServer::kTickMilliseconds);
         connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(); });

@@ -11,6 +11,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/shell/DecoderSettings.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 #include "datamodel/DMDecoder.h"
@@ -30,9 +31,7 @@ public:
     }
 };
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
+using dialogform::Units;
 
 QLabel* MakeLabel(QWidget* parent, const char* text, const QRect& units) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);

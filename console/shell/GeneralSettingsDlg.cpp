@@ -9,6 +9,7 @@
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/GeneralSettingsPages.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVTasksControl.h"
 #include "controls/TextCodec.h"
 #include "datamodel/Run.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
+using dialogform::Units;
 
 struct TaskEntry {
     const char* text;

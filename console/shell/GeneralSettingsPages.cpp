@@ -16,6 +16,7 @@
 #include "console/shell/DialogLib.h"
 #include "console/shell/WizardDialog.h"
 #include "console/shell/WizardLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -31,17 +32,8 @@ using namespace DefaultRunSettings;
 
 namespace {
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
+using dialogform::Place;
+using dialogform::Units;
 
 QGroupBox* MakeGroup(QWidget* parent, const char* text, const QRect& units) {
     return Place(new QGroupBox(QString::fromLatin1(text), parent), 0, units);
@@ -66,9 +58,7 @@ QRect DropDown(int x, int y, int width) {
     return Units(x, y, width, 14);
 }
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 
@@ -245,15 +235,15 @@ BOOL CRunDefaultsPage::OnInitDialog() {
         for (int row = 0; row < kSummaryRows; ++row) {
             auto* item = new QTreeWidgetItem(m_summary);
             if (kRows[row][0] != '\0')
-                item->setText(0, Translated(kRows[row]));
+                item->setText(0, Tr(kRows[row]));
             // The two headings.
             if (look != nullptr && (row == 0 || row == 6))
                 item->setFont(0, look->GetBoldFont().GetFont());
         }
 
         m_classified->Initialize(look);
-        m_classified->addItem(Translated(kNotClassified));
-        m_classified->addItem(Translated(kNotQualified));
+        m_classified->addItem(Tr(kNotClassified));
+        m_classified->addItem(Tr(kNotQualified));
         const Classified classified = ReadClassified(*run);
         if (classified.selection == 2)
             m_classified->addItem(ToQString(classified.custom));
@@ -273,7 +263,7 @@ void CRunDefaultsPage::UpdateRun() {
             return;
         const Summary summary = Summarise(*run);
         auto value = [this](int row, const std::string& key) {
-            m_summary->topLevelItem(row)->setText(1, key.empty() ? QString() : Translated(key.c_str()));
+            m_summary->topLevelItem(row)->setText(1, key.empty() ? QString() : Tr(key.c_str()));
         };
         value(1, summary.startMethod);
         value(2, summary.countFirst);
@@ -357,8 +347,8 @@ BOOL CStartingGridPage::OnInitDialog() {
             m_evenRows->addItem(ToQString(text));
             m_oddRows->addItem(ToQString(text));
         }
-        m_startPositions->addItem(Translated("lgLabel_Numeric"));
-        m_startPositions->addItem(Translated("lgLabel_AlphaNumeric"));
+        m_startPositions->addItem(Tr("lgLabel_Numeric"));
+        m_startPositions->addItem(Tr("lgLabel_AlphaNumeric"));
 
         m_grid = ReadGrid(m_client != nullptr ? m_client->GetDefaultRun() : nullptr);
         ShowPressed();

@@ -9,6 +9,7 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "console/shell/LanguagePassword.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 #include "kernel/KernelInterface.h"
@@ -32,22 +33,22 @@ CLanguageDialog::CLanguageDialog(QWidget* parent, CKernelInterface* kernel, Shel
       m_notice(notice ? std::move(notice) : ShellNotice(ShowShellNotice)) {
     QRV_TRY {
         setWindowTitle(QStringLiteral("lgTitle_Select_Language"));
-        setFixedSize(ShellUnits(0, 0, 191, 68).size());
+        setFixedSize(dialogform::Units(0, 0, 191, 68).size());
         m_picture = new CQRVStatic(this);
         m_picture->setObjectName(QString::number(kIdPicture));
         m_picture->SetPNG(kPicture);
-        m_picture->setGeometry(ShellUnits(5, 10, 35, 30));
+        m_picture->setGeometry(dialogform::Units(5, 10, 35, 30));
         m_label = new QLabel(QStringLiteral("lgLabel_Select_Language"), this);
         m_label->setObjectName(QString::number(kIdLabel));
-        m_label->setGeometry(ShellUnits(50, 13, 135, 10));
+        m_label->setGeometry(dialogform::Units(50, 13, 135, 10));
         m_list = new QComboBox(this);
         m_list->setObjectName(QString::number(kIdList));
-        m_list->setGeometry(ShellUnits(50, 25, 135, 14));
+        m_list->setGeometry(dialogform::Units(50, 25, 135, 14));
         m_ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
         m_ok->setDefault(true);
-        m_ok->setGeometry(ShellUnits(80, 50, 50, 14));
+        m_ok->setGeometry(dialogform::Units(80, 50, 50, 14));
         m_cancel = new QPushButton(QStringLiteral("lgButton_Cancel"), this);
-        m_cancel->setGeometry(ShellUnits(135, 50, 50, 14));
+        m_cancel->setGeometry(dialogform::Units(135, 50, 50, 14));
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(m_list, &QComboBox::currentIndexChanged, this, [this] { OnSelectionChanged(); });
@@ -102,7 +103,7 @@ CSetPasswordDialog::CSetPasswordDialog(QWidget* parent, CKernelInterface* kernel
         setWindowTitle(QStringLiteral("lgLabel_Specify_Password"));
         m_picture = new CQRVStatic(this);
         m_picture->SetPNG(kHeaderPicture);
-        m_picture->setGeometry(ShellUnits(0, 0, 270, 43));
+        m_picture->setGeometry(dialogform::Units(0, 0, 270, 43));
         m_check = new QCheckBox(QStringLiteral("Password"), this);
         m_check->setObjectName(QString::number(kIdCheck));
         m_currentLabel = new QLabel(QStringLiteral("lgLabel_Current_Password:"), this);
@@ -140,16 +141,16 @@ BOOL CSetPasswordDialog::OnInitDialog() {
         m_currentLabel->setVisible(set);
         m_current->setVisible(set);
         // The labels are wider than the template's, so that longer translations fit.
-        m_currentLabel->setGeometry(ShellUnits(10, 53, 82, 8));
-        m_current->setGeometry(ShellUnits(95, 50, 125, 14));
-        m_check->setGeometry(ShellUnits(10, 50 + shift, 250, 10));
-        m_passwordLabel->setGeometry(ShellUnits(10, 68 + shift, 82, 8));
-        m_password->setGeometry(ShellUnits(95, 65 + shift, 125, 14));
-        m_confirmationLabel->setGeometry(ShellUnits(10, 89 + shift, 82, 8));
-        m_confirmation->setGeometry(ShellUnits(95, 86 + shift, 125, 14));
-        m_ok->setGeometry(ShellUnits(110, 105 + shift, 52, 14));
-        m_cancel->setGeometry(ShellUnits(168, 105 + shift, 52, 14));
-        setFixedSize(ShellUnits(0, 0, 269, 126 + shift).size());
+        m_currentLabel->setGeometry(dialogform::Units(10, 53, 82, 8));
+        m_current->setGeometry(dialogform::Units(95, 50, 125, 14));
+        m_check->setGeometry(dialogform::Units(10, 50 + shift, 250, 10));
+        m_passwordLabel->setGeometry(dialogform::Units(10, 68 + shift, 82, 8));
+        m_password->setGeometry(dialogform::Units(95, 65 + shift, 125, 14));
+        m_confirmationLabel->setGeometry(dialogform::Units(10, 89 + shift, 82, 8));
+        m_confirmation->setGeometry(dialogform::Units(95, 86 + shift, 125, 14));
+        m_ok->setGeometry(dialogform::Units(110, 105 + shift, 52, 14));
+        m_cancel->setGeometry(dialogform::Units(168, 105 + shift, 52, 14));
+        setFixedSize(dialogform::Units(0, 0, 269, 126 + shift).size());
         // The password is never shown again: the boxes open empty, ticked while one is set.
         m_current->clear();
         m_password->clear();

@@ -14,6 +14,7 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVInterface.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
+using dialogform::Units;
 
 void Name(QWidget* widget, int id) {
     widget->setObjectName(QString::number(id));
@@ -110,12 +109,7 @@ CRestoreBackupDialog::CRestoreBackupDialog(QWidget* parent, CLauncherPrompter* p
         setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
         setFixedSize(Units(0, 0, 391, 273).size());
-        auto* band = new QFrame(this);
-        band->setGeometry(Units(0, 0, 393, 40));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 393, 40));
         m_picture = MakeStatic(this, kIdPicture, QRect(345, 5, 35, 25), true);
         m_title = MakeStatic(this, kIdTitle, QRect(10, 10, 191, 8), true);
         m_subtitle = MakeStatic(this, kIdSubtitle, QRect(15, 20, 226, 8), true);

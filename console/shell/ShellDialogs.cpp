@@ -3,7 +3,6 @@
 #include <QtWidgets/QMessageBox>
 
 #include "common/Package.h"
-#include "console/shell/WizardDialog.h"
 #include "controls/TextCodec.h"
 
 void ShowShellNotice(QWidget* owner, NoticeIcon icon, const std::string& caption, const std::string& text) {
@@ -17,8 +16,4 @@ void ShowShellNotice(QWidget* owner, NoticeIcon icon, const std::string& caption
 std::string ShellProductName() {
     const CPackage* package = CPackage::GetProgramPackage();
     return package != nullptr ? package->GetProductName() : std::string("Tarvex");
-}
-
-QRect ShellUnits(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
 }

@@ -23,6 +23,3 @@ void ShowShellNotice(QWidget* owner, NoticeIcon icon, const std::string& caption
 
 // The program package's product name ("Tarvex" without a package).
 std::string ShellProductName();
-
-// A rectangle of the template in dialog units, in pixels.
-QRect ShellUnits(int x, int y, int width, int height);

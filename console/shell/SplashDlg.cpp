@@ -12,17 +12,13 @@
 
 #include "common/Package.h"
 #include "console/shell/ConsolePictures.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace {
-
-// The template's font ("MS Sans Serif" 8) has base units of 6 x 13 pixels: a dialog unit is a
-// quarter of the width and an eighth of the height.
-constexpr int kBaseUnitX = 6;
-constexpr int kBaseUnitY = 13;
 
 // The fixed text of the template.
 constexpr const char* kDescription = "Transponder race timing for motor racing and karting\nOperator console";
@@ -34,7 +30,7 @@ CSplashDlg::CSplashDlg(QWidget* parent, CQRVInterface* look)
     QRV_TRY {
         setModal(true);
         setObjectName(QStringLiteral("SplashDlg"));
-        resize(DialogUnitsToPixels(QRect(0, 0, 430, 215)).size());
+        resize(dialogform::Units(QRect(0, 0, 430, 215)).size());
         QPalette palette = this->palette();
         palette.setColor(QPalette::WindowText, Qt::black);
         setPalette(palette);
@@ -58,7 +54,7 @@ CSplashDlg::~CSplashDlg() = default;
 QLabel* CSplashDlg::AddControl(int id, const QRect& units) {
     auto* control = new QLabel(this);
     control->setObjectName(QStringLiteral("Control%1").arg(id));
-    control->setGeometry(DialogUnitsToPixels(units));
+    control->setGeometry(dialogform::Units(units));
     // Black text straight on the picture.
     control->setAutoFillBackground(false);
     control->setAttribute(Qt::WA_TranslucentBackground);
@@ -70,12 +66,6 @@ QLabel* CSplashDlg::AddControl(int id, const QRect& units) {
 QLabel* CSplashDlg::GetControl(int id) const {
     auto it = m_controls.find(id);
     return it == m_controls.end() ? nullptr : it->second;
-}
-
-QRect CSplashDlg::DialogUnitsToPixels(const QRect& units) {
-    auto x = [](int value) { return value * kBaseUnitX / 4; };
-    auto y = [](int value) { return value * kBaseUnitY / 8; };
-    return QRect(x(units.left()), y(units.top()), x(units.width()), y(units.height()));
 }
 
 QPoint CSplashDlg::GetCentredPosition(const QSize& screen, const QSize& window) {
@@ -140,7 +130,7 @@ void CSplashDlg::ShowProductTexts(const std::function<QLabel*(int id)>& control,
         QLabel* versionLabel = control(kIdVersion);
         QLabel* buildLabel = control(kIdBuild);
         const int gap = versionLabel->fontMetrics().averageCharWidth();
-        const int end = DialogUnitsToPixels(QRect(384, 170, 35, 8)).right();
+        const int end = dialogform::Units(QRect(384, 170, 35, 8)).right();
         const int width = versionLabel->sizeHint().width() + gap + buildLabel->sizeHint().width();
         if (versionLabel->x() + width > end) {
             versionLabel->move(end - width, versionLabel->y());

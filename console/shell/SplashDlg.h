@@ -69,8 +69,6 @@ public:
     // Where a window of `window` size sits centred on a screen of `screen` size: each half
     // truncated towards zero.
     static QPoint GetCentredPosition(const QSize& screen, const QSize& window);
-    // A rectangle of the template in dialog units, in pixels.
-    static QRect DialogUnitsToPixels(const QRect& units);
     // The product texts on the product picture, shared with the about box, whose controls carry
     // the same ids and places: the look's bold font for the description and the version, its
     // normal font for the notice and the build (without an initialised look the fonts stay);

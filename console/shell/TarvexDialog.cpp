@@ -21,6 +21,7 @@
 #include "console/shell/DialogLib.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexSelection.h"
+#include "controls/DialogForm.h"
 #include "controls/PngImage.h"
 #include "controls/QRVMemDC.h"
 #include "controls/QRVStatic.h"
@@ -47,11 +48,7 @@ const char* const kLabelKeys[CTarvexPageFactory::kPageCount] = {"lgButton_Regist
                                                                 "lgButton_ResultPostProcessing",
                                                                 "lgButton_ChampionshipPoints"};
 
-// The template's positions are dialog units of an 8-point dialog font: 6 x 13 pixels per 4 x 8
-// units.
-QRect DialogUnits(int x, int y, int width, int height) {
-    return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
-}
+using dialogform::Units;
 
 // The page labels' places in the template (dialog units).
 constexpr int kLabelLeft[CTarvexPageFactory::kPageCount] = {120, 230, 337, 444};
@@ -102,16 +99,16 @@ CTarvexDialog::CTarvexDialog(QWidget* parent)
         setObjectName(QStringLiteral("TarvexDialog"));
         // Embedded in the console window, not a window of its own.
         setWindowFlags(Qt::Widget);
-        resize(DialogUnits(0, 0, 604, 347).size());
+        resize(Units(0, 0, 604, 347).size());
 
         m_eventLabel = new CQRVStatic(QStringLiteral("lgLabel_Select_an_Event:"), this);
         m_eventLabel->setObjectName(QStringLiteral("EventLabel"));
         m_eventLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_eventLabel->setGeometry(DialogUnits(90, 19, 90, 8));
+        m_eventLabel->setGeometry(Units(90, 19, 90, 8));
 
         m_eventList = new QComboBox(this);
         m_eventList->setObjectName(QStringLiteral("EventList"));
-        m_eventList->setGeometry(DialogUnits(200, 16, 138, 14));
+        m_eventList->setGeometry(Units(200, 16, 138, 14));
         m_eventList->setItemDelegate(new CIndentDelegate(m_eventList));
         m_eventList->setIconSize(QSize(16, 16));
         connect(m_eventList, &QComboBox::activated, this,
@@ -121,8 +118,8 @@ CTarvexDialog::CTarvexDialog(QWidget* parent)
         for (int i = 0; i < CTarvexPageFactory::kPageCount; ++i) {
             auto* label = new CQRVStatic(this);
             label->setObjectName(QStringLiteral("PageLabel%1").arg(i));
-            label->setGeometry(labelLeft[static_cast<size_t>(i)], DialogUnits(0, kLabelTop, 0, 0).y(),
-                               kLabelWidth, kLabelHeight);
+            label->setGeometry(labelLeft[static_cast<size_t>(i)], Units(0, kLabelTop, 0, 0).y(), kLabelWidth,
+                               kLabelHeight);
             label->setCursor(Qt::PointingHandCursor);
             connect(label, &CQRVStatic::Clicked, this, [this, i] { SetActivePage(i); });
             m_labels[static_cast<size_t>(i)] = label;
@@ -568,7 +565,7 @@ void CTarvexDialog::resizeEvent(QResizeEvent* event) {
 std::array<int, CTarvexPageFactory::kPageCount> CTarvexDialog::GetPageLabelLefts(int width) {
     std::array<int, CTarvexPageFactory::kPageCount> lefts{};
     for (int i = 0; i < CTarvexPageFactory::kPageCount; ++i)
-        lefts[static_cast<size_t>(i)] = DialogUnits(kLabelLeft[i], 0, 0, 0).x();
+        lefts[static_cast<size_t>(i)] = Units(kLabelLeft[i], 0, 0, 0).x();
     const int last = CTarvexPageFactory::kPageCount - 1;
     const int overflow = lefts[static_cast<size_t>(last)] + kLabelWidth - width;
     if (overflow <= 0)

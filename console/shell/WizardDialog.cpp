@@ -6,6 +6,7 @@
 #include <QtWidgets/QPushButton>
 
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -33,26 +34,22 @@ QFrame* MakeFrame(QWidget* parent, const QRect& units, QFrame::Shape shape, QFra
     auto* frame = new QFrame(parent);
     frame->setFrameShape(shape);
     frame->setFrameShadow(shadow);
-    frame->setGeometry(CWizardDialog::DialogUnitsToPixels(units));
+    frame->setGeometry(dialogform::Units(units));
     return frame;
 }
 
 QFrame* MakeWhiteRectangle(QWidget* parent, const QRect& units) {
-    QFrame* frame = MakeFrame(parent, units, QFrame::NoFrame, QFrame::Plain);
-    QPalette colours = frame->palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    frame->setPalette(colours);
-    frame->setAutoFillBackground(true);
-    return frame;
+    dialogform::SHeaderBandLook look;
+    look.band = dialogform::Units(units);
+    return dialogform::PlaceHeaderBand(parent, look);
 }
 
 // A label the header band shows through.
 CQRVStatic* MakeHeaderText(QWidget* parent, int id, const QRect& units, const char* text) {
-    auto* label = new CQRVStatic(QString::fromLatin1(text), parent);
+    auto* label = new CQRVStatic(text != nullptr ? QString::fromLatin1(text) : QString(), parent);
     label->setObjectName(QString::number(id));
-    label->setGeometry(CWizardDialog::DialogUnitsToPixels(units));
-    label->setAutoFillBackground(false);
-    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setGeometry(dialogform::Units(units));
+    dialogform::DrawOverBand(label);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(colours);
@@ -62,7 +59,7 @@ CQRVStatic* MakeHeaderText(QWidget* parent, int id, const QRect& units, const ch
 QPushButton* MakeButton(QWidget* parent, int id, const QRect& units, const char* text) {
     auto* button = new QPushButton(QString::fromLatin1(text), parent);
     button->setObjectName(QString::number(id));
-    button->setGeometry(CWizardDialog::DialogUnitsToPixels(units));
+    button->setGeometry(dialogform::Units(units));
     button->setAutoDefault(false);
     return button;
 }
@@ -72,7 +69,9 @@ QPushButton* MakeButton(QWidget* parent, int id, const QRect& units, const char*
 // ---- CWizardPageCallback ------------------------------------------------------------------------
 
 CWizardPageCallback::CWizardPageCallback(DWORD templateId, CWizardDialog* wizard)
-    : CQRVDialog(templateId, wizard), m_wizard(wizard) {
+    : CQRVDialog(templateId, wizard),
+      m_pictureStrip(wizard != nullptr ? wizard->GetFrame().noPictureStrip : -1),
+      m_wizard(wizard) {
     // A page is a child pane of the frame, not a window of its own.
     setWindowFlags(Qt::Widget);
     hide();
@@ -107,26 +106,54 @@ void CWizardPageCallback::reject() {
 
 // ---- CWizardDialog ------------------------------------------------------------------------------
 
-CWizardDialog::CWizardDialog() : CQRVDialog(kTemplateID, nullptr) {
+const SWizardFrame& CWizardDialog::StandardFrame() {
+    static const SWizardFrame frame{
+        kTemplateID,
+        {kIdBack, kIdNext, kIdPageArea, kIdTitle, kIdSubtitle, kIdPicture, kIdHeaderBand},
+        QRect(0, 0, 215, 40),
+        QRect(181, 0, 209, 40),
+        QRect(10, 10, 191, 8),
+        QRect(15, 20, 226, 8),
+        QRect(210, 1, 179, 30),
+        "Starting Grid Wizard",
+        QRect(10, 47, 370, 206),
+        QFrame::Box,
+        QFrame::Sunken,
+        CWizardNavigation::StartPolicy::SkipLeadingPages,
+        CWizardNavigation::CancelPolicy::AskPage,
+        false,
+        true,
+        false,
+        -1,
+    };
+    return frame;
+}
+
+CWizardDialog::CWizardDialog(const SWizardFrame& frame, QWidget* parent)
+    : CQRVDialog(frame.templateId, parent),
+      m_frame(frame),
+      m_pictureStrip(frame.noPictureStrip),
+      m_navigation(frame.firstPage, frame.cancel) {
     setWindowTitle(QStringLiteral("lgTitle_Wizard"));
-    setFixedSize(DialogUnitsToPixels(QRect(0, 0, 390, 284)).size());
-    MakeWhiteRectangle(this, QRect(181, 0, 209, 40));
-    m_headerBand = MakeWhiteRectangle(this, QRect(0, 0, 215, 40));
-    m_headerBand->setObjectName(QString::number(kIdHeaderBand));
-    m_back = MakeButton(this, kIdBack, QRect(195, 265, 60, 14), "lgButton_Wiz_Back");
-    m_next = MakeButton(this, kIdNext, QRect(255, 265, 60, 14), "lgButton_Wiz_Next");
+    setFixedSize(dialogform::Units(QRect(0, 0, 390, 284)).size());
+    if (!frame.bandBehindPicture.isEmpty())
+        MakeWhiteRectangle(this, frame.bandBehindPicture);
+    m_headerBand = MakeWhiteRectangle(this, frame.band);
+    m_headerBand->setObjectName(QString::number(frame.ids.headerBand));
+    m_back = MakeButton(this, frame.ids.back, QRect(195, 265, 60, 14), "lgButton_Wiz_Back");
+    m_next = MakeButton(this, frame.ids.next, QRect(255, 265, 60, 14), "lgButton_Wiz_Next");
     m_cancel = MakeButton(this, 2, QRect(325, 265, 60, 14), "lgButton_Cancel");
     MakeFrame(this, QRect(0, 40, 392, 1), QFrame::HLine, QFrame::Sunken);
     MakeFrame(this, QRect(0, 255, 391, 1), QFrame::HLine, QFrame::Sunken);
-    m_title = MakeHeaderText(this, kIdTitle, QRect(10, 10, 191, 8), "Starting Grid Wizard");
-    m_subtitle = MakeHeaderText(this, kIdSubtitle, QRect(15, 20, 226, 8), "");
+    m_title = MakeHeaderText(this, frame.ids.title, frame.title, frame.initialTitle);
+    m_subtitle = MakeHeaderText(this, frame.ids.subtitle, frame.subtitle, nullptr);
     m_picture = new CQRVStatic(this);
-    m_picture->setObjectName(QString::number(kIdPicture));
-    m_picture->setGeometry(DialogUnitsToPixels(QRect(210, 1, 179, 30)));
+    m_picture->setObjectName(QString::number(frame.ids.picture));
+    m_picture->setGeometry(dialogform::Units(frame.picture));
     // The white band shows around the picture.
     m_picture->setAutoFillBackground(false);
-    m_pageArea = MakeFrame(this, QRect(10, 47, 370, 206), QFrame::Box, QFrame::Sunken);
-    m_pageArea->setObjectName(QString::number(kIdPageArea));
+    m_pageArea = MakeFrame(this, frame.pageArea, frame.pageShape, frame.pageShadow);
+    m_pageArea->setObjectName(QString::number(frame.ids.pageArea));
     m_pageArea->lower();
     m_timer = new QTimer(this);
     m_timer->setInterval(kTimerPeriodMs);
@@ -149,19 +176,11 @@ CWizardDialog::~CWizardDialog() {
         ReportTo("CWizardDialog::~CWizardDialog()"));
 }
 
-QRect CWizardDialog::DialogUnitsToPixels(const QRect& units) {
-    // The template font's base units (8-point sans serif).
-    constexpr int kBaseUnitX = 6;
-    constexpr int kBaseUnitY = 13;
-    auto x = [](int value) { return value * kBaseUnitX / 4; };
-    auto y = [](int value) { return value * kBaseUnitY / 8; };
-    return QRect(x(units.left()), y(units.top()), x(units.width()), y(units.height()));
-}
-
-void CWizardDialog::Initialize(CRMComm* client, CQRVInterface* look) {
+void CWizardDialog::Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* owner) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
+        m_owner = owner;
     }
     QRV_CATCH("CWizardDialog::Initialize()")
 }
@@ -200,9 +219,12 @@ BOOL CWizardDialog::OnInitDialog() {
             bold = GetInterface()->GetBoldFont().GetFont();
         m_title->setFont(bold);
         InitializePages();
+        if (m_frame.needsPages && m_pages.empty())
+            ThrowQRVException("CWizardDialog::OnInitDialog(): a wizard without pages");
         m_navigation.Start();
         UpdateScreenInfo();
-        UpdateButtons();
+        if (!m_frame.buttonsOnFirstTick)
+            UpdateButtons();
         m_picture->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_timer->start();
         // The frame leaves the focus where the page put it.
@@ -222,16 +244,7 @@ void CWizardDialog::OnPreviousButton() {
 
 void CWizardDialog::OnNextButton() {
     QRV_TRY {
-        const CWizardNavigation::End end = m_navigation.ShowNextPage(true);
-        // A refusing page keeps the wizard exactly where it is, buttons included.
-        if (end == CWizardNavigation::End::Refused)
-            return;
-        if (end != CWizardNavigation::End::None) {
-            Finish(end);
-            return;
-        }
-        UpdateScreenInfo();
-        UpdateButtons();
+        Follow(m_navigation.ShowNextPage(true));
     }
     QRV_CATCH("CWizardDialog::OnNextButton()")
 }
@@ -242,7 +255,7 @@ void CWizardDialog::OnOK() {
 
 void CWizardDialog::OnCancel() {
     QRV_TRY {
-        Finish(m_navigation.Cancel());
+        Follow(m_navigation.Cancel());
     }
     QRV_CATCH("CWizardDialog::OnCancel()")
 }
@@ -250,15 +263,7 @@ void CWizardDialog::OnCancel() {
 void CWizardDialog::OnTimer() {
     QRV_TRY {
         UpdateButtons();
-        const CWizardNavigation::End end = m_navigation.CheckAutoNext();
-        if (end == CWizardNavigation::End::Refused)
-            return;
-        if (end != CWizardNavigation::End::None) {
-            Finish(end);
-            return;
-        }
-        UpdateScreenInfo();
-        UpdateButtons();
+        Follow(m_navigation.CheckAutoNext());
     }
     QRV_CATCH("CWizardDialog::OnTimer()")
 }
@@ -272,11 +277,21 @@ void CWizardDialog::reject() {
     OnCancel();
 }
 
-void CWizardDialog::Finish(CWizardNavigation::End end) {
-    if (end != CWizardNavigation::End::Finished && end != CWizardNavigation::End::Cancelled)
-        return;
-    m_timer->stop();
-    done(end == CWizardNavigation::End::Finished ? Accepted : Rejected);
+void CWizardDialog::Follow(CWizardNavigation::End end) {
+    switch (end) {
+        case CWizardNavigation::End::Refused:
+            // A refusing page keeps the wizard exactly where it is, buttons included.
+            return;
+        case CWizardNavigation::End::Finished:
+        case CWizardNavigation::End::Cancelled:
+            m_timer->stop();
+            done(end == CWizardNavigation::End::Finished ? Accepted : Rejected);
+            return;
+        case CWizardNavigation::End::None:
+            UpdateScreenInfo();
+            UpdateButtons();
+            return;
+    }
 }
 
 void CWizardDialog::UpdateScreenInfo() {
@@ -301,6 +316,8 @@ void CWizardDialog::UpdateButtons() {
     m_back->setEnabled(buttons.back);
     m_next->setEnabled(buttons.next);
     m_cancel->setEnabled(buttons.cancel);
+    if (!buttons.finish && !m_frame.finishTakenBack)
+        return;
     // Written only on a change: the 100 ms polling would otherwise make the button flicker.
     const QString caption =
         ToQString(CProgramContext::Translate(buttons.finish ? "lgButton_Finish" : "lgButton_Wiz_Next"));

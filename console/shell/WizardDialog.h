@@ -1,32 +1,78 @@
 // CWizardDialog: the modal frame of the console's step-by-step wizards (merges, points, import,
-// export, decoder connection, upload). A white header band carries the current page's title and
-// subtitle and the wizard's picture; below it one page at a time fills the page area; Back, Next
-// (Finish) and Cancel follow the current page's answers, polled every 100 ms so that pages doing
-// background work need not tell the frame. What the frame decides lives in CWizardNavigation.
+// export, decoder connection, upload, and the setup area's event, group, copy-group and
+// starting-grid wizards). A white header band carries the current page's title and subtitle and
+// the wizard's picture; below it one page at a time fills the page area; Back, Next (Finish) and
+// Cancel follow the current page's answers, polled every 100 ms so that pages doing background
+// work need not tell the frame. What the frame decides lives in CWizardNavigation.
+//
+// The frames of the areas differ in their template (ids, header, page area) and in two rules, the
+// first-page policy and the cancel policy; an SWizardFrame carries all of it, and a wizard hands
+// its area's frame to the constructor (the standard frame when it names none).
 //
 // A concrete wizard derives from CWizardDialog and creates its pages in InitializePages, each a
 // CWizardPageCallback made with the frame as parent and handed to AddPage.
 //
-// Enter (also inside a page) does what Next does; Escape, Cancel and closing the window end the
-// wizard only when the page's CancelPage agrees. The modal result is Accepted when the wizard
-// finished from a page that reports IsFinished, Rejected when it was cancelled.
+// Enter (also inside a page) does what Next does; Escape, Cancel and closing the window go through
+// the cancel policy. The modal result is Accepted when the wizard finished from a page that
+// reports IsFinished, Rejected when it was cancelled.
 //
-// Ownership: the frame owns its pages (deleted with it); the client and the look are lent and
-// must outlive the frame. Threads: the user-interface thread.
+// Ownership: the frame owns its pages (deleted with it, in list order); the client, the look and
+// the owner are lent and must outlive the frame. Threads: the user-interface thread.
 #pragma once
+
+#include <QtCore/QRect>
+#include <QtWidgets/QFrame>
 
 #include <vector>
 
 #include "console/shell/WizardNavigation.h"
 #include "controls/QRVDialog.h"
 
+class CDialogLib;
 class CQRVInterface;
 class CQRVStatic;
 class CRMComm;
 class CWizardDialog;
-class QFrame;
 class QPushButton;
 class QTimer;
+
+// How a wizard frame looks and decides. Rectangles are in dialog units.
+struct SWizardFrame {
+    struct SIds {
+        int back;
+        int next;
+        int pageArea;
+        int title;
+        int subtitle;
+        int picture;
+        int headerBand;
+    };
+
+    DWORD templateId;
+    SIds ids;
+    // The band under the title; `bandBehindPicture`, when not empty, whitens more of the header
+    // before it (under the picture).
+    QRect band;
+    QRect bandBehindPicture;
+    QRect title;
+    QRect subtitle;
+    QRect picture;
+    // What the title shows until the first page gives its own; nullptr: nothing.
+    const char* initialTitle;
+    QRect pageArea;
+    QFrame::Shape pageShape;
+    QFrame::Shadow pageShadow;
+    CWizardNavigation::StartPolicy firstPage;
+    CWizardNavigation::CancelPolicy cancel;
+    // Back and Next are first set on the first tick, once the page has settled.
+    bool buttonsOnFirstTick;
+    // Next reads "Next" again when a later answer takes Finish back; otherwise Finish stays.
+    bool finishTakenBack;
+    // A wizard without pages is a fault of the caller.
+    bool needsPages;
+    // The picture strip before one is set.
+    int noPictureStrip;
+};
 
 // The base of every wizard page: a child dialog of the frame answering the frame's questions.
 class CWizardPageCallback : public CQRVDialog, public CWizardPageAnswers {
@@ -63,7 +109,7 @@ class CWizardDialog : public CQRVDialog {
 public:
     static constexpr DWORD kTemplateID = 22010;
     static constexpr int kTimerPeriodMs = 100;
-    // Control ids of the template, for the context help and for tests.
+    // Control ids of the standard frame's template, for the context help and for tests.
     static constexpr int kIdBack = 22025;
     static constexpr int kIdNext = 22026;
     static constexpr int kIdPageArea = 22027;
@@ -72,11 +118,17 @@ public:
     static constexpr int kIdPicture = 22049;
     static constexpr int kIdHeaderBand = 22050;
 
-    CWizardDialog();
+    // The frame of the wizards outside the setup area.
+    static const SWizardFrame& StandardFrame();
+
+    explicit CWizardDialog(const SWizardFrame& frame = StandardFrame(), QWidget* parent = nullptr);
     ~CWizardDialog() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look);
+    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* owner = nullptr);
     CRMComm* GetClient() const { return m_client; }
+    // The dialog library that opened the wizard, for pages that open further dialogs; may be null.
+    CDialogLib* GetOwner() const { return m_owner; }
+    const SWizardFrame& GetFrame() const { return m_frame; }
     void SetPictureStrip(int bitmapId) { m_pictureStrip = bitmapId; }
     int GetPictureStrip() const { return m_pictureStrip; }
 
@@ -106,9 +158,6 @@ public:
     // The page area in the frame's coordinates.
     QRect GetPageRect() const;
 
-    // A rectangle of the template (dialog units) in pixels.
-    static QRect DialogUnitsToPixels(const QRect& units);
-
 protected:
     // Concrete wizards set caption and picture and add at least one page.
     virtual void InitializePages() = 0;
@@ -118,7 +167,8 @@ protected:
     void reject() override;
 
 private:
-    void Finish(CWizardNavigation::End end);
+    // Ends the dialog on Finished or Cancelled, shows the page again on None, nothing on Refused.
+    void Follow(CWizardNavigation::End end);
     void UpdateScreenInfo();
     void UpdateButtons();
 
@@ -131,7 +181,9 @@ private:
     QPushButton* m_next = nullptr;
     QPushButton* m_cancel = nullptr;
     QTimer* m_timer = nullptr;
+    SWizardFrame m_frame;
     CRMComm* m_client = nullptr;
+    CDialogLib* m_owner = nullptr;
     int m_pictureStrip = -1;
     std::vector<CWizardPageCallback*> m_pages;
     CWizardNavigation m_navigation;

@@ -1,6 +1,6 @@
 // CWizardNavigation: what a wizard frame decides, without a window: which page is current,
 // where Next, Back, Cancel and the automatic advance lead, which buttons are enabled and whether
-// Next reads "Finish". The frames (CWizardDialog, the setup area's CTarvexWizardDialog) only show
+// Next reads "Finish". The frame (CWizardDialog, whatever its area's SWizardFrame) only shows
 // the outcome.
 //
 // The frames differ in two rules, chosen by a policy per frame: where the wizard starts (the first

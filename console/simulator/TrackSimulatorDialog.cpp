@@ -27,6 +27,7 @@
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/WizardDialog.h"
 #include "console/simulator/TrackPainting.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -39,13 +40,9 @@
 
 namespace {
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
-QRect Units(int x, int y, int width, int height) {
-    return CWizardDialog::DialogUnitsToPixels(QRect(x, y, width, height));
-}
+using dialogform::Units;
 
 // The toolbar's pictures, drawn here: 16 x 16 on a transparent ground.
 QIcon ToolbarIcon(CTrackSimulatorDialog::Button button) {
@@ -170,7 +167,7 @@ CSimulatorSettingsDialog::CSimulatorSettingsDialog() : CQRVDialog(kTemplateID, n
     const int labelY[4] = {23, 37, 53, 69};
     const int editY[4] = {20, 36, 50, 66};
     for (int i = 0; i < 4; ++i) {
-        auto* label = new QLabel(Translated(labels[i]), this);
+        auto* label = new QLabel(Tr(labels[i]), this);
         label->setGeometry(Units(15, labelY[i] - 2, 90, 12));
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::number(1004 + i));
@@ -181,19 +178,19 @@ CSimulatorSettingsDialog::CSimulatorSettingsDialog() : CQRVDialog(kTemplateID, n
         edit->setMaxLength(6);
         m_edits[static_cast<std::size_t>(i)] = edit;
     }
-    m_oval = new QRadioButton(Translated("lgButton_Oval"), this);
+    m_oval = new QRadioButton(Tr("lgButton_Oval"), this);
     m_oval->setObjectName(QStringLiteral("908"));
     m_oval->setGeometry(Units(15, 103, 120, 12));
-    m_road = new QRadioButton(Translated("lgButton_Road"), this);
+    m_road = new QRadioButton(Tr("lgButton_Road"), this);
     m_road->setObjectName(QStringLiteral("909"));
     m_road->setGeometry(Units(15, 118, 120, 12));
-    m_photoCells = new QCheckBox(Translated("lgButton_UsePhotoCells"), this);
+    m_photoCells = new QCheckBox(Tr("lgButton_UsePhotoCells"), this);
     m_photoCells->setObjectName(QStringLiteral("914"));
     m_photoCells->setGeometry(Units(15, 153, 125, 12));
-    auto* ok = new QPushButton(Translated("lgButton_OK"), this);
+    auto* ok = new QPushButton(Tr("lgButton_OK"), this);
     ok->setGeometry(Units(155, 136, 50, 14));
     ok->setDefault(true);
-    auto* cancel = new QPushButton(Translated("lgButton_Cancel"), this);
+    auto* cancel = new QPushButton(Tr("lgButton_Cancel"), this);
     cancel->setGeometry(Units(155, 156, 50, 14));
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
@@ -211,7 +208,7 @@ BOOL CSimulatorSettingsDialog::OnInitDialog() {
         CQRVDialog::OnInitDialog();
         const char* captions[3] = {"lgLabel_Race_Parameters", "lgLabel_Track_Type", "lgLabel_Options"};
         for (int i = 0; i < 3; ++i)
-            m_boxes[static_cast<std::size_t>(i)]->Initialize(GetInterface(), Translated(captions[i]));
+            m_boxes[static_cast<std::size_t>(i)]->Initialize(GetInterface(), Tr(captions[i]));
         ShowSettings();
         return 1;
     }

@@ -83,6 +83,37 @@ protected:
     std::unique_ptr<CProfile> m_profile;
 };
 
+// The console's side of a race end to end: the Qt application, the product's package and a
+// profile in a folder of the test's own, the program's own from before the race's server starts
+// until after it stops. `Race` is the race fixture (simrace::SimulatedRaceTest); the test makes
+// what it needs before the race in SetUpConsole and closes its windows, which hold views of the
+// server, in CloseWindows, before the server goes.
+template <class Race, class Package = CTarvexPackage>
+class ConsoleRaceTest : public Race {
+protected:
+    void SetUp() override {
+        TestApplication();
+        m_package.Initialize();
+        CPackage::SetProgramPackage(&m_package);
+        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
+        CProfile::SetProgramProfile(m_profile.get());
+        SetUpConsole();
+        Race::SetUp();
+    }
+    void TearDown() override {
+        CloseWindows();
+        Race::TearDown();
+        CProfile::SetProgramProfile(nullptr);
+        CPackage::SetProgramPackage(nullptr);
+    }
+    virtual void SetUpConsole() {}
+    virtual void CloseWindows() {}
+
+    Package m_package;
+    TempFolder m_profileFolder;
+    std::unique_ptr<CProfile> m_profile;
+};
+
 // A kernel that counts what the frame asks of it.
 class FakeKernel : public CNullKernel {
 public:

@@ -9,6 +9,7 @@
 #include "console/timing/ResultListCtrl.h"
 #include "console/timing/ResultViewRequest.h"
 #include "console/timing/RunInfoDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/ListLayout.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -23,9 +24,7 @@ namespace {
 constexpr int kTitleHeight = 20;
 constexpr int kButtonWidth = 190;
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 

@@ -33,18 +33,14 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
-CResultListCtrl::CResultListCtrl(QWidget* parent) : CRMListCtrl(parent) {
+CResultListCtrl::CResultListCtrl(QWidget* parent) : CResultListBase(parent) {
     QRV_TRY {
         setObjectName(QStringLiteral("ResultList"));
         m_dragSource = true;
         m_dropTarget = true;
-        m_images.Add(LoadResultBitmap(ResultPicture::kMarkers), RGB(255, 0, 255));
-        SetImageList(&m_images);
-        ListPicture::MakeMenuPictures(m_menuPictures);
         // Corrected laps, best and total times; the first column keeps its row picture otherwise.
         setItemDelegate(
             new CCorrectionPictureDelegate<CResultListCtrl>(this, CResultColouring::kCorrectionPicture));
-        setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
     QRV_CATCH("CResultListCtrl::CResultListCtrl()")
 }
@@ -78,17 +74,7 @@ void CResultListCtrl::Disconnect() {
 }
 
 std::vector<DWORD> CResultListCtrl::GetSelectedCompetitors() const {
-    QRV_TRY {
-        std::vector<int> rows;
-        for (const QModelIndex& index : selectionModel()->selectedRows())
-            rows.push_back(index.row());
-        std::sort(rows.begin(), rows.end());
-        std::vector<DWORD> ids;
-        for (int row : rows)
-            ids.push_back(RowGetID(row));
-        return ids;
-    }
-    QRV_CATCH("CResultListCtrl::GetSelectedCompetitors()")
+    return SelectedRowIDs(false);
 }
 
 void CResultListCtrl::OnListStructure(const std::string& pendingLayout) {
@@ -197,54 +183,6 @@ void CResultListCtrl::OnColumnClick(int column) {
     QRV_CATCH("CResultListCtrl::OnColumnClick()")
 }
 
-void CResultListCtrl::paintEvent(QPaintEvent* event) {
-    CRMListCtrl::paintEvent(event);
-    QRVRunOutermost(
-        "CResultListCtrl::paintEvent()", [this] { PaintSeparators(); }, ReportTo("Tarvex: error"));
-}
-
-void CResultListCtrl::PaintSeparators() {
-    QRV_TRY {
-        m_paintedSeparators.clear();
-        const CRMView* view = GetView();
-        if (m_run == nullptr || m_run->GetRunType() != kRunTypeRace || view == nullptr ||
-            m_columns.laps < 0 || GetItemCount() == 0)
-            return;
-        const QModelIndex topIndex = indexAt(QPoint(1, 1));
-        if (!topIndex.isValid())
-            return;
-        const int top = topIndex.row();
-        const int height = viewport()->height();
-        std::vector<int> laps;
-        std::vector<int> edges;
-        for (int row = top; row < GetItemCount(); ++row) {
-            const QRect box = visualRect(model()->index(row, 0));
-            if (box.top() > height)
-                break;
-            laps.push_back(CResultBands::LapsOf(GetModel()->GetRow(row), m_columns.laps));
-            edges.push_back(box.top());
-        }
-        m_paintedSeparators = CResultBands::Separators(laps);
-        if (m_paintedSeparators.empty())
-            return;
-        const int width = std::min(GetHeaderCtrl()->length(), viewport()->width());
-        QPainter dc(viewport());
-        dc.setPen(ToQColor(CResultBands::kLineColour));
-        for (int j : m_paintedSeparators) {
-            const int y = edges[static_cast<std::size_t>(j)];
-            dc.drawLine(0, y, width - 1, y);
-        }
-    }
-    QRV_CATCH("CResultListCtrl::PaintSeparators()")
-}
-
-void CResultListCtrl::scrollContentsBy(int dx, int dy) {
-    CRMListCtrl::scrollContentsBy(dx, dy);
-    // A scrolled line could land on the top row, which never shows one: paint the page afresh.
-    if (dy != 0)
-        viewport()->update();
-}
-
 BOOL CResultListCtrl::OnStartDrag(int item) {
     QRV_TRY {
         const DWORD rowId = RowGetID(item);
@@ -351,16 +289,6 @@ std::vector<CResultMenuEntry> CResultListCtrl::GetContextMenu() const {
         return CResultMenuModel::Menu(state);
     }
     QRV_CATCH("CResultListCtrl::GetContextMenu()")
-}
-
-void CResultListCtrl::ShowContextMenu(QPoint screenPoint) {
-    QRV_TRY {
-        CheckPoint(screenPoint);
-        const DWORD command = TrackResultMenu(GetContextMenu(), m_menuPictures, screenPoint);
-        if (command != 0)
-            OnCommand(command);
-    }
-    QRV_CATCH("CResultListCtrl::ShowContextMenu()")
 }
 
 bool CResultListCtrl::OnCommand(DWORD command) {
@@ -534,11 +462,6 @@ void CResultListCtrl::keyPressEvent(QKeyEvent* event) {
             OnCommand(command);
         },
         ReportTo("Tarvex: error"));
-}
-
-void CResultListCtrl::contextMenuEvent(QContextMenuEvent* event) {
-    event->accept();
-    ShowContextMenu(event->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : event->globalPos());
 }
 
 void CResultListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -25,8 +25,8 @@
 
 #include <vector>
 
+#include "console/lists/ResultListBase.h"
 #include "console/lists/ResultListRules.h"
-#include "console/resultcontrols/RMListCtrl.h"
 #include "console/timing/ResultColouring.h"
 #include "controls/QRVImageList.h"
 
@@ -37,7 +37,7 @@ class CTimingHost;
 class CQRVInterface;
 class CResultFormView;
 
-class CResultListCtrl : public CRMListCtrl {
+class CResultListCtrl : public CResultListBase {
     Q_OBJECT
 
 public:
@@ -64,13 +64,11 @@ public:
 
     // ---- the operator's commands ----
     // The context menu of the present selection; empty for none.
-    std::vector<CResultMenuEntry> GetContextMenu() const;
-    void ShowContextMenu(QPoint screenPoint);
+    std::vector<CResultMenuEntry> GetContextMenu() const override;
     // A menu, key or list command; false for one this list does not handle.
-    bool OnCommand(DWORD command);
+    bool OnCommand(DWORD command) override;
     void OnChangeColumns();
-    // Null: the page's prompter.
-    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
+    // SetPrompter(nullptr): the questions go through the page's prompter.
     // The launcher when the list has no page.
     void SetDialogLib(CDialogLib* dialogs) { m_dialogs = dialogs; }
 
@@ -85,8 +83,6 @@ public:
     // ---- for the tests ----
     const std::vector<COLORREF>& GetRowColours() const { return m_rowColours; }
     const SResultColumns& GetColumns() const { return m_columns; }
-    // The screen rows (0 = top visible) that got a separator line at the last paint.
-    const std::vector<int>& GetPaintedSeparators() const { return m_paintedSeparators; }
     const CQRVImageList& GetImages() const { return m_images; }
 
 signals:
@@ -96,10 +92,11 @@ signals:
 protected:
     void OnListStructure(const std::string& pendingLayout) override;
     void OnListCount(int before, int after) override;
-    void paintEvent(QPaintEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
+    bool DrawsLapSeparators() const override { return true; }
+    const CBaseRun* SeparatorRun() const override { return m_run; }
+    int SeparatorLapsColumn() const override { return m_columns.laps; }
     void keyPressEvent(QKeyEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    CLauncherPrompter& Prompter() const override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
@@ -110,10 +107,7 @@ private:
     void OnDoubleClick();
     DWORD RunID() const;
     CDialogLib* Dialogs() const;
-    CLauncherPrompter& Prompter() const;
     void UpdateResultColors();
-    // The lines between the lap groups on the visible rows, over what the list painted.
-    void PaintSeparators();
     SCompetitorFacts CompetitorOf(const CRMViewRow* row) const;
     int ViewColumnOf(int listColumn) const;
     QRVTIME BestTimeAt(int rowIndex) const;
@@ -127,9 +121,5 @@ private:
     std::vector<COLORREF> m_rowColours;
     SResultColumns m_columns;
     DWORD m_draggedId = QRV_NO_ID;
-    CQRVImageList m_images;
-    CQRVImageList m_menuPictures;
-    std::vector<int> m_paintedSeparators;
-    CLauncherPrompter* m_prompter = nullptr;
     CDialogLib* m_dialogs = nullptr;
 };

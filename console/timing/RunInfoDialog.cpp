@@ -3,6 +3,7 @@
 #include <QtGui/QPainter>
 
 #include "client/RMComm.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
 #include "controls/QRVStatic.h"
@@ -11,10 +12,7 @@
 
 namespace {
 
-// The template's places are dialog units of an 8-point dialog font: 6 x 13 pixels per 4 x 8 units.
-QRect DialogUnits(int x, int y, int width, int height) {
-    return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
-}
+using dialogform::Units;
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -25,10 +23,10 @@ CRunInfoDialog::CRunInfoDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
     QRV_TRY {
         setObjectName(QStringLiteral("RunInfoBar"));
         setWindowFlags(Qt::Widget);
-        resize(DialogUnits(0, 0, 502, 35).size());
+        resize(Units(0, 0, 502, 35).size());
         m_display = new CQRVSegmentCtrl(this);
         m_display->setObjectName(QStringLiteral("ElapsedTime"));
-        m_display->setGeometry(DialogUnits(2, 4, 90, 21));
+        m_display->setGeometry(Units(2, 4, 90, 21));
         auto makeLine = [this](const char* name, const QRect& place) {
             auto* line = new CQRVStatic(this);
             line->setObjectName(QString::fromLatin1(name));
@@ -37,10 +35,10 @@ CRunInfoDialog::CRunInfoDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
             line->SetBGColor(kBlack);
             return line;
         };
-        m_best = makeLine("BestLap", DialogUnits(95, 4, 223, 8));
-        m_toGo = makeLine("ToGo", DialogUnits(95, 14, 223, 8));
-        m_group = makeLine("GroupCaption", DialogUnits(95, 24, 223, 8));
-        m_notice = makeLine("StaggeredNotice", DialogUnits(2, 26, 101, 8));
+        m_best = makeLine("BestLap", Units(95, 4, 223, 8));
+        m_toGo = makeLine("ToGo", Units(95, 14, 223, 8));
+        m_group = makeLine("GroupCaption", Units(95, 24, 223, 8));
+        m_notice = makeLine("StaggeredNotice", Units(2, 26, 101, 8));
     }
     QRV_CATCH("CRunInfoDialog::CRunInfoDialog()")
 }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "controls/DialogForm.h"
 #include "platform/Types.h"
 
 class CQRVInterface;
@@ -19,18 +20,10 @@ class QWidget;
 
 namespace sidedialog {
 
-// Dialog units of an 8-point dialog font: 6 x 13 pixels per 4 x 8 units.
-QRect Units(int x, int y, int width, int height);
-QString Tr(const char* key);
-std::string TrText(const char* key);
-
-template <class Widget>
-Widget* Place(Widget* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setObjectName(QString::number(id));
-    widget->setGeometry(units);
-    return widget;
-}
+using dialogform::Place;
+using dialogform::Tr;
+using dialogform::TrText;
+using dialogform::Units;
 
 // The white band across the top (`bandUnits`) with its rule at `ruleY`, the picture of resource
 // `pictureId` at `pictureUnits`, the title and the subtitle drawn over the band without a

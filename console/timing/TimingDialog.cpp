@@ -27,6 +27,7 @@
 #include "console/timing/TimingCommands.h"
 #include "console/timing/TimingFrameWnd.h"
 #include "console/timing/TimingHost.h"
+#include "controls/DialogForm.h"
 #include "controls/PngImage.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -46,15 +47,8 @@
 
 namespace {
 
-// The template's positions are dialog units of an 8-point dialog font: 6 x 13 pixels per 4 x 8
-// units.
-QRect DialogUnits(int x, int y, int width, int height) {
-    return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
-}
-
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
+using dialogform::Units;
 
 QDateTime LocalStart(DWORD start) {
     return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(start));
@@ -103,15 +97,15 @@ CTimingDialog::CTimingDialog(QWidget* parent)
         setObjectName(QStringLiteral("TimingDialog"));
         // A child of the page, not a window of its own.
         setWindowFlags(Qt::Widget);
-        resize(DialogUnits(0, 0, 596, 412).size());
+        resize(Units(0, 0, 596, 412).size());
 
         m_caption = new CQRVStatic(QStringLiteral("lgLabel_Select_a_Run:"), this);
         m_caption->setObjectName(QStringLiteral("RunCaption"));
-        m_caption->setGeometry(DialogUnits(2, 5, 110, 8));
+        m_caption->setGeometry(Units(2, 5, 110, 8));
 
         m_runList = new QComboBox(this);
         m_runList->setObjectName(QStringLiteral("RunList"));
-        m_runList->setGeometry(DialogUnits(2, 15, 142, 12));
+        m_runList->setGeometry(Units(2, 15, 142, 12));
         m_runList->view()->setMinimumWidth(500);
         m_runList->setIconSize(QSize(16, 16));
         m_runPictures = std::make_unique<CQRVImageList>(16, 16);
@@ -130,12 +124,11 @@ CTimingDialog::CTimingDialog(QWidget* parent)
             button->setGeometry(place);
             return button;
         };
-        m_currentRunButton = makeButton("CurrentRunButton", DialogUnits(2, 175, 70, 34));
-        m_printButton = makeButton("PrintButton", DialogUnits(84, 175, 70, 34));
+        m_currentRunButton = makeButton("CurrentRunButton", Units(2, 175, 70, 34));
+        m_printButton = makeButton("PrintButton", Units(84, 175, 70, 34));
         const std::array<QRect, CFlagButtonState::kButtonCount> places = {
-            DialogUnits(2, 209, 70, 34),  DialogUnits(86, 209, 70, 34), DialogUnits(2, 246, 70, 34),
-            DialogUnits(66, 246, 70, 34), DialogUnits(86, 246, 70, 34), DialogUnits(2, 283, 70, 34),
-            DialogUnits(2, 320, 70, 34)};
+            Units(2, 209, 70, 34),  Units(86, 209, 70, 34), Units(2, 246, 70, 34), Units(66, 246, 70, 34),
+            Units(86, 246, 70, 34), Units(2, 283, 70, 34),  Units(2, 320, 70, 34)};
         for (const FlagButton& flag : kFlagButtons) {
             CQRVButton* button = makeButton(flag.name, places[flag.button]);
             m_flagButtons[flag.button] = button;
@@ -158,10 +151,10 @@ CTimingDialog::CTimingDialog(QWidget* parent)
 
         m_decoderHolder = new QWidget(this);
         m_decoderHolder->setObjectName(QStringLiteral("DecoderHolder"));
-        m_decoderHolder->setGeometry(DialogUnits(2, 367, 142, 40));
+        m_decoderHolder->setGeometry(Units(2, 367, 142, 40));
         m_frameHolder = new QWidget(this);
         m_frameHolder->setObjectName(QStringLiteral("FrameHolder"));
-        m_frameHolder->setGeometry(DialogUnits(150, 2, 420, 375));
+        m_frameHolder->setGeometry(Units(150, 2, 420, 375));
         m_frame = new CTimingFrameWnd(m_frameHolder);
 
         if (const CProfile* profile = CProfile::GetProgramProfile())

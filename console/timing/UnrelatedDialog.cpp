@@ -22,6 +22,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/DialogLib.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
@@ -38,10 +39,7 @@
 
 namespace unrelated_detail {
 
-// The template's dialog units (an 8-point dialog font: 6 x 13 pixels per 4 x 8 units).
-QRect DialogUnits(int x, int y, int width, int height) {
-    return QRect(x * 6 / 4, y * 13 / 8, width * 6 / 4, height * 13 / 8);
-}
+using dialogform::Units;
 
 std::string Tr(const char* key) {
     return CProgramContext::Translate(key);
@@ -76,8 +74,8 @@ private:
 
 }  // namespace unrelated_detail
 
-using unrelated_detail::DialogUnits;
 using unrelated_detail::Tr;
+using unrelated_detail::Units;
 
 CUnrelatedDialog::CUnrelatedDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
     QRV_TRY {
@@ -87,68 +85,63 @@ CUnrelatedDialog::CUnrelatedDialog(QWidget* parent) : CQRVDialog(kTemplateId, pa
         setAttribute(Qt::WA_ShowWithoutActivating);
         setModal(false);
         setWindowTitle(QStringLiteral("lgTitle_Unrelated_Transponder_Dialog"));
-        setFixedSize(DialogUnits(0, 0, unrelated_detail::kWidth, unrelated_detail::kHeight).size());
+        setFixedSize(Units(0, 0, unrelated_detail::kWidth, unrelated_detail::kHeight).size());
 
-        auto* band = new QFrame(this);
-        band->setGeometry(DialogUnits(0, 0, 310, 35));
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        dialogform::PlaceHeaderBand(this, Units(0, 0, 310, 35));
         auto* rule = new QFrame(this);
-        rule->setGeometry(DialogUnits(0, 35, 315, 1));
+        rule->setGeometry(Units(0, 35, 315, 1));
         rule->setFrameShape(QFrame::HLine);
         rule->setFrameShadow(QFrame::Sunken);
         m_picture = new CQRVStatic(this);
         m_picture->setObjectName(QStringLiteral("10730"));
-        m_picture->setGeometry(DialogUnits(3, 3, 35, 30));
+        m_picture->setGeometry(Units(3, 3, 35, 30));
         m_picture->setAlignment(Qt::AlignCenter);
         m_picture->setAutoFillBackground(false);
         m_title = new QLabel(QStringLiteral("lgLabel_Unrelated_Transponder_Detected"), this);
         m_title->setObjectName(QStringLiteral("10729"));
-        m_title->setGeometry(DialogUnits(45, 6, 220, 10));
+        m_title->setGeometry(Units(45, 6, 220, 10));
         m_details = new QLabel(QStringLiteral("lgLabel_Unrelated_Transponder_Details"), this);
         m_details->setObjectName(QStringLiteral("10732"));
-        m_details->setGeometry(DialogUnits(55, 19, 218, 10));
+        m_details->setGeometry(Units(55, 19, 218, 10));
 
         m_transponderBox = new QGroupBox(QStringLiteral("lgLabel_Unrelated_Transponder"), this);
         m_transponderBox->setObjectName(QStringLiteral("10751"));
-        m_transponderBox->setGeometry(DialogUnits(7, 42, 261, 53));
+        m_transponderBox->setGeometry(Units(7, 42, 261, 53));
         m_newCompetitor = new QPushButton(QStringLiteral("lgButton_Create_New_Competitor"), this);
         m_newCompetitor->setObjectName(QStringLiteral("10649"));
-        m_newCompetitor->setGeometry(DialogUnits(15, 65, 108, 14));
+        m_newCompetitor->setGeometry(Units(15, 65, 108, 14));
         m_numberLabel = new QLabel(QStringLiteral("lgHeader_Number:"), this);
-        m_numberLabel->setGeometry(DialogUnits(128, 68, 40, 8));
+        m_numberLabel->setGeometry(Units(128, 68, 40, 8));
         m_numberLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_number = new QLineEdit(this);
         m_number->setObjectName(QStringLiteral("10781"));
-        m_number->setGeometry(DialogUnits(172, 65, 30, 14));
+        m_number->setGeometry(Units(172, 65, 30, 14));
         m_number->setMaxLength(4);
         m_create = new QPushButton(QStringLiteral("lgButton_Create"), this);
         m_create->setObjectName(QStringLiteral("10783"));
-        m_create->setGeometry(DialogUnits(206, 65, 55, 14));
+        m_create->setGeometry(Units(206, 65, 55, 14));
 
         m_selectBox = new QGroupBox(QStringLiteral("lgLabel_Select_a_Competitor"), this);
         m_selectBox->setObjectName(QStringLiteral("10690"));
-        m_selectBox->setGeometry(DialogUnits(7, 100, 261, 218));
+        m_selectBox->setGeometry(Units(7, 100, 261, 218));
         m_options = new CQRVComboBox(this);
         m_options->setObjectName(QStringLiteral("10750"));
-        m_options->setGeometry(DialogUnits(15, 113, 245, 22));
+        m_options->setGeometry(Units(15, 113, 245, 22));
         m_firstLabel = new QLabel(this);
         m_firstLabel->setObjectName(QStringLiteral("10695"));
-        m_firstLabel->setGeometry(DialogUnits(15, 139, 245, 9));
+        m_firstLabel->setGeometry(Units(15, 139, 245, 9));
         m_firstList = new unrelated_detail::CCompetitorList(this);
         m_firstList->setObjectName(QStringLiteral("10726"));
-        m_firstList->setGeometry(DialogUnits(15, 150, 245, 60));
+        m_firstList->setGeometry(Units(15, 150, 245, 60));
         m_secondLabel = new QLabel(this);
         m_secondLabel->setObjectName(QStringLiteral("10553"));
-        m_secondLabel->setGeometry(DialogUnits(15, 215, 245, 9));
+        m_secondLabel->setGeometry(Units(15, 215, 245, 9));
         m_secondList = new unrelated_detail::CCompetitorList(this);
         m_secondList->setObjectName(QStringLiteral("10554"));
-        m_secondList->setGeometry(DialogUnits(15, 225, 245, 73));
+        m_secondList->setGeometry(Units(15, 225, 245, 73));
         m_updateGroup = new QCheckBox(this);
         m_updateGroup->setObjectName(QStringLiteral("10731"));
-        m_updateGroup->setGeometry(DialogUnits(15, 301, 246, 12));
+        m_updateGroup->setGeometry(Units(15, 301, 246, 12));
         m_updateGroup->hide();
         for (CRMListCtrl* list : {m_firstList, m_secondList}) {
             list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -162,16 +155,16 @@ CUnrelatedDialog::CUnrelatedDialog(QWidget* parent) : CQRVDialog(kTemplateId, pa
 
         m_buffer = new QLabel(this);
         m_buffer->setObjectName(QStringLiteral("10725"));
-        m_buffer->setGeometry(DialogUnits(7, 326, 60, 10));
+        m_buffer->setGeometry(Units(7, 326, 60, 10));
         m_skip = new QPushButton(QStringLiteral("lgButton_Skip"), this);
         m_skip->setObjectName(QStringLiteral("10779"));
-        m_skip->setGeometry(DialogUnits(75, 324, 60, 14));
+        m_skip->setGeometry(Units(75, 324, 60, 14));
         m_assign = new QPushButton(QStringLiteral("lgButton_Assign"), this);
         m_assign->setObjectName(QStringLiteral("10788"));
-        m_assign->setGeometry(DialogUnits(142, 324, 60, 14));
+        m_assign->setGeometry(Units(142, 324, 60, 14));
         m_close = new QPushButton(QStringLiteral("lgButton_Close"), this);
         m_close->setObjectName(QStringLiteral("IDCANCEL"));
-        m_close->setGeometry(DialogUnits(207, 324, 60, 14));
+        m_close->setGeometry(Units(207, 324, 60, 14));
         for (QPushButton* button : {m_newCompetitor, m_skip, m_assign, m_close})
             button->setAutoDefault(false);
 

@@ -11,6 +11,7 @@
 #include "console/upload/UploadDialogParts.h"
 #include "console/upload/UploadDialogs.h"
 #include "console/upload/UploadSettingsDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
@@ -38,44 +39,44 @@ CLiveUploadDialog::CLiveUploadDialog(CVexolaService service, LiveUploadControlSe
             });
         setWindowTitle(QStringLiteral("lgTitle_Live_Upload"));
         setModal(false);
-        setFixedSize(ShellUnits(0, 0, 390, 284).size());
+        setFixedSize(dialogform::Units(0, 0, 390, 284).size());
         m_logo = new CQRVStatic(this);
         m_logo->setObjectName(QString::number(kIdLogo));
         m_logo->setAlignment(Qt::AlignRight);
-        m_logo->setGeometry(ShellUnits(290, 0, 100, kHeaderHeight));
+        m_logo->setGeometry(dialogform::Units(290, 0, 100, kHeaderHeight));
         m_title = new CQRVStatic(QStringLiteral("lgLabel_Live_Upload"), this);
         m_title->setObjectName(QString::number(kIdTitle));
-        m_title->setGeometry(ShellUnits(10, 6, 270, 10));
+        m_title->setGeometry(dialogform::Units(10, 6, 270, 10));
         m_subtitle = new CQRVStatic(QStringLiteral("lgLabel_Live_Upload_Info"), this);
         m_subtitle->setObjectName(QString::number(kIdSubtitle));
-        m_subtitle->setGeometry(ShellUnits(20, 20, 270, 10));
-        MakeLine(ShellUnits(0, kHeaderHeight, 390, 2), this);
+        m_subtitle->setGeometry(dialogform::Units(20, 20, 270, 10));
+        MakeLine(dialogform::Units(0, kHeaderHeight, 390, 2), this);
         m_enable = new QCheckBox(QStringLiteral("lgButton_Enable_Live_Result_Upload"), this);
         m_enable->setObjectName(QString::number(kIdEnable));
-        m_enable->setGeometry(ShellUnits(10, 54, 250, 12));
+        m_enable->setGeometry(dialogform::Units(10, 54, 250, 12));
         m_enable->setEnabled(false);
         m_account = new QPushButton(QStringLiteral("lgMenu_Account_Settings"), this);
         m_account->setObjectName(QString::number(kIdAccount));
-        m_account->setGeometry(ShellUnits(290, 52, 90, 14));
+        m_account->setGeometry(dialogform::Units(290, 52, 90, 14));
         auto* general = new QGroupBox(QStringLiteral("lgLabel_General"), this);
-        general->setGeometry(ShellUnits(10, 80, 370, 150));
-        MakeLabel("lgLabel_Status:", ShellUnits(10, 14, 60, 10), general);
+        general->setGeometry(dialogform::Units(10, 80, 370, 150));
+        MakeLabel("lgLabel_Status:", dialogform::Units(10, 14, 60, 10), general);
         m_status = new QLabel(general);
         m_status->setObjectName(QString::number(kIdStatus));
-        m_status->setGeometry(ShellUnits(10, 28, 350, 90));
+        m_status->setGeometry(dialogform::Units(10, 28, 350, 90));
         m_status->setWordWrap(true);
         m_status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        MakeLabel("lgHeader_Speed:", ShellUnits(10, 128, 60, 10), general);
+        MakeLabel("lgHeader_Speed:", dialogform::Units(10, 128, 60, 10), general);
         m_rate = new QLabel(general);
         m_rate->setObjectName(QString::number(kIdRate));
-        m_rate->setGeometry(ShellUnits(75, 128, 150, 10));
-        MakeLine(ShellUnits(10, 240, 370, 2), this);
+        m_rate->setGeometry(dialogform::Units(75, 128, 150, 10));
+        MakeLine(dialogform::Units(10, 240, 370, 2), this);
         m_ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
         m_ok->setAutoDefault(false);
-        m_ok->setGeometry(ShellUnits(272, 252, 50, 14));
+        m_ok->setGeometry(dialogform::Units(272, 252, 50, 14));
         m_cancel = new QPushButton(QStringLiteral("lgButton_Cancel"), this);
         m_cancel->setAutoDefault(false);
-        m_cancel->setGeometry(ShellUnits(330, 252, 50, 14));
+        m_cancel->setGeometry(dialogform::Units(330, 252, 50, 14));
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
         connect(m_enable, &QCheckBox::clicked, this, [this] { OnLiveUploadCheck(); });

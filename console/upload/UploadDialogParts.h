@@ -7,6 +7,7 @@
 #include <QtWidgets/QLabel>
 
 #include "console/shell/ShellDialogs.h"
+#include "controls/DialogForm.h"
 
 namespace uploaddialog {
 
@@ -27,7 +28,8 @@ inline void MakeLine(const QRect& place, QWidget* parent) {
 inline void PaintHeaderBand(QWidget& dialog, int headerUnits) {
     QPainter painter(&dialog);
     painter.fillRect(dialog.rect(), dialog.palette().window());
-    painter.fillRect(QRect(0, 0, dialog.width(), ShellUnits(0, 0, 1, headerUnits).height()), Qt::white);
+    painter.fillRect(QRect(0, 0, dialog.width(), dialogform::Units(0, 0, 1, headerUnits).height()),
+                     Qt::white);
 }
 
 }  // namespace uploaddialog

@@ -12,6 +12,7 @@
 #include "console/shell/ShellDialogs.h"
 #include "console/upload/UploadDialogParts.h"
 #include "console/upload/UploadDialogs.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
@@ -31,40 +32,40 @@ constexpr int kHeaderHeight = 40;
 CUploadSettingsDialog::CUploadSettingsDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
     QRV_TRY {
         setWindowTitle(QStringLiteral("lgTitle_Vexola_Account_Settings"));
-        setFixedSize(ShellUnits(0, 0, 350, 228).size());
+        setFixedSize(dialogform::Units(0, 0, 350, 228).size());
         m_logo = new CQRVStatic(this);
         m_logo->setObjectName(QString::number(kIdLogo));
         m_logo->setAlignment(Qt::AlignRight);
-        m_logo->setGeometry(ShellUnits(250, 0, 100, kHeaderHeight));
+        m_logo->setGeometry(dialogform::Units(250, 0, 100, kHeaderHeight));
         m_title = new CQRVStatic(QStringLiteral("lgLabel_Account_Settings"), this);
         m_title->setObjectName(QString::number(kIdTitle));
-        m_title->setGeometry(ShellUnits(10, 6, 230, 10));
+        m_title->setGeometry(dialogform::Units(10, 6, 230, 10));
         m_subtitle = new CQRVStatic(QStringLiteral("lgLabel_Account_Settings_Details"), this);
         m_subtitle->setObjectName(QString::number(kIdSubtitle));
-        m_subtitle->setGeometry(ShellUnits(20, 20, 230, 10));
-        MakeLine(ShellUnits(0, kHeaderHeight, 350, 2), this);
-        QLabel* info = MakeLabel("lgLabel_Vexola_Info", ShellUnits(10, 50, 330, 50), this);
+        m_subtitle->setGeometry(dialogform::Units(20, 20, 230, 10));
+        MakeLine(dialogform::Units(0, kHeaderHeight, 350, 2), this);
+        QLabel* info = MakeLabel("lgLabel_Vexola_Info", dialogform::Units(10, 50, 330, 50), this);
         info->setWordWrap(true);
         info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        MakeLabel("lgLabel_UserName:", ShellUnits(10, 112, 70, 10), this);
+        MakeLabel("lgLabel_UserName:", dialogform::Units(10, 112, 70, 10), this);
         m_user = new QLineEdit(this);
         m_user->setObjectName(QString::number(kIdUser));
-        m_user->setGeometry(ShellUnits(85, 110, 150, 13));
-        MakeLabel("lgLabel_Password:", ShellUnits(10, 132, 70, 10), this);
+        m_user->setGeometry(dialogform::Units(85, 110, 150, 13));
+        MakeLabel("lgLabel_Password:", dialogform::Units(10, 132, 70, 10), this);
         m_password = new QLineEdit(this);
         m_password->setObjectName(QString::number(kIdPassword));
         m_password->setEchoMode(QLineEdit::Password);
-        m_password->setGeometry(ShellUnits(85, 130, 150, 13));
+        m_password->setGeometry(dialogform::Units(85, 130, 150, 13));
         m_newUser = new CQRVStatic(QStringLiteral("lgLabel_New_User"), this);
         m_newUser->setObjectName(QString::number(kIdNewUser));
-        m_newUser->setGeometry(ShellUnits(10, 158, 250, 20));
+        m_newUser->setGeometry(dialogform::Units(10, 158, 250, 20));
         m_newUser->setCursor(Qt::PointingHandCursor);
-        MakeLine(ShellUnits(10, 190, 330, 2), this);
+        MakeLine(dialogform::Units(10, 190, 330, 2), this);
         m_ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
         m_ok->setDefault(true);
-        m_ok->setGeometry(ShellUnits(232, 202, 50, 14));
+        m_ok->setGeometry(dialogform::Units(232, 202, 50, 14));
         m_cancel = new QPushButton(QStringLiteral("lgButton_Cancel"), this);
-        m_cancel->setGeometry(ShellUnits(290, 202, 50, 14));
+        m_cancel->setGeometry(dialogform::Units(290, 202, 50, 14));
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
         connect(m_newUser, &CQRVStatic::Clicked, this, [this] { OnNewStatic(); });

@@ -16,6 +16,7 @@
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/resultcontrols/RMTreeModel.h"
 #include "console/shell/ConsoleMenus.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
@@ -27,18 +28,10 @@
 
 namespace {
 
-// The control at the template rectangle `units` (dialog units), carrying its control id.
-template <typename T>
-T* Place(T* widget, int id, const QRect& units) {
-    if (id != 0)
-        widget->setProperty("QRVControlID", id);
-    widget->setGeometry(CWizardDialog::DialogUnitsToPixels(units));
-    return widget;
-}
+// The control at the template rectangle (dialog units), carrying its control id for the help.
+constexpr dialogform::SPlacer Place{dialogform::kIdAsControlId, dialogform::SPlacer::kDialogUnits};
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 QFont SpinnerFont() {
     QFont font(QStringLiteral("Courier New"));
@@ -471,8 +464,8 @@ void CUploadOfflinePage::OnBrowseButton() {
             chosen = m_services->chooseFolder(folder);
         } else {
             CQRVDirDialog dialog;
-            dialog.m_caption = Translated("lgTitle_Save_Upload_File");
-            dialog.m_instruction = Translated("lgTitle_Select_Location_For_Upload");
+            dialog.m_caption = Tr("lgTitle_Save_Upload_File");
+            dialog.m_instruction = Tr("lgTitle_Select_Location_For_Upload");
             dialog.m_rootFolder = ToQString(folder);
             dialog.m_startFolder = ToQString(folder);
             chosen = dialog.DoBrowse(this);
@@ -534,7 +527,7 @@ void CUploadSavePage::ShowPage(bool shown) {
             return;
         }
         // The page stays: the operator reads why and cancels; nothing claims a saved page.
-        m_error->setText(Translated("lgMsgError_Upload_File_Not_Saved") + QStringLiteral("\n") +
+        m_error->setText(Tr("lgMsgError_Upload_File_Not_Saved") + QStringLiteral("\n") +
                          ToQString(saved.error));
     }
     QRV_CATCH("CUploadSavePage::ShowPage()")

@@ -56,32 +56,23 @@ struct ViewWatcher : public CRMViewObserver {
     void OnNotifyData(ENotifyKind, CRMView*) override {}
 };
 
-class AdminRaceTest : public SimulatedRaceTest {
+class AdminRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings = SimulatedRaceTest::RaceToRun();
         settings.competitors = 6;
         return settings;
     }
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
+    void SetUpConsole() override {
         m_look.Initialize();
         RegisterAdminDialogs(m_factory);
         RegisterListDialogs(m_factory);
-        SimulatedRaceTest::SetUp();
     }
-    void TearDown() override {
+    void CloseWindows() override {
         m_timers.clear();
         m_page.reset();
         m_dialogs.reset();
         m_wizards.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
     }
 
     void PlayAndStopRace() {
@@ -156,9 +147,6 @@ protected:
         return cell != nullptr ? cell->GetTime() : QRVTIME_NONE;
     }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     liststest::AnsweringPrompter m_prompter;
     CDialogFactory m_factory;

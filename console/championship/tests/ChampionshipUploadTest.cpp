@@ -6,6 +6,7 @@
 // page opened through the test's opener, the password stored only protected. TARVEX_SHOTS=DIR:
 // pictures of the dialog during and after an upload.
 #include <QtCore/QTimer>
+#include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
@@ -341,6 +342,9 @@ TEST_F(UploadDialogServerTest, ThreeChampionshipsArePublishedAndTheLastPageOpens
         // The service names another championship for the second one: the upload waits there.
         m_service.SetChampionshipReplies("other=" + current->GetId() + "\n");
         CUploadChampionshipDialog dialog;
+        // The list's model keeps the rules of item models through the statuses of the upload.
+        QAbstractItemModelTester tester(dialog.GetModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         dialog.Initialize(&m_look, &Client(), &m_list, current);
         dialog.show();
         CChampionshipCheckModel& model = *dialog.GetModel();

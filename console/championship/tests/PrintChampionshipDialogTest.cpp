@@ -4,6 +4,7 @@
 // ticked printing nothing), and the dialog opened by the manager's print command, printing the
 // standings into a PDF. TARVEX_SHOTS=DIR: a picture of the dialog.
 #include <QtCore/QTimer>
+#include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
@@ -88,6 +89,9 @@ protected:
     // Opens the dialog for `current`, lets `body` work it, and records what it printed.
     void Open(CChampionship* current, const std::function<void(Dialog&)>& body) {
         Dialog dialog;
+        // The list's model keeps the rules of item models while it is filled and worked.
+        QAbstractItemModelTester tester(dialog.GetModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         dialog.Initialize(&m_look, nullptr, &m_list);
         dialog.SetChampionship(current);
         dialog.SetChartPrinter([this](CChampionshipChart& chart) {

@@ -75,7 +75,7 @@ std::string FileText(const std::filesystem::path& path) {
     return bytes.str();
 }
 
-class ExportRaceTest : public SimulatedRaceTest {
+class ExportRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings;
@@ -86,11 +86,10 @@ protected:
         return settings;
     }
     void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_files.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
+        ConsoleRaceTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(PlayRace());
+    }
+    void SetUpConsole() override {
         m_profile->WriteProfileString("Export", "LastPath", m_files.Path().string());
         m_profile->WriteProfileString("ExportPoints", "LastPath", m_files.Path().string());
         m_look.Initialize();
@@ -98,15 +97,10 @@ protected:
         m_services.chooser = &m_chooser;
         m_services.openFile = [this](const std::string& path) { m_opened.push_back(path); };
         RegisterImportExportDialogs(m_factory);
-        SimulatedRaceTest::SetUp();
-        ASSERT_NO_FATAL_FAILURE(PlayRace());
     }
-    void TearDown() override {
+    void CloseWindows() override {
         m_timer.reset();
         m_wizards.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
     }
 
     void PlayRace() { ASSERT_NO_FATAL_FAILURE(RaceWholeScript(kRunTypeRace)); }
@@ -179,9 +173,7 @@ protected:
         return FindMerge(name) != nullptr ? FindMerge(name)->GetID() : QRV_NO_ID;
     }
 
-    CTarvexPackage m_package;
     TempFolder m_files;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     consoletest::ScriptedPrompter m_prompter;
     consoletest::ScriptedFileChooser m_chooser;

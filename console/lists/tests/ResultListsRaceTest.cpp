@@ -41,28 +41,15 @@ namespace resultlistsrace_test {
 
 using namespace simrace;
 
-class ResultListsRaceTest : public SimulatedRaceTest {
+class ResultListsRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings = SimulatedRaceTest::RaceToRun();
         settings.competitors = 8;
         return settings;
     }
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
-        m_look.Initialize();
-        SimulatedRaceTest::SetUp();
-    }
-    void TearDown() override {
-        m_window.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void SetUpConsole() override { m_look.Initialize(); }
+    void CloseWindows() override { m_window.reset(); }
 
     void PlayRace() {
         ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
@@ -121,9 +108,6 @@ protected:
         return nullptr;
     }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     liststest::AnsweringPrompter m_prompter;
     std::unique_ptr<QWidget> m_window;

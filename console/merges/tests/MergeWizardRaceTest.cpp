@@ -50,7 +50,7 @@ struct ViewWatcher : public CRMViewObserver {
     void OnNotifyData(ENotifyKind, CRMView*) override {}
 };
 
-class MergeWizardRaceTest : public SimulatedRaceTest {
+class MergeWizardRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     using Act = std::function<void(CMergeDialog&)>;
 
@@ -62,22 +62,13 @@ protected:
         settings.seed = 5;
         return settings;
     }
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
+    void SetUpConsole() override {
         m_look.Initialize();
         RegisterMergeDialogs(m_factory);
-        SimulatedRaceTest::SetUp();
     }
-    void TearDown() override {
+    void CloseWindows() override {
         m_timer.reset();
         m_wizards.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
     }
 
     // The session played in the group "Heats" of the meeting, beside a heat still to run.
@@ -200,9 +191,6 @@ protected:
         }
     }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     consoletest::ScriptedPrompter m_prompter;
     CDialogFactory m_factory;

@@ -27,22 +27,9 @@ using namespace simrace;
 
 constexpr WORD kFinishLaps = 4;
 
-class AutoFinishRaceTest : public SimulatedRaceTest {
+class AutoFinishRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
-        SimulatedRaceTest::SetUp();
-    }
-    void TearDown() override {
-        m_frame.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void CloseWindows() override { m_frame.reset(); }
 
     void OpenFrame() {
         m_look.Initialize();
@@ -65,9 +52,6 @@ protected:
         return count;
     }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     std::unique_ptr<CTimingFrameWnd> m_frame;
     CAutoFinishDialog* m_finish = nullptr;

@@ -22,27 +22,14 @@ namespace passinglistrace_test {
 
 using namespace simrace;
 
-class PassingListRaceTest : public SimulatedRaceTest {
+class PassingListRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings = SimulatedRaceTest::RaceToRun();
         settings.competitors = 6;
         return settings;
     }
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
-        SimulatedRaceTest::SetUp();
-    }
-    void TearDown() override {
-        m_frame.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void CloseWindows() override { m_frame.reset(); }
 
     // The timing frame with the passings area's list and counter in its passing view.
     void OpenFrame() {
@@ -61,9 +48,6 @@ protected:
         m_frame->Connect(FindRun("Final"));
     }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     std::unique_ptr<CTimingFrameWnd> m_frame;
     CPassingListCtrl* m_list = nullptr;

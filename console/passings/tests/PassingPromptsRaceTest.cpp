@@ -55,7 +55,7 @@ public:
     void SelectRun(CBaseRun*) override {}
 };
 
-class PassingPromptsRaceTest : public SimulatedRaceTest {
+class PassingPromptsRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings;
@@ -63,20 +63,7 @@ protected:
         settings.laps = 6;
         return settings;
     }
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
-        SimulatedRaceTest::SetUp();
-    }
-    void TearDown() override {
-        m_page.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void CloseWindows() override { m_page.reset(); }
 
     void OpenPage() {
         m_look.Initialize();
@@ -118,9 +105,6 @@ protected:
     }
     int RowOf(DWORD id) const { return List()->GetModel()->FindPassing(id); }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     NoSelection m_selection;
     liststest::AnsweringPrompter m_prompter;

@@ -11,6 +11,7 @@
 #include "common/ProgramContext.h"
 #include "console/print/layout/TableEditRules.h"
 #include "console/resultcontrols/RMListCtrl.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -21,9 +22,7 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole + 1;
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 }  // namespace
 
@@ -111,8 +110,8 @@ BOOL CColumnSelectionDlg::OnInitDialog() {
             look->SetButtonStyle(*static_cast<CQRVButton*>(m_close), QString(), 0, 0);
         if (look != nullptr && look->GetBoldFont().IsCreated())
             m_title->setFont(look->GetBoldFont().GetFont());
-        m_group->Initialize(look, Translated("lgLabel_Select_Columns"));
-        m_title->setText(Translated("lgCombo_Change_Column_Settings"));
+        m_group->Initialize(look, Tr("lgLabel_Select_Columns"));
+        m_title->setText(Tr("lgCombo_Change_Column_Settings"));
         AddColumns();
         return 1;
     }

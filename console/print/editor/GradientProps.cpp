@@ -8,6 +8,7 @@
 
 #include "common/ProgramContext.h"
 #include "console/print/layout/Text.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
@@ -16,15 +17,12 @@
 
 namespace {
 
-// Dialog units of the template's 8-point font in pixels.
-QRect Units(int x, int y, int width, int height) {
-    return QRect(x * 3 / 2, y * 13 / 8, width * 3 / 2, height * 13 / 8);
-}
+using dialogform::Units;
 
+// The template's controls carry no ids.
 template <class Widget>
 Widget* Place(Widget* widget, const QRect& units) {
-    widget->setGeometry(Units(units.x(), units.y(), units.width(), units.height()));
-    return widget;
+    return dialogform::SPlacer{0, dialogform::SPlacer::kDialogUnits}(widget, 0, units);
 }
 
 }  // namespace

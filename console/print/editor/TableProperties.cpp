@@ -16,6 +16,7 @@
 #include "common/ProgramContext.h"
 #include "console/print/layout/Table.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -31,9 +32,7 @@ constexpr int kPositionHighest = 999999;
 constexpr int kLineWidest = 5;
 constexpr int kRowHighest = 500;
 
-QString Text(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 QSpinBox* Spin(QWidget* parent, int lowest, int highest) {
     auto* spin = new QSpinBox(parent);
@@ -45,7 +44,7 @@ QSpinBox* Spin(QWidget* parent, int lowest, int highest) {
 
 // A view column's caption as the list shows it: a language key is translated.
 QString Caption(const std::string& caption) {
-    return caption.rfind("lg", 0) == 0 ? Text(caption.c_str()) : ToQString(caption);
+    return caption.rfind("lg", 0) == 0 ? Tr(caption.c_str()) : ToQString(caption);
 }
 
 }  // namespace
@@ -153,7 +152,7 @@ BOOL CTableRunPage::OnInitDialog() {
             m_views->addItem(Caption(names[i]), static_cast<int>(i));
         m_views->setCurrentIndex(form.viewEntry);
 
-        m_sortColumns->addItem(Text("lgButton_Default"), -1);
+        m_sortColumns->addItem(Tr("lgButton_Default"), -1);
         if (m_table != nullptr && m_table->GetView() != nullptr) {
             const auto& columns = m_table->GetView()->GetColumns();
             for (size_t i = 0; i < columns.size(); ++i)
@@ -171,16 +170,16 @@ BOOL CTableRunPage::OnInitDialog() {
         m_sections->setCurrentIndex(-1);
         UpdateControls();
 
-        m_always->setText(Text("lgLabel_Always_connect_run"));
-        m_templateGroup->Initialize(GetInterface(), Text("lgTitle_Template_Settings"));
-        m_dataGroup->Initialize(GetInterface(), Text("lgCombo_Data_Settings"));
-        m_sectionLabel->setText(Text("lgLabel_Section"));
-        m_lapLabel->setText(Text("lgLabel_Lap"));
-        m_competitorLabel->setText(Text("lgLabel_Competitor"));
-        m_reversed->setText(Text("lgButton_Show_Reversed"));
+        m_always->setText(Tr("lgLabel_Always_connect_run"));
+        m_templateGroup->Initialize(GetInterface(), Tr("lgTitle_Template_Settings"));
+        m_dataGroup->Initialize(GetInterface(), Tr("lgCombo_Data_Settings"));
+        m_sectionLabel->setText(Tr("lgLabel_Section"));
+        m_lapLabel->setText(Tr("lgLabel_Lap"));
+        m_competitorLabel->setText(Tr("lgLabel_Competitor"));
+        m_reversed->setText(Tr("lgButton_Show_Reversed"));
         for (const char* key : {"lgCombo_Sorted_on_Laps", "lgCombo_Sorted_on_Best_Laptime",
                                 "lgCombo_Sorted_on_Laps_per_Class", "lgCombo_Sorted_on_Besttime_per_Class"})
-            m_sorting->addItem(Text(key));
+            m_sorting->addItem(Tr(key));
         m_sorting->setCurrentIndex(form.sortingEntry);
         return 1;
     }
@@ -318,12 +317,12 @@ BOOL CTableLayoutPage::OnInitDialog() {
             m_hiddenAtOpen = form.hideHeaders;
             m_hideHeaders->setChecked(form.hideHeaders);
         }
-        m_bordersGroup->Initialize(GetInterface(), Text("lgLabel_Border_Thickness"));
-        m_optionsGroup->Initialize(GetInterface(), Text("lgButton_Options"));
-        m_textBorder->setText(Text("lgLabel_Textborder"));
-        m_hideHeaders->setText(Text("lgCombo_Hide_Headers"));
-        m_verticalHeaders->setText(Text("lgButton_Vertical_Headers"));
-        m_markSpecial->setText(Text("lgLabel_Mark_Special_Fields"));
+        m_bordersGroup->Initialize(GetInterface(), Tr("lgLabel_Border_Thickness"));
+        m_optionsGroup->Initialize(GetInterface(), Tr("lgButton_Options"));
+        m_textBorder->setText(Tr("lgLabel_Textborder"));
+        m_hideHeaders->setText(Tr("lgCombo_Hide_Headers"));
+        m_verticalHeaders->setText(Tr("lgButton_Vertical_Headers"));
+        m_markSpecial->setText(Tr("lgLabel_Mark_Special_Fields"));
         return 1;
     }
     QRV_CATCH("CTableLayoutPage::OnInitDialog()")
@@ -390,8 +389,8 @@ BOOL CTableProperties::OnInitDialog() {
         CQRVDialog::OnInitDialog();
         CQRVInterface* look = GetInterface();
         QSignalBlocker quiet(m_tabs);
-        m_tabs->addTab(Text("lgTitle_RunProperties"));
-        m_tabs->addTab(Text("lgTitle_Layout_Properties"));
+        m_tabs->addTab(Tr("lgTitle_RunProperties"));
+        m_tabs->addTab(Tr("lgTitle_Layout_Properties"));
         if (look != nullptr)
             m_tabs->SetBkColor(look->GetBackgroundColor());
         // Both pages take the table's values now, so OK writes the hidden one's as shown.

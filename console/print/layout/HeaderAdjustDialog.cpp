@@ -16,6 +16,7 @@
 #include "console/print/layout/StandardChoosers.h"
 #include "console/print/layout/Table.h"
 #include "console/print/layout/TableEditRules.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVColor.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-QString Translated(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 QComboBox* AlignmentCombo(QWidget* parent) {
     auto* combo = new QComboBox(parent);
@@ -137,9 +136,9 @@ BOOL CHeaderAdjustDialog::OnInitDialog() {
                                        m_dataBack, m_ok, m_cancel})
                 look->SetButtonStyle(*button, QString(), 0, 0);
         }
-        m_fonts->Initialize(look, Translated("lgButton_Fonts"));
-        m_headerColours->Initialize(look, Translated("lgCombo_Header_Colors"));
-        m_dataColours->Initialize(look, Translated("lgCombo_Data_Colors"));
+        m_fonts->Initialize(look, Tr("lgButton_Fonts"));
+        m_headerColours->Initialize(look, Tr("lgCombo_Header_Colors"));
+        m_dataColours->Initialize(look, Tr("lgCombo_Data_Colors"));
         return 1;
     }
     QRV_CATCH("CHeaderAdjustDialog::OnInitDialog()")

@@ -20,6 +20,7 @@
 #include "console/print/output/PreviewControls.h"
 #include "console/print/output/PrintFlow.h"
 #include "console/print/output/TemplateManagerDialog.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -36,9 +37,7 @@ constexpr const char* kToolHints[4] = {"lgHint_Selection_Tool", "lgHint_Create_L
 constexpr int kDefaultFontHeight = -11;
 constexpr const char* kDefaultFace = "Tahoma";
 
-QString Tr(const char* key) {
-    return ToQString(CProgramContext::Translate(key));
-}
+using dialogform::Tr;
 
 SLogFont DefaultFont() {
     SLogFont font = SLogFont::Arial(kDefaultFontHeight, SLogFont::kWeightNormal);

@@ -305,7 +305,7 @@ TEST(SetupWizards, AreTornDownAfterTheirClientEnded) {
     look.Initialize();
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<CTarvexWizardDialog>()> make;
+        std::function<std::unique_ptr<CWizardDialog>()> make;
     };
     const Case cases[] = {
         {"new event", [] { return std::make_unique<CEventWizardDialog>(); }},
@@ -315,7 +315,7 @@ TEST(SetupWizards, AreTornDownAfterTheirClientEnded) {
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         auto client = std::make_unique<CRMComm>(nullptr);
-        std::unique_ptr<CTarvexWizardDialog> wizard = row.make();
+        std::unique_ptr<CWizardDialog> wizard = row.make();
         wizard->Initialize(client.get(), &look, nullptr);
         QTimer::singleShot(0, wizard.get(), [&] { wizard->close(); });
         EXPECT_EQ(wizard->exec(), QDialog::Rejected);

@@ -11,6 +11,7 @@
 //    is skipped and named; the other console's same-named group is not taken for a copy.
 #include <QtCore/QDate>
 #include <QtCore/QTimer>
+#include <QtTest/QAbstractItemModelTester>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
@@ -301,6 +302,11 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
         auto* competitors = static_cast<CGroupCompetitorPage*>(wizard.GetPage(1));
         auto* runs = static_cast<CGroupRunPage*>(wizard.GetPage(2));
         auto* finish = static_cast<CGroupFinishPage*>(wizard.GetPage(3));
+        // The chosen competitors' and the runs' models keep the rules of item models throughout.
+        QAbstractItemModelTester chosenTester(competitors->GetChosenList()->model(),
+                                              QAbstractItemModelTester::FailureReportingMode::Fatal);
+        QAbstractItemModelTester runTester(runs->GetRunList()->model(),
+                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(general->GetNameEdit()->text(), "New Group");
         EXPECT_EQ(wizard.GetItem().RunGetCount(), 1);
         EXPECT_EQ(wizard.GetItem().CompetitorGetCount(), 0);
@@ -310,7 +316,7 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
             return;
         }
         EXPECT_EQ(wizard.windowTitle(), "Group Wizard");
-        EXPECT_EQ(wizard.GetTreeImages(), 0);
+        EXPECT_EQ(wizard.GetPictureStrip(), 0);
 
         // General page: Next needs a name, spaces count.
         general->GetNameEdit()->setText("");
@@ -365,7 +371,7 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
         ASSERT_NE(runs->GetSelectedRun(), nullptr);
         EXPECT_EQ(runs->GetNameEdit()->text(), "New Run");
         EXPECT_EQ(runs->GetDatePicker()->date(), QDate(2026, 5, 10));
-        EXPECT_EQ(wizard.GetExtraInfoControl()->text(), "Select the runs for \"Heat A\"");
+        EXPECT_EQ(wizard.GetSubtitleControl()->text(), "Select the runs for \"Heat A\"");
         runs->GetNameEdit()->setText("Practice 1");
         runs->GetShortNameEdit()->setText("P1");
         runs->GetTimePicker()->setTime(QTime(9, 30));
@@ -506,9 +512,9 @@ TEST_F(GroupWizardsTest, CopiedGroupsTakeCompetitorsRunsAndMergesAndSkipAVanishe
             return;
         }
         EXPECT_EQ(wizard.windowTitle(), "Copy Group Wizard");
-        EXPECT_EQ(wizard.GetTreeImages(), 10086);
+        EXPECT_EQ(wizard.GetPictureStrip(), 10086);
         CQRVImageList strip;
-        strip.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(wizard.GetTreeImages())), RGB(255, 0, 255));
+        strip.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(wizard.GetPictureStrip())), RGB(255, 0, 255));
         EXPECT_EQ(strip.GetImageCount(), 18);
         auto* general = static_cast<CCopyGroupGeneralPage*>(wizard.GetPage(0));
         auto* select = static_cast<CCopyGroupSelectPage*>(wizard.GetPage(1));

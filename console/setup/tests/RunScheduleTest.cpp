@@ -4,6 +4,7 @@
 // nothing written on Escape, everything on Close and before printing, and the exported files read
 // back by Python's csv and html.parser.
 #include <QtCore/QTimer>
+#include <QtTest/QAbstractItemModelTester>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTimeEdit>
@@ -315,6 +316,9 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
     // Escape after moving a run writes nothing.
     {
         CRunScheduleDialog dialog;
+        // The list's model keeps the rules of item models as the schedule is built and moved.
+        QAbstractItemModelTester tester(dialog.GetList()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         dialog.Initialize(&Client(), &m_look, &launcher, nullptr);
         dialog.SetEventID(m_event);
         dialog.SetStartEditor([](const std::string& info, DWORD& start, bool& following) {
@@ -357,6 +361,9 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
     TempFolder folder;
     {
         CRunScheduleDialog dialog;
+        // The list's model keeps the rules of item models as the schedule is built and moved.
+        QAbstractItemModelTester tester(dialog.GetList()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         dialog.Initialize(&Client(), &m_look, &launcher, nullptr);
         dialog.SetEventID(m_event);
         dialog.SetPrompter(&prompter);

@@ -46,86 +46,12 @@ public:
     DWORD selectedRun = QRV_NO_ID;
 };
 
-class OperatorPageRaceTest : public SimulatedRaceTest {
+class OperatorPageRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
-        SimulatedRaceTest::SetUp();
-    }
-    void TearDown() override {
-        m_page.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void CloseWindows() override { m_page.reset(); }
 
-    // The meeting, its group "Karts" and the group's run "Final" with the script's competitors,
-    // not started; the decoder's loop is the finish line.
-    void PrepareMeeting() {
-        CRMComm& client = Results();
-        CTrack* track = client.GetDefaultTrack();
-        ASSERT_EQ(m_console
-                      .Ask(kWire, kResultManagerType, static_cast<DWORD>(m_server->GetPid()),
-                           DataMessage::kConnect, {1, 0, 0, 0})
-                      .size(),
-                  4u);
-        CBaseTimeline finish;
-        finish.SetID(0);
-        finish.SetFlags(0x01 | kTimelineLapCounter);
-        finish.SetDescription("Finish");
-        finish.SetDecoderID(kDecoderKey);
-        finish.SetLoopID(0);
-        CMessage timeline(DataMessage::kTimelineAdd, 0, 0, 0);
-        timeline << track->GetID();
-        finish.TimeLineToMessage(timeline);
-        m_console.Send(
-            kWire, kResultManagerType, static_cast<DWORD>(m_server->GetPid()),
-            {{DataMessage::kTimelineAdd,
-              std::vector<BYTE>(timeline.GetData(), timeline.GetData() + timeline.GetDataLength())}});
-
-        CModifyEvent* meeting = client.EventGetNew();
-        meeting->SetName("Simulated Meeting");
-        meeting->SetTrackID(track->GetID());
-        client.Synchronize();
-        PumpUntil([&] { return FindEvent("Simulated Meeting") != nullptr; }, "the meeting did not come back");
-        m_eventId = FindEvent("Simulated Meeting")->GetID();
-        CModifyEvent* group = client.EventGetNew();
-        group->SetName("Karts");
-        group->SetTrackID(track->GetID());
-        group->SetParentEventID(m_eventId);
-        client.Synchronize();
-        PumpUntil([&] { return FindEvent("Karts") != nullptr; }, "the group did not come back");
-        CModifyRun* run = client.RunGetNew();
-        run->SetName("Final");
-        run->SetEventID(FindEvent("Karts")->GetID());
-        run->SetRunType(kRunTypeRace);
-        run->SetFlags(kRunFlagsNew);
-        client.Synchronize();
-        PumpUntil([&] { return FindRun("Final") != nullptr && FindRun("Final")->GetEvent() != nullptr; },
-                  "the run did not come back");
-        m_runId = FindRun("Final")->GetID();
-        for (const SimCompetitor& fields : m_race.competitors) {
-            CModifyCompetitor* competitor = client.CompetitorGetNew(m_runId);
-            competitor->SetNumber(fields.number);
-            competitor->SetCarRegistration(fields.number);
-            competitor->SetLastName(fields.lastName);
-            competitor->SetClass("A");
-            competitor->SetTransponder(0, fields.transponder);
-        }
-        client.Synchronize();
-        PumpUntil(
-            [&] {
-                for (const SimCompetitor& fields : m_race.competitors)
-                    if (client.CompetitorFindOnTx(m_runId, fields.transponder) == QRV_NO_ID)
-                        return false;
-                return true;
-            },
-            "the competitors did not come back");
-    }
+    // The run "Final" is made in the meeting's group "Karts".
+    std::string RaceGroup() const override { return "Karts"; }
 
     // The timing page as the page selector makes it, connected, with the meeting selected.
     void OpenPage() {
@@ -162,9 +88,6 @@ protected:
         return count;
     }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     Selection m_selection;
     consoletest::ScriptedPrompter m_prompter;

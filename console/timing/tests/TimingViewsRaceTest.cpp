@@ -30,27 +30,14 @@ namespace timing_views_race_test {
 
 using namespace simrace;
 
-class TimingViewsRaceTest : public SimulatedRaceTest {
+class TimingViewsRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings = SimulatedRaceTest::RaceToRun();
         settings.competitors = 8;
         return settings;
     }
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
-        SimulatedRaceTest::SetUp();
-    }
-    void TearDown() override {
-        m_frame.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void CloseWindows() override { m_frame.reset(); }
 
     // The timing frame as the timing panel holds it, showing the run.
     void OpenFrame() {
@@ -79,9 +66,6 @@ protected:
         return laps;
     }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     std::unique_ptr<CTimingFrameWnd> m_frame;
 };

@@ -33,20 +33,15 @@ namespace liveuploadrace_test {
 
 using namespace simrace;
 
-class LiveUploadRaceTest : public SimulatedRaceTest {
+class LiveUploadRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest, CPackage> {
 protected:
-    void SetUp() override {
-        consoletest::TestApplication();
+    void SetUpConsole() override {
         ASSERT_TRUE(m_service.IsRunning());
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
         m_feedPort = FreePort();
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
         m_profile->WriteProfileString("OnlineService", "ServiceAddress", m_service.Http());
         m_profile->WriteProfileString("OnlineService", "LiveFeedHost", "127.0.0.1");
         m_profile->WriteProfileInt("OnlineService", "LiveFeedPort", static_cast<int>(m_feedPort));
         m_profile->WriteProfileInt("OnlineService", "LiveReconnectSeconds", 1);
-        CProfile::SetProgramProfile(m_profile.get());
         m_look.Initialize();
         std::filesystem::create_directories(Home() / "Config");
         std::ofstream(Home() / "Config" / "Feedhost.ini")
@@ -57,14 +52,8 @@ protected:
         std::filesystem::create_directories(sites);
         std::filesystem::copy(std::filesystem::path(RESOURCES_DIR) / "Feedhost" / "Sites" / "Default",
                               sites / "Vexola", std::filesystem::copy_options::recursive);
-        SimulatedRaceTest::SetUp();
     }
-    void TearDown() override {
-        m_wizards.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void CloseWindows() override { m_wizards.reset(); }
 
     // Pumps the console's clients and the window's event loop until `done` holds or 90 s pass.
     bool PumpAll(const std::function<bool()>& done) {
@@ -80,9 +69,6 @@ protected:
     std::vector<QJsonObject> Posts() const { return m_service.Requests("/servlet/liveupload"); }
 
     servicetest::FakeService m_service;
-    CPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;

@@ -42,7 +42,7 @@ namespace uploadwizardrace_test {
 
 using namespace simrace;
 
-class UploadWizardRaceTest : public SimulatedRaceTest {
+class UploadWizardRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings = SimulatedRaceTest::RaceToRun();
@@ -50,25 +50,16 @@ protected:
         settings.laps = 3;
         return settings;
     }
-    void SetUp() override {
-        consoletest::TestApplication();
+    void SetUpConsole() override {
         ASSERT_TRUE(m_service.IsRunning());
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
         m_profile->WriteProfileString(CVexolaService::kSection, CVexolaService::kAddressKey,
                                       m_service.Http());
-        CProfile::SetProgramProfile(m_profile.get());
         m_look.Initialize();
         RegisterUploadDialogs(m_factory);
-        SimulatedRaceTest::SetUp();
     }
-    void TearDown() override {
+    void CloseWindows() override {
         m_timers.clear();
         m_wizards.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
     }
 
     // The race played and stopped, the run finished.
@@ -194,9 +185,6 @@ protected:
     }
 
     servicetest::FakeService m_service;
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;

@@ -124,6 +124,8 @@ protected:
         settings.seed = 11;
         return settings;
     }
+    // The group of the meeting the run is made in; empty: the run is the meeting's own.
+    virtual std::string RaceGroup() const { return {}; }
     virtual Protocol DecoderProtocol() const { return Protocol::kP3; }
     virtual bool DecoderHasGPS() const { return true; }
     // How the server's decoder list names the decoder: by the id it reports, also on a P98 line.
@@ -266,7 +268,19 @@ protected:
 
     // The event, the run with the script's competitors, the decoder's loop as the finish line,
     // the run started: a race unless the run type and flags say otherwise.
+    // The run "Final" started with the script's competitors (see PrepareMeeting).
     void PrepareRace(BYTE runType = kRunTypeRace, WORD runFlags = kRunFlagsNew) {
+        ASSERT_NO_FATAL_FAILURE(PrepareMeeting(runType, runFlags));
+        CRMComm& client = Results();
+        CRun* run = FindRun("Final");
+        client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
+        client.Synchronize();
+        PumpUntil([&] { return client.GetActiveRun() != nullptr; }, "the run did not start");
+    }
+
+    // The meeting "Simulated Meeting" and its run "Final" (in the group RaceGroup() names, if
+    // any) with the script's competitors, not started; the decoder's loop is the finish line.
+    void PrepareMeeting(BYTE runType = kRunTypeRace, WORD runFlags = kRunFlagsNew) {
         CRMComm& client = Results();
         CTrack* track = client.GetDefaultTrack();
         CBaseTimeline finish;
@@ -296,13 +310,24 @@ protected:
         client.Synchronize();
         PumpUntil([&] { return FindEvent("Simulated Meeting") != nullptr; }, "the event did not come back");
         m_eventId = FindEvent("Simulated Meeting")->GetID();
+        DWORD runEvent = m_eventId;
+        if (const std::string groupName = RaceGroup(); !groupName.empty()) {
+            CModifyEvent* group = client.EventGetNew();
+            group->SetName(groupName);
+            group->SetTrackID(track->GetID());
+            group->SetParentEventID(m_eventId);
+            client.Synchronize();
+            PumpUntil([&] { return FindEvent(groupName) != nullptr; }, "the group did not come back");
+            runEvent = FindEvent(groupName)->GetID();
+        }
         CModifyRun* newRun = client.RunGetNew();
         newRun->SetName("Final");
-        newRun->SetEventID(m_eventId);
+        newRun->SetEventID(runEvent);
         newRun->SetRunType(runType);
         newRun->SetFlags(runFlags);
         client.Synchronize();
-        PumpUntil([&] { return FindRun("Final") != nullptr; }, "the run did not come back");
+        PumpUntil([&] { return FindRun("Final") != nullptr && FindRun("Final")->GetEvent() != nullptr; },
+                  "the run did not come back");
         m_runId = FindRun("Final")->GetID();
         for (const SimCompetitor& fields : m_race.competitors) {
             CModifyCompetitor* competitor = client.CompetitorGetNew(m_runId);
@@ -321,10 +346,6 @@ protected:
                 return true;
             },
             "the competitors did not come back");
-        CRun* run = FindRun("Final");
-        client.RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
-        client.Synchronize();
-        PumpUntil([&] { return client.GetActiveRun() != nullptr; }, "the run did not start");
     }
 
     // The run's lap view, followed by `laps` and loaded whole.

@@ -90,7 +90,7 @@ public:
     }
 };
 
-class SideDialogsRaceTest : public SimulatedRaceTest {
+class SideDialogsRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
     RaceSettings RaceToRun() const override {
         RaceSettings settings;
@@ -98,20 +98,7 @@ protected:
         settings.laps = 12;
         return settings;
     }
-    void SetUp() override {
-        consoletest::TestApplication();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_profile = std::make_unique<CProfile>((m_profileFolder.Path() / "Tarvex.ini").string());
-        CProfile::SetProgramProfile(m_profile.get());
-        SimulatedRaceTest::SetUp();
-    }
-    void TearDown() override {
-        m_page.reset();
-        SimulatedRaceTest::TearDown();
-        CProfile::SetProgramProfile(nullptr);
-        CPackage::SetProgramPackage(nullptr);
-    }
+    void CloseWindows() override { m_page.reset(); }
 
     // The timing page as the program makes it, connected; the print-outs go to the recording
     // printer, or, with a print preview, where the program sends them.
@@ -143,9 +130,6 @@ protected:
         return dynamic_cast<CHourlyPrintDialog*>(m_page->GetSideDialog(COperatorPage::kPrintOuts));
     }
 
-    CTarvexPackage m_package;
-    TempFolder m_profileFolder;
-    std::unique_ptr<CProfile> m_profile;
     CQRVInterface m_look;
     NoSelection m_selection;
     consoletest::ScriptedPrompter m_prompter;

@@ -2,7 +2,7 @@
 // answers, skipping both ways, Cancel that never asks the page and acts as Next on the last page,
 // automatic advance), then the frame offscreen with real pages (buttons only after the first
 // tick, the Finish caption, Enter and Escape inside a page, the modal result).
-#include "console/setup/TarvexWizardDialog.h"
+#include "console/shell/WizardDialog.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "common/ProgramContext.h"
+#include "console/setup/SetupWidgets.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 
-namespace tarvex_wizard_dialog_test {
+namespace setup_wizard_frame_test {
 
 struct Answers {
     bool skip = false;
@@ -190,10 +191,10 @@ TEST(SetupWizardNavigation, BackOnTheFirstPageIsNeverAsked) {
 
 // ---- the frame offscreen ----------------------------------------------------------------------
 
-class SamplePage : public CTarvexWizardPageCallback {
+class SamplePage : public CWizardPageCallback {
 public:
-    SamplePage(CTarvexWizardDialog* wizard, std::string title, Answers answers)
-        : CTarvexWizardPageCallback(12019, wizard), answers(answers), m_title(std::move(title)) {
+    SamplePage(CWizardDialog* wizard, std::string title, Answers answers)
+        : CWizardPageCallback(12019, wizard), answers(answers), m_title(std::move(title)) {
         auto* label = new QLabel(QStringLiteral("Where is the event held?"), this);
         label->move(12, 12);
         label->adjustSize();
@@ -228,8 +229,10 @@ private:
     std::string m_title;
 };
 
-class SampleWizard : public CTarvexWizardDialog {
+class SampleWizard : public CWizardDialog {
 public:
+    SampleWizard() : CWizardDialog(setupui::WizardFrame()) {}
+
     std::vector<Answers> answers;
     std::vector<SamplePage*> pages;
 
@@ -239,7 +242,7 @@ protected:
         GetPictureControl()->SetPNG(12078);
         for (size_t i = 0; i < answers.size(); ++i) {
             auto* page = new SamplePage(this, "Step " + std::to_string(i + 1), answers[i]);
-            page->SetTreeImages(GetTreeImages());
+            page->SetPictureStrip(GetPictureStrip());
             pages.push_back(page);
             AddPage(page);
         }
@@ -250,7 +253,7 @@ class SetupWizardFrame : public consoletest::ProgramTest {
 protected:
     void Open(SampleWizard& wizard, std::vector<Answers> answers) {
         wizard.answers = std::move(answers);
-        wizard.SetTreeImages(10086);
+        wizard.SetPictureStrip(10086);
         wizard.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
     }
@@ -260,7 +263,7 @@ TEST_F(SetupWizardFrame, ButtonsWaitForTheFirstTickAndNextBecomesFinish) {
     SampleWizard wizard;
     ASSERT_NO_FATAL_FAILURE(Open(wizard, {{.skip = true}, {.finished = true}}));
     ASSERT_EQ(wizard.GetPageCount(), 2);
-    EXPECT_EQ(wizard.pages[0]->GetTreeImages(), 10086);
+    EXPECT_EQ(wizard.pages[0]->GetPictureStrip(), 10086);
     EXPECT_EQ(wizard.GetCurrentPageIndex(), 0);
     EXPECT_TRUE(wizard.pages[0]->isVisible());
     EXPECT_FALSE(wizard.pages[1]->isVisible());
@@ -275,7 +278,7 @@ TEST_F(SetupWizardFrame, ButtonsWaitForTheFirstTickAndNextBecomesFinish) {
     EXPECT_EQ(wizard.GetCurrentPageIndex(), 1);
     EXPECT_TRUE(wizard.GetBackButton()->isEnabled());
     EXPECT_EQ(wizard.GetNextButton()->text(), ToQString(CProgramContext::Translate("lgButton_Finish")));
-    EXPECT_EQ(wizard.GetExtraInfoControl()->text(), "Step 2 in detail");
+    EXPECT_EQ(wizard.GetSubtitleControl()->text(), "Step 2 in detail");
     consoletest::ExpectNothingClipped(wizard);
     consoletest::SaveShot(wizard, "setup_wizard_frame.png");
     wizard.GetNextButton()->click();
@@ -327,4 +330,4 @@ TEST_F(SetupWizardFrame, ClosingOnAnUnfinishedLastPageShowsItAgain) {
     EXPECT_TRUE(wizard.pages[1]->shownNow);
 }
 
-}  // namespace tarvex_wizard_dialog_test
+}  // namespace setup_wizard_frame_test
