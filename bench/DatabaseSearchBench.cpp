@@ -18,6 +18,7 @@
 #include "client/RMView.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
+#include "console/launch/ConsoleServices.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/registration/CompetitorDatabaseDialog.h"
 #include "datamodel/DataCodes.h"
@@ -79,7 +80,9 @@ void BM_DatabaseSearchOneKeystroke(benchmark::State& state) {
                          Text(std::to_string(100000 + i)), Text("CAR-" + id), Text("")}});
     }
     CCompetitorDatabaseDialog window;
-    window.Initialize(&club.client, nullptr, nullptr);
+    SConsoleServices services;
+    services.client = &club.client;
+    window.Initialize(services, nullptr);
     window.OnConnect();
     CDatabaseCompetitorListCtrl* list = window.GetDatabaseList();
     list->SetIconView(false);
