@@ -2,6 +2,7 @@
 
 #include "console/admin/AdminDialogs.h"
 #include "console/admin/AdministratorPage.h"
+#include "console/backup/RestoreBackupDlg.h"
 #include "console/championship/ChampionshipDialog.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/decoders/DecoderWizardPages.h"
@@ -14,6 +15,7 @@
 #include "console/printing/PrintDialogs.h"
 #include "console/registration/CarDriverDialog.h"
 #include "console/registration/SchedulePage.h"
+#include "console/settings/GeneralSettingsDlg.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/simulator/TrackSimulatorDialog.h"
@@ -34,6 +36,8 @@ void RegisterConsoleAreas(CDialogFactory& factory) {
     RegisterImportExportDialogs(factory);
     RegisterDecoderDialogs(factory);
     RegisterPrintDialogs(factory);
+    RegisterGeneralSettingsDialog(factory);
+    CRestoreBackupDialog::Register(factory);
     // The Tools menu's track simulator is made through the program's creator, not the factory.
     RegisterTrackSimulator();
 }

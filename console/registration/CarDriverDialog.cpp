@@ -21,7 +21,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/registration/DriverIDDialog.h"
-#include "console/shell/DefaultRunSettings.h"
+#include "console/settings/DefaultRunSettings.h"
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVInterface.h"

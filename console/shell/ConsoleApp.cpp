@@ -11,10 +11,8 @@
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/DockableDialog.h"
 #include "console/shell/FrameMenus.h"
-#include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/LanguageDlg.h"
 #include "console/shell/MainFrame.h"
-#include "console/shell/RestoreBackupDlg.h"
 #include "console/shell/SplashDlg.h"
 #include "console/shell/StopSignals.h"
 #include "console/shell/Tarvex.h"
@@ -116,7 +114,6 @@ bool CConsoleApp::InitInstance() {
         m_look->SetScheme(CQRVInterface::GetProfileScheme(m_profile.get()));
         m_look->Initialize();
 
-        RegisterShellDialogs(CDialogFactory::GetProgramFactory());
         if (m_areaRegistration)
             m_areaRegistration(
                 {CDialogFactory::GetProgramFactory(), CConsoleCommandTable::GetProgramTable()});
@@ -457,12 +454,4 @@ std::string CConsoleApp::DescribeLaunchFailure(const CServerLauncher::Result& re
         }
     }
     QRV_CATCH("CConsoleApp::DescribeLaunchFailure()")
-}
-
-void RegisterShellDialogs(CDialogFactory& factory) {
-    QRV_TRY {
-        RegisterGeneralSettingsDialog(factory);
-        CRestoreBackupDialog::Register(factory);
-    }
-    QRV_CATCH("RegisterShellDialogs()")
 }

@@ -46,10 +46,6 @@ class CStopSignals;
 class CTarvexPackage;
 class CTarvexPageFactory;
 
-// The shell's own dialogs that its commands open by name (the general settings and the backup
-// dialog), put into the factory at start before the areas' dialogs.
-void RegisterShellDialogs(CDialogFactory& factory);
-
 // The console's Qt application: an exception that escapes the handling of an event goes to the
 // exception handler instead of through Qt, and the event loop goes on. The C library's number
 // category stays "C" (KeepNumbersInCLocale), the other categories follow the user's settings.
@@ -83,7 +79,7 @@ public:
     ~CConsoleApp() override;
 
     // The areas above the shell register their dialogs and commands through this function, which
-    // start-up calls on the program's dialog factory and command table after the shell's own;
+    // start-up calls on the program's dialog factory and command table;
     // set it before InitInstance.
     using AreaRegistration = void (*)(const SConsoleAreaRegistry&);
     void SetAreaRegistration(AreaRegistration registration) { m_areaRegistration = registration; }

@@ -1,6 +1,6 @@
 // Every dialog and wizard frame that the console's launchers, the shell's commands and the
-// championship manager open by name is registered by the console at start: the shell's own
-// dialogs and every area's. A name missing here would open nothing when the operator clicks.
+// championship manager open by name is registered by the console at start by the
+// areas. A name missing here would open nothing when the operator clicks.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,7 +17,6 @@ namespace launcheddialogs_test {
 TEST(LaunchedDialogs, TheConsoleRegistersEveryNameItOpens) {
     consoletest::TestApplication();
     CDialogFactory factory;
-    RegisterShellDialogs(factory);
     RegisterConsoleAreas(factory);
 
     std::vector<std::string> names;

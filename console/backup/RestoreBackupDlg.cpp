@@ -1,4 +1,4 @@
-#include "console/shell/RestoreBackupDlg.h"
+#include "console/backup/RestoreBackupDlg.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>

@@ -1,4 +1,4 @@
-#include "console/shell/GeneralSettingsDlg.h"
+#include "console/settings/GeneralSettingsDlg.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QPushButton>
@@ -6,8 +6,8 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/settings/GeneralSettingsPages.h"
 #include "console/shell/ConsolePictures.h"
-#include "console/shell/GeneralSettingsPages.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVTasksControl.h"
