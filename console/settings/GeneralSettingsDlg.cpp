@@ -7,6 +7,7 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsPages.h"
+#include "console/settings/SettingsArea.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -239,7 +240,7 @@ void CGeneralSettingsDialog::OnOK() {
 
 void RegisterGeneralSettingsDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(LaunchedDialogName(ELaunchedDialog::kGeneralSettingsDialog),
+        factory.Register(SettingsDialogName::kGeneralSettings,
                          [] { return std::make_unique<CLaunchedGeneralSettings>(); });
     }
     QRV_CATCH("RegisterGeneralSettingsDialog()")

@@ -9,6 +9,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/shell/AboutDlg.h"
 #include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsolePages.h"
 #include "console/shell/DockableDialog.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/LanguageDlg.h"
@@ -114,9 +115,10 @@ bool CConsoleApp::InitInstance() {
         m_look->SetScheme(CQRVInterface::GetProfileScheme(m_profile.get()));
         m_look->Initialize();
 
+        m_pages = std::make_unique<CConsolePageTable>();
         if (m_areaRegistration)
             m_areaRegistration(
-                {CDialogFactory::GetProgramFactory(), CConsoleCommandTable::GetProgramTable()});
+                {CDialogFactory::GetProgramFactory(), CConsoleCommandTable::GetProgramTable(), *m_pages});
 
         m_kernel = CreateKernel(this, kProgramKind, 0);
         if (!m_kernel)
@@ -143,7 +145,7 @@ bool CConsoleApp::InitInstance() {
             return false;
         SetMainWindow(m_frame.get());
         CTarvex::SetHostArea(m_frame->GetMdiArea());
-        CTarvex::SetPageFactory(m_pageFactory);
+        CTarvex::SetPageFactory(m_pageFactory != nullptr ? m_pageFactory : m_pages.get());
         m_frame->SetModuleStarter(&StartConsoleModule);
         OnFrameCreated(*m_frame);
 

@@ -45,6 +45,7 @@ class CQRVInterface;
 class CStopSignals;
 class CTarvexPackage;
 class CTarvexPageFactory;
+class CConsolePageTable;
 
 // The console's Qt application: an exception that escapes the handling of an event goes to the
 // exception handler instead of through Qt, and the event loop goes on. The C library's number
@@ -84,7 +85,7 @@ public:
     using AreaRegistration = void (*)(const SConsoleAreaRegistry&);
     void SetAreaRegistration(AreaRegistration registration) { m_areaRegistration = registration; }
     // The pages of the console's page selector, made by the program (not owned; it outlives the
-    // console); without one every page is a placeholder. Set before InitInstance.
+    // console); without one, the pages the areas registered at start. Set before InitInstance.
     void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
 
     // What a program's main does with its console: start-up, event loop and end, an exception
@@ -164,6 +165,8 @@ private:
     CConsoleOptions m_options;
     AreaRegistration m_areaRegistration = nullptr;
     CTarvexPageFactory* m_pageFactory = nullptr;
+    // The pages the areas register at start.
+    std::unique_ptr<CConsolePageTable> m_pages;
     // SIGINT and SIGTERM: the frame's exit without the question; before the frame shows, the
     // start-up ends at its next step.
     std::unique_ptr<CStopSignals> m_stopSignals;
