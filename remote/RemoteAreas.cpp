@@ -1,15 +1,13 @@
 #include "remote/RemoteAreas.h"
 
-#include "console/shell/ConsoleCommands.h"
-
 void RegisterRemoteAreas(const SConsoleAreaRegistry& registry) {
     RegisterConsoleAreas(registry);
     for (DWORD command : kRemoteIdleCommands)
         registry.commands.Register(command, [](CTarvexChildWnd&) {});
+    for (int page : kRemoteWithdrawnPages)
+        registry.pages.Unregister(page);
 }
 
-CTarvexPage* CRemotePageFactory::CreatePage(int index) {
-    if (index == CTarvexPageFactory::kTiming)
-        return nullptr;
-    return m_console.CreatePage(index);
+CRemotePageFactory::CRemotePageFactory() {
+    RegisterRemoteAreas({m_dialogs, m_commands, m_pages});
 }

@@ -39,10 +39,8 @@ int main(int argc, char** argv) {
                          error.c_str());
             return 2;
         }
-        CRemotePageFactory pages;
         CRemoteApp console(options);
         console.SetAreaRegistration(&RegisterRemoteAreas);
-        console.SetPageFactory(&pages);
         status = console.RunToEnd();
     } catch (CQRVException* e) {
         ReportException("TarvexRemote: error", CQRVExceptionPtr(e));

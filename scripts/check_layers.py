@@ -56,9 +56,13 @@ SITS_ON = {
         "controls",
     ],
     "controls": ["client"],
-    # The console's libraries give their own lines, read from its CMake lists (see below); these
-    # two units are no library's folder: the program, which hands every area to the shell, and
-    # the console's tests.
+    # The console's libraries give their own lines, read from its CMake lists (see below), and
+    # the launch contract's line adds the one thing it may know of an area: the header of the
+    # area's dialog names (<area>/*DialogNames.h, constants and nothing else), so that the
+    # launchers open an area's dialog by the name the area exports. These two units are no
+    # library's folder: the program, which hands every area to the shell, and the console's tests.
+    "console/launch": ["console/names"],
+    "console/names": [],
     "console/program": ["console/areas"],
     "console/tests": ["console/areas"],
     # The remote console shares the console's code.
@@ -78,6 +82,19 @@ UNIT_OF_PATH = {
     "common": "core",
     "console/shell/main.cpp": "console/program",
     "console/tests": "console/tests",
+    # Each area's dialog names.
+    "console/admin/AdminDialogNames.h": "console/names",
+    "console/backup/BackupDialogNames.h": "console/names",
+    "console/championship/ChampionshipDialogNames.h": "console/names",
+    "console/decoders/DecoderDialogNames.h": "console/names",
+    "console/importexport/ImportExportDialogNames.h": "console/names",
+    "console/lists/ListDialogNames.h": "console/names",
+    "console/merges/MergeDialogNames.h": "console/names",
+    "console/printing/PrintingDialogNames.h": "console/names",
+    "console/registration/RegistrationDialogNames.h": "console/names",
+    "console/settings/SettingsDialogNames.h": "console/names",
+    "console/setup/SetupDialogNames.h": "console/names",
+    "console/upload/UploadDialogNames.h": "console/names",
 }
 
 # Whatever a unit may include, its tests (files under a tests/ folder) may also include another

@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include "console/admin/AdminDialogNames.h"
+#include "console/admin/AdministratorPage.h"
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
 #include "console/launch/LauncherServices.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsolePages.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -46,8 +50,19 @@ public:
 
 void RegisterAdminDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CPenaltyDialog", [] { return std::make_unique<CLaunchedPenaltyDialog>(); });
-        factory.Register("CPenaltiesDialog", [] { return std::make_unique<CLaunchedPenaltiesDialog>(); });
+        factory.Register(AdminDialogName::kPenalty,
+                         [] { return std::make_unique<CLaunchedPenaltyDialog>(); });
+        factory.Register(AdminDialogName::kPenalties,
+                         [] { return std::make_unique<CLaunchedPenaltiesDialog>(); });
     }
     QRV_CATCH("RegisterAdminDialogs()")
+}
+
+void RegisterAdminArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        RegisterAdminDialogs(registry.dialogs);
+        registry.pages.Register(CTarvexPageFactory::kResultPostProcessing,
+                                [] { return new CAdministratorPage(); });
+    }
+    QRV_CATCH("RegisterAdminArea()")
 }

@@ -3,6 +3,11 @@
 // itself is made by the console's page factory.
 #pragma once
 
+struct SConsoleAreaRegistry;
+
 class CDialogFactory;
 
 void RegisterAdminDialogs(CDialogFactory& factory);
+// The area's dialogs (above) and its page, result post-processing (page 2); called once at start
+// on the user-interface thread.
+void RegisterAdminArea(const SConsoleAreaRegistry& registry);

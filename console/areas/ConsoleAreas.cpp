@@ -1,64 +1,56 @@
 #include "console/areas/ConsoleAreas.h"
 
 #include "console/admin/AdminDialogs.h"
-#include "console/admin/AdministratorPage.h"
-#include "console/championship/ChampionshipDialog.h"
+#include "console/backup/BackupArea.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/decoders/DecoderWizardPages.h"
 #include "console/importexport/ImportDialogs.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListDialogs.h"
 #include "console/merges/MergeDialog.h"
-#include "console/merges/StartingGridWizardDialog.h"
 #include "console/passings/PassingsArea.h"
 #include "console/printing/PrintDialogs.h"
 #include "console/registration/CarDriverDialog.h"
-#include "console/registration/SchedulePage.h"
+#include "console/settings/SettingsArea.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/simulator/TrackSimulatorDialog.h"
-#include "console/timing/OperatorPage.h"
+#include "console/timing/TimingArea.h"
 #include "console/timing/sides/TimingSideDialogs.h"
-#include "console/upload/UploadDialogs.h"
-
-void RegisterConsoleAreas(CDialogFactory& factory) {
-    // One line per area, each area's own function.
-    RegisterSetupDialogs(factory);
-    RegisterListDialogs(factory);
-    RegisterChampionshipDialogs(factory);
-    RegisterAdminDialogs(factory);
-    RegisterUploadDialogs(factory);
-    RegisterRegistrationDialogs(factory);
-    RegisterMergeDialogs(factory);
-    RegisterStartingGridDialogs(factory);
-    RegisterImportExportDialogs(factory);
-    RegisterDecoderDialogs(factory);
-    RegisterPrintDialogs(factory);
-    // The Tools menu's track simulator is made through the program's creator, not the factory.
-    RegisterTrackSimulator();
-}
-
-CTarvexPage* CConsolePageFactory::CreatePage(int index) {
-    switch (index) {
-        case CTarvexPageFactory::kTiming: {
-            auto* page = new COperatorPage();
-            InstallPassingsArea(*page);
-            InstallTimingSideDialogs(*page);
-            return page;
-        }
-        case CTarvexPageFactory::kChampionship:
-            return new CChampionshipPage();
-        case CTarvexPageFactory::kResultPostProcessing:
-            return new CAdministratorPage();
-        case CTarvexPageFactory::kRegistration:
-            return new CSchedulePage();
-        default:
-            return new CPlaceholderPage(index);
-    }
-}
+#include "console/upload/UploadArea.h"
 
 void RegisterConsoleAreas(const SConsoleAreaRegistry& registry) {
-    RegisterConsoleAreas(registry.dialogs);
-    // One line per area with commands of its own, each area's own function.
-    (void)registry.commands;
+    // One line per area, each area's own function. The timing page's set-ups run in this order.
+    RegisterSetupDialogs(registry.dialogs);
+    RegisterListsArea(registry);
+    RegisterChampionshipArea(registry);
+    RegisterAdminArea(registry);
+    RegisterUploadArea(registry);
+    RegisterRegistrationArea(registry);
+    RegisterMergesArea(registry);
+    RegisterImportExportDialogs(registry.dialogs);
+    RegisterDecoderDialogs(registry.dialogs);
+    RegisterPrintDialogs(registry.dialogs);
+    RegisterSettingsArea(registry);
+    RegisterBackupArea(registry);
+    RegisterTimingArea(registry);
+    RegisterPassingsArea(registry);
+    RegisterTimingSidesArea(registry);
+    RegisterTrackSimulatorArea(registry);
+}
+
+void RegisterConsoleAreas(CDialogFactory& factory) {
+    CConsoleCommandTable commands;
+    CConsolePageTable pages;
+    RegisterConsoleAreas({factory, commands, pages});
+}
+
+void RegisterConsoleCommands(CConsoleCommandTable& table) {
+    CDialogFactory dialogs;
+    CConsolePageTable pages;
+    RegisterConsoleAreas({dialogs, table, pages});
+}
+
+CConsolePageFactory::CConsolePageFactory() {
+    RegisterConsoleAreas({m_dialogs, m_commands, m_pages});
 }

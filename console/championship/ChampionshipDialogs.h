@@ -9,6 +9,10 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "console/championship/ChampionshipDialogNames.h"
+
+struct SConsoleAreaRegistry;
+
 #include <memory>
 
 #include "console/launch/LauncherServices.h"
@@ -17,23 +21,6 @@ class CChampionship;
 class CChampionshipList;
 class CFileChooser;
 class CRound;
-
-namespace ChampionshipDialogName {
-// The options of a new or an existing championship (ChampionshipOptionsDialogs.h).
-inline constexpr const char* kDetails = "CChampionshipDetailsDialog";
-// Layout and footers of one or every championship (ChampionshipOptionsDialogs.h).
-inline constexpr const char* kDisplay = "CChampionshipDisplayDialog";
-// Appends a round to `championship`; `eventId` preselects an event.
-inline constexpr const char* kNewRound = "CNewRoundDialog";
-// Edits `round` of `championship`.
-inline constexpr const char* kRound = "CRoundDialog";
-// Prints `championship` (or chosen ones of `list`).
-inline constexpr const char* kPrint = "CPrintChampionshipDialog";
-// Publishes `championship` (none: the dialog lets the operator choose) on the online service.
-inline constexpr const char* kUpload = "CUploadChampionshipDialog";
-// Every name above: what the manager opens (a test checks that the console registers them all).
-inline constexpr const char* kAll[] = {kDetails, kDisplay, kNewRound, kRound, kPrint, kUpload};
-}  // namespace ChampionshipDialogName
 
 // What a championship dialog is handed beside the launch request.
 struct SChampionshipLaunch {
@@ -60,3 +47,6 @@ public:
 // Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound, kPrint, kUpload, and the points
 // scheme dialog and the points wizard, PointsDialogs.h) into the factory.
 void RegisterChampionshipDialogs(CDialogFactory& factory);
+// The area's dialogs (above) and its page, the championship manager (page 3); called once at
+// start on the user-interface thread.
+void RegisterChampionshipArea(const SConsoleAreaRegistry& registry);

@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "common/ProgramContext.h"
+#include "console/championship/ChampionshipDialog.h"
 #include "console/championship/ChampionshipDialogs.h"
 #include "console/championship/ChampionshipList.h"
 #include "console/championship/ChampionshipPictures.h"
@@ -21,6 +22,8 @@
 #include "console/championship/RoundDialogs.h"
 #include "console/championship/UploadChampionshipDialog.h"
 #include "console/championship/model/Championship.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsolePages.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
@@ -354,4 +357,12 @@ void CChampionshipDisplayDialog::OnOK() {
         done(Accepted);
     }
     QRV_CATCH("CChampionshipDisplayDialog::OnOK()")
+}
+
+void RegisterChampionshipArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        RegisterChampionshipDialogs(registry.dialogs);
+        registry.pages.Register(CTarvexPageFactory::kChampionship, [] { return new CChampionshipPage(); });
+    }
+    QRV_CATCH("RegisterChampionshipArea()")
 }

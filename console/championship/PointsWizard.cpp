@@ -9,6 +9,7 @@
 #include "client/FileServices.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/championship/ChampionshipDialogNames.h"
 #include "console/championship/DialogPlacing.h"
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
@@ -23,6 +24,19 @@
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
+
+namespace {
+
+const CWizardFrameInfo& PointsFrame() {
+    static const CWizardFrameInfo frame = {
+        ChampionshipDialogName::kPoints,
+        22021,
+        "lgTitle_Points_Wizard",
+        {{"CPointsSchemePage", 22016, false}, {"CPointsFinishPage", 22024, false}}};
+    return frame;
+}
+
+}  // namespace
 
 namespace {
 
@@ -306,7 +320,7 @@ std::string CPointsFinishPage::GetExtraInfo() {
 
 CPointsDialog::CPointsDialog(CRMComm* client, CQRVInterface* look, CLauncherPrompter* prompter)
     : CTableWizardDialog(
-          *FindWizardFrame("CPointsDialog"),
+          PointsFrame(),
           [this, prompter](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
               const std::string page = info.pageClass;
               if (page == "CPointsSchemePage") {
@@ -399,9 +413,10 @@ public:
 
 void RegisterPointsDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CPointSchemesDialog",
+        factory.Register(ChampionshipDialogName::kPointSchemes,
                          [] { return std::make_unique<CLaunchedPointSchemesDialog>(); });
-        factory.Register("CPointsDialog", [] { return std::make_unique<CLaunchedPointsWizard>(); });
+        factory.Register(ChampionshipDialogName::kPoints,
+                         [] { return std::make_unique<CLaunchedPointsWizard>(); });
     }
     QRV_CATCH("RegisterPointsDialogs()")
 }

@@ -23,6 +23,7 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "common/SerialDevices.h"
+#include "console/decoders/DecoderDialogNames.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
@@ -36,6 +37,19 @@
 #include "datamodel/DMPort.h"
 #include "kernel/QRVException.h"
 #include "platform/Path.h"
+
+namespace {
+
+const CWizardFrameInfo& ConnectDecoderFrame() {
+    static const CWizardFrameInfo frame = {
+        DecoderDialogName::kConnectDecoder,
+        22053,
+        "lgTitle_Connect_Decoder_Wizard",
+        {{"CConnectDecoderConnectionPage", 22056, true}, {"CConnectDecoderCreatePage", 22053, true}}};
+    return frame;
+}
+
+}  // namespace
 
 using namespace DecoderWizard;
 
@@ -878,7 +892,7 @@ void CConnectDecoderCreatePage::OnSelectOtherButton() {
 
 CConnectDecoderDialog::CConnectDecoderDialog(CRMComm* client, CQRVInterface* look,
                                              CDecoderWizardContext context)
-    : CTableWizardDialog(*FindWizardFrame("CConnectDecoderDialog"),
+    : CTableWizardDialog(ConnectDecoderFrame(),
                          [this](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
                              const std::string page = info.pageClass;
                              if (page == "CConnectDecoderConnectionPage") {
@@ -926,7 +940,7 @@ public:
 
 void RegisterDecoderDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CConnectDecoderDialog",
+        factory.Register(DecoderDialogName::kConnectDecoder,
                          [] { return std::make_unique<CLaunchedConnectDecoderWizard>(); });
     }
     QRV_CATCH("RegisterDecoderDialogs()")

@@ -16,11 +16,44 @@
 #include "common/ProgramContext.h"
 #include "console/importexport/ExportColumns.h"
 #include "console/importexport/ExportWizardPages.h"
+#include "console/importexport/ImportExportDialogNames.h"
 #include "console/importexport/ImportWizardWidgets.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "controls/Profile.h"
 #include "kernel/QRVException.h"
+
+namespace {
+
+const CWizardFrameInfo& ExportCompetitorFrame() {
+    static const CWizardFrameInfo frame = {ImportExportDialogName::kExportCompetitor,
+                                           22051,
+                                           "lgTitle_Export_Competitor_Wizard",
+                                           {{"CExportCompetitorGeneralPage", 22051, true},
+                                            {"CExportCompetitorCreatePage", 22050, true},
+                                            {"CExportCompetitorFinishPage", 22049, true}}};
+    return frame;
+}
+
+const CWizardFrameInfo& ExportResultFrame() {
+    static const CWizardFrameInfo frame = {
+        ImportExportDialogName::kExport,
+        22051,
+        "lgTitle_Export_Result_Wizard",
+        {{"CExportGeneralPage", 22062, true}, {"CExportFinishPage", 22061, true}}};
+    return frame;
+}
+
+const CWizardFrameInfo& ExportPointsFrame() {
+    static const CWizardFrameInfo frame = {
+        ImportExportDialogName::kExportPoints,
+        22021,
+        "lgTitle_ExportPoints_Wizard",
+        {{"CExportPointsGeneralPage", 22070, true}, {"CExportPointsFinishPage", 22071, true}}};
+    return frame;
+}
+
+}  // namespace
 
 using importwizard::MakeBold;
 using importwizard::Place;
@@ -649,7 +682,7 @@ CWizardPageCallback* MakePage(CWizardDialog* frame, Job* job, CRMComm* client, C
 
 CExportCompetitorDialog::CExportCompetitorDialog(CRMComm* client, CQRVInterface* look,
                                                  const CExportWizardServices& services, CRMListCtrl* list)
-    : CTableWizardDialog(*FindWizardFrame("CExportCompetitorDialog"),
+    : CTableWizardDialog(ExportCompetitorFrame(),
                          [this](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
                              const std::string page = info.pageClass;
                              if (page == "CExportCompetitorGeneralPage")
@@ -672,7 +705,7 @@ CExportCompetitorDialog::CExportCompetitorDialog(CRMComm* client, CQRVInterface*
 
 CExportDialog::CExportDialog(CRMComm* client, CQRVInterface* look, const CExportWizardServices& services)
     : CTableWizardDialog(
-          *FindWizardFrame("CExportDialog"),
+          ExportResultFrame(),
           [this](const CWizardPageInfo& info, CWizardDialog* frame) -> CWizardPageCallback* {
               const std::string page = info.pageClass;
               if (page == "CExportGeneralPage")
@@ -690,7 +723,7 @@ namespace {
 
 // The points frame of the text the championship asks for: its note page alone.
 const CWizardFrameInfo& PointsFrame(bool textOnly) {
-    const CWizardFrameInfo& full = *FindWizardFrame("CExportPointsDialog");
+    const CWizardFrameInfo& full = ExportPointsFrame();
     static const CWizardFrameInfo noteOnly = [&full] {
         CWizardFrameInfo frame = full;
         std::erase_if(frame.pages, [](const CWizardPageInfo& page) {
@@ -771,10 +804,11 @@ public:
 
 void RegisterExportDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CExportCompetitorDialog",
+        factory.Register(ImportExportDialogName::kExportCompetitor,
                          [] { return std::make_unique<CLaunchedExportCompetitorWizard>(); });
-        factory.Register("CExportDialog", [] { return std::make_unique<CLaunchedExportResultWizard>(); });
-        factory.Register("CExportPointsDialog",
+        factory.Register(ImportExportDialogName::kExport,
+                         [] { return std::make_unique<CLaunchedExportResultWizard>(); });
+        factory.Register(ImportExportDialogName::kExportPoints,
                          [] { return std::make_unique<CLaunchedExportPointsWizard>(); });
     }
     QRV_CATCH("RegisterExportDialogs()")

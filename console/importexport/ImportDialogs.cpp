@@ -4,8 +4,26 @@
 #include "console/importexport/ExportWizardPages.h"
 
 #include "client/FileServices.h"
+#include "console/importexport/ImportExportDialogNames.h"
 #include "console/launch/LauncherServices.h"
 #include "kernel/QRVException.h"
+
+namespace {
+
+const CWizardFrameInfo& ImportCompetitorFrame() {
+    static const CWizardFrameInfo frame = {ImportExportDialogName::kImportCompetitor,
+                                           22041,
+                                           "lgTitle_Import_Competitor_Wizard",
+                                           {{"CImportCompetitorGeneralPage", 22029, true},
+                                            {"CImportCompetitorFilePage", 22043, true},
+                                            {"CImportCompetitorGroupRunPage", 22044, true},
+                                            {"CImportCompetitorFormatPage", 22042, true},
+                                            {"CImportCompetitorCreatePage", 22031, true},
+                                            {"CImportCompetitorFinishPage", 22030, true}}};
+    return frame;
+}
+
+}  // namespace
 
 CWizardPageCallback* MakeImportCompetitorPage(const std::string& pageClass, CWizardDialog* frame,
                                               CRMComm* client, CQRVInterface* look, CImportCompetitor* job,
@@ -35,11 +53,10 @@ CWizardPageCallback* MakeImportCompetitorPage(const std::string& pageClass, CWiz
 
 CImportCompetitorDialog::CImportCompetitorDialog(CRMComm* client, CQRVInterface* look,
                                                  const CImportWizardServices& services)
-    : CTableWizardDialog(*FindWizardFrame("CImportCompetitorDialog"),
-                         [this](const CWizardPageInfo& info, CWizardDialog* frame) {
-                             return MakeImportCompetitorPage(info.pageClass, frame, GetClient(),
-                                                             GetInterface(), &m_job, m_services);
-                         }) {
+    : CTableWizardDialog(ImportCompetitorFrame(), [this](const CWizardPageInfo& info, CWizardDialog* frame) {
+          return MakeImportCompetitorPage(info.pageClass, frame, GetClient(), GetInterface(), &m_job,
+                                          m_services);
+      }) {
     m_services = services;
     m_job.Initialize(client);
     Initialize(client, look);
@@ -74,7 +91,7 @@ public:
 
 void RegisterImportExportDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CImportCompetitorDialog",
+        factory.Register(ImportExportDialogName::kImportCompetitor,
                          [] { return std::make_unique<CLaunchedImportCompetitorWizard>(); });
         RegisterExportDialogs(factory);
     }

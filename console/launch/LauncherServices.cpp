@@ -6,43 +6,55 @@
 #include <iterator>
 
 #include "common/ProgramContext.h"
+#include "console/admin/AdminDialogNames.h"
+#include "console/backup/BackupDialogNames.h"
+#include "console/championship/ChampionshipDialogNames.h"
+#include "console/decoders/DecoderDialogNames.h"
+#include "console/importexport/ImportExportDialogNames.h"
+#include "console/lists/ListDialogNames.h"
+#include "console/merges/MergeDialogNames.h"
+#include "console/printing/PrintingDialogNames.h"
+#include "console/registration/RegistrationDialogNames.h"
+#include "console/settings/SettingsDialogNames.h"
+#include "console/setup/SetupDialogNames.h"
+#include "console/upload/UploadDialogNames.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 
 const char* LaunchedDialogName(ELaunchedDialog dialog) {
     static constexpr const char* kNames[] = {
-        "CTrackDialog",
-        "CTrackRecordsDialog",
-        "CEventDialog",
-        "CEventWizardDialog",
-        "CGroupWizardDialog",
-        "CCopyGroupWizardDialog",
-        "CRunDialog",
-        "CClassDialog",
-        "CCarDriverDialog",
-        "CPenaltyDialog",
-        "CPenaltiesDialog",
-        "CAnnouncementsDialog",
-        "CTranslationsDialog",
-        "CTranslationDialog",
-        "CColumnsSelectionDlg",
-        "CPrintTemplateDialog",
-        "CStartingGridWizardDialog",
-        "CStartingGridDialog",
-        "CMergeDialog",
-        "CPointSchemesDialog",
-        "CPointsDialog",
-        "CImportCompetitorDialog",
-        "CExportCompetitorDialog",
-        "CExportDialog",
-        "CExportPointsDialog",
-        "CConnectDecoderDialog",
-        "CUploadDialog",
-        "CUploadSettingsDialog",
-        "CLiveUploadDialog",
-        "CGeneralSettingsDialog",
-        "CRestoreBackupDialog",
+        SetupDialogName::kTrack,
+        SetupDialogName::kTrackRecords,
+        SetupDialogName::kEvent,
+        SetupDialogName::kEventWizard,
+        SetupDialogName::kGroupWizard,
+        SetupDialogName::kCopyGroupWizard,
+        SetupDialogName::kRun,
+        SetupDialogName::kClass,
+        RegistrationDialogName::kCarDriver,
+        AdminDialogName::kPenalty,
+        AdminDialogName::kPenalties,
+        ListDialogName::kAnnouncements,
+        ListDialogName::kTranslations,
+        ListDialogName::kTranslation,
+        PrintingDialogName::kColumnsSelection,
+        PrintingDialogName::kPrintTemplate,
+        MergeDialogName::kStartingGridWizard,
+        MergeDialogName::kStartingGrid,
+        MergeDialogName::kMerge,
+        ChampionshipDialogName::kPointSchemes,
+        ChampionshipDialogName::kPoints,
+        ImportExportDialogName::kImportCompetitor,
+        ImportExportDialogName::kExportCompetitor,
+        ImportExportDialogName::kExport,
+        ImportExportDialogName::kExportPoints,
+        DecoderDialogName::kConnectDecoder,
+        UploadDialogName::kUpload,
+        UploadDialogName::kUploadSettings,
+        UploadDialogName::kLiveUpload,
+        SettingsDialogName::kGeneralSettings,
+        BackupDialogName::kRestoreBackup,
     };
     static_assert(std::size(kNames) == static_cast<std::size_t>(ELaunchedDialog::kCount));
     const auto index = static_cast<std::size_t>(dialog);

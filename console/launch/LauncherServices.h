@@ -67,9 +67,9 @@ inline constexpr const char* kEditRunCompetitor = "EditRunCompetitor";
 inline constexpr const char* kAddCompetitor = "AddCompetitor";
 }  // namespace LaunchQueue
 
-// Every dialog and wizard frame that the launchers and the shell's commands open by name. The
+// Every dialog and wizard frame that the launchers and the areas' commands open by name. The
 // areas register each under LaunchedDialogName (console/areas registers them all: a test checks
-// it), the shell its own two (RegisterShellDialogs, ShellDialogs.h).
+// it).
 enum class ELaunchedDialog {
     kTrackDialog,
     kTrackRecordsDialog,

@@ -6,6 +6,10 @@
 #include "console/lists/AnnouncementsDialog.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsoleMenus.h"
+#include "console/shell/DialogLib.h"
+#include "console/shell/TarvexChildWnd.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -51,11 +55,31 @@ void RegisterListDialogs(CDialogFactory& factory) {
     QRV_TRY {
         // The question dialog, the event tree, the lists and the copy-competitors dialog are made
         // by their owners; only the translation table's and the announcements' dialogs open by name.
-        factory.Register("CTranslationsDialog",
+        factory.Register(ListDialogName::kTranslations,
                          [] { return std::make_unique<CLaunchedTranslationsDialog>(); });
-        factory.Register("CTranslationDialog", [] { return std::make_unique<CLaunchedTranslationDialog>(); });
-        factory.Register("CAnnouncementsDialog",
+        factory.Register(ListDialogName::kTranslation,
+                         [] { return std::make_unique<CLaunchedTranslationDialog>(); });
+        factory.Register(ListDialogName::kAnnouncements,
                          [] { return std::make_unique<CLaunchedAnnouncementsDialog>(); });
     }
     QRV_CATCH("RegisterListDialogs()")
+}
+
+namespace {
+
+void OnTranslationWindow(CTarvexChildWnd& window) {
+    QRV_TRY {
+        window.GetDialogLib()->TxTranslationsShow();
+    }
+    QRV_CATCH("OnTranslationWindow()")
+}
+
+}  // namespace
+
+void RegisterListsArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        RegisterListDialogs(registry.dialogs);
+        registry.commands.Register(ConsoleCommand::kTranslationTable, &OnTranslationWindow);
+    }
+    QRV_CATCH("RegisterListsArea()")
 }

@@ -3,12 +3,28 @@
 #include <string>
 
 #include "console/launch/LauncherServices.h"
+#include "console/merges/MergeDialogNames.h"
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
 #include "console/merges/MergeGeneralPage.h"
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
+#include "console/merges/StartingGridWizardDialog.h"
+#include "console/shell/ConsoleCommands.h"
 #include "kernel/QRVException.h"
+
+const CWizardFrameInfo& MergeWizardFrame(bool easyMerge) {
+    static const CWizardFrameInfo full = {MergeDialogName::kMerge,
+                                          22020,
+                                          "lgTitle_Merge_Wizard",
+                                          {{"CMergeGeneralPage", 22002, false},
+                                           {"CMergeSelectItemPage", 22003, true},
+                                           {"CMergeRequirementPage", 22009, true},
+                                           {"CMergeFinishPage", 22020, true}}};
+    static const CWizardFrameInfo easy = {
+        MergeDialogName::kMerge, 22020, "lgTitle_Merge_Wizard", {{"CMergeEasyPage", 22069, true}}};
+    return easyMerge ? easy : full;
+}
 
 namespace {
 
@@ -42,7 +58,7 @@ public:
 
 CMergeDialog::CMergeDialog(bool easyMerge)
     : CTableWizardDialog(
-          *FindWizardFrame("CMergeDialog", easyMerge),
+          MergeWizardFrame(easyMerge),
           [this](const CWizardPageInfo& page, CWizardDialog* frame) { return MakePage(page, frame); }),
       m_easyMerge(easyMerge) {}
 
@@ -76,7 +92,15 @@ CWizardPageCallback* CMergeDialog::MakePage(const CWizardPageInfo& page, CWizard
 
 void RegisterMergeDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CMergeDialog", [] { return std::make_unique<CLaunchedMergeWizard>(); });
+        factory.Register(MergeDialogName::kMerge, [] { return std::make_unique<CLaunchedMergeWizard>(); });
     }
     QRV_CATCH("RegisterMergeDialogs()")
+}
+
+void RegisterMergesArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        RegisterMergeDialogs(registry.dialogs);
+        RegisterStartingGridDialogs(registry.dialogs);
+    }
+    QRV_CATCH("RegisterMergesArea()")
 }

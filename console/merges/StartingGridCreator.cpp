@@ -5,7 +5,7 @@
 
 #include "client/RMComm.h"
 #include "common/Parameters.h"
-#include "console/shell/DefaultRunSettings.h"
+#include "console/settings/DefaultRunSettings.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseMerge.h"
 #include "datamodel/Merge.h"

@@ -11,6 +11,7 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/merges/MergeDialogNames.h"
 #include "console/merges/MergePageTools.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardChoices.h"
@@ -634,9 +635,9 @@ public:
 
 void RegisterStartingGridDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CStartingGridWizardDialog",
+        factory.Register(MergeDialogName::kStartingGridWizard,
                          [] { return std::make_unique<CLaunchedStartingGridWizard>(); });
-        factory.Register("CStartingGridDialog",
+        factory.Register(MergeDialogName::kStartingGrid,
                          [] { return std::make_unique<CLaunchedStartingGridEditor>(); });
     }
     QRV_CATCH("RegisterStartingGridDialogs()")

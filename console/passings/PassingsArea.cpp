@@ -10,6 +10,8 @@
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
 #include "console/passings/SingleCarQualifyingDialog.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsolePages.h"
 #include "console/timing/LapchartFormView.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/PassingView.h"
@@ -55,4 +57,14 @@ void InstallPassingsArea(COperatorPage& page) {
         if (chart != nullptr)
             InstallPassingsArea(*chart);
     });
+}
+
+void RegisterPassingsArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        registry.pages.AddSetUp(CTarvexPageFactory::kTiming, [](CTarvexPage& page) {
+            if (auto* timing = dynamic_cast<COperatorPage*>(&page))
+                InstallPassingsArea(*timing);
+        });
+    }
+    QRV_CATCH("RegisterPassingsArea()")
 }

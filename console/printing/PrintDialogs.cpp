@@ -6,6 +6,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/print/editor/ColumnSelectionDlg.h"
 #include "console/print/output/PrintTemplateDialog.h"
+#include "console/printing/PrintingDialogNames.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "kernel/QRVException.h"
 
@@ -70,9 +71,9 @@ public:
 
 void RegisterPrintDialogs(CDialogFactory& factory, std::function<void(CPrintTemplateDialog&)> prepare) {
     QRV_TRY {
-        factory.Register("CPrintTemplateDialog",
+        factory.Register(PrintingDialogName::kPrintTemplate,
                          [prepare] { return std::make_unique<CLaunchedPrintTemplate>(prepare); });
-        factory.Register("CColumnsSelectionDlg",
+        factory.Register(PrintingDialogName::kColumnsSelection,
                          [] { return std::make_unique<CLaunchedColumnsSelection>(); });
     }
     QRV_CATCH("RegisterPrintDialogs()")

@@ -21,7 +21,8 @@
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/registration/DriverIDDialog.h"
-#include "console/shell/DefaultRunSettings.h"
+#include "console/registration/RegistrationDialogNames.h"
+#include "console/settings/DefaultRunSettings.h"
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVInterface.h"
@@ -874,7 +875,8 @@ private:
 
 void RegisterRegistrationDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CCarDriverDialog", [] { return std::make_unique<CLaunchedCarDriverDialog>(); });
+        factory.Register(RegistrationDialogName::kCarDriver,
+                         [] { return std::make_unique<CLaunchedCarDriverDialog>(); });
     }
     QRV_CATCH("RegisterRegistrationDialogs()")
 }

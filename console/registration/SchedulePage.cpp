@@ -5,8 +5,11 @@
 
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/ListPictures.h"
+#include "console/registration/CarDriverDialog.h"
 #include "console/registration/CompetitorDatabaseDialog.h"
 #include "console/registration/GroupRunDialog.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsolePages.h"
 #include "console/shell/ConsolePictures.h"
 #include "kernel/QRVException.h"
 
@@ -245,4 +248,12 @@ void CSchedulePage::resizeEvent(QResizeEvent* event) {
     CTarvexPage::resizeEvent(event);
     if (m_groupRun != nullptr)
         m_groupRun->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+void RegisterRegistrationArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        RegisterRegistrationDialogs(registry.dialogs);
+        registry.pages.Register(CTarvexPageFactory::kRegistration, [] { return new CSchedulePage(); });
+    }
+    QRV_CATCH("RegisterRegistrationArea()")
 }

@@ -15,6 +15,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVImageList.h"
@@ -208,7 +209,7 @@ void CClassDialog::reject() {
 
 void RegisterClassDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CClassDialog", [] { return std::make_unique<CLaunchedClassDialog>(); });
+        factory.Register(SetupDialogName::kClass, [] { return std::make_unique<CLaunchedClassDialog>(); });
     }
     QRV_CATCH("RegisterClassDialog()")
 }

@@ -16,6 +16,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
@@ -396,7 +397,7 @@ public:
 
 void RegisterCopyGroupWizardDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CCopyGroupWizardDialog",
+        factory.Register(SetupDialogName::kCopyGroupWizard,
                          [] { return std::make_unique<CLaunchedCopyGroupWizard>(); });
     }
     QRV_CATCH("RegisterCopyGroupWizardDialog()")

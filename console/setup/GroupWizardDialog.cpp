@@ -21,6 +21,7 @@
 #include "console/setup/RunDialog.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunSettingsModel.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
@@ -710,7 +711,8 @@ public:
 
 void RegisterGroupWizardDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CGroupWizardDialog", [] { return std::make_unique<CLaunchedGroupWizard>(); });
+        factory.Register(SetupDialogName::kGroupWizard,
+                         [] { return std::make_unique<CLaunchedGroupWizard>(); });
     }
     QRV_CATCH("RegisterGroupWizardDialog()")
 }

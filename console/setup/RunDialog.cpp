@@ -21,6 +21,7 @@
 
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
@@ -405,7 +406,7 @@ void CRunDialog::OnNextButton() {
 
 void RegisterRunDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CRunDialog", [] { return std::make_unique<CLaunchedRunDialog>(); });
+        factory.Register(SetupDialogName::kRun, [] { return std::make_unique<CLaunchedRunDialog>(); });
     }
     QRV_CATCH("RegisterRunDialog()")
 }

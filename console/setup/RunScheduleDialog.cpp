@@ -23,6 +23,7 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/setup/RunDialog.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/DialogLib.h"
 #include "controls/DialogForm.h"
@@ -500,7 +501,8 @@ void CRunScheduleSettingsDialog::OnOK() {
 
 void RegisterRunScheduleDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CRunScheduleDialog", [] { return std::make_unique<CLaunchedRunScheduleDialog>(); });
+        factory.Register(SetupDialogName::kRunSchedule,
+                         [] { return std::make_unique<CLaunchedRunScheduleDialog>(); });
     }
     QRV_CATCH("RegisterRunScheduleDialog()")
 }

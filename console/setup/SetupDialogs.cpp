@@ -10,6 +10,7 @@
 #include "console/setup/GroupWizardDialog.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/RunScheduleDialog.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
 #include "kernel/QRVException.h"
@@ -58,8 +59,9 @@ void RegisterSetupDialogs(CDialogFactory& factory) {
     QRV_TRY {
         RegisterTrackDialog(factory);
         RegisterTrackRecordsDialog(factory);
-        factory.Register("CEventDialog", [] { return std::make_unique<CLaunchedEventDialog>(); });
-        factory.Register("CEventWizardDialog", [] { return std::make_unique<CLaunchedEventWizard>(); });
+        factory.Register(SetupDialogName::kEvent, [] { return std::make_unique<CLaunchedEventDialog>(); });
+        factory.Register(SetupDialogName::kEventWizard,
+                         [] { return std::make_unique<CLaunchedEventWizard>(); });
         RegisterRunDialog(factory);
         RegisterClassDialog(factory);
         RegisterRunScheduleDialog(factory);

@@ -13,6 +13,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -237,7 +238,7 @@ void CTrackDialog::CommitModifyTrack() {
 
 void RegisterTrackDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CTrackDialog", [] { return std::make_unique<CLaunchedTrackDialog>(); });
+        factory.Register(SetupDialogName::kTrack, [] { return std::make_unique<CLaunchedTrackDialog>(); });
     }
     QRV_CATCH("RegisterTrackDialog()")
 }

@@ -23,6 +23,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -576,7 +577,7 @@ CFileChooser& CTrackRecordsDialog::FileChooser() const {
 
 void RegisterTrackRecordsDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CTrackRecordsDialog",
+        factory.Register(SetupDialogName::kTrackRecords,
                          [] { return std::make_unique<CLaunchedTrackRecordsDialog>(); });
     }
     QRV_CATCH("RegisterTrackRecordsDialog()")

@@ -9,12 +9,11 @@
 #include "console/launch/LauncherServices.h"
 #include "console/shell/AboutDlg.h"
 #include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsolePages.h"
 #include "console/shell/DockableDialog.h"
 #include "console/shell/FrameMenus.h"
-#include "console/shell/GeneralSettingsDlg.h"
 #include "console/shell/LanguageDlg.h"
 #include "console/shell/MainFrame.h"
-#include "console/shell/RestoreBackupDlg.h"
 #include "console/shell/SplashDlg.h"
 #include "console/shell/StopSignals.h"
 #include "console/shell/Tarvex.h"
@@ -116,10 +115,10 @@ bool CConsoleApp::InitInstance() {
         m_look->SetScheme(CQRVInterface::GetProfileScheme(m_profile.get()));
         m_look->Initialize();
 
-        RegisterShellDialogs(CDialogFactory::GetProgramFactory());
+        m_pages = std::make_unique<CConsolePageTable>();
         if (m_areaRegistration)
             m_areaRegistration(
-                {CDialogFactory::GetProgramFactory(), CConsoleCommandTable::GetProgramTable()});
+                {CDialogFactory::GetProgramFactory(), CConsoleCommandTable::GetProgramTable(), *m_pages});
 
         m_kernel = CreateKernel(this, kProgramKind, 0);
         if (!m_kernel)
@@ -146,7 +145,7 @@ bool CConsoleApp::InitInstance() {
             return false;
         SetMainWindow(m_frame.get());
         CTarvex::SetHostArea(m_frame->GetMdiArea());
-        CTarvex::SetPageFactory(m_pageFactory);
+        CTarvex::SetPageFactory(m_pageFactory != nullptr ? m_pageFactory : m_pages.get());
         m_frame->SetModuleStarter(&StartConsoleModule);
         OnFrameCreated(*m_frame);
 
@@ -457,12 +456,4 @@ std::string CConsoleApp::DescribeLaunchFailure(const CServerLauncher::Result& re
         }
     }
     QRV_CATCH("CConsoleApp::DescribeLaunchFailure()")
-}
-
-void RegisterShellDialogs(CDialogFactory& factory) {
-    QRV_TRY {
-        RegisterGeneralSettingsDialog(factory);
-        CRestoreBackupDialog::Register(factory);
-    }
-    QRV_CATCH("RegisterShellDialogs()")
 }

@@ -45,10 +45,7 @@ class CQRVInterface;
 class CStopSignals;
 class CTarvexPackage;
 class CTarvexPageFactory;
-
-// The shell's own dialogs that its commands open by name (the general settings and the backup
-// dialog), put into the factory at start before the areas' dialogs.
-void RegisterShellDialogs(CDialogFactory& factory);
+class CConsolePageTable;
 
 // The console's Qt application: an exception that escapes the handling of an event goes to the
 // exception handler instead of through Qt, and the event loop goes on. The C library's number
@@ -83,12 +80,12 @@ public:
     ~CConsoleApp() override;
 
     // The areas above the shell register their dialogs and commands through this function, which
-    // start-up calls on the program's dialog factory and command table after the shell's own;
+    // start-up calls on the program's dialog factory and command table;
     // set it before InitInstance.
     using AreaRegistration = void (*)(const SConsoleAreaRegistry&);
     void SetAreaRegistration(AreaRegistration registration) { m_areaRegistration = registration; }
     // The pages of the console's page selector, made by the program (not owned; it outlives the
-    // console); without one every page is a placeholder. Set before InitInstance.
+    // console); without one, the pages the areas registered at start. Set before InitInstance.
     void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
 
     // What a program's main does with its console: start-up, event loop and end, an exception
@@ -168,6 +165,8 @@ private:
     CConsoleOptions m_options;
     AreaRegistration m_areaRegistration = nullptr;
     CTarvexPageFactory* m_pageFactory = nullptr;
+    // The pages the areas register at start.
+    std::unique_ptr<CConsolePageTable> m_pages;
     // SIGINT and SIGTERM: the frame's exit without the question; before the frame shows, the
     // start-up ends at its next step.
     std::unique_ptr<CStopSignals> m_stopSignals;

@@ -1,7 +1,5 @@
 #include "console/shell/ConsoleCommands.h"
 
-#include "console/shell/ConsoleMenus.h"
-#include "console/shell/TarvexChildWnd.h"
 #include "kernel/QRVException.h"
 
 void CConsoleCommandTable::Register(DWORD command, Handler handler) {
@@ -33,38 +31,6 @@ bool CConsoleCommandTable::Run(DWORD command, CTarvexChildWnd& window) const {
 }
 
 CConsoleCommandTable& CConsoleCommandTable::GetProgramTable() {
-    static CConsoleCommandTable table = [] {
-        CConsoleCommandTable made;
-        RegisterShellCommands(made);
-        return made;
-    }();
+    static CConsoleCommandTable table;
     return table;
-}
-
-void RegisterShellCommands(CConsoleCommandTable& table) {
-    QRV_TRY {
-        using namespace ConsoleCommand;
-        using Method = void (CTarvexChildWnd::*)();
-        const std::pair<DWORD, Method> commands[] = {
-            {CTarvexChildWnd::kTieDetectedCommand, &CTarvexChildWnd::OnTieDetected},
-            {kDecoderSettings, &CTarvexChildWnd::OnDecoderSettings},
-            {kScoreboardSettings, &CTarvexChildWnd::OnWindowScoreBoardSettings},
-            {kScoreboardHold, &CTarvexChildWnd::OnScoreboardHold},
-            {kScoreboardRefresh, &CTarvexChildWnd::OnScoreboardRefresh},
-            {kScoreboardReset, &CTarvexChildWnd::OnScoreboardReset},
-            {kGeneralSettings, &CTarvexChildWnd::OnGeneralSettings},
-            {kRestoreTarvex1, &CTarvexChildWnd::OnRestoreTarvex1Backup},
-            {kRestoreBackup, &CTarvexChildWnd::OnRestoreBackup},
-            {kCreateBackup, &CTarvexChildWnd::OnCreateBackup},
-            {kTranslationTable, &CTarvexChildWnd::OnTranslationWindow},
-            {kHomepage, &CTarvexChildWnd::OnVexolaHomepage},
-            {kUpload, &CTarvexChildWnd::OnVexolaUpload},
-            {kAccountSettings, &CTarvexChildWnd::OnVexolaRegister},
-            {kLiveUpload, &CTarvexChildWnd::OnVexolaLiveUpload},
-            {kTrackSimulator, &CTarvexChildWnd::OnTrackSimulator},
-        };
-        for (const auto& [command, method] : commands)
-            table.Register(command, [method](CTarvexChildWnd& window) { (window.*method)(); });
-    }
-    QRV_CATCH("RegisterShellCommands()")
 }

@@ -1,14 +1,13 @@
 #include "console/shell/TarvexChildWnd.h"
 
 #include <QtCore/QEvent>
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMessageBox>
 
 #include <algorithm>
+#include <string>
 
 #include "client/DatafeedComm.h"
 #include "common/Package.h"
@@ -266,64 +265,19 @@ void CTarvexChildWnd::ProcessKeyboardMessage(DWORD key, QRVTIME time) {
         if (m_dialog != nullptr)
             m_dialog->ProcessKeyboardMessage(key, time);
         if (key == kKeyF2)
-            OnScoreboardRefresh();
+            OnCommand(ConsoleCommand::kScoreboardRefresh);
     }
     QRV_CATCH("CTarvexChildWnd::ProcessKeyboardMessage()")
 }
 
-void CTarvexChildWnd::OnScoreboardRefresh() {
-    QRV_TRY {
-        if (m_datafeed == nullptr)
-            return;
-        // A run the mirror no longer holds counts as none.
-        const CBaseRun* run = GetSelectedRun();
-        m_datafeed->RefreshKelsant(run != nullptr ? static_cast<int>(run->GetID()) : -1);
-    }
-    QRV_CATCH("CTarvexChildWnd::OnScoreboardRefresh()")
-}
-
 void CTarvexChildWnd::OnCommand(DWORD command) {
     QRV_TRY {
-        m_commands->Run(command, *this);
+        // An entry or key whose area is missing from this program must not just do nothing.
+        if (!m_commands->Run(command, *this))
+            ReportProblem("CTarvexChildWnd::OnCommand(): no area registered command " +
+                          std::to_string(command));
     }
     QRV_CATCH("CTarvexChildWnd::OnCommand()")
-}
-
-void CTarvexChildWnd::OnGeneralSettings() {
-    QRV_TRY {
-        const char* name = LaunchedDialogName(ELaunchedDialog::kGeneralSettingsDialog);
-        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
-        if (!dialog) {
-            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
-            return;
-        }
-        CLaunchRequest request;
-        request.services = GetServices();
-        CParameters reply;
-        dialog->DoModal(request, reply);
-    }
-    QRV_CATCH("CTarvexChildWnd::OnGeneralSettings()")
-}
-
-void CTarvexChildWnd::OnTieDetected() {
-    QRV_TRY {
-        if (m_tieSettings == nullptr || m_datafeed == nullptr)
-            return;
-        if (!TarvexSelection::ShouldAskTie(m_tieSettings->IsFeedEnabled(), m_tieSettings->IsOutputOnHold()))
-            return;
-        const std::string text = CProgramContext::Translate("lgMsgGenaral_TieDetected");
-        const std::string caption = CProgramContext::Translate("lgTitle_TieDetected");
-        const bool yes = m_asker
-                             ? m_asker(text, caption)
-                             : QMessageBox::question(this, ToQString(caption), ToQString(text),
-                                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-        if (!yes)
-            return;
-        m_tieSettings->ClearHold();
-        m_datafeed->Synchronize();
-        m_datafeed->RefreshKelsant(-1);
-    }
-    QRV_CATCH("CTarvexChildWnd::OnTieDetected()")
 }
 
 // ---- menus ------------------------------------------------------------------------------------
@@ -500,149 +454,9 @@ void CTarvexChildWnd::OnUpdateCommandUI() {
 
 // ---- commands -----------------------------------------------------------------------------------
 
-void CTarvexChildWnd::OnDecoderSettings() {
+void CTarvexChildWnd::StartTrackSimulator(std::unique_ptr<CTrackSimulator> simulator) {
     QRV_TRY {
-        if (m_dialog == nullptr)
-            return;
-        if (CTarvexPage* page = m_dialog->GetPage(CTarvexPageFactory::kTiming))
-            page->ShowDecoderDialog();
-    }
-    QRV_CATCH("CTarvexChildWnd::OnDecoderSettings()")
-}
-
-void CTarvexChildWnd::OnWindowScoreBoardSettings() {
-    QRV_TRY {
-        if (m_dialog == nullptr)
-            return;
-        if (CTarvexPage* page = m_dialog->GetPage(CTarvexPageFactory::kTiming))
-            page->ShowScoreboardDialog();
-    }
-    QRV_CATCH("CTarvexChildWnd::OnWindowScoreBoardSettings()")
-}
-
-void CTarvexChildWnd::OnScoreboardHold() {
-    QRV_TRY {
-        if (m_datafeed == nullptr)
-            return;
-        int& hold = m_datafeed->GetSettings().output.hold;
-        hold = ToggleHold(hold);
-        m_datafeed->Synchronize();
-    }
-    QRV_CATCH("CTarvexChildWnd::OnScoreboardHold()")
-}
-
-void CTarvexChildWnd::OnScoreboardReset() {
-    QRV_TRY {
-        if (m_datafeed != nullptr)
-            m_datafeed->ClearKelsant();
-    }
-    QRV_CATCH("CTarvexChildWnd::OnScoreboardReset()")
-}
-
-void CTarvexChildWnd::OpenBackupDialog(DWORD command) {
-    QRV_TRY {
-        const std::optional<CBackupMode> mode = GetBackupMode(command);
-        if (!mode)
-            return;
-        const char* name = LaunchedDialogName(ELaunchedDialog::kRestoreBackupDialog);
-        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
-        if (!dialog) {
-            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
-            return;
-        }
-        CLaunchRequest request;
-        request.services = GetServices();
-        request.values.Add("Restore", mode->restore);
-        request.values.Add("FirstGeneration", mode->firstGeneration);
-        CParameters reply;
-        dialog->DoModal(request, reply);
-    }
-    QRV_CATCH("CTarvexChildWnd::OpenBackupDialog()")
-}
-
-void CTarvexChildWnd::OnCreateBackup() {
-    QRV_TRY {
-        OpenBackupDialog(ConsoleCommand::kCreateBackup);
-    }
-    QRV_CATCH("CTarvexChildWnd::OnCreateBackup()")
-}
-
-void CTarvexChildWnd::OnRestoreBackup() {
-    QRV_TRY {
-        OpenBackupDialog(ConsoleCommand::kRestoreBackup);
-    }
-    QRV_CATCH("CTarvexChildWnd::OnRestoreBackup()")
-}
-
-void CTarvexChildWnd::OnRestoreTarvex1Backup() {
-    QRV_TRY {
-        OpenBackupDialog(ConsoleCommand::kRestoreTarvex1);
-    }
-    QRV_CATCH("CTarvexChildWnd::OnRestoreTarvex1Backup()")
-}
-
-void CTarvexChildWnd::OnTranslationWindow() {
-    QRV_TRY {
-        m_dialogLib.TxTranslationsShow();
-    }
-    QRV_CATCH("CTarvexChildWnd::OnTranslationWindow()")
-}
-
-void CTarvexChildWnd::OnVexolaHomepage() {
-    QRV_TRY {
-        const std::string address = OnlineService::GetHomepage(CProfile::GetProgramProfile());
-        // The address comes from a file anyone may edit; only a web page is handed to the desktop.
-        if (!OnlineService::IsWebAddress(address)) {
-            ReportProblem("Tarvex: the online service's home page is no web address: " + address);
-            return;
-        }
-        if (m_urlOpener)
-            m_urlOpener(address);
-        else
-            QDesktopServices::openUrl(QUrl(ToQString(address)));
-    }
-    QRV_CATCH("CTarvexChildWnd::OnVexolaHomepage()")
-}
-
-void CTarvexChildWnd::OnVexolaUpload() {
-    QRV_TRY {
-        if (const CBaseEvent* event = GetSelectedEvent())
-            m_wizardLib.ShowUpload(static_cast<int>(event->GetID()));
-    }
-    QRV_CATCH("CTarvexChildWnd::OnVexolaUpload()")
-}
-
-void CTarvexChildWnd::OnVexolaRegister() {
-    QRV_TRY {
-        m_wizardLib.ShowUploadSettings();
-    }
-    QRV_CATCH("CTarvexChildWnd::OnVexolaRegister()")
-}
-
-void CTarvexChildWnd::OnVexolaLiveUpload() {
-    QRV_TRY {
-        m_wizardLib.ShowLiveUpload();
-    }
-    QRV_CATCH("CTarvexChildWnd::OnVexolaLiveUpload()")
-}
-
-void CTarvexChildWnd::OnTrackSimulator() {
-    QRV_TRY {
-        if (m_trackSimulator)
-            StopTrackSimulator();
-        else
-            StartTrackSimulator();
-    }
-    QRV_CATCH("CTarvexChildWnd::OnTrackSimulator()")
-}
-
-void CTarvexChildWnd::StartTrackSimulator() {
-    QRV_TRY {
-        const CTrackSimulator::Creator& creator = CTrackSimulator::GetProgramCreator();
-        if (!creator || m_trackSimulator)
-            return;
-        std::unique_ptr<CTrackSimulator> simulator = creator(*this);
-        if (!simulator)
+        if (!simulator || m_trackSimulator)
             return;
         simulator->Initialize(m_client, &m_look);
         m_trackSimulator = std::move(simulator);

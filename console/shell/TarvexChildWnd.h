@@ -18,8 +18,9 @@
 // scoreboard and online service entries are set afresh each time their popup opens.
 //
 // Tie notices: the datafeed client sends command 35000 when the datafeed module held the
-// scoreboard after a tie. The question needs the scoreboard settings the datafeed client keeps;
-// they reach the window through CTieSettings, which the console module wires.
+// scoreboard after a tie. The question (the timing area's handler) needs the scoreboard settings
+// the datafeed client keeps; they reach it through the window's CTieSettings, which the console
+// module wires.
 //
 // Ownership: the module and the clients are lent (the module outlives the window; the clients
 // live in the module). The window owns the page selector, the look and the launchers. The module
@@ -131,51 +132,30 @@ public:
 
     // ---- commands ----
     // A command sent to the window (a menu entry's, a key's, the datafeed client's 35000): what
-    // the command table registers for it; nothing for a number nobody registered.
+    // the command table registers for it; a number nobody registered is logged and does nothing.
+    // The handlers are the areas' (backup, settings, timing and scoreboard, online service,
+    // translation table, track simulator), registered at start (ConsoleCommands.h).
     void OnCommand(DWORD command);
     // Commands come from `table` (not owned; default the program's, see ConsoleCommands.h).
     void SetCommandTable(const CConsoleCommandTable* table) { m_commands = table; }
-    // 31000, 31001: the timing page's dialogs; nothing without a page selector.
-    void OnDecoderSettings();
-    void OnWindowScoreBoardSettings();
-    // 31002: the hold of the datafeed client's settings inverted and sent (sent only while the
-    // client is connected; the copy changes anyway).
-    void OnScoreboardHold();
-    // 31003 (and F2): the selected run's scoreboard output again, all without a run.
-    void OnScoreboardRefresh();
-    // 31004: the scoreboard output cleared.
-    void OnScoreboardReset();
-    // 31008: the general settings dialog, made by name through the program's dialog factory.
-    void OnGeneralSettings();
-    // 31011, 31010, 31009: the backup dialog creating, restoring, restoring first-generation files.
-    void OnCreateBackup();
-    void OnRestoreBackup();
-    void OnRestoreTarvex1Backup();
-    // 31012: the transponder translation table.
-    void OnTranslationWindow();
-    // 31013: the online service's home page (a web address only) in the browser.
-    void OnVexolaHomepage();
-    // 31014: the upload wizard for the selected event; nothing without one.
-    void OnVexolaUpload();
-    // 31015, 31016: the online account settings, the live upload window.
-    void OnVexolaRegister();
-    void OnVexolaLiveUpload();
-    // 31017: starts the track simulator, or stops it when it runs.
-    void OnTrackSimulator();
-    // Command 35000.
-    void OnTieDetected();
 
-    void StartTrackSimulator();
+    // The track simulator the window owns while it runs (31017 starts and stops it): `simulator`
+    // is initialised with the window's client and look and kept; nothing when one runs already.
+    void StartTrackSimulator(std::unique_ptr<CTrackSimulator> simulator);
     void StopTrackSimulator();
     bool IsTrackSimulatorRunning() const { return m_trackSimulator != nullptr; }
 
     void SetFeedPlugIn(int present) { m_feedPlugIn = present; }
     int GetFeedPlugIn() const { return m_feedPlugIn; }
     void SetTieSettings(CTieSettings* settings) { m_tieSettings = settings; }
+    CTieSettings* GetTieSettings() const { return m_tieSettings; }
+    // The tie question's yes/no (empty: a message box).
     void SetAsker(Asker asker) { m_asker = std::move(asker); }
-    // Tests: where the home page goes (default: the desktop's browser).
+    const Asker& GetAsker() const { return m_asker; }
+    // Tests: where the home page goes (empty, the default: the desktop's browser).
     void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
-    // Pages of the next page selectors come from `factory` (not owned; null: placeholders).
+    const UrlOpener& GetUrlOpener() const { return m_urlOpener; }
+    // Pages of the next page selectors come from `factory` (not owned; null: none).
     void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
     // What InsertMenus puts into the main menu (default GetConsoleMenus); set before Initialize.
     void SetMenuPlan(ConsoleMenuPlanner planner) { m_menuPlanner = planner; }
@@ -204,7 +184,6 @@ protected:
 private:
     void DestroyTarvexDialog();
     void PlaceDialog();
-    void OpenBackupDialog(DWORD command);
     QMenuBar* GetMainMenu() const;
     // A new owner-drawn popup with `entries`, its commands sent to this window.
     std::unique_ptr<CQRVMenu> MakePopup(const std::string& caption,

@@ -149,10 +149,6 @@ void CTarvexDialog::Initialize(CRMComm* client, CQRVInterface* look, CTarvexChil
         CQRVDialog::Initialize(look);
         m_client = client;
         m_childWnd = childWnd;
-        if (factory == nullptr) {
-            m_ownFactory = std::make_unique<CPlaceholderPageFactory>();
-            factory = m_ownFactory.get();
-        }
         m_factory = factory;
     }
     QRV_CATCH("CTarvexDialog::Initialize()")

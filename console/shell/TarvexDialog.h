@@ -63,7 +63,7 @@ public:
     ~CTarvexDialog() override;
 
     // The look goes to the dialog base; the other two are stored. Pages come from `factory`
-    // (placeholders when none).
+    // (none: no pages).
     void Initialize(CRMComm* client, CQRVInterface* look, CTarvexChildWnd* childWnd,
                     CTarvexPageFactory* factory = nullptr);
     BOOL OnInitDialog() override;
@@ -129,7 +129,6 @@ private:
     CRMComm* m_client = nullptr;
     CTarvexChildWnd* m_childWnd = nullptr;
     CTarvexPageFactory* m_factory = nullptr;
-    std::unique_ptr<CTarvexPageFactory> m_ownFactory;
     CQRVStatic* m_eventLabel = nullptr;
     QComboBox* m_eventList = nullptr;
     std::array<CQRVStatic*, CTarvexPageFactory::kPageCount> m_labels{};

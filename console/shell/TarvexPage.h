@@ -89,8 +89,7 @@ public:
     virtual CTarvexPage* CreatePage(int index) = 0;
 };
 
-// FIXME: the registration, timing, result post-processing and championship pages; until they
-// exist each page shows its title.
+// A page that shows only its title: for page selectors made without the areas' pages (tests).
 class CPlaceholderPage : public CTarvexPage {
     Q_OBJECT
 
@@ -100,9 +99,4 @@ public:
 
 private:
     int m_index;
-};
-
-class CPlaceholderPageFactory : public CTarvexPageFactory {
-public:
-    CTarvexPage* CreatePage(int index) override { return new CPlaceholderPage(index); }
 };

@@ -1,18 +1,16 @@
 #include "console/shell/TrackSimulator.h"
 
-namespace {
+#include "console/shell/TarvexChildWnd.h"
+#include "kernel/QRVException.h"
 
-CTrackSimulator::Creator& ProgramCreator() {
-    static CTrackSimulator::Creator creator;
-    return creator;
-}
-
-}  // namespace
-
-void CTrackSimulator::SetProgramCreator(Creator creator) {
-    ProgramCreator() = std::move(creator);
-}
-
-const CTrackSimulator::Creator& CTrackSimulator::GetProgramCreator() {
-    return ProgramCreator();
+void CTrackSimulator::Toggle(CTarvexChildWnd& owner, const Creator& creator) {
+    QRV_TRY {
+        if (owner.IsTrackSimulatorRunning()) {
+            owner.StopTrackSimulator();
+            return;
+        }
+        if (creator)
+            owner.StartTrackSimulator(creator(owner));
+    }
+    QRV_CATCH("CTrackSimulator::Toggle()")
 }

@@ -3,8 +3,9 @@
 // deleting it closes the simulator's dialog. When the operator closes that dialog, the simulator
 // sends the window its menu command again (31017), which stops it.
 //
-// The simulator itself is made through a creator that the program registers at start; without
-// one the menu entry starts nothing.
+// The simulator itself is the track simulator area's: its handler of 31017 toggles the window's
+// simulator with the area's creator (Toggle); in a program without that area the entry starts
+// nothing.
 //
 // Ownership: the window owns the simulator; client and look are lent and outlive it.
 // Threads: the user-interface thread.
@@ -26,7 +27,6 @@ public:
     // Opens the modeless simulator dialog.
     virtual void Initialize(CRMComm* client, CQRVInterface* look) = 0;
 
-    // The program's creator (empty: none).
-    static void SetProgramCreator(Creator creator);
-    static const Creator& GetProgramCreator();
+    // Stops the simulator `owner` runs, or starts one from `creator` (nothing when it makes none).
+    static void Toggle(CTarvexChildWnd& owner, const Creator& creator);
 };

@@ -2,10 +2,10 @@
 // pages in order (class name, dialog template, whether the page gets the frame's picture strip),
 // and CTableWizardDialog, the frame that builds itself from such an entry.
 //
-// The pages and the job they share belong to the areas that own each wizard (merges, import and
-// export, points, decoders). Such an area registers its frame with the dialog factory and makes
-// it as a CTableWizardDialog from the entry here, with a page maker that constructs its pages
-// around its job.
+// The entries, the pages and the job they share belong to the areas that own each wizard
+// (merges, import and export, points, upload, decoders). Such an area registers its frame with
+// the dialog factory and makes it as a CTableWizardDialog from its own entry, with a page maker
+// that constructs its pages around its job.
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -28,10 +28,6 @@ struct CWizardFrameInfo {
     const char* captionKey;
     std::vector<CWizardPageInfo> pages;
 };
-
-// The entry of a frame class; the merge frame has a full and a simple form. Null for a class
-// that is not a wizard frame of the launcher.
-const CWizardFrameInfo* FindWizardFrame(const std::string& frameClass, bool simple = false);
 
 class CTableWizardDialog : public CWizardDialog {
     Q_OBJECT

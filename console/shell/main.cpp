@@ -38,10 +38,8 @@ int main(int argc, char** argv) {
                 error.c_str());
             return 2;
         }
-        CConsolePageFactory pages;
         CConsoleApp console(options);
         console.SetAreaRegistration(&RegisterConsoleAreas);
-        console.SetPageFactory(&pages);
         status = console.RunToEnd();
     } catch (CQRVException* e) {
         ReportException("Tarvex: error", CQRVExceptionPtr(e));

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "common/ProgramContext.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/WizardDialog.h"
@@ -616,7 +617,12 @@ void CRaceTrackSimulator::Exit() {
     QRV_CATCH("CRaceTrackSimulator::Exit()")
 }
 
-void RegisterTrackSimulator() {
-    CTrackSimulator::SetProgramCreator(
-        [](CTarvexChildWnd& owner) { return std::make_unique<CRaceTrackSimulator>(&owner); });
+void RegisterTrackSimulatorArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        registry.commands.Register(ConsoleCommand::kTrackSimulator, [](CTarvexChildWnd& window) {
+            CTrackSimulator::Toggle(
+                window, [](CTarvexChildWnd& owner) { return std::make_unique<CRaceTrackSimulator>(&owner); });
+        });
+    }
+    QRV_CATCH("RegisterTrackSimulatorArea()")
 }

@@ -9,8 +9,8 @@
 // CSimulatorPacing holds what these windows decide (speed factors, frame rate, the settings'
 // ranges) without a display.
 //
-// CRaceTrackSimulator is the console's simulator: the child window's menu command 31017 makes one
-// through the creator RegisterTrackSimulator installs, and deletes it on the next 31017, which
+// CRaceTrackSimulator is the console's simulator: the area's handler of the child window's menu
+// command 31017 (RegisterTrackSimulatorArea) makes one, and deletes it on the next 31017, which
 // the simulator's window posts to it when the operator closes it.
 //
 // Ownership: the simulator owns the core and the window; the window owns the settings dialog;
@@ -201,5 +201,8 @@ private:
     std::unique_ptr<CTrackSimulatorDialog> m_window;
 };
 
-// Installs the console's simulator as the program's creator.
-void RegisterTrackSimulator();
+struct SConsoleAreaRegistry;
+
+// The Tools menu's track simulator command (31017) starting and stopping CRaceTrackSimulator;
+// called once at start on the user-interface thread.
+void RegisterTrackSimulatorArea(const SConsoleAreaRegistry& registry);

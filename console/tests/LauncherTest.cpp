@@ -16,10 +16,16 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/admin/AdminDialogNames.h"
+#include "console/importexport/ImportExportDialogNames.h"
 #include "console/launch/LauncherServices.h"
+#include "console/merges/MergeDialogNames.h"
+#include "console/registration/RegistrationDialogNames.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/upload/UploadDialogNames.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/ViewWire.h"
@@ -218,9 +224,9 @@ public:
                 continue;
             factory.Register(name, [script, name] { return std::make_unique<ScriptedDialog>(script, name); });
         }
-        factory.Register("CLiveUploadDialog", [script] {
+        factory.Register(UploadDialogName::kLiveUpload, [script] {
             ++script->liveUploadsMade;
-            return std::make_unique<ScriptedDialog>(script, "CLiveUploadDialog");
+            return std::make_unique<ScriptedDialog>(script, UploadDialogName::kLiveUpload);
         });
         return factory;
     }
@@ -346,8 +352,8 @@ TEST(Launchers, MergeNewRunsAgainForEveryNewMergeAsked) {
     Bench bench;
     const Answer again{CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}};
     for (int i = 0; i < 3; ++i)
-        bench.Reply("CMergeDialog", again);
-    bench.Reply("CMergeDialog", {CLaunchedDialog::kIDOK, {}});
+        bench.Reply(MergeDialogName::kMerge, again);
+    bench.Reply(MergeDialogName::kMerge, {CLaunchedDialog::kIDOK, {}});
     EXPECT_EQ(bench.wizards.MergeNew(static_cast<int>(kEventA), 1), 1);
     ASSERT_EQ(bench.script.opened.size(), 4u);
     for (const Opened& one : bench.script.opened) {
@@ -360,7 +366,8 @@ TEST(Launchers, MergeNewRunsAgainForEveryNewMergeAsked) {
 
 TEST(Launchers, MergeEditGoesOnWithASimpleNewMergeOfItsEvent) {
     Bench bench;
-    bench.Reply("CMergeDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}});
+    bench.Reply(MergeDialogName::kMerge,
+                {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}});
     bench.wizards.MergeEdit(static_cast<int>(kPlainMerge));
     ASSERT_EQ(bench.script.opened.size(), 2u);
     EXPECT_EQ(bench.script.opened[0].values.GetValue(LaunchValue::kMergeID), static_cast<int>(kPlainMerge));
@@ -370,7 +377,7 @@ TEST(Launchers, MergeEditGoesOnWithASimpleNewMergeOfItsEvent) {
 
     // A merge that went away while edited ends the operation.
     Bench gone;
-    gone.Reply("CMergeDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}});
+    gone.Reply(MergeDialogName::kMerge, {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}});
     gone.wizards.MergeEdit(0x20000055);
     EXPECT_EQ(gone.script.opened.size(), 1u);
 }
@@ -392,7 +399,8 @@ TEST(Launchers, MergeDeletionWarnsOfCalculatedResults) {
 TEST(Launchers, PointsXMLComesFromTheExportWithoutAFile) {
     Bench bench;
     EXPECT_EQ(bench.wizards.GetPointsXML(static_cast<int>(kRunInGroup)), "");
-    bench.Reply("CExportPointsDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kXML, "<Points/>"}}});
+    bench.Reply(ImportExportDialogName::kExportPoints,
+                {CLaunchedDialog::kIDOK, {{LaunchValue::kXML, "<Points/>"}}});
     EXPECT_EQ(bench.wizards.GetPointsXML(static_cast<int>(kRunInGroup)), "<Points/>");
     bench.wizards.ExportPoints(static_cast<int>(kRunInGroup));
     ASSERT_EQ(bench.script.opened.size(), 3u);
@@ -420,14 +428,15 @@ TEST(Launchers, AnUnregisteredDialogOpensNothingAndIsTold) {
         return text;
     };
     Bench bench;
-    bench.factory.Unregister("CRunDialog");
-    bench.factory.Unregister("CMergeDialog");
+    bench.factory.Unregister(SetupDialogName::kRun);
+    bench.factory.Unregister(MergeDialogName::kMerge);
     bench.dialogs.RunEdit(static_cast<int>(kRunInGroup));
     bench.dialogs.DefaultRunEdit();
     EXPECT_EQ(bench.wizards.MergeNew(static_cast<int>(kEventA), 0), 1);
     EXPECT_TRUE(bench.script.opened.empty());
     EXPECT_EQ(bench.prompter.told,
-              (std::vector<std::string>{told("CRunDialog"), told("CRunDialog"), told("CMergeDialog")}));
+              (std::vector<std::string>{told(SetupDialogName::kRun), told(SetupDialogName::kRun),
+                                        told(MergeDialogName::kMerge)}));
 
     // Without the kept dialogs nothing is queued or shown; the operator hears of it when the
     // window would show, not for every queued competitor.
@@ -440,8 +449,9 @@ TEST(Launchers, AnUnregisteredDialogOpensNothingAndIsTold) {
     bare.PenalyEdit(static_cast<int>(kRunInGroup), 7, 0);
     EXPECT_EQ(bare.PenaltyShow(static_cast<int>(kRunInGroup)), -1);
     EXPECT_FALSE(bareWizards.ShowLiveUpload());
-    EXPECT_EQ(bench.prompter.told, (std::vector<std::string>{told("CCarDriverDialog"), told("CPenaltyDialog"),
-                                                             told("CLiveUploadDialog")}));
+    EXPECT_EQ(bench.prompter.told, (std::vector<std::string>{told(RegistrationDialogName::kCarDriver),
+                                                             told(AdminDialogName::kPenalty),
+                                                             told(UploadDialogName::kLiveUpload)}));
 }
 
 // ---- dialogs ------------------------------------------------------------------------------------
@@ -460,7 +470,7 @@ TEST(Launchers, ExistenceChecksOpenNothingForMissingObjects) {
 
     bench.dialogs.DefaultRunEdit();
     bench.dialogs.RunAdd(static_cast<int>(kGroupA1));
-    ASSERT_EQ(bench.script.Names(), (std::vector<std::string>{"CRunDialog", "CRunDialog"}));
+    ASSERT_EQ(bench.script.Names(), (std::vector<std::string>{SetupDialogName::kRun, SetupDialogName::kRun}));
     EXPECT_EQ(bench.script.opened[0].values.GetValue(LaunchValue::kRunID), static_cast<int>(kDefaultRun));
     EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kRunID), -1);
     EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kOwnerID), static_cast<int>(kGroupA1));
@@ -476,25 +486,28 @@ TEST(Launchers, EventAddChainsIntoTheGroupAndCopyWizards) {
         std::vector<std::string> opened;
     };
     const Case cases[] = {
-        {"cancelled", {}, -1, {"CEventWizardDialog"}},
+        {"cancelled", {}, -1, {SetupDialogName::kEventWizard}},
         {"finished without more",
-         {{"CEventWizardDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kEventID, created}}}}},
+         {{SetupDialogName::kEventWizard, {CLaunchedDialog::kIDOK, {{LaunchValue::kEventID, created}}}}},
          static_cast<int>(kCreated),
-         {"CEventWizardDialog"}},
+         {SetupDialogName::kEventWizard}},
         {"group wizard asked twice more",
-         {{"CEventWizardDialog",
+         {{SetupDialogName::kEventWizard,
            {CLaunchedDialog::kIDOK,
             {{LaunchValue::kEventID, created}, {LaunchValue::kStartGroupWizard, "1"}}}},
-          {"CGroupWizardDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewGroupWizard, "1"}}}},
-          {"CGroupWizardDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewGroupWizard, "1"}}}}},
+          {SetupDialogName::kGroupWizard,
+           {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewGroupWizard, "1"}}}},
+          {SetupDialogName::kGroupWizard,
+           {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewGroupWizard, "1"}}}}},
          static_cast<int>(kCreated),
-         {"CEventWizardDialog", "CGroupWizardDialog", "CGroupWizardDialog", "CGroupWizardDialog"}},
+         {SetupDialogName::kEventWizard, SetupDialogName::kGroupWizard, SetupDialogName::kGroupWizard,
+          SetupDialogName::kGroupWizard}},
         {"copy wizard",
-         {{"CEventWizardDialog",
+         {{SetupDialogName::kEventWizard,
            {CLaunchedDialog::kIDOK,
             {{LaunchValue::kEventID, created}, {LaunchValue::kStartCopyEventWizard, "1"}}}}},
          static_cast<int>(kCreated),
-         {"CEventWizardDialog", "CCopyGroupWizardDialog"}},
+         {SetupDialogName::kEventWizard, SetupDialogName::kCopyGroupWizard}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -507,13 +520,13 @@ TEST(Launchers, EventAddChainsIntoTheGroupAndCopyWizards) {
             const Opened& one = bench.script.opened[i];
             EXPECT_EQ(one.values.GetValue(LaunchValue::kEventID), static_cast<int>(kCreated));
             // The group wizard gets no picture strip, the copy wizard the launcher's.
-            EXPECT_EQ(one.pictureStrip, one.name == "CCopyGroupWizardDialog" ? 10086 : -1);
+            EXPECT_EQ(one.pictureStrip, one.name == SetupDialogName::kCopyGroupWizard ? 10086 : -1);
         }
     }
 
     Bench group;
     EXPECT_EQ(group.dialogs.EventAdd(static_cast<int>(kEventA), 0), -1);
-    ASSERT_EQ(group.script.Names(), (std::vector<std::string>{"CEventDialog"}));
+    ASSERT_EQ(group.script.Names(), (std::vector<std::string>{SetupDialogName::kEvent}));
     EXPECT_EQ(group.script.opened[0].values.GetValue(LaunchValue::kEventID), -1);
     EXPECT_EQ(group.script.opened[0].values.GetValue(LaunchValue::kParentEventID), static_cast<int>(kEventA));
 }
@@ -523,7 +536,7 @@ TEST(Launchers, QueuedCompetitorRequestsAreShownOnce) {
     for (int competitor = 1; competitor <= 5; ++competitor)
         EXPECT_EQ(bench.dialogs.EditEventCompetitor(static_cast<int>(kGroupA1), competitor, 0), 0);
     EXPECT_TRUE(bench.script.opened.empty());
-    bench.Reply("CCarDriverDialog", {CLaunchedDialog::kIDOK, {}});
+    bench.Reply(RegistrationDialogName::kCarDriver, {CLaunchedDialog::kIDOK, {}});
     EXPECT_EQ(bench.dialogs.CarDriverShow(), 1);
     ASSERT_EQ(bench.script.opened.size(), 1u);
     EXPECT_EQ(bench.script.opened[0].queued.size(), 5u);
@@ -538,7 +551,7 @@ TEST(Launchers, QueuedCompetitorRequestsAreShownOnce) {
     bench.dialogs.PenalyEdit(static_cast<int>(kRunInGroup), 3, 0);
     bench.dialogs.PenalyEdit(static_cast<int>(kRunInGroup), 4, 1);
     ASSERT_EQ(bench.script.opened.size(), 3u);
-    EXPECT_EQ(bench.script.opened[2].name, "CPenaltyDialog");
+    EXPECT_EQ(bench.script.opened[2].name, AdminDialogName::kPenalty);
     EXPECT_EQ(bench.script.opened[2].queued.size(), 2u);
     EXPECT_EQ(bench.script.opened[2].values.GetValue(LaunchValue::kRunID), static_cast<int>(kRunInGroup));
 }
@@ -561,34 +574,39 @@ TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
          ready,
          static_cast<int>(kRunInGroup),
          {},
-         {"CStartingGridDialog"}},
+         {MergeDialogName::kStartingGrid}},
         {"no competitors: the wizard first",
          noCompetitors,
          static_cast<int>(kRunInGroup),
-         {{"CStartingGridWizardDialog", wizardOK}},
-         {"CStartingGridWizardDialog", "CStartingGridDialog"}},
+         {{MergeDialogName::kStartingGridWizard, wizardOK}},
+         {MergeDialogName::kStartingGridWizard, MergeDialogName::kStartingGrid}},
         {"grid flag zero: the wizard first",
          zeroFlag,
          static_cast<int>(kRunInGroup),
-         {{"CStartingGridWizardDialog", wizardOK}},
-         {"CStartingGridWizardDialog", "CStartingGridDialog"}},
-        {"wizard cancelled: no editor", {}, static_cast<int>(kRunInGroup), {}, {"CStartingGridWizardDialog"}},
+         {{MergeDialogName::kStartingGridWizard, wizardOK}},
+         {MergeDialogName::kStartingGridWizard, MergeDialogName::kStartingGrid}},
+        {"wizard cancelled: no editor",
+         {},
+         static_cast<int>(kRunInGroup),
+         {},
+         {MergeDialogName::kStartingGridWizard}},
         {"a merge: the wizard, then the editor of its run",
          {},
          static_cast<int>(kPlainMerge),
-         {{"CStartingGridWizardDialog", wizardOK}},
-         {"CStartingGridWizardDialog", "CStartingGridDialog"}},
+         {{MergeDialogName::kStartingGridWizard, wizardOK}},
+         {MergeDialogName::kStartingGridWizard, MergeDialogName::kStartingGrid}},
         {"a merge cancelled: no editor",
          {},
          static_cast<int>(kPlainMerge),
          {},
-         {"CStartingGridWizardDialog"}},
-        {"an unknown run: the editor at once", {}, 0x40000077, {}, {"CStartingGridDialog"}},
+         {MergeDialogName::kStartingGridWizard}},
+        {"an unknown run: the editor at once", {}, 0x40000077, {}, {MergeDialogName::kStartingGrid}},
         {"the editor's wizard button reopens it",
          ready,
          static_cast<int>(kRunInGroup),
-         {{"CStartingGridDialog", {CLaunchedDialog::kIDOK, {{LaunchValue::kStartWizard, "1"}}}}},
-         {"CStartingGridDialog", "CStartingGridWizardDialog", "CStartingGridDialog"}},
+         {{MergeDialogName::kStartingGrid, {CLaunchedDialog::kIDOK, {{LaunchValue::kStartWizard, "1"}}}}},
+         {MergeDialogName::kStartingGrid, MergeDialogName::kStartingGridWizard,
+          MergeDialogName::kStartingGrid}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -598,7 +616,7 @@ TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
         bench.dialogs.StartingGridWizard(row.id);
         EXPECT_EQ(bench.script.Names(), row.opened);
         const Opened& last = bench.script.opened.back();
-        if (last.name == "CStartingGridDialog") {
+        if (last.name == MergeDialogName::kStartingGrid) {
             EXPECT_EQ(last.values.GetValue(LaunchValue::kRunID),
                       row.id == static_cast<int>(kPlainMerge) ? static_cast<int>(kRunInGroup) : row.id);
         }
@@ -606,8 +624,8 @@ TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
 
     Bench easy;
     easy.dialogs.EasyStartingGrid(static_cast<int>(kRunInGroup), static_cast<int>(kPlainMerge));
-    ASSERT_EQ(easy.script.Names(),
-              (std::vector<std::string>{"CStartingGridWizardDialog", "CStartingGridDialog"}));
+    ASSERT_EQ(easy.script.Names(), (std::vector<std::string>{MergeDialogName::kStartingGridWizard,
+                                                             MergeDialogName::kStartingGrid}));
     EXPECT_EQ(easy.script.opened[0].values.GetValue(LaunchValue::kSourceID), static_cast<int>(kPlainMerge));
 }
 

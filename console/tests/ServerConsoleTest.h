@@ -43,6 +43,7 @@ protected:
         m_area->show();
         CTarvex::SetHostArea(m_area.get());
         CTarvex::SetPageFactory(&m_pages);
+        RegisterConsoleCommands(CConsoleCommandTable::GetProgramTable());
         platform::ProgramFolder::Set(m_consoleFolder.Path());
         m_package.Initialize();
         CPackage::SetProgramPackage(&m_package);

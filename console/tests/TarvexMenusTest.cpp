@@ -15,7 +15,11 @@
 #include <utility>
 
 #include "client/DatafeedComm.h"
+#include "console/areas/ConsoleAreas.h"
+#include "console/backup/BackupDialogNames.h"
 #include "console/launch/LauncherServices.h"
+#include "console/lists/ListDialogNames.h"
+#include "console/settings/SettingsDialogNames.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/FrameMenus.h"
@@ -26,9 +30,11 @@
 #include "console/shell/TrackSimulator.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/TarvexTestSupport.h"
+#include "console/upload/UploadDialogNames.h"
 #include "controls/QRVMenu.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/tests/FakeModule.h"
+#include "kernel/ErrorReporter.h"
 
 namespace tarvex_menus_test {
 
@@ -180,8 +186,9 @@ private:
     int& m_alive;
 };
 
-const char* const kFakeDialogs[] = {"CUploadDialog",       "CUploadSettingsDialog", "CLiveUploadDialog",
-                                    "CTranslationsDialog", "CRestoreBackupDialog",  "CGeneralSettingsDialog"};
+const char* const kFakeDialogs[] = {UploadDialogName::kUpload,        UploadDialogName::kUploadSettings,
+                                    UploadDialogName::kLiveUpload,    ListDialogName::kTranslations,
+                                    BackupDialogName::kRestoreBackup, SettingsDialogName::kGeneralSettings};
 
 class TarvexMenusTest : public consoletest::ProgramTest {
 protected:
@@ -190,10 +197,14 @@ protected:
         for (const char* name : kFakeDialogs)
             CDialogFactory::GetProgramFactory().Register(
                 name, [this, name] { return std::make_unique<RecordingDialog>(name, m_opened); });
-        CTrackSimulator::SetProgramCreator([this](CTarvexChildWnd&) {
-            auto simulator = std::make_unique<FakeSimulator>(m_simulators);
-            m_lastSimulator = simulator.get();
-            return simulator;
+        // The areas' commands as the program has them, the track simulator's making the fake.
+        RegisterConsoleCommands(CConsoleCommandTable::GetProgramTable());
+        CConsoleCommandTable::GetProgramTable().Register(kTrackSimulator, [this](CTarvexChildWnd& window) {
+            CTrackSimulator::Toggle(window, [this](CTarvexChildWnd&) {
+                auto simulator = std::make_unique<FakeSimulator>(m_simulators);
+                m_lastSimulator = simulator.get();
+                return simulator;
+            });
         });
         m_frame = std::make_unique<CMainFrame>();
         m_frame->Initialize(nullptr, &m_kernel, nullptr);
@@ -207,7 +218,6 @@ protected:
         m_module.reset();
         m_frame.reset();
         CTarvex::SetHostArea(nullptr);
-        CTrackSimulator::SetProgramCreator({});
         for (const char* name : kFakeDialogs)
             CDialogFactory::GetProgramFactory().Unregister(name);
         ProgramTest::TearDown();
@@ -502,7 +512,20 @@ TEST_F(TarvexMenusTest, CommandsRunWhatTheTableHoldsForThem) {
     std::vector<const CTarvexChildWnd*> ran;
     program.Register(kAreaCommand, [&ran](CTarvexChildWnd& window) { ran.push_back(&window); });
     m_window->OnCommand(kAreaCommand);
+    // A number nobody registered runs nothing and is logged, not dropped in silence.
+    struct Problems : CErrorReporter {
+        void ReportException(const std::string& what, const CQRVException&) override {
+            lines.push_back(what);
+        }
+        void ReportProblem(const std::string& text) override { lines.push_back(text); }
+        std::vector<std::string> lines;
+    } problems;
+    SetErrorReporter(&problems);
     m_window->OnCommand(kAreaCommand + 1);
+    SetErrorReporter(nullptr);
+    ASSERT_EQ(problems.lines.size(), 1u);
+    EXPECT_NE(problems.lines[0].find(std::to_string(kAreaCommand + 1)), std::string::npos)
+        << problems.lines[0];
     program.Unregister(kAreaCommand);
     m_window->OnCommand(kAreaCommand);
     EXPECT_EQ(ran, (std::vector<const CTarvexChildWnd*>{m_window}));
@@ -563,7 +586,7 @@ TEST_F(TarvexMenusTest, DialogCommandsOpenTheirDialogsWithTheRightValues) {
     Entry(backup, kRestoreTarvex1)->trigger();
     ASSERT_EQ(m_opened.size(), 3u);
     for (const Opened& opened : m_opened)
-        EXPECT_EQ(opened.name, "CRestoreBackupDialog");
+        EXPECT_EQ(opened.name, BackupDialogName::kRestoreBackup);
     EXPECT_EQ(m_opened[0].values, (std::map<std::string, INT64>{{"Restore", 0}, {"FirstGeneration", 0}}));
     EXPECT_EQ(m_opened[1].values, (std::map<std::string, INT64>{{"Restore", 1}, {"FirstGeneration", 0}}));
     EXPECT_EQ(m_opened[2].values, (std::map<std::string, INT64>{{"Restore", 1}, {"FirstGeneration", 1}}));
@@ -582,15 +605,16 @@ TEST_F(TarvexMenusTest, DialogCommandsOpenTheirDialogsWithTheRightValues) {
     std::vector<std::string> names;
     for (const Opened& opened : m_opened)
         names.push_back(opened.name + (opened.modeless ? " modeless" : ""));
-    EXPECT_EQ(names, (std::vector<std::string>{"CTranslationsDialog", "CGeneralSettingsDialog",
-                                               "CUploadSettingsDialog", "CLiveUploadDialog modeless"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{ListDialogName::kTranslations, SettingsDialogName::kGeneralSettings,
+                                        UploadDialogName::kUploadSettings, "CLiveUploadDialog modeless"}));
     m_opened.clear();
 
     m_server->Connect(kTracks, kEvents);
     m_window->SelectEvent(m_module->GetResultManagerClient()->EventFind(0x80000001));
     Entry(online, kUpload)->trigger();
     ASSERT_EQ(m_opened.size(), 1u);
-    EXPECT_EQ(m_opened[0].name, "CUploadDialog");
+    EXPECT_EQ(m_opened[0].name, UploadDialogName::kUpload);
     EXPECT_EQ(m_opened[0].values.at(LaunchValue::kEventID), static_cast<int>(0x80000001));
 }
 
@@ -650,7 +674,7 @@ TEST_F(TarvexMenusTest, TrackSimulatorStartsAndStopsAndItsOwnCloseStopsIt) {
     EXPECT_EQ(m_simulators, 0);
 
     // Without a simulator in the program the entry starts nothing.
-    CTrackSimulator::SetProgramCreator({});
+    CConsoleCommandTable::GetProgramTable().Unregister(kTrackSimulator);
     StartModule();
     m_window->OnCommand(kTrackSimulator);
     EXPECT_FALSE(m_window->IsTrackSimulatorRunning());

@@ -13,6 +13,7 @@
 
 #include "client/DatafeedComm.h"
 #include "common/ProgramContext.h"
+#include "console/areas/ConsoleAreas.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/shell/TarvexSelection.h"
@@ -37,10 +38,18 @@ const std::vector<EventFields> kEvents = {
     {0x80000003, "Group", k2024 + 500, 0x80000002},
 };
 
+// Every page a placeholder that shows its title.
+class PlaceholderPages : public CTarvexPageFactory {
+public:
+    CTarvexPage* CreatePage(int index) override { return new CPlaceholderPage(index); }
+};
+
 class TarvexTest : public consoletest::ProgramTest {
 protected:
     void SetUp() override {
         ProgramTest::SetUp();
+        RegisterConsoleCommands(CConsoleCommandTable::GetProgramTable());
+        CTarvex::SetPageFactory(&m_pages);
         m_area = std::make_unique<QMdiArea>();
         m_area->resize(1100, 700);
         m_area->show();
@@ -56,6 +65,7 @@ protected:
         m_module.reset();
         m_area.reset();
         CTarvex::SetHostArea(nullptr);
+        CTarvex::SetPageFactory(nullptr);
         ProgramTest::TearDown();
     }
 
@@ -71,6 +81,7 @@ protected:
 
     FakeContainerOperations m_operations;
     std::unique_ptr<QMdiArea> m_area;
+    PlaceholderPages m_pages;
     std::unique_ptr<CTarvex> m_module;
     CTarvexChildWnd* m_window = nullptr;
     std::unique_ptr<ResultManager> m_server;

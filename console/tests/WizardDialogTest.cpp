@@ -1,8 +1,10 @@
 // The wizard frame: its navigation without a window (skips at both ends, finishing, refusals,
 // automatic advance, cancelling) and the frame offscreen with real pages (buttons, caption of
 // Next, Enter and Escape inside a page, the modal result).
+#include "console/merges/MergeDialog.h"
 #include "console/shell/WizardDialog.h"
 #include "console/shell/WizardFrames.h"
+#include "console/upload/UploadWizardPages.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -322,7 +324,7 @@ TEST_F(WizardDialog, AutomaticAdvanceLeavesThePageWithinTheTimer) {
 }
 
 TEST_F(WizardDialog, TableFramesBuildTheirPagesInOrder) {
-    const CWizardFrameInfo* merge = FindWizardFrame("CMergeDialog");
+    const CWizardFrameInfo* merge = &MergeWizardFrame(false);
     ASSERT_NE(merge, nullptr);
     std::vector<std::string> asked;
     CTableWizardDialog wizard(*merge,
@@ -347,17 +349,16 @@ TEST_F(WizardDialog, TableFramesBuildTheirPagesInOrder) {
     EXPECT_EQ(wizard.GetTitleControl()->text(), QStringLiteral("CMergeGeneralPage"));
     SaveShot(wizard, "m2-wizard-merge-frame.png");
 
-    const CWizardFrameInfo* simple = FindWizardFrame("CMergeDialog", true);
+    const CWizardFrameInfo* simple = &MergeWizardFrame(true);
     ASSERT_NE(simple, nullptr);
     ASSERT_EQ(simple->pages.size(), 1u);
     EXPECT_STREQ(simple->pages[0].pageClass, "CMergeEasyPage");
     // The upload frame: seven pages, the run selection's tree with the frame's picture strip.
-    const CWizardFrameInfo* upload = FindWizardFrame("CUploadDialog");
+    const CWizardFrameInfo* upload = &UploadWizardFrame();
     ASSERT_NE(upload, nullptr);
     ASSERT_EQ(upload->pages.size(), 7u);
     EXPECT_STREQ(upload->pages[1].pageClass, "CUploadRunPage");
     EXPECT_TRUE(upload->pages[1].pictureStrip);
-    EXPECT_EQ(FindWizardFrame("CNoSuchDialog"), nullptr);
 }
 
 }  // namespace wizard_dialog_test

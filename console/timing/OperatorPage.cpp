@@ -2,7 +2,7 @@
 
 #include "client/RMComm.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/DefaultRunSettings.h"
+#include "console/settings/DefaultRunSettings.h"
 #include "console/shell/WizardLib.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/TimingDialog.h"

@@ -5,6 +5,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/upload/LiveUploadDialog.h"
+#include "console/upload/UploadArea.h"
 #include "console/upload/UploadSettingsDialog.h"
 #include "console/upload/UploadWizardPages.h"
 #include "controls/Profile.h"
@@ -91,9 +92,11 @@ CVexolaAccount::Key ProgramAccountKey() {
 
 void RegisterUploadDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register("CUploadSettingsDialog", [] { return std::make_unique<CLaunchedUploadSettings>(); });
-        factory.Register("CLiveUploadDialog", [] { return std::make_unique<CLaunchedLiveUpload>(); });
-        factory.Register("CUploadDialog", [] { return std::make_unique<CLaunchedUploadWizard>(); });
+        factory.Register(UploadDialogName::kUploadSettings,
+                         [] { return std::make_unique<CLaunchedUploadSettings>(); });
+        factory.Register(UploadDialogName::kLiveUpload,
+                         [] { return std::make_unique<CLaunchedLiveUpload>(); });
+        factory.Register(UploadDialogName::kUpload, [] { return std::make_unique<CLaunchedUploadWizard>(); });
     }
     QRV_CATCH("RegisterUploadDialogs()")
 }

@@ -16,6 +16,7 @@
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/resultcontrols/RMTreeModel.h"
 #include "console/shell/ConsoleMenus.h"
+#include "console/upload/UploadDialogNames.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVFont.h"
@@ -25,6 +26,20 @@
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
+
+const CWizardFrameInfo& UploadWizardFrame() {
+    static const CWizardFrameInfo frame = {UploadDialogName::kUpload,
+                                           20057,
+                                           "lgTitle_Upload_Wizard",
+                                           {{"CUploadLoginPage", 20006, false},
+                                            {"CUploadRunPage", 20010, true},
+                                            {"CUploadPreparePage", 20009, false},
+                                            {"CUploadOfflinePage", 20003, false},
+                                            {"CUploadSavePage", 20011, false},
+                                            {"CUploadNowPage", 20008, false},
+                                            {"CUploadFinishedPage", 20056, false}}};
+    return frame;
+}
 
 namespace {
 
@@ -730,10 +745,9 @@ CWizardPageCallback* MakeUploadPage(const std::string& pageClass, CWizardDialog*
 }
 
 CUploadDialog::CUploadDialog(const CUploadWizardServices& services)
-    : CTableWizardDialog(
-          *FindWizardFrame("CUploadDialog"), [this](const CWizardPageInfo& info, CWizardDialog* frame) {
-              return MakeUploadPage(info.pageClass, frame, GetClient(), GetInterface(), &m_job, &m_services);
-          }) {
+    : CTableWizardDialog(UploadWizardFrame(), [this](const CWizardPageInfo& info, CWizardDialog* frame) {
+          return MakeUploadPage(info.pageClass, frame, GetClient(), GetInterface(), &m_job, &m_services);
+      }) {
     m_services = services;
 }
 

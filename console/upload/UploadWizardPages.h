@@ -310,3 +310,6 @@ protected:
 // The page of the wizard's entry; null for a class not of this wizard.
 CWizardPageCallback* MakeUploadPage(const std::string& pageClass, CWizardDialog* frame, CRMComm* client,
                                     CQRVInterface* look, CUpload* job, const CUploadWizardServices* services);
+
+// The upload wizard's frame: its seven pages in order.
+const CWizardFrameInfo& UploadWizardFrame();

@@ -188,13 +188,21 @@ TEST_F(RemoteWindowsTest, TheSmallerMenusAndTheIdleCommands) {
     // The four commands are registered over the shell's and do nothing; the others stay.
     CDialogFactory dialogs;
     CConsoleCommandTable table;
-    RegisterShellCommands(table);
-    RegisterRemoteAreas({dialogs, table});
+    CConsolePageTable pageTable;
+    RegisterRemoteAreas({dialogs, table, pageTable});
     CRemotePageFactory pages;
     EXPECT_EQ(pages.CreatePage(CTarvexPageFactory::kTiming), nullptr);
     for (DWORD command : kRemoteIdleCommands)
         EXPECT_TRUE(table.IsRegistered(command)) << command;
     EXPECT_TRUE(table.IsRegistered(ConsoleCommand::kGeneralSettings));
+    // Every command of the remote plan has its area's handler, every page but the timing page its
+    // area's page, and every dialog the launchers open is there.
+    for (const CConsoleMenuEntry& entry : plan.onlineService.entries)
+        EXPECT_TRUE(entry.command == 0 || table.IsRegistered(entry.command)) << entry.command;
+    for (int index = 0; index < CTarvexPageFactory::kPageCount; ++index)
+        EXPECT_EQ(pageTable.IsRegistered(index), index != CTarvexPageFactory::kTiming) << index;
+    for (int index = 0; index < static_cast<int>(ELaunchedDialog::kCount); ++index)
+        EXPECT_TRUE(dialogs.IsRegistered(LaunchedDialogName(static_cast<ELaunchedDialog>(index)))) << index;
 }
 
 TEST(RemoteOptionsTest, TheOwnLoopbackAddressAndTheConsolesOptions) {

@@ -25,7 +25,7 @@
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/GeneralSettingsPages.h"
+#include "console/settings/GeneralSettingsPages.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"

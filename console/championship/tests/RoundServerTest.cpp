@@ -28,6 +28,7 @@
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/PointsRow.h"
 #include "console/championship/model/Round.h"
+#include "console/importexport/ImportExportDialogNames.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -186,7 +187,8 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     consoletest::ScriptedPrompter prompter;
     consoletest::ScriptedFileChooser chooser;
     std::vector<long long> exported;
-    factory.Register("CExportPointsDialog", [&] { return std::make_unique<FakePointsExport>(exported); });
+    factory.Register(ImportExportDialogName::kExportPoints,
+                     [&] { return std::make_unique<FakePointsExport>(exported); });
     factory.Register(ChampionshipDialogName::kDetails, [] {
         return std::make_unique<Scripted>([](const CLaunchRequest& request, SChampionshipLaunch& launch) {
             CChampionshipDetailsDialog dialog;
@@ -376,7 +378,7 @@ TEST_F(RoundServerTest, ARoundOfARunWithoutPointsIsMadeOnlyWhenTheOperatorSaysSo
         }
         CDialogFactory factory;
         std::vector<long long> exported;
-        factory.Register("CExportPointsDialog",
+        factory.Register(ImportExportDialogName::kExportPoints,
                          [&] { return std::make_unique<FakePointsExport>(exported, row.points); });
         consoletest::ScriptedPrompter prompter;
         prompter.otherwise = row.yes;

@@ -30,6 +30,7 @@
 #include "client/RMComm.h"
 #include "client/RMLapView.h"
 #include "client/RMLapViewRow.h"
+#include "console/decoders/DecoderDialogNames.h"
 #include "console/decoders/DecoderWizardPages.h"
 #include "console/decoders/tests/DecoderFeed.h"
 #include "console/launch/LauncherServices.h"
@@ -95,7 +96,7 @@ protected:
     }
     void TearDown() override {
         ServerConsoleTest::TearDown();
-        CDialogFactory::GetProgramFactory().Unregister("CConnectDecoderDialog");
+        CDialogFactory::GetProgramFactory().Unregister(DecoderDialogName::kConnectDecoder);
     }
 
     CDMComm* Decoders() const { return Window() != nullptr ? Window()->GetDecoderClient() : nullptr; }
@@ -357,7 +358,7 @@ protected:
         if (m_sim.GetPid() > 0)
             ::kill(m_sim.GetPid(), SIGTERM);
         m_sim.Stop(std::chrono::seconds(10));
-        CDialogFactory::GetProgramFactory().Unregister("CConnectDecoderDialog");
+        CDialogFactory::GetProgramFactory().Unregister(DecoderDialogName::kConnectDecoder);
         m_zone.reset();
     }
 

@@ -26,6 +26,8 @@
 #include "console/lists/ListPictures.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/lists/tests/ListsTestSupport.h"
+#include "console/printing/PrintingDialogNames.h"
+#include "console/registration/RegistrationDialogNames.h"
 #include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
@@ -118,8 +120,10 @@ protected:
             "the client did not get the complete data set", servertest::kQuietDecoders));
         look.Initialize();
         ListPicture::MakeClassPictures(host.pictures);
-        factory.Register("CPrintTemplateDialog", [this] { return std::make_unique<RecordingDialog>(log); });
-        factory.Register("CCarDriverDialog", [this] { return std::make_unique<RecordingDialog>(log); });
+        factory.Register(PrintingDialogName::kPrintTemplate,
+                         [this] { return std::make_unique<RecordingDialog>(log); });
+        factory.Register(RegistrationDialogName::kCarDriver,
+                         [this] { return std::make_unique<RecordingDialog>(log); });
         dialogs = std::make_unique<CDialogLib>(nullptr, &factory, &prompter);
         dialogs->Initialize(SConsoleServices{.client = &Client(), .look = &look});
         host.dialogs = dialogs.get();

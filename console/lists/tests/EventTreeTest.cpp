@@ -9,6 +9,8 @@
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
+#include "console/merges/MergeDialogNames.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVInterface.h"
@@ -45,7 +47,8 @@ protected:
     void SetUp() override {
         FedClientTest::SetUp();
         look.Initialize();
-        for (const char* name : {"CRunDialog", "CEventDialog", "CMergeDialog", "CGroupWizardDialog"})
+        for (const char* name : {SetupDialogName::kRun, SetupDialogName::kEvent, MergeDialogName::kMerge,
+                                 SetupDialogName::kGroupWizard})
             factory.Register(name, [this, name] { return std::make_unique<RecordedDialog>(&opened, name); });
         Connect({.runName = "Heat 1 & 2"});
         dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});

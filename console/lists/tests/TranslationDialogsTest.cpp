@@ -11,11 +11,14 @@
 #include <QtWidgets/QMdiArea>
 
 #include "console/launch/LauncherServices.h"
+#include "console/lists/ListDialogNames.h"
 #include "console/lists/ListDialogs.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/lists/tests/ListsTestSupport.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
+#include "console/shell/ConsolePages.h"
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/tests/TarvexTestSupport.h"
@@ -181,7 +184,8 @@ TEST_F(TranslationDialogTest, AnEntryGoneBeforeTheDialogOpensClosesWithoutAChang
 class ToolsEntryTest : public consoletest::ProgramTest {};
 
 TEST_F(ToolsEntryTest, TheToolsEntryOpensTheTranslationsDialog) {
-    RegisterListDialogs(CDialogFactory::GetProgramFactory());
+    CConsolePageTable pages;
+    RegisterListsArea({CDialogFactory::GetProgramFactory(), CConsoleCommandTable::GetProgramTable(), pages});
     {
         QMdiArea area;
         area.resize(1000, 700);
@@ -209,8 +213,8 @@ TEST_F(ToolsEntryTest, TheToolsEntryOpensTheTranslationsDialog) {
         module.reset();
         CTarvex::SetHostArea(nullptr);
     }
-    CDialogFactory::GetProgramFactory().Unregister("CTranslationsDialog");
-    CDialogFactory::GetProgramFactory().Unregister("CTranslationDialog");
+    CDialogFactory::GetProgramFactory().Unregister(ListDialogName::kTranslations);
+    CDialogFactory::GetProgramFactory().Unregister(ListDialogName::kTranslation);
 }
 
 }  // namespace translation_dialogs_test

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/merges/MergeDialog.h"
 #include "console/merges/MergeGeneralPage.h"
 #include "console/shell/WizardFrames.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -23,7 +24,7 @@ using MergeGeneralPageTest = consoletest::ProgramTest;
 struct SGeneralWizard {
     explicit SGeneralWizard(CMergeInfo& info)
         : look(MakeLook()),
-          wizard(*FindWizardFrame("CMergeDialog"),
+          wizard(MergeWizardFrame(false),
                  [this, &info](const CWizardPageInfo& page, CWizardDialog* frame) -> CWizardPageCallback* {
                      if (std::string(page.pageClass) != "CMergeGeneralPage")
                          return nullptr;

@@ -15,6 +15,7 @@
 #include "console/print/editor/tests/ColumnSelectionFixture.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
 #include "console/printing/PrintDialogs.h"
+#include "console/printing/PrintingDialogNames.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/DialogLib.h"
 #include "controls/QRVInterface.h"
@@ -28,7 +29,7 @@ class ColumnSelection : public columnselectiontest::ColumnSelectionFixture {};
 TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
     CDialogFactory factory;
     RegisterPrintDialogs(factory, {});
-    ASSERT_TRUE(factory.IsRegistered("CColumnsSelectionDlg"));
+    ASSERT_TRUE(factory.IsRegistered(PrintingDialogName::kColumnsSelection));
     CDialogLib library(nullptr, &factory);
     library.Initialize(SConsoleServices{.client = &client, .look = &look});
     bool seen = false;

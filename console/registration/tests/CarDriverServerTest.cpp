@@ -29,7 +29,7 @@
 #include "console/registration/CarDriverDialog.h"
 #include "console/registration/CarDriverRules.h"
 #include "console/registration/DriverIDDialog.h"
-#include "console/shell/DefaultRunSettings.h"
+#include "console/settings/DefaultRunSettings.h"
 #include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"

@@ -38,6 +38,7 @@
 #include "console/registration/SchedulePage.h"
 #include "console/setup/EventDialog.h"
 #include "console/setup/RunDialog.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
@@ -149,9 +150,10 @@ protected:
     }
     void TearDown() override {
         RMServerTest::TearDown();
-        for (const char* name : {"CClassDialog", "CCopyGroupWizardDialog", "CEventDialog",
-                                 "CEventWizardDialog", "CGroupWizardDialog", "CRunDialog",
-                                 "CRunScheduleDialog", "CTrackDialog", "CTrackRecordsDialog"})
+        for (const char* name :
+             {SetupDialogName::kClass, SetupDialogName::kCopyGroupWizard, SetupDialogName::kEvent,
+              SetupDialogName::kEventWizard, SetupDialogName::kGroupWizard, SetupDialogName::kRun,
+              SetupDialogName::kRunSchedule, SetupDialogName::kTrack, SetupDialogName::kTrackRecords})
             CDialogFactory::GetProgramFactory().Unregister(name);
         m_area.reset();
         CTarvex::SetHostArea(nullptr);

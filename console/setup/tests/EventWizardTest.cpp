@@ -25,6 +25,7 @@
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/EventItem.h"
 #include "console/setup/GroupWizardDialog.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -151,7 +152,7 @@ protected:
         m_look.Initialize();
         RecordingTrackDialog::Requests().clear();
         RegisterSetupDialogs(m_factory);
-        m_factory.Register("CTrackDialog", [] { return std::make_unique<RecordingTrackDialog>(); });
+        m_factory.Register(SetupDialogName::kTrack, [] { return std::make_unique<RecordingTrackDialog>(); });
     }
 
     std::vector<Cevent*> FindEvents(const std::string& name) {

@@ -18,6 +18,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/launch/LauncherServices.h"
+#include "console/printing/PrintingDialogNames.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupDialogs.h"
@@ -308,7 +309,8 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
         }
         CRMComm* m_client;
     };
-    factory.Register("CPrintTemplateDialog", [this] { return std::make_unique<RecordingPrint>(&Client()); });
+    factory.Register(PrintingDialogName::kPrintTemplate,
+                     [this] { return std::make_unique<RecordingPrint>(&Client()); });
     consoletest::ScriptedPrompter prompter;
     CDialogLib launcher(nullptr, &factory, &prompter);
     launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});

@@ -18,6 +18,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
@@ -186,8 +187,8 @@ TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimel
     EXPECT_EQ(timelines[1]->GetDecoderID(), 1u);
     EXPECT_TRUE(timelines[1]->IsLapCounter());
     EXPECT_TRUE(timelines[1]->IsInPit());
-    CDialogFactory::GetProgramFactory().Unregister("CTrackDialog");
-    CDialogFactory::GetProgramFactory().Unregister("CTrackRecordsDialog");
+    CDialogFactory::GetProgramFactory().Unregister(SetupDialogName::kTrack);
+    CDialogFactory::GetProgramFactory().Unregister(SetupDialogName::kTrackRecords);
 }
 
 TEST_F(TrackServerTest, TheDefaultTrackOpensWithNameAndLengthLockedAndKeepsThem) {

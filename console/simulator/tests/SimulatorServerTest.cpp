@@ -59,8 +59,8 @@ protected:
         for (const auto& [key, value] : std::map<std::string, int>{
                  {"CompetitorCount", 5}, {"LapCount", 3}, {"RetirePercentage", 0}, {"PitStopCount", 0}})
             m_profile->WriteProfileInt(CRaceCore::kSection, key, value);
-        // The program registers its areas at start, the simulator's creator among them.
-        RegisterConsoleAreas(m_factory);
+        // The program registers its areas at start, the simulator's command among them.
+        RegisterConsoleAreas({m_factory, CConsoleCommandTable::GetProgramTable(), m_pageTable});
         ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
             {CTarvex::GetModuleInformation()},
             [&] {
@@ -74,7 +74,6 @@ protected:
         m_area.reset();
         CTarvex::SetHostArea(nullptr);
         CTarvex::SetPageFactory(nullptr);
-        CTrackSimulator::SetProgramCreator({});
         CProfile::SetProgramProfile(nullptr);
     }
 
@@ -158,13 +157,14 @@ protected:
 
     PlaceholderPages m_pages;
     CDialogFactory m_factory;
+    CConsolePageTable m_pageTable;
     std::unique_ptr<QMdiArea> m_area;
     std::unique_ptr<CProfile> m_profile;
     std::unique_ptr<CRMListCtrl> m_list;
 };
 
 TEST_F(SimulatorServerTest, AToolsEntryRaceReachesTheRunsResults) {
-    ASSERT_TRUE(CTrackSimulator::GetProgramCreator());
+    ASSERT_TRUE(CConsoleCommandTable::GetProgramTable().IsRegistered(ConsoleCommand::kTrackSimulator));
     CTarvexChildWnd& window = *Window();
     CRMComm& client = *Console();
 

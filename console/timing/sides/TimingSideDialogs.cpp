@@ -3,6 +3,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "console/print/output/PrintPreview.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsolePages.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/sides/DecoderInfoDialog.h"
@@ -45,4 +47,14 @@ void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer) {
         });
     }
     QRV_CATCH("InstallTimingSideDialogs()")
+}
+
+void RegisterTimingSidesArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        registry.pages.AddSetUp(CTarvexPageFactory::kTiming, [](CTarvexPage& page) {
+            if (auto* timing = dynamic_cast<COperatorPage*>(&page))
+                InstallTimingSideDialogs(*timing);
+        });
+    }
+    QRV_CATCH("RegisterTimingSidesArea()")
 }

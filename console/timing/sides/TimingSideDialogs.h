@@ -1,8 +1,8 @@
 // InstallTimingSideDialogs: puts the timing page's side windows into a page before it is
-// initialised. When the page makes its timing panel, the decoder status bar goes into the panel's
-// decoder holder and the restore passings, automatic print-out and scoreboard feed dialogs are
-// made hidden with the page as parent, initialised with the page's clients and look, and handed to
-// the page's slots. They ask the operator through the page's prompter.
+// initialised; the area registers it as a set-up of the timing page (page 1). When the page makes its timing
+// panel, the decoder status bar goes into the panel's decoder holder and the restore passings, automatic
+// print-out and scoreboard feed dialogs are made hidden with the page as parent, initialised with the page's
+// clients and look, and handed to the page's slots. They ask the operator through the page's prompter.
 //
 // The print-outs go to `printer` (lent; it outlives the page); none: to the page's print preview,
 // which prints them on the chosen printer.
@@ -12,5 +12,10 @@
 
 class COperatorPage;
 class CPrintOutPrinter;
+struct SConsoleAreaRegistry;
 
 void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer = nullptr);
+
+// The timing page's set-up above (the page's print preview for the print-outs); called once at
+// start on the user-interface thread.
+void RegisterTimingSidesArea(const SConsoleAreaRegistry& registry);

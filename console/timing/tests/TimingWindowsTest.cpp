@@ -13,6 +13,7 @@
 #include "console/admin/AdministratorPage.h"
 #include "console/areas/ConsoleAreas.h"
 #include "console/championship/ChampionshipDialog.h"
+#include "console/decoders/DecoderDialogNames.h"
 #include "console/launch/LauncherServices.h"
 #include "console/registration/SchedulePage.h"
 #include "console/shell/ConsoleMenus.h"
@@ -145,12 +146,13 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         CDialogFactory::GetProgramFactory().Register(
-            "CConnectDecoderDialog", [this] { return std::make_unique<OpenedDialog>(m_wizards); });
+            DecoderDialogName::kConnectDecoder, [this] { return std::make_unique<OpenedDialog>(m_wizards); });
         m_area = std::make_unique<QMdiArea>();
         m_area->resize(1280, 800);
         m_area->show();
         CTarvex::SetHostArea(m_area.get());
         CTarvex::SetPageFactory(&m_pages);
+        RegisterConsoleCommands(CConsoleCommandTable::GetProgramTable());
         m_module = std::make_unique<CTarvex>();
         m_module->SetContainer(&m_operations, nullptr, 0, 1);
         m_module->OnInitialize();
@@ -163,7 +165,7 @@ protected:
         m_area.reset();
         CTarvex::SetHostArea(nullptr);
         CTarvex::SetPageFactory(nullptr);
-        CDialogFactory::GetProgramFactory().Unregister("CConnectDecoderDialog");
+        CDialogFactory::GetProgramFactory().Unregister(DecoderDialogName::kConnectDecoder);
         ProgramTest::TearDown();
     }
 

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
+#include "console/decoders/DecoderDialogNames.h"
 #include "console/launch/LauncherServices.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
 #include "console/print/layout/PrintJob.h"
@@ -192,7 +193,8 @@ private:
 
 TEST_F(SideDialogsRaceTest, TheBarNamesItsWizardAndADoubleClickAnywhereOnItOpensIt) {
     int wizardRuns = 0;
-    m_factory.Register("CConnectDecoderDialog", [&] { return std::make_unique<CountedWizard>(wizardRuns); });
+    m_factory.Register(DecoderDialogName::kConnectDecoder,
+                       [&] { return std::make_unique<CountedWizard>(wizardRuns); });
     m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
     m_wizards->Initialize(SConsoleServices{
         .client = &Results(), .decoderClient = &Decoders(), .datafeed = &Datafeed(), .look = &m_look});

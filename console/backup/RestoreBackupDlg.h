@@ -25,7 +25,7 @@
 #include <string>
 
 #include "client/RMComm.h"
-#include "console/shell/BackupSession.h"
+#include "console/backup/BackupSession.h"
 #include "controls/QRVDialog.h"
 
 class CDialogFactory;

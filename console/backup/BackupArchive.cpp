@@ -1,4 +1,4 @@
-#include "console/shell/BackupArchive.h"
+#include "console/backup/BackupArchive.h"
 
 #include <sys/statvfs.h>
 #include <zlib.h>

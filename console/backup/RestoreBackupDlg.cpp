@@ -1,4 +1,4 @@
-#include "console/shell/RestoreBackupDlg.h"
+#include "console/backup/RestoreBackupDlg.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -12,6 +12,7 @@
 
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
+#include "console/backup/BackupArea.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -508,7 +509,7 @@ void CRestoreBackupDialog::SaveProfile() {
 
 void CRestoreBackupDialog::Register(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(LaunchedDialogName(ELaunchedDialog::kRestoreBackupDialog),
+        factory.Register(BackupDialogName::kRestoreBackup,
                          [] { return std::make_unique<CLaunchedRestoreBackupDialog>(); });
     }
     QRV_CATCH("CRestoreBackupDialog::Register()")

@@ -1,4 +1,4 @@
-#include "console/shell/BackupSession.h"
+#include "console/backup/BackupSession.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,9 +9,9 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
-#include "console/shell/DefaultRunSettings.h"
-#include "console/shell/GeneralSettingsDlg.h"
-#include "console/shell/GeneralSettingsPages.h"
+#include "console/settings/DefaultRunSettings.h"
+#include "console/settings/GeneralSettingsDlg.h"
+#include "console/settings/GeneralSettingsPages.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"

@@ -1,4 +1,4 @@
-#include "console/shell/BackupSession.h"
+#include "console/backup/BackupSession.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/tests/BackupTestSupport.h"
+#include "console/backup/tests/BackupTestSupport.h"
 #include "kernel/Format.h"
 #include "platform/Coding.h"
 #include "platform/Files.h"

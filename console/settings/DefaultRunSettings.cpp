@@ -1,4 +1,4 @@
-#include "console/shell/DefaultRunSettings.h"
+#include "console/settings/DefaultRunSettings.h"
 
 #include "client/RMComm.h"
 #include "datamodel/BaseField.h"

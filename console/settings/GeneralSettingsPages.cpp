@@ -1,4 +1,4 @@
-#include "console/shell/GeneralSettingsPages.h"
+#include "console/settings/GeneralSettingsPages.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QButtonGroup>

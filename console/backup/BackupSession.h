@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "client/FileServices.h"
-#include "console/shell/BackupArchive.h"
+#include "console/backup/BackupArchive.h"
 #include "kernel/FileServerCallback.h"
 
 class CRMComm;

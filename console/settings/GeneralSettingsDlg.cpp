@@ -1,4 +1,4 @@
-#include "console/shell/GeneralSettingsDlg.h"
+#include "console/settings/GeneralSettingsDlg.h"
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QPushButton>
@@ -6,8 +6,9 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/settings/GeneralSettingsPages.h"
+#include "console/settings/SettingsArea.h"
 #include "console/shell/ConsolePictures.h"
-#include "console/shell/GeneralSettingsPages.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVTasksControl.h"
@@ -239,7 +240,7 @@ void CGeneralSettingsDialog::OnOK() {
 
 void RegisterGeneralSettingsDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(LaunchedDialogName(ELaunchedDialog::kGeneralSettingsDialog),
+        factory.Register(SettingsDialogName::kGeneralSettings,
                          [] { return std::make_unique<CLaunchedGeneralSettings>(); });
     }
     QRV_CATCH("RegisterGeneralSettingsDialog()")

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/shell/BackupSession.h"
+#include "console/backup/BackupSession.h"
 
 namespace backuptest {
 

@@ -21,7 +21,7 @@
 #include <array>
 #include <vector>
 
-#include "console/shell/DefaultRunSettings.h"
+#include "console/settings/DefaultRunSettings.h"
 #include "controls/QRVDialog.h"
 #include "datamodel/Subjects.h"
 

@@ -1,4 +1,4 @@
-#include "console/shell/BackupArchive.h"
+#include "console/backup/BackupArchive.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -22,10 +22,12 @@
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/DefaultRunSettings.h"
+#include "console/settings/DefaultRunSettings.h"
+#include "console/settings/GeneralSettingsDlg.h"
+#include "console/settings/GeneralSettingsPages.h"
+#include "console/settings/SettingsDialogNames.h"
+#include "console/setup/SetupDialogNames.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/GeneralSettingsDlg.h"
-#include "console/shell/GeneralSettingsPages.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
@@ -337,7 +339,7 @@ protected:
         client.OnModifyModule(kResultManager, kProcess, 0, 1);
         FromServer(DataMessage::kConnect, Le32(0));
         dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
-        factory.Register("CRunDialog", [this] { return std::make_unique<RecordedRunDialog>(this); });
+        factory.Register(SetupDialogName::kRun, [this] { return std::make_unique<RecordedRunDialog>(this); });
     }
 
     void Load(const DataSetFields& fields) {
@@ -743,8 +745,8 @@ TEST_F(GeneralSettingsTest, WithoutADefaultRunThePagesShowTheirDefaultsAndOKSend
 TEST_F(GeneralSettingsTest, TheLaunchersOpenTheRegisteredDialogByItsName) {
     CDialogFactory programs;
     RegisterGeneralSettingsDialog(programs);
-    EXPECT_TRUE(programs.IsRegistered("CGeneralSettingsDialog"));
-    EXPECT_NE(programs.Create("CGeneralSettingsDialog"), nullptr);
+    EXPECT_TRUE(programs.IsRegistered(SettingsDialogName::kGeneralSettings));
+    EXPECT_NE(programs.Create(SettingsDialogName::kGeneralSettings), nullptr);
 }
 
 }  // namespace general_settings_test

@@ -1,0 +1,47 @@
+#include "console/backup/BackupArea.h"
+
+#include <memory>
+#include <optional>
+
+#include "console/backup/RestoreBackupDlg.h"
+#include "console/launch/LauncherServices.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsoleMenus.h"
+#include "console/shell/TarvexChildWnd.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+void OpenBackupDialog(CTarvexChildWnd& window, DWORD command) {
+    QRV_TRY {
+        const std::optional<CBackupMode> mode = GetBackupMode(command);
+        if (!mode)
+            return;
+        const char* name = BackupDialogName::kRestoreBackup;
+        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
+        if (!dialog) {
+            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
+            return;
+        }
+        CLaunchRequest request;
+        request.services = window.GetServices();
+        request.values.Add("Restore", mode->restore);
+        request.values.Add("FirstGeneration", mode->firstGeneration);
+        CParameters reply;
+        dialog->DoModal(request, reply);
+    }
+    QRV_CATCH("OpenBackupDialog()")
+}
+
+}  // namespace
+
+void RegisterBackupArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        CRestoreBackupDialog::Register(registry.dialogs);
+        for (DWORD command :
+             {ConsoleCommand::kCreateBackup, ConsoleCommand::kRestoreBackup, ConsoleCommand::kRestoreTarvex1})
+            registry.commands.Register(
+                command, [command](CTarvexChildWnd& window) { OpenBackupDialog(window, command); });
+    }
+    QRV_CATCH("RegisterBackupArea()")
+}

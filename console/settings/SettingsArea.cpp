@@ -1,0 +1,38 @@
+#include "console/settings/SettingsArea.h"
+
+#include <memory>
+
+#include "console/launch/LauncherServices.h"
+#include "console/settings/GeneralSettingsDlg.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsoleMenus.h"
+#include "console/shell/TarvexChildWnd.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+void OnGeneralSettings(CTarvexChildWnd& window) {
+    QRV_TRY {
+        const char* name = SettingsDialogName::kGeneralSettings;
+        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
+        if (!dialog) {
+            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
+            return;
+        }
+        CLaunchRequest request;
+        request.services = window.GetServices();
+        CParameters reply;
+        dialog->DoModal(request, reply);
+    }
+    QRV_CATCH("OnGeneralSettings()")
+}
+
+}  // namespace
+
+void RegisterSettingsArea(const SConsoleAreaRegistry& registry) {
+    QRV_TRY {
+        RegisterGeneralSettingsDialog(registry.dialogs);
+        registry.commands.Register(ConsoleCommand::kGeneralSettings, &OnGeneralSettings);
+    }
+    QRV_CATCH("RegisterSettingsArea()")
+}
