@@ -90,7 +90,7 @@ UNIT_OF_PATH = {
     "console/importexport/ImportExportDialogNames.h": "console/names",
     "console/lists/ListDialogNames.h": "console/names",
     "console/merges/MergeDialogNames.h": "console/names",
-    "console/printing/PrintingDialogNames.h": "console/names",
+    "console/print/output/PrintingDialogNames.h": "console/names",
     "console/registration/RegistrationDialogNames.h": "console/names",
     "console/settings/SettingsDialogNames.h": "console/names",
     "console/setup/SetupDialogNames.h": "console/names",

@@ -9,7 +9,7 @@
 #include "console/lists/ListDialogs.h"
 #include "console/merges/MergeDialog.h"
 #include "console/passings/PassingsArea.h"
-#include "console/printing/PrintDialogs.h"
+#include "console/print/output/PrintDialogs.h"
 #include "console/registration/CarDriverDialog.h"
 #include "console/settings/SettingsArea.h"
 #include "console/setup/SetupDialogs.h"

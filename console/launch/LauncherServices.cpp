@@ -13,7 +13,7 @@
 #include "console/importexport/ImportExportDialogNames.h"
 #include "console/lists/ListDialogNames.h"
 #include "console/merges/MergeDialogNames.h"
-#include "console/printing/PrintingDialogNames.h"
+#include "console/print/output/PrintingDialogNames.h"
 #include "console/registration/RegistrationDialogNames.h"
 #include "console/settings/SettingsDialogNames.h"
 #include "console/setup/SetupDialogNames.h"

@@ -26,7 +26,7 @@
 #include "console/lists/ListPictures.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/lists/tests/ListsTestSupport.h"
-#include "console/printing/PrintingDialogNames.h"
+#include "console/print/output/PrintingDialogNames.h"
 #include "console/registration/RegistrationDialogNames.h"
 #include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"

@@ -18,7 +18,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/launch/LauncherServices.h"
-#include "console/printing/PrintingDialogNames.h"
+#include "console/print/output/PrintingDialogNames.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupDialogs.h"

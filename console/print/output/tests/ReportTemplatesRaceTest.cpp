@@ -20,7 +20,7 @@
 #include "console/print/layout/Workspace.h"
 #include "console/print/output/PrintPreviewDialog.h"
 #include "console/print/output/TemplateManagerDialog.h"
-#include "console/printing/tests/PreviewRaceTest.h"
+#include "console/print/output/tests/PreviewRaceTest.h"
 #include "controls/QRVButton.h"
 
 namespace reporttemplatesrace_test {

@@ -1,4 +1,4 @@
-#include "console/printing/PrintDialogs.h"
+#include "console/print/output/PrintDialogs.h"
 
 #include <memory>
 
@@ -6,7 +6,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/print/editor/ColumnSelectionDlg.h"
 #include "console/print/output/PrintTemplateDialog.h"
-#include "console/printing/PrintingDialogNames.h"
+#include "console/print/output/PrintingDialogNames.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "kernel/QRVException.h"
 

@@ -22,8 +22,8 @@
 #include "console/print/layout/Workspace.h"
 #include "console/print/output/PrintFlow.h"
 #include "console/print/output/PrintPreviewDialog.h"
-#include "console/printing/tests/PdfPages.h"
-#include "console/printing/tests/PreviewRaceTest.h"
+#include "console/print/output/tests/PdfPages.h"
+#include "console/print/output/tests/PreviewRaceTest.h"
 #include "controls/QRVButton.h"
 #include "datamodel/Merge.h"
 

@@ -1,4 +1,4 @@
-// The printing area of the console: the print dialog ("CPrintTemplateDialog"), put into the
+// The print dialogs as the console opens them: the print dialog ("CPrintTemplateDialog"), put into the
 // program's dialog factory by its class name when the console starts. It opens for the print
 // parameters, the template name ("TemplateName", empty: the operator chooses) and the list of a
 // print request, and hands the request it builds to the console's print preview.
