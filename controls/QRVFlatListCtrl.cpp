@@ -143,7 +143,7 @@ void CQRVFlatScrollBar::paintEvent(QPaintEvent* event) {
 // ---- the list ---------------------------------------------------------------------------------
 
 CQRVFlatListCtrl::CQRVFlatListCtrl(QWidget* parent)
-    : QAbstractItemView(parent),
+    : CQRVRowDragView<QAbstractItemView>(parent),
       m_emptyText(QStringLiteral("There are no items to view.")),
       m_font(QApplication::font()),
       m_header(new CQRVHeaderCtrl(this)),
@@ -519,146 +519,12 @@ void CQRVFlatListCtrl::changeEvent(QEvent* event) {
 
 // ---- dragging ---------------------------------------------------------------------------------
 
-BOOL CQRVFlatListCtrl::OnStartDrag(int /*item*/) {
-    m_dragText.clear();
-    m_lastWindow = nullptr;
-    return true;
-}
-
 void CQRVFlatListCtrl::OnCreateDragImage() {
     QRV_TRY {
         m_dragImage =
             CQRVDragSession::MakePicture(m_dragText, m_font, GetItemCount() > 0 ? GetRowHeight() : 0);
     }
     QRV_CATCH("CQRVFlatListCtrl::OnCreateDragImage()")
-}
-
-void CQRVFlatListCtrl::OnBeginDrag(int item, QPoint screenPoint) {
-    QRV_TRY {
-        if (!m_dragSource || !OnStartDrag(item))
-            return;
-        m_dragImage = QPixmap();
-        OnCreateDragImage();
-        m_drag.Begin(m_dragImage, screenPoint);
-        m_dragging = true;
-        m_dropItem = -1;
-    }
-    QRV_CATCH("CQRVFlatListCtrl::OnBeginDrag()")
-}
-
-BOOL CQRVFlatListCtrl::OnDragOver(QWidget* /*source*/, QPoint screenPoint) {
-    QRV_TRY {
-        if (!m_dropTarget) {
-            viewport()->setCursor(Qt::ForbiddenCursor);
-            return false;
-        }
-        const QModelIndex index = indexAt(viewport()->mapFromGlobal(screenPoint));
-        const int item = index.isValid() ? index.row() : -1;
-        if (item == m_dropItem)
-            return false;
-        m_dropItem = item;
-        viewport()->update();
-        viewport()->setCursor(Qt::ArrowCursor);
-        return true;
-    }
-    QRV_CATCH("CQRVFlatListCtrl::OnDragOver()")
-}
-
-void CQRVFlatListCtrl::OnDragLeave(QWidget* /*source*/, QPoint /*screenPoint*/) {
-    QRV_TRY {
-        if (m_dropTarget && m_dropItem != -1) {
-            m_dropItem = -1;
-            viewport()->update();
-        }
-    }
-    QRV_CATCH("CQRVFlatListCtrl::OnDragLeave()")
-}
-
-void CQRVFlatListCtrl::OnDrop(QWidget* /*source*/) {
-    QRV_TRY {
-        if (m_dropTarget && m_dropItem != -1) {
-            m_dropItem = -1;
-            viewport()->update();
-        }
-    }
-    QRV_CATCH("CQRVFlatListCtrl::OnDrop()")
-}
-
-void CQRVFlatListCtrl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        const QModelIndex index = indexAt(event->position().toPoint());
-        m_pressedItem = index.isValid() ? index.row() : -1;
-        m_pressPoint = event->position().toPoint();
-    }
-    QAbstractItemView::mousePressEvent(event);
-}
-
-void CQRVFlatListCtrl::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    if (m_dragging) {
-        OnMouseMove(viewport()->mapToGlobal(point));
-        return;
-    }
-    if (m_dragSource && (event->buttons() & Qt::LeftButton) && m_pressedItem >= 0 &&
-        (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
-        const int item = m_pressedItem;
-        m_pressedItem = -1;
-        OnBeginDrag(item, viewport()->mapToGlobal(m_pressPoint));
-        if (m_dragging) {
-            OnMouseMove(viewport()->mapToGlobal(point));
-            return;
-        }
-    }
-    QAbstractItemView::mouseMoveEvent(event);
-}
-
-void CQRVFlatListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint screen = viewport()->mapToGlobal(event->position().toPoint());
-    if (m_dragging && event->button() == Qt::LeftButton)
-        OnLButtonUp(screen);
-    else if (m_dragging && event->button() == Qt::RightButton)
-        OnRButtonUp();
-    m_pressedItem = -1;
-    QAbstractItemView::mouseReleaseEvent(event);
-}
-
-void CQRVFlatListCtrl::OnMouseMove(QPoint screenPoint) {
-    QRV_TRY {
-        m_drag.Move(screenPoint);
-        const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
-        if (!hit.window)
-            return;
-        if (m_lastWindow && m_lastWindow != hit.window)
-            if (auto* last = dynamic_cast<CQRVDragTarget*>(m_lastWindow))
-                last->OnDragLeave(this, screenPoint);
-        if (hit.target)
-            hit.target->OnDragOver(this, screenPoint);
-        m_lastWindow = hit.window;
-    }
-    QRV_CATCH("CQRVFlatListCtrl::OnMouseMove()")
-}
-
-void CQRVFlatListCtrl::EndDrag() {
-    m_dragging = false;
-    m_drag.End();
-}
-
-void CQRVFlatListCtrl::OnLButtonUp(QPoint screenPoint) {
-    QRV_TRY {
-        EndDrag();
-        const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
-        // The target repaints its drop row as it takes the drop.
-        if (hit.target)
-            hit.target->OnDrop(this);
-    }
-    QRV_CATCH("CQRVFlatListCtrl::OnLButtonUp()")
-}
-
-void CQRVFlatListCtrl::OnRButtonUp() {
-    QRV_TRY {
-        EndDrag();
-    }
-    QRV_CATCH("CQRVFlatListCtrl::OnRButtonUp()")
 }
 
 // ---- export and print -------------------------------------------------------------------------

@@ -34,6 +34,7 @@
 #include "controls/ListExport.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVDragDrop.h"
+#include "controls/QRVRowDrag.h"
 
 class CQRVHeaderCtrl;
 class CQRVInterface;
@@ -83,7 +84,7 @@ private:
     SLook m_look;
 };
 
-class CQRVFlatListCtrl : public QAbstractItemView, public CQRVDragTarget {
+class CQRVFlatListCtrl : public CQRVRowDragView<QAbstractItemView> {
     Q_OBJECT
 
 public:
@@ -112,14 +113,8 @@ public:
     void LoadHeaderSetup(const std::string& name);
     void SaveHeaderSetup(const std::string& name);
 
-    // Drag and drop hooks, as CQRVListCtrl's.
-    BOOL OnDragOver(QWidget* source, QPoint screenPoint) override;
-    void OnDragLeave(QWidget* source, QPoint screenPoint) override;
-    void OnDrop(QWidget* source) override;
-    virtual BOOL OnStartDrag(int item);
-    virtual void OnCreateDragImage();
-    int GetDropItem() const { return m_dropItem; }
-    bool IsDragging() const { return m_dragging; }
+    // The drag picture: the dragged text at the height of a row.
+    void OnCreateDragImage() override;
 
     // Export and print, as CQRVListCtrl's.
     CListSnapshot GetSnapshot(bool selectedOnly = false) const;
@@ -157,25 +152,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-    void OnBeginDrag(int item, QPoint screenPoint);
-    void OnMouseMove(QPoint screenPoint);
-    void OnLButtonUp(QPoint screenPoint);
-    void OnRButtonUp();
-    void EndDrag();
 
     COLORREF m_backgroundColour = 0xFFFFFF;
     COLORREF m_textColour = 0x000000;
-    BOOL m_dragSource = false;
-    BOOL m_dropTarget = false;
-    int m_dropItem = -1;
-    QPixmap m_dragImage;
-    QString m_dragText;
-    bool m_dragging = false;
-    QWidget* m_lastWindow = nullptr;
     QString m_emptyText;
     int m_minColumnWidth = 10;
     QFont m_font;
@@ -188,11 +167,8 @@ private:
 
     CQRVHeaderCtrl* m_header;
     CQRVFlatCellDrawer* m_drawer;
-    CQRVDragSession m_drag;
     int m_rowHeight = 20;
     int m_headerHeight = -1;
-    int m_pressedItem = -1;
-    QPoint m_pressPoint;
     // What the next layout has to show: the rows from m_appendedFrom on (-1 none), or everything.
     int m_appendedFrom = -1;
     bool m_layoutAll = true;

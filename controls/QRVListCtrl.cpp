@@ -65,7 +65,7 @@ CListPrintLayout::Paper PaperOf(const QPageSize& size) {
 }  // namespace
 
 CQRVListCtrl::CQRVListCtrl(QWidget* parent)
-    : QTreeView(parent),
+    : CQRVRowDragView<QTreeView>(parent),
       m_emptyText(QStringLiteral("There are no items to view.")),
       m_font(QApplication::font()),
       m_header(new CQRVHeaderCtrl(this)) {
@@ -230,12 +230,6 @@ void CQRVListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option
     QTreeView::drawRow(painter, highlighted, index);
 }
 
-BOOL CQRVListCtrl::OnStartDrag(int /*item*/) {
-    m_dragText.clear();
-    m_lastWindow = nullptr;
-    return true;
-}
-
 void CQRVListCtrl::OnCreateDragImage() {
     QRV_TRY {
         const int height =
@@ -243,137 +237,6 @@ void CQRVListCtrl::OnCreateDragImage() {
         m_dragImage = CQRVDragSession::MakePicture(m_dragText, m_font, height);
     }
     QRV_CATCH("CQRVListCtrl::OnCreateDragImage()")
-}
-
-void CQRVListCtrl::OnBeginDrag(int item, QPoint screenPoint) {
-    QRV_TRY {
-        if (!m_dragSource || !OnStartDrag(item))
-            return;
-        m_dragImage = QPixmap();
-        OnCreateDragImage();
-        m_drag.Begin(m_dragImage, screenPoint);
-        m_dragging = true;
-        m_dropItem = -1;
-    }
-    QRV_CATCH("CQRVListCtrl::OnBeginDrag()")
-}
-
-BOOL CQRVListCtrl::OnDragOver(QWidget* /*source*/, QPoint screenPoint) {
-    QRV_TRY {
-        if (!m_dropTarget) {
-            viewport()->setCursor(Qt::ForbiddenCursor);
-            return false;
-        }
-        const QModelIndex index = indexAt(viewport()->mapFromGlobal(screenPoint));
-        const int item = index.isValid() ? index.row() : -1;
-        if (item == m_dropItem)
-            return false;
-        m_dropItem = item;
-        viewport()->update();
-        viewport()->setCursor(Qt::ArrowCursor);
-        return true;
-    }
-    QRV_CATCH("CQRVListCtrl::OnDragOver()")
-}
-
-void CQRVListCtrl::OnDragLeave(QWidget* /*source*/, QPoint /*screenPoint*/) {
-    QRV_TRY {
-        if (m_dropTarget && m_dropItem != -1) {
-            m_dropItem = -1;
-            viewport()->update();
-        }
-    }
-    QRV_CATCH("CQRVListCtrl::OnDragLeave()")
-}
-
-void CQRVListCtrl::OnDrop(QWidget* /*source*/) {
-    QRV_TRY {
-        if (m_dropTarget && m_dropItem != -1) {
-            m_dropItem = -1;
-            viewport()->update();
-        }
-    }
-    QRV_CATCH("CQRVListCtrl::OnDrop()")
-}
-
-void CQRVListCtrl::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        const QModelIndex index = indexAt(event->position().toPoint());
-        m_pressedItem = index.isValid() ? index.row() : -1;
-        m_pressPoint = event->position().toPoint();
-    }
-    QTreeView::mousePressEvent(event);
-}
-
-void CQRVListCtrl::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    if (m_dragging) {
-        OnMouseMove(viewport()->mapToGlobal(point));
-        return;
-    }
-    if (m_dragSource && (event->buttons() & Qt::LeftButton) && m_pressedItem >= 0 &&
-        (point - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
-        const int item = m_pressedItem;
-        m_pressedItem = -1;
-        OnBeginDrag(item, viewport()->mapToGlobal(m_pressPoint));
-        if (m_dragging) {
-            OnMouseMove(viewport()->mapToGlobal(point));
-            return;
-        }
-    }
-    QTreeView::mouseMoveEvent(event);
-}
-
-void CQRVListCtrl::mouseReleaseEvent(QMouseEvent* event) {
-    const QPoint screen = viewport()->mapToGlobal(event->position().toPoint());
-    if (m_dragging && event->button() == Qt::LeftButton)
-        OnLButtonUp(screen);
-    else if (m_dragging && event->button() == Qt::RightButton)
-        OnRButtonUp();
-    m_pressedItem = -1;
-    QTreeView::mouseReleaseEvent(event);
-}
-
-void CQRVListCtrl::OnMouseMove(QPoint screenPoint) {
-    QRV_TRY {
-        m_drag.Move(screenPoint);
-        const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
-        if (!hit.window)
-            return;
-        if (m_lastWindow && m_lastWindow != hit.window)
-            if (auto* last = dynamic_cast<CQRVDragTarget*>(m_lastWindow))
-                last->OnDragLeave(this, screenPoint);
-        if (hit.target)
-            hit.target->OnDragOver(this, screenPoint);
-        m_lastWindow = hit.window;
-    }
-    QRV_CATCH("CQRVListCtrl::OnMouseMove()")
-}
-
-void CQRVListCtrl::EndDrag() {
-    m_dragging = false;
-    m_drag.End();
-}
-
-void CQRVListCtrl::OnLButtonUp(QPoint screenPoint) {
-    QRV_TRY {
-        EndDrag();
-        const CQRVDragSession::CHit hit = CQRVDragSession::FindAt(screenPoint);
-        if (!hit.target)
-            return;
-        if (auto* list = dynamic_cast<CQRVListCtrl*>(hit.window);
-            list && list != this && list->m_dropItem >= 0)
-            list->viewport()->update();
-        hit.target->OnDrop(this);
-    }
-    QRV_CATCH("CQRVListCtrl::OnLButtonUp()")
-}
-
-void CQRVListCtrl::OnRButtonUp() {
-    QRV_TRY {
-        EndDrag();
-    }
-    QRV_CATCH("CQRVListCtrl::OnRButtonUp()")
 }
 
 CListSnapshot CQRVListCtrl::GetSnapshot(bool selectedOnly) const {

@@ -27,13 +27,14 @@
 #include "controls/ListExport.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVDragDrop.h"
+#include "controls/QRVRowDrag.h"
 
 class CQRVHeaderCtrl;
 class CQRVInterface;
 class QAbstractItemView;
 class QPrinter;
 
-class CQRVListCtrl : public QTreeView, public CQRVDragTarget {
+class CQRVListCtrl : public CQRVRowDragView<QTreeView> {
     Q_OBJECT
 
 public:
@@ -65,14 +66,8 @@ public:
 
     static DWORD OnMenuChar(QChar character, DWORD flags, QWidget* menu);
 
-    // Drag and drop hooks.
-    BOOL OnDragOver(QWidget* source, QPoint screenPoint) override;
-    void OnDragLeave(QWidget* source, QPoint screenPoint) override;
-    void OnDrop(QWidget* source) override;
-    virtual BOOL OnStartDrag(int item);
-    virtual void OnCreateDragImage();
-    int GetDropItem() const { return m_dropItem; }
-    bool IsDragging() const { return m_dragging; }
+    // The drag picture: the dragged text at the height of a row.
+    void OnCreateDragImage() override;
 
     // The list as it shows: captions, widths and texts in display order; only the selected rows
     // when `selectedOnly`.
@@ -123,28 +118,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
     void OnPaint();
-    void OnBeginDrag(int item, QPoint screenPoint);
-    void OnMouseMove(QPoint screenPoint);
-    void OnLButtonUp(QPoint screenPoint);
-    void OnRButtonUp();
-    void EndDrag();
 
     COLORREF m_backgroundColour = 0xFFFFFF;
     COLORREF m_textColour = 0x000000;
     int m_sortColumn = -1;
     int m_sortDirection = 0;
-    BOOL m_dragSource = false;
-    BOOL m_dropTarget = false;
-    int m_dropItem = -1;
-    QPixmap m_dragImage;
-    QString m_dragText;
-    bool m_dragging = false;
-    QWidget* m_lastWindow = nullptr;
     QString m_emptyText;
     BOOL m_flickerFree = false;
     int m_minColumnWidth = 10;
@@ -153,7 +133,4 @@ protected:
 
 private:
     CQRVHeaderCtrl* m_header;
-    CQRVDragSession m_drag;
-    int m_pressedItem = -1;
-    QPoint m_pressPoint;
 };
