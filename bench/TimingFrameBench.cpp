@@ -97,14 +97,7 @@ void BM_TimingFrame50CarsAt500PassingsPerSecond(benchmark::State& state) {
     CRMComm client(&module);
     client.OnInitialize(1);
     client.OnModifyModule(kResultManager, kResultManagerProcess, 0, 1);
-    std::vector<clienttest::CompetitorFields> competitors;
-    for (int i = 1; i <= kCars; ++i)
-        competitors.push_back({.id = static_cast<DWORD>(i),
-                               .registration = std::to_string(i),
-                               .lastName = "Driver " + std::to_string(i),
-                               .className = "A",
-                               .transponders = {1000u + static_cast<DWORD>(i)},
-                               .number = std::to_string(i)});
+    const std::vector<clienttest::CompetitorFields> competitors = timingbench::RaceField(kCars);
     FromServer(client, DataMessage::kConnect, Le32(0));
     FromServer(client, DataMessage::kGetAll,
                clienttest::DataSet({.runCompetitors = competitors, .runFlags = 0x0002, .runType = 2}));

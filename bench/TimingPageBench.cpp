@@ -100,14 +100,7 @@ public:
     explicit TimingPage(int stored) {
         m_client.OnInitialize(1);
         m_client.OnModifyModule(kResultManager, kResultManagerProcess, 0, 1);
-        std::vector<clienttest::CompetitorFields> competitors;
-        for (int i = 1; i <= kCars; ++i)
-            competitors.push_back({.id = static_cast<DWORD>(i),
-                                   .registration = std::to_string(i),
-                                   .lastName = "Driver " + std::to_string(i),
-                                   .className = "A",
-                                   .transponders = {1000u + static_cast<DWORD>(i)},
-                                   .number = std::to_string(i)});
+        const std::vector<clienttest::CompetitorFields> competitors = timingbench::RaceField(kCars);
         FromServer(DataMessage::kConnect, Le32(0));
         FromServer(DataMessage::kGetAll,
                    clienttest::DataSet({.runCompetitors = competitors, .runFlags = 0x0002, .runType = 2}));
@@ -277,6 +270,31 @@ private:
     long m_passed = 0;
 };
 
+// Feeds the page `perSecond` passings a second while the event loop runs, counting them in
+// `passings`: each tick feeds as many as are due, so a late timer does not lower the rate.
+class PacedFeed {
+public:
+    PacedFeed(TimingPage& page, int perSecond, long& passings) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1000 / perSecond);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, &page, perSecond, &passings] {
+            while (passings < m_since.elapsed() * perSecond / 1000) {
+                page.Feed();
+                ++passings;
+            }
+        });
+    }
+    void Start() {
+        m_since.start();
+        m_timer.start();
+    }
+    void Stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+};
+
 void BM_TimingPageCpuPerPassing(benchmark::State& state) {
     TimedApplication& application = BenchApplication();
     TimingPage page(static_cast<int>(state.range(0)));
@@ -291,27 +309,16 @@ void BM_TimingPageCpuPerPassing(benchmark::State& state) {
     double busy = 0;
     int paints = 0;
     for (auto _ : state) {
-        QTimer pass;
-        pass.setTimerType(Qt::PreciseTimer);
-        pass.setInterval(1000 / kPerSecond);
-        QElapsedTimer since;
-        // As many as are due: a late timer does not lower the rate.
-        QObject::connect(&pass, &QTimer::timeout, [&] {
-            while (passings < since.elapsed() * kPerSecond / 1000) {
-                page.Feed();
-                ++passings;
-            }
-        });
+        PacedFeed pass(page, kPerSecond, passings);
         QTimer::singleShot(kMilliseconds, &application, [] { QCoreApplication::exit(0); });
         const int paintsBefore = page.GetPaints();
         const double cpuBefore = ThreadCpuSeconds();
         QElapsedTimer wall;
         wall.start();
         application.Measure(true);
-        since.start();
-        pass.start();
+        pass.Start();
         application.exec();
-        pass.stop();
+        pass.Stop();
         page.Settle();
         cpu = ThreadCpuSeconds() - cpuBefore;
         busy = static_cast<double>(application.busy.count()) / static_cast<double>(wall.nsecsElapsed()) * 100;
@@ -441,25 +448,15 @@ void BM_TimingPageClickLatency(benchmark::State& state) {
     ClickTimer clicks(page.GetResultList()->viewport());
     long passings = 0;
     for (auto _ : state) {
-        QTimer pass;
-        pass.setTimerType(Qt::PreciseTimer);
-        pass.setInterval(1000 / kPerSecond);
-        QElapsedTimer since;
-        QObject::connect(&pass, &QTimer::timeout, [&] {
-            while (passings < since.elapsed() * kPerSecond / 1000) {
-                page.Feed();
-                ++passings;
-            }
-        });
+        PacedFeed pass(page, kPerSecond, passings);
         QTimer click;
         click.setInterval(100);
         QObject::connect(&click, &QTimer::timeout, [&] { clicks.Queue(); });
         QTimer::singleShot(5000, &application, [] { QCoreApplication::exit(0); });
-        since.start();
-        pass.start();
+        pass.Start();
         click.start();
         application.exec();
-        pass.stop();
+        pass.Stop();
         click.stop();
     }
     state.counters["clicks"] = static_cast<double>(clicks.m_handled.size());

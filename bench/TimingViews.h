@@ -2,8 +2,10 @@
 // result manager sends them.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
 
 namespace timingbench {
@@ -25,5 +27,18 @@ inline const std::vector<CVGColumn> kRunInfoColumns = {
     {kColumnTime, "", "lgHeader_ElapsedTime", 0, 0},  {kColumnInteger, "", "lgHeader_LapsToGo", 0, 0},
     {kColumnTime, "", "lgHeader_TimeToGo", 0, 0},
 };
+
+// The race's field: `cars` competitors of class A, car i with number i and transponder 1000 + i.
+inline std::vector<clienttest::CompetitorFields> RaceField(int cars) {
+    std::vector<clienttest::CompetitorFields> competitors;
+    for (int i = 1; i <= cars; ++i)
+        competitors.push_back({.id = static_cast<DWORD>(i),
+                               .registration = std::to_string(i),
+                               .lastName = "Driver " + std::to_string(i),
+                               .className = "A",
+                               .transponders = {1000u + static_cast<DWORD>(i)},
+                               .number = std::to_string(i)});
+    return competitors;
+}
 
 }  // namespace timingbench
