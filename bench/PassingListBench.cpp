@@ -70,6 +70,10 @@ struct PassingListRig {
                             0);
         client.ProcessMessage(*message);
     }
+    // The passing `id` arrives as the result manager's new lap row.
+    void AddPassing(DWORD id) {
+        Send(LapRowMessage::kLapRowAdd, Concat({Le32(datatest::kRunID), LapRowRecord(id, Time(id))}));
+    }
 
     FakeHostModule module;
     CRMComm client{&module};
@@ -89,8 +93,7 @@ void BM_PassingListAppendOneOf50000(benchmark::State& state) {
     InEventLoop([&] {
         for (auto _ : state) {
             ++id;
-            rig.Send(LapRowMessage::kLapRowAdd,
-                     Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
+            rig.AddPassing(id);
         }
         rig.list.FlushRows();
     });
@@ -112,8 +115,7 @@ void BM_PassingListAppendAndShowOneOf50000(benchmark::State& state) {
     InEventLoop([&] {
         for (auto _ : state) {
             ++id;
-            rig.Send(LapRowMessage::kLapRowAdd,
-                     Concat({Le32(datatest::kRunID), LapRowRecord(id, PassingListRig::Time(id))}));
+            rig.AddPassing(id);
             rig.list.FlushRows();
             while (rig.list.IsFollowPending())
                 QApplication::processEvents();

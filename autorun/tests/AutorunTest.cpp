@@ -140,13 +140,23 @@ TEST(AutorunTest, PagesAreWebPagesOrPagesOfTheProgramFolderAndATaskWithoutOneSay
     EXPECT_EQ(menu.Items()[1].unavailable, menu.WhyUnavailable(CAutorunMenu::kInstall));
 }
 
-TEST(AutorunTest, TheWindowRunsOnlyTasksAndShowsTheirMessages) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+// The application the window tests run their window in: offscreen unless the environment names
+// a display platform.
+struct WindowApplication {
+    static bool ChoosePlatform() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return true;
+    }
     int argc = 1;
-    char name[] = "autorun_tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    char name[14] = "autorun_tests";
+    char* argv[2] = {name, nullptr};
+    bool platformChosen = ChoosePlatform();  // before the application reads it
+    QApplication app{argc, argv};
+};
+
+TEST(AutorunTest, TheWindowRunsOnlyTasksAndShowsTheirMessages) {
+    WindowApplication application;
     FakeLauncher launcher;
     SAutorunSettings settings;
     settings.syncMajorVersion = 3;
@@ -193,12 +203,7 @@ TEST(AutorunTest, TheWindowRunsOnlyTasksAndShowsTheirMessages) {
 // The shipped settings in the window: the program's own pages open, the tasks without a target
 // are off and the instructions say why.
 TEST(AutorunTest, TheShippedMenuOpensTheProgramsOwnPagesAndSaysWhyTheOthersAreOff) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "autorun_tests";
-    char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    WindowApplication application;
     // This test program lies beside the build's programs and the shipped files.
     const std::filesystem::path shipped = platform::GetExecutableFolder();
     ASSERT_TRUE(std::filesystem::exists(shipped / "Autorun.ini"));
