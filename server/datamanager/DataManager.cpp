@@ -461,12 +461,20 @@ std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
                 code != DataMessage::kPassingsStored)
                 return nullptr;
         }
-        // What only the decoders' own road may say: a decoder's numbers forgotten, whether its
-        // restored passings are stored.
-        if ((code == DataMessage::kDecoderRenumbered || code == DataMessage::kPassingsStored) &&
+        // The passing store's questions and its once-only memory are the decoders' own road: a
+        // decoder's numbers forgotten (116 with its flag, 118) would let a copy of a stored
+        // passing be stored again, and the answers (116, 117, 119) steer what the decoder manager
+        // resends. Whoever else sends them, through the result manager or directly, changes
+        // nothing.
+        if (IsDecoderManagerCode(code) &&
             !IsOwnDecoderManager(message.GetSourceType(), message.GetSourceProcess(),
-                                 message.GetSourceComputer()))
+                                 message.GetSourceComputer())) {
+            m_refusals.Write("not the decoder manager",
+                             fmt::format("Data message {} of module type {} dropped: only the decoder "
+                                         "manager of this server sends it.",
+                                         code, message.GetSourceType()));
             return nullptr;
+        }
         return ProcessDataMessage(message);
     }
     QRV_CATCH("CDataManager::ProcessMessage()")
@@ -665,6 +673,11 @@ void CDataManager::DisconnectAllClients() {
         m_clients->DeleteAllClients();
     }
     QRV_CATCH("CDataManager::DisconnectAllClients()")
+}
+
+bool CDataManager::IsDecoderManagerCode(WORD code) {
+    return code == DataMessage::kLastPassingID || code == DataMessage::kPassingSessionKey ||
+           code == DataMessage::kDecoderRenumbered || code == DataMessage::kPassingsStored;
 }
 
 bool CDataManager::IsOwnDecoderManager(WORD moduleType, DWORD processId, DWORD computerAddress) const {

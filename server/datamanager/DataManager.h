@@ -10,7 +10,9 @@
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other
 // process are dropped with a log line (repeats within a minute only counted, see CLogThrottle),
 // unless the setting "AcceptRemoteModules" (section "DataManager" of "Config/Server.ini") is 1. From the
-// decoder manager only the passing codes 113, 116 and 117 are taken. New passings (113) of any
+// decoder manager only the passing codes 113 and 116-119 are taken, and the codes 116-119 (the
+// passing store's questions and what a decoder's numbers count for) only from the decoder manager
+// of this process; the others' are dropped with a log line. New passings (113) of any
 // other sender go to the decoder manager of this process while it runs, which sends them back, so
 // that they reach the passing file in one order with the decoders' passings; while it does not
 // run they are stored at once.
@@ -145,6 +147,7 @@ private:
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;
     bool IsOwnDecoderManager(WORD moduleType, DWORD processId, DWORD computerAddress) const;
+    static bool IsDecoderManagerCode(WORD code);
     void ForwardToDecoderManager(const CMessage& message);
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);

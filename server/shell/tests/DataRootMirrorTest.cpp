@@ -240,17 +240,19 @@ public:
     std::unique_ptr<CMessage> ProcessMessage(CMessage& message) override {
         if (!Data().IsFromServer(message))
             return nullptr;
-        if (message.GetCode() == DataMessage::kPassingSessionKey)
+        // Answers of one connection arrive in order: while a barrier is out, the next complete
+        // data set is its answer, and kept from the mirror, which must show what it made itself.
+        if (message.GetCode() == DataMessage::kGetAll && m_barriers < m_barriersSent)
             ++m_barriers;
         else
             m_comm.ProcessMessage(message);
         return nullptr;
     }
 
-    // Asks the data manager for an answer to this module alone; returns the number of answers
-    // that marks its arrival.
+    // Asks the data manager for an answer to this module alone (its complete data set, once the
+    // mirror holds one); returns the number of answers that marks its arrival.
     int SendBarrier() {
-        Send(std::make_unique<CMessage>(DataMessage::kPassingSessionKey, this));
+        Send(std::make_unique<CMessage>(DataMessage::kGetAll, this));
         return ++m_barriersSent;
     }
     // Sends a message of that code to the data manager with the body `write` puts in.

@@ -27,6 +27,7 @@
 #include "platform/tests/FreePort.h"
 #include "platform/tests/TempFolder.h"
 #include "server/datamanager/DataManager.h"
+#include "server/results/ResultManager.h"
 #include "server/shell/tests/ServerTestSupport.h"
 
 namespace tarvex_server_test {
@@ -147,13 +148,13 @@ protected:
         ServiceRegistry::Get().Reset();
     }
     // Sends data messages with these codes and bodies from the console's module to the data
-    // manager.
-    void SendToDataManager(std::vector<WORD> codes, std::vector<std::vector<BYTE>> bodies = {}) {
+    // manager (or to the server's module of type `to`).
+    void SendToDataManager(std::vector<WORD> codes, std::vector<std::vector<BYTE>> bodies = {},
+                           WORD to = kDataManagerModuleType) {
         DWORD serverProcess = static_cast<DWORD>(m_server->GetPid());
         int slot = ServiceRegistry::Get().AddAction([&](ServiceModule& module) {
             for (size_t i = 0; i < codes.size(); ++i) {
-                auto message = std::make_unique<CMessage>(codes[i], kDataManagerModuleType, serverProcess,
-                                                          m_serverComputer);
+                auto message = std::make_unique<CMessage>(codes[i], to, serverProcess, m_serverComputer);
                 if (i < bodies.size() && !bodies[i].empty())
                     message->WriteBytes(bodies[i].data(), static_cast<DWORD>(bodies[i].size()));
                 module.Send(std::move(message));
@@ -211,14 +212,14 @@ TEST_F(DataManagerSubscriptionTest, ADamagedMessageCostsOnlyThatMessage) {
     auto record = ServiceRegistry::Get().Record(kClient);
     // A run modification cut off inside its id, an event add without its record: both dropped,
     // and the data manager answers what follows.
-    SendToDataManager({DataMessage::kConnect, DataMessage::kRunModify, DataMessage::kEventAdd,
-                       DataMessage::kPassingSessionKey},
-                      {{}, {0x00, 0x40}, {1, 0, 0, 0}, {}});
+    SendToDataManager(
+        {DataMessage::kConnect, DataMessage::kRunModify, DataMessage::kEventAdd, DataMessage::kGetAll},
+        {{}, {0x00, 0x40}, {1, 0, 0, 0}, {}});
     ASSERT_TRUE(record->WaitForCount(2));
     auto incoming = record->Incomings();
     ASSERT_EQ(incoming.size(), 2u);
     EXPECT_EQ(incoming[0].code, DataMessage::kConnect);
-    EXPECT_EQ(incoming[1].code, DataMessage::kPassingSessionKey);
+    EXPECT_EQ(incoming[1].code, DataMessage::kGetAll);
 }
 
 TEST_F(DataManagerSubscriptionTest, ModulesOfOtherProcessesAreNotAdmittedByDefault) {
@@ -341,7 +342,8 @@ TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
         }
     EXPECT_EQ(broadcastIds, Range(0, 299));
 
-    // Ranges are clamped to the stored passings; 116 and 117 answer from the decoder map.
+    // Ranges are clamped to the stored passings. The passing store's questions (116, 117) are the
+    // decoder manager's: another module gets no answer.
     const struct {
         DWORD first, last;
         std::vector<DWORD> ids;
@@ -361,8 +363,10 @@ TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
     bodies.push_back(Bytes().Dword(kDecoder).Dword(0).Get());
     codes.push_back(DataMessage::kPassingSessionKey);
     bodies.push_back({});
+    codes.push_back(DataMessage::kGetAll);
+    bodies.push_back({});
     SendToDataManager(codes, bodies);
-    ASSERT_TRUE(record->WaitForCount(4 + std::size(ranges) + 2));
+    ASSERT_TRUE(record->WaitForCount(4 + std::size(ranges) + 1));
     auto incoming = record->Incomings();
     for (size_t i = 0; i < std::size(ranges); ++i) {
         SCOPED_TRACE(i);
@@ -372,23 +376,23 @@ TEST_F(DataManagerSubscriptionTest, PassingsAreStoredBroadcastAndSurviveAKill) {
         EXPECT_EQ(DwordAt(answer.body, 4), ranges[i].ids.size());
         EXPECT_EQ(PassingIds(answer.body), ranges[i].ids);
     }
-    const Incoming& last = incoming[4 + std::size(ranges)];
-    EXPECT_EQ(last.code, DataMessage::kLastPassingID);
-    EXPECT_EQ(last.body, Bytes().Dword(kDecoder).Dword(299).Get());
-    const Incoming& key = incoming[5 + std::size(ranges)];
-    EXPECT_EQ(key.code, DataMessage::kPassingSessionKey);
-    ASSERT_EQ(key.body.size(), 4u);
+    ASSERT_EQ(incoming.size(), 4 + std::size(ranges) + 1);
+    EXPECT_EQ(incoming.back().code, DataMessage::kGetAll);
 
     // Killed without a chance to save: every acknowledged passing is in the file, and the
-    // passing-id file holds the session key and the last number.
+    // passing-id file holds the session key and the decoder, written with its first batch; the
+    // numbers after the last one it records are found at the end of the passing file at the next
+    // start.
     ::kill(m_server->GetPid(), SIGKILL);
     m_server->Stop(std::chrono::seconds(20));
     ExpectStoredPassings(m_home->Home() / "Data" / "Passings.data", 300, kDecoder);
     std::string ids = ReadText(m_home->Home() / "Data" / "PassingIDs.data");
     std::vector<BYTE> idBytes(ids.begin(), ids.end());
-    EXPECT_EQ(
-        idBytes,
-        Bytes().Dword(0x03010233).Dword(DwordAt(key.body, 0)).Dword(1).Dword(kDecoder).Dword(299).Get());
+    ASSERT_EQ(idBytes.size(), 20u);
+    EXPECT_EQ(std::vector<BYTE>(idBytes.begin(), idBytes.begin() + 16),
+              Bytes().Dword(0x03010233).Dword(DwordAt(idBytes, 4)).Dword(1).Dword(kDecoder).Get());
+    EXPECT_GE(DwordAt(idBytes, 16), 99u);
+    EXPECT_LE(DwordAt(idBytes, 16), 299u);
 }
 
 TEST_F(DataManagerSubscriptionTest, ARestartedServerGoesOnWithTheNextPassingId) {
@@ -434,12 +438,12 @@ std::vector<BYTE> FieldMessage(DWORD kind, std::optional<DWORD> index, const std
 TEST_F(DataManagerSubscriptionTest, FieldMessagesAreFollowedByTheWholeListsTheyRealigned) {
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     auto record = ServiceRegistry::Get().Record(kClient);
-    // Get-all before connecting is not answered; the session key closes every batch, since the
-    // answers of one connection arrive in order.
+    // Get-all before connecting is not answered; a get-all closes every batch, since the answers
+    // of one connection arrive in order.
     SendToDataManager(
         {DataMessage::kGetAll, DataMessage::kConnect, DataMessage::kFieldAdd, DataMessage::kFieldModify,
          DataMessage::kFieldRemove, DataMessage::kFieldAdd, DataMessage::kFieldAdd, DataMessage::kFieldAdd,
-         DataMessage::kFieldAdd, DataMessage::kCompetitorsAdd, DataMessage::kPassingSessionKey},
+         DataMessage::kFieldAdd, DataMessage::kCompetitorsAdd, DataMessage::kGetAll},
         {{},
          {},
          FieldMessage(3, std::nullopt, "Licence"),
@@ -461,7 +465,7 @@ TEST_F(DataManagerSubscriptionTest, FieldMessagesAreFollowedByTheWholeListsTheyR
                                  DataMessage::kRunsAll, DataMessage::kMergesAll, DataMessage::kFieldModify,
                                  DataMessage::kFieldAdd, DataMessage::kTracksAll, DataMessage::kFieldAdd,
                                  DataMessage::kEventsAll, DataMessage::kFieldAdd, DataMessage::kRunsAll,
-                                 DataMessage::kPassingSessionKey}));
+                                 DataMessage::kGetAll}));
     auto incoming = record->Incomings();
     ASSERT_GE(incoming.size(), 6u);
     EXPECT_EQ(incoming[1].body, FieldMessage(3, std::nullopt, "Licence"));
@@ -518,14 +522,14 @@ TEST_F(DataManagerSubscriptionTest, ABackupWhoseRecordsDoNotReadIsNotRestored) {
     auto record = ServiceRegistry::Get().Record(kClient);
     Bytes folderText;
     folderText.Dword(3).Byte('b').Byte('a').Byte('d');
-    SendToDataManager({DataMessage::kConnect, DataMessage::kRestore, DataMessage::kPassingSessionKey},
+    SendToDataManager({DataMessage::kConnect, DataMessage::kRestore, DataMessage::kGetAll},
                       {{}, folderText.Get(), {}});
     ASSERT_TRUE(record->WaitForCount(2));
     std::vector<WORD> codes;
     for (const Incoming& in : record->Incomings())
         codes.push_back(in.code);
     // Still subscribed: no disconnect, and the server's data is as it was.
-    EXPECT_EQ(codes, (std::vector<WORD>{DataMessage::kConnect, DataMessage::kPassingSessionKey}));
+    EXPECT_EQ(codes, (std::vector<WORD>{DataMessage::kConnect, DataMessage::kGetAll}));
     EXPECT_TRUE(std::filesystem::exists(folder / "Runs.data"));
     EXPECT_FALSE(std::filesystem::exists(m_home->Home() / "Data" / "Runs.data"));
     ::kill(m_server->GetPid(), SIGTERM);
@@ -557,10 +561,11 @@ std::map<std::string, std::vector<BYTE>> DataFiles(const std::filesystem::path& 
 
 // Waits until `done` holds, looking again whenever a file in `folder` is written or moved into it
 // (a data file is replaced by a rename). False when `limit` passed first.
+// `events` widens what is looked at (IN_MODIFY: a file kept open, like the passing file).
 bool WaitForFolder(const std::filesystem::path& folder, const std::function<bool()>& done,
-                   std::chrono::seconds limit) {
+                   std::chrono::seconds limit, uint32_t events = 0) {
     const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+    if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | events) < 0) {
         if (fd >= 0)
             ::close(fd);
         return false;
@@ -626,15 +631,15 @@ protected:
     }
 
     // Sends the messages after a connect and returns the codes of the answers in the order of
-    // the messages sent, once the session key (117) and the broadcast of every message of new
-    // passings (113) came: new passings go through the decoder manager's queue, so their
+    // the messages sent, once a closing get-all (2) is answered and the broadcast of every
+    // message of new passings (113) came: new passings go through the decoder manager's queue, so their
     // broadcast may come after the answers that follow them.
     std::vector<WORD> Exchange(std::vector<WORD> codes, std::vector<std::vector<BYTE>> bodies) {
         auto record = ServiceRegistry::Get().Record(kClient);
         const size_t before = record->Incomings().size();
         codes.insert(codes.begin(), DataMessage::kConnect);
         bodies.insert(bodies.begin(), std::vector<BYTE>{});
-        codes.push_back(DataMessage::kPassingSessionKey);
+        codes.push_back(DataMessage::kGetAll);
         bodies.emplace_back();
         SendToDataManager(codes, bodies);
         const auto added = std::count(codes.begin(), codes.end(), DataMessage::kPassingsAdd);
@@ -643,7 +648,7 @@ protected:
                                  record->incoming.end(), [&](const Incoming& in) { return in.code == code; });
         };
         EXPECT_TRUE(record->Wait([&] {
-            return record->incoming.size() > before && count(DataMessage::kPassingSessionKey) == 1 &&
+            return record->incoming.size() > before && count(DataMessage::kGetAll) == 1 &&
                    count(DataMessage::kPassingsAdd) == added;
         }));
         auto incoming = record->Incomings();
@@ -670,8 +675,7 @@ TEST_F(DataFolderTest, ADamagedPassingIdFileIsKeptAsideAndTheNumbersGoOn) {
     constexpr DWORD kDecoder = 0x0A0B0C;
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     EXPECT_EQ(Exchange({DataMessage::kPassingsAdd}, {NewPassings(5, kDecoder, 0)}),
-              (std::vector<WORD>{DataMessage::kConnect, DataMessage::kPassingsAdd,
-                                 DataMessage::kPassingSessionKey}));
+              (std::vector<WORD>{DataMessage::kConnect, DataMessage::kPassingsAdd, DataMessage::kGetAll}));
     StopServer();
     const std::vector<BYTE> sound = ReadFile(Data() / "PassingIDs.data");
     ASSERT_EQ(sound.size(), 20u);
@@ -694,15 +698,19 @@ TEST_F(DataFolderTest, ADamagedPassingIdFileIsKeptAsideAndTheNumbersGoOn) {
         WriteFile(Data() / "PassingIDs.data", c.bytes);
         ASSERT_NO_FATAL_FAILURE(Connect(true));
         auto record = ServiceRegistry::Get().Record(kClient);
+        // Rebuilt at the start and written at once: the decoder's last number is the last one in
+        // the passing file.
+        EXPECT_EQ(Exchange({}, {}), (std::vector<WORD>{DataMessage::kConnect, DataMessage::kGetAll}));
+        const std::vector<BYTE> rebuilt = ReadFile(Data() / "PassingIDs.data");
+        ASSERT_EQ(rebuilt.size(), 20u);
+        EXPECT_EQ(std::vector<BYTE>(rebuilt.begin() + 8, rebuilt.end()),
+                  Bytes().Dword(1).Dword(kDecoder).Dword(next - 1).Get());
         const size_t before = record->Incomings().size();
-        EXPECT_EQ(Exchange({DataMessage::kLastPassingID, DataMessage::kPassingsAdd},
-                           {Bytes().Dword(kDecoder).Dword(0).Get(), NewPassings(1, kDecoder, next)}),
-                  (std::vector<WORD>{DataMessage::kConnect, DataMessage::kLastPassingID,
-                                     DataMessage::kPassingsAdd, DataMessage::kPassingSessionKey}));
+        // Subscribed already: the connect is not answered again.
+        EXPECT_EQ(Exchange({DataMessage::kPassingsAdd}, {NewPassings(1, kDecoder, next)}),
+                  (std::vector<WORD>{DataMessage::kPassingsAdd, DataMessage::kGetAll}));
         auto incoming = record->Incomings();
-        ASSERT_GE(incoming.size(), before + 3);
-        EXPECT_EQ(AnswerBody(incoming, before, DataMessage::kLastPassingID),
-                  Bytes().Dword(kDecoder).Dword(next - 1).Get());
+        ASSERT_GE(incoming.size(), before + 2);
         EXPECT_EQ(PassingIds(AnswerBody(incoming, before, DataMessage::kPassingsAdd)),
                   std::vector<DWORD>{next});
         EXPECT_EQ(ReadFile(Data() / "PassingIDs.data.refused"), c.bytes);
@@ -783,8 +791,8 @@ TEST_F(DataFolderTest, IdsOfAnotherKindAreRefused) {
                  {EventAdd("Below nothing", 0), EventAdd("Below the database", kCompetitorDatabaseID),
                   RunAdd("Run of nothing", 0), RunAdd("Run of the database", kCompetitorDatabaseID),
                   MergeAdd("Merge of a run", 0x40000000), EventAdd("Day", 0xFFFFFFFF)});
-    EXPECT_EQ(answers, (std::vector<WORD>{DataMessage::kConnect, DataMessage::kEventAdd,
-                                          DataMessage::kPassingSessionKey}));
+    EXPECT_EQ(answers,
+              (std::vector<WORD>{DataMessage::kConnect, DataMessage::kEventAdd, DataMessage::kGetAll}));
     StopServer();
     const std::string log = DataManagerLog(m_home->Home());
     for (const char* line :
@@ -1008,6 +1016,71 @@ TEST_F(DataManagerSubscriptionTest, APeerThatNeverReadsIsCutOffAtTheQueueLimit) 
     auto record = ServiceRegistry::Get().Record(kClient);
     SendToDataManager({DataMessage::kConnect});
     EXPECT_TRUE(record->WaitForCount(1));
+}
+
+// What a decoder's numbers count for is the decoder manager's alone. A console that says a
+// decoder was switched off and on (116 with its flag) or numbers afresh (118), or asks what the
+// store holds (116, 117, 119), through the result manager or, with remote modules accepted,
+// straight to the data manager, gets no answer and changes nothing: a copy of a stored passing
+// it offers next is still not stored again.
+TEST_F(DataManagerSubscriptionTest, OnlyTheDecoderManagerChangesWhatCountsAsStored) {
+    constexpr DWORD kDecoder = 0x0A0B0C;
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "straight to the data manager" : "through the result manager");
+        m_home.reset();
+        ASSERT_NO_FATAL_FAILURE(Connect(direct));
+        const WORD to = direct ? kDataManagerModuleType : kResultManagerModuleType;
+        const std::filesystem::path passings = m_home->Home() / "Data" / "Passings.data";
+        auto record = ServiceRegistry::Get().Record(kClient);
+        auto count = [&](WORD code) {
+            return std::count_if(record->incoming.begin(), record->incoming.end(),
+                                 [&](const Incoming& in) { return in.code == code; });
+        };
+        SendToDataManager({DataMessage::kConnect},
+                          {direct ? std::vector<BYTE>{} : std::vector<BYTE>{1, 0, 0, 0}}, to);
+        ASSERT_TRUE(record->Wait([&] { return count(DataMessage::kConnect) == 1; }));
+        SendToDataManager({DataMessage::kPassingsAdd}, {NewPassings(6, kDecoder, 0)}, to);
+        // Stored before the forged codes come, whatever road the passings took.
+        ASSERT_TRUE(WaitForFolder(
+            passings.parent_path(), [&] { return ReadFile(passings).size() == 4 + 47u * 6; },
+            std::chrono::seconds(30), IN_MODIFY));
+        SendToDataManager(
+            {DataMessage::kLastPassingID, DataMessage::kDecoderRenumbered, DataMessage::kPassingsStored,
+             DataMessage::kPassingSessionKey, DataMessage::kPassingsAdd, DataMessage::kGetAll},
+            {Bytes().Dword(kDecoder).Dword(1).Get(),
+             Bytes().Dword(kDecoder).Get(),
+             Bytes().Dword(7).Get(),
+             {},
+             NewPassings(1, kDecoder, 5),
+             {}},
+            to);
+        ASSERT_TRUE(record->Wait([&] { return count(DataMessage::kGetAll) == 1; }));
+        // The copy may take the decoder manager's road: it was handled once the store said so.
+        ASSERT_TRUE(WaitForFolder(
+            m_home->Home() / "Log",
+            [&] {
+                return DataManagerLog(m_home->Home()).find("already stored were not stored again") !=
+                       std::string::npos;
+            },
+            std::chrono::seconds(30), IN_MODIFY))
+            << DataManagerLog(m_home->Home());
+        Disconnect();
+        ::kill(m_server->GetPid(), SIGTERM);
+        EXPECT_EQ(m_server->Stop(std::chrono::seconds(20)), 0);
+        for (const Incoming& in : record->Incomings())
+            EXPECT_TRUE(in.code < DataMessage::kLastPassingID || in.code > DataMessage::kPassingsStored)
+                << in.code;
+        ExpectStoredPassings(passings, 6, kDecoder);
+        const std::string log = DataManagerLog(m_home->Home());
+        EXPECT_NE(log.find("Data message 116 of module type " +
+                           std::to_string(direct ? kClient : kResultManagerModuleType) +
+                           " dropped: only the decoder manager"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("Passings: 1 decoder passings already stored were not stored again."),
+                  std::string::npos)
+            << log;
+    }
 }
 
 }  // namespace tarvex_server_test
