@@ -772,14 +772,21 @@ void CKernelThread::OnModifyRemoteModule(CMessage& message) {
     QRV_CATCH("CKernelThread::OnModifyRemoteModule()")
 }
 
+CProcessConnection* CKernelThread::FindPasswordAsker(const CMessage& message, bool& known) const {
+    // A program of this computer asks over its own connection too (the remote console beside
+    // the server); only modules of this process have none.
+    CProcessConnection* connection = FindSenderConnection(message);
+    known = connection != nullptr ||
+            (IsFromThisComputer(message) && message.GetSourceProcess() == Package().GetProcessId());
+    return connection;
+}
+
 void CKernelThread::OnPasswordChallenge(CMessage& message) {
     QRV_TRY {
-        CProcessConnection* connection = nullptr;
-        if (!IsFromThisComputer(message)) {
-            connection = FindSenderConnection(message);
-            if (connection == nullptr)
-                return;  // nobody to answer
-        }
+        bool known = false;
+        CProcessConnection* connection = FindPasswordAsker(message, known);
+        if (!known)
+            return;  // nobody to answer
         m_passwordCheck->OnChallenge(message, connection);
     }
     QRV_CATCH("CKernelThread::OnPasswordChallenge()")
@@ -787,12 +794,10 @@ void CKernelThread::OnPasswordChallenge(CMessage& message) {
 
 void CKernelThread::OnPasswordCheck(CMessage& message) {
     QRV_TRY {
-        CProcessConnection* connection = nullptr;
-        if (!IsFromThisComputer(message)) {
-            connection = FindSenderConnection(message);
-            if (connection == nullptr)
-                return;
-        }
+        bool known = false;
+        CProcessConnection* connection = FindPasswordAsker(message, known);
+        if (!known)
+            return;
         if (m_passwordCheck->OnCheck(message, connection)) {
             if (CComputer* computer = ComputerFind(message.GetSourceComputer()))
                 UpdateRedirections(*computer);

@@ -136,6 +136,9 @@ private:
     void OnModuleConfiguration(CMessage& message);
     void OnModifyRemoteModule(CMessage& message);
     void OnPasswordChallenge(CMessage& message);
+    // The connection of a password request's sender; null with `known` for a module of this
+    // process, null without it for a sender nobody can answer.
+    CProcessConnection* FindPasswordAsker(const CMessage& message, bool& known) const;
     void OnPasswordCheck(CMessage& message);
     // A connection has ended: counts, notification of the own modules, the process removed.
     void DropProcess(CComputer& computer, DWORD processId);

@@ -62,6 +62,12 @@ void CPasswordCheck::Reply(const CMessage& request, WORD code, int first, int se
     m_kernel->PushMessage(std::move(reply));
 }
 
+bool CPasswordCheck::HasPassed(CProcessConnection& connection) const {
+    // Not IsChecked: a connection of this computer routes without the check, and only a proof
+    // says that its peer knows the password.
+    return m_passed.count(connection.GetConnectionId()) != 0;
+}
+
 void CPasswordCheck::OnChallenge(const CMessage& request, CProcessConnection* connection) {
     QRV_TRY {
         CPackage* package = CPackage::GetProgramPackage();
@@ -69,7 +75,7 @@ void CPasswordCheck::OnChallenge(const CMessage& request, CProcessConnection* co
         if (connection != nullptr && stored.empty())
             connection->SetChecked();  // no password (any more): every peer may go on
         auto reply = std::make_unique<CMessage>(KernelMessage::PasswordChallenge, request);
-        if (connection == nullptr || connection->IsChecked()) {
+        if (connection == nullptr || stored.empty() || HasPassed(*connection)) {
             *reply << 0;
             m_kernel->PushMessage(std::move(reply));
             return;
@@ -93,7 +99,7 @@ void CPasswordCheck::OnChallenge(const CMessage& request, CProcessConnection* co
 
 bool CPasswordCheck::OnCheck(CMessage& request, CProcessConnection* connection) {
     QRV_TRY {
-        if (connection == nullptr || connection->IsChecked()) {
+        if (connection == nullptr || HasPassed(*connection)) {
             Reply(request, KernelMessage::PasswordResult, 1, kAttempts);
             return false;
         }
@@ -124,6 +130,7 @@ bool CPasswordCheck::OnCheck(CMessage& request, CProcessConnection* connection) 
         DWORD computer = request.GetSourceComputer();
         if (accepted) {
             connection->SetChecked();
+            m_passed.insert(connectionId);
             m_connections.erase(connectionId);
             m_computers.erase(computer);
             Reply(request, KernelMessage::PasswordResult, 1, kAttempts);
@@ -166,6 +173,7 @@ bool CPasswordCheck::OnCheck(CMessage& request, CProcessConnection* connection) 
 
 void CPasswordCheck::Forget(DWORD connectionId) {
     m_connections.erase(connectionId);
+    m_passed.erase(connectionId);
 }
 
 void CPasswordCheck::Schedule(Clock::time_point due, std::unique_ptr<CMessage> message) {

@@ -2,12 +2,16 @@
 // password, made so that the password never crosses the network (challenge and response with the
 // stored salt and a fresh nonce). Until a connection has passed, its peer may send the server only
 // ModuleConfiguration, keep-alives and these messages (CSocketPair). Programs on the server's own
-// computer, and every program when no password is set, are never asked.
+// computer are routed without the check (its console needs no password), and every program when
+// no password is set. A program of this computer that asks all the same (the remote console,
+// which goes on only after an accepted password) is checked like any other: its proof decides,
+// with the same delays and the same end after the third refusal.
 //
 // The exchange, between a module of the peer and the server's kernel (module type 0). Byte vector
 // means a DWORD count followed by that many bytes; every value is little-endian.
 //  1. PasswordChallenge (4125), empty body. The reply, also code 4125, says int required:
-//       0: no check is needed (no password set, same computer, or passed already); nothing follows;
+//       0: no check is needed (no password set, a module of the server's own process, or passed
+//          already); nothing follows;
 //       1: DWORD iterations, byte vector salt, byte vector nonce (32 fresh random bytes).
 //  2. The peer derives key = PBKDF2-HMAC-SHA256(typed password, salt, iterations, 32 bytes)
 //     (ComputeProof) and sends PasswordCheck (4126): byte vector proof = HMAC-SHA256(key, nonce).
@@ -31,6 +35,7 @@
 #include <condition_variable>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,7 +63,7 @@ public:
     CPasswordCheck& operator=(const CPasswordCheck&) = delete;
 
     // PasswordChallenge from the peer behind `connection`; null stands for a sender in this
-    // program or on this computer, which is never asked.
+    // program, which is never asked.
     void OnChallenge(const CMessage& request, CProcessConnection* connection);
     // PasswordCheck, as above. True when the connection has just passed.
     bool OnCheck(CMessage& request, CProcessConnection* connection);
@@ -89,12 +94,14 @@ private:
     void Schedule(Clock::time_point due, std::unique_ptr<CMessage> message);
     void DelayLoop();
     void Reply(const CMessage& request, WORD code, int first, int second);
+    bool HasPassed(CProcessConnection& connection) const;
 
     CKernelThread* m_kernel;
     std::atomic<long long> m_failureDelayMs{kDefaultFailureDelay.count()};
     // Kernel thread only.
     std::map<DWORD, ConnectionState> m_connections;  // by connection id
     std::map<DWORD, ComputerFailures> m_computers;   // by computer address
+    std::set<DWORD> m_passed;                        // connection ids whose proof was accepted
 
     platform::Mutex m_delayMutex;
     std::condition_variable m_delayChanged;

@@ -194,30 +194,36 @@ TEST_F(ConnectionPasswordTest, TheThirdRefusalEndsTheConnection) {
     EXPECT_GE(took, 8 * kDelay);
 }
 
-TEST_F(ConnectionPasswordTest, PeersThatAreNeverAsked) {
-    struct Case {
-        const char* name;
-        DWORD source;
-        std::string password;
-    };
-    const Case cases[] = {
-        {"this computer, password set", kLoopback, "secret"},
-        {"another computer, no password", kOtherComputer, ""},
-    };
-    DWORD processId = kPeerA;
-    bool first = true;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (first)
-            MakeServer();
-        first = false;
-        m_package.SetServerPassword(c.password.empty() ? "" : ProtectedForm(c.password));
-        auto peer = ConnectPeer(++processId, c.source);
-        EXPECT_TRUE(Request(*peer, processId, 70));
-        std::optional<Challenge> challenge = AskChallenge(*peer, processId);
-        ASSERT_TRUE(challenge);
-        EXPECT_EQ(challenge->required, 0);
-    }
+// A server without a password asks nobody. A program of this computer (the console beside the
+// server) is routed without the check; one that asks all the same (a remote console there) gets a
+// challenge that only the right password answers.
+TEST_F(ConnectionPasswordTest, ProgramsOfThisComputerAreRoutedButTheirPasswordIsChecked) {
+    MakeServer();
+    auto stranger = ConnectPeer(kPeerA, kOtherComputer);
+    EXPECT_TRUE(Request(*stranger, kPeerA, 70));
+    std::optional<Challenge> challenge = AskChallenge(*stranger, kPeerA);
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->required, 0);
+
+    m_package.SetServerPassword(ProtectedForm("secret"));
+    m_kernel->GetPasswordCheck().SetFailureDelay(kDelay);
+    auto neighbour = ConnectPeer(kPeerB, kLoopback);
+    EXPECT_TRUE(Request(*neighbour, kPeerB, 71));
+    challenge = AskChallenge(*neighbour, kPeerB);
+    ASSERT_TRUE(challenge);
+    ASSERT_EQ(challenge->required, 1);
+    EXPECT_EQ(Check(*neighbour, kPeerB, Proof("wrongpass", *challenge)),
+              std::make_optional(std::make_pair(0, 2)));
+    // A proof without its challenge is refused too.
+    EXPECT_EQ(Check(*neighbour, kPeerB, Proof("secret", *challenge)),
+              std::make_optional(std::make_pair(0, 1)));
+    challenge = AskChallenge(*neighbour, kPeerB);
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(Check(*neighbour, kPeerB, Proof("secret", *challenge)),
+              std::make_optional(std::make_pair(1, CPasswordCheck::kAttempts)));
+    challenge = AskChallenge(*neighbour, kPeerB);
+    ASSERT_TRUE(challenge);
+    EXPECT_EQ(challenge->required, 0);
 }
 
 }  // namespace connection_password_test

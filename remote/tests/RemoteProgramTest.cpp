@@ -165,6 +165,8 @@ TEST_F(RemoteProgramTest, TheProgramShowsItsThreePagesAfterTheServerChoice) {
         {"own-address", "", "", "127.0.0.1", {}},
         {"other-address", "", "", "127.0.0.3", {}},
         {"password", "secret", "127.0.0.2", "127.0.0.3", {"Secret", "secret"}},
+        // On the server's own computer the password is checked all the same.
+        {"password-own-computer", "secret", "", "127.0.0.1", {"wrongpass", "secret"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
