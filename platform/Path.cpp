@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -103,22 +104,71 @@ void ProgramFolder::Initialise(int& argc, char** argv) {
     // Also a folder that exists already: one that holds only the settings written before the
     // first start still needs the languages, the report templates and the rest.
     std::error_code ec;
-    if (!std::filesystem::equivalent(folder, shipped, ec))
-        SeedProgramFolder(shipped, folder);
+    if (!std::filesystem::equivalent(folder, shipped, ec)) {
+        std::vector<std::filesystem::path> leftAlone;
+        SeedProgramFolder(shipped, folder, &leftAlone);
+        // Before any log of the program is open: its error output is where a start says things.
+        for (const std::filesystem::path& path : leftAlone)
+            std::fprintf(
+                stderr, "Program folder: %s is a link or not a folder; no shipped file was copied into it.\n",
+                path.c_str());
+    }
 }
 
-bool SeedProgramFolder(const std::filesystem::path& shipped, const std::filesystem::path& folder) {
+namespace {
+
+// Copies the files of `from` that `to` lacks into it, folder by folder. Nothing is written through
+// a link: a link (or anything but a folder) where a folder is needed, and a link where a file
+// would go, are left alone and named in `leftAlone`.
+bool SeedFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+                std::vector<std::filesystem::path>& leftAlone) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status target = fs::symlink_status(to, ec);
+    if (fs::is_symlink(target) || (fs::exists(target) && !fs::is_directory(target))) {
+        leftAlone.push_back(to);
+        return false;
+    }
+    if (!fs::exists(target) && !fs::create_directory(to, ec) && ec)
+        return false;
     bool complete = true;
+    fs::directory_iterator entries(from, ec);
+    if (ec)
+        return false;
+    for (const fs::directory_entry& entry : entries) {
+        const fs::path copy = to / entry.path().filename();
+        if (entry.is_directory(ec)) {
+            complete = SeedFolder(entry.path(), copy, leftAlone) && complete;
+            continue;
+        }
+        if (!entry.is_regular_file(ec))
+            continue;
+        const fs::file_status there = fs::symlink_status(copy, ec);
+        if (fs::is_symlink(there)) {
+            leftAlone.push_back(copy);
+            complete = false;
+        } else if (!fs::exists(there)) {
+            fs::copy_file(entry.path(), copy, fs::copy_options::none, ec);
+            complete = complete && !ec;
+        }
+    }
+    return complete;
+}
+
+}  // namespace
+
+bool SeedProgramFolder(const std::filesystem::path& shipped, const std::filesystem::path& folder,
+                       std::vector<std::filesystem::path>* leftAlone) {
+    bool complete = true;
+    std::vector<std::filesystem::path> links;
     for (const char* name : {"Languages", "Documents", "Points", "Help", "HTML", "Feedhost"}) {
         std::error_code ec;
         if (!std::filesystem::is_directory(shipped / name, ec))
             continue;
-        std::filesystem::copy(
-            shipped / name, folder / name,
-            std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ec);
-        if (ec)
-            complete = false;
+        complete = SeedFolder(shipped / name, folder / name, links) && complete;
     }
+    if (leftAlone != nullptr)
+        *leftAlone = std::move(links);
     return complete;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -43,8 +44,11 @@ std::filesystem::path GetExecutableFolder();
 // Feedhost) from `shipped` into the program folder `folder`, keeping every file already there; a
 // folder `shipped` lacks is left out. ProgramFolder::Initialise
 // seeds every program folder elsewhere than beside the programs at each start, so that a home has
-// the languages, the report templates and the feed's site, however it came to be. False when
-// something could not be copied.
-bool SeedProgramFolder(const std::filesystem::path& shipped, const std::filesystem::path& folder);
+// the languages, the report templates and the feed's site, however it came to be, and says on the
+// error output what it left alone. Seeding writes only inside `folder`: a link in the home (to a
+// folder or a file, wherever it leads) is never written through; it is left alone and listed in
+// `leftAlone`. False when something could not be copied or was left alone.
+bool SeedProgramFolder(const std::filesystem::path& shipped, const std::filesystem::path& folder,
+                       std::vector<std::filesystem::path>* leftAlone = nullptr);
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/Path.h"
 #include "platform/tests/TempFolder.h"
@@ -117,4 +119,37 @@ TEST(ProgramFolder, ANewHomeIsSeededWithTheShippedFoldersAndKeepsItsOwnFiles) {
     EXPECT_EQ(text(home / "Documents" / "A4" / "Race.pmt"), "shipped");
     EXPECT_FALSE(std::filesystem::exists(home / "Data"));
     EXPECT_FALSE(std::filesystem::exists(home / "Points"));
+}
+
+// Links in a home (to a folder outside, to the home's parent, a file link that leads nowhere)
+// are never written through; they are named, and the rest of the home is seeded.
+TEST(ProgramFolder, SeedingWritesOnlyInsideTheHomeAndNamesTheLinksItLeftAlone) {
+    namespace fs = std::filesystem;
+    TempFolder temp;
+    const fs::path shipped = temp.Path() / "bin";
+    const fs::path home = temp.Path() / "home";
+    const fs::path outside = temp.Path() / "outside";
+    for (const char* file : {"Help/index.html", "Points/Ascending.xml", "Points/Descending.xml",
+                             "Languages/English.lang", "Languages/German.lang", "HTML/rds/style.css"}) {
+        fs::create_directories((shipped / file).parent_path());
+        std::ofstream(shipped / file) << "shipped";
+    }
+    fs::create_directories(outside);
+    fs::create_directories(home / "Languages");
+    fs::create_directories(home / "HTML");
+    fs::create_directory_symlink(outside, home / "Help");
+    fs::create_directory_symlink(temp.Path(), home / "Points");
+    fs::create_symlink(outside / "English.lang", home / "Languages" / "English.lang");
+    fs::create_directory_symlink(outside, home / "HTML" / "rds");
+
+    std::vector<fs::path> leftAlone;
+    EXPECT_FALSE(platform::SeedProgramFolder(shipped, home, &leftAlone));
+    std::sort(leftAlone.begin(), leftAlone.end());
+    EXPECT_EQ(leftAlone, (std::vector<fs::path>{home / "HTML" / "rds", home / "Help",
+                                                home / "Languages" / "English.lang", home / "Points"}));
+    EXPECT_TRUE(fs::is_empty(outside));
+    for (const char* file : {"Ascending.xml", "Descending.xml", "index.html"})
+        EXPECT_FALSE(fs::exists(temp.Path() / file)) << file;
+    EXPECT_TRUE(fs::is_regular_file(home / "Languages" / "German.lang"));
+    EXPECT_TRUE(fs::is_symlink(home / "Help"));
 }
