@@ -1,6 +1,8 @@
 #include "autorun/AutorunMenu.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QSettings>
+#include <QtCore/QUrl>
 #include <algorithm>
 #include <cctype>
 
@@ -56,7 +58,24 @@ std::string CAutorunMenu::PageAddress(int code) const {
     std::error_code error;
     if (!page || !std::filesystem::exists(*page, error))
         return std::string();
-    return "file://" + std::filesystem::absolute(*page, error).lexically_normal().string();
+    const std::filesystem::path checked = std::filesystem::absolute(*page, error).lexically_normal();
+    if (error)
+        return std::string();
+    const QString encoded =
+        QUrl::fromLocalFile(QFile::decodeName(checked.c_str())).toString(QUrl::FullyEncoded);
+    // What the opener opens is the URL decoded again: it must be the path checked, byte for byte.
+    const QUrl opened(encoded, QUrl::StrictMode);
+    if (!opened.isValid() || !opened.isLocalFile() || opened.hasFragment() || opened.hasQuery() ||
+        QFile::encodeName(opened.toLocalFile()).toStdString() != checked.string())
+        return std::string();
+    return encoded.toStdString();
+}
+
+std::string CAutorunMenu::NotOpened(int code) const {
+    if (code < 2 || code > 4)
+        return std::string();
+    const SAutorunSettings::SWebTask& task = m_settings.web[static_cast<std::size_t>(code - 2)];
+    return "Could not open the page \"" + task.text + "\" (" + task.address + ")";
 }
 
 std::string CAutorunMenu::WhyUnavailable(int code) const {
@@ -95,7 +114,8 @@ bool CAutorunMenu::IsWebAddress(const std::string& address) {
     return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
 }
 
-std::string CAutorunMenu::RunTask(int code, const std::filesystem::path& currentFolder) {
+std::string CAutorunMenu::RunTask(int code, const std::filesystem::path& currentFolder,
+                                  std::function<void(const std::string&)> later) {
     if (code == kInstall) {
         if (m_settings.syncMajorVersion && *m_settings.syncMajorVersion < 4)
             return "Please use version 4 or higher of the synchronisation software";
@@ -106,7 +126,15 @@ std::string CAutorunMenu::RunTask(int code, const std::filesystem::path& current
             return "Could not install Vexola Handheld using the synchronisation software";
         return std::string();
     }
-    if (const std::string address = PageAddress(code); !address.empty())
-        m_launcher.OpenAddress(address);
+    const std::string address = PageAddress(code);
+    if (address.empty())
+        return std::string();
+    std::string message = NotOpened(code);
+    auto failed = [later = std::move(later), message] {
+        if (later)
+            later(message);
+    };
+    if (!m_launcher.OpenAddress(address, std::move(failed)))
+        return message;
     return std::string();
 }

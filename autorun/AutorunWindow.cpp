@@ -96,7 +96,8 @@ void CAutorunWindow::Click(QTreeWidgetItem* item) {
         return;
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    const std::string message = m_menu.RunTask(item->data(0, Qt::UserRole).toInt(), current);
+    auto show = [this](const std::string& message) { m_sink(QString::fromStdString(message)); };
+    const std::string message = m_menu.RunTask(item->data(0, Qt::UserRole).toInt(), current, show);
     if (!message.empty())
-        m_sink(QString::fromStdString(message));
+        show(message);
 }

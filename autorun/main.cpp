@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 
 #include <QtWidgets/QApplication>
+#include <cerrno>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "autorun/AutorunWindow.h"
@@ -21,7 +24,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace {
 
-// Starts programs without a shell; each child is collected when it ends.
+// Starts programs without a shell; each child is collected when it ends. An opener that ends
+// without success is reported to the receiver on its thread, for as long as there is one.
 class CLauncher : public IAutorunLauncher {
 public:
     bool StartProgram(const std::filesystem::path& program,
@@ -33,9 +37,40 @@ public:
         std::thread([id = *pid] { ::waitpid(id, nullptr, 0); }).detach();
         return true;
     }
-    bool OpenAddress(const std::string& address) override {
-        return StartProgram("/usr/bin/xdg-open", {address});
+    bool OpenAddress(const std::string& address, std::function<void()> failed) override {
+        std::string error;
+        const std::optional<pid_t> pid =
+            platform::SpawnProgram("/usr/bin/xdg-open", {address}, {}, {}, error);
+        if (!pid)
+            return false;
+        // The opener may wait as long as the browser runs, and the page stays open after the menu
+        // has closed: it is waited for beside the window, not in it.
+        std::thread([id = *pid, failed = std::move(failed), state = m_state] {
+            int status = 0;
+            pid_t ended = 0;
+            do
+                ended = ::waitpid(id, &status, 0);
+            while (ended < 0 && errno == EINTR);
+            if (ended == id && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                return;
+            std::lock_guard lock(state->mutex);
+            if (state->receiver != nullptr)
+                QMetaObject::invokeMethod(state->receiver, failed, Qt::QueuedConnection);
+        }).detach();
+        return true;
     }
+    // Where late failures are shown; nullptr before the window goes.
+    void SetReceiver(QObject* receiver) {
+        std::lock_guard lock(m_state->mutex);
+        m_state->receiver = receiver;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        QObject* receiver = nullptr;  // guarded by mutex
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 }  // namespace
@@ -53,6 +88,9 @@ int main(int argc, char** argv) {
         settings = platform::GetExecutableFolder() / "Autorun.ini";
     CAutorunMenu menu(CAutorunMenu::LoadSettings(settings, home), launcher);
     CAutorunWindow window(menu);
+    launcher.SetReceiver(&window);
     window.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    launcher.SetReceiver(nullptr);
+    return result;
 }

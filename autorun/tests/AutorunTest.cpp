@@ -4,6 +4,8 @@
 // folder.
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QTreeWidget>
@@ -24,8 +26,12 @@ extern "C" const char* __lsan_default_suppressions() {
 
 namespace autorun_test {
 
+// Records what it is asked to start; `opens` false: the opener does not start, `failLater`: it
+// starts and ends without having opened the page.
 struct FakeLauncher : IAutorunLauncher {
     bool succeed = true;
+    bool opens = true;
+    bool failLater = false;
     std::vector<std::pair<std::string, std::vector<std::string>>> programs;
     std::vector<std::string> addresses;
     bool StartProgram(const std::filesystem::path& program,
@@ -33,9 +39,11 @@ struct FakeLauncher : IAutorunLauncher {
         programs.emplace_back(program.string(), arguments);
         return succeed;
     }
-    bool OpenAddress(const std::string& address) override {
+    bool OpenAddress(const std::string& address, std::function<void()> failed) override {
         addresses.push_back(address);
-        return true;
+        if (opens && failLater)
+            failed();
+        return opens;
     }
 };
 
@@ -140,6 +148,35 @@ TEST(AutorunTest, PagesAreWebPagesOrPagesOfTheProgramFolderAndATaskWithoutOneSay
     EXPECT_EQ(menu.Items()[1].unavailable, menu.WhyUnavailable(CAutorunMenu::kInstall));
 }
 
+// Folder names that mean something in a URL reach the opener as names: the URL it gets decodes
+// to the very path that was checked, inside the program folder.
+TEST(AutorunTest, APageOfTheProgramFolderReachesTheOpenerAsThePathChecked) {
+    TempFolder temp;
+    const std::filesystem::path home = temp.Path() / "home";
+    const char* const pages[] = {
+        "%2e%2e/%2e%2e/etc/passwd",  // literal folders, not the parent twice
+        "Help/a#b/index.html",       // not a fragment
+        "Help/what?/index.html",     // not a query
+        "Help/two words/%41.html",  "Help/caf\xc3\xa9/index.html",
+    };
+    for (const char* page : pages) {
+        SCOPED_TRACE(page);
+        std::filesystem::create_directories((home / page).parent_path());
+        std::ofstream(home / page) << "<html></html>";
+        std::ofstream(home / "Autorun.ini") << "[web]\nhome=" << page << "\n";
+        FakeLauncher launcher;
+        CAutorunMenu menu(CAutorunMenu::LoadSettings(home / "Autorun.ini", home), launcher);
+        EXPECT_EQ(menu.RunTask(2, temp.Path()), "");
+        ASSERT_EQ(launcher.addresses.size(), 1u);
+        const QUrl opened(QString::fromStdString(launcher.addresses[0]), QUrl::StrictMode);
+        EXPECT_TRUE(opened.isLocalFile());
+        EXPECT_FALSE(opened.hasFragment() || opened.hasQuery());
+        EXPECT_EQ(QFile::encodeName(opened.toLocalFile()).toStdString(), (home / page).string());
+    }
+    // The parent the literal names would mean is never there to be opened.
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "etc"));
+}
+
 // The application the window tests run their window in: offscreen unless the environment names
 // a display platform.
 struct WindowApplication {
@@ -192,6 +229,18 @@ TEST(AutorunTest, TheWindowRunsOnlyTasksAndShowsTheirMessages) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("version 4")));
     EXPECT_TRUE(launcher.programs.empty());
+
+    // An opener that does not start, or ends without the page: the page is named either way.
+    for (bool later : {false, true}) {
+        launcher.opens = later;
+        launcher.failLater = later;
+        window.Click(web->child(0));
+        EXPECT_EQ(messages.back(),
+                  QStringLiteral("Could not open the page \"Home page\" (https://example.org/)"));
+    }
+    EXPECT_EQ(messages.size(), 3u);
+    launcher.opens = true;
+    launcher.failLater = false;
 
     if (const char* folder = std::getenv("TARVEX_SHOTS")) {
         std::filesystem::create_directories(folder);
@@ -259,6 +308,34 @@ TEST(AutorunTest, TheProgramShowsItsMenuAndEndsWithClose) {
     EXPECT_EQ(program.Count("missing: "), 0u);
     // Its home got the pages the menu opens.
     EXPECT_TRUE(std::filesystem::exists(temp.Path() / "home" / "Help" / "index.html"));
+}
+
+// The program started on a home whose shipped folders are links out of it: it writes nothing
+// through them, says so, and its menu does not open the page behind the link.
+TEST(AutorunTest, TheProgramWritesNothingThroughLinksOfItsHome) {
+    TempFolder temp;
+    const std::filesystem::path home = temp.Path() / "home";
+    const std::filesystem::path outside = temp.Path() / "outside";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directory_symlink(outside, home / "Help");
+    std::filesystem::create_directory_symlink(temp.Path(), home / "Points");
+    TestHostProcess program;
+    program.SetMergeErrorOutput(true);
+    ::setenv("TARVEX_WINDOW_SCRIPT", "1", 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(program.Start(AUTORUN, {"--home", home.string()}));
+    ::unsetenv("TARVEX_WINDOW_SCRIPT");
+    ASSERT_TRUE(program.WaitForLine("window: Vexola Handheld", std::chrono::seconds(60)).has_value());
+    program.Send("click Close");
+    EXPECT_EQ(program.Stop(std::chrono::seconds(30)), 0);
+    for (const std::filesystem::path& link : {home / "Help", home / "Points"})
+        EXPECT_EQ(program.Count("Program folder: " + link.string() + " is a link"), 1u) << link;
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Ascending.xml"));
+    EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Descending.xml"));
+    EXPECT_TRUE(std::filesystem::exists(home / "Languages"));
 }
 
 }  // namespace autorun_test
