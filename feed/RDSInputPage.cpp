@@ -92,9 +92,10 @@ int CRDSInputPage::AddPacket(int packetNumber, int pageSequence, bool last, cons
         SFeedPageRecord record;
         DWORD recordLength = 0;
         DWORD compressedLength = 0;
-        // The record replaces the content: the record and its split must fit where it was.
+        // The record replaces the content and its data is what the page keeps; a document's split
+        // is asked for on its own before it is made.
         const auto admit = [this](DWORD inflated) {
-            return Admit(m_packets.GetHeldBytes() + 2 * std::uint64_t{inflated}, "page");
+            return Admit(m_packets.GetHeldBytes() + std::uint64_t{inflated}, "page");
         };
         m_lastRebuild =
             RebuildPageRecord(m_packets.GetJoinedPayload(), record, recordLength, compressedLength, admit);

@@ -10,11 +10,12 @@
 //
 // Memory: a page knows what it holds (GetHeldBytes: the collected payloads and the rebuilt
 // content, its items included) and asks its room (CFeedRoom, its site) before it holds more: for
-// each packet it keeps, before it inflates a record (two bytes for each of the record's: the data
-// and its split), before it splits a document (the data, its split and kSplitElementBytes for
-// every element), and with what it holds after the split. A packet refused is dropped; a build
-// refused is dropped before it is inflated or split and the page keeps its last content; a split
-// found too large afterwards leaves the page empty. Either way the build reports no change.
+// each packet it keeps, before it inflates a record (the record's data, which the page keeps),
+// before it splits a document (the data, its split and kSplitElementBytes for every element), and
+// with what it holds after the split. What it asks for is what it will hold, each byte once; the
+// scratch of the build itself (the joined packets, the text copied while it is split) is not. A packet
+// refused is dropped; a build refused is dropped before it is inflated or split and the page keeps its last
+// content; a split found too large afterwards leaves the page empty. Either way the build reports no change.
 //
 // Ownership: the site mirror owns its pages; a page owns its items. Threads: the site's thread.
 #pragma once

@@ -21,9 +21,13 @@
 //
 // What the sites keep in memory is capped in bytes, for each site and for all of them together
 // (SetMemoryLimits): the observer keeps the sum (GetHeldBytes) and each site asks it before one of
-// its pages holds more (AdmitSiteBytes). Past a limit the packet or the build is refused and
+// its pages holds more (AdmitSiteBytes). A page is admitted when what it will hold fits, counted
+// once: a site takes pages up to its limit. Past a limit the packet or the build is refused and
 // counted, with a log line (one per kind a minute, CLogThrottle); pages already rebuilt keep
-// their last content, so the page a reader shows stays.
+// their last content, so the page a reader shows stays. Beyond what the sites hold, the one build
+// under way on the observer's thread needs scratch for that moment, each piece at most about
+// kFeedMaxRecordLength: the page's old content until the new one replaces it, the joined packets,
+// and a copy of a document's text while it is split.
 //
 // Threads: the receive thread runs the port and OnPushData; Start, Stop, Attach and Detach belong
 // to the owner's thread (attach before Start, detach after Stop); ProcessData and the sites run on

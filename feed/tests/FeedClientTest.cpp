@@ -887,6 +887,37 @@ TEST(FeedReaderMemoryTest, EachLimitRefusesWhatWouldPassItAndCountsIt) {
     }
 }
 
+// A site takes pages until what they hold reaches its limit, each byte counted once: a page
+// of most of the limit fits an empty site, and pages of three eighths of it fit twice.
+TEST(FeedReaderMemoryTest, ASiteTakesPagesUpToItsLimit) {
+    constexpr std::uint64_t kSite = 4u << 20;
+    const struct {
+        const char* name;
+        std::size_t pageSize;
+        int pages;
+        int kept;
+    } cases[] = {
+        {"one page of most of the limit", 3u << 20, 1, 1},
+        {"pages of three eighths", 3u << 19, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHookRecorder observer;
+        observer.SetLog([](const std::string&) {});
+        observer.SetMemoryLimits(kSite, 2 * kSite);
+        observer.Feed(MakePackets(0, 0, 1, InfoRecord(1, "0:00", Settings())));
+        observer.Feed(ManyPages(0, PageNumbers(1, c.pages), 1, Filler(c.pageSize, false)));
+        observer.ProcessData();
+        int kept = 0;
+        for (const auto& [key, site] : observer.GetSites())
+            for (const auto& [number, page] : site->GetPages())
+                kept += page->GetData().size() == c.pageSize ? 1 : 0;
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_LE(LargestSite(observer), kSite);
+        EXPECT_EQ(observer.GetOverLimitCount() > 0, c.kept < c.pages);
+    }
+}
+
 TEST(FeedReceiverTest, SetupRoundTripsThroughXml) {
     CRDSUnicastClient client;
     client.Initialize("feed.example", 52001);
