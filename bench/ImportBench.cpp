@@ -2,10 +2,16 @@
 // file takes to read, bind and give its first four rows for the preview (goal: under 1 s), and how
 // long the import of every row takes with its one synchronisation (goal with a server: under 5 s
 // until the mirror holds every competitor; here the client alone, without the server's round trip).
+// Also what a file near the size limit (630,000 lines, 60 MB) holds while its rows are read, and
+// what the program is left with once the job has gone (goal: back where it started).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "client/RMComm.h"
@@ -15,6 +21,7 @@
 #include "datamodel/DataCodes.h"
 #include "datamodel/tests/DataTestSupport.h"
 #include "datamodel/tests/FakeModule.h"
+#include "platform/Memory.h"
 #include "platform/tests/TempFolder.h"
 
 namespace importbench {
@@ -83,5 +90,50 @@ void BM_ImportIntoAGroup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ImportIntoAGroup)->Unit(benchmark::kMillisecond);
+
+// Resident and heap figures of this process, in megabytes.
+double ResidentMegabytes() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+double HeapMegabytes() {
+    return static_cast<double>(::mallinfo2().uordblks) / (1 << 20);
+}
+
+void BM_ImportLargeFileMemory(benchmark::State& state) {
+    TempFolder folder;
+    const std::filesystem::path path = folder.Path() / "large.csv";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "No;Class;FirstName;LastName;CarRegistration;DriverRegistration;Transponder1;Transponder2;"
+               "Additional1;Additional2\r\n";
+        for (int i = 0; i < 630000; ++i)
+            out << i + 1 << ";Class " << i % 40 << ";First " << i << ";Lastname " << i << ";CAR-" << i
+                << ";DRV-" << i << ";" << 100000 + i << ";" << 200000 + i << ";aaaaaaa;bbbbbbbb\r\n";
+    }
+    for (auto _ : state) {
+        platform::ReleaseFreedMemory();
+        const double residentBefore = ResidentMegabytes();
+        const double heapBefore = HeapMegabytes();
+        auto job = std::make_unique<CImportCompetitor>();
+        if (job->ImportFromFile(path.string()) != 1) {
+            state.SkipWithError("the file was not read");
+            return;
+        }
+        state.counters["rows_held_MB"] = HeapMegabytes() - heapBefore;
+        state.counters["resident_with_rows_MB"] = ResidentMegabytes();
+        job.reset();
+        platform::ReleaseFreedMemory();
+        state.counters["resident_before_MB"] = residentBefore;
+        state.counters["resident_after_MB"] = ResidentMegabytes();
+    }
+}
+BENCHMARK(BM_ImportLargeFileMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace importbench

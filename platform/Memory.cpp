@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -15,6 +16,10 @@ void AdviseHugePages(void* block, std::size_t size) {
         return;
     // Refused where huge pages are off or not built in; the block works as it is.
     (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void ReleaseFreedMemory() {
+    (void)::malloc_trim(0);
 }
 
 }  // namespace platform

@@ -12,4 +12,9 @@ namespace platform {
 // not offer them, and the block's contents and use are the same either way.
 void AdviseHugePages(void* block, std::size_t size);
 
+// Gives the heap's free pages back to the system. The heap keeps what a program freed for its
+// next allocations, so a window that held hundreds of megabytes of small blocks leaves the
+// program that large after it closed; call it once such a window's containers are gone.
+void ReleaseFreedMemory();
+
 }  // namespace platform

@@ -99,7 +99,9 @@ CImportCompetitor::CImportCompetitor() : m_random(std::random_device{}()) {}
 CImportCompetitor::~CImportCompetitor() = default;
 
 void CImportCompetitor::ClearAll() {
-    m_rows.clear();
+    // Given back, not only emptied: a large file's rows are most of the console's memory.
+    std::vector<std::unique_ptr<CImportRow>>().swap(m_rows);
+    std::set<std::string>().swap(m_used);
 }
 
 int CImportCompetitor::ImportFromFile(const std::string& path) {
@@ -234,6 +236,8 @@ void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char se
 }
 
 void CImportCompetitor::AddImportRow(std::unique_ptr<CImportRow> row) {
+    // A row's cells grew one by one; hundreds of thousands of rows should not keep the spare room.
+    row->m_cells.shrink_to_fit();
     row->m_serial = m_nextSerial++;
     m_rows.push_back(std::move(row));
 }

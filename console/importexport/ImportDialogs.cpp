@@ -7,6 +7,7 @@
 #include "console/importexport/ImportExportDialogNames.h"
 #include "console/launch/LauncherServices.h"
 #include "kernel/QRVException.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -76,14 +77,20 @@ public:
         services.prompter = request.services.prompter;
         services.chooser = &CFileDialogChooser::GetProgramChooser();
         services.files = files.get();
-        // The frame, with its pages and their template requests, goes before the services.
-        CImportCompetitorDialog wizard(request.services.client, request.services.look, services);
-        if (request.pictureStrip > 0)
-            wizard.SetPictureStrip(request.pictureStrip);
-        if (request.values.IsEnabled(LaunchValue::kDestinationID))
-            wizard.GetJob().SetTarget(
-                static_cast<DWORD>(request.values.GetValue(LaunchValue::kDestinationID)));
-        return wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+        int result = kIDCANCEL;
+        {
+            // The frame, with its pages and their template requests, goes before the services.
+            CImportCompetitorDialog wizard(request.services.client, request.services.look, services);
+            if (request.pictureStrip > 0)
+                wizard.SetPictureStrip(request.pictureStrip);
+            if (request.values.IsEnabled(LaunchValue::kDestinationID))
+                wizard.GetJob().SetTarget(
+                    static_cast<DWORD>(request.values.GetValue(LaunchValue::kDestinationID)));
+            result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+        }
+        // The rows of the file went with the job; the heap would keep their pages.
+        platform::ReleaseFreedMemory();
+        return result;
     }
 };
 
