@@ -285,7 +285,7 @@ void BM_UploadPackageOfAMeeting(benchmark::State& state) {
         g_counting = true;
         state.ResumeTiming();
 
-        job->CreateUploadBlock();
+        job->CreateUploadBlock(CUploadCipher());
 
         state.PauseTiming();
         g_counting = false;

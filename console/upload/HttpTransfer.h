@@ -109,7 +109,9 @@ class CUrlDownloader {
 public:
     static constexpr int kMaxGetLength = 2083;
     static constexpr int kMaxRedirects = 10;
-    static constexpr const char* kUserAgent = "Tarvex/3.0";
+    // The agent the service expects of the console's requests.
+    static constexpr const char* kUserAgent =
+        "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.1.4322)";
 
     CUrlDownloader();
     ~CUrlDownloader();

@@ -4,6 +4,7 @@
 
 #include <QtCore/QTimer>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,16 @@ std::map<std::string, std::string> RunLabels(const std::string& text) {
         at = end;
     }
     return labels;
+}
+
+// Whether a run id label names a run: a number other than -1. The feed shows "-" in the label
+// while no run is on (or its values are not known yet); a login for that would open a live
+// session for no run and send the placeholders as its names.
+bool IsRunId(const std::string& text) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return !text.empty() && error == std::errc() && stop == end && value != -1;
 }
 
 size_t DiscardReply(char*, size_t size, size_t count, void*) {
@@ -269,7 +280,7 @@ void CLiveUpload::RequestUniqueID(const std::string& pageText) {
             return;
         std::map<std::string, std::string> labels = RunLabels(pageText);
         const std::string runId = labels["runid"];
-        if (runId.empty() || runId == m_lastRunId || std::atoi(runId.c_str()) == -1)
+        if (!IsRunId(runId) || runId == m_lastRunId)
             return;
         if (m_loginPending) {
             // Another run began while the last one logs in: its login follows that answer, so the

@@ -8,10 +8,11 @@
 //
 // A page named "current.rds" with a run id not seen before logs in for that run (the live login,
 // through the worker's own web client on this thread's event loop); the reply's "uploadid" marks
-// every page posted afterwards. Only the pages of the priority table are queued, each with its
-// newest text; the thread takes the most urgent one (a queued page's priority grows by one every
-// time the queue is walked, so the low ones come in the end), sets "uploadid" on its root element,
-// compresses it with gzip and posts it, at most one post per second.
+// every page posted afterwards. A run id is a number: the feed's "-" while no run is on names
+// none, so nothing logs in and nothing goes out before a run is timed. Only the pages of the priority table
+// are queued, each with its newest text; the thread takes the most urgent one (a queued page's priority grows
+// by one every time the queue is walked, so the low ones come in the end), sets "uploadid" on its root
+// element, compresses it with gzip and posts it, at most one post per second.
 //
 // An upload id comes only from a login that succeeded and is emptied when a login fails or a new
 // one starts, so no page goes under an old run's id. The login and the posts go to the scheme and

@@ -327,9 +327,17 @@ void CUpload::MarkUploaded() {
         if (m_client == nullptr)
             throw std::logic_error("the upload job has no result-manager client");
         const DWORD now = GetTimeOfDay();
-        for (const CRun* run : m_packageRuns)
+        for (const CRun* run : m_packageRuns) {
+            // The server takes any change to a run that carries an upload time for a change of
+            // its results and clears that time, the new stamp included. So a run uploaded before
+            // first goes without its time, and the stamp follows in a second change that the
+            // server keeps; both reach the server in this order with the one synchronisation.
+            if (run->GetUploadTimestamp() != kNeverUploaded)
+                if (CModifyRun* cleared = m_client->RunGetModify(run))
+                    cleared->SetUploadTimestamp(kNeverUploaded);
             if (CModifyRun* edited = m_client->RunGetModify(run))
                 edited->SetUploadTimestamp(now);
+        }
         m_client->Synchronize();
     }
     QRV_CATCH("CUpload::MarkUploaded()")

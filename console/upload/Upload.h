@@ -77,10 +77,12 @@ public:
     void MergeRowFinished(CMergeRow* row) override;
     void CreateNextRow();
 
-    // Writes the package into the upload block and prepares it for transport with `cipher`.
-    void CreateUploadBlock(const CUploadCipher& cipher = CUploadCipher());
+    // Writes the package into the upload block and prepares it for transport with `cipher`, the
+    // key and alphabet the service shares (the console's settings: ProgramUploadCipher).
+    void CreateUploadBlock(const CUploadCipher& cipher);
     // Stamps every run of the package built last with the time now, sent with one
-    // synchronisation; a run left out of the package is not stamped.
+    // synchronisation; a run left out of the package is not stamped. A run uploaded before is sent
+    // without its old time first, since the server clears the time of a stamped run that changes.
     void MarkUploaded();
 
     const std::string& GetUploadFolder() const { return m_uploadFolder; }

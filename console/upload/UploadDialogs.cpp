@@ -58,6 +58,7 @@ public:
         CUploadWizardServices services;
         services.service = ProgramVexolaService();
         services.key = ProgramAccountKey();
+        services.cipher = ProgramUploadCipher();
         services.serviceName = OnlineService::GetCaption(CProfile::GetProgramProfile());
         services.prompter = request.services.prompter;
         CUploadDialog wizard(services);
@@ -88,6 +89,10 @@ CVexolaService ProgramVexolaService() {
 
 CVexolaAccount::Key ProgramAccountKey() {
     return CVexolaAccount::KeyFromSettings(ReadProgramSetting);
+}
+
+CUploadCipher ProgramUploadCipher() {
+    return CUploadCipher::FromSettings(ReadProgramSetting);
 }
 
 void RegisterUploadDialogs(CDialogFactory& factory) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/upload/LiveUploadControl.h"
+#include "console/upload/UploadCipher.h"
 #include "console/upload/VexolaAccount.h"
 #include "console/upload/VexolaWebClient.h"
 
@@ -17,6 +18,9 @@ void RegisterUploadDialogs(CDialogFactory& factory);
 // Section "OnlineService" of the program's profile (the defaults without one).
 CVexolaService ProgramVexolaService();
 CVexolaAccount::Key ProgramAccountKey();
+// The package's "PackageKey" and "PackageAlphabet"; throws, naming the setting, when one is
+// malformed.
+CUploadCipher ProgramUploadCipher();
 // The live upload window's feed address and reconnect delay (section "OnlineService").
 LiveUploadControlSettings ProgramLiveUploadSettings();
 // The window a launched "CLiveUploadDialog" holds once shown; null for anything else.

@@ -402,7 +402,7 @@ void CUploadPreparePage::CreateUploadBlock() {
     QRVRunOutermost(
         "CUploadPreparePage::CreateUploadBlock()",
         [this] {
-            m_job->CreateUploadBlock();
+            m_job->CreateUploadBlock(m_services != nullptr ? m_services->cipher : CUploadCipher());
             m_ready = true;
         },
         ReportTo("The results package could not be built"));

@@ -4,7 +4,7 @@
 // No page goes back: Back stays disabled throughout.
 //
 // The services a page needs from outside (the service's address and name, the account key, the
-// browser, the folder choice, the operator's messages, the clock) come in one
+// package's cipher, the browser, the folder choice, the operator's messages, the clock) come in one
 // CUploadWizardServices, so that tests answer in place of the operator and the network.
 //
 // Ownership: the frame owns the job and the pages; the pages own their web clients. The clients
@@ -35,6 +35,8 @@ class QPushButton;
 struct CUploadWizardServices {
     CVexolaService service;
     CVexolaAccount::Key key = CVexolaAccount::BuiltInKey();
+    // The package's key and alphabet, shared with the service.
+    CUploadCipher cipher;
     // Shown in the offline page's title.
     std::string serviceName = "Vexola";
     // Opens an address in the browser; null: the system's browser.

@@ -48,12 +48,12 @@ inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 2000
 
 class FakeService {
 public:
-    FakeService() {
+    // Reads packages with this key and alphabet.
+    explicit FakeService(const CUploadCipher& cipher = CUploadCipher()) {
         int toChild[2];
         int fromChild[2];
         if (pipe(toChild) != 0 || pipe(fromChild) != 0)
             return;
-        const CUploadCipher cipher;
         std::string key;
         char digits[3];
         for (BYTE byte : cipher.GetKey()) {

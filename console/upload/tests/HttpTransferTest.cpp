@@ -124,7 +124,8 @@ TEST_F(TransferTest, AFormGoesAsGetUpTo2083CharactersAndAsPostBeyond) {
         ASSERT_EQ(seen.size(), 1u);
         const QJsonObject& request = seen.front();
         EXPECT_EQ(request["method"].toString(), row.method);
-        EXPECT_EQ(request["userAgent"].toString(), "Tarvex/3.0");
+        EXPECT_EQ(request["userAgent"].toString(),
+                  "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.1.4322)");
         EXPECT_EQ(request["fields"].toObject()["name"].toString(), "Race 1/2");
         if (std::string(row.method) == "POST") {
             EXPECT_EQ(request["contentType"].toString(), "application/x-www-form-urlencoded");

@@ -114,9 +114,9 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     const size_t last = m_race.crossings.size() - 1;
     ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, last));
 
-    // Until the run has logged in and a current page of the run has been posted. Only
-    // the current page names the run it is for: the other pages may show the run before it does,
-    // and go out under the login made while no run was on (run "-").
+    // Until the run has logged in and a current page of the run has been posted. The box was
+    // ticked while no run was timed: nothing logged in for the feed's "-" and nothing went out
+    // before the run's login, so every page goes under the run's upload id.
     const std::string runId = std::to_string(FindRun("Final")->GetID());
     const QString runLabel = QString::fromStdString("<rds_label type=\"runid\">" + runId + "</rds_label>");
     auto postedFinish = [&] {
@@ -148,6 +148,7 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
             logins.push_back(login);
     }
     ASSERT_EQ(logins.size(), 1u) << "one login for run " << runId << "; logins for" << runIds;
+    EXPECT_EQ(m_service.Requests("/liveresult/livelogin.jsp").size(), 1u) << "logins for" << runIds;
     const QJsonObject fields = logins[0].value("fields").toObject();
     EXPECT_EQ(fields.value("username").toString(), "club");
     EXPECT_EQ(fields.value("runname").toString(), "Final");
@@ -155,7 +156,7 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     EXPECT_FALSE(uploadId.empty());
     for (const QJsonObject& post : Posts()) {
         EXPECT_FALSE(post.value("page").isNull()) << "a post that was no gzip page";
-        EXPECT_FALSE(post.value("uploadid").toString().isEmpty());
+        EXPECT_EQ(post.value("uploadid").toString().toStdString(), uploadId);
     }
     EXPECT_EQ(Posts().back().value("uploadid").toString().toStdString(), uploadId);
     EXPECT_TRUE(window->GetRate()->text().endsWith(" KB/s"));

@@ -214,7 +214,7 @@ TEST_F(LiveUploadServiceTest, PagesGoUnderTheRunsUploadIdOncePerSecond) {
     // The same run logs in no second time; a new run does, and its pages carry the new id only.
     worker->OnPageUpdated(FeedPage("current.rds", CurrentPage("7") + "  ", 3).get(), "");
     EXPECT_FALSE(worker->IsLoginPending());
-    for (const char* id : {"", "-1"}) {
+    for (const char* id : {"", "-1", "-"}) {
         worker->OnPageUpdated(FeedPage("current.rds", CurrentPage(id), 4).get(), "");
         EXPECT_FALSE(worker->IsLoginPending()) << id;
     }
@@ -259,6 +259,34 @@ TEST_F(LiveUploadServiceTest, PagesGoUnderTheRunsUploadIdOncePerSecond) {
         return reports.Logged("1 There was an error while transferring data to 127.0.0.1. Error code 500");
     }));
     EXPECT_EQ(reports.lost, 0);
+}
+
+// Switched on while no run is timed: the feed's pages show "-" for the run; nothing logs in and
+// nothing goes out until a run is on, and then the pages go under that run's id alone.
+TEST_F(LiveUploadServiceTest, NothingLogsInOrGoesOutBeforeARunIsTimed) {
+    Reports reports;
+    std::unique_ptr<CLiveUpload> worker = MakeWorker(reports, "club", "s3cret pass/~");
+    worker->SetPostInterval(100);
+    std::string noRun = "<rds version=\"1\"><html>";
+    for (const char* label : {"trackname", "eventname", "runname", "runtype", "runid"})
+        noRun += std::string("<rds_label type=\"") + label + "\">-</rds_label>";
+    noRun += "<p>no run</p></html></rds>";
+    int sequence = 1;
+    for (const char* name : {"current.rds", "runinformation.rds", "announcements.rds", "schedule.rds"}) {
+        worker->OnPageUpdated(FeedPage(name, noRun, sequence++).get(), "");
+        EXPECT_FALSE(worker->IsLoginPending()) << name;
+    }
+    EXPECT_TRUE(worker->GetLastRunId().empty());
+
+    worker->OnPageUpdated(FeedPage("current.rds", CurrentPage("7"), sequence++).get(), "");
+    EXPECT_TRUE(worker->IsLoginPending());
+    ASSERT_TRUE(PumpUntil([&] { return Posts().size() >= 4; })) << Posts().size() << " posts";
+    const std::vector<QJsonObject> logins = m_service.Requests("/liveresult/livelogin.jsp");
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].value("fields").toObject().value("runid").toString(), "7");
+    for (const QJsonObject& post : Posts())
+        EXPECT_EQ(post.value("uploadid").toString(), "U1-7");
+    EXPECT_TRUE(Posts()[0].value("page").toString().contains("run 7")) << "the newest current page";
 }
 
 TEST_F(LiveUploadServiceTest, RefusedLoginsSayWhyAndEndTheWorker) {

@@ -200,7 +200,7 @@ protected:
         ASSERT_TRUE(notices.done);
     }
     std::string Package(CUpload& job) {
-        job.CreateUploadBlock();
+        job.CreateUploadBlock(CUploadCipher());
         const uploadtest::Decoded decoded =
             uploadtest::Decode(std::vector<BYTE>(job.m_uploadBlock.GetData(),
                                                  job.m_uploadBlock.GetData() + job.m_uploadBlock.GetSize()),

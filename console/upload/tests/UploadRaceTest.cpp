@@ -769,7 +769,7 @@ TEST_F(UploadRaceTest, TheJobLoadsOneRowAtATimeBuildsThePackageAndMarksTheRuns) 
         (std::vector<std::string>{"start 2", "row 1", loading + "Final", "row 2", loading + "Day",
                                   "status " + CProgramContext::Translate("lgLabel_Results_Loaded"), "all"}));
 
-    job.CreateUploadBlock();
+    job.CreateUploadBlock(CUploadCipher());
     EXPECT_TRUE(job.m_runRows.empty() && job.m_mergeRows.empty()) << "the tree took both rows";
     const uploadtest::Decoded decoded =
         uploadtest::Decode(std::vector<BYTE>(job.m_uploadBlock.GetData(),
@@ -851,7 +851,7 @@ TEST_F(UploadRaceTest, TheJobSelectsAndOrdersTheRunsOfTheEventsGroups) {
     Progress progress;
     job.Initialize(&progress);
     PumpUntil([&] { return progress.done; }, "the job did not load its rows");
-    job.CreateUploadBlock();
+    job.CreateUploadBlock(CUploadCipher());
     EXPECT_TRUE(job.m_runRows.empty());
     const uploadtest::Decoded decoded =
         uploadtest::Decode(std::vector<BYTE>(job.m_uploadBlock.GetData(),

@@ -10,6 +10,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,12 +36,27 @@
 #include "datamodel/BaseMerge.h"
 #include "datamodel/Merge.h"
 #include "datamodel/RunFlags.h"
+#include "kernel/Format.h"
 #include "platform/tests/TempFolder.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace uploadwizardrace_test {
 
 using namespace simrace;
+
+// The package's key and alphabet of this console's settings, other than the built-in ones: the
+// service reads the packages with these alone.
+CUploadCipher SettingsCipher() {
+    CUploadCipher::Key key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<BYTE>(0x3C + 17 * i);
+    std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::reverse(alphabet.begin(), alphabet.end());
+    return CUploadCipher(key, alphabet);
+}
+
+// What every request of the console carries to the service.
+constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.1.4322)";
 
 class UploadWizardRaceTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
 protected:
@@ -54,6 +70,13 @@ protected:
         ASSERT_TRUE(m_service.IsRunning());
         m_profile->WriteProfileString(CVexolaService::kSection, CVexolaService::kAddressKey,
                                       m_service.Http());
+        const CUploadCipher cipher = SettingsCipher();
+        ASSERT_NE(cipher.GetKey(), CUploadCipher().GetKey());
+        ASSERT_NE(cipher.GetAlphabet(), CUploadCipher().GetAlphabet());
+        m_profile->WriteProfileString(CUploadCipher::kSection, CUploadCipher::kKeyKey,
+                                      uploadtest::KeyHex(cipher));
+        m_profile->WriteProfileString(CUploadCipher::kSection, CUploadCipher::kAlphabetKey,
+                                      cipher.GetAlphabet());
         m_look.Initialize();
         RegisterUploadDialogs(m_factory);
     }
@@ -184,7 +207,7 @@ protected:
         EXPECT_EQ(Page(wizard), 2) << "the prepare page";
     }
 
-    servicetest::FakeService m_service;
+    servicetest::FakeService m_service{SettingsCipher()};
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;
@@ -198,6 +221,7 @@ TEST_F(UploadWizardRaceTest, AnUploadReachesTheFinishedPageAndMarksTheRuns) {
     ASSERT_NO_FATAL_FAILURE(StoreAccount("club", "wrong"));
     const std::filesystem::path report = CProgramContext::GetProgramFolder() / "ErrorReport.txt";
     std::ofstream(report) << "Trace of an earlier failure\r\n";
+    const DWORD uploadedFrom = GetTimeOfDay();
 
     OpenWizard([&](CUploadDialog& wizard) {
         EXPECT_EQ(wizard.windowTitle(), "Upload Wizard");
@@ -279,13 +303,35 @@ TEST_F(UploadWizardRaceTest, AnUploadReachesTheFinishedPageAndMarksTheRuns) {
         Shot(wizard, "upload_wizard_finished.png");
         wizard.OnNextButton();
     });
-    PumpUntil([&] { return FindRun("Final")->GetUploadTimestamp() != QRV_NO_ID; }, "the run was not marked");
-    PumpUntil([&] { return FindRun("Heat 1")->GetUploadTimestamp() != 1000; },
-              "the heat was not marked again");
+    // Both runs stamped, the heat uploaded before as well, as the server keeps them: a group
+    // made afterwards comes back behind every change of the runs.
+    auto stamped = [&](const char* name) {
+        const DWORD time = FindRun(name)->GetUploadTimestamp();
+        return time != QRV_NO_ID && time != 1000 && time >= uploadedFrom;
+    };
+    PumpUntil([&] { return stamped("Final") && stamped("Heat 1"); }, "the runs were not marked");
+    CModifyEvent* later = Results().EventGetNew();
+    later->SetName("Later");
+    later->SetTrackID(FindEvent("Simulated Meeting")->GetTrackID());
+    later->SetParentEventID(m_eventId);
+    Results().Synchronize();
+    PumpUntil([&] { return FindEvent("Later") != nullptr; }, "the group did not come back");
+    EXPECT_TRUE(stamped("Final")) << FindRun("Final")->GetUploadTimestamp();
+    EXPECT_TRUE(stamped("Heat 1")) << "the run uploaded before is marked uploaded: "
+                                   << FindRun("Heat 1")->GetUploadTimestamp();
     EXPECT_FALSE(std::filesystem::exists(report)) << "the report went with the upload";
     const std::vector<QJsonObject> uploads = m_service.Requests("/servlet/upload");
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0].value("decoded").toInt(), 0);
+    EXPECT_EQ(uploads[0].value("decoded").toInt(), 0) << "read with the settings' key and alphabet";
+    // The headers as the service received them: every request with the console's agent, every
+    // post as a form.
+    for (const QJsonObject& request : m_service.Requests()) {
+        SCOPED_TRACE(request.value("path").toString().toStdString());
+        EXPECT_EQ(request.value("userAgent").toString(), kAgent);
+        if (request.value("method").toString() == "POST") {
+            EXPECT_EQ(request.value("contentType").toString(), "application/x-www-form-urlencoded");
+        }
+    }
     const std::string tree = uploads[0].value("tree").toString().toStdString();
     for (const char* name : {"RunName = \"Final\"", "RunName = \"Heat 1\"", "RunName = \"Day\""})
         EXPECT_NE(tree.find(name), std::string::npos) << name;
@@ -385,7 +431,7 @@ TEST_F(UploadWizardRaceTest, WithoutTheServiceThePackageIsSavedAsAnOfflinePage) 
     EXPECT_NE(text.find(packageText), std::string::npos);
     std::vector<BYTE> posted(packageText.begin(), packageText.end());
     posted.push_back(0);
-    const uploadtest::Decoded decoded = uploadtest::Decode(posted, false);
+    const uploadtest::Decoded decoded = uploadtest::Decode(posted, false, SettingsCipher());
     ASSERT_EQ(decoded.status, 0) << decoded.error;
     EXPECT_NE(decoded.tree.find("Loginname = \"club\""), std::string::npos);
     EXPECT_NE(decoded.tree.find("RunName = \"Final\""), std::string::npos);
