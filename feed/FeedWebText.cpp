@@ -5,6 +5,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/XmlDocument.h"
+#include "kernel/WebServerPage.h"
+
+std::string HtmlText(const std::string& text) {
+    return HtmlEscape(CXmlDocument::TextToUTF8(text));
+}
+
+std::string PostedText(const std::string& text, bool* exact) {
+    return CXmlDocument::UTF8ToText(text, exact);
+}
+
 std::string FeedFormat(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -264,7 +264,7 @@ TEST_F(AdminFixture, SitePagesServeTheSiteAsItIsSent) {
     Answer rendered = Get("Demo/results/current.html");
     EXPECT_EQ(rendered.status, 200);
     EXPECT_EQ(rendered.body, "<p>Current</p>");
-    EXPECT_EQ(rendered.headers["content-type"], "text/plain");
+    EXPECT_EQ(rendered.headers["content-type"], "text/plain; charset=utf-8");
     Answer raw = Get("Demo/results/current.html", {{"raw", "yes"}});
     EXPECT_NE(raw.body.find("<rds"), std::string::npos);
     EXPECT_EQ(Get("Demo/logo.jpg").headers["content-type"], "image/jpg");
