@@ -99,9 +99,6 @@ public:
     // Converts code page 1252 text to UTF-8; the five bytes that code page leaves undefined
     // become U+FFFD.
     static std::string TextToUTF8(const std::string& text);
-    // The way back, for what a UTF-8 page or document hands in: a character code page 1252 has no
-    // byte for, and a byte that is no UTF-8, become '?'; `exact` (when given) tells whether none did.
-    static std::string UTF8ToText(const std::string& text, bool* exact = nullptr);
 
 private:
     friend class CXmlDocumentInspector;  // tests compare the table with a fresh parse

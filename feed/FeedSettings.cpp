@@ -76,8 +76,8 @@ std::string CRDSOutputStream::GetPortsAsHTML(const std::string& formFields) cons
         html += "<TR><TD width='120px'>" + HtmlText(port->GetName()) + "</TD>";
         if (port->IsActive())
             html += "<TD width='100px' bgcolor='green'><FONT COLOR='white'>" +
-                    HtmlText(port->GetStatusText()) + "</FONT></TD><TD>" +
-                    HtmlText(port->GetDetailsText()) + "</TD>";
+                    HtmlText(port->GetStatusText()) + "</FONT></TD><TD>" + HtmlText(port->GetDetailsText()) +
+                    "</TD>";
         else
             html += "<TD BGCOLOR='red'>None</TD><TD>N/A</TD>";
         // Removing changes the site, so it is a posted form, not a link.

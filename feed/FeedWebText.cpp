@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/UTF8Text.h"
 #include "common/XmlDocument.h"
 #include "kernel/WebServerPage.h"
 
@@ -13,7 +14,7 @@ std::string HtmlText(const std::string& text) {
 }
 
 std::string PostedText(const std::string& text, bool* exact) {
-    return CXmlDocument::UTF8ToText(text, exact);
+    return UTF8ToText(text, exact);
 }
 
 std::string FeedFormat(const char* format, ...) {

@@ -141,8 +141,7 @@ std::string CFeedhostSite::GetSiteAsHTMLRow() const {
                           HtmlText(name) + "</A></TD>";
         row += "<TD>" + HtmlText(m_root) + "</TD>";
         row += FeedFormat("<TD>%ld</TD>", long(m_pages.size()));
-        row +=
-            "<TD>" + HtmlText(GetParameter("width")) + " x " + HtmlText(GetParameter("height")) + "</TD>";
+        row += "<TD>" + HtmlText(GetParameter("width")) + " x " + HtmlText(GetParameter("height")) + "</TD>";
         const DWORD original = GetOriginalSize();
         const DWORD compressed = GetCompressedSize();
         row += FeedFormat("<TD>%0.1f kb</TD><TD>%0.1f kb</TD>", original / 1024.0, compressed / 1024.0);

@@ -285,9 +285,9 @@ int CFeedAdminPage::HandleRequest(CQRVHttpRequest* request, CQRVHttpResponse* re
     const std::vector<BYTE>& body = response->GetBody();
     std::string text(body.begin(), body.end());
     if (answer.framed) {
-        std::string page = "<!DOCTYPE html>\n<HTML><HEAD><META charset='utf-8'><TITLE>" +
-                           HtmlText(m_title) + "</TITLE>\n<LINK rel='stylesheet' href='/rds/style.css'>\n" +
-                           answer.head + "</HEAD>\n<BODY>\n";
+        std::string page = "<!DOCTYPE html>\n<HTML><HEAD><META charset='utf-8'><TITLE>" + HtmlText(m_title) +
+                           "</TITLE>\n<LINK rel='stylesheet' href='/rds/style.css'>\n" + answer.head +
+                           "</HEAD>\n<BODY>\n";
         // The home page sends the reader to the menu on the left: every administration page has
         // it, a printer-friendly page none.
         if (!answer.printerFriendly)
@@ -404,14 +404,13 @@ void CFeedContentPage::ProcessGet(CQRVHttpRequest& request, CQRVHttpResponse& re
                 "<TR><TD>Current Event:</TD><TD COLSPAN='3' style='background-color: darkgray;'><SPAN "
                 "class='Blink'>No Event Selected!</SPAN></TD></TR>\n";
         body += "<TR><TD>Root path:</TD><TD COLSPAN='3'>" + HtmlText(m_site->GetRoot()) + "</TD></TR>\n";
-        body += "<TR><TD>Dimensions:</TD><TD COLSPAN='3'>" + HtmlText(m_site->GetParameter("width")) +
-                " x " + HtmlText(m_site->GetParameter("height")) + "</TD></TR>\n";
+        body += "<TR><TD>Dimensions:</TD><TD COLSPAN='3'>" + HtmlText(m_site->GetParameter("width")) + " x " +
+                HtmlText(m_site->GetParameter("height")) + "</TD></TR>\n";
         std::string options;
         for (const auto& [id, port] : m_feed->GetRegistry().GetPorts())
             if (!m_site->HasPort(port.get()))
                 options += FeedFormat("<OPTION value='%ld'>", long(id)) + HtmlText(port->GetName()) + " (" +
-                           HtmlText(port->GetStatusText()) + ", " + HtmlText(port->GetDetailsText()) +
-                           ")\n";
+                           HtmlText(port->GetStatusText()) + ", " + HtmlText(port->GetDetailsText()) + ")\n";
         if (options.empty())
             options = "<OPTION value='-1'>No more ports available\n";
         body +=
@@ -458,8 +457,7 @@ std::string CFeedContentPage::GetPagesAsHTML(const std::string& path) const {
         html += "<TABLE cellspacing=0 width='100%'><TR><TD class='TableHeader'>Available Pages";
         if (!path.empty())
             html += " in '" + HtmlText(path) + "'";
-        html +=
-            " (" + HtmlText(CFeedhostSite::GetTimeString(m_site->GetBuildTime(), true, true)) + ")</TD>";
+        html += " (" + HtmlText(CFeedhostSite::GetTimeString(m_site->GetBuildTime(), true, true)) + ")</TD>";
         html +=
             "<TD class='TableHeader' style='text-align: right;'><INPUT type='submit' style='width: 90px;' "
             "value='Reload Site'></TD></TR></TABLE></FORM></TD></TR>\n";
@@ -499,8 +497,8 @@ std::string CFeedContentPage::GetPagesAsHTML(const std::string& path) const {
         }
         for (const std::string& name : folders)
             html += "<TR>" + icon + "<TD COLSPAN='8'><A HREF=\"content.html?path=" +
-                    HtmlText(UrlQueryText(path.empty() ? name : path + "/" + name)) + "\">" +
-                    HtmlText(name) + "</A></TD></TR>\n";
+                    HtmlText(UrlQueryText(path.empty() ? name : path + "/" + name)) + "\">" + HtmlText(name) +
+                    "</A></TD></TR>\n";
         const std::string siteName = m_site->GetParameter("name");
         for (std::size_t i = 0; i < pages.size(); ++i)
             html +=

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "feed/FeedWebText.h"
 #include "common/IniFile.h"
+#include "feed/FeedWebText.h"
 #include "kernel/WebServerPage.h"
 #include "platform/Socket.h"
 

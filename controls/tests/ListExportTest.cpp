@@ -29,7 +29,8 @@ std::string ReadBack(const std::filesystem::path& file, const char* reader) {
             // A page is read in the charset it declares, as a browser reads it.
             "m = re.search(rb'charset=([-\\w]+)', b) if sys.argv[1].endswith('.html') else None\n"
             "if sys.argv[1].endswith('.html') and not m: sys.exit('the page declares no charset')\n"
-            "t = io.TextIOWrapper(io.BytesIO(b), encoding=m.group(1).decode() if m else 'utf-8', newline='').read()\n"
+            "t = io.TextIOWrapper(io.BytesIO(b), encoding=m.group(1).decode() if m else 'utf-8', "
+            "newline='').read()\n"
             "class P(html.parser.HTMLParser):\n"
             "    def __init__(s):\n"
             "        super().__init__(); s.rows = []; s.cell = None\n"
@@ -88,10 +89,11 @@ TEST(ListExportTest, HtmlIsReadBackWholeAndEscaped) {
     ASSERT_TRUE(CListExport::WriteFile(
         file.string(), CListExport::ToHTML(Competitors(), "Heat <1>", "Race", "Results", maker)));
     const std::string bytes = platform::ReadWholeFile(file).value_or("");
-    EXPECT_EQ(bytes.rfind("<HTML>\r\n<HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                          "<TITLE>Heat &lt;1&gt;</TITLE>",
-                          0),
-              0u)
+    EXPECT_EQ(
+        bytes.rfind("<HTML>\r\n<HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                    "<TITLE>Heat &lt;1&gt;</TITLE>",
+                    0),
+        0u)
         << bytes.substr(0, 80);
     EXPECT_NE(bytes.find("<BODY BGCOLOR=\"#cacfd2\">"), std::string::npos);
     EXPECT_EQ(bytes.find("<b>"), std::string::npos);

@@ -308,7 +308,8 @@ TEST_F(FeedSiteRaceTest, NamesBeyondAsciiReachAStrictReaderAsStored) {
                 stream.append(buffer, got);
         m_console.Callback().PumpUntil([] { return true; });
         const std::string decoded = feedcodec_test::Decode(stream);
-        const std::string current = Unhex(feedcodec_test::Field(LastPageNamed(decoded, "current.rds"), "data"));
+        const std::string current =
+            Unhex(feedcodec_test::Field(LastPageNamed(decoded, "current.rds"), "data"));
         std::ofstream(pages.Path() / "current.rds", std::ios::binary) << current;
         read = StrictRead({pages.Path() / "current.rds"});
         named = Holds(read, wanted) && read.find("label leader -\n") == std::string::npos;
@@ -328,9 +329,12 @@ TEST_F(FeedSiteRaceTest, NamesBeyondAsciiReachAStrictReaderAsStored) {
     site.Build((Home() / "Feedhost" / "Sites" / "Default").string() + "/", -1, true);
     const auto* page = dynamic_cast<const CFeedhostPage*>(site.PageFind("results/", "current.rds"));
     ASSERT_NE(page, nullptr);
-    PumpUntil([&] { return page->IsReadyToSend() && page->GetDataAsString().find(drivers[0]) == std::string::npos &&
-                           page->GetDataAsString().find(utf8(drivers[0])) != std::string::npos; },
-              "the console's site did not render the race");
+    PumpUntil(
+        [&] {
+            return page->IsReadyToSend() && page->GetDataAsString().find(drivers[0]) == std::string::npos &&
+                   page->GetDataAsString().find(utf8(drivers[0])) != std::string::npos;
+        },
+        "the console's site did not render the race");
     files.push_back(pages.Path() / "current.html");
     std::ofstream(files.back(), std::ios::binary) << page->HTMLExport(site.GetClockParameters());
     ASSERT_GT(files.size(), 5u);
@@ -338,9 +342,9 @@ TEST_F(FeedSiteRaceTest, NamesBeyondAsciiReachAStrictReaderAsStored) {
     EXPECT_EQ(strict.find(" error "), std::string::npos) << strict;
     // That form shows the first row of a table: the winner.
     const std::string html = strict.substr(strict.find("html "));
-    EXPECT_TRUE(std::any_of(drivers.begin(), drivers.end(),
-                            [&](const std::string& driver) { return html.find(utf8(driver)) != std::string::npos; }))
-        << html;
+    EXPECT_TRUE(std::any_of(drivers.begin(), drivers.end(), [&](const std::string& driver) {
+        return html.find(utf8(driver)) != std::string::npos;
+    })) << html;
 }
 
 TEST_F(FeedSiteRaceTest, EveryPageAClientReadsIsRenderedAndTheStartPageNamesTheEvent) {

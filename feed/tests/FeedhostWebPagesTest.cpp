@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "common/TarvexPackage.h"
-#include "common/XmlDocument.h"
+#include "common/UTF8Text.h"
 #include "feed/Feedhost.h"
 #include "feed/RDSSerialPort.h"
 #include "feed/RDSTable.h"
@@ -332,11 +332,12 @@ TEST_F(AdminFixture, TextsBeyondAsciiAreUtf8OnThePagesAndCodePage1252Behind) {
     // Every byte is UTF-8 (and a letter code page 1252 has, so nothing was lost on the way).
     auto utf8Only = [](const Answer& answer) {
         bool exact = false;
-        CXmlDocument::UTF8ToText(answer.body, &exact);
+        UTF8ToText(answer.body, &exact);
         return exact && answer.headers.at("content-type").find("charset=utf-8") != std::string::npos;
     };
     const std::string shown = "Ergebnisse f\xC3\xBCr D\xC3\xBCsseldorf \xE2\x82\xAC";
-    for (const auto& [path, attributes] : std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+    for (const auto& [path, attributes] :
+         std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
              {"Demo/editcontent.html", {{"path", "results/"}, {"file", "current.rds"}}},
              {"Demo/results/current.html", {}},
              {"Demo/results/current.html", {{"raw", "yes"}}}}) {
@@ -347,8 +348,9 @@ TEST_F(AdminFixture, TextsBeyondAsciiAreUtf8OnThePagesAndCodePage1252Behind) {
 
     // Posted back from the editor: code page 1252 on disk; a character it has no byte for is
     // refused, not written as '?'.
-    EXPECT_EQ(Post("Demo/editcontent.html",
-                   {{"path", "results/"}, {"file", "current.rds"}, {"content", "%3Crds%3EJ%C3%BCrgen%E2%82%AC%3C%2Frds%3E"}})
+    EXPECT_EQ(Post("Demo/editcontent.html", {{"path", "results/"},
+                                             {"file", "current.rds"},
+                                             {"content", "%3Crds%3EJ%C3%BCrgen%E2%82%AC%3C%2Frds%3E"}})
                   .status,
               301);
     EXPECT_EQ(*platform::ReadWholeFile(current), "<rds>J\xFCrgen\x80</rds>");
@@ -360,10 +362,10 @@ TEST_F(AdminFixture, TextsBeyondAsciiAreUtf8OnThePagesAndCodePage1252Behind) {
     // A site name typed on the settings page is kept in the code page and shown in UTF-8.
     Get("Demo/settings.html");
     const Answer renamed = Post("Demo/settings.html", {{"sitename", "N%C3%BCrburg"},
-                                                        {"rootpath", Site().GetRoot()},
-                                                        {"event", "-1"},
-                                                        {"screenwidth", "240"},
-                                                        {"screenheight", "320"}});
+                                                       {"rootpath", Site().GetRoot()},
+                                                       {"event", "-1"},
+                                                       {"screenwidth", "240"},
+                                                       {"screenheight", "320"}});
     EXPECT_EQ(renamed.status, 301) << renamed.body;
     EXPECT_EQ(Site().GetParameter("name"), "N\xFCrburg");
     const Answer home = Get("_server/index.html");

@@ -293,12 +293,12 @@ TEST_F(ChampionshipChart, WideStandingsGoAcrossPagesAndTwoChampionshipsShareOneJ
 // Names are code page 1252 in the championship's model: an accented competitor and championship
 // name print as themselves, and letters Qt would join into a ligature stay letters.
 TEST_F(ChampionshipChart, AccentedNamesPrintAsThemselves) {
-    auto championship = fx::Load(
-        fx::Document("", {{"Fr\xFChjahr",
-                           1,
-                           {{"7", "A", 1, {{1, 25, 1}}, "Zo\xEB", "\xC5ngstr\xF6m"},
-                            {"8", "A", 2, {{1, 20, 2}}, "Sofia", "Rossi"},
-                            {"9", "A", 3, {{1, 16, 3}}, "J\xFCrgen", "M\xFC\xDFig"}}}}));
+    auto championship =
+        fx::Load(fx::Document("", {{"Fr\xFChjahr",
+                                    1,
+                                    {{"7", "A", 1, {{1, 25, 1}}, "Zo\xEB", "\xC5ngstr\xF6m"},
+                                     {"8", "A", 2, {{1, 20, 2}}, "Sofia", "Rossi"},
+                                     {"9", "A", 3, {{1, 16, 3}}, "J\xFCrgen", "M\xFC\xDFig"}}}}));
     ASSERT_NE(championship, nullptr);
     ASSERT_EQ(championship->PointsRowGetAt(0)->GetFirstName(), "Zo\xEB");
     championship->SetName("Coupe d'\xC9t\xE9");
