@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/UTF8Text.h"
+
 namespace {
 
 constexpr int kBlockSize = 65536;
@@ -978,6 +980,53 @@ std::string CXmlDocument::TextEscape(const std::string& text, bool attribute) {
                 out += c;
         }
     }
+    return out;
+}
+
+std::string UTF8ToText(const std::string& text, bool* exact) {
+    std::string out;
+    out.reserve(text.size());
+    bool all = true;
+    const auto unknown = [&] {
+        out += '?';
+        all = false;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        const int length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        std::uint32_t code = length == 4 ? lead & 0x07u : length == 3 ? lead & 0x0Fu : lead & 0x1Fu;
+        bool valid = length != 0 && i + static_cast<std::size_t>(length) <= text.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms and surrogates are no characters.
+        valid = valid && !(length == 3 && code < 0x800) &&
+                !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) && IsUnicodeScalar(code);
+        if (!valid) {
+            unknown();
+            ++i;
+            continue;
+        }
+        i += static_cast<std::size_t>(length);
+        if (code >= 0xA0 && code <= 0xFF) {
+            out += static_cast<char>(code);
+            continue;
+        }
+        const std::uint16_t* high =
+            std::find(std::begin(kCodePage1252High), std::end(kCodePage1252High), code);
+        if (code > 0xFF && high != std::end(kCodePage1252High))
+            out += static_cast<char>(0x80 + (high - std::begin(kCodePage1252High)));
+        else
+            unknown();
+    }
+    if (exact != nullptr)
+        *exact = all;
     return out;
 }
 

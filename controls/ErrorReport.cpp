@@ -27,6 +27,7 @@
 
 #include "common/Package.h"
 #include "common/ProgramContext.h"
+#include "controls/QRVFont.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
@@ -439,7 +440,7 @@ bool PrintErrorReport(const CErrorReport& report, QPrinter& printer) {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSize(10);
-    painter.setFont(font);
+    painter.setFont(PrintFont(font));
     const QFontMetrics metrics = painter.fontMetrics();
     const int lineHeight = metrics.height();
     const int pageHeight = painter.device()->height();

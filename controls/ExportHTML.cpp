@@ -182,7 +182,10 @@ CExportHTML::CExportHTML(CExportSettings maker) : m_maker(std::move(maker)) {}
 CExportHTML::~CExportHTML() = default;
 
 std::string CExportHTML::TitleToHTML(const std::string& title) const {
-    return "<HTML>\r\n<HEAD><TITLE>" + EscapeHTML(title) + "</TITLE></HEAD>\r\n";
+    // The page says what its bytes are: a browser or editor told nothing guesses, and guesses
+    // the UTF-8 of "Müßig" wrong.
+    return "<HTML>\r\n<HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><TITLE>" +
+           EscapeHTML(title) + "</TITLE></HEAD>\r\n";
 }
 
 std::string CExportHTML::BodyToHTML(COLORREF background, const std::string& /*extra*/) const {

@@ -2,8 +2,10 @@
 // in display order, the file names and formats of the export dialog, the texts of the CSV, text
 // and HTML files, and where each text of a printed list goes on which page.
 //
-// Files are UTF-8 without a byte-order mark. CSV fields are quoted and an embedded double quote
-// is doubled (RFC 4180); text files separate fields by one tab; HTML pages escape every text.
+// Files are UTF-8. An HTML page says so in its head; CSV and text files have no place to say it
+// and carry no byte-order mark, which a reader that does not expect one takes as part of the first
+// caption. CSV fields are quoted and an embedded double quote is doubled (RFC 4180); text files
+// separate fields by one tab; HTML pages escape every text.
 //
 // Threads: any one thread at a time; no state.
 #pragma once

@@ -8,6 +8,11 @@
 
 #include <cmath>
 
+QFont PrintFont(QFont font) {
+    font.setStyleStrategy(static_cast<QFont::StyleStrategy>(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
 void CQRVFont::Create(const QFont& base, int height, int weight, bool underline) {
     QFont font(base);
     font.setWeight(static_cast<QFont::Weight>(weight));

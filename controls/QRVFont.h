@@ -18,6 +18,12 @@
 class QPainter;
 class QWidget;
 
+// `font` as everything printed or written to PDF draws with: each character its own glyph, no
+// ligatures, so that a PDF's text is the words on the page ("Sofia", never "So\uFB01a") and can be
+// searched and copied. Qt 6.4 has no switch for the ligature feature alone; text of scripts that
+// need shaping is still shaped.
+QFont PrintFont(QFont font);
+
 class CQRVFont {
 public:
     static constexpr int kWeightNormal = 400;

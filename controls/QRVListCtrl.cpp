@@ -12,6 +12,7 @@
 #include "controls/ListLayout.h"
 #include "controls/Profile.h"
 #include "controls/QRVFileDialogEx.h"
+#include "controls/QRVFont.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVMenu.h"
@@ -413,7 +414,7 @@ void CQRVListCtrl::PrintSnapshot(QPrinter& printer, const CListSnapshot& list, c
         const CQRVFont& font = kind == CListPrintLayout::FontTitle  ? look.GetTitleMeasureFont()
                                : kind == CListPrintLayout::FontBold ? look.GetBoldFont()
                                                                     : look.GetNormalFont();
-        QFont chosen = font.IsCreated() ? font.GetFont() : QApplication::font();
+        QFont chosen = PrintFont(font.IsCreated() ? font.GetFont() : QApplication::font());
         // Sizes go into the page's units of 1/83 inch: a point is 83/72 of them, a screen
         // pixel (96 to the inch) 83/96.
         if (chosen.pixelSize() > 0)

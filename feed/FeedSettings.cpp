@@ -5,6 +5,7 @@
 
 #include "common/IniFile.h"
 #include "feed/FeedPacket.h"
+#include "feed/FeedWebText.h"
 #include "feed/RDSMulticastServer.h"
 #include "feed/RDSTCPIPServer.h"
 #include "kernel/WebServerPage.h"
@@ -72,11 +73,11 @@ void CRDSOutputStream::UpdatePage(DWORD pageKey, BYTE pageSequence, const FeedPa
 std::string CRDSOutputStream::GetPortsAsHTML(const std::string& formFields) const {
     std::string html;
     for (const CRDSOutputPort* port : m_ports) {
-        html += "<TR><TD width='120px'>" + HtmlEscape(port->GetName()) + "</TD>";
+        html += "<TR><TD width='120px'>" + HtmlText(port->GetName()) + "</TD>";
         if (port->IsActive())
             html += "<TD width='100px' bgcolor='green'><FONT COLOR='white'>" +
-                    HtmlEscape(port->GetStatusText()) + "</FONT></TD><TD>" +
-                    HtmlEscape(port->GetDetailsText()) + "</TD>";
+                    HtmlText(port->GetStatusText()) + "</FONT></TD><TD>" + HtmlText(port->GetDetailsText()) +
+                    "</TD>";
         else
             html += "<TD BGCOLOR='red'>None</TD><TD>N/A</TD>";
         // Removing changes the site, so it is a posted form, not a link.

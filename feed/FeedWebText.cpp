@@ -5,6 +5,18 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/UTF8Text.h"
+#include "common/XmlDocument.h"
+#include "kernel/WebServerPage.h"
+
+std::string HtmlText(const std::string& text) {
+    return HtmlEscape(CXmlDocument::TextToUTF8(text));
+}
+
+std::string PostedText(const std::string& text, bool* exact) {
+    return UTF8ToText(text, exact);
+}
+
 std::string FeedFormat(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

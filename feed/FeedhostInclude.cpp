@@ -33,7 +33,7 @@ std::string CFeedhostInclude::HTMLExport(const CParameters& clockParameters,
         if (m_target == nullptr || rendering.count(m_target) != 0 ||
             rendering.size() >= static_cast<std::size_t>(kMaxDepth))
             return HtmlEscape(FailureText());
-        return m_target->HTMLExport(clockParameters, rendering);
+        return m_target->HTMLText(clockParameters, rendering);
     }
     QRV_CATCH("CFeedhostInclude::HTMLExport()")
 }

@@ -305,6 +305,9 @@ void CFeedhostPage::RDSExport() {
             }
         }
         document += "</rds>";
+        // Template, labels and tables are all in the server's code page up to here: converted as
+        // one, every byte of the document is in the encoding its declaration names.
+        document = CXmlDocument::TextToUTF8(document);
         std::vector<BYTE> data(document.begin(), document.end());
         data.push_back(0);
         SetData(std::move(data));
@@ -314,12 +317,15 @@ void CFeedhostPage::RDSExport() {
 }
 
 std::string CFeedhostPage::HTMLExport(const CParameters& clockParameters) const {
-    std::set<const CFeedhostPage*> rendering;
-    return HTMLExport(clockParameters, rendering);
+    QRV_TRY {
+        std::set<const CFeedhostPage*> rendering;
+        return CXmlDocument::TextToUTF8(HTMLText(clockParameters, rendering));
+    }
+    QRV_CATCH("CFeedhostPage::HTMLExport()")
 }
 
-std::string CFeedhostPage::HTMLExport(const CParameters& clockParameters,
-                                      std::set<const CFeedhostPage*>& rendering) const {
+std::string CFeedhostPage::HTMLText(const CParameters& clockParameters,
+                                    std::set<const CFeedhostPage*>& rendering) const {
     QRV_TRY {
         rendering.insert(this);
         std::string html;
@@ -345,7 +351,7 @@ std::string CFeedhostPage::HTMLExport(const CParameters& clockParameters,
         rendering.erase(this);
         return html;
     }
-    QRV_CATCH("CFeedhostPage::HTMLExport()")
+    QRV_CATCH("CFeedhostPage::HTMLText()")
 }
 
 std::vector<std::string> CFeedhostPage::GetSegmentTexts() const {

@@ -7,7 +7,10 @@
 // and sends it at its next tick.
 //
 // Document: "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<rds" + envelope attributes + ">",
-// the body, "</rds>" and one zero byte. Envelope values are escaped (&, <, ").
+// the body, "</rds>" and one zero byte. Envelope values are escaped (&, <, "). The template file,
+// the items' values and the server's names are code page 1252 like every text of the server; the
+// page renders in that code page and turns the whole into UTF-8 once, at the end of RDSExport and
+// HTMLExport, so that no part of a page can be left in the other encoding.
 //
 // A table or a run's label on a page without a run (the schedule and the crawled pages) follows
 // the run being timed when there is one; the page then takes that run's id, so the items after
@@ -64,10 +67,12 @@ public:
     // template's data holds the file as read from Initialize until the next RDSExport, and is
     // never to be packed.
     bool IsReadyToSend() const { return GetFeedDocument() == 0 || m_rendered; }
-    // The page as HTML for a browser: literal texts, tables, label values, included pages.
+    // The page as HTML for a browser, in UTF-8: literal texts, tables, label values, included
+    // pages.
     std::string HTMLExport(const CParameters& clockParameters) const;
-    std::string HTMLExport(const CParameters& clockParameters,
-                           std::set<const CFeedhostPage*>& rendering) const;
+    // The same in the server's code page, for the page that includes this one; `rendering` holds
+    // the pages being rendered, so that pages including each other stop.
+    std::string HTMLText(const CParameters& clockParameters, std::set<const CFeedhostPage*>& rendering) const;
 
     void OnTableUpdated(CFeedhostTable* table) override;
     void OnInfoUpdated(CRDSInfo* label) override;

@@ -137,12 +137,11 @@ double CFeedhostSite::GetMaxDataRate() const {
 std::string CFeedhostSite::GetSiteAsHTMLRow() const {
     QRV_TRY {
         const std::string name = GetParameter("name");
-        std::string row = "<TR><TD><A HREF=\"/rds/" + HtmlEscape(UrlPathText(name)) + "/content.html\">" +
-                          HtmlEscape(name) + "</A></TD>";
-        row += "<TD>" + HtmlEscape(m_root) + "</TD>";
+        std::string row = "<TR><TD><A HREF=\"/rds/" + HtmlText(UrlPathText(name)) + "/content.html\">" +
+                          HtmlText(name) + "</A></TD>";
+        row += "<TD>" + HtmlText(m_root) + "</TD>";
         row += FeedFormat("<TD>%ld</TD>", long(m_pages.size()));
-        row +=
-            "<TD>" + HtmlEscape(GetParameter("width")) + " x " + HtmlEscape(GetParameter("height")) + "</TD>";
+        row += "<TD>" + HtmlText(GetParameter("width")) + " x " + HtmlText(GetParameter("height")) + "</TD>";
         const DWORD original = GetOriginalSize();
         const DWORD compressed = GetCompressedSize();
         row += FeedFormat("<TD>%0.1f kb</TD><TD>%0.1f kb</TD>", original / 1024.0, compressed / 1024.0);

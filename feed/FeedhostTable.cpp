@@ -7,7 +7,6 @@
 #include "client/RMCell.h"
 #include "client/RMComm.h"
 #include "client/RMViewRow.h"
-#include "common/XmlDocument.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseMerge.h"
 #include "datamodel/BaseRun.h"
@@ -238,7 +237,7 @@ void CFeedhostTable::ImportRows() {
                                              ? GetDiffAsString(viewCell->GetTime())
                                              : viewCell->GetText();
                 CRDSCell* cell = row->CellGetAt(k);
-                cell->SetText(CXmlDocument::TextToUTF8(text));
+                cell->SetText(text);
                 if (viewColumn->GetName() == "lgHeader_Laps") {
                     const int laps = std::atoi(viewCell->GetText().c_str());
                     if (laps != lastLaps) {

@@ -3,7 +3,8 @@
 // (which picks the view by the table type and asks the result manager for it), and renders it
 // (RDSExport) whenever it renders the page. Each data notification of the view rebuilds every
 // row from the template's first row: cells of a feed column the view has take their text from
-// the view (UTF-8), the others keep the template's; the laps cell of the first row of each new
+// the view (in the server's code page, as the page is until it is written), the others keep the
+// template's; the laps cell of the first row of each new
 // lap count (after the first) gets the flag word "lapseparator".
 //
 // A merge table shows the merge results view whatever its type, the view that computes merged

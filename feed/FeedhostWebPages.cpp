@@ -247,8 +247,8 @@ std::string FeedAdminMenu(const CFeedhost& feed) {
         "<A HREF=\"/\">Web server</A>\n";
     for (const CFeedhostSite* site : feed.GetSites()) {
         const std::string name = site->GetParameter("name");
-        const std::string folder = "/rds/" + HtmlEscape(UrlPathText(name)) + "/";
-        menu += "<P class='MenuHeader'>" + HtmlEscape(name) + "</P>\n";
+        const std::string folder = "/rds/" + HtmlText(UrlPathText(name)) + "/";
+        menu += "<P class='MenuHeader'>" + HtmlText(name) + "</P>\n";
         menu += "<A HREF=\"" + folder + "content.html\">Content</A><BR>\n";
         menu += "<A HREF=\"" + folder + "settings.html\">Settings</A>\n";
     }
@@ -285,16 +285,16 @@ int CFeedAdminPage::HandleRequest(CQRVHttpRequest* request, CQRVHttpResponse* re
     const std::vector<BYTE>& body = response->GetBody();
     std::string text(body.begin(), body.end());
     if (answer.framed) {
-        std::string page = "<!DOCTYPE html>\n<HTML><HEAD><META charset='utf-8'><TITLE>" +
-                           HtmlEscape(m_title) + "</TITLE>\n<LINK rel='stylesheet' href='/rds/style.css'>\n" +
-                           answer.head + "</HEAD>\n<BODY>\n";
+        std::string page = "<!DOCTYPE html>\n<HTML><HEAD><META charset='utf-8'><TITLE>" + HtmlText(m_title) +
+                           "</TITLE>\n<LINK rel='stylesheet' href='/rds/style.css'>\n" + answer.head +
+                           "</HEAD>\n<BODY>\n";
         // The home page sends the reader to the menu on the left: every administration page has
         // it, a printer-friendly page none.
         if (!answer.printerFriendly)
             page += FeedAdminMenu(*m_feed) + "<DIV class='Content'>\n";
         page += text;
         if (!answer.printerFriendly && !answer.printerLink.empty())
-            page += "<P class='PrinterLink'><A HREF=\"" + HtmlEscape(answer.printerLink) +
+            page += "<P class='PrinterLink'><A HREF=\"" + HtmlText(answer.printerLink) +
                     "\">Printer friendly</A></P>\n";
         if (!answer.printerFriendly)
             page += "</DIV>\n";
@@ -393,25 +393,24 @@ void CFeedContentPage::ProcessGet(CQRVHttpRequest& request, CQRVHttpResponse& re
             "class='TableHeader' style='vertical-align: middle'>Site Information</TD><TD class='TableHeader' "
             "style='text-align: right;'><INPUT type='button' style='width: 90px;' value='Settings' "
             "onclick=\"location.href='settings.html'\"></TD></TR></TABLE></TD></TR>\n";
-        body += "<TR><TD>Name:</TD><TD COLSPAN='2'>" + HtmlEscape(m_site->GetParameter("name")) +
+        body += "<TR><TD>Name:</TD><TD COLSPAN='2'>" + HtmlText(m_site->GetParameter("name")) +
                 "</TD><TD></TD></TR>\n";
         const Cevent* event = m_feed->GetClient().EventFind(DWORD(m_site->GetEventId()));
         if (event != nullptr)
             body +=
-                "<TR><TD>Current Event:</TD><TD COLSPAN='3'>" + HtmlEscape(event->GetName()) + "</TD></TR>\n";
+                "<TR><TD>Current Event:</TD><TD COLSPAN='3'>" + HtmlText(event->GetName()) + "</TD></TR>\n";
         else
             body +=
                 "<TR><TD>Current Event:</TD><TD COLSPAN='3' style='background-color: darkgray;'><SPAN "
                 "class='Blink'>No Event Selected!</SPAN></TD></TR>\n";
-        body += "<TR><TD>Root path:</TD><TD COLSPAN='3'>" + HtmlEscape(m_site->GetRoot()) + "</TD></TR>\n";
-        body += "<TR><TD>Dimensions:</TD><TD COLSPAN='3'>" + HtmlEscape(m_site->GetParameter("width")) +
-                " x " + HtmlEscape(m_site->GetParameter("height")) + "</TD></TR>\n";
+        body += "<TR><TD>Root path:</TD><TD COLSPAN='3'>" + HtmlText(m_site->GetRoot()) + "</TD></TR>\n";
+        body += "<TR><TD>Dimensions:</TD><TD COLSPAN='3'>" + HtmlText(m_site->GetParameter("width")) + " x " +
+                HtmlText(m_site->GetParameter("height")) + "</TD></TR>\n";
         std::string options;
         for (const auto& [id, port] : m_feed->GetRegistry().GetPorts())
             if (!m_site->HasPort(port.get()))
-                options += FeedFormat("<OPTION value='%ld'>", long(id)) + HtmlEscape(port->GetName()) + " (" +
-                           HtmlEscape(port->GetStatusText()) + ", " + HtmlEscape(port->GetDetailsText()) +
-                           ")\n";
+                options += FeedFormat("<OPTION value='%ld'>", long(id)) + HtmlText(port->GetName()) + " (" +
+                           HtmlText(port->GetStatusText()) + ", " + HtmlText(port->GetDetailsText()) + ")\n";
         if (options.empty())
             options = "<OPTION value='-1'>No more ports available\n";
         body +=
@@ -457,9 +456,8 @@ std::string CFeedContentPage::GetPagesAsHTML(const std::string& path) const {
             m_formFields + "<INPUT type='hidden' name='reload' value='yes'>";
         html += "<TABLE cellspacing=0 width='100%'><TR><TD class='TableHeader'>Available Pages";
         if (!path.empty())
-            html += " in '" + HtmlEscape(path) + "'";
-        html +=
-            " (" + HtmlEscape(CFeedhostSite::GetTimeString(m_site->GetBuildTime(), true, true)) + ")</TD>";
+            html += " in '" + HtmlText(path) + "'";
+        html += " (" + HtmlText(CFeedhostSite::GetTimeString(m_site->GetBuildTime(), true, true)) + ")</TD>";
         html +=
             "<TD class='TableHeader' style='text-align: right;'><INPUT type='submit' style='width: 90px;' "
             "value='Reload Site'></TD></TR></TABLE></FORM></TD></TR>\n";
@@ -494,13 +492,13 @@ std::string CFeedContentPage::GetPagesAsHTML(const std::string& path) const {
             const std::size_t slash = path.rfind('/');
             const std::string parent = slash == std::string::npos ? std::string() : path.substr(0, slash);
             html += "<TR>" + icon + "<TD COLSPAN='8'><A HREF=\"content.html" +
-                    (parent.empty() ? std::string() : "?path=" + HtmlEscape(UrlQueryText(parent))) +
+                    (parent.empty() ? std::string() : "?path=" + HtmlText(UrlQueryText(parent))) +
                     "\">..</A></TD></TR>\n";
         }
         for (const std::string& name : folders)
             html += "<TR>" + icon + "<TD COLSPAN='8'><A HREF=\"content.html?path=" +
-                    HtmlEscape(UrlQueryText(path.empty() ? name : path + "/" + name)) + "\">" +
-                    HtmlEscape(name) + "</A></TD></TR>\n";
+                    HtmlText(UrlQueryText(path.empty() ? name : path + "/" + name)) + "\">" + HtmlText(name) +
+                    "</A></TD></TR>\n";
         const std::string siteName = m_site->GetParameter("name");
         for (std::size_t i = 0; i < pages.size(); ++i)
             html +=
@@ -542,7 +540,7 @@ std::string CSiteSettingsPage::AddEvents() const {
         for (Cevent* event = client.EventGetHead(); event != nullptr; event = client.EventGetNext())
             options += FeedFormat("<OPTION VALUE='%ld'%s>", long(event->GetID() & 0xFFFFFF),
                                   int(event->GetID()) == m_site->GetEventId() ? " SELECTED" : "") +
-                       HtmlEscape(event->GetName());
+                       HtmlText(event->GetName());
         return options;
     }
     QRV_CATCH("CSiteSettingsPage::AddEvents()")
@@ -557,7 +555,7 @@ void CSiteSettingsPage::ProcessGet(CQRVHttpRequest&, CQRVHttpResponse& response,
         auto text = [](const char* name, int length, int width, const std::string& value) {
             return FeedFormat("<INPUT type='text' name='%s' maxlength='%d' style='width: %dpx;' value='",
                               name, length, width) +
-                   HtmlEscape(value) + "'>";
+                   HtmlText(value) + "'>";
         };
         std::string body =
             "<FORM name='settingsform' method='post' action='settings.html'>" + m_formFields +
@@ -580,21 +578,24 @@ void CSiteSettingsPage::ProcessGet(CQRVHttpRequest&, CQRVHttpResponse& response,
 
 void CSiteSettingsPage::ProcessPost(CQRVHttpRequest& request, CQRVHttpResponse& response, Answer&) {
     QRV_TRY {
-        const std::string name = request.FormGetValue("sitename");
-        std::string root = request.FormGetValue("rootpath");
+        // The form came from a UTF-8 page; the site keeps its names in the server's code page.
+        bool nameExact = true;
+        const std::string name = PostedText(request.FormGetValue("sitename"), &nameExact);
+        std::string root = PostedText(request.FormGetValue("rootpath"));
         const int eventId = int(DWORD(std::atol(request.FormGetValue("event").c_str())) | 0x80000000u);
         const int width = std::atoi(request.FormGetValue("screenwidth").c_str());
         const int height = std::atoi(request.FormGetValue("screenheight").c_str());
         // The name becomes part of the site's addresses: no separators, no control characters, not
         // the module's own folder, not another site's name.
-        bool nameFits = !name.empty() && name.front() != '_' && name != "." && name != "..";
+        bool nameFits = nameExact && !name.empty() && name.front() != '_' && name != "." && name != "..";
         for (unsigned char c : name)
             nameFits = nameFits && c >= 0x20 && c != 0x7F && c != '/' && c != '\\';
         for (const CFeedhostSite* other : m_feed->GetSites())
             nameFits = nameFits && (other == m_site || other->GetParameter("name") != name);
         if (!nameFits) {
             response.SetBody(
-                "Error: the site name must be unique and hold no \"/\", \"\\\" or control characters.");
+                "Error: the site name must be unique and hold no \"/\", \"\\\" or control characters, and "
+                "only letters code page 1252 has.");
             response.SetStatus(404);
             return;
         }
@@ -615,7 +616,7 @@ void CSiteSettingsPage::ProcessPost(CQRVHttpRequest& request, CQRVHttpResponse& 
             }
             if (!below) {
                 response.SetBody("Error: the root path must be a folder below the sites folder " +
-                                 HtmlEscape(m_feed->GetAdminAccess().GetSettings().sitesFolder));
+                                 HtmlText(m_feed->GetAdminAccess().GetSettings().sitesFolder));
                 response.SetStatus(404);
                 return;
             }
@@ -655,7 +656,7 @@ void CEditContentPage::ProcessGet(CQRVHttpRequest& request, CQRVHttpResponse& re
         COutputPage page(0, 0, 0, 0, path, file);
         if (HasUnsafePart(path) || HasUnsafePart(file) || file.empty() ||
             !page.FileImport(m_site->GetRoot())) {
-            response.SetBody("File not found: " + HtmlEscape(path + file));
+            response.SetBody("File not found: " + HtmlText(path + file));
             response.SetStatus(404);
             return;
         }
@@ -665,22 +666,22 @@ void CEditContentPage::ProcessGet(CQRVHttpRequest& request, CQRVHttpResponse& re
             "= list.options.length > 0 ? list.options[list.selectedIndex].value : ''; if (value != '') "
             "insertAtCursor(document.edit.content, value); }</SCRIPT>\n";
         body += "<FORM name='edit' method='post' action='editcontent.html'>" + m_formFields;
-        body += "<INPUT type='hidden' name='path' value='" + HtmlEscape(path) + "'>";
-        body += "<INPUT type='hidden' name='file' value='" + HtmlEscape(file) + "'>\n";
+        body += "<INPUT type='hidden' name='path' value='" + HtmlText(path) + "'>";
+        body += "<INPUT type='hidden' name='file' value='" + HtmlText(file) + "'>\n";
         body +=
             "<TABLE cellspacing=0><TR><TD COLSPAN='2'><TEXTAREA name='content' id='content' cols='80' "
             "rows='25' "
             "wrap='off' onkeydown='return onKeyDown(this, event);'>";
-        body += HtmlEscape(page.GetDataAsString());
+        body += HtmlText(page.GetDataAsString());
         body += "</TEXTAREA></TD></TR>\n<TR><TD><SELECT name='viewname' style='width: 140px;'>";
         for (const std::string& name : m_feed->GetClient().GetViewNames())
-            body += "<OPTION VALUE='" + HtmlEscape(name) + (name == "lgView_Results" ? "' SELECTED>" : "'>") +
-                    HtmlEscape(CProgramContext::TranslateArgs(name.c_str(), {})) + "\n";
+            body += "<OPTION VALUE='" + HtmlText(name) + (name == "lgView_Results" ? "' SELECTED>" : "'>") +
+                    HtmlText(CProgramContext::TranslateArgs(name.c_str(), {})) + "\n";
         body += "</SELECT><INPUT type='button' value='Insert' onclick='insertViewName()'></TD>";
         body +=
             "<TD style='text-align: right;'><INPUT type='submit' value='Apply Changes'> <INPUT type='button' "
             "value='Cancel' onclick=\"location.href='content.html" +
-            (path.empty() ? std::string() : "?path=" + HtmlEscape(UrlQueryText(path))) + "'\"></TD></TR>\n";
+            (path.empty() ? std::string() : "?path=" + HtmlText(UrlQueryText(path))) + "'\"></TD></TR>\n";
         body += "</TABLE></FORM>\n";
         response.SetBody(body);
         answer.head = "<SCRIPT type='text/javascript' src='/rds/includes/textarea.js'></SCRIPT>\n";
@@ -691,23 +692,26 @@ void CEditContentPage::ProcessGet(CQRVHttpRequest& request, CQRVHttpResponse& re
 
 void CEditContentPage::ProcessPost(CQRVHttpRequest& request, CQRVHttpResponse& response, Answer&) {
     QRV_TRY {
-        const std::string path = request.FormGetValue("path");
-        const std::string file = request.FormGetValue("file");
-        const std::string content = request.FormGetValue("content");
+        // Templates are code page 1252 on disk, like every file of the server: a text holding a
+        // character that code page has no byte for is refused rather than written with a '?'.
+        const std::string path = PostedText(request.FormGetValue("path"));
+        const std::string file = PostedText(request.FormGetValue("file"));
+        bool contentExact = true;
+        const std::string content = PostedText(request.FormGetValue("content"), &contentExact);
         COutputPage* page = m_site->PageFindOnDisk(path, file);
         if (auto* feedPage = dynamic_cast<CFeedhostPage*>(page))
             feedPage->SetFileChanged(1);
         const std::string full = m_site->GetRoot() + path + file;
         bool written = false;
-        if (page != nullptr && !HasUnsafePart(path) && !HasUnsafePart(file) && IsEditableExtension(file) &&
-            content.size() <= kMaxEditBytes) {
+        if (page != nullptr && contentExact && !HasUnsafePart(path) && !HasUnsafePart(file) &&
+            IsEditableExtension(file) && content.size() <= kMaxEditBytes) {
             std::error_code error;
             const auto target = platform::ResolveBelow(std::filesystem::path(m_site->GetRoot()), path + file);
             if (target && std::filesystem::is_regular_file(std::filesystem::symlink_status(*target, error)))
                 written = platform::ReplaceFileAtomically(*target, content);
         }
         if (!written) {
-            response.SetBody("Failed to write file: " + HtmlEscape(full));
+            response.SetBody("Failed to write file: " + HtmlText(full));
             response.SetStatus(404);
             return;
         }
@@ -765,10 +769,13 @@ int CSiteFilePage::HandleRequest(CQRVHttpRequest* request, CQRVHttpResponse* res
     }
     const auto* feedPage = dynamic_cast<const CFeedhostPage*>(m_page);
     if (m_page->GetFeedDocument() != 0 && feedPage != nullptr) {
+        // Both forms of a feed page are UTF-8 (the document declares it too); a browser told
+        // nothing would guess.
         if (request->AttributeGetValue("raw") != "yes") {
+            response->HeaderSetValue("content-type", FeedContentType(m_title) + "; charset=utf-8");
             response->SetBody(feedPage->HTMLExport(m_site->GetClockParameters()));
         } else {
-            response->HeaderSetValue("content-type", "text/plain");
+            response->HeaderSetValue("content-type", "text/plain; charset=utf-8");
             const std::vector<BYTE>& data = m_page->GetData();
             response->SetBody(reinterpret_cast<const char*>(data.data()), DWORD(data.size()));
         }

@@ -223,12 +223,12 @@ std::string COutputPage::GetPageAsHTMLRow(const std::string& siteName,
             std::string edit =
                 GetFolder().empty() ? std::string() : "path=" + UrlQueryText(GetFolder()) + "&";
             edit += "file=" + UrlQueryText(GetSourceFilename());
-            row += "<TD><A HREF=\"" + HtmlEscape(address) + "\"> " + HtmlEscape(GetFilename()) + "</A>";
+            row += "<TD><A HREF=\"" + HtmlText(address) + "\"> " + HtmlText(GetFilename()) + "</A>";
             if (GetFeedDocument() != 0)
-                row += " (<A HREF=\"" + HtmlEscape(address) +
-                       "?raw=yes\">raw</A>, <A HREF=\"editcontent.html?" + HtmlEscape(edit) + "\">edit</A>)";
+                row += " (<A HREF=\"" + HtmlText(address) +
+                       "?raw=yes\">raw</A>, <A HREF=\"editcontent.html?" + HtmlText(edit) + "\">edit</A>)";
             else if (GetExtension() == "css")
-                row += " (<A HREF=\"editcontent.html?" + HtmlEscape(edit) + "\">edit</A>)";
+                row += " (<A HREF=\"editcontent.html?" + HtmlText(edit) + "\">edit</A>)";
             row += "</TD>";
         }
         row += FeedFormat("<TD align=right>%ld</TD><TD align=right>%ld</TD>", long(GetRecordLength()),

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/IniFile.h"
+#include "feed/FeedWebText.h"
 #include "kernel/WebServerPage.h"
 #include "platform/Socket.h"
 
@@ -110,7 +111,7 @@ std::string CRDSMulticastServer::GetSettingsAsHTML() {
     return "<TABLE width='100%'><TR><TD style='vertical-align: middle; width: 100px;'>Address:</TD>"
            "<TD style='text-align: right'><INPUT type='text' name=multicastaddress maxlength='16' "
            "style='width:90px;' value='" +
-           HtmlEscape(m_groupAddress) +
+           HtmlText(m_groupAddress) +
            "'></TD></TR>\n<TR><TD style='vertical-align: middle'>Port Number:</TD><TD style='text-align: "
            "right'><INPUT type='text' name=multicastport maxlength='5' style='width:90px;' value='" +
            std::to_string(m_portNumber) + "'></TD></TR></TABLE>\n";

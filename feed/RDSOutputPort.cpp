@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "feed/FeedWebText.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/WebServerPage.h"
@@ -197,7 +198,7 @@ std::string CRDSOutputPort::GetStatisticsAsHTML() {
     const int rate = m_dataRate.load();
     char rateText[96];
     std::snprintf(rateText, sizeof rateText, "<TD>%d (%0.2lf KB/sec)</TD>", rate, double(rate) / 8 / 1024);
-    std::string row = "<TR><TD>" + HtmlEscape(m_name) + "</TD>";
+    std::string row = "<TR><TD>" + HtmlText(m_name) + "</TD>";
     row += Printf("<TD>%ldk</TD>", m_queuedBytes.load() / 1000);
     row += Printf("<TD>%ldk</TD>", m_bytesSent.load() / 1000);
     row += rateText;
@@ -209,14 +210,14 @@ std::string CRDSOutputPort::GetStatisticsAsHTML() {
 
 std::string CRDSOutputPort::GetPortAsHTML(const std::string& formFields) {
     const long id = long(m_portId);
-    std::string html = "<TR><TD width='250px'>" + HtmlEscape(m_name) +
+    std::string html = "<TR><TD width='250px'>" + HtmlText(m_name) +
                        Printf(
                            " (<A HREF=\"#\" onclick=\"theDiv=document.getElementById('settings%ld');if "
                            "(theDiv != null) theDiv.style.display='block'; return false;\">edit</A>)",
                            id);
     if (IsActive()) {
-        html += "<TD width='100px' bgcolor='green'><FONT COLOR='white'>" + HtmlEscape(GetStatusText()) +
-                "</FONT></TD><TD>" + HtmlEscape(GetDetailsText()) + "</TD>";
+        html += "<TD width='100px' bgcolor='green'><FONT COLOR='white'>" + HtmlText(GetStatusText()) +
+                "</FONT></TD><TD>" + HtmlText(GetDetailsText()) + "</TD>";
     } else {
         html += "<TD BGCOLOR='red'>None</TD><TD>N/A</TD>";
     }

@@ -22,6 +22,12 @@ std::string Html(const std::string& text) {
     return CXmlDocument::TextEscape(text, true);
 }
 
+// The local pages are UTF-8, like the feed's pages they link to; the site's name comes from the
+// feed in its code page 1252.
+std::string FeedText(const std::string& text) {
+    return Html(CXmlDocument::TextToUTF8(text));
+}
+
 bool Contains(const std::string& text, const std::string& what) {
     return text.find(what) != std::string::npos;
 }
@@ -54,7 +60,7 @@ std::string UrlDecode(const std::string& text) {
 
 std::string PageHead() {
     return "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\n"
-           "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-1\">"
+           "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
            "<link href=\"css/main.css\" rel=\"stylesheet\" type=\"text/css\">"
            "<title>Vexola Handheld</title></head>\n<body>"
            "<table width=\"240\" height=\"294\" border=\"0\" cellspacing=\"0\" cellpadding=\"0\">"
@@ -316,8 +322,8 @@ std::string CHandheldNavigator::CreateHomePage() const {
             html += ", <span class=\"loading\">Loading start page ...</span>";
         else
             html += ", <a href='" + Html(link) + "'>Go to the start page</a>";
-        html += "<br /><br /><b>Site information</b><br />Connected to '" + Html(site->GetInfoValue("name")) +
-                "'<br />";
+        html += "<br /><br /><b>Site information</b><br />Connected to '" +
+                FeedText(site->GetInfoValue("name")) + "'<br />";
         std::snprintf(text, sizeof text, "Received %d of %d items<BR>Total data Received: %0.0lf KB",
                       site->GetCompletePageCount(),
                       static_cast<int>(static_cast<unsigned long long>(GetSiteInfoValue(*site, "pagecount")) &

@@ -252,7 +252,8 @@ void CHandheldWindow::NavigateView(const std::string& address) {
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
     view->document()->setBaseUrl(url);
     if (const std::optional<std::string> page = m_reader.Read(path)) {
-        // The page's own meta charset says how to read it (the local pages are Latin-1).
+        // The page's own meta charset says how to read it (the local pages say UTF-8; a cached
+        // feed page is UTF-8 and says nothing, which Qt reads as UTF-8).
         const QByteArray bytes(page->data(), static_cast<qsizetype>(page->size()));
         QStringDecoder decoder = QStringDecoder::decoderForHtml(bytes);
         view->setHtml(decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes));

@@ -233,7 +233,10 @@ bool CRDSClient::WriteSiteInfo(const CRDSSite& site) {
         !document.AttributeSet("sessionid", std::to_string(site.GetBuildTime())) ||
         !document.AttributeSet("timeofday", Today()))
         return false;
-    return m_files.Write(SiteFolderName(site), kSiteInfoFile, document.DocumentGet()) ==
+    // The site's name is the feed's code page 1252, and the file says so: an XML file that says
+    // nothing is UTF-8 to every other reader.
+    return m_files.Write(SiteFolderName(site), kSiteInfoFile,
+                         "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n" + document.DocumentGet()) ==
            CFeedMirrorFolder::EWrite::kWritten;
 }
 
@@ -272,9 +275,9 @@ std::string CRDSClient::GetCachedSites() {
         if (text.empty())
             continue;
         const std::string path = (GetCacheFolder() / folder).string();
-        list += "<a href='" + std::string(kFileScheme) + HtmlText(path) + "/index.html'>" + HtmlText(text) +
-                "</a>&nbsp;|&nbsp;<a class=\"remove\" href='" + kDeleteMarker + HtmlText(path) +
-                "'>Remove</a><br />";
+        list += "<a href='" + std::string(kFileScheme) + HtmlText(path) + "/index.html'>" +
+                HtmlText(CXmlDocument::TextToUTF8(text)) + "</a>&nbsp;|&nbsp;<a class=\"remove\" href='" +
+                kDeleteMarker + HtmlText(path) + "'>Remove</a><br />";
         ++listed;
     }
     return list;

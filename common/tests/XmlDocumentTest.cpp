@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/UTF8Text.h"
 #include "common/XmlDocument.h"
 #include "platform/tests/TempFolder.h"
 
@@ -500,6 +501,38 @@ TEST(XmlDocument, TextToUTF8) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CXmlDocument::TextToUTF8(c.in), c.out);
+    }
+}
+
+// The way back: every byte code page 1252 defines comes back as it was; what it has no byte for,
+// and what is no UTF-8, is a '?' and said so.
+TEST(XmlDocument, UTF8ToTextIsTheWayBack) {
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D)
+            all += static_cast<char>(byte);
+    bool exact = false;
+    EXPECT_EQ(UTF8ToText(CXmlDocument::TextToUTF8(all), &exact), all);
+    EXPECT_TRUE(exact);
+    struct {
+        const char* name;
+        std::string in;
+        std::string out;
+    } const refused[] = {
+        {"no byte for it", "a\xE6\x97\xA5z", "a?z"},
+        {"a C1 control", "\xC2\x80", "?"},
+        {"cut short", "J\xC3", "J?"},
+        {"a lone continuation byte", "\xBC!", "?!"},
+        {"overlong", "\xC0\xAF\xE0\x80\xAF", "?????"},
+        {"a surrogate", "\xED\xA0\x80", "???"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "????"},
+        {"no lead byte", "\xF8\xA4\x80\x80", "????"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        exact = true;
+        EXPECT_EQ(UTF8ToText(c.in, &exact), c.out);
+        EXPECT_FALSE(exact);
     }
 }
 

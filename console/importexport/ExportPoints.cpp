@@ -104,7 +104,11 @@ void CExportPoints::OnNotifyData(ENotifyKind /*kind*/, CRMView* view) {
             return;
         }
         ToXML();
-        if (!m_textOnly && !platform::ReplaceFileAtomically(m_fileName, m_xml)) {
+        // The round's texts are the console's code page 1252; the file says so, where an XML file
+        // that says nothing is UTF-8 to every reader. The text handed to the championship stays as
+        // the console reads it.
+        if (!m_textOnly && !platform::ReplaceFileAtomically(
+                               m_fileName, "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n" + m_xml)) {
             // Tried again with the view's next rows; the page offers Cancel meanwhile.
             m_failed = true;
             return;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "common/UTF8Text.h"
 #include "common/XmlDocument.h"
 #include "feed/RDSInputPage.h"
 #include "kernel/Format.h"
@@ -45,7 +46,8 @@ std::string PageText(const CRDSInputPage& page) {
 }
 
 // The run labels of a page text: each rds_label element read on its own, a later label of a type
-// replacing an earlier one.
+// replacing an earlier one. The page is UTF-8; the login form carries the console's code page, as
+// every text the console sends the service does.
 std::map<std::string, std::string> RunLabels(const std::string& text) {
     std::map<std::string, std::string> labels;
     std::size_t at = 0;
@@ -62,7 +64,7 @@ std::map<std::string, std::string> RunLabels(const std::string& text) {
             const std::string type = label.AttributeGet("type");
             for (const char* wanted : kRunLabels)
                 if (type == wanted)
-                    labels[type] = label.ElementGetText();
+                    labels[type] = UTF8ToText(label.ElementGetText());
         }
         at = end;
     }

@@ -28,7 +28,10 @@ TEST(ParamsHTMLTest, Attributes) {
 
 TEST(ExportHTMLTest, PagePieces) {
     const CExportHTML html;
-    EXPECT_EQ(html.TitleToHTML("Heat 1"), "<HTML>\r\n<HEAD><TITLE>Heat 1</TITLE></HEAD>\r\n");
+    EXPECT_EQ(
+        html.TitleToHTML("Heat 1"),
+        "<HTML>\r\n<HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><TITLE>Heat "
+        "1</TITLE></HEAD>\r\n");
     EXPECT_EQ(html.BodyToHTML(RGB(202, 207, 210)), "<BODY BGCOLOR=\"#cacfd2\">\r\n");
     EXPECT_EQ(html.SetFont("Arial", RGB(0, 8, 255), 4),
               "<FONT  face=\"Arial\" color=\"#0008ff\" size=\"4\">");

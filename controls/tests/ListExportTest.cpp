@@ -24,8 +24,13 @@ CListSnapshot Competitors() {
 std::string ReadBack(const std::filesystem::path& file, const char* reader) {
     const std::string script =
         std::string(
-            "import csv, io, sys, html.parser\n"
-            "t = open(sys.argv[1], encoding='utf-8', newline='').read()\n"
+            "import csv, io, re, sys, html.parser\n"
+            "b = open(sys.argv[1], 'rb').read()\n"
+            // A page is read in the charset it declares, as a browser reads it.
+            "m = re.search(rb'charset=([-\\w]+)', b) if sys.argv[1].endswith('.html') else None\n"
+            "if sys.argv[1].endswith('.html') and not m: sys.exit('the page declares no charset')\n"
+            "t = io.TextIOWrapper(io.BytesIO(b), encoding=m.group(1).decode() if m else 'utf-8', "
+            "newline='').read()\n"
             "class P(html.parser.HTMLParser):\n"
             "    def __init__(s):\n"
             "        super().__init__(); s.rows = []; s.cell = None\n"
@@ -84,7 +89,12 @@ TEST(ListExportTest, HtmlIsReadBackWholeAndEscaped) {
     ASSERT_TRUE(CListExport::WriteFile(
         file.string(), CListExport::ToHTML(Competitors(), "Heat <1>", "Race", "Results", maker)));
     const std::string bytes = platform::ReadWholeFile(file).value_or("");
-    EXPECT_EQ(bytes.rfind("<HTML>\r\n<HEAD><TITLE>Heat &lt;1&gt;</TITLE>", 0), 0u) << bytes.substr(0, 80);
+    EXPECT_EQ(
+        bytes.rfind("<HTML>\r\n<HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                    "<TITLE>Heat &lt;1&gt;</TITLE>",
+                    0),
+        0u)
+        << bytes.substr(0, 80);
     EXPECT_NE(bytes.find("<BODY BGCOLOR=\"#cacfd2\">"), std::string::npos);
     EXPECT_EQ(bytes.find("<b>"), std::string::npos);
     // The list's table (header and three rows) and the footer's row.

@@ -271,6 +271,11 @@ TEST_F(ListCtrlTest, HundredRowsPrintOnA4Pdf) {
     auto model = MakeModel(3, 100);
     for (int r = 0; r < 100; ++r)
         model->setItem(r, 1, new QStandardItem(QStringLiteral("Driver%1").arg(r + 1)));
+    // Names as typed: accents, and "fi", which a font's ligature would turn into one glyph.
+    const QString names[] = {QStringLiteral("Sofia Rossi"), QStringLiteral("J\u00FCrgen M\u00FC\u00DFig"),
+                             QStringLiteral("Zo\u00EB \u00C5ngstr\u00F6m")};
+    for (int r = 0; r < 3; ++r)
+        model->setItem(r, 2, new QStandardItem(names[r]));
     list.setModel(model.get());
     CQRVInterface look;
     look.Initialize(QApplication::font());
@@ -293,6 +298,8 @@ TEST_F(ListCtrlTest, HundredRowsPrintOnA4Pdf) {
     EXPECT_NE(text.find("Col 1"), std::string::npos);
     EXPECT_NE(text.find("Driver1\n"), std::string::npos);
     EXPECT_NE(text.find("Driver100"), std::string::npos);
+    for (const QString& name : names)
+        EXPECT_NE(text.find(name.toStdString()), std::string::npos) << name.toStdString() << "\n" << text;
     // Two pages (a form feed ends each), each with the notice; the title only once.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2);
     std::size_t notices = 0;

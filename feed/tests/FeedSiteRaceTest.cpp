@@ -6,6 +6,7 @@
 // its track.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/XmlDocument.h"
+#include "feed/FeedhostPage.h"
 #include "feed/FeedhostSite.h"
 #include "feed/FeedhostTable.h"
 #include "feed/RDSInputPage.h"
@@ -220,6 +223,128 @@ bool Holds(const std::string& text, const std::vector<std::string>& parts) {
         if (text.find(part) == std::string::npos)
             return false;
     return true;
+}
+
+// What a strict XML reader (expat, in the encoding each document declares) reads of the
+// documents in `files`: per file "file NAME ok" or "file NAME error ...", then a line per label,
+// "label TYPE TEXT", and per table cell, "cell TEXT"; a file whose name ends in ".html" is read
+// as UTF-8 text only and gives "html NAME ok" and its text.
+std::string StrictRead(const std::vector<std::filesystem::path>& files) {
+    const std::string script =
+        "import sys, xml.etree.ElementTree as E\n"
+        "for name in sys.argv[1:]:\n"
+        "    data = open(name, 'rb').read().rstrip(b'\\0')\n"
+        "    if name.endswith('.html'):\n"
+        "        try: print('html', name, 'ok', data.decode('utf-8').replace('\\n', ' '))\n"
+        "        except UnicodeDecodeError as e: print('html', name, 'error', e)\n"
+        "        continue\n"
+        "    try: root = E.fromstring(data)\n"
+        "    except E.ParseError as e:\n"
+        "        print('file', name, 'error', e); continue\n"
+        "    print('file', name, 'ok')\n"
+        "    for label in root.iter('rds_label'): print('label', label.get('type'), label.text or '')\n"
+        "    for cell in root.iter('rds_rd'): print('cell', cell.text or '')\n";
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "strict.py";
+    std::ofstream(file) << script;
+    std::string command = "PYTHONIOENCODING=utf-8 " + std::string(PYTHON3) + " " + file.string();
+    for (const std::filesystem::path& name : files)
+        command += " '" + name.string() + "'";
+    std::string output;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return "no python";
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    ::pclose(pipe);
+    return output;
+}
+
+// A German organiser's race: event, track, run and competitors named with letters of code page
+// 1252 beyond ASCII, as the server stores them.
+TEST_F(FeedSiteRaceTest, NamesBeyondAsciiReachAStrictReaderAsStored) {
+    const std::string event = "Winterpokal D\xFCsseldorf";
+    const std::string track = "N\xFCrburg";
+    const std::string runName = "Endlauf \xC5re";
+    const std::vector<std::string> drivers = {"Zo\xEB \xC5ngstr\xF6m", "J\xFCrgen M\xFC\xDFig",
+                                              "\x8Aime \x80uro"};
+    for (std::size_t i = 0; i < drivers.size(); ++i)
+        m_race.competitors[i].lastName = drivers[i];
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    platform::TcpConnection client;
+    ASSERT_EQ(client.Connect(platform::kIpv4Loopback, WORD(m_feedPort), 5000), std::error_code());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    CRMComm& results = Results();
+    results.EventGetModify(FindEvent("Simulated Meeting"))->SetName(event);
+    results.TrackGetModify(results.GetDefaultTrack())->SetName(track);
+    results.RunGetModify(FindRun("Final"))->SetName(runName);
+    results.Synchronize();
+    PumpUntil([&] { return FindRun(runName) != nullptr && FindEvent(event) != nullptr; },
+              "the names did not come back");
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+
+    const auto utf8 = [](const std::string& text) { return CXmlDocument::TextToUTF8(text); };
+    // The run page names the event, the track and the run, and its rows every driver.
+    std::vector<std::string> wanted = {"label eventname " + utf8(event), "label trackname " + utf8(track),
+                                       "label runname " + utf8(runName)};
+    for (const std::string& driver : drivers)
+        wanted.push_back("cell " + utf8(driver));
+    TempFolder pages;
+    std::string stream;
+    std::string read;
+    bool named = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!named && std::chrono::steady_clock::now() < deadline) {
+        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        char buffer[65536];
+        std::size_t got = 0;
+        while (std::chrono::steady_clock::now() < readUntil)
+            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
+                stream.append(buffer, got);
+        m_console.Callback().PumpUntil([] { return true; });
+        const std::string decoded = feedcodec_test::Decode(stream);
+        const std::string current =
+            Unhex(feedcodec_test::Field(LastPageNamed(decoded, "current.rds"), "data"));
+        std::ofstream(pages.Path() / "current.rds", std::ios::binary) << current;
+        read = StrictRead({pages.Path() / "current.rds"});
+        named = Holds(read, wanted) && read.find("label leader -\n") == std::string::npos;
+    }
+    EXPECT_TRUE(named) << read;
+
+    // Every copy of every page sent, labels and cells alike, is what its declaration says.
+    const std::string decoded = feedcodec_test::Decode(stream);
+    std::vector<std::filesystem::path> files;
+    for (const auto& [name, data] : DocumentCopies(decoded)) {
+        files.push_back(pages.Path() / (std::to_string(files.size()) + "-" + name));
+        std::ofstream(files.back(), std::ios::binary) << data;
+    }
+    // The page as the plug-in's web server shows it to a browser, rendered on the console's client.
+    CFeedhostSite site(1, &Results());
+    site.GetParameters().Add("name", "Local");
+    site.Build((Home() / "Feedhost" / "Sites" / "Default").string() + "/", -1, true);
+    const auto* page = dynamic_cast<const CFeedhostPage*>(site.PageFind("results/", "current.rds"));
+    ASSERT_NE(page, nullptr);
+    PumpUntil(
+        [&] {
+            return page->IsReadyToSend() && page->GetDataAsString().find(drivers[0]) == std::string::npos &&
+                   page->GetDataAsString().find(utf8(drivers[0])) != std::string::npos;
+        },
+        "the console's site did not render the race");
+    files.push_back(pages.Path() / "current.html");
+    std::ofstream(files.back(), std::ios::binary) << page->HTMLExport(site.GetClockParameters());
+    ASSERT_GT(files.size(), 5u);
+    const std::string strict = StrictRead(files);
+    EXPECT_EQ(strict.find(" error "), std::string::npos) << strict;
+    // That form shows the first row of a table: the winner.
+    const std::string html = strict.substr(strict.find("html "));
+    EXPECT_TRUE(std::any_of(drivers.begin(), drivers.end(), [&](const std::string& driver) {
+        return html.find(utf8(driver)) != std::string::npos;
+    })) << html;
 }
 
 TEST_F(FeedSiteRaceTest, EveryPageAClientReadsIsRenderedAndTheStartPageNamesTheEvent) {

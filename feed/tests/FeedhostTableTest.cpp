@@ -160,7 +160,8 @@ TEST_F(TableFixture, BuildsARowPerViewRowAndTellsItsPages) {
     EXPECT_EQ(page.updates, 1);
     ASSERT_EQ(table->GetRowCount(), 6);
     EXPECT_EQ(Column(*table, 0), (Texts{"1", "2", "3", "4", "5", "6"}));
-    EXPECT_EQ(Column(*table, 1), (Texts{"Zo\xC3\xAB", "D2", "D3", "D4", "D5", "D6"})) << "UTF-8";
+    // As the server names them: the page turns its whole document into UTF-8 when it writes it.
+    EXPECT_EQ(Column(*table, 1), (Texts{"Zo\xEB", "D2", "D3", "D4", "D5", "D6"}));
     EXPECT_EQ(Column(*table, 2), (Texts{"0", "1", "1", "2", "2", "3"}));
     EXPECT_EQ(Column(*table, 2, true),
               (Texts{"bold", "bold", "bold", "bold|lapseparator", "bold", "bold|lapseparator"}));

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/TarvexPackage.h"
+#include "common/UTF8Text.h"
 #include "feed/Feedhost.h"
 #include "feed/RDSSerialPort.h"
 #include "feed/RDSTable.h"
@@ -264,7 +265,7 @@ TEST_F(AdminFixture, SitePagesServeTheSiteAsItIsSent) {
     Answer rendered = Get("Demo/results/current.html");
     EXPECT_EQ(rendered.status, 200);
     EXPECT_EQ(rendered.body, "<p>Current</p>");
-    EXPECT_EQ(rendered.headers["content-type"], "text/plain");
+    EXPECT_EQ(rendered.headers["content-type"], "text/plain; charset=utf-8");
     Answer raw = Get("Demo/results/current.html", {{"raw", "yes"}});
     EXPECT_NE(raw.body.find("<rds"), std::string::npos);
     EXPECT_EQ(Get("Demo/logo.jpg").headers["content-type"], "image/jpg");
@@ -319,6 +320,58 @@ TEST_F(AdminFixture, TheEditorShowsTemplatesInertAndWritesOnlyTheSitesPages) {
     }
     EXPECT_EQ(*platform::ReadWholeFile(m_folder.Path() / "secret.txt"), "secret");
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "Feedhost/Sites/Demo/new.rds"));
+}
+
+// The server's texts are code page 1252, the pages UTF-8: a page read as its header says holds
+// the names as they are stored, and what the browser posts back is stored as it was typed.
+TEST_F(AdminFixture, TextsBeyondAsciiAreUtf8OnThePagesAndCodePage1252Behind) {
+    const auto current = m_folder.Path() / "Feedhost/Sites/Demo/results/current.rds";
+    std::ofstream(current, std::ios::binary) << "<rds><p>Ergebnisse f\xFCr D\xFCsseldorf \x80</p></rds>";
+    Get("Demo/content.html");
+    ASSERT_EQ(Post("Demo/content.html", {{"reload", "yes"}}).status, 301);
+    // Every byte is UTF-8 (and a letter code page 1252 has, so nothing was lost on the way).
+    auto utf8Only = [](const Answer& answer) {
+        bool exact = false;
+        UTF8ToText(answer.body, &exact);
+        return exact && answer.headers.at("content-type").find("charset=utf-8") != std::string::npos;
+    };
+    const std::string shown = "Ergebnisse f\xC3\xBCr D\xC3\xBCsseldorf \xE2\x82\xAC";
+    for (const auto& [path, attributes] :
+         std::vector<std::pair<std::string, std::map<std::string, std::string>>>{
+             {"Demo/editcontent.html", {{"path", "results/"}, {"file", "current.rds"}}},
+             {"Demo/results/current.html", {}},
+             {"Demo/results/current.html", {{"raw", "yes"}}}}) {
+        const Answer answer = Get(path, attributes);
+        EXPECT_TRUE(utf8Only(answer)) << path << "\n" << answer.body;
+        EXPECT_NE(answer.body.find(shown), std::string::npos) << path << "\n" << answer.body;
+    }
+
+    // Posted back from the editor: code page 1252 on disk; a character it has no byte for is
+    // refused, not written as '?'.
+    EXPECT_EQ(Post("Demo/editcontent.html", {{"path", "results/"},
+                                             {"file", "current.rds"},
+                                             {"content", "%3Crds%3EJ%C3%BCrgen%E2%82%AC%3C%2Frds%3E"}})
+                  .status,
+              301);
+    EXPECT_EQ(*platform::ReadWholeFile(current), "<rds>J\xFCrgen\x80</rds>");
+    const Answer refused = Post("Demo/editcontent.html",
+                                {{"path", "results/"}, {"file", "current.rds"}, {"content", "%E6%97%A5"}});
+    EXPECT_EQ(refused.status, 404);
+    EXPECT_EQ(*platform::ReadWholeFile(current), "<rds>J\xFCrgen\x80</rds>");
+
+    // A site name typed on the settings page is kept in the code page and shown in UTF-8.
+    Get("Demo/settings.html");
+    const Answer renamed = Post("Demo/settings.html", {{"sitename", "N%C3%BCrburg"},
+                                                       {"rootpath", Site().GetRoot()},
+                                                       {"event", "-1"},
+                                                       {"screenwidth", "240"},
+                                                       {"screenheight", "320"}});
+    EXPECT_EQ(renamed.status, 301) << renamed.body;
+    EXPECT_EQ(Site().GetParameter("name"), "N\xFCrburg");
+    const Answer home = Get("_server/index.html");
+    EXPECT_TRUE(utf8Only(home)) << home.body;
+    EXPECT_NE(home.body.find(">N\xC3\xBCrburg<"), std::string::npos) << home.body;
+    EXPECT_NE(home.body.find("/rds/N%FCrburg/content.html"), std::string::npos) << home.body;
 }
 
 TEST_F(AdminFixture, SettingsRebuildOnlyForANewRootOrEventAndKeepRootsBelowTheSitesFolder) {

@@ -63,10 +63,17 @@ TEST_F(HandheldServerTest, TheViewerCachesTheDefaultSiteOfARaceBeingTimed) {
     CHandheldNavigator& viewer = window.Navigator();
     viewer.SetConnection(CRDSClient::kTcp, "127.0.0.1", WORD(m_feedPort));
     viewer.Connect();
+    // Names as a German organiser's race has them, in the server's code page 1252.
+    m_race.competitors[0].lastName = "Zo\xEB \xC5ngstr\xF6m";
+    m_race.competitors[1].lastName = "J\xFCrgen M\xFC\xDFig";
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
     ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    Results().EventGetModify(FindEvent("Simulated Meeting"))->SetName("Winterpokal D\xFCsseldorf");
+    Results().TrackGetModify(Results().GetDefaultTrack())->SetName("N\xFCrburg");
+    Results().Synchronize();
+    PumpUntil([&] { return FindEvent("Winterpokal D\xFCsseldorf") != nullptr; }, "the event kept its name");
     ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
 
     // The site's key: the feed's address, TCP, site 1.
@@ -107,10 +114,20 @@ TEST_F(HandheldServerTest, TheViewerCachesTheDefaultSiteOfARaceBeingTimed) {
 
     // The viewer's window on the live results.
     viewer.Navigate(viewer.PageAddress(*viewer.GetCurrentSite(), "results/current.html"));
+    // The labels above the table and its cells alike, as typed.
+    const QStringList names = {
+        QStringLiteral("Final"), QStringLiteral("N\u00FCrburg (Winterpokal D\u00FCsseldorf)"),
+        QStringLiteral("Zo\u00EB \u00C5ngstr\u00F6m"), QStringLiteral("J\u00FCrgen M\u00FC\u00DFig")};
+    const auto showsAll = [&] {
+        for (const QString& name : names)
+            if (!window.ShownText().contains(name))
+                return false;
+        return true;
+    };
     const auto shownBy = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!window.ShownText().contains("Final") && std::chrono::steady_clock::now() < shownBy)
+    while (!showsAll() && std::chrono::steady_clock::now() < shownBy)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(window.ShownText().contains("Final")) << window.ShownText().toStdString();
+    EXPECT_TRUE(showsAll()) << window.ShownText().toStdString();
     if (const char* shots = std::getenv("TARVEX_SHOTS"))
         window.grab().save(QString::fromStdString(
             (std::filesystem::path(shots) / "handheld_window_server_results.png").string()));

@@ -15,6 +15,7 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "console/print/layout/PrintPrompter.h"
+#include "controls/QRVFont.h"
 #include "controls/TextCodec.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
@@ -38,7 +39,7 @@ constexpr int kNarrowest = 75;
 // The font at its size on the device: the page's units are stretched over the printable area,
 // and a font measured at a few units' size would place its letters on a coarse grid.
 QFont DeviceFont(const QFont& font, double scale) {
-    QFont scaled(font);
+    QFont scaled = PrintFont(font);
     const double units =
         font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * CQRVPrintOut::kUnitsPerInch / 72.0;
     scaled.setPixelSize(std::max(1, static_cast<int>(std::lround(units * scale))));

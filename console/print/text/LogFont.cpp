@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/QRVFont.h"
 #include "controls/TextCodec.h"
 
 SLogFont SLogFont::Arial(int height, int weight, bool italic, BYTE quality) {
@@ -22,7 +23,8 @@ SLogFont SLogFont::Arial(int height, int weight, bool italic, BYTE quality) {
 }
 
 QFont ToQFont(const SLogFont& font) {
-    QFont result(ToQString(font.faceName));
+    // The report's fonts are the printer's: the screen shows what the page will hold.
+    QFont result = PrintFont(QFont(ToQString(font.faceName)));
     result.setStyleHint(QFont::SansSerif);
     if (font.weight > 0)
         result.setWeight(static_cast<QFont::Weight>(std::clamp(font.weight, 1, 1000)));

@@ -12,9 +12,10 @@ the service's "[Section]" and "key=value" lines. It ends when standard input clo
 
 Live upload: "liveresult/getuploadurl.jsp" names this server's HTTP port; "liveresult/livelogin.jsp"
 gives an upload id for an account of ACCOUNTS (user "noorg" is refused as no organisation, others
-as a bad password); "servlet/liveupload" takes a gzip page and logs its text and "uploadid". The
-file DIR/live.txt, read at every request, changes the replies: lines "enabled=<text>",
-"url=<text>" and "status=<HTTP status of the page posts>".
+as a bad password); "servlet/liveupload" takes a gzip page and logs its text, "uploadid", and
+what a strict XML reader reads of it ("strict": "ok" or the error, its "labels" by type and its
+table "cells"). The file DIR/live.txt, read at every request, changes the replies: lines
+"enabled=<text>", "url=<text>" and "status=<HTTP status of the page posts>".
 
 Championships: "servlet/championshipUpload" logs the posted form and names the posted id and the
 championship's page path in its "[general]" reply. The file DIR/championship.txt, read at every
@@ -34,6 +35,7 @@ import sys
 import threading
 import time
 import urllib.parse
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import DecodePackage  # noqa: E402
@@ -141,6 +143,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 text = None
             entry["page"] = text
             entry["compressedLength"] = len(raw)
+            # As a strict XML reader reads the page, in the encoding it declares.
+            try:
+                root = ElementTree.fromstring(gzip.decompress(raw))
+                entry["strict"] = "ok"
+                entry["labels"] = {label.get("type"): label.text or "" for label in root.iter("rds_label")}
+                entry["cells"] = [cell.text or "" for cell in root.iter("rds_rd")]
+            except (OSError, EOFError, ElementTree.ParseError) as error:
+                entry["strict"] = str(error)
             found = re.search(r'<rds[^>]*\suploadid="([^"]*)"', text or "")
             entry["uploadid"] = found.group(1) if found else None
             entry["body"] = ""

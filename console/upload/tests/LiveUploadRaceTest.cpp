@@ -6,6 +6,7 @@
 // TARVEX_SHOTS naming a folder, the window is saved there while it uploads.
 #include <gtest/gtest.h>
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -105,7 +106,12 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
 
     window->GetEnableCheck()->click();
     ASSERT_NE(control.GetWorker(), nullptr);
+    // A driver and an event named beyond ASCII, in the server's code page 1252.
+    m_race.competitors[1].lastName = "J\xFCrgen M\xFC\xDFig";
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    Results().EventGetModify(FindEvent("Simulated Meeting"))->SetName("Winterpokal D\xFCsseldorf");
+    Results().Synchronize();
+    PumpUntil([&] { return FindEvent("Winterpokal D\xFCsseldorf") != nullptr; }, "the event kept its name");
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
     ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
@@ -122,7 +128,10 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     auto postedFinish = [&] {
         for (const QJsonObject& post : Posts()) {
             const QString page = post.value("page").toString();
-            if (page.contains("pagetype=\"current\"") && page.contains(runLabel) && page.contains("Ahlberg"))
+            if (page.contains("pagetype=\"current\"") && page.contains(runLabel) &&
+                page.contains("Ahlberg") &&
+                post.value("labels").toObject().value("eventname").toString() ==
+                    QStringLiteral("Winterpokal D\u00FCsseldorf"))
                 return true;
         }
         return false;
@@ -152,12 +161,20 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     const QJsonObject fields = logins[0].value("fields").toObject();
     EXPECT_EQ(fields.value("username").toString(), "club");
     EXPECT_EQ(fields.value("runname").toString(), "Final");
+    // The form carries the console's code page (the service reads it as Latin-1 here).
+    EXPECT_EQ(fields.value("eventname").toString(), QStringLiteral("Winterpokal D\u00FCsseldorf"));
     const std::string uploadId = control.GetWorker()->GetUploadId();
     EXPECT_FALSE(uploadId.empty());
+    // Every page as a strict reader takes it: labels and cells in the encoding it declares.
+    bool named = false;
     for (const QJsonObject& post : Posts()) {
         EXPECT_FALSE(post.value("page").isNull()) << "a post that was no gzip page";
         EXPECT_EQ(post.value("uploadid").toString().toStdString(), uploadId);
+        EXPECT_EQ(post.value("strict").toString(), "ok") << post.value("page").toString().toStdString();
+        named =
+            named || post.value("cells").toArray().contains(QStringLiteral("J\u00FCrgen M\u00FC\u00DFig"));
     }
+    EXPECT_TRUE(named) << "no page named the driver" << postedPages();
     EXPECT_EQ(Posts().back().value("uploadid").toString().toStdString(), uploadId);
     EXPECT_TRUE(window->GetRate()->text().endsWith(" KB/s"));
     consoletest::ExpectNothingClipped(*window);

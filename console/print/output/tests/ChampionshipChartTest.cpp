@@ -291,10 +291,14 @@ TEST_F(ChampionshipChart, WideStandingsGoAcrossPagesAndTwoChampionshipsShareOneJ
 }
 
 // Names are code page 1252 in the championship's model: an accented competitor and championship
-// name print as themselves.
+// name print as themselves, and letters Qt would join into a ligature stay letters.
 TEST_F(ChampionshipChart, AccentedNamesPrintAsThemselves) {
-    auto championship = fx::Load(
-        fx::Document("", {{"Fr\xFChjahr", 1, {{"7", "A", 1, {{1, 25, 1}}, "Zo\xEB", "\xC5ngstr\xF6m"}}}}));
+    auto championship =
+        fx::Load(fx::Document("", {{"Fr\xFChjahr",
+                                    1,
+                                    {{"7", "A", 1, {{1, 25, 1}}, "Zo\xEB", "\xC5ngstr\xF6m"},
+                                     {"8", "A", 2, {{1, 20, 2}}, "Sofia", "Rossi"},
+                                     {"9", "A", 3, {{1, 16, 3}}, "J\xFCrgen", "M\xFC\xDFig"}}}}));
     ASSERT_NE(championship, nullptr);
     ASSERT_EQ(championship->PointsRowGetAt(0)->GetFirstName(), "Zo\xEB");
     championship->SetName("Coupe d'\xC9t\xE9");
@@ -308,6 +312,9 @@ TEST_F(ChampionshipChart, AccentedNamesPrintAsThemselves) {
     EXPECT_NE(text.find("Zo\u00EB \u00C5ngstr\u00F6m"), std::string::npos) << text;
     EXPECT_NE(text.find("Coupe d'\u00C9t\u00E9"), std::string::npos) << text;
     EXPECT_NE(text.find("Fr\u00FChjahr"), std::string::npos) << text;
+    // The text layer holds the letters, never a ligature glyph for "fi": a search finds the name.
+    EXPECT_NE(text.find("Sofia Rossi"), std::string::npos) << text;
+    EXPECT_NE(text.find("J\u00FCrgen M\u00FC\u00DFig"), std::string::npos) << text;
     EXPECT_EQ(text.find("?"), std::string::npos) << text;
     SaveFirstPage(file, "standings_accents");
 }
