@@ -1187,6 +1187,11 @@ void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
     QRV_CATCH("CTable::DrawRotated()")
 }
 
+int CTable::RowsFitting() const {
+    const int fixed = m_headerHeight + m_headerLineWidth + m_borderWidth + m_titleHeight;
+    return std::max(0, (m_height - fixed) / std::max(1, m_rowHeight));
+}
+
 void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
     QRV_TRY {
         const QRect before = GetBox();
@@ -1234,7 +1239,7 @@ void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
                 if (topHandle)
                     m_top = bottom - m_height;
             }
-            m_rowsPerPage = (m_height - fixed) / R;
+            m_rowsPerPage = RowsFitting();
             m_totalColumnWidth = GetTotalColumnWidth();
             int more = (m_width - m_totalColumnWidth) / CTableColumn::kDefaultWidth;
             for (int i = 0; i < more; ++i)
