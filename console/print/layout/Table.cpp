@@ -903,17 +903,20 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
         // The title.
         // An empty title names the run or merge the table prints, so that a report says whose
         // results it holds; without one it says there is none.
-        if (m_titleText.empty())
-            m_titleText = BoundName();
-        if (m_titleText.empty())
-            m_titleText = CProgramContext::Translate("lgHeader_No_Current_Run");
+        // The name is only shown: the record keeps its own (empty) title, so a template saved
+        // after printing does not take one run's name for all.
+        std::string shownTitle = m_titleText;
+        if (shownTitle.empty())
+            shownTitle = BoundName();
+        if (shownTitle.empty())
+            shownTitle = CProgramContext::Translate("lgHeader_No_Current_Run");
         if (T > 10) {
             QRect title = EdgeRect(x, y, x + W, y + T);
-            DrawLayoutText(*dc, title.translated(1, 1), m_textBorder ? m_titleText : std::string(),
+            DrawLayoutText(*dc, title.translated(1, 1), m_textBorder ? shownTitle : std::string(),
                            m_titleFont, std::abs(m_titleFont.height), CTLTextServices::kAlignCentre,
                            m_textBorderColour);
             (void)kFormatTitle;
-            DrawLayoutText(*dc, title, m_titleText, m_titleFont, std::abs(m_titleFont.height),
+            DrawLayoutText(*dc, title, shownTitle, m_titleFont, std::abs(m_titleFont.height),
                            CTLTextServices::kAlignCentre, m_titleColour);
         }
         bool drawContent = !(IsSelected() && leftButton && !m_drawWhileDragging);
