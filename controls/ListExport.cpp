@@ -201,53 +201,121 @@ void CListPrintLayout::GetPageUnits(Paper paper, bool landscape, int& width, int
     height = static_cast<int>(mmHeight / 25.4 * 83);
 }
 
-std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(const CListSnapshot& list,
-                                                              const std::string& title,
-                                                              const std::string& notice, int pageWidth,
-                                                              int pageHeight) {
+std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
+    const CListSnapshot& list, const std::string& title, const std::string& notice, int pageWidth,
+    int pageHeight, const std::function<int(FontKind, const std::string&)>& measure) {
     QRV_TRY {
         constexpr int kRowHeight = 12;
-        std::vector<CPage> pages(1);
-        pages.back().rule = true;
-        pages.back().texts.push_back({FontTitle, 10, 30, 0, 0, title});
-
+        constexpr int kMargin = 10;
+        constexpr int kCellGap = 5;
         const std::size_t columns = std::min<std::size_t>(list.captions.size(), CListExport::kMaxColumns);
         long long total = 0;
         for (std::size_t c = 0; c < columns && c < list.widths.size(); ++c)
-            total += list.widths[c];
-        // A list narrower than the left margin (or without columns) would divide by nothing or
-        // turn the page over: it prints unscaled instead.
-        const double scale =
-            total - 10 > 0 ? static_cast<double>(pageWidth) / static_cast<double>(total - 10) : 1.0;
-        auto width = [&](std::size_t c) { return c < list.widths.size() ? list.widths[c] : 0; };
-
-        long long left = 10;
+            total += std::max(0, list.widths[c]);
+        auto width = [&](std::size_t c) { return c < list.widths.size() ? std::max(0, list.widths[c]) : 0; };
+        // The columns fill the page between its margins: a list wider than the sheet is narrowed,
+        // never printed past its edge. Each column gets the room its caption and its widest text
+        // need where the sheet holds them, and the others share what is left in the list's
+        // proportions (their longer texts end in an ellipsis).
+        const double room = pageWidth - 2 * kMargin;
+        std::vector<double> shares(columns, 0.0);
+        std::vector<double> wants(columns, 0.0);
         for (std::size_t c = 0; c < columns; ++c) {
-            pages.back().texts.push_back(
-                {FontBold, static_cast<int>(static_cast<double>(left) * scale), 55, 0, 0, list.captions[c]});
-            left += width(c);
+            shares[c] = total > 0 ? room * width(c) / static_cast<double>(total) : 0.0;
+            if (measure) {
+                wants[c] = measure(FontBold, list.captions[c]);
+                for (const auto& row : list.rows)
+                    if (c < row.size())
+                        wants[c] = std::max(wants[c], static_cast<double>(measure(FontNormal, row[c])));
+                wants[c] += kCellGap + 1.0;
+            }
+        }
+        if (measure) {
+            double wanted = 0;
+            double proportion = 0;
+            for (std::size_t c = 0; c < columns; ++c) {
+                wanted += wants[c];
+                proportion += shares[c];
+            }
+            if (wanted <= room) {
+                // Room to spare goes to the columns in the list's proportions.
+                for (std::size_t c = 0; c < columns; ++c)
+                    shares[c] = wants[c] + (proportion > 0 ? (room - wanted) * shares[c] / proportion : 0.0);
+            } else {
+                // The columns with the widest texts give way, the widest first, until the others
+                // fit whole; those that give way share what is left in the list's proportions.
+                std::vector<bool> squeezed(columns, false);
+                for (;;) {
+                    double rest = room;
+                    double open = 0;
+                    for (std::size_t c = 0; c < columns; ++c) {
+                        rest -= squeezed[c] ? 0.0 : wants[c];
+                        open += squeezed[c] ? shares[c] : 0.0;
+                    }
+                    std::size_t widest = columns;
+                    for (std::size_t c = 0; c < columns; ++c)
+                        if (!squeezed[c] && (widest == columns || wants[c] > wants[widest]))
+                            widest = c;
+                    if (rest >= 0 && open > 0) {
+                        for (std::size_t c = 0; c < columns; ++c)
+                            if (squeezed[c])
+                                shares[c] = rest * shares[c] / open;
+                        for (std::size_t c = 0; c < columns; ++c)
+                            if (!squeezed[c])
+                                shares[c] = wants[c];
+                        break;
+                    }
+                    if (widest == columns)
+                        break;  // every column gives way: the list's proportions stay
+                    squeezed[widest] = true;
+                }
+            }
         }
 
-        auto footer = [&](CPage& page) {
-            page.texts.push_back({FontNormal, 10, pageHeight - 70, 0, 0, notice});
+        std::vector<int> lefts;
+        std::vector<int> cells;
+        double left = 0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const int x = kMargin + static_cast<int>(left);
+            left += shares[c];
+            lefts.push_back(x);
+            cells.push_back(std::max(kMargin + static_cast<int>(left) - x - kCellGap, 0));
+        }
+
+        std::vector<CPage> pages;
+        int y = 0;
+        auto startPage = [&] {
+            pages.emplace_back();
+            y = 30;
+            if (pages.size() == 1) {
+                pages.back().rule = true;
+                pages.back().texts.push_back({FontTitle, kMargin, y, 0, 0, title});
+                y = 55;
+            }
+            for (std::size_t c = 0; c < columns; ++c)
+                pages.back().texts.push_back({FontBold, lefts[c], y, cells[c], kRowHeight, list.captions[c]});
+            y += 15;
         };
-        int y = 70;
+        auto footer = [&](CPage& page) {
+            page.texts.push_back({FontNormal, kMargin, pageHeight - 70, 0, 0, notice});
+        };
+        startPage();
         for (const auto& row : list.rows) {
-            int x = static_cast<int>(10 * scale);
             for (std::size_t c = 0; c < columns; ++c) {
-                const int cell = static_cast<int>(width(c) * scale);
                 const std::string text = c < row.size() ? row[c] : std::string();
-                pages.back().texts.push_back({FontNormal, x, y, std::max(cell - 5, 0), kRowHeight, text});
-                x += cell;
+                pages.back().texts.push_back({FontNormal, lefts[c], y, cells[c], kRowHeight, text});
             }
             y += kRowHeight;
             if (y > pageHeight - 100) {
                 footer(pages.back());
-                pages.emplace_back();
-                y = 30;
+                startPage();
             }
         }
         footer(pages.back());
+        const std::string label = TranslatedUtf8("lgLabel_Page");
+        for (std::size_t p = 0; p < pages.size(); ++p)
+            pages[p].texts.push_back({FontNormal, pageWidth - kMargin, pageHeight - 70, 0, 0,
+                                      fmt::format("{} {}/{}", label, p + 1, pages.size()), true});
         return pages;
     }
     QRV_CATCH("CListPrintLayout::Layout()")

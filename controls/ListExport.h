@@ -10,6 +10,7 @@
 // Threads: any one thread at a time; no state.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,12 @@ public:
         FontKind font;
         int x;
         int y;
-        // The clip rectangle's size; 0 = not clipped.
+        // The cell's size: a text wider than it ends in an ellipsis; 0 = the text as it is.
         int width;
         int height;
         std::string text;
+        // The text ends at x (the page number at the right margin).
+        bool rightAligned = false;
     };
     struct CPage {
         std::vector<CText> texts;
@@ -82,7 +85,11 @@ public:
     // The paper in units, width first (exchanged for landscape).
     static void GetPageUnits(Paper paper, bool landscape, int& width, int& height);
 
-    // `notice` is the footer of every page.
-    static std::vector<CPage> Layout(const CListSnapshot& list, const std::string& title,
-                                     const std::string& notice, int pageWidth, int pageHeight);
+    // `notice` is the footer of every page, beside the page number ("Page 2/3"). The columns
+    // share the width between the margins: each as wide as its caption and widest text
+    // (`measure`, in page units; none: the list's proportions only) where the sheet allows it,
+    // the rest in the list's proportions. Every page starts with the captions.
+    static std::vector<CPage> Layout(
+        const CListSnapshot& list, const std::string& title, const std::string& notice, int pageWidth,
+        int pageHeight, const std::function<int(FontKind, const std::string&)>& measure = nullptr);
 };

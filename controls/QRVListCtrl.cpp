@@ -1,5 +1,6 @@
 #include "controls/QRVListCtrl.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
@@ -397,19 +398,13 @@ void CQRVListCtrl::PrintTo(QPrinter& printer, const std::string& title, const CQ
 
 void CQRVListCtrl::PrintSnapshot(QPrinter& printer, const CListSnapshot& list, const std::string& title,
                                  const CQRVInterface& look) {
-    printer.setDocName(QStringLiteral("Tarvex 2"));
+    // The PDF's title and the printer's job name say which list this is.
+    printer.setDocName(ToQString(title));
     int width = 0;
     int height = 0;
     CListPrintLayout::GetPageUnits(PaperOf(printer.pageLayout().pageSize()),
                                    printer.pageLayout().orientation() == QPageLayout::Landscape, width,
                                    height);
-    const auto pages = CListPrintLayout::Layout(list, ToUtf8(title), GetPrintNotice(), width, height);
-    QPainter dc;
-    if (!dc.begin(&printer))
-        ThrowQRVException("CQRVListCtrl::PrintTo(): the printer cannot be opened");
-    const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
-    dc.setViewport(0, 0, printable.width(), printable.height());
-    dc.setWindow(0, 0, width, height);
     auto fontOf = [&](CListPrintLayout::FontKind kind) {
         const CQRVFont& font = kind == CListPrintLayout::FontTitle  ? look.GetTitleMeasureFont()
                                : kind == CListPrintLayout::FontBold ? look.GetBoldFont()
@@ -423,6 +418,20 @@ void CQRVListCtrl::PrintSnapshot(QPrinter& printer, const CListSnapshot& list, c
             chosen.setPixelSize(std::max(1, static_cast<int>(chosen.pointSizeF() * 83 / 72)));
         return chosen;
     };
+    QPainter dc;
+    if (!dc.begin(&printer))
+        ThrowQRVException("CQRVListCtrl::PrintTo(): the printer cannot be opened");
+    const QRect printable = printer.pageLayout().paintRectPixels(printer.resolution());
+    dc.setViewport(0, 0, printable.width(), printable.height());
+    dc.setWindow(0, 0, width, height);
+    // Pixel-sized fonts measure in the page's units whatever the device.
+    const QFontMetrics bold(fontOf(CListPrintLayout::FontBold), dc.device());
+    const QFontMetrics normal(fontOf(CListPrintLayout::FontNormal), dc.device());
+    const auto pages = CListPrintLayout::Layout(
+        list, ToUtf8(title), GetPrintNotice(), width, height,
+        [&](CListPrintLayout::FontKind kind, const std::string& text) {
+            return (kind == CListPrintLayout::FontBold ? bold : normal).horizontalAdvance(Utf8(text));
+        });
     for (std::size_t p = 0; p < pages.size(); ++p) {
         if (p > 0)
             printer.newPage();
@@ -431,11 +440,17 @@ void CQRVListCtrl::PrintSnapshot(QPrinter& printer, const CListSnapshot& list, c
             dc.drawRect(QRect(QPoint(10, 45), QPoint(width - 10, 46)));
         for (const CListPrintLayout::CText& text : page.texts) {
             dc.setFont(fontOf(text.font));
-            if (text.width > 0) {
+            if (text.rightAligned) {
+                dc.drawText(QRect(0, text.y, text.x, height - text.y), Qt::AlignRight | Qt::AlignTop,
+                            Utf8(text.text));
+            } else if (text.width > 0) {
+                // Cut at a letter with an ellipsis, as the lists on screen show a text too wide.
                 const QRect cell(text.x, text.y, text.width, text.height);
+                const QString shown = QFontMetrics(dc.font(), dc.device())
+                                          .elidedText(Utf8(text.text), Qt::ElideRight, cell.width());
                 dc.save();
                 dc.setClipRect(cell);
-                dc.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, Utf8(text.text));
+                dc.drawText(cell, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
                 dc.restore();
             } else {
                 dc.drawText(QRect(text.x, text.y, width - text.x, height - text.y),

@@ -533,6 +533,16 @@ REFUSAL_TEXTS = {
 EXTRA_KEYS += list(REFUSAL_TEXTS)
 PROSE_TEXTS.update(REFUSAL_TEXTS)
 
+# What a damaged print template's refusal says after the file's name: the record it stopped at
+# and why.
+TEMPLATE_TEXTS = {
+    "lgMsgError_Template_Damaged_Start": "Its first record cannot be read: %s",
+    "lgMsgError_Template_Damaged_Object": "Object %d of those on every page cannot be read: %s",
+    "lgMsgError_Template_Damaged_Page": "Page %d cannot be read: %s",
+}
+EXTRA_KEYS += list(TEMPLATE_TEXTS)
+PROSE_TEXTS.update(TEMPLATE_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

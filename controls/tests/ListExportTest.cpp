@@ -158,7 +158,7 @@ TEST(ListPrintLayoutTest, PagesOfA4AndLetter) {
     EXPECT_EQ(width, 970);
 }
 
-TEST(ListPrintLayoutTest, HundredRowsBreakAfterTheRowPast870) {
+TEST(ListPrintLayoutTest, HundredRowsBreakAfterTheRowPast870WithCaptionsAndPageNumbers) {
     CListSnapshot list;
     list.captions = {"No", "Name"};
     list.widths = {60, 150};
@@ -166,34 +166,83 @@ TEST(ListPrintLayoutTest, HundredRowsBreakAfterTheRowPast870) {
         list.rows.push_back({std::to_string(i + 1), "Driver " + std::to_string(i + 1)});
     const auto pages = CListPrintLayout::Layout(list, "Heat 1", "Notice", 686, 970);
     ASSERT_EQ(pages.size(), 2u);
-    const double scale = 686.0 / 200.0;
-    // Title, two captions, 67 rows of two cells, footer.
-    ASSERT_EQ(pages[0].texts.size(), 1u + 2u + 67u * 2u + 1u);
+    // The columns share the 666 units between the margins.
+    const double scale = 666.0 / 210.0;
+    // Title, two captions, 67 rows of two cells, footer, page number.
+    ASSERT_EQ(pages[0].texts.size(), 1u + 2u + 67u * 2u + 2u);
     EXPECT_TRUE(pages[0].rule);
     EXPECT_EQ(pages[0].texts[0].y, 30);
-    EXPECT_EQ(pages[0].texts[2].x, static_cast<int>(70 * scale));
-    EXPECT_EQ(pages[0].texts[2].y, 55);
+    const auto& nameCaption = pages[0].texts[2];
+    EXPECT_EQ(nameCaption.x, 10 + static_cast<int>(60 * scale));
+    EXPECT_EQ(nameCaption.y, 55);
+    EXPECT_EQ(nameCaption.width, 676 - nameCaption.x - 5) << "the last column ends at the right margin";
     const auto& firstCell = pages[0].texts[3];
-    EXPECT_EQ(firstCell.x, static_cast<int>(10 * scale));
+    EXPECT_EQ(firstCell.x, 10);
     EXPECT_EQ(firstCell.y, 70);
     EXPECT_EQ(firstCell.width, static_cast<int>(60 * scale) - 5);
     EXPECT_EQ(pages[0].texts[5].y, 82);
-    EXPECT_EQ(pages[0].texts.back().text, "Notice");
-    EXPECT_EQ(pages[0].texts.back().y, 900);
-    EXPECT_FALSE(pages[1].rule);
-    EXPECT_EQ(pages[1].texts.front().text, "68");
-    EXPECT_EQ(pages[1].texts.front().y, 30);
-    EXPECT_EQ(pages[1].texts.size(), 33u * 2u + 1u);
+    EXPECT_EQ(pages[0].texts[pages[0].texts.size() - 2].text, "Notice");
+    EXPECT_EQ(pages[0].texts[pages[0].texts.size() - 2].y, 900);
+
+    // The next page starts with the captions, its rows below them.
+    const auto& second = pages[1];
+    EXPECT_FALSE(second.rule);
+    ASSERT_EQ(second.texts.size(), 2u + 33u * 2u + 2u);
+    EXPECT_EQ(second.texts[0].text, "No");
+    EXPECT_EQ(second.texts[0].y, 30);
+    EXPECT_EQ(second.texts[1].x, nameCaption.x);
+    EXPECT_EQ(second.texts[2].text, "68");
+    EXPECT_EQ(second.texts[2].y, 45);
+
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const auto& number = pages[p].texts.back();
+        EXPECT_EQ(number.text, "Page " + std::to_string(p + 1) + "/2");
+        EXPECT_TRUE(number.rightAligned);
+        EXPECT_EQ(number.x, 676);
+        EXPECT_EQ(number.y, 900);
+    }
 }
 
-TEST(ListPrintLayoutTest, NarrowListDoesNotDivideByNothing) {
+TEST(ListPrintLayoutTest, ColumnsGetTheRoomTheirTextsNeedWhereTheSheetHoldsIt) {
+    // Ten units a letter; the page has 666 between its margins.
+    const auto measure = [](CListPrintLayout::FontKind, const std::string& text) {
+        return static_cast<int>(text.size()) * 10;
+    };
     CListSnapshot list;
-    list.captions = {"A"};
-    list.widths = {10};
-    list.rows = {{"x"}};
-    const auto pages = CListPrintLayout::Layout(list, "T", "N", 686, 970);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0].texts[2].x, 10);
+    list.captions = {"#", "Name", "Tx"};
+    list.widths = {10, 300, 10};
+    list.rows = {{"130", "Smith", "1234567"}};
+    auto cells = [&](const CListPrintLayout::CPage& page) {
+        return std::vector<CListPrintLayout::CText>(page.texts.begin() + 1, page.texts.begin() + 4);
+    };
+    // Everything fits: the narrow columns widen to their texts, the rest goes by proportion.
+    auto fit = cells(CListPrintLayout::Layout(list, "T", "N", 686, 970, measure)[0]);
+    EXPECT_GE(fit[0].width, 30);
+    EXPECT_GE(fit[2].width, 70);
+    EXPECT_GE(fit[1].x, fit[0].x + fit[0].width + 5);
+    EXPECT_GE(fit[2].x, fit[1].x + fit[1].width + 5);
+    EXPECT_LE(fit[2].x + fit[2].width, 676 - 5) << "the last column ends inside the right margin";
+
+    // A name longer than the sheet: the short columns keep their room, the name takes the rest.
+    list.rows.push_back({"131", std::string(100, 'n'), "7"});
+    auto crowded = cells(CListPrintLayout::Layout(list, "T", "N", 686, 970, measure)[0]);
+    EXPECT_GE(crowded[0].width, 30);
+    EXPECT_GE(crowded[2].width, 70);
+    EXPECT_LE(crowded[2].x + crowded[2].width, 676 - 5);
+    EXPECT_GT(crowded[1].width, 400);
+}
+
+TEST(ListPrintLayoutTest, NarrowOrEmptyListsStayInsideTheMargins) {
+    for (const std::vector<int>& widths : {std::vector<int>{10}, std::vector<int>{0}, std::vector<int>{}}) {
+        CListSnapshot list;
+        list.captions = {"A"};
+        list.widths = widths;
+        list.rows = {{"x"}};
+        const auto pages = CListPrintLayout::Layout(list, "T", "N", 686, 970);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_EQ(pages[0].texts[1].x, 10);
+        EXPECT_LE(pages[0].texts[1].x + pages[0].texts[1].width, 676);
+    }
 }
 
 }  // namespace list_export_test

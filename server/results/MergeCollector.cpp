@@ -527,15 +527,14 @@ void CMergeCollector::CalculateDiffAndGap(Rows& rows) const {
                     row.SetGap(
                         d != 0 ? static_cast<INT64>(static_cast<UINT64>(static_cast<INT64>(d)) << kLapShift)
                                : cell.GetTotalTime() - prev.GetTotalTime());
+                    // The difference stays measured to the leader, as a run's own race report
+                    // gives it: a car three laps down reads "3 Laps", not seconds behind the
+                    // first car of its lap group.
                     const CModifyMergeCell& ref = Merged(*reference);
                     const int r = ref.GetLaps() - cell.GetLaps();
-                    if (r != 0) {
-                        row.SetDifference(
-                            static_cast<INT64>(static_cast<UINT64>(static_cast<INT64>(r)) << kLapShift));
-                        reference = &row;
-                    } else {
-                        row.SetDifference(cell.GetTotalTime() - ref.GetTotalTime());
-                    }
+                    row.SetDifference(
+                        r != 0 ? static_cast<INT64>(static_cast<UINT64>(static_cast<INT64>(r)) << kLapShift)
+                               : cell.GetTotalTime() - ref.GetTotalTime());
                 }
             } else {
                 if (previous == nullptr) {

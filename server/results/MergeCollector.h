@@ -8,7 +8,7 @@
 //                        merge kind (practice best laps, race laps and time, points) and method
 //                        (minimum, maximum, average or sum of the best X cells).
 //   SortMerge            orders the rows by the kind's order and numbers them from 1.
-//   CalculateDiffAndGap  the gap to the row ahead and the difference to the reference row: best
+//   CalculateDiffAndGap  the gap to the row ahead and the difference to the first row: best
 //                        lap times (practice), lap counts in the top 16 bits or times (race),
 //                        whole points (points).
 // A merge kind other than practice, race and points joins and numbers the rows, nothing else.

@@ -98,6 +98,7 @@ std::unique_ptr<CTable> MakeTable(CMainWnd& window, int section, const std::stri
                                         [](int sum, const SColumn& c) { return sum + c.weight; });
     std::vector<int> widths;
     std::vector<std::string> keys;
+    std::vector<std::string> headers;
     int used = 0;
     for (std::size_t i = 0; i < columns.size(); ++i) {
         // The last column takes what rounding left, so the columns fill the box exactly.
@@ -106,8 +107,9 @@ std::unique_ptr<CTable> MakeTable(CMainWnd& window, int section, const std::stri
         used += width;
         widths.push_back(width);
         keys.push_back(columns[i].key);
+        headers.push_back(columns[i].header.empty() ? columns[i].key : columns[i].header);
     }
-    table->SelectedColumns(widths, keys, keys);
+    table->SelectedColumns(widths, keys, headers);
     for (std::size_t i = 0; i < columns.size(); ++i) {
         CTableColumn& column = *table->Columns()[i];
         column.cellAlignment = column.headerAlignment = static_cast<int>(columns[i].align);
@@ -120,11 +122,13 @@ std::unique_ptr<CTable> MakeTable(CMainWnd& window, int section, const std::stri
     table->SetTitleHeight(0);
     table->SetHeaderHeight(headerHeight);
     table->SetRowHeight(rowHeight);
-    table->SetRowsPerPage((box.height() - headerHeight) / rowHeight);
     table->SetGridColour(kGridColour);
     // A band of headers over plain rows: ruled rows would run on below the last competitor to the
     // foot of every page.
     table->SetLineWidths(0, 0, 0, headerHeight > 0 ? 1 : 0, 0);
+    // The rows that fit below the title, the headers and their rule, as the editor counts them
+    // when the box is sized.
+    table->SetRowsPerPage(table->RowsFitting());
     return table;
 }
 
@@ -194,6 +198,7 @@ void AddBody(CMainWnd& window, const SReport& report, const QRect& body) {
                     MakeTable(window, CDrawObject::kSectionDocument, table.view, table.columns,
                               QRect(body.left(), top, blockWidth, height),
                               report.landscape ? kLandscapeRowHeight : kRowHeight, kColumnHeaderHeight, 9);
+                made->SetSortColumn(table.sortColumn);
                 CTable* parent = made.get();
                 document.AddDrawObject(std::move(made));
                 for (int block = 1; block < table.blocks; ++block)

@@ -100,10 +100,18 @@ const std::vector<SColumn> kEntries = {
     {"lgHeader_No", 6, R},       {"lgHeader_Name", 26, L},          {"lgHeader_Class", 12, L},
     {"lgHeader_Comment", 16, L}, {"lgHeader_Car_RegNumber", 10, L}, {"lgHeader_Car_Transponders", 12, R},
 };
+// The grid comment is the competitor's ninth field, where the grid creator and the grid editor
+// keep it; the competitor's own comment is another text.
 const std::vector<SColumn> kGridList = {
-    {"lgHeader_Start_Pos", 7, C}, {"lgHeader_No", 6, R},       {"lgHeader_Name", 28, L},
-    {"lgHeader_Class", 12, L},    {"lgHeader_Comment", 18, L},
+    {"lgHeader_Start_Pos", 7, C},
+    {"lgHeader_No", 6, R},
+    {"lgHeader_Name", 28, L},
+    {"lgHeader_Class", 12, L},
+    {"lgHeader_CarAdditional8", 18, L, "lgHeader_Comment"},
 };
+// Where the competitor view of a run carries "lgHeader_Start_Pos": after number, first, last and
+// full name, class, points and comment.
+constexpr int kCompetitorViewStartPosition = 7;
 
 SReport Tables(const std::string& file, const std::string& title, bool landscape,
                std::vector<STableBody> tables) {
@@ -155,7 +163,7 @@ const std::vector<SReport>& Reports() {
             SReport{"StartingGrid.PMT", "lgButton_Starting_Grid", false, EBody::kGrid, {}},
             SReport{"StartingGridReduced.PMT", "lgButton_Starting_Grid", false, EBody::kGridNumbers, {}},
             Tables("StartingGridList.PMT", "lgButton_Starting_Grid", false,
-                   {{"lgView_Competitors", kGridList}}),
+                   {{"lgView_Competitors", kGridList, 100, 1, kCompetitorViewStartPosition}}),
         };
         for (auto merge : {Merge("MergeRace", "lgLabel_Merged_Results", kMergeRace),
                            Merge("MergeQualify", "lgLabel_Merged_Results", kMergeQualify),

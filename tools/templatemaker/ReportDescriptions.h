@@ -18,13 +18,15 @@ struct SColumn {
     std::string key;  // the view's column key, also the header text (translated when read)
     int weight;       // relative width
     EAlign align;
+    std::string header = {};  // the header text where it is not the key
 };
 
 struct STableBody {
     std::string view;
     std::vector<SColumn> columns;
-    int share = 100;  // per cent of the body's height
-    int blocks = 1;   // side by side: the table and its continuation copies, read left to right
+    int share = 100;      // per cent of the body's height
+    int blocks = 1;       // side by side: the table and its continuation copies, read left to right
+    int sortColumn = -1;  // the view's column index the rows are sorted on; -1 the view's order
 };
 
 enum class EBody { kTables, kLapchart, kGrid, kGridNumbers };

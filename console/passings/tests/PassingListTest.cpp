@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QBackingStore>
 #include <QtGui/QImage>
+#include <QtGui/QPageSize>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QScrollBar>
 
@@ -20,6 +21,7 @@
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
 #include "console/passings/tests/PassingsTestSupport.h"
+#include "console/print/output/tests/PdfPages.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/TimingFrameWnd.h"
@@ -328,6 +330,77 @@ TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     const std::string printed = PrintedText("passings");
     EXPECT_NE(printed.find("Group - Race - Passings"), std::string::npos) << printed;
     EXPECT_NE(printed.find("10:01:02.000"), std::string::npos) << printed;
+}
+
+// A print-out of three sheets: every sheet starts with the captions and ends with its page
+// number, every word stays on the sheet, a name too long for its column ends in an ellipsis,
+// and the PDF's title is the list's.
+TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInsideTheSheet) {
+    constexpr DWORD kLong = 11;
+    const std::string name = "Maximilian-Alexander von Hohenzollern-Sigmaringen";
+    FromServer(
+        DataMessage::kCompetitorsAdd,
+        Concat({Le32(kRunID), clienttest::CompetitorList(
+                                  {{.id = kLong, .registration = "L-9", .lastName = name, .number = "9"}})}));
+    std::vector<Lap> rows = Laps(70);
+    rows.push_back({.id = 1000,
+                    .time = kTen + 71 * 60 * kSecond,
+                    .competitor = kLong,
+                    .lap = 1,
+                    .leadLap = 71,
+                    .lapTime = 60 * kSecond});
+    LoadRows(rows);
+    const std::string pdf = (m_files.Path() / "sheets.pdf").string();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    list.PrintTo(printer, list.GetTitle(), m_look, false);
+    if (const char* shots = std::getenv("TARVEX_SHOTS"))
+        std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "passing_list_print.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+
+    EXPECT_EQ(pdfpages::Title(QString::fromStdString(pdf)), "Group - Race - Passings");
+    const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(QString::fromStdString(pdf));
+    ASSERT_EQ(3U, sheets.size());
+    const std::vector<std::string> texts = pdfpages::PageTexts(QString::fromStdString(pdf));
+    ASSERT_EQ(3U, texts.size());
+    for (std::size_t index = 0; index < sheets.size(); ++index) {
+        SCOPED_TRACE("sheet " + std::to_string(index + 1));
+        const pdfpages::SPageWords& sheet = sheets[index];
+        const std::string number = std::to_string(index + 1) + "/3";
+        double lowest = 0;
+        const pdfpages::SWord* page = nullptr;
+        const pdfpages::SWord* caption = nullptr;
+        for (const pdfpages::SWord& word : sheet.words) {
+            EXPECT_TRUE(word.xMin >= 0 && word.xMax <= sheet.width && word.yMin >= 0 &&
+                        word.yMax <= sheet.height)
+                << "\"" << word.text << "\" at " << word.xMin << " to " << word.xMax;
+            lowest = std::max(lowest, word.yMax);
+            if (word.text == number)
+                page = &word;
+            if (word.text == "Tx" && caption == nullptr)
+                caption = &word;
+        }
+        ASSERT_NE(nullptr, page);
+        EXPECT_GE(page->yMax, lowest - 1) << "the page number is the lowest line";
+        ASSERT_NE(nullptr, caption) << "the captions head every sheet";
+        EXPECT_LT(caption->yMax, sheet.height / 8);
+        // Captions stand apart: the captions' line holds every caption as words of its own.
+        const std::string& text = texts[index];
+        const std::size_t start = text.rfind('\n', text.find("Lap Time")) + 1;
+        const std::string head = " " + text.substr(start, text.find('\n', start) - start) + " ";
+        for (const char* word :
+             {" # ", " No ", " Name ", " Laps ", " Lead ", " Lap Time ", " Speed ", " Elapsed Time ",
+              " Time of Day ", " Hits ", " Strength ", " Noise ", " Photo Time ", " Car/Bike Tx "})
+            EXPECT_NE(std::string::npos, head.find(word)) << head;
+    }
+    // The long name, whole or cut at a letter with an ellipsis, never cut through a letter.
+    const std::string last = texts.back();
+    const std::size_t at = last.find(" Max");
+    ASSERT_NE(std::string::npos, at) << last;
+    const std::string line = last.substr(at, last.find('\n', at) - at);
+    EXPECT_TRUE(line.find(name) != std::string::npos || line.find("\u2026") != std::string::npos) << line;
 }
 
 // Names are code page 1252, as the server keeps them: an accented name and run name show in the

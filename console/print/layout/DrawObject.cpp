@@ -74,7 +74,10 @@ BOOL CDrawObject::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
             block << m_type << m_left << m_top << m_width << m_height << m_flag << m_pageNumber;
         } else {
             block >> m_left >> m_top >> m_width >> m_height >> m_flag;
-            CPrintDatablock::CheckMeasure({m_left, m_top, m_width, m_height}, "object box");
+            CPrintDatablock::CheckMeasure({m_left, m_top}, "object position");
+            // The editor never makes a box narrower than nothing: one that is would be drawn off
+            // its place, over the paper's edge.
+            CPrintDatablock::CheckSize({m_width, m_height}, "object size");
             if (version >= kPageNumberFrom && version < kPageNumberBefore)
                 block >> m_pageNumber;
         }

@@ -147,8 +147,12 @@ void CPicture::OnFileRead(DWORD requestId, std::vector<BYTE>* data, int ok, cons
             m_serverCheck = 0;
             if (ok && data != nullptr && *data == m_bytes)
                 return;
-            if (m_checkFiles != nullptr)
+            if (m_checkFiles != nullptr) {
+                // A fresh program folder has no pictures folder yet, and the server makes no
+                // folder for a file: it is made first (a folder that is there stays as it is).
+                m_checkFiles->DirectoryMake(kServerFolderName);
                 m_checkFiles->FileWrite(kServerFolder + m_fileName, nullptr, m_bytes);
+            }
         },
         ReportTo("The picture"));
 }

@@ -38,6 +38,7 @@ public:
     static constexpr int kPictureSideMax = 8192;
     static constexpr const char* kBlackHeaderName = "Pheader.jpg";
     static constexpr const char* kServerFolder = "pictures\\";
+    static constexpr const char* kServerFolderName = "pictures";
 
     // Asks the operator for a picture file starting at the given path; false when cancelled.
     using FileChooser = std::function<bool(const std::string& start, std::string& chosen)>;

@@ -289,6 +289,13 @@ void CPrintDatablock::CheckMeasure(std::initializer_list<int> values, const char
     QRV_CATCH("CPrintDatablock::CheckMeasure()")
 }
 
+void CPrintDatablock::CheckSize(std::initializer_list<int> values, const char* what) {
+    QRV_TRY {
+        CheckRange(values, 0, kMaxMeasure, what);
+    }
+    QRV_CATCH("CPrintDatablock::CheckSize()")
+}
+
 void CPrintDatablock::CheckPerPage(std::initializer_list<int> values, const char* what) {
     QRV_TRY {
         CheckRange(values, -kMaxPerPage, kMaxPerPage, what);

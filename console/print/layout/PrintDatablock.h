@@ -94,6 +94,8 @@ public:
     // Refuse the template (throw, as a short read does) unless every value is a position or size
     // within -kMaxMeasure .. kMaxMeasure; `what` names them in the trace.
     static void CheckMeasure(std::initializer_list<int> values, const char* what);
+    // The same for a size, which is never negative: 0 .. kMaxMeasure.
+    static void CheckSize(std::initializer_list<int> values, const char* what);
     // The same for rows or places per page and start rows: -kMaxPerPage .. kMaxPerPage.
     static void CheckPerPage(std::initializer_list<int> values, const char* what);
     // The same for a font's width to height ratio: a finite number within +-kMaxFontRatio.

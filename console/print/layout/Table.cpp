@@ -903,17 +903,20 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
         // The title.
         // An empty title names the run or merge the table prints, so that a report says whose
         // results it holds; without one it says there is none.
-        if (m_titleText.empty())
-            m_titleText = BoundName();
-        if (m_titleText.empty())
-            m_titleText = CProgramContext::Translate("lgHeader_No_Current_Run");
+        // The name is only shown: the record keeps its own (empty) title, so a template saved
+        // after printing does not take one run's name for all.
+        std::string shownTitle = m_titleText;
+        if (shownTitle.empty())
+            shownTitle = BoundName();
+        if (shownTitle.empty())
+            shownTitle = CProgramContext::Translate("lgHeader_No_Current_Run");
         if (T > 10) {
             QRect title = EdgeRect(x, y, x + W, y + T);
-            DrawLayoutText(*dc, title.translated(1, 1), m_textBorder ? m_titleText : std::string(),
+            DrawLayoutText(*dc, title.translated(1, 1), m_textBorder ? shownTitle : std::string(),
                            m_titleFont, std::abs(m_titleFont.height), CTLTextServices::kAlignCentre,
                            m_textBorderColour);
             (void)kFormatTitle;
-            DrawLayoutText(*dc, title, m_titleText, m_titleFont, std::abs(m_titleFont.height),
+            DrawLayoutText(*dc, title, shownTitle, m_titleFont, std::abs(m_titleFont.height),
                            CTLTextServices::kAlignCentre, m_titleColour);
         }
         bool drawContent = !(IsSelected() && leftButton && !m_drawWhileDragging);
@@ -1187,6 +1190,11 @@ void CTable::DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber) {
     QRV_CATCH("CTable::DrawRotated()")
 }
 
+int CTable::RowsFitting() const {
+    const int fixed = m_headerHeight + m_headerLineWidth + m_borderWidth + m_titleHeight;
+    return std::max(0, (m_height - fixed) / std::max(1, m_rowHeight));
+}
+
 void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
     QRV_TRY {
         const QRect before = GetBox();
@@ -1234,7 +1242,7 @@ void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
                 if (topHandle)
                     m_top = bottom - m_height;
             }
-            m_rowsPerPage = (m_height - fixed) / R;
+            m_rowsPerPage = RowsFitting();
             m_totalColumnWidth = GetTotalColumnWidth();
             int more = (m_width - m_totalColumnWidth) / CTableColumn::kDefaultWidth;
             for (int i = 0; i < more; ++i)

@@ -256,6 +256,9 @@ public:
     int GetCurrentColumn() const { return m_currentColumn; }
     int GetRowsPerPage() const { return m_rowsPerPage; }
     void SetRowsPerPage(int n) { m_rowsPerPage = n; }
+    // The rows the box holds below the title, the headers, their rule and the border (at least
+    // none); sizing the box sets rows per page to it.
+    int RowsFitting() const;
     int GetStartRow() const { return m_startRow; }
     void SetStartRow(int s) { m_startRow = s; }
     int GetRowHeight() const { return m_rowHeight; }

@@ -69,7 +69,26 @@ struct CWorkspace::SReading {
     int fourth = 0;
     CDrawObjectList shared;
     std::list<std::unique_ptr<CResultScreen>> pages;
+    // The record being read (1-based): a shared object, else a page; 0 before the first.
+    int sharedObject = 0;
+    int page = 0;
 };
+
+namespace {
+
+// What a refusal says of the record it stopped at and why, in the operator's language.
+std::string DamagedRecordText(int sharedObject, int page, const CQRVException& refused) {
+    std::string why = refused.GetReason();
+    if (why.empty() && !refused.GetTrace().empty())
+        why = refused.GetTrace().front();
+    if (page > 0)
+        return CProgramContext::Translate("lgMsgError_Template_Damaged_Page", page, why.c_str());
+    if (sharedObject > 0)
+        return CProgramContext::Translate("lgMsgError_Template_Damaged_Object", sharedObject, why.c_str());
+    return CProgramContext::Translate("lgMsgError_Template_Damaged_Start", why.c_str());
+}
+
+}  // namespace
 
 CWorkspace::CWorkspace(CRMComm* client, CWorkspaceWindow* window, CQRVInterface* look,
                        CPrinterAccess* printers)
@@ -143,6 +162,9 @@ void CWorkspace::RemoveEverything() {
     // Templates asked for by the document being replaced are no longer wanted.
     m_fetches.clear();
     m_pending = 0;
+    m_arrivedHeader.clear();
+    m_arrivedFooter.clear();
+    m_headerEdited = m_footerEdited = false;
 }
 
 void CWorkspace::NewDocument() {
@@ -202,6 +224,7 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
             ThrowQRVException("Negative object count");
         block.CheckCount(static_cast<DWORD>(count), kObjectRecordMinimum);
         for (int i = 0; i < count; ++i) {
+            reading.sharedObject = i + 1;
             int type = 0;
             block >> type;
             std::unique_ptr<CDrawObject> object =
@@ -223,6 +246,7 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
         ThrowQRVException("Negative page count");
     block.CheckCount(static_cast<DWORD>(pages), kPageRecordMinimum);
     for (int i = 0; i < pages; ++i) {
+        reading.page = i + 1;
         std::unique_ptr<CResultScreen> page = MakeScreen();
         page->SetPictureFolder(m_localFolder);
         if (main && reading.withDefaults)
@@ -262,7 +286,8 @@ bool CWorkspace::LoadDocument(CPrintDocument* document, int main) {
             std::unique_ptr<CQRVException> owned(refused);
             if (!main)
                 m_documentName = keptName;
-            Prompter().Tell(CProgramContext::Translate("lgMsgError_Unable_Open_File") + "\n" + name);
+            Prompter().Tell(CProgramContext::Translate("lgMsgError_Unable_Open_File") + "\n" + name + "\n" +
+                            DamagedRecordText(reading.sharedObject, reading.page, *refused));
             return false;
         }
         if (!main) {
@@ -392,6 +417,7 @@ void CWorkspace::OnPrintDocumentReceived(CPrintDocument* document) {
         AssignParameters();
         if (m_fontChosen)
             SetFont(m_font);
+        KeepArrivedSections();
         Repaint();
     }
     QRV_CATCH("CWorkspace::OnPrintDocumentReceived()")
@@ -456,15 +482,39 @@ void CWorkspace::SaveSequence() {
         if (m_window == nullptr || !m_window->IsDocumentModified())
             return;
         SaveTemplate(CDrawObject::kSectionDocument, m_documentName);
-        // The header and footer objects are edited with the document: both are saved, each only
-        // under a name it has.
-        if (!m_headerName.empty())
+        // The header and footer objects are edited with the document, but their templates are
+        // shared by many reports: each is written, under a name it has, only when it was changed.
+        NoteSectionEdits();
+        if (!m_headerName.empty() && m_headerEdited)
             SaveSectionTemplate(CDrawObject::kSectionHeader, m_headerName);
-        if (!m_footerName.empty())
+        if (!m_footerName.empty() && m_footerEdited)
             SaveSectionTemplate(CDrawObject::kSectionFooter, m_footerName);
+        m_headerEdited = m_footerEdited = false;
+        KeepArrivedSections();
         m_window->SetDocumentModified(false);
     }
     QRV_CATCH("CWorkspace::SaveSequence()")
+}
+
+std::string CWorkspace::SectionRecord(int section) const {
+    QRV_TRY {
+        CPrintDatablock block;
+        for (auto it = m_shared.rbegin(); it != m_shared.rend(); ++it)
+            if ((*it)->GetSection() == section && !(*it)->IsCopy())
+                (*it)->Serialize(block, kFormatVersion, 1);
+        return std::string(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength());
+    }
+    QRV_CATCH("CWorkspace::SectionRecord()")
+}
+
+void CWorkspace::KeepArrivedSections() {
+    m_arrivedHeader = SectionRecord(CDrawObject::kSectionHeader);
+    m_arrivedFooter = SectionRecord(CDrawObject::kSectionFooter);
+}
+
+void CWorkspace::NoteSectionEdits() {
+    m_headerEdited = m_headerEdited || SectionRecord(CDrawObject::kSectionHeader) != m_arrivedHeader;
+    m_footerEdited = m_footerEdited || SectionRecord(CDrawObject::kSectionFooter) != m_arrivedFooter;
 }
 
 void CWorkspace::SaveSectionTemplate(int section, const std::string& name) {

@@ -164,6 +164,13 @@ public:
     void SetPrintJob(const CPrintJob& job) { m_printJob = job; }
     CPrintJob GetPrintJob() const { return m_printJob; }
     CParameters& GetPrintParameters() { return m_parameters; }
+    // Header and footer templates are shared by many reports: a save writes one only when the
+    // operator changed its objects. Their state is kept when they arrive, after a save and when
+    // editing starts (binding the tables to their views changes their records meanwhile, but is
+    // no edit); NoteSectionEdits, called when editing ends and by a save, marks each whose
+    // objects differ from that state as edited until the next save.
+    void KeepArrivedSections();
+    void NoteSectionEdits();
     void SetDocumentFont(const SLogFont& font) {
         m_font = font;
         m_fontChosen = 1;
@@ -201,6 +208,9 @@ private:
     void FetchTemplate(const std::string& name);
     void Repaint();
     void SaveTemplate(int section, const std::string& name);
+    // The header's or footer's objects as they would be stored; what arrived (or was last saved)
+    // is kept to tell whether the operator changed them.
+    std::string SectionRecord(int section) const;
 
     CRMComm* m_client;
     CWorkspaceWindow* m_window;
@@ -228,4 +238,10 @@ private:
     PrintProgress m_progress;
     // The header and footer templates asked for and not yet arrived.
     std::vector<std::unique_ptr<CPrintDocument>> m_fetches;
+    // SectionRecord of the header and of the footer as last kept, and whether either was
+    // edited since the last save.
+    std::string m_arrivedHeader;
+    std::string m_arrivedFooter;
+    bool m_headerEdited = false;
+    bool m_footerEdited = false;
 };

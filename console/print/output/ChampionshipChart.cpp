@@ -93,6 +93,10 @@ bool CChampionshipChart::Print(CPrintOutDestination* destination, CPrintPrompter
     QRV_TRY {
         CQRVPrintOut printOut(&m_normal);
         printOut.SetPrompter(prompter);
+        std::string names;
+        for (const CChampionship* championship : m_championships)
+            names += (names.empty() ? "" : ", ") + championship->GetName();
+        printOut.SetDocumentName(CProgramContext::Translate("lgTitle_Championship_Standings_of", names));
         BuildTables(printOut);
         return printOut.MakePrintOut(m_landscape, destination);
     }

@@ -229,10 +229,13 @@ void CPrintPreviewDialog::ReadFont() {
         m_useOwnFont = profile->GetProfileInt(kFontSection, "OwnFont", 0) != 0;
     }
     m_ownFont->setChecked(m_useOwnFont);
-    Document().SetDocumentFont(m_font);
     m_flow->SetOwnFont(m_useOwnFont ? std::optional<SLogFont>(m_font) : std::nullopt);
-    if (m_useOwnFont)
+    // Only a font the operator chose replaces the objects' own: otherwise the header and footer
+    // arriving would give every object the default face, and a save would store it.
+    if (m_useOwnFont) {
+        Document().SetDocumentFont(m_font);
         Document().SetFont(m_font);
+    }
 }
 
 void CPrintPreviewDialog::GiveFont() {
@@ -370,8 +373,12 @@ void CPrintPreviewDialog::OnButtonEdit() {
     QRV_TRY {
         const bool editing = !m_edit->GetCheck();
         // Leaving: an open column editor is applied before anything else changes.
-        if (!editing)
+        if (!editing) {
             Window().FinishTableEdit();
+            Document().NoteSectionEdits();
+        } else {
+            Document().KeepArrivedSections();
+        }
         m_save->setEnabled(true);
         m_edit->SetCheck(editing);
         UnpressButtons();

@@ -7,7 +7,6 @@
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
-#include <QtWidgets/QFileDialog>
 
 #include <algorithm>
 #include <cmath>
@@ -73,17 +72,10 @@ void DrawLine(QPainter* dc, const QRect& rect, Qt::Alignment alignment, const st
 class CSystemDestination : public CPrintOutDestination {
 public:
     std::unique_ptr<QPagedPaintDevice> Open(bool landscape, const std::string& documentName) override {
-        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-            QString file =
-                QFileDialog::getSaveFileName(nullptr, ToQString(CProgramContext::Translate("lgTitle_Print")),
-                                             QString(), QStringLiteral("PDF (*.pdf)"));
-            if (file.isEmpty())
-                return nullptr;
-            if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-                file += QStringLiteral(".pdf");
-            return CPdfDestination(file.toStdString()).Open(landscape, documentName);
-        }
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // Without a printer the same dialog offers its PDF file, with the choice of paper.
+        if (QPrinterInfo::availablePrinterNames().isEmpty())
+            printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setDocName(ToQString(documentName));
         if (landscape)
             printer->setPageOrientation(QPageLayout::Landscape);
@@ -393,7 +385,9 @@ bool CQRVPrintOut::MakePrintOut(int landscape, CPrintOutDestination* destination
         CPrintOutDestination& target =
             destination != nullptr ? *destination : CPrintOutDestination::GetSystem();
         const CPackage* package = CPackage::GetProgramPackage();
-        const std::string name = package != nullptr ? package->GetProductName() : std::string();
+        const std::string name = !m_documentName.empty() ? m_documentName
+                                 : package != nullptr    ? package->GetProductName()
+                                                         : std::string();
         std::unique_ptr<QPagedPaintDevice> device = target.Open(landscape != 0, name);
         if (device == nullptr)
             return false;

@@ -187,6 +187,8 @@ public:
     bool PrintOn(QPagedPaintDevice& device);
     // Who tells the operator of a device that does not start (none: message boxes).
     void SetPrompter(CPrintPrompter* prompter) { m_prompter = prompter; }
+    // The print job's name and the PDF's title; empty: the product's name.
+    void SetDocumentName(std::string name) { m_documentName = std::move(name); }
 
     // The page of a paper code (5 Legal, 7 Executive, 8 A3, 9 A4, 11 A5, any other Letter) in
     // units: each side trunc(mm / 25.4 × 83), exchanged for landscape, less kLabelRoom in height.
@@ -215,6 +217,7 @@ public:
 private:
     const QFont* m_defaultFont;
     CPrintPrompter* m_prompter = nullptr;
+    std::string m_documentName;
     std::vector<std::unique_ptr<CQRVPrintTable>> m_tables;
     int m_pageWidth = 0;
     int m_pageHeight = 0;

@@ -574,8 +574,35 @@ bool CTLTextServices::PerformSimpleFormating(CTLTextSurface& surface, const QRec
         line += piece;
         TLGetTextWidth(surface, data, true, piece, advances, scale);
     }
+    ElideLine(surface, data, IsHorizontal() ? rect.width() : rect.height(), line, advances, scale);
     AddTextLine(line, advances, budget);
     return true;
+}
+
+void CTLTextServices::ElideLine(CTLTextSurface& surface, CTLFontInfo* data, double room, std::string& line,
+                                std::vector<double>& advances, double scale) const {
+    // A line longer than its box would be cut by the box's edge through a letter: it ends at a
+    // whole letter with an ellipsis instead, as the lists on screen show it.
+    constexpr char kEllipsis = '\x85';
+    std::size_t shown = std::min(line.size(), advances.size());
+    while (shown > 0 && IsWhiteSpace(line[shown - 1]))
+        --shown;
+    double width = 0;
+    for (std::size_t i = 0; i < shown; ++i)
+        width += advances[i];
+    if (width <= room)
+        return;
+    std::vector<double> ellipsis;
+    const double mark = TLGetTextWidth(surface, data, false, std::string(1, kEllipsis), ellipsis, scale);
+    while (shown > 0 && (width + mark > room || IsWhiteSpace(line[shown - 1]))) {
+        --shown;
+        width -= advances[shown];
+    }
+    if (shown == 0)
+        return;
+    line = line.substr(0, shown) + kEllipsis;
+    advances.resize(shown);
+    advances.push_back(mark);
 }
 
 // ---- drawing ----

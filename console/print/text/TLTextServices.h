@@ -184,6 +184,9 @@ private:
     bool PerformMultiLineFormating(CTLTextSurface& surface, const QRect& rect, double scale);
     bool PerformSimpleFormating(CTLTextSurface& surface, const QRect& rect, double scale);
     bool GetCachedFontData(CTLTextSurface& surface, CTLFontInfo*& data, double scale);
+    // Shortens a single line wider than `room` to whole letters and an ellipsis that fit.
+    void ElideLine(CTLTextSurface& surface, CTLFontInfo* data, double room, std::string& line,
+                   std::vector<double>& advances, double scale) const;
     double TLGetTextWidth(CTLTextSurface& surface, CTLFontInfo* data, bool kerning, const std::string& text,
                           std::vector<double>& advances, double scale) const;
     bool AddTextLine(std::string& line, std::vector<double>& advances, int& remaining);

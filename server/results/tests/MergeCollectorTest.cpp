@@ -192,16 +192,15 @@ TEST(MergeCollectorTest, PracticeOrderGapsAndDifferences) {
     EXPECT_EQ(order.diffs, (std::vector<INT64>{QRVTIME_NONE, 0, QRVTIME_NONE}));
 }
 
-TEST(MergeCollectorTest, RaceOrderMovesTheReferenceRowByLaps) {
+TEST(MergeCollectorTest, RaceDifferencesAreToTheLeaderGapsToTheCarAhead) {
     Rows rows = Make({{.laps = 9, .total = 599 * kSecond},
                       {.laps = 10, .total = 605 * kSecond},
                       {.laps = 8, .total = 590 * kSecond},
                       {.laps = 10, .total = 600 * kSecond},
                       {.laps = 9, .total = 595 * kSecond}});
     const Order order = Collect(kMergeKindRace, rows);
-    const std::vector<INT64> expected{QRVTIME_NONE, 5 * kSecond, kLap, 4 * kSecond, kLap};
-    EXPECT_EQ(order.gaps, expected);
-    EXPECT_EQ(order.diffs, expected);
+    EXPECT_EQ(order.gaps, (std::vector<INT64>{QRVTIME_NONE, 5 * kSecond, kLap, 4 * kSecond, kLap}));
+    EXPECT_EQ(order.diffs, (std::vector<INT64>{QRVTIME_NONE, 5 * kSecond, kLap, kLap, 2 * kLap}));
 }
 
 TEST(MergeCollectorTest, PointsOrder) {

@@ -177,7 +177,7 @@ TEST(MergeResultsViewTest, RaceLayoutWithNotQualifiedRows) {
                   "1|1|3|1||||A|0||R1|tx|7|8:21.000|-|-|-|2  [3:00.000]|1  [2:01.000]|4  [3:20.000]",
                   "2|2|2|2||||A|0||R2|tx|3|5:03.000|-|4 lgHeader_Laps|4 lgHeader_Laps|1  [2:05.000]|2  "
                   "[2:58.000]|-",
-                  "3|1|1|R9||||B|0||R9|tx|2|2:30.000|Stored|1 lgHeader_Lap|1 lgHeader_Lap|-|-|2  [2:30.000]",
+                  "3|1|1|R9||||B|0||R9|tx|2|2:30.000|Stored|5 lgHeader_Laps|1 lgHeader_Lap|-|-|2  [2:30.000]",
                   "4|3|1|4||||A|0|DNS|R4|tx|0|none|Heat A|-|-|0  [-.---]|-|-",
                   "5|4|1|R8||||A|0|DQ|R8|tx|0|none|Stored|-|-|-|-|0  [-.---]",
               }));

@@ -27,6 +27,9 @@ SECTIONS = ["Header.pmt", "Footer.pmt", "HeaderLandscape.pmt", "FooterLandscape.
 LANDSCAPE = {"RaceLandscape.pmt", "QualifyLandscape.pmt", "LapChartLandscape.pmt", "EventSchedule.pmt",
              "LMergeRace.PMT", "LMergeQualify.PMT", "LMergePoints.PMT"}
 PAPERS = {"A4": (9, 210, 297), "Letter": (1, 216, 279)}
+# The grid list's comment column: the competitor field the grid keeps its comment in.
+GRID_COMMENT = ("lgHeader_CarAdditional8", "lgHeader_Comment")
+
 VIEWS = {
     "lgView_Results", "lgView_Announcements", "lgView_LapsOfComp", "lgView_LapsOfCompEx",
     "lgView_DriverResults", "lgView_ResultsOfLap", "lgView_MergeResults", "lgView_MergeInfo",
@@ -123,8 +126,9 @@ def table(r, o):
     r.i32(); r.i32(); r.i32()
     t["rowHeight"] = r.i32()
     t["totalWidth"] = r.i32()
-    for _ in range(4):  # header line, border, horizontal and vertical line widths
-        r.i32()
+    t["headerLine"] = r.i32()
+    t["border"] = r.i32()
+    r.i32(); r.i32()  # horizontal and vertical line widths
     t["titleHeight"] = r.i32()
     t["picture"] = r.text()
     r.i32(); r.i32()
@@ -132,7 +136,7 @@ def table(r, o):
     r.u32(); r.u32(); r.u32()
     r.i32(); r.i32(); r.i32(); r.i32(); r.i32(); r.i32(); r.i32()
     t["view"] = r.text()
-    r.i32()  # sort column
+    t["sortColumn"] = r.i32()
     r.i32()  # underline width
     if t["picture"]:
         r.i32()
@@ -255,11 +259,17 @@ def check(folder, name, t, faults):
                 fault("table of %d columns, %d counted" % (len(o["columns"]), o["columnCount"]))
             if total != o["totalWidth"] or total > w:
                 fault("columns %d wide, stored %d, box %d" % (total, o["totalWidth"], w))
-            if o["rowsPerPage"] < 1 or o["titleHeight"] + o["headerHeight"] + o["rowsPerPage"] * o["rowHeight"] > h:
-                fault("%d rows of %d do not fit %d" % (o["rowsPerPage"], o["rowHeight"], h))
+            # The rows the box holds below the title, the headers, their rule and the border.
+            fixed = o["titleHeight"] + o["headerHeight"] + o["headerLine"] + o["border"]
+            if o["rowsPerPage"] < 1 or o["rowsPerPage"] != (h - fixed) // o["rowHeight"]:
+                fault("%d rows of %d stored for a box of %d" % (o["rowsPerPage"], o["rowHeight"], h))
             for c in o["columns"]:
-                if not c["key"].startswith(("lgHeader_", "lgFooter_")) or c["header"] != c["key"]:
+                # The grid comment is a competitor field, headed as a comment.
+                headed = c["header"] == c["key"] or (c["key"], c["header"]) == GRID_COMMENT
+                if not c["key"].startswith(("lgHeader_", "lgFooter_")) or not headed:
                     fault("column %r headed %r" % (c["key"], c["header"]))
+            if name.startswith("StartingGridList") and o["sortColumn"] != 7:
+                fault("grid list sorted on view column %d, not the start position" % o["sortColumn"])
         if o["kind"] == TEXT and not o["text"].startswith("lg"):
             fault("text %r is no language key" % o["text"])
 

@@ -230,6 +230,8 @@ TEST(PictureRecord, TheServerCopyIsWrittenOnlyWhenItDiffers) {
     const DWORD write = window.files.Find("pictures\\Other.bmp", true);
     ASSERT_NE(0U, write);
     EXPECT_EQ(bytes, window.files.requests.at(write).data);
+    EXPECT_EQ((std::vector<std::string>{"pictures"}), window.files.folders)
+        << "the server makes no folder for a file: the pictures folder is asked for first";
 
     // A picture that goes before its answer cancels its request.
     auto gone = Read(Record("Gone.bmp", bytes), &window);

@@ -396,8 +396,8 @@ TEST_F(LiveTable, RowsArrivingLiveRepaintAndDecideThePages) {
     feed.Add(view, {Row(16), Row(17), Row(18), Row(19), Row(20), Row(21)});
     EXPECT_FALSE(window.Invalidated().empty()) << "new rows repaint the table";
     EXPECT_EQ(3, table->NeedsNoOfPages());
-    EXPECT_EQ(CProgramContext::Translate("lgHeader_No_Current_Run"),
-              (Drawn(*table, 1), table->GetTitleText()));
+    // Drawing shows a name in the title band but leaves the record's title as it was.
+    EXPECT_EQ("", (Drawn(*table, 1), table->GetTitleText()));
 
     // A copy continues the rows: page 1 shows 1-10 in the table and 11-20 in the copy.
     CDrawObject* copy = window.CreateChild(table.get(), QPoint(20, 320));

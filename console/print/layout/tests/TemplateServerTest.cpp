@@ -58,6 +58,8 @@ TEST_F(TemplateServerTest, ATemplateWithHeaderAndFooterIsReadChangedAndSaved) {
         ASSERT_NE(nullptr, FirstOf(document, 1));
         EXPECT_EQ(2, document.GetNoOfPages());
 
+        const fs::path footer = Home() / "Documents" / "A4" / "Foot.pmt";
+        const auto footerTime = fs::last_write_time(footer);
         FirstOf(document, 0)->PlaceAt(QPoint(400, 30));
         FirstOf(document, 2)->PlaceAt(QPoint(500, 50));
         t.window.SetDocumentModified(true);
@@ -68,13 +70,9 @@ TEST_F(TemplateServerTest, ATemplateWithHeaderAndFooterIsReadChangedAndSaved) {
                        Stored("Head.pmt") != templatetest::Fixture("Head.pmt");
             },
             "the template and its header were not saved");
-        // The footer is saved too, unchanged in content.
-        PumpUntil(
-            [&] {
-                return fs::last_write_time(Home() / "Documents" / "A4" / "Foot.pmt") >=
-                       fs::last_write_time(Home() / "Documents" / "A4" / "Head.pmt");
-            },
-            "the footer was not saved");
+        // The footer, unchanged, is not written: other reports share it.
+        EXPECT_EQ(templatetest::Fixture("Foot.pmt"), Stored("Foot.pmt"));
+        EXPECT_EQ(footerTime, fs::last_write_time(footer));
         EXPECT_TRUE(t.prompter.told.empty());
     }
     templatetest::STemplateWindow again;

@@ -230,6 +230,8 @@ TEST(WorkspaceTest, AnImpossiblePositionOrSizeRefusesTheTemplateAndNothingIsLost
     const Case cases[] = {
         {"an object 0x7FFFFFFF high", Marked(line(QRect(100, 100, 400, kMarker)), kMarker, kHighest)},
         {"an object 0x7FFFFFFF wide", Marked(line(QRect(100, 100, kMarker, 4)), kMarker, kHighest)},
+        {"an object of negative width", Marked(line(QRect(100, 100, kMarker, 4)), kMarker, -20)},
+        {"an object of negative height", Marked(line(QRect(100, 100, 4, kMarker)), kMarker, -1)},
         {"an object left of everything", Marked(line(QRect(kMarker, 100, 400, 4)), kMarker, kLowest)},
         {"an object below everything", Marked(line(QRect(100, kMarker, 400, 4)), kMarker, kHighest)},
         {"a line of the thickest pen", Marked(line(QRect(100, 100, 400, 4), kMarker), kMarker, kHighest)},
@@ -256,7 +258,23 @@ TEST(WorkspaceTest, AnImpossiblePositionOrSizeRefusesTheTemplateAndNothingIsLost
         t.prompter.told.clear();
         EXPECT_FALSE(t.Load("Documents\\A4\\Odd.pmt", c.bytes));
         ASSERT_EQ(1U, t.prompter.told.size());
-        EXPECT_EQ(t.prompter.told[0], "The template could not be opened:\nDocuments\\A4\\Odd.pmt");
+        // The file, then the record it stopped at and why.
+        const std::string& told = t.prompter.told[0];
+        const std::string file = "The template could not be opened:\nDocuments\\A4\\Odd.pmt\n";
+        EXPECT_EQ(0U, told.find(file)) << told;
+        const std::string record = told.substr(std::min(told.size(), file.size()));
+        EXPECT_NE(std::string::npos, record.find(" cannot be read: the template holds an impossible "))
+            << told;
+        if (std::string(c.name).starts_with("a paper")) {
+            EXPECT_EQ(0U, record.find("Its first record")) << told;
+        } else {
+            EXPECT_EQ(0U, record.find("Object 1 of those on every page")) << told;
+        }
+        if (std::string(c.name) == "an object of negative width") {
+            EXPECT_EQ(record,
+                      "Object 1 of those on every page cannot be read: the template holds an "
+                      "impossible object size (-20)");
+        }
         EXPECT_EQ(stored, Written(t.Document()));
         EXPECT_EQ("Documents\\A4\\Main.pmt", t.Document().GetDocumentName());
     }
@@ -365,10 +383,22 @@ TEST(WorkspaceTest, SavesTheDocumentAndItsHeaderAndFooter) {
     t.Document().SaveSequence();
     EXPECT_TRUE(t.files.requests.empty());
 
+    // The document changed, its header and footer did not: they are shared by other reports and
+    // are not written.
     t.window.SetDocumentModified(true);
     t.Document().SaveSequence();
     t.files.AnswerWrites();
     EXPECT_FALSE(t.window.IsDocumentModified());
+    ASSERT_EQ(1U, t.files.written.size());
+    EXPECT_EQ(1U, t.files.written.count("Documents\\A4\\Main.pmt"));
+
+    // Objects of both moved: both are written with the document.
+    for (auto& object : t.Document().GetSharedObjects())
+        if (object->GetSection() != CDrawObject::kSectionDocument)
+            object->PlaceAt(QPoint(object->GetLeft() + 10, object->GetTop()));
+    t.window.SetDocumentModified(true);
+    t.Document().SaveSequence();
+    t.files.AnswerWrites();
     ASSERT_EQ(3U, t.files.written.size());
     EXPECT_EQ(Fixture("v20.pmt"), t.files.written["Documents\\A4\\Main.pmt"]);
     // Each section's template holds its own objects, with empty names.

@@ -226,11 +226,16 @@ TEST_F(ChampionshipChart, TheThreeRoundChampionshipPrintedInEachModeAndOrientati
             chart.AddChampionship(championship.get());
             chart.SetTotalsMode(mode);
             chart.SetLandscape(landscape);
-            CPdfDestination destination(file);
+            // The paper is the one chosen; the PDF's title says what it holds.
+            const bool letter = mode == 2;
+            CPdfDestination destination(file, letter ? QPageSize::Letter : QPageSize::A4);
             ASSERT_TRUE(chart.Print(&destination));
             ASSERT_EQ(pdfreadback::Pages(file), 1);
             const std::string size = pdfreadback::Info(file, "Page size");
-            EXPECT_NE(size.find(landscape != 0 ? "842 x 595" : "595 x 842"), std::string::npos) << size;
+            const std::string upright = letter ? "612 x 792" : "595 x 842";
+            const std::string across = letter ? "792 x 612" : "842 x 595";
+            EXPECT_NE(size.find(landscape != 0 ? across : upright), std::string::npos) << size;
+            EXPECT_EQ(pdfreadback::Info(file, "Title"), "Championship Standings of Cup");
             const std::string text = pdfreadback::PageTexts(file).at(0);
             EXPECT_NE(text.find("Championship Standings of Cup"), std::string::npos);
             EXPECT_NE(text.find("Printed:"), std::string::npos);

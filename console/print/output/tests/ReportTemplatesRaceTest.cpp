@@ -156,21 +156,18 @@ TEST_F(ReportTemplatesRaceTest, TheGridReportGetsAnotherHeaderAndItsPoleOnTheRig
     EXPECT_TRUE(window.IsDocumentModified());
     printtest::SaveShot(preview.grab().toImage(), "starting_grid_preview_race.png");
 
-    // Save writes the report with its new header and the grid as it is now (a load gives the grid
-    // the console-wide row layout again).
+    // Save writes the report with its new header's name and the grid as it is now (a load gives
+    // the grid the console-wide row layout again).
     const fs::path header = Home() / "Documents" / "A4" / "HeaderLandscape.pmt";
     const fs::path footer = Home() / "Documents" / "A4" / "Footer.pmt";
     const auto headerWritten = fs::last_write_time(header);
     const auto footerWritten = fs::last_write_time(footer);
     QTest::mouseClick(preview.SaveButton(), Qt::LeftButton);
     PumpUntil([&] { return FileBytes(Report()) != before; }, "the report was not saved");
-    // The header and footer templates are written back beside it.
-    PumpUntil(
-        [&] {
-            return fs::last_write_time(header) != headerWritten &&
-                   fs::last_write_time(footer) != footerWritten;
-        },
-        "the header and footer templates were not written");
+    // The header and footer templates, chosen but not edited, are left as they were: other
+    // reports share them.
+    EXPECT_EQ(headerWritten, fs::last_write_time(header));
+    EXPECT_EQ(footerWritten, fs::last_write_time(footer));
     EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
     preview.OnCancel();
 

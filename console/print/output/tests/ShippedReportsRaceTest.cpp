@@ -62,6 +62,7 @@ enum class EBody {
     kRaceResults,  // every competitor's line: position, number, laps, total and best time
     kBestLaps,     // every competitor's line: its place by best time, number and best time
     kNames,        // every competitor's name
+    kMergedRace,   // every competitor's line: its distance to the leader as the run's report gives it
     kLapGroups,    // every competitor's lap group and its best lap
     kLapchart,     // every competitor with its number
     kGrid,         // every grid box: "[number] name"
@@ -104,8 +105,8 @@ const SReport kReports[] = {
     {"StartingGrid.PMT", ESubject::kGridRun, EBody::kGrid, kPortrait},
     {"StartingGridReduced.PMT", ESubject::kGridRun, EBody::kGridNumbers, kPortrait},
     {"StartingGridList.PMT", ESubject::kGridRun, EBody::kGridList, kPortrait},
-    {"MergeRace.PMT", ESubject::kRaceMerge, EBody::kNames, kPortrait},
-    {"LMergeRace.PMT", ESubject::kRaceMerge, EBody::kNames, kLandscape},
+    {"MergeRace.PMT", ESubject::kRaceMerge, EBody::kMergedRace, kPortrait},
+    {"LMergeRace.PMT", ESubject::kRaceMerge, EBody::kMergedRace, kLandscape},
     {"MergeQualify.PMT", ESubject::kPracticeMerge, EBody::kNames, kPortrait},
     {"LMergeQualify.PMT", ESubject::kPracticeMerge, EBody::kNames, kLandscape},
     {"MergePoints.PMT", ESubject::kPointsMerge, EBody::kNames, kPortrait},
@@ -131,6 +132,7 @@ struct SResult {
     std::string laps;
     std::string totalTime;
     std::string bestTime;
+    std::string diff = {};
 };
 
 class ShippedReportsRaceTest : public previewrace::PreviewRaceTest {
@@ -185,7 +187,8 @@ protected:
         for (const CRMViewRow* row : view->GetRows()) {
             auto text = [&](const char* key) { return view->CellFind(row, key)->GetText(); };
             m_results.push_back({text("lgHeader_Pos"), text("lgHeader_No"), text("lgHeader_Name"),
-                                 text("lgHeader_Laps"), text("lgHeader_TotalTm"), text("lgHeader_BestTm")});
+                                 text("lgHeader_Laps"), text("lgHeader_TotalTm"), text("lgHeader_BestTm"),
+                                 text("lgHeader_Diff")});
         }
         board.Detach(view, 1);
     }
@@ -235,9 +238,25 @@ protected:
                 return creator.IsGridCreated() && placed == kCompetitors;
             },
             "the grid did not come back");
+        // The operator's note on the pole sitter, as the grid editor keeps it.
         for (CBaseCompetitor* c = Results().CompetitorGetHead(gridRun); c != nullptr;
              c = Results().CompetitorGetNext(gridRun))
-            m_grid[c->GetStartPosition()] = SResult{"", c->GetNumber(), c->GetLastName(), "", "", ""};
+            if (c->GetStartPosition() == 1)
+                Results().CompetitorGetModify(gridRun, c->GetID())->SetAddData(8, "Pole sitter");
+        Results().Synchronize();
+        PumpUntil(
+            [&] {
+                for (CBaseCompetitor* c = Results().CompetitorGetHead(gridRun); c != nullptr;
+                     c = Results().CompetitorGetNext(gridRun))
+                    if (c->GetAdditionalField(8) == "Pole sitter")
+                        return true;
+                return false;
+            },
+            "the grid comment did not come back");
+        for (CBaseCompetitor* c = Results().CompetitorGetHead(gridRun); c != nullptr;
+             c = Results().CompetitorGetNext(gridRun))
+            m_grid[c->GetStartPosition()] =
+                SResult{c->GetAdditionalField(8), c->GetNumber(), c->GetLastName(), "", "", ""};
         return gridRun;
     }
 
@@ -360,6 +379,22 @@ protected:
                     EXPECT_EQ(1u, LinesWith(all, competitor.lastName).size()) << competitor.lastName << "\n"
                                                                               << all;
                 break;
+            case EBody::kMergedRace: {
+                // One run merged: each car's Diff is the run's own, also for lapped cars.
+                int lapped = 0;
+                for (const SResult& result : m_results) {
+                    SCOPED_TRACE(result.name);
+                    const std::vector<std::string> lines = LinesWith(all, " " + result.name + " ");
+                    ASSERT_EQ(1u, lines.size()) << all;
+                    EXPECT_EQ(result.position, Words(lines[0]).front()) << lines[0];
+                    if (!result.diff.empty()) {
+                        EXPECT_NE(std::string::npos, lines[0].find(" " + result.diff + " ")) << lines[0];
+                    }
+                    lapped += result.diff.find("Lap") != std::string::npos ? 1 : 0;
+                }
+                EXPECT_GT(lapped, 0) << "the race has no lapped car to show";
+                break;
+            }
             case EBody::kLapGroups:
                 for (const SResult& result : m_results) {
                     EXPECT_EQ(1u, LinesWith(all, "(" + result.number + ") " + result.name).size())
@@ -388,7 +423,9 @@ protected:
                         << result.number << "\n"
                         << all;
                 break;
-            case EBody::kGridList:
+            case EBody::kGridList: {
+                // In grid order, each line with its place, number and the grid's comment.
+                std::size_t previous = 0;
                 for (const auto& [place, result] : m_grid) {
                     SCOPED_TRACE(result.name);
                     const std::vector<std::string> lines = LinesWith(all, " " + result.name);
@@ -397,8 +434,16 @@ protected:
                     ASSERT_GE(words.size(), 3u) << lines[0];
                     EXPECT_EQ(std::to_string(place), words[0]) << lines[0];
                     EXPECT_EQ(result.number, words[1]) << lines[0];
+                    const std::size_t at = all.find(lines[0]);
+                    EXPECT_GT(at, previous) << "place " << place << " printed before the place ahead of it";
+                    previous = at;
+                    if (!result.position.empty()) {
+                        EXPECT_NE(std::string::npos, lines[0].find(result.position)) << lines[0];
+                    }
                 }
+                EXPECT_EQ(1u, LinesWith(all, "Pole sitter").size()) << all;
                 break;
+            }
             case EBody::kSchedule:
                 EXPECT_FALSE(LinesWith(all, "Grid Final").empty()) << all;
                 EXPECT_GE(LinesWith(all, "Final").size(), 2u) << all;

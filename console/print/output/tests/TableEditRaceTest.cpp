@@ -10,6 +10,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QListWidget>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +24,7 @@
 #include "console/print/layout/HeaderAdjustDialog.h"
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/Table.h"
+#include "console/print/layout/Text.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/output/PrintDialogs.h"
 #include "console/print/output/PrintPreviewDialog.h"
@@ -173,6 +176,114 @@ TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrint
         EXPECT_NE(std::string::npos, pages.front().find(competitor.lastName)) << competitor.lastName;
     if (const char* shots = std::getenv("TARVEX_SHOTS"))
         fs::copy_file(pdf, fs::path(shots) / "table_edit_race.pdf", fs::copy_options::overwrite_existing);
+}
+
+// Every field of a template read back, named, in the order of its objects: boxes, fonts,
+// columns and their fonts.
+std::vector<std::pair<std::string, std::string>> Fields(const std::string& bytes) {
+    templatetest::STemplateWindow t;
+    EXPECT_TRUE(
+        t.Load("Documents\\A4\\CompetitorsInEvent.pmt", templatetest::Bytes(bytes.begin(), bytes.end())));
+    std::vector<std::pair<std::string, std::string>> fields;
+    auto font = [&](const std::string& name, const SLogFont& f) {
+        fields.emplace_back(name + " face", f.faceName);
+        fields.emplace_back(name + " height", std::to_string(f.height));
+        fields.emplace_back(name + " weight", std::to_string(f.weight));
+    };
+    int index = 0;
+    auto object = [&](CDrawObject& drawn) {
+        const std::string name = "object " + std::to_string(++index);
+        const QRect box = drawn.GetBox();
+        fields.emplace_back(name + " box",
+                            fmt::format("{} {} {} {}", box.left(), box.top(), box.width(), box.height()));
+        if (auto* text = dynamic_cast<CText*>(&drawn)) {
+            fields.emplace_back(name + " text", text->m_text);
+            font(name + " font", text->m_font);
+        }
+        if (auto* table = dynamic_cast<CTable*>(&drawn)) {
+            fields.emplace_back(name + " title", table->GetTitleText());
+            fields.emplace_back(name + " rows per page", std::to_string(table->GetRowsPerPage()));
+            for (std::size_t c = 0; c < table->Columns().size(); ++c) {
+                const CTableColumn& column = *table->Columns()[c];
+                const std::string at = name + " column " + std::to_string(c + 1);
+                fields.emplace_back(at + " key", column.key);
+                fields.emplace_back(at + " header", column.headerText);
+                fields.emplace_back(at + " width", std::to_string(column.width));
+                font(at + " header font", column.headerFont);
+                font(at + " cell font", column.cellFont);
+            }
+        }
+    };
+    for (auto& shared : t.Document().GetSharedObjects())
+        object(*shared);
+    for (const auto& page : t.Document().GetPages())
+        for (const auto& drawn : page->GetObjects())
+            object(*drawn);
+    return fields;
+}
+
+// The operator widens one column of a shipped report and saves: the saved template differs from
+// the shipped one in that column's width only, every font keeps its face, and the header and
+// footer templates that nineteen reports share are left as they were.
+TEST_F(TableEditRaceTest, AWidenedColumnOfAShippedReportIsAllASaveChanges) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    fs::copy(fs::path(SHIPPED_DOCUMENTS), Home() / "Documents",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const fs::path folder = Home() / "Documents" / "A4";
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    const std::string shipped = read(folder / "CompetitorsInEvent.pmt");
+    const std::string header = read(folder / "Header.pmt");
+    const std::string footer = read(folder / "Footer.pmt");
+    const auto headerTime = fs::last_write_time(folder / "Header.pmt");
+    const auto footerTime = fs::last_write_time(folder / "Footer.pmt");
+    m_prompter.answer = true;
+
+    CPrintJob job = Job("");
+    job.templateName = "CompetitorsInEvent.pmt";
+    job.parameters = CParameters("UniqueID", m_eventId);
+    m_preview.Print(job, 1);
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    CPrintPreviewDialog& preview = m_preview.GetDialog();
+    ASSERT_TRUE(preview.isVisible());
+    preview.resize(1100, 800);
+    preview.EditButton()->click();
+    CEditListCtrl* editor = preview.Window().GetColumnEditor();
+    ASSERT_NE(nullptr, editor);
+    PumpUntil([&] { return editor->header()->count() == 6; }, "the column editor did not show the columns");
+    const int width = editor->header()->sectionSize(1);
+    editor->header()->resizeSection(1, width + 40);  // the name column
+    QCoreApplication::processEvents();
+    preview.SaveButton()->click();
+    PumpUntil([&] { return read(folder / "CompetitorsInEvent.pmt") != shipped; },
+              "the template was not saved");
+    EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
+    preview.EditButton()->click();
+    preview.close();
+    QCoreApplication::processEvents();
+
+    const auto before = Fields(shipped);
+    const auto after = Fields(read(folder / "CompetitorsInEvent.pmt"));
+    ASSERT_EQ(before.size(), after.size());
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        ASSERT_EQ(before[i].first, after[i].first);
+        if (before[i].second != after[i].second)
+            changed.push_back(before[i].first + ": " + before[i].second + " -> " + after[i].second);
+    }
+    // The column and the table's box, which grows with it.
+    EXPECT_EQ((std::vector<std::string>{"object 1 box: 134 160 609 714 -> 134 160 649 714",
+                                        "object 1 column 2 width: 193 -> 233"}),
+              changed);
+    EXPECT_EQ(header, read(folder / "Header.pmt"));
+    EXPECT_EQ(footer, read(folder / "Footer.pmt"));
+    EXPECT_EQ(headerTime, fs::last_write_time(folder / "Header.pmt")) << "the shared header was written";
+    EXPECT_EQ(footerTime, fs::last_write_time(folder / "Footer.pmt")) << "the shared footer was written";
 }
 
 TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {

@@ -185,6 +185,10 @@ TEST(TLTextServicesTest, FormatsOnAFixedAdvanceFace) {
         {"abcdef\nx", multi, 20, 100, {"abcdef", "x"}},
         {"a\nb\nc", multi, 20, 15, {"a", "b"}},
         {"a\r\nb", CTLTextServices::kSingleLine, 5, 5, {"a b"}},
+        // A single line too long for its box ends at a whole letter with an ellipsis.
+        {"abcdefgh", CTLTextServices::kSingleLine, 50, 10, {"abcd\x85"}},
+        {"abc defgh", CTLTextServices::kSingleLine, 50, 10, {"abc\x85"}},
+        {"abc de", CTLTextServices::kSingleLine, 60, 10, {"abc de"}},
         {"a\r\nb", CTLTextServices::kWordWrap, 5, 5, {"a b"}},
     };
     CRecordingSurface surface;
