@@ -2902,7 +2902,6 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgTitle_New_Event_Result", "New Event Result"},
     {"lgTitle_New_Round", "New Round"},
     {"lgTitle_No_Points_Assigned", "No Points Assigned Yet"},
-    {"lgTitle_Number_Not_Read", "This Is Not a Number"},
     {"lgTitle_Only_Finished_Run", "Only Finished Runs"},
     {"lgTitle_Open_File", "Open File"},
     {"lgTitle_Open_Track_Record_File", "Open a Track Records File"},

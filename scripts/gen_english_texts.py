@@ -539,7 +539,6 @@ ENTRY_TEXTS = {
     "lgMsgGeneral_Number_Not_Read":
         "%s: \"%s\" cannot be read as a number, so it was not taken. Type digits, with a point or "
         "the decimal sign of your regional settings before the decimals.",
-    "lgTitle_Number_Not_Read": "This Is Not a Number",
     "lgMsgGeneral_Points_Scheme_Not_Saved":
         "The points scheme \"%s\" could not be saved on the server (%s).",
     "lgMsgGeneral_Points_Scheme_Not_Sent": "The points scheme \"%s\" could not be sent to the server.",
