@@ -1,6 +1,8 @@
 #include "controls/QRVTimeCtrl.h"
 
+#include <QtGui/QClipboard>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QLineEdit>
@@ -231,11 +233,54 @@ bool CQRVTimeEntry::Type(int& index, char typed) {
     }
     INT64 value = 0;
     int reached = index;
-    if (!ReadTyped(text, value, reached))
-        return false;
+    if (!ReadTyped(text, value, reached)) {
+        // A whole time begun on a field too far right: read it again from where its ':' reach.
+        const int first = FirstFieldFor(text);
+        if (first < 0 || first >= m_typingFirst)
+            return false;
+        const int before = m_typingFirst;
+        m_typingFirst = first;
+        if (!ReadTyped(text, value, reached)) {
+            m_typingFirst = before;
+            return false;
+        }
+    }
     m_typed = text;
     m_timePart = value < 0 || value > kLargest ? 0 : value;
     m_typingField = index = reached;
+    return true;
+}
+
+int CQRVTimeEntry::FirstFieldFor(const std::string& typed) const {
+    int lastWhole = static_cast<int>(m_fields.size()) - 1;
+    if (lastWhole >= 0 && m_fields[static_cast<std::size_t>(lastWhole)] == Fraction)
+        --lastWhole;
+    const int first = lastWhole - static_cast<int>(std::count(typed.begin(), typed.end(), ':'));
+    return first >= 0 ? first : -1;
+}
+
+bool CQRVTimeEntry::Paste(const std::string& text, int& index) {
+    const std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string::npos)
+        return false;
+    const std::string time = text.substr(begin, text.find_last_not_of(" \t\r\n") + 1 - begin);
+    if (!std::all_of(time.begin(), time.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || IsSeparator(c); }))
+        return false;
+    const int first = FirstFieldFor(time);
+    if (first < 0)
+        return false;
+    StartTyping(first);
+    INT64 value = 0;
+    int reached = first;
+    if (!ReadTyped(time, value, reached) || value < 0 || value > kLargest) {
+        StartTyping(index);
+        return false;
+    }
+    m_timePart = value;
+    // Typing after a paste starts afresh on the field it ended on.
+    StartTyping(reached);
+    index = reached;
     return true;
 }
 
@@ -357,6 +402,14 @@ void CQRVTimeCtrl::Type(char typed) {
     emit valueChanged(m_entry.GetTime());
 }
 
+void CQRVTimeCtrl::PasteTime() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!m_entry.Paste(text.toLatin1().toStdString(), m_selected))
+        return;
+    Refresh();
+    emit valueChanged(m_entry.GetTime());
+}
+
 void CQRVTimeCtrl::stepBy(int steps) {
     const auto key = steps > 0 ? CQRVTimeEntry::Key::Up : CQRVTimeEntry::Key::Down;
     for (int i = 0; i < std::abs(steps); ++i)
@@ -374,6 +427,16 @@ QValidator::State CQRVTimeCtrl::validate(QString& input, int&) const {
 
 void CQRVTimeCtrl::keyPressEvent(QKeyEvent* event) {
     using Key = CQRVTimeEntry::Key;
+    if (event->matches(QKeySequence::SelectAll)) {
+        // The whole time is selected: what is typed now starts from its first field.
+        SelectField(0);
+        lineEdit()->selectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        PasteTime();
+        return;
+    }
     const int key = event->key();
     const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
     switch (key) {

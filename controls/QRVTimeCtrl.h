@@ -28,6 +28,13 @@
 // selection follows the field being typed. "0:10:05.000" typed from the hours field gives ten
 // minutes and five seconds, whatever the entry showed before.
 //
+// A whole time also arrives when the field typing started on is too far right for it: a ':' that
+// has no field after it makes what was typed read again from the field that many ':' before the
+// seconds, so "00:00:42,048" typed on the fraction field gives 42.048 seconds. Ctrl+A selects the
+// whole entry, typing then starts from its first field; a pasted time ("1:05.5", "00:00:42.048")
+// is read the same way, from the field its ':' reach back to, and a pasted text that is not a
+// time changes nothing.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
@@ -78,11 +85,17 @@ public:
     // of another kind, or a separator with no field after it). `index` becomes the field that
     // the next character goes to. A call for another field than the last starts over there.
     bool Type(int& index, char typed);
+    // A whole time pasted (digits, ':', '.' or ','; blanks around ignored); false, nothing changed,
+    // when it is no time this format can hold. `index` becomes the field it ended on.
+    bool Paste(const std::string& text, int& index);
 
 private:
     // Reads `typed` as a time from the field typing started on; false when a separator has no
     // field to go to.
     bool ReadTyped(const std::string& typed, INT64& value, int& index) const;
+    // The field a time with the ':' of `typed` starts on so that they end on the seconds (the
+    // last whole field); -1 when the format has too few fields.
+    int FirstFieldFor(const std::string& typed) const;
 
     INT64 m_timePart = 0;
     INT64 m_datePart = 0;
@@ -131,6 +144,7 @@ private:
     void Refresh();
     void Apply(CQRVTimeEntry::Key key, int digit = 0);
     void Type(char typed);
+    void PasteTime();
     int FieldAt(int position) const;
 
     CQRVTimeEntry m_entry;

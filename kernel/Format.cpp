@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,10 @@
 #include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
+
+#include <langinfo.h>
+#include <locale.h>
 
 #include "platform/Clock.h"
 
@@ -242,6 +247,60 @@ std::string DoubleToString(double value, const char* format) {
 
 void KeepNumbersInCLocale() {
     std::setlocale(LC_NUMERIC, "C");
+}
+
+char GetUserDecimalSeparator() {
+    // A locale of its own, made from the environment each time: the process's number category is
+    // "C" on purpose and must not be touched.
+    locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr))
+        return '.';
+    const char* radix = nl_langinfo_l(RADIXCHAR, user);
+    const char separator = radix != nullptr && radix[0] != '\0' && radix[1] == '\0' ? radix[0] : '.';
+    freelocale(user);
+    return separator;
+}
+
+bool TypedToDouble(std::string_view text, double& value, char userSeparator) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    std::string number;
+    std::size_t p = begin;
+    if (p < end && (text[p] == '+' || text[p] == '-')) {
+        if (text[p] == '-')
+            number += '-';
+        ++p;
+    }
+    bool digits = false;
+    bool separator = false;
+    for (; p < end; ++p) {
+        const char c = text[p];
+        if (IsDigit(c)) {
+            number += c;
+            digits = true;
+        } else if ((c == '.' || c == userSeparator) && !separator) {
+            number += '.';
+            separator = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits)
+        return false;
+    double read = 0.0;
+    const auto [stop, error] = std::from_chars(number.data(), number.data() + number.size(), read);
+    if (error != std::errc() || stop != number.data() + number.size() || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
+bool TypedToDouble(std::string_view text, double& value) {
+    return TypedToDouble(text, value, GetUserDecimalSeparator());
 }
 
 INT64 StringToTime(const std::string& text) {

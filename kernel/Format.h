@@ -74,6 +74,26 @@ std::string DoubleToString(double value, const char* format);
 // comma.
 void KeepNumbersInCLocale();
 
+// ---- Numbers an operator types ----------------------------------------------------------------
+
+// An operator types the decimal sign of his own regional settings, and on every desktop the point
+// as well, while the C library's number category stays "C" (KeepNumbersInCLocale): a typed number
+// is read with both, so that "1,234" on a German desktop is 1.234 and not a silent 1.
+
+// The decimal separator of the user's regional settings as the environment names them (LC_ALL,
+// LC_NUMERIC, LANG), whatever the process's number category is now; '.' when they name no locale
+// this computer has.
+char GetUserDecimalSeparator();
+
+// Reads `text` as a number typed by an operator: blanks around it, a sign, digits, and before the
+// decimals either a point or `userSeparator`. The whole text must be that number. True with the
+// nearest double to what was typed; false, `value` untouched, for anything else (an empty text,
+// two separators, a thousands grouping, an exponent, letters, a value beyond a double's range),
+// so that the window refuses the entry instead of keeping a part of it.
+bool TypedToDouble(std::string_view text, double& value, char userSeparator);
+// The same with the user's own separator.
+bool TypedToDouble(std::string_view text, double& value);
+
 // ---- Versions -----------------------------------------------------------------------------------
 
 // Packed version: major in bits 24-31, minor in bits 16-23, build in bits 0-15.

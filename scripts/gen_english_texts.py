@@ -543,6 +543,20 @@ TEMPLATE_TEXTS = {
 EXTRA_KEYS += list(TEMPLATE_TEXTS)
 PROSE_TEXTS.update(TEMPLATE_TEXTS)
 
+# A number typed into a field that cannot be read as one, and a points scheme the server did not
+# store: the windows refuse or report them instead of keeping a part or losing the scheme.
+ENTRY_TEXTS = {
+    "lgMsgGeneral_Number_Not_Read":
+        "%s: \"%s\" cannot be read as a number, so it was not taken. Type digits, with a point or "
+        "the decimal sign of your regional settings before the decimals.",
+    "lgMsgGeneral_Points_Scheme_Not_Saved":
+        "The points scheme \"%s\" could not be saved on the server (%s).",
+    "lgMsgGeneral_Points_Scheme_Not_Sent": "The points scheme \"%s\" could not be sent to the server.",
+    "lgTitle_Points_Scheme_Not_Saved": "The Points Scheme Was Not Saved",
+}
+EXTRA_KEYS += list(ENTRY_TEXTS)
+PROSE_TEXTS.update(ENTRY_TEXTS)
+
 KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
 KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
 

@@ -108,11 +108,12 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // list's and assignment dialog's two refusals, the print table's column properties entry, the
     // six entries of the table's in-place colour and font combos, the nine of the refusals of an
     // import or a competitor whose group or run was removed, of a window no area provides and of a
-    // round without points, the live upload window's seven lines of why nothing is sent, and six
+    // round without points, the live upload window's seven lines of why nothing is sent, six
     // keys that windows translate but the key list leaves out (a tooltip, a page title, a label and
-    // three headers), and the three lines that say where a damaged print template stopped.
+    // three headers), the three lines that say where a damaged print template stopped, and the
+    // four of a typed number that is no number and a points scheme the server did not store.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u);
+                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -130,9 +131,9 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgButton_", 329},
         {"lgHeader_", 329 + 4 + 10 + 3},
         {"lgMenu_", 313},
-        {"lgTitle_", 260 + 1 + 3},
+        {"lgTitle_", 260 + 1 + 3 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3},
         {"lgHint_", 57 + 1},
         {"lgTooltip_", 39},
         {"lgView_", 26},

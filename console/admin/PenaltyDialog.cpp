@@ -14,10 +14,12 @@
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTimeCtrl.h"
 #include "controls/TextCodec.h"
+#include "controls/TypedNumber.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Run.h"
 #include "kernel/ErrorReporter.h"
@@ -308,6 +310,13 @@ bool CPenaltyDialog::CommitCurrentObject() {
         CBaseCompetitor* competitor = m_client->CompetitorFind(m_runId, m_shownId);
         if (competitor == nullptr)
             return false;
+        if (const std::string points = FromQString(m_pointsNew->text()); !PenaltyModel::IsNumber(points)) {
+            CMessageBoxPrompter::GetProgramPrompter().Tell(CProgramContext::Translate("lgTitle_Correction"),
+                                                           TypedNumberRefusal("lgLabel_Points:", points));
+            m_pointsNew->setFocus();
+            m_pointsNew->selectAll();
+            return false;
+        }
         const int storedPosition = competitor->GetPositionCorrection();
         CModifyCompetitor* copy = m_client->CompetitorGetModify(m_runId, m_shownId);
         // Without an editable copy nothing is written or sent, and the dialog stays open.

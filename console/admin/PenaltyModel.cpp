@@ -91,7 +91,13 @@ int ReadInteger(const std::string& text) {
     return std::atoi(text.c_str());
 }
 double ReadNumber(const std::string& text) {
-    return StringToDouble(text);
+    double value = 0;
+    return TypedToDouble(text, value) ? value : 0.0;
+}
+
+bool IsNumber(const std::string& text) {
+    double value = 0;
+    return text.find_first_not_of(" \t") == std::string::npos || TypedToDouble(text, value);
 }
 
 Corrections Commit(const Edited& edited, int storedPosition) {

@@ -66,9 +66,12 @@ std::string LapsCorrectionText(int difference);
 std::string PointsCorrectionText(double difference);
 // A points value as the edits show it ("%g" with a fraction, else whole).
 std::string PointsText(double value);
-// Integers and numbers typed into the edits; text that is no number reads 0.
+// Integers and numbers typed into the edits; text that is no number reads 0. Numbers take a point
+// or the user's decimal separator; the dialog refuses points that are no number (IsNumber).
 int ReadInteger(const std::string& text);
 double ReadNumber(const std::string& text);
+// Whether a typed number can be taken as it stands; blank counts 0.
+bool IsNumber(const std::string& text);
 
 // What the operator left in the controls.
 struct Edited {

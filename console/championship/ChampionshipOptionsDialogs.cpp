@@ -3,6 +3,7 @@
 #include "console/championship/PointsDialogs.h"
 
 #include <QtCore/QDate>
+#include <QtGui/QIntValidator>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFrame>
@@ -153,6 +154,8 @@ CChampionshipDetailsDialog::CChampionshipDetailsDialog(QWidget* parent) : CQRVDi
         m_countLabel = Label(this, "lgLabel_Valid_Count:", Units(20, 188, 285, 8), kIdCountLabel);
         m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_count = Place(new QLineEdit(this), kIdCount, Units(310, 185, 30, 14));
+        // A count of results: a typed fraction would be cut at its separator.
+        m_count->setValidator(new QIntValidator(0, ChampionshipOptions::kCountMaximum, m_count));
         m_countUp = Place(new QToolButton(this), 0, Units(340, 185, 11, 7));
         m_countUp->setArrowType(Qt::UpArrow);
         m_countDown = Place(new QToolButton(this), 0, Units(340, 192, 11, 7));

@@ -15,6 +15,7 @@
 #include "datamodel/BaseMerge.h"
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace PointsChoices {
@@ -92,6 +93,15 @@ std::vector<double> CPointsTable::ToPoints() const {
         points.push_back(value);
     }
     return points;
+}
+
+int CPointsTable::FindUnreadableRow() const {
+    for (size_t i = 0; i < m_texts.size(); ++i) {
+        double value = 0;
+        if (!TypedToDouble(m_texts[i], value) && !(m_texts[i].empty() && i + 1 == m_texts.size()))
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void CClassRows::SetClasses(std::vector<std::string> classes) {

@@ -44,6 +44,9 @@ public:
     void Delete(int row);
     // The points of every row; a last row of 0 points is left out.
     std::vector<double> ToPoints() const;
+    // The first row whose text is not a number as an operator types it (a point or the user's
+    // decimal separator; the empty last row aside); -1 when every row can be taken.
+    int FindUnreadableRow() const;
 
 private:
     std::vector<std::string> m_texts;

@@ -20,6 +20,8 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/TextCodec.h"
+#include "controls/TypedNumber.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -138,6 +140,22 @@ BOOL CPointSchemesDialog::OnInitDialog() {
         return true;
     }
     QRV_CATCH("CPointSchemesDialog::OnInitDialog()")
+}
+
+void TellPointsSchemeNotSaved(CLauncherPrompter* prompter, const std::string& name,
+                              const std::string& reason) {
+    QRV_TRY {
+        CLauncherPrompter& tell = prompter != nullptr ? *prompter : CMessageBoxPrompter::GetProgramPrompter();
+        tell.Tell(CProgramContext::Translate("lgTitle_Points_Scheme_Not_Saved"),
+                  reason.empty()
+                      ? CProgramContext::Translate("lgMsgGeneral_Points_Scheme_Not_Sent", name)
+                      : CProgramContext::Translate("lgMsgGeneral_Points_Scheme_Not_Saved", name, reason));
+    }
+    QRV_CATCH("TellPointsSchemeNotSaved()")
+}
+
+void CPointSchemesDialog::OnPointsSchemeNotSaved(const std::string& name, const std::string& reason) {
+    TellPointsSchemeNotSaved(m_prompter, name, reason);
 }
 
 void CPointSchemesDialog::OnPointsSchemeReceived() {
@@ -434,6 +452,40 @@ void CPointsEditDialog::OnMethodChanged(int state) {
     m_fixed[state]->setFocus();
 }
 
+bool CPointsEditDialog::RefuseUnreadablePoints() {
+    std::string typed;
+    const char* label = nullptr;
+    QWidget* edit = nullptr;
+    const int row = m_scheme == nullptr || m_scheme->GetAssignType() == CPointsScheme::kTable
+                        ? m_points.FindUnreadableRow()
+                        : -1;
+    if (row >= 0) {
+        typed = m_points.GetText(row);
+        label = "lgHeader_Points";
+        m_table->setCurrentIndex(m_model->index(row, kPointsColumn));
+        edit = m_table;
+    } else {
+        for (int state = 0; state < 4 && label == nullptr; ++state) {
+            const std::string text = FromQString(m_fixed[state]->text());
+            double value = 0;
+            if (m_methods[state]->currentIndex() == CPointsScheme::kFixedPoints &&
+                !TypedToDouble(text, value)) {
+                typed = text;
+                label = kStateLabels[state];
+                edit = m_fixed[state];
+                m_fixed[state]->selectAll();
+            }
+        }
+    }
+    if (label == nullptr)
+        return false;
+    CLauncherPrompter& prompter =
+        m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+    prompter.Tell(CProgramContext::Translate("lgTitle_Edit_Points"), TypedNumberRefusal(label, typed));
+    edit->setFocus();
+    return true;
+}
+
 void CPointsEditDialog::OnOK() {
     QRV_TRY {
         const std::string name = FromQString(m_name->text());
@@ -445,6 +497,8 @@ void CPointsEditDialog::OnOK() {
             return;
         }
         if (m_schemeList == nullptr)
+            return;
+        if (RefuseUnreadablePoints())
             return;
         if (m_scheme == nullptr)
             m_scheme = m_schemeList->PointsSchemeGetNew(name);

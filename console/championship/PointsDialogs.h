@@ -48,6 +48,7 @@ public:
 
     BOOL OnInitDialog() override;
     void OnPointsSchemeReceived() override;
+    void OnPointsSchemeNotSaved(const std::string& name, const std::string& reason) override;
     void OnNewButton();
     void OnEditButton();
     void OnDeleteButton();
@@ -116,6 +117,9 @@ private:
     void PointsToListCtrl();
     void FillTable();
     void EditRow(int row);
+    // Tells the operator, and goes to the entry, when a points row or a shown fixed points value
+    // is no number; OK then keeps the dialog open.
+    bool RefuseUnreadablePoints();
 
     CPointsSchemeList* m_schemeList = nullptr;
     CPointsScheme* m_scheme = nullptr;
@@ -127,6 +131,11 @@ private:
     CQRVComboBox* m_methods[4] = {};
     QLineEdit* m_fixed[4] = {};
 };
+
+// Tells the operator that the server did not store the scheme `name` (`reason`: the server's
+// answer, empty when the request could not be sent).
+void TellPointsSchemeNotSaved(CLauncherPrompter* prompter, const std::string& name,
+                              const std::string& reason);
 
 // Puts "CPointSchemesDialog" and "CPointsDialog" into the factory.
 void RegisterPointsDialogs(CDialogFactory& factory);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr const char* kNewFolder = "\\Points";
-
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -109,8 +107,15 @@ void CPointsSchemeList::OnFileRead(DWORD requestId, std::vector<BYTE>* data, int
     QRV_CATCH("CPointsSchemeList::OnFileRead()")
 }
 
-void CPointsSchemeList::OnFileWrite(DWORD requestId, int ok, const std::string& /*text*/) {
+void CPointsSchemeList::OnFileWrite(DWORD requestId, int ok, const std::string& text) {
     QRV_TRY {
+        if (const auto saved = m_saves.find(requestId); saved != m_saves.end()) {
+            const std::string name = saved->second;
+            m_saves.erase(saved);
+            if (ok == 0 && m_observer != nullptr)
+                m_observer->OnPointsSchemeNotSaved(name, text);
+            return;
+        }
         const auto found = m_conversions.find(requestId);
         if (found == m_conversions.end())
             return;
@@ -163,10 +168,10 @@ std::string CPointsSchemeList::NewSchemePath(const std::string& name) {
             c == '"' || c == '<' || c == '>' || c == '|')
             c = '_';
     }
-    const size_t room = kMaxPath - std::string(kNewFolder).size() - 1 - 4;
+    const size_t room = kMaxPath - std::string(kFolder).size() - 1 - 4;
     if (file.size() > room)
         file.resize(room);
-    return std::string(kNewFolder) + "\\" + file + ".xml";
+    return std::string(kFolder) + "\\" + file + ".xml";
 }
 
 CPointsScheme* CPointsSchemeList::PointsSchemeGetNew(const std::string& name) {
@@ -183,8 +188,13 @@ CPointsScheme* CPointsSchemeList::PointsSchemeGetNew(const std::string& name) {
 
 void CPointsSchemeList::PointsSchemeSave(CPointsScheme* scheme) {
     QRV_TRY {
-        if (scheme != nullptr)
-            WriteScheme(scheme->GetFileName(), scheme);
+        if (scheme == nullptr)
+            return;
+        const DWORD request = WriteScheme(scheme->GetFileName(), scheme);
+        if (request != 0)
+            m_saves[request] = scheme->GetName();
+        else if (m_observer != nullptr)
+            m_observer->OnPointsSchemeNotSaved(scheme->GetName(), std::string());
     }
     QRV_CATCH("CPointsSchemeList::PointsSchemeSave()")
 }

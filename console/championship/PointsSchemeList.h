@@ -4,9 +4,10 @@
 // only then removed), and tells its one observer once, after the answer to its last read. Each
 // answer arrives later on the user-interface thread, in the order the requests went.
 //
-// Keys are the schemes' file paths: "Points\a.xml" for a scheme read from the folder,
-// "\Points\<name>.xml" for a new one (the name with every character a file name cannot hold
-// replaced by "_"); both reach the same file on the server.
+// Keys are the schemes' file paths below the server's program folder: "Points\a.xml" for a
+// scheme read from the folder, "Points\<name>.xml" for a new one (the name with every character a
+// file name cannot hold replaced by "_"), so a new scheme saved and read again keeps its key. The
+// server refuses paths that start with a separator.
 //
 // A text scheme is converted only when no ".xml" of the same name is listed, so a conversion
 // never overwrites an existing scheme; otherwise the text file stays as it is.
@@ -33,6 +34,9 @@ public:
     virtual ~CPointsSchemeListObserver() = default;
     // The list has every scheme it was asked to load.
     virtual void OnPointsSchemeReceived() = 0;
+    // The server did not store the scheme of that name (`reason` is its answer); the scheme stays
+    // in the list, changed in memory only.
+    virtual void OnPointsSchemeNotSaved(const std::string& name, const std::string& reason) = 0;
 };
 
 class CPointsSchemeList : public CFileServerCallback {
@@ -54,7 +58,8 @@ public:
 
     void OnFileGetDirectory(DWORD requestId, std::vector<CDirectoryEntry>* entries) override;
     void OnFileRead(DWORD requestId, std::vector<BYTE>* data, int ok, const std::string& text) override;
-    // A converted text scheme's file is removed once its ".xml" is written.
+    // A converted text scheme's file is removed once its ".xml" is written; a save the server
+    // refused is told to the observer.
     void OnFileWrite(DWORD requestId, int ok, const std::string& text) override;
 
     // In key order; null at the end.
@@ -88,6 +93,8 @@ private:
     std::set<std::string> m_listedXml;
     // Write request of a conversion to the text file it replaces.
     std::map<DWORD, std::string> m_conversions;
+    // Write request of a save to the name of the scheme saved.
+    std::map<DWORD, std::string> m_saves;
     std::map<std::string, std::unique_ptr<CPointsScheme>> m_schemes;
     std::vector<std::unique_ptr<CPointsScheme>> m_replaced;
     std::map<std::string, std::unique_ptr<CPointsScheme>>::iterator m_cursor = m_schemes.end();

@@ -176,6 +176,10 @@ void CPointsSchemePage::OnPointsSchemeReceived() {
     QRV_CATCH("CPointsSchemePage::OnPointsSchemeReceived()")
 }
 
+void CPointsSchemePage::OnPointsSchemeNotSaved(const std::string& name, const std::string& reason) {
+    TellPointsSchemeNotSaved(m_prompter, name, reason);
+}
+
 void CPointsSchemePage::OnClickClassList() {
     QRV_TRY {
         const int row = m_rows.ChooseRow(SelectedRows());

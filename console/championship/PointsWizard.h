@@ -56,6 +56,7 @@ public:
     std::string GetExtraInfo() override;
 
     void OnPointsSchemeReceived() override;
+    void OnPointsSchemeNotSaved(const std::string& name, const std::string& reason) override;
     void OnClickClassList();
     void OnCombineButton();
     void OnItemchangedClassList();

@@ -28,6 +28,8 @@
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
 #include "controls/TextCodec.h"
+#include "controls/TypedNumber.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -523,10 +525,26 @@ RoundEditing::SForm CEditResultDialog::ReadForm() const {
     return form;
 }
 
-void CEditResultDialog::ApplyCompetitor() {
+bool CEditResultDialog::ApplyCompetitor() {
     QRV_TRY {
-        if (m_round != nullptr)
-            RoundEditing::ApplyCompetitor(*m_round, m_competitor, ReadForm());
+        if (m_round == nullptr)
+            return true;
+        const RoundEditing::SForm form = ReadForm();
+        for (std::size_t row = 0; row < form.points.size(); ++row) {
+            double points = 0;
+            const std::string& typed = form.points[row];
+            if (m_points[row]->isHidden() || typed.find_first_not_of(" \t") == std::string::npos ||
+                TypedToDouble(typed, points))
+                continue;
+            CMessageBoxPrompter::GetProgramPrompter().Tell(
+                CProgramContext::Translate("lgTitle_Edit_Competitor_Result"),
+                TypedNumberRefusal("lgLabel_Points", typed));
+            m_points[row]->setFocus();
+            m_points[row]->selectAll();
+            return false;
+        }
+        RoundEditing::ApplyCompetitor(*m_round, m_competitor, form);
+        return true;
     }
     QRV_CATCH("CEditResultDialog::ApplyCompetitor()")
 }
@@ -534,7 +552,8 @@ void CEditResultDialog::ApplyCompetitor() {
 void CEditResultDialog::Step(CCompetitor* to) {
     if (to == nullptr)
         return;
-    ApplyCompetitor();
+    if (!ApplyCompetitor())
+        return;
     m_competitor = to;
     UpdateCompetitor();
 }
@@ -557,7 +576,8 @@ void CEditResultDialog::OnNextButton() {
 
 void CEditResultDialog::OnOK() {
     QRV_TRY {
-        ApplyCompetitor();
+        if (!ApplyCompetitor())
+            return;
         accept();
     }
     QRV_CATCH("CEditResultDialog::OnOK()")

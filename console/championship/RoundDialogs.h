@@ -170,7 +170,8 @@ private:
     void FillClassCombo();
     void FillResults();
     void UpdateCompetitor();
-    void ApplyCompetitor();
+    // False, with nothing written and the operator told, when a shown points box holds no number.
+    bool ApplyCompetitor();
     void Step(CCompetitor* to);
 
     CRMComm* m_client = nullptr;

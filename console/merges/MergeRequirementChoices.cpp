@@ -3,6 +3,7 @@
 #include "console/merges/MergeSourceChoices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "client/RMComm.h"
@@ -10,6 +11,7 @@
 #include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -168,8 +170,47 @@ void CMergeRequirementChoices::SelectRequirement(int index, CMergeValueStore& st
     }
 }
 
+bool CMergeRequirementChoices::FindUnreadableNumber(const char*& labelKey, std::string& typed) const {
+    const auto wrong = [&](const char* key, const std::string& text, bool whole) {
+        // A blank box is 0, as the server reads it.
+        double value = 0;
+        if (text.find_first_not_of(" \t") == std::string::npos ||
+            (TypedToDouble(text, value) &&
+             (!whole || (value == std::floor(value) && std::fabs(value) < 2e9))))
+            return false;
+        labelKey = key;
+        typed = text;
+        return true;
+    };
+    const int kind = Kind();
+    switch (kind) {
+        case CMergeInfo::kRequireBestLapPercent:
+        case CMergeInfo::kRequireLapsPercentUp:
+        case CMergeInfo::kRequireLapsPercentDown:
+            if (wrong(MergeRequirementValueLabel(kind), m_value, false))
+                return true;
+            break;
+        case CMergeInfo::kRequireBestLapTopXPercent:
+            if (wrong(MergeRequirementValueLabel(kind), m_value, false) ||
+                wrong("lgLabel_Top_X", m_topX, true))
+                return true;
+            break;
+        case CMergeInfo::kRequirePosition:
+            if (wrong(MergeRequirementValueLabel(kind), m_value, true))
+                return true;
+            break;
+        default:
+            break;
+    }
+    return m_bestShown && wrong("lgLabel_Valid_Count_Merge:", m_bestOutOf, true);
+}
+
 bool CMergeRequirementChoices::Next(CMergeInfo& info, CMergeValueStore& store) const {
     if (m_identifierIndex < 0 || m_identifierIndex >= static_cast<int>(m_identifiers.size()))
+        return false;
+    const char* label = nullptr;
+    std::string typed;
+    if (FindUnreadableNumber(label, typed))
         return false;
     info.SetDuplicate(m_identifiers[static_cast<size_t>(m_identifierIndex)].data);
     if (m_bestShown)

@@ -54,8 +54,13 @@ public:
     void SetBestOutOf(const std::string& text) { m_bestOutOf = text; }
 
     // Writes into the definition and the store; false (nothing more written) while the
-    // identifier or the requirement has no selection.
+    // identifier or the requirement has no selection, or a shown box holds no number (see
+    // FindUnreadableNumber). The percentage is kept as typed: the server reads a point or a comma.
     bool Next(CMergeInfo& info, CMergeValueStore& store) const;
+    // The first shown box whose text cannot be taken, with the key of its label: the percentage
+    // read with a point or the user's decimal separator, top x, the position and best out of as
+    // whole numbers; a blank box counts 0. False when every shown box can be taken as it stands.
+    bool FindUnreadableNumber(const char*& labelKey, std::string& typed) const;
 
     const std::vector<SMergeListEntry>& Identifiers() const { return m_identifiers; }
     const std::vector<SMergeListEntry>& Requirements() const { return m_requirements; }

@@ -5,10 +5,13 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergePageTools.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVStatic.h"
+#include "controls/TypedNumber.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
@@ -150,6 +153,19 @@ int CMergeRequirementPage::OnNext() {
         if (m_info == nullptr)
             return 1;
         ReadControls();
+        const char* label = nullptr;
+        std::string typed;
+        if (m_choices.FindUnreadableNumber(label, typed)) {
+            CMessageBoxPrompter::GetProgramPrompter().Tell(
+                CProgramContext::Translate("lgLabel_Select_Requirement"), TypedNumberRefusal(label, typed));
+            const std::string key = label;
+            QLineEdit* edit = key == "lgLabel_Top_X"                ? m_topX
+                              : key == "lgLabel_Valid_Count_Merge:" ? m_bestOutOf
+                                                                    : m_value;
+            edit->setFocus();
+            edit->selectAll();
+            return 0;
+        }
         CProfileValues profile;
         return m_choices.Next(*m_info, profile) ? 1 : 0;
     }

@@ -30,6 +30,7 @@
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
 #include "controls/TextCodec.h"
+#include "controls/TypedNumber.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
@@ -365,9 +366,25 @@ void CRunDialog::OnSelChangeFinishCombo() {
     QRV_CATCH("CRunDialog::OnSelChangeFinishCombo()")
 }
 
+bool CRunDialog::RefuseUnreadableNumber() {
+    const char* label = nullptr;
+    std::string typed;
+    if (!m_model.FindUnreadableNumber(label, typed))
+        return false;
+    CLauncherPrompter& prompter =
+        m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+    prompter.Tell(CProgramContext::Translate("lgTitle_Run_Settings"), TypedNumberRefusal(label, typed));
+    QLineEdit* edit = std::string(label) == "lgLabel_Top_X" ? m_topX : m_ruleValue;
+    edit->setFocus();
+    edit->selectAll();
+    return true;
+}
+
 bool CRunDialog::ApplyChanges() {
     QRV_TRY {
         ReadControls();
+        if (RefuseUnreadableNumber())
+            return false;
         return m_model.Apply();
     }
     QRV_CATCH("CRunDialog::ApplyChanges()")
@@ -375,6 +392,9 @@ bool CRunDialog::ApplyChanges() {
 
 void CRunDialog::OnOK() {
     QRV_TRY {
+        ReadControls();
+        if (RefuseUnreadableNumber())
+            return;
         ApplyChanges();
         done(Accepted);
     }

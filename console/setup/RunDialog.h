@@ -18,6 +18,7 @@
 #include "controls/QRVImageList.h"
 
 class CDialogFactory;
+class CLauncherPrompter;
 class CModifyRun;
 class CQRVComboBox;
 class CQRVStatic;
@@ -86,6 +87,7 @@ public:
     void OnSelchangeRunTypeCombo();
     void OnSelchangeNotQualifiedTypeCombo();
     void OnSelChangeFinishCombo();
+    // False, with nothing written, when a typed rule number is refused or there is no run.
     bool ApplyChanges();
     void OnOK();
     void OnCancel();
@@ -121,11 +123,17 @@ public:
     QPushButton* GetNextButton() const { return m_next; }
     QPushButton* GetOKButton() const { return m_ok; }
     CQRVStatic* GetHeaderControl() const { return m_header; }
+    // Refusals go to `prompter` (lent, outlives the dialog); message boxes without one.
+    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
 
 private:
     // The model's values into the controls, and back.
     void ShowValues();
     void ReadControls();
+    // Tells the operator, and selects the edit, when a typed rule number cannot be taken.
+    bool RefuseUnreadableNumber();
+
+    CLauncherPrompter* m_prompter = nullptr;
 
     CRMComm* m_client = nullptr;
     int m_runID = -1;

@@ -11,6 +11,7 @@
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -52,6 +53,20 @@ std::string ParameterText(const CBaseRun& run, const char* name) {
 // The low 32 bits of an integer parameter as "%d" shows them.
 std::string ParameterInt(const CBaseRun& run, const char* name) {
     return std::to_string(static_cast<int>(static_cast<DWORD>(run.GetParameterValue(name))));
+}
+
+bool IsBlankText(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+// A number as the operator typed it; 0 for a blank edit (and for one OK has refused).
+double ReadTyped(const std::string& text) {
+    double value = 0;
+    return TypedToDouble(text, value) ? value : 0.0;
+}
+
+int ReadTypedWhole(const std::string& text) {
+    return static_cast<int>(std::clamp(ReadTyped(text), -2e9, 2e9));
 }
 
 }  // namespace
@@ -107,7 +122,7 @@ std::string CRunSettingsModel::FormatPercentage(double value) {
     char text[64];
     std::to_chars_result result{};
     if (value != std::floor(value))
-        result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+        result = std::to_chars(text, text + sizeof text, value);
     else
         result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0);
     return std::string(text, result.ptr);
@@ -320,9 +335,9 @@ bool CRunSettingsModel::IsValueEditShown() const {
     return (m_rule >= 1 && m_rule != RuleLapTime) || m_typeRow == RowSingleCar;
 }
 
-std::string CRunSettingsModel::GetValueLabel() const {
-    QRV_TRY {
-        const char* key = nullptr;
+const char* CRunSettingsModel::ValueLabelKey() const {
+    const char* key = nullptr;
+    {
         switch (m_rule) {
             case RuleBestLapPercent:
             case RuleTopXPercent:
@@ -342,11 +357,48 @@ std::string CRunSettingsModel::GetValueLabel() const {
                 key = "lgLabel_Not_Qualified_From";
                 break;
             default:
-                return {};
+                break;
         }
-        return CProgramContext::Translate(key) + ":";
+    }
+    return key;
+}
+
+std::string CRunSettingsModel::GetValueLabel() const {
+    QRV_TRY {
+        const char* key = ValueLabelKey();
+        return key != nullptr ? CProgramContext::Translate(key) + ":" : std::string();
     }
     QRV_CATCH("CRunSettingsModel::GetValueLabel()")
+}
+
+bool CRunSettingsModel::FindUnreadableNumber(const char*& labelKey, std::string& typed) const {
+    QRV_TRY {
+        const auto wrong = [&](const char* key, const std::string& text, bool whole) {
+            if (IsBlankText(text))
+                return false;
+            double value = 0;
+            if (TypedToDouble(text, value) &&
+                (!whole || (value == std::floor(value) && std::fabs(value) < 2e9)))
+                return false;
+            labelKey = key;
+            typed = text;
+            return true;
+        };
+        switch (m_rule < 0 ? RuleNone : m_rule) {
+            case RuleBestLapPercent:
+            case RuleLapsPercentUp:
+            case RuleLapsPercentDown:
+                return wrong(ValueLabelKey(), ruleValue, false);
+            case RuleTopXPercent:
+                return wrong(ValueLabelKey(), ruleValue, false) || wrong("lgLabel_Top_X", ruleTopX, true);
+            case RuleMinLaps:
+            case RulePosition:
+                return wrong(ValueLabelKey(), ruleValue, true);
+            default:
+                return false;
+        }
+    }
+    QRV_CATCH("CRunSettingsModel::FindUnreadableNumber()")
 }
 
 std::string CRunSettingsModel::GetTopXLabel() const {
@@ -392,20 +444,20 @@ void CRunSettingsModel::WriteInto(CModifyRun& copy) const {
             case RuleBestLapPercent:
             case RuleLapsPercentUp:
             case RuleLapsPercentDown:
-                copy.SetParameterString(kPercentage, FormatPercentage(ReadDouble(ruleValue)));
+                copy.SetParameterString(kPercentage, FormatPercentage(ReadTyped(ruleValue)));
                 break;
             case RuleTopXPercent:
-                copy.SetParameterString(kPercentage, FormatPercentage(ReadDouble(ruleValue)));
-                copy.SetParameterValue(kTopX, static_cast<int>(ReadInteger(ruleTopX)));
+                copy.SetParameterString(kPercentage, FormatPercentage(ReadTyped(ruleValue)));
+                copy.SetParameterValue(kTopX, ReadTypedWhole(ruleTopX));
                 break;
             case RuleLapTime:
                 copy.SetParameterValue64(kTime, ruleTime);
                 break;
             case RuleMinLaps:
-                copy.SetParameterValue(kMinLaps, static_cast<int>(ReadInteger(ruleValue)));
+                copy.SetParameterValue(kMinLaps, ReadTypedWhole(ruleValue));
                 break;
             case RulePosition:
-                copy.SetParameterValue(kMaxPos, static_cast<int>(ReadInteger(ruleValue)));
+                copy.SetParameterValue(kMaxPos, ReadTypedWhole(ruleValue));
                 break;
             default:
                 break;

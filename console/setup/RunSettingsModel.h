@@ -78,12 +78,18 @@ public:
     static int RowOfRun(BYTE type, WORD flags);
     // The stored type of a row: the row, less one for rows 2 and 3.
     static BYTE TypeOfRow(int row);
-    // "%g" for a fractional percentage, else without decimals; in the C locale.
+    // The shortest text that reads back as the same double for a fractional percentage, else
+    // without decimals; with a point whatever the locale.
     static std::string FormatPercentage(double value);
     // Lenient reads of the edits: leading blanks, a sign, digits (and for a floating-point number
     // a fraction and an exponent, C locale); 0 when no number comes first.
     static double ReadDouble(const std::string& text);
     static INT64 ReadInteger(const std::string& text);
+    // The first rule number the operator typed that cannot be taken as it stands, with the key of
+    // its label: a percentage is read with a point or the user's decimal separator, top x, minimum
+    // laps and the position as whole numbers; a blank edit counts 0. False when every shown one
+    // can be taken, so OK writes exactly what the edits show.
+    bool FindUnreadableNumber(const char*& labelKey, std::string& typed) const;
 
     // Fills the values from the shown run. `inPlace`, when set, is the run copy to edit in place.
     // `now` is the current time in record seconds (a new run's start).
@@ -161,6 +167,8 @@ public:
     void PrepareNextRun();
 
 private:
+    // The value edit's label key for the rule, null when the rule has no value edit.
+    const char* ValueLabelKey() const;
     void ReadRun(const CBaseRun& run);
     void RefillRules();
 

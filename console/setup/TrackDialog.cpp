@@ -1,5 +1,6 @@
 #include "console/setup/TrackDialog.h"
 
+#include <QtGui/QIntValidator>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFrame>
@@ -20,6 +21,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
+#include "controls/TypedNumber.h"
 #include "datamodel/Track.h"
 #include "kernel/QRVException.h"
 
@@ -86,6 +88,8 @@ CTrackDialog::CTrackDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
                                 kIdUsePhotocells, Units(15, 140, 220, 10));
         MakeLabel(this, Units(15, 158, 86, 8), "lgHeader_Photo_TimeOut:");
         m_timeout = MakeEdit(this, kIdTimeout, Units(105, 155, 40, 14), CTrackSettings::kTimeoutLimit);
+        // Whole milliseconds: a typed fraction would go to the server cut at its separator.
+        m_timeout->setValidator(new QIntValidator(0, 9999, m_timeout));
         MakeLabel(this, Units(150, 158, 20, 8), "lgHeader_MilliSeconds");
         m_default = Place(new QPushButton(QStringLiteral("lgButton_Default"), this), kIdDefault,
                           Units(180, 155, 55, 14));
@@ -93,6 +97,7 @@ CTrackDialog::CTrackDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         MakeLabel(this, Units(15, 174, 86, 8), "lgHeader_Photo_Sep:");
         m_separation =
             MakeEdit(this, kIdSeparation, Units(105, 174, 39, 14), CTrackSettings::kSeparationLimit);
+        m_separation->setValidator(new QIntValidator(0, 999, m_separation));
         MakeLabel(this, Units(150, 174, 15, 8), "lgHeader_MilliSeconds");
 
         m_ok = Place(new QPushButton(QStringLiteral("lgButton_OK"), this), 1, Units(120, 200, 60, 14));
@@ -190,6 +195,17 @@ void CTrackDialog::OnEnablePhotocellCheck() {
 
 void CTrackDialog::OnOK() {
     QRV_TRY {
+        const CTrackSettings::Form form = GetForm();
+        double length = 0;
+        if (form.nameAndLengthEnabled && !CTrackSettings::ReadLength(form.length, length)) {
+            CLauncherPrompter& prompter =
+                m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+            prompter.Tell(CProgramContext::Translate("lgTitle_Track_Settings"),
+                          TypedNumberRefusal("lgLabel_Length:", form.length));
+            m_length->setFocus();
+            m_length->selectAll();
+            return;
+        }
         if (m_trackID == -1) {
             if (!CommitNewTrack())
                 return;

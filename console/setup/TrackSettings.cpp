@@ -131,8 +131,12 @@ int CTrackSettings::SelectUnit(const std::vector<std::string>& choices, const st
     return 0;
 }
 
-double CTrackSettings::ReadNumber(const std::string& text) {
-    return StringToDouble(text);
+bool CTrackSettings::ReadLength(const std::string& text, double& length) {
+    if (text.find_first_not_of(" \t") == std::string::npos) {
+        length = 0;
+        return true;
+    }
+    return TypedToDouble(text, length);
 }
 
 int CTrackSettings::ReadInteger(const std::string& text) {
@@ -149,7 +153,14 @@ int CTrackSettings::ReadInteger(const std::string& text) {
 }
 
 bool CTrackSettings::LengthToWire(const std::string& text, int& value) {
-    const double scaled = std::trunc(ReadNumber(text) * 100000.0);
+    double length = 0;
+    if (!ReadLength(text, length))
+        return false;
+    // A typed 21474.83647 is 2147483646.9999998 hundred-thousandths as a double: what lies within
+    // rounding error of a whole count is that count, so the length sent is the length typed.
+    double scaled = length * 100000.0;
+    const double nearest = std::round(scaled);
+    scaled = std::fabs(scaled - nearest) <= 1e-9 + std::fabs(nearest) * 1e-12 ? nearest : std::trunc(scaled);
     if (!std::isfinite(scaled) || scaled > static_cast<double>(INT_MAX) ||
         scaled < static_cast<double>(INT_MIN))
         return false;
@@ -202,14 +213,17 @@ void CTrackSettings::SendNewTrack(CRMComm& client, const std::string& xml) {
     QRV_CATCH("CTrackSettings::SendNewTrack()")
 }
 
-void CTrackSettings::CommitModify(CRMComm& client, CTrack& track, const Form& form) {
+bool CTrackSettings::CommitModify(CRMComm& client, CTrack& track, const Form& form) {
     QRV_TRY {
+        double length = 0;
+        if (form.nameAndLengthEnabled && !ReadLength(form.length, length))
+            return false;
         CModifyTrack* copy = client.TrackGetModify(&track);
         if (copy == nullptr)
-            return;
+            return true;
         if (form.nameAndLengthEnabled) {
             copy->SetName(form.name);
-            copy->SetLength(ReadNumber(form.length));
+            copy->SetLength(length);
         }
         if (!track.GetAdditionalData().empty())
             copy->SetAddData(0, form.unit);
@@ -218,6 +232,7 @@ void CTrackSettings::CommitModify(CRMComm& client, CTrack& track, const Form& fo
         const int timeout = ReadInteger(form.photocells ? form.timeout : std::string("0"));
         copy->SetPhotocellTimeout(static_cast<DWORD>(timeout < 0 ? 0 : timeout));
         client.Synchronize();
+        return true;
     }
     QRV_CATCH("CTrackSettings::CommitModify()")
 }

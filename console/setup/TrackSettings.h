@@ -18,7 +18,9 @@
 // raise the separation to 20 and a timeout other than 0 to 400 and then to the separation. The
 // default track keeps its name and length: the form locks them and OK leaves them alone.
 //
-// Numbers typed are read from their leading part ("12.5km" is 12.5, letters alone 0).
+// The length is read as the operator typed it, with a point or his own decimal separator, and a
+// length that is not a number is refused; the whole numbers (timeout, separation) are read from
+// their leading part.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -67,11 +69,12 @@ public:
     // ignored, else the first; -1 without choices.
     static int SelectUnit(const std::vector<std::string>& choices, const std::string& unit);
 
-    // The leading number of a text, 0 when it has none.
-    static double ReadNumber(const std::string& text);
+    // A typed length: blank is 0; false (length untouched) when the text is not one number.
+    static bool ReadLength(const std::string& text, double& length);
     // The leading integer of a text, 0 when it has none (saturated to 32 bits).
     static int ReadInteger(const std::string& text);
-    // The length in hundred-thousandths of the unit, truncated; false when it does not fit.
+    // The length in hundred-thousandths of the unit, truncated from the digits typed; false when
+    // it is not a number or does not fit.
     static bool LengthToWire(const std::string& text, int& value);
 
     // The new track's document; false (and no document) when the length does not fit.
@@ -79,6 +82,7 @@ public:
     // Sends the document as data message 145 through the client's module.
     static void SendNewTrack(CRMComm& client, const std::string& xml);
     // Writes the form into an editable copy of `track` and synchronises; the unit only when the
-    // track has additional data to hold it.
-    static void CommitModify(CRMComm& client, CTrack& track, const Form& form);
+    // track has additional data to hold it. False, with nothing written, when the length is not a
+    // number.
+    static bool CommitModify(CRMComm& client, CTrack& track, const Form& form);
 };

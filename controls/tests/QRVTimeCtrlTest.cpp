@@ -2,6 +2,9 @@
 // whole time as tables of cases, and the widget offscreen fed real key presses and clicks.
 #include "controls/QRVTimeCtrl.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -205,6 +208,14 @@ TEST(TimeEntryTest, TypingAWholeTime) {
         {"minutes above 59 follow the digit rule", true, 3, 0, 0, "0:75:1", "00:00:01.000", 2},
         {"a comma for the fraction", false, 3, 0, 0, "2:03,5", "02:03.500", 2},
         {"fraction digits beyond those shown are dropped", false, 1, 0, 0, "0:01.2567", "00:01.2", 2},
+        {"a whole time on the fraction field, comma", true, 3, Time(0, 0, 39, 548'000), 3, "00:00:42,048",
+         "00:00:42.048", 3},
+        {"a whole time on the fraction field, point", true, 3, Time(0, 0, 39, 548'000), 3, "00:00:42.048",
+         "00:00:42.048", 3},
+        {"a whole time on the seconds field", true, 3, Time(1, 2, 39, 548'000), 2, "0:03:42,5",
+         "00:03:42.500", 3},
+        {"minutes and seconds typed on the fraction keep the hours", true, 3, Time(1, 2, 39, 548'000), 3,
+         "03:42,5", "01:03:42.500", 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -229,6 +240,39 @@ TEST(TimeEntryTest, TypingAWholeTime) {
     EXPECT_FALSE(entry.Type(field, 'a'));
     EXPECT_EQ(entry.GetText(), "01:30");
     EXPECT_EQ(field, 1);
+}
+
+// A pasted time goes into the fields its ':' reach back to from the seconds; anything else
+// changes nothing.
+TEST(TimeEntryTest, PastingAWholeTime) {
+    struct Row {
+        const char* pasted;
+        bool hours;
+        bool read;
+        const char* text;
+    };
+    const INT64 shown = Time(1, 2, 39, 548'000);
+    const Row rows[] = {
+        {"00:00:42,048", true, true, "00:00:42.048"},
+        {"00:00:42.048", true, true, "00:00:42.048"},
+        {" 0:10:05.25\n", true, true, "00:10:05.250"},
+        {"3:42,5", true, true, "01:03:42.500"},
+        {"42.048", true, true, "01:02:42.048"},
+        {"1:05.25", false, true, "01:05.250"},
+        {"0:00:42.048", false, false, "02:39.548"},
+        {"42 s", true, false, "01:02:39.548"},
+        {"", true, false, "01:02:39.548"},
+        {"1:2:3:4", true, false, "01:02:39.548"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pasted);
+        CQRVTimeEntry entry;
+        entry.SetFormat(row.hours, true, true, 3);
+        entry.SetTime(shown);
+        int field = static_cast<int>(entry.GetFields().size()) - 1;
+        EXPECT_EQ(entry.Paste(row.pasted, field), row.read);
+        EXPECT_EQ(entry.GetText(), row.text);
+    }
 }
 
 class TimeCtrlTest : public ::testing::Test {
@@ -300,6 +344,36 @@ TEST_F(TimeCtrlTest, AWholeTimeTypedAfterTabGoesIntoItsFields) {
     QTest::keyClick(m_ctrl.get(), Qt::Key_Period);
     QTest::keyClicks(m_ctrl.get(), QStringLiteral("5"));
     EXPECT_EQ(Text(), QStringLiteral("00:10:06.500"));
+}
+
+// The penalty dialog's way: the milliseconds were last selected; Ctrl+A and a whole time typed,
+// or a time pasted, replace the whole time, with a comma or a point.
+TEST_F(TimeCtrlTest, SelectAllThenAWholeTimeOrAPasteReplacesEveryField) {
+    for (const char* typed : {"00:00:42,048", "00:00:42.048"}) {
+        SCOPED_TRACE(typed);
+        m_ctrl->SetTime(Time(0, 0, 39, 548'000));
+        m_ctrl->SelectField(3);
+        QTest::keyClick(m_ctrl.get(), Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(m_ctrl->GetSelectedField(), 0);
+        EXPECT_EQ(m_ctrl->findChild<QLineEdit*>()->selectedText(), Text());
+        QTest::keyClicks(m_ctrl.get(), QString::fromLatin1(typed));
+        EXPECT_EQ(m_ctrl->GetTime(), Time(0, 0, 42, 48'000));
+        // Typed straight onto the milliseconds, the whole time is taken as well.
+        m_ctrl->SetTime(Time(0, 0, 39, 548'000));
+        m_ctrl->SelectField(3);
+        QTest::keyClicks(m_ctrl.get(), QString::fromLatin1(typed));
+        EXPECT_EQ(m_ctrl->GetTime(), Time(0, 0, 42, 48'000));
+        m_ctrl->SetTime(Time(0, 0, 39, 548'000));
+        m_ctrl->SelectField(3);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(typed));
+        QSignalSpy changes(m_ctrl.get(), &CQRVTimeCtrl::valueChanged);
+        QTest::keyClick(m_ctrl.get(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(m_ctrl->GetTime(), Time(0, 0, 42, 48'000));
+        EXPECT_EQ(changes.count(), 1);
+    }
+    QGuiApplication::clipboard()->setText(QStringLiteral("soon"));
+    QTest::keyClick(m_ctrl.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m_ctrl->GetTime(), Time(0, 0, 42, 48'000));
 }
 
 TEST_F(TimeCtrlTest, AClickSelectsTheFieldUnderIt) {

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <zlib.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +175,75 @@ TEST(FormatTest, PointsToString) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(PointsToString(row.points), row.expected);
     }
+}
+
+// What an operator types: the point and his own separator both start the decimals, and a text
+// that is not wholly one number is refused rather than read in part.
+TEST(FormatNumberTest, TypedNumbersTakeThePointAndTheUserSeparator) {
+    struct Row {
+        const char* text;
+        char separator;
+        std::optional<double> value;
+    };
+    const Row rows[] = {
+        {"1,234", ',', 1.234},
+        {"1.234", ',', 1.234},
+        {"106,5", ',', 106.5},
+        {"106.5", '.', 106.5},
+        {" 50,5 ", ',', 50.5},
+        {"-0,5", ',', -0.5},
+        {"+7", ',', 7},
+        {",5", ',', 0.5},
+        {"5,", ',', 5},
+        {"42", '.', 42},
+        {"0.000001", '.', 1e-6},
+        {"1,234", '.', std::nullopt},
+        {"1.234,5", ',', std::nullopt},
+        {"1,2,3", ',', std::nullopt},
+        {"", ',', std::nullopt},
+        {"  ", ',', std::nullopt},
+        {",", ',', std::nullopt},
+        {"-", ',', std::nullopt},
+        {"12km", '.', std::nullopt},
+        {"1e3", '.', std::nullopt},
+        {"inf", '.', std::nullopt},
+        {"nan", '.', std::nullopt},
+        {"0x10", '.', std::nullopt},
+        {"1 000", '.', std::nullopt},
+        {"--1", '.', std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " with '" + row.separator + "'");
+        double value = -99;
+        EXPECT_EQ(TypedToDouble(row.text, value, row.separator), row.value.has_value());
+        EXPECT_EQ(value, row.value.value_or(-99));
+    }
+    // More digits than a double holds: the nearest double, not a failure.
+    double value = 0;
+    EXPECT_TRUE(TypedToDouble("0." + std::string(400, '3'), value, '.'));
+    EXPECT_FALSE(TypedToDouble(std::string(310, '9'), value, '.')) << "beyond a double's range";
+}
+
+// The user's separator comes from the environment, never from the process's number category,
+// which stays "C" in the window programs.
+TEST(FormatNumberTest, UserSeparatorFollowsTheEnvironmentNotTheProcessLocale) {
+    const char* old = std::getenv("LC_ALL");
+    const std::optional<std::string> saved = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("LC_ALL", CommaLocale::kName, 1);
+    const char german = GetUserDecimalSeparator();
+    double value = 0;
+    const bool read = TypedToDouble("1,234", value);
+    ::setenv("LC_ALL", "C", 1);
+    const char plain = GetUserDecimalSeparator();
+    if (saved)
+        ::setenv("LC_ALL", saved->c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+    EXPECT_EQ(german, ',') << CommaLocale::kName << " missing? run scripts/setup";
+    EXPECT_TRUE(read);
+    EXPECT_EQ(value, 1.234);
+    EXPECT_EQ(plain, '.');
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".") << "the process's own category is left alone";
 }
 
 // Under a locale with a decimal comma, where the C library's own reading and writing take the

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 
 class CommaLocale {
@@ -25,6 +26,32 @@ public:
     bool IsActive() const { return std::string(std::localeconv()->decimal_point) == ","; }
 
 private:
+    std::string m_previous;
+};
+
+// A German user's regional settings as the environment names them (LC_ALL) for the life of the
+// object, the process's own locale left as it is: what a window program reads as the decimal sign
+// the operator types (GetUserDecimalSeparator in kernel/Format.h). Same threads rule as above.
+class CommaDesktop {
+public:
+    CommaDesktop() {
+        if (const char* old = std::getenv("LC_ALL")) {
+            m_had = true;
+            m_previous = old;
+        }
+        ::setenv("LC_ALL", CommaLocale::kName, 1);
+    }
+    ~CommaDesktop() {
+        if (m_had)
+            ::setenv("LC_ALL", m_previous.c_str(), 1);
+        else
+            ::unsetenv("LC_ALL");
+    }
+    CommaDesktop(const CommaDesktop&) = delete;
+    CommaDesktop& operator=(const CommaDesktop&) = delete;
+
+private:
+    bool m_had = false;
     std::string m_previous;
 };
 

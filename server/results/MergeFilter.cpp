@@ -74,7 +74,13 @@ int CMergeFilter::Integer(const char* name) const {
 }
 
 double CMergeFilter::Number(const char* name) const {
-    return StringToDouble(Attribute(name));
+    std::string text = Attribute(name);
+    // The console keeps a percentage as the operator typed it, so a definition made on a German
+    // desktop holds "106,5": without a point in it, the comma is its decimal sign.
+    if (const size_t comma = text.find(',');
+        comma != std::string::npos && text.find('.') == std::string::npos)
+        text[comma] = '.';
+    return StringToDouble(text);
 }
 
 std::string CMergeFilter::ClassifiedText() const {

@@ -43,6 +43,7 @@
 #include "controls/QRVTimeCtrl.h"
 #include "datamodel/Merge.h"
 #include "kernel/Format.h"
+#include "platform/tests/CommaLocale.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace adminrace_test {
@@ -391,6 +392,55 @@ TEST_F(AdminRaceTest, TypedPointsAndAWholeTypedTimeAreStoredAsTyped) {
         PumpUntil([&] { return competitor()->GetComment() == comment; }, "the copy did not come back");
         EXPECT_EQ(competitor()->GetPointsCorrection(), row.stored);
         EXPECT_EQ(competitor()->GetTotalTimeCorrection(), typed - total);
+    }
+    watcher.Detach(results, 1);
+}
+
+// A German operator over a raced total: the milliseconds field last selected, Ctrl+A and the
+// whole time typed with a comma (or a point) replace the whole time, and points take his comma;
+// the server keeps exactly the corrections the dialog showed.
+TEST_F(AdminRaceTest, AWholeTimeAndPointsTypedWithACommaAreTheCorrectionsStored) {
+    CommaDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(PlayAndStopRace());
+    CRMView* results = Results().CreateView("lgView_Results", 0, CParameters("UniqueID", m_runId), 0);
+    ViewWatcher watcher;
+    watcher.Attach(results);
+    PumpUntil([&] { return results->GetRows().size() == m_race.competitors.size(); }, "no results");
+    const DWORD id = results->GetRows().back()->GetRowID();
+    auto competitor = [&] { return Results().CompetitorFind(m_runId, id); };
+    int store = 0;
+    for (const char separator : {',', '.'}) {
+        SCOPED_TRACE(separator);
+        CPenaltyDialog penalty;
+        penalty.Initialize(&Results(), &m_look);
+        penalty.AddCompetitor(id);
+        penalty.Connect(m_runId);
+        penalty.show();
+        PumpUntil([&] { return penalty.GetShownID() == id; }, "the competitor is not shown");
+        const INT64 total = penalty.GetTotalUncorrected()->GetTime();
+        const INT64 wanted = total + 2'500'000 + 500'000 * store;
+        std::string typed = TimeToString(wanted, false, 3);
+        typed[typed.find('.')] = separator;
+        if (typed.size() < 12)
+            typed = "0" + typed;  // "0:00:42,048" as "00:00:42,048"
+        CQRVTimeCtrl* time = penalty.GetTotalCorrected();
+        time->setFocus();
+        time->SelectField(3);
+        QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(time, QString::fromStdString(typed));
+        EXPECT_EQ(time->GetTime(), wanted) << typed;
+        const double pointsBefore = penalty.GetPointsUncorrected()->text().toDouble();
+        penalty.GetPointsCorrected()->selectAll();
+        QTest::keyClicks(penalty.GetPointsCorrected(), separator == ',' ? "2,75" : "3.25");
+        const std::string comment = "comma " + std::to_string(++store);
+        penalty.GetComment()->setText(QString::fromStdString(comment));
+        if (separator == ',')
+            consoletest::SaveShot(penalty, "penalty-dialog-comma.png");
+        penalty.OnOK();
+        PumpUntil([&] { return competitor()->GetComment() == comment; }, "the correction did not come back");
+        EXPECT_EQ(competitor()->GetTotalTimeCorrection(), wanted - total);
+        EXPECT_DOUBLE_EQ(competitor()->GetPointsCorrection(),
+                         (separator == ',' ? 2.75 : 3.25) - pointsBefore);
     }
     watcher.Detach(results, 1);
 }

@@ -256,12 +256,14 @@ TEST(PenaltyModelTest, CorrectionTextsAndOverviewForms) {
     }
 }
 
-// Under a German user's settings the points boxes show and read a point, as every other window
-// shows points: a typed "1.5" is one and a half, and what the dialog shows reads back unchanged.
+// Under a German user's settings the points boxes show a point, as every other window shows
+// points, and read the point and the operator's comma alike: a typed "1.5" or "1,5" is one and a
+// half, and what the dialog shows reads back unchanged.
 TEST(PenaltyModelTest, PointsKeepTheirPointUnderACommaLocale) {
     using namespace PenaltyModel;
     CommaLocale comma;
     ASSERT_COMMA_LOCALE(comma);
+    CommaDesktop desktop;
     struct Case {
         double value;
         const char* text;
@@ -281,7 +283,11 @@ TEST(PenaltyModelTest, PointsKeepTheirPointUnderACommaLocale) {
         EXPECT_EQ(PointsForm(c.value), c.form);
         EXPECT_EQ(ReadNumber(c.text), c.value);
     }
-    EXPECT_EQ(ReadNumber("1,5"), 1.0) << "a comma ends the number, whatever the locale";
+    EXPECT_EQ(ReadNumber("1,5"), 1.5) << "the operator's own decimal sign";
+    for (const char* refused : {"1,5 P", "1.000,5", "x"}) {
+        EXPECT_FALSE(IsNumber(refused)) << refused;
+    }
+    EXPECT_TRUE(IsNumber(" ")) << "a blank box is 0 points";
 
     // Confirmed without an edit, the texts the dialog showed store the stored correction again.
     RowValues row;

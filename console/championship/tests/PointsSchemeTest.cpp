@@ -191,6 +191,10 @@ private:
 
 struct CountingObserver : public CPointsSchemeListObserver {
     void OnPointsSchemeReceived() override { ++count; }
+    void OnPointsSchemeNotSaved(const std::string& name, const std::string& reason) override {
+        notSaved.push_back(name + ": " + reason);
+    }
+    std::vector<std::string> notSaved;
     int count = 0;
 };
 
@@ -242,13 +246,21 @@ TEST(PointsSchemeListTest, ConversionWaitsForItsWriteAndNeverOverwrites) {
         EXPECT_NE(list.PointsSchemeFind("Club"), nullptr);
 
         CPointsScheme* odd = list.PointsSchemeGetNew("A/B\\C");
-        EXPECT_EQ(odd->GetFileName(), "\\Points\\A_B_C.xml");
+        EXPECT_EQ(odd->GetFileName(), "Points\\A_B_C.xml");
         EXPECT_EQ(odd->GetName(), "A/B\\C");
-        EXPECT_EQ(CPointsSchemeList::NewSchemePath("Sprint"), "\\Points\\Sprint.xml");
+        EXPECT_EQ(CPointsSchemeList::NewSchemePath("Sprint"), "Points\\Sprint.xml");
+        // A save the server refuses reaches the observer with the server's answer.
+        CPointsScheme* sprint = list.PointsSchemeGetNew("Sprint");
+        list.PointsSchemeSave(sprint);
+        const DWORD saved = files.LastId();
+        list.OnFileWrite(saved, 0, "Cannot open file:\r\nPoints\\Sprint.xml");
+        EXPECT_EQ(observer.notSaved,
+                  (std::vector<std::string>{"Sprint: Cannot open file:\r\nPoints\\Sprint.xml"}));
+        list.PointsSchemeDelete(sprint);
         EXPECT_EQ(CPointsSchemeList::NewSchemePath(std::string(600, 'x')).size(),
                   CPointsSchemeList::kMaxPath);
         list.PointsSchemeDelete(odd);
-        EXPECT_EQ(files.log.back(), "remove \\Points\\A_B_C.xml");
+        EXPECT_EQ(files.log.back(), "remove Points\\A_B_C.xml");
         EXPECT_EQ(list.GetCount(), 2);
     }
     // The list withdraws what is still outstanding when it goes.

@@ -20,10 +20,12 @@
 #include <sstream>
 #include <string>
 
+#include "client/FileServices.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "common/TarvexPackage.h"
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
+#include "console/championship/PointsSchemeList.h"
 #include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsPages.h"
 #include "console/shell/WizardLib.h"
@@ -31,6 +33,8 @@
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
+#include "controls/TextCodec.h"
+#include "platform/tests/CommaLocale.h"
 
 namespace pointsserver_test {
 
@@ -126,6 +130,8 @@ protected:
 };
 
 TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes) {
+    // The DQ points are typed with a German operator's comma.
+    CommaDesktop desktop;
     ASSERT_NO_FATAL_FAILURE(Start());
     CWizardLib wizards(nullptr, &m_factory, &m_prompter);
     wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
@@ -210,6 +216,89 @@ TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes)
     const std::string saved = Read(Home() / "Points" / "b.xml");
     EXPECT_EQ(saved.find("pos=\"2\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("<DQ method=\"1\" points=\"-2.5\"/>"), std::string::npos) << saved;
+}
+
+// A new scheme made in the editor under a German desktop (points typed with a comma, a name with
+// a code page 1252 letter) is a file of the server's Points folder, read again by a list of its
+// own; a scheme the server cannot store is reported, not dropped in silence.
+TEST_F(PointsServerTest, ANewSchemeIsSavedOnTheServerAndAFailedSaveIsTold) {
+    CommaDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    // A folder where the file would go: the server cannot write the scheme "Broken".
+    std::filesystem::create_directories(Home() / "Points" / "Broken.xml");
+    CWizardLib wizards(nullptr, &m_factory, &m_prompter);
+    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
+    CGeneralPage general(nullptr);
+    general.Initialize(&Client(), &m_look, &wizards);
+
+    const std::string pokal = "Pokal H\xE4lfte";
+    int made = 0;
+    const auto make = [&](const std::string& name, const char* first, const char* fixed) {
+        WhenShown<CPointsEditDialog>([&, name, first, fixed](CPointsEditDialog& editor) {
+            editor.GetNameEdit()->setText(ToQString(name));
+            CQRVListCtrl* table = editor.GetTable();
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(0, 1)).center());
+            WaitForWindows([&] { return Editor(editor, 0) != nullptr; }, "the first row was not edited");
+            QTest::keyClicks(Editor(editor, 0), QString::fromLatin1(first));
+            QTest::keyClick(Editor(editor, 0), Qt::Key_Return);
+            WaitForWindows([&] { return Editor(editor, 1) != nullptr; }, "Enter did not move on");
+            QTest::keyClick(Editor(editor, 1), Qt::Key_Escape);
+            editor.GetMethod(1)->setCurrentIndex(CPointsScheme::kFixedPoints);
+            emit editor.GetMethod(1)->activated(CPointsScheme::kFixedPoints);
+            editor.GetFixedPoints(1)->setText(QString::fromLatin1(fixed));
+            editor.OnOK();
+            ++made;
+        });
+    };
+    WhenShown<CPointSchemesDialog>([&](CPointSchemesDialog& dialog) {
+        Wait([&] { return dialog.GetRows().size() == 4u; }, "the schemes did not load");
+        // Points that are no number keep the editor open, with a word naming the entry.
+        make(pokal, "10,5x", "0");
+        dialog.OnNewButton();
+        ASSERT_EQ(made, 1);
+        ASSERT_EQ(m_prompter.told.size(), 1u);
+        EXPECT_NE(m_prompter.told[0].find("Points: \"10,5x\" cannot be read as a number"), std::string::npos)
+            << m_prompter.told[0];
+        EXPECT_EQ(dialog.GetRows().size(), 4u);
+        make(pokal, "10,5", "-1,25");
+        dialog.OnNewButton();
+        make("Broken", "3", "0");
+        dialog.OnNewButton();
+        EXPECT_EQ(dialog.GetRows().size(), 6u);
+        Wait([&] { return m_prompter.told.size() == 2u; }, "the failed save was not told");
+        EXPECT_EQ(
+            m_prompter.told[1].rfind("The Points Scheme Was Not Saved|The points scheme \"Broken\" could not "
+                                     "be saved on the server",
+                                     0),
+            0u)
+            << m_prompter.told[1];
+        dialog.OnOK();
+    });
+    general.GetEditSchemesButton()->click();
+    const std::filesystem::path file = Home() / "Points" / (pokal + ".xml");
+    Wait([&] { return std::filesystem::exists(file); }, "the new scheme was not saved");
+    Wait([&] { return Read(file).find("</POINTS>") != std::string::npos; }, "the new scheme is not whole");
+    const std::string saved = Read(file);
+    EXPECT_NE(saved.find("name=\"" + pokal + "\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<POS pos=\"1\" points=\"10.5\"/>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("points=\"-1.25\""), std::string::npos) << saved;
+
+    // A list of its own, as the dialog opened again or another console makes it, has the scheme.
+    struct Loaded : CPointsSchemeListObserver {
+        void OnPointsSchemeReceived() override { done = true; }
+        void OnPointsSchemeNotSaved(const std::string&, const std::string&) override {}
+        bool done = false;
+    } loaded;
+    CRMCommFileServices files(Client());
+    CPointsSchemeList again;
+    again.Initialize(&files, &loaded);
+    again.LoadPointSchemes();
+    Wait([&] { return loaded.done; }, "the schemes were not read again");
+    CPointsScheme* found = again.PointsSchemeFind(pokal);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetPoints(), (std::vector<double>{10.5}));
+    EXPECT_EQ(again.PointsSchemeFind("Broken"), nullptr);
 }
 
 }  // namespace pointsserver_test

@@ -443,10 +443,11 @@ TEST_F(RoundWindowsTest, TheRoundDialogAddsEditsAndDeletesThroughTheEditor) {
 
 // Under a German user's settings: stepping through the editor with Next keeps a competitor's
 // 12.5 points as they are (the box shows them with a point and reads them back so), and a typed
-// comma counts as the decimal separator, as in the championship's documents.
+// comma counts as the decimal separator, the operator's own.
 TEST_F(RoundWindowsTest, NextKeepsFractionalPointsUnderACommaLocale) {
     CommaLocale comma;
     ASSERT_COMMA_LOCALE(comma);
+    CommaDesktop desktop;
     auto round = ThreeResults();
     CChampionship championship(1, -1);
     CRoundDialog dialog;

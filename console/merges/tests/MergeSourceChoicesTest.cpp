@@ -14,6 +14,7 @@
 #include "datamodel/BaseEvent.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
+#include "platform/tests/CommaLocale.h"
 
 namespace mergesource_test {
 
@@ -309,6 +310,52 @@ TEST(MergeRequirementChoicesTest, RequirementsTakeTheProfilesValuesAndNextWrites
         EXPECT_EQ(page.Kind(), c.kind);
         EXPECT_EQ(page.Value(), "12");
         EXPECT_TRUE(page.DropNotQualified());
+    }
+}
+
+// The percentage is kept as typed, comma or point, for the server reads both; a box that holds no
+// number keeps the page from going on, so nothing is stored in part.
+TEST(MergeRequirementChoicesTest, TypedPercentagesAreKeptAsTypedAndNonNumbersHoldThePage) {
+    CommaDesktop desktop;
+    struct SCase {
+        int kind;
+        const char* value;
+        const char* topX;
+        const char* refusedLabel;  // null: Next goes on
+    };
+    const SCase cases[] = {
+        {CMergeInfo::kRequireBestLapPercent, "106,5", "", nullptr},
+        {CMergeInfo::kRequireBestLapPercent, "106.5", "", nullptr},
+        {CMergeInfo::kRequireBestLapPercent, "106%", "", "lgLabel_Perc_BestTm"},
+        {CMergeInfo::kRequireBestLapPercent, "1.000,5", "", "lgLabel_Perc_BestTm"},
+        {CMergeInfo::kRequireBestLapTopXPercent, "110,25", "3", nullptr},
+        {CMergeInfo::kRequireBestLapTopXPercent, "110,25", "3,5", "lgLabel_Top_X"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " / " + c.topX);
+        CMergeInfo info;
+        info.m_sortType = CMergeInfo::kSortPractice;
+        CMergeRequirementChoices page;
+        page.SetIdentifiers(MergeIdentifierEntries(nullptr));
+        page.SelectIdentifier(0);
+        page.Show(info);
+        MapStore store;
+        const auto& entries = page.Requirements();
+        const auto at =
+            std::find_if(entries.begin(), entries.end(), [&](auto& e) { return e.data == c.kind; });
+        page.SelectRequirement(static_cast<int>(at - entries.begin()), store);
+        page.SetValue(c.value);
+        page.SetTopX(c.topX);
+        const char* label = nullptr;
+        std::string typed;
+        EXPECT_EQ(page.FindUnreadableNumber(label, typed), c.refusedLabel != nullptr);
+        EXPECT_EQ(page.Next(info, store), c.refusedLabel == nullptr);
+        if (c.refusedLabel != nullptr) {
+            EXPECT_STREQ(label, c.refusedLabel);
+            EXPECT_TRUE(store.values.empty());
+        } else {
+            EXPECT_EQ(info.m_requirementValue, c.value);
+        }
     }
 }
 

@@ -17,9 +17,13 @@
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTreeWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "common/TarvexPackage.h"
 #include "console/launch/LauncherServices.h"
@@ -39,6 +43,8 @@
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/Merge.h"
+#include "kernel/Format.h"
+#include "platform/tests/CommaLocale.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace mergewizardrace_test {
@@ -305,6 +311,93 @@ TEST_F(MergeWizardRaceTest, TheFullWizardMakesAMergeTheServerComputesAndOffersAn
     EXPECT_EQ(stored.MergeItemGetAt(0)->m_filter, CMergeItem::kFilterPosition);
     EXPECT_EQ(stored.MergeItemGetAt(0)->m_max, 4);
     EXPECT_EQ(Results().MergeGetCount(), 1) << "the cancelled wizard made nothing";
+}
+
+// "% of best lap" typed with a comma on a German desktop, as the operator types it on the
+// requirement page: the definition keeps the text typed and the server merges exactly the
+// competitors within that percentage, one of whom the percentage's whole part leaves out.
+TEST_F(MergeWizardRaceTest, APercentageTypedWithACommaIsThePercentageTheServerApplies) {
+    CommaDesktop desktop;
+    ASSERT_NO_FATAL_FAILURE(PlaySession());
+    std::map<std::string, QRVTIME> bestLaps;
+    {
+        CRMView* view = Results().CreateView("lgView_Results", 1, CParameters("UniqueID", m_runId), 0);
+        ViewWatcher watcher;
+        watcher.Attach(view);
+        m_console.Callback().PumpUntil(
+            [&] { return view->IsWaitingForData() == 0 && !view->GetRows().empty(); });
+        for (const CRMViewRow* row : view->GetRows())
+            bestLaps[view->CellFind(row, "lgHeader_No")->GetText()] =
+                view->CellFind(row, "lgHeader_BestTm")->GetTime();
+        watcher.Detach(view, 1);
+    }
+    ASSERT_EQ(bestLaps.size(), 8u);
+    QRVTIME best = bestLaps.begin()->second;
+    for (const auto& [registration, time] : bestLaps)
+        best = std::min(best, time);
+    // The server's limit: a hundredth of the best lap, in whole microseconds, times the percentage.
+    const auto within = [&](double percentage) {
+        std::set<std::string> qualified;
+        for (const auto& [registration, time] : bestLaps)
+            if (time <= static_cast<QRVTIME>(static_cast<double>(best / 100) * percentage))
+                qualified.insert(registration);
+        return qualified;
+    };
+    // Decimals that let in a competitor just above the whole percentage.
+    double percentage = 0;
+    for (const auto& [registration, time] : bestLaps) {
+        const double needed = static_cast<double>(time) / static_cast<double>(best / 100);
+        const double candidate = std::floor(needed) + 0.95;
+        if (needed - std::floor(needed) > 0.001 && within(candidate) != within(std::floor(needed)) &&
+            (percentage == 0 || candidate < percentage))
+            percentage = candidate;
+    }
+    ASSERT_GT(percentage, 100.0) << "the session's best laps give no percentage to tell decimals by";
+    std::string typed = DoubleToString(percentage, "%.2f");
+    typed[typed.find('.')] = ',';
+    const std::set<std::string> expected = within(percentage);
+    ASSERT_NE(expected, within(std::floor(percentage)));
+    ASSERT_NE(expected.size(), bestLaps.size()) << "nobody is outside the percentage";
+
+    WhenEachShown({[&](CMergeDialog& wizard) {
+        auto* general = Current<CMergeGeneralPage>(wizard);
+        ASSERT_NE(general, nullptr);
+        general->NameEdit()->setText(QStringLiteral("Komma"));
+        general->TypeCombo()->setCurrentIndex(kMergeTypeBestLap);
+        general->OnSelendokTypeCombo();
+        general->CalculationCombo()->setCurrentIndex(1);
+        wizard.OnNextButton();
+        auto* items = Current<CMergeSelectItemPage>(wizard);
+        ASSERT_NE(items, nullptr);
+        Wait([&] { return items->Tree()->GetTreeItem(m_runId).isValid(); },
+             "the tree does not list the session");
+        items->Tree()->SelectRun(m_runId);
+        items->OnAddButton();
+        wizard.OnNextButton();
+        auto* requirement = Current<CMergeRequirementPage>(wizard);
+        ASSERT_NE(requirement, nullptr);
+        Choose(requirement->RequirementCombo(), CMergeInfo::kRequireBestLapPercent);
+        requirement->ValueEdit()->selectAll();
+        QTest::keyClicks(requirement->ValueEdit(), QString::fromStdString(typed));
+        requirement->DropBox()->setChecked(true);
+        Shot(wizard, "merge-wizard-3-requirement-comma.png");
+        wizard.OnNextButton();
+        ASSERT_NE(Current<CMergeFinishPage>(wizard), nullptr);
+        wizard.OnNextButton();
+    }});
+    m_wizards->MergeNew(static_cast<int>(m_eventId), 0);
+    PumpUntil([&] { return Computed("Komma", static_cast<int>(expected.size())); },
+              "the merge was not computed");
+    std::set<std::string> merged;
+    for (const CBaseMergeRow* row : FindMerge("Komma")->GetRowOrder())
+        merged.insert(row->GetTotalsCell().GetCarRegistration());
+    EXPECT_EQ(merged, expected) << typed;
+    // Read again as a console started afresh reads it: the value as typed.
+    CMergeInfo stored;
+    stored.Initialize(&Results());
+    stored.SetEventID(FindMerge("Komma")->GetID(), QRV_NO_ID);
+    EXPECT_EQ(stored.m_requirement, CMergeInfo::kRequireBestLapPercent);
+    EXPECT_EQ(stored.m_requirementValue, typed);
 }
 
 TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {

@@ -5,6 +5,7 @@
 // group and a run.
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDateEdit>
@@ -41,6 +42,7 @@
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
+#include "platform/tests/CommaLocale.h"
 
 namespace run_dialog_server_test {
 
@@ -233,6 +235,43 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
     EXPECT_EQ(marks[1].second, 0u) << "from position 2 on nobody is";
     EXPECT_EQ(marks[2].second, 0u);
     watcher.Detach(view, 1);
+}
+
+// On a German desktop the percentage is typed with a comma: the run keeps 50.5, the dialog opened
+// again shows 50.5, and a value that is no number keeps the dialog open with the field named.
+TEST_F(RunDialogServerTest, APercentageTypedWithACommaIsThePercentageStored) {
+    CommaDesktop desktop;
+    const DWORD event = AddEvent("Herbst");
+    const DWORD group = AddEvent("Senioren", event);
+    WhenShown<CRunDialog>([&](CRunDialog& dialog) {
+        dialog.SetPrompter(&m_prompter);
+        dialog.GetNameEdit()->setText(QStringLiteral("Rennen"));
+        PickType(dialog, CRunSettingsModel::RowRace);
+        PickRule(dialog, CRunSettingsModel::RuleLapsPercentUp);
+        dialog.GetRuleValueEdit()->selectAll();
+        QTest::keyClicks(dialog.GetRuleValueEdit(), QStringLiteral("50,5%"));
+        dialog.GetOKButton()->click();
+        ASSERT_TRUE(dialog.isVisible());
+        ASSERT_EQ(m_prompter.told.size(), 1u);
+        EXPECT_EQ(m_prompter.told[0].rfind(
+                      "Run Settings|Percentage of the leader's laps: \"50,5%\" cannot be read", 0),
+                  0u)
+            << m_prompter.told[0];
+        EXPECT_EQ(dialog.GetRuleValueEdit()->selectedText(), QStringLiteral("50,5%"));
+        QTest::keyClicks(dialog.GetRuleValueEdit(), QStringLiteral("50,5"));
+        dialog.GetOKButton()->click();
+    });
+    m_launcher->RunAdd(static_cast<int>(group));
+    PumpUntil([&] { return FindRun("Rennen") != nullptr; }, "the run did not come back");
+    CRun* run = FindRun("Rennen");
+    EXPECT_EQ(run->GetParameterString("type"), "laps");
+    EXPECT_EQ(run->GetParameterString("percentage"), "50.5");
+
+    WhenShown<CRunDialog>([&](CRunDialog& dialog) {
+        EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("50.5"));
+        dialog.GetOKButton()->click();
+    });
+    m_launcher->RunEdit(static_cast<int>(run->GetID()));
 }
 
 TEST_F(RunDialogServerTest, ASingleCarQualifyingRunIsStaggeredOnLapsWithThePositionRule) {

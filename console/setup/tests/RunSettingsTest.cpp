@@ -12,6 +12,7 @@
 
 #include "datamodel/BaseRun.h"
 #include "datamodel/RunFlags.h"
+#include "platform/tests/CommaLocale.h"
 
 namespace run_settings_test {
 
@@ -67,6 +68,49 @@ TEST(RunSettingsModel, NumbersAreWrittenAndReadInTheCLocale) {
     EXPECT_EQ(CRunSettingsModel::ReadInteger("x"), 0);
 }
 
+// OK refuses a rule value that is no number instead of storing a part of it; a blank edit is 0.
+TEST(RunSettingsModel, RuleNumbersThatCannotBeTakenAreFoundWithTheirLabel) {
+    CommaDesktop desktop;
+    struct Case {
+        int typeRow;
+        int rule;
+        const char* value;
+        const char* topX;
+        const char* label;  // null: every number can be taken
+    };
+    const Case cases[] = {
+        {CRunSettingsModel::RowQualify, CRunSettingsModel::RuleBestLapPercent, "50,5", "", nullptr},
+        {CRunSettingsModel::RowQualify, CRunSettingsModel::RuleBestLapPercent, "50.5", "", nullptr},
+        {CRunSettingsModel::RowQualify, CRunSettingsModel::RuleBestLapPercent, "", "", nullptr},
+        {CRunSettingsModel::RowQualify, CRunSettingsModel::RuleBestLapPercent, "50%", "",
+         "lgLabel_Perc_BestTm"},
+        {CRunSettingsModel::RowQualify, CRunSettingsModel::RuleBestLapPercent, "1.000,5", "",
+         "lgLabel_Perc_BestTm"},
+        {CRunSettingsModel::RowQualify, CRunSettingsModel::RuleTopXPercent, "110,5", "3", nullptr},
+        {CRunSettingsModel::RowQualify, CRunSettingsModel::RuleTopXPercent, "110,5", "3,5", "lgLabel_Top_X"},
+        {CRunSettingsModel::RowRace, CRunSettingsModel::RuleLapsPercentUp, "75,5", "", nullptr},
+        {CRunSettingsModel::RowRace, CRunSettingsModel::RuleMinLaps, "12,5", "", "lgLabel_Min_Laps"},
+        {CRunSettingsModel::RowRace, CRunSettingsModel::RulePosition, "8x", "", "lgLabel_Not_Qualified_From"},
+        {CRunSettingsModel::RowRace, CRunSettingsModel::RulePosition, "8", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " / " + c.topX);
+        CModifyRun run;
+        CRunSettingsModel model = OpenInPlace(run);
+        model.SelectTypeRow(c.typeRow);
+        model.PickRule(c.rule);
+        model.ruleValue = c.value;
+        model.ruleTopX = c.topX;
+        const char* label = nullptr;
+        std::string typed;
+        ASSERT_EQ(model.FindUnreadableNumber(label, typed), c.label != nullptr);
+        if (c.label != nullptr) {
+            EXPECT_STREQ(label, c.label);
+            EXPECT_EQ(typed, std::string(label) == "lgLabel_Top_X" ? c.topX : c.value);
+        }
+    }
+}
+
 // Each rule, picked on the rows that offer it and given its values, is stored as the server reads
 // it, and a dialog opened again on the run shows the same rule and values.
 TEST(RunSettingsModel, RulesAreStoredAsNamedParametersAndShownAgain) {
@@ -78,7 +122,11 @@ TEST(RunSettingsModel, RulesAreStoredAsNamedParametersAndShownAgain) {
         std::string topX;
         INT64 time;
         Parameters stored;
+        // What the dialog shows again, when it is not the value typed.
+        const char* shown = nullptr;
     };
+    // A German desktop: the operator's comma is his decimal sign.
+    CommaDesktop desktop;
     const std::vector<Case> cases = {
         {"none", CRunSettingsModel::RowRace, CRunSettingsModel::RuleNone, "", "", 0, {{"type", ""}}},
         {"best lap 102.5 %",
@@ -88,6 +136,22 @@ TEST(RunSettingsModel, RulesAreStoredAsNamedParametersAndShownAgain) {
          "",
          0,
          {{"type", "bestlaptime"}, {"percentage", "102.5"}}},
+        {"best lap 50,5 % typed with a comma",
+         CRunSettingsModel::RowPractice,
+         CRunSettingsModel::RuleBestLapPercent,
+         "50,5",
+         "",
+         0,
+         {{"type", "bestlaptime"}, {"percentage", "50.5"}},
+         "50.5"},
+        {"every digit typed is kept",
+         CRunSettingsModel::RowQualify,
+         CRunSettingsModel::RuleBestLapPercent,
+         "106,123456",
+         "",
+         0,
+         {{"type", "bestlaptime"}, {"percentage", "106.123456"}},
+         "106.123456"},
         {"best lap 107 %",
          CRunSettingsModel::RowQualify,
          CRunSettingsModel::RuleBestLapPercent,
@@ -150,7 +214,8 @@ TEST(RunSettingsModel, RulesAreStoredAsNamedParametersAndShownAgain) {
          "abc",
          "",
          0,
-         {{"type", "bestlaptime"}, {"percentage", "0"}}},
+         {{"type", "bestlaptime"}, {"percentage", "0"}},
+         "0"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -170,7 +235,7 @@ TEST(RunSettingsModel, RulesAreStoredAsNamedParametersAndShownAgain) {
         EXPECT_EQ(again.GetTypeRow(), row.typeRow);
         EXPECT_EQ(again.GetSelectedRule(), row.rule);
         if (row.rule != CRunSettingsModel::RuleNone && row.rule != CRunSettingsModel::RuleLapTime) {
-            EXPECT_EQ(again.ruleValue, row.value == "abc" ? "0" : row.value);
+            EXPECT_EQ(again.ruleValue, row.shown != nullptr ? row.shown : row.value);
         }
         EXPECT_EQ(again.ruleTopX, row.topX);
         EXPECT_EQ(again.ruleTime, row.time);

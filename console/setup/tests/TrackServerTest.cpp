@@ -320,6 +320,53 @@ TEST_F(TrackServerCommaLocaleTest, LengthsKeepTheirDecimals) {
     EXPECT_EQ(FirstClient().TrackFind(id)->GetLength(), 1.25);
 }
 
+// A German operator types his comma: the new track and a changed one get the length typed, the
+// other console reads it so, and a length that is no number is refused with the field named.
+TEST_F(TrackServerCommaLocaleTest, LengthsTypedWithACommaAreTheLengthsStored) {
+    ASSERT_COMMA_LOCALE(m_comma);
+    CommaDesktop desktop;
+    CTrackDialog dialog;
+    dialog.Initialize(&FirstClient(), &m_look, nullptr);
+    dialog.SetPrompter(&m_prompter);
+    dialog.SetTrackID(-1);
+    dialog.show();
+    dialog.GetNameEdit()->setText(QStringLiteral("Komma"));
+    for (const char* refused : {"1,234 km", "1.234,5"}) {
+        dialog.GetLengthEdit()->selectAll();
+        QTest::keyClicks(dialog.GetLengthEdit(), QString::fromLatin1(refused));
+        dialog.GetOKButton()->click();
+        EXPECT_TRUE(dialog.isVisible()) << refused;
+    }
+    EXPECT_EQ(
+        m_prompter.told,
+        (std::vector<std::string>{"Track Settings|Length: \"1,234 km\" cannot be read as a number, so it was "
+                                  "not taken. Type digits, with a point or the decimal sign of your regional "
+                                  "settings before the decimals.",
+                                  "Track Settings|Length: \"1.234,5\" cannot be read as a number, so it was "
+                                  "not taken. Type digits, with a point or the decimal sign of your regional "
+                                  "settings before the decimals."}));
+    dialog.GetLengthEdit()->selectAll();
+    QTest::keyClicks(dialog.GetLengthEdit(), QStringLiteral("1,234"));
+    dialog.GetOKButton()->click();
+    PumpUntil([&] { return FindTrack(SecondClient(), "Komma") != nullptr; },
+              "the other console did not get the track");
+    EXPECT_EQ(FindTrack(SecondClient(), "Komma")->GetLength(), 1.234);
+    PumpUntil([&] { return FindTrack(FirstClient(), "Komma") != nullptr; }, "the track did not come back");
+    const DWORD id = FindTrack(FirstClient(), "Komma")->GetID();
+
+    CTrackDialog change;
+    change.Initialize(&FirstClient(), &m_look, nullptr);
+    change.SetTrackID(static_cast<int>(id));
+    change.show();
+    EXPECT_EQ(change.GetLengthEdit()->text(), QStringLiteral("1.23400"));
+    change.GetLengthEdit()->selectAll();
+    QTest::keyClicks(change.GetLengthEdit(), QStringLiteral("0,805"));
+    change.GetOKButton()->click();
+    PumpUntil([&] { return SecondClient().TrackFind(id)->GetLength() != 1.234; },
+              "the length did not change");
+    EXPECT_EQ(SecondClient().TrackFind(id)->GetLength(), 0.805);
+}
+
 TEST_F(TrackServerTest, WritingBackKeepsWhatAnotherConsoleAddedMeanwhile) {
     CTrack* track = MakeTrack("Shared", "2", "Km");
     ASSERT_NE(track, nullptr);

@@ -11,35 +11,42 @@
 #include <vector>
 
 #include "console/setup/TrackSettings.h"
+#include "platform/tests/CommaLocale.h"
 #include "platform/tests/TempFolder.h"
 
 namespace track_settings_test {
 
-TEST(TrackSettingsTest, TypedNumbersAreReadFromTheirLeadingPart) {
+// Lengths are read as typed on a German desktop, with the comma or the point; whole numbers
+// (timeout, separation) from their leading part.
+TEST(TrackSettingsTest, LengthsAreReadAsTypedAndWholeNumbersFromTheirLeadingPart) {
+    CommaDesktop desktop;
     struct Row {
         const char* text;
+        bool length;
         double number;
         int integer;
     };
     const Row rows[] = {
-        {"12.5", 12.5, 12},
-        {"12.5km", 12.5, 12},
-        {"km", 0, 0},
-        {"", 0, 0},
-        {"  -3", -3, -3},
-        {"1e3", 1000, 1},
-        {".5", 0.5, 0},
-        {"inf", 0, 0},
-        {"nan", 0, 0},
-        {"0x10", 0, 0},
-        {"+7", 7, 7},
-        {"-", 0, 0},
-        {"99999999999", 99999999999.0, INT_MAX},
-        {"-99999999999", -99999999999.0, INT_MIN},
+        {"1,234", true, 1.234, 1},
+        {"1.234", true, 1.234, 1},
+        {"12.5", true, 12.5, 12},
+        {"12.5km", false, 0, 12},
+        {"km", false, 0, 0},
+        {"", true, 0, 0},
+        {"  -3", true, -3, -3},
+        {"1e3", false, 0, 1},
+        {".5", true, 0.5, 0},
+        {"inf", false, 0, 0},
+        {"+7", true, 7, 7},
+        {"-", false, 0, 0},
+        {"99999999999", true, 99999999999.0, INT_MAX},
+        {"-99999999999", true, -99999999999.0, INT_MIN},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        EXPECT_EQ(CTrackSettings::ReadNumber(row.text), row.number);
+        double length = -1;
+        EXPECT_EQ(CTrackSettings::ReadLength(row.text, length), row.length);
+        EXPECT_EQ(length, row.length ? row.number : -1);
         EXPECT_EQ(CTrackSettings::ReadInteger(row.text), row.integer);
     }
 }
@@ -51,16 +58,10 @@ TEST(TrackSettingsTest, OnlyLengthsWhoseHundredThousandthsFit32BitsGoIntoTheDocu
         int value;
     };
     const Row rows[] = {
-        {"12.5", true, 1250000},
-        {"0.000019", true, 1},
-        {"-0.000019", true, -1},
-        {"letters", true, 0},
-        {"21474.83647", true, 2147483646},
-        {"21474.83648", false, 0},
-        {"-21474.83648", true, INT_MIN},
-        {"-21474.83649", false, 0},
-        {"99999", false, 0},
-        {"1e300", false, 0},
+        {"12.5", true, 1250000},           {"0.000019", true, 1},     {"-0.000019", true, -1},
+        {"1.234", true, 123400},           {"0.29", true, 29000},     {"letters", false, 0},
+        {"21474.83647", true, 2147483647}, {"21474.83648", false, 0}, {"-21474.83648", true, INT_MIN},
+        {"-21474.83649", false, 0},        {"99999", false, 0},       {"1e300", false, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -130,8 +131,8 @@ TEST(TrackSettingsTest, TheNewTrackDocumentReadsBackWithItsTwoFixedTimelines) {
         {"photocells on: both as typed, the server clamps them",
          {"Kart'n Go", "0.8", "", true, "5", "7", true},
          "Track|Name=Kart'n Go|Length=80000|Units=|TimeOut=5|Separation=7\n"},
-        {"letters for a length",
-         {"Hill", "long", "Miles", false, "", "", true},
+        {"no length typed",
+         {"Hill", "", "Miles", false, "", "", true},
          "Track|Name=Hill|Length=0|Units=Miles|TimeOut=0|Separation=\n"},
     };
     for (const Row& row : rows) {

@@ -323,8 +323,9 @@ TEST(MergeFilterTest, QualificationLimits) {
     EXPECT_EQ(text, "");
 }
 
-// The console writes a percentage with "%f" and a point; a server whose C library has a comma
-// locale (a tray under a German user's settings) reads its decimals too.
+// The console writes a run's percentage with "%f" and a point, a merge's as typed ("106,5" on a
+// German desktop); a server whose C library has a comma locale (a tray under a German user's
+// settings) reads the decimals of both.
 TEST(MergeFilterTest, FractionalPercentagesUnderACommaLocale) {
     CommaLocale comma;
     ASSERT_COMMA_LOCALE(comma);
@@ -338,6 +339,17 @@ TEST(MergeFilterTest, FractionalPercentagesUnderACommaLocale) {
          {{.best = 60 * kSecond}, {.best = 61400000}, {.best = 61600000}},
          {1, 2}},
         {R"(<FILTER name="qualified" type="laps" percentage="75.500000"/>)",
+         {{.laps = 20}, {.laps = 16}, {.laps = 15}},
+         {1, 2}},
+        // A definition keeps the percentage as a German operator typed it: 106.17 % is inside
+        // 106,5 and 106.6 % outside, as with the point.
+        {R"(<FILTER name="qualified" type="bestlaptime" percentage="106,5"/>)",
+         {{.best = 60 * kSecond}, {.best = 63702000}, {.best = 63960000}},
+         {1, 2}},
+        {R"(<FILTER name="qualified" type="bestlaptime" percentage="106.5"/>)",
+         {{.best = 60 * kSecond}, {.best = 63702000}, {.best = 63960000}},
+         {1, 2}},
+        {R"(<FILTER name="qualified" type="laps" percentage="75,5"/>)",
          {{.laps = 20}, {.laps = 16}, {.laps = 15}},
          {1, 2}},
     };

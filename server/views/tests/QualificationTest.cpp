@@ -59,6 +59,18 @@ TEST(QualificationTest, RulesClassifyByTheirThresholdsAndSayItInTheTitle) {
          {1, 1, 0, 0},
          " (110% = " + TimeToString(66 * kSecond, true, 3) + ")"},
         {"bestlaptime without percentage", {{"type", "bestlaptime"}}, field, {1, 1, 1, 1}, ""},
+        // The fraction a console stores decides: 103.5 % of 60 s is 62.1 s (103 % would be 61.8).
+        {"bestlaptime with a fraction",
+         {{"type", "bestlaptime"}, {"percentage", "103.5"}},
+         {Entry(60 * kSecond, 10, 1), Entry(62050 * 1000, 9, 2), Entry(62150 * 1000, 8, 3)},
+         {1, 1, 0},
+         " (103.5% = " + TimeToString(62100 * 1000, true, 3) + ")"},
+        // 50.5 % of 10 laps is 5.05: 6 laps (50 % would let 5 laps in).
+        {"laps with a fraction",
+         {{"type", "laps"}, {"percentage", "50.5"}},
+         {Entry(60 * kSecond, 10, 1), Entry(61 * kSecond, 6, 2), Entry(62 * kSecond, 5, 3)},
+         {1, 1, 0},
+         " (50.5% = 6 " + Laps() + ")"},
         {"bestlaptime without a leader's best lap",
          {{"type", "bestlaptime"}, {"percentage", "110"}},
          {Entry(none, 3, 1), Entry(60 * kSecond, 2, 2)},
