@@ -220,6 +220,13 @@ void CPassingListCtrl::OnPassingsWaiting() {
     QRV_CATCH("CPassingListCtrl::OnPassingsWaiting()")
 }
 
+std::pair<int, int> CPassingListCtrl::ShownRows() const {
+    if (!isVisible())
+        return {0, 0};
+    // The row cut off at the foot of the page shows too.
+    return {GetTopRow(), GetRowsInView() + 1};
+}
+
 void CPassingListCtrl::OnFlushTimer() {
     QRVRunOutermost(
         "CPassingListCtrl::OnFlushTimer()", [this] { FlushRows(); }, ReportTo("Tarvex: error"));

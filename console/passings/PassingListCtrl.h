@@ -133,6 +133,7 @@ private:
     void OnPassingsAppended(int before, int after) override;
     void OnPassingsReloaded() override;
     void OnPassingsWaiting() override;
+    std::pair<int, int> ShownRows() const override;
 
     void FitColumns();
     void ShowLastRow();

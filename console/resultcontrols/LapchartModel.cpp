@@ -267,13 +267,17 @@ void CRMLapchartModel::UpdateLaps(bool relayoutAll, bool follow) {
 void CRMLapchartModel::UpdateScreenSize(int cx, int cy) {
     QRV_TRY {
         const bool matters = IsVertical() ? cx != m_clientWidth : cy != m_clientHeight;
+        // Whether the end was in view is decided on the old size: a window that starts on a long
+        // run is sized several times after the load, and a narrower view or wider columns would
+        // otherwise leave it short of the end, where it no longer follows new laps.
+        const bool atEnd = m_scrollExtent - GetViewLength() < GetPosition() + kFollowSlack;
         m_clientWidth = cx;
         m_clientHeight = cy;
         if (matters)
-            UpdateLaps(true, false);
+            UpdateLaps(true, atEnd);
         else
             UpdateScrollBars();
-        SetScrollPosition(GetPosition());
+        SetScrollPosition(atEnd ? m_scrollExtent - GetViewLength() : GetPosition());
     }
     QRV_CATCH("CRMLapchartModel::UpdateScreenSize()")
 }
