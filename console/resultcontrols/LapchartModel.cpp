@@ -103,7 +103,7 @@ void CRMLapchartModel::AddLapViewRow(CRMLapViewRow* row, bool placeNow) {
         }
         auto box = std::make_unique<CRMLapPassing>(this);
         box->UpdatePassing(row);
-        m_boxes[row->GetID()] = box.get();
+        m_boxes.insert(BoxPlace(row->GetID()), {row->GetID(), box.get()});
         GetLap(row->GetLeaderLap(), placeNow)->AddPassing(std::move(box));
     }
     QRV_CATCH("CRMLapchartModel::AddLapViewRow()")
@@ -184,9 +184,17 @@ void CRMLapchartModel::ClearAll() {
     m_mouseState = 0;
 }
 
+std::vector<std::pair<DWORD, CRMLapPassing*>>::const_iterator CRMLapchartModel::BoxPlace(DWORD rowId) const {
+    if (m_boxes.empty() || m_boxes.back().first < rowId)
+        return m_boxes.end();
+    return std::lower_bound(
+        m_boxes.begin(), m_boxes.end(), rowId,
+        [](const std::pair<DWORD, CRMLapPassing*>& box, DWORD id) { return box.first < id; });
+}
+
 CRMLapPassing* CRMLapchartModel::FindBox(DWORD rowId) const {
-    auto found = m_boxes.find(rowId);
-    return found != m_boxes.end() ? found->second : nullptr;
+    const auto place = BoxPlace(rowId);
+    return place != m_boxes.end() && place->first == rowId ? place->second : nullptr;
 }
 
 void CRMLapchartModel::ForgetBox(const CRMLapPassing* box) {
@@ -194,9 +202,9 @@ void CRMLapchartModel::ForgetBox(const CRMLapPassing* box) {
         return;
     if (m_focused == box)
         m_focused = nullptr;
-    auto found = m_boxes.find(box->GetRowID());
-    if (found != m_boxes.end() && found->second == box)
-        m_boxes.erase(found);
+    const auto place = BoxPlace(box->GetRowID());
+    if (place != m_boxes.end() && place->second == box)
+        m_boxes.erase(place);
 }
 
 void CRMLapchartModel::UpdatePositionsFromLap(int index) {
