@@ -198,7 +198,8 @@ public:
             QApplication::processEvents();
     }
     int GetPaints() const { return m_pacer.GetPaints(m_panel.window()); }
-    // TARVEX_SHOTS=DIR: pictures of the page and of its passing list there, named after `name`.
+    // TARVEX_SHOTS=DIR: pictures of the page, its passing list and its lap chart there, named
+    // after `name`.
     void SaveShots(const std::string& name) {
         const char* folder = std::getenv("TARVEX_SHOTS");
         if (folder == nullptr)
@@ -209,6 +210,10 @@ public:
         m_passings->resize(std::max(m_passings->width(), 1200), std::max(m_passings->height(), 480));
         QApplication::processEvents();
         m_passings->grab().save(base + QStringLiteral("-passings.png"));
+        // The lap chart likewise, keeping its place at the end of the laps as a resize does.
+        m_lapchart->resize(std::max(m_lapchart->width(), 1200), std::max(m_lapchart->height(), 360));
+        QApplication::processEvents();
+        m_lapchart->grab().save(base + QStringLiteral("-lapchart.png"));
     }
     CResultListCtrl* GetResultList() const { return m_resultView->GetList(); }
     CRMLapchart* GetLapchart() const { return m_lapchart; }

@@ -1,8 +1,8 @@
 // The passing list's rows over a run's lap view fed as the result manager sends it, checked by
 // Qt's model tester at every step: loading, appending without a full refresh, the personal best
-// moving with the results view (only that competitor's lap-time cells among the rows shown), the competitor filter (flag rows always, -1 for passings without
-// competitor, rebuilt on changes, removals and clears: a row the lap view let go is never read),
-// and a lap view that ends.
+// moving with the results view (only that competitor's lap-time cells among the rows shown), the
+// competitor filter (flag rows always, -1 for passings without competitor, rebuilt on changes,
+// removals and clears: a row the lap view let go is never read), and a lap view that ends.
 #include "console/passings/PassingTableModel.h"
 
 #include <QtTest/QAbstractItemModelTester>
