@@ -2,6 +2,8 @@
 // passing view shows it, inside a running event loop as in the console): one new passing arriving
 // as the result manager sends it (a lap row of the run's lap view), which waits for the list's
 // next frame (no full refresh), and the rebuild of the list filtered on one competitor of fifty.
+// Over 300,000 rows: a competitor's best lap changed in the results view, and a change of the rows
+// behind a passing that came out of order, each until the list has painted what changed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -37,7 +39,7 @@ Bytes LapRowRecord(DWORD passingId, QRVTIME time) {
 }
 
 struct PassingListRig {
-    PassingListRig() {
+    explicit PassingListRig(int rows = kRows) {
         client.OnInitialize(1);
         client.OnModifyModule(viewfeed::Feed::kResultManager, viewfeed::Feed::kResultManagerProcess, 0, 1);
         std::vector<clienttest::CompetitorFields> competitors;
@@ -55,8 +57,8 @@ struct PassingListRig {
         list.resize(900, 400);
         list.show();
         list.Connect(client.RunFind(datatest::kRunID));
-        Bytes all = Concat({Le32(datatest::kRunID), Le32(kRows)});
-        for (DWORD id = 1; id <= kRows; ++id) {
+        Bytes all = Concat({Le32(datatest::kRunID), Le32(static_cast<DWORD>(rows))});
+        for (DWORD id = 1; id <= static_cast<DWORD>(rows); ++id) {
             Bytes one = LapRowRecord(id, Time(id));
             all.insert(all.end(), one.begin(), one.end());
         }
@@ -77,6 +79,7 @@ struct PassingListRig {
 
     FakeHostModule module;
     CRMComm client{&module};
+    viewfeed::Feed feed{client};
     CQRVInterface look;
     CPassingListCtrl list;
 };
@@ -158,5 +161,67 @@ void BM_PassingListFilterRebuild50000(benchmark::State& state) {
     state.counters["rows_shown"] = rig.list.GetItemCount();
 }
 BENCHMARK(BM_PassingListFilterRebuild50000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The results view of the passing list with every competitor's best lap.
+void FeedBestLaps(PassingListRig& rig, QRVTIME offset) {
+    CRMView* results = rig.list.GetModel()->GetResultsView();
+    rig.feed.Structure(results, {{kColumnDWord, "Pos", "lgHeader_Pos", 40, kAlignRight},
+                                 {kColumnTime, "Best", "lgHeader_BestTm", 85, kAlignRight}});
+    std::vector<viewfeed::Row> rows;
+    for (DWORD car = 1; car <= kCars; ++car)
+        rows.push_back({car, {viewfeed::Number(car), viewfeed::Time(60 * kSecond + offset)}});
+    rig.feed.All(results, rows);
+}
+
+// What the window paints for a change: its update request, sent at once.
+void PaintChange(PassingListRig& rig) {
+    QCoreApplication::sendPostedEvents(&rig.list, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(rig.list.viewport(), QEvent::UpdateRequest);
+}
+
+void BM_PassingListBestLapChangeOf300000(benchmark::State& state) {
+    BenchApplication();
+    PassingListRig rig(300000);
+    rig.list.scrollToBottom();
+    FeedBestLaps(rig, 0);
+    PaintChange(rig);
+    const long long drawn = rig.list.GetCellDrawer()->GetDrawnCells();
+    QRVTIME best = 60 * kSecond;
+    DWORD car = 1;
+    for (auto _ : state) {
+        best -= 1000;
+        rig.feed.Modify(rig.list.GetModel()->GetResultsView(),
+                        {{car, {viewfeed::Number(car), viewfeed::Time(best)}}});
+        PaintChange(rig);
+        car = 1 + car % kCars;
+    }
+    state.counters["cells_per_change"] =
+        static_cast<double>(rig.list.GetCellDrawer()->GetDrawnCells() - drawn) /
+        static_cast<double>(state.iterations());
+    state.counters["rows"] = rig.list.GetItemCount();
+}
+BENCHMARK(BM_PassingListBestLapChangeOf300000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// A passing that comes out of order changes the rows behind it (every row reported changed).
+void BM_PassingListChangeBehindOf300000(benchmark::State& state) {
+    BenchApplication();
+    PassingListRig rig(300000);
+    DWORD id = 300001;
+    // The lap view counts a passing as out of order against the newest that came live.
+    rig.AddPassing(id);
+    rig.list.FlushRows();
+    rig.list.scrollToBottom();
+    PaintChange(rig);
+    const QRVTIME newest = PassingListRig::Time(id);
+    for (auto _ : state) {
+        ++id;
+        rig.Send(LapRowMessage::kLapRowAdd,
+                 Concat({Le32(datatest::kRunID), LapRowRecord(id, newest - 5000)}));
+        rig.list.FlushRows();
+        PaintChange(rig);
+    }
+    state.counters["rows"] = rig.list.GetItemCount();
+}
+BENCHMARK(BM_PassingListChangeBehindOf300000)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

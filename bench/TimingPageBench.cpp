@@ -21,6 +21,12 @@
 //                                 handling it, shown_ms to the list's next paint (the row selected)
 //   BM_TimingPageMemory/N         rss_mb, the program's resident memory with the page loaded with
 //                                 N passings and 2,000 more fed live
+//   BM_TimingPageRestartLapchart/N  a console started on a running race: the page gets its load
+//                                 of N passings at one size and its final size after it, as a
+//                                 main window does while it opens; newest_lap_ms from the load
+//                                 arriving to the lap chart showing the newest lap, then 500
+//                                 passings a second for 3 s: newest_in_view_pct, the share of
+//                                 looks (every 20 ms) that found the newest passing's lap in view
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
@@ -97,7 +103,8 @@ struct Car {
 // The page over one client, loaded with `stored` passings; Feed hands in the next one.
 class TimingPage {
 public:
-    explicit TimingPage(int stored) {
+    // `size`: the page's size while the stored passings arrive.
+    explicit TimingPage(int stored, QSize size = QSize(1280, 760)) {
         m_client.OnInitialize(1);
         m_client.OnModifyModule(kResultManager, kResultManagerProcess, 0, 1);
         const std::vector<clienttest::CompetitorFields> competitors = timingbench::RaceField(kCars);
@@ -118,7 +125,7 @@ public:
             InstallPassingsArea(*view);
         m_panel.Initialize(&m_look, &m_client, nullptr);
         m_panel.OnInitDialog();
-        m_panel.resize(1280, 760);
+        m_panel.resize(size);
         m_panel.show();
         m_panel.Connect(m_run);
         CTimingFrameWnd* frame = m_panel.GetFrame();
@@ -144,6 +151,7 @@ public:
         Append(rows, Row(m_nextId++, 0, kStart, 0, 0, SLapRowWire::kRowFlag));
         for (int i = 0; i < stored; ++i)
             Append(rows, NextPassing());
+        m_loaded.start();
         FromServer(LapRowMessage::kLapViewAttach, rows);
         m_pacer.Install();
         Settle();
@@ -190,7 +198,8 @@ public:
             QApplication::processEvents();
     }
     int GetPaints() const { return m_pacer.GetPaints(m_panel.window()); }
-    // TARVEX_SHOTS=DIR: pictures of the page and of its passing list there, named after `name`.
+    // TARVEX_SHOTS=DIR: pictures of the page, its passing list and its lap chart there, named
+    // after `name`.
     void SaveShots(const std::string& name) {
         const char* folder = std::getenv("TARVEX_SHOTS");
         if (folder == nullptr)
@@ -201,8 +210,25 @@ public:
         m_passings->resize(std::max(m_passings->width(), 1200), std::max(m_passings->height(), 480));
         QApplication::processEvents();
         m_passings->grab().save(base + QStringLiteral("-passings.png"));
+        // The lap chart likewise, keeping its place at the end of the laps as a resize does.
+        m_lapchart->resize(std::max(m_lapchart->width(), 1200), std::max(m_lapchart->height(), 360));
+        QApplication::processEvents();
+        m_lapchart->grab().save(base + QStringLiteral("-lapchart.png"));
     }
     CResultListCtrl* GetResultList() const { return m_resultView->GetList(); }
+    CRMLapchart* GetLapchart() const { return m_lapchart; }
+    void Resize(QSize size) { m_panel.resize(size); }
+    // Since the stored passings arrived.
+    qint64 SinceLoad() const { return m_loaded.nsecsElapsed(); }
+    // Whether the lap chart shows the column of the newest passing.
+    bool ShowsNewestLap() const {
+        const CRMLapchartModel& model = m_lapchart->GetModel();
+        const CRMLapPassing* newest = model.FindBox(m_nextId - 1);
+        if (newest == nullptr || newest->GetColumn() == nullptr || model.GetFirstVisible() < 0)
+            return false;
+        const int column = newest->GetColumn()->GetLapNumber();
+        return column >= model.GetFirstVisible() && column < model.GetEndVisible();
+    }
 
 private:
     static void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
@@ -268,6 +294,7 @@ private:
     std::vector<DWORD> m_byPosition;
     DWORD m_nextId = 1;
     long m_passed = 0;
+    QElapsedTimer m_loaded;
 };
 
 // Feeds the page `perSecond` passings a second while the event loop runs, counting them in
@@ -490,5 +517,48 @@ void BM_TimingPageMemory(benchmark::State& state) {
     state.counters["rss_mb"] = rss;
 }
 BENCHMARK(BM_TimingPageMemory)->Arg(300000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TimingPageRestartLapchart(benchmark::State& state) {
+    TimedApplication& application = BenchApplication();
+    double shownMs = -1;
+    double inViewPct = 0;
+    long passings = 0;
+    for (auto _ : state) {
+        TimingPage page(static_cast<int>(state.range(0)), QSize(1600, 900));
+        if (!page.IsReady()) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
+        page.Resize(QSize(1280, 760));
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!page.ShowsNewestLap() && deadline.elapsed() < 10000)
+            QApplication::processEvents();
+        if (page.ShowsNewestLap())
+            shownMs = static_cast<double>(page.SinceLoad()) / 1e6;
+        // Every 20 ms: is the newest passing's lap in view?
+        long looks = 0;
+        long shown = 0;
+        PacedFeed pass(page, 500, passings);
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            ++looks;
+            shown += page.ShowsNewestLap() ? 1 : 0;
+        });
+        QTimer::singleShot(3000, &application, [] { QCoreApplication::exit(0); });
+        pass.Start();
+        look.start();
+        application.exec();
+        pass.Stop();
+        look.stop();
+        page.SaveShots("restart-" + std::to_string(state.range(0)));
+        inViewPct = looks > 0 ? 100.0 * static_cast<double>(shown) / static_cast<double>(looks) : 0;
+    }
+    state.counters["newest_lap_ms"] = shownMs;
+    state.counters["newest_in_view_pct"] = inViewPct;
+    state.counters["passings"] = static_cast<double>(passings);
+}
+BENCHMARK(BM_TimingPageRestartLapchart)->Arg(300000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace timingpage_bench

@@ -212,16 +212,24 @@ std::unique_ptr<CRMLapViewRow> CRMLapView::CreateLapRow(CKXBuffer& message) {
     QRV_CATCH("CRMLapView::CreateLapRow()")
 }
 
+std::vector<std::unique_ptr<CRMLapViewRow>>::const_iterator CRMLapView::RowPlace(DWORD id) const {
+    if (m_rowsById.empty() || m_rowsById.back()->GetID() < id)
+        return m_rowsById.end();
+    return std::lower_bound(
+        m_rowsById.begin(), m_rowsById.end(), id,
+        [](const std::unique_ptr<CRMLapViewRow>& row, DWORD wanted) { return row->GetID() < wanted; });
+}
+
 CRMLapViewRow* CRMLapView::AddLapRowToMap(std::unique_ptr<CRMLapViewRow> row, bool* wasHeld) {
     QRV_TRY {
-        std::unique_ptr<CRMLapViewRow>& entry = m_rowsById[row->GetID()];
-        *wasHeld = entry != nullptr;
-        if (entry == nullptr)
-            entry = std::move(row);
-        else
+        const auto place = RowPlace(row->GetID());
+        *wasHeld = place != m_rowsById.end() && (*place)->GetID() == row->GetID();
+        if (*wasHeld) {
             // In place: observers may hold the row.
-            *entry = *row;
-        return entry.get();
+            **place = *row;
+            return place->get();
+        }
+        return m_rowsById.insert(place, std::move(row))->get();
     }
     QRV_CATCH("CRMLapView::AddLapRowToMap()")
 }
@@ -246,13 +254,23 @@ void CRMLapView::OnAllPassings(CKXBuffer& message) {
         const DWORD count = SLapRowWire::ReadCount(message);
         m_allRowsReceived = true;
         Clear();
-        for (DWORD i = 0; i < count; ++i) {
-            bool wasHeld = false;
-            AddLapRowToMap(CreateLapRow(message), &wasHeld);
+        m_rowsById.reserve(count);
+        for (DWORD i = 0; i < count; ++i)
+            m_rowsById.push_back(CreateLapRow(message));
+        // In id order, once each: a row id repeated within the load holds its last record.
+        std::stable_sort(m_rowsById.begin(), m_rowsById.end(),
+                         [](const std::unique_ptr<CRMLapViewRow>& a,
+                            const std::unique_ptr<CRMLapViewRow>& b) { return a->GetID() < b->GetID(); });
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < m_rowsById.size(); ++at) {
+            if (kept > 0 && m_rowsById[kept - 1]->GetID() == m_rowsById[at]->GetID())
+                m_rowsById[kept - 1] = std::move(m_rowsById[at]);
+            else if (kept++ != at)
+                m_rowsById[kept - 1] = std::move(m_rowsById[at]);
         }
-        // Taken from the map, so that a row id repeated within the load is in the order once.
+        m_rowsById.resize(kept);
         m_timeOrder.reserve(m_rowsById.size());
-        for (const auto& [id, row] : m_rowsById)
+        for (const auto& row : m_rowsById)
             if (row->HasPassingTime())
                 m_timeOrder.push_back(row.get());
         SortTimeOrder();
@@ -313,13 +331,12 @@ void CRMLapView::OnModifyLapRows(CKXBuffer& message) {
         for (DWORD i = 0; i < count; ++i) {
             DWORD id = 0;
             message >> id;
-            auto found = m_rowsById.find(id);
-            if (found == m_rowsById.end()) {
+            CRMLapViewRow* row = RowFind(id);
+            if (row == nullptr) {
                 CRMLapViewRow scratch;
                 scratch.MessageToViewRow(message);
                 continue;
             }
-            CRMLapViewRow* row = found->second.get();
             row->MessageToViewRow(message);
             const int kind = row->GetRowKind();
             if (kind != SLapRowWire::kRowFlag)
@@ -411,6 +428,6 @@ void CRMLapView::Synchronize() {
 }
 
 CRMLapViewRow* CRMLapView::RowFind(DWORD id) const {
-    auto found = m_rowsById.find(id);
-    return found != m_rowsById.end() ? found->second.get() : nullptr;
+    const auto place = RowPlace(id);
+    return place != m_rowsById.end() && (*place)->GetID() == id ? place->get() : nullptr;
 }

@@ -28,7 +28,6 @@
 #pragma once
 
 #include <deque>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -158,7 +157,12 @@ private:
     CRMData* m_data;
     bool m_allRowsReceived = false;
     std::vector<CRMLapViewRow*> m_timeOrder;
-    std::map<DWORD, std::unique_ptr<CRMLapViewRow>> m_rowsById;
+    // Every row in id order: one pointer a row, where a tree node took six words and an allocation
+    // of its own (a long race holds hundreds of thousands of rows); ids grow with the passings, so
+    // a new row is appended.
+    std::vector<std::unique_ptr<CRMLapViewRow>> m_rowsById;
+    // The place of `id` in m_rowsById: its row's, or where it would go.
+    std::vector<std::unique_ptr<CRMLapViewRow>>::const_iterator RowPlace(DWORD id) const;
     std::deque<std::unique_ptr<CRMModifyLapViewRow>> m_newRows;
     std::deque<std::unique_ptr<CRMModifyLapViewRow>> m_modifiedRows;
     std::vector<CRMLapViewObserver*> m_observers;

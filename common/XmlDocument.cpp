@@ -410,6 +410,8 @@ bool CXmlDocument::Parse(std::string_view text) {
     m_text.assign(text);
     m_error.clear();
     m_parent = m_main = m_child = 0;
+    m_written = 0;
+    m_writtenNames.clear();
     if (text.size() > static_cast<std::size_t>(kMaxDocumentLength)) {
         TableGrowTo(8);
         m_nextFree = 1;
@@ -787,7 +789,10 @@ bool CXmlDocument::AttributeSet(const char* name, const std::string& value) {
     int offset;
     int removed;
     std::string inserted;
-    if (AttributeLocate(m_main, name, first, last)) {
+    const bool written = m_main == m_written;
+    const bool known =
+        !written || std::find(m_writtenNames.begin(), m_writtenNames.end(), name) != m_writtenNames.end();
+    if (known && AttributeLocate(m_main, name, first, last)) {
         offset = first;
         removed = last - first;
         inserted = escaped;
@@ -801,6 +806,8 @@ bool CXmlDocument::AttributeSet(const char* name, const std::string& value) {
     if (startTag + n >= kStartTagLimit || static_cast<std::int64_t>(m_text.size()) + n > kMaxDocumentLength)
         return false;
     const int delta = static_cast<int>(n);
+    if (written && !known)
+        m_writtenNames.emplace_back(name);
     TextReplace(offset, removed, inserted);
     entry.tagLengths = (entry.tagLengths & ~DWORD{0x3FFFFF}) | static_cast<DWORD>(startTag + delta);
     entry.length += delta;
@@ -914,6 +921,8 @@ bool CXmlDocument::ElementAdd(const char* name, const char* text) {
     ShiftFollowing(index, delta);
     m_main = index;
     m_child = 0;
+    m_written = index;
+    m_writtenNames.clear();
     return true;
 }
 

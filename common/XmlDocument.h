@@ -138,6 +138,11 @@ private:
 
     std::string m_text;
     std::string m_error;
+    // The element ElementAdd wrote last and the attributes set on it since: a writer that fills a
+    // new element sets names it has not set yet, and finding each in the start tag first made
+    // writing a document of many attributes quadratic in them.
+    int m_written = 0;
+    std::vector<std::string> m_writtenNames;
     int m_parent = 0;
     int m_main = 0;
     int m_child = 0;

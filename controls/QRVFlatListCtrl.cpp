@@ -380,6 +380,23 @@ void CQRVFlatListCtrl::scrollContentsBy(int dx, int dy) {
     viewport()->scroll(dx, dy * m_rowHeight);
 }
 
+void CQRVFlatListCtrl::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                   const QList<int>& roles) {
+    // The base asks every cell of the range for its place: for a change of every row of a long
+    // list, hundreds of thousands of cells that are not on the page.
+    if (model() == nullptr || !topLeft.isValid() || !bottomRight.isValid() ||
+        topLeft.parent() != rootIndex() || bottomRight.parent() != rootIndex()) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int first = std::max(topLeft.row(), GetTopRow());
+    const int last = std::min({bottomRight.row(), GetTopRow() + GetRowsInView(), GetItemCount() - 1});
+    if (first > last)
+        return;
+    QAbstractItemView::dataChanged(model()->index(first, topLeft.column(), rootIndex()),
+                                   model()->index(last, bottomRight.column(), rootIndex()), roles);
+}
+
 void CQRVFlatListCtrl::SetEmptyText(const std::string& text) {
     m_emptyText = ToQString(text);
     viewport()->update();

@@ -150,6 +150,9 @@ protected:
     QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     QModelIndexList selectedIndexes() const override;
     void scrollContentsBy(int dx, int dy) override;
+    // A change of rows off the page repaints nothing; of rows on it, those rows.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -351,6 +351,35 @@ TEST(XmlDocument, AttributeSetInsertsReplacesAndShifts) {
     EXPECT_EQ(doc.DocumentGet(), "<a b='-22'>x</a>");
 }
 
+TEST(XmlDocument, AWrittenElementTakesEachAttributeOnceWhereverTheCursorWent) {
+    // A new element's attributes are appended without a search of its start tag; one set again
+    // is replaced in place, also after the cursor has left the element and come back.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.ElementAdd("d"));
+    ASSERT_TRUE(doc.LevelDown());
+    ASSERT_TRUE(doc.ElementAdd("r", "t"));
+    ASSERT_TRUE(doc.AttributeSet("a", 1));
+    ASSERT_TRUE(doc.AttributeSet("ab", 2));
+    ASSERT_TRUE(doc.AttributeSet("a", 3));
+    EXPECT_EQ(doc.DocumentGet(), "<d>\r\n<r a=\"3\" ab=\"2\">t</r>\r\n</d>\r\n");
+    ExpectTableMatchesText(doc);
+    doc.PositionReset();
+    ASSERT_TRUE(doc.ElementFind("/d/r"));
+    ASSERT_TRUE(doc.AttributeSet("ab", 4));
+    ASSERT_TRUE(doc.ElementAdd("s"));
+    ASSERT_TRUE(doc.AttributeSet("a", 5));
+    doc.PositionReset();
+    ASSERT_TRUE(doc.ElementFind("/d/r"));
+    ASSERT_TRUE(doc.AttributeSet("a", 6));
+    EXPECT_EQ(doc.DocumentGet(), "<d>\r\n<r a=\"6\" ab=\"4\">t</r>\r\n<s a=\"5\"/>\r\n</d>\r\n");
+    ExpectTableMatchesText(doc);
+    // A parsed document knows nothing written.
+    ASSERT_TRUE(doc.DocumentParse("<s a=\"1\"/>"));
+    ASSERT_TRUE(doc.ElementFind("s"));
+    ASSERT_TRUE(doc.AttributeSet("a", 2));
+    EXPECT_EQ(doc.DocumentGet(), "<s a=\"2\"/>");
+}
+
 TEST(XmlDocument, ElementGetText) {
     struct {
         const char* name;

@@ -209,15 +209,28 @@ void CPassingListCtrl::OnPassingsWaiting() {
         if (m_flushTimer.isActive())
             return;
         // Every passing that comes meanwhile is laid out with this one.
-        const std::chrono::nanoseconds interval =
-            std::max<std::chrono::nanoseconds>(kFrame, std::chrono::nanoseconds(kLayoutShare * m_layoutNs));
-        const std::chrono::nanoseconds waited(m_sinceFlush.isValid() ? m_sinceFlush.nsecsElapsed()
-                                                                     : interval.count());
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
-            std::max<std::chrono::nanoseconds>(std::chrono::nanoseconds(0), interval - waited));
-        m_flushTimer.start(static_cast<int>(wait.count()));
+        const std::chrono::nanoseconds layout(m_layoutNs);
+        const std::chrono::nanoseconds since(
+            m_sinceFlush.isValid() ? m_sinceFlush.nsecsElapsed() : std::chrono::nanoseconds::max().count());
+        m_flushTimer.start(static_cast<int>(FlushWait(layout, since).count()));
     }
     QRV_CATCH("CPassingListCtrl::OnPassingsWaiting()")
+}
+
+std::pair<int, int> CPassingListCtrl::ShownRows() const {
+    if (!isVisible())
+        return {0, 0};
+    // The row cut off at the foot of the page shows too.
+    return {GetTopRow(), GetRowsInView() + 1};
+}
+
+std::chrono::milliseconds CPassingListCtrl::FlushWait(std::chrono::nanoseconds layout,
+                                                      std::chrono::nanoseconds since) {
+    const std::chrono::nanoseconds interval =
+        std::clamp<std::chrono::nanoseconds>(kLayoutShare * layout, kFrame, kLongestWait);
+    if (since >= interval)
+        return std::chrono::milliseconds(0);
+    return std::chrono::ceil<std::chrono::milliseconds>(interval - since);
 }
 
 void CPassingListCtrl::OnFlushTimer() {

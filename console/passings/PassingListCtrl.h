@@ -10,13 +10,13 @@
 // What the window adds: it follows new passings only while the end of the list was in sight
 // (CPassingFollow), and keeps following while the window changes its size (a load at start-up is
 // laid out before the window has its final size); new passings enter the list together, at most
-// once a frame and not more often than the list can lay its rows out in 2% of the time, so
-// that a passing costs the same however many rows the list holds; in a race a black line separates the
-// leader's laps; the column layout is kept under "OperatorPassingListCtrl"; SelectPassing selects and shows a
-// passing (the lap chart's click); export and print under the title "group - run - Passings"; a flag row or a
-// manual passing dragged onto another row takes that row's time plus or minus 1 ms
-// (CPassingDrag), the list scrolling while the pointer is held above or below the rows; editing
-// a selected flag row opens the flag time dialog (CFlagDialog).
+// once a frame and not more often than the list can lay its rows out in 2% of the time (yet at
+// least four times a second), so that a passing costs the same however many rows the list holds; in a race a
+// black line separates the leader's laps; the column layout is kept under "OperatorPassingListCtrl";
+// SelectPassing selects and shows a passing (the lap chart's click); export and print under the title "group
+// - run - Passings"; a flag row or a manual passing dragged onto another row takes that row's time plus or
+// minus 1 ms (CPassingDrag), the list scrolling while the pointer is held above or below the rows; editing a
+// selected flag row opens the flag time dialog (CFlagDialog).
 //
 // Its context menu and keys (CPassingMenuModel decides): delete, undelete, invalidate, validate,
 // assign (to the assignment dialog), unassign, modify (the competitor editor, or the assignment
@@ -54,8 +54,14 @@ public:
     static constexpr const char* kLayoutName = "OperatorPassingListCtrl";
     // New passings wait at least this long for the rows before them to be laid out...
     static constexpr std::chrono::milliseconds kFrame{16};
-    // ...and this many times as long as that layout took.
+    // ...and this many times as long as that layout took...
     static constexpr int kLayoutShare = 50;
+    // ...but never longer than this: one layout that took long (the first after the page was
+    // shown, or one the machine held up) would otherwise hold every new passing back for seconds.
+    static constexpr std::chrono::milliseconds kLongestWait{250};
+    // How long new passings wait, the last layout having taken `layout` and been `since` ago.
+    static std::chrono::milliseconds FlushWait(std::chrono::nanoseconds layout,
+                                               std::chrono::nanoseconds since);
 
     explicit CPassingListCtrl(QWidget* parent = nullptr);
     // Keeps the column layout.
@@ -133,6 +139,7 @@ private:
     void OnPassingsAppended(int before, int after) override;
     void OnPassingsReloaded() override;
     void OnPassingsWaiting() override;
+    std::pair<int, int> ShownRows() const override;
 
     void FitColumns();
     void ShowLastRow();

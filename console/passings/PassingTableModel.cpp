@@ -171,6 +171,32 @@ void CPassingTableModel::InvalidateAll() {
     emit dataChanged(index(0, 0), index(m_count - 1, CPassingCells::kColumnCount - 1));
 }
 
+void CPassingTableModel::InvalidateBestOf(const std::vector<DWORD>& competitors) {
+    if (m_count == 0 || competitors.empty())
+        return;
+    const auto [shownFirst, shownCount] =
+        m_host != nullptr ? m_host->ShownRows() : std::pair<int, int>(0, m_count);
+    const int first = std::clamp(shownFirst, 0, m_count);
+    const int end = first + std::clamp(shownCount, 0, m_count - first);
+    // Neighbouring rows of the competitors go as one range: a view repaints a range at once.
+    int from = -1;
+    const auto close = [&](int to) {
+        if (from >= 0)
+            emit dataChanged(index(from, CPassingCells::kLapTime), index(to - 1, CPassingCells::kLapTime));
+        from = -1;
+    };
+    for (int at = first; at < end; ++at) {
+        const CRMLapViewRow* row = PassingGetAt(at);
+        const bool hit = row != nullptr && row->GetRowKind() != SLapRowWire::kRowFlag &&
+                         std::binary_search(competitors.begin(), competitors.end(), row->GetCompetitorID());
+        if (hit && from < 0)
+            from = at;
+        else if (!hit)
+            close(at);
+    }
+    close(end);
+}
+
 const SPassingFacts& CPassingTableModel::FactsOf(const CRMLapViewRow& row) const {
     if (m_cached.row != &row || m_cached.generation != m_generation) {
         m_cached.row = &row;
@@ -434,10 +460,11 @@ void CPassingTableModel::OnNotifyData(ENotifyKind kind, CRMView* view) {
         ++m_generation;
         if (view != m_results)
             return;
-        bool changed = false;
+        std::vector<DWORD> changed;
         if (kind == ENotifyKind::Remove) {
             for (const auto& row : view->GetRemovedRows())
-                changed = m_best.erase(row->GetRowID()) > 0 || changed;
+                if (m_best.erase(row->GetRowID()) > 0)
+                    changed.push_back(row->GetRowID());
         } else if (m_bestColumn >= 0) {
             for (const CRMViewRow* row : view->GetRows()) {
                 if (row->GetRowID() == kGroupHeaderRow)
@@ -446,15 +473,15 @@ void CPassingTableModel::OnNotifyData(ENotifyKind kind, CRMView* view) {
                 if (cell == nullptr)
                     continue;
                 const auto [at, inserted] = m_best.try_emplace(row->GetRowID(), cell->GetTime());
-                if (!inserted && at->second != cell->GetTime()) {
+                if (!inserted && at->second != cell->GetTime())
                     at->second = cell->GetTime();
-                    changed = true;
-                }
-                changed = changed || inserted;
+                else if (!inserted)
+                    continue;
+                changed.push_back(row->GetRowID());
             }
         }
-        if (changed)
-            InvalidateAll();
+        std::sort(changed.begin(), changed.end());
+        InvalidateBestOf(changed);
     }
     QRV_CATCH("CPassingTableModel::OnNotifyData()")
 }

@@ -10,7 +10,8 @@
 //
 // The best-time cache: each competitor's best lap from the run's "lgView_Results" view (column
 // "lgHeader_BestTm"), kept in an ordered map so that a cell finds its competitor's best without
-// searching the view; a changed best repaints the list.
+// searching the view; a changed best repaints the lap-time cells of that competitor's rows among
+// those the host shows (a run of 300,000 passings holds far more rows than a page).
 //
 // What the list does with new rows (following the end) is its host's decision
 // (CPassingModelHost, CPassingFollow). A host that shows the rows on screen may have new rows held
@@ -25,7 +26,9 @@
 
 #include <QtCore/QAbstractTableModel>
 
+#include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "client/RMLapView.h"
@@ -44,6 +47,8 @@ public:
     virtual void OnPassingsReloaded() = 0;
     // New rows are held back until FlushAppends (only while appends are deferred).
     virtual void OnPassingsWaiting() {}
+    // The rows on screen: the first and how many (a host that shows none answers a count of 0).
+    virtual std::pair<int, int> ShownRows() const { return {0, std::numeric_limits<int>::max()}; }
 
 protected:
     ~CPassingModelHost() = default;
@@ -132,6 +137,8 @@ private:
     // Grows or shrinks the rows at the end.
     void SetCount(int count);
     void InvalidateAll();
+    // The lap-time cells of the shown rows of these competitors (sorted ids).
+    void InvalidateBestOf(const std::vector<DWORD>& competitors);
     // The filtered rows taken again from the lap view.
     void RebuildFiltered();
     int SourceCount() const;

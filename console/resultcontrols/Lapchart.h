@@ -7,8 +7,10 @@
 //
 // Fed live by the run's lap view (a lap-view observer): boxes are built, moved and freed as rows
 // are added, modified and removed; the view follows the end of the content while it is within 10
-// pixels of it. The operator scrolls by scroll bar, wheel or dragging, points at a box to
-// highlight it and clicks it: the host (CLapchartCallback) hears the lap row's id.
+// pixels of it, and a view at the end stays there when the window changes its size (a console
+// that starts on a running race gets its final size after the load). The operator scrolls by
+// scroll bar, wheel or dragging, points at a box to highlight it and clicks it: the host
+// (CLapchartCallback) hears the lap row's id.
 //
 // Decisions live in CRMLapchartModel (display-free); this widget forwards notifications and input
 // and paints. The active run is the run with the data model's running flag.

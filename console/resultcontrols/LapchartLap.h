@@ -83,20 +83,22 @@ public:
     COLORREF GetTextColour() const { return m_textColour; }
 
 private:
+    // Words first, then the smaller fields: a box for every passing of a long race, and the order
+    // of declaration without gaps keeps it within a smaller block of the heap.
     CRMLapViewRow* m_row = nullptr;
-    DWORD m_rowId = 0xFFFFFFFF;
     CRMLapchartModel* m_chart;
     const CRMLapchartStyle* m_style = nullptr;
-    DWORD m_marks = 0;
-    QRVTIME m_sortKey = kNoTime;
-    WORD m_lapNumber = 0xFFFF;
-    int m_icon = -1;
     CRMLapchartLap* m_column = nullptr;
+    QRVTIME m_sortKey = kNoTime;
     SChartRect m_place;
     SChartRect m_screen;
+    DWORD m_rowId = 0xFFFFFFFF;
+    DWORD m_marks = 0;
+    int m_icon = -1;
     COLORREF m_frameColour = 0;
     COLORREF m_tileColour = 0;
     COLORREF m_textColour = 0;
+    WORD m_lapNumber = 0xFFFF;
 };
 
 class CRMLapchartLap {

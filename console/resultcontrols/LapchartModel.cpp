@@ -103,7 +103,7 @@ void CRMLapchartModel::AddLapViewRow(CRMLapViewRow* row, bool placeNow) {
         }
         auto box = std::make_unique<CRMLapPassing>(this);
         box->UpdatePassing(row);
-        m_boxes[row->GetID()] = box.get();
+        m_boxes.insert(BoxPlace(row->GetID()), {row->GetID(), box.get()});
         GetLap(row->GetLeaderLap(), placeNow)->AddPassing(std::move(box));
     }
     QRV_CATCH("CRMLapchartModel::AddLapViewRow()")
@@ -184,9 +184,17 @@ void CRMLapchartModel::ClearAll() {
     m_mouseState = 0;
 }
 
+std::vector<std::pair<DWORD, CRMLapPassing*>>::const_iterator CRMLapchartModel::BoxPlace(DWORD rowId) const {
+    if (m_boxes.empty() || m_boxes.back().first < rowId)
+        return m_boxes.end();
+    return std::lower_bound(
+        m_boxes.begin(), m_boxes.end(), rowId,
+        [](const std::pair<DWORD, CRMLapPassing*>& box, DWORD id) { return box.first < id; });
+}
+
 CRMLapPassing* CRMLapchartModel::FindBox(DWORD rowId) const {
-    auto found = m_boxes.find(rowId);
-    return found != m_boxes.end() ? found->second : nullptr;
+    const auto place = BoxPlace(rowId);
+    return place != m_boxes.end() && place->first == rowId ? place->second : nullptr;
 }
 
 void CRMLapchartModel::ForgetBox(const CRMLapPassing* box) {
@@ -194,9 +202,9 @@ void CRMLapchartModel::ForgetBox(const CRMLapPassing* box) {
         return;
     if (m_focused == box)
         m_focused = nullptr;
-    auto found = m_boxes.find(box->GetRowID());
-    if (found != m_boxes.end() && found->second == box)
-        m_boxes.erase(found);
+    const auto place = BoxPlace(box->GetRowID());
+    if (place != m_boxes.end() && place->second == box)
+        m_boxes.erase(place);
 }
 
 void CRMLapchartModel::UpdatePositionsFromLap(int index) {
@@ -267,13 +275,17 @@ void CRMLapchartModel::UpdateLaps(bool relayoutAll, bool follow) {
 void CRMLapchartModel::UpdateScreenSize(int cx, int cy) {
     QRV_TRY {
         const bool matters = IsVertical() ? cx != m_clientWidth : cy != m_clientHeight;
+        // Whether the end was in view is decided on the old size: a window that starts on a long
+        // run is sized several times after the load, and a narrower view or wider columns would
+        // otherwise leave it short of the end, where it no longer follows new laps.
+        const bool atEnd = m_scrollExtent - GetViewLength() < GetPosition() + kFollowSlack;
         m_clientWidth = cx;
         m_clientHeight = cy;
         if (matters)
-            UpdateLaps(true, false);
+            UpdateLaps(true, atEnd);
         else
             UpdateScrollBars();
-        SetScrollPosition(GetPosition());
+        SetScrollPosition(atEnd ? m_scrollExtent - GetViewLength() : GetPosition());
     }
     QRV_CATCH("CRMLapchartModel::UpdateScreenSize()")
 }

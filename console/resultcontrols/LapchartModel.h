@@ -19,9 +19,9 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QtGui/QImage>
@@ -138,7 +138,11 @@ private:
     Invalidate m_invalidate;
     DWORD m_flags = 0;
     std::vector<std::unique_ptr<CRMLapchartLap>> m_laps;
-    std::map<DWORD, CRMLapPassing*> m_boxes;
+    // The boxes by row id, in id order: two words a box where a tree node took six and an
+    // allocation of its own (a long race has hundreds of thousands); row ids grow with the
+    // passings, so a new box is appended.
+    std::vector<std::pair<DWORD, CRMLapPassing*>> m_boxes;
+    std::vector<std::pair<DWORD, CRMLapPassing*>>::const_iterator BoxPlace(DWORD rowId) const;
     // The columns changed since the last UpdateLaps (indices, in the order touched).
     std::vector<int> m_touched;
     QImage m_tiles;

@@ -1,6 +1,7 @@
 // The flat list as a widget (offscreen): rows appended paint only themselves while any other
-// change paints the page, cells show the model's colours and the selection, keys and clicks move
-// and select whole rows, and what it shows is what it exports and prints.
+// change paints the page, a change of rows costs only those on the page, cells show the model's
+// colours and the selection, keys and clicks move and select whole rows, and what it shows is
+// what it exports and prints.
 #include <gtest/gtest.h>
 
 #include <QtGui/QStandardItemModel>
@@ -30,9 +31,15 @@ void AddRow(QStandardItemModel& model) {
 }
 
 // Lays out what waits at once, as a list that times its layouts does.
+// Counts the cells it is asked to place.
 class LaidOutList : public CQRVFlatListCtrl {
 public:
     using CQRVFlatListCtrl::executeDelayedItemsLayout;
+    QRect visualRect(const QModelIndex& index) const override {
+        ++placed;
+        return CQRVFlatListCtrl::visualRect(index);
+    }
+    mutable long long placed = 0;
 };
 
 class QRVFlatListCtrlTest : public ::testing::Test {
@@ -92,6 +99,30 @@ TEST_F(QRVFlatListCtrlTest, AppendedRowsPaintOnlyThemselvesAndOtherChangesThePag
     model.removeRow(0);
     list.executeDelayedItemsLayout();
     EXPECT_GE(Paint(), 5 * kColumns);
+}
+
+TEST_F(QRVFlatListCtrlTest, AChangeOfRowsCostsOnlyTheRowsOnThePage) {
+    // Every row changed: the page is painted, and no cell off the page is placed (a list of
+    // 300,000 rows would ask for millions of places).
+    const auto changed = [&](int first, int last) {
+        list.placed = 0;
+        emit model.dataChanged(model.index(first, 0), model.index(last, kColumns - 1));
+        return list.placed;
+    };
+    const int perPage = list.GetRowsInView();
+    EXPECT_LE(changed(0, model.rowCount() - 1), (perPage + 1) * kColumns);
+    EXPECT_GE(Paint(), perPage * kColumns);
+    // Rows below the page: nothing placed, nothing painted.
+    EXPECT_EQ(changed(perPage + 5, model.rowCount() - 1), 0);
+    EXPECT_EQ(Paint(), 0);
+    // Scrolled to the end, a change that reaches into the page repaints its rows there.
+    list.scrollToBottom();
+    Paint();
+    const int top = list.GetTopRow();
+    changed(top - 100, top + 1);
+    EXPECT_EQ(Paint(), 2 * kColumns);
+    emit model.dataChanged(model.index(top + 2, 1), model.index(top + 2, 1));
+    EXPECT_EQ(Paint(), 1) << "one cell";
 }
 
 TEST_F(QRVFlatListCtrlTest, CellsShowTheModelsColoursAndTheSelection) {

@@ -37,8 +37,10 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CCompetitor;
@@ -154,6 +156,12 @@ public:
 private:
     void DeterminePointsRows();
     std::size_t FindPointsRow(const CCompetitor* competitor);
+    // Counts the texts of an entry that row `index` got.
+    void CountEntry(std::size_t index, const CCompetitor& entry);
+    // The keys row `index` is found by under the duplicate mode, from its most frequent texts.
+    std::vector<std::string> RowKeys(std::size_t index) const;
+    // Lists row `index` under `keys` instead of the keys it had.
+    void ListRow(std::size_t index, std::vector<std::string> keys);
     void CalculatePointsRows();
     void DetermineValidPoints();
     void SortPointsRows();
@@ -179,13 +187,19 @@ private:
     std::size_t m_roundCursor = 0;
     std::vector<std::unique_ptr<CPointsRow>> m_rows;
     std::size_t m_rowCursor = 0;
-    // The identity texts of each row while the rows are built: a row's most frequent values change
-    // only when it gets a group, and working them out for every row and entry would cost the
-    // square of the entries.
-    struct SRowIdentity {
-        std::string no, className, driverregistration, firstname, lastname;
+    // While the rows are built: each row listed under the case-folded texts the duplicate mode
+    // compares, taken from its most frequent values (which change only when it gets a group), so
+    // that an entry finds its row without comparing it with every row. A key lists its rows in
+    // order: an entry joins the first.
+    std::unordered_map<std::string, std::vector<std::size_t>> m_rowsByKey;
+    std::vector<std::vector<std::string>> m_keysOfRow;
+    // Each row's compared texts (number, class, registration, first and last name), counted
+    // over its entries: a row's most frequent text follows from these without going through its
+    // entries again.
+    struct SRowTally {
+        std::map<std::string, int> counts[5];
     };
-    std::vector<SRowIdentity> m_rowIdentities;
+    std::vector<SRowTally> m_tallies;
 };
 
 // The standings order: true when row a ranks before row b under the tie rule `tie` (a Tie code),

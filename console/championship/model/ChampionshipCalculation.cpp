@@ -1,4 +1,5 @@
 // The standings calculation of CChampionship and its three comparators.
+#include <algorithm>
 #include <cmath>
 
 #include "console/championship/model/Championship.h"
@@ -131,20 +132,139 @@ void CChampionship::CalculateChampionship() {
 
 void CChampionship::DeterminePointsRows() {
     QRV_TRY {
-        m_rowIdentities.clear();
+        m_rowsByKey.clear();
+        m_keysOfRow.clear();
+        m_tallies.clear();
         for (const auto& round : m_rounds) {
             for (int i = 0; i < round->CompetitorGetCount(); ++i) {
                 CCompetitor* entry = round->CompetitorGetAt(i);
                 const std::size_t index = FindPointsRow(entry);
-                CPointsRow* row = m_rows[index].get();
-                row->AddCompetitor(round.get(), entry);
-                m_rowIdentities[index] = {row->GetNo(), row->GetClass(), row->GetDriverRegistration(),
-                                          row->GetFirstName(), row->GetLastName()};
+                m_rows[index]->AddCompetitor(round.get(), entry);
+                CountEntry(index, *entry);
+                ListRow(index, RowKeys(index));
             }
         }
-        m_rowIdentities.clear();
+        m_rowsByKey.clear();
+        m_keysOfRow.clear();
+        m_tallies.clear();
     }
     QRV_CATCH("CChampionship::DeterminePointsRows()")
+}
+
+namespace {
+
+// The keys of the comparisons, one letter for each, two texts told apart by the first's length.
+std::string NumberKey(const std::string& no) {
+    return "o" + championship::FoldedCase(no);
+}
+std::string NumberClassKey(const std::string& no, const std::string& className) {
+    return "n" + std::to_string(no.size()) + ":" + championship::FoldedCase(no) +
+           championship::FoldedCase(className);
+}
+std::string RegistrationKey(const std::string& registration) {
+    return "r" + championship::FoldedCase(registration);
+}
+std::string NameKey(const std::string& first, const std::string& last) {
+    return "m" + std::to_string(first.size()) + ":" + championship::FoldedCase(first) +
+           championship::FoldedCase(last);
+}
+
+// The texts the duplicate mode compares, as indices of SRowTally::counts.
+enum { kTextNo, kTextClass, kTextRegistration, kTextFirstName, kTextLastName };
+
+std::vector<int> ComparedTexts(int duplicate) {
+    switch (duplicate) {
+        case CChampionship::kDuplicateNo:
+            return {kTextNo};
+        case CChampionship::kDuplicateDriverRegistration:
+            return {kTextNo, kTextClass, kTextRegistration};
+        case CChampionship::kDuplicateNoClass:
+            return {kTextNo, kTextClass};
+        case CChampionship::kDuplicateName:
+            return {kTextFirstName, kTextLastName};
+        default:
+            return {};
+    }
+}
+
+const std::string& TextOf(const CCompetitor& entry, int text) {
+    switch (text) {
+        case kTextNo:
+            return entry.no;
+        case kTextClass:
+            return entry.className;
+        case kTextRegistration:
+            return entry.driverregistration;
+        case kTextFirstName:
+            return entry.firstname;
+        default:
+            return entry.lastname;
+    }
+}
+
+// The most frequent of the counted texts, of equally frequent ones the first in byte order (as
+// CPointsRow reads a row's texts); empty when none was counted.
+std::string MostFrequent(const std::map<std::string, int>& counts) {
+    const std::string* best = nullptr;
+    int bestCount = 0;
+    for (const auto& [text, count] : counts) {
+        if (count > bestCount) {
+            best = &text;
+            bestCount = count;
+        }
+    }
+    return best != nullptr ? *best : std::string();
+}
+
+}  // namespace
+
+void CChampionship::CountEntry(std::size_t index, const CCompetitor& entry) {
+    if (m_tallies.size() <= index)
+        m_tallies.resize(index + 1);
+    for (int text : ComparedTexts(m_duplicate))
+        ++m_tallies[index].counts[text][TextOf(entry, text)];
+}
+
+std::vector<std::string> CChampionship::RowKeys(std::size_t index) const {
+    static const SRowTally kNone;
+    const SRowTally& tally = index < m_tallies.size() ? m_tallies[index] : kNone;
+    const auto most = [&](int text) { return MostFrequent(tally.counts[text]); };
+    switch (m_duplicate) {
+        case kDuplicateNo:
+            return {NumberKey(most(kTextNo))};
+        case kDuplicateDriverRegistration: {
+            // An entry with a registration compares registrations (never equal to an empty one),
+            // an entry without compares number and class.
+            std::vector<std::string> keys{NumberClassKey(most(kTextNo), most(kTextClass))};
+            const std::string registration = most(kTextRegistration);
+            if (!registration.empty())
+                keys.push_back(RegistrationKey(registration));
+            return keys;
+        }
+        case kDuplicateNoClass:
+            return {NumberClassKey(most(kTextNo), most(kTextClass))};
+        case kDuplicateName:
+            return {NameKey(most(kTextFirstName), most(kTextLastName))};
+        default:
+            return {};
+    }
+}
+
+void CChampionship::ListRow(std::size_t index, std::vector<std::string> keys) {
+    if (m_keysOfRow.size() <= index)
+        m_keysOfRow.resize(index + 1);
+    std::vector<std::string>& listed = m_keysOfRow[index];
+    if (listed == keys)
+        return;
+    for (const std::string& key : listed) {
+        std::vector<std::size_t>& rows = m_rowsByKey[key];
+        rows.erase(std::remove(rows.begin(), rows.end(), index), rows.end());
+    }
+    for (const std::string& key : keys) {
+        std::vector<std::size_t>& rows = m_rowsByKey[key];
+        rows.insert(std::lower_bound(rows.begin(), rows.end(), index), index);
+    }
+    listed = std::move(keys);
 }
 
 // The index of the row the entry belongs to by the duplicate mode, appending a new row when none
@@ -152,43 +272,45 @@ void CChampionship::DeterminePointsRows() {
 // has held.
 std::size_t CChampionship::FindPointsRow(const CCompetitor* entry) {
     QRV_TRY {
-        using championship::EqualNoCase;
-        if (m_rowIdentities.size() != m_rows.size()) {
-            m_rowIdentities.clear();
-            for (const auto& row : m_rows) {
-                m_rowIdentities.push_back({row->GetNo(), row->GetClass(), row->GetDriverRegistration(),
-                                           row->GetFirstName(), row->GetLastName()});
+        if (m_keysOfRow.size() != m_rows.size()) {
+            // Rows made before: their texts counted from their entries.
+            m_rowsByKey.clear();
+            m_keysOfRow.clear();
+            m_tallies.assign(m_rows.size(), SRowTally());
+            for (std::size_t index = 0; index < m_rows.size(); ++index) {
+                const CPointsRow& row = *m_rows[index];
+                for (int g = 0; g < row.GroupGetCount(); ++g)
+                    if (const CCompetitor* competitor = row.GroupGetAt(g)->GetCompetitor())
+                        CountEntry(index, *competitor);
+                ListRow(index, RowKeys(index));
             }
         }
-        for (std::size_t index = 0; index < m_rowIdentities.size(); ++index) {
-            const SRowIdentity& row = m_rowIdentities[index];
-            bool matches = false;
-            switch (m_duplicate) {
-                case kDuplicateNo:
-                    matches = EqualNoCase(entry->no, row.no);
-                    break;
-                case kDuplicateDriverRegistration:
-                    if (!entry->driverregistration.empty()) {
-                        matches = EqualNoCase(entry->driverregistration, row.driverregistration);
-                        break;
-                    }
-                    [[fallthrough]];
-                case kDuplicateNoClass:
-                    matches = EqualNoCase(entry->no, row.no) && EqualNoCase(entry->className, row.className);
-                    break;
-                case kDuplicateName:
-                    matches = EqualNoCase(entry->firstname, row.firstname) &&
-                              EqualNoCase(entry->lastname, row.lastname);
-                    break;
-                default:
-                    break;
-            }
-            if (matches)
-                return index;
+        std::string key;
+        switch (m_duplicate) {
+            case kDuplicateNo:
+                key = NumberKey(entry->no);
+                break;
+            case kDuplicateDriverRegistration:
+                key = !entry->driverregistration.empty() ? RegistrationKey(entry->driverregistration)
+                                                         : NumberClassKey(entry->no, entry->className);
+                break;
+            case kDuplicateNoClass:
+                key = NumberClassKey(entry->no, entry->className);
+                break;
+            case kDuplicateName:
+                key = NameKey(entry->firstname, entry->lastname);
+                break;
+            default:
+                break;
+        }
+        if (!key.empty()) {
+            const auto found = m_rowsByKey.find(key);
+            if (found != m_rowsByKey.end() && !found->second.empty())
+                return found->second.front();
         }
         m_rows.push_back(std::make_unique<CPointsRow>());
         m_rows.back()->SetSequence(static_cast<int>(m_rows.size()));
-        m_rowIdentities.emplace_back();
+        m_keysOfRow.emplace_back();
         return m_rows.size() - 1;
     }
     QRV_CATCH("CChampionship::FindPointsRow()")

@@ -93,6 +93,13 @@ double ReadPoints(const std::string& text) {
     return value;
 }
 
+std::string FoldedCase(const std::string& text) {
+    std::string folded(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i)
+        folded[i] = static_cast<char>(FoldCase(static_cast<unsigned char>(text[i])));
+    return folded;
+}
+
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
         return false;

@@ -26,6 +26,8 @@ double ReadPoints(const std::string& text);
 // Texts equal when letter case is ignored: A-Z and the letters of code page 1252 with a case pair
 // (the Western European letters, Š, Œ, Ž, Ÿ).
 bool EqualNoCase(const std::string& a, const std::string& b);
+// The text with those letters in one case: EqualNoCase(a, b) exactly when these are equal.
+std::string FoldedCase(const std::string& text);
 
 // A stable merge sort that stays within the list whatever `first` answers: the tie rules of the
 // standings compare some pairs by keys others skip, which a sort relying on a strict weak order

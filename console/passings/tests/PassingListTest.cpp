@@ -207,6 +207,29 @@ TEST_F(PassingListTest, ALoadShowsTheEndWhateverTheSizeAndFollowsNewPassings) {
 
 // New passings and scrolls paint only the rows that came into sight, the rest moved as it was: the
 // window's picture is then what a paint of the whole list shows, separator lines included.
+TEST(PassingListFlushTest, NewPassingsWaitForAFrameOrTheLayoutsShareButNeverLong) {
+    using std::chrono::microseconds;
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::chrono::nanoseconds layout, since;
+        milliseconds wait;
+    };
+    const Case cases[] = {
+        {"a quick layout: a frame", microseconds(10), microseconds(0), milliseconds(16)},
+        {"part of the frame gone", microseconds(10), microseconds(10000), milliseconds(6)},
+        {"the frame gone: now", microseconds(10), microseconds(20000), milliseconds(0)},
+        {"a layout of 2 ms: fifty times that", microseconds(2000), microseconds(0), milliseconds(100)},
+        {"a layout of 100 ms: a quarter second, not five", microseconds(100000), microseconds(0),
+         milliseconds(250)},
+        {"no layout yet", microseconds(0), std::chrono::nanoseconds::max(), milliseconds(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CPassingListCtrl::FlushWait(c.layout, c.since), c.wait);
+    }
+}
+
 TEST_F(PassingListTest, PiecemealPaintsShowWhatAWholePaintShows) {
     LoadRows(Laps(30));
     Settle();

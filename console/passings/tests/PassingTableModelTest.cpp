@@ -1,11 +1,13 @@
 // The passing list's rows over a run's lap view fed as the result manager sends it, checked by
 // Qt's model tester at every step: loading, appending without a full refresh, the personal best
-// moving with the results view, the competitor filter (flag rows always, -1 for passings without
-// competitor, rebuilt on changes, removals and clears: a row the lap view let go is never read),
-// and a lap view that ends.
+// moving with the results view (only that competitor's lap-time cells among the rows shown), the
+// competitor filter (flag rows always, -1 for passings without competitor, rebuilt on changes,
+// removals and clears: a row the lap view let go is never read), and a lap view that ends.
 #include "console/passings/PassingTableModel.h"
 
 #include <QtTest/QAbstractItemModelTester>
+
+#include <utility>
 
 #include "console/passings/tests/PassingsTestSupport.h"
 
@@ -28,7 +30,27 @@ public:
         log.push_back("append " + std::to_string(before) + ">" + std::to_string(after));
     }
     void OnPassingsReloaded() override { log.push_back("reload"); }
+    std::pair<int, int> ShownRows() const override { return shown; }
     std::vector<std::string> log;
+    std::pair<int, int> shown{0, 1000};
+};
+
+// The ranges the model reported changed, as "first-last:column".
+class ChangeLog : public QObject {
+public:
+    explicit ChangeLog(QAbstractItemModel& model) {
+        connect(
+            &model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                const std::string columns =
+                    from.column() == to.column()
+                        ? std::to_string(from.column())
+                        : std::to_string(from.column()) + "-" + std::to_string(to.column());
+                ranges.push_back(std::to_string(from.row()) + "-" + std::to_string(to.row()) + ":" + columns);
+            });
+    }
+    std::vector<std::string> Take() { return std::exchange(ranges, {}); }
+    std::vector<std::string> ranges;
 };
 
 class PassingTableModelTest : public ClientFixture {
@@ -143,16 +165,37 @@ TEST_F(PassingTableModelTest, PersonalBestFollowsTheResultsView) {
     EXPECT_EQ(Background(2, CPassingCells::kLapTime), purple) << "Jones's two equal laps";
     EXPECT_EQ(Background(5, CPassingCells::kLapTime), purple);
 
-    // Smith's second lap becomes his best: the colour moves.
+    // Smith's second lap becomes his best: the colour moves, and only the lap-time cells of
+    // Smith's rows are reported changed (rows 1 and 3), never the whole list.
+    ChangeLog changes(model);
     const int refreshes = model.GetFullRefreshes();
+    const std::string lapTime = std::to_string(CPassingCells::kLapTime);
     feed.Modify(model.GetResultsView(), {Best(kSmith, 59 * kSecond)});
-    EXPECT_GT(model.GetFullRefreshes(), refreshes);
+    EXPECT_EQ(model.GetFullRefreshes(), refreshes);
+    EXPECT_EQ(changes.Take(), (std::vector<std::string>{"1-1:" + lapTime, "3-3:" + lapTime}));
     EXPECT_NE(Background(1, CPassingCells::kLapTime), purple);
     EXPECT_EQ(Background(3, CPassingCells::kLapTime), purple);
     // An unchanged best repaints nothing.
-    const int after = model.GetFullRefreshes();
     feed.Modify(model.GetResultsView(), {Best(kSmith, 59 * kSecond)});
-    EXPECT_EQ(model.GetFullRefreshes(), after);
+    EXPECT_TRUE(changes.Take().empty());
+    // Of the rows the list shows (2 to 5 here) only Jones's; neighbours go as one range.
+    host.shown = {2, 4};
+    feed.Modify(model.GetResultsView(), {Best(kJones, 61 * kSecond)});
+    EXPECT_EQ(changes.Take(), (std::vector<std::string>{"2-2:" + lapTime, "5-5:" + lapTime}));
+    AddRow({.id = 7,
+            .time = kTen + 125 * kSecond,
+            .competitor = kJones,
+            .lap = 3,
+            .leadLap = 3,
+            .lapTime = 61 * kSecond});
+    host.shown = {4, 10};
+    feed.Modify(model.GetResultsView(), {Best(kJones, 62 * kSecond)});
+    EXPECT_EQ(changes.Take(), (std::vector<std::string>{"5-6:" + lapTime}));
+    host.shown = {0, 0};
+    feed.Modify(model.GetResultsView(), {Best(kJones, 61 * kSecond)});
+    EXPECT_TRUE(changes.Take().empty()) << "a list that shows nothing repaints nothing";
+    EXPECT_EQ(Background(6, CPassingCells::kLapTime), purple) << "read anew when it shows";
+    host.shown = {0, 1000};
     feed.Remove(model.GetResultsView(), {Best(kSmith, 59 * kSecond)});
     EXPECT_EQ(model.GetBestTimes().count(kSmith), 0u);
     EXPECT_NE(Background(3, CPassingCells::kLapTime), purple);

@@ -1,8 +1,8 @@
 // The lap chart: the style's gradient; columns and boxes as tables (box state from the row, tiles,
 // marks, insertion in time order); the layout of the normal and the vertical chart with the
 // warm-up rule; the chart widget offscreen on a client fed with the server's lap rows: columns
-// per leader lap with trailing empty ones dropped, practice in one column, following the end,
-// clicks by row id, and the messages without rows.
+// per leader lap with trailing empty ones dropped, practice in one column, following the end (also
+// through the sizes a window gets after its load), clicks by row id, and the messages without rows.
 #include "console/resultcontrols/Lapchart.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +364,51 @@ TEST_F(LapchartTest, TheViewFollowsTheEndOnlyWhenItIsThere) {
     model.OnScroll(EScrollCode::Top, 0);
     EXPECT_EQ(model.GetHorizontalBar().position, 1);
     EXPECT_EQ(model.GetPosition(), 0);
+}
+
+TEST_F(LapchartTest, AChartSizedAfterItsLoadStaysAtTheEndAndFollowsNewLaps) {
+    // A console that starts on a running race loads the run before its window has its final
+    // size: the view at the end of the load stays at the end through every size that follows.
+    struct Case {
+        const char* name;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"narrower", QSize(300, 200)},
+        {"lower (wider columns)", QSize(600, 120)},
+        {"narrower and lower", QSize(250, 90)},
+        {"larger", QSize(900, 400)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(kRace, 0, 600, 200);
+        chart->show();
+        std::vector<LapRow> rows;
+        for (WORD lap = 0; lap < 60; ++lap)
+            for (LapRow& row : Lap(5, lap, lap * 10u + 1, kTen + lap * 60 * kSecond))
+                rows.push_back(row);
+        server->AllLapRows(rows);
+        CRMLapchartModel& model = chart->GetModel();
+        ASSERT_EQ(model.GetEndVisible(), 60);
+        chart->resize(c.size);
+        EXPECT_EQ(model.GetPosition(), model.GetScrollExtent() - model.GetViewLength());
+        EXPECT_EQ(model.GetEndVisible(), model.GetLapCount());
+        server->AddLapRow({2000, kTen + 3700 * kSecond, 0, 1, 60, 60});
+        ASSERT_EQ(model.GetLapCount(), 61);
+        EXPECT_EQ(model.GetEndVisible(), 61) << "the newest lap is in view";
+        EXPECT_EQ(model.GetPosition(), model.GetScrollExtent() - model.GetViewLength());
+    }
+    // A view the operator moved away from the end stays where it is.
+    Start(kRace, 0, 600, 200);
+    chart->show();
+    std::vector<LapRow> rows;
+    for (WORD lap = 0; lap < 60; ++lap)
+        for (LapRow& row : Lap(5, lap, lap * 10u + 1, kTen + lap * 60 * kSecond))
+            rows.push_back(row);
+    server->AllLapRows(rows);
+    chart->GetModel().SetScrollPosition(100);
+    chart->resize(300, 200);
+    EXPECT_EQ(chart->GetModel().GetPosition(), 100);
 }
 
 TEST_F(LapchartTest, ClicksReportRowIdsAndDraggingReportsNothing) {
