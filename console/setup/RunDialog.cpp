@@ -188,7 +188,7 @@ BOOL CRunDialog::OnInitDialog() {
         m_finishTime->SetFormat(true, true, false, 0);
         m_minimumLapTime->SetFormat(false, true, true, 0);
         m_ruleTime->SetFormat(false, true, true, 3);
-        m_model.Open(m_client, m_runID, m_containerID, m_pInPlaceRun, GetTimeOfDay());
+        m_model.Open(m_client, m_runID, m_containerID, m_pInPlaceRun, GetTimeOfDay(), m_inPlaceContainerName);
         m_next->setVisible(m_model.IsNextShown());
         if (look != nullptr)
             m_header->setFont(look->GetBoldFont().GetFont());

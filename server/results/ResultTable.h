@@ -164,8 +164,11 @@ public:
     // Unfiles the competitor's result row; null when it has none. The row stays readable (the
     // table keeps it aside) until the next replay or Clear.
     CResultRow* OnRemoveCompetitor(const CBaseCompetitor* competitor);
-    // The race clock now; none before the start.
+    // The race clock now; none before the start. Once the finish flag is out and every competitor
+    // in the race has finished, it stands at the time the last of them crossed the line.
     QRVTIME GetElapsedTime() const;
+    // That last crossing (time of day), or none while the race is still on.
+    QRVTIME GetLastFinishTime() const;
 
     // ---- lap-row stream ----
     void ProcessLapRowMessage(CMessage& message) override;

@@ -85,9 +85,37 @@ QRVTIME CResultTable::GetElapsedTime() const {
         if ((GetFlags() & kRunFlagRunning) == 0 || !m_startRow->ClockRuns() || elapsed == QRVTIME_NONE ||
             m_startRow->GetPassingTime() == QRVTIME_NONE)
             return elapsed;
-        return elapsed + (GetQRVTimeOfDay() - m_startRow->GetPassingTime());
+        const QRVTIME finished = GetLastFinishTime();
+        return elapsed +
+               ((finished != QRVTIME_NONE ? finished : GetQRVTimeOfDay()) - m_startRow->GetPassingTime());
     }
     QRV_CATCH("CResultTable::GetElapsedTime()")
+}
+
+QRVTIME CResultTable::GetLastFinishTime() const {
+    if (m_startRow == nullptr || m_startRow->GetRowKind() != CLapRow::kRowFlag ||
+        m_startRow->GetFlagKind() != CLapRow::kFinish)
+        return QRVTIME_NONE;
+    // A competitor who never completed a lap is not in the race; anybody else still out keeps the
+    // clock going, so a car that retires without passing again leaves it to the end of timing.
+    QRVTIME last = QRVTIME_NONE;
+    for (const auto& [id, row] : m_resultRows) {
+        if (row->IsHidden() || row->GetLaps() <= 0)
+            continue;
+        if (row->GetQualifyMarker() != CResultRow::kMarkerFinished)
+            return QRVTIME_NONE;
+        // The crossing that finished the car: laps driven after it do not move the clock.
+        const auto& laps = row->GetLapRows();
+        for (auto lap = laps.rbegin(); lap != laps.rend(); ++lap) {
+            if ((*lap)->IsDeleted() || (*lap)->GetFlagKind() != CLapRow::kFinish)
+                continue;
+            const QRVTIME passed = (*lap)->GetPassingTime();
+            if (passed != QRVTIME_NONE && (last == QRVTIME_NONE || passed > last))
+                last = passed;
+            break;
+        }
+    }
+    return last;
 }
 
 void CResultTable::OnEndModifyRun() {

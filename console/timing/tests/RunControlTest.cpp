@@ -85,6 +85,8 @@ public:
 
 const std::string kRestart = "ask Restart Run|Are you sure you want to Restart Timing of \"Final\"?|yes";
 const std::string kStopAsk = "ask Stop Run|Are you sure you want to Stop Timing of \"Final\"?|no";
+const std::string kTakeOver =
+    "ask Stop Run|Are you sure you want to Stop Timing of \"Heat\"\r\nand Start Timing of \"Final\"?|no";
 
 struct Case {
     const char* name;
@@ -142,18 +144,46 @@ TEST_F(RunControlTest, FlagsAndManualPassingsFollowTheRules) {
          [](CRunControl& c, FakeHost&) { Key(c, CRunControl::kKeyF5); },
          {kRestart, "run 7 " + Hex(kFinished | kRunFlagSynchronisedTime | kRunFlagRunning), "sync",
           "flag 7 1/0 @5000000", "sync"}},
-        {"any flag while another run is timed",
+        {"while another run is timed only the starting flags ask to take over; no leaves it",
          kNew,
          kOther,
          true,
          {},
-         [](CRunControl& c, FakeHost&) {
+         [](CRunControl& c, FakeHost& host) {
+             host.runs[kOther] = kActive;
              for (DWORD key : {CRunControl::kKeyF5, CRunControl::kKeyF6, CRunControl::kKeyF7,
                                CRunControl::kKeyF8, CRunControl::kKeyF10})
                  Key(c, key);
              c.RequestFlag(CRunControl::kWarmUp, CRunControl::kStop);
          },
-         {}},
+         {kTakeOver, kTakeOver}},
+        {"yes stops the run being timed at the flag's moment, then starts this one at it",
+         kNew,
+         kOther,
+         true,
+         {true},
+         [](CRunControl& c, FakeHost& host) {
+             host.runs[kOther] = kActive;
+             Key(c, CRunControl::kKeyF5);
+             EXPECT_TRUE(c.IsStopPending());
+             Key(c, CRunControl::kKeyF5);  // a second press while the stop is on its way
+             c.OnStopTimer();
+         },
+         {kTakeOver, "flag 8 0/3 @5000000", "sync", "timer 1500", "kill", "run 8 " + Hex(kFinished), "sync",
+          "run 7 " + Hex(kNew | kRunFlagSynchronisedTime | kRunFlagRunning), "sync", "flag 7 1/0 @5000000",
+          "sync"}},
+        {"a take-over whose connection moved on only stops the old run",
+         kNew,
+         kOther,
+         false,
+         {true},
+         [](CRunControl& c, FakeHost& host) {
+             host.runs[kOther] = kActive;
+             Key(c, CRunControl::kKeyF5);
+             c.Disconnect();
+             c.OnStopTimer();
+         },
+         {kTakeOver, "flag 8 0/3 @5000000", "sync", "timer 1500", "kill", "run 8 " + Hex(kFinished), "sync"}},
         {"red, finish and stop need the run to be timed",
          kFinished,
          QRV_NO_ID,

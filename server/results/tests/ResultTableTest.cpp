@@ -650,6 +650,24 @@ TEST(ResultTableRaces, TheRaceClockStartsAtTheGreenFlagTheFirstPassingOrEachComp
     }
 }
 
+TEST(ResultTableRaces, TheRaceClockOfATimedRunStandsOnceEveryCarInTheRaceHasFinished) {
+    // #3 never crossed the line: not in the race. The clock runs on (the computer's clock) until
+    // the last car out has taken the finish flag, then stands at its crossing.
+    RaceHarness harness(Race({Driver(1), Driver(2), Driver(3)}, kRunFlagRunning));
+    CResultTable& table = harness.Table();
+    harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(5)), Passing(3, 2, At(6)), Passing(4, 1, At(60)),
+                  Passing(5, 2, At(62)), Flag(6, At(100), kGreen, CLapRow::kFinish), Passing(7, 1, At(120))});
+    ASSERT_NE(table.GetStartRow(), nullptr);
+    EXPECT_EQ(table.GetLastFinishTime(), QRVTIME_NONE) << "#2 is still racing";
+    EXPECT_NE(table.GetElapsedTime(), 120 * kSecond);
+    table.AddPassing(Passing(8, 2, At(125)));
+    EXPECT_EQ(table.GetLastFinishTime(), At(125));
+    EXPECT_EQ(table.GetElapsedTime(), 125 * kSecond);
+    // A finished car's lap of honour leaves it where the race ended.
+    table.AddPassing(Passing(9, 1, At(180)));
+    EXPECT_EQ(table.GetElapsedTime(), 125 * kSecond);
+}
+
 TEST(ResultTableRaces, ComparatorsRankEveryPairOfRowsOneWayWhateverTheStatuses) {
     std::vector<CModifyCompetitor> competitors;
     for (BYTE status = 0; status <= kCompetitorPastChampion; ++status)
