@@ -209,6 +209,11 @@ BOOL CRunDialog::OnInitDialog() {
         for (int mode = 0; mode < 4; ++mode)
             m_finishMode->addItem(Tr(CRunSettingsModel::FinishModeKey(mode)));
         UpdateInformation();
+        // A new run's proposed name, as the other new names: typing replaces it.
+        if (m_model.IsNextShown() && m_name->isEnabled()) {
+            m_name->setFocus();
+            m_name->selectAll();
+        }
         return 1;
     }
     QRV_CATCH("CRunDialog::OnInitDialog()")

@@ -99,7 +99,7 @@ void CRunControl::GiveFlag(int colour, int kind, QRVTIME time, DWORD stoppedRunI
         // While a run is being timed, flags go to that run only; a flag that starts timing here
         // offers to stop that run first.
         if (active != QRV_NO_ID && !isActive) {
-            if (starts && !m_stopPending)
+            if (starts)
                 StopAndStart(active, name, colour, kind, time);
             return;
         }
@@ -151,14 +151,17 @@ void CRunControl::StopAndStart(DWORD activeRunId, const std::string& name, int c
                 CProgramContext::Translate("lgMsgGeneral_Stop_Run_And_Start_This_Run", activeName, name),
                 false))
             return;
-        // The stop row closes the old run at the moment the operator gave this flag; without a lap
-        // view of that run the run is stopped all the same.
+        // All at once, in this order on the one connection: the old run stops being timed, gets
+        // its stop row at the moment of the flag (without a lap view of that run it stops all the
+        // same), and this run starts with the flag. While the old run still counted as timed,
+        // every change of it would draw the page back to it, away from the run the operator chose.
+        if ((activeFlags & kRunFlagRunning) != 0) {
+            m_host.QueueRunFlags(activeRunId, static_cast<WORD>(activeFlags & ~kRunFlagRunning));
+            m_host.Synchronize();
+        }
         if (m_host.QueueFlagRow(activeRunId, kWarmUp, kStop, time))
             m_host.Synchronize();
-        m_stopPending = true;
-        m_stopRunId = activeRunId;
-        m_pendingStart = PendingStart{m_runId, colour, kind, time};
-        m_host.StartStopTimer(kStopTimerMs);
+        GiveFlag(colour, kind, time, activeRunId);
     }
     QRV_CATCH("CRunControl::StopAndStart()")
 }
@@ -206,15 +209,10 @@ void CRunControl::EndStop() {
     const DWORD runId = m_stopRunId;
     m_stopPending = false;
     m_stopRunId = QRV_NO_ID;
-    const std::optional<PendingStart> start = m_pendingStart;
-    m_pendingStart.reset();
     WORD flags = 0;
     std::string name;
-    if (m_host.FindRun(runId, flags, name) && (flags & kRunFlagRunning) != 0) {
-        m_host.QueueRunFlags(runId, static_cast<WORD>(flags & ~kRunFlagRunning));
-        m_host.Synchronize();
-    }
-    // The run the operator asked for, if the connection is still on it.
-    if (start && start->runId == m_runId)
-        GiveFlag(start->colour, start->kind, start->time, runId);
+    if (!m_host.FindRun(runId, flags, name) || (flags & kRunFlagRunning) == 0)
+        return;
+    m_host.QueueRunFlags(runId, static_cast<WORD>(flags & ~kRunFlagRunning));
+    m_host.Synchronize();
 }

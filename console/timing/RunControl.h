@@ -13,13 +13,12 @@
 // moved to another run meanwhile.
 //
 // A flag that starts timing while another run is timed asks to stop that run and time this one:
-// on yes the other run gets its stop row at the moment of the flag and, once stopped, this run
-// starts with the flag at that same moment (if the connection is still on it).
+// on yes the other run gets its stop row at the moment of the flag and stops at once, and this run
+// starts with the flag at that same moment.
 //
 // Threads: the user-interface thread only.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "platform/Types.h"
@@ -97,12 +96,6 @@ public:
     bool IsRequestOpen() const { return m_requestOpen; }
 
 private:
-    struct PendingStart {
-        DWORD runId;
-        int colour;
-        int kind;
-        QRVTIME time;
-    };
     // AddFlag, with `stoppedRunId` (or QRV_NO_ID) a run that no longer counts as timed.
     void GiveFlag(int colour, int kind, QRVTIME time, DWORD stoppedRunId);
     void StopAndStart(DWORD activeRunId, const std::string& name, int colour, int kind, QRVTIME time);
@@ -113,7 +106,5 @@ private:
     bool m_rowsComplete = false;
     bool m_stopPending = false;
     DWORD m_stopRunId = QRV_NO_ID;
-    // The flag that waits for the stop of m_stopRunId.
-    std::optional<PendingStart> m_pendingStart;
     bool m_requestOpen = true;
 };

@@ -193,14 +193,14 @@ QRVTIME CRunInfoViewRow::GetElapsedTime(QRVTIME now) const {
         const CLapRow* start = m_run->GetStartRow();
         if (start == nullptr)
             return QRVTIME_NONE;
+        // Once every car in the race has finished the clock stands at the last finish.
+        if (const QRVTIME finished = m_run->GetFinishedElapsed(); finished != QRVTIME_NONE)
+            return finished;
         const QRVTIME elapsed = start->GetElapsedTime(1);
         if ((m_run->GetFlags() & kRunFlagRunning) == 0)
             return elapsed;
-        if ((start->GetDecision() & CTheMatrix::kClockRuns) != 0 && elapsed != QRVTIME_NONE) {
-            // Once every car in the race has finished the clock stands at the last finish.
-            const QRVTIME finished = m_run->GetLastFinishTime();
-            return elapsed + ((finished != QRVTIME_NONE ? finished : now) - start->GetPassingTime());
-        }
+        if ((start->GetDecision() & CTheMatrix::kClockRuns) != 0 && elapsed != QRVTIME_NONE)
+            return elapsed + (now - start->GetPassingTime());
         return elapsed;
     }
     QRV_CATCH("CRunInfoViewRow::GetElapsedTime()")

@@ -755,6 +755,7 @@ TEST_P(FirstRaceServerTest, EveryLapCountsTheClockStandsAtTheFinishAndTheNextRun
                rows(nextId, kFlagRow, 0).size() == 1;
     })) << "the next run is not timed";
     EXPECT_EQ(FindRun("Final")->GetFlags() & kRunFlagRunning, 0) << "the first run stopped";
+    EXPECT_EQ(Page()->GetCurrentRunID(), nextId) << "the page stays on the run now timed";
     EXPECT_EQ(m_prompter.asked.size(), 1u) << "one question";
 }
 

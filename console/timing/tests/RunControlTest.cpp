@@ -157,7 +157,7 @@ TEST_F(RunControlTest, FlagsAndManualPassingsFollowTheRules) {
              c.RequestFlag(CRunControl::kWarmUp, CRunControl::kStop);
          },
          {kTakeOver, kTakeOver}},
-        {"yes stops the run being timed at the flag's moment, then starts this one at it",
+        {"yes stops the run being timed at the flag's moment and starts this one at it",
          kNew,
          kOther,
          true,
@@ -165,25 +165,21 @@ TEST_F(RunControlTest, FlagsAndManualPassingsFollowTheRules) {
          [](CRunControl& c, FakeHost& host) {
              host.runs[kOther] = kActive;
              Key(c, CRunControl::kKeyF5);
-             EXPECT_TRUE(c.IsStopPending());
-             Key(c, CRunControl::kKeyF5);  // a second press while the stop is on its way
-             c.OnStopTimer();
          },
-         {kTakeOver, "flag 8 0/3 @5000000", "sync", "timer 1500", "kill", "run 8 " + Hex(kFinished), "sync",
+         {kTakeOver, "run 8 " + Hex(kFinished), "sync", "flag 8 0/3 @5000000", "sync",
           "run 7 " + Hex(kNew | kRunFlagSynchronisedTime | kRunFlagRunning), "sync", "flag 7 1/0 @5000000",
           "sync"}},
-        {"a take-over whose connection moved on only stops the old run",
+        {"without a lap view of the timed run it stops all the same",
          kNew,
          kOther,
          false,
          {true},
          [](CRunControl& c, FakeHost& host) {
              host.runs[kOther] = kActive;
+             host.lapView = false;
              Key(c, CRunControl::kKeyF5);
-             c.Disconnect();
-             c.OnStopTimer();
          },
-         {kTakeOver, "flag 8 0/3 @5000000", "sync", "timer 1500", "kill", "run 8 " + Hex(kFinished), "sync"}},
+         {kTakeOver, "run 8 " + Hex(kFinished), "sync", "run 7 " + Hex(kNew | kRunFlagRunning), "sync"}},
         {"red, finish and stop need the run to be timed",
          kFinished,
          QRV_NO_ID,

@@ -657,15 +657,18 @@ TEST(ResultTableRaces, TheRaceClockOfATimedRunStandsOnceEveryCarInTheRaceHasFini
     CResultTable& table = harness.Table();
     harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(5)), Passing(3, 2, At(6)), Passing(4, 1, At(60)),
                   Passing(5, 2, At(62)), Flag(6, At(100), kGreen, CLapRow::kFinish), Passing(7, 1, At(120))});
-    ASSERT_NE(table.GetStartRow(), nullptr);
-    EXPECT_EQ(table.GetLastFinishTime(), QRVTIME_NONE) << "#2 is still racing";
+    EXPECT_EQ(table.GetFinishedElapsed(), QRVTIME_NONE) << "#2 is still racing";
     EXPECT_NE(table.GetElapsedTime(), 120 * kSecond);
     table.AddPassing(Passing(8, 2, At(125)));
-    EXPECT_EQ(table.GetLastFinishTime(), At(125));
+    EXPECT_EQ(table.GetFinishedElapsed(), 125 * kSecond);
     EXPECT_EQ(table.GetElapsedTime(), 125 * kSecond);
-    // A finished car's lap of honour leaves it where the race ended.
+    // A finished car's lap of honour, and the stop, leave it where the race ended.
     table.AddPassing(Passing(9, 1, At(180)));
+    table.AddPassing(Flag(10, At(300), CLapRow::kWarmup, CLapRow::kExtra));
     EXPECT_EQ(table.GetElapsedTime(), 125 * kSecond);
+    // A race that goes on after the finish flag runs its clock again.
+    table.AddPassing(Flag(11, At(310), kGreen));
+    EXPECT_EQ(table.GetFinishedElapsed(), QRVTIME_NONE);
 }
 
 TEST(ResultTableRaces, ComparatorsRankEveryPairOfRowsOneWayWhateverTheStatuses) {
