@@ -224,7 +224,8 @@ TEST_F(UnrelatedServerTest, ATypedNumberGetsARegistrationNobodyHolds) {
     ASSERT_EQ(UnrelatedAssign::GiveNumber(
                   Client(), run, another, "8", [&] { return ticks; }, true),
               Result::kDone);
-    WaitFor([&] { return Count(group) == groupSize + 1; }, "the group's competitor did not come back");
+    WaitFor([&] { return Count(group) == groupSize + 1 && Get(run, another)->GetNumber() == "8"; },
+            "the group's competitor did not come back");
     const CBaseCompetitor* eight = Get(run, another);
     const CBaseCompetitor* inGroup = Client().CompetitorFind(group, eight->GetCarRegistration());
     ASSERT_NE(inGroup, nullptr);
