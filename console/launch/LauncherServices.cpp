@@ -105,6 +105,15 @@ void CMessageBoxPrompter::Tell(const std::string& title, const std::string& text
     box.exec();
 }
 
+void CMessageBoxPrompter::Notify(const std::string& title, const std::string& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, ToQString(title), ToQString(text), QMessageBox::Ok,
+                                QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 CMessageBoxPrompter& CMessageBoxPrompter::GetProgramPrompter() {
     static CMessageBoxPrompter prompter;
     return prompter;

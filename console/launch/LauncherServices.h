@@ -162,6 +162,9 @@ public:
     virtual bool AskYesNo(const std::string& title, const std::string& text, bool warning) = 0;
     // A refusal: OK and a warning icon.
     virtual void Tell(const std::string& title, const std::string& text) = 0;
+    // A warning that comes unasked (no action of the operator's led to it): it must not take the
+    // operator's next click or key. Tell unless the prompter can show it without a modal loop.
+    virtual void Notify(const std::string& title, const std::string& text) { Tell(title, text); }
 };
 
 // Tells the operator that the window `name` cannot be opened: no area of this program registered
@@ -173,6 +176,8 @@ class CMessageBoxPrompter : public CLauncherPrompter {
 public:
     bool AskYesNo(const std::string& title, const std::string& text, bool warning) override;
     void Tell(const std::string& title, const std::string& text) override;
+    // The same box, modeless and without the focus; it deletes itself when closed.
+    void Notify(const std::string& title, const std::string& text) override;
 
     static CMessageBoxPrompter& GetProgramPrompter();
 };

@@ -12,6 +12,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
 #include "controls/TextCodec.h"
+#include "datamodel/BaseRun.h"
 #include "datamodel/Run.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
@@ -90,7 +91,7 @@ CAutoFinishDialog::CAutoFinishDialog(QWidget* parent)
         });
         connect(m_hideTimer, &QTimer::timeout, this, [this] {
             QRVRunOutermost(
-                "CAutoFinishDialog::OnTimer()", [this] { hide(); }, ReportTo("Tarvex: error"));
+                "CAutoFinishDialog::OnTimer()", [this] { Hide(); }, ReportTo("Tarvex: error"));
         });
     }
     QRV_CATCH("CAutoFinishDialog::CAutoFinishDialog()")
@@ -259,18 +260,35 @@ void CAutoFinishDialog::OnSubjectRemoved(CRMView* view) {
 // ---- what the model asks ---------------------------------------------------------------------------
 
 bool CAutoFinishDialog::IsShown() const {
-    return isVisible();
+    return m_shown;
+}
+
+void CAutoFinishDialog::Connect(CBaseRun* run) {
+    m_pageRunId = run != nullptr ? run->GetID() : QRV_NO_ID;
+    ShowIfOnItsRun();
+}
+
+void CAutoFinishDialog::Disconnect() {
+    m_pageRunId = QRV_NO_ID;
+    ShowIfOnItsRun();
+}
+
+void CAutoFinishDialog::ShowIfOnItsRun() {
+    // The countdown belongs to the run it finishes: over another run it would tell of the wrong
+    // race, so it waits until the page shows its run again.
+    setVisible(m_shown && (m_pageRunId == QRV_NO_ID || m_pageRunId == m_follower.GetRunID()));
 }
 
 void CAutoFinishDialog::ShowCountdown(const std::string& captionKey, const std::string& labelKey,
                                       bool lapButtons) {
-    if (!isVisible()) {
+    if (!m_shown) {
+        m_shown = true;
         if (QWidget* owner = parentWidget())
             move(owner->mapToGlobal(owner->rect().center()) - rect().center());
-        show();
         m_cancel->show();
         setWindowTitle(Tr(captionKey.c_str()));
     }
+    ShowIfOnItsRun();
     m_label->setText(Tr(labelKey.c_str()));
     m_plus->setVisible(lapButtons);
     m_minus->setVisible(lapButtons);
@@ -281,6 +299,7 @@ void CAutoFinishDialog::SetDisplay(const std::string& text) {
 }
 
 void CAutoFinishDialog::Hide() {
+    m_shown = false;
     hide();
 }
 

@@ -4,7 +4,8 @@
 // Shortly before the finish it shows itself as a small black window with a large seven-segment
 // countdown (seconds or laps remaining), plus and minus for the laps, and a button that cancels
 // the automatic finish for this run; at the finish it sends the finish flag row itself (the one
-// flag that does not go through the run control) and hides itself five seconds later.
+// flag that does not go through the run control) and hides itself five seconds later. It belongs
+// to the run it finishes: while the timing page shows another run it stays out of sight.
 //
 // Ownership: the passing view owns the dialog (a CPassingTool); the client and the look are lent.
 // Threads: the user-interface thread only.
@@ -40,6 +41,9 @@ public:
 
     // ---- CPassingTool ----
     void Initialize(CQRVInterface* look, CRMComm* client) override;
+    // The run the timing page shows.
+    void Connect(CBaseRun* run) override;
+    void Disconnect() override;
 
     BOOL OnInitDialog() override;
     // Esc and the close box cancel the automatic finish as the button does.
@@ -61,6 +65,7 @@ public:
     void SetClock(std::function<QRVTIME()> now);
 
 private:
+    void ShowIfOnItsRun();
     // ---- CActiveRunListener ----
     bool AcceptsRun(const CRun& run) override;
     void OnRunConnected(CRun* run, CRMLapView* lapView) override;
@@ -103,6 +108,9 @@ private:
     CRMView* m_runInfo = nullptr;
     int m_timeToGoColumn = -1;
     std::string m_runName;
+    // The countdown is on (shown while the page shows its run); the page's run.
+    bool m_shown = false;
+    DWORD m_pageRunId = QRV_NO_ID;
     std::function<QRVTIME()> m_now;
     CAutoFinish m_model;
     CActiveRunFollower m_follower;

@@ -238,9 +238,21 @@ CCarDriverRules::ECheck CCarDriverRules::Check(const CCarDriverObject& object, S
                 return ECheck::kCarInDatabase;
         }
 
+        // A number the record already holds was accepted when it was stored: only a changed
+        // transponder is questioned, so that editing a name asks nothing.
+        const CBaseCompetitor* stored = object.ShownRecord();
+        auto holds = [stored](DWORD number) {
+            if (stored == nullptr || number == 0)
+                return false;
+            for (int index = 0; index < stored->GetTransponderCount(); ++index)
+                if (stored->GetTransponder(index, true) == number || stored->GetTransponder(index) == number)
+                    return true;
+            return false;
+        };
         std::array<DWORD, 3> numbers{};
         for (size_t field = 0; field < numbers.size(); ++field) {
-            numbers[field] = ReadTransponder(form.transponders[field], ask);
+            const bool unchanged = holds(ReadTransponder(form.transponders[field], {}));
+            numbers[field] = ReadTransponder(form.transponders[field], unchanged ? Ask() : ask);
             if (numbers[field] == kDeclined)
                 return ECheck::kDeclined;
         }

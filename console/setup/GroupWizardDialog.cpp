@@ -74,11 +74,13 @@ std::vector<int> SelectedRows(const QAbstractItemView* list) {
 }
 
 // The run settings dialog on a prepared run, in place: true when left with OK.
-bool RunAdvancedDialog(CRMComm* client, CQRVInterface* look, CModifyRun& run, QWidget* parent) {
+bool RunAdvancedDialog(CRMComm* client, CQRVInterface* look, CModifyRun& run, const std::string& groupName,
+                       QWidget* parent) {
     CRunDialog dialog(parent);
     dialog.Initialize(client, look);
     dialog.SetViewRow(-1, -1);
     dialog.m_pInPlaceRun = &run;
+    dialog.m_inPlaceContainerName = groupName;
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -447,7 +449,8 @@ void CGroupRunPage::Initialize(CRMComm* client, CQRVInterface* look, CGroupItem*
         m_detailsBox->Initialize(look, Tr("lgLabel_Run_Details"));
         if (!runAdvanced)
             runAdvanced = [this, look](CModifyRun& run) {
-                return RunAdvancedDialog(m_client, look, run, this);
+                return RunAdvancedDialog(m_client, look, run,
+                                         m_item != nullptr ? m_item->GetName() : std::string(), this);
             };
     }
     QRV_CATCH("CGroupRunPage::Initialize()")

@@ -189,7 +189,7 @@ BOOL CRunDialog::OnInitDialog() {
         m_finishTime->SetFormat(true, true, false, 0);
         m_minimumLapTime->SetFormat(false, true, true, 0);
         m_ruleTime->SetFormat(false, true, true, 3);
-        m_model.Open(m_client, m_runID, m_containerID, m_pInPlaceRun, GetTimeOfDay());
+        m_model.Open(m_client, m_runID, m_containerID, m_pInPlaceRun, GetTimeOfDay(), m_inPlaceContainerName);
         m_next->setVisible(m_model.IsNextShown());
         if (look != nullptr)
             m_header->setFont(look->GetBoldFont().GetFont());
@@ -210,6 +210,11 @@ BOOL CRunDialog::OnInitDialog() {
         for (int mode = 0; mode < 4; ++mode)
             m_finishMode->addItem(Tr(CRunSettingsModel::FinishModeKey(mode)));
         UpdateInformation();
+        // A new run's proposed name, as the other new names: typing replaces it.
+        if (m_model.IsNextShown() && m_name->isEnabled()) {
+            m_name->setFocus();
+            m_name->selectAll();
+        }
         return 1;
     }
     QRV_CATCH("CRunDialog::OnInitDialog()")

@@ -77,6 +77,8 @@ public:
     // A run copy prepared by the caller, set after Initialize and before the dialog opens: the
     // dialog shows and writes it and sends nothing.
     CModifyRun* m_pInPlaceRun = nullptr;
+    // The name of the group such a run will join, when the group is not stored yet (the wizard).
+    std::string m_inPlaceContainerName;
 
     BOOL OnInitDialog() override;
     void UpdateInformation();

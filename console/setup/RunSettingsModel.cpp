@@ -152,7 +152,8 @@ INT64 CRunSettingsModel::ReadInteger(const std::string& text) {
     return result.ec == std::errc() ? value : 0;
 }
 
-void CRunSettingsModel::Open(CRMComm* client, int runID, int containerID, CModifyRun* inPlace, DWORD now) {
+void CRunSettingsModel::Open(CRMComm* client, int runID, int containerID, CModifyRun* inPlace, DWORD now,
+                             const std::string& containerName) {
     QRV_TRY {
         m_client = client;
         m_runID = runID;
@@ -168,7 +169,7 @@ void CRunSettingsModel::Open(CRMComm* client, int runID, int containerID, CModif
                                     ? client->EventFind(static_cast<DWORD>(containerID))
                                     : nullptr;
             m_header = CProgramContext::Translate(
-                "lgLabel_Create_New_Run", container != nullptr ? container->GetName() : std::string());
+                "lgLabel_Create_New_Run", container != nullptr ? container->GetName() : containerName);
         } else {
             shown = client != nullptr ? client->RunFind(static_cast<DWORD>(runID)) : nullptr;
             m_header = CProgramContext::Translate("lgLabel_Change_Run_Settings");

@@ -93,7 +93,10 @@ public:
 
     // Fills the values from the shown run. `inPlace`, when set, is the run copy to edit in place.
     // `now` is the current time in record seconds (a new run's start).
-    void Open(CRMComm* client, int runID, int containerID, CModifyRun* inPlace, DWORD now);
+    // `containerName` names the container of a new run when the mirror has none (a group still
+    // being made).
+    void Open(CRMComm* client, int runID, int containerID, CModifyRun* inPlace, DWORD now,
+              const std::string& containerName = {});
 
     bool IsNewRun() const { return m_runID == -1; }
     bool IsInPlace() const { return m_inPlace != nullptr; }

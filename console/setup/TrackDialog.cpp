@@ -139,6 +139,11 @@ BOOL CTrackDialog::OnInitDialog() {
         }
         m_note->SetFGColor(RGB(255, 0, 0));
         UpdateInformation();
+        // As every other name field: typing replaces the proposed name.
+        if (m_name->isEnabled()) {
+            m_name->setFocus();
+            m_name->selectAll();
+        }
         return 1;
     }
     QRV_CATCH("CTrackDialog::OnInitDialog()")

@@ -446,6 +446,7 @@ void CTarvexDialog::OnNewEventTimer() {
 void CTarvexDialog::OnDisconnect() {
     QRV_TRY {
         m_newEventTimer->stop();
+        m_followedRunId = QRV_NO_ID;
         ForEachPage({CTarvexPageFactory::kRegistration, CTarvexPageFactory::kTiming,
                      CTarvexPageFactory::kChampionship, CTarvexPageFactory::kResultPostProcessing},
                     [](CTarvexPage& page) { page.OnDisconnectResultManager(); });
@@ -462,12 +463,23 @@ void CTarvexDialog::OnAllData() {
         ForEachPage({CTarvexPageFactory::kRegistration, CTarvexPageFactory::kTiming,
                      CTarvexPageFactory::kChampionship, CTarvexPageFactory::kResultPostProcessing},
                     [](CTarvexPage& page) { page.OnAllData(); });
+        // A fresh data set: the run being timed is followed again.
+        m_followedRunId = QRV_NO_ID;
     }
     QRV_CATCH("CTarvexDialog::OnAllData()")
 }
 
-void CTarvexDialog::OnActiveRunChanged(CRun* /*run*/) {
+void CTarvexDialog::OnActiveRunChanged(CRun* run) {
     QRV_TRY {
+        // The client also reports every modified record of the run being timed, and the end of
+        // timing: only a run that starts being timed takes the timing page, so that the operator
+        // can prepare the next run there meanwhile.
+        const DWORD runId = run != nullptr ? run->GetID() : QRV_NO_ID;
+        if (runId == m_followedRunId)
+            return;
+        m_followedRunId = runId;
+        if (runId == QRV_NO_ID)
+            return;
         if (CTarvexPage* timing = GetPage(CTarvexPageFactory::kTiming))
             timing->SelectRunningRun();
     }

@@ -136,6 +136,8 @@ private:
     std::array<QPointer<CTarvexPage>, CTarvexPageFactory::kPageCount> m_pages{};
     QImage m_header;
     DWORD m_selectedEventId = QRV_NO_ID;
+    // The run being timed that the timing page last followed.
+    DWORD m_followedRunId = QRV_NO_ID;
     int m_activePage = -1;
     bool m_hooked = false;
     QTimer* m_newEventTimer = nullptr;

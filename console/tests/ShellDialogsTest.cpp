@@ -3,21 +3,25 @@
 // is asked and answers as a test tells it.
 //
 // TARVEX_SHOTS=DIR saves pictures of the dialogs there (m6b-*.png).
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConnectServer.h"
 #include "console/shell/ConnectServerDlg.h"
 #include "console/shell/DockableDialog.h"
@@ -115,6 +119,31 @@ protected:
     RecordingKernel kernel;
     std::vector<Notice> notices;
 };
+
+// ---- Notices --------------------------------------------------------------------------------
+
+TEST_F(ShellDialogsTest, AnUnaskedWarningShowsWithoutAModalLoopOrTheFocus) {
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    CMessageBoxPrompter prompter;
+    // Back at once: a modal loop here would wait for OK and take the operator's next click.
+    prompter.Notify("Connection Lost", "The connection to the decoder is lost.");
+    QMessageBox* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box != nullptr && box->isVisible())
+            shown = box;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QStringLiteral("The connection to the decoder is lost."));
+    EXPECT_EQ(shown->windowTitle(), QStringLiteral("Connection Lost"));
+    EXPECT_FALSE(shown->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(shown->testAttribute(Qt::WA_ShowWithoutActivating));
+    QPointer<QMessageBox> watched(shown);
+    shown->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull()) << "OK closes and deletes it";
+}
 
 // ---- Connection -----------------------------------------------------------------------------
 

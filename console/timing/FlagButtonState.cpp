@@ -12,9 +12,12 @@ std::optional<CFlagButtonState::Flag> CFlagButtonState::FlagOf(DWORD rowFlags) {
 
 CFlagButtonState::Enabled CFlagButtonState::Decide(bool connected, bool active, bool otherActive, Flag flag) {
     Enabled enabled{};
-    if (!connected || otherActive)
+    if (!connected)
         return enabled;
-    const bool stopped = flag.kind == 3;
+    // The colours that start timing stay free while another run is timed: pressing one asks to
+    // stop that run and time this one.
+    const bool stopped = flag.kind == 3 || otherActive;
+    active = active && !otherActive;
     enabled[kWarmUp] = flag.colour != 0 || stopped;
     enabled[kGreen] = flag.colour != 1 || stopped;
     enabled[kYellow] = flag.colour != 2 || stopped;

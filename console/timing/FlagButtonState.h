@@ -2,7 +2,8 @@
 // now is the newest lap row that is not a deleted flag row (a deleted flag withdraws itself, the
 // flag before it stands again); its button is greyed, every colour is free again once timing has
 // stopped, and red, finish and stop need the run to be the one being timed. While another run is
-// being timed, or with no run, every button is off.
+// being timed the colours that start timing are free (they offer to stop that run and time this
+// one); with no run every button is off.
 //
 // Threads: none; plain values.
 #pragma once

@@ -83,8 +83,9 @@ void CPassingView::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost*
 void CPassingView::Connect(CBaseRun* run) {
     QRV_TRY {
         m_run = run;
-        if (m_tools[kAssign])
-            m_tools[kAssign]->Connect(run);
+        for (Tool tool : {kAssign, kAutoFinish})
+            if (m_tools[tool])
+                m_tools[tool]->Connect(run);
         m_list->Connect(run);
     }
     QRV_CATCH("CPassingView::Connect()")
@@ -93,8 +94,9 @@ void CPassingView::Connect(CBaseRun* run) {
 void CPassingView::Disconnect() {
     QRV_TRY {
         m_run = nullptr;
-        if (m_tools[kAssign])
-            m_tools[kAssign]->Disconnect();
+        for (Tool tool : {kAssign, kAutoFinish})
+            if (m_tools[tool])
+                m_tools[tool]->Disconnect();
         m_list->Disconnect();
         OnShowAllButton();
     }

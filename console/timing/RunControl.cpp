@@ -73,6 +73,13 @@ void CRunControl::RequestFlag(int colour, int kind) {
 
 void CRunControl::AddFlag(int colour, int kind, QRVTIME time) {
     QRV_TRY {
+        GiveFlag(colour, kind, time, QRV_NO_ID);
+    }
+    QRV_CATCH("CRunControl::AddFlag()")
+}
+
+void CRunControl::GiveFlag(int colour, int kind, QRVTIME time, DWORD stoppedRunId) {
+    QRV_TRY {
         if (m_runId == QRV_NO_ID || !m_rowsComplete)
             return;
         WORD flags = 0;
@@ -83,12 +90,19 @@ void CRunControl::AddFlag(int colour, int kind, QRVTIME time) {
         const bool stop = kind == kStop;
         if (time == QRVTIME_NONE)
             time = m_host.Now();
-        const DWORD active = m_host.GetActiveRunID();
+        DWORD active = m_host.GetActiveRunID();
+        // The run just stopped for this one may still read as timed until its change comes back.
+        if (active == stoppedRunId)
+            active = QRV_NO_ID;
         const bool timed = (flags & kRunFlagHasData) != 0;
         const bool isActive = active == m_runId;
-        // While a run is being timed, flags go to that run only.
-        if (active != QRV_NO_ID && !isActive)
+        // While a run is being timed, flags go to that run only; a flag that starts timing here
+        // offers to stop that run first.
+        if (active != QRV_NO_ID && !isActive) {
+            if (starts)
+                StopAndStart(active, name, colour, kind, time);
             return;
+        }
         if (!isActive && !starts)
             return;
 
@@ -122,7 +136,34 @@ void CRunControl::AddFlag(int colour, int kind, QRVTIME time) {
         if (m_host.QueueFlagRow(m_runId, colour, kind, time))
             m_host.Synchronize();
     }
-    QRV_CATCH("CRunControl::AddFlag()")
+    QRV_CATCH("CRunControl::GiveFlag()")
+}
+
+void CRunControl::StopAndStart(DWORD activeRunId, const std::string& name, int colour, int kind,
+                               QRVTIME time) {
+    QRV_TRY {
+        WORD activeFlags = 0;
+        std::string activeName;
+        if (!m_host.FindRun(activeRunId, activeFlags, activeName))
+            return;
+        if (!m_host.Confirm(
+                CProgramContext::Translate("lgTitle_Confirm_Stop_Run"),
+                CProgramContext::Translate("lgMsgGeneral_Stop_Run_And_Start_This_Run", activeName, name),
+                false))
+            return;
+        // All at once, in this order on the one connection: the old run stops being timed, gets
+        // its stop row at the moment of the flag (without a lap view of that run it stops all the
+        // same), and this run starts with the flag. While the old run still counted as timed,
+        // every change of it would draw the page back to it, away from the run the operator chose.
+        if ((activeFlags & kRunFlagRunning) != 0) {
+            m_host.QueueRunFlags(activeRunId, static_cast<WORD>(activeFlags & ~kRunFlagRunning));
+            m_host.Synchronize();
+        }
+        if (m_host.QueueFlagRow(activeRunId, kWarmUp, kStop, time))
+            m_host.Synchronize();
+        GiveFlag(colour, kind, time, activeRunId);
+    }
+    QRV_CATCH("CRunControl::StopAndStart()")
 }
 
 void CRunControl::AddManualPassing(QRVTIME time) {

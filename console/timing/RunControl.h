@@ -12,6 +12,10 @@
 // The stop timer remembers the run it stops and touches only that run, even when the connection
 // moved to another run meanwhile.
 //
+// A flag that starts timing while another run is timed asks to stop that run and time this one:
+// on yes the other run gets its stop row at the moment of the flag and stops at once, and this run
+// starts with the flag at that same moment.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
@@ -92,6 +96,9 @@ public:
     bool IsRequestOpen() const { return m_requestOpen; }
 
 private:
+    // AddFlag, with `stoppedRunId` (or QRV_NO_ID) a run that no longer counts as timed.
+    void GiveFlag(int colour, int kind, QRVTIME time, DWORD stoppedRunId);
+    void StopAndStart(DWORD activeRunId, const std::string& name, int colour, int kind, QRVTIME time);
     void EndStop();
 
     CRunControlHost& m_host;

@@ -120,6 +120,13 @@ CUnrelatedDialog::CUnrelatedDialog(QWidget* parent) : CQRVDialog(kTemplateId, pa
         m_create = new QPushButton(QStringLiteral("lgButton_Create"), this);
         m_create->setObjectName(QStringLiteral("10783"));
         m_create->setGeometry(Units(206, 65, 55, 14));
+        // A number typed here makes a car for the next runs of the group too, as the competitor
+        // editor's option does; checked at start.
+        m_createToGroup = new QCheckBox(this);
+        m_createToGroup->setObjectName(QStringLiteral("CreateToGroup"));
+        m_createToGroup->setGeometry(Units(15, 81, 246, 11));
+        m_createToGroup->setChecked(true);
+        m_createToGroup->hide();
 
         m_selectBox = new QGroupBox(QStringLiteral("lgLabel_Select_a_Competitor"), this);
         m_selectBox->setObjectName(QStringLiteral("10690"));
@@ -354,6 +361,11 @@ void CUnrelatedDialog::UpdateInformation() {
         m_transponderBox->setTitle(ToQString(Tr("lgLabel_Unrelated_Transponder") + " -- " + shown + " --"));
         m_filterText = translation != nullptr ? translation->GetShortNumber() : std::to_string(transponder);
         m_buffer->setText(ToQString(Tr("lgLabel_In_Buffer") + ": " + std::to_string(m_queue.GetFurther())));
+        const Cevent* group = m_client != nullptr ? m_client->EventFind(GroupID()) : nullptr;
+        if (group != nullptr)
+            m_createToGroup->setText(
+                ToQString(CProgramContext::Translate("lgButton_Update_to_Group", group->GetName())));
+        m_createToGroup->setVisible(group != nullptr);
         if (!isVisible()) {
             if (QWidget* owner = parentWidget()) {
                 const QRect area = owner->window()->geometry();
@@ -582,7 +594,8 @@ void CUnrelatedDialog::OnCreateButton() {
         if (m_queue.IsEmpty() || m_number->text().isEmpty() || m_client == nullptr)
             return;
         const UnrelatedAssign::EResult result = UnrelatedAssign::GiveNumber(
-            *m_client, m_runId, m_queue.Front(), FromQString(m_number->text()), m_clock);
+            *m_client, m_runId, m_queue.Front(), FromQString(m_number->text()), m_clock,
+            m_createToGroup->isVisible() && m_createToGroup->isChecked());
         if (result != UnrelatedAssign::EResult::kDone)
             return;
         m_queue.PopFront();

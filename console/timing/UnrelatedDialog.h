@@ -92,6 +92,7 @@ public:
     QPushButton* GetAssignButton() const { return m_assign; }
     QPushButton* GetCreateButton() const { return m_create; }
     QCheckBox* GetUpdateGroup() const { return m_updateGroup; }
+    QCheckBox* GetCreateToGroup() const { return m_createToGroup; }
     QGroupBox* GetTransponderBox() const { return m_transponderBox; }
     QLabel* GetBufferLabel() const { return m_buffer; }
     QLabel* GetFirstLabel() const { return m_firstLabel; }
@@ -144,6 +145,7 @@ private:
     QLabel* m_secondLabel = nullptr;
     CRMListCtrl* m_secondList = nullptr;
     QCheckBox* m_updateGroup = nullptr;
+    QCheckBox* m_createToGroup = nullptr;
     QLabel* m_buffer = nullptr;
     QPushButton* m_skip = nullptr;
     QPushButton* m_assign = nullptr;

@@ -166,7 +166,7 @@ std::string UnrelatedAssign::NumberKey(const CCrc16& crc, const std::string& num
 
 UnrelatedAssign::EResult UnrelatedAssign::GiveNumber(CRMComm& client, DWORD runId, DWORD placeholderId,
                                                      const std::string& number,
-                                                     const std::function<DWORD()>& ticks) {
+                                                     const std::function<DWORD()>& ticks, bool toGroup) {
     QRV_TRY {
         if (number.empty())
             return EResult::kFailed;
@@ -191,6 +191,12 @@ UnrelatedAssign::EResult UnrelatedAssign::GiveNumber(CRMComm& client, DWORD runI
         Show(*placeholder);
         placeholder->SetCarRegistration(key);
         placeholder->SetDriverRegistration("D" + key);
+        // The key is new to the group (checked above): the group gets the car, not a second copy.
+        if (toGroup && client.EventFind(groupId) != nullptr) {
+            const CModifyCompetitor numbered = *placeholder;
+            if (CModifyCompetitor* added = client.CompetitorGetNew(groupId))
+                added->CopyFrom(numbered, true);
+        }
         client.Synchronize();
         return EResult::kDone;
     }

@@ -82,9 +82,10 @@ EResult ToDatabaseCompetitor(CRMComm& client, DWORD runId, DWORD placeholderId,
 std::string NumberKey(const CCrc16& crc, const std::string& number, DWORD ticks);
 // The placeholder gets the number, the generated car registration and "D" with it as driver
 // registration, and shows. A key the run, its group or the database already holds is generated
-// again from the next tick count. kFailed when there is no editable copy.
+// again from the next tick count. kFailed when there is no editable copy. With `toGroup` the run's
+// group gets the same competitor with its transponders, so that its next runs know the car.
 EResult GiveNumber(CRMComm& client, DWORD runId, DWORD placeholderId, const std::string& number,
-                   const std::function<DWORD()>& ticks);
+                   const std::function<DWORD()>& ticks, bool toGroup = false);
 
 // The message and caption of a refusal (translated), empty for kDone and kFailed.
 std::pair<std::string, std::string> Message(EResult result);

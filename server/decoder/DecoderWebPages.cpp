@@ -35,9 +35,11 @@ CDecoderManagerHomePage::CDecoderManagerHomePage(CBaseModule* owner) : CWebServe
 
 int CDecoderManagerHomePage::HandleRequest(CQRVHttpRequest* /*request*/, CQRVHttpResponse* response) {
     QRV_TRY {
+        // The web server shows a module's pages bare: the menu the text points to is on the page.
         response->SetBody(
+            "<TABLE><TR><TD valign=top><A href='/decodermanager/decoders.html'>Show Decoders</A></TD>\n<TD>"
             "<H1>Welcome to the Decoder Manager</H1>\n<BR>Please choose something from the menu on the "
-            "left.\n");
+            "left.\n</TD></TR></TABLE>\n");
         response->SetStatus(200);
         return 1;
     }

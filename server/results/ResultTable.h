@@ -164,8 +164,12 @@ public:
     // Unfiles the competitor's result row; null when it has none. The row stays readable (the
     // table keeps it aside) until the next replay or Clear.
     CResultRow* OnRemoveCompetitor(const CBaseCompetitor* competitor);
-    // The race clock now; none before the start.
+    // The race clock now; none before the start. Once the finish flag is out and every competitor
+    // in the race has finished, it stands where the last of them crossed the line, also after the
+    // stop.
     QRVTIME GetElapsedTime() const;
+    // That race time, or none while the race is on (or before the start).
+    QRVTIME GetFinishedElapsed() const;
 
     // ---- lap-row stream ----
     void ProcessLapRowMessage(CMessage& message) override;

@@ -81,6 +81,8 @@ QRVTIME CResultTable::GetElapsedTime() const {
     QRV_TRY {
         if (m_startRow == nullptr)
             return QRVTIME_NONE;
+        if (const QRVTIME finished = GetFinishedElapsed(); finished != QRVTIME_NONE)
+            return finished;
         const QRVTIME elapsed = m_startRow->GetElapsedTime(1);
         if ((GetFlags() & kRunFlagRunning) == 0 || !m_startRow->ClockRuns() || elapsed == QRVTIME_NONE ||
             m_startRow->GetPassingTime() == QRVTIME_NONE)
@@ -88,6 +90,47 @@ QRVTIME CResultTable::GetElapsedTime() const {
         return elapsed + (GetQRVTimeOfDay() - m_startRow->GetPassingTime());
     }
     QRV_CATCH("CResultTable::GetElapsedTime()")
+}
+
+QRVTIME CResultTable::GetFinishedElapsed() const {
+    QRV_TRY {
+        // The finish flag in force: only a stop may follow it, a later flag means the race went on.
+        const CLapRow* finish = nullptr;
+        for (auto flag = m_flagRows.rbegin(); flag != m_flagRows.rend() && finish == nullptr; ++flag) {
+            if ((*flag)->IsDeleted() || (*flag)->GetFlagKind() == CLapRow::kExtra)
+                continue;
+            if ((*flag)->GetFlagKind() != CLapRow::kFinish)
+                return QRVTIME_NONE;
+            finish = flag->get();
+        }
+        if (finish == nullptr || finish->GetElapsedTime(0) == QRVTIME_NONE ||
+            finish->GetPassingTime() == QRVTIME_NONE)
+            return QRVTIME_NONE;
+        // A competitor who never completed a lap is not in the race; anybody else still out keeps
+        // the clock going, so a car that retires without passing again leaves it running.
+        QRVTIME last = QRVTIME_NONE;
+        for (const auto& [id, row] : m_resultRows) {
+            if (row->IsHidden() || row->GetLaps() <= 0)
+                continue;
+            if (row->GetQualifyMarker() != CResultRow::kMarkerFinished)
+                return QRVTIME_NONE;
+            // The crossing that finished the car: laps driven after it do not move the clock.
+            const auto& laps = row->GetLapRows();
+            for (auto lap = laps.rbegin(); lap != laps.rend(); ++lap) {
+                if ((*lap)->IsDeleted() || (*lap)->GetFlagKind() != CLapRow::kFinish)
+                    continue;
+                const QRVTIME passed = (*lap)->GetPassingTime();
+                if (passed != QRVTIME_NONE && (last == QRVTIME_NONE || passed > last))
+                    last = passed;
+                break;
+            }
+        }
+        if (last == QRVTIME_NONE)
+            return QRVTIME_NONE;
+        return finish->ClockRuns() ? finish->GetElapsedTime(0) + (last - finish->GetPassingTime())
+                                   : finish->GetElapsedTime(0);
+    }
+    QRV_CATCH("CResultTable::GetFinishedElapsed()")
 }
 
 void CResultTable::OnEndModifyRun() {

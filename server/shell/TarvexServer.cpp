@@ -243,9 +243,10 @@ void CKernelMessageWindow::ConfirmCloseServer() {
             return;
         if (m_desktop == nullptr) {
             // Nobody can answer the exit question without a display; the safe answer keeps the
-            // server running for the consoles that come back.
+            // server running for the consoles that come back. The console's own close is often
+            // followed at once by a stop (Ctrl+C of the run script), so the line promises nothing.
             PrintLine("TarvexServer: no console of this computer is connected (" + std::to_string(remote) +
-                      " remote); the server keeps running");
+                      " remote); waiting for a console or a stop");
             return;
         }
         CPackage* package = CPackage::GetProgramPackage();

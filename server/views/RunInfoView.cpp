@@ -193,6 +193,9 @@ QRVTIME CRunInfoViewRow::GetElapsedTime(QRVTIME now) const {
         const CLapRow* start = m_run->GetStartRow();
         if (start == nullptr)
             return QRVTIME_NONE;
+        // Once every car in the race has finished the clock stands at the last finish.
+        if (const QRVTIME finished = m_run->GetFinishedElapsed(); finished != QRVTIME_NONE)
+            return finished;
         const QRVTIME elapsed = start->GetElapsedTime(1);
         if ((m_run->GetFlags() & kRunFlagRunning) == 0)
             return elapsed;

@@ -30,8 +30,9 @@ struct RaceSettings {
     // The pace of the fastest competitor; the slowest is a few seconds off it.
     QRVTIME baseLap = 60 * kSecond;
     unsigned seed = 1;
-    // The first transponder number; the others follow.
-    DWORD firstTransponder = 101;
+    // The first transponder number; the others follow. Real transponders have four digits or more
+    // (the competitor editor questions a number below 999).
+    DWORD firstTransponder = 1001;
 };
 
 struct SimCompetitor {

@@ -18,10 +18,12 @@
 // its script, the laps shorter by as much, each passing timed when it happens (0: every passing
 // at once, timed as the script has it).
 //
-// The race starts once the server has synchronised the decoder's clock (it asks the decoder's
-// time once a time base is chosen): --start-after seconds later (30), or at once when a line
-// (Enter) arrives on the standard input; give the green flag first. The decoder then serves the
-// server (resends included) until it is stopped (Ctrl+C).
+// The field starts when a line (Enter) arrives on the standard input once the server has
+// synchronised the decoder's clock (it asks the decoder's time once a time base is chosen): an
+// operator reads the wizard, finds the run and gives the green flag at a person's pace, and a
+// crossing before the green flag belongs to no run. --start-after S starts it S seconds after the
+// synchronisation instead, unless Enter comes first. The decoder then serves the server (resends
+// included) until it is stopped (Ctrl+C).
 // --print-script prints the race (competitors, crossings, flags) and ends.
 #include <poll.h>
 #include <unistd.h>
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
     bool printScript = false;
     bool greenGiven = false;
     double speed = 1.0;
-    double startAfter = 30;
+    // Seconds from the synchronisation to a start without Enter; none: Enter only.
+    std::optional<double> startAfter;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -190,7 +193,8 @@ int main(int argc, char** argv) {
             return Usage(("unknown option " + option).c_str());
         }
     }
-    if (settings.competitors < 1 || settings.laps < 1 || speed < 0 || settings.baseLap <= 0 || startAfter < 0)
+    if (settings.competitors < 1 || settings.laps < 1 || speed < 0 || settings.baseLap <= 0 ||
+        (startAfter && *startAfter < 0))
         return Usage("competitors, laps and lap seconds must be positive");
     const SimRaceScript race = MakeRace(settings);
     if (printScript) {
@@ -242,14 +246,29 @@ int main(int argc, char** argv) {
     }
     if (g_stop)
         return 0;
-    const auto lead = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(startAfter));
-    std::printf(
-        "race: the decoder's clock is synchronised; the field starts at %s (in %.0f s) or when "
-        "Enter is pressed: give the green flag first\n",
-        LocalTimeOfDay(station->Now() + static_cast<QRVTIME>(startAfter * kSecond)).c_str(), startAfter);
     bool inputOpen = true;
-    WaitForLine(lead, inputOpen);
+    if (startAfter) {
+        std::printf(
+            "race: the decoder's clock is synchronised; the field starts at %s (in %.0f s) or when "
+            "Enter is pressed: give the green flag first\n",
+            LocalTimeOfDay(station->Now() + static_cast<QRVTIME>(*startAfter * kSecond)).c_str(),
+            *startAfter);
+        WaitForLine(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(*startAfter)),
+                    inputOpen);
+    } else {
+        std::printf(
+            "race: the decoder's clock is synchronised; give the green flag, then press Enter to start "
+            "the field\n");
+        while (!g_stop && !WaitForLine(std::chrono::hours(1), inputOpen)) {
+            if (!inputOpen) {
+                std::printf(
+                    "race: the standard input is closed; --start-after S starts the field without Enter\n");
+                while (!g_stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+    }
     if (g_stop)
         return 0;
     // The script's times from its green flag on, on the decoder's clock.

@@ -41,16 +41,23 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerConsoleTest.h"
 #include "console/timing/OperatorPage.h"
+#include "console/timing/ResultFormView.h"
 #include "console/timing/RunControlDialog.h"
+#include "console/timing/RunInfoDialog.h"
+#include "console/timing/RunInfoTexts.h"
 #include "console/timing/TimingDialog.h"
+#include "console/timing/TimingFrameWnd.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
+#include "controls/QRVSegmentCtrl.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/DMPort.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
+#include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
+#include "platform/Clock.h"
 #include "tools/decodersim/SimRace.h"
 #include "tools/decodersim/SimStation.h"
 
@@ -321,8 +328,7 @@ protected:
                                                       {"--laps", m_settings.laps},
                                                       {"--lap-seconds", kLapSeconds},
                                                       {"--seed", static_cast<int>(m_settings.seed)},
-                                                      {"--speed", kSpeed},
-                                                      {"--start-after", 600}}) {
+                                                      {"--speed", kSpeed}}) {
             arguments.push_back(option);
             arguments.push_back(std::to_string(value));
         }
@@ -650,6 +656,114 @@ TEST_P(DecoderRaceServerTest, TheWizardConnectsTheDecoderAndARaceIsTimedOnTheCom
     }
     EXPECT_GT(rows(kFlagRow, 2).front()->GetPassingTime(), green) << "the finish after the start";
 }
+
+// The README's first race at a person's pace and the run after it. The field waits for Enter
+// however long the operator takes from the wizard's information page to the green flag (in the
+// test: until the green flag's row is back), so no crossing comes before the flag: every lap
+// counts, the automatic finish shows the chequered flag and the race clock stands at the last
+// car's finish. A new run of the group is then timed with one question, which stops the first.
+class FirstRaceServerTest : public DecoderRaceServerTest {};
+
+TEST_P(FirstRaceServerTest, EveryLapCountsTheClockStandsAtTheFinishAndTheNextRunIsOneQuestionAway) {
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughTheWizard());
+    ASSERT_TRUE(
+        m_sim.WaitForLine("race: the decoder's clock is synchronised; give the green flag, then press "
+                          "Enter to start the field"))
+        << SimOutput();
+
+    Window()->GetTarvexDialog()->SelectEvent(FindEvent("Simulated Meeting"));
+    CTimingDialog* panel = Page()->GetTimingDialog();
+    QComboBox* runs = panel->GetRunList();
+    auto choose = [&](DWORD runId) {
+        ASSERT_TRUE(RunUntil([&] { return runs->findData(static_cast<uint>(runId)) >= 0; }))
+            << "the run list lacks run " << runId;
+        emit runs->activated(runs->findData(static_cast<uint>(runId)));
+        ASSERT_TRUE(RunUntil([&] {
+            return Page()->GetCurrentRunID() == runId &&
+                   Page()->GetRunControl()->GetControl().AreRowsComplete();
+        }));
+    };
+    auto rows = [&](DWORD runId, int kind, int flagKind) {
+        std::vector<const CRMLapViewRow*> found;
+        auto view = Results().GetLapViews().find(runId);
+        if (view != Results().GetLapViews().end())
+            for (const CRMLapViewRow* row : view->second->GetRows())
+                if (row->GetRowKind() == kind && !row->IsDeleted() &&
+                    (kind == 0 || row->GetFlagKind() == flagKind))
+                    found.push_back(row);
+        return found;
+    };
+    constexpr int kPassingRow = 0;
+    constexpr int kFlagRow = 4;
+    ASSERT_NO_FATAL_FAILURE(choose(m_runId));
+    panel->GetFlagButton(CFlagButtonState::kGreen)->click();
+    ASSERT_TRUE(RunUntil([&] { return rows(m_runId, kFlagRow, 0).size() == 1; }))
+        << "Green did not start the run";
+    const QRVTIME green = rows(m_runId, kFlagRow, 0).front()->GetPassingTime();
+    for (const std::string& line : m_sim.Lines())
+        EXPECT_NE(line.rfind("race: started", 0), 0u) << "the field waits for Enter";
+
+    ASSERT_TRUE(m_sim.Send(""));
+    ASSERT_TRUE(m_sim.WaitForLine("race: finished", std::chrono::seconds(120))) << SimOutput();
+    ASSERT_TRUE(RunUntil([&] {
+        return rows(m_runId, kPassingRow, 0).size() == m_race.crossings.size() &&
+               rows(m_runId, kFlagRow, 2).size() == 1;
+    })) << rows(m_runId, kPassingRow, 0).size()
+        << " of " << m_race.crossings.size() << " passings" << SimOutput();
+    std::map<DWORD, int> laps;
+    QRVTIME last = green;
+    for (const CRMLapViewRow* row : rows(m_runId, kPassingRow, 0)) {
+        laps[row->GetTransponder()] = std::max<int>(laps[row->GetTransponder()], row->GetLap());
+        last = std::max(last, row->GetPassingTime());
+    }
+    for (const decodersim::Standing& standing : decodersim::Standings(m_race, m_race.crossings.size())) {
+        SCOPED_TRACE(standing.transponder);
+        EXPECT_EQ(laps[standing.transponder], m_settings.laps) << "every lap counted";
+        EXPECT_EQ(standing.laps, m_settings.laps);
+    }
+
+    // Two seconds after the last car's finish the bar still shows the race time it finished at.
+    CRunInfoDialog* bar =
+        dynamic_cast<CResultFormView*>(panel->GetFrame()->GetView(CTimingFrameWnd::kResultPane))
+            ->GetRunInfo();
+    SRunInfoValues finished;
+    finished.elapsed = (last - green) / 1000000 * 1000000;
+    const std::string standing = CRunInfoTexts::Make(finished, kRunFlagRunning).display;
+    ASSERT_TRUE(RunUntil([&] { return LocalTime(platform::GetUtcMicroseconds()) > last + 2500000; }));
+    EXPECT_TRUE(RunUntil([&] { return bar->GetDisplay()->GetText() == standing; }, std::chrono::seconds(5)))
+        << bar->GetDisplay()->GetText() << " instead of " << standing;
+    Shot(*Page(), "first-race-finished.png");
+
+    // The next run of the group: its green flag asks once, stops the first run and times this one.
+    CModifyRun* next = Results().RunGetNew();
+    next->SetName("Final 2");
+    next->SetEventID(FindEvent("Karts")->GetID());
+    next->SetRunType(kRunTypeRace);
+    Results().Synchronize();
+    ASSERT_TRUE(
+        RunUntil([&] { return FindRun("Final 2") != nullptr && FindRun("Final 2")->GetEvent() != nullptr; }));
+    const DWORD nextId = FindRun("Final 2")->GetID();
+    ASSERT_NO_FATAL_FAILURE(choose(nextId));
+    ASSERT_TRUE(panel->GetFlagButton(CFlagButtonState::kGreen)->isEnabled());
+    m_prompter.yes = {true};
+    panel->GetFlagButton(CFlagButtonState::kGreen)->click();
+    EXPECT_EQ(m_prompter.asked, (std::vector<std::string>{"Stop Run|Are you sure you want to Stop Timing of "
+                                                          "\"Final\"\r\nand Start Timing of \"Final 2\"?"}));
+    ASSERT_TRUE(RunUntil([&] {
+        return Results().GetActiveRun() != nullptr && Results().GetActiveRun()->GetID() == nextId &&
+               rows(nextId, kFlagRow, 0).size() == 1;
+    })) << "the next run is not timed";
+    EXPECT_EQ(FindRun("Final")->GetFlags() & kRunFlagRunning, 0) << "the first run stopped";
+    EXPECT_EQ(Page()->GetCurrentRunID(), nextId) << "the page stays on the run now timed";
+    EXPECT_EQ(m_prompter.asked.size(), 1u) << "one question";
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, FirstRaceServerTest,
+                         ::testing::Values(RaceRoad{"P3FoundOnTheNetwork", true, false}),
+                         [](const ::testing::TestParamInfo<RaceRoad>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, DecoderRaceServerTest,

@@ -405,6 +405,19 @@ TEST_F(AutoFinishDialogTest, LeavesStaggeredRunsAloneAndLetsGoOnServerLoss) {
     dialog.OnAddButton();
     EXPECT_EQ(dialog.GetDisplay()->GetText(), " 3");
 
+    // The page moves to another run: the countdown waits out of sight, and is back with its run.
+    CBaseRun other;
+    other.SetID(kRunID + 1);
+    CBaseRun own;
+    own.SetID(kRunID);
+    dialog.Connect(&other);
+    EXPECT_FALSE(dialog.isVisible());
+    AddRow({.id = 4, .time = kTen + 62 * kSecond, .competitor = kJones, .leadLap = 1});
+    EXPECT_FALSE(dialog.isVisible()) << "a passing of its run does not bring it over the other";
+    dialog.Connect(&own);
+    ASSERT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.GetDisplay()->GetText(), " 3");
+
     // Turned staggered while counting down: let go and hidden.
     StartRun(3, QRVTIME_NONE, kRunFlagRunning | kRunFlagStaggeredStart);
     EXPECT_FALSE(dialog.isVisible());

@@ -313,6 +313,7 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
     ASSERT_NO_FATAL_FAILURE(MakeEvents());
     AddCompetitor(kDatabaseID, "DB-1", "Dahl", 70001);
     const DWORD holder = AddCompetitor(group, "G-1", "Gren", 70002);
+    const DWORD lowHolder = AddCompetitor(group, "G-2", "Lowe", 101);
     AddCompetitor(heat1, "", "", 70003);
     CModifyTxTranslation* translation = Client().TxTranslationGetNew();
     translation->SetTransponder(70004);
@@ -364,6 +365,20 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
          [](SCarDriverForm& f) { f.transponders[2] = "12"; }, false, Check::kDeclined},
         {"a low number accepted", object(CarDriver::kEventAdd, group),
          [](SCarDriverForm& f) { f.transponders[2] = "12"; }, true, Check::kPass},
+        {"a name edit keeps the stored low number without a question",
+         object(CarDriver::kEventEdit, group, lowHolder),
+         [](SCarDriverForm& f) {
+             f.carRegistration = "G-2";
+             f.transponders[0] = "101";
+         },
+         false, Check::kPass},
+        {"a low number typed over the stored one is questioned",
+         object(CarDriver::kEventEdit, group, lowHolder),
+         [](SCarDriverForm& f) {
+             f.carRegistration = "G-2";
+             f.transponders[0] = "102";
+         },
+         false, Check::kDeclined},
         {"a run that is gone", object(CarDriver::kRunAdd, 0x40001234), [](SCarDriverForm&) {}, true,
          Check::kOwnerGone},
         // What reaches the group is checked against the group too.
@@ -399,9 +414,14 @@ TEST_F(CarDriverServerTest, ChecksBeforeAStore) {
         SCOPED_TRACE(row.what);
         SCarDriverForm form = Form("NEW-1", "New");
         row.typed(form);
-        EXPECT_EQ(rules.Check(row.object, form, answer(row.yes)), row.expected);
+        // An edit shows its record, as the editor opens it.
+        CCarDriverObject item = row.object;
+        if (item.kind == CarDriver::kEventEdit)
+            rules.PrepareShown(item);
+        EXPECT_EQ(rules.Check(item, form, answer(row.yes)), row.expected);
     }
-    EXPECT_EQ(asked, (std::vector<std::string>{"12", "12"})) << "only numbers below 999 are questioned";
+    EXPECT_EQ(asked, (std::vector<std::string>{"12", "12", "102"}))
+        << "only changed numbers below 999 are questioned";
 
     // The messages: the transponder refusal ends with the owner's word ("... of this Run").
     EXPECT_EQ(CCarDriverRules::Message(Check::kTransponderUsed, object(CarDriver::kRunAdd, heat1)).first,

@@ -168,6 +168,7 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Run Settings"));
         EXPECT_EQ(dialog.GetHeaderControl()->text(), QStringLiteral("Create a new run in Juniors"));
         EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("New Run"));
+        EXPECT_EQ(dialog.GetNameEdit()->selectedText(), QStringLiteral("New Run")) << "typing replaces it";
         EXPECT_TRUE(dialog.GetNextButton()->isVisible());
         // A new run takes the date of the group's event.
         EXPECT_EQ(dialog.GetStartDate()->date(), QDate(2025, 6, 15));

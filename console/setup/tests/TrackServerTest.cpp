@@ -141,6 +141,7 @@ TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimel
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Track Settings"));
         EXPECT_EQ(dialog.GetTitle()->text(), QStringLiteral("Create New Track"));
         EXPECT_EQ(dialog.GetNameEdit()->text(), QStringLiteral("New Track"));
+        EXPECT_EQ(dialog.GetNameEdit()->selectedText(), QStringLiteral("New Track")) << "typing replaces it";
         EXPECT_EQ(dialog.GetLengthEdit()->text(), QStringLiteral("0.00000"));
         EXPECT_EQ(dialog.GetUnitCombo()->count(), 2);
         EXPECT_EQ(dialog.GetUnitCombo()->currentText(), QStringLiteral("Km"));

@@ -258,8 +258,10 @@ void CDecoderInfoDialog::OnTimer() {
                 m_host != nullptr)
                 m_host->ShowDecoderDialog();
         }
+        // The server notices a lost decoder many seconds after it went: the warning must not take
+        // the click the operator was making meanwhile. The bar already shows the decoder red.
         if (due.warnLost)
-            Prompter().Tell(TrText("lgTitle_Connection_Lost"), TrText("lgMsgGeneral_Connection_Lost"));
+            Prompter().Notify(TrText("lgTitle_Connection_Lost"), TrText("lgMsgGeneral_Connection_Lost"));
     }
     QRV_CATCH("CDecoderInfoDialog::OnTimer()")
 }

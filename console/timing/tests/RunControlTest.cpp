@@ -85,6 +85,8 @@ public:
 
 const std::string kRestart = "ask Restart Run|Are you sure you want to Restart Timing of \"Final\"?|yes";
 const std::string kStopAsk = "ask Stop Run|Are you sure you want to Stop Timing of \"Final\"?|no";
+const std::string kTakeOver =
+    "ask Stop Run|Are you sure you want to Stop Timing of \"Heat\"\r\nand Start Timing of \"Final\"?|no";
 
 struct Case {
     const char* name;
@@ -142,18 +144,42 @@ TEST_F(RunControlTest, FlagsAndManualPassingsFollowTheRules) {
          [](CRunControl& c, FakeHost&) { Key(c, CRunControl::kKeyF5); },
          {kRestart, "run 7 " + Hex(kFinished | kRunFlagSynchronisedTime | kRunFlagRunning), "sync",
           "flag 7 1/0 @5000000", "sync"}},
-        {"any flag while another run is timed",
+        {"while another run is timed only the starting flags ask to take over; no leaves it",
          kNew,
          kOther,
          true,
          {},
-         [](CRunControl& c, FakeHost&) {
+         [](CRunControl& c, FakeHost& host) {
+             host.runs[kOther] = kActive;
              for (DWORD key : {CRunControl::kKeyF5, CRunControl::kKeyF6, CRunControl::kKeyF7,
                                CRunControl::kKeyF8, CRunControl::kKeyF10})
                  Key(c, key);
              c.RequestFlag(CRunControl::kWarmUp, CRunControl::kStop);
          },
-         {}},
+         {kTakeOver, kTakeOver}},
+        {"yes stops the run being timed at the flag's moment and starts this one at it",
+         kNew,
+         kOther,
+         true,
+         {true},
+         [](CRunControl& c, FakeHost& host) {
+             host.runs[kOther] = kActive;
+             Key(c, CRunControl::kKeyF5);
+         },
+         {kTakeOver, "run 8 " + Hex(kFinished), "sync", "flag 8 0/3 @5000000", "sync",
+          "run 7 " + Hex(kNew | kRunFlagSynchronisedTime | kRunFlagRunning), "sync", "flag 7 1/0 @5000000",
+          "sync"}},
+        {"without a lap view of the timed run it stops all the same",
+         kNew,
+         kOther,
+         false,
+         {true},
+         [](CRunControl& c, FakeHost& host) {
+             host.runs[kOther] = kActive;
+             host.lapView = false;
+             Key(c, CRunControl::kKeyF5);
+         },
+         {kTakeOver, "run 8 " + Hex(kFinished), "sync", "run 7 " + Hex(kNew | kRunFlagRunning), "sync"}},
         {"red, finish and stop need the run to be timed",
          kFinished,
          QRV_NO_ID,

@@ -60,7 +60,12 @@ TEST(FlagButtonStateTest, TheFlagOutAndTheRunDecideTheButtons) {
          false,
          false,
          "WGYN---"},
-        {"another run is timed", {Row(kFlag, 1, 0)}, true, false, true, "-------"},
+        {"another run is timed: the starting colours offer to take over",
+         {Row(kFlag, 1, 0)},
+         true,
+         false,
+         true,
+         "WGYN---"},
         {"no run", {}, false, false, false, "-------"},
     };
     for (const Case& test : cases) {

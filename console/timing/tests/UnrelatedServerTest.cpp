@@ -216,6 +216,21 @@ TEST_F(UnrelatedServerTest, ATypedNumberGetsARegistrationNobodyHolds) {
     EXPECT_EQ(seven->GetDriverRegistration(), "D" + seven->GetCarRegistration());
     EXPECT_EQ(seven->GetFlags() & kCompetitorHidden, 0);
     EXPECT_EQ(seven->GetCarRegistration().find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(Client().CompetitorFind(group, seven->GetCarRegistration()), nullptr) << "the run's only";
+
+    // For the group too: the next runs know the car, with its transponder.
+    const DWORD another = Add(run, "", "", {5002});
+    const int groupSize = Count(group);
+    ASSERT_EQ(UnrelatedAssign::GiveNumber(
+                  Client(), run, another, "8", [&] { return ticks; }, true),
+              Result::kDone);
+    WaitFor([&] { return Count(group) == groupSize + 1 && Get(run, another)->GetNumber() == "8"; },
+            "the group's competitor did not come back");
+    const CBaseCompetitor* eight = Get(run, another);
+    const CBaseCompetitor* inGroup = Client().CompetitorFind(group, eight->GetCarRegistration());
+    ASSERT_NE(inGroup, nullptr);
+    EXPECT_EQ(inGroup->GetNumber(), "8");
+    EXPECT_EQ(inGroup->GetTransponders(), std::vector<DWORD>{5002});
 }
 
 TEST_F(UnrelatedServerTest, ResultListCommandsChangeTheSelectedCompetitors) {

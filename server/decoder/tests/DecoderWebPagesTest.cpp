@@ -91,7 +91,10 @@ protected:
 TEST_F(DecoderWebPagesTest, TheDecodersPageListsTheDecodersWithWhatTheySaidEscaped) {
     EXPECT_EQ(
         PageWith("/decodermanager/", "Welcome"),
-        "<H1>Welcome to the Decoder Manager</H1>\n<BR>Please choose something from the menu on the left.\n");
+        "<TABLE><TR><TD valign=top><A href='/decodermanager/decoders.html'>Show Decoders</A></TD>\n<TD>"
+        "<H1>Welcome to the Decoder Manager</H1>\n<BR>Please choose something from the menu on the left.\n"
+        "</TD></TR></TABLE>\n")
+        << "the menu the text names is there";
     const std::string empty = PageWith("/decodermanager/decoders.html", "</TABLE>\n");
     EXPECT_EQ(empty.find("<TR><TD BGCOLOR=white>"), std::string::npos);
     EXPECT_NE(empty.find("onclick=\"location.href='/decodermanager/decoders.html'\""), std::string::npos)

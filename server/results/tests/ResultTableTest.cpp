@@ -650,6 +650,27 @@ TEST(ResultTableRaces, TheRaceClockStartsAtTheGreenFlagTheFirstPassingOrEachComp
     }
 }
 
+TEST(ResultTableRaces, TheRaceClockOfATimedRunStandsOnceEveryCarInTheRaceHasFinished) {
+    // #3 never crossed the line: not in the race. The clock runs on (the computer's clock) until
+    // the last car out has taken the finish flag, then stands at its crossing.
+    RaceHarness harness(Race({Driver(1), Driver(2), Driver(3)}, kRunFlagRunning));
+    CResultTable& table = harness.Table();
+    harness.Live({Flag(1, At(0), kGreen), Passing(2, 1, At(5)), Passing(3, 2, At(6)), Passing(4, 1, At(60)),
+                  Passing(5, 2, At(62)), Flag(6, At(100), kGreen, CLapRow::kFinish), Passing(7, 1, At(120))});
+    EXPECT_EQ(table.GetFinishedElapsed(), QRVTIME_NONE) << "#2 is still racing";
+    EXPECT_NE(table.GetElapsedTime(), 120 * kSecond);
+    table.AddPassing(Passing(8, 2, At(125)));
+    EXPECT_EQ(table.GetFinishedElapsed(), 125 * kSecond);
+    EXPECT_EQ(table.GetElapsedTime(), 125 * kSecond);
+    // A finished car's lap of honour, and the stop, leave it where the race ended.
+    table.AddPassing(Passing(9, 1, At(180)));
+    table.AddPassing(Flag(10, At(300), CLapRow::kWarmup, CLapRow::kExtra));
+    EXPECT_EQ(table.GetElapsedTime(), 125 * kSecond);
+    // A race that goes on after the finish flag runs its clock again.
+    table.AddPassing(Flag(11, At(310), kGreen));
+    EXPECT_EQ(table.GetFinishedElapsed(), QRVTIME_NONE);
+}
+
 TEST(ResultTableRaces, ComparatorsRankEveryPairOfRowsOneWayWhateverTheStatuses) {
     std::vector<CModifyCompetitor> competitors;
     for (BYTE status = 0; status <= kCompetitorPastChampion; ++status)

@@ -381,8 +381,9 @@ TEST_F(ServerDesktopTest, WithoutADesktopTheExitQuestionKeepsTheServerRunning) {
     std::string out = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(m_kernel.shutdowns, 1);  // the stop request, not the question
-    EXPECT_NE(out.find("no console of this computer is connected (0 remote); the server keeps running"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("no console of this computer is connected (0 remote); waiting for a console or a stop"),
+        std::string::npos)
         << out;
 }
 
