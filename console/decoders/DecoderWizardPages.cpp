@@ -206,8 +206,9 @@ CConnectDecoderConnectionPage::CConnectDecoderConnectionPage(CWizardDialog* wiza
         m_status = Place(new CQRVStatic(this), kIdStatus, Units(12, 187, 346, 10));
         m_status->setAutoFillBackground(false);
         m_networkUnavailable = new QLabel(QStringLiteral("lgLabel_Network_Decoders_Unreachable"), this);
-        m_networkUnavailable->setGeometry(Units(12, 139, 346, 26));
+        m_networkUnavailable->setGeometry(Units(12, 124, 346, 41));
         m_networkUnavailable->setWordWrap(true);
+        m_networkUnavailable->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_networkUnavailable->hide();
 
         // The five columns, their widths in pixels.
@@ -405,7 +406,7 @@ void CConnectDecoderConnectionPage::ShowNetworkUnavailable() {
                                  DecoderWizard::IsNetworkUnavailable(*m_context->decoders);
         if (unavailable == !m_networkUnavailable->isHidden())
             return;
-        m_list->setGeometry(Units(12, 25, 346, unavailable ? 110 : 138));
+        m_list->setGeometry(Units(12, 25, 346, unavailable ? 95 : 138));
         m_networkUnavailable->setVisible(unavailable);
     }
     QRV_CATCH("CConnectDecoderConnectionPage::ShowNetworkUnavailable()")
