@@ -224,6 +224,10 @@ protected:
     void BringUpDecoder() {
         PumpUntil([&] { return Decoders().DecoderFind(DecoderOnServer()) != nullptr; },
                   "the decoder was not made");
+        // The zone goes with the timebase the mirror holds: one sent before the server's news of
+        // the timebase arrived would remove it.
+        PumpUntil([&] { return Decoders().GetTimebaseDecoder() == DecoderOnServer(); },
+                  "the decoder was not taken as the time base");
         DWORD zone = 0;
         for (const CTimeZoneEntry& entry : GetTimeZones())
             if (entry.utcOffset == 0) {
