@@ -1597,6 +1597,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgLabel_Name", "Name"},
     {"lgLabel_NameThisMerge.", "Name this merge."},
     {"lgLabel_Network", "Network"},
+    {"lgLabel_Network_Decoders_Unreachable", "This server cannot hear decoders on the network: another program (a second timing server on this computer\?) holds its decoder UDP ports. Give it ports of its own with Pulsor2Port and Pulsor3Port in section [DecoderUDP] of its Config/Server.ini, then start it again."},
     {"lgLabel_New", "New"},
     {"lgLabel_New_Championship", "New Championship"},
     {"lgLabel_New_Competitor", "New Competitor"},

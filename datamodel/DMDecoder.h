@@ -23,6 +23,13 @@
 
 class CKXBuffer;
 
+// How the decoder manager's warning begins when its decoder UDP service cannot listen on its ports
+// (another program, such as a second timing server of the computer, holds them): the decoders of
+// the network are then neither found nor asked for their time. The console's decoder wizard
+// looks for it.
+inline constexpr const char* kDecoderUDPUnavailableWarning =
+    "The decoder UDP service cannot listen on UDP port";
+
 // Option bits named by the decoder manager.
 inline constexpr DWORD kDecoderOptionGps = 0x0001;
 inline constexpr DWORD kDecoderOptionGprs = 0x0002;

@@ -2,7 +2,8 @@
 // client of the race data) and its server module, the data manager or the result manager. The
 // same code names a client's request and the server's answer or broadcast. Also spoken by the
 // decoder manager (passings, 113; last passing id, 116; passing-store session key, 117; a decoder
-// that numbers its passings afresh, 118; whether what it sent is stored, 119).
+// that numbers its passings afresh, 118; whether what it sent is stored, 119; a decoder whose
+// passings the run being timed does not take, 120).
 //
 // Codes are part of the wire format between programs: never renumber one. Light on purpose
 // (fixed-width types only), so that every module and plug-in can include it.
@@ -60,6 +61,9 @@ inline constexpr WORD kLastPassingID = 116;
 inline constexpr WORD kPassingSessionKey = 117;
 inline constexpr WORD kDecoderRenumbered = 118;
 inline constexpr WORD kPassingsStored = 119;
+// From the data manager to its own decoder manager: the run being timed took no passing of a
+// decoder (DWORD decoder key, string track name, string run name). No reply.
+inline constexpr WORD kPassingsNotInRun = 120;
 inline constexpr WORD kTxTranslationAdd = 128;
 inline constexpr WORD kTxTranslationModify = 129;
 inline constexpr WORD kTxTranslationRemove = 130;

@@ -106,6 +106,8 @@ CONSOLE_TEXTS = {
     "lgMsgError_Server_Connection_Failed": "The console could not connect to the timing server at %s, port %d.",
 }
 EXTRA_KEYS += list(CONSOLE_TEXTS)
+# The decoder wizard's notice that the server cannot hear the decoders of the network.
+EXTRA_KEYS += ["lgLabel_Network_Decoders_Unreachable"]
 PROSE_TEXTS.update(CONSOLE_TEXTS)
 
 # What the backup and restore dialog tells the operator beyond the texts of its design.

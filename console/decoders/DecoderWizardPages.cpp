@@ -205,6 +205,11 @@ CConnectDecoderConnectionPage::CConnectDecoderConnectionPage(CWizardDialog* wiza
                         kIdCheckUpdates, Units(82, 168, 110, 14));
         m_status = Place(new CQRVStatic(this), kIdStatus, Units(12, 187, 346, 10));
         m_status->setAutoFillBackground(false);
+        m_networkUnavailable = new QLabel(QStringLiteral("lgLabel_Network_Decoders_Unreachable"), this);
+        m_networkUnavailable->setGeometry(Units(12, 124, 346, 41));
+        m_networkUnavailable->setWordWrap(true);
+        m_networkUnavailable->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_networkUnavailable->hide();
 
         // The five columns, their widths in pixels.
         static const char* const headings[] = {"lgLabel_Type", "lgLabel_Version", "lgLabel_Connection", "",
@@ -263,6 +268,7 @@ BOOL CConnectDecoderConnectionPage::OnInitDialog() {
         m_context->decoders->AddCallback(this);
         OnAllPorts();
         OnAllDecoders();
+        ShowNetworkUnavailable();
         OnRescanButton();
         return 1;
     }
@@ -384,6 +390,26 @@ void CConnectDecoderConnectionPage::OnModifyDecoder(CDMDecoder* decoder) {
         FillAvailableDecoderList();
     }
     QRV_CATCH("CConnectDecoderConnectionPage::OnModifyDecoder()")
+}
+
+void CConnectDecoderConnectionPage::OnAllWarnings() {
+    ShowNetworkUnavailable();
+}
+
+void CConnectDecoderConnectionPage::OnAddWarning(CDMWarning* /*warning*/) {
+    ShowNetworkUnavailable();
+}
+
+void CConnectDecoderConnectionPage::ShowNetworkUnavailable() {
+    QRV_TRY {
+        const bool unavailable = m_context != nullptr && m_context->decoders != nullptr &&
+                                 DecoderWizard::IsNetworkUnavailable(*m_context->decoders);
+        if (unavailable == !m_networkUnavailable->isHidden())
+            return;
+        m_list->setGeometry(Units(12, 25, 346, unavailable ? 95 : 138));
+        m_networkUnavailable->setVisible(unavailable);
+    }
+    QRV_CATCH("CConnectDecoderConnectionPage::ShowNetworkUnavailable()")
 }
 
 void CConnectDecoderConnectionPage::OnRescanButton() {

@@ -112,6 +112,8 @@ public:
     void OnAllDecoders() override;
     void OnAddDecoder(CDMDecoder* decoder) override;
     void OnModifyDecoder(CDMDecoder* decoder) override;
+    void OnAllWarnings() override;
+    void OnAddWarning(CDMWarning* warning) override;
 
     void StatusChange(int) override {}
     void UpdateProgress(unsigned, unsigned) override {}
@@ -133,6 +135,8 @@ public:
     CQRVListCtrl* GetList() const { return m_list; }
     QStandardItemModel* GetRows() const { return m_rows; }
     CQRVStatic* GetStatus() const { return m_status; }
+    // Shown while the server's decoder UDP service cannot listen.
+    QLabel* GetNetworkUnavailable() const { return m_networkUnavailable; }
     QPushButton* GetRescanButton() const { return m_rescan; }
     QPushButton* GetCheckButton() const { return m_check; }
     DecoderWizard::CDecoderConnection& GetConnection() { return *m_connection; }
@@ -147,6 +151,8 @@ private:
     // The item data of the selected row; nothing without a selection.
     std::optional<long> SelectedData() const;
     void ShowStatus();
+    // The network notice shown or hidden as the server's warnings say, the list making room.
+    void ShowNetworkUnavailable();
     void ApplyRowLooks();
     void FitColumns();
 
@@ -166,6 +172,7 @@ private:
     QPushButton* m_rescan = nullptr;
     QPushButton* m_check = nullptr;
     CQRVStatic* m_status = nullptr;
+    QLabel* m_networkUnavailable = nullptr;
 };
 
 class CConnectDecoderCreatePage : public CWizardPageCallback, public CDMCallback {

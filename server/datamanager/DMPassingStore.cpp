@@ -30,6 +30,14 @@ constexpr std::uintmax_t kIdFileMaxSize = 12 + 8ull * (kDecoderIdMask + 1ull);
 constexpr DWORD kRebuildChunk = 65536;
 static_assert(2 * CDMPassingStore::kMaxUnrecorded <= kRebuildChunk);
 
+// Passings a decoder numbered: the ones it can be asked to send again.
+bool IsNumberedDecoderPassing(const CDMPassing& passing) {
+    const BYTE kind = passing.GetKind();
+    return (passing.GetDecoderID() & kDecoderIdMask) != 0 && passing.GetDecoderPassingNr() != 0 &&
+           (kind == kPassingKindTransponder || kind == kPassingKindPhotocell1 ||
+            kind == kPassingKindPhotocell2);
+}
+
 // True when the rest of a 113 or 114 body holds the passings its count announces.
 bool HoldsPassings(const CMessage& message, DWORD count) {
     return static_cast<UINT64>(count) * CBasePassing::kMessageSize <= message.GetBytesLeft();
@@ -188,10 +196,13 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
             CheckPassing(passing, run);
             passing.SetPassingID(next++);
             // The run places the passing; what it made of it is stored and broadcast.
-            if (run != nullptr)
-                run->OnAddPassing(passing);
-            else
+            if (run == nullptr) {
                 passing.SetCalculatedBits();
+            } else if (!run->OnAddPassing(passing) && runId == kCurrentRun &&
+                       passing.GetKind() == kPassingKindTransponder && IsNumberedDecoderPassing(passing) &&
+                       m_toldNotInRun.emplace(run->GetID(), passing.GetDecoderID()).second) {
+                m_runs->OnPassingNotInRun(*run, passing.GetDecoderID());
+            }
         }
         if (run != nullptr)
             runId = run->GetID();
@@ -375,18 +386,6 @@ void CDMPassingStore::CheckPassing(CDMPassing& passing, CDMRun* run) {
     }
     QRV_CATCH("CDMPassingStore::CheckPassing()")
 }
-
-namespace {
-
-// Passings a decoder numbered: the ones it can be asked to send again.
-bool IsNumberedDecoderPassing(const CDMPassing& passing) {
-    const BYTE kind = passing.GetKind();
-    return (passing.GetDecoderID() & kDecoderIdMask) != 0 && passing.GetDecoderPassingNr() != 0 &&
-           (kind == kPassingKindTransponder || kind == kPassingKindPhotocell1 ||
-            kind == kPassingKindPhotocell2);
-}
-
-}  // namespace
 
 bool CDMPassingStore::NoteStored(const CDMPassing& passing) {
     if (!IsNumberedDecoderPassing(passing))

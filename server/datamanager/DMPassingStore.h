@@ -52,8 +52,11 @@
 // Runs: with the runs given (SetRuns), a message of new passings goes to the run it names (0xFFFFFFFF:
 // the current run); each passing is prepared for it (photocell and manual passings get the
 // competitor that holds their transponder), handed to the run before it is written, and the
-// broadcast names the run's own id. Modified passings go to the run named, or else to the first
-// run whose ranges hold one of them. Without runs, or when none is found, passings are stored as
+// broadcast names the run's own id. A decoder's passing that the run being timed does not take
+// (no timeline of its track names the decoder's key) is stored all the same, and the runs are
+// told once for each run and key (CDMPassingRuns::OnPassingNotInRun), so that the operator
+// learns why a decoder's passings count for nothing. Modified passings go to the run named, or else to the
+// first run whose ranges hold one of them. Without runs, or when none is found, passings are stored as
 // received.
 //
 // Ownership: owned by the data manager; borrows the passing file, the services and the runs, which
@@ -63,6 +66,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "datamodel/DataCodes.h"
@@ -85,6 +90,9 @@ public:
     virtual CDMRun* FindRun(DWORD id) = 0;
     // The first run, in ascending id order, whose ranges hold the passing, or null.
     virtual CDMRun* FindRunWithPassing(DWORD passingId) = 0;
+    // The run being timed did not take a passing of the decoder with that key: the operator is
+    // told. Once for each run and key.
+    virtual void OnPassingNotInRun(const CDMRun& /*run*/, DWORD /*decoderKey*/) {}
 
 protected:
     ~CDMPassingRuns() = default;
@@ -176,4 +184,6 @@ private:
     bool m_idFileKept = false;
     // New passings could not be stored since the last question whether they are (119).
     bool m_notStored = false;
+    // The runs and decoder keys whose passings the run being timed did not take, told once.
+    std::set<std::pair<DWORD, DWORD>> m_toldNotInRun;
 };

@@ -606,7 +606,7 @@ void CDMRun::BroadcastRange(WORD code, const CDMRange& range) const {
 
 // ---- passings ----
 
-void CDMRun::OnAddPassing(CDMPassing& passing) {
+bool CDMRun::OnAddPassing(CDMPassing& passing) {
     QRV_TRY {
         const BYTE kind = passing.GetKind();
         if (GetDMTrack() != nullptr) {
@@ -617,8 +617,10 @@ void CDMRun::OnAddPassing(CDMPassing& passing) {
         }
         // What the run made of its copy is what the data manager stores and broadcasts.
         CDMPassing copy(passing);
-        if (const CDMPassing* kept = Keep(copy))
+        const CDMPassing* kept = Keep(copy);
+        if (kept != nullptr)
             passing = *kept;
+        return kept != nullptr;
     }
     QRV_CATCH("CDMRun::OnAddPassing()")
 }

@@ -186,8 +186,9 @@ public:
 
     // Passings.
     // A new passing of the run (the data manager's; it stores and broadcasts it afterwards as
-    // the run leaves it).
-    void OnAddPassing(CDMPassing& passing);
+    // the run leaves it). False when the run does not take it (no timeline of its track takes
+    // the passing's decoder and loop).
+    bool OnAddPassing(CDMPassing& passing);
     // A modified passing of the run; the run's copy of it takes its fields.
     void OnModifyPassing(CDMPassing& passing);
     // Places the passing and keeps it; returns the kept passing, or null when it belongs to no

@@ -387,6 +387,25 @@ CDMRun* CDataManager::GetCurrentRun() {
     QRV_CATCH("CDataManager::GetCurrentRun()")
 }
 
+void CDataManager::OnPassingNotInRun(const CDMRun& run, DWORD decoderKey) {
+    QRV_TRY {
+        const CDMTrack* track = run.GetDMTrack();
+        const std::string trackName = track != nullptr ? track->GetName() : std::string();
+        WriteLog(
+            fmt::format("Passings of decoder key {:08X} are stored but not in run \"{}\": no timeline of "
+                        "track \"{}\" takes them.",
+                        decoderKey, run.GetName(), trackName));
+        CPackage* package = CPackage::GetProgramPackage();
+        if (!m_decoderManagerUp || package == nullptr)
+            return;
+        auto told = std::make_unique<CMessage>(DataMessage::kPassingsNotInRun, kDecoderManagerModuleType,
+                                               package->GetProcessId(), package->GetLocalAddress());
+        *told << decoderKey << trackName << run.GetName();
+        Send(std::move(told));
+    }
+    QRV_CATCH("CDataManager::OnPassingNotInRun()")
+}
+
 CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
     QRV_TRY {
         return m_runList->FindRunWithPassing(passingId);

@@ -108,6 +108,25 @@ CDecoder* CDecoderList::AddDecoder(DWORD portId, DWORD decoderId) {
     QRV_CATCH("CDecoderList::AddDecoder()")
 }
 
+bool CDecoderList::IsNumbered(const CDecoder& decoder) const {
+    return m_numbered.count(decoder.GetDecoderID()) != 0;
+}
+
+bool CDecoderList::NumberDecoder(CDecoder& decoder) {
+    QRV_TRY {
+        // The number is the top byte of the decoder's key.
+        if (m_numbered.size() >= kMaxDecoders) {
+            WarnBound(m_decodersBoundWarned, fmt::format("More than {} decoders: {} ignored.", kMaxDecoders,
+                                                         decoder.GetMACAddressAsString()));
+            return false;
+        }
+        m_numbered.insert(decoder.GetDecoderID());
+        decoder.SetOverrideID(static_cast<DWORD>(m_numbered.size()));
+        return true;
+    }
+    QRV_CATCH("CDecoderList::NumberDecoder()")
+}
+
 void CDecoderList::AskVersion(DWORD portId, DWORD decoderId) {
     QRV_TRY {
         // Its version reply makes it known. A line whose decoder number has no id yet reports
@@ -123,6 +142,11 @@ bool CDecoderList::ContinueProcessing(CDecoder& decoder, DWORD portId, CMessage&
     QRV_TRY {
         decoder.SetAvailable(true);
         if (portId != kUDPServicePortID) {
+            if (!IsNumbered(decoder)) {
+                if (!NumberDecoder(decoder))
+                    return false;
+                decoder.BroadcastDecoder(DM_DECODER_MODIFY);
+            }
             if (decoder.GetPortID() == CDecoder::kNone)
                 decoder.SetPortID(portId);
             // Taken before it counts as connected, so that connecting starts its synchronisation.
@@ -150,15 +174,32 @@ void CDecoderList::OnData(CMessage& message) {
         if (decoderId == kAllDecoders)
             return;
         CDecoder* decoder = FindDecoder(decoderId);
+        if (decoder == nullptr && decoderId > kMaxDecoderID) {
+            // Its top byte would merge with the number in its key, and its passings would be taken
+            // for those of the decoder whose id has the same low 24 bits (a passing is stored once
+            // for each decoder id and number).
+            WarnBound(m_wideIdWarned,
+                      fmt::format("A decoder id of more than 24 bits ({:08X}) ignored.", decoderId));
+            return;
+        }
         if (decoder == nullptr) {
-            if (m_decoders.size() >= kMaxDecoders) {
-                WarnBound(m_decodersBoundWarned,
-                          fmt::format("More than {} decoders: {} ignored.", kMaxDecoders,
+            // A decoder heard only on the network is no decoder of this track until it reports
+            // through a port, so it takes no number there: a neighbour's answer to the scan must
+            // not move the numbers of the decoders connected, which the tracks' lines name. The
+            // neighbours have a bound of their own, so that a flood of them keeps no decoder of
+            // a port out.
+            const bool onPort = portId != kUDPServicePortID;
+            const size_t known = onPort ? m_numbered.size() : m_decoders.size() - m_numbered.size();
+            if (known >= kMaxDecoders) {
+                WarnBound(onPort ? m_decodersBoundWarned : m_networkBoundWarned,
+                          fmt::format("More than {} decoders{}: {} ignored.", kMaxDecoders,
+                                      onPort ? "" : " heard only on the network",
                                       CBaseDecoder::GetMACAddressAsString(decoderId)));
                 return;
             }
             decoder = AddDecoder(portId, decoderId);
-            decoder->SetOverrideID(static_cast<DWORD>(m_decoders.size()));
+            if (onPort)
+                NumberDecoder(*decoder);
             decoder->BroadcastDecoder(DM_DECODER_ADD);
             // After a start no console may come to name the timebase again: the saved one is
             // taken as soon as it is heard, before it is admitted, so that becoming connected
@@ -435,6 +476,28 @@ void CDecoderList::OnModifyDecoder(CMessage& message) {
     QRV_CATCH("CDecoderList::OnModifyDecoder()")
 }
 
+void CDecoderList::OnPassingsNotInRun(CMessage& message) {
+    QRV_TRY {
+        DWORD key = 0;
+        std::string track;
+        std::string run;
+        message >> key >> track >> run;
+        const auto found = std::find_if(m_decoders.begin(), m_decoders.end(),
+                                        [&](const auto& entry) { return entry.second->GetKey() == key; });
+        // A line names a numbered decoder by its number, another by its id.
+        const DWORD number = (key >> 24) != 0 ? key >> 24 : key;
+        const std::string text = fmt::format(
+            "its passings are stored but not counted in run \"{}\": no line of track \"{}\" takes "
+            "decoder {}. Set the decoder of the track's line to {} to count them.",
+            run, track, number, number);
+        if (found != m_decoders.end())
+            found->second->Warn(1, text);
+        else
+            m_owner.AddWarning(1, 0, fmt::format("Decoder key {:08X}: {}", key, text));
+    }
+    QRV_CATCH("CDecoderList::OnPassingsNotInRun()")
+}
+
 // ---- timebase and synchronisation ----------------------------------------------------------------------
 
 void CDecoderList::TakeFirstTimebase(CDecoder& decoder) {
@@ -663,13 +726,23 @@ void CDecoderList::OnPassing(CMessage& message) {
         }
         // Dropped or counted now, it would never be asked for again: it waits, uncounted, behind
         // the ones before it.
+        std::deque<CDecPassing>& queue = m_waiting[decoderId];
         if (m_waitingCount >= kMaxWaitingPassings) {
             WarnBound(m_waitingBoundWarned,
-                      fmt::format("More than {} passings wait for their clock: further ones dropped.",
+                      fmt::format("More than {} passings wait for their clock: further ones of the decoder "
+                                  "with the most waiting dropped.",
                                   kMaxWaitingPassings));
-            return;
+            // The decoder that fills the bound pays for it, not a neighbour that sends a passing
+            // now and then: the newest of the longest queue goes (its number is asked for again
+            // once it is timed), or this one when that queue is its own.
+            auto longest = std::max_element(
+                m_waiting.begin(), m_waiting.end(),
+                [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+            if (longest->second.size() <= queue.size())
+                return;
+            longest->second.pop_back();
+            --m_waitingCount;
         }
-        std::deque<CDecPassing>& queue = m_waiting[decoderId];
         if (queue.empty())
             decoder->Warn(1, "passings wait until the decoder's clock and last stored passing are known.");
         queue.push_back(decoded);

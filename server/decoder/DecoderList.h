@@ -45,11 +45,20 @@
 // the passing record with its id (CBasePassing::PassingToMessage). Whole entries after the count
 // are the appends a crash kept from updating the count, and are read as well.
 //
-// Bounds: what decoders fill is bounded: at most kMaxDecoders decoders (the override id is the
-// top byte of a decoder key), kMaxPingBoxes ping boxes, kMaxRestoredPassings held-back passings
-// and kMaxWaitingPassings passings waiting for their clock; records beyond them are dropped with
-// one warning each time a bound is first met (a dropped waiting passing leaves a gap in the
-// numbers, which is asked for again).
+// Numbers: a decoder's number (its override id, the top byte of its key, which a track's lines
+// name) is given in the order decoders first report through a port: the first decoder connected
+// is 1. A decoder heard only through the UDP service (a neighbour answering the scan) keeps
+// number 0, its key its bare id, until it reports through a port, so that what answers on the
+// network never moves the numbers of the decoders connected.
+//
+// Bounds: what decoders fill is bounded: at most kMaxDecoders numbered decoders (the override id
+// is the top byte of a decoder key) and as many heard only on the network, kMaxPingBoxes ping
+// boxes, kMaxRestoredPassings held-back passings and kMaxWaitingPassings passings waiting for
+// their clock; records beyond them are dropped with one warning each time a bound is first met (a
+// dropped waiting passing leaves a gap in the numbers, which is asked for again). Waiting passings
+// beyond the bound are taken from the decoder with the most waiting, so that one decoder's flood
+// costs no other decoder a passing. A decoder id wider than 24 bits is refused: the top byte of a
+// key is the decoder's number, and the passing store tells decoders apart by the low 24 bits.
 //
 // Ownership: the decoder manager owns the list; the list owns its decoders, ping boxes and
 // held-back passings; the services outlive it. Threads: the decoder manager's thread only.
@@ -59,6 +68,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +88,8 @@ class CDecoderList {
 public:
     static constexpr const char* kTimebaseSection = "Timebase";
     static constexpr size_t kMaxDecoders = 255;
+    // Decoder ids have 24 bits: the top byte of a key is the decoder's number.
+    static constexpr DWORD kMaxDecoderID = 0x00FFFFFF;
     static constexpr size_t kMaxPingBoxes = 1024;
     static constexpr size_t kMaxRestoredPassings = 100000;
     static constexpr size_t kMaxWaitingPassings = 100000;
@@ -151,6 +163,9 @@ public:
     void OnPassingsStored(CMessage& message);
     // The data manager stopped: restored passings it has not answered for go back to the table.
     void OnDataManagerLost();
+    // DM_DATA_PASSINGS_NOT_IN_RUN: a warning of the decoder with that key, with the number a
+    // line of the track must name to count its passings.
+    void OnPassingsNotInRun(CMessage& message);
 
     // Takes the decoder as timebase (0xFFFFFFFF: none) with the UTC offset (seconds) and the
     // time-zone index, and tells the subscribers.
@@ -179,6 +194,10 @@ private:
     // of the line).
     void AskVersion(DWORD portId, DWORD decoderId);
     bool ContinueProcessing(CDecoder& decoder, DWORD portId, CMessage& message);
+    // Whether the decoder has reported through a port and so has its number (override id).
+    bool IsNumbered(const CDecoder& decoder) const;
+    // Gives the decoder the next number; false (with one warning) when every number is taken.
+    bool NumberDecoder(CDecoder& decoder);
     void CheckSync(QRVTIME syncAt);
     void SetComputerClock(INT64 difference, QRVTIME computerTime, QRVTIME decoderTime, QRVTIME utcTime,
                           WORD flags, QRVTIME networkLag);
@@ -248,7 +267,11 @@ private:
     int m_utcOffset = 0;
     DWORD m_timeZoneIndex = 0xFFFFFFFF;
     QRVTIME m_syncAt;
+    // The decoders that reported through a port, in the order they were numbered.
+    std::set<DWORD> m_numbered;
     bool m_decodersBoundWarned = false;
+    bool m_networkBoundWarned = false;
+    bool m_wideIdWarned = false;
     bool m_pingBoxesBoundWarned = false;
     bool m_restoredBoundWarned = false;
 };

@@ -409,6 +409,9 @@ std::unique_ptr<CMessage> CDecoderManager::ProcessDataManagerMessage(CMessage& m
             case DM_DATA_SESSION_KEY:
                 OnGetSessionKey(message);
                 break;
+            case DM_DATA_PASSINGS_NOT_IN_RUN:
+                m_decoderList->OnPassingsNotInRun(message);
+                break;
             default:
                 break;
         }

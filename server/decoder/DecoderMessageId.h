@@ -119,6 +119,9 @@ enum DecoderDataManagerMessageId : WORD {
     // token, int 1 when all of them reached the passing file (or were there already), 0 when
     // some could not be stored.
     DM_DATA_PASSINGS_STORED = 0x77,
+    // From the data manager: DWORD decoder key, string track name, string run name: the run being
+    // timed took no passing of that decoder. No reply.
+    DM_DATA_PASSINGS_NOT_IN_RUN = 0x78,
 };
 
 // The port id of the decoder UDP service's protocols and of commands for it.

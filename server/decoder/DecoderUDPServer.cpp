@@ -3,7 +3,10 @@
 #include <chrono>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "common/IniFile.h"
+#include "datamodel/DMDecoder.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
@@ -102,8 +105,18 @@ std::optional<INT64> CDecoderUDPServer::AnswerDelay(INT64 receivedAt, std::optio
 
 bool CDecoderUDPServer::CreateUDPSocket(platform::UdpSocket& socket, WORD port) {
     QRV_TRY {
-        if (socket.Open(platform::kIpv4Any, port, true))
+        // Bound without address reuse: sockets that share a port share the decoders' answers,
+        // which reach only one of them, so a second server of the computer would hear nothing
+        // and never know. Refused, it says so.
+        if (std::error_code error = socket.Open(platform::kIpv4Any, port, false)) {
+            AddWarning(
+                fmt::format("{} {} ({}): decoders on the network are not found and not asked "
+                            "for their time. Another program (a second timing server?) "
+                            "holds it; give this server ports of its own with Pulsor2Port and "
+                            "Pulsor3Port in section [DecoderUDP] of Config/Server.ini.",
+                            kDecoderUDPUnavailableWarning, port, error.message()));
             return false;
+        }
         if (socket.SetBroadcast(true)) {
             socket.Close();
             return false;
@@ -259,6 +272,8 @@ bool CDecoderUDPServer::Send(Generation generation, const std::vector<BYTE>& byt
         if (stamp)
             (pulsor2 ? m_pulsor2SyncStamp : m_pulsor3SyncStamp) = MonotonicMicroseconds();
         const WORD port = pulsor2 ? m_settings.pulsor2DecoderPort : m_settings.pulsor3DecoderPort;
+        if (port == 0)
+            return false;
         return !socket.SendTo(bytes.data(), bytes.size(), m_settings.destination, port, kSendTimeoutMs);
     }
     QRV_CATCH("CDecoderUDPServer::Send()")

@@ -16,8 +16,11 @@
 //
 // Every port number, the destination address of the broadcasts, the range of COM numbers probed
 // and the probe's wait for an answer are settings (CDecoderUDPSettings); the defaults are those of
-// the decoders. Socket failures are not reported: a service without sockets receives nothing and
-// its sends are lost.
+// the decoders. The sockets are bound without address reuse, so that a second server of the
+// computer is refused its ports instead of sharing them (a decoder's answer reaches one socket of
+// a shared port only): a socket that cannot be bound is told once as a warning of the decoder
+// manager (beginning with kDecoderUDPUnavailableWarning), with the settings that move the ports. A
+// service without sockets receives nothing and its sends are lost.
 //
 // Ownership: the decoder manager's port list owns the service; the services object outlives it.
 // The service owns its sockets and both protocols; it only refers to the port threads, which the
@@ -49,7 +52,7 @@ class CP3Protocol;
 class CP98Protocol;
 
 struct CDecoderUDPSettings {
-    // Local ports of the two sockets, and the decoders' ports their datagrams go to.
+    // Local ports of the two sockets, and the decoders' ports their datagrams go to (0: none go).
     WORD pulsor2Port = 5300;
     WORD pulsor3Port = 5303;
     WORD pulsor2DecoderPort = 5400;

@@ -11,6 +11,7 @@
 
 #include "client/DMComm.h"
 #include "client/DMLists.h"
+#include "client/DMRecords.h"
 #include "common/ProgramContext.h"
 #include "console/upload/VexolaDataParser.h"
 #include "datamodel/DMDecoder.h"
@@ -150,6 +151,13 @@ CDecoderRow TextRow(long data, const std::string& text) {
 }
 
 }  // namespace
+
+bool IsNetworkUnavailable(const CDMComm& client) {
+    for (const auto& warning : client.GetWarnings())
+        if (warning->GetText().find(kDecoderUDPUnavailableWarning) != std::string::npos)
+            return true;
+    return false;
+}
 
 std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client,
                                           const std::map<std::string, std::string>& comTable) {

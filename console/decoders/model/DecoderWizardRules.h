@@ -102,6 +102,10 @@ struct CDecoderRow {
 std::vector<CDecoderRow> BuildDecoderRows(CDMComm& client,
                                           const std::map<std::string, std::string>& comTable);
 
+// Whether the server told that its decoder UDP service cannot listen (another program holds its
+// ports): the network list then stays empty whatever answers, and the page says why.
+bool IsNetworkUnavailable(const CDMComm& client);
+
 // How one cell is drawn.
 // Colours as 0x00BBGGRR.
 constexpr DWORD Rgb(BYTE red, BYTE green, BYTE blue) {

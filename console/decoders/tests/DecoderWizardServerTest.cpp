@@ -58,6 +58,7 @@
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
 #include "platform/Clock.h"
+#include "platform/UdpSocket.h"
 #include "tools/decodersim/SimRace.h"
 #include "tools/decodersim/SimStation.h"
 
@@ -286,6 +287,48 @@ TEST_F(DecoderWizardServerTest, TheDecoderSettingsEntryConnectsATypedDecoderAndS
     EXPECT_GE(m_station->State().connections, 1u);
 }
 
+// A server whose decoder UDP ports another program holds hears no decoder of the network: the
+// connection page says so, with the settings that give it ports of its own.
+class DecoderWizardUnreachableNetworkTest : public DecoderWizardServerTest {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_held2.Open(platform::kIpv4Any, 0, false));
+        ASSERT_FALSE(m_held3.Open(platform::kIpv4Any, 0, false));
+        DecoderWizardServerTest::SetUp();
+    }
+    std::string ServerIni() const override {
+        return "[DecoderUDP]\r\nPulsor2Port=" + std::to_string(m_held2.GetLocalPort()) +
+               "\r\nPulsor3Port=" + std::to_string(m_held3.GetLocalPort()) +
+               "\r\nPulsor2DecoderPort=0\r\nPulsor3DecoderPort=0\r\nDestination=127.0.0.1\r\nProbeLastCOM="
+               "0\r\n";
+    }
+
+    platform::UdpSocket m_held2;
+    platform::UdpSocket m_held3;
+};
+
+TEST_F(DecoderWizardUnreachableNetworkTest, TheConnectionPageSaysWhyNoDecoderOfTheNetworkIsFound) {
+    std::string shown;
+    Operator operatorAtWork(*m_console,
+                            {
+                                {[] {
+                                     auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                                     return page != nullptr && !page->GetNetworkUnavailable()->isHidden();
+                                 },
+                                 [&] {
+                                     auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                                     shown = page->GetNetworkUnavailable()->text().toStdString();
+                                     Shot(*Shown<CConnectDecoderDialog>(),
+                                          "decoder-wizard-server-network-unavailable.png");
+                                     static_cast<QDialog*>(Shown<CConnectDecoderDialog>())->reject();
+                                 }},
+                            });
+    Window()->OnCommand(ConsoleCommand::kDecoderSettings);
+    EXPECT_FALSE(operatorAtWork.TimedOut()) << "the page did not say why";
+    EXPECT_EQ(shown.rfind("This server cannot hear decoders on the network", 0), 0u) << shown;
+    EXPECT_NE(shown.find("Pulsor2Port and Pulsor3Port"), std::string::npos) << shown;
+}
+
 // ---- a race timed through the wizard -----------------------------------------------------------
 
 // End to end as a new operator times a race: a fresh program folder whose only settings keep
@@ -346,8 +389,10 @@ protected:
         Page()->SetPrompter(&m_prompter);
     }
     std::string ServerIni() const override {
-        return "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=" + m_address +
-               "\r\nProbeLastCOM=0\r\n";
+        // The simulator's UDP answers on the decoders' own port of its own address.
+        return "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nPulsor2DecoderPort=5400\r\n"
+               "Pulsor3DecoderPort=5403\r\nDestination=" +
+               m_address + "\r\nProbeLastCOM=0\r\n";
     }
     void BeforeConsole() override {
         std::filesystem::create_directories(m_consoleFolder.Path() / "Config");

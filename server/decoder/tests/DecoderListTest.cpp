@@ -582,6 +582,81 @@ TEST_F(DecoderListTest, StatusReportsTellGPSAndLoopChanges) {
     EXPECT_EQ(m_owner.TakeCommandCodes(), (std::vector<WORD>{DM_DEC_PING_BOX, DM_DEC_PING_BOX}));
 }
 
+// Numbers go to decoders as they first report through a port; a neighbour heard only on the
+// network moves none of them, gets its own when it is connected, and a flood of neighbours keeps
+// no decoder of a port out.
+TEST_F(DecoderListTest, OnlyDecodersThatReportThroughAPortTakeNumbersInTheOrderTheyDo) {
+    TimebaseElsewhere();
+    m_list.OnData(Version(kUDPServicePortID, kOther).Get());
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    EXPECT_EQ(m_list.FindDecoder(kOther)->GetOverrideID(), 0u);
+    EXPECT_EQ(m_list.FindDecoder(kOther)->GetKey(), kOther);
+    EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetKey(), kKey);
+
+    // Connected later, the neighbour is the second decoder, and the consoles hear of it.
+    m_owner.TakeBroadcasts();
+    m_list.OnStatus(Status(kOther, 10, 0).Get());
+    EXPECT_EQ(m_list.FindDecoder(kOther)->GetKey(), 0x02000000u | kOther);
+    EXPECT_FALSE(OfCode(m_owner.TakeBroadcasts(), DM_DECODER_MODIFY).empty());
+    EXPECT_EQ(m_list.FindDecoder(kDecoder)->GetKey(), kKey);
+
+    for (DWORD id = 1; id <= CDecoderList::kMaxDecoders + 10; ++id)
+        m_list.OnData(Version(kUDPServicePortID, 0x500000 + id).Get());
+    m_list.OnData(Version(kPort + 1, 0x0056EF).Get());
+    ASSERT_NE(m_list.FindDecoder(0x0056EF), nullptr);
+    EXPECT_EQ(m_list.FindDecoder(0x0056EF)->GetOverrideID(), 3u);
+    EXPECT_EQ(m_list.FindDecoder(0x500000 + CDecoderList::kMaxDecoders + 1), nullptr);
+
+    // An id wider than 24 bits would share its key's low 24 bits with kDecoder's.
+    m_owner.TakeWarnings();
+    m_list.OnData(Version(kPort + 2, 0x01000000 | kDecoder).Get());
+    m_list.OnData(Version(kPort + 2, 0x02000000 | kDecoder).Get());
+    EXPECT_EQ(m_list.FindDecoder(0x01000000 | kDecoder), nullptr);
+    EXPECT_EQ(m_owner.TakeWarnings(),
+              std::vector<std::string>{"A decoder id of more than 24 bits (010012AB) ignored."});
+}
+
+// Passings that wait for their clock are bounded for all decoders together; the decoder that
+// fills the bound loses its own, never the passing of a neighbour that sends one now and then.
+TEST_F(DecoderListTest, ADecoderThatFillsTheWaitingBoundLosesItsOwnPassingsNotANeighbours) {
+    TimebaseElsewhere();
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    m_list.OnData(Version(kPort + 1, kOther).Get());
+    for (DWORD n = 1; n <= CDecoderList::kMaxWaitingPassings + 1; ++n)
+        m_list.OnPassing(Passing(kDecoder, n, kClock + n).Get());
+    m_list.OnPassing(Passing(kOther, 1, kClock, 0, 0, 4712, kPort + 1).Get());
+    EXPECT_EQ(m_list.GetWaitingPassingCount(), CDecoderList::kMaxWaitingPassings);
+
+    m_owner.TakeBroadcasts();
+    m_list.OnData(PassingsInfo(kOther, 0xBEEF, 1, 1, 0).Get());
+    m_list.OnStatus(Status(kOther, 10, 3).Get());
+    std::vector<DWORD> timed;
+    const std::vector<Broadcast> broadcasts = m_owner.TakeBroadcasts();
+    for (const Broadcast* added : OfCode(broadcasts, DM_PASSINGS_ADD))
+        for (const CBasePassing& passing : Passings(added->body))
+            timed.push_back(passing.GetTransponderNr());
+    EXPECT_EQ(timed, std::vector<DWORD>{4712});
+}
+
+// Told by the data manager that the run being timed takes none of a decoder's passings, the list
+// warns with the decoder and the number the track's line must name.
+TEST_F(DecoderListTest, ADecoderWhosePassingsNoLineTakesIsNamedWithItsNumber) {
+    TimebaseElsewhere();
+    m_list.OnData(Version(kPort, kDecoder).Get());
+    m_owner.TakeWarnings();
+    CMessage told(DM_DATA_PASSINGS_NOT_IN_RUN, 0, 0, 0);
+    told << kKey << std::string("Oval") << std::string("Final");
+    told.Reset();
+    m_list.OnPassingsNotInRun(told);
+    ASSERT_EQ(m_owner.warnings.size(), 1u);
+    EXPECT_EQ(m_owner.warnings[0].decoderId, kDecoder);
+    EXPECT_EQ(m_owner.warnings[0].text,
+              kPrefix +
+                  "its passings are stored but not counted in run \"Final\": no line of "
+                  "track \"Oval\" takes decoder 1. Set the decoder of the track's line to 1 "
+                  "to count them.");
+}
+
 TEST_F(DecoderListTest, SilentDecodersAreLostAndTheirPortClosesWhenNoOtherUsesIt) {
     m_list.OnData(Version(kPort, kDecoder).Get());
     m_list.OnData(Version(kPort, kOther).Get());
@@ -853,9 +928,10 @@ TEST(DecoderListTimebaseTest, TheFirstDecoderOnAPortIsTheTimebaseOnlyWhenNoneWas
         EXPECT_EQ(list.GetTimebaseDecoder(), taken ? list.FindDecoder(kDecoder) : nullptr);
         // Taken, it is saved at once and told to every console, as a console's choice is.
         EXPECT_EQ(owner.settingsSaved - savedBefore, taken ? 1 : 0);
+        // The decoder heard on the network before it takes no number: kDecoder is the first.
         const std::vector<std::string> warnings = owner.TakeWarnings();
         EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
-                             "Decoder (2, 02-5A-3C-00-12-AB): Enabled as timebase."),
+                             "Decoder (1, 02-5A-3C-00-12-AB): Enabled as timebase."),
                   taken ? 1 : 0);
         const std::vector<Broadcast> broadcasts = owner.TakeBroadcasts();
         const std::vector<const Broadcast*> told = OfCode(broadcasts, DM_TIMEBASE);

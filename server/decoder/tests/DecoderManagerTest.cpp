@@ -226,9 +226,11 @@ protected:
     void SetUp() override {
         platform::ProgramFolder::Set(m_folder.Path());
         std::filesystem::create_directories(m_folder.Path() / "Config");
+        // The UDP service sends no datagram to the decoders' ports, where a decoder of the
+        // computer would answer.
         std::ofstream(m_folder.Path() / "Config" / "Server.ini", std::ios::binary)
-            << "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=127.0.0.1\r\nProbeLastCOM="
-               "0\r\n";
+            << "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nPulsor2DecoderPort=0\r\n"
+               "Pulsor3DecoderPort=0\r\nDestination=127.0.0.1\r\nProbeLastCOM=0\r\n";
         m_package.Initialize();
         CPackage::SetProgramPackage(&m_package);
     }

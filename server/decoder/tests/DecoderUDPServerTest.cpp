@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/IniFile.h"
+#include "datamodel/DMDecoder.h"
 #include "platform/ScopeGuard.h"
 #include "platform/tests/PseudoTerminal.h"
 #include "platform/tests/TempFolder.h"
@@ -307,6 +308,30 @@ TEST_F(DecoderUDPServerTest, SynchronisationTimesTheAnswersAndReachesEveryOpenPo
          {static_cast<CCommunicationThread*>(&serial), static_cast<CCommunicationThread*>(&tcp),
           static_cast<CCommunicationThread*>(&closed)})
         service->RemovePortThread(port);
+}
+
+// A second service on the ports of the first (a second server of the computer) would share the
+// decoders' answers and hear none: it is refused its ports and says so once for each, with the
+// settings that move them.
+TEST_F(DecoderUDPServerTest, ASecondServiceOnTheSamePortsIsRefusedAndSaysSo) {
+    FakePortServices secondServices;
+    CDecoderUDPSettings same = settings;
+    same.pulsor2Port = service->GetPulsor2Port();
+    same.pulsor3Port = service->GetPulsor3Port();
+    CDecoderUDPServer second(&secondServices, same);
+    second.Start();
+    EXPECT_EQ(second.GetPulsor2Port(), 0);
+    EXPECT_EQ(second.GetPulsor3Port(), 0);
+    ASSERT_NE(secondServices.WaitForCode(DM_THREAD_ADD_WARNING, 2), nullptr);
+    const std::vector<std::string> warnings = secondServices.Warnings();
+    ASSERT_EQ(warnings.size(), 2u);
+    for (const std::string& text : warnings) {
+        EXPECT_EQ(text.rfind(kDecoderUDPUnavailableWarning, 0), 0u) << text;
+        EXPECT_NE(text.find("Pulsor3Port in section [DecoderUDP] of Config/Server.ini"), std::string::npos)
+            << text;
+    }
+    EXPECT_NE(warnings[0].find(std::to_string(same.pulsor2Port)), std::string::npos);
+    EXPECT_TRUE(services.Warnings().empty());
 }
 
 TEST(DecoderUDPServerDelayTest, OnlyAnswersWithinTheWindowCarryTheirDelay) {

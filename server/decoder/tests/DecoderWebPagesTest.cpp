@@ -38,9 +38,11 @@ protected:
         std::filesystem::create_directories(m_folder.Path() / "Config");
         CIniFile settings((m_folder.Path() / "Config" / "Server.ini").string());
         settings.Write(CWebServer::kSettingsSection, CWebServer::kPortKey, 0);
-        // The decoder UDP service keeps off the decoders' fixed ports.
+        // The decoder UDP service keeps off the decoders' fixed ports and sends them nothing.
         settings.Write(CDecoderManager::kUDPSection, "Pulsor2Port", 0);
         settings.Write(CDecoderManager::kUDPSection, "Pulsor3Port", 0);
+        settings.Write(CDecoderManager::kUDPSection, "Pulsor2DecoderPort", 0);
+        settings.Write(CDecoderManager::kUDPSection, "Pulsor3DecoderPort", 0);
         settings.Write(CDecoderManager::kUDPSection, "Destination", std::string("127.0.0.1"));
         settings.Write(CDecoderManager::kUDPSection, "ProbeLastCOM", 0);
         settings.Save();

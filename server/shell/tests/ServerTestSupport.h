@@ -29,11 +29,14 @@ namespace servertest {
 
 using ::FreePort;
 
-// Server.ini lines that keep the decoder UDP service off its fixed ports, send its datagrams to
-// this computer only and probe no serial line. Every server the support starts has them (see
-// ApplyQuietSettings); a test names them only to say so.
+// Server.ini lines that keep the decoder UDP service off its fixed ports, send no datagram to the
+// decoders' ports (where a simulator of the computer, started by hand, would answer and join the
+// test's decoder list) and probe no serial line. Every server the support starts has them (see
+// ApplyQuietSettings); a test names them only to say so. A test that wants its own decoder found
+// names that decoder's address and ports.
 inline constexpr const char* kQuietDecoders =
-    "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nDestination=127.0.0.1\r\nProbeLastCOM=0\r\n";
+    "[DecoderUDP]\r\nPulsor2Port=0\r\nPulsor3Port=0\r\nPulsor2DecoderPort=0\r\nPulsor3DecoderPort=0\r\n"
+    "Destination=127.0.0.1\r\nProbeLastCOM=0\r\n";
 
 inline std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,7 +55,7 @@ inline void StopServer(TestHostProcess* server) {
 }
 
 // What a program of a test keeps to this computer: discovery multicast on the loopback
-// interface, the decoder UDP service's datagrams to 127.0.0.1 and off its fixed ports, no serial
+// interface, the decoder UDP service off its fixed ports and without datagrams, no serial
 // line probed, and the time server, the web server and the scoreboard output off their fixed
 // ports. Keys of a program folder's file that a test set itself stay as the test set them.
 struct QuietSetting {
@@ -67,6 +70,8 @@ inline constexpr QuietSetting kQuietSettings[] = {
     {"Server.ini", "WebServer", "Port", "0"},
     {"Server.ini", "DecoderUDP", "Pulsor2Port", "0"},
     {"Server.ini", "DecoderUDP", "Pulsor3Port", "0"},
+    {"Server.ini", "DecoderUDP", "Pulsor2DecoderPort", "0"},
+    {"Server.ini", "DecoderUDP", "Pulsor3DecoderPort", "0"},
     {"Server.ini", "DecoderUDP", "Destination", "127.0.0.1"},
     {"Server.ini", "DecoderUDP", "ProbeLastCOM", "0"},
     {"Scoreboard.ini", "Modules\\Datafeed", "KSEnable", "0"},

@@ -130,6 +130,8 @@ protected:
     virtual bool DecoderHasGPS() const { return true; }
     // How the server's decoder list names the decoder: by the id it reports, also on a P98 line.
     DWORD DecoderOnServer() const { return kDecoderId; }
+    // The decoder UDP service's section of Server.ini: by default it sends no datagram.
+    virtual std::string DecoderUDPLines() const { return kQuietDecoders; }
 
     void SetUp() override {
         const RaceSettings settings = RaceToRun();
@@ -159,8 +161,8 @@ protected:
             serialPorts =
                 "[SerialPorts]\r\nCOM" + std::to_string(kSerialPort) + "=" + m_decoder->LineName() + "\r\n";
         }
-        WriteServerIni(
-            Home(), std::string(kQuietDecoders) + serialPorts + "[DataManager]\r\nAcceptRemoteModules=1\r\n");
+        WriteServerIni(Home(),
+                       DecoderUDPLines() + serialPorts + "[DataManager]\r\nAcceptRemoteModules=1\r\n");
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
             << port << "Opened=1\r\nAutoReconnect=1\r\n[Timebase]\r\nMACAddress=" << DecoderOnServer()
             << "\r\n";
@@ -222,6 +224,10 @@ protected:
     void BringUpDecoder() {
         PumpUntil([&] { return Decoders().DecoderFind(DecoderOnServer()) != nullptr; },
                   "the decoder was not made");
+        // The zone goes with the timebase the mirror holds: one sent before the server's news of
+        // the timebase arrived would remove it.
+        PumpUntil([&] { return Decoders().GetTimebaseDecoder() == DecoderOnServer(); },
+                  "the decoder was not taken as the time base");
         DWORD zone = 0;
         for (const CTimeZoneEntry& entry : GetTimeZones())
             if (entry.utcOffset == 0) {
@@ -240,12 +246,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(WaitUntilDecoderSynchronised());
     }
 
-    // The decoder's clock as the console mirrors it: on UTC for the P3 decoder; for a decoder
-    // without UTC, the offset the server measured when it asked the decoder's time, which puts
-    // its passings on the computer's clock.
+    // The decoder's clock as the console mirrors it: on UTC for the P3 decoder with GPS; for a
+    // decoder without UTC, the offset the server measured when it asked the decoder's time, which
+    // puts its passings on the computer's clock.
     void WaitUntilDecoderSynchronised() {
         auto decoder = [&] { return Decoders().DecoderFind(DecoderOnServer()); };
-        if (DecoderProtocol() == Protocol::kP3) {
+        if (DecoderProtocol() == Protocol::kP3 && DecoderHasGPS()) {
             PumpUntil([&] { return decoder() != nullptr && decoder()->GetSyncByte() != 0; },
                       "the decoder was not synchronised");
             return;
@@ -581,29 +587,41 @@ protected:
     // The passings the server stored (its passing file, as the data manager reads it back) are
     // the decoder's: every crossing played once with its transponder and the decoder's time,
     // beside the flags. The decoder sent each once, as it happened or again when asked.
-    void ExpectStoredAsScript(size_t played) {
-        const StationState state = m_decoder->State();
-        EXPECT_EQ(state.memory, played);
-        EXPECT_EQ(state.sent + state.counts.resent, played);
+    // Every passing of the passing file, as the data manager gives it.
+    std::vector<CBasePassing> StoredPassings() {
         CKXBuffer ask(12);
         ask << QRV_NO_ID << DWORD{0} << QRV_NO_ID;  // no run: the whole passing file
         const std::vector<BYTE> body = m_console.Ask(
             kWire, kDataManagerType, static_cast<DWORD>(m_server->GetPid()), DataMessage::kPassingsAll,
             std::vector<BYTE>(ask.GetData(), ask.GetData() + ask.GetDataLength()));
-        ASSERT_GE(body.size(), 8u);
+        std::vector<CBasePassing> passings;
+        EXPECT_GE(body.size(), 8u);
+        if (body.size() < 8)
+            return passings;
         CKXBuffer answer(static_cast<DWORD>(body.size()));
         answer.WriteBytes(body.data(), static_cast<DWORD>(body.size()));
         answer.Reset();
         int run = 0;
         int count = 0;
         answer >> run >> count;
-        std::multiset<std::pair<DWORD, QRVTIME>> stored;
         for (int i = 0; i < count; ++i) {
             DWORD id = 0;
             answer >> id;
-            CBasePassing passing(id);
-            passing.MessageToPassing(answer);
-            if (passing.GetKind() == kPassingKindTransponder)
+            passings.emplace_back(id);
+            passings.back().MessageToPassing(answer);
+        }
+        return passings;
+    }
+
+    void ExpectStoredAsScript(size_t played) {
+        const StationState state = m_decoder->State();
+        EXPECT_EQ(state.memory, played);
+        EXPECT_EQ(state.sent + state.counts.resent, played);
+        std::multiset<std::pair<DWORD, QRVTIME>> stored;
+        for (const CBasePassing& passing : StoredPassings()) {
+            // Another decoder's passings are stored too, under its own id.
+            if (passing.GetKind() == kPassingKindTransponder &&
+                (passing.GetDecoderID() & 0x00FFFFFF) == DecoderOnServer())
                 stored.insert({passing.GetTransponderNr(), passing.GetDecoderRTCTime()});
         }
         std::multiset<std::pair<DWORD, QRVTIME>> expected;
