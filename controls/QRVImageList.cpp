@@ -33,6 +33,8 @@ bool CQRVImageList::Replace(int index, const QImage& picture, COLORREF mask) {
     if (index < 0 || index >= GetImageCount() || picture.isNull())
         return false;
     m_images[static_cast<std::size_t>(index)] = Cut(picture, 0, mask);
+    if (static_cast<std::size_t>(index) < m_pixmaps.size())
+        m_pixmaps[static_cast<std::size_t>(index)] = QPixmap();
     return true;
 }
 
@@ -40,6 +42,17 @@ QImage CQRVImageList::GetImage(int index) const {
     if (index < 0 || index >= GetImageCount())
         return QImage();
     return m_images[static_cast<std::size_t>(index)];
+}
+
+QPixmap CQRVImageList::GetPixmap(int index) const {
+    if (index < 0 || index >= GetImageCount())
+        return QPixmap();
+    if (m_pixmaps.size() < m_images.size())
+        m_pixmaps.resize(m_images.size());
+    QPixmap& pixmap = m_pixmaps[static_cast<std::size_t>(index)];
+    if (pixmap.isNull())
+        pixmap = QPixmap::fromImage(m_images[static_cast<std::size_t>(index)]);
+    return pixmap;
 }
 
 bool CQRVImageList::Draw(QPainter& painter, int index, QPoint at, bool blend50, COLORREF blendColour) const {

@@ -15,6 +15,7 @@
 #include <QtCore/QPoint>
 #include <QtCore/QSize>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 
 #include <vector>
 
@@ -37,10 +38,18 @@ public:
     int Add(const QImage& strip, COLORREF mask = kNoMask);
     // Replaces picture `index` by the top-left picture of `picture`; false when out of range.
     bool Replace(int index, const QImage& picture, COLORREF mask = kNoMask);
-    void RemoveAll() { m_images.clear(); }
+    void RemoveAll() {
+        m_images.clear();
+        m_pixmaps.clear();
+    }
 
     // A copy of picture `index` (ARGB32); a null image when out of range.
     QImage GetImage(int index) const;
+    // Picture `index` as a pixmap, made once and then shared; a null pixmap when out of range.
+    // Item views take a pixmap as it is, where an image would be converted for every cell they
+    // paint, and each converted copy would fill the pixmap cache with an entry of its own.
+    // The user-interface thread only.
+    QPixmap GetPixmap(int index) const;
 
     // Draws picture `index` at `at` in its own size. `blend50` mixes each pixel half with
     // `blendColour` (the look of a hovered or disabled link). False when out of range.
@@ -53,4 +62,6 @@ private:
     int m_width;
     int m_height;
     std::vector<QImage> m_images;
+    // Made by GetPixmap as asked; an entry is null until then.
+    mutable std::vector<QPixmap> m_pixmaps;
 };

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <QIcon>
-#include <QImage>
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
@@ -20,11 +19,11 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (!m_list->HasCorrectionPicture(index.row(), index.column()))
             return;
-        const QImage picture = m_list->GetImages().GetImage(m_picture);
+        const QPixmap picture = m_list->GetImages().GetPixmap(m_picture);
         if (picture.isNull())
             return;
         option->features |= QStyleOptionViewItem::HasDecoration;
-        option->icon = QIcon(QPixmap::fromImage(picture));
+        option->icon = QIcon(picture);
         option->decorationSize = picture.size();
     }
 

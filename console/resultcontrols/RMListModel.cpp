@@ -546,7 +546,7 @@ QVariant CRMListModel::data(const QModelIndex& index, int role) const {
                                                  : GetImageData(index.row(), index.column(), row);
             if (image == kNoImage || image < 0 || image >= m_images->GetImageCount())
                 return {};
-            return m_images->GetImage(image);
+            return m_images->GetPixmap(image);
         }
         case Qt::TextAlignmentRole:
             return ColumnAlignment(index.column());

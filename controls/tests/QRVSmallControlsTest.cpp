@@ -1,5 +1,5 @@
 // The progress bar (band colours, the empty cases, the text rule and its painting), the group box
-// painting and the tab bar's offsets and pictures.
+// painting, the tab bar's offsets and pictures, and the image list's shared pixmaps.
 #include <gtest/gtest.h>
 
 #include <QtGui/QPainter>
@@ -198,6 +198,31 @@ TEST(TabCtrlTest, BottomTabsDrawTheirPicturesAtTheBottomOffsets) {
     const QRect other = tabs.tabRect(1).adjusted(2, 2, -2, -2);
     const QPoint disc = QPoint(other.left() + 2 + 7, other.top() - 1 + 7);
     EXPECT_EQ(shot.pixelColor(disc * shot.devicePixelRatio()), controlstest::PictureColour(2));
+}
+
+// Item views paint a pixmap as it is and key their icon cache on it: the list hands out one
+// pixmap per picture, and a new one once the picture is replaced.
+TEST(ImageListTest, PixmapsAreSharedUntilThePictureChanges) {
+    controlstest::TestApplication();
+    CQRVImageList pictures;
+    pictures.Add(controlstest::PictureStrip(3));
+    const QPixmap first = pictures.GetPixmap(1);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.toImage().pixelColor(8, 8), pictures.GetImage(1).pixelColor(8, 8));
+    EXPECT_EQ(pictures.GetPixmap(1).cacheKey(), first.cacheKey());
+    EXPECT_TRUE(pictures.GetPixmap(3).isNull());
+    EXPECT_TRUE(pictures.GetPixmap(-1).isNull());
+
+    pictures.Replace(1, controlstest::PictureStrip(1));
+    const QPixmap replaced = pictures.GetPixmap(1);
+    EXPECT_NE(replaced.cacheKey(), first.cacheKey());
+    EXPECT_EQ(replaced.toImage().pixelColor(8, 8), pictures.GetImage(1).pixelColor(8, 8));
+    EXPECT_NE(replaced.toImage().pixelColor(8, 8), first.toImage().pixelColor(8, 8));
+    // Pictures added after the first pixmaps were made get theirs too.
+    pictures.Add(controlstest::PictureStrip(1));
+    EXPECT_FALSE(pictures.GetPixmap(3).isNull());
+    pictures.RemoveAll();
+    EXPECT_TRUE(pictures.GetPixmap(0).isNull());
 }
 
 }  // namespace qrvsmall_controls_test

@@ -1,0 +1,253 @@
+// The operator's console as a process under a long race, measured from outside: the real timing
+// server on a temporary program folder, the simulated P3 decoder (a race of 60 competitors), this
+// program as the console that makes the event, the run and its competitors and starts the run,
+// and the console program Tarvex (the release build beside the server) on the timing page of
+// that run: the passing list, the lap chart and the result list. The console is driven through
+// its window script (controls/WindowScript.h) on its standard input, offscreen unless
+// QT_QPA_PLATFORM says otherwise. The decoder then sends the crossings at a steady rate.
+//
+//   memory      the console's resident set size (/proc/PID/status VmRSS) and the server's, every
+//               TARVEX_LOAD_STEP crossings sent, at the end and once more after the console had
+//               TARVEX_LOAD_SETTLE seconds without new crossings
+//   answers     every TARVEX_LOAD_PROBE_MS a window-script command ("wait PassingView", which the
+//               console answers from its event loop): the time to its answer, the median, the
+//               99th percentile and the longest, and how many took over 50 ms; every page step
+//               also a click on the page labels (Registration, back to Timing), timed the same way
+//
+// The settings come from the environment: TARVEX_LOAD_PASSINGS (300000), TARVEX_LOAD_RATE (500
+// crossings a second), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200), TARVEX_LOAD_SETTLE
+// (10). TARVEX_LOAD_WRAP names a program that starts the console (its first argument the console
+// program), e.g. a heap profiler; the memory figures are then that program's. The flags before
+// the first crossing are shown, the later ones are not (the figures are the console's, not the
+// race's). Run it with bench/console_load.sh, which builds it and prints the machine's load.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "tools/decodersim/tests/SimulatedRace.h"
+
+namespace {
+
+using namespace simrace;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kCompetitors = 60;
+constexpr int kLaps = 15500;  // slower competitors complete fewer: 308,232 crossings
+constexpr auto kWait = 120s;
+
+long Setting(const char* name, long otherwise) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atol(text) : otherwise;
+}
+
+long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+std::string LoadAverage() {
+    std::ifstream load("/proc/loadavg");
+    std::string one;
+    std::string five;
+    std::string fifteen;
+    load >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * (values.size() - 1) + 0.5));
+    return values[at];
+}
+
+double Mb(long kb) {
+    return static_cast<double>(kb) / 1024.0;
+}
+
+class ConsoleLoadBench : public SimulatedRaceTest {
+protected:
+    RaceSettings RaceToRun() const override {
+        RaceSettings settings;
+        settings.competitors = kCompetitors;
+        settings.laps = kLaps;
+        settings.seed = 7;
+        // Short laps from early morning keep the whole race inside one day.
+        settings.green = 600 * kSecond;
+        settings.baseLap = 5 * kSecond;
+        return settings;
+    }
+};
+
+TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
+    const size_t crossings = static_cast<size_t>(Setting("TARVEX_LOAD_PASSINGS", 300000));
+    const long rate = std::max(1L, Setting("TARVEX_LOAD_RATE", 500));
+    const size_t step = static_cast<size_t>(std::max(1L, Setting("TARVEX_LOAD_STEP", 25000)));
+    const auto probeEvery = std::chrono::milliseconds(std::max(10L, Setting("TARVEX_LOAD_PROBE_MS", 200)));
+    const auto settle = std::chrono::seconds(Setting("TARVEX_LOAD_SETTLE", 10));
+    ASSERT_GE(m_race.crossings.size(), crossings);
+    const std::string loadBefore = LoadAverage();
+
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    {
+        LapWatcher laps;
+        CRMLapView* lapView = nullptr;
+        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+        const QRVTIME first = m_race.crossings.front().time;
+        ASSERT_NO_FATAL_FAILURE(ShowFlags(0, first));
+        const auto early = std::count_if(m_race.flags.begin(), m_race.flags.end(),
+                                         [&](const RaceFlag& flag) { return flag.time < first; });
+        PumpUntil([&] { return lapView->GetRows().size() >= static_cast<size_t>(early); },
+                  "the flags did not come back");
+        laps.Detach(lapView, 0);
+    }
+
+    // The operator's console, on the server's lock folder: it finds that server and starts none.
+    const std::filesystem::path home = m_consoleFolder.Path() / "operator";
+    servertest::ApplyQuietSettings(home);
+    TestHostProcess console;
+    ::setenv("TARVEX_WINDOW_SCRIPT", "1", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    std::string program = TARVEX_CONSOLE;
+    std::vector<std::string> arguments{"--home",        home.string(),
+                                       "--port",        std::to_string(m_console.Package().GetPort()),
+                                       "--lock-folder", m_folder.Path().string(),
+                                       "--loopback"};
+    if (const char* wrap = std::getenv("TARVEX_LOAD_WRAP"); wrap != nullptr && *wrap != '\0') {
+        arguments.insert(arguments.begin(), program);
+        program = wrap;
+    }
+    ASSERT_TRUE(console.Start(program, arguments));
+    ::unsetenv("TARVEX_WINDOW_SCRIPT");
+    // The console's last lines, for a failure's message (its answers to the probes are most).
+    auto said = [&] {
+        const std::vector<std::string>& lines = console.Lines();
+        std::string text;
+        for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i)
+            text += "\n  " + lines[i];
+        return text;
+    };
+    // The page selector, then the timing page, which follows the running run.
+    console.Send("wait PageLabel1");
+    ASSERT_TRUE(console.WaitForLine("shown: PageLabel1", kWait).has_value()) << said();
+    console.Send("click PageLabel1");
+    for (const char* view : {"PassingView", "Lapchart", "ResultList"}) {
+        console.Send(std::string("wait ") + view);
+        ASSERT_TRUE(console.WaitForLine(std::string("shown: ") + view, kWait).has_value()) << said();
+    }
+    if (const char* shots = std::getenv("TARVEX_SHOTS")) {
+        const std::string file = (std::filesystem::path(shots) / "console_load_start.png").string();
+        console.Send("grab " + file);
+        EXPECT_TRUE(console.WaitForLine("grabbed: " + file, kWait).has_value()) << said();
+    }
+    const long startKb = ResidentKb(console.GetPid());
+
+    // The crossings at a steady rate, from a thread of their own: the probes below must not
+    // pace the decoder.
+    std::atomic<size_t> sent{0};
+    std::thread feeder([&] {
+        const Clock::time_point start = Clock::now();
+        for (size_t i = 0; i < crossings; ++i) {
+            std::this_thread::sleep_until(
+                start + std::chrono::microseconds(1000000LL * static_cast<long long>(i) / rate));
+            m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
+            sent.store(i + 1);
+        }
+    });
+
+    // One window-script command answered: the time to its answer (ms), or -1 after kWait.
+    auto timed = [&](const std::string& command, const std::string& answer) {
+        const size_t before = console.Count(answer);
+        const Clock::time_point asked = Clock::now();
+        console.Send(command);
+        if (!console.WaitFor([&](const std::vector<std::string>&) { return console.Count(answer) > before; },
+                             kWait))
+            return -1.0;
+        return std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+    };
+    std::vector<double> answers;
+    std::vector<double> pageClicks;
+    std::vector<std::pair<size_t, std::pair<long, long>>> memory;
+    size_t nextStep = step;
+    bool lost = false;
+    while (!lost && sent.load() < crossings) {
+        const Clock::time_point next = Clock::now() + probeEvery;
+        // What the server sent this process's own clients meanwhile.
+        m_console.Callback().PumpUntil([] { return true; });
+        const double answer = timed("wait PassingView", "shown: PassingView");
+        lost = answer < 0;
+        answers.push_back(answer);
+        if (sent.load() >= nextStep) {
+            memory.push_back({nextStep, {ResidentKb(console.GetPid()), ResidentKb(m_server->GetPid())}});
+            // Away from the timing page and back, as an operator looks at another page.
+            console.Send("click PageLabel0");
+            console.Send("click PageLabel1");
+            pageClicks.push_back(timed("wait PassingView", "shown: PassingView"));
+            nextStep += step;
+        }
+        std::this_thread::sleep_until(next);
+    }
+    feeder.join();
+    const long endKb = ResidentKb(console.GetPid());
+    const long serverKb = ResidentKb(m_server->GetPid());
+    const Clock::time_point stopped = Clock::now();
+    std::vector<double> after;
+    while (!lost && Clock::now() - stopped < settle) {
+        m_console.Callback().PumpUntil([] { return true; });
+        after.push_back(timed("wait PassingView", "shown: PassingView"));
+        std::this_thread::sleep_for(probeEvery);
+    }
+    const long settledKb = ResidentKb(console.GetPid());
+    if (const char* shots = std::getenv("TARVEX_SHOTS")) {
+        const std::string file = (std::filesystem::path(shots) / "console_load_end.png").string();
+        console.Send("grab " + file);
+        EXPECT_TRUE(console.WaitForLine("grabbed: " + file, kWait).has_value()) << said();
+    }
+
+    std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
+                loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("race: %d competitors, %zu crossings at %ld/s\n", kCompetitors, sent.load(), rate);
+    std::printf(
+        "console memory (resident): on the timing page %.1f MB; by crossings sent (console / server):",
+        Mb(startKb));
+    for (const auto& [count, kb] : memory)
+        std::printf(" %zuk %.1f / %.1f MB;", count / 1000, Mb(kb.first), Mb(kb.second));
+    std::printf("\nconsole memory at the end %.1f MB, %lld s later %.1f MB (server %.1f MB)\n", Mb(endKb),
+                static_cast<long long>(settle.count()), Mb(settledKb), Mb(serverKb));
+    auto over = [](const std::vector<double>& values, double limit) {
+        return std::count_if(values.begin(), values.end(), [&](double v) { return v > limit || v < 0; });
+    };
+    auto maxOf = [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    };
+    std::printf(
+        "answers while fed (%zu): median %.1f ms, 99th percentile %.1f ms, longest %.1f ms, over 50 ms %ld\n",
+        answers.size(), Percentile(answers, 0.5), Percentile(answers, 0.99), maxOf(answers),
+        static_cast<long>(over(answers, 50)));
+    std::printf("answers after a page click (%zu): median %.1f ms, longest %.1f ms, over 50 ms %ld\n",
+                pageClicks.size(), Percentile(pageClicks, 0.5), maxOf(pageClicks),
+                static_cast<long>(over(pageClicks, 50)));
+    std::printf("answers after the feed (%zu): median %.1f ms, longest %.1f ms\n", after.size(),
+                Percentile(after, 0.5), maxOf(after));
+    EXPECT_FALSE(lost) << "the console gave no answer within " << kWait.count() << " s" << said();
+    EXPECT_EQ(console.Count("missing: "), 0u) << said();
+
+    ::kill(console.GetPid(), SIGTERM);
+    console.Stop(kWait);
+}
+
+}  // namespace
