@@ -32,7 +32,7 @@ constexpr DWORD kInPit = 0x0800;
 const std::array<CPassingCells::SColumn, CPassingCells::kColumnCount> kColumns = {{
     {"#", false, 50, "00000"},
     {"lgHeader_No", true, 35, nullptr},
-    {"lgHeader_Name", false, 100, nullptr},
+    {"lgHeader_Name", false, 80, nullptr},
     {"lgHeader_Laps", true, 40, nullptr},
     {"lgHeader_Lead", true, 40, nullptr},
     {"lgHeader_Laptime", true, 70, "00:00.000"},
@@ -135,6 +135,11 @@ SPassingFacts SPassingFacts::Read(const CRMLapViewRow& row, CRMComm* client) {
 
 const CPassingCells::SColumn& CPassingCells::GetColumn(int column) {
     return kColumns[static_cast<std::size_t>(column)];
+}
+
+std::vector<int> CPassingCells::DefaultOrder() {
+    return {kRowNumber, kNumber,  kName, kLaps,     kLapTime, kTimeOfDay,     kLead,
+            kSpeed,     kElapsed, kHits, kStrength, kNoise,   kPhotocellTime, kTransponder};
 }
 
 std::string CPassingCells::Speed(double trackLength, QRVTIME lapTime) {

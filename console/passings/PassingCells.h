@@ -103,6 +103,11 @@ public:
         const char* sample;
     };
     static const SColumn& GetColumn(int column);
+    // The columns from left to right on a list without a saved layout. The time of day follows
+    // the lap time, so that number, name, laps, lap time and time of day fit the pane as it first
+    // opens beside the results (the name is narrower for the same reason); the columns keep their
+    // numbers.
+    static std::vector<int> DefaultOrder();
 
     // Row pictures of the strip.
     enum Picture { kNoPicture = 0, kManualPicture = 1, kPhotocellPicture = 2, kDeletedPicture = 4 };

@@ -145,11 +145,13 @@ void CPassingListCtrl::FitColumns() {
     const QFontMetrics metrics(font());
     for (int column = 0; column < CPassingCells::kColumnCount; ++column) {
         const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
-        int width = std::max(CPassingCells::GetColumn(column).width, metrics.horizontalAdvance(caption) + 20);
+        int width = std::max(CPassingCells::GetColumn(column).width, metrics.horizontalAdvance(caption) + 14);
         if (const char* sample = CPassingCells::GetColumn(column).sample)
             width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(sample)) + 14);
         GetHeaderCtrl()->resizeSection(column, width);
     }
+    // A saved layout, loaded after this, replaces the order too.
+    GetHeaderCtrl()->SetOrderArray(CPassingCells::DefaultOrder());
 }
 
 // ---- following the end ------------------------------------------------------------------------

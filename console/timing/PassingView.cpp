@@ -2,7 +2,9 @@
 
 #include <QtWidgets/QPushButton>
 
+#include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/ConsoleServices.h"
 #include "console/timing/TimingHost.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
@@ -16,8 +18,21 @@
 namespace {
 
 constexpr int kTitleHeight = 20;
+constexpr COLORREF kNoticeColour = RGB(192, 0, 0);
 
 }  // namespace
+
+void CUntimedPassings::Add(int count, bool timed) {
+    if (timed) {
+        m_afterTimed = true;
+        return;
+    }
+    if (m_afterTimed) {
+        m_count = 0;
+        m_afterTimed = false;
+    }
+    m_count += count;
+}
 
 CPassingView::CPassingView(QWidget* parent)
     : CQRVFormView(kTemplateId, parent), m_noList(std::make_unique<CPassingListSlot>()) {
@@ -27,6 +42,10 @@ CPassingView::CPassingView(QWidget* parent)
         m_list = m_noList.get();
         m_title = new CQRVStatic(QStringLiteral(" lgLabel_Passings"), this);
         m_title->setObjectName(QStringLiteral("PassingTitle"));
+        m_notice = new CQRVStatic(QString(), this);
+        m_notice->setObjectName(QStringLiteral("PassingNotice"));
+        m_notice->SetFGColor(kNoticeColour);
+        m_notice->hide();
         m_showAll = new QPushButton(QStringLiteral("lgButton_Show_all_Passings"), this);
         m_showAll->setObjectName(QStringLiteral("ShowAllPassings"));
         m_showAll->hide();
@@ -38,7 +57,10 @@ CPassingView::CPassingView(QWidget* parent)
     QRV_CATCH("CPassingView::CPassingView()")
 }
 
-CPassingView::~CPassingView() = default;
+CPassingView::~CPassingView() {
+    if (m_decoders != nullptr)
+        m_decoders->RemoveCallback(this);
+}
 
 void CPassingView::SetPassingList(CPassingListSlot* list, QWidget* widget) {
     QRV_TRY {
@@ -69,6 +91,10 @@ void CPassingView::Initialize(CQRVInterface* look, CRMComm* client, CTimingHost*
             if (tool)
                 tool->Initialize(look, client);
         m_list->Initialize(look, client, host);
+        if (m_decoders == nullptr && host != nullptr && host->GetServices().decoderClient != nullptr) {
+            m_decoders = host->GetServices().decoderClient;
+            m_decoders->AddCallback(this);
+        }
         SetTitle(" " + CProgramContext::Translate("lgLabel_Passings"));
         m_showAll->setText(ToQString(CProgramContext::Translate("lgButton_Show_all_Passings")));
         if (look != nullptr) {
@@ -132,6 +158,25 @@ void CPassingView::ShowLineupWindow() {
         m_lineup->PrepareManualOvalFunctions();
 }
 
+void CPassingView::OnAddPassings(const std::vector<std::unique_ptr<CBasePassing>>& passings) {
+    QRV_TRY {
+        if (passings.empty())
+            return;
+        m_untimed.Add(static_cast<int>(passings.size()),
+                      m_client != nullptr && m_client->GetActiveRun() != nullptr);
+        const int count = m_untimed.GetCount();
+        const std::string text =
+            count > 0 ? CProgramContext::Translate("lgLabel_Passings_Outside_Run", count) : std::string();
+        if (text == m_noticeText)
+            return;
+        m_noticeText = text;
+        m_notice->SetWindowText(text);
+        m_notice->setVisible(!text.empty());
+        LayOut(width(), height());
+    }
+    QRV_CATCH("CPassingView::OnAddPassings()")
+}
+
 std::string CPassingView::MakeFilterTitle(const std::string& label, const std::vector<std::string>& numbers) {
     std::string title = " " + label + " ";
     for (std::size_t i = 0; i < numbers.size(); ++i) {
@@ -154,6 +199,7 @@ void CPassingView::SetCompetitorFilter(const std::vector<DWORD>& ids) {
         }
         SetTitle(MakeFilterTitle(CProgramContext::Translate("lgLabel_Passings_of"), numbers));
         m_showAll->show();
+        LayOut(width(), height());
     }
     QRV_CATCH("CPassingView::SetCompetitorFilter()")
 }
@@ -175,6 +221,7 @@ void CPassingView::OnShowAllButton() {
         SetTitle(" " + CProgramContext::Translate("lgLabel_Passings"));
         m_showAll->hide();
         m_list->ResetFilter();
+        LayOut(width(), height());
     }
     QRV_CATCH("CPassingView::OnShowAllButton()")
 }
@@ -193,6 +240,14 @@ void CPassingView::LayOut(int cx, int cy) {
     const int buttonWidth = std::max(m_showAll->sizeHint().width(), 120);
     const int top = kTitleHeight + 2;
     m_listWidget->setGeometry(0, top, cx, std::max(0, cy - top - 1));
+    // The button shows only while the list is filtered; the notice takes the room it leaves.
+    const int right = !m_showAll->isHidden() ? std::max(0, cx - buttonWidth) : cx;
     m_showAll->setGeometry(std::max(0, cx - buttonWidth), 0, buttonWidth, kTitleHeight);
-    m_title->setGeometry(0, 0, std::max(0, cx - buttonWidth), kTitleHeight);
+    if (m_noticeText.empty()) {
+        m_title->setGeometry(0, 0, right, kTitleHeight);
+        return;
+    }
+    const int titleWidth = std::min(right, m_title->sizeHint().width() + 12);
+    m_title->setGeometry(0, 0, titleWidth, kTitleHeight);
+    m_notice->setGeometry(titleWidth, 0, std::max(0, right - titleWidth), kTitleHeight);
 }

@@ -13,6 +13,10 @@
 // Filter title: " Passings of 12, 7, 31", the start numbers in the order given (an id the run
 // does not hold leaves an empty entry); a growing text, whatever the numbers' length.
 //
+// Beside the title a notice counts the passings the decoders reported while no run was timed:
+// they are stored but belong to no run, so without it a car a lap short would have no
+// explanation on the page (CUntimedPassings).
+//
 // Ownership: the frame's splitter owns the view (a Qt child); the view owns its list widget and
 // tools; the client, the look and the page are lent. Threads: the user-interface thread only.
 #pragma once
@@ -25,11 +29,26 @@
 #include <string>
 #include <vector>
 
+#include "client/DMComm.h"
 #include "console/timing/TimingView.h"
 #include "controls/QRVFormView.h"
 
 class CQRVStatic;
 class QPushButton;
+
+// The passings of the latest stretch without a timed run. The count stays after the next run
+// starts being timed (that is when a missing lap shows) and starts again with the first passing
+// outside a run after a timed one.
+class CUntimedPassings {
+public:
+    // `count` passings arrived; `timed`: a run was being timed then.
+    void Add(int count, bool timed);
+    int GetCount() const { return m_count; }
+
+private:
+    int m_count = 0;
+    bool m_afterTimed = false;
+};
 
 // The passing list as the timing window drives it.
 class CPassingListSlot {
@@ -62,7 +81,7 @@ public:
     virtual void PrepareManualOvalFunctions() {}
 };
 
-class CPassingView : public CQRVFormView, public CTimingView {
+class CPassingView : public CQRVFormView, public CTimingView, public CDMCallback {
     Q_OBJECT
 
 public:
@@ -90,6 +109,9 @@ public:
     void ResetPassingCounter() override;
     void ShowLineupWindow() override;
 
+    // ---- CDMCallback ----
+    void OnAddPassings(const std::vector<std::unique_ptr<CBasePassing>>& passings) override;
+
     void SetCompetitorFilter(const std::vector<DWORD>& ids);
     // The list's request to see the passings of its chosen competitor.
     void OnSetCompetitor();
@@ -99,6 +121,8 @@ public:
     static std::string MakeFilterTitle(const std::string& label, const std::vector<std::string>& numbers);
 
     std::string GetTitleText() const { return m_titleText; }
+    // Empty while every passing came in a timed run.
+    std::string GetNoticeText() const { return m_noticeText; }
     QPushButton* GetShowAllButton() const { return m_showAll; }
     QWidget* GetListPlace() const { return m_listWidget; }
 
@@ -117,6 +141,10 @@ private:
     CBaseRun* m_run = nullptr;
     CQRVStatic* m_title = nullptr;
     std::string m_titleText;
+    CQRVStatic* m_notice = nullptr;
+    std::string m_noticeText;
+    CUntimedPassings m_untimed;
+    CDMComm* m_decoders = nullptr;
     QPushButton* m_showAll = nullptr;
     CPassingListSlot* m_list = nullptr;
     std::unique_ptr<CPassingListSlot> m_noList;

@@ -30,10 +30,14 @@
 #include "client/RMComm.h"
 #include "client/RMLapView.h"
 #include "client/RMLapViewRow.h"
+#include "common/ProgramContext.h"
 #include "console/decoders/DecoderDialogNames.h"
 #include "console/decoders/DecoderWizardPages.h"
 #include "console/decoders/tests/DecoderFeed.h"
 #include "console/launch/LauncherServices.h"
+#include "console/passings/FlagDialog.h"
+#include "console/passings/PassingCells.h"
+#include "console/passings/PassingListCtrl.h"
 #include "console/setup/TrackSettings.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/TarvexChildWnd.h"
@@ -41,6 +45,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerConsoleTest.h"
 #include "console/timing/OperatorPage.h"
+#include "console/timing/PassingView.h"
 #include "console/timing/ResultFormView.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/RunInfoDialog.h"
@@ -49,8 +54,11 @@
 #include "console/timing/TimingFrameWnd.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
+#include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
 #include "controls/QRVStatic.h"
+#include "controls/QRVTimeCtrl.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/DMPort.h"
 #include "datamodel/Event.h"
@@ -779,6 +787,19 @@ TEST_P(FirstRaceServerTest, EveryLapCountsTheClockStandsAtTheFinishAndTheNextRun
     EXPECT_TRUE(RunUntil([&] { return bar->GetDisplay()->GetText() == standing; }, std::chrono::seconds(5)))
         << bar->GetDisplay()->GetText() << " instead of " << standing;
     Shot(*Page(), "first-race-finished.png");
+    // The columns the race is followed by, up to the time of day, in the pane as it opened.
+    auto* passings = dynamic_cast<CPassingListCtrl*>(
+        dynamic_cast<CPassingView*>(panel->GetFrame()->GetView(CTimingFrameWnd::kPassingPane))
+            ->GetListPlace());
+    ASSERT_NE(passings, nullptr);
+    for (int column : {CPassingCells::kNumber, CPassingCells::kName, CPassingCells::kLaps,
+                       CPassingCells::kLapTime, CPassingCells::kTimeOfDay}) {
+        SCOPED_TRACE(column);
+        const CQRVHeaderCtrl& header = *passings->GetHeaderCtrl();
+        EXPECT_GE(header.sectionViewportPosition(column), 0);
+        EXPECT_LE(header.sectionViewportPosition(column) + header.sectionSize(column),
+                  passings->viewport()->width());
+    }
 
     // The next run of the group: its green flag asks once, stops the first run and times this one.
     CModifyRun* next = Results().RunGetNew();
@@ -803,6 +824,105 @@ TEST_P(FirstRaceServerTest, EveryLapCountsTheClockStandsAtTheFinishAndTheNextRun
     EXPECT_EQ(Page()->GetCurrentRunID(), nextId) << "the page stays on the run now timed";
     EXPECT_EQ(m_prompter.asked.size(), 1u) << "one question";
 }
+
+// A field that starts before any flag: its crossings come while no run is timed, belong to no run
+// and the passing view says how many. Under the warm-up flag the crossings are the run's, and
+// the green flag's row moved before them in the flag-time dialog makes them count.
+class OutsideTheRunServerTest : public DecoderRaceServerTest {};
+
+TEST_P(OutsideTheRunServerTest,
+       CrossingsBeforeAnyFlagAreNoticedAndWarmUpCrossingsCountOnceTheGreenFlagIsMoved) {
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    ASSERT_NO_FATAL_FAILURE(ConnectThroughTheWizard());
+    ASSERT_TRUE(m_sim.WaitForLine("race: the decoder's clock is synchronised")) << SimOutput();
+    Window()->GetTarvexDialog()->SelectEvent(FindEvent("Simulated Meeting"));
+    CTimingDialog* panel = Page()->GetTimingDialog();
+    QComboBox* runs = panel->GetRunList();
+    ASSERT_TRUE(RunUntil([&] { return runs->findData(static_cast<uint>(m_runId)) >= 0; }));
+    emit runs->activated(runs->findData(static_cast<uint>(m_runId)));
+    ASSERT_TRUE(RunUntil([&] {
+        return Page()->GetCurrentRunID() == m_runId &&
+               Page()->GetRunControl()->GetControl().AreRowsComplete();
+    }));
+    auto* view = dynamic_cast<CPassingView*>(panel->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetNoticeText(), "");
+    auto rows = [&](int kind) {
+        std::vector<const CRMLapViewRow*> found;
+        auto lapView = Results().GetLapViews().find(m_runId);
+        if (lapView != Results().GetLapViews().end())
+            for (const CRMLapViewRow* row : lapView->second->GetRows())
+                if (row->GetRowKind() == kind && !row->IsDeleted())
+                    found.push_back(row);
+        return found;
+    };
+    const auto start = static_cast<long>(m_settings.competitors);
+    const std::string notice =
+        CProgramContext::Translate("lgLabel_Passings_Outside_Run", static_cast<int>(start));
+
+    // The start line's crossings, before any flag.
+    ASSERT_TRUE(m_sim.Send(""));
+    ASSERT_TRUE(m_sim.WaitForLine("passing " + std::to_string(start) + " ", std::chrono::seconds(30)))
+        << SimOutput();
+    ASSERT_TRUE(RunUntil([&] { return view->GetNoticeText() == notice; })) << view->GetNoticeText();
+    EXPECT_TRUE(rows(0).empty()) << "no run holds them";
+
+    // Warm-up: the next crossing is the run's; the green flag follows it.
+    panel->GetFlagButton(CFlagButtonState::kWarmUp)->click();
+    ASSERT_TRUE(RunUntil([&] { return !rows(0).empty(); }, std::chrono::seconds(30))) << SimOutput();
+    panel->GetFlagButton(CFlagButtonState::kGreen)->click();
+    ASSERT_TRUE(RunUntil([&] {
+        for (const CRMLapViewRow* row : rows(4))
+            if (row->GetFlagColour() == 1 && row->GetFlagKind() == 0)
+                return true;
+        return false;
+    })) << "Green did not come";
+    ASSERT_TRUE(m_sim.WaitForLine("race: finished", std::chrono::seconds(120))) << SimOutput();
+    const auto outside = start;
+    ASSERT_TRUE(RunUntil([&] {
+        return static_cast<long>(rows(0).size()) == static_cast<long>(m_race.crossings.size()) - outside;
+    })) << rows(0).size()
+        << " of " << m_race.crossings.size() << " passings in the run";
+    EXPECT_EQ(view->GetNoticeText(), notice) << "still shown while the run is timed";
+    Shot(*Page(), "outside-the-run-noticed.png");
+
+    // The green flag moved to just before the run's first crossing: every crossing of the run
+    // counts, each car is short only of its start, which no run holds.
+    const CRMLapViewRow* green = nullptr;
+    for (const CRMLapViewRow* row : rows(4))
+        if (row->GetFlagColour() == 1 && row->GetFlagKind() == 0)
+            green = row;
+    ASSERT_NE(green, nullptr);
+    const QRVTIME first = rows(0).front()->GetPassingTime();
+    CQRVInterface look;
+    CFlagDialog dialog;
+    dialog.Initialize(&Results(), &look);
+    dialog.SetPassing(m_runId, green);
+    dialog.show();
+    dialog.GetTimeCtrl()->SetTime(first - 1000);
+    dialog.accept();
+    ASSERT_TRUE(dialog.WasSent());
+    auto laps = [&] {
+        std::map<DWORD, int> counted;
+        for (const CRMLapViewRow* row : rows(0))
+            counted[row->GetTransponder()] = std::max<int>(counted[row->GetTransponder()], row->GetLap());
+        return counted;
+    };
+    std::map<DWORD, int> expected;
+    for (const decodersim::SimCompetitor& competitor : m_race.competitors)
+        expected[competitor.transponder] = m_settings.laps - 1;
+    EXPECT_TRUE(RunUntil([&] { return laps() == expected; })) << [&] {
+        std::string text;
+        for (const auto& [transponder, count] : laps())
+            text += " " + std::to_string(transponder) + ":" + std::to_string(count);
+        return text;
+    }();
+}
+
+INSTANTIATE_TEST_SUITE_P(Readme, OutsideTheRunServerTest, ::testing::Values(RaceRoad{"P3", true, false}),
+                         [](const ::testing::TestParamInfo<RaceRoad>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Readme, FirstRaceServerTest,
                          ::testing::Values(RaceRoad{"P3FoundOnTheNetwork", true, false}),

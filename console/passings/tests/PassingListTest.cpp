@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "console/areas/ConsoleAreas.h"
+#include "console/passings/PassingCells.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
 #include "console/passings/tests/PassingsTestSupport.h"
@@ -25,6 +26,8 @@
 #include "console/timing/OperatorPage.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/TimingFrameWnd.h"
+#include "controls/ListLayout.h"
+#include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseRun.h"
 
@@ -335,20 +338,21 @@ TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     const std::string csv = (m_files.Path() / "passings").string();
     ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 1));
     const std::string rows = ReadBack("csv", csv + ".csv");
+    // In the list's order: the time of day beside the lap time, as the list opens.
     EXPECT_EQ(rows.substr(0, rows.find('\n')),
-              "# | No | Name | Laps | Lead | Lap Time | Speed | Elapsed Time | Time of Day | Hits | "
+              "# | No | Name | Laps | Lap Time | Time of Day | Lead | Speed | Elapsed Time | Hits | "
               "Strength | Noise | Photo Time | Car/Bike Tx")
         << rows;
     EXPECT_NE(
-        rows.find("2 | 7 | Smith | 1 | 1 | 1:00.000 |  | 1:00.000 | 10:01:00.000 | 40 | 100 | 5 | -.--- | 0"),
+        rows.find("2 | 7 | Smith | 1 | 1:00.000 | 10:01:00.000 | 1 |  | 1:00.000 | 40 | 100 | 5 | -.--- | 0"),
         std::string::npos)
         << rows;
-    EXPECT_NE(rows.find("1 |  | Green Flag |  |  |  |  | 0.000 | 10:00:00.000"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("1 |  | Green Flag |  |  | 10:00:00.000 |  |  | 0.000"), std::string::npos) << rows;
     ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 2));
     EXPECT_EQ(ReadBack("txt", csv + ".txt"), rows) << "the text file holds the same cells";
     ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 3));
     const std::string html = ReadBack("html", csv + ".html");
-    EXPECT_NE(html.find("Smith | 1 | 1 | 1:00.000"), std::string::npos) << html;
+    EXPECT_NE(html.find("Smith | 1 | 1:00.000 | 10:01:00.000 | 1"), std::string::npos) << html;
 
     const std::string printed = PrintedText("passings");
     EXPECT_NE(printed.find("Group - Race - Passings"), std::string::npos) << printed;
@@ -428,6 +432,19 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
 
 // Names are code page 1252, as the server keeps them: an accented name and run name show in the
 // list, the export and the print-out as themselves.
+// The operator's own column order outlives the console; the default order is only a start.
+TEST_F(PassingListTest, ASavedColumnOrderWinsOverTheOrderTheListOpensWith) {
+    const std::vector<int> byNumber = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    std::vector<int> widths;
+    for (int column = 0; column < CPassingCells::kColumnCount; ++column)
+        widths.push_back(list.GetHeaderCtrl()->sectionSize(column));
+    EXPECT_EQ(list.GetHeaderCtrl()->GetOrderArray(), CPassingCells::DefaultOrder()) << "nothing saved yet";
+    ASSERT_TRUE(CListLayout::Save(*m_profile, CPassingListCtrl::kLayoutName, byNumber, widths));
+    CPassingListCtrl reopened;
+    reopened.Initialize(&m_look, &client, nullptr);
+    EXPECT_EQ(reopened.GetHeaderCtrl()->GetOrderArray(), byNumber);
+}
+
 TEST_F(PassingListTest, AccentedNamesShowExportAndPrintAsThemselves) {
     constexpr DWORD kZoe = 10;
     FromServer(DataMessage::kCompetitorsAdd,

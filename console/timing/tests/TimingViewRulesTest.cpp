@@ -338,4 +338,26 @@ TEST(PassingFilterTitleTest, NumbersInTheGivenOrderWhateverTheirLength) {
     EXPECT_EQ(title.size(), std::string(" Passings of ").size() + 300 * 19 + 299 * 2);
 }
 
+// Each step: passings that arrive, whether a run was timed then, the count the notice shows.
+TEST(UntimedPassingsTest, TheNoticeCountsTheLatestStretchWithoutATimedRun) {
+    struct Step {
+        int passings;
+        bool timed;
+        int shown;
+    };
+    const std::vector<Step> steps = {
+        {3, true, 0},    // a timed run: nothing to tell
+        {4, false, 4},   // the field crosses before the flag
+        {6, false, 10},  // one stretch: the count grows
+        {5, true, 10},   // the flag: still shown, the car is a lap short now
+        {2, false, 2},   // after the stop a new stretch starts
+        {1, true, 2},
+    };
+    CUntimedPassings untimed;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        untimed.Add(steps[i].passings, steps[i].timed);
+        EXPECT_EQ(untimed.GetCount(), steps[i].shown) << "step " << i;
+    }
+}
+
 }  // namespace timing_view_rules_test
