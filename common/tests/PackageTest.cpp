@@ -111,10 +111,11 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // round without points, the live upload window's seven lines of why nothing is sent, six
     // keys that windows translate but the key list leaves out (a tooltip, a page title, a label and
     // three headers), the three lines that say where a damaged print template stopped, the four of
-    // a typed number that is no number and a points scheme the server did not store, and the
-    // decoder wizard's notice that the server cannot hear the network.
+    // a typed number that is no number and a points scheme the server did not store, the
+    // decoder wizard's notice that the server cannot hear the network, and the passing view's
+    // count of passings that came while no run was timed.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u + 1u);
+                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u + 1u + 1u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -128,7 +129,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1},
         {"lgButton_", 329},
         {"lgHeader_", 329 + 4 + 10 + 3},
         {"lgMenu_", 313},
