@@ -1,30 +1,45 @@
 // The second codec of the feed's packets (feed_codec.py) for the tests: a received byte stream
-// decoded into one line per whole page, the fields of such a line, and page 0's record.
+// decoded into one line per whole page, the fields of such a line, and page 0's record; and the
+// run of a shell command the tests hand Python's readers through.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "platform/tests/TempFolder.h"
 
 namespace feedcodec_test {
 
-// What feed_codec.py prints for `arguments`.
-inline std::string RunCodec(const std::string& arguments) {
-    const std::string command = std::string(PYTHON3) + " " + FEED_TEST_DIR + "/feed_codec.py " + arguments;
+// What a shell `command` prints, with its exit status; nothing where no shell could be started.
+struct CommandRun {
     std::string output;
+    int status = 0;
+};
+inline std::optional<CommandRun> RunCommand(const std::string& command) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
-        return "no python";
+        return std::nullopt;
+    CommandRun run;
     char buffer[4096];
     std::size_t got = 0;
     while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    EXPECT_EQ(::pclose(pipe), 0) << arguments;
-    return output;
+        run.output.append(buffer, got);
+    run.status = ::pclose(pipe);
+    return run;
+}
+
+// What feed_codec.py prints for `arguments`.
+inline std::string RunCodec(const std::string& arguments) {
+    const std::optional<CommandRun> run =
+        RunCommand(std::string(PYTHON3) + " " + FEED_TEST_DIR + "/feed_codec.py " + arguments);
+    if (!run)
+        return "no python";
+    EXPECT_EQ(run->status, 0) << arguments;
+    return run->output;
 }
 
 // The lines feed_codec.py prints for a received stream of 128-byte packets: one per whole page,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,16 +41,8 @@ std::string ParsedByPython(const std::string& document) {
         " -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1]).getroot(); "
         "print(r.tag, sorted(r.attrib.items()), [i.get('pageid') for i in r.iter('rds_include')])\" " +
         file.string() + " 2>&1";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "no python";
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    ::pclose(pipe);
-    return output;
+    const std::optional<feedcodec_test::CommandRun> run = feedcodec_test::RunCommand(command);
+    return run ? run->output : "no python";
 }
 
 class PageFixture : public ::testing::Test {

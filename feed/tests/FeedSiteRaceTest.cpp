@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -44,16 +45,11 @@ Rows DocumentRows(const std::string& dataHex) {
     TempFolder folder;
     const std::filesystem::path file = folder.Path() / "rows.py";
     std::ofstream(file) << script;
-    const std::string command = std::string(PYTHON3) + " " + file.string() + " " + dataHex;
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
+    const std::optional<feedcodec_test::CommandRun> run =
+        feedcodec_test::RunCommand(std::string(PYTHON3) + " " + file.string() + " " + dataHex);
+    if (!run)
         return {};
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    ::pclose(pipe);
+    const std::string& output = run->output;
     Rows rows;
     std::size_t from = 0;
     for (std::size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', from)) {
@@ -120,6 +116,28 @@ protected:
         SimulatedRaceTest::SetUp();
     }
 
+    // The plug-in works on by itself: half a second of what it sends is appended to `stream`,
+    // then the console's view messages that came meanwhile are taken in.
+    void ReadAWhile(platform::TcpConnection& client, std::string& stream) {
+        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        char buffer[65536];
+        std::size_t got = 0;
+        while (std::chrono::steady_clock::now() < readUntil)
+            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
+                stream.append(buffer, got);
+        m_console.Callback().PumpUntil([] { return true; });
+    }
+    // Whether `done` came to hold of what was read within 90 seconds.
+    bool ReadUntil(platform::TcpConnection& client, std::string& stream, const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ReadAWhile(client, stream);
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
     DWORD m_feedPort = 0;
 };
 
@@ -151,27 +169,15 @@ TEST_F(FeedSiteRaceTest, TheDefaultSiteSendsTheRaceToATcpClient) {
     std::string stream;
     std::string current;
     std::string info;
-    // The plug-in works on by itself: read and decode here, taking in the console's last view
-    // messages as they come, until a deadline.
-    bool carried = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!carried && std::chrono::steady_clock::now() < deadline) {
-        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        char buffer[65536];
-        std::size_t got = 0;
-        while (std::chrono::steady_clock::now() < readUntil)
-            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
-                stream.append(buffer, got);
-        m_console.Callback().PumpUntil([] { return true; });
+    const bool carried = ReadUntil(client, stream, [&] {
         expected = ViewRows(*view);
         const std::string decoded = feedcodec_test::Decode(stream);
         current = LastPage(decoded, 2);
         info = LastPage(decoded, 0);
-        carried =
-            !current.empty() && DocumentRows(feedcodec_test::Field(current, "data")) == expected &&
-            feedcodec_test::DecodeInfo(feedcodec_test::Field(info, "data")).find("\nclock flag=finish\n") !=
-                std::string::npos;
-    }
+        return !current.empty() && DocumentRows(feedcodec_test::Field(current, "data")) == expected &&
+               feedcodec_test::DecodeInfo(feedcodec_test::Field(info, "data"))
+                       .find("\nclock flag=finish\n") != std::string::npos;
+    });
     ASSERT_TRUE(carried) << "the feed did not carry the finished race: page 2 "
                          << Unhex(feedcodec_test::Field(current, "data")) << "\npage 0 "
                          << feedcodec_test::DecodeInfo(feedcodec_test::Field(info, "data")) << "\nexpected "
@@ -250,16 +256,8 @@ std::string StrictRead(const std::vector<std::filesystem::path>& files) {
     std::string command = "PYTHONIOENCODING=utf-8 " + std::string(PYTHON3) + " " + file.string();
     for (const std::filesystem::path& name : files)
         command += " '" + name.string() + "'";
-    std::string output;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "no python";
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, got);
-    ::pclose(pipe);
-    return output;
+    const std::optional<feedcodec_test::CommandRun> run = feedcodec_test::RunCommand(command);
+    return run ? run->output : "no python";
 }
 
 // A German organiser's race: event, track, run and competitors named with letters of code page
@@ -297,23 +295,14 @@ TEST_F(FeedSiteRaceTest, NamesBeyondAsciiReachAStrictReaderAsStored) {
     TempFolder pages;
     std::string stream;
     std::string read;
-    bool named = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!named && std::chrono::steady_clock::now() < deadline) {
-        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        char buffer[65536];
-        std::size_t got = 0;
-        while (std::chrono::steady_clock::now() < readUntil)
-            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
-                stream.append(buffer, got);
-        m_console.Callback().PumpUntil([] { return true; });
+    const bool named = ReadUntil(client, stream, [&] {
         const std::string decoded = feedcodec_test::Decode(stream);
         const std::string current =
             Unhex(feedcodec_test::Field(LastPageNamed(decoded, "current.rds"), "data"));
         std::ofstream(pages.Path() / "current.rds", std::ios::binary) << current;
         read = StrictRead({pages.Path() / "current.rds"});
-        named = Holds(read, wanted) && read.find("label leader -\n") == std::string::npos;
-    }
+        return Holds(read, wanted) && read.find("label leader -\n") == std::string::npos;
+    });
     EXPECT_TRUE(named) << read;
 
     // Every copy of every page sent, labels and cells alike, is what its declaration says.
@@ -379,22 +368,13 @@ TEST_F(FeedSiteRaceTest, EveryPageAClientReadsIsRenderedAndTheStartPageNamesTheE
     // Until the client has read every template page and the finished race.
     std::string stream;
     std::string decoded;
-    bool finished = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!finished && std::chrono::steady_clock::now() < deadline) {
-        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        char buffer[65536];
-        std::size_t got = 0;
-        while (std::chrono::steady_clock::now() < readUntil)
-            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
-                stream.append(buffer, got);
-        m_console.Callback().PumpUntil([] { return true; });
+    const bool finished = ReadUntil(client, stream, [&] {
         decoded = feedcodec_test::Decode(stream);
-        finished = read(decoded) == templates &&
-                   Holds(Unhex(feedcodec_test::Field(LastPageNamed(decoded, "index.rds"), "data")), named) &&
-                   feedcodec_test::DecodeInfo(feedcodec_test::Field(LastPage(decoded, 0), "data"))
-                           .find("\nclock flag=finish\n") != std::string::npos;
-    }
+        return read(decoded) == templates &&
+               Holds(Unhex(feedcodec_test::Field(LastPageNamed(decoded, "index.rds"), "data")), named) &&
+               feedcodec_test::DecodeInfo(feedcodec_test::Field(LastPage(decoded, 0), "data"))
+                       .find("\nclock flag=finish\n") != std::string::npos;
+    });
     EXPECT_TRUE(finished) << "read " << ::testing::PrintToString(read(decoded)) << "; the start page "
                           << Unhex(feedcodec_test::Field(LastPageNamed(decoded, "index.rds"), "data"));
 
@@ -469,15 +449,7 @@ TEST_F(FeedSiteRaceTest, AReceiverMirrorsTheDefaultSiteAsTheSecondCodecReadsIt) 
     std::string stream;
     std::string differing = "nothing mirrored";
     const CRDSSite* site = nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (!differing.empty() && std::chrono::steady_clock::now() < deadline) {
-        const auto readUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        char buffer[65536];
-        std::size_t got = 0;
-        while (std::chrono::steady_clock::now() < readUntil)
-            if (!client.ReceiveSome(buffer, sizeof buffer, got, 50) && got != 0)
-                stream.append(buffer, got);
-        m_console.Callback().PumpUntil([] { return true; });
+    ReadUntil(client, stream, [&] {
         mirror.ProcessData();
         site = mirror.GetSites().size() == 1 ? mirror.GetSites().begin()->second.get() : nullptr;
         const CRDSInputPage* current = mirror.FindPage("current.rds");
@@ -485,7 +457,7 @@ TEST_F(FeedSiteRaceTest, AReceiverMirrorsTheDefaultSiteAsTheSecondCodecReadsIt) 
             DocumentRows(feedcodec_test::Hex(
                 std::string(current->GetData().begin(), current->GetData().end()))) != ViewRows(*view)) {
             differing = "the finished race";
-            continue;
+            return false;
         }
         const std::string decoded = feedcodec_test::Decode(stream);
         differing.clear();
@@ -496,7 +468,8 @@ TEST_F(FeedSiteRaceTest, AReceiverMirrorsTheDefaultSiteAsTheSecondCodecReadsIt) 
                 Unhex(feedcodec_test::Field(line, "name")) != page->GetFileName())
                 differing += " page " + std::to_string(number);
         }
-    }
+        return differing.empty();
+    });
     ASSERT_TRUE(differing.empty()) << "the mirror differs: " << differing;
     EXPECT_TRUE(site->IsReady());
     EXPECT_EQ(site->GetSiteKey() & 0xFFFFFFFFu, platform::kIpv4Loopback);

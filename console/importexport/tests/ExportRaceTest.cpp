@@ -394,6 +394,14 @@ constexpr const char* kRoundLines =
 
 TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
     const std::filesystem::path file = m_files.Path() / "Simulated Meeting - Final.xml";
+    // The file declares code page 1252, which a strict reader holds a stored name to.
+    const std::string accented = "J\xFCrgen M\xFC\xDFig";
+    const DWORD renamed = Results().CompetitorFindOnTx(m_runId, m_race.competitors[0].transponder);
+    ASSERT_NE(renamed, QRV_NO_ID);
+    Results().CompetitorGetModify(m_runId, renamed)->SetLastName(accented);
+    Results().Synchronize();
+    Wait([&] { return Results().CompetitorFind(m_runId, renamed)->GetLastName() == accented; },
+         "the competitor was not renamed");
     {
         CExportPointsDialog wizard(&Results(), &m_look, m_services, m_runId, false);
         ASSERT_NO_FATAL_FAILURE(Open(wizard));
@@ -418,6 +426,20 @@ TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
         std::getline(lines, line);
         EXPECT_EQ(line, "competitor " + std::to_string(position) + " " + runId + ":1");
     }
+    const std::string names = Python(file,
+                                     "import sys, xml.etree.ElementTree as E\n"
+                                     "for c in E.parse(sys.argv[1]).getroot().iter('competitor'):\n"
+                                     "    print(ascii(c.get('lastname')))\n");
+    EXPECT_NE(names.find("'J\\xfcrgen M\\xfc\\xdfig'\n"), std::string::npos) << names;
+    // The text handed to the championship below carries no declaration; its reader is checked there.
+    Results().CompetitorGetModify(m_runId, renamed)->SetLastName(m_race.competitors[0].lastName);
+    Results().Synchronize();
+    Wait(
+        [&] {
+            return Results().CompetitorFind(m_runId, renamed)->GetLastName() ==
+                   m_race.competitors[0].lastName;
+        },
+        "the competitor's name was not put back");
 
     // A target that cannot be written fails (the page then offers Cancel) and nothing is done;
     // a run that is gone writes nothing either.
