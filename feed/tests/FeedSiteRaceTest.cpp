@@ -36,17 +36,23 @@ using Rows = std::vector<std::vector<std::string>>;
 // Columns of the default current.rds compared with the view: position, number, laps.
 constexpr int kCompared[] = {0, 1, 4};
 
+// How python3 runs `script` with the shell words `arguments`, `environment` set before it.
+std::optional<feedcodec_test::CommandRun> RunPython(const std::string& script, const std::string& arguments,
+                                                    const std::string& environment = "") {
+    TempFolder folder;
+    const std::filesystem::path file = folder.Path() / "script.py";
+    std::ofstream(file) << script;
+    return feedcodec_test::RunCommand(environment + std::string(PYTHON3) + " " + file.string() + " " +
+                                      arguments);
+}
+
 // The rows of a feed document's first table as Python's XML parser reads them.
 Rows DocumentRows(const std::string& dataHex) {
     const std::string script =
         "import sys, xml.etree.ElementTree as E; d = bytes.fromhex(sys.argv[1]).rstrip(b'\\0'); "
         "r = E.fromstring(d); t = next(r.iter('rds_table')); "
         "[print('|'.join((c.text or '') for c in row.iter('rds_rd'))) for row in t.iter('rds_rr')]";
-    TempFolder folder;
-    const std::filesystem::path file = folder.Path() / "rows.py";
-    std::ofstream(file) << script;
-    const std::optional<feedcodec_test::CommandRun> run =
-        feedcodec_test::RunCommand(std::string(PYTHON3) + " " + file.string() + " " + dataHex);
+    const std::optional<feedcodec_test::CommandRun> run = RunPython(script, dataHex);
     if (!run)
         return {};
     const std::string& output = run->output;
@@ -250,13 +256,10 @@ std::string StrictRead(const std::vector<std::filesystem::path>& files) {
         "    print('file', name, 'ok')\n"
         "    for label in root.iter('rds_label'): print('label', label.get('type'), label.text or '')\n"
         "    for cell in root.iter('rds_rd'): print('cell', cell.text or '')\n";
-    TempFolder folder;
-    const std::filesystem::path file = folder.Path() / "strict.py";
-    std::ofstream(file) << script;
-    std::string command = "PYTHONIOENCODING=utf-8 " + std::string(PYTHON3) + " " + file.string();
+    std::string names;
     for (const std::filesystem::path& name : files)
-        command += " '" + name.string() + "'";
-    const std::optional<feedcodec_test::CommandRun> run = feedcodec_test::RunCommand(command);
+        names += " '" + name.string() + "'";
+    const std::optional<feedcodec_test::CommandRun> run = RunPython(script, names, "PYTHONIOENCODING=utf-8 ");
     return run ? run->output : "no python";
 }
 
