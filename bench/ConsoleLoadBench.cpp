@@ -31,11 +31,12 @@
 #include <fstream>
 #include <thread>
 
-#include "tools/decodersim/tests/SimulatedRace.h"
+#include "bench/RaceBenchSupport.h"
 
 namespace {
 
 using namespace simrace;
+using namespace racebench;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -48,47 +49,14 @@ long Setting(const char* name, long otherwise) {
     return text != nullptr && *text != '\0' ? std::atol(text) : otherwise;
 }
 
-long ResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
-
-std::string LoadAverage() {
-    std::ifstream load("/proc/loadavg");
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    load >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * (values.size() - 1) + 0.5));
-    return values[at];
-}
-
 double Mb(long kb) {
     return static_cast<double>(kb) / 1024.0;
 }
 
-class ConsoleLoadBench : public SimulatedRaceTest {
+class ConsoleLoadBench : public ShortLapRaceBench {
 protected:
     RaceSettings RaceToRun() const override {
-        RaceSettings settings;
-        settings.competitors = kCompetitors;
-        settings.laps = kLaps;
-        settings.seed = 7;
-        // Short laps from early morning keep the whole race inside one day.
-        settings.green = 600 * kSecond;
-        settings.baseLap = 5 * kSecond;
-        return settings;
+        return ShortLapRace(kCompetitors, kLaps, 7, 600 * kSecond, 5 * kSecond);
     }
 };
 
@@ -103,18 +71,7 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
 
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
-    {
-        LapWatcher laps;
-        CRMLapView* lapView = nullptr;
-        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        const QRVTIME first = m_race.crossings.front().time;
-        ASSERT_NO_FATAL_FAILURE(ShowFlags(0, first));
-        const auto early = std::count_if(m_race.flags.begin(), m_race.flags.end(),
-                                         [&](const RaceFlag& flag) { return flag.time < first; });
-        PumpUntil([&] { return lapView->GetRows().size() >= static_cast<size_t>(early); },
-                  "the flags did not come back");
-        laps.Detach(lapView, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(ShowFlagsBeforeFirstCrossing());
 
     // The operator's console, on the server's lock folder: it finds that server and starts none.
     const std::filesystem::path home = m_consoleFolder.Path() / "operator";

@@ -43,13 +43,14 @@
 #include <sstream>
 #include <thread>
 
-#include "tools/decodersim/tests/SimulatedRace.h"
+#include "bench/RaceBenchSupport.h"
 
 extern char** environ;
 
 namespace {
 
 using namespace simrace;
+using namespace racebench;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCompetitors = 50;
@@ -60,16 +61,6 @@ constexpr int kPacedRate = 500;
 constexpr int kClients = 5;
 constexpr size_t kMemoryStep = 10000;
 constexpr const char* kClientFlag = "--results-client";
-
-// The server's resident set size in kB, from /proc.
-long ResidentKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return -1;
-}
 
 // The CPU time the process used so far, user and system, in seconds.
 double CpuSeconds(pid_t pid) {
@@ -86,15 +77,6 @@ double CpuSeconds(pid_t pid) {
             system = std::stoull(field);
     }
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-std::string LoadAverage() {
-    std::ifstream load("/proc/loadavg");
-    std::string one;
-    std::string five;
-    std::string fifteen;
-    load >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 // `count` times: a 47-byte record appended to a file of `folder` and made durable with
@@ -118,14 +100,6 @@ std::vector<double> SyncTimes(const std::filesystem::path& folder, int count) {
     ::close(fd);
     ::unlink(path.c_str());
     return times;
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, static_cast<size_t>(fraction * (values.size() - 1) + 0.5));
-    return values[at];
 }
 
 // ---- a results client: the program started again as a console of its own -------------------------
@@ -338,31 +312,24 @@ std::map<int, std::map<uint32_t, int64_t>> ReadStamps(const std::filesystem::pat
     return stamps;
 }
 
-class RaceBench : public SimulatedRaceTest {
+class RaceBench : public ShortLapRaceBench {
 protected:
     void SetUp() override {
         // The server started by the fixture inherits it.
         m_stampFile = std::filesystem::temp_directory_path() / ("tarvex-road-" + std::to_string(::getpid()));
         std::filesystem::remove(m_stampFile);
         ::setenv("TARVEX_ROAD_STAMPS", m_stampFile.c_str(), 1);
-        SimulatedRaceTest::SetUp();
+        ShortLapRaceBench::SetUp();
     }
     void TearDown() override {
-        SimulatedRaceTest::TearDown();
+        ShortLapRaceBench::TearDown();
         std::error_code error;
         std::filesystem::remove(m_stampFile, error);
     }
     std::filesystem::path m_stampFile;
 
     RaceSettings RaceToRun() const override {
-        RaceSettings settings;
-        settings.competitors = kCompetitors;
-        settings.laps = kLaps;
-        settings.seed = 5;
-        // Short laps from early morning keep the whole race inside one day.
-        settings.green = 3600 * kSecond;
-        settings.baseLap = 20 * kSecond;
-        return settings;
+        return ShortLapRace(kCompetitors, kLaps, 5, 3600 * kSecond, 20 * kSecond);
     }
 };
 
@@ -373,19 +340,7 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     // The operator shows each flag as the race reaches it (a flag shown ahead of the crossings
     // before it would make each of them late, and each a replay of the run).
     QRVTIME flagsShownUntil = m_race.crossings.front().time;
-    {
-        // The flags go in through the run's lap view, which this console then leaves: the
-        // figures are the server's and the results clients', not a console's 100,000-row list.
-        LapWatcher laps;
-        CRMLapView* lapView = nullptr;
-        ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-        ASSERT_NO_FATAL_FAILURE(ShowFlags(0, flagsShownUntil));
-        const auto early = std::count_if(m_race.flags.begin(), m_race.flags.end(),
-                                         [&](const RaceFlag& flag) { return flag.time < flagsShownUntil; });
-        PumpUntil([&] { return lapView->GetRows().size() >= static_cast<size_t>(early); },
-                  "the flags did not come back");
-        laps.Detach(lapView, 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(ShowFlagsBeforeFirstCrossing());
 
     // Crossing k of a competitor (its start first) is the row showing k laps.
     std::map<DWORD, std::string> numberOf;

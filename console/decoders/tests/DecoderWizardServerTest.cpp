@@ -424,6 +424,22 @@ protected:
     CDMComm* Decoders() const { return Window() != nullptr ? Window()->GetDecoderClient() : nullptr; }
     CRMComm& Results() const { return *Window()->GetClient(); }
 
+    static constexpr int kPassingRow = 0;
+    static constexpr int kFlagRow = 4;
+    static constexpr int kAnyFlag = -1;
+    // The run's live rows of one kind; flag rows also of one flag kind unless `flagKind` is
+    // kAnyFlag. Empty while the console has no lap view of the run.
+    std::vector<const CRMLapViewRow*> LapRows(DWORD runId, int kind, int flagKind) const {
+        std::vector<const CRMLapViewRow*> found;
+        auto view = Results().GetLapViews().find(runId);
+        if (view != Results().GetLapViews().end())
+            for (const CRMLapViewRow* row : view->second->GetRows())
+                if (row->GetRowKind() == kind && !row->IsDeleted() &&
+                    (kind == kPassingRow || flagKind == kAnyFlag || row->GetFlagKind() == flagKind))
+                    found.push_back(row);
+        return found;
+    }
+
     // Runs the user-interface thread (its timers included) and hands it the kernel's messages
     // until `done` holds or the limit has passed.
     bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
@@ -646,17 +662,7 @@ TEST_P(DecoderRaceServerTest, TheWizardConnectsTheDecoderAndARaceIsTimedOnTheCom
         auto found = Results().GetLapViews().find(m_runId);
         return found != Results().GetLapViews().end() ? found->second.get() : nullptr;
     };
-    auto rows = [&](int kind, int flagKind) {
-        std::vector<const CRMLapViewRow*> found;
-        if (CRMLapView* view = lapView())
-            for (const CRMLapViewRow* row : view->GetRows())
-                if (row->GetRowKind() == kind && !row->IsDeleted() &&
-                    (kind == 0 || row->GetFlagKind() == flagKind))
-                    found.push_back(row);
-        return found;
-    };
-    constexpr int kPassingRow = 0;
-    constexpr int kFlagRow = 4;
+    auto rows = [&](int kind, int flagKind) { return LapRows(m_runId, kind, flagKind); };
     ASSERT_TRUE(RunUntil([&] {
         return Results().GetActiveRun() != nullptr && rows(kFlagRow, 0).size() == 1;
     })) << "Green did not start the run";
@@ -737,18 +743,7 @@ TEST_P(FirstRaceServerTest, EveryLapCountsTheClockStandsAtTheFinishAndTheNextRun
                    Page()->GetRunControl()->GetControl().AreRowsComplete();
         }));
     };
-    auto rows = [&](DWORD runId, int kind, int flagKind) {
-        std::vector<const CRMLapViewRow*> found;
-        auto view = Results().GetLapViews().find(runId);
-        if (view != Results().GetLapViews().end())
-            for (const CRMLapViewRow* row : view->second->GetRows())
-                if (row->GetRowKind() == kind && !row->IsDeleted() &&
-                    (kind == 0 || row->GetFlagKind() == flagKind))
-                    found.push_back(row);
-        return found;
-    };
-    constexpr int kPassingRow = 0;
-    constexpr int kFlagRow = 4;
+    auto rows = [&](DWORD runId, int kind, int flagKind) { return LapRows(runId, kind, flagKind); };
     ASSERT_NO_FATAL_FAILURE(choose(m_runId));
     panel->GetFlagButton(CFlagButtonState::kGreen)->click();
     ASSERT_TRUE(RunUntil([&] { return rows(m_runId, kFlagRow, 0).size() == 1; }))
@@ -847,15 +842,7 @@ TEST_P(OutsideTheRunServerTest,
     auto* view = dynamic_cast<CPassingView*>(panel->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetNoticeText(), "");
-    auto rows = [&](int kind) {
-        std::vector<const CRMLapViewRow*> found;
-        auto lapView = Results().GetLapViews().find(m_runId);
-        if (lapView != Results().GetLapViews().end())
-            for (const CRMLapViewRow* row : lapView->second->GetRows())
-                if (row->GetRowKind() == kind && !row->IsDeleted())
-                    found.push_back(row);
-        return found;
-    };
+    auto rows = [&](int kind) { return LapRows(m_runId, kind, kAnyFlag); };
     const auto start = static_cast<long>(m_settings.competitors);
     const std::string notice =
         CProgramContext::Translate("lgLabel_Passings_Outside_Run", static_cast<int>(start));

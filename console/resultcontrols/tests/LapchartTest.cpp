@@ -212,6 +212,16 @@ protected:
                             static_cast<DWORD>(i % 10 + 1), leadLap, leadLap});
         return rows;
     }
+    // A shown chart that loaded a race of 60 leader laps, five passings each, in one go.
+    void ShowSixtyLaps() {
+        Start(kRace, 0, 600, 200);
+        chart->show();
+        std::vector<LapRow> rows;
+        for (WORD lap = 0; lap < 60; ++lap)
+            for (LapRow& row : Lap(5, lap, lap * 10u + 1, kTen + lap * 60 * kSecond))
+                rows.push_back(row);
+        server->AllLapRows(rows);
+    }
     SChartRect Place(int column, int box) {
         return chart->GetModel().GetLapAt(column)->GetAt(box)->GetPlace();
     }
@@ -381,13 +391,7 @@ TEST_F(LapchartTest, AChartSizedAfterItsLoadStaysAtTheEndAndFollowsNewLaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Start(kRace, 0, 600, 200);
-        chart->show();
-        std::vector<LapRow> rows;
-        for (WORD lap = 0; lap < 60; ++lap)
-            for (LapRow& row : Lap(5, lap, lap * 10u + 1, kTen + lap * 60 * kSecond))
-                rows.push_back(row);
-        server->AllLapRows(rows);
+        ShowSixtyLaps();
         CRMLapchartModel& model = chart->GetModel();
         ASSERT_EQ(model.GetEndVisible(), 60);
         chart->resize(c.size);
@@ -399,13 +403,7 @@ TEST_F(LapchartTest, AChartSizedAfterItsLoadStaysAtTheEndAndFollowsNewLaps) {
         EXPECT_EQ(model.GetPosition(), model.GetScrollExtent() - model.GetViewLength());
     }
     // A view the operator moved away from the end stays where it is.
-    Start(kRace, 0, 600, 200);
-    chart->show();
-    std::vector<LapRow> rows;
-    for (WORD lap = 0; lap < 60; ++lap)
-        for (LapRow& row : Lap(5, lap, lap * 10u + 1, kTen + lap * 60 * kSecond))
-            rows.push_back(row);
-    server->AllLapRows(rows);
+    ShowSixtyLaps();
     chart->GetModel().SetScrollPosition(100);
     chart->resize(300, 200);
     EXPECT_EQ(chart->GetModel().GetPosition(), 100);
