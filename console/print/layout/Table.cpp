@@ -306,7 +306,7 @@ void CTable::OnNotifyStructure(CRMView* view) {
                 }
             }
         }
-        TakeColumnsOf(*view);
+        BindColumnsTo(*view);
         InvalidateObject();
         AddCombo(kChooserPicture, kChooserPushedPicture, tableedit::kViewColumnCombo,
                  CProgramContext::Translate("lgCombo_Select_Column"));
@@ -338,6 +338,13 @@ void CTable::TakeColumnsOf(CRMView& view) {
     }
 }
 
+void CTable::BindColumnsTo(CRMView& view) {
+    if (GetWindow() != nullptr)
+        GetWindow()->BindWithoutEdit([&] { TakeColumnsOf(view); });
+    else
+        TakeColumnsOf(view);
+}
+
 void CTable::UseView(CRMView* view) {
     QRV_TRY {
         OnDisconnect();
@@ -349,7 +356,7 @@ void CTable::UseView(CRMView* view) {
         m_statusColumn = view->ColumnFind("lgHeader_Status");
         m_positionColumn = view->ColumnFind("lgHeader_Pos");
         m_classPositionColumn = view->ColumnFind("lgHeader_PosInClass");
-        TakeColumnsOf(*view);
+        BindColumnsTo(*view);
         InvalidateObject();
     }
     QRV_CATCH("CTable::UseView()")

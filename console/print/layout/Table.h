@@ -333,6 +333,8 @@ private:
     void ChooseFonts(int kind);
     // The captions and alignments of the view's columns that the table's columns name.
     void TakeColumnsOf(CRMView& view);
+    // TakeColumnsOf through the window, which counts it as no edit of the template.
+    void BindColumnsTo(CRMView& view);
     // The name of the run or merge the table is bound to; empty when the client has none.
     std::string BoundName() const;
     void SerializeSave(CPrintDatablock& block, DWORD version);
