@@ -10,7 +10,9 @@
 
 #include <chrono>
 
+#include "client/FileServices.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
+#include "console/print/layout/PrintDocument.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
 #include "console/print/output/PrintFlow.h"
 #include "console/print/output/PrintPreview.h"
@@ -44,6 +46,31 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         }
         ASSERT_TRUE(ended()) << "the print-out did not end";
+    }
+
+    // Pumps until the server has answered every file request the console made so far: it answers
+    // them in order, so a read asked for now comes back last. A template written by then has been
+    // stored, and its transfer has deleted itself.
+    void AwaitFileAnswers() {
+        struct SAnswered : CPrintDocumentOwner {
+            bool answered = false;
+            void OnPrintDocumentReceived(CPrintDocument* document) override {
+                answered = true;
+                delete document;
+            }
+            void OnPrintDocumentFailed(CPrintDocument* document) override {
+                OnPrintDocumentReceived(document);
+            }
+        } probe;
+        CRMCommFileServices files(Results());
+        auto read = std::make_unique<CPrintDocument>();
+        read->Initialize(&files, &probe, &m_prompter);
+        read->ReadFile("Documents\\A4\\Footer.pmt");
+        CPrintDocument* asked = read.release();
+        const bool answered = m_console.Callback().PumpUntil([&] { return probe.answered; });
+        if (!answered)
+            delete asked;
+        ASSERT_TRUE(answered) << "the server did not answer a read";
     }
 
     QTemporaryDir m_pdfs;

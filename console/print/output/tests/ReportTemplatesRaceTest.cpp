@@ -16,7 +16,6 @@
 #include "console/print/editor/ChartProperties.h"
 #include "console/print/editor/MainWnd.h"
 #include "console/print/layout/PrintDatablock.h"
-#include "console/print/layout/PrintDocument.h"
 #include "console/print/layout/StartingGrid.h"
 #include "console/print/layout/Table.h"
 #include "console/print/layout/Workspace.h"
@@ -180,20 +179,8 @@ TEST_F(ReportTemplatesRaceTest, TheGridReportGetsAnotherHeaderAndItsPoleOnTheRig
     const auto footerWritten = fs::last_write_time(footer);
     QTest::mouseClick(preview.SaveButton(), Qt::LeftButton);
     PumpUntil([&] { return FileBytes(Report()) != before; }, "the report was not saved");
-    // The server answers a console's file requests in order: once a read asked for now is
-    // answered, every write of the save is done.
-    struct SAnswered : CPrintDocumentOwner {
-        bool answered = false;
-        void OnPrintDocumentReceived(CPrintDocument* document) override {
-            answered = true;
-            delete document;
-        }
-        void OnPrintDocumentFailed(CPrintDocument* document) override { OnPrintDocumentReceived(document); }
-    } probe;
-    auto* read = new CPrintDocument();
-    read->Initialize(window.GetFileServices(), &probe, &m_prompter);
-    read->ReadFile("Documents\\A4\\Footer.pmt");
-    PumpUntil([&] { return probe.answered; }, "the server did not answer a read after the save");
+    // The header's write, if the save asked for one, is answered by then.
+    ASSERT_NO_FATAL_FAILURE(AwaitFileAnswers());
     // The header and footer templates, chosen but not edited, are left as they were: other
     // reports share them.
     EXPECT_EQ(headerWritten, fs::last_write_time(header));

@@ -157,8 +157,9 @@ TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrint
     EXPECT_EQ(90, table->Columns()[0]->width);
     EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
     preview.EditButton()->click();
-    preview.close();
+    preview.close();  // leaving the column editor counts as a change: asked, saved again
     QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(AwaitFileAnswers());
 
     // The saved template prints the new column between the position and the number.
     const std::string pdf = m_pdfs.filePath("edited.pdf").toStdString();
@@ -264,8 +265,9 @@ TEST_F(TableEditRaceTest, AWidenedColumnOfAShippedReportIsAllASaveChanges) {
               "the template was not saved");
     EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
     preview.EditButton()->click();
-    preview.close();
+    preview.close();  // leaving the column editor counts as a change: asked, saved again
     QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(AwaitFileAnswers());
 
     const auto before = Fields(shipped);
     const auto after = Fields(read(folder / "CompetitorsInEvent.pmt"));
