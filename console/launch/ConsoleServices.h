@@ -17,6 +17,7 @@ class CDatafeedComm;
 class CDialogLib;
 class CDMComm;
 class CFileChooser;
+class CLauncher;
 class CLauncherPrompter;
 class CPrintPreview;
 class CQRVInterface;
@@ -30,6 +31,7 @@ struct SConsoleServices {
     CQRVInterface* look = nullptr;
     CDialogLib* dialogLib = nullptr;
     CWizardLib* wizardLib = nullptr;
+    CLauncher* launcher = nullptr;
     CPrintPreview* preview = nullptr;
     CLauncherPrompter* prompter = nullptr;
     CFileChooser* chooser = nullptr;

@@ -41,7 +41,10 @@ void CDatafeedTieSettings::ClearHold() {
 }
 
 CTarvexChildWnd::CTarvexChildWnd()
-    : m_dialogLib(this), m_wizardLib(this), m_commands(&CConsoleCommandTable::GetProgramTable()) {
+    : m_dialogLib(this),
+      m_wizardLib(this),
+      m_launcher(this),
+      m_commands(&CConsoleCommandTable::GetProgramTable()) {
     QRV_TRY {
         setObjectName(QStringLiteral("TarvexChildWnd"));
         SetSettingsSection(TarvexSelection::kSection);
@@ -100,6 +103,8 @@ void CTarvexChildWnd::Initialize(CRMComm* client, CDMComm* decoderClient, CDataf
         m_dialogLib.SetPictureStrip(static_cast<int>(kPictureStrip));
         m_wizardLib.Initialize(GetServices());
         m_wizardLib.SetPictureStrip(static_cast<int>(kPictureStrip));
+        m_launcher.Initialize(GetServices());
+        m_launcher.SetPictureStrip(static_cast<int>(kPictureStrip));
         m_preview.Initialize(client, &m_look);
         m_preview.SetOwner(this);
         InsertMenus();
@@ -117,6 +122,7 @@ SConsoleServices CTarvexChildWnd::GetServices() {
     services.look = &m_look;
     services.dialogLib = &m_dialogLib;
     services.wizardLib = &m_wizardLib;
+    services.launcher = &m_launcher;
     services.preview = &m_preview;
     services.prompter = &CMessageBoxPrompter::GetProgramPrompter();
     services.chooser = &CFileDialogChooser::GetProgramChooser();

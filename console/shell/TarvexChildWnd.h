@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "client/RMComm.h"
+#include "console/launch/Launcher.h"
 #include "console/print/output/PrintPreview.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/DialogLib.h"
@@ -173,6 +174,7 @@ public:
     CQRVInterface* GetInterface() { return &m_look; }
     CDialogLib* GetDialogLib() { return &m_dialogLib; }
     CWizardLib* GetWizardLib() { return &m_wizardLib; }
+    CLauncher* GetLauncher() { return &m_launcher; }
     CPrintPreview* GetPrintPreview() { return &m_preview; }
     // The services above in one bundle, the program's prompter and file chooser with them: what the
     // pages, the launchers and the dialogs this window opens receive.
@@ -198,6 +200,7 @@ private:
     CTarvexDialog* m_dialog = nullptr;
     CDialogLib m_dialogLib;
     CWizardLib m_wizardLib;
+    CLauncher m_launcher;
     CPrintPreview m_preview;
     std::unique_ptr<CTrackSimulator> m_trackSimulator;
     // The menu bar the console's popups went into, and the captions they are found by again.
