@@ -2,25 +2,23 @@
 """Generates common/EnglishTexts.cpp, the built-in English texts of every language key, and
 resources/Languages/Deutsch.lang, the German language file, with every key in step.
 
-    scripts/gen_english_texts.py --docs DIR [--output common/EnglishTexts.cpp] [--report]
+    scripts/gen_english_texts.py [--output common/EnglishTexts.cpp] [--report]
 
-The key list and the quoted English texts come from the design notes in DIR (the *.md files):
+Everything it reads is in the repository, below resources/Languages/:
 
-  * the key list is the block of lines '- "lgFamily_": Name1, Name2, ...';
-  * a text is taken as it is quoted next to its key: rows of tables whose header names an
-    "English text" (or a "built-in text") column, and the phrases '"key" (English "text")',
-    '"key" (built-in English text "text")', '"key" ("text")' and '"key" "text";';
-  * a few texts are written out in prose rather than quoted next to their key; they are listed in
-    PROSE_TEXTS below.
+  * English/Keys.txt, the key list: one key a line, together with the keys of EXTRA_KEYS below;
+  * English/Quoted/Texts.tsv, the texts quoted by the windows' design, which stay exactly so;
+  * a few texts that the design gives in prose rather than quoted next to their key, written
+    out in PROSE_TEXTS below.
 
 Every other key takes its text from the reviewed tables, resources/Languages/English/*.tsv,
 written by hand from where the windows show the key; a key in no table gets a text read from its
 own name ("Add_a_New_Class" -> "Add a New Class"). A table line is 'key<TAB>text'; lines that
 start with '#' and empty lines are skipped; in a text \n, \r, \t and \\ stand for a line feed,
-a carriage return, a tab and a backslash. The tables are never written by this script. It stops
-with an error when a table names a key that does not exist, names a key twice, or gives a text
-to a key whose text is quoted (quoted texts stay exactly as quoted), or when a text's '%' is no
-printf conversion.
+a carriage return, a tab and a backslash. Keys.txt holds one key a line, with the same comments.
+The tables are never written by this script. It stops with an error when a table names a key
+that does not exist, names a key twice, or gives a text to a key whose text is quoted (quoted
+texts stay exactly as quoted), or when a text's '%' is no printf conversion.
 
 The German texts are in resources/Languages/Deutsch.tsv (same format); Deutsch.lang is written
 from it with one entry for every key in key order, an empty text (the English one shows) where
@@ -48,7 +46,7 @@ def two_part_text(title, description):
     return title + "\n" + description
 
 
-# Texts that the notes spell out in words ("A" followed by the web name and " B") or by position
+# Texts that the design spells out in words ("A" followed by the web name and " B") or by position
 # ("the two header keys: "A" and "B""), so that no pattern can pair them with their key.
 WEB_NAME = "Vexola"
 PROSE_TEXTS = {
@@ -80,7 +78,7 @@ PROSE_TEXTS.update({
 # without them the event fields would show their key.
 EXTRA_KEYS = ["lgHeader_Chief", "lgHeader_Race_Director", "lgHeader_Other", "lgHeader_Sport"]
 # The print footer view's column keys and the header's name of an unknown run type, which the
-# view notes name but the key list leaves out.
+# views' design names but the key list leaves out.
 EXTRA_KEYS += ["lgFooter_Value1", "lgFooter_Value2", "lgFooter_Value3", "lgLabel_Unknown"]
 # The lap rows name a white flag "lgLabel_White_Flag"; the key list spells it with a small "l",
 # and keys are case-sensitive, so without it an operator would read the raw key.
@@ -156,8 +154,8 @@ TRACK_TEXTS = {
 EXTRA_KEYS += [key for key in TRACK_TEXTS if key not in ("lgHeader_MilliSeconds", "lgLabel_Track_Records_Special")]
 PROSE_TEXTS.update(TRACK_TEXTS)
 # What the new-event wizard tells the operator when the server's add of the new event does not
-# come back in time, and the lines under its page titles and follow-up choices, which the notes
-# name without a text (read from their names they would say "Event General Special").
+# come back in time, and the lines under its page titles and follow-up choices, which the design
+# names without a text (read from their names they would say "Event General Special").
 SETUP_TEXTS = {
     "lgLabel_Event_General_Special": "Enter the name, sport, dates and print-out footers of the event",
     "lgLabel_Event_Track_Special": "Choose the track the event is held on, or add a new track",
@@ -210,7 +208,7 @@ PRINT_TEXTS = {
 EXTRA_KEYS += list(PRINT_TEXTS)
 PROSE_TEXTS.update(PRINT_TEXTS)
 
-# The timing page's refusals that the notes name without a text: a transponder switch with a
+# The timing page's refusals that the design names without a text: a transponder switch with a
 # competitor of several transponders, and clearing the results of a run being timed; and its
 # notice of passings that came while no run was timed.
 TIMING_TEXTS = {
@@ -224,7 +222,7 @@ EXTRA_KEYS += list(TIMING_TEXTS)
 PROSE_TEXTS.update(TIMING_TEXTS)
 
 # The lines under the titles and the notes of the championship, round, copy, backup, lineup,
-# announcement and penalty windows, which the notes name without a text (read from their names
+# announcement and penalty windows, which the design names without a text (read from their names
 # they would say "Pickup Results Special").
 WINDOW_LINE_TEXTS = {
     "lgLabel_Add_Round_General_Page_Special": "Choose where the results of the new round come from",
@@ -250,7 +248,7 @@ WINDOW_LINE_TEXTS = {
 }
 PROSE_TEXTS.update(WINDOW_LINE_TEXTS)
 
-# The merge wizard's texts that its notes give by position or in prose, and the list entries and
+# The merge wizard's texts that its design gives by position or in prose, and the list entries and
 # labels that read from their names would say "Qualified None" or "Valid Count Merge".
 MERGE_TEXTS = {
     "lgLabel_Select_Runs_Merges": "Select the runs or merges to merge",
@@ -290,7 +288,7 @@ PROSE_TEXTS.update(MERGE_TEXTS)
 
 # The timing page's side windows: the restore list's and the scoreboard statistics' column
 # headers, the scoreboard's line-setting labels and parity names, the print-out dialog's printer
-# note, and the refusals of the scoreboard's checked numbers, which the notes give as plain texts.
+# note, and the refusals of the scoreboard's checked numbers, which the design gives as plain texts.
 TIMING_SIDE_TEXTS = {
     "lgHeader_Restore_Passing_Time": "Pass.Time",
     "lgHeader_Restore_Date": "Date",
@@ -320,7 +318,7 @@ TIMING_SIDE_TEXTS = {
 }
 EXTRA_KEYS += list(TIMING_SIDE_TEXTS)
 PROSE_TEXTS.update(TIMING_SIDE_TEXTS)
-# The passing list's and the assignment dialog's refusals, which the notes leave without a text
+# The passing list's and the assignment dialog's refusals, which the design leaves without a text
 # (a manual passing after a row without a time of day, no dummy transponder left), and the
 # assignment dialog's headers.
 PASSING_TEXTS = {
@@ -334,7 +332,7 @@ PASSING_TEXTS = {
 }
 EXTRA_KEYS += list(PASSING_TEXTS)
 PROSE_TEXTS.update(PASSING_TEXTS)
-# The lines under the side windows' titles and their messages, which the notes name without a
+# The lines under the side windows' titles and their messages, which the design names without a
 # text (read from their names they would say "Hourly Printout Info Special").
 TIMING_SIDE_LINE_TEXTS = {
     "lgLabel_Hourly_Printout_Info": "Automatic Print-outs",
@@ -444,7 +442,7 @@ EXTRA_KEYS += ["lgLabel_Preparing_Results", "lgLabel_Upload_File_Holds_Account",
                "lgMsgError_Upload_File_Not_Saved"]
 PROSE_TEXTS.update(UPLOAD_WIZARD_TEXTS)
 # The decoder connection wizard's page titles and the lines under them, its list's MAC column,
-# its check button and its questions, which the notes name without a text (read from their names
+# its check button and its questions, which the design names without a text (read from their names
 # they would say "Connect Decoder Connection Special" or "EA").
 DECODER_WIZARD_TEXTS = {
     "lgLabel_Connect_Decoder_Connection": "Decoder Connection",
@@ -510,7 +508,7 @@ LIVE_UPLOAD_TEXTS = {
 }
 EXTRA_KEYS += list(LIVE_UPLOAD_TEXTS)
 PROSE_TEXTS.update(LIVE_UPLOAD_TEXTS)
-# Refusals that the notes leave without a word: an import or a competitor whose group or run was
+# Refusals that the design leaves without a word: an import or a competitor whose group or run was
 # removed meanwhile, a window no area of the program provides, and a round taken from results
 # without points.
 REFUSAL_TEXTS = {
@@ -560,111 +558,6 @@ ENTRY_TEXTS = {
 }
 EXTRA_KEYS += list(ENTRY_TEXTS)
 PROSE_TEXTS.update(ENTRY_TEXTS)
-
-KEY_RE = r'"(lg[A-Za-z]*_[^"\s]*)"'
-KEY_ONLY_RE = re.compile(r'^\s*' + KEY_RE + r'\s*$')
-
-# '"key" ... (English "text")', '(English text "text")', '(built-in English text "text")',
-# '(built-in default text "text")', '", whose English text is "text"'.
-PHRASE_RES = [
-    re.compile(KEY_RE + r'[^()"]{0,40}(?:"(?!lg)[^"]*"[^()"]{0,20})?\((?:built-in )?(?:English|default)(?: text)? '
-               r'"([^"]*)"\)'),
-    re.compile(KEY_RE + r', whose English text is "([^"]*)"'),
-    # '"key" ("text")': a caption in brackets right after its key.
-    re.compile(KEY_RE + r' \("([^"]*)"\)'),
-    # '"key" "text";' in lists of key and text pairs.
-    re.compile(KEY_RE + r' "([^"]*)"(?=[;.,]|$)'),
-]
-
-
-def read_keys(lines):
-    """The key list: '- "lgFamily_": Name, Name, ... Name.' lines, in list order."""
-    keys = []
-    family_re = re.compile(r'^- "(lg[A-Za-z]*_)": (.*)$')
-    for line in lines:
-        m = family_re.match(line)
-        if not m:
-            continue
-        prefix, names = m.group(1), m.group(2).rstrip()
-        if names.endswith("."):
-            names = names[:-1]  # the list's own full stop
-        for name in names.split(", "):
-            keys.append(prefix + name.strip())
-    return keys
-
-
-def unescape(text):
-    return text.replace("\\r", "\r").replace("\\n", "\n").replace("\\t", "\t")
-
-
-def table_cell_text(cell):
-    """The text of a table cell that holds one quoted text, or two ("title" / "description")."""
-    cell = cell.strip()
-    m = re.fullmatch(r'"([^"]*)" / "([^"]*)"', cell)
-    if m:
-        return two_part_text(m.group(1), m.group(2))
-    if len(cell) >= 2 and cell[0] == '"' and cell[-1] == '"':
-        inner = cell[1:-1]
-        # A cell such as '"A" and, on a second line, "B"' is prose, not one text.
-        if re.search(r'"\s*(?:\+|and|,|followed)', inner):
-            return None
-        if inner.startswith("lg") and re.fullmatch(r'lg[A-Za-z]*_[^"\s]*', inner):
-            return None  # a key, not a text
-        return inner
-    return None
-
-
-def split_row(line):
-    cells = line.strip().split(" | ")
-    cells[0] = cells[0].lstrip("| ").rstrip()
-    cells[-1] = cells[-1].rstrip(" |")
-    return cells
-
-
-def harvest_tables(path, lines, found):
-    header = None
-    for number, line in enumerate(lines, 1):
-        if not line.startswith("|"):
-            header = None
-            continue
-        if header is None:
-            header = [h.lower() for h in split_row(line)]
-            continue
-        if set(line.strip()) <= set("|-: "):
-            continue
-        english = [i for i, h in enumerate(header) if "english text" in h or h == "built-in text"]
-        if not english:
-            continue
-        cells = split_row(line)
-        if len(cells) != len(header):
-            continue
-        text = table_cell_text(cells[english[0]])
-        if text is None:
-            continue
-        # Key columns are named so ("key", "language key", "easy page key"). Where the table pairs
-        # a source key with a target key, the text belongs to the source; the target only takes
-        # it over at run time.
-        key_columns = [i for i, h in enumerate(header) if h == "source key"] or \
-            [i for i, h in enumerate(header) if "key" in h and "target" not in h]
-        for i in key_columns:
-            if i == english[0]:
-                continue
-            m = KEY_ONLY_RE.match(cells[i])
-            if m:
-                found.append((m.group(1), text, "%s:%d" % (os.path.basename(path), number)))
-
-
-def harvest_phrases(path, lines, found):
-    for number, line in enumerate(lines, 1):
-        for pattern in PHRASE_RES:
-            for m in pattern.finditer(line):
-                key, text = m.group(1), m.group(2)
-                if pattern is PHRASE_RES[2] and not re.search(r"[A-Z ]", text):
-                    continue  # a lower-case word in brackets is a class name, not a caption
-                if re.fullmatch(r'lg[A-Za-z]*_\S*', text):
-                    continue
-                found.append((key, text, "%s:%d" % (os.path.basename(path), number)))
-
 
 def words_from_name(name):
     """A readable text from a key's name: underscores and case changes become blanks."""
@@ -745,8 +638,10 @@ def c_literal(data):
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 TABLE_FOLDER = os.path.join(ROOT, "resources", "Languages", "English")
+KEY_LIST = os.path.join(TABLE_FOLDER, "Keys.txt")
+QUOTED_TEXTS = os.path.join(TABLE_FOLDER, "Quoted", "Texts.tsv")
 
-# Keys whose quoted text in the notes is only an example of what the window shows, not the text
+# Keys whose quoted text in the design is only an example of what the window shows, not the text
 # itself, so that a reviewed table may give the text: key -> why.
 EXAMPLE_QUOTES = {}
 
@@ -795,6 +690,24 @@ def read_table(path, rows):
             if not text:
                 raise TableError("%s: %s has no text" % (where, key))
             rows[key] = (text, where)
+
+
+def read_keys(path):
+    """The key list: one key a line, in the file's order; '#' lines and empty lines are skipped."""
+    keys, seen = [], {}
+    with open(path, encoding="utf-8", newline="") as listing:
+        for number, line in enumerate(listing.read().split("\n"), 1):
+            line = line.rstrip("\r")
+            where = "%s:%d" % (os.path.relpath(path, ROOT), number)
+            if not line.strip() or line.startswith("#"):
+                continue
+            if not re.fullmatch(r"lg[A-Za-z]*_\S*", line):
+                raise TableError("%s: a line is one key" % where)
+            if line in seen:
+                raise TableError("%s: %s is listed again (first at %s)" % (where, line, seen[line]))
+            seen[line] = where
+            keys.append(line)
+    return keys
 
 
 def read_tables(folder):
@@ -888,42 +801,29 @@ DEFAULT_OUTPUT = os.path.join(ROOT, "common", "EnglishTexts.cpp")
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--docs", required=True, help="folder of the design notes (*.md)")
     parser.add_argument("--output", default=DEFAULT_OUTPUT,
                         help="the C++ table; the language files are written only with the default")
     parser.add_argument("--tables", default=TABLE_FOLDER, help="folder of the reviewed tables (*.tsv)")
     parser.add_argument("--report", action="store_true", help="list sources and derived texts")
     args = parser.parse_args()
 
-    files = sorted(glob.glob(os.path.join(args.docs, "*.md")))
-    if not files:
-        sys.exit("no *.md files in " + args.docs)
-    documents = [(path, open(path, encoding="utf-8").read().split("\n")) for path in files]
+    try:
+        keys = read_keys(KEY_LIST)
+        keys.extend(key for key in EXTRA_KEYS if key not in keys)
+        key_set = set(keys)
 
-    keys = []
-    for _, lines in documents:
-        keys.extend(read_keys(lines))
-    if len(set(keys)) != len(keys):
-        sys.exit("the key list repeats keys")
-    keys.extend(key for key in EXTRA_KEYS if key not in keys)
-    key_set = set(keys)
-
-    found = []
-    for path, lines in documents:
-        harvest_tables(path, lines, found)
-        harvest_phrases(path, lines, found)
-
-    texts, sources, conflicts = {}, {}, []
-    for key, text, where in found:
-        if key not in key_set:
-            continue
-        text = unescape(text)
-        if key in texts:
-            if texts[key] != text:
-                conflicts.append((key, texts[key], sources[key], text, where))
-            continue
-        texts[key] = text
-        sources[key] = where
+        quoted = {}
+        read_table(QUOTED_TEXTS, quoted)
+        texts, sources = {}, {}
+        for key, (text, where) in quoted.items():
+            if key not in key_set:
+                raise TableError("%s: %s is no language key" % (where, key))
+            if key in PROSE_TEXTS:
+                raise TableError("%s: %s has its text in PROSE_TEXTS as well" % (where, key))
+            texts[key] = text
+            sources[key] = where
+    except TableError as error:
+        sys.exit(str(error))
     for key, text in PROSE_TEXTS.items():
         if key in key_set:
             texts[key] = text
@@ -967,15 +867,12 @@ def main():
         except TableError as error:
             sys.exit(str(error))
 
-    print("%d keys, %d reviewed texts, %d quoted texts, %d from key names, %d conflicts" %
-          (len(keys), len(table), len(keys) - len(derived) - len(table), len(derived), len(conflicts)),
-          file=sys.stderr)
+    print("%d keys, %d reviewed texts, %d quoted texts, %d from key names" %
+          (len(keys), len(table), len(keys) - len(derived) - len(table), len(derived)), file=sys.stderr)
     if args.report:
         for key in sorted(sources):
             kind = "table " if key in table else "quoted"
             print("%s  %-55s %-16s %r" % (kind, key, sources[key], texts[key]))
-        for key, first, first_where, other, where in conflicts:
-            print("differs %-55s %s %r / %s %r" % (key, first_where, first, where, other))
         for key in derived:
             print("name    %-55s %r" % (key, texts[key]))
 
