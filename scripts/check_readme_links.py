@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Every relative link of the project's README.md pages names a file or folder that exists.
+"""Every relative link of the project's pages names a file or folder that exists.
 
 The pages sit beside the code they describe and point at each other and at source files; a file
 moved or renamed leaves a dead link that nobody notices until a newcomer follows it. Usage:
 check_readme_links.py [ROOT]  (ROOT defaults to the project folder). The pages checked are the
-README.md files git tracks under ROOT, or every README.md below it when ROOT is not a git work
-tree. Prints each dead link as "page:line: ..." and exits 1 when there is one.
+README.md files and the pages of docs/ (docs/*.md) that git tracks under ROOT, or all of those
+below it when ROOT is not a git work tree. Prints each dead link as "page:line: ..." and exits 1 when there is one.
 
 Links with a scheme (https:, mailto:) and links to an anchor of the same page are not checked;
 an anchor after a path is dropped, the path is checked. Code spans and fenced code blocks are
@@ -30,7 +30,7 @@ SKIP_DIRS = re.compile(r"^(build[^/]*|\..*)$")
 
 def pages(root):
     try:
-        out = subprocess.run(["git", "-C", root, "ls-files", "-z", "--", "README.md", "*/README.md"],
+        out = subprocess.run(["git", "-C", root, "ls-files", "-z", "--", "README.md", "*/README.md", "docs/*.md"],
                              check=True, capture_output=True).stdout.decode()
         # A tracked page deleted in the work tree is no page to check.
         return sorted(p for p in out.split("\0") if p and os.path.isfile(os.path.join(root, p)))
@@ -41,6 +41,8 @@ def pages(root):
         dirs[:] = sorted(d for d in dirs if not SKIP_DIRS.match(d))
         if "README.md" in files:
             found.append(os.path.relpath(os.path.join(folder, "README.md"), root))
+        if os.path.relpath(folder, root) == "docs":
+            found.extend(os.path.join("docs", name) for name in files if name.endswith(".md") and name != "README.md")
     return sorted(p.replace(os.sep, "/") for p in found)
 
 
