@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/MarkupEscape.h"
 #include "common/UTF8Text.h"
 
 namespace {
@@ -966,30 +967,7 @@ void CXmlDocument::ShiftFollowing(int index, int n) {
 }
 
 std::string CXmlDocument::TextEscape(const std::string& text, bool attribute) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 10 + 7);
-    for (char c : text) {
-        switch (c) {
-            case '<':
-                out += "&lt;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\'':
-                out += attribute ? "&apos;" : "'";
-                break;
-            case '"':
-                out += attribute ? "&quot;" : "\"";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, attribute ? kMarkupXmlAttribute : kMarkupText);
 }
 
 std::string UTF8ToText(const std::string& text, bool* exact) {

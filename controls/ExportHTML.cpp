@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "common/MarkupEscape.h"
 #include "common/ProgramContext.h"
 #include "controls/Profile.h"
 #include "controls/TextCodec.h"
@@ -21,27 +22,7 @@ std::string ToUtf8(const std::string& text) {
 }  // namespace
 
 std::string EscapeHTML(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, {"&gt;", "&quot;", nullptr});
 }
 
 std::string CParamsHTML::ConvertAlignment(BYTE alignment) const {

@@ -5,6 +5,7 @@
 #include "client/RMCell.h"
 #include "client/RMComm.h"
 #include "client/RMViewRow.h"
+#include "common/MarkupEscape.h"
 #include "common/XmlDocument.h"
 #include "datamodel/Event.h"
 #include "datamodel/Merge.h"
@@ -22,19 +23,7 @@ constexpr DWORD kNoId = 0xFFFFFFFFu;
 
 // Element text as the label's content: the markup characters as entities.
 std::string EscapeContent(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
-    return out;
+    return EscapeMarkup(text, kMarkupText);
 }
 
 // The tag with the rds_label element's content replaced by `value` (an empty-element tag gets an

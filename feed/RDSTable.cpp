@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/MarkupEscape.h"
 #include "common/XmlDocument.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
@@ -54,54 +55,11 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
 // Attribute values are not escaped by the format; only what would break the markup is, so the
 // values the templates use are written byte for byte.
 std::string EscapeXmlAttribute(const std::string& value) {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return EscapeMarkup(value, {nullptr, "&quot;", "&apos;"});
 }
 
 std::string EscapeXmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, kMarkupXmlAttribute);
 }
 
 std::string CRDSCell::RDSExportColumn() const {

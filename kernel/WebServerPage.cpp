@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/MarkupEscape.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
 
@@ -44,31 +45,7 @@ int HexDigit(char c) {
 }  // namespace
 
 std::string HtmlEscape(const std::string& text) {
-    std::string result;
-    result.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                result += "&amp;";
-                break;
-            case '<':
-                result += "&lt;";
-                break;
-            case '>':
-                result += "&gt;";
-                break;
-            case '"':
-                result += "&quot;";
-                break;
-            case '\'':
-                result += "&#39;";
-                break;
-            default:
-                result += c;
-                break;
-        }
-    }
-    return result;
+    return EscapeMarkup(text, kMarkupHtml);
 }
 
 // ---- CQRVHttpRequest ----------------------------------------------------------------------------
