@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "common/XmlDocument.h"
 #include "feed/RDSSite.h"
@@ -86,28 +87,25 @@ void CRDSPortSubject::PushData(DWORD source, const BYTE* bytes, std::size_t leng
             observer->OnPushData(source, m_portKind, packet);
 }
 
-// ---- CRDSUnicastClient ---------------------------------------------------------------------------
+// ---- CRDSEndpointSubject -------------------------------------------------------------------------
 
-CRDSUnicastClient::CRDSUnicastClient() : m_host("localhost"), m_port(kDefaultPort), m_readBuffer(kReadSize) {
-    m_portKind = kFeedPortKindTcp;
+CRDSEndpointSubject::CRDSEndpointSubject(int portKind, std::string address, WORD port)
+    : m_endpointAddress(std::move(address)), m_port(port) {
+    m_portKind = portKind;
 }
 
-CRDSUnicastClient::~CRDSUnicastClient() {
-    Stop();
-}
-
-void CRDSUnicastClient::Initialize(const std::string& host, WORD port) {
-    m_host = host;
+void CRDSEndpointSubject::Initialize(const std::string& address, WORD port) {
+    m_endpointAddress = address;
     m_port = port;
 }
 
-void CRDSUnicastClient::SaveSetup(CXmlDocument& document) const {
-    document.AttributeSet("address", m_host);
+void CRDSEndpointSubject::SaveSetup(CXmlDocument& document) const {
+    document.AttributeSet("address", m_endpointAddress);
     document.AttributeSet("portnr", static_cast<int>(m_port));
 }
 
-void CRDSUnicastClient::LoadSetup(CXmlDocument& document) {
-    m_host = document.AttributeGet("address");
+void CRDSEndpointSubject::LoadSetup(CXmlDocument& document) {
+    m_endpointAddress = document.AttributeGet("address");
     unsigned long port = 0;
     for (char c : document.AttributeGet("portnr")) {
         if (c < '0' || c > '9')
@@ -119,12 +117,21 @@ void CRDSUnicastClient::LoadSetup(CXmlDocument& document) {
     m_port = port > 65535 ? 0 : static_cast<WORD>(port);
 }
 
+// ---- CRDSUnicastClient ---------------------------------------------------------------------------
+
+CRDSUnicastClient::CRDSUnicastClient()
+    : CRDSEndpointSubject(kFeedPortKindTcp, "localhost", kDefaultPort), m_readBuffer(kReadSize) {}
+
+CRDSUnicastClient::~CRDSUnicastClient() {
+    Stop();
+}
+
 bool CRDSUnicastClient::OpenPort() {
-    const DWORD address = platform::ResolveIpv4(m_host).value_or(0);
+    const DWORD address = platform::ResolveIpv4(GetEndpointAddress()).value_or(0);
     m_address.store(address, std::memory_order_release);
     if (address == 0)
         return false;
-    if (m_connection.Connect(address, m_port, 10000))
+    if (m_connection.Connect(address, GetPort(), 10000))
         return false;
     m_connection.SetKeepAlive(false);
     m_connection.SetLinger(false);

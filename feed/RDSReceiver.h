@@ -111,7 +111,30 @@ private:
     std::function<void()> m_disconnected;
 };
 
-class CRDSUnicastClient : public CRDSPortSubject {
+// A receiver of one address and port (a host, a multicast group), set by Initialize or by the
+// "address" and "portnr" attributes of a setup document. The derived class reads them when it
+// opens its port and stops the thread in its own destructor, before its port goes.
+class CRDSEndpointSubject : public CRDSPortSubject {
+public:
+    void Initialize(const std::string& address, WORD port);
+    // Attributes "address" and "portnr" of the document's current element; the port read is the
+    // digits before the first other character, 0 past 65535.
+    void SaveSetup(CXmlDocument& document) const override;
+    void LoadSetup(CXmlDocument& document) override;
+
+    WORD GetPort() const { return m_port; }
+
+protected:
+    CRDSEndpointSubject(int portKind, std::string address, WORD port);
+
+    const std::string& GetEndpointAddress() const { return m_endpointAddress; }
+
+private:
+    std::string m_endpointAddress;
+    WORD m_port;
+};
+
+class CRDSUnicastClient : public CRDSEndpointSubject {
 public:
     static constexpr WORD kDefaultPort = 51000;
     static constexpr std::size_t kReadSize = 4096;
@@ -119,13 +142,7 @@ public:
     CRDSUnicastClient();
     ~CRDSUnicastClient() override;
 
-    void Initialize(const std::string& host, WORD port);
-    // Attributes "address" (the host) and "portnr" of the document's current element.
-    void SaveSetup(CXmlDocument& document) const override;
-    void LoadSetup(CXmlDocument& document) override;
-
-    const std::string& GetHost() const { return m_host; }
-    WORD GetPort() const { return m_port; }
+    const std::string& GetHost() const { return GetEndpointAddress(); }
     // The server's address as the last OpenPort resolved it (0: not resolved).
     DWORD GetAddress() const { return m_address.load(std::memory_order_acquire); }
 
@@ -136,8 +153,6 @@ protected:
     void WakePort() override { m_connection.Wake(); }
 
 private:
-    std::string m_host;
-    WORD m_port;
     std::atomic<DWORD> m_address{0};
     platform::TcpConnection m_connection;
     std::vector<BYTE> m_readBuffer;

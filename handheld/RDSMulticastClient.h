@@ -15,7 +15,7 @@
 
 inline constexpr int kFeedPortKindMulticast = 3;
 
-class CRDSMulticastClient : public CRDSPortSubject {
+class CRDSMulticastClient : public CRDSEndpointSubject {
 public:
     static constexpr const char* kDefaultGroup = "239.254.1.2";
     static constexpr WORD kDefaultPort = 7125;
@@ -24,17 +24,12 @@ public:
     CRDSMulticastClient();
     ~CRDSMulticastClient() override;
 
-    void Initialize(const std::string& group, WORD port);
     // The address of the local interface that joins the group ("" or "0.0.0.0": the system's
     // choice).
     void SetInterface(const std::string& interfaceAddress) { m_interface = interfaceAddress; }
     const std::string& GetInterface() const { return m_interface; }
-    // Attributes "address" (the group) and "portnr" of the document's current element.
-    void SaveSetup(CXmlDocument& document) const override;
-    void LoadSetup(CXmlDocument& document) override;
-
-    const std::string& GetGroup() const { return m_group; }
-    WORD GetPort() const { return m_port; }
+    // Initialize and the setup's "address" take the group.
+    const std::string& GetGroup() const { return GetEndpointAddress(); }
     // The port the socket is bound to while it is open (0 otherwise).
     WORD GetBoundPort() const { return m_boundPort.load(std::memory_order_acquire); }
 
@@ -45,8 +40,6 @@ protected:
     void WakePort() override { m_socket.Wake(); }
 
 private:
-    std::string m_group;
-    WORD m_port;
     std::string m_interface;
     std::atomic<WORD> m_boundPort{0};
     platform::UdpSocket m_socket;
