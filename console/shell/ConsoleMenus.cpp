@@ -115,10 +115,6 @@ CCommandUI GetCommandUI(DWORD command, const CConsoleMenuState& state) {
     }
 }
 
-int ToggleHold(int hold) {
-    return hold == 0 ? 1 : 0;
-}
-
 int FindMenuItem(const std::vector<std::string>& captions, const std::string& text) {
     for (std::size_t position = 0; position < captions.size(); ++position)
         if (captions[position] == text)

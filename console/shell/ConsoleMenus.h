@@ -1,7 +1,7 @@
 // What the console module adds to the main frame's menu and what its commands decide, without a
 // window: the backup popup of File, the decoder, scoreboard and online service popups, the Tools
 // entries (GetConsoleMenus); which commands are enabled and ticked (GetCommandUI); and the small
-// decisions of the handlers (hold toggled, the home page's address).
+// decisions of the handlers (the home page's address).
 // CTarvexChildWnd puts the plan into the menu bar and runs the commands.
 //
 // The online service's popup caption and home page are settings of the console's profile
@@ -115,9 +115,6 @@ struct CCommandUI {
 // Hold, Refresh and Reset need the feed enabled, Hold is ticked while held; Live Upload needs the
 // feed plug-in; every other command is always enabled and never ticked.
 CCommandUI GetCommandUI(DWORD command, const CConsoleMenuState& state);
-
-// The hold field after Hold: zero becomes one, anything else zero.
-int ToggleHold(int hold);
 
 // The position of the first caption equal to `text` (case-sensitive, whole text), or -1.
 int FindMenuItem(const std::vector<std::string>& captions, const std::string& text);

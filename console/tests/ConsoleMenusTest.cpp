@@ -104,11 +104,6 @@ TEST_F(ConsoleMenusTest, ScoreboardEntriesFollowTheFeedAndLiveUploadThePlugIn) {
 }
 
 TEST_F(ConsoleMenusTest, HandlerDecisions) {
-    EXPECT_EQ(ToggleHold(0), 1);
-    EXPECT_EQ(ToggleHold(1), 0);
-    EXPECT_EQ(ToggleHold(7), 0);
-    EXPECT_EQ(ToggleHold(-1), 0);
-
     const std::vector<std::string> captions = {"File", "Decoder", "", "Tools", "Decoder"};
     EXPECT_EQ(FindMenuItem(captions, "Decoder"), 1);
     EXPECT_EQ(FindMenuItem(captions, ""), 2);

@@ -19,7 +19,7 @@
 #include "console/shell/TarvexSelection.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/TarvexTestSupport.h"
-#include "console/timing/TieQuestion.h"
+#include "console/timing/ScoreboardHold.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/KernelMessageId.h"

@@ -5,7 +5,7 @@
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/ConsolePages.h"
 #include "console/timing/OperatorPage.h"
-#include "console/timing/TieQuestion.h"
+#include "console/timing/ScoreboardHold.h"
 #include "console/timing/TimingPageCommands.h"
 #include "datamodel/BaseRun.h"
 #include "kernel/QRVException.h"

@@ -1,11 +1,10 @@
-#include "console/timing/TieQuestion.h"
+#include "console/timing/ScoreboardHold.h"
 
 #include <string>
 
 #include "client/DatafeedComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/TarvexSelection.h"
 #include "kernel/QRVException.h"
 
 bool CDatafeedTieSettings::IsFeedEnabled() const {
@@ -25,7 +24,7 @@ void AskAboutTie(const SConsoleCommandContext& context, CTieSettings& settings) 
         CDatafeedComm* datafeed = context.services.datafeed;
         if (datafeed == nullptr)
             return;
-        if (!TarvexSelection::ShouldAskTie(settings.IsFeedEnabled(), settings.IsOutputOnHold()))
+        if (!ShouldAskTie(settings.IsFeedEnabled(), settings.IsOutputOnHold()))
             return;
         const std::string text = CProgramContext::Translate("lgMsgGenaral_TieDetected");
         const std::string caption = CProgramContext::Translate("lgTitle_TieDetected");

@@ -1,7 +1,9 @@
-// The tie question: the datafeed module holds the scoreboard output after a tie on best lap time
-// and tells every subscriber (the console's command 35000); the console asks the operator whether
-// to release it. Only a feed that is enabled and held is worth the question; Yes clears the hold,
-// sends the settings and asks for the whole scoreboard again, No keeps it held.
+// The hold of the scoreboard output as the console's commands change it: the Scoreboard menu's Hold
+// entry toggles it, and the tie question releases it. The datafeed module holds the output after a
+// tie on best lap time and tells every subscriber (the console's command 35000); the console asks
+// the operator whether to release it. Only a feed that is enabled and held is worth the question;
+// Yes clears the hold, sends the settings and asks for the whole scoreboard again, No keeps it
+// held.
 //
 // CTieSettings: what the question reads and changes of the scoreboard settings (the datafeed
 // client's copy in the program, a fake in tests).
@@ -12,6 +14,16 @@
 #include "console/shell/ConsoleCommands.h"
 
 class CDatafeedComm;
+
+// The hold field after Hold: zero becomes one, anything else zero.
+inline int ToggleHold(int hold) {
+    return hold == 0 ? 1 : 0;
+}
+
+// The tie question is asked only while the scoreboard output is held and the feed is enabled.
+inline bool ShouldAskTie(bool feedEnabled, bool outputOnHold) {
+    return feedEnabled && outputOnHold;
+}
 
 class CTieSettings {
 public:
