@@ -3,7 +3,7 @@
 void RegisterRemoteAreas(const SConsoleAreaRegistry& registry) {
     RegisterConsoleAreas(registry);
     for (DWORD command : kRemoteIdleCommands)
-        registry.commands.Register(command, [](CTarvexChildWnd&) {});
+        registry.commands.Register(command, [](const SConsoleCommandContext&) {});
     for (int page : kRemoteWithdrawnPages)
         registry.pages.Unregister(page);
 }

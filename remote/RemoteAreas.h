@@ -6,14 +6,15 @@
 #pragma once
 
 #include "console/areas/ConsoleAreas.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/TarvexChildWnd.h"
+#include "console/shell/ConsolePages.h"
 #include "platform/Types.h"
 
 // The commands that do nothing in the remote console.
 inline constexpr DWORD kRemoteIdleCommands[] = {
     ConsoleCommand::kDecoderSettings, ConsoleCommand::kScoreboardSettings, ConsoleCommand::kTrackSimulator,
-    CTarvexChildWnd::kTieDetectedCommand};
+    ConsoleCommand::kTieDetected};
 // The pages the remote console does not show.
 inline constexpr int kRemoteWithdrawnPages[] = {CTarvexPageFactory::kTiming};
 

@@ -7,12 +7,24 @@
 #include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/TarvexChildWnd.h"
 #include "kernel/QRVException.h"
+
+std::optional<CBackupMode> GetBackupMode(DWORD command) {
+    switch (command) {
+        case ConsoleCommand::kCreateBackup:
+            return CBackupMode{0, 0};
+        case ConsoleCommand::kRestoreBackup:
+            return CBackupMode{1, 0};
+        case ConsoleCommand::kRestoreTarvex1:
+            return CBackupMode{1, 1};
+        default:
+            return std::nullopt;
+    }
+}
 
 namespace {
 
-void OpenBackupDialog(CTarvexChildWnd& window, DWORD command) {
+void OpenBackupDialog(const SConsoleCommandContext& context, DWORD command) {
     QRV_TRY {
         const std::optional<CBackupMode> mode = GetBackupMode(command);
         if (!mode)
@@ -24,7 +36,7 @@ void OpenBackupDialog(CTarvexChildWnd& window, DWORD command) {
             return;
         }
         CLaunchRequest request;
-        request.services = window.GetServices();
+        request.services = context.services;
         request.values.Add("Restore", mode->restore);
         request.values.Add("FirstGeneration", mode->firstGeneration);
         CParameters reply;
@@ -40,8 +52,9 @@ void RegisterBackupArea(const SConsoleAreaRegistry& registry) {
         CRestoreBackupDialog::Register(registry.dialogs);
         for (DWORD command :
              {ConsoleCommand::kCreateBackup, ConsoleCommand::kRestoreBackup, ConsoleCommand::kRestoreTarvex1})
-            registry.commands.Register(
-                command, [command](CTarvexChildWnd& window) { OpenBackupDialog(window, command); });
+            registry.commands.Register(command, [command](const SConsoleCommandContext& context) {
+                OpenBackupDialog(context, command);
+            });
     }
     QRV_CATCH("RegisterBackupArea()")
 }

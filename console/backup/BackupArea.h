@@ -3,9 +3,20 @@
 // first-generation files (31009).
 #pragma once
 
+#include <optional>
+
 #include "console/backup/BackupDialogNames.h"
+#include "platform/Types.h"
 
 struct SConsoleAreaRegistry;
+
+// The backup dialog's mode (SetMode(restore, first generation)) of a backup command; none for
+// another command.
+struct CBackupMode {
+    int restore = 0;
+    int firstGeneration = 0;
+};
+std::optional<CBackupMode> GetBackupMode(DWORD command);
 
 // The area's dialog and commands; called once at start on the user-interface thread.
 void RegisterBackupArea(const SConsoleAreaRegistry& registry);

@@ -9,7 +9,6 @@
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/TarvexChildWnd.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -67,9 +66,9 @@ void RegisterListDialogs(CDialogFactory& factory) {
 
 namespace {
 
-void OnTranslationWindow(CTarvexChildWnd& window) {
+void OnTranslationWindow(const SConsoleCommandContext& context) {
     QRV_TRY {
-        window.GetDialogLib()->TxTranslationsShow();
+        context.services.dialogLib->TxTranslationsShow();
     }
     QRV_CATCH("OnTranslationWindow()")
 }

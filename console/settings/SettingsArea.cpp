@@ -6,12 +6,11 @@
 #include "console/settings/GeneralSettingsDlg.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/TarvexChildWnd.h"
 #include "kernel/QRVException.h"
 
 namespace {
 
-void OnGeneralSettings(CTarvexChildWnd& window) {
+void OnGeneralSettings(const SConsoleCommandContext& context) {
     QRV_TRY {
         const char* name = SettingsDialogName::kGeneralSettings;
         std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
@@ -20,7 +19,7 @@ void OnGeneralSettings(CTarvexChildWnd& window) {
             return;
         }
         CLaunchRequest request;
-        request.services = window.GetServices();
+        request.services = context.services;
         CParameters reply;
         dialog->DoModal(request, reply);
     }

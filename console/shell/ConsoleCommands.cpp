@@ -17,14 +17,14 @@ bool CConsoleCommandTable::IsRegistered(DWORD command) const {
     return m_handlers.count(command) != 0;
 }
 
-bool CConsoleCommandTable::Run(DWORD command, CTarvexChildWnd& window) const {
+bool CConsoleCommandTable::Run(DWORD command, const SConsoleCommandContext& context) const {
     QRV_TRY {
         const auto found = m_handlers.find(command);
         if (found == m_handlers.end() || !found->second)
             return false;
         // A copy: the handler may register or unregister commands while it runs.
         const Handler handler = found->second;
-        handler(window);
+        handler(context);
         return true;
     }
     QRV_CATCH("CConsoleCommandTable::Run()")
@@ -33,4 +33,19 @@ bool CConsoleCommandTable::Run(DWORD command, CTarvexChildWnd& window) const {
 CConsoleCommandTable& CConsoleCommandTable::GetProgramTable() {
     static CConsoleCommandTable table;
     return table;
+}
+
+void ToggleConsoleTool(const SConsoleCommandContext& context, const std::string& name,
+                       const ConsoleToolCreator& creator) {
+    QRV_TRY {
+        if (context.opener.GetTool(name) != nullptr) {
+            context.opener.KeepTool(name, nullptr);
+            return;
+        }
+        if (!creator)
+            return;
+        if (std::unique_ptr<CConsoleTool> tool = creator(context))
+            context.opener.KeepTool(name, std::move(tool));
+    }
+    QRV_CATCH("ToggleConsoleTool()")
 }

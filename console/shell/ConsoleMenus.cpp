@@ -115,23 +115,6 @@ CCommandUI GetCommandUI(DWORD command, const CConsoleMenuState& state) {
     }
 }
 
-int ToggleHold(int hold) {
-    return hold == 0 ? 1 : 0;
-}
-
-std::optional<CBackupMode> GetBackupMode(DWORD command) {
-    switch (command) {
-        case ConsoleCommand::kCreateBackup:
-            return CBackupMode{0, 0};
-        case ConsoleCommand::kRestoreBackup:
-            return CBackupMode{1, 0};
-        case ConsoleCommand::kRestoreTarvex1:
-            return CBackupMode{1, 1};
-        default:
-            return std::nullopt;
-    }
-}
-
 int FindMenuItem(const std::vector<std::string>& captions, const std::string& text) {
     for (std::size_t position = 0; position < captions.size(); ++position)
         if (captions[position] == text)

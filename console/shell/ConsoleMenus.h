@@ -1,7 +1,7 @@
 // What the console module adds to the main frame's menu and what its commands decide, without a
 // window: the backup popup of File, the decoder, scoreboard and online service popups, the Tools
 // entries (GetConsoleMenus); which commands are enabled and ticked (GetCommandUI); and the small
-// decisions of the handlers (hold toggled, backup dialog modes, the home page's address).
+// decisions of the handlers (the home page's address).
 // CTarvexChildWnd puts the plan into the menu bar and runs the commands.
 //
 // The online service's popup caption and home page are settings of the console's profile
@@ -11,7 +11,6 @@
 // Threads: the user-interface thread (the package's translation is thread-safe anyway).
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +20,8 @@
 class CPackage;
 class CProfile;
 
-// Commands of the console child window's menu entries (31005-31007 are not used).
+// Commands of the console child window's menu entries (31005-31007 are not used), and the
+// datafeed client's notice that the datafeed module held the scoreboard after a tie.
 namespace ConsoleCommand {
 inline constexpr DWORD kDecoderSettings = 31000;
 inline constexpr DWORD kScoreboardSettings = 31001;
@@ -38,6 +38,7 @@ inline constexpr DWORD kUpload = 31014;
 inline constexpr DWORD kAccountSettings = 31015;
 inline constexpr DWORD kLiveUpload = 31016;
 inline constexpr DWORD kTrackSimulator = 31017;
+inline constexpr DWORD kTieDetected = 35000;
 }  // namespace ConsoleCommand
 
 namespace OnlineService {
@@ -114,16 +115,6 @@ struct CCommandUI {
 // Hold, Refresh and Reset need the feed enabled, Hold is ticked while held; Live Upload needs the
 // feed plug-in; every other command is always enabled and never ticked.
 CCommandUI GetCommandUI(DWORD command, const CConsoleMenuState& state);
-
-// The hold field after Hold: zero becomes one, anything else zero.
-int ToggleHold(int hold);
-
-// The backup dialog's mode (SetMode(restore, first generation)) of a backup command.
-struct CBackupMode {
-    int restore = 0;
-    int firstGeneration = 0;
-};
-std::optional<CBackupMode> GetBackupMode(DWORD command);
 
 // The position of the first caption equal to `text` (case-sensitive, whole text), or -1.
 int FindMenuItem(const std::vector<std::string>& captions, const std::string& text);

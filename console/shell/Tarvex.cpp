@@ -85,7 +85,6 @@ CTarvex::CTarvex() {
         m_rmComm = std::make_unique<CRMComm>(this);
         m_dmComm = std::make_unique<CDMComm>(this);
         m_datafeedComm = std::make_unique<CDatafeedComm>(this);
-        m_tieSettings = std::make_unique<CDatafeedTieSettings>(*m_datafeedComm);
         m_childWnd = new CTarvexChildWnd();
     }
     QRV_CATCH("CTarvex::CTarvex()")
@@ -104,7 +103,6 @@ CTarvex::~CTarvex() {
                 CloseLog(kName);
             m_rmComm.reset();
             m_dmComm.reset();
-            m_tieSettings.reset();
             m_datafeedComm.reset();
         },
         ReportTo("Tarvex: error"));
@@ -141,7 +139,6 @@ void CTarvex::OnInitialize() {
                     Qt::QueuedConnection);
             });
             window->Initialize(m_rmComm.get(), m_dmComm.get(), m_datafeedComm.get());
-            window->SetTieSettings(m_tieSettings.get());
         }
         for (DWORD key : kHookedKeys)
             SetKeyboadHook(key, 1);

@@ -4,8 +4,8 @@
 // dropped), tells the clients when server modules come and go, and creates the console child
 // window, to which it passes the function keys it hooks (F2, F3, F5-F8, F10, F12 and Tab; not F9),
 // and hands that window the program's page factory.
-// The datafeed client's tie notice reaches the window as its tie command, and the window's tie
-// question reads and clears the hold in the datafeed client's settings copy.
+// The datafeed client's tie notice reaches the window as its tie command (35000), whose handler
+// reads and clears the hold in the datafeed client's settings copy.
 //
 // The main frame registers the module once the server's module configuration has arrived and
 // starts it by type; the module runs on the user-interface thread (its information record says
@@ -29,7 +29,6 @@
 #include "kernel/ModuleInformation.h"
 
 class CDatafeedComm;
-class CDatafeedTieSettings;
 class CDMComm;
 class CRMComm;
 class CTarvexChildWnd;
@@ -82,8 +81,6 @@ private:
     std::unique_ptr<CRMComm> m_rmComm;
     std::unique_ptr<CDMComm> m_dmComm;
     std::unique_ptr<CDatafeedComm> m_datafeedComm;
-    // What the window's tie question reads of the datafeed client.
-    std::unique_ptr<CDatafeedTieSettings> m_tieSettings;
     QPointer<CTarvexChildWnd> m_childWnd;
     bool m_logOpen = false;
 };

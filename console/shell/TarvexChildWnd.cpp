@@ -1,6 +1,8 @@
 #include "console/shell/TarvexChildWnd.h"
 
 #include <QtCore/QEvent>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -18,7 +20,6 @@
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/shell/TarvexSelection.h"
-#include "console/shell/TrackSimulator.h"
 #include "controls/Profile.h"
 #include "controls/QRVImageList.h"
 #include "controls/QRVMenu.h"
@@ -28,23 +29,44 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
-bool CDatafeedTieSettings::IsFeedEnabled() const {
-    return m_datafeed.GetSettings().output.enabled != 0;
-}
+namespace {
 
-bool CDatafeedTieSettings::IsOutputOnHold() const {
-    return m_datafeed.GetSettings().output.hold != 0;
-}
+// The commands' questions: the window's asker when one is set (tests), else a question box over
+// the window as the console has always asked a command's question (Yes and No, Qt's default
+// button); refusals and notices are the program's message boxes.
+class CCommandPrompter : public CLauncherPrompter {
+public:
+    CCommandPrompter(QWidget& owner, const CTarvexChildWnd::Asker& asker) : m_owner(owner), m_asker(asker) {}
 
-void CDatafeedTieSettings::ClearHold() {
-    m_datafeed.GetSettings().output.hold = 0;
-}
+    bool AskYesNo(const std::string& title, const std::string& text, bool warning) override {
+        if (m_asker)
+            return m_asker(text, title);
+        const QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+        const QMessageBox::StandardButton answer =
+            warning ? QMessageBox::warning(&m_owner, ToQString(title), ToQString(text), buttons)
+                    : QMessageBox::question(&m_owner, ToQString(title), ToQString(text), buttons);
+        return answer == QMessageBox::Yes;
+    }
+    void Tell(const std::string& title, const std::string& text) override {
+        CMessageBoxPrompter::GetProgramPrompter().Tell(title, text);
+    }
+    void Notify(const std::string& title, const std::string& text) override {
+        CMessageBoxPrompter::GetProgramPrompter().Notify(title, text);
+    }
+
+private:
+    QWidget& m_owner;
+    const CTarvexChildWnd::Asker& m_asker;
+};
+
+}  // namespace
 
 CTarvexChildWnd::CTarvexChildWnd()
     : m_dialogLib(this),
       m_wizardLib(this),
       m_launcher(this),
-      m_commands(&CConsoleCommandTable::GetProgramTable()) {
+      m_commands(&CConsoleCommandTable::GetProgramTable()),
+      m_commandPrompter(std::make_unique<CCommandPrompter>(*this, m_asker)) {
     QRV_TRY {
         setObjectName(QStringLiteral("TarvexChildWnd"));
         SetSettingsSection(TarvexSelection::kSection);
@@ -66,7 +88,11 @@ CTarvexChildWnd::~CTarvexChildWnd() {
                 CRMCommObserver::Detach(m_client);
             RemoveMenus();
             DestroyTarvexDialog();
-            m_trackSimulator.reset();
+            // A tool may close itself through the window while it goes.
+            while (!m_tools.empty()) {
+                const std::string name = m_tools.begin()->first;
+                KeepTool(name, nullptr);
+            }
         },
         ReportTo("Tarvex: error"));
 }
@@ -279,7 +305,11 @@ void CTarvexChildWnd::ProcessKeyboardMessage(DWORD key, QRVTIME time) {
 void CTarvexChildWnd::OnCommand(DWORD command) {
     QRV_TRY {
         // An entry or key whose area is missing from this program must not just do nothing.
-        if (!m_commands->Run(command, *this))
+        SConsoleSelection selection;
+        selection.event = GetSelectedEvent();
+        selection.run = GetSelectedRun();
+        const SConsoleCommandContext context{GetServices(), selection, *m_commandPrompter, *this};
+        if (!m_commands->Run(command, context))
             ReportProblem("CTarvexChildWnd::OnCommand(): no area registered command " +
                           std::to_string(command));
     }
@@ -458,21 +488,38 @@ void CTarvexChildWnd::OnUpdateCommandUI() {
     QRV_CATCH("CTarvexChildWnd::OnUpdateCommandUI()")
 }
 
-// ---- commands -----------------------------------------------------------------------------------
+// ---- the commands' opener -------------------------------------------------------------------------
 
-void CTarvexChildWnd::StartTrackSimulator(std::unique_ptr<CTrackSimulator> simulator) {
-    QRV_TRY {
-        if (!simulator || m_trackSimulator)
-            return;
-        simulator->Initialize(m_client, &m_look);
-        m_trackSimulator = std::move(simulator);
-    }
-    QRV_CATCH("CTarvexChildWnd::StartTrackSimulator()")
+CTarvexPage* CTarvexChildWnd::GetPage(int index) {
+    return m_dialog != nullptr ? m_dialog->GetPage(index) : nullptr;
 }
 
-void CTarvexChildWnd::StopTrackSimulator() {
+void CTarvexChildWnd::OpenWebPage(const std::string& address) {
     QRV_TRY {
-        m_trackSimulator.reset();
+        if (m_urlOpener)
+            m_urlOpener(address);
+        else
+            QDesktopServices::openUrl(QUrl(ToQString(address)));
     }
-    QRV_CATCH("CTarvexChildWnd::StopTrackSimulator()")
+    QRV_CATCH("CTarvexChildWnd::OpenWebPage()")
+}
+
+CConsoleTool* CTarvexChildWnd::GetTool(const std::string& name) const {
+    const auto found = m_tools.find(name);
+    return found != m_tools.end() ? found->second.get() : nullptr;
+}
+
+void CTarvexChildWnd::KeepTool(const std::string& name, std::unique_ptr<CConsoleTool> tool) {
+    QRV_TRY {
+        // The old tool goes after the table is settled: its destructor may ask for it.
+        std::unique_ptr<CConsoleTool> old;
+        if (const auto found = m_tools.find(name); found != m_tools.end()) {
+            old = std::move(found->second);
+            m_tools.erase(found);
+        }
+        if (tool)
+            m_tools[name] = std::move(tool);
+        old.reset();
+    }
+    QRV_CATCH("CTarvexChildWnd::KeepTool()")
 }

@@ -17,19 +17,23 @@
 // between changes nothing; the entries added to Tools stay. The enable and check states of the
 // scoreboard and online service entries are set afresh each time their popup opens.
 //
-// Tie notices: the datafeed client sends command 35000 when the datafeed module held the
-// scoreboard after a tie. The question (the timing area's handler) needs the scoreboard settings
-// the datafeed client keeps; they reach it through the window's CTieSettings, which the console
-// module wires.
+// Commands: the window looks up what the command table registered for a command and runs it with
+// an SConsoleCommandContext of its own (ConsoleCommands.h): its services, its selection, its
+// questions and itself as the opener, which shows the page selector's pages, web pages and the
+// tools a command keeps open (deleted with the window, before the clients). The datafeed client
+// sends command 35000 when the datafeed module held the scoreboard after a tie; the timing area
+// asks about it.
 //
 // Ownership: the module and the clients are lent (the module outlives the window; the clients
-// live in the module). The window owns the page selector, the look and the launchers. The module
-// deletes the window after SaveSettings. Threads: the user-interface thread only.
+// live in the module). The window owns the page selector, the look, the launchers and the kept
+// tools. The module deletes the window after SaveSettings. Threads: the user-interface thread
+// only.
 #pragma once
 
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +41,7 @@
 #include "client/RMComm.h"
 #include "console/launch/Launcher.h"
 #include "console/print/output/PrintPreview.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/TarvexPage.h"
@@ -44,48 +49,27 @@
 #include "controls/QRVBaseChildWnd.h"
 #include "controls/QRVInterface.h"
 
-class CConsoleCommandTable;
 class CDatafeedComm;
 class CDMComm;
 class CQRVMenu;
 struct CFrameMenuEntry;
 class CTarvex;
 class CTarvexDialog;
-class CTrackSimulator;
 class QMenu;
 class QMenuBar;
 
-// What the tie question reads and changes of the scoreboard settings (the datafeed client's copy).
-class CTieSettings {
-public:
-    virtual ~CTieSettings() = default;
-    virtual bool IsFeedEnabled() const = 0;
-    virtual bool IsOutputOnHold() const = 0;
-    // Clears the hold field of the settings copy (sending is the caller's).
-    virtual void ClearHold() = 0;
-};
-
-// The tie question over the datafeed client's copy of the scoreboard settings.
-class CDatafeedTieSettings : public CTieSettings {
-public:
-    explicit CDatafeedTieSettings(CDatafeedComm& datafeed) : m_datafeed(datafeed) {}
-    bool IsFeedEnabled() const override;
-    bool IsOutputOnHold() const override;
-    void ClearHold() override;
-
-private:
-    CDatafeedComm& m_datafeed;
-};
-
-class CTarvexChildWnd : public CQRVBaseChildWnd, public CRMCommObserver, public CSelectionCallback {
+class CTarvexChildWnd : public CQRVBaseChildWnd,
+                        public CRMCommObserver,
+                        public CSelectionCallback,
+                        public CConsoleOpener {
     Q_OBJECT
 
 public:
     static constexpr DWORD kPictureStrip = 10086;
-    static constexpr DWORD kTieDetectedCommand = 35000;
+    static constexpr DWORD kTieDetectedCommand = ConsoleCommand::kTieDetected;
     static constexpr DWORD kKeyF2 = 0x71;
 
-    // Asks a yes/no question (text, caption), translated already; true for yes.
+    // Asks a command's yes/no question (text, caption), translated already; true for yes.
     using Asker = std::function<bool(const std::string& text, const std::string& caption)>;
     // Opens a web page in the browser; false when it could not.
     using UrlOpener = std::function<bool(const std::string& address)>;
@@ -133,29 +117,27 @@ public:
 
     // ---- commands ----
     // A command sent to the window (a menu entry's, a key's, the datafeed client's 35000): what
-    // the command table registers for it; a number nobody registered is logged and does nothing.
-    // The handlers are the areas' (backup, settings, timing and scoreboard, online service,
-    // translation table, track simulator), registered at start (ConsoleCommands.h).
+    // the command table registers for it, run with this window's context; a number nobody
+    // registered is logged and does nothing. The handlers are the areas' (backup, settings, timing
+    // and scoreboard, online service, translation table, track simulator), registered at start.
     void OnCommand(DWORD command);
     // Commands come from `table` (not owned; default the program's, see ConsoleCommands.h).
     void SetCommandTable(const CConsoleCommandTable* table) { m_commands = table; }
 
-    // The track simulator the window owns while it runs (31017 starts and stops it): `simulator`
-    // is initialised with the window's client and look and kept; nothing when one runs already.
-    void StartTrackSimulator(std::unique_ptr<CTrackSimulator> simulator);
-    void StopTrackSimulator();
-    bool IsTrackSimulatorRunning() const { return m_trackSimulator != nullptr; }
+    // CConsoleOpener: the window itself, the page selector's pages, the desktop's browser (or the
+    // test's opener) and the tools commands keep.
+    QWidget* GetCommandOwner() override { return this; }
+    CTarvexPage* GetPage(int index) override;
+    void OpenWebPage(const std::string& address) override;
+    CConsoleTool* GetTool(const std::string& name) const override;
+    void KeepTool(const std::string& name, std::unique_ptr<CConsoleTool> tool) override;
 
     void SetFeedPlugIn(int present) { m_feedPlugIn = present; }
     int GetFeedPlugIn() const { return m_feedPlugIn; }
-    void SetTieSettings(CTieSettings* settings) { m_tieSettings = settings; }
-    CTieSettings* GetTieSettings() const { return m_tieSettings; }
-    // The tie question's yes/no (empty: a message box).
+    // The commands' yes/no (empty: a question box over the window).
     void SetAsker(Asker asker) { m_asker = std::move(asker); }
-    const Asker& GetAsker() const { return m_asker; }
-    // Tests: where the home page goes (empty, the default: the desktop's browser).
+    // Tests: where web pages go (empty, the default: the desktop's browser).
     void SetUrlOpener(UrlOpener opener) { m_urlOpener = std::move(opener); }
-    const UrlOpener& GetUrlOpener() const { return m_urlOpener; }
     // Pages of the next page selectors come from `factory` (not owned; null: none).
     void SetPageFactory(CTarvexPageFactory* factory) { m_pageFactory = factory; }
     // What InsertMenus puts into the main menu (default GetConsoleMenus); set before Initialize.
@@ -202,7 +184,7 @@ private:
     CWizardLib m_wizardLib;
     CLauncher m_launcher;
     CPrintPreview m_preview;
-    std::unique_ptr<CTrackSimulator> m_trackSimulator;
+    std::map<std::string, std::unique_ptr<CConsoleTool>> m_tools;
     // The menu bar the console's popups went into, and the captions they are found by again.
     QPointer<QMenuBar> m_menuBar;
     std::string m_fileCaption;
@@ -216,10 +198,11 @@ private:
     UrlOpener m_urlOpener;
     DWORD m_selectedEventId = QRV_NO_ID;
     DWORD m_selectedRunId = QRV_NO_ID;
-    CTieSettings* m_tieSettings = nullptr;
     CTarvexPageFactory* m_pageFactory = nullptr;
     ConsoleMenuPlanner m_menuPlanner = &GetConsoleMenus;
     const CConsoleCommandTable* m_commands;
     Asker m_asker;
+    // What the commands ask through (the asker, else a box over the window).
+    std::unique_ptr<CLauncherPrompter> m_commandPrompter;
     QWidget* m_clientArea = nullptr;
 };

@@ -472,16 +472,17 @@ void CTarvexDialog::OnAllData() {
 void CTarvexDialog::OnActiveRunChanged(CRun* run) {
     QRV_TRY {
         // The client also reports every modified record of the run being timed, and the end of
-        // timing: only a run that starts being timed takes the timing page, so that the operator
-        // can prepare the next run there meanwhile.
+        // timing: only a run that starts being timed is told to the pages (the timing page takes
+        // it), so that the operator can prepare the next run meanwhile.
         const DWORD runId = run != nullptr ? run->GetID() : QRV_NO_ID;
         if (runId == m_followedRunId)
             return;
         m_followedRunId = runId;
         if (runId == QRV_NO_ID)
             return;
-        if (CTarvexPage* timing = GetPage(CTarvexPageFactory::kTiming))
-            timing->SelectRunningRun();
+        ForEachPage({CTarvexPageFactory::kRegistration, CTarvexPageFactory::kTiming,
+                     CTarvexPageFactory::kChampionship, CTarvexPageFactory::kResultPostProcessing},
+                    [](CTarvexPage& page) { page.OnActiveRunStarted(); });
     }
     QRV_CATCH("CTarvexDialog::OnActiveRunChanged()")
 }

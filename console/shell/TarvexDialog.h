@@ -71,6 +71,7 @@ public:
     void OnConnect();
     void OnDisconnect();
     void OnAllData();
+    // Tells the pages when a run starts being timed (OnActiveRunStarted).
     void OnActiveRunChanged(CRun* run);
     void SelectEvent(CBaseEvent* event);
     void SelectRun(CBaseRun* run);
@@ -136,7 +137,7 @@ private:
     std::array<QPointer<CTarvexPage>, CTarvexPageFactory::kPageCount> m_pages{};
     QImage m_header;
     DWORD m_selectedEventId = QRV_NO_ID;
-    // The run being timed that the timing page last followed.
+    // The run being timed that the pages were last told had started.
     DWORD m_followedRunId = QRV_NO_ID;
     int m_activePage = -1;
     bool m_hooked = false;

@@ -10,7 +10,9 @@
 // their title until the real pages exist.
 //
 // The page selector also hands connection, key and active-run notices to its pages; the base
-// receives them as further hooks, empty here, so that any page can take them.
+// receives them as further hooks, empty here, so that any page can take them. What a menu command
+// asks of one area's page goes through an interface of that area's own, which its page offers
+// (the command handlers find the page by index, see ConsoleCommands.h).
 //
 // Ownership: the services are lent by the console child window, which outlives the page selector
 // and its pages; the page selector owns its pages (Qt parent). Threads: the user-interface thread.
@@ -49,12 +51,9 @@ public:
     virtual void OnConnectResultManager() {}
     virtual void OnDisconnectResultManager() {}
     virtual void ProcessKeyboardMessage(DWORD /*key*/, QRVTIME /*time*/) {}
-    // The timing page selects the run being timed.
-    virtual void SelectRunningRun() {}
-    // The timing page opens its decoder settings and its scoreboard feed settings dialogs (the
-    // console's Decoder and Scoreboard menus).
-    virtual void ShowDecoderDialog() {}
-    virtual void ShowScoreboardDialog() {}
+    // The client's active run became a run other than the one before: a run starts being timed
+    // (not every change of the run being timed, nor the end of timing).
+    virtual void OnActiveRunStarted() {}
 
     CSelectionCallback* GetSelectionCallback() const { return m_selection; }
     // What the page hands on to the windows it makes.

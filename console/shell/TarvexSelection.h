@@ -1,6 +1,6 @@
 // What the console window and its page selector decide about events, without a window: which
 // events can be selected, which one is selected at start, how the event list is ordered and
-// written, which sport picture the header shows, and when a scoreboard tie is worth a question.
+// written and which sport picture the header shows.
 //
 // The functions read the result-manager client's mirror and keep nothing: a reconnect replaces
 // every record of the mirror, so callers keep ids and look them up again.
@@ -71,10 +71,5 @@ EventList BuildEventList(CRMComm& client, DWORD selectedEventId, const DateBreak
 // The header's sport picture for the event (none: the default picture).
 DWORD GetEventKindPicture(const CBaseEvent* event);
 inline constexpr DWORD kDefaultKindPicture = 10099;
-
-// The tie question is asked only while the scoreboard output is held and the feed is enabled.
-inline bool ShouldAskTie(bool feedEnabled, bool outputOnHold) {
-    return feedEnabled && outputOnHold;
-}
 
 }  // namespace TarvexSelection

@@ -25,7 +25,6 @@
 #include "common/ProgramContext.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/TarvexChildWnd.h"
 #include "console/shell/WizardDialog.h"
 #include "console/simulator/TrackPainting.h"
 #include "controls/DialogForm.h"
@@ -323,9 +322,8 @@ CTrackSimulatorDialog::~CTrackSimulatorDialog() {
         ReportTo("CTrackSimulatorDialog::~CTrackSimulatorDialog()"));
 }
 
-void CTrackSimulatorDialog::SetCore(CRaceCore* core, CTrackSimulator* simulator, std::function<void()> exit) {
+void CTrackSimulatorDialog::SetCore(CRaceCore* core, std::function<void()> exit) {
     m_core = core;
-    m_simulator = simulator;
     m_exit = std::move(exit);
 }
 
@@ -569,8 +567,8 @@ void PlaceOverConsole(QWidget& window, const QWidget* console) {
 
 }  // namespace
 
-CRaceTrackSimulator::CRaceTrackSimulator(CTarvexChildWnd* owner)
-    : m_owner(owner), m_ownerAlive(owner), m_core(std::make_unique<CRaceCore>()) {}
+CRaceTrackSimulator::CRaceTrackSimulator(CConsoleOpener& opener)
+    : m_opener(opener), m_owner(opener.GetCommandOwner()), m_core(std::make_unique<CRaceCore>()) {}
 
 CRaceTrackSimulator::~CRaceTrackSimulator() {
     QRVRunOutermost(
@@ -592,7 +590,7 @@ void CRaceTrackSimulator::Initialize(CRMComm* client, CQRVInterface* look) {
         m_sink = std::make_unique<CRMCommPassingSink>(client);
         m_core->SetPassingSink(m_sink.get());
         m_window = std::make_unique<CTrackSimulatorDialog>();
-        m_window->SetCore(m_core.get(), this, [this] { Exit(); });
+        m_window->SetCore(m_core.get(), [this] { Exit(); });
         PlaceOverConsole(*m_window, m_owner);
         m_window->LoadWindowPlacement(kPlacementName);
         m_window->Initialize(client, look);
@@ -603,15 +601,16 @@ void CRaceTrackSimulator::Initialize(CRMComm* client, CQRVInterface* look) {
 
 void CRaceTrackSimulator::Exit() {
     QRV_TRY {
-        // Posted, not called: the command deletes this simulator and its window, whose handler
-        // is still running.
-        if (m_ownerAlive == nullptr)
+        // Posted, not called: closing deletes this simulator and its window, whose handler is
+        // still running. The timer dies with the owner window, the opener with it.
+        if (m_owner == nullptr)
             return;
-        QPointer<QObject> alive = m_ownerAlive;
-        CTarvexChildWnd* owner = m_owner;
-        QTimer::singleShot(0, m_ownerAlive.data(), [alive, owner] {
-            if (alive != nullptr)
-                owner->OnCommand(ConsoleCommand::kTrackSimulator);
+        CConsoleOpener* opener = &m_opener;
+        // Only this simulator: one the operator opened since (maybe at the same address) stays.
+        std::weak_ptr<const bool> self = m_self;
+        QTimer::singleShot(0, m_owner.data(), [opener, self] {
+            if (!self.expired())
+                opener->KeepTool(kToolName, nullptr);
         });
     }
     QRV_CATCH("CRaceTrackSimulator::Exit()")
@@ -619,10 +618,15 @@ void CRaceTrackSimulator::Exit() {
 
 void RegisterTrackSimulatorArea(const SConsoleAreaRegistry& registry) {
     QRV_TRY {
-        registry.commands.Register(ConsoleCommand::kTrackSimulator, [](CTarvexChildWnd& window) {
-            CTrackSimulator::Toggle(
-                window, [](CTarvexChildWnd& owner) { return std::make_unique<CRaceTrackSimulator>(&owner); });
-        });
+        registry.commands.Register(
+            ConsoleCommand::kTrackSimulator, [](const SConsoleCommandContext& context) {
+                ToggleConsoleTool(context, CRaceTrackSimulator::kToolName,
+                                  [](const SConsoleCommandContext& made) -> std::unique_ptr<CConsoleTool> {
+                                      auto simulator = std::make_unique<CRaceTrackSimulator>(made.opener);
+                                      simulator->Initialize(made.services.client, made.services.look);
+                                      return simulator;
+                                  });
+            });
     }
     QRV_CATCH("RegisterTrackSimulatorArea()")
 }

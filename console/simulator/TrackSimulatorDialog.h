@@ -9,12 +9,13 @@
 // CSimulatorPacing holds what these windows decide (speed factors, frame rate, the settings'
 // ranges) without a display.
 //
-// CRaceTrackSimulator is the console's simulator: the area's handler of the child window's menu
-// command 31017 (RegisterTrackSimulatorArea) makes one, and deletes it on the next 31017, which
-// the simulator's window posts to it when the operator closes it.
+// CRaceTrackSimulator is the console's simulator, a tool the console keeps open: the area's
+// handler of the menu command 31017 (RegisterTrackSimulatorArea) makes one and has the command's
+// opener keep it, and closes it on the next 31017; when the operator closes the simulator's
+// window, the simulator has the opener close it once control is back in the event loop.
 //
-// Ownership: the simulator owns the core and the window; the window owns the settings dialog;
-// client and look are lent. Threads: the user-interface thread.
+// Ownership: the opener owns the simulator and outlives it; the simulator owns the core and the
+// window; the window owns the settings dialog; client and look are lent. Threads: the user-interface thread.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -26,7 +27,7 @@
 #include <string>
 
 #include "client/RMComm.h"
-#include "console/shell/TrackSimulator.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/simulator/RaceCore.h"
 #include "controls/QRVDialog.h"
 
@@ -34,7 +35,6 @@ class CQRVButton;
 class CQRVGroupCtrl;
 class CQRVInterface;
 class CQRVStatic;
-class CTarvexChildWnd;
 class CTrackSimulatorDialog;
 class QCheckBox;
 class QLineEdit;
@@ -125,7 +125,8 @@ public:
     CTrackSimulatorDialog();
     ~CTrackSimulatorDialog() override;
 
-    void SetCore(CRaceCore* core, CTrackSimulator* simulator, std::function<void()> exit);
+    // `exit` runs when the operator closes the window.
+    void SetCore(CRaceCore* core, std::function<void()> exit);
     void SetAsker(Asker asker) { m_asker = std::move(asker); }
     void SetCpuTime(std::function<std::int64_t()> cpuTime);
     void Initialize(CRMComm* client, CQRVInterface* look);
@@ -160,7 +161,6 @@ private:
     void UpdateButtons();
 
     CRaceCore* m_core = nullptr;
-    CTrackSimulator* m_simulator = nullptr;
     std::function<void()> m_exit;
     CRMComm* m_client = nullptr;
     std::unique_ptr<CSimulatorSettingsDialog> m_settings;
@@ -177,23 +177,29 @@ private:
     bool m_centrePending = true;
 };
 
-class CRaceTrackSimulator : public CTrackSimulator {
+class CRaceTrackSimulator : public CConsoleTool {
 public:
     static constexpr const char* kPlacementName = "Simulator";
+    // The name the opener keeps it under.
+    static constexpr const char* kToolName = "TrackSimulator";
 
-    explicit CRaceTrackSimulator(CTarvexChildWnd* owner);
+    // Opens over the opener's window, which keeps it.
+    explicit CRaceTrackSimulator(CConsoleOpener& opener);
     ~CRaceTrackSimulator() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look) override;
-    // Asks the owner, once control is back in its event loop, to stop this simulator.
+    // Opens the modeless simulator window.
+    void Initialize(CRMComm* client, CQRVInterface* look);
+    // Asks the opener, once control is back in its window's event loop, to close this simulator.
     void Exit();
 
     CRaceCore& GetCore() { return *m_core; }
     CTrackSimulatorDialog* GetWindow() const { return m_window.get(); }
 
 private:
-    CTarvexChildWnd* m_owner;
-    QPointer<QObject> m_ownerAlive;
+    CConsoleOpener& m_opener;
+    QPointer<QWidget> m_owner;
+    // Expires with this simulator: what a posted close asks after.
+    std::shared_ptr<const bool> m_self = std::make_shared<const bool>(true);
     CRMComm* m_client = nullptr;
     CQRVInterface* m_look = nullptr;
     std::unique_ptr<CRaceCore> m_core;
@@ -203,6 +209,6 @@ private:
 
 struct SConsoleAreaRegistry;
 
-// The Tools menu's track simulator command (31017) starting and stopping CRaceTrackSimulator;
+// The Tools menu's track simulator command (31017) opening and closing CRaceTrackSimulator;
 // called once at start on the user-interface thread.
 void RegisterTrackSimulatorArea(const SConsoleAreaRegistry& registry);

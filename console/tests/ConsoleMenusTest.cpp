@@ -104,20 +104,6 @@ TEST_F(ConsoleMenusTest, ScoreboardEntriesFollowTheFeedAndLiveUploadThePlugIn) {
 }
 
 TEST_F(ConsoleMenusTest, HandlerDecisions) {
-    EXPECT_EQ(ToggleHold(0), 1);
-    EXPECT_EQ(ToggleHold(1), 0);
-    EXPECT_EQ(ToggleHold(7), 0);
-    EXPECT_EQ(ToggleHold(-1), 0);
-
-    auto mode = [](DWORD command) {
-        std::optional<CBackupMode> found = GetBackupMode(command);
-        return found ? std::to_string(found->restore) + std::to_string(found->firstGeneration) : "none";
-    };
-    EXPECT_EQ(mode(kCreateBackup), "00");
-    EXPECT_EQ(mode(kRestoreBackup), "10");
-    EXPECT_EQ(mode(kRestoreTarvex1), "11");
-    EXPECT_EQ(mode(kGeneralSettings), "none");
-
     const std::vector<std::string> captions = {"File", "Decoder", "", "Tools", "Decoder"};
     EXPECT_EQ(FindMenuItem(captions, "Decoder"), 1);
     EXPECT_EQ(FindMenuItem(captions, ""), 2);

@@ -27,12 +27,13 @@
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexDialog.h"
-#include "console/shell/TrackSimulator.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/TarvexTestSupport.h"
+#include "console/timing/TimingPageCommands.h"
 #include "console/upload/UploadDialogNames.h"
 #include "controls/QRVMenu.h"
 #include "controls/QRVStatic.h"
+#include "datamodel/Run.h"
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/ErrorReporter.h"
 
@@ -154,12 +155,14 @@ private:
     std::vector<Opened>& m_log;
 };
 
-class TimingPage : public CTarvexPage {
+class TimingPage : public CTarvexPage, public CTimingPageCommands {
 public:
     void ShowDecoderDialog() override { ++decoderDialogs; }
     void ShowScoreboardDialog() override { ++scoreboardDialogs; }
+    void OnActiveRunStarted() override { ++runsStarted; }
     int decoderDialogs = 0;
     int scoreboardDialogs = 0;
+    int runsStarted = 0;
 };
 
 class PageFactory : public CTarvexPageFactory {
@@ -173,11 +176,12 @@ public:
     TimingPage* timing = nullptr;
 };
 
-class FakeSimulator : public CTrackSimulator {
+class FakeSimulator : public CConsoleTool {
 public:
+    static constexpr const char* kName = "FakeSimulator";
     explicit FakeSimulator(int& alive) : m_alive(alive) { ++m_alive; }
     ~FakeSimulator() override { --m_alive; }
-    void Initialize(CRMComm* client, CQRVInterface* look) override {
+    void Initialize(CRMComm* client, CQRVInterface* look) {
         initialized = client != nullptr && look != nullptr;
     }
     bool initialized = false;
@@ -199,13 +203,17 @@ protected:
                 name, [this, name] { return std::make_unique<RecordingDialog>(name, m_opened); });
         // The areas' commands as the program has them, the track simulator's making the fake.
         RegisterConsoleCommands(CConsoleCommandTable::GetProgramTable());
-        CConsoleCommandTable::GetProgramTable().Register(kTrackSimulator, [this](CTarvexChildWnd& window) {
-            CTrackSimulator::Toggle(window, [this](CTarvexChildWnd&) {
-                auto simulator = std::make_unique<FakeSimulator>(m_simulators);
-                m_lastSimulator = simulator.get();
-                return simulator;
+        CConsoleCommandTable::GetProgramTable().Register(
+            kTrackSimulator, [this](const SConsoleCommandContext& context) {
+                ToggleConsoleTool(
+                    context, FakeSimulator::kName,
+                    [this](const SConsoleCommandContext& made) -> std::unique_ptr<CConsoleTool> {
+                        auto simulator = std::make_unique<FakeSimulator>(m_simulators);
+                        simulator->Initialize(made.services.client, made.services.look);
+                        m_lastSimulator = simulator.get();
+                        return simulator;
+                    });
             });
-        });
         m_frame = std::make_unique<CMainFrame>();
         m_frame->Initialize(nullptr, &m_kernel, nullptr);
         ASSERT_TRUE(m_frame->Create());
@@ -509,8 +517,11 @@ TEST_F(TarvexMenusTest, CommandsRunWhatTheTableHoldsForThem) {
 
     // An area's command, registered at start as the areas do, reaches the window that got it.
     constexpr DWORD kAreaCommand = 31500;
-    std::vector<const CTarvexChildWnd*> ran;
-    program.Register(kAreaCommand, [&ran](CTarvexChildWnd& window) { ran.push_back(&window); });
+    std::vector<const QWidget*> ran;
+    auto record = [&ran](const SConsoleCommandContext& context) {
+        ran.push_back(context.opener.GetCommandOwner());
+    };
+    program.Register(kAreaCommand, record);
     m_window->OnCommand(kAreaCommand);
     // A number nobody registered runs nothing and is logged, not dropped in silence.
     struct Problems : CErrorReporter {
@@ -528,11 +539,11 @@ TEST_F(TarvexMenusTest, CommandsRunWhatTheTableHoldsForThem) {
         << problems.lines[0];
     program.Unregister(kAreaCommand);
     m_window->OnCommand(kAreaCommand);
-    EXPECT_EQ(ran, (std::vector<const CTarvexChildWnd*>{m_window}));
+    EXPECT_EQ(ran, (std::vector<const QWidget*>{m_window}));
 
     // A window given a table of its own hears that table only: the shell's Hold is not run.
     CConsoleCommandTable own;
-    own.Register(kScoreboardHold, [&ran](CTarvexChildWnd& window) { ran.push_back(&window); });
+    own.Register(kScoreboardHold, record);
     m_window->SetCommandTable(&own);
     m_window->OnCommand(kScoreboardHold);
     m_window->OnCommand(kScoreboardReset);
@@ -633,6 +644,28 @@ TEST_F(TarvexMenusTest, TimingPageDialogsNeedThePageSelector) {
     EXPECT_EQ(m_window->GetTarvexDialog(), nullptr);
 }
 
+TEST_F(TarvexMenusTest, OnlyARunThatStartsBeingTimedIsToldToThePages) {
+    m_server->Connect(kTracks, kEvents);
+    CTarvexDialog* selector = m_window->GetTarvexDialog();
+    ASSERT_NE(selector, nullptr);
+    CRun first(nullptr);
+    first.SetID(0x90000001);
+    CRun second(nullptr);
+    second.SetID(0x90000002);
+    selector->OnActiveRunChanged(&first);
+    // A modified record of the run being timed, then the end of timing: nothing new started.
+    selector->OnActiveRunChanged(&first);
+    selector->OnActiveRunChanged(nullptr);
+    EXPECT_EQ(m_pages.timing->runsStarted, 1);
+    selector->OnActiveRunChanged(&first);
+    selector->OnActiveRunChanged(&second);
+    EXPECT_EQ(m_pages.timing->runsStarted, 3);
+    // A fresh data set: the run being timed counts as started again.
+    selector->OnAllData();
+    selector->OnActiveRunChanged(&second);
+    EXPECT_EQ(m_pages.timing->runsStarted, 4);
+}
+
 TEST_F(TarvexMenusTest, HomepageOpensOnlyAWebAddressFromTheSettings) {
     QMenu* online = Popup("Vexola");
     Entry(online, kHomepage)->trigger();
@@ -656,13 +689,13 @@ TEST_F(TarvexMenusTest, TrackSimulatorStartsAndStopsAndItsOwnCloseStopsIt) {
     QAction* entry = Entry(Popup("Tools"), kTrackSimulator);
     entry->trigger();
     EXPECT_EQ(m_simulators, 1);
-    EXPECT_TRUE(m_window->IsTrackSimulatorRunning());
+    EXPECT_TRUE(m_window->GetTool(FakeSimulator::kName) != nullptr);
     EXPECT_TRUE(m_lastSimulator->initialized);
     entry->trigger();
     EXPECT_EQ(m_simulators, 0);
-    EXPECT_FALSE(m_window->IsTrackSimulatorRunning());
+    EXPECT_FALSE(m_window->GetTool(FakeSimulator::kName) != nullptr);
 
-    // The simulator's dialog sends the command when the operator closes it.
+    // The command stops it from wherever it comes (the window's own close: the simulator's tests).
     entry->trigger();
     EXPECT_EQ(m_simulators, 1);
     m_window->OnCommand(kTrackSimulator);
@@ -677,7 +710,7 @@ TEST_F(TarvexMenusTest, TrackSimulatorStartsAndStopsAndItsOwnCloseStopsIt) {
     CConsoleCommandTable::GetProgramTable().Unregister(kTrackSimulator);
     StartModule();
     m_window->OnCommand(kTrackSimulator);
-    EXPECT_FALSE(m_window->IsTrackSimulatorRunning());
+    EXPECT_FALSE(m_window->GetTool(FakeSimulator::kName) != nullptr);
 }
 
 }  // namespace tarvex_menus_test

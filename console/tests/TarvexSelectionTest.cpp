@@ -1,6 +1,6 @@
 // The console window's decisions without a window: the event selected at start, the event list
-// (years, order, filters, dates that cannot be broken down), the header's sport picture and the
-// tie rule, over a result-manager client filled by its own messages.
+// (years, order, filters, dates that cannot be broken down) and the header's sport picture, over
+// a result-manager client filled by its own messages.
 #include "console/shell/TarvexSelection.h"
 
 #include <gtest/gtest.h>
@@ -157,13 +157,6 @@ TEST_F(TarvexSelectionTest, TheSportNumberChoosesTheHeaderPicture) {
         EXPECT_EQ(TarvexSelection::GetEventKindPicture(client.EventFind(id++)), row.picture);
     }
     EXPECT_EQ(TarvexSelection::GetEventKindPicture(nullptr), 10099u);
-}
-
-TEST(TarvexTieRule, OnlyAHeldOutputOfAnEnabledFeedIsWorthAQuestion) {
-    EXPECT_TRUE(TarvexSelection::ShouldAskTie(true, true));
-    EXPECT_FALSE(TarvexSelection::ShouldAskTie(true, false));
-    EXPECT_FALSE(TarvexSelection::ShouldAskTie(false, true));
-    EXPECT_FALSE(TarvexSelection::ShouldAskTie(false, false));
 }
 
 }  // namespace tarvex_selection_test

@@ -19,6 +19,7 @@
 #include "console/shell/TarvexSelection.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/TarvexTestSupport.h"
+#include "console/timing/ScoreboardHold.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/tests/FakeModule.h"
 #include "kernel/KernelMessageId.h"
@@ -280,7 +281,11 @@ TEST_F(TarvexTest, TheTieQuestionIsAskedOnlyForAHeldOutputAndNoKeepsItHeld) {
         ++asked;
         return answer;
     });
-    m_window->SetTieSettings(&settings);
+    // The timing area's question over the fake settings, in place of the datafeed client's copy.
+    CConsoleCommandTable own;
+    own.Register(CTarvexChildWnd::kTieDetectedCommand,
+                 [&settings](const SConsoleCommandContext& context) { AskAboutTie(context, settings); });
+    m_window->SetCommandTable(&own);
     settings.enabled = false;
     m_window->OnCommand(CTarvexChildWnd::kTieDetectedCommand);
     EXPECT_EQ(asked, 0);
@@ -294,6 +299,7 @@ TEST_F(TarvexTest, TheTieQuestionIsAskedOnlyForAHeldOutputAndNoKeepsItHeld) {
     EXPECT_FALSE(settings.hold);
     m_window->OnCommand(CTarvexChildWnd::kTieDetectedCommand);
     EXPECT_EQ(asked, 2);
+    m_window->SetCommandTable(&CConsoleCommandTable::GetProgramTable());
 }
 
 // The datafeed module's side of the tie: its notices and settings reach the console module as

@@ -145,6 +145,13 @@ void COperatorPage::OnTreeRunChanged(CBaseRun* run) {
     QRV_CATCH("COperatorPage::OnTreeRunChanged()")
 }
 
+void COperatorPage::OnActiveRunStarted() {
+    QRV_TRY {
+        SelectRunningRun();
+    }
+    QRV_CATCH("COperatorPage::OnActiveRunStarted()")
+}
+
 void COperatorPage::SelectRunningRun() {
     QRV_TRY {
         m_controller.SelectRunningRun();

@@ -25,6 +25,7 @@
 #include "console/timing/OperatorPageController.h"
 #include "console/timing/OperatorSideDialog.h"
 #include "console/timing/TimingHost.h"
+#include "console/timing/TimingPageCommands.h"
 #include "datamodel/Subjects.h"
 
 class CBaseCompetitor;
@@ -35,6 +36,7 @@ class CTimingDialog;
 
 class COperatorPage : public CTarvexPage,
                       public CTimingHost,
+                      public CTimingPageCommands,
                       public CRunsObserver,
                       public CDMCallback,
                       private COperatorPageHost {
@@ -77,7 +79,10 @@ public:
     void OnConnectResultManager() override;
     void OnDisconnectResultManager() override;
     void ProcessKeyboardMessage(DWORD key, QRVTIME time) override;
+    // A run that starts being timed takes the page.
+    void OnActiveRunStarted() override;
     void SelectRunningRun() override;
+    // ---- CTimingPageCommands (ShowDecoderDialog also the host's) ----
     void ShowDecoderDialog() override;
     void ShowScoreboardDialog() override;
 

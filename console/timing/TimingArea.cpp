@@ -1,49 +1,41 @@
 #include "console/timing/TimingArea.h"
 
-#include <QtWidgets/QMessageBox>
-
-#include <string>
-
 #include "client/DatafeedComm.h"
-#include "common/ProgramContext.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/ConsolePages.h"
-#include "console/shell/TarvexChildWnd.h"
-#include "console/shell/TarvexDialog.h"
-#include "console/shell/TarvexSelection.h"
 #include "console/timing/OperatorPage.h"
-#include "controls/TextCodec.h"
+#include "console/timing/ScoreboardHold.h"
+#include "console/timing/TimingPageCommands.h"
 #include "datamodel/BaseRun.h"
 #include "kernel/QRVException.h"
 
 namespace {
 
-void OnDecoderSettings(CTarvexChildWnd& window) {
+// The timing page while the page selector is there; null before the connection.
+CTimingPageCommands* TimingPage(const SConsoleCommandContext& context) {
+    return dynamic_cast<CTimingPageCommands*>(context.opener.GetPage(CTarvexPageFactory::kTiming));
+}
+
+void OnDecoderSettings(const SConsoleCommandContext& context) {
     QRV_TRY {
-        CTarvexDialog* dialog = window.GetTarvexDialog();
-        if (dialog == nullptr)
-            return;
-        if (CTarvexPage* page = dialog->GetPage(CTarvexPageFactory::kTiming))
+        if (CTimingPageCommands* page = TimingPage(context))
             page->ShowDecoderDialog();
     }
     QRV_CATCH("OnDecoderSettings()")
 }
 
-void OnWindowScoreBoardSettings(CTarvexChildWnd& window) {
+void OnWindowScoreBoardSettings(const SConsoleCommandContext& context) {
     QRV_TRY {
-        CTarvexDialog* dialog = window.GetTarvexDialog();
-        if (dialog == nullptr)
-            return;
-        if (CTarvexPage* page = dialog->GetPage(CTarvexPageFactory::kTiming))
+        if (CTimingPageCommands* page = TimingPage(context))
             page->ShowScoreboardDialog();
     }
     QRV_CATCH("OnWindowScoreBoardSettings()")
 }
 
-void OnScoreboardHold(CTarvexChildWnd& window) {
+void OnScoreboardHold(const SConsoleCommandContext& context) {
     QRV_TRY {
-        CDatafeedComm* datafeed = window.GetDatafeed();
+        CDatafeedComm* datafeed = context.services.datafeed;
         if (datafeed == nullptr)
             return;
         int& hold = datafeed->GetSettings().output.hold;
@@ -53,46 +45,32 @@ void OnScoreboardHold(CTarvexChildWnd& window) {
     QRV_CATCH("OnScoreboardHold()")
 }
 
-void OnScoreboardRefresh(CTarvexChildWnd& window) {
+void OnScoreboardRefresh(const SConsoleCommandContext& context) {
     QRV_TRY {
-        CDatafeedComm* datafeed = window.GetDatafeed();
+        CDatafeedComm* datafeed = context.services.datafeed;
         if (datafeed == nullptr)
             return;
         // A run the mirror no longer holds counts as none.
-        const CBaseRun* run = window.GetSelectedRun();
+        const CBaseRun* run = context.selection.run;
         datafeed->RefreshKelsant(run != nullptr ? static_cast<int>(run->GetID()) : -1);
     }
     QRV_CATCH("OnScoreboardRefresh()")
 }
 
-void OnScoreboardReset(CTarvexChildWnd& window) {
+void OnScoreboardReset(const SConsoleCommandContext& context) {
     QRV_TRY {
-        if (CDatafeedComm* datafeed = window.GetDatafeed())
+        if (CDatafeedComm* datafeed = context.services.datafeed)
             datafeed->ClearKelsant();
     }
     QRV_CATCH("OnScoreboardReset()")
 }
 
-void OnTieDetected(CTarvexChildWnd& window) {
+void OnTieDetected(const SConsoleCommandContext& context) {
     QRV_TRY {
-        CTieSettings* tieSettings = window.GetTieSettings();
-        CDatafeedComm* datafeed = window.GetDatafeed();
-        if (tieSettings == nullptr || datafeed == nullptr)
-            return;
-        if (!TarvexSelection::ShouldAskTie(tieSettings->IsFeedEnabled(), tieSettings->IsOutputOnHold()))
-            return;
-        const std::string text = CProgramContext::Translate("lgMsgGenaral_TieDetected");
-        const std::string caption = CProgramContext::Translate("lgTitle_TieDetected");
-        const CTarvexChildWnd::Asker& asker = window.GetAsker();
-        const bool yes = asker
-                             ? asker(text, caption)
-                             : QMessageBox::question(&window, ToQString(caption), ToQString(text),
-                                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-        if (!yes)
-            return;
-        tieSettings->ClearHold();
-        datafeed->Synchronize();
-        datafeed->RefreshKelsant(-1);
+        if (CDatafeedComm* datafeed = context.services.datafeed) {
+            CDatafeedTieSettings settings(*datafeed);
+            AskAboutTie(context, settings);
+        }
     }
     QRV_CATCH("OnTieDetected()")
 }
@@ -106,7 +84,7 @@ void RegisterTimingArea(const SConsoleAreaRegistry& registry) {
         const std::pair<DWORD, CConsoleCommandTable::Handler> commands[] = {
             {kDecoderSettings, &OnDecoderSettings}, {kScoreboardSettings, &OnWindowScoreBoardSettings},
             {kScoreboardHold, &OnScoreboardHold},   {kScoreboardRefresh, &OnScoreboardRefresh},
-            {kScoreboardReset, &OnScoreboardReset}, {CTarvexChildWnd::kTieDetectedCommand, &OnTieDetected},
+            {kScoreboardReset, &OnScoreboardReset}, {kTieDetected, &OnTieDetected},
         };
         for (const auto& [command, handler] : commands)
             registry.commands.Register(command, handler);

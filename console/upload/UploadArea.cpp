@@ -1,24 +1,19 @@
 #include "console/upload/UploadArea.h"
 
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
-
 #include <string>
 
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/TarvexChildWnd.h"
 #include "console/shell/WizardLib.h"
 #include "console/upload/UploadDialogs.h"
 #include "controls/Profile.h"
-#include "controls/TextCodec.h"
 #include "datamodel/BaseEvent.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
 namespace {
 
-void OnVexolaHomepage(CTarvexChildWnd& window) {
+void OnVexolaHomepage(const SConsoleCommandContext& context) {
     QRV_TRY {
         const std::string address = OnlineService::GetHomepage(CProfile::GetProgramProfile());
         // The address comes from a file anyone may edit; only a web page is handed to the desktop.
@@ -26,32 +21,29 @@ void OnVexolaHomepage(CTarvexChildWnd& window) {
             ReportProblem("Tarvex: the online service's home page is no web address: " + address);
             return;
         }
-        if (const CTarvexChildWnd::UrlOpener& opener = window.GetUrlOpener())
-            opener(address);
-        else
-            QDesktopServices::openUrl(QUrl(ToQString(address)));
+        context.opener.OpenWebPage(address);
     }
     QRV_CATCH("OnVexolaHomepage()")
 }
 
-void OnVexolaUpload(CTarvexChildWnd& window) {
+void OnVexolaUpload(const SConsoleCommandContext& context) {
     QRV_TRY {
-        if (const CBaseEvent* event = window.GetSelectedEvent())
-            window.GetWizardLib()->ShowUpload(static_cast<int>(event->GetID()));
+        if (const CBaseEvent* event = context.selection.event)
+            context.services.wizardLib->ShowUpload(static_cast<int>(event->GetID()));
     }
     QRV_CATCH("OnVexolaUpload()")
 }
 
-void OnVexolaRegister(CTarvexChildWnd& window) {
+void OnVexolaRegister(const SConsoleCommandContext& context) {
     QRV_TRY {
-        window.GetWizardLib()->ShowUploadSettings();
+        context.services.wizardLib->ShowUploadSettings();
     }
     QRV_CATCH("OnVexolaRegister()")
 }
 
-void OnVexolaLiveUpload(CTarvexChildWnd& window) {
+void OnVexolaLiveUpload(const SConsoleCommandContext& context) {
     QRV_TRY {
-        window.GetWizardLib()->ShowLiveUpload();
+        context.services.wizardLib->ShowLiveUpload();
     }
     QRV_CATCH("OnVexolaLiveUpload()")
 }

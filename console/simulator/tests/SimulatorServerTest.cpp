@@ -1,11 +1,14 @@
 // The simulator end to end on a real timing server: the console's Tools entry starts it, five
 // cars race three laps on the stored settings while a run is timed, the server's results of the
-// run follow the simulator's laps and order, and the entry's command again closes it.
+// run follow the simulator's laps and order, and the entry's command again closes it, as does
+// closing its window.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
@@ -25,7 +28,6 @@
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexPage.h"
-#include "console/shell/TrackSimulator.h"
 #include "console/simulator/TrackSimulatorDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -169,7 +171,7 @@ TEST_F(SimulatorServerTest, AToolsEntryRaceReachesTheRunsResults) {
     CRMComm& client = *Console();
 
     window.OnCommand(ConsoleCommand::kTrackSimulator);
-    ASSERT_TRUE(window.IsTrackSimulatorRunning());
+    ASSERT_TRUE(window.GetTool(CRaceTrackSimulator::kToolName) != nullptr);
     CTrackSimulatorDialog* simulator = SimulatorWindow();
     ASSERT_NE(simulator, nullptr);
     CRaceCore& core = *simulator->GetCore();
@@ -231,7 +233,7 @@ TEST_F(SimulatorServerTest, AToolsEntryRaceReachesTheRunsResults) {
     EXPECT_EQ(ServerStandings(), SimulatorStandings(core));
 
     window.OnCommand(ConsoleCommand::kTrackSimulator);
-    EXPECT_FALSE(window.IsTrackSimulatorRunning());
+    EXPECT_FALSE(window.GetTool(CRaceTrackSimulator::kToolName) != nullptr);
     EXPECT_EQ(SimulatorWindow(), nullptr);
 }
 
@@ -262,6 +264,31 @@ TEST_F(SimulatorServerTest, TheWindowOpensOverTheConsoleWithItsTitleAndAgainWher
     simulator = SimulatorWindow();
     ASSERT_NE(simulator, nullptr);
     EXPECT_EQ(simulator->geometry(), left);
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
+}
+
+TEST_F(SimulatorServerTest, ClosingItsWindowClosesThatSimulatorOnceBackInTheEventLoop) {
+    CTarvexChildWnd& window = *Window();
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
+    QPointer<CTrackSimulatorDialog> closed = SimulatorWindow();
+    ASSERT_NE(closed, nullptr);
+    closed->close();
+    // Not inside the window's own close: the simulator still stands while its handler runs.
+    EXPECT_NE(window.GetTool(CRaceTrackSimulator::kToolName), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.GetTool(CRaceTrackSimulator::kToolName) == nullptr; }));
+    EXPECT_TRUE(closed.isNull());
+
+    // Closed, then stopped and started again from the menu before the close came round: the
+    // simulator started since stays open.
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
+    SimulatorWindow()->close();
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
+    window.OnCommand(ConsoleCommand::kTrackSimulator);
+    const CConsoleTool* started = window.GetTool(CRaceTrackSimulator::kToolName);
+    ASSERT_NE(started, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.GetTool(CRaceTrackSimulator::kToolName), started);
+    EXPECT_NE(SimulatorWindow(), nullptr);
     window.OnCommand(ConsoleCommand::kTrackSimulator);
 }
 

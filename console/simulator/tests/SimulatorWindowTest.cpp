@@ -77,7 +77,7 @@ protected:
         m_core->SetClock([this] { return m_now; });
         m_core->SetTickSource([] { return DWORD{99}; });
         m_window = std::make_unique<CTrackSimulatorDialog>();
-        m_window->SetCore(m_core.get(), nullptr, [this] { ++m_exits; });
+        m_window->SetCore(m_core.get(), [this] { ++m_exits; });
         m_window->SetCpuTime([this] { return m_cpu; });
         m_window->SetAsker([this](const std::string& text) {
             m_asked.push_back(text);
