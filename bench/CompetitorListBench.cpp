@@ -117,7 +117,7 @@ const std::vector<CVGColumn> kColumns = {
 
 class Host : public CCompetitorListHost {
 public:
-    CDialogLib* GetDialogLib() override { return nullptr; }
+    CLauncher* GetLauncher() override { return nullptr; }
     const CQRVImageList* GetClassPictures() override { return &pictures; }
     CEventRunCompetitorListCtrl* GetEventRunCompetitorListCtrl() override { return nullptr; }
     CDatabaseCompetitorListCtrl* GetCompetitorDatabaseListCtrl() override { return nullptr; }

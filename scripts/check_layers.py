@@ -59,8 +59,10 @@ SITS_ON = {
     # The console's libraries give their own lines, read from its CMake lists (see below), and
     # the launch contract's line adds the one thing it may know of an area: the header of the
     # area's dialog names (<area>/*DialogNames.h, constants and nothing else), so that the
-    # launchers open an area's dialog by the name the area exports. These two units are no
-    # library's folder: the program, which hands every area to the shell, and the console's tests.
+    # launchers open an area's dialog by the name the area exports. An area's launch header
+    # (<area>/.../<Area>Launch.h) belongs to the launch contract itself (LAUNCH_HEADER). These two
+    # units are no library's folder: the program, which hands every area to the shell, and the
+    # console's tests.
     "console/launch": ["console/names"],
     "console/names": [],
     "console/program": ["console/areas"],
@@ -83,19 +85,19 @@ UNIT_OF_PATH = {
     "console/shell/main.cpp": "console/program",
     "console/tests": "console/tests",
     # Each area's dialog names.
-    "console/admin/AdminDialogNames.h": "console/names",
     "console/backup/BackupDialogNames.h": "console/names",
     "console/championship/ChampionshipDialogNames.h": "console/names",
     "console/decoders/DecoderDialogNames.h": "console/names",
     "console/importexport/ImportExportDialogNames.h": "console/names",
-    "console/lists/ListDialogNames.h": "console/names",
     "console/merges/MergeDialogNames.h": "console/names",
-    "console/print/output/PrintingDialogNames.h": "console/names",
-    "console/registration/RegistrationDialogNames.h": "console/names",
     "console/settings/SettingsDialogNames.h": "console/names",
-    "console/setup/SetupDialogNames.h": "console/names",
     "console/upload/UploadDialogNames.h": "console/names",
 }
+
+# An area's launch header: the names of its windows and typed functions that open them over the
+# console's launcher, header-only and on the launch contract and what lies below it, so that any
+# area (and the shell) opens another area's window without linking that area.
+LAUNCH_HEADER = re.compile(r"^console/(.+/)?[A-Z]\w*Launch\.h$")
 
 # Whatever a unit may include, its tests (files under a tests/ folder) may also include another
 # folder's test support (a file under tests/) and the simulated decoder: the real things a test
@@ -209,6 +211,8 @@ class Layers:
 
     def unit_of(self, path):
         """The unit of a project path (file or include), or None when no line names it."""
+        if LAUNCH_HEADER.match(path):
+            return "console/launch"
         for prefix in sorted(list(UNIT_OF_PATH) + self.console_units, key=len, reverse=True):
             if path == prefix or path.startswith(prefix + "/"):
                 return UNIT_OF_PATH.get(prefix, prefix)

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "console/admin/AdminDialogNames.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/admin/AdministratorPage.h"
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
@@ -18,7 +18,7 @@ class CLaunchedPenaltyDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         m_dialog.Initialize(request.services.client, request.services.look);
-        const char* name = LaunchValue::kRunID;
+        const char* name = adminlaunch::detail::kRunID;
         const DWORD runId =
             request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name)) : 0xFFFFFFFF;
         m_dialog.SetRunID(runId);
@@ -26,8 +26,9 @@ public:
         return m_dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
     void Queue(const std::string& what, const CParameters& values) override {
-        if (what == LaunchQueue::kAddCompetitor && values.IsEnabled(LaunchValue::kCompetitorID))
-            m_dialog.AddCompetitor(static_cast<DWORD>(values.GetValue(LaunchValue::kCompetitorID)));
+        if (what == adminlaunch::detail::kAddCompetitor &&
+            values.IsEnabled(adminlaunch::detail::kCompetitorID))
+            m_dialog.AddCompetitor(static_cast<DWORD>(values.GetValue(adminlaunch::detail::kCompetitorID)));
     }
 
 private:
@@ -38,8 +39,8 @@ class CLaunchedPenaltiesDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CPenaltiesDialog dialog;
-        dialog.Initialize(request.services.look, request.services.client, request.services.dialogLib);
-        const char* name = LaunchValue::kRunID;
+        dialog.Initialize(request.services.look, request.services.client, request.services.launcher);
+        const char* name = adminlaunch::detail::kRunID;
         dialog.SetRunID(request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name))
                                                        : 0xFFFFFFFF);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
@@ -50,9 +51,8 @@ public:
 
 void RegisterAdminDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(AdminDialogName::kPenalty,
-                         [] { return std::make_unique<CLaunchedPenaltyDialog>(); });
-        factory.Register(AdminDialogName::kPenalties,
+        factory.Register(adminlaunch::kPenalty, [] { return std::make_unique<CLaunchedPenaltyDialog>(); });
+        factory.Register(adminlaunch::kPenalties,
                          [] { return std::make_unique<CLaunchedPenaltiesDialog>(); });
     }
     QRV_CATCH("RegisterAdminDialogs()")

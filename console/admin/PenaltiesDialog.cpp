@@ -10,8 +10,8 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/lists/ListPictures.h"
-#include "console/shell/DialogLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -83,11 +83,11 @@ CPenaltiesDialog::~CPenaltiesDialog() {
         ReportTo("The penalties overview did not leave its run"));
 }
 
-void CPenaltiesDialog::Initialize(CQRVInterface* look, CRMComm* client, CDialogLib* dialogs) {
+void CPenaltiesDialog::Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_dialogs = dialogs;
+        m_launcher = launcher;
     }
     QRV_CATCH("CPenaltiesDialog::Initialize()")
 }
@@ -255,8 +255,8 @@ void CPenaltiesDialog::OnCommand(DWORD command) {
         } else if (command >= PenaltiesCommand::kFirstAdd && m_run != nullptr) {
             const std::vector<PenaltyModel::Car> cars = GetAddCars();
             const size_t index = command - PenaltiesCommand::kFirstAdd;
-            if (index < cars.size() && m_dialogs != nullptr)
-                m_dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(cars[index].id), 1);
+            if (index < cars.size() && m_launcher != nullptr)
+                adminlaunch::EditPenalty(*m_launcher, m_runId, cars[index].id, adminlaunch::EShow::kShow);
         }
     }
     QRV_CATCH("CPenaltiesDialog::OnCommand()")
@@ -264,10 +264,10 @@ void CPenaltiesDialog::OnCommand(DWORD command) {
 
 void CPenaltiesDialog::OnModifyPenalty() {
     QRV_TRY {
-        if (m_run == nullptr || m_dialogs == nullptr)
+        if (m_run == nullptr || m_launcher == nullptr)
             return;
         for (DWORD id : GetSelectedIDs())
-            m_dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(id), 1);
+            adminlaunch::EditPenalty(*m_launcher, m_runId, id, adminlaunch::EShow::kShow);
     }
     QRV_CATCH("CPenaltiesDialog::OnModifyPenalty()")
 }

@@ -17,7 +17,7 @@
 #include "controls/QRVImageList.h"
 #include "datamodel/Subjects.h"
 
-class CDialogLib;
+class CLauncher;
 class CQRVListCtrl;
 class CRMComm;
 class CRun;
@@ -41,7 +41,7 @@ public:
     explicit CPenaltiesDialog(QWidget* parent = nullptr);
     ~CPenaltiesDialog() override;
 
-    void Initialize(CQRVInterface* look, CRMComm* client, CDialogLib* dialogs);
+    void Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher);
     void SetRunID(DWORD runId) { m_runId = runId; }
 
     BOOL OnInitDialog() override;
@@ -72,7 +72,7 @@ private:
     void AddCompetitor(const CBaseCompetitor& competitor);
 
     CRMComm* m_client = nullptr;
-    CDialogLib* m_dialogs = nullptr;
+    CLauncher* m_launcher = nullptr;
     DWORD m_runId = 0xFFFFFFFF;
     CRun* m_run = nullptr;
     CQRVImageList m_pictures;

@@ -8,14 +8,17 @@
 #include "client/RMViewRow.h"
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CopyCompetitorsDlg.h"
 #include "console/lists/EventTreeCtrl.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/lists/MergePositionModel.h"
 #include "console/lists/MergeResultListCtrl.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/merges/MergeInfo.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/resultcontrols/RMTreeModel.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/WizardLib.h"
@@ -101,14 +104,14 @@ void CResultDialog::Initialize(const SConsoleServices& services, const CQRVImage
         m_client = client;
         m_services = &services;
         m_taskPictures = taskPictures;
-        CDialogLib* dialogs = services.dialogLib;
+        CLauncher* launcher = services.launcher;
         CWizardLib* wizards = services.wizardLib;
         if (look != nullptr && look->GetBoldFont().IsCreated())
             m_tree->setFont(look->GetBoldFont().GetFont());
         m_tree->SetRMComm(client);
         if (!m_tree->SetTreeImages(11014))
             m_tree->SetTreeImages(10087);
-        m_tree->InitializeTree(look, dialogs, wizards, m_runList, 0);
+        m_tree->InitializeTree(look, launcher, wizards, m_runList, 0);
         m_tree->Initialize(false, true, false, true);
         m_tree->Show(true, true);
 
@@ -454,17 +457,17 @@ bool CResultDialog::SelectFirst(bool merge) {
 
 void CResultDialog::OnCommand(DWORD command) {
     QRV_TRY {
-        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
         CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
         const int id = static_cast<int>(m_selection);
         switch (command) {
             case kAnnouncements:
-                if (SelectFirst(false) && dialogs != nullptr)
-                    dialogs->AnnouncementsShow(id);
+                if (SelectFirst(false) && launcher != nullptr)
+                    listslaunch::ShowAnnouncements(*launcher, id);
                 break;
             case kPenalties:
-                if (SelectFirst(false) && dialogs != nullptr)
-                    dialogs->PenaltiesShow(id);
+                if (SelectFirst(false) && launcher != nullptr)
+                    adminlaunch::ShowPenalties(*launcher, id);
                 break;
             case kPoints:
                 if (SelectFirst(false) && wizards != nullptr)
@@ -492,11 +495,11 @@ void CResultDialog::OnCommand(DWORD command) {
                     wizards->MergeEdit(static_cast<int>(m_tree->GetSelectedMerge()));
                 break;
             case kChangeColumns:
-                if (m_selection != kNoSelection && dialogs != nullptr) {
+                if (m_selection != kNoSelection && launcher != nullptr) {
                     if (IsRun(m_selection))
-                        dialogs->ColumnsEdit(m_runList, m_runList->GetView());
+                        printlaunch::EditColumns(*launcher, m_runList, m_runList->GetView());
                     else
-                        dialogs->ColumnsEdit(m_mergeList, m_mergeList->GetView());
+                        printlaunch::EditColumns(*launcher, m_mergeList, m_mergeList->GetView());
                 }
                 break;
             case kUpload:
@@ -621,7 +624,7 @@ void CResultDialog::OnCopyCompetitors() {
         const bool run = IsRun(m_selection);
         const std::vector<DWORD> ids = run ? m_runList->GetSelectedIDs() : m_mergeList->GetSelectedIDs();
         CCopyCompetitorsDialog dialog;
-        dialog.Initialize(GetInterface(), m_client, m_services != nullptr ? m_services->dialogLib : nullptr,
+        dialog.Initialize(GetInterface(), m_client, m_services != nullptr ? m_services->launcher : nullptr,
                           m_services != nullptr ? m_services->wizardLib : nullptr);
         // Without a current event the run's or merge's own group offers its runs.
         DWORD eventId = m_event != nullptr ? m_event->GetID() : QRV_NO_ID;

@@ -6,17 +6,17 @@
 #include <iterator>
 
 #include "common/ProgramContext.h"
-#include "console/admin/AdminDialogNames.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/backup/BackupDialogNames.h"
 #include "console/championship/ChampionshipDialogNames.h"
 #include "console/decoders/DecoderDialogNames.h"
 #include "console/importexport/ImportExportDialogNames.h"
-#include "console/lists/ListDialogNames.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/merges/MergeDialogNames.h"
-#include "console/print/output/PrintingDialogNames.h"
-#include "console/registration/RegistrationDialogNames.h"
+#include "console/print/output/PrintLaunch.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/settings/SettingsDialogNames.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/upload/UploadDialogNames.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/TextCodec.h"
@@ -24,22 +24,22 @@
 
 const char* LaunchedDialogName(ELaunchedDialog dialog) {
     static constexpr const char* kNames[] = {
-        SetupDialogName::kTrack,
-        SetupDialogName::kTrackRecords,
-        SetupDialogName::kEvent,
-        SetupDialogName::kEventWizard,
-        SetupDialogName::kGroupWizard,
-        SetupDialogName::kCopyGroupWizard,
-        SetupDialogName::kRun,
-        SetupDialogName::kClass,
-        RegistrationDialogName::kCarDriver,
-        AdminDialogName::kPenalty,
-        AdminDialogName::kPenalties,
-        ListDialogName::kAnnouncements,
-        ListDialogName::kTranslations,
-        ListDialogName::kTranslation,
-        PrintingDialogName::kColumnsSelection,
-        PrintingDialogName::kPrintTemplate,
+        setuplaunch::kTrack,
+        setuplaunch::kTrackRecords,
+        setuplaunch::kEvent,
+        setuplaunch::kEventWizard,
+        setuplaunch::kGroupWizard,
+        setuplaunch::kCopyGroupWizard,
+        setuplaunch::kRun,
+        setuplaunch::kClass,
+        registrationlaunch::kCarDriver,
+        adminlaunch::kPenalty,
+        adminlaunch::kPenalties,
+        listslaunch::kAnnouncements,
+        listslaunch::kTranslations,
+        listslaunch::kTranslation,
+        printlaunch::kColumnsSelection,
+        printlaunch::kPrintTemplate,
         MergeDialogName::kStartingGridWizard,
         MergeDialogName::kStartingGrid,
         MergeDialogName::kMerge,

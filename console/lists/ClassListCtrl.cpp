@@ -16,7 +16,7 @@
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/EventTreeMenu.h"
 #include "console/lists/ListPictures.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
@@ -176,13 +176,13 @@ CClassListCtrl::~CClassListCtrl() {
 }
 
 void CClassListCtrl::Initialize(CRMComm* client, CQRVInterface* look, CClassListOwner* owner,
-                                CDialogLib* dialogs, const CQRVImageList* classPictures,
+                                CLauncher* launcher, const CQRVImageList* classPictures,
                                 CListTimers* timers) {
     QRV_TRY {
         m_client = client;
         m_look = look;
         m_owner = owner;
-        m_dialogs = dialogs;
+        m_launcher = launcher;
         m_classPictures = classPictures;
         if (timers == nullptr) {
             m_ownTimers = std::make_unique<CQtListTimers>();
@@ -376,9 +376,8 @@ void CClassListCtrl::OnCommand(DWORD command) {
 
 void CClassListCtrl::OnAddClass() {
     QRV_TRY {
-        if (m_dialogs != nullptr)
-            m_dialogs->ClassEdit("", 1, static_cast<int>(kDatabaseID),
-                                 const_cast<CQRVImageList*>(m_classPictures));
+        if (m_launcher != nullptr)
+            setuplaunch::AddClass(*m_launcher, kDatabaseID, const_cast<CQRVImageList*>(m_classPictures));
     }
     QRV_CATCH("CClassListCtrl::OnAddClass()")
 }
@@ -386,9 +385,9 @@ void CClassListCtrl::OnAddClass() {
 void CClassListCtrl::OnEditClass() {
     QRV_TRY {
         const std::vector<std::string> names = GetSelectedNames();
-        if (m_dialogs != nullptr && !names.empty())
-            m_dialogs->ClassEdit(names.front(), 0, static_cast<int>(kDatabaseID),
-                                 const_cast<CQRVImageList*>(m_classPictures));
+        if (m_launcher != nullptr && !names.empty())
+            setuplaunch::EditClass(*m_launcher, names.front(), kDatabaseID,
+                                   const_cast<CQRVImageList*>(m_classPictures));
     }
     QRV_CATCH("CClassListCtrl::OnEditClass()")
 }

@@ -31,7 +31,7 @@
 #include "datamodel/Subjects.h"
 
 class CDatabaseCompetitorListCtrl;
-class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVInterface;
 class CRMComm;
@@ -120,7 +120,7 @@ public:
     ~CClassListCtrl() override;
 
     // Null timers or prompter: the window's own timers, message boxes.
-    void Initialize(CRMComm* client, CQRVInterface* look, CClassListOwner* owner, CDialogLib* dialogs,
+    void Initialize(CRMComm* client, CQRVInterface* look, CClassListOwner* owner, CLauncher* launcher,
                     const CQRVImageList* classPictures, CListTimers* timers = nullptr);
     void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
 
@@ -162,7 +162,7 @@ private:
     CRMComm* m_client = nullptr;
     CQRVInterface* m_look = nullptr;
     CClassListOwner* m_owner = nullptr;
-    CDialogLib* m_dialogs = nullptr;
+    CLauncher* m_launcher = nullptr;
     const CQRVImageList* m_classPictures = nullptr;
     CListTimers* m_timers = nullptr;
     std::unique_ptr<CQtListTimers> m_ownTimers;

@@ -22,7 +22,8 @@
 #include "console/lists/EventTreeMenu.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/QuestionDialog.h"
-#include "console/shell/DialogLib.h"
+#include "console/print/output/PrintLaunch.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "controls/Profile.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
@@ -645,14 +646,14 @@ bool CEventRunCompetitorListCtrl::OnCommand(DWORD command) {
 
 void CEventRunCompetitorListCtrl::OnAddCompetitor() {
     QRV_TRY {
-        CDialogLib* dialogs = m_host != nullptr ? m_host->GetDialogLib() : nullptr;
-        if (m_shownId == QRV_NO_ID || dialogs == nullptr)
+        CLauncher* launcher = m_host != nullptr ? m_host->GetLauncher() : nullptr;
+        if (m_shownId == QRV_NO_ID || launcher == nullptr)
             return;
         const int id = static_cast<int>(m_shownId);
         if (IsRunID(m_shownId))
-            dialogs->AddRunCompetitor(id, "");
+            registrationlaunch::AddRunCompetitor(*launcher, id, "");
         else
-            dialogs->AddEventCompetitor(id, "");
+            registrationlaunch::AddEventCompetitor(*launcher, id, "");
         setFocus();
     }
     QRV_CATCH("CEventRunCompetitorListCtrl::OnAddCompetitor()")
@@ -660,18 +661,20 @@ void CEventRunCompetitorListCtrl::OnAddCompetitor() {
 
 void CEventRunCompetitorListCtrl::OnEditCompetitor() {
     QRV_TRY {
-        CDialogLib* dialogs = m_host != nullptr ? m_host->GetDialogLib() : nullptr;
+        CLauncher* launcher = m_host != nullptr ? m_host->GetLauncher() : nullptr;
         const std::vector<DWORD> ids = GetSelectedIDs();
-        if (m_shownId == QRV_NO_ID || dialogs == nullptr || ids.empty())
+        if (m_shownId == QRV_NO_ID || launcher == nullptr || ids.empty())
             return;
         const int owner = static_cast<int>(m_shownId);
         for (DWORD id : ids) {
             if (IsRunID(m_shownId))
-                dialogs->EditRunCompetitor(owner, static_cast<int>(id), 0);
+                registrationlaunch::EditRunCompetitor(*launcher, owner, id,
+                                                      registrationlaunch::EShow::kQueue);
             else
-                dialogs->EditEventCompetitor(owner, static_cast<int>(id), 0);
+                registrationlaunch::EditEventCompetitor(*launcher, owner, id,
+                                                        registrationlaunch::EShow::kQueue);
         }
-        dialogs->CarDriverShow();
+        registrationlaunch::ShowCompetitors(*launcher);
         setFocus();
     }
     QRV_CATCH("CEventRunCompetitorListCtrl::OnEditCompetitor()")
@@ -692,21 +695,21 @@ void CEventRunCompetitorListCtrl::OnSelectAllCompetitors() {
 
 void CEventRunCompetitorListCtrl::OnPrintCompetitors() {
     QRV_TRY {
-        CDialogLib* dialogs = m_host != nullptr ? m_host->GetDialogLib() : nullptr;
-        if (m_shownId == QRV_NO_ID || dialogs == nullptr)
+        CLauncher* launcher = m_host != nullptr ? m_host->GetLauncher() : nullptr;
+        if (m_shownId == QRV_NO_ID || launcher == nullptr)
             return;
         CParameters parameters("UniqueID", m_shownId);
         parameters.Add("FilterCompetitors", JoinIds(GetSelectedIDs()));
         // The print shows this list's rows in its order, not the server's.
-        dialogs->Print(parameters, kTemplate, 0, this);
+        printlaunch::Print(*launcher, parameters, kTemplate, this);
     }
     QRV_CATCH("CEventRunCompetitorListCtrl::OnPrintCompetitors()")
 }
 
 void CEventRunCompetitorListCtrl::OnModifyColumnSettingsCompetitors() {
     QRV_TRY {
-        if (CDialogLib* dialogs = m_host != nullptr ? m_host->GetDialogLib() : nullptr)
-            dialogs->ColumnsEdit(this, GetView());
+        if (CLauncher* launcher = m_host != nullptr ? m_host->GetLauncher() : nullptr)
+            printlaunch::EditColumns(*launcher, this, GetView());
     }
     QRV_CATCH("CEventRunCompetitorListCtrl::OnModifyColumnSettingsCompetitors()")
 }
@@ -911,21 +914,22 @@ bool CDatabaseCompetitorListCtrl::OnCommand(DWORD command) {
 
 void CDatabaseCompetitorListCtrl::OnAddCompetitor() {
     QRV_TRY {
-        if (CDialogLib* dialogs = m_host != nullptr ? m_host->GetDialogLib() : nullptr)
-            dialogs->AddEventCompetitor(static_cast<int>(kDatabaseID), m_presetClass);
+        if (CLauncher* launcher = m_host != nullptr ? m_host->GetLauncher() : nullptr)
+            registrationlaunch::AddEventCompetitor(*launcher, kDatabaseID, m_presetClass);
     }
     QRV_CATCH("CDatabaseCompetitorListCtrl::OnAddCompetitor()")
 }
 
 void CDatabaseCompetitorListCtrl::OnEditCompetitor() {
     QRV_TRY {
-        CDialogLib* dialogs = m_host != nullptr ? m_host->GetDialogLib() : nullptr;
+        CLauncher* launcher = m_host != nullptr ? m_host->GetLauncher() : nullptr;
         const std::vector<DWORD> ids = GetSelectedIDs();
-        if (dialogs == nullptr || ids.empty())
+        if (launcher == nullptr || ids.empty())
             return;
         for (DWORD id : ids)
-            dialogs->EditEventCompetitor(static_cast<int>(kDatabaseID), static_cast<int>(id), 0);
-        dialogs->CarDriverShow();
+            registrationlaunch::EditEventCompetitor(*launcher, kDatabaseID, id,
+                                                    registrationlaunch::EShow::kQueue);
+        registrationlaunch::ShowCompetitors(*launcher);
     }
     QRV_CATCH("CDatabaseCompetitorListCtrl::OnEditCompetitor()")
 }
@@ -953,9 +957,9 @@ void CDatabaseCompetitorListCtrl::OnAddSelectedCompetitors() {
 
 void CDatabaseCompetitorListCtrl::OnPrintCompetitors() {
     QRV_TRY {
-        CDialogLib* dialogs = m_host != nullptr ? m_host->GetDialogLib() : nullptr;
+        CLauncher* launcher = m_host != nullptr ? m_host->GetLauncher() : nullptr;
         CRMComm* client = GetRMComm();
-        if (dialogs == nullptr || client == nullptr)
+        if (launcher == nullptr || client == nullptr)
             return;
         std::vector<DWORD> shown;
         for (int item = 0; item < GetItemCount(); ++item)
@@ -967,15 +971,15 @@ void CDatabaseCompetitorListCtrl::OnPrintCompetitors() {
         if (!filter.empty())
             parameters.Add("FilterCompetitors", filter);
         // The print shows this list's rows in its order, not the server's.
-        dialogs->Print(parameters, kTemplate, 0, this);
+        printlaunch::Print(*launcher, parameters, kTemplate, this);
     }
     QRV_CATCH("CDatabaseCompetitorListCtrl::OnPrintCompetitors()")
 }
 
 void CDatabaseCompetitorListCtrl::OnModifyColumnSettingsCompetitors() {
     QRV_TRY {
-        if (CDialogLib* dialogs = m_host != nullptr ? m_host->GetDialogLib() : nullptr)
-            dialogs->ColumnsEdit(this, GetView());
+        if (CLauncher* launcher = m_host != nullptr ? m_host->GetLauncher() : nullptr)
+            printlaunch::EditColumns(*launcher, this, GetView());
     }
     QRV_CATCH("CDatabaseCompetitorListCtrl::OnModifyColumnSettingsCompetitors()")
 }

@@ -30,7 +30,7 @@
 class CBaseCompetitor;
 class CCopyQuestions;
 class CDatabaseCompetitorListCtrl;
-class CDialogLib;
+class CLauncher;
 class CEventRunCompetitorListCtrl;
 class CLauncherPrompter;
 class CQRVInterface;
@@ -42,7 +42,7 @@ struct CTreeMenuEntry;
 class CCompetitorListHost {
 public:
     virtual ~CCompetitorListHost() = default;
-    virtual CDialogLib* GetDialogLib() = 0;
+    virtual CLauncher* GetLauncher() = 0;
     virtual const CQRVImageList* GetClassPictures() = 0;
     virtual CEventRunCompetitorListCtrl* GetEventRunCompetitorListCtrl() = 0;
     virtual CDatabaseCompetitorListCtrl* GetCompetitorDatabaseListCtrl() = 0;

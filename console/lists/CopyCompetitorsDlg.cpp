@@ -207,12 +207,12 @@ CCopyCompetitorsDialog::~CCopyCompetitorsDialog() {
     DisconnectCompetitors();
 }
 
-void CCopyCompetitorsDialog::Initialize(CQRVInterface* look, CRMComm* client, CDialogLib* dialogs,
+void CCopyCompetitorsDialog::Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher,
                                         CWizardLib* wizards) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_dialogs = dialogs;
+        m_launcher = launcher;
         m_wizards = wizards;
     }
     QRV_CATCH("CCopyCompetitorsDialog::Initialize()")

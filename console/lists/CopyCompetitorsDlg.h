@@ -28,7 +28,7 @@
 #include "controls/QRVImageList.h"
 
 class CCopyCompetitorList;
-class CDialogLib;
+class CLauncher;
 class CQRVGroupCtrl;
 class CQRVStatic;
 class CQRVTasksControl;
@@ -65,7 +65,7 @@ public:
     ~CCopyCompetitorsDialog() override;
 
     // The launchers are kept for the owner's sake; the dialog opens nothing through them.
-    void Initialize(CQRVInterface* look, CRMComm* client, CDialogLib* dialogs, CWizardLib* wizards);
+    void Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher, CWizardLib* wizards);
     // Stores the four values; the list connects when the dialog opens.
     void SetSource(DWORD eventId, DWORD sourceId, const std::string& viewName, const std::string& sortColumn);
     void SetSelectedCompetitors(const std::vector<DWORD>& ids);
@@ -104,7 +104,7 @@ private:
     CCopyQuestions& Questions();
 
     CRMComm* m_client = nullptr;
-    CDialogLib* m_dialogs = nullptr;
+    CLauncher* m_launcher = nullptr;
     CWizardLib* m_wizards = nullptr;
     DWORD m_eventId = QRV_NO_ID;
     DWORD m_sourceId = QRV_NO_ID;

@@ -14,7 +14,7 @@
 #include "console/lists/ListPictures.h"
 #include "console/lists/QuestionDialog.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
@@ -48,12 +48,12 @@ CEventTreeCtrl::CEventTreeCtrl(QWidget* parent) : CRMTreeCtrl(parent) {
 
 CEventTreeCtrl::~CEventTreeCtrl() = default;
 
-void CEventTreeCtrl::InitializeTree(CQRVInterface* look, CDialogLib* dialogs, CWizardLib* wizards,
+void CEventTreeCtrl::InitializeTree(CQRVInterface* look, CLauncher* launcher, CWizardLib* wizards,
                                     CRMListCtrl* competitorSource, int mode) {
     QRV_TRY {
         Initialize(false, true, false, false);
         m_look = look;
-        m_dialogs = dialogs;
+        m_launcher = launcher;
         m_wizards = wizards;
         m_competitorSource = competitorSource;
         m_mode = mode;
@@ -199,8 +199,8 @@ void CEventTreeCtrl::OnEdit() {
 void CEventTreeCtrl::OnAddGroup() {
     QRV_TRY {
         const DWORD event = GetModel()->GetEventID();
-        if (event != QRV_NO_ID && m_dialogs != nullptr)
-            m_dialogs->GroupAdd(static_cast<int>(event));
+        if (event != QRV_NO_ID && m_launcher != nullptr)
+            setuplaunch::AddGroup(*m_launcher, event);
     }
     QRV_CATCH("CEventTreeCtrl::OnAddGroup()")
 }
@@ -208,8 +208,8 @@ void CEventTreeCtrl::OnAddGroup() {
 void CEventTreeCtrl::OnEditGroup() {
     QRV_TRY {
         const DWORD event = GetSelectedEvent();
-        if (event != QRV_NO_ID && m_dialogs != nullptr)
-            m_dialogs->EventEdit(static_cast<int>(event));
+        if (event != QRV_NO_ID && m_launcher != nullptr)
+            setuplaunch::EditEvent(*m_launcher, event);
     }
     QRV_CATCH("CEventTreeCtrl::OnEditGroup()")
 }
@@ -217,8 +217,8 @@ void CEventTreeCtrl::OnEditGroup() {
 void CEventTreeCtrl::OnDeleteGroup() {
     QRV_TRY {
         const DWORD event = GetSelectedEvent();
-        if (event != QRV_NO_ID && m_dialogs != nullptr)
-            m_dialogs->EventDelete(static_cast<int>(event));
+        if (event != QRV_NO_ID && m_launcher != nullptr)
+            setuplaunch::DeleteEvent(*m_launcher, event);
     }
     QRV_CATCH("CEventTreeCtrl::OnDeleteGroup()")
 }
@@ -226,8 +226,8 @@ void CEventTreeCtrl::OnDeleteGroup() {
 void CEventTreeCtrl::OnAddRun() {
     QRV_TRY {
         const DWORD event = GetSelectedEvent();
-        if (event != QRV_NO_ID && m_dialogs != nullptr)
-            m_dialogs->RunAdd(static_cast<int>(event));
+        if (event != QRV_NO_ID && m_launcher != nullptr)
+            setuplaunch::AddRun(*m_launcher, event);
     }
     QRV_CATCH("CEventTreeCtrl::OnAddRun()")
 }
@@ -235,8 +235,8 @@ void CEventTreeCtrl::OnAddRun() {
 void CEventTreeCtrl::OnEditRun() {
     QRV_TRY {
         const DWORD run = GetSelectedRun();
-        if (run != QRV_NO_ID && m_dialogs != nullptr)
-            m_dialogs->RunEdit(static_cast<int>(run));
+        if (run != QRV_NO_ID && m_launcher != nullptr)
+            setuplaunch::EditRun(*m_launcher, run);
     }
     QRV_CATCH("CEventTreeCtrl::OnEditRun()")
 }

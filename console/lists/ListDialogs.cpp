@@ -4,11 +4,11 @@
 
 #include "console/launch/LauncherServices.h"
 #include "console/lists/AnnouncementsDialog.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/DialogLib.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -17,7 +17,7 @@ class CLaunchedTranslationsDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTranslationsDialog dialog;
-        dialog.Initialize(request.services.look, request.services.client, request.services.dialogLib);
+        dialog.Initialize(request.services.look, request.services.client, request.services.launcher);
         dialog.SetPrompter(request.services.prompter);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
@@ -28,7 +28,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTranslationDialog dialog;
         dialog.Initialize(request.services.client, request.services.look, request.services.decoderClient);
-        const char* name = LaunchValue::kTransponder;
+        const char* name = listslaunch::detail::kTransponder;
         dialog.SetTransponderNr(
             request.values.IsEnabled(name) ? static_cast<int>(request.values.GetValue(name)) : -1);
         dialog.SetPrompter(request.services.prompter);
@@ -41,7 +41,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CAnnouncementsDialog dialog;
         dialog.Initialize(request.services.look, request.services.client);
-        const char* name = LaunchValue::kRunID;
+        const char* name = listslaunch::detail::kRunID;
         dialog.SetContainerID(
             request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name)) : QRV_NO_ID);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
@@ -54,11 +54,11 @@ void RegisterListDialogs(CDialogFactory& factory) {
     QRV_TRY {
         // The question dialog, the event tree, the lists and the copy-competitors dialog are made
         // by their owners; only the translation table's and the announcements' dialogs open by name.
-        factory.Register(ListDialogName::kTranslations,
+        factory.Register(listslaunch::kTranslations,
                          [] { return std::make_unique<CLaunchedTranslationsDialog>(); });
-        factory.Register(ListDialogName::kTranslation,
+        factory.Register(listslaunch::kTranslation,
                          [] { return std::make_unique<CLaunchedTranslationDialog>(); });
-        factory.Register(ListDialogName::kAnnouncements,
+        factory.Register(listslaunch::kAnnouncements,
                          [] { return std::make_unique<CLaunchedAnnouncementsDialog>(); });
     }
     QRV_CATCH("RegisterListDialogs()")
@@ -68,7 +68,7 @@ namespace {
 
 void OnTranslationWindow(const SConsoleCommandContext& context) {
     QRV_TRY {
-        context.services.dialogLib->TxTranslationsShow();
+        listslaunch::ShowTxTranslations(*context.services.launcher);
     }
     QRV_CATCH("OnTranslationWindow()")
 }

@@ -4,8 +4,6 @@
 // dialogs that hold them.
 #pragma once
 
-#include "console/lists/ListDialogNames.h"
-
 class CDialogFactory;
 struct SConsoleAreaRegistry;
 

@@ -16,8 +16,9 @@
 #include "console/lists/MergePositionModel.h"
 #include "console/lists/ResultBands.h"
 #include "console/lists/RunResultListCtrl.h"
+#include "console/print/output/PrintLaunch.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/resultcontrols/ResultPictures.h"
-#include "console/shell/DialogLib.h"
 #include "console/shell/WizardLib.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseMerge.h"
@@ -63,13 +64,13 @@ void CMergeResultListCtrl::Initialize(CQRVInterface* look, const SConsoleService
     QRV_CATCH("CMergeResultListCtrl::Initialize()")
 }
 
-void CMergeResultListCtrl::SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards) {
-    m_dialogs = dialogs;
+void CMergeResultListCtrl::SetLaunchers(CLauncher* launcher, CWizardLib* wizards) {
+    m_launcher = launcher;
     m_wizards = wizards;
 }
 
-CDialogLib* CMergeResultListCtrl::Dialogs() const {
-    return m_dialogs != nullptr ? m_dialogs : m_services != nullptr ? m_services->dialogLib : nullptr;
+CLauncher* CMergeResultListCtrl::Launcher() const {
+    return m_launcher != nullptr ? m_launcher : m_services != nullptr ? m_services->launcher : nullptr;
 }
 
 CWizardLib* CMergeResultListCtrl::Wizards() const {
@@ -262,13 +263,14 @@ bool CMergeResultListCtrl::OnCommand(DWORD command) {
 
 void CMergeResultListCtrl::OnEditCompetitors() {
     QRV_TRY {
-        CDialogLib* dialogs = Dialogs();
+        CLauncher* launcher = Launcher();
         const std::vector<DWORD> ids = GetSelectedIDs();
-        if (dialogs == nullptr || GetMerge() == nullptr || ids.empty())
+        if (launcher == nullptr || GetMerge() == nullptr || ids.empty())
             return;
         for (DWORD id : ids)
-            dialogs->EditMergeCompetitor(static_cast<int>(m_mergeId), static_cast<int>(id), 0);
-        dialogs->CarDriverShow();
+            registrationlaunch::EditMergeCompetitor(*launcher, m_mergeId, id,
+                                                    registrationlaunch::EShow::kQueue);
+        registrationlaunch::ShowCompetitors(*launcher);
         setFocus();
     }
     QRV_CATCH("CMergeResultListCtrl::OnEditCompetitors()")
@@ -291,10 +293,10 @@ void CMergeResultListCtrl::OnRemoveRows() {
 
 void CMergeResultListCtrl::OnChooseColumns() {
     QRV_TRY {
-        CDialogLib* dialogs = Dialogs();
-        if (dialogs == nullptr || GetView() == nullptr)
+        CLauncher* launcher = Launcher();
+        if (launcher == nullptr || GetView() == nullptr)
             return;
-        dialogs->ColumnsEdit(this, GetView());
+        printlaunch::EditColumns(*launcher, this, GetView());
         // Saved at once; the run-name columns come back with the next structure.
         SaveSetup();
         OnListStructure(std::string());
@@ -305,11 +307,11 @@ void CMergeResultListCtrl::OnChooseColumns() {
 void CMergeResultListCtrl::OnPrint() {
     QRV_TRY {
         const CBaseMerge* merge = GetMerge();
-        CDialogLib* dialogs = Dialogs();
-        if (dialogs == nullptr || merge == nullptr)
+        CLauncher* launcher = Launcher();
+        if (launcher == nullptr || merge == nullptr)
             return;
-        dialogs->Print(CParameters("UniqueID", m_mergeId),
-                       CMergePositionModel::TemplateName(merge->GetMergeKind()), 1, this);
+        printlaunch::Print(*launcher, CParameters("UniqueID", m_mergeId),
+                           CMergePositionModel::TemplateName(merge->GetMergeKind()), this);
     }
     QRV_CATCH("CMergeResultListCtrl::OnPrint()")
 }

@@ -30,7 +30,7 @@
 
 class CBaseMerge;
 class CBaseMergeRow;
-class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVInterface;
 struct SConsoleServices;
@@ -48,7 +48,7 @@ public:
     // Also starts following the merges of the client given to SetRMComm.
     // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
     void Initialize(CQRVInterface* look, const SConsoleServices* services);
-    void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
+    void SetLaunchers(CLauncher* launcher, CWizardLib* wizards);
 
     // Nothing changes for a merge the mirror does not hold.
     void ConnectMerge(DWORD mergeId);
@@ -92,7 +92,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    CDialogLib* Dialogs() const;
+    CLauncher* Launcher() const;
     CWizardLib* Wizards() const;
     const CBaseMergeRow* MergeRowAt(int item) const;
     void SaveSetup();
@@ -103,7 +103,7 @@ private:
 
     CQRVInterface* m_look = nullptr;
     const SConsoleServices* m_services = nullptr;
-    CDialogLib* m_dialogs = nullptr;
+    CLauncher* m_launcher = nullptr;
     CWizardLib* m_wizards = nullptr;
     DWORD m_mergeId = QRV_NO_ID;
     int m_penaltiesColumn = -1;

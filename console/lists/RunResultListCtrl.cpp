@@ -11,14 +11,16 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/CorrectionPictureDelegate.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultBands.h"
+#include "console/print/output/PrintLaunch.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/resultcontrols/ResultPictures.h"
-#include "console/shell/DialogLib.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVMenu.h"
@@ -92,8 +94,8 @@ void CRunResultListCtrl::Initialize(CQRVInterface* look, const SConsoleServices*
     m_services = services;
 }
 
-void CRunResultListCtrl::SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards) {
-    m_dialogs = dialogs;
+void CRunResultListCtrl::SetLaunchers(CLauncher* launcher, CWizardLib* wizards) {
+    m_launcher = launcher;
     m_wizards = wizards;
 }
 
@@ -102,8 +104,8 @@ void CRunResultListCtrl::SetResultImages(const CQRVImageList* images) {
     SetImageList(m_shownImages);
 }
 
-CDialogLib* CRunResultListCtrl::Dialogs() const {
-    return m_dialogs != nullptr ? m_dialogs : m_services != nullptr ? m_services->dialogLib : nullptr;
+CLauncher* CRunResultListCtrl::Launcher() const {
+    return m_launcher != nullptr ? m_launcher : m_services != nullptr ? m_services->launcher : nullptr;
 }
 
 CWizardLib* CRunResultListCtrl::Wizards() const {
@@ -304,13 +306,13 @@ bool CRunResultListCtrl::OnCommand(DWORD command) {
 
 void CRunResultListCtrl::OnEditCompetitors() {
     QRV_TRY {
-        CDialogLib* dialogs = Dialogs();
+        CLauncher* launcher = Launcher();
         const std::vector<DWORD> ids = GetSelectedIDs();
-        if (dialogs == nullptr || GetRun() == nullptr || ids.empty())
+        if (launcher == nullptr || GetRun() == nullptr || ids.empty())
             return;
         for (DWORD id : ResultListRules::HeldCompetitors(*GetRMComm(), m_runId, ids))
-            dialogs->EditRunCompetitor(static_cast<int>(m_runId), static_cast<int>(id), 0);
-        dialogs->CarDriverShow();
+            registrationlaunch::EditRunCompetitor(*launcher, m_runId, id, registrationlaunch::EShow::kQueue);
+        registrationlaunch::ShowCompetitors(*launcher);
         setFocus();
     }
     QRV_CATCH("CRunResultListCtrl::OnEditCompetitors()")
@@ -335,13 +337,13 @@ void CRunResultListCtrl::OnRemoveCompetitors() {
 
 void CRunResultListCtrl::OnCorrections() {
     QRV_TRY {
-        CDialogLib* dialogs = Dialogs();
+        CLauncher* launcher = Launcher();
         const std::vector<DWORD> ids = GetSelectedIDs();
-        if (dialogs == nullptr || GetRun() == nullptr || ids.empty())
+        if (launcher == nullptr || GetRun() == nullptr || ids.empty())
             return;
         for (DWORD id : ResultListRules::HeldCompetitors(*GetRMComm(), m_runId, ids))
-            dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(id), 0);
-        dialogs->PenaltyShow(static_cast<int>(m_runId));
+            adminlaunch::EditPenalty(*launcher, m_runId, id, adminlaunch::EShow::kQueue);
+        adminlaunch::ShowPenalty(*launcher, m_runId);
     }
     QRV_CATCH("CRunResultListCtrl::OnCorrections()")
 }
@@ -349,21 +351,21 @@ void CRunResultListCtrl::OnCorrections() {
 void CRunResultListCtrl::OnChooseColumns() {
     QRV_TRY {
         // The choice is saved with the setup when the list lets its run go.
-        if (CDialogLib* dialogs = Dialogs())
-            dialogs->ColumnsEdit(this, GetView());
+        if (CLauncher* launcher = Launcher())
+            printlaunch::EditColumns(*launcher, this, GetView());
     }
     QRV_CATCH("CRunResultListCtrl::OnChooseColumns()")
 }
 
 void CRunResultListCtrl::OnPrint() {
     QRV_TRY {
-        CDialogLib* dialogs = Dialogs();
-        if (dialogs == nullptr || m_runId == QRV_NO_ID)
+        CLauncher* launcher = Launcher();
+        if (launcher == nullptr || m_runId == QRV_NO_ID)
             return;
         CParameters parameters;
         parameters.Add("UniqueID", m_runId);
         parameters.Add("FilterCompetitors", ResultListRules::PrintFilter(GetSelectedIDs()));
-        dialogs->Print(parameters, std::string(), 0);
+        printlaunch::Print(*launcher, parameters, std::string());
     }
     QRV_CATCH("CRunResultListCtrl::OnPrint()")
 }

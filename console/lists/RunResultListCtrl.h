@@ -28,7 +28,7 @@
 
 class CBaseCompetitor;
 class CBaseRun;
-class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVInterface;
 struct SConsoleServices;
@@ -50,7 +50,7 @@ public:
     // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
     void Initialize(CQRVInterface* look, const SConsoleServices* services);
     // The launchers when the owner has no services bundle (they win over the bundle's).
-    void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
+    void SetLaunchers(CLauncher* launcher, CWizardLib* wizards);
 
     // Nothing changes for a run the mirror does not hold.
     void ConnectRun(DWORD runId);
@@ -97,7 +97,7 @@ protected:
 private:
     void UpdateResultColors();
     CBaseCompetitor* CompetitorOf(DWORD id) const;
-    CDialogLib* Dialogs() const;
+    CLauncher* Launcher() const;
     CWizardLib* Wizards() const;
     std::string SetupName() const;
 
@@ -108,7 +108,7 @@ private:
 
     CQRVInterface* m_look = nullptr;
     const SConsoleServices* m_services = nullptr;
-    CDialogLib* m_dialogs = nullptr;
+    CLauncher* m_launcher = nullptr;
     CWizardLib* m_wizards = nullptr;
     DWORD m_runId = QRV_NO_ID;
     bool m_notRace = false;

@@ -14,8 +14,8 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/lists/TranslationFiles.h"
-#include "console/shell/DialogLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVGroupCtrl.h"
@@ -133,11 +133,11 @@ CTranslationsDialog::~CTranslationsDialog() {
         ReportTo("The translation list did not leave its view"));
 }
 
-void CTranslationsDialog::Initialize(CQRVInterface* look, CRMComm* client, CDialogLib* dialogs) {
+void CTranslationsDialog::Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_dialogs = dialogs;
+        m_launcher = launcher;
         m_list->SetRMComm(client);
     }
     QRV_CATCH("CTranslationsDialog::Initialize()")
@@ -247,8 +247,8 @@ void CTranslationsDialog::OnCommand(DWORD command) {
         switch (command) {
             case kAdd:
             case kMenuAdd:
-                if (m_dialogs != nullptr)
-                    m_dialogs->TxTranslationAdd();
+                if (m_launcher != nullptr)
+                    listslaunch::AddTxTranslation(*m_launcher);
                 break;
             case kEdit:
             case kMenuModify: {
@@ -256,8 +256,8 @@ void CTranslationsDialog::OnCommand(DWORD command) {
                 int first = -1;
                 for (const QModelIndex& row : rows)
                     first = first < 0 ? row.row() : std::min(first, row.row());
-                if (first >= 0 && m_dialogs != nullptr && m_list->RowGetID(first) != QRV_NO_ID)
-                    m_dialogs->TxTranslationEdit(static_cast<int>(m_list->RowGetID(first)));
+                if (first >= 0 && m_launcher != nullptr && m_list->RowGetID(first) != QRV_NO_ID)
+                    listslaunch::EditTxTranslation(*m_launcher, m_list->RowGetID(first));
                 break;
             }
             case kDelete:
@@ -270,9 +270,9 @@ void CTranslationsDialog::OnCommand(DWORD command) {
                 for (int item : items)
                     if (m_list->RowGetID(item) != QRV_NO_ID)
                         transponders.push_back(m_list->RowGetID(item));
-                if (m_dialogs != nullptr)
+                if (m_launcher != nullptr)
                     for (DWORD transponder : transponders)
-                        m_dialogs->TxTranslationDelete(static_cast<int>(transponder));
+                        listslaunch::DeleteTxTranslation(*m_launcher, transponder);
                 break;
             }
             case kImport:

@@ -20,7 +20,7 @@
 #include "controls/QRVDialog.h"
 #include "controls/QRVImageList.h"
 
-class CDialogLib;
+class CLauncher;
 class CFileChooser;
 class CLauncherPrompter;
 class CQRVGroupCtrl;
@@ -67,7 +67,7 @@ public:
     explicit CTranslationsDialog(QWidget* parent = nullptr);
     ~CTranslationsDialog() override;
 
-    void Initialize(CQRVInterface* look, CRMComm* client, CDialogLib* dialogs);
+    void Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher);
     // Null: message boxes and the file dialog.
     void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
     void SetFileChooser(CFileChooser* chooser) { m_chooser = chooser; }
@@ -101,7 +101,7 @@ private:
     bool Import(const std::filesystem::path& path, bool text);
 
     CRMComm* m_client = nullptr;
-    CDialogLib* m_dialogs = nullptr;
+    CLauncher* m_launcher = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     CFileChooser* m_chooser = nullptr;
     CQRVImageList m_pictures;

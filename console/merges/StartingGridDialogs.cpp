@@ -19,9 +19,9 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/merges/MergePageTools.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/settings/DefaultRunSettings.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/DialogLib.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
@@ -341,7 +341,7 @@ CStartingGridDialog::CStartingGridDialog(QWidget* parent) : CQRVDialog(kTemplate
 
 CStartingGridDialog::~CStartingGridDialog() = default;
 
-void CStartingGridDialog::Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogs) {
+void CStartingGridDialog::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* dialogs) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
@@ -480,7 +480,7 @@ void CStartingGridDialog::OnPrint(const char* templateName) {
     QRV_TRY {
         ApplyStartingGrid();
         if (m_dialogs != nullptr)
-            m_dialogs->Print(CParameters("UniqueID", m_runId), templateName, 0);
+            printlaunch::Print(*m_dialogs, CParameters("UniqueID", m_runId), templateName);
     }
     QRV_CATCH("CStartingGridDialog::OnPrint()")
 }

@@ -17,7 +17,7 @@
 #include "controls/QRVImageList.h"
 #include "controls/QRVListCtrl.h"
 
-class CDialogLib;
+class CLauncher;
 class CQRVButton;
 class CQRVComboBox;
 class CQRVGroupCtrl;
@@ -103,7 +103,7 @@ public:
     explicit CStartingGridDialog(QWidget* parent = nullptr);
     ~CStartingGridDialog() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogs);
+    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* dialogs);
     void SetRunID(DWORD runId) { m_runId = runId; }
     DWORD GetRunID() const { return m_runId; }
     bool GetUseWizard() const { return m_useWizard != 0; }
@@ -145,7 +145,7 @@ private:
     CQRVTasksControl* m_tasks = nullptr;
     QTimer* m_fillTimer = nullptr;
     CRMComm* m_client = nullptr;
-    CDialogLib* m_dialogs = nullptr;
+    CLauncher* m_dialogs = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     DWORD m_runId = QRV_NO_ID;
     CQRVImageList m_taskImages;

@@ -605,7 +605,7 @@ class CLaunchedStartingGridWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CStartingGridWizardDialog wizard;
-        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.launcher);
         wizard.SetPictureStrip(request.pictureStrip > 0 ? request.pictureStrip : 0);
         wizard.SetRunID(RequestID(request, LaunchValue::kRunID));
         if (const DWORD source = RequestID(request, LaunchValue::kSourceID); source != QRV_NO_ID)
@@ -621,7 +621,7 @@ class CLaunchedStartingGridEditor : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CStartingGridDialog editor;
-        editor.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        editor.Initialize(request.services.client, request.services.look, request.services.launcher);
         editor.SetPrompter(request.services.prompter);
         editor.SetRunID(RequestID(request, LaunchValue::kRunID));
         const int result = editor.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;

@@ -22,7 +22,7 @@
 #include "console/passings/PassingDrag.h"
 #include "console/passings/PassingMenuModel.h"
 #include "console/passings/PassingPictures.h"
-#include "console/shell/DialogLib.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/timing/ResultMenuModel.h"
 #include "console/timing/TimingHost.h"
 #include "controls/QRVHeaderCtrl.h"
@@ -429,9 +429,10 @@ bool CPassingListCtrl::Ask(const char* textKey, const char* titleKey) {
 }
 
 void CPassingListCtrl::OpenEditor(DWORD competitorId) {
-    CDialogLib* dialogs = m_host != nullptr ? m_host->GetServices().dialogLib : nullptr;
-    if (dialogs != nullptr)
-        dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(competitorId), 1);
+    CLauncher* launcher = m_host != nullptr ? m_host->GetServices().launcher : nullptr;
+    if (launcher != nullptr)
+        registrationlaunch::EditRunCompetitor(*launcher, RunID(), competitorId,
+                                              registrationlaunch::EShow::kShow);
     clearSelection();
 }
 

@@ -21,7 +21,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/registration/DriverIDDialog.h"
-#include "console/registration/RegistrationDialogNames.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/settings/DefaultRunSettings.h"
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"
@@ -848,20 +848,22 @@ public:
         QRV_TRY {
             if (!m_dialog)
                 m_dialog = std::make_unique<CCarDriverDialog>();
-            const auto owner = static_cast<DWORD>(values.GetValue(LaunchValue::kOwnerID));
-            const auto key = values.IsEnabled(LaunchValue::kCompetitorID)
-                                 ? static_cast<DWORD>(values.GetValue(LaunchValue::kCompetitorID))
-                                 : kNoKey;
-            const std::string text = values.GetString(LaunchValue::kText);
-            if (what == LaunchQueue::kAddEventCompetitor || what == LaunchQueue::kAddCompetitor)
+            const auto owner = static_cast<DWORD>(values.GetValue(registrationlaunch::detail::kOwnerID));
+            const auto key =
+                values.IsEnabled(registrationlaunch::detail::kCompetitorID)
+                    ? static_cast<DWORD>(values.GetValue(registrationlaunch::detail::kCompetitorID))
+                    : kNoKey;
+            const std::string text = values.GetString(registrationlaunch::detail::kText);
+            if (what == registrationlaunch::detail::kAddEventCompetitor ||
+                what == registrationlaunch::detail::kAddCompetitor)
                 m_dialog->AddEventCompetitor(owner, text);
-            else if (what == LaunchQueue::kAddRunCompetitor)
+            else if (what == registrationlaunch::detail::kAddRunCompetitor)
                 m_dialog->AddRunCompetitor(owner, text);
-            else if (what == LaunchQueue::kEditMergeCompetitor)
+            else if (what == registrationlaunch::detail::kEditMergeCompetitor)
                 m_dialog->EditMergeCompetitor(owner, key);
-            else if (what == LaunchQueue::kEditEventCompetitor)
+            else if (what == registrationlaunch::detail::kEditEventCompetitor)
                 m_dialog->EditEventCompetitor(owner, key);
-            else if (what == LaunchQueue::kEditRunCompetitor)
+            else if (what == registrationlaunch::detail::kEditRunCompetitor)
                 m_dialog->EditRunCompetitor(owner, key);
         }
         QRV_CATCH("CLaunchedCarDriverDialog::Queue()")
@@ -875,7 +877,7 @@ private:
 
 void RegisterRegistrationDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(RegistrationDialogName::kCarDriver,
+        factory.Register(registrationlaunch::kCarDriver,
                          [] { return std::make_unique<CLaunchedCarDriverDialog>(); });
     }
     QRV_CATCH("RegisterRegistrationDialogs()")

@@ -93,7 +93,7 @@ void CCompetitorDatabaseDialog::Initialize(const SConsoleServices& services, CSc
         m_services = &services;
         m_host = host;
         m_database->Initialize(client, look, host != nullptr ? host->GetListHost() : nullptr);
-        m_classes->Initialize(client, look, this, services.dialogLib,
+        m_classes->Initialize(client, look, this, services.launcher,
                               host != nullptr ? &host->GetClassPictures() : nullptr);
         if (look != nullptr && look->GetBoldFont().IsCreated())
             m_classes->setFont(look->GetBoldFont().GetFont());

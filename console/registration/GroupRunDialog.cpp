@@ -18,7 +18,7 @@
 #include "console/lists/EventTreeCtrl.h"
 #include "console/registration/ScheduleHost.h"
 #include "console/setup/RunScheduleDialog.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/shell/SelectionCallback.h"
 #include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
@@ -158,7 +158,7 @@ void CGroupRunDialog::Initialize(const SConsoleServices& services, CScheduleHost
         m_client = client;
         m_services = &services;
         m_host = host;
-        CDialogLib* dialogs = services.dialogLib;
+        CLauncher* launcher = services.launcher;
         CWizardLib* wizards = services.wizardLib;
 
         m_competitors->Initialize(client, look, host != nullptr ? host->GetListHost() : nullptr);
@@ -170,7 +170,7 @@ void CGroupRunDialog::Initialize(const SConsoleServices& services, CScheduleHost
         m_tree->SetRMComm(client);
         if (!m_tree->SetTreeImages(kTreePictures))
             m_tree->SetTreeImages(10087);
-        m_tree->InitializeTree(look, dialogs, wizards, m_competitors, 1);
+        m_tree->InitializeTree(look, launcher, wizards, m_competitors, 1);
         m_tree->Initialize(false, true, false, true);
 
         if (look != nullptr)
@@ -368,11 +368,11 @@ void CGroupRunDialog::OnItemchangedClassList(int item) {
 
 void CGroupRunDialog::OnDoubleClickClassList(int item) {
     QRV_TRY {
-        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
-        if (dialogs == nullptr || item < 0 || item >= static_cast<int>(m_classes.size()))
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
+        if (launcher == nullptr || item < 0 || item >= static_cast<int>(m_classes.size()))
             return;
-        dialogs->ClassEdit(ClassName(m_classes, item), 0, static_cast<int>(m_selection.GetSelected()),
-                           m_host != nullptr ? &m_host->GetClassPictures() : nullptr);
+        setuplaunch::EditClass(*launcher, ClassName(m_classes, item), m_selection.GetSelected(),
+                               m_host != nullptr ? &m_host->GetClassPictures() : nullptr);
     }
     QRV_CATCH("CGroupRunDialog::OnDoubleClickClassList()")
 }
@@ -464,7 +464,7 @@ void CGroupRunDialog::OnCommand(DWORD command) {
     QRV_TRY {
         if (NeedsEvent(command) && !RequireEvent())
             return;
-        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
         CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
         const int eventId = static_cast<int>(m_selection.GetEvent());
         const int selected = static_cast<int>(m_selection.GetSelected());
@@ -474,28 +474,28 @@ void CGroupRunDialog::OnCommand(DWORD command) {
                 OnNewEvent();
                 break;
             case kEditEvent:
-                if (dialogs != nullptr)
-                    dialogs->EventEdit(eventId);
+                if (launcher != nullptr)
+                    setuplaunch::EditEvent(*launcher, eventId);
                 break;
             case kDeleteEvent:
-                if (dialogs != nullptr)
-                    dialogs->EventDelete(eventId);
+                if (launcher != nullptr)
+                    setuplaunch::DeleteEvent(*launcher, eventId);
                 break;
             case kEditTrack:
-                if (dialogs != nullptr && event != nullptr)
-                    dialogs->TrackEdit(static_cast<int>(event->GetTrackID()));
+                if (launcher != nullptr && event != nullptr)
+                    setuplaunch::EditTrack(*launcher, event->GetTrackID());
                 break;
             case kTrackRecords:
-                if (dialogs != nullptr && event != nullptr)
-                    dialogs->TrackRecordsEdit(static_cast<int>(event->GetTrackID()));
+                if (launcher != nullptr && event != nullptr)
+                    setuplaunch::EditTrackRecords(*launcher, event->GetTrackID());
                 break;
             case kNewGroup:
-                if (dialogs != nullptr)
-                    dialogs->GroupAdd(eventId);
+                if (launcher != nullptr)
+                    setuplaunch::AddGroup(*launcher, eventId);
                 break;
             case kCopyGroup:
-                if (dialogs != nullptr)
-                    dialogs->GroupCopy(eventId);
+                if (launcher != nullptr)
+                    setuplaunch::CopyGroup(*launcher, eventId);
                 break;
             case kNewRun:
                 OnNewRun();
@@ -545,10 +545,10 @@ void CGroupRunDialog::OnCommand(DWORD command) {
 
 void CGroupRunDialog::OnNewEvent() {
     QRV_TRY {
-        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
-        if (dialogs == nullptr || m_client == nullptr)
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
+        if (launcher == nullptr || m_client == nullptr)
             return;
-        const int id = dialogs->EventAdd(-1, -1);
+        const int id = setuplaunch::AddEvent(*launcher);
         if (id == -1)
             return;
         Cevent* event = m_client->EventFind(static_cast<DWORD>(id));
@@ -584,9 +584,9 @@ void CGroupRunDialog::OnNewRun() {
             command = popup.TrackPopupMenu(QCursor::pos());
         }
         const DWORD group = GroupOfCommand(groups, command);
-        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
-        if (group != kNoItem && dialogs != nullptr)
-            dialogs->RunAdd(static_cast<int>(group));
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
+        if (group != kNoItem && launcher != nullptr)
+            setuplaunch::AddRun(*launcher, group);
     }
     QRV_CATCH("CGroupRunDialog::OnNewRun()")
 }
@@ -598,7 +598,7 @@ void CGroupRunDialog::OnChangeSchedule() {
             return;
         }
         CRunScheduleDialog dialog;
-        dialog.Initialize(m_client, GetInterface(), m_services != nullptr ? m_services->dialogLib : nullptr,
+        dialog.Initialize(m_client, GetInterface(), m_services != nullptr ? m_services->launcher : nullptr,
                           m_host != nullptr ? &m_host->GetTaskPictures() : nullptr);
         dialog.SetEventID(m_selection.GetEvent());
         dialog.exec();

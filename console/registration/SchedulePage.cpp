@@ -114,7 +114,7 @@ void MakeRegistrationTaskPictures(CQRVImageList& list) {
 class CSchedulePage::CListHost : public CCompetitorListHost {
 public:
     explicit CListHost(CSchedulePage& page) : m_page(page) {}
-    CDialogLib* GetDialogLib() override { return m_page.GetDialogLib(); }
+    CLauncher* GetLauncher() override { return m_page.GetServices().launcher; }
     const CQRVImageList* GetClassPictures() override { return &m_page.GetClassPictures(); }
     CEventRunCompetitorListCtrl* GetEventRunCompetitorListCtrl() override {
         return m_page.GetEventRunCompetitorListCtrl();

@@ -38,7 +38,7 @@ class CLaunchedGeneralSettings : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CGeneralSettingsDialog dialog;
-        dialog.Initialize(request.services.client, request.services.look, request.services.dialogLib,
+        dialog.Initialize(request.services.client, request.services.look, request.services.launcher,
                           request.services.wizardLib);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
@@ -86,12 +86,12 @@ CGeneralSettingsDialog::CGeneralSettingsDialog(QWidget* parent) : CQRVDialog(kTe
 
 CGeneralSettingsDialog::~CGeneralSettingsDialog() = default;
 
-void CGeneralSettingsDialog::Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogLauncher,
+void CGeneralSettingsDialog::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher,
                                         CWizardLib* wizardLauncher) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_dialogLauncher = dialogLauncher;
+        m_launcher = launcher;
         m_wizardLauncher = wizardLauncher;
     }
     QRV_CATCH("CGeneralSettingsDialog::Initialize()")
@@ -119,7 +119,7 @@ BOOL CGeneralSettingsDialog::OnInitDialog() {
 
         m_general->Initialize(m_client, look, m_wizardLauncher);
         m_general->OnInitDialog();
-        m_runDefaults->Initialize(m_client, look, m_dialogLauncher);
+        m_runDefaults->Initialize(m_client, look, m_launcher);
         m_runDefaults->OnInitDialog();
         m_startingGrid->Initialize(m_client, look);
         m_startingGrid->OnInitDialog();

@@ -25,7 +25,7 @@
 #include "controls/QRVImageList.h"
 
 class CDialogFactory;
-class CDialogLib;
+class CLauncher;
 class CDriverIDPage;
 class CGeneralPage;
 class COvalDefaultsPage;
@@ -58,8 +58,7 @@ public:
     ~CGeneralSettingsDialog() override;
 
     // Before the dialog shows.
-    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogLauncher,
-                    CWizardLib* wizardLauncher);
+    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher, CWizardLib* wizardLauncher);
 
     BOOL OnInitDialog() override;
     // Shows the page of the active index (0-4; another index keeps the page shown).
@@ -89,7 +88,7 @@ private:
     QWidget* Page(int index) const;
 
     CRMComm* m_client = nullptr;
-    CDialogLib* m_dialogLauncher = nullptr;
+    CLauncher* m_launcher = nullptr;
     CWizardLib* m_wizardLauncher = nullptr;
     CQRVImageList m_pictures;
     CQRVTasksControl* m_tasks = nullptr;

@@ -13,7 +13,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/shell/WizardDialog.h"
 #include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
@@ -203,10 +203,10 @@ CRunDefaultsPage::CRunDefaultsPage(QWidget* parent) : CSettingsPage(kTemplateId,
 
 CRunDefaultsPage::~CRunDefaultsPage() = default;
 
-void CRunDefaultsPage::Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogLauncher) {
+void CRunDefaultsPage::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher) {
     QRV_TRY {
         CSettingsPage::Initialize(client, look);
-        m_dialogLauncher = dialogLauncher;
+        m_launcher = launcher;
     }
     QRV_CATCH("CRunDefaultsPage::Initialize()")
 }
@@ -283,8 +283,8 @@ void CRunDefaultsPage::OnNotify(ENotifyKind kind, CBaseRun* run) {
 
 void CRunDefaultsPage::OnEditButton() {
     QRV_TRY {
-        if (m_dialogLauncher != nullptr)
-            m_dialogLauncher->DefaultRunEdit();
+        if (m_launcher != nullptr)
+            setuplaunch::EditDefaultRun(*m_launcher);
     }
     QRV_CATCH("CRunDefaultsPage::OnEditButton()")
 }

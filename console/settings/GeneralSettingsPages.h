@@ -25,7 +25,7 @@
 #include "controls/QRVDialog.h"
 #include "datamodel/Subjects.h"
 
-class CDialogLib;
+class CLauncher;
 class CModifyRun;
 class CQRVButton;
 class CQRVComboBox;
@@ -104,7 +104,7 @@ public:
 
     explicit CRunDefaultsPage(QWidget* parent);
     ~CRunDefaultsPage() override;
-    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogLauncher);
+    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher);
     BOOL OnInitDialog() override;
     // The value column from the current default run.
     void UpdateRun();
@@ -118,7 +118,7 @@ public:
     QPushButton* GetEditButton() const { return m_edit; }
 
 private:
-    CDialogLib* m_dialogLauncher = nullptr;
+    CLauncher* m_launcher = nullptr;
     DWORD m_defaultRunId = QRV_NO_ID;
     QPushButton* m_edit = nullptr;
     QTreeWidget* m_summary = nullptr;

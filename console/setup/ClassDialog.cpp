@@ -15,7 +15,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVImageList.h"
@@ -37,11 +37,11 @@ class CLaunchedClassDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CClassDialog dialog;
-        const INT64 isNew = request.values.GetValue(LaunchValue::kNewClass);
+        const INT64 isNew = request.values.GetValue(setuplaunch::detail::kNewClass);
         dialog.m_nNewClass = isNew == 1 ? 1 : 0;
-        dialog.m_strOldClass = request.values.GetString(LaunchValue::kClassName);
-        dialog.m_dwObjectID = request.values.IsEnabled(LaunchValue::kOwnerID)
-                                  ? static_cast<DWORD>(request.values.GetValue(LaunchValue::kOwnerID))
+        dialog.m_strOldClass = request.values.GetString(setuplaunch::detail::kClassName);
+        dialog.m_dwObjectID = request.values.IsEnabled(setuplaunch::detail::kOwnerID)
+                                  ? static_cast<DWORD>(request.values.GetValue(setuplaunch::detail::kOwnerID))
                                   : CClassDialog::kDatabaseID;
         dialog.m_pClassImages = request.pictures;
         dialog.Initialize(request.services.client, request.services.look);
@@ -209,7 +209,7 @@ void CClassDialog::reject() {
 
 void RegisterClassDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SetupDialogName::kClass, [] { return std::make_unique<CLaunchedClassDialog>(); });
+        factory.Register(setuplaunch::kClass, [] { return std::make_unique<CLaunchedClassDialog>(); });
     }
     QRV_CATCH("RegisterClassDialog()")
 }

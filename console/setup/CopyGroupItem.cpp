@@ -36,7 +36,7 @@ CCopyGroupItem::~CCopyGroupItem() {
         ReportTo("CCopyGroupItem::~CCopyGroupItem()"));
 }
 
-void CCopyGroupItem::Initialize(CRMComm* client, CDialogLib* owner) {
+void CCopyGroupItem::Initialize(CRMComm* client, CLauncher* owner) {
     m_client = client;
     m_owner = owner;
 }

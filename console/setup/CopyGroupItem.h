@@ -40,7 +40,7 @@
 class CBaseEvent;
 class CBaseMerge;
 class CBaseRun;
-class CDialogLib;
+class CLauncher;
 class CRMComm;
 
 class CCopyGroupItem : public CEventsObserver, public CRunsObserver, public CMergesObserver {
@@ -52,9 +52,9 @@ public:
     CCopyGroupItem(const CCopyGroupItem&) = delete;
     CCopyGroupItem& operator=(const CCopyGroupItem&) = delete;
 
-    void Initialize(CRMComm* client, CDialogLib* owner);
+    void Initialize(CRMComm* client, CLauncher* owner);
     CRMComm* GetClient() const { return m_client; }
-    CDialogLib* GetOwner() const { return m_owner; }
+    CLauncher* GetOwner() const { return m_owner; }
     CAcknowledgeWait& GetWait() { return m_wait; }
 
     // Appends a source group to the groups waiting (its id and name as they are now).
@@ -106,7 +106,7 @@ private:
     bool IsRunWaiting(DWORD sourceRun) const;
 
     CRMComm* m_client = nullptr;
-    CDialogLib* m_owner = nullptr;
+    CLauncher* m_owner = nullptr;
     bool m_started = false;
     bool m_attached = false;
     SourceRecord m_pending;

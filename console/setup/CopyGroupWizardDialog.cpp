@@ -16,7 +16,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
@@ -381,13 +381,13 @@ class CLaunchedCopyGroupWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CCopyGroupWizardDialog wizard;
-        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.launcher);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         CCopyGroupItem& item = wizard.GetItem();
         item.GetWait().SetPrompter(request.services.prompter);
-        item.targetEventID = request.values.IsEnabled(LaunchValue::kEventID)
-                                 ? static_cast<int>(request.values.GetValue(LaunchValue::kEventID))
+        item.targetEventID = request.values.IsEnabled(setuplaunch::detail::kEventID)
+                                 ? static_cast<int>(request.values.GetValue(setuplaunch::detail::kEventID))
                                  : -1;
         return wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
@@ -397,7 +397,7 @@ public:
 
 void RegisterCopyGroupWizardDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SetupDialogName::kCopyGroupWizard,
+        factory.Register(setuplaunch::kCopyGroupWizard,
                          [] { return std::make_unique<CLaunchedCopyGroupWizard>(); });
     }
     QRV_CATCH("RegisterCopyGroupWizardDialog()")

@@ -22,7 +22,7 @@ CEventItem::~CEventItem() {
         ReportTo("CEventItem::~CEventItem()"));
 }
 
-void CEventItem::Initialize(CRMComm* client, CDialogLib* owner) {
+void CEventItem::Initialize(CRMComm* client, CLauncher* owner) {
     m_client = client;
     m_owner = owner;
 }

@@ -26,7 +26,7 @@
 #include "platform/Types.h"
 
 class CBaseEvent;
-class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CRMComm;
 
@@ -42,9 +42,9 @@ public:
     CEventItem(const CEventItem&) = delete;
     CEventItem& operator=(const CEventItem&) = delete;
 
-    void Initialize(CRMComm* client, CDialogLib* owner);
+    void Initialize(CRMComm* client, CLauncher* owner);
     CRMComm* GetClient() const { return m_client; }
-    CDialogLib* GetOwner() const { return m_owner; }
+    CLauncher* GetOwner() const { return m_owner; }
     // Null: the program's message boxes.
     void SetPrompter(CLauncherPrompter* prompter);
     // Tests move time on without waiting.
@@ -80,7 +80,7 @@ public:
 
 private:
     CRMComm* m_client = nullptr;
-    CDialogLib* m_owner = nullptr;
+    CLauncher* m_owner = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     Clock m_clock;
     bool m_sent = false;

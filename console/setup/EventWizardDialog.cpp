@@ -17,8 +17,8 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/setup/EventFormModel.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/DialogLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVFont.h"
@@ -296,7 +296,7 @@ void CEventTrackPage::OnSelchangeTrackCombo() {
 void CEventTrackPage::OnNewButton() {
     QRV_TRY {
         if (m_item->GetOwner() != nullptr)
-            m_item->GetOwner()->TrackAdd();
+            setuplaunch::AddTrack(*m_item->GetOwner());
     }
     QRV_CATCH("CEventTrackPage::OnNewButton()")
 }
@@ -305,7 +305,7 @@ void CEventTrackPage::OnEditButton() {
     QRV_TRY {
         const int id = GetSelectedTrackID();
         if (id != -1 && m_item->GetOwner() != nullptr)
-            m_item->GetOwner()->TrackEdit(id);
+            setuplaunch::EditTrack(*m_item->GetOwner(), static_cast<DWORD>(id));
     }
     QRV_CATCH("CEventTrackPage::OnEditButton()")
 }
@@ -314,7 +314,7 @@ void CEventTrackPage::OnDeleteButton() {
     QRV_TRY {
         const int id = GetSelectedTrackID();
         if (id != -1 && m_item->GetOwner() != nullptr)
-            m_item->GetOwner()->TrackDelete(id);
+            setuplaunch::DeleteTrack(*m_item->GetOwner(), static_cast<DWORD>(id));
     }
     QRV_CATCH("CEventTrackPage::OnDeleteButton()")
 }

@@ -33,7 +33,7 @@ CGroupItem::~CGroupItem() {
         ReportTo("CGroupItem::~CGroupItem()"));
 }
 
-void CGroupItem::Initialize(CRMComm* client, CDialogLib* owner) {
+void CGroupItem::Initialize(CRMComm* client, CLauncher* owner) {
     QRV_TRY {
         m_client = client;
         m_owner = owner;

@@ -32,7 +32,7 @@
 class CBaseCompetitor;
 class CBaseEvent;
 class CBaseRun;
-class CDialogLib;
+class CLauncher;
 class CModifyRun;
 class CRMComm;
 
@@ -45,9 +45,9 @@ public:
 
     // Keeps both and prepares the first run from the default run properties. Called once, after
     // the parent event id was set.
-    void Initialize(CRMComm* client, CDialogLib* owner);
+    void Initialize(CRMComm* client, CLauncher* owner);
     CRMComm* GetClient() const { return m_client; }
-    CDialogLib* GetOwner() const { return m_owner; }
+    CLauncher* GetOwner() const { return m_owner; }
     CAcknowledgeWait& GetWait() { return m_wait; }
 
     void SetParentEventID(int id) { m_parentEventID = id; }
@@ -97,7 +97,7 @@ private:
     void CreateRuns(DWORD groupID);
 
     CRMComm* m_client = nullptr;
-    CDialogLib* m_owner = nullptr;
+    CLauncher* m_owner = nullptr;
     std::vector<DWORD> m_competitors;
     std::vector<std::unique_ptr<CModifyRun>> m_runs;
     int m_parentEventID = -1;

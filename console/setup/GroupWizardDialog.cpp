@@ -21,7 +21,7 @@
 #include "console/setup/RunDialog.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunSettingsModel.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
@@ -696,16 +696,16 @@ class CLaunchedGroupWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CGroupWizardDialog wizard;
-        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.launcher);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         CGroupItem& item = wizard.GetItem();
         item.GetWait().SetPrompter(request.services.prompter);
-        item.SetParentEventID(request.values.IsEnabled(LaunchValue::kEventID)
-                                  ? static_cast<int>(request.values.GetValue(LaunchValue::kEventID))
+        item.SetParentEventID(request.values.IsEnabled(setuplaunch::detail::kEventID)
+                                  ? static_cast<int>(request.values.GetValue(setuplaunch::detail::kEventID))
                                   : -1);
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
-        reply.Add(LaunchValue::kStartNewGroupWizard, item.restart);
+        reply.Add(setuplaunch::detail::kStartNewGroupWizard, item.restart);
         return result;
     }
 };
@@ -714,8 +714,7 @@ public:
 
 void RegisterGroupWizardDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SetupDialogName::kGroupWizard,
-                         [] { return std::make_unique<CLaunchedGroupWizard>(); });
+        factory.Register(setuplaunch::kGroupWizard, [] { return std::make_unique<CLaunchedGroupWizard>(); });
     }
     QRV_CATCH("RegisterGroupWizardDialog()")
 }

@@ -21,7 +21,7 @@
 
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
@@ -53,8 +53,8 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CRunDialog dialog;
         dialog.Initialize(request.services.client, request.services.look);
-        const int runID = ReadID(request, LaunchValue::kRunID);
-        dialog.SetViewRow(runID, runID == -1 ? ReadID(request, LaunchValue::kOwnerID) : -1);
+        const int runID = ReadID(request, setuplaunch::detail::kRunID);
+        dialog.SetViewRow(runID, runID == -1 ? ReadID(request, setuplaunch::detail::kOwnerID) : -1);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 
@@ -431,7 +431,7 @@ void CRunDialog::OnNextButton() {
 
 void RegisterRunDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SetupDialogName::kRun, [] { return std::make_unique<CLaunchedRunDialog>(); });
+        factory.Register(setuplaunch::kRun, [] { return std::make_unique<CLaunchedRunDialog>(); });
     }
     QRV_CATCH("RegisterRunDialog()")
 }

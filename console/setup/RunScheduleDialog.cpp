@@ -22,10 +22,10 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/setup/RunDialog.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
-#include "console/shell/DialogLib.h"
 #include "controls/DialogForm.h"
 #include "controls/ListExport.h"
 #include "controls/QRVFileDialogEx.h"
@@ -60,10 +60,10 @@ class CLaunchedRunScheduleDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CRunScheduleDialog dialog;
-        dialog.Initialize(request.services.client, request.services.look, request.services.dialogLib,
+        dialog.Initialize(request.services.client, request.services.look, request.services.launcher,
                           request.pictures);
         dialog.SetPrompter(request.services.prompter);
-        dialog.SetEventID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kEventID)));
+        dialog.SetEventID(static_cast<DWORD>(request.values.GetValue(setuplaunch::detail::kEventID)));
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -200,7 +200,7 @@ CRunScheduleDialog::~CRunScheduleDialog() {
     delete m_model;
 }
 
-void CRunScheduleDialog::Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* owner,
+void CRunScheduleDialog::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* owner,
                                     const CQRVImageList* taskImages) {
     QRV_TRY {
         m_client = client;
@@ -397,7 +397,7 @@ void CRunScheduleDialog::OnPrint() {
         if (m_client == nullptr || m_client->EventFind(m_eventID) == nullptr || m_owner == nullptr)
             return;
         const CParameters parameters("UniqueID", m_eventID);
-        m_owner->Print(parameters, kScheduleTemplate, 0);
+        printlaunch::Print(*m_owner, parameters, kScheduleTemplate);
     }
     QRV_CATCH("CRunScheduleDialog::OnPrint()")
 }
@@ -501,7 +501,7 @@ void CRunScheduleSettingsDialog::OnOK() {
 
 void RegisterRunScheduleDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SetupDialogName::kRunSchedule,
+        factory.Register(setuplaunch::kRunSchedule,
                          [] { return std::make_unique<CLaunchedRunScheduleDialog>(); });
     }
     QRV_CATCH("RegisterRunScheduleDialog()")

@@ -26,7 +26,7 @@
 #include "controls/QRVImageList.h"
 
 class CDialogFactory;
-class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVGroupCtrl;
 class CQRVListCtrl;
@@ -93,7 +93,7 @@ public:
     explicit CRunScheduleDialog(QWidget* parent = nullptr);
     ~CRunScheduleDialog() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* owner, const CQRVImageList* taskImages);
+    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* owner, const CQRVImageList* taskImages);
     void SetEventID(DWORD eventID) { m_eventID = eventID; }
     // The program's message boxes, file dialog, browser and start-time dialog when none are set.
     void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
@@ -128,7 +128,7 @@ private:
     CLauncherPrompter& Prompter() const;
 
     CRMComm* m_client = nullptr;
-    CDialogLib* m_owner = nullptr;
+    CLauncher* m_owner = nullptr;
     const CQRVImageList* m_taskImages = nullptr;
     DWORD m_eventID = 0;
     CRunSchedule m_schedule;

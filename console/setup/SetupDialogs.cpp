@@ -10,7 +10,7 @@
 #include "console/setup/GroupWizardDialog.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/RunScheduleDialog.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
 #include "kernel/QRVException.h"
@@ -22,8 +22,8 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CEventDialog dialog;
         dialog.Initialize(request.services.client, request.services.look);
-        dialog.SetEventID(ReadID(request, LaunchValue::kEventID),
-                          ReadID(request, LaunchValue::kParentEventID));
+        dialog.SetEventID(ReadID(request, setuplaunch::detail::kEventID),
+                          ReadID(request, setuplaunch::detail::kParentEventID));
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 
@@ -40,14 +40,14 @@ class CLaunchedEventWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
         CEventWizardDialog wizard;
-        wizard.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        wizard.Initialize(request.services.client, request.services.look, request.services.launcher);
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         const CEventItem& item = wizard.GetItem();
         const int created = item.GetCreatedEventID();
-        reply.Add(LaunchValue::kEventID, created);
+        reply.Add(setuplaunch::detail::kEventID, created);
         if (created != -1) {
-            reply.Add(LaunchValue::kStartGroupWizard, item.startGroupWizard ? 1 : 0);
-            reply.Add(LaunchValue::kStartCopyEventWizard, item.startCopyGroupWizard ? 1 : 0);
+            reply.Add(setuplaunch::detail::kStartGroupWizard, item.startGroupWizard ? 1 : 0);
+            reply.Add(setuplaunch::detail::kStartCopyEventWizard, item.startCopyGroupWizard ? 1 : 0);
         }
         return result;
     }
@@ -59,9 +59,8 @@ void RegisterSetupDialogs(CDialogFactory& factory) {
     QRV_TRY {
         RegisterTrackDialog(factory);
         RegisterTrackRecordsDialog(factory);
-        factory.Register(SetupDialogName::kEvent, [] { return std::make_unique<CLaunchedEventDialog>(); });
-        factory.Register(SetupDialogName::kEventWizard,
-                         [] { return std::make_unique<CLaunchedEventWizard>(); });
+        factory.Register(setuplaunch::kEvent, [] { return std::make_unique<CLaunchedEventDialog>(); });
+        factory.Register(setuplaunch::kEventWizard, [] { return std::make_unique<CLaunchedEventWizard>(); });
         RegisterRunDialog(factory);
         RegisterClassDialog(factory);
         RegisterRunScheduleDialog(factory);

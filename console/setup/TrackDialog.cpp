@@ -14,7 +14,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -45,10 +45,10 @@ class CLaunchedTrackDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CTrackDialog dialog;
-        dialog.Initialize(request.services.client, request.services.look, request.services.dialogLib);
+        dialog.Initialize(request.services.client, request.services.look, request.services.launcher);
         dialog.SetPrompter(request.services.prompter);
-        dialog.SetTrackID(request.values.IsEnabled(LaunchValue::kTrackID)
-                              ? static_cast<int>(request.values.GetValue(LaunchValue::kTrackID))
+        dialog.SetTrackID(request.values.IsEnabled(setuplaunch::detail::kTrackID)
+                              ? static_cast<int>(request.values.GetValue(setuplaunch::detail::kTrackID))
                               : -1);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
@@ -116,7 +116,7 @@ CTrackDialog::CTrackDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
 
 CTrackDialog::~CTrackDialog() = default;
 
-void CTrackDialog::Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* launcher) {
+void CTrackDialog::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher) {
     QRV_TRY {
         m_client = client;
         m_launcher = launcher;
@@ -259,7 +259,7 @@ void CTrackDialog::CommitModifyTrack() {
 
 void RegisterTrackDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SetupDialogName::kTrack, [] { return std::make_unique<CLaunchedTrackDialog>(); });
+        factory.Register(setuplaunch::kTrack, [] { return std::make_unique<CLaunchedTrackDialog>(); });
     }
     QRV_CATCH("RegisterTrackDialog()")
 }

@@ -20,7 +20,7 @@
 #include "console/setup/TrackSettings.h"
 #include "controls/QRVDialog.h"
 
-class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVStatic;
 class CRMComm;
@@ -53,7 +53,7 @@ public:
     explicit CTrackDialog(QWidget* parent = nullptr);
     ~CTrackDialog() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* launcher);
+    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher);
     // -1 for a new track.
     void SetTrackID(int trackID) { m_trackID = trackID; }
     int GetTrackID() const { return m_trackID; }
@@ -86,7 +86,7 @@ public:
 
 private:
     CRMComm* m_client = nullptr;
-    CDialogLib* m_launcher = nullptr;
+    CLauncher* m_launcher = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     int m_trackID = -1;
     std::string m_committedName;

@@ -23,7 +23,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -80,7 +80,7 @@ public:
         CTrackRecordsDialog dialog;
         dialog.Initialize(request.services.client, request.services.look);
         dialog.SetPrompter(request.services.prompter);
-        dialog.SetTrackID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kTrackID)));
+        dialog.SetTrackID(static_cast<DWORD>(request.values.GetValue(setuplaunch::detail::kTrackID)));
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -577,7 +577,7 @@ CFileChooser& CTrackRecordsDialog::FileChooser() const {
 
 void RegisterTrackRecordsDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SetupDialogName::kTrackRecords,
+        factory.Register(setuplaunch::kTrackRecords,
                          [] { return std::make_unique<CLaunchedTrackRecordsDialog>(); });
     }
     QRV_CATCH("RegisterTrackRecordsDialog()")

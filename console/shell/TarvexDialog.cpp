@@ -17,8 +17,8 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/shell/ConsolePictures.h"
-#include "console/shell/DialogLib.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexSelection.h"
 #include "controls/DialogForm.h"
@@ -429,10 +429,10 @@ void CTarvexDialog::OnNewEventTimer() {
             return;
         // Nobody asked for this offer: a program without the wizard (a test of one area) passes it
         // over instead of telling the operator that it has none.
-        if (!m_childWnd->GetDialogLib()->HasDialog(ELaunchedDialog::kEventWizardDialog))
+        if (!m_childWnd->GetLauncher()->Has(setuplaunch::kEventWizard))
             return;
         QPointer<CTarvexDialog> self(this);
-        const int id = m_childWnd->GetDialogLib()->EventAdd(-1, -1);
+        const int id = setuplaunch::AddEvent(*m_childWnd->GetLauncher());
         // The wizard runs its own event loop, in which the console may have ended (a stop signal,
         // a lost connection) and taken this page selector with it.
         if (!self)

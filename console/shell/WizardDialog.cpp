@@ -176,7 +176,7 @@ CWizardDialog::~CWizardDialog() {
         ReportTo("CWizardDialog::~CWizardDialog()"));
 }
 
-void CWizardDialog::Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* owner) {
+void CWizardDialog::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* owner) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;

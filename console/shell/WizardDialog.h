@@ -28,7 +28,7 @@
 #include "console/shell/WizardNavigation.h"
 #include "controls/QRVDialog.h"
 
-class CDialogLib;
+class CLauncher;
 class CQRVInterface;
 class CQRVStatic;
 class CRMComm;
@@ -124,10 +124,10 @@ public:
     explicit CWizardDialog(const SWizardFrame& frame = StandardFrame(), QWidget* parent = nullptr);
     ~CWizardDialog() override;
 
-    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* owner = nullptr);
+    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* owner = nullptr);
     CRMComm* GetClient() const { return m_client; }
-    // The dialog library that opened the wizard, for pages that open further dialogs; may be null.
-    CDialogLib* GetOwner() const { return m_owner; }
+    // The launcher that opened the wizard, for pages that open further windows; may be null.
+    CLauncher* GetOwner() const { return m_owner; }
     const SWizardFrame& GetFrame() const { return m_frame; }
     void SetPictureStrip(int bitmapId) { m_pictureStrip = bitmapId; }
     int GetPictureStrip() const { return m_pictureStrip; }
@@ -183,7 +183,7 @@ private:
     QTimer* m_timer = nullptr;
     SWizardFrame m_frame;
     CRMComm* m_client = nullptr;
-    CDialogLib* m_owner = nullptr;
+    CLauncher* m_owner = nullptr;
     int m_pictureStrip = -1;
     std::vector<CWizardPageCallback*> m_pages;
     CWizardNavigation m_navigation;

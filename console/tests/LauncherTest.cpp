@@ -16,12 +16,14 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
-#include "console/admin/AdminDialogNames.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/importexport/ImportExportDialogNames.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/merges/MergeDialogNames.h"
-#include "console/registration/RegistrationDialogNames.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/registration/RegistrationLaunch.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/shell/DialogLib.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -96,8 +98,8 @@ public:
         return answer.result;
     }
     void Queue(const std::string& what, const CParameters& values) override {
-        m_queued.push_back(what + " " + values.GetString(LaunchValue::kOwnerID) + "/" +
-                           values.GetString(LaunchValue::kCompetitorID));
+        m_queued.push_back(what + " " + values.GetString(registrationlaunch::detail::kOwnerID) + "/" +
+                           values.GetString(registrationlaunch::detail::kCompetitorID));
     }
     bool ShowModeless(const CLaunchRequest&) override {
         ++m_script->liveUploadShows;
@@ -190,6 +192,8 @@ public:
         TakeSent();
         dialogs.Initialize(SConsoleServices{.client = &client});
         dialogs.SetPictureStrip(10086);
+        launcher.Initialize(SConsoleServices{.client = &client});
+        launcher.SetPictureStrip(10086);
         wizards.Initialize(SConsoleServices{.client = &client});
         wizards.SetPictureStrip(10086);
     }
@@ -238,6 +242,7 @@ public:
     CDialogFactory factory = MakeFactory(&script);
     consoletest::ScriptedPrompter prompter;
     CDialogLib dialogs{nullptr, &factory, &prompter};
+    CLauncher launcher{nullptr, &factory, &prompter};
     CWizardLib wizards{nullptr, &factory, &prompter};
 };
 
@@ -247,7 +252,7 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
     struct Case {
         const char* name;
         World world;
-        std::function<void(CDialogLib&, CWizardLib&)> act;
+        std::function<void(CLauncher&, CWizardLib&)> act;
         bool yes;
         std::vector<WORD> sent;
         size_t refusals;
@@ -257,79 +262,79 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
     const Case cases[] = {
         {"the only event of a track takes the track",
          {},
-         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kEventB); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kEventB); },
          true,
          {DataMessage::kTrackModify, DataMessage::kEventModify},
          0},
         {"a group leaves the track to its event",
          {},
-         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kGroupA1); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kGroupA1); },
          true,
          {DataMessage::kEventModify},
          0},
         {"no on the confirmation changes nothing",
          {},
-         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kEventB); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kEventB); },
          false,
          {},
          0},
         {"an event whose group is timed is refused",
          timedInGroup,
-         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kEventA); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kEventA); },
          true,
          {},
          1},
         {"the timed group itself is refused",
          timedInGroup,
-         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kGroupA1); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kGroupA1); },
          true,
          {},
          1},
         {"another event while a run is timed is deleted",
          timedInGroup,
-         [](CDialogLib& d, CWizardLib&) { d.EventDelete(kEventB); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kEventB); },
          true,
          {DataMessage::kTrackModify, DataMessage::kEventModify},
          0},
         {"the timed run's track is refused",
          timedInGroup,
-         [](CDialogLib& d, CWizardLib&) { d.TrackDelete(kTrackA); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteTrack(d, kTrackA); },
          true,
          {},
          1},
         {"another track while a run is timed is deleted",
          timedInGroup,
-         [](CDialogLib& d, CWizardLib&) { d.TrackDelete(kTrackB); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteTrack(d, kTrackB); },
          true,
          {DataMessage::kTrackModify},
          0},
         {"a track of no timed run is deleted",
          timedOnB,
-         [](CDialogLib& d, CWizardLib&) { d.TrackDelete(kTrackA); },
+         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteTrack(d, kTrackA); },
          true,
          {DataMessage::kTrackModify},
          0},
         {"a merge is deleted",
          {},
-         [](CDialogLib&, CWizardLib& w) { w.MergeDelete(kPlainMerge); },
+         [](CLauncher&, CWizardLib& w) { w.MergeDelete(kPlainMerge); },
          true,
          {DataMessage::kMergeModify},
          0},
         {"no on a merge changes nothing",
          {},
-         [](CDialogLib&, CWizardLib& w) { w.MergeDelete(kPlainMerge); },
+         [](CLauncher&, CWizardLib& w) { w.MergeDelete(kPlainMerge); },
          false,
          {},
          0},
         {"a translation is removed unasked",
          {},
-         [](CDialogLib& d, CWizardLib&) { d.TxTranslationDelete(1000); },
+         [](CLauncher& d, CWizardLib&) { listslaunch::DeleteTxTranslation(d, 1000); },
          false,
          {DataMessage::kTxTranslationRemove},
          0},
         {"a missing translation sends nothing",
          {},
-         [](CDialogLib& d, CWizardLib&) { d.TxTranslationDelete(1001); },
+         [](CLauncher& d, CWizardLib&) { listslaunch::DeleteTxTranslation(d, 1001); },
          false,
          {},
          0},
@@ -340,7 +345,7 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
         Bench bench(row.world);
         ASSERT_TRUE(bench.loaded);
         bench.prompter.yes = {row.yes};
-        row.act(bench.dialogs, bench.wizards);
+        row.act(bench.launcher, bench.wizards);
         EXPECT_EQ(bench.TakeSent(), row.sent);
         EXPECT_EQ(bench.prompter.told.size(), row.refusals);
     }
@@ -428,52 +433,55 @@ TEST(Launchers, AnUnregisteredDialogOpensNothingAndIsTold) {
         return text;
     };
     Bench bench;
-    bench.factory.Unregister(SetupDialogName::kRun);
+    bench.factory.Unregister(setuplaunch::kRun);
     bench.factory.Unregister(MergeDialogName::kMerge);
-    bench.dialogs.RunEdit(static_cast<int>(kRunInGroup));
-    bench.dialogs.DefaultRunEdit();
+    setuplaunch::EditRun(bench.launcher, kRunInGroup);
+    setuplaunch::EditDefaultRun(bench.launcher);
     EXPECT_EQ(bench.wizards.MergeNew(static_cast<int>(kEventA), 0), 1);
     EXPECT_TRUE(bench.script.opened.empty());
-    EXPECT_EQ(bench.prompter.told,
-              (std::vector<std::string>{told(SetupDialogName::kRun), told(SetupDialogName::kRun),
-                                        told(MergeDialogName::kMerge)}));
+    EXPECT_EQ(bench.prompter.told, (std::vector<std::string>{told(setuplaunch::kRun), told(setuplaunch::kRun),
+                                                             told(MergeDialogName::kMerge)}));
 
     // Without the kept dialogs nothing is queued or shown; the operator hears of it when the
     // window would show, not for every queued competitor.
     bench.prompter.told.clear();
     CDialogFactory empty;
-    CDialogLib bare(nullptr, &empty, &bench.prompter);
+    CLauncher bare(nullptr, &empty, &bench.prompter);
     CWizardLib bareWizards(nullptr, &empty, &bench.prompter);
-    EXPECT_EQ(bare.EditEventCompetitor(static_cast<int>(kGroupA1), 7, 0), 0);
-    EXPECT_EQ(bare.EditEventCompetitor(static_cast<int>(kGroupA1), 7, 1), 0);
-    bare.PenalyEdit(static_cast<int>(kRunInGroup), 7, 0);
-    EXPECT_EQ(bare.PenaltyShow(static_cast<int>(kRunInGroup)), -1);
+    EXPECT_EQ(registrationlaunch::EditEventCompetitor(bare, kGroupA1, 7, registrationlaunch::EShow::kQueue),
+              0);
+    EXPECT_EQ(registrationlaunch::EditEventCompetitor(bare, kGroupA1, 7, registrationlaunch::EShow::kShow),
+              0);
+    adminlaunch::EditPenalty(bare, kRunInGroup, 7, adminlaunch::EShow::kQueue);
+    EXPECT_EQ(adminlaunch::ShowPenalty(bare, kRunInGroup), -1);
     EXPECT_FALSE(bareWizards.ShowLiveUpload());
-    EXPECT_EQ(bench.prompter.told, (std::vector<std::string>{told(RegistrationDialogName::kCarDriver),
-                                                             told(AdminDialogName::kPenalty),
-                                                             told(UploadDialogName::kLiveUpload)}));
+    EXPECT_EQ(bench.prompter.told,
+              (std::vector<std::string>{told(registrationlaunch::kCarDriver), told(adminlaunch::kPenalty),
+                                        told(UploadDialogName::kLiveUpload)}));
 }
 
 // ---- dialogs ------------------------------------------------------------------------------------
 
 TEST(Launchers, ExistenceChecksOpenNothingForMissingObjects) {
     Bench bench;
-    bench.dialogs.TrackEdit(77);
-    bench.dialogs.TrackRecordsEdit(77);
-    bench.dialogs.EventEdit(0x80000077);
-    bench.dialogs.RunAdd(0x80000077);
-    bench.dialogs.RunEdit(0x40000077);
-    bench.dialogs.TrackDelete(77);
-    bench.dialogs.EventDelete(0x80000077);
+    setuplaunch::EditTrack(bench.launcher, 77);
+    setuplaunch::EditTrackRecords(bench.launcher, 77);
+    setuplaunch::EditEvent(bench.launcher, 0x80000077);
+    setuplaunch::AddRun(bench.launcher, 0x80000077);
+    setuplaunch::EditRun(bench.launcher, 0x40000077);
+    setuplaunch::DeleteTrack(bench.launcher, 77);
+    setuplaunch::DeleteEvent(bench.launcher, 0x80000077);
     EXPECT_TRUE(bench.script.opened.empty());
     EXPECT_TRUE(bench.prompter.asked.empty());
 
-    bench.dialogs.DefaultRunEdit();
-    bench.dialogs.RunAdd(static_cast<int>(kGroupA1));
-    ASSERT_EQ(bench.script.Names(), (std::vector<std::string>{SetupDialogName::kRun, SetupDialogName::kRun}));
-    EXPECT_EQ(bench.script.opened[0].values.GetValue(LaunchValue::kRunID), static_cast<int>(kDefaultRun));
-    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kRunID), -1);
-    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kOwnerID), static_cast<int>(kGroupA1));
+    setuplaunch::EditDefaultRun(bench.launcher);
+    setuplaunch::AddRun(bench.launcher, kGroupA1);
+    ASSERT_EQ(bench.script.Names(), (std::vector<std::string>{setuplaunch::kRun, setuplaunch::kRun}));
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(setuplaunch::detail::kRunID),
+              static_cast<int>(kDefaultRun));
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(setuplaunch::detail::kRunID), -1);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(setuplaunch::detail::kOwnerID),
+              static_cast<int>(kGroupA1));
 }
 
 TEST(Launchers, EventAddChainsIntoTheGroupAndCopyWizards) {
@@ -486,74 +494,79 @@ TEST(Launchers, EventAddChainsIntoTheGroupAndCopyWizards) {
         std::vector<std::string> opened;
     };
     const Case cases[] = {
-        {"cancelled", {}, -1, {SetupDialogName::kEventWizard}},
+        {"cancelled", {}, -1, {setuplaunch::kEventWizard}},
         {"finished without more",
-         {{SetupDialogName::kEventWizard, {CLaunchedDialog::kIDOK, {{LaunchValue::kEventID, created}}}}},
+         {{setuplaunch::kEventWizard, {CLaunchedDialog::kIDOK, {{setuplaunch::detail::kEventID, created}}}}},
          static_cast<int>(kCreated),
-         {SetupDialogName::kEventWizard}},
+         {setuplaunch::kEventWizard}},
         {"group wizard asked twice more",
-         {{SetupDialogName::kEventWizard,
+         {{setuplaunch::kEventWizard,
            {CLaunchedDialog::kIDOK,
-            {{LaunchValue::kEventID, created}, {LaunchValue::kStartGroupWizard, "1"}}}},
-          {SetupDialogName::kGroupWizard,
-           {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewGroupWizard, "1"}}}},
-          {SetupDialogName::kGroupWizard,
-           {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewGroupWizard, "1"}}}}},
+            {{setuplaunch::detail::kEventID, created}, {setuplaunch::detail::kStartGroupWizard, "1"}}}},
+          {setuplaunch::kGroupWizard,
+           {CLaunchedDialog::kIDOK, {{setuplaunch::detail::kStartNewGroupWizard, "1"}}}},
+          {setuplaunch::kGroupWizard,
+           {CLaunchedDialog::kIDOK, {{setuplaunch::detail::kStartNewGroupWizard, "1"}}}}},
          static_cast<int>(kCreated),
-         {SetupDialogName::kEventWizard, SetupDialogName::kGroupWizard, SetupDialogName::kGroupWizard,
-          SetupDialogName::kGroupWizard}},
+         {setuplaunch::kEventWizard, setuplaunch::kGroupWizard, setuplaunch::kGroupWizard,
+          setuplaunch::kGroupWizard}},
         {"copy wizard",
-         {{SetupDialogName::kEventWizard,
+         {{setuplaunch::kEventWizard,
            {CLaunchedDialog::kIDOK,
-            {{LaunchValue::kEventID, created}, {LaunchValue::kStartCopyEventWizard, "1"}}}}},
+            {{setuplaunch::detail::kEventID, created}, {setuplaunch::detail::kStartCopyEventWizard, "1"}}}}},
          static_cast<int>(kCreated),
-         {SetupDialogName::kEventWizard, SetupDialogName::kCopyGroupWizard}},
+         {setuplaunch::kEventWizard, setuplaunch::kCopyGroupWizard}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         Bench bench;
         for (const auto& [dialog, answer] : row.answers)
             bench.Reply(dialog, answer);
-        EXPECT_EQ(bench.dialogs.EventAdd(-1, 0), row.result);
+        EXPECT_EQ(setuplaunch::AddEvent(bench.launcher), row.result);
         EXPECT_EQ(bench.script.Names(), row.opened);
         for (size_t i = 1; i < bench.script.opened.size(); ++i) {
             const Opened& one = bench.script.opened[i];
-            EXPECT_EQ(one.values.GetValue(LaunchValue::kEventID), static_cast<int>(kCreated));
+            EXPECT_EQ(one.values.GetValue(setuplaunch::detail::kEventID), static_cast<int>(kCreated));
             // The group wizard gets no picture strip, the copy wizard the launcher's.
-            EXPECT_EQ(one.pictureStrip, one.name == SetupDialogName::kCopyGroupWizard ? 10086 : -1);
+            EXPECT_EQ(one.pictureStrip, one.name == setuplaunch::kCopyGroupWizard ? 10086 : -1);
         }
     }
 
     Bench group;
-    EXPECT_EQ(group.dialogs.EventAdd(static_cast<int>(kEventA), 0), -1);
-    ASSERT_EQ(group.script.Names(), (std::vector<std::string>{SetupDialogName::kEvent}));
-    EXPECT_EQ(group.script.opened[0].values.GetValue(LaunchValue::kEventID), -1);
-    EXPECT_EQ(group.script.opened[0].values.GetValue(LaunchValue::kParentEventID), static_cast<int>(kEventA));
+    setuplaunch::AddGroupEvent(group.launcher, kEventA);
+    ASSERT_EQ(group.script.Names(), (std::vector<std::string>{setuplaunch::kEvent}));
+    EXPECT_EQ(group.script.opened[0].values.GetValue(setuplaunch::detail::kEventID), -1);
+    EXPECT_EQ(group.script.opened[0].values.GetValue(setuplaunch::detail::kParentEventID),
+              static_cast<int>(kEventA));
 }
 
 TEST(Launchers, QueuedCompetitorRequestsAreShownOnce) {
     Bench bench;
     for (int competitor = 1; competitor <= 5; ++competitor)
-        EXPECT_EQ(bench.dialogs.EditEventCompetitor(static_cast<int>(kGroupA1), competitor, 0), 0);
+        EXPECT_EQ(registrationlaunch::EditEventCompetitor(bench.launcher, kGroupA1, competitor,
+                                                          registrationlaunch::EShow::kQueue),
+                  0);
     EXPECT_TRUE(bench.script.opened.empty());
-    bench.Reply(RegistrationDialogName::kCarDriver, {CLaunchedDialog::kIDOK, {}});
-    EXPECT_EQ(bench.dialogs.CarDriverShow(), 1);
+    bench.Reply(registrationlaunch::kCarDriver, {CLaunchedDialog::kIDOK, {}});
+    EXPECT_EQ(registrationlaunch::ShowCompetitors(bench.launcher), 1);
     ASSERT_EQ(bench.script.opened.size(), 1u);
     EXPECT_EQ(bench.script.opened[0].queued.size(), 5u);
-    EXPECT_EQ(bench.script.opened[0].queued[4], std::string(LaunchQueue::kEditEventCompetitor) + " " +
-                                                    std::to_string(static_cast<int>(kGroupA1)) + "/5");
+    EXPECT_EQ(bench.script.opened[0].queued[4],
+              std::string(registrationlaunch::detail::kEditEventCompetitor) + " " +
+                  std::to_string(static_cast<int>(kGroupA1)) + "/5");
 
     // Showing again carries only what was queued since.
-    EXPECT_EQ(bench.dialogs.AddRunCompetitor(static_cast<int>(kRunInGroup), ""), 0);
+    EXPECT_EQ(registrationlaunch::AddRunCompetitor(bench.launcher, kRunInGroup, ""), 0);
     ASSERT_EQ(bench.script.opened.size(), 2u);
     EXPECT_EQ(bench.script.opened[1].queued.size(), 1u);
 
-    bench.dialogs.PenalyEdit(static_cast<int>(kRunInGroup), 3, 0);
-    bench.dialogs.PenalyEdit(static_cast<int>(kRunInGroup), 4, 1);
+    adminlaunch::EditPenalty(bench.launcher, kRunInGroup, 3, adminlaunch::EShow::kQueue);
+    adminlaunch::EditPenalty(bench.launcher, kRunInGroup, 4, adminlaunch::EShow::kShow);
     ASSERT_EQ(bench.script.opened.size(), 3u);
-    EXPECT_EQ(bench.script.opened[2].name, AdminDialogName::kPenalty);
+    EXPECT_EQ(bench.script.opened[2].name, adminlaunch::kPenalty);
     EXPECT_EQ(bench.script.opened[2].queued.size(), 2u);
-    EXPECT_EQ(bench.script.opened[2].values.GetValue(LaunchValue::kRunID), static_cast<int>(kRunInGroup));
+    EXPECT_EQ(bench.script.opened[2].values.GetValue(adminlaunch::detail::kRunID),
+              static_cast<int>(kRunInGroup));
 }
 
 TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
@@ -639,7 +652,7 @@ TEST(Launchers, AWalkUpParentsThatLoopsIsRefused) {
     Bench bench(world);
     ASSERT_TRUE(bench.loaded);
     bench.prompter.yes = {true};
-    bench.dialogs.EventDelete(static_cast<int>(kEventA));
+    setuplaunch::DeleteEvent(bench.launcher, kEventA);
     EXPECT_EQ(bench.prompter.told.size(), 1u);
     EXPECT_TRUE(bench.TakeSent().empty());
 }

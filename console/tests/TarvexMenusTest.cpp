@@ -18,7 +18,7 @@
 #include "console/areas/ConsoleAreas.h"
 #include "console/backup/BackupDialogNames.h"
 #include "console/launch/LauncherServices.h"
-#include "console/lists/ListDialogNames.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/settings/SettingsDialogNames.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
@@ -191,7 +191,7 @@ private:
 };
 
 const char* const kFakeDialogs[] = {UploadDialogName::kUpload,        UploadDialogName::kUploadSettings,
-                                    UploadDialogName::kLiveUpload,    ListDialogName::kTranslations,
+                                    UploadDialogName::kLiveUpload,    listslaunch::kTranslations,
                                     BackupDialogName::kRestoreBackup, SettingsDialogName::kGeneralSettings};
 
 class TarvexMenusTest : public consoletest::ProgramTest {
@@ -617,7 +617,7 @@ TEST_F(TarvexMenusTest, DialogCommandsOpenTheirDialogsWithTheRightValues) {
     for (const Opened& opened : m_opened)
         names.push_back(opened.name + (opened.modeless ? " modeless" : ""));
     EXPECT_EQ(names,
-              (std::vector<std::string>{ListDialogName::kTranslations, SettingsDialogName::kGeneralSettings,
+              (std::vector<std::string>{listslaunch::kTranslations, SettingsDialogName::kGeneralSettings,
                                         UploadDialogName::kUploadSettings, "CLiveUploadDialog modeless"}));
     m_opened.clear();
 

@@ -12,14 +12,16 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CorrectionPictureDelegate.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultBands.h"
 #include "console/lists/RunResultListCtrl.h"
+#include "console/print/output/PrintLaunch.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/resultcontrols/ResultPictures.h"
-#include "console/shell/DialogLib.h"
 #include "console/timing/ResultFormView.h"
 #include "console/timing/ResultMenuModel.h"
 #include "console/timing/TimingHost.h"
@@ -259,8 +261,8 @@ DWORD CResultListCtrl::RunID() const {
     return m_run != nullptr ? m_run->GetID() : QRV_NO_ID;
 }
 
-CDialogLib* CResultListCtrl::Dialogs() const {
-    return m_dialogs != nullptr ? m_dialogs : m_host != nullptr ? m_host->GetServices().dialogLib : nullptr;
+CLauncher* CResultListCtrl::Launcher() const {
+    return m_launcher != nullptr ? m_launcher : m_host != nullptr ? m_host->GetServices().launcher : nullptr;
 }
 
 CLauncherPrompter& CResultListCtrl::Prompter() const {
@@ -317,8 +319,8 @@ bool CResultListCtrl::OnCommand(DWORD command) {
                 return true;
             case kAdd:
             case kKeyAdd:
-                if (m_run != nullptr && Dialogs() != nullptr)
-                    Dialogs()->AddRunCompetitor(static_cast<int>(RunID()), std::string());
+                if (m_run != nullptr && Launcher() != nullptr)
+                    registrationlaunch::AddRunCompetitor(*Launcher(), RunID(), std::string());
                 return true;
             case kEdit:
             case kKeyEdit:
@@ -370,10 +372,11 @@ void CResultListCtrl::OnResultEditCompetitor() {
         for (DWORD id : plan.unrelated)
             if (m_host != nullptr)
                 m_host->AddUnrelated(m_client->CompetitorFind(RunID(), id));
-        if (CDialogLib* dialogs = Dialogs(); dialogs != nullptr && !plan.editor.empty()) {
+        if (CLauncher* launcher = Launcher(); launcher != nullptr && !plan.editor.empty()) {
             for (DWORD id : plan.editor)
-                dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(id), 0);
-            dialogs->CarDriverShow();
+                registrationlaunch::EditRunCompetitor(*launcher, RunID(), id,
+                                                      registrationlaunch::EShow::kQueue);
+            registrationlaunch::ShowCompetitors(*launcher);
         }
         setFocus();
     }
@@ -389,8 +392,9 @@ void CResultListCtrl::OnDoubleClick() {
         if (competitor != nullptr && competitor->GetCarRegistration().empty()) {
             if (m_host != nullptr)
                 m_host->AddUnrelated(competitor);
-        } else if (CDialogLib* dialogs = Dialogs()) {
-            dialogs->EditRunCompetitor(static_cast<int>(RunID()), static_cast<int>(ids.front()), 1);
+        } else if (CLauncher* launcher = Launcher()) {
+            registrationlaunch::EditRunCompetitor(*launcher, RunID(), ids.front(),
+                                                  registrationlaunch::EShow::kShow);
         }
     }
     QRV_CATCH("CResultListCtrl::OnDoubleClick()")
@@ -429,21 +433,21 @@ void CResultListCtrl::OnResultMakeUnrelated() {
 void CResultListCtrl::OnResultPenalties() {
     QRV_TRY {
         const std::vector<DWORD> ids = GetSelectedCompetitors();
-        CDialogLib* dialogs = Dialogs();
-        if (m_client == nullptr || m_run == nullptr || ids.empty() || dialogs == nullptr)
+        CLauncher* launcher = Launcher();
+        if (m_client == nullptr || m_run == nullptr || ids.empty() || launcher == nullptr)
             return;
         for (DWORD id : ids)
             if (m_client->CompetitorFind(RunID(), id) != nullptr)
-                dialogs->PenalyEdit(static_cast<int>(RunID()), static_cast<int>(id), 0);
-        dialogs->PenaltyShow(static_cast<int>(RunID()));
+                adminlaunch::EditPenalty(*launcher, RunID(), id, adminlaunch::EShow::kQueue);
+        adminlaunch::ShowPenalty(*launcher, RunID());
     }
     QRV_CATCH("CResultListCtrl::OnResultPenalties()")
 }
 
 void CResultListCtrl::OnChangeColumns() {
     QRV_TRY {
-        if (CDialogLib* dialogs = Dialogs(); dialogs != nullptr && GetView() != nullptr)
-            dialogs->ColumnsEdit(this, GetView());
+        if (CLauncher* launcher = Launcher(); launcher != nullptr && GetView() != nullptr)
+            printlaunch::EditColumns(*launcher, this, GetView());
     }
     QRV_CATCH("CResultListCtrl::OnChangeColumns()")
 }

@@ -31,7 +31,7 @@
 #include "controls/QRVImageList.h"
 
 class CBaseRun;
-class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CTimingHost;
 class CQRVInterface;
@@ -70,7 +70,7 @@ public:
     void OnChangeColumns();
     // SetPrompter(nullptr): the questions go through the page's prompter.
     // The launcher when the list has no page.
-    void SetDialogLib(CDialogLib* dialogs) { m_dialogs = dialogs; }
+    void SetLauncher(CLauncher* launcher) { m_launcher = launcher; }
 
     // ---- dragging the start order ----
     BOOL OnStartDrag(int item) override;
@@ -106,7 +106,7 @@ private:
     void OnResultPenalties();
     void OnDoubleClick();
     DWORD RunID() const;
-    CDialogLib* Dialogs() const;
+    CLauncher* Launcher() const;
     void UpdateResultColors();
     SCompetitorFacts CompetitorOf(const CRMViewRow* row) const;
     int ViewColumnOf(int listColumn) const;
@@ -121,5 +121,5 @@ private:
     std::vector<COLORREF> m_rowColours;
     SResultColumns m_columns;
     DWORD m_draggedId = QRV_NO_ID;
-    CDialogLib* m_dialogs = nullptr;
+    CLauncher* m_launcher = nullptr;
 };

@@ -14,12 +14,15 @@
 #include "client/RMComm.h"
 #include "client/RMLapViewRow.h"
 #include "common/ProgramContext.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeMenu.h"
 #include "console/lists/ListPictures.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/lists/RunResultListCtrl.h"
-#include "console/shell/DialogLib.h"
+#include "console/print/output/PrintLaunch.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/shell/WizardLib.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/ResultFormView.h"
@@ -669,7 +672,7 @@ CBaseRun* CTimingDialog::NeedRun() {
 
 bool CTimingDialog::OnCommand(DWORD command) {
     QRV_TRY {
-        CDialogLib* dialogs = m_host != nullptr ? m_host->GetServices().dialogLib : nullptr;
+        CLauncher* launcher = m_host != nullptr ? m_host->GetServices().launcher : nullptr;
         switch (command) {
             case kShowGroupsCommand:
                 OnToggleShowSchedule();
@@ -703,16 +706,16 @@ bool CTimingDialog::OnCommand(DWORD command) {
                 OnNewRun();
                 return true;
             case kEditRunCommand:
-                if (CBaseRun* run = NeedRun(); run != nullptr && dialogs != nullptr)
-                    dialogs->RunEdit(static_cast<int>(run->GetID()));
+                if (CBaseRun* run = NeedRun(); run != nullptr && launcher != nullptr)
+                    setuplaunch::EditRun(*launcher, run->GetID());
                 return true;
             case kAnnouncementsCommand:
-                if (CBaseRun* run = NeedRun(); run != nullptr && dialogs != nullptr)
-                    dialogs->AnnouncementsShow(static_cast<int>(run->GetID()));
+                if (CBaseRun* run = NeedRun(); run != nullptr && launcher != nullptr)
+                    listslaunch::ShowAnnouncements(*launcher, run->GetID());
                 return true;
             case kPenaltiesCommand:
-                if (CBaseRun* run = NeedRun(); run != nullptr && dialogs != nullptr)
-                    dialogs->PenaltiesShow(static_cast<int>(run->GetID()));
+                if (CBaseRun* run = NeedRun(); run != nullptr && launcher != nullptr)
+                    adminlaunch::ShowPenalties(*launcher, run->GetID());
                 return true;
             case kDecoderSettingsCommand:
                 if (m_host != nullptr && m_host->GetServices().wizardLib != nullptr)
@@ -781,13 +784,13 @@ void CTimingDialog::OnClearResults() {
 void CTimingDialog::OnPrint() {
     QRV_TRY {
         const CBaseRun* run = GetConnectedRun();
-        CDialogLib* dialogs = m_host != nullptr ? m_host->GetServices().dialogLib : nullptr;
-        if (run == nullptr || dialogs == nullptr)
+        CLauncher* launcher = m_host != nullptr ? m_host->GetServices().launcher : nullptr;
+        if (run == nullptr || launcher == nullptr)
             return;
         std::vector<DWORD> selected;
         if (auto* results = dynamic_cast<CResultFormView*>(m_frame->GetView(CTimingFrameWnd::kResultPane)))
             results->GetSelectedResults(selected);
-        dialogs->Print(TimingCommands::PrintParameters(run->GetID(), selected), std::string(), 0);
+        printlaunch::Print(*launcher, TimingCommands::PrintParameters(run->GetID(), selected), std::string());
     }
     QRV_CATCH("CTimingDialog::OnPrint()")
 }
@@ -837,10 +840,10 @@ void CTimingDialog::OnNewRunChoice(DWORD command) {
         const std::vector<TimingCommands::SGroup> groups =
             TimingCommands::GroupsOf(*m_client, m_currentEventId);
         const size_t index = command - TimingCommands::kGroupMenuFirst;
-        if (index >= groups.size() || m_host->GetServices().dialogLib == nullptr)
+        if (index >= groups.size() || m_host->GetServices().launcher == nullptr)
             return;
         m_awaitingNewRun = true;
-        m_host->GetServices().dialogLib->RunAdd(static_cast<int>(groups[index].id));
+        setuplaunch::AddRun(*m_host->GetServices().launcher, groups[index].id);
     }
     QRV_CATCH("CTimingDialog::OnNewRunChoice()")
 }

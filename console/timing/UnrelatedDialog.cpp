@@ -1,6 +1,7 @@
 #include "console/timing/UnrelatedDialog.h"
 
 #include "console/launch/ConsoleServices.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/timing/TimingHost.h"
 
 #include <QtCore/QEvent>
@@ -21,7 +22,6 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/DialogLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVHeaderCtrl.h"
@@ -607,11 +607,11 @@ void CUnrelatedDialog::OnCreateButton() {
 
 void CUnrelatedDialog::OnNewButton() {
     QRV_TRY {
-        if (m_queue.IsEmpty() || m_host == nullptr || m_host->GetServices().dialogLib == nullptr)
+        if (m_queue.IsEmpty() || m_host == nullptr || m_host->GetServices().launcher == nullptr)
             return;
         const DWORD placeholder = m_queue.Front();
-        if (m_host->GetServices().dialogLib->EditRunCompetitor(static_cast<int>(m_runId),
-                                                               static_cast<int>(placeholder), 1) != 1)
+        if (registrationlaunch::EditRunCompetitor(*m_host->GetServices().launcher, m_runId, placeholder,
+                                                  registrationlaunch::EShow::kShow) != 1)
             return;
         // The editor may have let other work run: the placeholder leaves only if still shown.
         if (m_queue.Front() == placeholder)

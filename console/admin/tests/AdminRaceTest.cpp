@@ -22,6 +22,7 @@
 #include "client/tests/LapWatcher.h"
 #include "common/TarvexPackage.h"
 #include "console/admin/AdminDialogs.h"
+#include "console/admin/AdminLaunch.h"
 #include "console/admin/AdministratorPage.h"
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
@@ -34,7 +35,6 @@
 #include "console/lists/RunResultListCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
-#include "console/shell/DialogLib.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -98,7 +98,7 @@ protected:
     }
 
     void OpenPage() {
-        m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
+        m_dialogs = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
         m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
         m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
@@ -107,8 +107,8 @@ protected:
         m_page->GetResultDialog()->SetPrompter(&m_prompter);
         m_page->Initialize(nullptr, SConsoleServices{.client = &Results(),
                                                      .look = &m_look,
-                                                     .dialogLib = m_dialogs.get(),
-                                                     .wizardLib = m_wizards.get()});
+                                                     .wizardLib = m_wizards.get(),
+                                                     .launcher = m_dialogs.get()});
         m_page->OnConnectResultManager();
         m_page->show();
     }
@@ -151,7 +151,7 @@ protected:
     CQRVInterface m_look;
     liststest::AnsweringPrompter m_prompter;
     CDialogFactory m_factory;
-    std::unique_ptr<CDialogLib> m_dialogs;
+    std::unique_ptr<CLauncher> m_dialogs;
     std::unique_ptr<CWizardLib> m_wizards;
     std::unique_ptr<CAdministratorPage> m_page;
     std::vector<std::unique_ptr<QTimer>> m_timers;
@@ -215,7 +215,7 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
         consoletest::ExpectNothingClipped(penalty);
         penalty.OnOK();
     });
-    m_dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(winner), 1);
+    adminlaunch::EditPenalty(*m_dialogs, m_runId, winner, adminlaunch::EShow::kShow);
     EXPECT_EQ(shownCorrected, before);
     EXPECT_NE(line.find("Correct Results for"), std::string::npos) << line;
     PumpUntil(
@@ -233,7 +233,7 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
         uncorrected = penalty.GetTotalUncorrected()->GetTime();
         penalty.OnCancel();
     });
-    m_dialogs->PenalyEdit(static_cast<int>(m_runId), static_cast<int>(winner), 1);
+    adminlaunch::EditPenalty(*m_dialogs, m_runId, winner, adminlaunch::EShow::kShow);
     EXPECT_EQ(uncorrected, before);
 
     // The overview lists the winner alone, with the signed correction; delete keeps the comment.
@@ -255,7 +255,7 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
         deleted = Wait([&] { return model->rowCount() == 0; });
         overview.reject();
     });
-    m_dialogs->PenaltiesShow(static_cast<int>(m_runId));
+    adminlaunch::ShowPenalties(*m_dialogs, m_runId);
     ASSERT_EQ(row.size(), 8u);
     EXPECT_EQ(row[4], "+0:00:05.000");
     EXPECT_EQ(row[3], "No Correction");

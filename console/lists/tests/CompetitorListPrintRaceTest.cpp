@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "common/ProgramContext.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/lists/CompetitorListRules.h"
@@ -22,7 +23,6 @@
 #include "console/print/output/PrintTemplateDialog.h"
 #include "console/print/output/tests/PdfPages.h"
 #include "console/print/output/tests/PreviewRaceTest.h"
-#include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "datamodel/BaseCompetitor.h"
@@ -36,12 +36,12 @@ constexpr DWORD kDatabase = 0x80000000;
 
 class Host : public CCompetitorListHost {
 public:
-    CDialogLib* GetDialogLib() override { return dialogs; }
+    CLauncher* GetLauncher() override { return dialogs; }
     const CQRVImageList* GetClassPictures() override { return &pictures; }
     CEventRunCompetitorListCtrl* GetEventRunCompetitorListCtrl() override { return group; }
     CDatabaseCompetitorListCtrl* GetCompetitorDatabaseListCtrl() override { return database; }
 
-    CDialogLib* dialogs = nullptr;
+    CLauncher* dialogs = nullptr;
     CQRVImageList pictures;
     CEventRunCompetitorListCtrl* group = nullptr;
     CDatabaseCompetitorListCtrl* database = nullptr;
@@ -71,7 +71,7 @@ protected:
             dialog.SetPrinters({entry});
             dialog.SetOutputChooser([this] { return m_pdf; });
         });
-        m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_launchPrompter);
+        m_dialogs = std::make_unique<CLauncher>(nullptr, &m_factory, &m_launchPrompter);
         m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
         m_host.dialogs = m_dialogs.get();
         ListPicture::MakeClassPictures(m_host.pictures);
@@ -165,7 +165,7 @@ protected:
 
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_launchPrompter;
-    std::unique_ptr<CDialogLib> m_dialogs;
+    std::unique_ptr<CLauncher> m_dialogs;
     CPrintTemplateDialog* m_dialog = nullptr;
     std::string m_pdf;
     Host m_host;

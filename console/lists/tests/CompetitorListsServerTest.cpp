@@ -18,6 +18,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ClassListCtrl.h"
 #include "console/lists/CompetitorListCtrl.h"
@@ -26,9 +27,8 @@
 #include "console/lists/ListPictures.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/lists/tests/ListsTestSupport.h"
-#include "console/print/output/PrintingDialogNames.h"
-#include "console/registration/RegistrationDialogNames.h"
-#include "console/shell/DialogLib.h"
+#include "console/print/output/PrintLaunch.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTasksControl.h"
@@ -53,7 +53,7 @@ public:
         std::string line = "show";
         if (const CParameters* print = request.printParameters) {
             constexpr INT64 kAbsent = 0x7FFFFFFFFFFFFFFF;
-            line = "print " + request.values.GetString(LaunchValue::kTemplateName) + " " +
+            line = "print " + request.values.GetString(printlaunch::detail::kTemplateName) + " " +
                    print->GetString("UniqueID");
             if (print->GetValue("FilterCompetitors") != kAbsent)
                 line += " [" + print->GetString("FilterCompetitors") + "]";
@@ -62,8 +62,8 @@ public:
         return kIDCANCEL;
     }
     void Queue(const std::string& what, const CParameters& values) override {
-        m_log.push_back(what + " " + values.GetString(LaunchValue::kCompetitorID) + " " +
-                        values.GetString(LaunchValue::kText));
+        m_log.push_back(what + " " + values.GetString(registrationlaunch::detail::kCompetitorID) + " " +
+                        values.GetString(registrationlaunch::detail::kText));
     }
 
 private:
@@ -72,12 +72,12 @@ private:
 
 class Host : public CCompetitorListHost {
 public:
-    CDialogLib* GetDialogLib() override { return dialogs; }
+    CLauncher* GetLauncher() override { return dialogs; }
     const CQRVImageList* GetClassPictures() override { return &pictures; }
     CEventRunCompetitorListCtrl* GetEventRunCompetitorListCtrl() override { return group; }
     CDatabaseCompetitorListCtrl* GetCompetitorDatabaseListCtrl() override { return database; }
 
-    CDialogLib* dialogs = nullptr;
+    CLauncher* dialogs = nullptr;
     CQRVImageList pictures;
     CEventRunCompetitorListCtrl* group = nullptr;
     CDatabaseCompetitorListCtrl* database = nullptr;
@@ -120,11 +120,11 @@ protected:
             "the client did not get the complete data set", servertest::kQuietDecoders));
         look.Initialize();
         ListPicture::MakeClassPictures(host.pictures);
-        factory.Register(PrintingDialogName::kPrintTemplate,
+        factory.Register(printlaunch::kPrintTemplate,
                          [this] { return std::make_unique<RecordingDialog>(log); });
-        factory.Register(RegistrationDialogName::kCarDriver,
+        factory.Register(registrationlaunch::kCarDriver,
                          [this] { return std::make_unique<RecordingDialog>(log); });
-        dialogs = std::make_unique<CDialogLib>(nullptr, &factory, &prompter);
+        dialogs = std::make_unique<CLauncher>(nullptr, &factory, &prompter);
         dialogs->Initialize(SConsoleServices{.client = &Client(), .look = &look});
         host.dialogs = dialogs.get();
     }
@@ -222,7 +222,7 @@ protected:
     consoletest::ScriptedPrompter prompter;
     liststest::ScriptedQuestions questions;
     std::vector<std::string> log;
-    std::unique_ptr<CDialogLib> dialogs;
+    std::unique_ptr<CLauncher> dialogs;
     Host host;
     std::unique_ptr<QWidget> window;
 };

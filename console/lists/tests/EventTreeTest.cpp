@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeDialogNames.h"
-#include "console/setup/SetupDialogNames.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/shell/WizardLib.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/RunFlags.h"
@@ -30,7 +30,8 @@ public:
         : m_opened(opened), m_name(std::move(name)) {}
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         std::string text = m_name;
-        for (const char* value : {LaunchValue::kRunID, LaunchValue::kEventID, LaunchValue::kMergeID})
+        for (const char* value :
+             {setuplaunch::detail::kRunID, setuplaunch::detail::kEventID, LaunchValue::kMergeID})
             if (!request.values.GetString(value).empty())
                 text += std::string(" ") + value + "=" + request.values.GetString(value);
         m_opened->push_back(text);
@@ -47,8 +48,8 @@ protected:
     void SetUp() override {
         FedClientTest::SetUp();
         look.Initialize();
-        for (const char* name : {SetupDialogName::kRun, SetupDialogName::kEvent, MergeDialogName::kMerge,
-                                 SetupDialogName::kGroupWizard})
+        for (const char* name :
+             {setuplaunch::kRun, setuplaunch::kEvent, MergeDialogName::kMerge, setuplaunch::kGroupWizard})
             factory.Register(name, [this, name] { return std::make_unique<RecordedDialog>(&opened, name); });
         Connect({.runName = "Heat 1 & 2"});
         dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
@@ -101,7 +102,7 @@ protected:
     CDialogFactory factory;
     liststest::AnsweringPrompter prompter;
     std::vector<std::string> opened;
-    CDialogLib dialogs{nullptr, &factory, &prompter};
+    CLauncher dialogs{nullptr, &factory, &prompter};
     CWizardLib wizards{nullptr, &factory, &prompter};
     // Made in SetUp: the application comes first.
     std::unique_ptr<CEventTreeCtrl> tree;

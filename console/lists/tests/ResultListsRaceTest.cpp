@@ -22,13 +22,13 @@
 #include "console/launch/LauncherServices.h"
 #include "console/lists/AnnouncementsDialog.h"
 #include "console/lists/ListDialogs.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/lists/MergePositionModel.h"
 #include "console/lists/MergeResultListCtrl.h"
 #include "console/lists/ResultBands.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
-#include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -365,7 +365,7 @@ TEST_F(ResultListsRaceTest, AnnouncementsOfARunAreAddedChangedAndDeleted) {
     // The dialog launcher opens it by name for the run it is given.
     CDialogFactory factory;
     RegisterListDialogs(factory);
-    CDialogLib launcher(nullptr, &factory, &m_prompter);
+    CLauncher launcher(nullptr, &factory, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     std::string opened;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -381,7 +381,7 @@ TEST_F(ResultListsRaceTest, AnnouncementsOfARunAreAddedChangedAndDeleted) {
         }
     };
     QTimer::singleShot(10, closeWhenShown);
-    launcher.AnnouncementsShow(static_cast<int>(m_runId));
+    listslaunch::ShowAnnouncements(launcher, m_runId);
     EXPECT_EQ(opened, "Announcements of Final");
 }
 

@@ -11,8 +11,8 @@
 #include <QtWidgets/QMdiArea>
 
 #include "console/launch/LauncherServices.h"
-#include "console/lists/ListDialogNames.h"
 #include "console/lists/ListDialogs.h"
+#include "console/lists/ListsLaunch.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/lists/tests/ListsTestSupport.h"
@@ -213,8 +213,8 @@ TEST_F(ToolsEntryTest, TheToolsEntryOpensTheTranslationsDialog) {
         module.reset();
         CTarvex::SetHostArea(nullptr);
     }
-    CDialogFactory::GetProgramFactory().Unregister(ListDialogName::kTranslations);
-    CDialogFactory::GetProgramFactory().Unregister(ListDialogName::kTranslation);
+    CDialogFactory::GetProgramFactory().Unregister(listslaunch::kTranslations);
+    CDialogFactory::GetProgramFactory().Unregister(listslaunch::kTranslation);
 }
 
 }  // namespace translation_dialogs_test

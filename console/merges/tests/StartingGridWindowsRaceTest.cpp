@@ -23,6 +23,7 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardDialog.h"
@@ -75,13 +76,19 @@ protected:
             dialog.SetPrinters({entry});
             dialog.SetOutputChooser([this] { return m_pdf; });
         });
+        // The editor prints through the console's launcher.
+        m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_launchPrompter);
+        m_launcher->Initialize(
+            SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_launchPrompter);
-        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
+        m_dialogs->Initialize(SConsoleServices{
+            .client = &Results(), .look = &m_look, .launcher = m_launcher.get(), .preview = &m_preview});
         m_dialogs->SetPictureStrip(10086);
     }
     void TearDown() override {
         m_driver.reset();
         m_dialogs.reset();
+        m_launcher.reset();
         PreviewRaceTest::TearDown();
         CProfile::SetProgramProfile(nullptr);
         CPackage::SetProgramPackage(nullptr);
@@ -143,6 +150,7 @@ protected:
     std::unique_ptr<CProfile> m_profile;
     consoletest::ScriptedPrompter m_launchPrompter;
     CDialogFactory m_factory;
+    std::unique_ptr<CLauncher> m_launcher;
     std::unique_ptr<CDialogLib> m_dialogs;
     std::unique_ptr<QTimer> m_driver;
     std::deque<Step> m_steps;

@@ -5,7 +5,7 @@
 // undoes and applies nothing. Result views are offered in fixed groups; other views offer every
 // column but the inner ones (see tableedit::ColumnSelectionRows).
 //
-// CColumnsSelectionDlg is the console lists' form of it, opened through CDialogLib::ColumnsEdit:
+// CColumnsSelectionDlg is the console lists' form of it, opened through printlaunch::EditColumns:
 // a plain Close button, a few more keys, and a column without a caption offered only while the
 // list shows it.
 //

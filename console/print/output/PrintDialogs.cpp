@@ -5,8 +5,8 @@
 #include "client/RMView.h"
 #include "console/launch/LauncherServices.h"
 #include "console/print/editor/ColumnSelectionDlg.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/print/output/PrintTemplateDialog.h"
-#include "console/print/output/PrintingDialogNames.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "kernel/QRVException.h"
 
@@ -43,7 +43,7 @@ public:
         CPrintTemplateDialog dialog;
         const CParameters none;
         dialog.Initialize(request.services.client, request.services.look, request.services.preview,
-                          request.values.GetString(LaunchValue::kTemplateName),
+                          request.values.GetString(printlaunch::detail::kTemplateName),
                           request.printParameters != nullptr ? *request.printParameters : none,
                           ListOf(request.list));
         if (m_prepare)
@@ -71,9 +71,9 @@ public:
 
 void RegisterPrintDialogs(CDialogFactory& factory, std::function<void(CPrintTemplateDialog&)> prepare) {
     QRV_TRY {
-        factory.Register(PrintingDialogName::kPrintTemplate,
+        factory.Register(printlaunch::kPrintTemplate,
                          [prepare] { return std::make_unique<CLaunchedPrintTemplate>(prepare); });
-        factory.Register(PrintingDialogName::kColumnsSelection,
+        factory.Register(printlaunch::kColumnsSelection,
                          [] { return std::make_unique<CLaunchedColumnsSelection>(); });
     }
     QRV_CATCH("RegisterPrintDialogs()")

@@ -29,8 +29,8 @@
 #include "console/registration/CarDriverDialog.h"
 #include "console/registration/CarDriverRules.h"
 #include "console/registration/DriverIDDialog.h"
+#include "console/registration/RegistrationLaunch.h"
 #include "console/settings/DefaultRunSettings.h"
-#include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseCompetitor.h"
@@ -84,7 +84,7 @@ protected:
             "the client did not get the complete data set", servertest::kQuietDecoders));
         look.Initialize();
         RegisterRegistrationDialogs(factory);
-        dialogs = std::make_unique<CDialogLib>(nullptr, &factory, &prompter);
+        dialogs = std::make_unique<CLauncher>(nullptr, &factory, &prompter);
         dialogs->Initialize(SConsoleServices{.client = &Client(), .look = &look});
     }
     void TearDown() override {
@@ -223,7 +223,7 @@ protected:
     CQRVInterface look;
     CDialogFactory factory;
     consoletest::ScriptedPrompter prompter;
-    std::unique_ptr<CDialogLib> dialogs;
+    std::unique_ptr<CLauncher> dialogs;
     DWORD meeting = QRV_NO_ID;
     DWORD group = QRV_NO_ID;
     DWORD heat1 = QRV_NO_ID;
@@ -497,7 +497,7 @@ TEST_F(CarDriverServerTest, AnAddThroughTheLauncherReachesTheOpenRunsOnly) {
         consoletest::SaveShot(editor, "competitor-editor-add.png");
         editor.GetOKButton()->click();
     });
-    EXPECT_EQ(dialogs->AddEventCompetitor(static_cast<int>(group), ""), 1);
+    EXPECT_EQ(registrationlaunch::AddEventCompetitor(*dialogs, group, ""), 1);
     EXPECT_TRUE(shown);
     auto number = [&](DWORD owner) {
         CBaseCompetitor* found = Client().CompetitorGetHead(owner);
@@ -530,7 +530,10 @@ TEST_F(CarDriverServerTest, AnOwnerRemovedWhileTheEditorIsOpenIsToldAndTheEditor
     };
     const Case cases[] = {
         {"a run edit",
-         [&] { return dialogs->EditRunCompetitor(static_cast<int>(heat1), static_cast<int>(inHeat), 1); },
+         [&] {
+             return registrationlaunch::EditRunCompetitor(*dialogs, heat1, inHeat,
+                                                          registrationlaunch::EShow::kShow);
+         },
          [&] {
              CModifyRun* copy = Client().RunGetModify(Client().RunFind(heat1));
              copy->SetFlags(static_cast<WORD>(copy->GetFlags() | kRunFlagDeleted));
@@ -539,7 +542,7 @@ TEST_F(CarDriverServerTest, AnOwnerRemovedWhileTheEditorIsOpenIsToldAndTheEditor
          "The Competitor Was Not Stored|The run of this competitor was removed while the editor was open, so "
          "the "
          "competitor was not stored."},
-        {"a group add", [&] { return dialogs->AddEventCompetitor(static_cast<int>(group), ""); },
+        {"a group add", [&] { return registrationlaunch::AddEventCompetitor(*dialogs, group, ""); },
          [&] {
              CModifyEvent* copy = Client().EventGetModify(Client().EventFind(group));
              copy->SetFlags(static_cast<BYTE>(copy->GetFlags() | kEventFlagDeleted));
@@ -618,8 +621,10 @@ TEST_F(CarDriverServerTest, TwoQueuedEditsShowOnceWithTheirCountAndATranslatedTr
         EXPECT_FALSE(editor.GetTransponderEdit(2)->isVisible());
         editor.GetOKButton()->click();
     });
-    dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(first), 0);
-    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(second), 1), 1);
+    registrationlaunch::EditEventCompetitor(*dialogs, group, first, registrationlaunch::EShow::kQueue);
+    EXPECT_EQ(
+        registrationlaunch::EditEventCompetitor(*dialogs, group, second, registrationlaunch::EShow::kShow),
+        1);
     EXPECT_EQ(shows, 1);
     PumpUntil([&] { return Name(group, "G-1") == "Gren2"; }, "the first edit did not come back");
     EXPECT_EQ(Client().CompetitorFind(group, second)->GetTransponder(0), 70004u)
@@ -662,7 +667,9 @@ TEST_F(CarDriverServerTest, ShortNumbersWithLowerCaseLettersReadBackAsTheirTrans
         consoletest::SaveShot(editor, "competitor-editor-lower-case.png");
         editor.GetOKButton()->click();
     });
-    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(holder), 1), 1);
+    EXPECT_EQ(
+        registrationlaunch::EditEventCompetitor(*dialogs, group, holder, registrationlaunch::EShow::kShow),
+        1);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(prompter.asked.empty()) << prompter.asked.front();
     PumpUntil([&] { return Client().CompetitorFind(group, holder)->GetTransponderCount() == 2; },
@@ -706,7 +713,8 @@ TEST_F(CarDriverServerTest, DriverIdentificationModeStoresSharedTransponders) {
         editor.GetTransponderButton()->click();
         editor.GetOKButton()->click();
     });
-    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(team), 1), 1);
+    EXPECT_EQ(
+        registrationlaunch::EditEventCompetitor(*dialogs, group, team, registrationlaunch::EShow::kShow), 1);
     EXPECT_TRUE(edited);
     PumpUntil([&] { return Client().CompetitorFind(group, team)->GetTransponderCount() == 7; },
               "the drivers' transponders did not come back");
@@ -733,7 +741,8 @@ TEST_F(CarDriverServerTest, DriverIdentificationModeStoresSharedTransponders) {
         editor.GetTransponderButton()->click();
         editor.GetOKButton()->click();
     });
-    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(solo), 1), 1);
+    EXPECT_EQ(
+        registrationlaunch::EditEventCompetitor(*dialogs, group, solo, registrationlaunch::EShow::kShow), 1);
     EXPECT_TRUE(reopened);
     PumpUntil([&] { return Client().CompetitorFind(group, solo)->GetDriverName(7654321) == "Sam"; },
               "the solo car's driver did not come back");
@@ -767,8 +776,9 @@ TEST_F(CarDriverServerTest, ARunCompletionThenAnEditEachStartFromTheirOwnControl
         EXPECT_TRUE(editor.GetOption(CCarDriverDialog::kUpdateToDatabase)->isVisible());
         editor.GetOKButton()->click();
     });
-    dialogs->EditRunCompetitor(static_cast<int>(heat1), static_cast<int>(unknown), 0);
-    EXPECT_EQ(dialogs->EditEventCompetitor(static_cast<int>(group), static_cast<int>(known), 1), 1);
+    registrationlaunch::EditRunCompetitor(*dialogs, heat1, unknown, registrationlaunch::EShow::kQueue);
+    EXPECT_EQ(
+        registrationlaunch::EditEventCompetitor(*dialogs, group, known, registrationlaunch::EShow::kShow), 1);
     auto completed = [&](DWORD owner) -> CBaseCompetitor* {
         for (CBaseCompetitor* found = Client().CompetitorGetHead(owner); found != nullptr;
              found = Client().CompetitorGetNext(owner))
@@ -824,7 +834,8 @@ TEST_F(CarDriverServerTest, AMergeRowEditCorrectsTheRowAlone) {
         editor.GetTransponderEdit(2)->setText("70019");
         editor.GetOKButton()->click();
     });
-    EXPECT_EQ(dialogs->EditMergeCompetitor(static_cast<int>(mergeID), static_cast<int>(key), 1), 1);
+    EXPECT_EQ(
+        registrationlaunch::EditMergeCompetitor(*dialogs, mergeID, key, registrationlaunch::EShow::kShow), 1);
     EXPECT_TRUE(shown);
     PumpUntil(
         [&] { return rowOf("M-1") != nullptr && rowOf("M-1")->GetTotalsCell().GetLastName() == "Moss-Hart"; },

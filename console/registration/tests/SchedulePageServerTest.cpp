@@ -38,8 +38,8 @@
 #include "console/registration/SchedulePage.h"
 #include "console/setup/EventDialog.h"
 #include "console/setup/RunDialog.h"
-#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexDialog.h"
@@ -150,10 +150,9 @@ protected:
     }
     void TearDown() override {
         RMServerTest::TearDown();
-        for (const char* name :
-             {SetupDialogName::kClass, SetupDialogName::kCopyGroupWizard, SetupDialogName::kEvent,
-              SetupDialogName::kEventWizard, SetupDialogName::kGroupWizard, SetupDialogName::kRun,
-              SetupDialogName::kRunSchedule, SetupDialogName::kTrack, SetupDialogName::kTrackRecords})
+        for (const char* name : {setuplaunch::kClass, setuplaunch::kCopyGroupWizard, setuplaunch::kEvent,
+                                 setuplaunch::kEventWizard, setuplaunch::kGroupWizard, setuplaunch::kRun,
+                                 setuplaunch::kRunSchedule, setuplaunch::kTrack, setuplaunch::kTrackRecords})
             CDialogFactory::GetProgramFactory().Unregister(name);
         m_area.reset();
         CTarvex::SetHostArea(nullptr);

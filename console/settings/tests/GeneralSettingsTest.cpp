@@ -21,13 +21,13 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/settings/DefaultRunSettings.h"
 #include "console/settings/GeneralSettingsDlg.h"
 #include "console/settings/GeneralSettingsPages.h"
 #include "console/settings/SettingsDialogNames.h"
-#include "console/setup/SetupDialogNames.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
@@ -339,7 +339,7 @@ protected:
         client.OnModifyModule(kResultManager, kProcess, 0, 1);
         FromServer(DataMessage::kConnect, Le32(0));
         dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
-        factory.Register(SetupDialogName::kRun, [this] { return std::make_unique<RecordedRunDialog>(this); });
+        factory.Register(setuplaunch::kRun, [this] { return std::make_unique<RecordedRunDialog>(this); });
     }
 
     void Load(const DataSetFields& fields) {
@@ -425,7 +425,8 @@ protected:
     public:
         explicit RecordedRunDialog(GeneralSettingsTest* test) : m_test(test) {}
         int DoModal(const CLaunchRequest& request, CParameters&) override {
-            m_test->runDialogs.push_back(static_cast<DWORD>(request.values.GetValue(LaunchValue::kRunID)));
+            m_test->runDialogs.push_back(
+                static_cast<DWORD>(request.values.GetValue(setuplaunch::detail::kRunID)));
             return kIDCANCEL;
         }
 
@@ -437,7 +438,7 @@ protected:
     CRMComm client{&module};
     CQRVInterface look;
     CDialogFactory factory;
-    CDialogLib dialogs{nullptr, &factory};
+    CLauncher dialogs{nullptr, &factory};
     std::vector<DWORD> runDialogs;
 };
 

@@ -21,13 +21,13 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/EventItem.h"
 #include "console/setup/GroupWizardDialog.h"
-#include "console/setup/SetupDialogNames.h"
 #include "console/setup/SetupDialogs.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -131,7 +131,7 @@ public:
         return requests;
     }
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
-        Requests().push_back(static_cast<int>(request.values.GetValue(LaunchValue::kTrackID)));
+        Requests().push_back(static_cast<int>(request.values.GetValue(setuplaunch::detail::kTrackID)));
         CModifyTrack track;
         track.SetName("Riverside Circuit");
         track.SetLength(1520.5);
@@ -152,7 +152,7 @@ protected:
         m_look.Initialize();
         RecordingTrackDialog::Requests().clear();
         RegisterSetupDialogs(m_factory);
-        m_factory.Register(SetupDialogName::kTrack, [] { return std::make_unique<RecordingTrackDialog>(); });
+        m_factory.Register(setuplaunch::kTrack, [] { return std::make_unique<RecordingTrackDialog>(); });
     }
 
     std::vector<Cevent*> FindEvents(const std::string& name) {
@@ -190,7 +190,7 @@ protected:
 };
 
 TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) {
-    CDialogLib launcher(nullptr, &m_factory, &m_prompter);
+    CLauncher launcher(nullptr, &m_factory, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     const size_t eventsBefore = static_cast<size_t>(Client().EventGetCount());
     WhenTheWizardOpens([&](CEventWizardDialog& wizard) {
@@ -262,7 +262,7 @@ TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) 
         EXPECT_FALSE(wizard.isVisible());
         EXPECT_EQ(wizard.result(), QDialog::Accepted);
     });
-    const int created = launcher.EventAdd(-1, 0);
+    const int created = setuplaunch::AddEvent(launcher);
 
     const std::vector<Cevent*> events = FindEvents("Autumn Trophy");
     ASSERT_EQ(events.size(), 1u);
@@ -282,7 +282,7 @@ TEST_F(EventWizardServerTest, TheLauncherRunsTheWizardAndReturnsTheNewEventsID) 
 }
 
 TEST_F(EventWizardServerTest, CancelBeforeTheFinishPageSendsNothing) {
-    CDialogLib launcher(nullptr, &m_factory, &m_prompter);
+    CLauncher launcher(nullptr, &m_factory, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     const int eventsBefore = Client().EventGetCount();
     WhenTheWizardOpens([&](CEventWizardDialog& wizard) {
@@ -293,7 +293,7 @@ TEST_F(EventWizardServerTest, CancelBeforeTheFinishPageSendsNothing) {
         EXPECT_FALSE(wizard.isVisible());
         EXPECT_FALSE(wizard.GetItem().IsSent());
     });
-    EXPECT_EQ(launcher.EventAdd(-1, 0), -1);
+    EXPECT_EQ(setuplaunch::AddEvent(launcher), -1);
     EXPECT_EQ(Client().EventGetCount(), eventsBefore);
 }
 

@@ -41,7 +41,7 @@
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/GroupWizardDialog.h"
 #include "console/setup/SetupDialogs.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVImageList.h"
@@ -120,7 +120,7 @@ protected:
             "the two consoles did not get the complete data set", servertest::kQuietDecoders));
         m_look.Initialize();
         RegisterSetupDialogs(m_factory);
-        m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
+        m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
         m_launcher->Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
         m_launcher->SetPictureStrip(10086);
         m_profile = std::make_unique<CProfile>((m_consoleFolder.Path() / "Tarvex.ini").string());
@@ -284,7 +284,7 @@ protected:
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;
-    std::unique_ptr<CDialogLib> m_launcher;
+    std::unique_ptr<CLauncher> m_launcher;
     std::unique_ptr<CProfile> m_profile;
     std::vector<std::unique_ptr<QTimer>> m_timers;
 };
@@ -444,7 +444,7 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
         wizard.GetNextButton()->click();
         EXPECT_FALSE(wizard.isVisible());
     });
-    m_launcher->GroupAdd(static_cast<int>(event));
+    setuplaunch::AddGroup(*m_launcher, event);
 
     const std::vector<Cevent*> groups = Events(FirstClient(), "Heat A", event);
     ASSERT_EQ(groups.size(), 1u);
@@ -600,8 +600,8 @@ TEST_F(GroupWizardsTest, CopiedGroupsTakeCompetitorsRunsAndMergesAndSkipAVanishe
         wizard.GetNextButton()->click();
         EXPECT_FALSE(wizard.isVisible());
     });
-    m_launcher->GroupCopy(static_cast<int>(target));
-    m_launcher->GroupCopy(static_cast<int>(target));
+    setuplaunch::CopyGroup(*m_launcher, target);
+    setuplaunch::CopyGroup(*m_launcher, target);
     EXPECT_EQ(m_profile->GetProfileInt("Registration", "CopyCompetitors", -1), 1);
     EXPECT_EQ(m_profile->GetProfileInt("Registration", "ResetTransponder", -1), 1);
     EXPECT_EQ(m_profile->GetProfileInt("Registration", "CopyMerges", -1), 0);

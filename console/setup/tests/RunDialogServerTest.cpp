@@ -30,7 +30,7 @@
 #include "console/setup/ClassDialog.h"
 #include "console/setup/RunDialog.h"
 #include "console/setup/SetupDialogs.h"
-#include "console/shell/DialogLib.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVImageList.h"
@@ -63,7 +63,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartWithClient(servertest::kQuietDecoders));
         m_look.Initialize();
         RegisterSetupDialogs(m_factory);
-        m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
+        m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
         m_launcher->Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     }
     void TearDown() override {
@@ -157,7 +157,7 @@ protected:
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;
-    std::unique_ptr<CDialogLib> m_launcher;
+    std::unique_ptr<CLauncher> m_launcher;
 };
 
 TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
@@ -199,7 +199,7 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
         dialog.GetNameEdit()->setText(QStringLiteral("Final"));
         dialog.GetOKButton()->click();
     });
-    m_launcher->RunAdd(static_cast<int>(group));
+    setuplaunch::AddRun(*m_launcher, group);
 
     PumpUntil([&] { return FindRun("Heat 1") && FindRun("Heat 2") && FindRun("Final"); },
               "the three runs did not come back");
@@ -262,7 +262,7 @@ TEST_F(RunDialogServerTest, APercentageTypedWithACommaIsThePercentageStored) {
         QTest::keyClicks(dialog.GetRuleValueEdit(), QStringLiteral("50,5"));
         dialog.GetOKButton()->click();
     });
-    m_launcher->RunAdd(static_cast<int>(group));
+    setuplaunch::AddRun(*m_launcher, group);
     PumpUntil([&] { return FindRun("Rennen") != nullptr; }, "the run did not come back");
     CRun* run = FindRun("Rennen");
     EXPECT_EQ(run->GetParameterString("type"), "laps");
@@ -272,7 +272,7 @@ TEST_F(RunDialogServerTest, APercentageTypedWithACommaIsThePercentageStored) {
         EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("50.5"));
         dialog.GetOKButton()->click();
     });
-    m_launcher->RunEdit(static_cast<int>(run->GetID()));
+    setuplaunch::EditRun(*m_launcher, run->GetID());
 }
 
 TEST_F(RunDialogServerTest, ASingleCarQualifyingRunIsStaggeredOnLapsWithThePositionRule) {
@@ -295,7 +295,7 @@ TEST_F(RunDialogServerTest, ASingleCarQualifyingRunIsStaggeredOnLapsWithThePosit
         consoletest::SaveShot(dialog, "run_single_car.png");
         dialog.GetOKButton()->click();
     });
-    m_launcher->RunAdd(static_cast<int>(event));
+    setuplaunch::AddRun(*m_launcher, event);
     PumpUntil([&] { return FindRun("Timed Runs") != nullptr; }, "the run did not come back");
     CRun* run = FindRun("Timed Runs");
     EXPECT_EQ(run->GetShortName(), "TR");
@@ -319,7 +319,7 @@ TEST_F(RunDialogServerTest, ASingleCarQualifyingRunIsStaggeredOnLapsWithThePosit
         EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("30"));
         dialog.reject();
     });
-    m_launcher->RunEdit(static_cast<int>(run->GetID()));
+    setuplaunch::EditRun(*m_launcher, run->GetID());
 }
 
 // A wizard's prepared run is edited in place and sent by the wizard: OK sends nothing itself,
@@ -416,7 +416,7 @@ TEST_F(RunDialogServerTest, ClassesAreCreatedAndRenamedWhereTheyAreUsed) {
         consoletest::SaveShot(dialog, "class_new.png");
         dialog.GetOKButton()->click();
     });
-    EXPECT_TRUE(m_launcher->ClassEdit("", 1, static_cast<int>(kDatabase), &pictures));
+    EXPECT_TRUE(setuplaunch::AddClass(*m_launcher, kDatabase, &pictures));
     PumpUntil(
         [&] {
             return Competitors(kDatabase).count(" Cadets /ClassCompetitor/5/ Cadets ClassCompetitorD") == 1;
@@ -542,7 +542,7 @@ TEST_F(RunDialogServerTest, ClassesAreCreatedAndRenamedWhereTheyAreUsed) {
                 dialog.GetPictureList()->clearSelection();
                 dialog.GetOKButton()->click();
             });
-            EXPECT_TRUE(m_launcher->ClassEdit("Seniors", 0, static_cast<int>(kDatabase), &pictures));
+            EXPECT_TRUE(setuplaunch::EditClass(*m_launcher, "Seniors", kDatabase, &pictures));
         } else {
             CClassDialog dialog;
             dialog.m_dwObjectID = step.owner;
@@ -563,7 +563,7 @@ TEST_F(RunDialogServerTest, ClassesAreCreatedAndRenamedWhereTheyAreUsed) {
         dialog.GetNameEdit()->setText(QStringLiteral("Elders"));
         dialog.reject();
     });
-    EXPECT_FALSE(m_launcher->ClassEdit("Veterans", 0, static_cast<int>(kDatabase), &pictures));
+    EXPECT_FALSE(setuplaunch::EditClass(*m_launcher, "Veterans", kDatabase, &pictures));
 }
 
 }  // namespace run_dialog_server_test

@@ -17,12 +17,12 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
-#include "console/print/output/PrintingDialogNames.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupDialogs.h"
-#include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/ListExport.h"
 #include "controls/QRVInterface.h"
@@ -303,16 +303,16 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
     public:
         explicit RecordingPrint(CRMComm* client) : m_client(client) {}
         int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
-            printed.push_back({request.values.GetString(LaunchValue::kTemplateName),
+            printed.push_back({request.values.GetString(printlaunch::detail::kTemplateName),
                                request.printParameters->GetString("UniqueID"), 0});
             return kIDOK;
         }
         CRMComm* m_client;
     };
-    factory.Register(PrintingDialogName::kPrintTemplate,
+    factory.Register(printlaunch::kPrintTemplate,
                      [this] { return std::make_unique<RecordingPrint>(&Client()); });
     consoletest::ScriptedPrompter prompter;
-    CDialogLib launcher(nullptr, &factory, &prompter);
+    CLauncher launcher(nullptr, &factory, &prompter);
     launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
 
     // Escape after moving a run writes nothing.

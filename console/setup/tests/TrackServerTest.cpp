@@ -18,11 +18,11 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
-#include "console/setup/SetupDialogNames.h"
+#include "console/launch/Launcher.h"
 #include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupLaunch.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
-#include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -132,7 +132,7 @@ protected:
 
 TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimelines) {
     RegisterSetupDialogs(CDialogFactory::GetProgramFactory());
-    CDialogLib launcher(nullptr, nullptr, &m_prompter);
+    CLauncher launcher(nullptr, nullptr, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
     const int tracksBefore = TrackCount(FirstClient());
 
@@ -165,7 +165,7 @@ TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimel
         dialog.GetUnitCombo()->setCurrentIndex(1);
         dialog.GetOKButton()->click();
     });
-    launcher.TrackAdd();
+    setuplaunch::AddTrack(launcher);
 
     PumpUntil([&] { return FindTrack(SecondClient(), "Ring & \"Oval\"") != nullptr; },
               "the second console did not get the new track");
@@ -188,14 +188,14 @@ TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimel
     EXPECT_EQ(timelines[1]->GetDecoderID(), 1u);
     EXPECT_TRUE(timelines[1]->IsLapCounter());
     EXPECT_TRUE(timelines[1]->IsInPit());
-    CDialogFactory::GetProgramFactory().Unregister(SetupDialogName::kTrack);
-    CDialogFactory::GetProgramFactory().Unregister(SetupDialogName::kTrackRecords);
+    CDialogFactory::GetProgramFactory().Unregister(setuplaunch::kTrack);
+    CDialogFactory::GetProgramFactory().Unregister(setuplaunch::kTrackRecords);
 }
 
 TEST_F(TrackServerTest, TheDefaultTrackOpensWithNameAndLengthLockedAndKeepsThem) {
     CDialogFactory factory;
     RegisterSetupDialogs(factory);
-    CDialogLib launcher(nullptr, &factory, &m_prompter);
+    CLauncher launcher(nullptr, &factory, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
     CTrack* defaults = FirstClient().GetDefaultTrack();
     ASSERT_NE(defaults, nullptr);
@@ -215,7 +215,7 @@ TEST_F(TrackServerTest, TheDefaultTrackOpensWithNameAndLengthLockedAndKeepsThem)
         dialog.GetSeparationEdit()->setText(QStringLiteral("300"));
         dialog.GetOKButton()->click();
     });
-    launcher.TrackEdit(static_cast<int>(defaults->GetID()));
+    setuplaunch::EditTrack(launcher, defaults->GetID());
 
     PumpUntil([&] { return FirstClient().GetDefaultTrack()->GetPhotocellTimeout() == 900; },
               "the default track did not change");

@@ -1,5 +1,5 @@
 // The console lists' column selection dialog, made by the launcher when a list asks
-// CDialogLib::ColumnsEdit, changing a real list's columns over a view fed as the result manager
+// CLauncher::ColumnsEdit, changing a real list's columns over a view fed as the result manager
 // sends it.
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 
 #include "client/RMComm.h"
 #include "client/tests/ViewFeed.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/print/editor/ColumnSelectionDlg.h"
 #include "console/print/editor/tests/ColumnSelectionFixture.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
 #include "console/print/output/PrintDialogs.h"
-#include "console/print/output/PrintingDialogNames.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/DialogLib.h"
 #include "controls/QRVInterface.h"
 #include "controls/tests/QtTestSupport.h"
 #include "datamodel/tests/FakeModule.h"
@@ -29,8 +29,8 @@ class ColumnSelection : public columnselectiontest::ColumnSelectionFixture {};
 TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
     CDialogFactory factory;
     RegisterPrintDialogs(factory, {});
-    ASSERT_TRUE(factory.IsRegistered(PrintingDialogName::kColumnsSelection));
-    CDialogLib library(nullptr, &factory);
+    ASSERT_TRUE(factory.IsRegistered(printlaunch::kColumnsSelection));
+    CLauncher library(nullptr, &factory);
     library.Initialize(SConsoleServices{.client = &client, .look = &look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
@@ -48,7 +48,7 @@ TEST_F(ColumnSelection, TheConsoleListsDialogComesThroughTheLauncher) {
         seen = true;
         dialog->OnOK();
     });
-    library.ColumnsEdit(&list, list.GetView());
+    printlaunch::EditColumns(library, &list, list.GetView());
     EXPECT_TRUE(seen);
     EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_Name", "lgHeader_Run_Tm"}), Shown());
 }

@@ -34,12 +34,12 @@
 #include "console/print/layout/tests/PrintTestSupport.h"
 #include "console/print/output/PrintDialogs.h"
 #include "console/print/output/PrintFlow.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/print/output/PrintPreview.h"
 #include "console/print/output/PrintPreviewDialog.h"
 #include "console/print/output/PrintTemplateDialog.h"
 #include "console/print/output/tests/PdfPages.h"
 #include "console/print/output/tests/PreviewRaceTest.h"
-#include "console/shell/DialogLib.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -88,7 +88,7 @@ protected:
                 return next;
             });
         });
-        m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory);
+        m_dialogs = std::make_unique<CLauncher>(nullptr, &m_factory);
         m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
     }
     void TearDown() override {
@@ -155,7 +155,7 @@ protected:
                 m_dialog->CancelButton()->click();
         });
         driver.start();
-        m_dialogs->Print(CParameters("UniqueID", m_runId), templateName, 0);
+        printlaunch::Print(*m_dialogs, CParameters("UniqueID", m_runId), templateName);
         driver.stop();
         EXPECT_TRUE(acted) << "the dialog never became ready";
         m_dialog = nullptr;
@@ -206,7 +206,7 @@ protected:
     }
 
     CDialogFactory m_factory;
-    std::unique_ptr<CDialogLib> m_dialogs;
+    std::unique_ptr<CLauncher> m_dialogs;
     CPrintTemplateDialog* m_dialog = nullptr;
     std::deque<std::string> m_outputs;
 };

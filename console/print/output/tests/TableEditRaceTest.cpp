@@ -2,7 +2,7 @@
 // in the console's print preview, its Edit button lays the column editor over the table, a column
 // is added through the column selection dialog, moved and widened, the template is saved to the
 // server and printed again into a PDF that pdftotext reads back with the new column in its place.
-// A console list's columns are changed over the same server through CDialogLib::ColumnsEdit.
+// A console list's columns are changed over the same server through CLauncher::ColumnsEdit.
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
@@ -27,11 +27,11 @@
 #include "console/print/layout/Text.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/output/PrintDialogs.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/print/output/PrintPreviewDialog.h"
 #include "console/print/output/tests/PdfPages.h"
 #include "console/print/output/tests/PreviewRaceTest.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/DialogLib.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 
@@ -301,7 +301,7 @@ TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
 
     CDialogFactory factory;
     RegisterPrintDialogs(factory, {});
-    CDialogLib library(nullptr, &factory);
+    CLauncher library(nullptr, &factory);
     library.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
@@ -313,7 +313,7 @@ TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
         seen = true;
         dialog->OnOK();
     });
-    library.ColumnsEdit(&list, list.GetView());
+    printlaunch::EditColumns(library, &list, list.GetView());
     EXPECT_TRUE(seen);
     std::vector<std::string> shown;
     list.GetSelectedColumnNames(shown, true);
