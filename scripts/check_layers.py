@@ -84,17 +84,10 @@ UNIT_OF_PATH = {
     "console/tests": "console/tests",
     # Each area's dialog names.
     "console/admin/AdminDialogNames.h": "console/names",
-    "console/backup/BackupDialogNames.h": "console/names",
-    "console/championship/ChampionshipDialogNames.h": "console/names",
-    "console/decoders/DecoderDialogNames.h": "console/names",
-    "console/importexport/ImportExportDialogNames.h": "console/names",
     "console/lists/ListDialogNames.h": "console/names",
-    "console/merges/MergeDialogNames.h": "console/names",
     "console/print/output/PrintingDialogNames.h": "console/names",
     "console/registration/RegistrationDialogNames.h": "console/names",
-    "console/settings/SettingsDialogNames.h": "console/names",
     "console/setup/SetupDialogNames.h": "console/names",
-    "console/upload/UploadDialogNames.h": "console/names",
 }
 
 # Whatever a unit may include, its tests (files under a tests/ folder) may also include another
@@ -112,6 +105,10 @@ NOT_A_UNIT = re.compile(r"^(tarvex_options|Qt6::.*|PkgConfig::.*|CURL::.*|OpenSS
 # The display-free cores: a model/ folder of an area, with a library of its own, and without the
 # Qt Widgets (nor the printing on them).
 MODEL_FOLDER = re.compile(r"^console/(.+/)?model$")
+# An area's launch header: the names of its windows and the typed functions that open them over
+# the launcher, on console/launch/ and the layers below it alone, so it is of that unit wherever
+# it lies and every area may include it.
+LAUNCH_HEADER = re.compile(r"^console/(.+/)?[A-Z]\w*Launch\.h$")
 WIDGETS = re.compile(r"^(QtWidgets|QtPrintSupport)(/|$)")
 
 # Units that never include Qt (the server runs headless); the server's desktop side is named.
@@ -209,6 +206,8 @@ class Layers:
 
     def unit_of(self, path):
         """The unit of a project path (file or include), or None when no line names it."""
+        if LAUNCH_HEADER.match(path):
+            return "console/launch"
         for prefix in sorted(list(UNIT_OF_PATH) + self.console_units, key=len, reverse=True):
             if path == prefix or path.startswith(prefix + "/"):
                 return UNIT_OF_PATH.get(prefix, prefix)

@@ -3,8 +3,6 @@
 // first-generation files (31009).
 #pragma once
 
-#include "console/backup/BackupDialogNames.h"
-
 struct SConsoleAreaRegistry;
 
 // The area's dialog and commands; called once at start on the user-interface thread.

@@ -7,17 +7,17 @@
 
 #include "common/ProgramContext.h"
 #include "console/admin/AdminDialogNames.h"
-#include "console/backup/BackupDialogNames.h"
-#include "console/championship/ChampionshipDialogNames.h"
-#include "console/decoders/DecoderDialogNames.h"
-#include "console/importexport/ImportExportDialogNames.h"
+#include "console/backup/BackupLaunch.h"
+#include "console/championship/ChampionshipLaunch.h"
+#include "console/decoders/DecoderLaunch.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/lists/ListDialogNames.h"
-#include "console/merges/MergeDialogNames.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/print/output/PrintingDialogNames.h"
 #include "console/registration/RegistrationDialogNames.h"
-#include "console/settings/SettingsDialogNames.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/setup/SetupDialogNames.h"
-#include "console/upload/UploadDialogNames.h"
+#include "console/upload/UploadLaunch.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
@@ -40,21 +40,21 @@ const char* LaunchedDialogName(ELaunchedDialog dialog) {
         ListDialogName::kTranslation,
         PrintingDialogName::kColumnsSelection,
         PrintingDialogName::kPrintTemplate,
-        MergeDialogName::kStartingGridWizard,
-        MergeDialogName::kStartingGrid,
-        MergeDialogName::kMerge,
-        ChampionshipDialogName::kPointSchemes,
-        ChampionshipDialogName::kPoints,
-        ImportExportDialogName::kImportCompetitor,
-        ImportExportDialogName::kExportCompetitor,
-        ImportExportDialogName::kExport,
-        ImportExportDialogName::kExportPoints,
-        DecoderDialogName::kConnectDecoder,
-        UploadDialogName::kUpload,
-        UploadDialogName::kUploadSettings,
-        UploadDialogName::kLiveUpload,
-        SettingsDialogName::kGeneralSettings,
-        BackupDialogName::kRestoreBackup,
+        mergelaunch::kStartingGridWizard,
+        mergelaunch::kStartingGrid,
+        mergelaunch::kMerge,
+        championshiplaunch::kPointSchemes,
+        championshiplaunch::kPoints,
+        importexportlaunch::kImportCompetitor,
+        importexportlaunch::kExportCompetitor,
+        importexportlaunch::kExport,
+        importexportlaunch::kExportPoints,
+        decoderlaunch::kConnectDecoder,
+        uploadlaunch::kUpload,
+        uploadlaunch::kUploadSettings,
+        uploadlaunch::kLiveUpload,
+        settingslaunch::kGeneralSettings,
+        backuplaunch::kRestoreBackup,
     };
     static_assert(std::size(kNames) == static_cast<std::size_t>(ELaunchedDialog::kCount));
     const auto index = static_cast<std::size_t>(dialog);

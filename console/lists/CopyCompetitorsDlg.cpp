@@ -208,12 +208,12 @@ CCopyCompetitorsDialog::~CCopyCompetitorsDialog() {
 }
 
 void CCopyCompetitorsDialog::Initialize(CQRVInterface* look, CRMComm* client, CDialogLib* dialogs,
-                                        CWizardLib* wizards) {
+                                        CLauncher* launcher) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
         m_dialogs = dialogs;
-        m_wizards = wizards;
+        m_launcher = launcher;
     }
     QRV_CATCH("CCopyCompetitorsDialog::Initialize()")
 }

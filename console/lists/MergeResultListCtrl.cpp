@@ -9,6 +9,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListRules.h"
@@ -18,7 +19,6 @@
 #include "console/lists/RunResultListCtrl.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/WizardLib.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseMerge.h"
 #include "datamodel/Data.h"
@@ -63,17 +63,17 @@ void CMergeResultListCtrl::Initialize(CQRVInterface* look, const SConsoleService
     QRV_CATCH("CMergeResultListCtrl::Initialize()")
 }
 
-void CMergeResultListCtrl::SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards) {
+void CMergeResultListCtrl::SetLaunchers(CDialogLib* dialogs, CLauncher* launcher) {
     m_dialogs = dialogs;
-    m_wizards = wizards;
+    m_launcher = launcher;
 }
 
 CDialogLib* CMergeResultListCtrl::Dialogs() const {
     return m_dialogs != nullptr ? m_dialogs : m_services != nullptr ? m_services->dialogLib : nullptr;
 }
 
-CWizardLib* CMergeResultListCtrl::Wizards() const {
-    return m_wizards != nullptr ? m_wizards : m_services != nullptr ? m_services->wizardLib : nullptr;
+CLauncher* CMergeResultListCtrl::Launcher() const {
+    return m_launcher != nullptr ? m_launcher : m_services != nullptr ? m_services->launcher : nullptr;
 }
 
 CBaseMerge* CMergeResultListCtrl::GetMerge() const {
@@ -316,10 +316,10 @@ void CMergeResultListCtrl::OnPrint() {
 
 void CMergeResultListCtrl::OnExport() {
     QRV_TRY {
-        CWizardLib* wizards = Wizards();
-        if (wizards == nullptr || GetMerge() == nullptr)
+        CLauncher* launcher = Launcher();
+        if (launcher == nullptr || GetMerge() == nullptr)
             return;
-        wizards->ExportResult(static_cast<int>(m_mergeId), this);
+        importexportlaunch::ExportResult(*launcher, m_mergeId, this);
     }
     QRV_CATCH("CMergeResultListCtrl::OnExport()")
 }

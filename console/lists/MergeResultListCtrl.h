@@ -31,10 +31,10 @@
 class CBaseMerge;
 class CBaseMergeRow;
 class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVInterface;
 struct SConsoleServices;
-class CWizardLib;
 
 class CMergeResultListCtrl : public CResultListBase, public CMergesObserver {
     Q_OBJECT
@@ -48,7 +48,7 @@ public:
     // Also starts following the merges of the client given to SetRMComm.
     // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
     void Initialize(CQRVInterface* look, const SConsoleServices* services);
-    void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
+    void SetLaunchers(CDialogLib* dialogs, CLauncher* launcher);
 
     // Nothing changes for a merge the mirror does not hold.
     void ConnectMerge(DWORD mergeId);
@@ -93,7 +93,7 @@ protected:
 
 private:
     CDialogLib* Dialogs() const;
-    CWizardLib* Wizards() const;
+    CLauncher* Launcher() const;
     const CBaseMergeRow* MergeRowAt(int item) const;
     void SaveSetup();
 
@@ -104,7 +104,7 @@ private:
     CQRVInterface* m_look = nullptr;
     const SConsoleServices* m_services = nullptr;
     CDialogLib* m_dialogs = nullptr;
-    CWizardLib* m_wizards = nullptr;
+    CLauncher* m_launcher = nullptr;
     DWORD m_mergeId = QRV_NO_ID;
     int m_penaltiesColumn = -1;
     int m_markerColumn = -1;

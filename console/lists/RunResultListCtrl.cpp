@@ -11,6 +11,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListRules.h"
@@ -19,7 +20,6 @@
 #include "console/lists/ResultBands.h"
 #include "console/resultcontrols/ResultPictures.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/WizardLib.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
@@ -92,9 +92,9 @@ void CRunResultListCtrl::Initialize(CQRVInterface* look, const SConsoleServices*
     m_services = services;
 }
 
-void CRunResultListCtrl::SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards) {
+void CRunResultListCtrl::SetLaunchers(CDialogLib* dialogs, CLauncher* launcher) {
     m_dialogs = dialogs;
-    m_wizards = wizards;
+    m_launcher = launcher;
 }
 
 void CRunResultListCtrl::SetResultImages(const CQRVImageList* images) {
@@ -106,8 +106,8 @@ CDialogLib* CRunResultListCtrl::Dialogs() const {
     return m_dialogs != nullptr ? m_dialogs : m_services != nullptr ? m_services->dialogLib : nullptr;
 }
 
-CWizardLib* CRunResultListCtrl::Wizards() const {
-    return m_wizards != nullptr ? m_wizards : m_services != nullptr ? m_services->wizardLib : nullptr;
+CLauncher* CRunResultListCtrl::Launcher() const {
+    return m_launcher != nullptr ? m_launcher : m_services != nullptr ? m_services->launcher : nullptr;
 }
 
 CBaseRun* CRunResultListCtrl::GetRun() const {
@@ -371,10 +371,10 @@ void CRunResultListCtrl::OnPrint() {
 void CRunResultListCtrl::OnExport() {
     QRV_TRY {
         const CBaseRun* run = GetRun();
-        CWizardLib* wizards = Wizards();
-        if (wizards == nullptr || run == nullptr || run->GetEvent() == nullptr)
+        CLauncher* launcher = Launcher();
+        if (launcher == nullptr || run == nullptr || run->GetEvent() == nullptr)
             return;
-        wizards->ExportResult(static_cast<int>(m_runId), this);
+        importexportlaunch::ExportResult(*launcher, m_runId, this);
     }
     QRV_CATCH("CRunResultListCtrl::OnExport()")
 }

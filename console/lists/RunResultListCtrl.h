@@ -29,10 +29,10 @@
 class CBaseCompetitor;
 class CBaseRun;
 class CDialogLib;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVInterface;
 struct SConsoleServices;
-class CWizardLib;
 
 class CRunResultListCtrl : public CResultListBase {
     Q_OBJECT
@@ -50,7 +50,7 @@ public:
     // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
     void Initialize(CQRVInterface* look, const SConsoleServices* services);
     // The launchers when the owner has no services bundle (they win over the bundle's).
-    void SetLaunchers(CDialogLib* dialogs, CWizardLib* wizards);
+    void SetLaunchers(CDialogLib* dialogs, CLauncher* launcher);
 
     // Nothing changes for a run the mirror does not hold.
     void ConnectRun(DWORD runId);
@@ -98,7 +98,7 @@ private:
     void UpdateResultColors();
     CBaseCompetitor* CompetitorOf(DWORD id) const;
     CDialogLib* Dialogs() const;
-    CWizardLib* Wizards() const;
+    CLauncher* Launcher() const;
     std::string SetupName() const;
 
     void OnEditCompetitors();
@@ -109,7 +109,7 @@ private:
     CQRVInterface* m_look = nullptr;
     const SConsoleServices* m_services = nullptr;
     CDialogLib* m_dialogs = nullptr;
-    CWizardLib* m_wizards = nullptr;
+    CLauncher* m_launcher = nullptr;
     DWORD m_runId = QRV_NO_ID;
     bool m_notRace = false;
     std::vector<COLORREF> m_bands;

@@ -8,6 +8,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsPages.h"
 #include "console/settings/SettingsArea.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -39,7 +40,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CGeneralSettingsDialog dialog;
         dialog.Initialize(request.services.client, request.services.look, request.services.dialogLib,
-                          request.services.wizardLib);
+                          request.services.launcher);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -87,12 +88,12 @@ CGeneralSettingsDialog::CGeneralSettingsDialog(QWidget* parent) : CQRVDialog(kTe
 CGeneralSettingsDialog::~CGeneralSettingsDialog() = default;
 
 void CGeneralSettingsDialog::Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogLauncher,
-                                        CWizardLib* wizardLauncher) {
+                                        CLauncher* launcher) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
         m_dialogLauncher = dialogLauncher;
-        m_wizardLauncher = wizardLauncher;
+        m_launcher = launcher;
     }
     QRV_CATCH("CGeneralSettingsDialog::Initialize()")
 }
@@ -117,7 +118,7 @@ BOOL CGeneralSettingsDialog::OnInitDialog() {
         connect(m_tasks, &CQRVTasksControl::Command, this, [this](DWORD command) { OnCommand(command); });
         m_tasks->show();
 
-        m_general->Initialize(m_client, look, m_wizardLauncher);
+        m_general->Initialize(m_client, look, m_launcher);
         m_general->OnInitDialog();
         m_runDefaults->Initialize(m_client, look, m_dialogLauncher);
         m_runDefaults->OnInitDialog();
@@ -240,7 +241,7 @@ void CGeneralSettingsDialog::OnOK() {
 
 void RegisterGeneralSettingsDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SettingsDialogName::kGeneralSettings,
+        factory.Register(settingslaunch::kGeneralSettings,
                          [] { return std::make_unique<CLaunchedGeneralSettings>(); });
     }
     QRV_CATCH("RegisterGeneralSettingsDialog()")

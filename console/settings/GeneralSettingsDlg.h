@@ -28,12 +28,12 @@ class CDialogFactory;
 class CDialogLib;
 class CDriverIDPage;
 class CGeneralPage;
+class CLauncher;
 class COvalDefaultsPage;
 class CQRVTasksControl;
 class CRMComm;
 class CRunDefaultsPage;
 class CStartingGridPage;
-class CWizardLib;
 class QFrame;
 class QPushButton;
 
@@ -58,8 +58,7 @@ public:
     ~CGeneralSettingsDialog() override;
 
     // Before the dialog shows.
-    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogLauncher,
-                    CWizardLib* wizardLauncher);
+    void Initialize(CRMComm* client, CQRVInterface* look, CDialogLib* dialogLauncher, CLauncher* launcher);
 
     BOOL OnInitDialog() override;
     // Shows the page of the active index (0-4; another index keeps the page shown).
@@ -90,7 +89,7 @@ private:
 
     CRMComm* m_client = nullptr;
     CDialogLib* m_dialogLauncher = nullptr;
-    CWizardLib* m_wizardLauncher = nullptr;
+    CLauncher* m_launcher = nullptr;
     CQRVImageList m_pictures;
     CQRVTasksControl* m_tasks = nullptr;
     QFrame* m_pageArea = nullptr;

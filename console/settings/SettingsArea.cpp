@@ -1,9 +1,7 @@
 #include "console/settings/SettingsArea.h"
 
-#include <memory>
-
-#include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsDlg.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/TarvexChildWnd.h"
@@ -13,16 +11,7 @@ namespace {
 
 void OnGeneralSettings(CTarvexChildWnd& window) {
     QRV_TRY {
-        const char* name = SettingsDialogName::kGeneralSettings;
-        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
-        if (!dialog) {
-            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
-            return;
-        }
-        CLaunchRequest request;
-        request.services = window.GetServices();
-        CParameters reply;
-        dialog->DoModal(request, reply);
+        settingslaunch::EditGeneralSettings(*window.GetLauncher());
     }
     QRV_CATCH("OnGeneralSettings()")
 }

@@ -6,7 +6,6 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "datamodel/BaseTxTranslation.h"
-#include "datamodel/CompetitorContainer.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
 #include "datamodel/Track.h"
@@ -22,11 +21,6 @@ int ReplyID(const CParameters& reply, const char* name) {
     if (!reply.IsEnabled(name))
         return -1;
     return static_cast<int>(reply.GetValue(name));
-}
-
-// Merges carry bit 29 and neither of the event and run bits.
-bool IsMergeID(int id) {
-    return (static_cast<DWORD>(id) & 0xE0000000u) == 0x20000000u;
 }
 
 }  // namespace
@@ -461,71 +455,4 @@ void CDialogLib::Print(const CParameters& parameters, const std::string& templat
         Run(ELaunchedDialog::kPrintTemplateDialog, request, reply);
     }
     QRV_CATCH("CDialogLib::Print()")
-}
-
-// ---- starting grids -------------------------------------------------------------------------
-
-void CDialogLib::StartingGridWizard(int id) {
-    QRV_TRY {
-        if (IsMergeID(id)) {
-            if (!ShowStartingGridWizard(id))
-                return;
-            ShowStartingGridEditDialog(id);
-            return;
-        }
-        CRun* run =
-            m_services.client != nullptr ? m_services.client->RunFind(static_cast<DWORD>(id)) : nullptr;
-        if (run == nullptr) {
-            ShowStartingGridEditDialog(id);
-            return;
-        }
-        const CParameters& parameters = run->GetParameters();
-        const bool gridCreated =
-            parameters.IsEnabled("StartingGridCreated") && parameters.GetValue("StartingGridCreated") != 0;
-        const bool hasCompetitors =
-            run->GetCompetitorContainer() != nullptr && run->GetCompetitorContainer()->GetCount() > 0;
-        if ((!gridCreated || !hasCompetitors) && !ShowStartingGridWizard(id))
-            return;
-        ShowStartingGridEditDialog(id);
-    }
-    QRV_CATCH("CDialogLib::StartingGridWizard()")
-}
-
-void CDialogLib::EasyStartingGrid(int runID, int sourceID) {
-    QRV_TRY {
-        Open(ELaunchedDialog::kStartingGridWizardDialog,
-             {{LaunchValue::kRunID, runID}, {LaunchValue::kSourceID, sourceID}});
-        ShowStartingGridEditDialog(runID);
-    }
-    QRV_CATCH("CDialogLib::EasyStartingGrid()")
-}
-
-bool CDialogLib::ShowStartingGridWizard(int& id) {
-    QRV_TRY {
-        CLaunchRequest request = MakeRequest();
-        request.values.Add(LaunchValue::kRunID, id);
-        CParameters reply;
-        if (Run(ELaunchedDialog::kStartingGridWizardDialog, request, reply) != CLaunchedDialog::kIDOK)
-            return false;
-        id = ReplyID(reply, LaunchValue::kRunID);
-        return true;
-    }
-    QRV_CATCH("CDialogLib::ShowStartingGridWizard()")
-}
-
-int CDialogLib::ShowStartingGridEditDialog(int& runID) {
-    QRV_TRY {
-        for (;;) {
-            CLaunchRequest request = MakeRequest();
-            request.values.Add(LaunchValue::kRunID, runID);
-            CParameters reply;
-            if (Run(ELaunchedDialog::kStartingGridDialog, request, reply) < 0 ||
-                !Replied(reply, LaunchValue::kStartWizard))
-                break;
-            // The editor closed for its wizard; it comes back whatever the wizard did.
-            ShowStartingGridWizard(runID);
-        }
-        return 1;
-    }
-    QRV_CATCH("CDialogLib::ShowStartingGridEditDialog()")
 }

@@ -1,7 +1,7 @@
 // CDialogLib: the console's one place that opens the editing dialogs: tracks and track records,
 // events and groups (with the new-event, new-group and copy-group wizards), runs and the default
 // run, classes, competitors, result corrections and penalties, announcements, transponder
-// translations, list columns, printing and starting grids. The console child window owns one,
+// translations, list columns and printing. The console child window owns one,
 // initialises it once its clients and look exist and hands it to the pages, lists and dialogs
 // that open dialogs.
 //
@@ -110,17 +110,6 @@ public:
     // parameters; a list that prints its own rows passes itself.
     void Print(const CParameters& parameters, const std::string& templateName, int offerCurrentColumns,
                CRMListCtrl* list = nullptr);
-
-    // The starting grid of a run (or of the run a merge's wizard chooses): the wizard first when
-    // the run has no grid or no competitors, then the editor.
-    void StartingGridWizard(int id);
-    // The wizard from a source run or merge into the run, then the editor whatever the wizard did.
-    void EasyStartingGrid(int runID, int sourceID);
-    // In: the destination run or source merge; out: the destination run. True when it closed
-    // with OK.
-    bool ShowStartingGridWizard(int& id);
-    // The editor, reopened after each use of its wizard button. Returns 1.
-    int ShowStartingGridEditDialog(int& runID);
 
     CRMComm* GetClient() const { return m_services.client; }
     // Whether the factory can make that dialog (offers the operator did not ask for check first).

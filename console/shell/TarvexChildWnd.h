@@ -173,7 +173,6 @@ public:
     CDatafeedComm* GetDatafeed() const { return m_datafeed; }
     CQRVInterface* GetInterface() { return &m_look; }
     CDialogLib* GetDialogLib() { return &m_dialogLib; }
-    CWizardLib* GetWizardLib() { return &m_wizardLib; }
     CLauncher* GetLauncher() { return &m_launcher; }
     CPrintPreview* GetPrintPreview() { return &m_preview; }
     // The services above in one bundle, the program's prompter and file chooser with them: what the

@@ -64,7 +64,6 @@ public:
     CDMComm* GetDecoderClient() const { return m_services.decoderClient; }
     CDatafeedComm* GetDatafeed() const { return m_services.datafeed; }
     CDialogLib* GetDialogLib() const { return m_services.dialogLib; }
-    CWizardLib* GetWizardLib() const { return m_services.wizardLib; }
     CPrintPreview* GetPrintPreview() const { return m_services.preview; }
     CBaseEvent* GetEvent() const { return m_event; }
     CBaseRun* GetRun() const { return m_run; }

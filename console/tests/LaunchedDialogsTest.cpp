@@ -8,12 +8,18 @@
 #include <string>
 
 #include "console/areas/ConsoleAreas.h"
-#include "console/championship/ChampionshipDialogs.h"
+#include "console/backup/BackupLaunch.h"
+#include "console/championship/ChampionshipLaunch.h"
+#include "console/decoders/DecoderLaunch.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/LauncherServices.h"
+#include "console/merges/MergeLaunch.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/shell/ConsoleApp.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/upload/UploadLaunch.h"
 #include "kernel/ErrorReporter.h"
 
 namespace launcheddialogs_test {
@@ -26,8 +32,14 @@ TEST(LaunchedDialogs, TheConsoleRegistersEveryNameItOpens) {
     std::vector<std::string> names;
     for (int index = 0; index < static_cast<int>(ELaunchedDialog::kCount); ++index)
         names.emplace_back(LaunchedDialogName(static_cast<ELaunchedDialog>(index)));
-    for (const char* name : ChampionshipDialogName::kAll)
-        names.emplace_back(name);
+    auto add = [&names](const auto& windows) { names.insert(names.end(), windows.begin(), windows.end()); };
+    add(mergelaunch::kWindows);
+    add(championshiplaunch::kWindows);
+    add(importexportlaunch::kWindows);
+    add(decoderlaunch::kWindows);
+    add(uploadlaunch::kWindows);
+    add(settingslaunch::kWindows);
+    add(backuplaunch::kWindows);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(name.empty());

@@ -14,13 +14,13 @@
 #include "client/RMComm.h"
 #include "client/RMLapViewRow.h"
 #include "common/ProgramContext.h"
+#include "console/decoders/DecoderLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeMenu.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/WizardLib.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/ResultFormView.h"
 #include "console/timing/RunControlDialog.h"
@@ -715,8 +715,8 @@ bool CTimingDialog::OnCommand(DWORD command) {
                     dialogs->PenaltiesShow(static_cast<int>(run->GetID()));
                 return true;
             case kDecoderSettingsCommand:
-                if (m_host != nullptr && m_host->GetServices().wizardLib != nullptr)
-                    m_host->GetServices().wizardLib->DecoderConnect();
+                if (m_host != nullptr && m_host->GetServices().launcher != nullptr)
+                    decoderlaunch::ConnectDecoder(*m_host->GetServices().launcher);
                 return true;
             default:
                 return false;

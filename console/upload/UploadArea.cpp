@@ -8,8 +8,8 @@
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/TarvexChildWnd.h"
-#include "console/shell/WizardLib.h"
 #include "console/upload/UploadDialogs.h"
+#include "console/upload/UploadLaunch.h"
 #include "controls/Profile.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseEvent.h"
@@ -37,21 +37,21 @@ void OnVexolaHomepage(CTarvexChildWnd& window) {
 void OnVexolaUpload(CTarvexChildWnd& window) {
     QRV_TRY {
         if (const CBaseEvent* event = window.GetSelectedEvent())
-            window.GetWizardLib()->ShowUpload(static_cast<int>(event->GetID()));
+            uploadlaunch::Upload(*window.GetLauncher(), event->GetID());
     }
     QRV_CATCH("OnVexolaUpload()")
 }
 
 void OnVexolaRegister(CTarvexChildWnd& window) {
     QRV_TRY {
-        window.GetWizardLib()->ShowUploadSettings();
+        uploadlaunch::EditUploadSettings(*window.GetLauncher());
     }
     QRV_CATCH("OnVexolaRegister()")
 }
 
 void OnVexolaLiveUpload(CTarvexChildWnd& window) {
     QRV_TRY {
-        window.GetWizardLib()->ShowLiveUpload();
+        uploadlaunch::ShowLiveUpload(*window.GetLauncher());
     }
     QRV_CATCH("OnVexolaLiveUpload()")
 }

@@ -26,6 +26,7 @@
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
 #include "console/admin/ResultDialog.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/ListDialogs.h"
@@ -35,7 +36,6 @@
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -73,7 +73,7 @@ protected:
         m_timers.clear();
         m_page.reset();
         m_dialogs.reset();
-        m_wizards.reset();
+        m_launcher.reset();
     }
 
     void PlayAndStopRace() {
@@ -100,15 +100,15 @@ protected:
     void OpenPage() {
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
         m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
-        m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
+        m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
+        m_launcher->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_page = std::make_unique<CAdministratorPage>();
         m_page->resize(1100, 520);
         m_page->GetResultDialog()->SetPrompter(&m_prompter);
         m_page->Initialize(nullptr, SConsoleServices{.client = &Results(),
                                                      .look = &m_look,
                                                      .dialogLib = m_dialogs.get(),
-                                                     .wizardLib = m_wizards.get()});
+                                                     .launcher = m_launcher.get()});
         m_page->OnConnectResultManager();
         m_page->show();
     }
@@ -152,7 +152,7 @@ protected:
     liststest::AnsweringPrompter m_prompter;
     CDialogFactory m_factory;
     std::unique_ptr<CDialogLib> m_dialogs;
-    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CLauncher> m_launcher;
     std::unique_ptr<CAdministratorPage> m_page;
     std::vector<std::unique_ptr<QTimer>> m_timers;
 };

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
-#include "console/merges/MergeDialogNames.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/setup/SetupDialogNames.h"
 #include "console/shell/DialogLib.h"
-#include "console/shell/WizardLib.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/RunFlags.h"
 
@@ -47,16 +47,16 @@ protected:
     void SetUp() override {
         FedClientTest::SetUp();
         look.Initialize();
-        for (const char* name : {SetupDialogName::kRun, SetupDialogName::kEvent, MergeDialogName::kMerge,
+        for (const char* name : {SetupDialogName::kRun, SetupDialogName::kEvent, mergelaunch::kMerge,
                                  SetupDialogName::kGroupWizard})
             factory.Register(name, [this, name] { return std::make_unique<RecordedDialog>(&opened, name); });
         Connect({.runName = "Heat 1 & 2"});
         dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
-        wizards.Initialize(SConsoleServices{.client = &client, .look = &look});
+        launcher.Initialize(SConsoleServices{.client = &client, .look = &look});
         tree = std::make_unique<CEventTreeCtrl>();
         tree->SetRMComm(&client);
         ASSERT_TRUE(tree->SetTreeImages(10087));
-        tree->InitializeTree(&look, &dialogs, &wizards, nullptr, 1);
+        tree->InitializeTree(&look, &dialogs, &launcher, nullptr, 1);
         tree->SetPrompter(&prompter);
         tree->SetQuestions(&questions);
         tree->Show(true, true);
@@ -102,7 +102,7 @@ protected:
     liststest::AnsweringPrompter prompter;
     std::vector<std::string> opened;
     CDialogLib dialogs{nullptr, &factory, &prompter};
-    CWizardLib wizards{nullptr, &factory, &prompter};
+    CLauncher launcher{nullptr, &factory, &prompter};
     // Made in SetUp: the application comes first.
     std::unique_ptr<CEventTreeCtrl> tree;
 };

@@ -23,7 +23,9 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardDialog.h"
 #include "console/print/output/PrintDialogs.h"
@@ -78,9 +80,15 @@ protected:
         m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_launchPrompter);
         m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
         m_dialogs->SetPictureStrip(10086);
+        // The grid editor prints through the dialog launcher the request carries.
+        m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_launchPrompter);
+        m_launcher->Initialize(SConsoleServices{
+            .client = &Results(), .look = &m_look, .dialogLib = m_dialogs.get(), .preview = &m_preview});
+        m_launcher->SetPictureStrip(10086);
     }
     void TearDown() override {
         m_driver.reset();
+        m_launcher.reset();
         m_dialogs.reset();
         PreviewRaceTest::TearDown();
         CProfile::SetProgramProfile(nullptr);
@@ -144,6 +152,7 @@ protected:
     consoletest::ScriptedPrompter m_launchPrompter;
     CDialogFactory m_factory;
     std::unique_ptr<CDialogLib> m_dialogs;
+    std::unique_ptr<CLauncher> m_launcher;
     std::unique_ptr<QTimer> m_driver;
     std::deque<Step> m_steps;
     CPrintTemplateDialog* m_printDialog = nullptr;
@@ -289,7 +298,7 @@ TEST_F(StartingGridWindowsRaceTest, TheWizardMakesAGridTheEditorRearrangesPrints
             return true;
         },
     });
-    m_dialogs->StartingGridWizard(static_cast<int>(m_raceId));
+    mergelaunch::OpenStartingGrid(*m_launcher, m_raceId);
     m_driver->stop();
     EXPECT_EQ((std::vector<std::string>{"general", "options", "finish", "invert", "layout", "print"}),
               visited);

@@ -25,7 +25,7 @@
 #include "console/settings/DefaultRunSettings.h"
 #include "console/settings/GeneralSettingsDlg.h"
 #include "console/settings/GeneralSettingsPages.h"
-#include "console/settings/SettingsDialogNames.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/setup/SetupDialogNames.h"
 #include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -745,8 +745,8 @@ TEST_F(GeneralSettingsTest, WithoutADefaultRunThePagesShowTheirDefaultsAndOKSend
 TEST_F(GeneralSettingsTest, TheLaunchersOpenTheRegisteredDialogByItsName) {
     CDialogFactory programs;
     RegisterGeneralSettingsDialog(programs);
-    EXPECT_TRUE(programs.IsRegistered(SettingsDialogName::kGeneralSettings));
-    EXPECT_NE(programs.Create(SettingsDialogName::kGeneralSettings), nullptr);
+    EXPECT_TRUE(programs.IsRegistered(settingslaunch::kGeneralSettings));
+    EXPECT_NE(programs.Create(settingslaunch::kGeneralSettings), nullptr);
 }
 
 }  // namespace general_settings_test
