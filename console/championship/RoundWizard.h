@@ -23,9 +23,9 @@
 #include "platform/Types.h"
 
 class CChampionship;
+class CLauncher;
 class CRMComm;
 class CRound;
-class CLauncher;
 
 namespace RoundWizard {
 
