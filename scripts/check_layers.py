@@ -56,15 +56,10 @@ SITS_ON = {
         "controls",
     ],
     "controls": ["client"],
-    # The console's libraries give their own lines, read from its CMake lists (see below), and
-    # the launch contract's line adds the one thing it may know of an area: the header of the
-    # area's dialog names (<area>/*DialogNames.h, constants and nothing else), so that the
-    # launchers open an area's dialog by the name the area exports. An area's launch header
-    # (<area>/.../<Area>Launch.h) belongs to the launch contract itself (LAUNCH_HEADER). These two
-    # units are no library's folder: the program, which hands every area to the shell, and the
-    # console's tests.
-    "console/launch": ["console/names"],
-    "console/names": [],
+    # The console's libraries give their own lines, read from its CMake lists (see below). An
+    # area's launch header (<area>/.../<Area>Launch.h) belongs to the launch contract itself
+    # (LAUNCH_HEADER). These two units are no library's folder: the program, which hands every
+    # area to the shell, and the console's tests.
     "console/program": ["console/areas"],
     "console/tests": ["console/areas"],
     # The remote console shares the console's code.
@@ -84,14 +79,6 @@ UNIT_OF_PATH = {
     "common": "core",
     "console/shell/main.cpp": "console/program",
     "console/tests": "console/tests",
-    # Each area's dialog names.
-    "console/backup/BackupDialogNames.h": "console/names",
-    "console/championship/ChampionshipDialogNames.h": "console/names",
-    "console/decoders/DecoderDialogNames.h": "console/names",
-    "console/importexport/ImportExportDialogNames.h": "console/names",
-    "console/merges/MergeDialogNames.h": "console/names",
-    "console/settings/SettingsDialogNames.h": "console/names",
-    "console/upload/UploadDialogNames.h": "console/names",
 }
 
 # An area's launch header: the names of its windows and typed functions that open them over the

@@ -9,6 +9,8 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/admin/AdminLaunch.h"
+#include "console/championship/ChampionshipLaunch.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CopyCompetitorsDlg.h"
@@ -18,10 +20,10 @@
 #include "console/lists/MergeResultListCtrl.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/merges/MergeInfo.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/print/output/PrintLaunch.h"
 #include "console/resultcontrols/RMTreeModel.h"
-#include "console/shell/DialogLib.h"
-#include "console/shell/WizardLib.h"
+#include "console/upload/UploadLaunch.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -105,13 +107,12 @@ void CResultDialog::Initialize(const SConsoleServices& services, const CQRVImage
         m_services = &services;
         m_taskPictures = taskPictures;
         CLauncher* launcher = services.launcher;
-        CWizardLib* wizards = services.wizardLib;
         if (look != nullptr && look->GetBoldFont().IsCreated())
             m_tree->setFont(look->GetBoldFont().GetFont());
         m_tree->SetRMComm(client);
         if (!m_tree->SetTreeImages(11014))
             m_tree->SetTreeImages(10087);
-        m_tree->InitializeTree(look, launcher, wizards, m_runList, 0);
+        m_tree->InitializeTree(look, launcher, m_runList, 0);
         m_tree->Initialize(false, true, false, true);
         m_tree->Show(true, true);
 
@@ -458,7 +459,6 @@ bool CResultDialog::SelectFirst(bool merge) {
 void CResultDialog::OnCommand(DWORD command) {
     QRV_TRY {
         CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
-        CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
         const int id = static_cast<int>(m_selection);
         switch (command) {
             case kAnnouncements:
@@ -470,17 +470,19 @@ void CResultDialog::OnCommand(DWORD command) {
                     adminlaunch::ShowPenalties(*launcher, id);
                 break;
             case kPoints:
-                if (SelectFirst(false) && wizards != nullptr)
-                    wizards->PointsWizard(id);
+                if (SelectFirst(false) && launcher != nullptr)
+                    championshiplaunch::AssignPoints(*launcher, m_selection);
                 break;
             case kExport:
-                if (SelectFirst(false) && wizards != nullptr)
-                    wizards->ExportResult(id, IsRun(m_selection) ? static_cast<CRMListCtrl*>(m_runList)
-                                                                 : static_cast<CRMListCtrl*>(m_mergeList));
+                if (SelectFirst(false) && launcher != nullptr)
+                    importexportlaunch::ExportResult(*launcher, m_selection,
+                                                     IsRun(m_selection)
+                                                         ? static_cast<CRMListCtrl*>(m_runList)
+                                                         : static_cast<CRMListCtrl*>(m_mergeList));
                 break;
             case kExportPoints:
-                if (SelectFirst(false) && wizards != nullptr)
-                    wizards->ExportPoints(id);
+                if (SelectFirst(false) && launcher != nullptr)
+                    importexportlaunch::ExportPoints(*launcher, m_selection);
                 break;
             case kPrint:
                 if (SelectFirst(false)) {
@@ -491,8 +493,8 @@ void CResultDialog::OnCommand(DWORD command) {
                 }
                 break;
             case kModifyMerge:
-                if (m_event != nullptr && wizards != nullptr && m_tree->GetSelectedMerge() != QRV_NO_ID)
-                    wizards->MergeEdit(static_cast<int>(m_tree->GetSelectedMerge()));
+                if (m_event != nullptr && launcher != nullptr && m_tree->GetSelectedMerge() != QRV_NO_ID)
+                    mergelaunch::EditMerge(*launcher, m_tree->GetSelectedMerge());
                 break;
             case kChangeColumns:
                 if (m_selection != kNoSelection && launcher != nullptr) {
@@ -503,8 +505,8 @@ void CResultDialog::OnCommand(DWORD command) {
                 }
                 break;
             case kUpload:
-                if (m_event != nullptr && wizards != nullptr)
-                    wizards->ShowUpload(static_cast<int>(m_event->GetID()));
+                if (m_event != nullptr && launcher != nullptr)
+                    uploadlaunch::Upload(*launcher, m_event->GetID());
                 break;
             case kStartingGrid:
                 OnStartingGrid();
@@ -606,13 +608,13 @@ void CResultDialog::OnStartingGrid() {
             }
         }
         const GridAction action = ChooseGrid(m_selection, chosen.finished, menu, command);
-        CDialogLib* dialogs = m_services != nullptr ? m_services->dialogLib : nullptr;
-        if (dialogs == nullptr)
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
+        if (launcher == nullptr)
             return;
         if (action.kind == GridAction::kWizard)
-            dialogs->StartingGridWizard(static_cast<int>(m_selection));
+            mergelaunch::OpenStartingGrid(*launcher, m_selection);
         else if (action.kind == GridAction::kEasy)
-            dialogs->EasyStartingGrid(static_cast<int>(action.destination), static_cast<int>(action.source));
+            mergelaunch::OpenEasyStartingGrid(*launcher, action.destination, action.source);
     }
     QRV_CATCH("CResultDialog::OnStartingGrid()")
 }
@@ -624,8 +626,7 @@ void CResultDialog::OnCopyCompetitors() {
         const bool run = IsRun(m_selection);
         const std::vector<DWORD> ids = run ? m_runList->GetSelectedIDs() : m_mergeList->GetSelectedIDs();
         CCopyCompetitorsDialog dialog;
-        dialog.Initialize(GetInterface(), m_client, m_services != nullptr ? m_services->launcher : nullptr,
-                          m_services != nullptr ? m_services->wizardLib : nullptr);
+        dialog.Initialize(GetInterface(), m_client, m_services != nullptr ? m_services->launcher : nullptr);
         // Without a current event the run's or merge's own group offers its runs.
         DWORD eventId = m_event != nullptr ? m_event->GetID() : QRV_NO_ID;
         if (eventId == QRV_NO_ID && m_client != nullptr) {
@@ -666,10 +667,11 @@ void CResultDialog::NewMerge(int easy) {
         }
         if (command < kFirstGroup || command - kFirstGroup >= groups.size())
             return;
-        CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
-        if (wizards == nullptr)
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
+        if (launcher == nullptr)
             return;
-        wizards->MergeNew(static_cast<int>(groups[command - kFirstGroup].id), easy);
+        mergelaunch::NewMerge(*launcher, groups[command - kFirstGroup].id,
+                              easy != 0 ? mergelaunch::EMergeMode::kSimple : mergelaunch::EMergeMode::kFull);
         m_selectNewMerge = 1;
     }
     QRV_CATCH("CResultDialog::NewMerge()")

@@ -1,10 +1,9 @@
 #include "console/backup/BackupArea.h"
 
-#include <memory>
 #include <optional>
 
+#include "console/backup/BackupLaunch.h"
 #include "console/backup/RestoreBackupDlg.h"
-#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "kernel/QRVException.h"
@@ -29,18 +28,13 @@ void OpenBackupDialog(const SConsoleCommandContext& context, DWORD command) {
         const std::optional<CBackupMode> mode = GetBackupMode(command);
         if (!mode)
             return;
-        const char* name = BackupDialogName::kRestoreBackup;
-        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
-        if (!dialog) {
-            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
+        if (context.services.launcher == nullptr)
             return;
-        }
-        CLaunchRequest request;
-        request.services = context.services;
-        request.values.Add("Restore", mode->restore);
-        request.values.Add("FirstGeneration", mode->firstGeneration);
-        CParameters reply;
-        dialog->DoModal(request, reply);
+        using backuplaunch::EBackupTask;
+        const EBackupTask task = mode->restore == 0           ? EBackupTask::kCreate
+                                 : mode->firstGeneration != 0 ? EBackupTask::kRestoreFirstGeneration
+                                                              : EBackupTask::kRestore;
+        backuplaunch::OpenBackup(*context.services.launcher, task);
     }
     QRV_CATCH("OpenBackupDialog()")
 }

@@ -5,9 +5,7 @@
 
 #include <optional>
 
-#include "console/backup/BackupDialogNames.h"
 #include "platform/Types.h"
-
 struct SConsoleAreaRegistry;
 
 // The backup dialog's mode (SetMode(restore, first generation)) of a backup command; none for

@@ -13,6 +13,7 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/backup/BackupArea.h"
+#include "console/backup/BackupLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -92,8 +93,9 @@ public:
         QRV_TRY {
             CRestoreBackupDialog dialog(nullptr);
             dialog.Initialize(request.services.client, request.services.look);
-            dialog.SetMode(static_cast<int>(request.values.GetValue("Restore") == 1),
-                           static_cast<int>(request.values.GetValue("FirstGeneration") == 1));
+            dialog.SetMode(
+                static_cast<int>(request.values.GetValue(backuplaunch::detail::kRestore) == 1),
+                static_cast<int>(request.values.GetValue(backuplaunch::detail::kFirstGeneration) == 1));
             return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         }
         QRV_CATCH("CLaunchedRestoreBackupDialog::DoModal()")
@@ -509,7 +511,7 @@ void CRestoreBackupDialog::SaveProfile() {
 
 void CRestoreBackupDialog::Register(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(BackupDialogName::kRestoreBackup,
+        factory.Register(backuplaunch::kRestoreBackup,
                          [] { return std::make_unique<CLaunchedRestoreBackupDialog>(); });
     }
     QRV_CATCH("CRestoreBackupDialog::Register()")

@@ -62,8 +62,7 @@ public:
     static constexpr const char* kProfileSection = "Modules\\Administrator";
     // How long the work waits for the server's next answer.
     static constexpr int kAnswerTimeoutMs = 60000;
-    // Launched as ELaunchedDialog::kRestoreBackupDialog; the launch values "Restore" and
-    // "FirstGeneration" (0 or 1) choose the mode.
+    // Opened through BackupLaunch.h, whose task chooses the mode.
 
     // Null prompter: the program's message boxes.
     explicit CRestoreBackupDialog(QWidget* parent, CLauncherPrompter* prompter = nullptr);

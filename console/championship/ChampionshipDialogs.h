@@ -9,7 +9,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "console/championship/ChampionshipDialogNames.h"
+#include "console/championship/ChampionshipLaunch.h"
 
 struct SConsoleAreaRegistry;
 

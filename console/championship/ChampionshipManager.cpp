@@ -263,7 +263,7 @@ std::optional<int> CChampionshipManager::OpenDialog(const char* name, SChampions
 void CChampionshipManager::OnNewChampionship() {
     QRV_TRY {
         SChampionshipLaunch launch;
-        if (OpenDialog(ChampionshipDialogName::kDetails, launch) != CLaunchedDialog::kIDOK ||
+        if (OpenDialog(championshiplaunch::kDetails, launch) != CLaunchedDialog::kIDOK ||
             launch.created == nullptr)
             return;
         m_list.ChampionshipSave(std::move(launch.created));
@@ -279,7 +279,7 @@ void CChampionshipManager::OnEditChampionship() {
             return;
         SChampionshipLaunch launch;
         launch.championship = selected;
-        if (OpenDialog(ChampionshipDialogName::kDetails, launch) != CLaunchedDialog::kIDOK)
+        if (OpenDialog(championshiplaunch::kDetails, launch) != CLaunchedDialog::kIDOK)
             return;
         ShowChampionship(true);
         FillChampionshipList(selected);
@@ -311,7 +311,7 @@ void CChampionshipManager::OnNewRound() {
             return;
         SChampionshipLaunch launch;
         launch.championship = selected;
-        if (OpenDialog(ChampionshipDialogName::kNewRound, launch) != CLaunchedDialog::kIDOK)
+        if (OpenDialog(championshiplaunch::kNewRound, launch) != CLaunchedDialog::kIDOK)
             return;
         ShowChampionship(true);
         FillRoundList();
@@ -328,7 +328,7 @@ void CChampionshipManager::OnEditRound() {
         SChampionshipLaunch launch;
         launch.championship = selected;
         launch.round = round;
-        if (!OpenDialog(ChampionshipDialogName::kRound, launch))
+        if (!OpenDialog(championshiplaunch::kRound, launch))
             return;
         ShowChampionship(true);
         FillRoundList();
@@ -361,7 +361,7 @@ void CChampionshipManager::OnDisplayOptions() {
             return;
         SChampionshipLaunch launch;
         launch.championship = selected;
-        if (!OpenDialog(ChampionshipDialogName::kDisplay, launch))
+        if (!OpenDialog(championshiplaunch::kDisplay, launch))
             return;
         ShowChampionship(true);
     }
@@ -375,7 +375,7 @@ void CChampionshipManager::OnPrint() {
             return;
         SChampionshipLaunch launch;
         launch.championship = selected;
-        OpenDialog(ChampionshipDialogName::kPrint, launch);
+        OpenDialog(championshiplaunch::kPrint, launch);
     }
     QRV_CATCH("CChampionshipManager::OnPrint()")
 }
@@ -384,7 +384,7 @@ void CChampionshipManager::OnUpload() {
     QRV_TRY {
         SChampionshipLaunch launch;
         launch.championship = GetSelectedChampionship();
-        OpenDialog(ChampionshipDialogName::kUpload, launch);
+        OpenDialog(championshiplaunch::kUpload, launch);
     }
     QRV_CATCH("CChampionshipManager::OnUpload()")
 }

@@ -113,9 +113,9 @@ public:
 
 void RegisterChampionshipDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(ChampionshipDialogName::kDetails,
+        factory.Register(championshiplaunch::kDetails,
                          [] { return std::make_unique<CLaunchedDetailsDialog>(); });
-        factory.Register(ChampionshipDialogName::kDisplay,
+        factory.Register(championshiplaunch::kDisplay,
                          [] { return std::make_unique<CLaunchedDisplayDialog>(); });
         RegisterRoundDialogs(factory);
         RegisterPrintChampionshipDialog(factory);

@@ -9,7 +9,7 @@
 #include "client/FileServices.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
-#include "console/championship/ChampionshipDialogNames.h"
+#include "console/championship/ChampionshipLaunch.h"
 #include "console/championship/DialogPlacing.h"
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
@@ -29,7 +29,7 @@ namespace {
 
 const CWizardFrameInfo& PointsFrame() {
     static const CWizardFrameInfo frame = {
-        ChampionshipDialogName::kPoints,
+        championshiplaunch::kPoints,
         22021,
         "lgTitle_Points_Wizard",
         {{"CPointsSchemePage", 22016, false}, {"CPointsFinishPage", 22024, false}}};
@@ -408,7 +408,7 @@ public:
         CPointsDialog wizard(request.services.client, request.services.look, request.services.prompter);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
-        wizard.SetID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kID)));
+        wizard.SetID(static_cast<DWORD>(request.values.GetValue(championshiplaunch::detail::kID)));
         return wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -417,9 +417,9 @@ public:
 
 void RegisterPointsDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(ChampionshipDialogName::kPointSchemes,
+        factory.Register(championshiplaunch::kPointSchemes,
                          [] { return std::make_unique<CLaunchedPointSchemesDialog>(); });
-        factory.Register(ChampionshipDialogName::kPoints,
+        factory.Register(championshiplaunch::kPoints,
                          [] { return std::make_unique<CLaunchedPointsWizard>(); });
     }
     QRV_CATCH("RegisterPointsDialogs()")

@@ -110,8 +110,7 @@ public:
 
 void RegisterPrintChampionshipDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(ChampionshipDialogName::kPrint,
-                         [] { return std::make_unique<CLaunchedPrintDialog>(); });
+        factory.Register(championshiplaunch::kPrint, [] { return std::make_unique<CLaunchedPrintDialog>(); });
     }
     QRV_CATCH("RegisterPrintChampionshipDialog()")
 }

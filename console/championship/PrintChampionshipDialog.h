@@ -11,7 +11,7 @@
 // The tick list: CChampionshipCheckModel, a model of its own whose ticks are pictures of the first
 // column; a click on the picture or the space bar on a row turns its tick.
 //
-// Registered with the dialog factory under ChampionshipDialogName::kPrint.
+// Registered with the dialog factory under championshiplaunch::kPrint.
 //
 // Ownership: the client, the look, the list and its championships are lent for the dialog's life.
 // Threads: the user-interface thread.
@@ -150,5 +150,5 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// Puts CPrintChampionshipDialog into the factory under ChampionshipDialogName::kPrint.
+// Puts CPrintChampionshipDialog into the factory under championshiplaunch::kPrint.
 void RegisterPrintChampionshipDialog(CDialogFactory& factory);

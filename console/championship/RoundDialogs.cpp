@@ -72,7 +72,7 @@ public:
         if (launch.championship == nullptr)
             return kIDCANCEL;
         CNewRoundDialog dialog;
-        dialog.Initialize(request.services.look, request.services.client, request.services.wizardLib,
+        dialog.Initialize(request.services.look, request.services.client, request.services.launcher,
                           launch.championship);
         dialog.SetEventID(launch.eventId);
         dialog.SetFileChooser(launch.chooser);
@@ -98,10 +98,9 @@ public:
 
 void RegisterRoundDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(ChampionshipDialogName::kNewRound,
+        factory.Register(championshiplaunch::kNewRound,
                          [] { return std::make_unique<CLaunchedNewRoundDialog>(); });
-        factory.Register(ChampionshipDialogName::kRound,
-                         [] { return std::make_unique<CLaunchedRoundDialog>(); });
+        factory.Register(championshiplaunch::kRound, [] { return std::make_unique<CLaunchedRoundDialog>(); });
     }
     QRV_CATCH("RegisterRoundDialogs()")
 }
@@ -164,12 +163,12 @@ CNewRoundDialog::CNewRoundDialog(QWidget* parent) : CQRVDialog(kTemplateID, pare
 
 CNewRoundDialog::~CNewRoundDialog() = default;
 
-void CNewRoundDialog::Initialize(CQRVInterface* look, CRMComm* client, CWizardLib* wizardLib,
+void CNewRoundDialog::Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher,
                                  CChampionship* championship) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
-        m_wizardLib = wizardLib;
+        m_launcher = launcher;
         m_championship = championship;
         m_flow = std::make_unique<CNewRoundFlow>(championship);
     }
@@ -330,7 +329,7 @@ void CNewRoundDialog::OnNextButton() {
                 const DWORD run = m_tree->GetSelectedRun();
                 const DWORD id = run != QRV_NO_ID ? run : m_tree->GetSelectedMerge();
                 const long long record = id == QRV_NO_ID ? -1 : static_cast<long long>(id);
-                const std::optional<std::string> text = RoundWizard::ResultText(record, m_wizardLib);
+                const std::optional<std::string> text = RoundWizard::ResultText(record, m_launcher);
                 // The round would keep these zeros when points are assigned later.
                 if (text && m_client != nullptr && !RoundWizard::HasPointsAssigned(*m_client, record) &&
                     RoundWizard::HoldsOnlyZeroPoints(*text) &&

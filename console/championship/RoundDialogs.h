@@ -26,6 +26,7 @@ class CChampionship;
 class CCompetitor;
 class CDialogFactory;
 class CFileChooser;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVComboBox;
 class CQRVListCtrl;
@@ -34,7 +35,6 @@ class CQRVTasksControl;
 class CRMComm;
 class CRMTreeCtrl;
 class CRound;
-class CWizardLib;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -64,7 +64,7 @@ public:
     explicit CNewRoundDialog(QWidget* parent = nullptr);
     ~CNewRoundDialog() override;
 
-    void Initialize(CQRVInterface* look, CRMComm* client, CWizardLib* wizardLib, CChampionship* championship);
+    void Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher, CChampionship* championship);
     // The manager's event, -1 for none; set before the wizard shows.
     void SetEventID(long long eventId) { m_eventId = eventId; }
     // None: the program's file dialog.
@@ -105,7 +105,7 @@ private:
     CLauncherPrompter& Prompter() const;
 
     CRMComm* m_client = nullptr;
-    CWizardLib* m_wizardLib = nullptr;
+    CLauncher* m_launcher = nullptr;
     CFileChooser* m_chooser = nullptr;
     CLauncherPrompter* m_prompter = nullptr;
     CChampionship* m_championship = nullptr;

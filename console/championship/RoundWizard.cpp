@@ -11,7 +11,7 @@
 #include "console/championship/PointsAssigner.h"
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/Round.h"
-#include "console/shell/WizardLib.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "controls/TextCodec.h"
 #include "datamodel/Event.h"
 #include "datamodel/Merge.h"
@@ -154,11 +154,12 @@ std::string RecordName(CRMComm& client, long long recordId) {
     QRV_CATCH("RecordName()")
 }
 
-std::optional<std::string> ResultText(long long recordId, CWizardLib* wizardLib) {
+std::optional<std::string> ResultText(long long recordId, CLauncher* launcher) {
     QRV_TRY {
         if (recordId < 0 || (recordId & (kRunBit | kMergeBit)) == 0)
             return std::nullopt;
-        return wizardLib != nullptr ? wizardLib->GetPointsXML(static_cast<int>(recordId)) : std::string();
+        return launcher != nullptr ? importexportlaunch::GetPointsXML(*launcher, static_cast<DWORD>(recordId))
+                                   : std::string();
     }
     QRV_CATCH("ResultText()")
 }

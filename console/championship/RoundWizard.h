@@ -23,9 +23,9 @@
 #include "platform/Types.h"
 
 class CChampionship;
+class CLauncher;
 class CRMComm;
 class CRound;
-class CWizardLib;
 
 namespace RoundWizard {
 
@@ -79,7 +79,7 @@ std::string RecordName(CRMComm& client, long long recordId);
 
 // The round text of the points export of a run or merge; none for any other id (the wizard
 // stays). Without a points export the text is empty.
-std::optional<std::string> ResultText(long long recordId, CWizardLib* wizardLib);
+std::optional<std::string> ResultText(long long recordId, CLauncher* launcher);
 // The whole file; none when it cannot be read or is bigger than kPointsFileLimit.
 std::optional<std::string> PointsFileText(const std::filesystem::path& path);
 // A round named `name` (kept exactly) with the one result "R1" and no competitors.

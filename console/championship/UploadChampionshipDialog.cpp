@@ -79,7 +79,7 @@ public:
 
 void RegisterUploadChampionshipDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(ChampionshipDialogName::kUpload,
+        factory.Register(championshiplaunch::kUpload,
                          [] { return std::make_unique<CLaunchedUploadDialog>(); });
     }
     QRV_CATCH("RegisterUploadChampionshipDialog()")

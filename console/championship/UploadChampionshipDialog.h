@@ -10,7 +10,7 @@
 // The web client is the dialog's own, on the service of section "OnlineService"; the dialog is
 // its observer and passes every completion on to the upload.
 //
-// Registered with the dialog factory under ChampionshipDialogName::kUpload.
+// Registered with the dialog factory under championshiplaunch::kUpload.
 //
 // Ownership: the client, the look, the list and its championships are lent for the dialog's life.
 // Threads: the user-interface thread.
@@ -115,5 +115,5 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// Puts CUploadChampionshipDialog into the factory under ChampionshipDialogName::kUpload.
+// Puts CUploadChampionshipDialog into the factory under championshiplaunch::kUpload.
 void RegisterUploadChampionshipDialog(CDialogFactory& factory);

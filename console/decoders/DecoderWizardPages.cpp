@@ -23,9 +23,9 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "common/SerialDevices.h"
-#include "console/decoders/DecoderDialogNames.h"
+#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecoderSettingsDlg.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
@@ -42,7 +42,7 @@ namespace {
 
 const CWizardFrameInfo& ConnectDecoderFrame() {
     static const CWizardFrameInfo frame = {
-        DecoderDialogName::kConnectDecoder,
+        decoderlaunch::kConnectDecoder,
         22053,
         "lgTitle_Connect_Decoder_Wizard",
         {{"CConnectDecoderConnectionPage", 22056, true}, {"CConnectDecoderCreatePage", 22053, true}}};
@@ -586,11 +586,11 @@ void CConnectDecoderConnectionPage::OnClkFoundDecoderList() {
 void CConnectDecoderConnectionPage::OnDblclkFoundDecoderList() {
     QRV_TRY {
         const std::optional<long> data = SelectedData();
-        if (!data || *data < 0 || !m_connection || m_context->wizardLib == nullptr)
+        if (!data || *data < 0 || !m_connection || m_context->launcher == nullptr)
             return;
         const CDMDecoder* decoder = m_context->decoders->DecoderFind(static_cast<DWORD>(*data));
         if (decoder != nullptr && ComPortOf(*decoder) == 0)
-            m_context->wizardLib->DecoderSettings(static_cast<int>(*data));
+            decoderlaunch::EditDecoderSettings(*m_context->launcher, static_cast<DWORD>(*data));
     }
     QRV_CATCH("CConnectDecoderConnectionPage::OnDblclkFoundDecoderList()")
 }
@@ -897,11 +897,11 @@ void CConnectDecoderCreatePage::OnPowerOffButton() {
 
 void CConnectDecoderCreatePage::OnSettingsButton() {
     QRV_TRY {
-        if (m_context == nullptr || m_context->decoders == nullptr || m_context->wizardLib == nullptr)
+        if (m_context == nullptr || m_context->decoders == nullptr || m_context->launcher == nullptr)
             return;
         DWORD id = 0;
         if (ShownDecoder(*m_context->decoders, &id) != nullptr)
-            m_context->wizardLib->DecoderSettings(static_cast<int>(id));
+            decoderlaunch::EditDecoderSettings(*m_context->launcher, id);
     }
     QRV_CATCH("CConnectDecoderCreatePage::OnSettingsButton()")
 }
@@ -954,7 +954,7 @@ public:
         CDecoderWizardContext context;
         context.decoders = request.services.decoderClient;
         context.datafeed = request.services.datafeed;
-        context.wizardLib = request.services.wizardLib;
+        context.launcher = request.services.launcher;
         context.prompter = request.services.prompter;
         context.settings = ProgramDecoderWizardSettings();
         CConnectDecoderDialog wizard(request.services.client, request.services.look, std::move(context));
@@ -966,8 +966,9 @@ public:
 
 void RegisterDecoderDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(DecoderDialogName::kConnectDecoder,
+        factory.Register(decoderlaunch::kConnectDecoder,
                          [] { return std::make_unique<CLaunchedConnectDecoderWizard>(); });
+        RegisterDecoderSettingsDialog(factory);
     }
     QRV_CATCH("RegisterDecoderDialogs()")
 }

@@ -20,11 +20,11 @@
 
 class CDatafeedComm;
 class CDialogFactory;
+class CLauncher;
 class CLauncherPrompter;
 class CQRVComboBox;
 class CQRVListCtrl;
 class CQRVStatic;
-class CWizardLib;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -35,7 +35,8 @@ class QTimer;
 struct CDecoderWizardContext {
     CDMComm* decoders = nullptr;
     CDatafeedComm* datafeed = nullptr;
-    CWizardLib* wizardLib = nullptr;
+    // Opens a decoder's network settings; null: none.
+    CLauncher* launcher = nullptr;
     // The operator's answers; null: message boxes.
     CLauncherPrompter* prompter = nullptr;
     // Opens a web page in the default browser; null: the desktop's.
@@ -260,5 +261,6 @@ public:
 // The wizard's settings from the console's profile.
 DecoderWizard::CWizardSettings ProgramDecoderWizardSettings();
 
-// Puts "CConnectDecoderDialog" into the factory.
+// Puts "CConnectDecoderDialog" and the decoder network settings (DecoderSettingsDlg.h) into the
+// factory.
 void RegisterDecoderDialogs(CDialogFactory& factory);

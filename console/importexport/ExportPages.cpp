@@ -16,7 +16,7 @@
 #include "common/ProgramContext.h"
 #include "console/importexport/ExportColumns.h"
 #include "console/importexport/ExportWizardPages.h"
-#include "console/importexport/ImportExportDialogNames.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/importexport/ImportWizardWidgets.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -26,7 +26,7 @@
 namespace {
 
 const CWizardFrameInfo& ExportCompetitorFrame() {
-    static const CWizardFrameInfo frame = {ImportExportDialogName::kExportCompetitor,
+    static const CWizardFrameInfo frame = {importexportlaunch::kExportCompetitor,
                                            22051,
                                            "lgTitle_Export_Competitor_Wizard",
                                            {{"CExportCompetitorGeneralPage", 22051, true},
@@ -37,7 +37,7 @@ const CWizardFrameInfo& ExportCompetitorFrame() {
 
 const CWizardFrameInfo& ExportResultFrame() {
     static const CWizardFrameInfo frame = {
-        ImportExportDialogName::kExport,
+        importexportlaunch::kExport,
         22051,
         "lgTitle_Export_Result_Wizard",
         {{"CExportGeneralPage", 22062, true}, {"CExportFinishPage", 22061, true}}};
@@ -46,7 +46,7 @@ const CWizardFrameInfo& ExportResultFrame() {
 
 const CWizardFrameInfo& ExportPointsFrame() {
     static const CWizardFrameInfo frame = {
-        ImportExportDialogName::kExportPoints,
+        importexportlaunch::kExportPoints,
         22021,
         "lgTitle_ExportPoints_Wizard",
         {{"CExportPointsGeneralPage", 22070, true}, {"CExportPointsFinishPage", 22071, true}}};
@@ -766,8 +766,9 @@ public:
                                        request.list);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
-        if (request.values.IsEnabled(LaunchValue::kSourceID))
-            wizard.GetJob().SetOwnerID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kSourceID)));
+        if (request.values.IsEnabled(importexportlaunch::detail::kSourceID))
+            wizard.GetJob().SetOwnerID(
+                static_cast<DWORD>(request.values.GetValue(importexportlaunch::detail::kSourceID)));
         return wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -780,7 +781,7 @@ public:
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
         wizard.GetJob().SetList(request.list);
-        wizard.GetJob().SetID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kID)));
+        wizard.GetJob().SetID(static_cast<DWORD>(request.values.GetValue(importexportlaunch::detail::kID)));
         return wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -788,14 +789,15 @@ public:
 class CLaunchedExportPointsWizard : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
-        const bool textOnly = request.values.IsEnabled(LaunchValue::kXMLOnly) &&
-                              request.values.GetValue(LaunchValue::kXMLOnly) != 0;
-        CExportPointsDialog wizard(request.services.client, request.services.look,
-                                   CExportWizardServices::Program(request.services.prompter),
-                                   static_cast<DWORD>(request.values.GetValue(LaunchValue::kID)), textOnly);
+        const bool textOnly = request.values.IsEnabled(importexportlaunch::detail::kXMLOnly) &&
+                              request.values.GetValue(importexportlaunch::detail::kXMLOnly) != 0;
+        CExportPointsDialog wizard(
+            request.services.client, request.services.look,
+            CExportWizardServices::Program(request.services.prompter),
+            static_cast<DWORD>(request.values.GetValue(importexportlaunch::detail::kID)), textOnly);
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         if (textOnly)
-            reply.Add(LaunchValue::kXML, wizard.GetJob().GetXML());
+            reply.Add(importexportlaunch::detail::kXML, wizard.GetJob().GetXML());
         return result;
     }
 };
@@ -804,11 +806,11 @@ public:
 
 void RegisterExportDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(ImportExportDialogName::kExportCompetitor,
+        factory.Register(importexportlaunch::kExportCompetitor,
                          [] { return std::make_unique<CLaunchedExportCompetitorWizard>(); });
-        factory.Register(ImportExportDialogName::kExport,
+        factory.Register(importexportlaunch::kExport,
                          [] { return std::make_unique<CLaunchedExportResultWizard>(); });
-        factory.Register(ImportExportDialogName::kExportPoints,
+        factory.Register(importexportlaunch::kExportPoints,
                          [] { return std::make_unique<CLaunchedExportPointsWizard>(); });
     }
     QRV_CATCH("RegisterExportDialogs()")

@@ -4,7 +4,7 @@
 #include "console/importexport/ExportWizardPages.h"
 
 #include "client/FileServices.h"
-#include "console/importexport/ImportExportDialogNames.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "kernel/QRVException.h"
 #include "platform/Memory.h"
@@ -12,7 +12,7 @@
 namespace {
 
 const CWizardFrameInfo& ImportCompetitorFrame() {
-    static const CWizardFrameInfo frame = {ImportExportDialogName::kImportCompetitor,
+    static const CWizardFrameInfo frame = {importexportlaunch::kImportCompetitor,
                                            22041,
                                            "lgTitle_Import_Competitor_Wizard",
                                            {{"CImportCompetitorGeneralPage", 22029, true},
@@ -83,9 +83,9 @@ public:
             CImportCompetitorDialog wizard(request.services.client, request.services.look, services);
             if (request.pictureStrip > 0)
                 wizard.SetPictureStrip(request.pictureStrip);
-            if (request.values.IsEnabled(LaunchValue::kDestinationID))
+            if (request.values.IsEnabled(importexportlaunch::detail::kDestinationID))
                 wizard.GetJob().SetTarget(
-                    static_cast<DWORD>(request.values.GetValue(LaunchValue::kDestinationID)));
+                    static_cast<DWORD>(request.values.GetValue(importexportlaunch::detail::kDestinationID)));
             result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         }
         // The rows of the file went with the job; the heap would keep their pages.
@@ -98,7 +98,7 @@ public:
 
 void RegisterImportExportDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(ImportExportDialogName::kImportCompetitor,
+        factory.Register(importexportlaunch::kImportCompetitor,
                          [] { return std::make_unique<CLaunchedImportCompetitorWizard>(); });
         RegisterExportDialogs(factory);
     }

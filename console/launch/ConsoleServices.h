@@ -14,7 +14,6 @@
 #pragma once
 
 class CDatafeedComm;
-class CDialogLib;
 class CDMComm;
 class CFileChooser;
 class CLauncher;
@@ -22,15 +21,12 @@ class CLauncherPrompter;
 class CPrintPreview;
 class CQRVInterface;
 class CRMComm;
-class CWizardLib;
 
 struct SConsoleServices {
     CRMComm* client = nullptr;
     CDMComm* decoderClient = nullptr;
     CDatafeedComm* datafeed = nullptr;
     CQRVInterface* look = nullptr;
-    CDialogLib* dialogLib = nullptr;
-    CWizardLib* wizardLib = nullptr;
     CLauncher* launcher = nullptr;
     CPrintPreview* preview = nullptr;
     CLauncherPrompter* prompter = nullptr;

@@ -6,60 +6,9 @@
 #include <iterator>
 
 #include "common/ProgramContext.h"
-#include "console/admin/AdminLaunch.h"
-#include "console/backup/BackupDialogNames.h"
-#include "console/championship/ChampionshipDialogNames.h"
-#include "console/decoders/DecoderDialogNames.h"
-#include "console/importexport/ImportExportDialogNames.h"
-#include "console/lists/ListsLaunch.h"
-#include "console/merges/MergeDialogNames.h"
-#include "console/print/output/PrintLaunch.h"
-#include "console/registration/RegistrationLaunch.h"
-#include "console/settings/SettingsDialogNames.h"
-#include "console/setup/SetupLaunch.h"
-#include "console/upload/UploadDialogNames.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
-
-const char* LaunchedDialogName(ELaunchedDialog dialog) {
-    static constexpr const char* kNames[] = {
-        setuplaunch::kTrack,
-        setuplaunch::kTrackRecords,
-        setuplaunch::kEvent,
-        setuplaunch::kEventWizard,
-        setuplaunch::kGroupWizard,
-        setuplaunch::kCopyGroupWizard,
-        setuplaunch::kRun,
-        setuplaunch::kClass,
-        registrationlaunch::kCarDriver,
-        adminlaunch::kPenalty,
-        adminlaunch::kPenalties,
-        listslaunch::kAnnouncements,
-        listslaunch::kTranslations,
-        listslaunch::kTranslation,
-        printlaunch::kColumnsSelection,
-        printlaunch::kPrintTemplate,
-        MergeDialogName::kStartingGridWizard,
-        MergeDialogName::kStartingGrid,
-        MergeDialogName::kMerge,
-        ChampionshipDialogName::kPointSchemes,
-        ChampionshipDialogName::kPoints,
-        ImportExportDialogName::kImportCompetitor,
-        ImportExportDialogName::kExportCompetitor,
-        ImportExportDialogName::kExport,
-        ImportExportDialogName::kExportPoints,
-        DecoderDialogName::kConnectDecoder,
-        UploadDialogName::kUpload,
-        UploadDialogName::kUploadSettings,
-        UploadDialogName::kLiveUpload,
-        SettingsDialogName::kGeneralSettings,
-        BackupDialogName::kRestoreBackup,
-    };
-    static_assert(std::size(kNames) == static_cast<std::size_t>(ELaunchedDialog::kCount));
-    const auto index = static_cast<std::size_t>(dialog);
-    return index < std::size(kNames) ? kNames[index] : "";
-}
 
 void TellNotRegistered(CLauncherPrompter& prompter, const std::string& name) {
     prompter.Tell(CProgramContext::Translate("lgTitle_Window_Not_Available"),

@@ -1,15 +1,16 @@
-// What the two launchers (CDialogLib, CWizardLib) need from outside: the dialogs and wizard
-// frames of the console's other areas, made by name through a factory, and the operator's
-// answers to their questions, asked through a prompter. Both are seams: the program registers
-// the real dialogs and shows message boxes; tests register fakes and answer from a script.
+// What the console's launcher (CLauncher, Launcher.h) needs from outside: the windows of the
+// console's areas, made by name through a factory, and the operator's answers to their
+// questions, asked through a prompter. Both are seams: the program registers the real dialogs and
+// shows message boxes; tests register fakes and answer from a script.
 //
-// A launcher hands a dialog everything in one CLaunchRequest (the console's services bundle with
-// the clients, the look and the launchers, the picture strip, named values such as "EventID") and reads back
-// what the table of that launcher says from a reply of named values (CParameters). The launchers and the
-// shell's commands open only the names of ELaunchedDialog; a name that nobody registered is logged, told to
-// the operator (TellNotRegistered) and otherwise treated like a missing object: the launcher opens nothing.
+// A launch hands a window everything in one CLaunchRequest (the console's services bundle with
+// the clients, the look and the launcher, the picture strip, named values such as "EventID") and
+// reads back what the window answers from a reply of named values (CParameters). The names and
+// the value keys are each area's own, in its launch header (<area>/<Area>Launch.h); a name that
+// nobody registered is logged, told to the operator (TellNotRegistered) and otherwise treated
+// like a missing object: the launch opens nothing.
 //
-// Ownership: the factory owns its creators; a launcher owns the dialogs it creates. The request
+// Ownership: the factory owns its creators; a launcher owns the windows it keeps. The request
 // only lends its pointers for the length of the call.
 // Threads: the user-interface thread.
 #pragma once
@@ -27,85 +28,6 @@
 class CQRVImageList;
 class CRMListCtrl;
 class CRMView;
-
-// Names of the values that travel in requests and replies.
-namespace LaunchValue {
-inline constexpr const char* kID = "ID";
-inline constexpr const char* kEventID = "EventID";
-inline constexpr const char* kParentEventID = "ParentEventID";
-inline constexpr const char* kRunID = "RunID";
-inline constexpr const char* kMergeID = "MergeID";
-inline constexpr const char* kTrackID = "TrackID";
-inline constexpr const char* kSourceID = "SourceID";
-inline constexpr const char* kOwnerID = "OwnerID";
-inline constexpr const char* kCompetitorID = "CompetitorID";
-inline constexpr const char* kTransponder = "Transponder";
-inline constexpr const char* kDestinationID = "DestinationID";
-inline constexpr const char* kEasyMerge = "EasyMerge";
-inline constexpr const char* kXMLOnly = "XMLOnly";
-inline constexpr const char* kNewClass = "NewClass";
-inline constexpr const char* kClassName = "ClassName";
-inline constexpr const char* kText = "Text";
-inline constexpr const char* kTemplateName = "TemplateName";
-inline constexpr const char* kOfferCurrentColumns = "OfferCurrentColumns";
-// Replies.
-inline constexpr const char* kXML = "XML";
-inline constexpr const char* kStartNewMergeWizard = "StartNewMergeWizard";
-inline constexpr const char* kStartGroupWizard = "StartGroupWizard";
-inline constexpr const char* kStartCopyEventWizard = "StartCopyEventWizard";
-inline constexpr const char* kStartNewGroupWizard = "StartNewGroupWizard";
-inline constexpr const char* kStartWizard = "StartWizard";
-}  // namespace LaunchValue
-
-// Requests queued into the kept dialogs (competitor editor, correction dialog).
-namespace LaunchQueue {
-inline constexpr const char* kAddEventCompetitor = "AddEventCompetitor";
-inline constexpr const char* kAddRunCompetitor = "AddRunCompetitor";
-inline constexpr const char* kEditMergeCompetitor = "EditMergeCompetitor";
-inline constexpr const char* kEditEventCompetitor = "EditEventCompetitor";
-inline constexpr const char* kEditRunCompetitor = "EditRunCompetitor";
-inline constexpr const char* kAddCompetitor = "AddCompetitor";
-}  // namespace LaunchQueue
-
-// Every dialog and wizard frame that the launchers and the areas' commands open by name. The
-// areas register each under LaunchedDialogName (console/areas registers them all: a test checks
-// it).
-enum class ELaunchedDialog {
-    kTrackDialog,
-    kTrackRecordsDialog,
-    kEventDialog,
-    kEventWizardDialog,
-    kGroupWizardDialog,
-    kCopyGroupWizardDialog,
-    kRunDialog,
-    kClassDialog,
-    kCarDriverDialog,
-    kPenaltyDialog,
-    kPenaltiesDialog,
-    kAnnouncementsDialog,
-    kTranslationsDialog,
-    kTranslationDialog,
-    kColumnsSelectionDlg,
-    kPrintTemplateDialog,
-    kStartingGridWizardDialog,
-    kStartingGridDialog,
-    kMergeDialog,
-    kPointSchemesDialog,
-    kPointsDialog,
-    kImportCompetitorDialog,
-    kExportCompetitorDialog,
-    kExportDialog,
-    kExportPointsDialog,
-    kConnectDecoderDialog,
-    kUploadDialog,
-    kUploadSettingsDialog,
-    kLiveUploadDialog,
-    kGeneralSettingsDialog,
-    kRestoreBackupDialog,
-    kCount
-};
-// The class name the factory knows the dialog by ("CTrackDialog"); "" for kCount.
-const char* LaunchedDialogName(ELaunchedDialog dialog);
 
 struct CLaunchRequest {
     // The launcher's services: itself as its own launcher, its prompter for the questions the

@@ -207,13 +207,11 @@ CCopyCompetitorsDialog::~CCopyCompetitorsDialog() {
     DisconnectCompetitors();
 }
 
-void CCopyCompetitorsDialog::Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher,
-                                        CWizardLib* wizards) {
+void CCopyCompetitorsDialog::Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
         m_launcher = launcher;
-        m_wizards = wizards;
     }
     QRV_CATCH("CCopyCompetitorsDialog::Initialize()")
 }

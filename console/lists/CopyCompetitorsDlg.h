@@ -33,7 +33,6 @@ class CQRVGroupCtrl;
 class CQRVStatic;
 class CQRVTasksControl;
 class CRMComm;
-class CWizardLib;
 class QCheckBox;
 class QComboBox;
 class QPushButton;
@@ -65,7 +64,7 @@ public:
     ~CCopyCompetitorsDialog() override;
 
     // The launchers are kept for the owner's sake; the dialog opens nothing through them.
-    void Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher, CWizardLib* wizards);
+    void Initialize(CQRVInterface* look, CRMComm* client, CLauncher* launcher);
     // Stores the four values; the list connects when the dialog opens.
     void SetSource(DWORD eventId, DWORD sourceId, const std::string& viewName, const std::string& sortColumn);
     void SetSelectedCompetitors(const std::vector<DWORD>& ids);
@@ -105,7 +104,6 @@ private:
 
     CRMComm* m_client = nullptr;
     CLauncher* m_launcher = nullptr;
-    CWizardLib* m_wizards = nullptr;
     DWORD m_eventId = QRV_NO_ID;
     DWORD m_sourceId = QRV_NO_ID;
     std::string m_viewName;

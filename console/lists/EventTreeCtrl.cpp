@@ -13,9 +13,9 @@
 #include "console/lists/CompetitorCopyLoop.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/QuestionDialog.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/setup/SetupLaunch.h"
-#include "console/shell/WizardLib.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
@@ -48,13 +48,12 @@ CEventTreeCtrl::CEventTreeCtrl(QWidget* parent) : CRMTreeCtrl(parent) {
 
 CEventTreeCtrl::~CEventTreeCtrl() = default;
 
-void CEventTreeCtrl::InitializeTree(CQRVInterface* look, CLauncher* launcher, CWizardLib* wizards,
-                                    CRMListCtrl* competitorSource, int mode) {
+void CEventTreeCtrl::InitializeTree(CQRVInterface* look, CLauncher* launcher, CRMListCtrl* competitorSource,
+                                    int mode) {
     QRV_TRY {
         Initialize(false, true, false, false);
         m_look = look;
         m_launcher = launcher;
-        m_wizards = wizards;
         m_competitorSource = competitorSource;
         m_mode = mode;
         m_accelerators = true;
@@ -244,8 +243,8 @@ void CEventTreeCtrl::OnEditRun() {
 void CEventTreeCtrl::OnAddQuickMerge() {
     QRV_TRY {
         const DWORD event = GetSelectedEvent();
-        if (event != QRV_NO_ID && m_wizards != nullptr)
-            m_wizards->MergeNew(static_cast<int>(event), 1);
+        if (event != QRV_NO_ID && m_launcher != nullptr)
+            mergelaunch::NewMerge(*m_launcher, event, mergelaunch::EMergeMode::kSimple);
     }
     QRV_CATCH("CEventTreeCtrl::OnAddQuickMerge()")
 }
@@ -253,8 +252,8 @@ void CEventTreeCtrl::OnAddQuickMerge() {
 void CEventTreeCtrl::OnAddMerge() {
     QRV_TRY {
         const DWORD event = GetSelectedEvent();
-        if (event != QRV_NO_ID && m_wizards != nullptr)
-            m_wizards->MergeNew(static_cast<int>(event), 0);
+        if (event != QRV_NO_ID && m_launcher != nullptr)
+            mergelaunch::NewMerge(*m_launcher, event, mergelaunch::EMergeMode::kFull);
     }
     QRV_CATCH("CEventTreeCtrl::OnAddMerge()")
 }
@@ -262,8 +261,8 @@ void CEventTreeCtrl::OnAddMerge() {
 void CEventTreeCtrl::OnEditMerge() {
     QRV_TRY {
         const DWORD merge = GetSelectedMerge();
-        if (merge != QRV_NO_ID && m_wizards != nullptr)
-            m_wizards->MergeEdit(static_cast<int>(merge));
+        if (merge != QRV_NO_ID && m_launcher != nullptr)
+            mergelaunch::EditMerge(*m_launcher, merge);
     }
     QRV_CATCH("CEventTreeCtrl::OnEditMerge()")
 }
@@ -271,8 +270,8 @@ void CEventTreeCtrl::OnEditMerge() {
 void CEventTreeCtrl::OnDeleteMerge() {
     QRV_TRY {
         const DWORD merge = GetSelectedMerge();
-        if (merge != QRV_NO_ID && m_wizards != nullptr)
-            m_wizards->MergeDelete(static_cast<int>(merge));
+        if (merge != QRV_NO_ID && m_launcher != nullptr)
+            mergelaunch::DeleteMerge(*m_launcher, merge);
     }
     QRV_CATCH("CEventTreeCtrl::OnDeleteMerge()")
 }

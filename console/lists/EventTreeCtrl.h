@@ -12,9 +12,9 @@
 //   of the source only when it was added or updated, and is offered only while the source is not
 //   a run with results. A drop onto the object the list shows does nothing: moving competitors
 //   onto themselves would only delete them.
-// The dialogs open through the setup area's launch functions and the wizard launcher (CWizardLib).
-// Every change is one synchronisation; the tree changes when the server's broadcast comes back.
-// The run being timed is never deleted from here.
+// The dialogs open through the areas' launch functions (SetupLaunch.h, MergeLaunch.h, ...). Every
+// change is one synchronisation; the tree changes when the server's broadcast comes back. The run
+// being timed is never deleted from here.
 //
 // A drag keeps only ids: the dragged run or merge, the target's id and the competitor ids of the
 // list's selected rows are taken when the drop begins, and every record is looked up again after
@@ -40,7 +40,6 @@ class CLauncher;
 class CLauncherPrompter;
 class CQRVInterface;
 class CRMListCtrl;
-class CWizardLib;
 
 class CEventTreeCtrl : public CRMTreeCtrl {
     Q_OBJECT
@@ -50,8 +49,7 @@ public:
     ~CEventTreeCtrl() override;
 
     // Once, after SetRMComm and SetTreeImages: tracks not listed, labels editable.
-    void InitializeTree(CQRVInterface* look, CLauncher* launcher, CWizardLib* wizards,
-                        CRMListCtrl* competitorSource, int mode);
+    void InitializeTree(CQRVInterface* look, CLauncher* launcher, CRMListCtrl* competitorSource, int mode);
     // Tests and owners with their own: null for the program's message boxes and question dialog.
     void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
     void SetQuestions(CCopyQuestions* questions) { m_questions = questions; }
@@ -99,7 +97,6 @@ private:
 
     CQRVInterface* m_look = nullptr;
     CLauncher* m_launcher = nullptr;
-    CWizardLib* m_wizards = nullptr;
     QPointer<CRMListCtrl> m_competitorSource;
     int m_mode = 0;
     DWORD m_draggedId = QRV_NO_ID;

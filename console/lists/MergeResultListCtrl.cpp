@@ -9,6 +9,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListRules.h"
@@ -19,7 +20,6 @@
 #include "console/print/output/PrintLaunch.h"
 #include "console/registration/RegistrationLaunch.h"
 #include "console/resultcontrols/ResultPictures.h"
-#include "console/shell/WizardLib.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseMerge.h"
 #include "datamodel/Data.h"
@@ -64,17 +64,12 @@ void CMergeResultListCtrl::Initialize(CQRVInterface* look, const SConsoleService
     QRV_CATCH("CMergeResultListCtrl::Initialize()")
 }
 
-void CMergeResultListCtrl::SetLaunchers(CLauncher* launcher, CWizardLib* wizards) {
+void CMergeResultListCtrl::SetLaunchers(CLauncher* launcher) {
     m_launcher = launcher;
-    m_wizards = wizards;
 }
 
 CLauncher* CMergeResultListCtrl::Launcher() const {
     return m_launcher != nullptr ? m_launcher : m_services != nullptr ? m_services->launcher : nullptr;
-}
-
-CWizardLib* CMergeResultListCtrl::Wizards() const {
-    return m_wizards != nullptr ? m_wizards : m_services != nullptr ? m_services->wizardLib : nullptr;
 }
 
 CBaseMerge* CMergeResultListCtrl::GetMerge() const {
@@ -318,10 +313,10 @@ void CMergeResultListCtrl::OnPrint() {
 
 void CMergeResultListCtrl::OnExport() {
     QRV_TRY {
-        CWizardLib* wizards = Wizards();
-        if (wizards == nullptr || GetMerge() == nullptr)
+        CLauncher* launcher = Launcher();
+        if (launcher == nullptr || GetMerge() == nullptr)
             return;
-        wizards->ExportResult(static_cast<int>(m_mergeId), this);
+        importexportlaunch::ExportResult(*launcher, m_mergeId, this);
     }
     QRV_CATCH("CMergeResultListCtrl::OnExport()")
 }

@@ -34,7 +34,6 @@ class CLauncher;
 class CLauncherPrompter;
 class CQRVInterface;
 struct SConsoleServices;
-class CWizardLib;
 
 class CMergeResultListCtrl : public CResultListBase, public CMergesObserver {
     Q_OBJECT
@@ -48,7 +47,7 @@ public:
     // Also starts following the merges of the client given to SetRMComm.
     // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
     void Initialize(CQRVInterface* look, const SConsoleServices* services);
-    void SetLaunchers(CLauncher* launcher, CWizardLib* wizards);
+    void SetLaunchers(CLauncher* launcher);
 
     // Nothing changes for a merge the mirror does not hold.
     void ConnectMerge(DWORD mergeId);
@@ -93,7 +92,6 @@ protected:
 
 private:
     CLauncher* Launcher() const;
-    CWizardLib* Wizards() const;
     const CBaseMergeRow* MergeRowAt(int item) const;
     void SaveSetup();
 
@@ -104,7 +102,6 @@ private:
     CQRVInterface* m_look = nullptr;
     const SConsoleServices* m_services = nullptr;
     CLauncher* m_launcher = nullptr;
-    CWizardLib* m_wizards = nullptr;
     DWORD m_mergeId = QRV_NO_ID;
     int m_penaltiesColumn = -1;
     int m_markerColumn = -1;

@@ -12,6 +12,7 @@
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/admin/AdminLaunch.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListRules.h"
@@ -21,7 +22,6 @@
 #include "console/print/output/PrintLaunch.h"
 #include "console/registration/RegistrationLaunch.h"
 #include "console/resultcontrols/ResultPictures.h"
-#include "console/shell/WizardLib.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
@@ -94,9 +94,8 @@ void CRunResultListCtrl::Initialize(CQRVInterface* look, const SConsoleServices*
     m_services = services;
 }
 
-void CRunResultListCtrl::SetLaunchers(CLauncher* launcher, CWizardLib* wizards) {
+void CRunResultListCtrl::SetLaunchers(CLauncher* launcher) {
     m_launcher = launcher;
-    m_wizards = wizards;
 }
 
 void CRunResultListCtrl::SetResultImages(const CQRVImageList* images) {
@@ -106,10 +105,6 @@ void CRunResultListCtrl::SetResultImages(const CQRVImageList* images) {
 
 CLauncher* CRunResultListCtrl::Launcher() const {
     return m_launcher != nullptr ? m_launcher : m_services != nullptr ? m_services->launcher : nullptr;
-}
-
-CWizardLib* CRunResultListCtrl::Wizards() const {
-    return m_wizards != nullptr ? m_wizards : m_services != nullptr ? m_services->wizardLib : nullptr;
 }
 
 CBaseRun* CRunResultListCtrl::GetRun() const {
@@ -373,10 +368,10 @@ void CRunResultListCtrl::OnPrint() {
 void CRunResultListCtrl::OnExport() {
     QRV_TRY {
         const CBaseRun* run = GetRun();
-        CWizardLib* wizards = Wizards();
-        if (wizards == nullptr || run == nullptr || run->GetEvent() == nullptr)
+        CLauncher* launcher = Launcher();
+        if (launcher == nullptr || run == nullptr || run->GetEvent() == nullptr)
             return;
-        wizards->ExportResult(static_cast<int>(m_runId), this);
+        importexportlaunch::ExportResult(*launcher, m_runId, this);
     }
     QRV_CATCH("CRunResultListCtrl::OnExport()")
 }

@@ -32,7 +32,6 @@ class CLauncher;
 class CLauncherPrompter;
 class CQRVInterface;
 struct SConsoleServices;
-class CWizardLib;
 
 class CRunResultListCtrl : public CResultListBase {
     Q_OBJECT
@@ -50,7 +49,7 @@ public:
     // `services`: the owner's bundle, lent, read for the launchers when they are used (null: none).
     void Initialize(CQRVInterface* look, const SConsoleServices* services);
     // The launchers when the owner has no services bundle (they win over the bundle's).
-    void SetLaunchers(CLauncher* launcher, CWizardLib* wizards);
+    void SetLaunchers(CLauncher* launcher);
 
     // Nothing changes for a run the mirror does not hold.
     void ConnectRun(DWORD runId);
@@ -98,7 +97,6 @@ private:
     void UpdateResultColors();
     CBaseCompetitor* CompetitorOf(DWORD id) const;
     CLauncher* Launcher() const;
-    CWizardLib* Wizards() const;
     std::string SetupName() const;
 
     void OnEditCompetitors();
@@ -109,7 +107,6 @@ private:
     CQRVInterface* m_look = nullptr;
     const SConsoleServices* m_services = nullptr;
     CLauncher* m_launcher = nullptr;
-    CWizardLib* m_wizards = nullptr;
     DWORD m_runId = QRV_NO_ID;
     bool m_notRace = false;
     std::vector<COLORREF> m_bands;

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "console/launch/LauncherServices.h"
-#include "console/merges/MergeDialogNames.h"
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
 #include "console/merges/MergeGeneralPage.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
 #include "console/merges/StartingGridWizardDialog.h"
@@ -14,7 +14,7 @@
 #include "kernel/QRVException.h"
 
 const CWizardFrameInfo& MergeWizardFrame(bool easyMerge) {
-    static const CWizardFrameInfo full = {MergeDialogName::kMerge,
+    static const CWizardFrameInfo full = {mergelaunch::kMerge,
                                           22020,
                                           "lgTitle_Merge_Wizard",
                                           {{"CMergeGeneralPage", 22002, false},
@@ -22,7 +22,7 @@ const CWizardFrameInfo& MergeWizardFrame(bool easyMerge) {
                                            {"CMergeRequirementPage", 22009, true},
                                            {"CMergeFinishPage", 22020, true}}};
     static const CWizardFrameInfo easy = {
-        MergeDialogName::kMerge, 22020, "lgTitle_Merge_Wizard", {{"CMergeEasyPage", 22069, true}}};
+        mergelaunch::kMerge, 22020, "lgTitle_Merge_Wizard", {{"CMergeEasyPage", 22069, true}}};
     return easyMerge ? easy : full;
 }
 
@@ -42,14 +42,14 @@ public:
             return request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name))
                                                   : QRV_NO_ID;
         };
-        const DWORD easy = value(LaunchValue::kEasyMerge);
+        const DWORD easy = value(mergelaunch::detail::kEasyMerge);
         CMergeDialog wizard(easy != QRV_NO_ID && easy != 0);
         wizard.Initialize(request.services.client, request.services.look);
         wizard.SetPictureStrip(request.pictureStrip);
-        wizard.SetEventID(value(LaunchValue::kEventID));
-        wizard.SetMergeID(value(LaunchValue::kMergeID));
+        wizard.SetEventID(value(mergelaunch::detail::kEventID));
+        wizard.SetMergeID(value(mergelaunch::detail::kMergeID));
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
-        reply.Add(LaunchValue::kStartNewMergeWizard, wizard.GetInfo().m_startNewWizard);
+        reply.Add(mergelaunch::detail::kStartNewMergeWizard, wizard.GetInfo().m_startNewWizard);
         return result;
     }
 };
@@ -92,7 +92,7 @@ CWizardPageCallback* CMergeDialog::MakePage(const CWizardPageInfo& page, CWizard
 
 void RegisterMergeDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(MergeDialogName::kMerge, [] { return std::make_unique<CLaunchedMergeWizard>(); });
+        factory.Register(mergelaunch::kMerge, [] { return std::make_unique<CLaunchedMergeWizard>(); });
     }
     QRV_CATCH("RegisterMergeDialogs()")
 }

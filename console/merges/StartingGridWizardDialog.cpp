@@ -11,7 +11,7 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/merges/MergeDialogNames.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/merges/MergePageTools.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardChoices.h"
@@ -607,12 +607,12 @@ public:
         CStartingGridWizardDialog wizard;
         wizard.Initialize(request.services.client, request.services.look, request.services.launcher);
         wizard.SetPictureStrip(request.pictureStrip > 0 ? request.pictureStrip : 0);
-        wizard.SetRunID(RequestID(request, LaunchValue::kRunID));
-        if (const DWORD source = RequestID(request, LaunchValue::kSourceID); source != QRV_NO_ID)
+        wizard.SetRunID(RequestID(request, mergelaunch::detail::kRunID));
+        if (const DWORD source = RequestID(request, mergelaunch::detail::kSourceID); source != QRV_NO_ID)
             wizard.SetSourceID(source);
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         if (result == kIDOK)
-            reply.Add(LaunchValue::kRunID, static_cast<INT64>(static_cast<int>(wizard.GetRunID())));
+            reply.Add(mergelaunch::detail::kRunID, static_cast<INT64>(static_cast<int>(wizard.GetRunID())));
         return result;
     }
 };
@@ -623,10 +623,10 @@ public:
         CStartingGridDialog editor;
         editor.Initialize(request.services.client, request.services.look, request.services.launcher);
         editor.SetPrompter(request.services.prompter);
-        editor.SetRunID(RequestID(request, LaunchValue::kRunID));
+        editor.SetRunID(RequestID(request, mergelaunch::detail::kRunID));
         const int result = editor.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         if (editor.GetUseWizard())
-            reply.Add(LaunchValue::kStartWizard, 1);
+            reply.Add(mergelaunch::detail::kStartWizard, 1);
         return result;
     }
 };
@@ -635,9 +635,9 @@ public:
 
 void RegisterStartingGridDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(MergeDialogName::kStartingGridWizard,
+        factory.Register(mergelaunch::kStartingGridWizard,
                          [] { return std::make_unique<CLaunchedStartingGridWizard>(); });
-        factory.Register(MergeDialogName::kStartingGrid,
+        factory.Register(mergelaunch::kStartingGrid,
                          [] { return std::make_unique<CLaunchedStartingGridEditor>(); });
     }
     QRV_CATCH("RegisterStartingGridDialogs()")

@@ -11,10 +11,10 @@
 #include "client/RMComm.h"
 #include "client/RMView.h"
 #include "common/ProgramContext.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/lists/CompetitorListCtrl.h"
 #include "console/registration/ScheduleHost.h"
-#include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInfoCtrl.h"
@@ -262,7 +262,7 @@ void CCompetitorDatabaseDialog::keyPressEvent(QKeyEvent* event) {
 
 void CCompetitorDatabaseDialog::OnCommand(DWORD command) {
     QRV_TRY {
-        CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
         switch (command) {
             case kAddClass:
                 m_classes->OnAddClass();
@@ -271,12 +271,12 @@ void CCompetitorDatabaseDialog::OnCommand(DWORD command) {
                 m_database->OnAddCompetitor();
                 break;
             case kDatabaseImport:
-                if (wizards != nullptr)
-                    wizards->ImportCompetitorWizard(static_cast<int>(kDatabaseID));
+                if (launcher != nullptr)
+                    importexportlaunch::ImportCompetitors(*launcher, kDatabaseID);
                 break;
             case kDatabaseExport:
-                if (wizards != nullptr)
-                    wizards->ExportCompetitorWizard(static_cast<int>(kDatabaseID), m_database);
+                if (launcher != nullptr)
+                    importexportlaunch::ExportCompetitors(*launcher, kDatabaseID, m_database);
                 break;
             case kDatabaseSwitchView:
                 OnSwitchView();

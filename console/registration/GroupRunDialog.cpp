@@ -11,6 +11,7 @@
 #include "client/RMComm.h"
 #include "client/RMView.h"
 #include "common/ProgramContext.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/CompetitorListCtrl.h"
@@ -20,7 +21,6 @@
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/shell/SelectionCallback.h"
-#include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVGroupCtrl.h"
 #include "controls/QRVInterface.h"
@@ -159,7 +159,6 @@ void CGroupRunDialog::Initialize(const SConsoleServices& services, CScheduleHost
         m_services = &services;
         m_host = host;
         CLauncher* launcher = services.launcher;
-        CWizardLib* wizards = services.wizardLib;
 
         m_competitors->Initialize(client, look, host != nullptr ? host->GetListHost() : nullptr);
         if (m_competitors->GetIconList() != nullptr)
@@ -170,7 +169,7 @@ void CGroupRunDialog::Initialize(const SConsoleServices& services, CScheduleHost
         m_tree->SetRMComm(client);
         if (!m_tree->SetTreeImages(kTreePictures))
             m_tree->SetTreeImages(10087);
-        m_tree->InitializeTree(look, launcher, wizards, m_competitors, 1);
+        m_tree->InitializeTree(look, launcher, m_competitors, 1);
         m_tree->Initialize(false, true, false, true);
 
         if (look != nullptr)
@@ -465,7 +464,6 @@ void CGroupRunDialog::OnCommand(DWORD command) {
         if (NeedsEvent(command) && !RequireEvent())
             return;
         CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
-        CWizardLib* wizards = m_services != nullptr ? m_services->wizardLib : nullptr;
         const int eventId = static_cast<int>(m_selection.GetEvent());
         const int selected = static_cast<int>(m_selection.GetSelected());
         Cevent* event = m_client != nullptr ? m_client->EventFind(m_selection.GetEvent()) : nullptr;
@@ -508,12 +506,13 @@ void CGroupRunDialog::OnCommand(DWORD command) {
                     m_host->ShowCompetitorDatabase();
                 break;
             case kImport:
-                if (wizards != nullptr && m_selection.HasSelection())
-                    wizards->ImportCompetitorWizard(selected);
+                if (launcher != nullptr && m_selection.HasSelection())
+                    importexportlaunch::ImportCompetitors(*launcher, static_cast<DWORD>(selected));
                 break;
             case kExport:
-                if (wizards != nullptr && m_selection.HasSelection())
-                    wizards->ExportCompetitorWizard(selected, m_competitors);
+                if (launcher != nullptr && m_selection.HasSelection())
+                    importexportlaunch::ExportCompetitors(*launcher, static_cast<DWORD>(selected),
+                                                          m_competitors);
                 break;
             case kPrint:
                 m_competitors->OnPrintCompetitors();

@@ -8,6 +8,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsPages.h"
 #include "console/settings/SettingsArea.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
@@ -38,8 +39,7 @@ class CLaunchedGeneralSettings : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         CGeneralSettingsDialog dialog;
-        dialog.Initialize(request.services.client, request.services.look, request.services.launcher,
-                          request.services.wizardLib);
+        dialog.Initialize(request.services.client, request.services.look, request.services.launcher);
         return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
     }
 };
@@ -86,13 +86,11 @@ CGeneralSettingsDialog::CGeneralSettingsDialog(QWidget* parent) : CQRVDialog(kTe
 
 CGeneralSettingsDialog::~CGeneralSettingsDialog() = default;
 
-void CGeneralSettingsDialog::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher,
-                                        CWizardLib* wizardLauncher) {
+void CGeneralSettingsDialog::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher) {
     QRV_TRY {
         CQRVDialog::Initialize(look);
         m_client = client;
         m_launcher = launcher;
-        m_wizardLauncher = wizardLauncher;
     }
     QRV_CATCH("CGeneralSettingsDialog::Initialize()")
 }
@@ -117,7 +115,7 @@ BOOL CGeneralSettingsDialog::OnInitDialog() {
         connect(m_tasks, &CQRVTasksControl::Command, this, [this](DWORD command) { OnCommand(command); });
         m_tasks->show();
 
-        m_general->Initialize(m_client, look, m_wizardLauncher);
+        m_general->Initialize(m_client, look, m_launcher);
         m_general->OnInitDialog();
         m_runDefaults->Initialize(m_client, look, m_launcher);
         m_runDefaults->OnInitDialog();
@@ -240,7 +238,7 @@ void CGeneralSettingsDialog::OnOK() {
 
 void RegisterGeneralSettingsDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(SettingsDialogName::kGeneralSettings,
+        factory.Register(settingslaunch::kGeneralSettings,
                          [] { return std::make_unique<CLaunchedGeneralSettings>(); });
     }
     QRV_CATCH("RegisterGeneralSettingsDialog()")

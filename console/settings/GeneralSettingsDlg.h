@@ -28,12 +28,12 @@ class CDialogFactory;
 class CLauncher;
 class CDriverIDPage;
 class CGeneralPage;
+class CLauncher;
 class COvalDefaultsPage;
 class CQRVTasksControl;
 class CRMComm;
 class CRunDefaultsPage;
 class CStartingGridPage;
-class CWizardLib;
 class QFrame;
 class QPushButton;
 
@@ -58,7 +58,7 @@ public:
     ~CGeneralSettingsDialog() override;
 
     // Before the dialog shows.
-    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher, CWizardLib* wizardLauncher);
+    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher);
 
     BOOL OnInitDialog() override;
     // Shows the page of the active index (0-4; another index keeps the page shown).
@@ -89,7 +89,6 @@ private:
 
     CRMComm* m_client = nullptr;
     CLauncher* m_launcher = nullptr;
-    CWizardLib* m_wizardLauncher = nullptr;
     CQRVImageList m_pictures;
     CQRVTasksControl* m_tasks = nullptr;
     QFrame* m_pageArea = nullptr;

@@ -13,9 +13,9 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/championship/ChampionshipLaunch.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/shell/WizardDialog.h"
-#include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
@@ -126,10 +126,10 @@ CGeneralPage::CGeneralPage(QWidget* parent) : CSettingsPage(kTemplateId, parent,
     QRV_CATCH("CGeneralPage::CGeneralPage()")
 }
 
-void CGeneralPage::Initialize(CRMComm* client, CQRVInterface* look, CWizardLib* wizardLauncher) {
+void CGeneralPage::Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher) {
     QRV_TRY {
         CSettingsPage::Initialize(client, look);
-        m_wizardLauncher = wizardLauncher;
+        m_launcher = launcher;
     }
     QRV_CATCH("CGeneralPage::Initialize()")
 }
@@ -172,8 +172,8 @@ void CGeneralPage::ApplySettings() {
 
 void CGeneralPage::OnEditSchemesButton() {
     QRV_TRY {
-        if (m_wizardLauncher != nullptr)
-            m_wizardLauncher->PointsSchemesEdit();
+        if (m_launcher != nullptr)
+            championshiplaunch::EditPointsSchemes(*m_launcher);
     }
     QRV_CATCH("CGeneralPage::OnEditSchemesButton()")
 }

@@ -32,7 +32,6 @@ class CQRVComboBox;
 class CQRVStatic;
 class CQRVTimeCtrl;
 class CRMComm;
-class CWizardLib;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -73,7 +72,7 @@ public:
     static constexpr int kIdEditSchemes = 10032;
 
     explicit CGeneralPage(QWidget* parent);
-    void Initialize(CRMComm* client, CQRVInterface* look, CWizardLib* wizardLauncher);
+    void Initialize(CRMComm* client, CQRVInterface* look, CLauncher* launcher);
     BOOL OnInitDialog() override;
     // Queues the changed field definitions; sends nothing.
     void ApplySettings();
@@ -84,7 +83,7 @@ public:
     QPushButton* GetEditSchemesButton() const { return m_editSchemes; }
 
 private:
-    CWizardLib* m_wizardLauncher = nullptr;
+    CLauncher* m_launcher = nullptr;
     std::array<QLineEdit*, DefaultRunSettings::kFieldCount> m_edits{};
     std::array<QCheckBox*, DefaultRunSettings::kFieldCount> m_checks{};
     CQRVStatic* m_showHeading = nullptr;

@@ -1,9 +1,7 @@
 #include "console/settings/SettingsArea.h"
 
-#include <memory>
-
-#include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsDlg.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "kernel/QRVException.h"
@@ -12,16 +10,8 @@ namespace {
 
 void OnGeneralSettings(const SConsoleCommandContext& context) {
     QRV_TRY {
-        const char* name = SettingsDialogName::kGeneralSettings;
-        std::unique_ptr<CLaunchedDialog> dialog = CDialogFactory::GetProgramFactory().Create(name);
-        if (!dialog) {
-            TellNotRegistered(CMessageBoxPrompter::GetProgramPrompter(), name);
-            return;
-        }
-        CLaunchRequest request;
-        request.services = context.services;
-        CParameters reply;
-        dialog->DoModal(request, reply);
+        if (context.services.launcher != nullptr)
+            settingslaunch::EditGeneralSettings(*context.services.launcher);
     }
     QRV_CATCH("OnGeneralSettings()")
 }

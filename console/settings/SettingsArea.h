@@ -2,8 +2,6 @@
 // and the Tools menu's command that opens it (31008).
 #pragma once
 
-#include "console/settings/SettingsDialogNames.h"
-
 struct SConsoleAreaRegistry;
 
 // The area's dialog and command; called once at start on the user-interface thread.

@@ -62,9 +62,7 @@ private:
 }  // namespace
 
 CTarvexChildWnd::CTarvexChildWnd()
-    : m_dialogLib(this),
-      m_wizardLib(this),
-      m_launcher(this),
+    : m_launcher(this),
       m_commands(&CConsoleCommandTable::GetProgramTable()),
       m_commandPrompter(std::make_unique<CCommandPrompter>(*this, m_asker)) {
     QRV_TRY {
@@ -125,10 +123,6 @@ void CTarvexChildWnd::Initialize(CRMComm* client, CDMComm* decoderClient, CDataf
             m_look.SetScheme(CQRVInterface::GetProfileScheme(CProfile::GetProgramProfile()));
             m_look.Initialize();
         }
-        m_dialogLib.Initialize(GetServices());
-        m_dialogLib.SetPictureStrip(static_cast<int>(kPictureStrip));
-        m_wizardLib.Initialize(GetServices());
-        m_wizardLib.SetPictureStrip(static_cast<int>(kPictureStrip));
         m_launcher.Initialize(GetServices());
         m_launcher.SetPictureStrip(static_cast<int>(kPictureStrip));
         m_preview.Initialize(client, &m_look);
@@ -146,8 +140,6 @@ SConsoleServices CTarvexChildWnd::GetServices() {
     services.decoderClient = m_decoderClient;
     services.datafeed = m_datafeed;
     services.look = &m_look;
-    services.dialogLib = &m_dialogLib;
-    services.wizardLib = &m_wizardLib;
     services.launcher = &m_launcher;
     services.preview = &m_preview;
     services.prompter = &CMessageBoxPrompter::GetProgramPrompter();

@@ -43,9 +43,7 @@
 #include "console/print/output/PrintPreview.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/DialogLib.h"
 #include "console/shell/TarvexPage.h"
-#include "console/shell/WizardLib.h"
 #include "controls/QRVBaseChildWnd.h"
 #include "controls/QRVInterface.h"
 
@@ -154,8 +152,6 @@ public:
     CDMComm* GetDecoderClient() const { return m_decoderClient; }
     CDatafeedComm* GetDatafeed() const { return m_datafeed; }
     CQRVInterface* GetInterface() { return &m_look; }
-    CDialogLib* GetDialogLib() { return &m_dialogLib; }
-    CWizardLib* GetWizardLib() { return &m_wizardLib; }
     CLauncher* GetLauncher() { return &m_launcher; }
     CPrintPreview* GetPrintPreview() { return &m_preview; }
     // The services above in one bundle, the program's prompter and file chooser with them: what the
@@ -180,8 +176,6 @@ private:
     int m_feedPlugIn = 0;
     CQRVInterface m_look;
     CTarvexDialog* m_dialog = nullptr;
-    CDialogLib m_dialogLib;
-    CWizardLib m_wizardLib;
     CLauncher m_launcher;
     CPrintPreview m_preview;
     std::map<std::string, std::unique_ptr<CConsoleTool>> m_tools;

@@ -62,8 +62,6 @@ public:
     CRMComm* GetClient() const { return m_services.client; }
     CDMComm* GetDecoderClient() const { return m_services.decoderClient; }
     CDatafeedComm* GetDatafeed() const { return m_services.datafeed; }
-    CDialogLib* GetDialogLib() const { return m_services.dialogLib; }
-    CWizardLib* GetWizardLib() const { return m_services.wizardLib; }
     CPrintPreview* GetPrintPreview() const { return m_services.preview; }
     CBaseEvent* GetEvent() const { return m_event; }
     CBaseRun* GetRun() const { return m_run; }

@@ -1,5 +1,5 @@
-// Every dialog and wizard frame that the console's launchers, the areas' commands and the
-// championship manager open by name, every command of the console's menu plan, keys and notices,
+// Every window that the areas' launch headers open by name (the areas' commands and the
+// championship manager included), every command of the console's menu plan, keys and notices,
 // and every page of the page selector is registered by the console's areas at start. A name or
 // number missing here would open nothing when the operator clicks.
 #include <gtest/gtest.h>
@@ -8,12 +8,12 @@
 #include <string>
 
 #include "console/areas/ConsoleAreas.h"
-#include "console/championship/ChampionshipDialogs.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleApp.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/TarvexChildWnd.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/LaunchedWindows.h"
 #include "kernel/ErrorReporter.h"
 
 namespace launcheddialogs_test {
@@ -23,11 +23,7 @@ TEST(LaunchedDialogs, TheConsoleRegistersEveryNameItOpens) {
     CDialogFactory factory;
     RegisterConsoleAreas(factory);
 
-    std::vector<std::string> names;
-    for (int index = 0; index < static_cast<int>(ELaunchedDialog::kCount); ++index)
-        names.emplace_back(LaunchedDialogName(static_cast<ELaunchedDialog>(index)));
-    for (const char* name : ChampionshipDialogName::kAll)
-        names.emplace_back(name);
+    const std::vector<std::string> names = consoletest::EveryLaunchedWindow();
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(name.empty());

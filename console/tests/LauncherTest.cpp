@@ -17,17 +17,18 @@
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
 #include "console/admin/AdminLaunch.h"
-#include "console/importexport/ImportExportDialogNames.h"
+#include "console/championship/ChampionshipLaunch.h"
+#include "console/decoders/DecoderLaunch.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListsLaunch.h"
-#include "console/merges/MergeDialogNames.h"
+#include "console/merges/MergeLaunch.h"
+#include "console/print/output/PrintLaunch.h"
 #include "console/registration/RegistrationLaunch.h"
 #include "console/setup/SetupLaunch.h"
-#include "console/shell/DialogLib.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
-#include "console/upload/UploadDialogNames.h"
+#include "console/upload/UploadLaunch.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/ViewWire.h"
@@ -190,12 +191,8 @@ public:
         loaded = client.TrackFind(kTrackA) != nullptr && client.EventFind(kGroupA1) != nullptr &&
                  client.MergeFind(kCalculatedMerge) != nullptr && client.GetDefaultRun() != nullptr;
         TakeSent();
-        dialogs.Initialize(SConsoleServices{.client = &client});
-        dialogs.SetPictureStrip(10086);
         launcher.Initialize(SConsoleServices{.client = &client});
         launcher.SetPictureStrip(10086);
-        wizards.Initialize(SConsoleServices{.client = &client});
-        wizards.SetPictureStrip(10086);
     }
     void FromServer(WORD code, const Bytes& body) {
         std::unique_ptr<CMessage> message = MessageOf(body, code);
@@ -218,19 +215,40 @@ public:
 
     static CDialogFactory MakeFactory(Script* script) {
         CDialogFactory factory;
-        for (int index = 0; index < static_cast<int>(ELaunchedDialog::kCount); ++index) {
-            const auto which = static_cast<ELaunchedDialog>(index);
-            const std::string name = LaunchedDialogName(which);
-            // Made and shown by the shell's commands, or counted below.
-            if (which == ELaunchedDialog::kLiveUploadDialog ||
-                which == ELaunchedDialog::kGeneralSettingsDialog ||
-                which == ELaunchedDialog::kRestoreBackupDialog)
-                continue;
+        // The live upload is counted below; the general settings and the backups are opened only
+        // by the console's commands.
+        for (const char* name : {setuplaunch::kTrack,
+                                 setuplaunch::kTrackRecords,
+                                 setuplaunch::kEvent,
+                                 setuplaunch::kEventWizard,
+                                 setuplaunch::kGroupWizard,
+                                 setuplaunch::kCopyGroupWizard,
+                                 setuplaunch::kRun,
+                                 setuplaunch::kClass,
+                                 registrationlaunch::kCarDriver,
+                                 adminlaunch::kPenalty,
+                                 adminlaunch::kPenalties,
+                                 listslaunch::kAnnouncements,
+                                 listslaunch::kTranslations,
+                                 listslaunch::kTranslation,
+                                 printlaunch::kColumnsSelection,
+                                 printlaunch::kPrintTemplate,
+                                 mergelaunch::kStartingGridWizard,
+                                 mergelaunch::kStartingGrid,
+                                 mergelaunch::kMerge,
+                                 championshiplaunch::kPointSchemes,
+                                 championshiplaunch::kPoints,
+                                 importexportlaunch::kImportCompetitor,
+                                 importexportlaunch::kExportCompetitor,
+                                 importexportlaunch::kExport,
+                                 importexportlaunch::kExportPoints,
+                                 decoderlaunch::kConnectDecoder,
+                                 uploadlaunch::kUpload,
+                                 uploadlaunch::kUploadSettings})
             factory.Register(name, [script, name] { return std::make_unique<ScriptedDialog>(script, name); });
-        }
-        factory.Register(UploadDialogName::kLiveUpload, [script] {
+        factory.Register(uploadlaunch::kLiveUpload, [script] {
             ++script->liveUploadsMade;
-            return std::make_unique<ScriptedDialog>(script, UploadDialogName::kLiveUpload);
+            return std::make_unique<ScriptedDialog>(script, uploadlaunch::kLiveUpload);
         });
         return factory;
     }
@@ -241,9 +259,7 @@ public:
     Script script;
     CDialogFactory factory = MakeFactory(&script);
     consoletest::ScriptedPrompter prompter;
-    CDialogLib dialogs{nullptr, &factory, &prompter};
     CLauncher launcher{nullptr, &factory, &prompter};
-    CWizardLib wizards{nullptr, &factory, &prompter};
 };
 
 // ---- deletions ----------------------------------------------------------------------------------
@@ -252,7 +268,7 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
     struct Case {
         const char* name;
         World world;
-        std::function<void(CLauncher&, CWizardLib&)> act;
+        std::function<void(CLauncher&)> act;
         bool yes;
         std::vector<WORD> sent;
         size_t refusals;
@@ -262,79 +278,79 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
     const Case cases[] = {
         {"the only event of a track takes the track",
          {},
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kEventB); },
+         [](CLauncher& d) { setuplaunch::DeleteEvent(d, kEventB); },
          true,
          {DataMessage::kTrackModify, DataMessage::kEventModify},
          0},
         {"a group leaves the track to its event",
          {},
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kGroupA1); },
+         [](CLauncher& d) { setuplaunch::DeleteEvent(d, kGroupA1); },
          true,
          {DataMessage::kEventModify},
          0},
         {"no on the confirmation changes nothing",
          {},
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kEventB); },
+         [](CLauncher& d) { setuplaunch::DeleteEvent(d, kEventB); },
          false,
          {},
          0},
         {"an event whose group is timed is refused",
          timedInGroup,
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kEventA); },
+         [](CLauncher& d) { setuplaunch::DeleteEvent(d, kEventA); },
          true,
          {},
          1},
         {"the timed group itself is refused",
          timedInGroup,
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kGroupA1); },
+         [](CLauncher& d) { setuplaunch::DeleteEvent(d, kGroupA1); },
          true,
          {},
          1},
         {"another event while a run is timed is deleted",
          timedInGroup,
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteEvent(d, kEventB); },
+         [](CLauncher& d) { setuplaunch::DeleteEvent(d, kEventB); },
          true,
          {DataMessage::kTrackModify, DataMessage::kEventModify},
          0},
         {"the timed run's track is refused",
          timedInGroup,
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteTrack(d, kTrackA); },
+         [](CLauncher& d) { setuplaunch::DeleteTrack(d, kTrackA); },
          true,
          {},
          1},
         {"another track while a run is timed is deleted",
          timedInGroup,
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteTrack(d, kTrackB); },
+         [](CLauncher& d) { setuplaunch::DeleteTrack(d, kTrackB); },
          true,
          {DataMessage::kTrackModify},
          0},
         {"a track of no timed run is deleted",
          timedOnB,
-         [](CLauncher& d, CWizardLib&) { setuplaunch::DeleteTrack(d, kTrackA); },
+         [](CLauncher& d) { setuplaunch::DeleteTrack(d, kTrackA); },
          true,
          {DataMessage::kTrackModify},
          0},
         {"a merge is deleted",
          {},
-         [](CLauncher&, CWizardLib& w) { w.MergeDelete(kPlainMerge); },
+         [](CLauncher& l) { mergelaunch::DeleteMerge(l, kPlainMerge); },
          true,
          {DataMessage::kMergeModify},
          0},
         {"no on a merge changes nothing",
          {},
-         [](CLauncher&, CWizardLib& w) { w.MergeDelete(kPlainMerge); },
+         [](CLauncher& l) { mergelaunch::DeleteMerge(l, kPlainMerge); },
          false,
          {},
          0},
         {"a translation is removed unasked",
          {},
-         [](CLauncher& d, CWizardLib&) { listslaunch::DeleteTxTranslation(d, 1000); },
+         [](CLauncher& d) { listslaunch::DeleteTxTranslation(d, 1000); },
          false,
          {DataMessage::kTxTranslationRemove},
          0},
         {"a missing translation sends nothing",
          {},
-         [](CLauncher& d, CWizardLib&) { listslaunch::DeleteTxTranslation(d, 1001); },
+         [](CLauncher& d) { listslaunch::DeleteTxTranslation(d, 1001); },
          false,
          {},
          0},
@@ -345,7 +361,7 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
         Bench bench(row.world);
         ASSERT_TRUE(bench.loaded);
         bench.prompter.yes = {row.yes};
-        row.act(bench.launcher, bench.wizards);
+        row.act(bench.launcher);
         EXPECT_EQ(bench.TakeSent(), row.sent);
         EXPECT_EQ(bench.prompter.told.size(), row.refusals);
     }
@@ -355,43 +371,46 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
 
 TEST(Launchers, MergeNewRunsAgainForEveryNewMergeAsked) {
     Bench bench;
-    const Answer again{CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}};
+    const Answer again{CLaunchedDialog::kIDOK, {{mergelaunch::detail::kStartNewMergeWizard, "1"}}};
     for (int i = 0; i < 3; ++i)
-        bench.Reply(MergeDialogName::kMerge, again);
-    bench.Reply(MergeDialogName::kMerge, {CLaunchedDialog::kIDOK, {}});
-    EXPECT_EQ(bench.wizards.MergeNew(static_cast<int>(kEventA), 1), 1);
+        bench.Reply(mergelaunch::kMerge, again);
+    bench.Reply(mergelaunch::kMerge, {CLaunchedDialog::kIDOK, {}});
+    mergelaunch::NewMerge(bench.launcher, kEventA, mergelaunch::EMergeMode::kSimple);
     ASSERT_EQ(bench.script.opened.size(), 4u);
     for (const Opened& one : bench.script.opened) {
-        EXPECT_EQ(one.values.GetValue(LaunchValue::kEventID), static_cast<int>(kEventA));
-        EXPECT_EQ(one.values.GetValue(LaunchValue::kEasyMerge), 1);
-        EXPECT_EQ(one.values.GetValue(LaunchValue::kMergeID), -1);
+        EXPECT_EQ(one.values.GetValue(mergelaunch::detail::kEventID), static_cast<int>(kEventA));
+        EXPECT_EQ(one.values.GetValue(mergelaunch::detail::kEasyMerge), 1);
+        EXPECT_EQ(one.values.GetValue(mergelaunch::detail::kMergeID), -1);
         EXPECT_EQ(one.pictureStrip, 10086);
     }
 }
 
 TEST(Launchers, MergeEditGoesOnWithASimpleNewMergeOfItsEvent) {
     Bench bench;
-    bench.Reply(MergeDialogName::kMerge,
-                {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}});
-    bench.wizards.MergeEdit(static_cast<int>(kPlainMerge));
+    bench.Reply(mergelaunch::kMerge,
+                {CLaunchedDialog::kIDOK, {{mergelaunch::detail::kStartNewMergeWizard, "1"}}});
+    mergelaunch::EditMerge(bench.launcher, kPlainMerge);
     ASSERT_EQ(bench.script.opened.size(), 2u);
-    EXPECT_EQ(bench.script.opened[0].values.GetValue(LaunchValue::kMergeID), static_cast<int>(kPlainMerge));
-    EXPECT_EQ(bench.script.opened[0].values.GetValue(LaunchValue::kEasyMerge), 0);
-    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kEventID), static_cast<int>(kEventA));
-    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kEasyMerge), 1);
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(mergelaunch::detail::kMergeID),
+              static_cast<int>(kPlainMerge));
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(mergelaunch::detail::kEasyMerge), 0);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(mergelaunch::detail::kEventID),
+              static_cast<int>(kEventA));
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(mergelaunch::detail::kEasyMerge), 1);
 
     // A merge that went away while edited ends the operation.
     Bench gone;
-    gone.Reply(MergeDialogName::kMerge, {CLaunchedDialog::kIDOK, {{LaunchValue::kStartNewMergeWizard, "1"}}});
-    gone.wizards.MergeEdit(0x20000055);
+    gone.Reply(mergelaunch::kMerge,
+               {CLaunchedDialog::kIDOK, {{mergelaunch::detail::kStartNewMergeWizard, "1"}}});
+    mergelaunch::EditMerge(gone.launcher, 0x20000055);
     EXPECT_EQ(gone.script.opened.size(), 1u);
 }
 
 TEST(Launchers, MergeDeletionWarnsOfCalculatedResults) {
     Bench bench;
-    bench.wizards.MergeDelete(static_cast<int>(kPlainMerge));
-    bench.wizards.MergeDelete(static_cast<int>(kCalculatedMerge));
-    bench.wizards.MergeDelete(0x20000055);
+    mergelaunch::DeleteMerge(bench.launcher, kPlainMerge);
+    mergelaunch::DeleteMerge(bench.launcher, kCalculatedMerge);
+    mergelaunch::DeleteMerge(bench.launcher, 0x20000055);
     const std::string title = CProgramContext::Translate("lgTitle_Confirm_Merge_Delete");
     EXPECT_EQ(bench.prompter.asked,
               (std::vector<std::string>{
@@ -403,22 +422,23 @@ TEST(Launchers, MergeDeletionWarnsOfCalculatedResults) {
 
 TEST(Launchers, PointsXMLComesFromTheExportWithoutAFile) {
     Bench bench;
-    EXPECT_EQ(bench.wizards.GetPointsXML(static_cast<int>(kRunInGroup)), "");
-    bench.Reply(ImportExportDialogName::kExportPoints,
-                {CLaunchedDialog::kIDOK, {{LaunchValue::kXML, "<Points/>"}}});
-    EXPECT_EQ(bench.wizards.GetPointsXML(static_cast<int>(kRunInGroup)), "<Points/>");
-    bench.wizards.ExportPoints(static_cast<int>(kRunInGroup));
+    EXPECT_EQ(importexportlaunch::GetPointsXML(bench.launcher, kRunInGroup), "");
+    bench.Reply(importexportlaunch::kExportPoints,
+                {CLaunchedDialog::kIDOK, {{importexportlaunch::detail::kXML, "<Points/>"}}});
+    EXPECT_EQ(importexportlaunch::GetPointsXML(bench.launcher, kRunInGroup), "<Points/>");
+    importexportlaunch::ExportPoints(bench.launcher, kRunInGroup);
     ASSERT_EQ(bench.script.opened.size(), 3u);
-    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kXMLOnly), 1);
-    EXPECT_EQ(bench.script.opened[1].values.GetValue(LaunchValue::kID), static_cast<int>(kRunInGroup));
-    EXPECT_FALSE(bench.script.opened[2].values.IsEnabled(LaunchValue::kXMLOnly));
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(importexportlaunch::detail::kXMLOnly), 1);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(importexportlaunch::detail::kID),
+              static_cast<int>(kRunInGroup));
+    EXPECT_FALSE(bench.script.opened[2].values.IsEnabled(importexportlaunch::detail::kXMLOnly));
     EXPECT_EQ(bench.script.opened[2].pictureStrip, -1);
 }
 
 TEST(Launchers, TheLiveUploadWindowIsMadeOnceAndShownEachTime) {
     Bench bench;
-    EXPECT_FALSE(bench.wizards.ShowLiveUpload());
-    EXPECT_TRUE(bench.wizards.ShowLiveUpload());
+    EXPECT_FALSE(uploadlaunch::ShowLiveUpload(bench.launcher));
+    EXPECT_TRUE(uploadlaunch::ShowLiveUpload(bench.launcher));
     EXPECT_EQ(bench.script.liveUploadsMade, 1);
     EXPECT_EQ(bench.script.liveUploadShows, 2);
 }
@@ -434,30 +454,29 @@ TEST(Launchers, AnUnregisteredDialogOpensNothingAndIsTold) {
     };
     Bench bench;
     bench.factory.Unregister(setuplaunch::kRun);
-    bench.factory.Unregister(MergeDialogName::kMerge);
+    bench.factory.Unregister(mergelaunch::kMerge);
     setuplaunch::EditRun(bench.launcher, kRunInGroup);
     setuplaunch::EditDefaultRun(bench.launcher);
-    EXPECT_EQ(bench.wizards.MergeNew(static_cast<int>(kEventA), 0), 1);
+    mergelaunch::NewMerge(bench.launcher, kEventA, mergelaunch::EMergeMode::kFull);
     EXPECT_TRUE(bench.script.opened.empty());
     EXPECT_EQ(bench.prompter.told, (std::vector<std::string>{told(setuplaunch::kRun), told(setuplaunch::kRun),
-                                                             told(MergeDialogName::kMerge)}));
+                                                             told(mergelaunch::kMerge)}));
 
     // Without the kept dialogs nothing is queued or shown; the operator hears of it when the
     // window would show, not for every queued competitor.
     bench.prompter.told.clear();
     CDialogFactory empty;
     CLauncher bare(nullptr, &empty, &bench.prompter);
-    CWizardLib bareWizards(nullptr, &empty, &bench.prompter);
     EXPECT_EQ(registrationlaunch::EditEventCompetitor(bare, kGroupA1, 7, registrationlaunch::EShow::kQueue),
               0);
     EXPECT_EQ(registrationlaunch::EditEventCompetitor(bare, kGroupA1, 7, registrationlaunch::EShow::kShow),
               0);
     adminlaunch::EditPenalty(bare, kRunInGroup, 7, adminlaunch::EShow::kQueue);
     EXPECT_EQ(adminlaunch::ShowPenalty(bare, kRunInGroup), -1);
-    EXPECT_FALSE(bareWizards.ShowLiveUpload());
+    EXPECT_FALSE(uploadlaunch::ShowLiveUpload(bare));
     EXPECT_EQ(bench.prompter.told,
               (std::vector<std::string>{told(registrationlaunch::kCarDriver), told(adminlaunch::kPenalty),
-                                        told(UploadDialogName::kLiveUpload)}));
+                                        told(uploadlaunch::kLiveUpload)}));
 }
 
 // ---- dialogs ------------------------------------------------------------------------------------
@@ -574,7 +593,7 @@ TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
     const World ready{.runParameters = {{"StartingGridCreated", "1"}}, .runCompetitors = {{.id = 1}}};
     const World noCompetitors{.runParameters = {{"StartingGridCreated", "1"}}};
     const World zeroFlag{.runParameters = {{"StartingGridCreated", "0"}}, .runCompetitors = {{.id = 1}}};
-    const Answer wizardOK{CLaunchedDialog::kIDOK, {{LaunchValue::kRunID, run}}};
+    const Answer wizardOK{CLaunchedDialog::kIDOK, {{mergelaunch::detail::kRunID, run}}};
     struct Case {
         const char* name;
         World world;
@@ -587,59 +606,59 @@ TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
          ready,
          static_cast<int>(kRunInGroup),
          {},
-         {MergeDialogName::kStartingGrid}},
+         {mergelaunch::kStartingGrid}},
         {"no competitors: the wizard first",
          noCompetitors,
          static_cast<int>(kRunInGroup),
-         {{MergeDialogName::kStartingGridWizard, wizardOK}},
-         {MergeDialogName::kStartingGridWizard, MergeDialogName::kStartingGrid}},
+         {{mergelaunch::kStartingGridWizard, wizardOK}},
+         {mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}},
         {"grid flag zero: the wizard first",
          zeroFlag,
          static_cast<int>(kRunInGroup),
-         {{MergeDialogName::kStartingGridWizard, wizardOK}},
-         {MergeDialogName::kStartingGridWizard, MergeDialogName::kStartingGrid}},
+         {{mergelaunch::kStartingGridWizard, wizardOK}},
+         {mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}},
         {"wizard cancelled: no editor",
          {},
          static_cast<int>(kRunInGroup),
          {},
-         {MergeDialogName::kStartingGridWizard}},
+         {mergelaunch::kStartingGridWizard}},
         {"a merge: the wizard, then the editor of its run",
          {},
          static_cast<int>(kPlainMerge),
-         {{MergeDialogName::kStartingGridWizard, wizardOK}},
-         {MergeDialogName::kStartingGridWizard, MergeDialogName::kStartingGrid}},
+         {{mergelaunch::kStartingGridWizard, wizardOK}},
+         {mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}},
         {"a merge cancelled: no editor",
          {},
          static_cast<int>(kPlainMerge),
          {},
-         {MergeDialogName::kStartingGridWizard}},
-        {"an unknown run: the editor at once", {}, 0x40000077, {}, {MergeDialogName::kStartingGrid}},
+         {mergelaunch::kStartingGridWizard}},
+        {"an unknown run: the editor at once", {}, 0x40000077, {}, {mergelaunch::kStartingGrid}},
         {"the editor's wizard button reopens it",
          ready,
          static_cast<int>(kRunInGroup),
-         {{MergeDialogName::kStartingGrid, {CLaunchedDialog::kIDOK, {{LaunchValue::kStartWizard, "1"}}}}},
-         {MergeDialogName::kStartingGrid, MergeDialogName::kStartingGridWizard,
-          MergeDialogName::kStartingGrid}},
+         {{mergelaunch::kStartingGrid, {CLaunchedDialog::kIDOK, {{mergelaunch::detail::kStartWizard, "1"}}}}},
+         {mergelaunch::kStartingGrid, mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         Bench bench(row.world);
         for (const auto& [dialog, answer] : row.answers)
             bench.Reply(dialog, answer);
-        bench.dialogs.StartingGridWizard(row.id);
+        mergelaunch::OpenStartingGrid(bench.launcher, static_cast<DWORD>(row.id));
         EXPECT_EQ(bench.script.Names(), row.opened);
         const Opened& last = bench.script.opened.back();
-        if (last.name == MergeDialogName::kStartingGrid) {
-            EXPECT_EQ(last.values.GetValue(LaunchValue::kRunID),
+        if (last.name == mergelaunch::kStartingGrid) {
+            EXPECT_EQ(last.values.GetValue(mergelaunch::detail::kRunID),
                       row.id == static_cast<int>(kPlainMerge) ? static_cast<int>(kRunInGroup) : row.id);
         }
     }
 
     Bench easy;
-    easy.dialogs.EasyStartingGrid(static_cast<int>(kRunInGroup), static_cast<int>(kPlainMerge));
-    ASSERT_EQ(easy.script.Names(), (std::vector<std::string>{MergeDialogName::kStartingGridWizard,
-                                                             MergeDialogName::kStartingGrid}));
-    EXPECT_EQ(easy.script.opened[0].values.GetValue(LaunchValue::kSourceID), static_cast<int>(kPlainMerge));
+    mergelaunch::OpenEasyStartingGrid(easy.launcher, kRunInGroup, kPlainMerge);
+    ASSERT_EQ(easy.script.Names(),
+              (std::vector<std::string>{mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}));
+    EXPECT_EQ(easy.script.opened[0].values.GetValue(mergelaunch::detail::kSourceID),
+              static_cast<int>(kPlainMerge));
 }
 
 TEST(Launchers, AWalkUpParentsThatLoopsIsRefused) {

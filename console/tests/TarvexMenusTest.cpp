@@ -16,10 +16,10 @@
 
 #include "client/DatafeedComm.h"
 #include "console/areas/ConsoleAreas.h"
-#include "console/backup/BackupDialogNames.h"
+#include "console/backup/BackupLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListsLaunch.h"
-#include "console/settings/SettingsDialogNames.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/shell/FrameMenus.h"
@@ -30,7 +30,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/TarvexTestSupport.h"
 #include "console/timing/TimingPageCommands.h"
-#include "console/upload/UploadDialogNames.h"
+#include "console/upload/UploadLaunch.h"
 #include "controls/QRVMenu.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/Run.h"
@@ -139,7 +139,7 @@ public:
     RecordingDialog(std::string name, std::vector<Opened>& log) : m_name(std::move(name)), m_log(log) {}
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         Opened opened{m_name, {}, false};
-        for (const char* key : {"Restore", "FirstGeneration", LaunchValue::kEventID})
+        for (const char* key : {"Restore", "FirstGeneration", uploadlaunch::detail::kEventID})
             if (request.values.IsEnabled(key))
                 opened.values[key] = request.values.GetValue(key);
         m_log.push_back(opened);
@@ -190,9 +190,9 @@ private:
     int& m_alive;
 };
 
-const char* const kFakeDialogs[] = {UploadDialogName::kUpload,        UploadDialogName::kUploadSettings,
-                                    UploadDialogName::kLiveUpload,    listslaunch::kTranslations,
-                                    BackupDialogName::kRestoreBackup, SettingsDialogName::kGeneralSettings};
+const char* const kFakeDialogs[] = {uploadlaunch::kUpload,        uploadlaunch::kUploadSettings,
+                                    uploadlaunch::kLiveUpload,    listslaunch::kTranslations,
+                                    backuplaunch::kRestoreBackup, settingslaunch::kGeneralSettings};
 
 class TarvexMenusTest : public consoletest::ProgramTest {
 protected:
@@ -597,7 +597,7 @@ TEST_F(TarvexMenusTest, DialogCommandsOpenTheirDialogsWithTheRightValues) {
     Entry(backup, kRestoreTarvex1)->trigger();
     ASSERT_EQ(m_opened.size(), 3u);
     for (const Opened& opened : m_opened)
-        EXPECT_EQ(opened.name, BackupDialogName::kRestoreBackup);
+        EXPECT_EQ(opened.name, backuplaunch::kRestoreBackup);
     EXPECT_EQ(m_opened[0].values, (std::map<std::string, INT64>{{"Restore", 0}, {"FirstGeneration", 0}}));
     EXPECT_EQ(m_opened[1].values, (std::map<std::string, INT64>{{"Restore", 1}, {"FirstGeneration", 0}}));
     EXPECT_EQ(m_opened[2].values, (std::map<std::string, INT64>{{"Restore", 1}, {"FirstGeneration", 1}}));
@@ -616,17 +616,16 @@ TEST_F(TarvexMenusTest, DialogCommandsOpenTheirDialogsWithTheRightValues) {
     std::vector<std::string> names;
     for (const Opened& opened : m_opened)
         names.push_back(opened.name + (opened.modeless ? " modeless" : ""));
-    EXPECT_EQ(names,
-              (std::vector<std::string>{listslaunch::kTranslations, SettingsDialogName::kGeneralSettings,
-                                        UploadDialogName::kUploadSettings, "CLiveUploadDialog modeless"}));
+    EXPECT_EQ(names, (std::vector<std::string>{listslaunch::kTranslations, settingslaunch::kGeneralSettings,
+                                               uploadlaunch::kUploadSettings, "CLiveUploadDialog modeless"}));
     m_opened.clear();
 
     m_server->Connect(kTracks, kEvents);
     m_window->SelectEvent(m_module->GetResultManagerClient()->EventFind(0x80000001));
     Entry(online, kUpload)->trigger();
     ASSERT_EQ(m_opened.size(), 1u);
-    EXPECT_EQ(m_opened[0].name, UploadDialogName::kUpload);
-    EXPECT_EQ(m_opened[0].values.at(LaunchValue::kEventID), static_cast<int>(0x80000001));
+    EXPECT_EQ(m_opened[0].name, uploadlaunch::kUpload);
+    EXPECT_EQ(m_opened[0].values.at(uploadlaunch::detail::kEventID), static_cast<int>(0x80000001));
 }
 
 TEST_F(TarvexMenusTest, TimingPageDialogsNeedThePageSelector) {

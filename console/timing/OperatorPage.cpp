@@ -1,9 +1,9 @@
 #include "console/timing/OperatorPage.h"
 
 #include "client/RMComm.h"
+#include "console/decoders/DecoderLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/settings/DefaultRunSettings.h"
-#include "console/shell/WizardLib.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/UnrelatedDialog.h"
@@ -200,8 +200,8 @@ void COperatorPage::ProcessKeyboardMessage(DWORD key, QRVTIME /*time*/) {
 
 void COperatorPage::ShowDecoderDialog() {
     QRV_TRY {
-        if (isEnabled() && GetWizardLib() != nullptr)
-            GetWizardLib()->DecoderConnect();
+        if (isEnabled() && GetServices().launcher != nullptr)
+            decoderlaunch::ConnectDecoder(*GetServices().launcher);
     }
     QRV_CATCH("COperatorPage::ShowDecoderDialog()")
 }

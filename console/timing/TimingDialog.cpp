@@ -15,6 +15,7 @@
 #include "client/RMLapViewRow.h"
 #include "common/ProgramContext.h"
 #include "console/admin/AdminLaunch.h"
+#include "console/decoders/DecoderLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeMenu.h"
@@ -23,7 +24,6 @@
 #include "console/lists/RunResultListCtrl.h"
 #include "console/print/output/PrintLaunch.h"
 #include "console/setup/SetupLaunch.h"
-#include "console/shell/WizardLib.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/ResultFormView.h"
 #include "console/timing/RunControlDialog.h"
@@ -718,8 +718,8 @@ bool CTimingDialog::OnCommand(DWORD command) {
                     adminlaunch::ShowPenalties(*launcher, run->GetID());
                 return true;
             case kDecoderSettingsCommand:
-                if (m_host != nullptr && m_host->GetServices().wizardLib != nullptr)
-                    m_host->GetServices().wizardLib->DecoderConnect();
+                if (m_host != nullptr && m_host->GetServices().launcher != nullptr)
+                    decoderlaunch::ConnectDecoder(*m_host->GetServices().launcher);
                 return true;
             default:
                 return false;

@@ -4,8 +4,8 @@
 
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/shell/WizardLib.h"
 #include "console/upload/UploadDialogs.h"
+#include "console/upload/UploadLaunch.h"
 #include "controls/Profile.h"
 #include "datamodel/BaseEvent.h"
 #include "kernel/ErrorReporter.h"
@@ -29,21 +29,21 @@ void OnVexolaHomepage(const SConsoleCommandContext& context) {
 void OnVexolaUpload(const SConsoleCommandContext& context) {
     QRV_TRY {
         if (const CBaseEvent* event = context.selection.event)
-            context.services.wizardLib->ShowUpload(static_cast<int>(event->GetID()));
+            uploadlaunch::Upload(*context.services.launcher, event->GetID());
     }
     QRV_CATCH("OnVexolaUpload()")
 }
 
 void OnVexolaRegister(const SConsoleCommandContext& context) {
     QRV_TRY {
-        context.services.wizardLib->ShowUploadSettings();
+        uploadlaunch::EditUploadSettings(*context.services.launcher);
     }
     QRV_CATCH("OnVexolaRegister()")
 }
 
 void OnVexolaLiveUpload(const SConsoleCommandContext& context) {
     QRV_TRY {
-        context.services.wizardLib->ShowLiveUpload();
+        uploadlaunch::ShowLiveUpload(*context.services.launcher);
     }
     QRV_CATCH("OnVexolaLiveUpload()")
 }

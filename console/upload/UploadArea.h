@@ -4,8 +4,6 @@
 // live upload (31016).
 #pragma once
 
-#include "console/upload/UploadDialogNames.h"
-
 struct SConsoleAreaRegistry;
 
 // The area's dialogs and commands; called once at start on the user-interface thread.

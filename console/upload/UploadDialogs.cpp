@@ -6,6 +6,7 @@
 #include "console/shell/ConsoleMenus.h"
 #include "console/upload/LiveUploadDialog.h"
 #include "console/upload/UploadArea.h"
+#include "console/upload/UploadLaunch.h"
 #include "console/upload/UploadSettingsDialog.h"
 #include "console/upload/UploadWizardPages.h"
 #include "controls/Profile.h"
@@ -65,8 +66,8 @@ public:
         wizard.Initialize(request.services.client, request.services.decoderClient, request.services.look);
         if (request.pictureStrip > 0)
             wizard.SetPictureStrip(request.pictureStrip);
-        if (request.values.IsEnabled(LaunchValue::kEventID))
-            wizard.SetEventID(static_cast<DWORD>(request.values.GetValue(LaunchValue::kEventID)));
+        if (request.values.IsEnabled(uploadlaunch::detail::kEventID))
+            wizard.SetEventID(static_cast<DWORD>(request.values.GetValue(uploadlaunch::detail::kEventID)));
         wizard.exec();
         return kIDOK;
     }
@@ -97,11 +98,10 @@ CUploadCipher ProgramUploadCipher() {
 
 void RegisterUploadDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(UploadDialogName::kUploadSettings,
+        factory.Register(uploadlaunch::kUploadSettings,
                          [] { return std::make_unique<CLaunchedUploadSettings>(); });
-        factory.Register(UploadDialogName::kLiveUpload,
-                         [] { return std::make_unique<CLaunchedLiveUpload>(); });
-        factory.Register(UploadDialogName::kUpload, [] { return std::make_unique<CLaunchedUploadWizard>(); });
+        factory.Register(uploadlaunch::kLiveUpload, [] { return std::make_unique<CLaunchedLiveUpload>(); });
+        factory.Register(uploadlaunch::kUpload, [] { return std::make_unique<CLaunchedUploadWizard>(); });
     }
     QRV_CATCH("RegisterUploadDialogs()")
 }

@@ -16,7 +16,7 @@
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/resultcontrols/RMTreeModel.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/upload/UploadDialogNames.h"
+#include "console/upload/UploadLaunch.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVFont.h"
@@ -28,7 +28,7 @@
 #include "kernel/QRVException.h"
 
 const CWizardFrameInfo& UploadWizardFrame() {
-    static const CWizardFrameInfo frame = {UploadDialogName::kUpload,
+    static const CWizardFrameInfo frame = {uploadlaunch::kUpload,
                                            20057,
                                            "lgTitle_Upload_Wizard",
                                            {{"CUploadLoginPage", 20006, false},

@@ -12,6 +12,7 @@
 #include "console/shell/FrameMenus.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/LaunchedWindows.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -201,8 +202,8 @@ TEST_F(RemoteWindowsTest, TheSmallerMenusAndTheIdleCommands) {
         EXPECT_TRUE(entry.command == 0 || table.IsRegistered(entry.command)) << entry.command;
     for (int index = 0; index < CTarvexPageFactory::kPageCount; ++index)
         EXPECT_EQ(pageTable.IsRegistered(index), index != CTarvexPageFactory::kTiming) << index;
-    for (int index = 0; index < static_cast<int>(ELaunchedDialog::kCount); ++index)
-        EXPECT_TRUE(dialogs.IsRegistered(LaunchedDialogName(static_cast<ELaunchedDialog>(index)))) << index;
+    for (const std::string& name : consoletest::EveryLaunchedWindow())
+        EXPECT_TRUE(dialogs.IsRegistered(name)) << name;
 }
 
 TEST(RemoteOptionsTest, TheOwnLoopbackAddressAndTheConsolesOptions) {

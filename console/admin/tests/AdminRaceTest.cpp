@@ -27,6 +27,7 @@
 #include "console/admin/PenaltiesDialog.h"
 #include "console/admin/PenaltyDialog.h"
 #include "console/admin/ResultDialog.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/ListDialogs.h"
@@ -35,7 +36,6 @@
 #include "console/lists/RunResultListCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/merges/MergeInfo.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -72,8 +72,7 @@ protected:
     void CloseWindows() override {
         m_timers.clear();
         m_page.reset();
-        m_dialogs.reset();
-        m_wizards.reset();
+        m_launcher.reset();
     }
 
     void PlayAndStopRace() {
@@ -98,17 +97,13 @@ protected:
     }
 
     void OpenPage() {
-        m_dialogs = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
-        m_dialogs->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
-        m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
+        m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
+        m_launcher->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
         m_page = std::make_unique<CAdministratorPage>();
         m_page->resize(1100, 520);
         m_page->GetResultDialog()->SetPrompter(&m_prompter);
-        m_page->Initialize(nullptr, SConsoleServices{.client = &Results(),
-                                                     .look = &m_look,
-                                                     .wizardLib = m_wizards.get(),
-                                                     .launcher = m_dialogs.get()});
+        m_page->Initialize(
+            nullptr, SConsoleServices{.client = &Results(), .look = &m_look, .launcher = m_launcher.get()});
         m_page->OnConnectResultManager();
         m_page->show();
     }
@@ -151,8 +146,7 @@ protected:
     CQRVInterface m_look;
     liststest::AnsweringPrompter m_prompter;
     CDialogFactory m_factory;
-    std::unique_ptr<CLauncher> m_dialogs;
-    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CLauncher> m_launcher;
     std::unique_ptr<CAdministratorPage> m_page;
     std::vector<std::unique_ptr<QTimer>> m_timers;
 };
@@ -215,7 +209,7 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
         consoletest::ExpectNothingClipped(penalty);
         penalty.OnOK();
     });
-    adminlaunch::EditPenalty(*m_dialogs, m_runId, winner, adminlaunch::EShow::kShow);
+    adminlaunch::EditPenalty(*m_launcher, m_runId, winner, adminlaunch::EShow::kShow);
     EXPECT_EQ(shownCorrected, before);
     EXPECT_NE(line.find("Correct Results for"), std::string::npos) << line;
     PumpUntil(
@@ -233,7 +227,7 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
         uncorrected = penalty.GetTotalUncorrected()->GetTime();
         penalty.OnCancel();
     });
-    adminlaunch::EditPenalty(*m_dialogs, m_runId, winner, adminlaunch::EShow::kShow);
+    adminlaunch::EditPenalty(*m_launcher, m_runId, winner, adminlaunch::EShow::kShow);
     EXPECT_EQ(uncorrected, before);
 
     // The overview lists the winner alone, with the signed correction; delete keeps the comment.
@@ -255,7 +249,7 @@ TEST_F(AdminRaceTest, APenaltyOnTheRacedRunReachesTheServerAndIsListedAndDeleted
         deleted = Wait([&] { return model->rowCount() == 0; });
         overview.reject();
     });
-    adminlaunch::ShowPenalties(*m_dialogs, m_runId);
+    adminlaunch::ShowPenalties(*m_launcher, m_runId);
     ASSERT_EQ(row.size(), 8u);
     EXPECT_EQ(row[4], "+0:00:05.000");
     EXPECT_EQ(row[3], "No Correction");

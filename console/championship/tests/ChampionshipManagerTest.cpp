@@ -188,7 +188,7 @@ TEST_F(ManagerTest, CommandsOpenTheirDialogsByNameAndNothingWhileUnregistered) {
     // The round dialog renames the round and is cancelled: the rounds list shows the change all
     // the same, and the round it got was the selected one.
     std::string edited;
-    m_factory.Register(ChampionshipDialogName::kRound, [&] {
+    m_factory.Register(championshiplaunch::kRound, [&] {
         return std::make_unique<ScriptedDialog>([&](SChampionshipLaunch& launch) {
             edited = launch.round->GetName();
             launch.round->name = "Renamed";
@@ -215,7 +215,7 @@ TEST_F(ManagerTest, CommandsOpenTheirDialogsByNameAndNothingWhileUnregistered) {
     EXPECT_TRUE(m_prompter.warnings[0]);
 
     // A new championship: the details dialog makes it, the manager waits for the server.
-    m_factory.Register(ChampionshipDialogName::kDetails, [&] {
+    m_factory.Register(championshiplaunch::kDetails, [&] {
         return std::make_unique<ScriptedDialog>([&](SChampionshipLaunch& launch) {
             EXPECT_EQ(launch.championship, nullptr);
             launch.created = launch.list->ChampionshipGetNew();

@@ -170,7 +170,7 @@ public:
 TEST_F(ChampionshipServerTest, TheManagerMakesAChampionshipShowsItsRoundsAndStoresATieSolver) {
     ASSERT_NO_FATAL_FAILURE(Start());
     CDialogFactory factory;
-    factory.Register(ChampionshipDialogName::kDetails, [] { return std::make_unique<TypedDetails>(); });
+    factory.Register(championshiplaunch::kDetails, [] { return std::make_unique<TypedDetails>(); });
     consoletest::ScriptedPrompter prompter;
     CChampionshipPage page;
     page.resize(1200, 600);

@@ -436,7 +436,7 @@ TEST_F(UploadDialogServerTest, NothingTickedClosesWithoutTheServiceAndARefusalKe
         RegisterChampionshipDialogs(factory);
         auto launched =
             std::unique_ptr<CChampionshipLaunchedDialog>(dynamic_cast<CChampionshipLaunchedDialog*>(
-                factory.Create(ChampionshipDialogName::kUpload).release()));
+                factory.Create(championshiplaunch::kUpload).release()));
         ASSERT_NE(launched, nullptr);
         SChampionshipLaunch launch;
         launch.list = &m_list;

@@ -26,9 +26,9 @@
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
 #include "console/championship/PointsSchemeList.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsPages.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -133,10 +133,10 @@ TEST_F(PointsServerTest, EditPointSchemesListsConvertsAndSavesTheServersSchemes)
     // The DQ points are typed with a German operator's comma.
     CommaDesktop desktop;
     ASSERT_NO_FATAL_FAILURE(Start());
-    CWizardLib wizards(nullptr, &m_factory, &m_prompter);
-    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
+    CLauncher launcher(nullptr, &m_factory, &m_prompter);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     CGeneralPage general(nullptr);
-    general.Initialize(&Client(), &m_look, &wizards);
+    general.Initialize(&Client(), &m_look, &launcher);
 
     bool edited = false;
     WhenShown<CPointsEditDialog>([&](CPointsEditDialog& editor) {
@@ -226,10 +226,10 @@ TEST_F(PointsServerTest, ANewSchemeIsSavedOnTheServerAndAFailedSaveIsTold) {
     ASSERT_NO_FATAL_FAILURE(Start());
     // A folder where the file would go: the server cannot write the scheme "Broken".
     std::filesystem::create_directories(Home() / "Points" / "Broken.xml");
-    CWizardLib wizards(nullptr, &m_factory, &m_prompter);
-    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
+    CLauncher launcher(nullptr, &m_factory, &m_prompter);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     CGeneralPage general(nullptr);
-    general.Initialize(&Client(), &m_look, &wizards);
+    general.Initialize(&Client(), &m_look, &launcher);
 
     const std::string pokal = "Pokal H\xE4lfte";
     int made = 0;

@@ -15,12 +15,13 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
+#include "console/championship/ChampionshipLaunch.h"
 #include "console/championship/PointsDialogs.h"
 #include "console/championship/PointsScheme.h"
 #include "console/championship/PointsWizard.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -137,9 +138,9 @@ protected:
 
 TEST_F(PointsWizardRaceTest, ClassPointsAreStoredAndTheChoiceIsOfferedAgain) {
     ASSERT_NO_FATAL_FAILURE(PlayRace());
-    CWizardLib wizards(nullptr, &m_factory, &m_prompter);
-    wizards.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
-    wizards.SetPictureStrip(10086);
+    CLauncher launcher(nullptr, &m_factory, &m_prompter);
+    launcher.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
+    launcher.SetPictureStrip(10086);
 
     // Each class's rows in finishing order with their points, as the finish page lists them.
     std::map<std::string, std::vector<std::string>> listed;
@@ -201,7 +202,7 @@ TEST_F(PointsWizardRaceTest, ClassPointsAreStoredAndTheChoiceIsOfferedAgain) {
             wizard.OnCancel();
         },
     });
-    wizards.PointsWizard(static_cast<int>(m_runId));
+    championshiplaunch::AssignPoints(launcher, m_runId);
     ASSERT_TRUE(finished);
     EXPECT_EQ(listed["A"], (std::vector<std::string>{"25", "18", "15"}));
     EXPECT_EQ(listed["B"], (std::vector<std::string>{"10", "8", "6"}));
@@ -213,7 +214,7 @@ TEST_F(PointsWizardRaceTest, ClassPointsAreStoredAndTheChoiceIsOfferedAgain) {
          competitor = Results().CompetitorGetNext(m_runId))
         total += competitor->GetPoints();
     EXPECT_EQ(total, 25 + 18 + 15 + 10 + 8 + 6);
-    wizards.PointsWizard(static_cast<int>(m_runId));
+    championshiplaunch::AssignPoints(launcher, m_runId);
     EXPECT_TRUE(offered);
 }
 

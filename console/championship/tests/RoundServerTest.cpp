@@ -28,9 +28,9 @@
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/PointsRow.h"
 #include "console/championship/model/Round.h"
-#include "console/importexport/ImportExportDialogNames.h"
+#include "console/importexport/ImportExportLaunch.h"
+#include "console/launch/Launcher.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -65,10 +65,10 @@ public:
                               std::pair<std::string, std::string> points = {"25", "20"})
         : m_asked(asked), m_points(std::move(points)) {}
     int DoModal(const CLaunchRequest& request, CParameters& reply) override {
-        m_asked.push_back(request.values.GetValue(LaunchValue::kID));
-        EXPECT_EQ(request.values.GetValue(LaunchValue::kXMLOnly), 1);
-        const std::string id = std::to_string(request.values.GetValue(LaunchValue::kID));
-        reply.Add(LaunchValue::kXML,
+        m_asked.push_back(request.values.GetValue(importexportlaunch::detail::kID));
+        EXPECT_EQ(request.values.GetValue(importexportlaunch::detail::kXMLOnly), 1);
+        const std::string id = std::to_string(request.values.GetValue(importexportlaunch::detail::kID));
+        reply.Add(importexportlaunch::detail::kXML,
                   "<round name=\"Spring Meeting\" date=\"12.04.2026\">\r\n<result name=\"Final\" "
                   "shortname=\"F\" id=\"" +
                       id + "\"/>\r\n" +
@@ -187,9 +187,9 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     consoletest::ScriptedPrompter prompter;
     consoletest::ScriptedFileChooser chooser;
     std::vector<long long> exported;
-    factory.Register(ImportExportDialogName::kExportPoints,
+    factory.Register(importexportlaunch::kExportPoints,
                      [&] { return std::make_unique<FakePointsExport>(exported); });
-    factory.Register(ChampionshipDialogName::kDetails, [] {
+    factory.Register(championshiplaunch::kDetails, [] {
         return std::make_unique<Scripted>([](const CLaunchRequest& request, SChampionshipLaunch& launch) {
             CChampionshipDetailsDialog dialog;
             dialog.Initialize(request.services.look, request.services.client, launch.list,
@@ -205,10 +205,10 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     // Each new-round wizard runs the next script; each drives the real wizard.
     using WizardScript = std::function<void(CNewRoundDialog&)>;
     std::vector<WizardScript> wizards;
-    factory.Register(ChampionshipDialogName::kNewRound, [&] {
+    factory.Register(championshiplaunch::kNewRound, [&] {
         return std::make_unique<Scripted>([&](const CLaunchRequest& request, SChampionshipLaunch& launch) {
             CNewRoundDialog wizard;
-            wizard.Initialize(request.services.look, request.services.client, request.services.wizardLib,
+            wizard.Initialize(request.services.look, request.services.client, request.services.launcher,
                               launch.championship);
             wizard.SetEventID(launch.eventId);
             wizard.SetFileChooser(launch.chooser);
@@ -220,14 +220,14 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
         });
     });
 
-    CWizardLib wizardLib(nullptr, &factory, &prompter);
-    wizardLib.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
+    CLauncher launcher(nullptr, &factory, &prompter);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     CChampionshipPage page;
     page.resize(1200, 600);
     CLaunchRequest request;
     request.services.client = &Client();
     request.services.look = &m_look;
-    request.services.wizardLib = &wizardLib;
+    request.services.launcher = &launcher;
     CChampionshipDialog& dialog = *page.GetDialog();
     dialog.Initialize(request, &factory, &prompter, &chooser);
     page.show();
@@ -300,7 +300,7 @@ TEST_F(RoundServerTest, RoundsFromARunAFileAndByHandReachTheStandingsOfBothConso
     EXPECT_EQ(championship->RoundGetAt(1)->CompetitorGetAt(0)->position, 1) << "numbered anew";
 
     // The hand-made round: a competitor added in the result editor, the round renamed.
-    factory.Register(ChampionshipDialogName::kRound, [&] {
+    factory.Register(championshiplaunch::kRound, [&] {
         return std::make_unique<Scripted>([&](const CLaunchRequest& request, SChampionshipLaunch& launch) {
             CRoundDialog round;
             round.Initialize(request.services.look, request.services.client);
@@ -378,14 +378,14 @@ TEST_F(RoundServerTest, ARoundOfARunWithoutPointsIsMadeOnlyWhenTheOperatorSaysSo
         }
         CDialogFactory factory;
         std::vector<long long> exported;
-        factory.Register(ImportExportDialogName::kExportPoints,
+        factory.Register(importexportlaunch::kExportPoints,
                          [&] { return std::make_unique<FakePointsExport>(exported, row.points); });
         consoletest::ScriptedPrompter prompter;
         prompter.otherwise = row.yes;
-        CWizardLib wizardLib(nullptr, &factory, &prompter);
-        wizardLib.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
+        CLauncher launcher(nullptr, &factory, &prompter);
+        launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
         CNewRoundDialog wizard;
-        wizard.Initialize(&m_look, &Client(), &wizardLib, &championship);
+        wizard.Initialize(&m_look, &Client(), &launcher, &championship);
         wizard.SetPrompter(&prompter);
         wizard.SetEventID(m_groupId);
         wizard.show();

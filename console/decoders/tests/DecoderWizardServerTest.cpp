@@ -31,7 +31,7 @@
 #include "client/RMLapView.h"
 #include "client/RMLapViewRow.h"
 #include "common/ProgramContext.h"
-#include "console/decoders/DecoderDialogNames.h"
+#include "console/decoders/DecoderLaunch.h"
 #include "console/decoders/DecoderWizardPages.h"
 #include "console/decoders/tests/DecoderFeed.h"
 #include "console/launch/LauncherServices.h"
@@ -112,7 +112,7 @@ protected:
     }
     void TearDown() override {
         ServerConsoleTest::TearDown();
-        CDialogFactory::GetProgramFactory().Unregister(DecoderDialogName::kConnectDecoder);
+        CDialogFactory::GetProgramFactory().Unregister(decoderlaunch::kConnectDecoder);
     }
 
     CDMComm* Decoders() const { return Window() != nullptr ? Window()->GetDecoderClient() : nullptr; }
@@ -417,7 +417,7 @@ protected:
         if (m_sim.GetPid() > 0)
             ::kill(m_sim.GetPid(), SIGTERM);
         m_sim.Stop(std::chrono::seconds(10));
-        CDialogFactory::GetProgramFactory().Unregister(DecoderDialogName::kConnectDecoder);
+        CDialogFactory::GetProgramFactory().Unregister(decoderlaunch::kConnectDecoder);
         m_zone.reset();
     }
 

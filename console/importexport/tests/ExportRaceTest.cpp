@@ -31,10 +31,11 @@
 #include "console/importexport/ExportWizardPages.h"
 #include "console/importexport/ImportCompetitor.h"
 #include "console/importexport/ImportDialogs.h"
+#include "console/importexport/ImportExportLaunch.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -100,7 +101,7 @@ protected:
     }
     void CloseWindows() override {
         m_timer.reset();
-        m_wizards.reset();
+        m_launcher.reset();
     }
 
     void PlayRace() { ASSERT_NO_FATAL_FAILURE(RaceWholeScript(kRunTypeRace)); }
@@ -180,7 +181,7 @@ protected:
     CExportWizardServices m_services;
     std::vector<std::string> m_opened;
     CDialogFactory m_factory;
-    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CLauncher> m_launcher;
     std::unique_ptr<QTimer> m_timer;
 };
 
@@ -458,8 +459,8 @@ TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
     // A merge of the race and a run without results, per source, through the launcher's text mode.
     const DWORD heat = NewRun("Heat 2", kRunTypeRace);
     const DWORD merge = StoreMerge("Points", CMergeInfo::kSortPoints, {m_runId, heat});
-    m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-    m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
+    m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
+    m_launcher->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     // The wizard closes by itself once the round is built; the server's answers are pumped meanwhile.
     m_timer = std::make_unique<QTimer>();
     m_timer->setInterval(10);
@@ -474,7 +475,7 @@ TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
     });
     m_timer->start();
     auto mergeRound = [&] {
-        const std::string text = m_wizards->GetPointsXML(static_cast<int>(merge));
+        const std::string text = importexportlaunch::GetPointsXML(*m_launcher, merge);
         EXPECT_FALSE(text.empty());
         const std::filesystem::path merged = m_files.Path() / "merged.xml";
         std::ofstream(merged, std::ios::binary) << text;
@@ -484,7 +485,7 @@ TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
     {
         // The championship reads the text as a round of two results and the race's competitors.
         CXmlDocument document;
-        ASSERT_TRUE(document.DocumentParse(m_wizards->GetPointsXML(static_cast<int>(merge))));
+        ASSERT_TRUE(document.DocumentParse(importexportlaunch::GetPointsXML(*m_launcher, merge)));
         ASSERT_TRUE(document.ElementFind("round"));
         CRound read;
         read.Load(document);

@@ -27,10 +27,11 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/importexport/ImportDialogs.h"
+#include "console/importexport/ImportExportLaunch.h"
 #include "console/importexport/ImportWizardChoices.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
@@ -472,8 +473,8 @@ TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) 
     ASSERT_NO_FATAL_FAILURE(MakeMeeting());
     CDialogFactory factory;
     RegisterImportExportDialogs(factory);
-    CWizardLib wizards(nullptr, &factory, &prompter);
-    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &look});
+    CLauncher launcher(nullptr, &factory, &prompter);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &look});
     DWORD target = 0;
     std::string title;
     QTimer timer;
@@ -488,7 +489,7 @@ TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) 
             }
     });
     timer.start(10);
-    wizards.ImportCompetitorWizard(static_cast<int>(group));
+    importexportlaunch::ImportCompetitors(launcher, group);
     EXPECT_EQ(target, group);
     EXPECT_EQ(title, "Import Competitors Wizard");
 }

@@ -10,9 +10,8 @@
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
-#include "console/merges/MergeDialogNames.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/setup/SetupLaunch.h"
-#include "console/shell/WizardLib.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/RunFlags.h"
 
@@ -31,7 +30,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         std::string text = m_name;
         for (const char* value :
-             {setuplaunch::detail::kRunID, setuplaunch::detail::kEventID, LaunchValue::kMergeID})
+             {setuplaunch::detail::kRunID, setuplaunch::detail::kEventID, mergelaunch::detail::kMergeID})
             if (!request.values.GetString(value).empty())
                 text += std::string(" ") + value + "=" + request.values.GetString(value);
         m_opened->push_back(text);
@@ -49,15 +48,14 @@ protected:
         FedClientTest::SetUp();
         look.Initialize();
         for (const char* name :
-             {setuplaunch::kRun, setuplaunch::kEvent, MergeDialogName::kMerge, setuplaunch::kGroupWizard})
+             {setuplaunch::kRun, setuplaunch::kEvent, mergelaunch::kMerge, setuplaunch::kGroupWizard})
             factory.Register(name, [this, name] { return std::make_unique<RecordedDialog>(&opened, name); });
         Connect({.runName = "Heat 1 & 2"});
-        dialogs.Initialize(SConsoleServices{.client = &client, .look = &look});
-        wizards.Initialize(SConsoleServices{.client = &client, .look = &look});
+        launcher.Initialize(SConsoleServices{.client = &client, .look = &look});
         tree = std::make_unique<CEventTreeCtrl>();
         tree->SetRMComm(&client);
         ASSERT_TRUE(tree->SetTreeImages(10087));
-        tree->InitializeTree(&look, &dialogs, &wizards, nullptr, 1);
+        tree->InitializeTree(&look, &launcher, nullptr, 1);
         tree->SetPrompter(&prompter);
         tree->SetQuestions(&questions);
         tree->Show(true, true);
@@ -102,8 +100,7 @@ protected:
     CDialogFactory factory;
     liststest::AnsweringPrompter prompter;
     std::vector<std::string> opened;
-    CLauncher dialogs{nullptr, &factory, &prompter};
-    CWizardLib wizards{nullptr, &factory, &prompter};
+    CLauncher launcher{nullptr, &factory, &prompter};
     // Made in SetUp: the application comes first.
     std::unique_ptr<CEventTreeCtrl> tree;
 };

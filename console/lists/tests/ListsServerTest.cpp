@@ -152,7 +152,7 @@ TEST_F(ListsServerTest, ARunDraggedOntoAnotherGroupComesBackAsItsCopy) {
     m_tree = std::make_unique<CEventTreeCtrl>();
     m_tree->SetRMComm(&Client());
     ASSERT_TRUE(m_tree->SetTreeImages(10087));
-    m_tree->InitializeTree(&look, nullptr, nullptr, nullptr, 0);
+    m_tree->InitializeTree(&look, nullptr, nullptr, 0);
     m_tree->SetQuestions(&questions);
     m_tree->Show(true, true);
     m_tree->Connect(true);
@@ -204,7 +204,7 @@ TEST_F(ListsServerTest, ThreeTickedCompetitorsReachAnotherRunInOneSynchronisatio
     CRMComm& client = Client();
     const DWORD brenner = client.CompetitorFindOnTx(m_heat, 1012);
     CCopyCompetitorsDialog dialog(nullptr);
-    dialog.Initialize(&look, &client, nullptr, nullptr);
+    dialog.Initialize(&look, &client, nullptr);
     dialog.SetQuestions(&questions);
     dialog.SetSource(m_event, m_heat, "lgView_Results", "");
     dialog.SetSelectedCompetitors({brenner});
@@ -277,7 +277,7 @@ TEST_F(ListsServerTest, CompetitorsDroppedFromTheListMoveIntoAGroupWithOneQuesti
     list->Connect("lgView_Results", 0, CParameters("UniqueID", m_heat), 0);
     tree->SetRMComm(&client);
     ASSERT_TRUE(tree->SetTreeImages(10087));
-    tree->InitializeTree(&look, nullptr, nullptr, list, 1);
+    tree->InitializeTree(&look, nullptr, list, 1);
     tree->SetQuestions(&questions);
     tree->Show(true, true);
     tree->Connect(true);

@@ -26,16 +26,17 @@
 #include <string>
 
 #include "common/TarvexPackage.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/merges/MergeDialog.h"
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
 #include "console/merges/MergeGeneralPage.h"
 #include "console/merges/MergeInfo.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
@@ -74,7 +75,7 @@ protected:
     }
     void CloseWindows() override {
         m_timer.reset();
-        m_wizards.reset();
+        m_launcher.reset();
     }
 
     // The session played in the group "Heats" of the meeting, beside a heat still to run.
@@ -106,9 +107,9 @@ protected:
             "the session did not move into the group");
         m_heatId = FindRun("Heat 2")->GetID();
 
-        m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
-        m_wizards->SetPictureStrip(10086);
+        m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
+        m_launcher->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
+        m_launcher->SetPictureStrip(10086);
     }
 
     // Runs the acts in turn, one on each merge wizard that shows.
@@ -200,7 +201,7 @@ protected:
     CQRVInterface m_look;
     consoletest::ScriptedPrompter m_prompter;
     CDialogFactory m_factory;
-    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CLauncher> m_launcher;
     std::unique_ptr<QTimer> m_timer;
     std::vector<Act> m_acts;
     QPointer<CMergeDialog> m_handled;
@@ -295,7 +296,7 @@ TEST_F(MergeWizardRaceTest, TheFullWizardMakesAMergeTheServerComputesAndOffersAn
             wizard.OnCancel();
         },
     });
-    m_wizards->MergeNew(static_cast<int>(m_eventId), 0);
+    mergelaunch::NewMerge(*m_launcher, m_eventId, mergelaunch::EMergeMode::kFull);
     EXPECT_TRUE(reopened);
     EXPECT_EQ(CProfile::GetProgramProfile()->GetProfileString("Merge", "Position", ""), "30");
     PumpUntil([&] { return Computed("Top Four", 4); }, "the merge was not computed");
@@ -385,7 +386,7 @@ TEST_F(MergeWizardRaceTest, APercentageTypedWithACommaIsThePercentageTheServerAp
         ASSERT_NE(Current<CMergeFinishPage>(wizard), nullptr);
         wizard.OnNextButton();
     }});
-    m_wizards->MergeNew(static_cast<int>(m_eventId), 0);
+    mergelaunch::NewMerge(*m_launcher, m_eventId, mergelaunch::EMergeMode::kFull);
     PumpUntil([&] { return Computed("Komma", static_cast<int>(expected.size())); },
               "the merge was not computed");
     std::set<std::string> merged;
@@ -431,7 +432,7 @@ TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {
         Shot(wizard, "merge-quick-page.png");
         wizard.OnNextButton();
     }});
-    m_wizards->MergeNew(static_cast<int>(m_groupId), 1);
+    mergelaunch::NewMerge(*m_launcher, m_groupId, mergelaunch::EMergeMode::kSimple);
     PumpUntil([&] { return Computed("Quick Best", 8); }, "the quick merge was not computed");
     ExpectRowsAsSession("Quick Best");
     const DWORD mergeId = FindMerge("Quick Best")->GetID();
@@ -462,7 +463,7 @@ TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {
                   "Modify the merge and finish the wizard");
         wizard.OnNextButton();
     }});
-    m_wizards->MergeEdit(static_cast<int>(mergeId));
+    mergelaunch::EditMerge(*m_launcher, mergeId);
     PumpUntil([&] { return Computed("Quick Podium", 3); }, "the edited merge was not computed");
     EXPECT_EQ(FindMerge("Quick Podium")->GetID(), mergeId);
     EXPECT_EQ(Results().MergeGetCount(), 1);
@@ -491,7 +492,7 @@ TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {
         EXPECT_FALSE(quick->IsNextEnabled());
         wizard.OnCancel();
     }});
-    m_wizards->MergeNew(static_cast<int>(m_eventId), 1);
+    mergelaunch::NewMerge(*m_launcher, m_eventId, mergelaunch::EMergeMode::kSimple);
     EXPECT_EQ(Results().MergeGetCount(), 1) << "the cancelled quick wizard made nothing";
 }
 

@@ -25,6 +25,7 @@
 #include "common/TarvexPackage.h"
 #include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
+#include "console/merges/MergeLaunch.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardDialog.h"
 #include "console/print/output/PrintDialogs.h"
@@ -33,7 +34,6 @@
 #include "console/print/output/tests/PreviewRaceTest.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
-#include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -80,14 +80,10 @@ protected:
         m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_launchPrompter);
         m_launcher->Initialize(
             SConsoleServices{.client = &Results(), .look = &m_look, .preview = &m_preview});
-        m_dialogs = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_launchPrompter);
-        m_dialogs->Initialize(SConsoleServices{
-            .client = &Results(), .look = &m_look, .launcher = m_launcher.get(), .preview = &m_preview});
-        m_dialogs->SetPictureStrip(10086);
+        m_launcher->SetPictureStrip(10086);
     }
     void TearDown() override {
         m_driver.reset();
-        m_dialogs.reset();
         m_launcher.reset();
         PreviewRaceTest::TearDown();
         CProfile::SetProgramProfile(nullptr);
@@ -151,7 +147,6 @@ protected:
     consoletest::ScriptedPrompter m_launchPrompter;
     CDialogFactory m_factory;
     std::unique_ptr<CLauncher> m_launcher;
-    std::unique_ptr<CDialogLib> m_dialogs;
     std::unique_ptr<QTimer> m_driver;
     std::deque<Step> m_steps;
     CPrintTemplateDialog* m_printDialog = nullptr;
@@ -297,7 +292,7 @@ TEST_F(StartingGridWindowsRaceTest, TheWizardMakesAGridTheEditorRearrangesPrints
             return true;
         },
     });
-    m_dialogs->StartingGridWizard(static_cast<int>(m_raceId));
+    mergelaunch::OpenStartingGrid(*m_launcher, m_raceId);
     m_driver->stop();
     EXPECT_EQ((std::vector<std::string>{"general", "options", "finish", "invert", "layout", "print"}),
               visited);

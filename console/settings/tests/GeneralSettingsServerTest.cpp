@@ -52,7 +52,7 @@ TEST_F(GeneralSettingsServerTest, ASecondConsoleReadsTheDefaultsTheFirstConsoleS
     EXPECT_EQ(second.GetDefaultRun()->GetParameterString(kEnableOval), "");
 
     CGeneralSettingsDialog dialog;
-    dialog.Initialize(&first, &m_look, nullptr, nullptr);
+    dialog.Initialize(&first, &m_look, nullptr);
     dialog.show();
     dialog.GetGeneralPage()->GetEdit(0)->setText("Nation");
     dialog.GetStartingGridPage()->GetDescend()->click();
@@ -86,7 +86,7 @@ TEST_F(GeneralSettingsServerTest, ASecondConsoleReadsTheDefaultsTheFirstConsoleS
 
     // A dialog opened on the second console shows them.
     CGeneralSettingsDialog again;
-    again.Initialize(&second, &m_look, nullptr, nullptr);
+    again.Initialize(&second, &m_look, nullptr);
     again.show();
     EXPECT_EQ(again.GetGeneralPage()->GetEdit(0)->text(), QStringLiteral("Nation"));
     EXPECT_TRUE(again.GetStartingGridPage()->GetDescend()->GetCheck());

@@ -26,7 +26,7 @@
 #include "console/settings/DefaultRunSettings.h"
 #include "console/settings/GeneralSettingsDlg.h"
 #include "console/settings/GeneralSettingsPages.h"
-#include "console/settings/SettingsDialogNames.h"
+#include "console/settings/SettingsLaunch.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
@@ -396,7 +396,7 @@ protected:
 
     std::unique_ptr<CGeneralSettingsDialog> Open() {
         auto dialog = std::make_unique<CGeneralSettingsDialog>();
-        dialog->Initialize(&client, &look, &dialogs, nullptr);
+        dialog->Initialize(&client, &look, &dialogs);
         dialog->show();
         return dialog;
     }
@@ -746,8 +746,8 @@ TEST_F(GeneralSettingsTest, WithoutADefaultRunThePagesShowTheirDefaultsAndOKSend
 TEST_F(GeneralSettingsTest, TheLaunchersOpenTheRegisteredDialogByItsName) {
     CDialogFactory programs;
     RegisterGeneralSettingsDialog(programs);
-    EXPECT_TRUE(programs.IsRegistered(SettingsDialogName::kGeneralSettings));
-    EXPECT_NE(programs.Create(SettingsDialogName::kGeneralSettings), nullptr);
+    EXPECT_TRUE(programs.IsRegistered(settingslaunch::kGeneralSettings));
+    EXPECT_NE(programs.Create(settingslaunch::kGeneralSettings), nullptr);
 }
 
 }  // namespace general_settings_test

@@ -18,11 +18,12 @@
 #include <string>
 
 #include "common/Package.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/LiveUploadDialog.h"
 #include "console/upload/UploadDialogs.h"
+#include "console/upload/UploadLaunch.h"
 #include "console/upload/VexolaAccount.h"
 #include "console/upload/tests/FakeServiceSupport.h"
 #include "controls/Profile.h"
@@ -54,7 +55,7 @@ protected:
         std::filesystem::copy(std::filesystem::path(RESOURCES_DIR) / "Feedhost" / "Sites" / "Default",
                               sites / "Vexola", std::filesystem::copy_options::recursive);
     }
-    void CloseWindows() override { m_wizards.reset(); }
+    void CloseWindows() override { m_launcher.reset(); }
 
     // Pumps the console's clients and the window's event loop until `done` holds or 90 s pass.
     bool PumpAll(const std::function<bool()>& done) {
@@ -73,7 +74,7 @@ protected:
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;
-    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CLauncher> m_launcher;
     DWORD m_feedPort = 0;
 };
 
@@ -88,10 +89,10 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
 
     // The Live Upload entry's work: the window is made once and shown.
     RegisterUploadDialogs(m_factory);
-    m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-    m_wizards->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
-    EXPECT_FALSE(m_wizards->ShowLiveUpload()) << "not visible before";
-    CLiveUploadDialog* window = FindLiveUploadDialog(m_wizards->GetLiveUpload());
+    m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
+    m_launcher->Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
+    EXPECT_FALSE(uploadlaunch::ShowLiveUpload(*m_launcher)) << "not visible before";
+    CLiveUploadDialog* window = FindLiveUploadDialog(m_launcher->KeptIfMade(uploadlaunch::kLiveUpload));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Live Result Upload");
     CLiveUploadControl& control = window->Control();
@@ -183,8 +184,8 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     // OK hides the window; the upload goes on and the entry shows the same window again.
     window->GetOkButton()->click();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(m_wizards->ShowLiveUpload());
-    EXPECT_EQ(FindLiveUploadDialog(m_wizards->GetLiveUpload()), window);
+    EXPECT_FALSE(uploadlaunch::ShowLiveUpload(*m_launcher));
+    EXPECT_EQ(FindLiveUploadDialog(m_launcher->KeptIfMade(uploadlaunch::kLiveUpload)), window);
     EXPECT_TRUE(control.GetWorker()->IsRunning());
 
     // The service fails a post: the worker ends and says so; a failed post to an unreachable

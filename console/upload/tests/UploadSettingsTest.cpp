@@ -9,10 +9,11 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/UploadDialogs.h"
+#include "console/upload/UploadLaunch.h"
 #include "console/upload/VexolaAccount.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
@@ -158,8 +159,8 @@ TEST_F(AccountServerTest, TheAccountEntryOpensTheDialogWithTheLinkToRegister) {
     CDialogFactory factory;
     RegisterUploadDialogs(factory);
     consoletest::ScriptedPrompter prompter;
-    CWizardLib wizards(nullptr, &factory, &prompter);
-    wizards.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
+    CLauncher launcher(nullptr, &factory, &prompter);
+    launcher.Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CUploadSettingsDialog*>(QApplication::activeModalWidget());
@@ -184,7 +185,7 @@ TEST_F(AccountServerTest, TheAccountEntryOpensTheDialogWithTheLinkToRegister) {
         consoletest::SaveShot(*dialog, "upload_account_settings.png");
         dialog->GetCancelButton()->click();
     });
-    wizards.ShowUploadSettings();
+    uploadlaunch::EditUploadSettings(launcher);
     EXPECT_TRUE(seen);
 }
 

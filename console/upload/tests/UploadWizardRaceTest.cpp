@@ -20,13 +20,14 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/resultcontrols/RMTreeModel.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/UploadDialogs.h"
+#include "console/upload/UploadLaunch.h"
 #include "console/upload/UploadWizardPages.h"
 #include "console/upload/tests/FakeServiceSupport.h"
 #include "console/upload/tests/UploadTestSupport.h"
@@ -82,7 +83,7 @@ protected:
     }
     void CloseWindows() override {
         m_timers.clear();
-        m_wizards.reset();
+        m_launcher.reset();
     }
 
     // The race played and stopped, the run finished.
@@ -141,10 +142,10 @@ protected:
 
     // The Upload entry's way: the wizard launcher opens "CUploadDialog" for the event.
     void OpenWizard(std::function<void(CUploadDialog&)> act) {
-        m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-        m_wizards->Initialize(
+        m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
+        m_launcher->Initialize(
             SConsoleServices{.client = &Results(), .decoderClient = &Decoders(), .look = &m_look});
-        m_wizards->SetPictureStrip(10086);
+        m_launcher->SetPictureStrip(10086);
         bool seen = false;
         m_timers.push_back(std::make_unique<QTimer>());
         QTimer* timer = m_timers.back().get();
@@ -160,7 +161,7 @@ protected:
                 wizard->done(QDialog::Rejected);
         });
         timer->start();
-        m_wizards->ShowUpload(static_cast<int>(m_eventId));
+        uploadlaunch::Upload(*m_launcher, m_eventId);
         EXPECT_TRUE(seen) << "the Upload entry opened no wizard";
     }
 
@@ -211,7 +212,7 @@ protected:
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;
-    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CLauncher> m_launcher;
     std::vector<std::unique_ptr<QTimer>> m_timers;
 };
 

@@ -23,14 +23,13 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
-#include "console/decoders/DecoderDialogNames.h"
+#include "console/decoders/DecoderLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
 #include "console/print/layout/PrintJob.h"
 #include "console/print/output/PrintFlow.h"
 #include "console/print/output/PrintPreview.h"
 #include "console/shell/TarvexPage.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/TimingDialog.h"
@@ -103,7 +102,7 @@ protected:
 
     // The timing page as the program makes it, connected; the print-outs go to the recording
     // printer, or, with a print preview, where the program sends them.
-    void OpenPage(CPrintPreview* preview = nullptr, CWizardLib* wizards = nullptr) {
+    void OpenPage(CPrintPreview* preview = nullptr, CLauncher* launcher = nullptr) {
         m_look.Initialize();
         m_page = std::make_unique<COperatorPage>();
         m_page->SetPrompter(&m_prompter);
@@ -115,7 +114,7 @@ protected:
                                                           .decoderClient = &Decoders(),
                                                           .datafeed = &Datafeed(),
                                                           .look = &m_look,
-                                                          .wizardLib = wizards,
+                                                          .launcher = launcher,
                                                           .preview = preview});
         m_page->show();
         m_page->OnConnectResultManager();
@@ -139,7 +138,7 @@ protected:
     CPrintPreview m_preview;
     templatetest::CRecordingPrompter m_printPrompter;
     CDialogFactory m_factory;
-    std::unique_ptr<CWizardLib> m_wizards;
+    std::unique_ptr<CLauncher> m_launcher;
     std::unique_ptr<COperatorPage> m_page;
 };
 
@@ -193,12 +192,12 @@ private:
 
 TEST_F(SideDialogsRaceTest, TheBarNamesItsWizardAndADoubleClickAnywhereOnItOpensIt) {
     int wizardRuns = 0;
-    m_factory.Register(DecoderDialogName::kConnectDecoder,
+    m_factory.Register(decoderlaunch::kConnectDecoder,
                        [&] { return std::make_unique<CountedWizard>(wizardRuns); });
-    m_wizards = std::make_unique<CWizardLib>(nullptr, &m_factory, &m_prompter);
-    m_wizards->Initialize(SConsoleServices{
+    m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
+    m_launcher->Initialize(SConsoleServices{
         .client = &Results(), .decoderClient = &Decoders(), .datafeed = &Datafeed(), .look = &m_look});
-    ASSERT_NO_FATAL_FAILURE(OpenPage(nullptr, m_wizards.get()));
+    ASSERT_NO_FATAL_FAILURE(OpenPage(nullptr, m_launcher.get()));
     CDecoderInfoDialog* bar = Bar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));

@@ -1,4 +1,4 @@
-#include "console/shell/DecoderSettings.h"
+#include "console/decoders/model/DecoderSettings.h"
 
 #include <fmt/format.h>
 

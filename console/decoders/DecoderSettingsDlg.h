@@ -1,6 +1,6 @@
 // CDecoderSettingsDialog: changes the IP address and subnet mask of one networked decoder that
-// the decoder-manager client mirrors. The wizard launcher makes it, initialises it with the
-// clients and the look, hands it the decoder and runs it modally.
+// the decoder-manager client mirrors. Opened through DecoderLaunch.h, it is made with the clients
+// and the look, handed the decoder and run modally.
 //
 // The address controls open disabled and are enabled only when the address may be changed: not
 // while a run is timed, nor for decoders that take their address on themselves; the
@@ -20,6 +20,7 @@
 #include "controls/QRVDialog.h"
 #include "platform/Types.h"
 
+class CDialogFactory;
 class CDMComm;
 class CDMDecoder;
 class CLauncherPrompter;
@@ -81,3 +82,7 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+// Puts the dialog into the factory under "CDecoderSettingsDialog" (decoderlaunch::kDecoderSettings,
+// with the decoder's id), owned by the launcher's window.
+void RegisterDecoderSettingsDialog(CDialogFactory& factory);

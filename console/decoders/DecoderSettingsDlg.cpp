@@ -1,15 +1,18 @@
-#include "console/shell/DecoderSettingsDlg.h"
+#include "console/decoders/DecoderSettingsDlg.h"
 
 #include <QtGui/QValidator>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
+#include <memory>
+
 #include "client/DMComm.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/model/DecoderSettings.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/DecoderSettings.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVStatic.h"
@@ -146,4 +149,41 @@ void CDecoderSettingsDialog::OnOK() {
         done(Accepted);
     }
     QRV_CATCH("CDecoderSettingsDialog::OnOK()")
+}
+
+namespace {
+
+// The dialog as the launcher opens it: a child of the launcher's window, asking through the
+// launcher's prompter.
+class CLaunchedDecoderSettings : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        QRV_TRY {
+            CDMComm* decoders = request.services.decoderClient;
+            const char* key = decoderlaunch::detail::kDecoderID;
+            const CDMDecoder* decoder =
+                decoders != nullptr && request.values.IsEnabled(key)
+                    ? decoders->DecoderFind(static_cast<DWORD>(request.values.GetValue(key)))
+                    : nullptr;
+            if (decoder == nullptr)
+                return kIDCANCEL;
+            QWidget* owner =
+                request.services.launcher != nullptr ? request.services.launcher->GetOwner() : nullptr;
+            CDecoderSettingsDialog dialog(owner, request.services.prompter);
+            dialog.Initialize(request.services.client, decoders, request.services.look);
+            dialog.SetDecoder(decoder);
+            return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+        }
+        QRV_CATCH("CLaunchedDecoderSettings::DoModal()")
+    }
+};
+
+}  // namespace
+
+void RegisterDecoderSettingsDialog(CDialogFactory& factory) {
+    QRV_TRY {
+        factory.Register(decoderlaunch::kDecoderSettings,
+                         [] { return std::make_unique<CLaunchedDecoderSettings>(); });
+    }
+    QRV_CATCH("RegisterDecoderSettingsDialog()")
 }

@@ -2,7 +2,7 @@
 // be changed) as tables, and the dialog offscreen over a real decoder-manager client (a decoder
 // mirrored from the manager's messages, the sends recorded) and a real result-manager client
 // whose data set may hold a running run; questions answered from a script.
-#include "console/shell/DecoderSettings.h"
+#include "console/decoders/model/DecoderSettings.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -18,9 +18,10 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
+#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecoderSettingsDlg.h"
+#include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
-#include "console/shell/DecoderSettingsDlg.h"
-#include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/DMDecoder.h"
@@ -325,8 +326,10 @@ TEST_F(DecoderSettingsTest, ADecoderTheManagerReplacedWhileOpenIsComparedAsItIsN
 TEST_F(DecoderSettingsTest, TheLauncherOpensTheDialogOnlyForAHeldDecoder) {
     ASSERT_NO_FATAL_FAILURE(Load(false));
     QWidget owner;
-    CWizardLib wizards(&owner, nullptr, &prompter);
-    wizards.Initialize(SConsoleServices{.client = &results, .decoderClient = &decoders});
+    CDialogFactory factory;
+    RegisterDecoderSettingsDialog(factory);
+    CLauncher launcher(&owner, &factory, &prompter);
+    launcher.Initialize(SConsoleServices{.client = &results, .decoderClient = &decoders});
 
     // Whatever the launcher runs modally is read and cancelled once it shows.
     int opened = 0;
@@ -342,9 +345,9 @@ TEST_F(DecoderSettingsTest, TheLauncherOpensTheDialogOnlyForAHeldDecoder) {
         dialog->GetCancelButton()->click();
     });
     watcher.start();
-    wizards.DecoderSettings(static_cast<int>(kDecoderId + 1));
+    decoderlaunch::EditDecoderSettings(launcher, kDecoderId + 1);
     EXPECT_EQ(opened, 0);
-    wizards.DecoderSettings(static_cast<int>(kDecoderId));
+    decoderlaunch::EditDecoderSettings(launcher, kDecoderId);
     watcher.stop();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(shown, "192.168.1.10");
