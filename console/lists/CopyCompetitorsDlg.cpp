@@ -100,11 +100,7 @@ CCopyCompetitorsDialog::CCopyCompetitorsDialog(QWidget* parent) : CQRVDialog(kTe
                        Qt::WindowCloseButtonHint);
         resize(760, 540);
 
-        auto* band = new QFrame(this);
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        QFrame* band = dialogform::MakeHeaderBand(this);
         band->setFixedHeight(52);
         m_title = new CQRVStatic(band);
         m_title->setObjectName(QString::number(kIdTitle));
@@ -112,10 +108,8 @@ CCopyCompetitorsDialog::CCopyCompetitorsDialog(QWidget* parent) : CQRVDialog(kTe
         m_subtitle = new CQRVStatic(band);
         m_subtitle->setObjectName(QString::number(kIdSubtitle));
         m_subtitle->setText(QStringLiteral("lgLabel_Copy_Competitors_Special"));
-        for (CQRVStatic* label : {m_title, m_subtitle}) {
-            label->setAutoFillBackground(false);
-            label->setAttribute(Qt::WA_TranslucentBackground);
-        }
+        for (CQRVStatic* label : {m_title, m_subtitle})
+            dialogform::DrawOverBand(label);
         auto* bandLayout = new QVBoxLayout(band);
         bandLayout->setContentsMargins(12, 8, 12, 8);
         bandLayout->setSpacing(4);

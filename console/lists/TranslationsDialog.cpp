@@ -52,11 +52,7 @@ CTranslationsDialog::CTranslationsDialog(QWidget* parent) : CQRVDialog(kTemplate
         resize(560, 500);
         ListPicture::MakeMenuPictures(m_pictures);
 
-        auto* band = new QFrame(this);
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
+        QFrame* band = dialogform::MakeHeaderBand(this);
         band->setFixedHeight(52);
         m_title = new CQRVStatic(band);
         m_title->setObjectName(QString::number(kIdTitle));
@@ -64,10 +60,8 @@ CTranslationsDialog::CTranslationsDialog(QWidget* parent) : CQRVDialog(kTemplate
         m_subtitle = new CQRVStatic(band);
         m_subtitle->setObjectName(QString::number(kIdSubtitle));
         m_subtitle->setText(QStringLiteral("lgLabel_Manage_Translations"));
-        for (CQRVStatic* label : {m_title, m_subtitle}) {
-            label->setAutoFillBackground(false);
-            label->setAttribute(Qt::WA_TranslucentBackground);
-        }
+        for (CQRVStatic* label : {m_title, m_subtitle})
+            dialogform::DrawOverBand(label);
         auto* bandLayout = new QVBoxLayout(band);
         bandLayout->setContentsMargins(12, 8, 12, 8);
         bandLayout->setSpacing(4);
