@@ -32,6 +32,7 @@
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/shell/WizardLib.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "datamodel/BaseCompetitor.h"
@@ -117,27 +118,12 @@ protected:
         clienttest::RMServerTest::TearDown();
     }
     CRMComm& Client() { return First::Slot()->Client(); }
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* event = Client().EventGetHead(); event != nullptr; event = Client().EventGetNext())
-            if (event->GetName() == name)
-                return event;
-        return nullptr;
-    }
-    CRun* FindRun(const std::string& name) {
-        for (CRun* run = Client().RunGetHead(); run != nullptr; run = Client().RunGetNext())
-            if (run->GetName() == name)
-                return run;
-        return nullptr;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    CRun* FindRun(const std::string& name) { return Data().FindRun(name); }
     DWORD AddEvent(const std::string& name, DWORD parent, QDate date) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        event->SetStartDate(static_cast<DWORD>(QDateTime(date, QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, "the event " + name + " did not come back");
-        return FindEvent(name)->GetID();
+        return Data().AddEvent(name, parent, [date](CModifyEvent& event) {
+            event.SetStartDate(static_cast<DWORD>(QDateTime(date, QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
+        });
     }
     // The meeting: two events of different years, a group with its final, and the competitor
     // database's classes.

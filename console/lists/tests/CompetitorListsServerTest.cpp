@@ -30,6 +30,7 @@
 #include "console/registration/RegistrationDialogNames.h"
 #include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTasksControl.h"
 #include "datamodel/BaseCompetitor.h"
@@ -133,21 +134,8 @@ protected:
         RMServerTest::TearDown();
     }
 
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* event = Client().EventGetHead(); event != nullptr; event = Client().EventGetNext())
-            if (event->GetName() == name)
-                return event;
-        return nullptr;
-    }
-    DWORD AddEvent(const std::string& name, DWORD parent) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, name + " did not come back");
-        return FindEvent(name) != nullptr ? FindEvent(name)->GetID() : QRV_NO_ID;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    DWORD AddEvent(const std::string& name, DWORD parent) { return Data().AddEvent(name, parent); }
     struct Entrant {
         std::string registration;
         std::string number;
