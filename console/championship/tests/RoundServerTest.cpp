@@ -28,6 +28,7 @@
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/PointsRow.h"
 #include "console/championship/model/Round.h"
+#include "console/championship/tests/TwoConsoleServerTest.h"
 #include "console/importexport/ImportExportDialogNames.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/shell/WizardLib.h"
@@ -42,8 +43,9 @@
 
 namespace roundserver_test {
 
-using First = clienttest::RMClientModule<0x31>;
-using Second = clienttest::RMClientModule<0x33>;
+using championshiptest::Find;
+using championshiptest::First;
+using championshiptest::Second;
 
 // A championship dialog whose run the test scripts.
 class Scripted : public CChampionshipLaunchedDialog {
@@ -89,28 +91,8 @@ private:
     std::pair<std::string, std::string> m_points;
 };
 
-CChampionship* Find(CChampionshipList& list, const std::string& name) {
-    for (CChampionship* each = list.GetHead(); each != nullptr; each = list.GetNext())
-        if (each->GetName() == name)
-            return each;
-    return nullptr;
-}
-
-class RoundServerTest : public clienttest::RMServerTest {
+class RoundServerTest : public championshiptest::TwoConsoleServerTest {
 protected:
-    void Start() {
-        consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(servertest::kQuietDecoders));
-        m_look.Initialize();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_second.Initialize(&Second::Slot()->Client());
-    }
-    void TearDown() override {
-        CPackage::SetProgramPackage(nullptr);
-        m_second.Initialize(nullptr);
-        clienttest::RMServerTest::TearDown();
-    }
     CRMComm& Client() { return First::Slot()->Client(); }
     consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
     CRun* FindRun(const std::string& name) { return Data().FindRun(name); }
@@ -143,9 +125,6 @@ protected:
         m_runId = FindRun("Final")->GetID();
     }
 
-    CQRVInterface m_look;
-    CTarvexPackage m_package;
-    CChampionshipList m_second;
     DWORD m_eventId = 0;
     DWORD m_groupId = 0;
     DWORD m_runId = 0;
