@@ -37,16 +37,21 @@ QFrame* PlaceRule(QWidget* parent, const QRect& pixels, QFrame::Shadow shadow) {
     return rule;
 }
 
-QFrame* PlaceHeaderBand(QWidget* parent, const SHeaderBandLook& look,
-                        std::initializer_list<QWidget*> drawnOver) {
+QFrame* MakeHeaderBand(QWidget* parent) {
     auto* band = new QFrame(parent);
-    band->setGeometry(look.band);
-    if (!look.name.isEmpty())
-        band->setObjectName(look.name);
     QPalette white = band->palette();
     white.setColor(QPalette::Window, Qt::white);
     band->setPalette(white);
     band->setAutoFillBackground(true);
+    return band;
+}
+
+QFrame* PlaceHeaderBand(QWidget* parent, const SHeaderBandLook& look,
+                        std::initializer_list<QWidget*> drawnOver) {
+    QFrame* band = MakeHeaderBand(parent);
+    band->setGeometry(look.band);
+    if (!look.name.isEmpty())
+        band->setObjectName(look.name);
     if (look.lower)
         band->lower();
     if (!look.rule.isEmpty())

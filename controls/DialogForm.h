@@ -76,6 +76,9 @@ struct SHeaderBandLook {
     QString name;
 };
 
+// The white band of a dialog laid out with layouts, for the caller to put in its layout and to
+// lay its titles and pictures out in; it has no place and no rule of its own.
+QFrame* MakeHeaderBand(QWidget* parent);
 // The white band with its rule; `drawnOver` (titles, pictures) paint no ground of their own so the
 // band shows through them.
 QFrame* PlaceHeaderBand(QWidget* parent, const SHeaderBandLook& look,

@@ -35,6 +35,12 @@ inline constexpr BYTE kCompetitorDqYes = 5;
 inline constexpr BYTE kCompetitorProvisionalFirst = 6;  // 6..15: provisional places 1 to 10
 inline constexpr BYTE kCompetitorPastChampion = 16;
 
+// The statuses that put a competitor below every other in a result: did not finish, did not
+// start, disqualified (the "no" answers, provisional places and past champions rank as usual).
+constexpr bool IsBottomStatus(int status) {
+    return status == kCompetitorDnfYes || status == kCompetitorDns || status == kCompetitorDqYes;
+}
+
 // Flags: the competitor's result is hidden.
 inline constexpr BYTE kCompetitorHidden = 0x01;
 

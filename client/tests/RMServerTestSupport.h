@@ -103,6 +103,8 @@ inline void AddFinishLine(CBaseModule& module, DWORD trackId, DWORD decoderId) {
 
 // The first console module of a test and the one most tests need.
 using ClientModule = RMClientModule<0x31>;
+// The second console, for the tests that watch one console's change reach another.
+using SecondClientModule = RMClientModule<0x33>;
 
 // A timing server of this build on a fresh program folder and this process as a console of it.
 class RMServerTest : public ::testing::Test {
@@ -126,6 +128,29 @@ protected:
             {ClientModule::Information()},
             [] { return ClientModule::Slot() != nullptr && ClientModule::Slot()->GetAllDataCount() == 1; },
             "the client did not get the complete data set", iniLines);
+    }
+    // The client module alone, until it is connected and has the default track: enough for the
+    // tests that add their own events on that track.
+    void StartWithTrack(const std::string& iniLines = {}) {
+        StartServerAndConsole(
+            {ClientModule::Information()},
+            [] {
+                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Client().IsConnected() &&
+                       ClientModule::Slot()->Client().GetDefaultTrack() != nullptr;
+            },
+            "the client did not get the complete data set", iniLines);
+    }
+    // Two consoles, "First" (ClientModule) and "Second" (SecondClientModule), until both have the
+    // complete data set.
+    void StartWithTwoClients(const std::string& iniLines = {}) {
+        StartServerAndConsole(
+            {ClientModule::Information("First"), SecondClientModule::Information("Second")},
+            [] {
+                return ClientModule::Slot() != nullptr && ClientModule::Slot()->GetAllDataCount() > 0 &&
+                       SecondClientModule::Slot() != nullptr &&
+                       SecondClientModule::Slot()->GetAllDataCount() > 0;
+            },
+            "the two consoles did not get the complete data set", iniLines);
     }
     void TearDown() override {
         m_console.Stop();

@@ -47,11 +47,7 @@ CPenaltyDialog::CPenaltyDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         auto* layout = new QVBoxLayout(this);
 
         // The header band: the competitor and the information line.
-        auto* band = new QWidget(this);
-        band->setAutoFillBackground(true);
-        QPalette bandColours = band->palette();
-        bandColours.setColor(QPalette::Window, Qt::white);
-        band->setPalette(bandColours);
+        QFrame* band = dialogform::MakeHeaderBand(this);
         auto* bandLayout = new QVBoxLayout(band);
         m_line = new QLabel(band);
         m_line->setObjectName(QStringLiteral("12147"));

@@ -22,6 +22,7 @@
 #include "console/lists/CopyCompetitorList.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/QuestionDialog.h"
+#include "console/lists/TitleBand.h"
 #include "console/resultcontrols/RMTreeModel.h"
 #include "controls/DialogForm.h"
 #include "controls/PngImage.h"
@@ -100,27 +101,11 @@ CCopyCompetitorsDialog::CCopyCompetitorsDialog(QWidget* parent) : CQRVDialog(kTe
                        Qt::WindowCloseButtonHint);
         resize(760, 540);
 
-        auto* band = new QFrame(this);
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
-        band->setFixedHeight(52);
-        m_title = new CQRVStatic(band);
-        m_title->setObjectName(QString::number(kIdTitle));
-        m_title->setText(QStringLiteral("lgLabel_Copy_Competitors"));
-        m_subtitle = new CQRVStatic(band);
-        m_subtitle->setObjectName(QString::number(kIdSubtitle));
-        m_subtitle->setText(QStringLiteral("lgLabel_Copy_Competitors_Special"));
-        for (CQRVStatic* label : {m_title, m_subtitle}) {
-            label->setAutoFillBackground(false);
-            label->setAttribute(Qt::WA_TranslucentBackground);
-        }
-        auto* bandLayout = new QVBoxLayout(band);
-        bandLayout->setContentsMargins(12, 8, 12, 8);
-        bandLayout->setSpacing(4);
-        bandLayout->addWidget(m_title);
-        bandLayout->addWidget(m_subtitle);
+        const listband::STitleBand header = listband::MakeTitleBand(
+            this, kIdTitle, "lgLabel_Copy_Competitors", kIdSubtitle, "lgLabel_Copy_Competitors_Special");
+        QFrame* band = header.band;
+        m_title = header.title;
+        m_subtitle = header.subtitle;
         auto* line = new QFrame(this);
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);

@@ -15,6 +15,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/ListsLaunch.h"
+#include "console/lists/TitleBand.h"
 #include "console/lists/TranslationFiles.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
@@ -52,27 +53,11 @@ CTranslationsDialog::CTranslationsDialog(QWidget* parent) : CQRVDialog(kTemplate
         resize(560, 500);
         ListPicture::MakeMenuPictures(m_pictures);
 
-        auto* band = new QFrame(this);
-        QPalette white = band->palette();
-        white.setColor(QPalette::Window, Qt::white);
-        band->setPalette(white);
-        band->setAutoFillBackground(true);
-        band->setFixedHeight(52);
-        m_title = new CQRVStatic(band);
-        m_title->setObjectName(QString::number(kIdTitle));
-        m_title->setText(QStringLiteral("lgTitle_Translations"));
-        m_subtitle = new CQRVStatic(band);
-        m_subtitle->setObjectName(QString::number(kIdSubtitle));
-        m_subtitle->setText(QStringLiteral("lgLabel_Manage_Translations"));
-        for (CQRVStatic* label : {m_title, m_subtitle}) {
-            label->setAutoFillBackground(false);
-            label->setAttribute(Qt::WA_TranslucentBackground);
-        }
-        auto* bandLayout = new QVBoxLayout(band);
-        bandLayout->setContentsMargins(12, 8, 12, 8);
-        bandLayout->setSpacing(4);
-        bandLayout->addWidget(m_title);
-        bandLayout->addWidget(m_subtitle);
+        const listband::STitleBand header = listband::MakeTitleBand(
+            this, kIdTitle, "lgTitle_Translations", kIdSubtitle, "lgLabel_Manage_Translations");
+        QFrame* band = header.band;
+        m_title = header.title;
+        m_subtitle = header.subtitle;
         auto lineAt = [this] {
             auto* line = new QFrame(this);
             line->setFrameShape(QFrame::HLine);

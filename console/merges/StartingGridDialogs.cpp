@@ -22,6 +22,7 @@
 #include "console/print/output/PrintLaunch.h"
 #include "console/settings/DefaultRunSettings.h"
 #include "console/setup/SetupWidgets.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"
@@ -290,18 +291,17 @@ void CStartingGridListCtrl::OnDrop(QWidget* source) {
 CStartingGridDialog::CStartingGridDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
     QRV_TRY {
         setWindowTitle(QStringLiteral("lgTitle_Starting_Grid_Editor"));
-        auto* band = Place(new QFrame(this), 0, Units(0, 0, 487, 40));
-        band->setAutoFillBackground(true);
-        band->setStyleSheet(QStringLiteral("background: white;"));
+        dialogform::SHeaderBandLook band;
+        band.band = Units(0, 0, 487, 40);
+        band.rule = Units(0, 40, 500, 1);
+        band.ruleShadow = QFrame::Sunken;
+        dialogform::PlaceHeaderBand(this, band);
         auto* title = MakeLabel(this, 12295, "lgLabel_Starting_Grid_Editor", Units(10, 10, 191, 8));
         QFont bold = title->font();
         bold.setBold(true);
         title->setFont(bold);
         MakeLabel(this, 12296, "lgLabel_Starting_Grid_Editor_Special", Units(15, 20, 226, 8));
         m_picture = Place(new CQRVStatic(this), 12294, Units(325, 1, 98, 38));
-        auto* rule = Place(new QFrame(this), 0, Units(0, 40, 500, 1));
-        rule->setFrameShape(QFrame::HLine);
-        rule->setFrameShadow(QFrame::Sunken);
         m_startPositions = Place(new CQRVStatic(QStringLiteral("lgLabel_Start_Positions"), this), 12298,
                                  Units(140, 50, 285, 8));
         m_startPositions->setFont(bold);

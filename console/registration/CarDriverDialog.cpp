@@ -23,6 +23,7 @@
 #include "console/registration/DriverIDDialog.h"
 #include "console/registration/RegistrationLaunch.h"
 #include "console/settings/DefaultRunSettings.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVInterface.h"
@@ -102,12 +103,8 @@ void CCarDriverDialog::BuildForm() {
         widget->setObjectName(QString::number(id));
         return widget;
     };
-    auto* banner = new QFrame(this);
-    banner->setAutoFillBackground(true);
+    QFrame* banner = dialogform::MakeHeaderBand(this);
     banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QPalette white = banner->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    banner->setPalette(white);
     auto* picture = new CQRVStatic(banner);
     named(picture, 12025);
     picture->SetPNG(kBannerPicture);

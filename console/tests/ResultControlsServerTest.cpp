@@ -23,6 +23,7 @@
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseMerge.h"
 #include "datamodel/BasePassing.h"
@@ -44,13 +45,7 @@ class ResultControlsServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {ClientModule::Information()},
-            [] {
-                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Client().IsConnected() &&
-                       ClientModule::Slot()->Client().GetDefaultTrack() != nullptr;
-            },
-            "the client did not get the complete data set", servertest::kQuietDecoders));
+        ASSERT_NO_FATAL_FAILURE(StartWithTrack(servertest::kQuietDecoders));
     }
     void TearDown() override {
         m_list.reset();
@@ -72,22 +67,10 @@ protected:
     void PumpUntil(const std::function<bool()>& done, const std::function<std::string()>& what) {
         ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what();
     }
-    template <class T, class Next>
-    static T* FindByName(const std::string& name, T* head, Next next) {
-        for (T* item = head; item != nullptr; item = next())
-            if (item->GetName() == name)
-                return item;
-        return nullptr;
-    }
-    Cevent* FindEvent(const std::string& name) {
-        return FindByName(name, Client().EventGetHead(), [&] { return Client().EventGetNext(); });
-    }
-    CRun* FindRun(const std::string& name) {
-        return FindByName(name, Client().RunGetHead(), [&] { return Client().RunGetNext(); });
-    }
-    CMerge* FindMerge(const std::string& name) {
-        return FindByName(name, Client().MergeGetHead(), [&] { return Client().MergeGetNext(); });
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    Cevent* FindEvent(const std::string& name) { return Data().FindEvent(name); }
+    CRun* FindRun(const std::string& name) { return Data().FindRun(name); }
+    CMerge* FindMerge(const std::string& name) { return Data().FindMerge(name); }
     std::string Cell(int item, int column) const {
         return m_list->GetModel()->index(item, column).data().toString().toStdString();
     }
@@ -150,19 +133,8 @@ protected:
         // The console has no track editor yet: the line goes to the server as its edit would.
         clienttest::AddFinishLine(*ClientModule::Slot(), trackId, racescript::kDecoderKey);
         PumpUntil([&] { return client.GetDefaultTrack()->TimelineFind(0) != nullptr; }, "no finish line");
-        CModifyEvent* event = client.EventGetNew();
-        event->SetName("Spring Meeting");
-        event->SetTrackID(trackId);
-        client.Synchronize();
-        PumpUntil([&] { return FindEvent("Spring Meeting") != nullptr; }, "the event did not come back");
-        const DWORD eventId = FindEvent("Spring Meeting")->GetID();
-        CModifyEvent* group = client.EventGetNew();
-        group->SetName("Juniors");
-        group->SetTrackID(trackId);
-        group->SetParentEventID(eventId);
-        client.Synchronize();
-        PumpUntil([&] { return FindEvent("Juniors") != nullptr; }, "the group did not come back");
-        const DWORD groupId = FindEvent("Juniors")->GetID();
+        const DWORD eventId = Data().AddEvent("Spring Meeting", QRV_NO_ID);
+        const DWORD groupId = Data().AddEvent("Juniors", eventId);
         struct NewRun {
             const char* name;
             BYTE type;

@@ -12,59 +12,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/ProgramContext.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/WizardTestSupport.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 
 namespace wizard_dialog_test {
 
-struct Answers {
-    bool skip = false;
-    bool next = true;
-    bool nextEnabled = true;
-    bool previousEnabled = true;
-    bool cancelEnabled = true;
-    bool finished = false;
-    bool cancel = true;
-    bool autoNext = false;
-};
-
-class FakePage : public CWizardPageAnswers {
-public:
-    explicit FakePage(Answers answers = {}) : answers(answers) {}
-    int SkipPage() override { return answers.skip; }
-    void ShowPage(bool shown) override { this->shown = shown; }
-    int OnNext() override {
-        ++onNextCalls;
-        return answers.next;
-    }
-    int IsPreviousEnabled() override { return answers.previousEnabled; }
-    int IsNextEnabled() override { return answers.nextEnabled; }
-    int IsCancelEnabled() override { return answers.cancelEnabled; }
-    int IsFinished() override { return answers.finished; }
-    int CancelPage() override { return answers.cancel; }
-    int AutoNavigateToNextPage() override { return answers.autoNext; }
-
-    Answers answers;
-    bool shown = false;
-    int onNextCalls = 0;
-};
-
-using End = CWizardNavigation::End;
+using wizardtest::Answers;
+using wizardtest::End;
+using wizardtest::FakePage;
+using wizardtest::Step;
 
 // ---- navigation without a window --------------------------------------------------------------
-
-struct Step {
-    enum Kind { Start, Next, NextForced, Back, Cancel, Auto } kind;
-    int current;
-    End end = End::None;
-};
 
 struct NavigationCase {
     const char* name;
@@ -118,33 +82,7 @@ TEST(WizardNavigation, StepsFollowThePagesAnswers) {
         CWizardNavigation navigation;
         for (FakePage& page : pages)
             navigation.AddPage(&page);
-        for (size_t i = 0; i < row.steps.size(); ++i) {
-            SCOPED_TRACE("step " + std::to_string(i));
-            const Step& step = row.steps[i];
-            End end = End::None;
-            switch (step.kind) {
-                case Step::Start:
-                    end = navigation.Start();
-                    break;
-                case Step::Next:
-                    end = navigation.ShowNextPage(false);
-                    break;
-                case Step::NextForced:
-                    end = navigation.ShowNextPage(true);
-                    break;
-                case Step::Back:
-                    navigation.ShowPreviousPage();
-                    break;
-                case Step::Cancel:
-                    end = navigation.Cancel();
-                    break;
-                case Step::Auto:
-                    end = navigation.CheckAutoNext();
-                    break;
-            }
-            EXPECT_EQ(navigation.GetCurrent(), step.current);
-            EXPECT_EQ(end, step.end);
-        }
+        wizardtest::RunSteps(navigation, row.steps);
     }
 }
 
@@ -159,10 +97,10 @@ TEST(WizardNavigation, UnforcedStepsAskOnlyTheLastPage) {
     navigation.Start();
     EXPECT_EQ(navigation.CheckAutoNext(), End::None);
     EXPECT_EQ(navigation.GetCurrent(), 1);
-    EXPECT_EQ(first.onNextCalls, 0);
+    EXPECT_EQ(first.onNext, 0);
     EXPECT_EQ(navigation.CheckAutoNext(), End::None);
     EXPECT_EQ(navigation.GetCurrent(), 1);
-    EXPECT_EQ(last.onNextCalls, 1);
+    EXPECT_EQ(last.onNext, 1);
     last.answers.finished = true;
     EXPECT_EQ(navigation.CheckAutoNext(), End::Finished);
 }
@@ -241,13 +179,6 @@ private:
 
 using WizardDialog = consoletest::ProgramTest;
 
-// With TARVEX_SHOTS naming a folder, the frame's look is saved there to be looked at.
-void SaveShot(QWidget& window, const char* file) {
-    const char* folder = std::getenv("TARVEX_SHOTS");
-    if (folder != nullptr && std::filesystem::is_directory(folder))
-        window.grab().save(QString::fromStdString((std::filesystem::path(folder) / file).string()));
-}
-
 TEST_F(WizardDialog, FrameShowsTheCurrentPageAndPollsItsButtons) {
     SampleWizard wizard({{}, {.skip = true}, {.nextEnabled = false}});
     wizard.show();
@@ -260,7 +191,7 @@ TEST_F(WizardDialog, FrameShowsTheCurrentPageAndPollsItsButtons) {
     EXPECT_FALSE(wizard.GetBackButton()->isEnabled());
     EXPECT_TRUE(wizard.GetNextButton()->isEnabled());
     EXPECT_TRUE(wizard.GetTitleControl()->font().bold());
-    SaveShot(wizard, "m2-wizard-first-page.png");
+    consoletest::SaveShot(wizard, "m2-wizard-first-page.png");
 
     QTest::mouseClick(wizard.GetNextButton(), Qt::LeftButton);
     EXPECT_EQ(wizard.GetCurrentPageIndex(), 2);
@@ -276,7 +207,7 @@ TEST_F(WizardDialog, FrameShowsTheCurrentPageAndPollsItsButtons) {
     const QString finish = ToQString(CProgramContext::Translate("lgButton_Finish"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return wizard.GetNextButton()->text() == finish; }, 2000));
     EXPECT_TRUE(wizard.GetNextButton()->isEnabled());
-    SaveShot(wizard, "m2-wizard-finish-page.png");
+    consoletest::SaveShot(wizard, "m2-wizard-finish-page.png");
 
     QTest::mouseClick(wizard.GetBackButton(), Qt::LeftButton);
     EXPECT_EQ(wizard.GetCurrentPageIndex(), 0);
@@ -347,7 +278,7 @@ TEST_F(WizardDialog, TableFramesBuildTheirPagesInOrder) {
     EXPECT_EQ(wizard.GetPage(1)->GetPictureStrip(), 10086);
     EXPECT_EQ(wizard.GetPage(2)->GetPictureStrip(), 10086);
     EXPECT_EQ(wizard.GetTitleControl()->text(), QStringLiteral("CMergeGeneralPage"));
-    SaveShot(wizard, "m2-wizard-merge-frame.png");
+    consoletest::SaveShot(wizard, "m2-wizard-merge-frame.png");
 
     const CWizardFrameInfo* simple = &MergeWizardFrame(true);
     ASSERT_NE(simple, nullptr);

@@ -1,8 +1,10 @@
 // The dialog form kit: dialog units in pixels as the templates' font has them, the ids a placer
-// marks, and the header band with its rule and the texts drawn over it.
+// marks, and the header band with its rule and the texts drawn over it, placed or laid out.
 #include <gtest/gtest.h>
 
+#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -89,6 +91,30 @@ TEST(DialogFormTest, TheHeaderBandIsWhiteWithItsRuleAndShowsThroughTheTextsOverI
     noRule.band = dialogform::Units(0, 0, 100, 20);
     dialogform::PlaceHeaderBand(&plain, noRule);
     EXPECT_EQ(plain.findChildren<QFrame*>().size(), 1) << "an empty rule rectangle places no rule";
+}
+
+TEST(DialogFormTest, ALaidOutHeaderBandIsWhiteAsHighAsTheLayoutMakesIt) {
+    controlstest::TestApplication();
+    QWidget dialog;
+    QPalette grey = dialog.palette();
+    grey.setColor(QPalette::Window, QColor(212, 208, 200));
+    dialog.setPalette(grey);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QFrame* band = dialogform::MakeHeaderBand(&dialog);
+    auto* title = new QLabel(QStringLiteral("Title"), band);
+    dialogform::DrawOverBand(title);
+    auto* bandLayout = new QVBoxLayout(band);
+    bandLayout->setContentsMargins(12, 8, 12, 8);
+    bandLayout->addWidget(title);
+    layout->addWidget(band);
+    layout->addWidget(new QLabel(QStringLiteral("Below"), &dialog));
+    dialog.resize(200, 120);
+    const QImage shot = dialog.grab().toImage();
+
+    EXPECT_EQ(band->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(shot.pixelColor(band->geometry().topLeft() + QPoint(2, 2)), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(QPoint(2, 118)), QColor(212, 208, 200)) << "the band stops at its own height";
 }
 
 }  // namespace dialogform_test

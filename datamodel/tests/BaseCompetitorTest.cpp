@@ -155,4 +155,11 @@ TEST(BaseCompetitorTest, EditingOperations) {
     EXPECT_EQ(copy.GetComment(), "c");
 }
 
+TEST(BaseCompetitorTest, OnlyTheStoredDnfDnsAndDqStatusesGoToTheBottom) {
+    // 3 did not finish, 4 did not start, 5 disqualified; 1 and 2 are the "no" answers, 6-16 the
+    // provisional places and the past champion.
+    for (int status = 0; status <= 17; ++status)
+        EXPECT_EQ(IsBottomStatus(status), status >= 3 && status <= 5) << status;
+}
+
 }  // namespace base_competitor_test

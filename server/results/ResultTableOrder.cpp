@@ -16,24 +16,19 @@ using resulttime::kNone;
 
 namespace {
 
-// Moved to the bottom (did not finish, disqualified) or not started.
-bool IsAtBottom(BYTE status) {
-    return status == kCompetitorDnfYes || status == kCompetitorDns || status == kCompetitorDqYes;
-}
-
 // Competitors at the bottom follow every other, among themselves in the order 3, 4, 5; 0 when
 // the statuses do not decide.
 int CompareStatus(BYTE a, BYTE b) {
-    if (IsAtBottom(a)) {
+    if (IsBottomStatus(a)) {
         // Every status outside 3-5 ranks ahead of the bottom ones (provisional places and past
         // champions included), so the order stays the same from either side.
-        if (!IsAtBottom(b))
+        if (!IsBottomStatus(b))
             return 1;
         if (a != b)
             return a < b ? -1 : 1;
         return 0;
     }
-    return IsAtBottom(b) ? -1 : 0;
+    return IsBottomStatus(b) ? -1 : 0;
 }
 
 template <class T>

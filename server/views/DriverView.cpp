@@ -23,10 +23,6 @@ bool IsCountedLap(const CLapRow& lap) {
            (lap.GetDecision() & kDecisionLap) != 0 && lap.GetLap(1) != 0;
 }
 
-bool IsAtBottom(int status) {
-    return status == kCompetitorDnfYes || status == kCompetitorDns || status == kCompetitorDqYes;
-}
-
 }  // namespace
 
 // ---- base ----
@@ -284,9 +280,9 @@ std::unique_ptr<CBaseDriverViewRow> CDriverResultView::CreateRow(DWORD rowId, CR
 bool CDriverResultView::RanksBefore(const CBaseDriverViewRow& a, const CBaseDriverViewRow& b) {
     const int statusA = a.GetResult()->GetStatus();
     const int statusB = b.GetResult()->GetStatus();
-    if (IsAtBottom(statusA) != IsAtBottom(statusB))
-        return !IsAtBottom(statusA);
-    if (IsAtBottom(statusA) && statusA != statusB)
+    if (IsBottomStatus(statusA) != IsBottomStatus(statusB))
+        return !IsBottomStatus(statusA);
+    if (IsBottomStatus(statusA) && statusA != statusB)
         return statusA < statusB;
     if (a.GetBestLaptime() != b.GetBestLaptime())
         return a.GetBestLaptime() < b.GetBestLaptime();

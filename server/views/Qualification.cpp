@@ -44,10 +44,6 @@ INT64 PercentOf(INT64 value, double percentage) {
     return static_cast<INT64>(scaled);
 }
 
-bool IsBottomStatus(int status) {
-    return status == kCompetitorDnfYes || status == kCompetitorDns || status == kCompetitorDqYes;
-}
-
 void ByBestLap(std::vector<SQualificationEntry>& entries, INT64 limit) {
     for (SQualificationEntry& entry : entries)
         entry.group = entry.bestLap <= limit ? 1 : 0;

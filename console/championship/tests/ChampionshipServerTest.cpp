@@ -23,6 +23,7 @@
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/PointsRow.h"
 #include "console/championship/model/tests/ChampionshipFixtures.h"
+#include "console/championship/tests/TwoConsoleServerTest.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -30,49 +31,18 @@
 
 namespace championshipserver_test {
 
-using First = clienttest::RMClientModule<0x31>;
-using Second = clienttest::RMClientModule<0x33>;
+using championshiptest::Find;
+using championshiptest::First;
+using championshiptest::Second;
 using namespace championship_fixture;
 
 std::string OldFile(const std::string& id, const std::string& name) {
     return "<championship id=\"" + id + "\" name=\"" + name + "\" season=\"2005\" sort=\"mostpoints\"/>";
 }
 
-// Every championship of a list by name.
-CChampionship* Find(CChampionshipList& list, const std::string& name) {
-    for (CChampionship* each = list.GetHead(); each != nullptr; each = list.GetNext())
-        if (each->GetName() == name)
-            return each;
-    return nullptr;
-}
-
-class ChampionshipServerTest : public clienttest::RMServerTest {
+class ChampionshipServerTest : public championshiptest::TwoConsoleServerTest {
 protected:
-    void Start() {
-        consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {First::Information("First"), Second::Information("Second")},
-            [] {
-                return First::Slot() != nullptr && First::Slot()->GetAllDataCount() > 0 &&
-                       Second::Slot() != nullptr && Second::Slot()->GetAllDataCount() > 0;
-            },
-            "the two consoles did not get the complete data set", servertest::kQuietDecoders));
-        m_look.Initialize();
-        // The windows' texts in English.
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_second.Initialize(&Second::Slot()->Client());
-    }
-    void TearDown() override {
-        CPackage::SetProgramPackage(nullptr);
-        m_second.Initialize(nullptr);
-        clienttest::RMServerTest::TearDown();
-    }
     std::filesystem::path Folder() const { return Home() / "Championship"; }
-
-    CQRVInterface m_look;
-    CTarvexPackage m_package;
-    CChampionshipList m_second;
 };
 
 TEST_F(ChampionshipServerTest, OlderFilesBecomeRecordsAndChangesReachBothConsoles) {

@@ -6,7 +6,6 @@
 // while it pumps.
 //
 // TARVEX_SHOTS=DIR saves both pages of the wizard.
-#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 
@@ -23,6 +22,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/WizardTestSupport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
@@ -53,7 +53,7 @@ protected:
                "points=\"8\"/>\r\n<POS pos=\"3\" points=\"6\"/>\r\n</POINTS>\r\n";
     }
     void TearDown() override {
-        m_timer.reset();
+        m_shown.Stop();
         SimulatedRaceTest::TearDown();
         CPackage::SetProgramPackage(nullptr);
     }
@@ -78,24 +78,8 @@ protected:
     }
     // Runs the acts in turn, one on each points wizard that shows.
     void WhenEachShown(std::vector<Act> acts) {
-        m_acts = std::move(acts);
-        m_timer = std::make_unique<QTimer>();
-        m_timer->setInterval(10);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
-            auto* shown = qobject_cast<CPointsDialog*>(QApplication::activeModalWidget());
-            if (shown == nullptr || shown == m_handled || m_acts.empty())
-                return;
-            m_handled = shown;
-            Act act = std::move(m_acts.front());
-            m_acts.erase(m_acts.begin());
-            act(*shown);
-            // A failed act leaves the wizard open; it must not wait for the operator.
-            if (shown->isVisible())
-                shown->done(QDialog::Rejected);
-            // The next wizard may be made at the same address.
-            m_handled = nullptr;
-        });
-        m_timer->start();
+        // A failed act leaves the wizard open; it must not wait for the operator.
+        m_shown.Start(std::move(acts), wizardtest::EachShown<CPointsDialog>::kReject);
     }
     void Wait(const std::function<bool()>& done, const std::string& what) {
         PumpUntil(
@@ -105,12 +89,7 @@ protected:
             },
             what);
     }
-    static void Shot(CPointsDialog& window, const std::string& name) {
-        window.OnTimer();
-        QApplication::processEvents();
-        consoletest::SaveShot(window, name);
-        consoletest::ExpectNothingClipped(window);
-    }
+    static void Shot(CPointsDialog& window, const std::string& name) { wizardtest::Shot(window, name); }
     // Picks the named scheme for a row as the chooser would.
     static void ChooseFor(CPointsSchemePage& page, int row, const std::string& scheme) {
         page.SetChooser([scheme](CPointsSchemeList& list, CPointsScheme*& chosen) {
@@ -131,9 +110,7 @@ protected:
     CQRVInterface m_look;
     CDialogFactory m_factory;
     consoletest::ScriptedPrompter m_prompter;
-    std::vector<Act> m_acts;
-    CPointsDialog* m_handled = nullptr;
-    std::unique_ptr<QTimer> m_timer;
+    wizardtest::EachShown<CPointsDialog> m_shown;
 };
 
 TEST_F(PointsWizardRaceTest, ClassPointsAreStoredAndTheChoiceIsOfferedAgain) {

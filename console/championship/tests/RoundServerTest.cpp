@@ -28,10 +28,12 @@
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/PointsRow.h"
 #include "console/championship/model/Round.h"
+#include "console/championship/tests/TwoConsoleServerTest.h"
 #include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/Launcher.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "datamodel/BaseCompetitor.h"
@@ -41,8 +43,9 @@
 
 namespace roundserver_test {
 
-using First = clienttest::RMClientModule<0x31>;
-using Second = clienttest::RMClientModule<0x33>;
+using championshiptest::Find;
+using championshiptest::First;
+using championshiptest::Second;
 
 // A championship dialog whose run the test scripts.
 class Scripted : public CChampionshipLaunchedDialog {
@@ -88,56 +91,15 @@ private:
     std::pair<std::string, std::string> m_points;
 };
 
-CChampionship* Find(CChampionshipList& list, const std::string& name) {
-    for (CChampionship* each = list.GetHead(); each != nullptr; each = list.GetNext())
-        if (each->GetName() == name)
-            return each;
-    return nullptr;
-}
-
-class RoundServerTest : public clienttest::RMServerTest {
+class RoundServerTest : public championshiptest::TwoConsoleServerTest {
 protected:
-    void Start() {
-        consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {First::Information("First"), Second::Information("Second")},
-            [] {
-                return First::Slot() != nullptr && First::Slot()->GetAllDataCount() > 0 &&
-                       Second::Slot() != nullptr && Second::Slot()->GetAllDataCount() > 0;
-            },
-            "the two consoles did not get the complete data set", servertest::kQuietDecoders));
-        m_look.Initialize();
-        m_package.Initialize();
-        CPackage::SetProgramPackage(&m_package);
-        m_second.Initialize(&Second::Slot()->Client());
-    }
-    void TearDown() override {
-        CPackage::SetProgramPackage(nullptr);
-        m_second.Initialize(nullptr);
-        clienttest::RMServerTest::TearDown();
-    }
     CRMComm& Client() { return First::Slot()->Client(); }
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* event = Client().EventGetHead(); event != nullptr; event = Client().EventGetNext())
-            if (event->GetName() == name)
-                return event;
-        return nullptr;
-    }
-    CRun* FindRun(const std::string& name) {
-        for (CRun* run = Client().RunGetHead(); run != nullptr; run = Client().RunGetNext())
-            if (run->GetName() == name)
-                return run;
-        return nullptr;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    CRun* FindRun(const std::string& name) { return Data().FindRun(name); }
     DWORD AddEvent(const std::string& name, DWORD parent, QDate date) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        event->SetStartDate(static_cast<DWORD>(QDateTime(date, QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, "the event " + name + " did not come back");
-        return FindEvent(name)->GetID();
+        return Data().AddEvent(name, parent, [date](CModifyEvent& event) {
+            event.SetStartDate(static_cast<DWORD>(QDateTime(date, QTime(10, 0), Qt::UTC).toSecsSinceEpoch()));
+        });
     }
     // The meeting: two events of different years, a group with its final, and the competitor
     // database's classes.
@@ -163,9 +125,6 @@ protected:
         m_runId = FindRun("Final")->GetID();
     }
 
-    CQRVInterface m_look;
-    CTarvexPackage m_package;
-    CChampionshipList m_second;
     DWORD m_eventId = 0;
     DWORD m_groupId = 0;
     DWORD m_runId = 0;

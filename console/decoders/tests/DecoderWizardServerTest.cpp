@@ -44,6 +44,7 @@
 #include "console/shell/TarvexDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerConsoleTest.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "console/timing/OperatorPage.h"
 #include "console/timing/PassingView.h"
 #include "console/timing/ResultFormView.h"
@@ -462,22 +463,10 @@ protected:
         return held;
     }
 
-    template <class Record, class Next>
-    static Record* FindNamed(const std::string& name, Record* head, Next next) {
-        for (Record* record = head; record != nullptr; record = next())
-            if (record->GetName() == name)
-                return record;
-        return nullptr;
-    }
-    CTrack* FindTrack(const std::string& name) {
-        return FindNamed(name, Results().TrackGetHead(), [&] { return Results().TrackGetNext(); });
-    }
-    Cevent* FindEvent(const std::string& name) {
-        return FindNamed(name, Results().EventGetHead(), [&] { return Results().EventGetNext(); });
-    }
-    CRun* FindRun(const std::string& name) {
-        return FindNamed(name, Results().RunGetHead(), [&] { return Results().RunGetNext(); });
-    }
+    consoletest::ServerDataBuilder Data() const { return {Results(), *m_console}; }
+    CTrack* FindTrack(const std::string& name) const { return Data().FindTrack(name); }
+    Cevent* FindEvent(const std::string& name) const { return Data().FindEvent(name); }
+    CRun* FindRun(const std::string& name) const { return Data().FindRun(name); }
 
     // A track of its own with its start/finish line on the first decoder, as the track dialog
     // makes it; the meeting, its group and the race "Final" with the script's competitors, to be
@@ -493,26 +482,15 @@ protected:
         CTrackSettings::SendNewTrack(client, xml);
         PumpUntil([&] { return FindTrack("Oval") != nullptr; }, "the track did not come back");
         const DWORD trackId = FindTrack("Oval")->GetID();
-        CModifyEvent* meeting = client.EventGetNew();
-        meeting->SetName("Simulated Meeting");
-        meeting->SetTrackID(trackId);
-        client.Synchronize();
-        PumpUntil([&] { return FindEvent("Simulated Meeting") != nullptr; }, "the meeting did not come back");
-        CModifyEvent* group = client.EventGetNew();
-        group->SetName("Karts");
-        group->SetTrackID(trackId);
-        group->SetParentEventID(FindEvent("Simulated Meeting")->GetID());
-        client.Synchronize();
-        PumpUntil([&] { return FindEvent("Karts") != nullptr; }, "the group did not come back");
-        CModifyRun* run = client.RunGetNew();
-        run->SetName("Final");
-        run->SetEventID(FindEvent("Karts")->GetID());
-        run->SetRunType(kRunTypeRace);
-        run->SetRaceLaps(static_cast<WORD>(m_settings.laps));
-        client.Synchronize();
+        auto onOval = [trackId](CModifyEvent& event) { event.SetTrackID(trackId); };
+        const DWORD meeting = Data().AddEvent("Simulated Meeting", QRV_NO_ID, onOval);
+        const DWORD group = Data().AddEvent("Karts", meeting, onOval);
+        m_runId = Data().AddRun("Final", group, [this](CModifyRun& run) {
+            run.SetRunType(kRunTypeRace);
+            run.SetRaceLaps(static_cast<WORD>(m_settings.laps));
+        });
         PumpUntil([&] { return FindRun("Final") != nullptr && FindRun("Final")->GetEvent() != nullptr; },
                   "the run did not come back");
-        m_runId = FindRun("Final")->GetID();
         for (const decodersim::SimCompetitor& fields : m_race.competitors) {
             CModifyCompetitor* competitor = client.CompetitorGetNew(m_runId);
             competitor->SetNumber(fields.number);

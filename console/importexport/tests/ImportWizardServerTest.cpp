@@ -33,6 +33,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -69,20 +70,8 @@ protected:
     }
 
     DWORD AddEvent(const std::string& name, DWORD parent, DWORD date) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        event->SetStartDate(date);
-        Client().Synchronize();
-        auto find = [&]() -> Cevent* {
-            for (Cevent* found = Client().EventGetHead(); found != nullptr; found = Client().EventGetNext())
-                if (found->GetName() == name)
-                    return found;
-            return nullptr;
-        };
-        PumpUntil([&] { return find() != nullptr; }, name + " did not come back");
-        return find() != nullptr ? find()->GetID() : QRV_NO_ID;
+        return consoletest::ServerDataBuilder(Client(), m_console)
+            .AddEvent(name, parent, [date](CModifyEvent& event) { event.SetStartDate(date); });
     }
     void AddCompetitor(DWORD owner, const std::string& registration, const std::string& number,
                        const std::string& lastName) {

@@ -30,6 +30,7 @@
 #include "console/print/output/PrintLaunch.h"
 #include "console/registration/RegistrationLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTasksControl.h"
 #include "datamodel/BaseCompetitor.h"
@@ -111,13 +112,7 @@ class CompetitorListsServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {ClientModule::Information()},
-            [] {
-                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Client().IsConnected() &&
-                       ClientModule::Slot()->Client().GetDefaultTrack() != nullptr;
-            },
-            "the client did not get the complete data set", servertest::kQuietDecoders));
+        ASSERT_NO_FATAL_FAILURE(StartWithTrack(servertest::kQuietDecoders));
         look.Initialize();
         ListPicture::MakeClassPictures(host.pictures);
         factory.Register(printlaunch::kPrintTemplate,
@@ -133,21 +128,8 @@ protected:
         RMServerTest::TearDown();
     }
 
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* event = Client().EventGetHead(); event != nullptr; event = Client().EventGetNext())
-            if (event->GetName() == name)
-                return event;
-        return nullptr;
-    }
-    DWORD AddEvent(const std::string& name, DWORD parent) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, name + " did not come back");
-        return FindEvent(name) != nullptr ? FindEvent(name)->GetID() : QRV_NO_ID;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    DWORD AddEvent(const std::string& name, DWORD parent) { return Data().AddEvent(name, parent); }
     struct Entrant {
         std::string registration;
         std::string number;

@@ -17,6 +17,7 @@
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseMerge.h"
@@ -54,38 +55,14 @@ class ListsServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {ClientModule::Information()},
-            [] {
-                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Client().IsConnected() &&
-                       ClientModule::Slot()->Client().GetDefaultTrack() != nullptr;
-            },
-            "the client did not get the complete data set", servertest::kQuietDecoders));
+        ASSERT_NO_FATAL_FAILURE(StartWithTrack(servertest::kQuietDecoders));
         look.Initialize();
     }
 
-    template <class T, class Next>
-    static T* FindByName(const std::string& name, T* head, Next next) {
-        for (T* item = head; item != nullptr; item = next())
-            if (item->GetName() == name)
-                return item;
-        return nullptr;
-    }
-    Cevent* FindEvent(const std::string& name) {
-        return FindByName(name, Client().EventGetHead(), [&] { return Client().EventGetNext(); });
-    }
-    CRun* FindRun(const std::string& name) {
-        return FindByName(name, Client().RunGetHead(), [&] { return Client().RunGetNext(); });
-    }
-    DWORD AddEvent(const std::string& name, DWORD parent) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, name + " did not come back");
-        return FindEvent(name) != nullptr ? FindEvent(name)->GetID() : QRV_NO_ID;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    Cevent* FindEvent(const std::string& name) { return Data().FindEvent(name); }
+    CRun* FindRun(const std::string& name) { return Data().FindRun(name); }
+    DWORD AddEvent(const std::string& name, DWORD parent) { return Data().AddEvent(name, parent); }
 
     // The Spring Meeting: Juniors with Heat 1 (a race of three competitors) and Seniors with
     // Final, and the Overall merge of the meeting.

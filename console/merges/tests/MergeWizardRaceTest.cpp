@@ -7,7 +7,6 @@
 // console's user-interface thread while it pumps.
 //
 // TARVEX_SHOTS=DIR saves every page of the full wizard and the quick page.
-#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -38,6 +37,7 @@
 #include "console/merges/MergeSelectItemPage.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/WizardTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
@@ -74,7 +74,7 @@ protected:
         RegisterMergeDialogs(m_factory);
     }
     void CloseWindows() override {
-        m_timer.reset();
+        m_shown.Stop();
         m_launcher.reset();
     }
 
@@ -114,19 +114,7 @@ protected:
 
     // Runs the acts in turn, one on each merge wizard that shows.
     void WhenEachShown(std::vector<Act> acts) {
-        m_acts = std::move(acts);
-        m_timer = std::make_unique<QTimer>();
-        m_timer->setInterval(10);
-        QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
-            auto* shown = qobject_cast<CMergeDialog*>(QApplication::activeModalWidget());
-            if (shown == nullptr || shown == m_handled || m_acts.empty())
-                return;
-            m_handled = shown;
-            Act act = std::move(m_acts.front());
-            m_acts.erase(m_acts.begin());
-            act(*shown);
-        });
-        m_timer->start();
+        m_shown.Start(std::move(acts), wizardtest::EachShown<CMergeDialog>::kLeaveOpen);
     }
 
     // Acts as the user-interface thread while a wizard is open.
@@ -153,12 +141,7 @@ protected:
         emit combo->activated(index);
     }
 
-    static void Shot(CMergeDialog& window, const std::string& name) {
-        window.OnTimer();
-        QApplication::processEvents();
-        consoletest::SaveShot(window, name);
-        consoletest::ExpectNothingClipped(window);
-    }
+    static void Shot(CMergeDialog& window, const std::string& name) { wizardtest::Shot(window, name); }
 
     CMerge* FindMerge(const std::string& name) {
         for (CMerge* merge = Results().MergeGetHead(); merge != nullptr; merge = Results().MergeGetNext())
@@ -202,9 +185,7 @@ protected:
     consoletest::ScriptedPrompter m_prompter;
     CDialogFactory m_factory;
     std::unique_ptr<CLauncher> m_launcher;
-    std::unique_ptr<QTimer> m_timer;
-    std::vector<Act> m_acts;
-    QPointer<CMergeDialog> m_handled;
+    wizardtest::EachShown<CMergeDialog> m_shown;
     DWORD m_groupId = QRV_NO_ID;
     DWORD m_heatId = QRV_NO_ID;
 };

@@ -40,11 +40,7 @@ CColumnSelectionDlg::CColumnSelectionDlg(bool consoleList, QWidget* parent)
     setWindowTitle(QStringLiteral("lgTitle_Column_Settings"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 10);
-    auto* band = new QFrame(this);
-    band->setAutoFillBackground(true);
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
+    QFrame* band = dialogform::MakeHeaderBand(this);
     auto* bandLayout = new QHBoxLayout(band);
     bandLayout->setContentsMargins(4, 4, 4, 4);
     m_picture->setParent(band);

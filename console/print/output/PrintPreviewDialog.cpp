@@ -73,11 +73,7 @@ CPrintPreviewDialog::CPrintPreviewDialog(CRMComm* client, CQRVInterface* look, Q
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     setWindowTitle("lgHint_Print_Preview");
 
-    auto* band = new QFrame(this);
-    band->setAutoFillBackground(true);
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
+    QFrame* band = dialogform::MakeHeaderBand(this);
     auto* top = new QHBoxLayout(band);
     top->setContentsMargins(8, 6, 8, 6);
     m_heading = new QLabel("lgLabel_Customize_PrintOut", band);

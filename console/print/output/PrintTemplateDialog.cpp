@@ -26,6 +26,7 @@
 #include "console/print/layout/Paper.h"
 #include "console/print/output/PrintPreview.h"
 #include "console/print/output/PrintRequestBuilder.h"
+#include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -111,11 +112,7 @@ CPrintTemplateDialog::CPrintTemplateDialog(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 10);
 
     // The white band with the picture, the title and its subtitle.
-    auto* band = new QFrame(this);
-    band->setAutoFillBackground(true);
-    QPalette white = band->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    band->setPalette(white);
+    QFrame* band = dialogform::MakeHeaderBand(this);
     auto* bandLayout = new QHBoxLayout(band);
     bandLayout->setContentsMargins(6, 4, 6, 4);
     auto* picture = new QLabel(band);

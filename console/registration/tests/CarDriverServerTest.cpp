@@ -32,6 +32,7 @@
 #include "console/registration/RegistrationLaunch.h"
 #include "console/settings/DefaultRunSettings.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseTxTranslation.h"
@@ -75,13 +76,7 @@ class CarDriverServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {ClientModule::Information()},
-            [] {
-                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Client().IsConnected() &&
-                       ClientModule::Slot()->Client().GetDefaultTrack() != nullptr;
-            },
-            "the client did not get the complete data set", servertest::kQuietDecoders));
+        ASSERT_NO_FATAL_FAILURE(StartWithTrack(servertest::kQuietDecoders));
         look.Initialize();
         RegisterRegistrationDialogs(factory);
         dialogs = std::make_unique<CLauncher>(nullptr, &factory, &prompter);
@@ -92,36 +87,13 @@ protected:
         RMServerTest::TearDown();
     }
 
-    DWORD AddEvent(const std::string& name, DWORD parent) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        Client().Synchronize();
-        auto find = [&]() -> Cevent* {
-            for (Cevent* found = Client().EventGetHead(); found != nullptr; found = Client().EventGetNext())
-                if (found->GetName() == name)
-                    return found;
-            return nullptr;
-        };
-        PumpUntil([&] { return find() != nullptr; }, name + " did not come back");
-        return find() != nullptr ? find()->GetID() : QRV_NO_ID;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    DWORD AddEvent(const std::string& name, DWORD parent) { return Data().AddEvent(name, parent); }
     DWORD AddRun(const std::string& name, DWORD group, WORD flags) {
-        CModifyRun* run = Client().RunGetNew();
-        run->SetName(name);
-        run->SetEventID(group);
-        run->SetRunType(kRunTypeRace);
-        run->SetFlags(flags);
-        Client().Synchronize();
-        auto find = [&]() -> CRun* {
-            for (CRun* found = Client().RunGetHead(); found != nullptr; found = Client().RunGetNext())
-                if (found->GetName() == name)
-                    return found;
-            return nullptr;
-        };
-        PumpUntil([&] { return find() != nullptr; }, name + " did not come back");
-        return find() != nullptr ? find()->GetID() : QRV_NO_ID;
+        return Data().AddRun(name, group, [flags](CModifyRun& run) {
+            run.SetRunType(kRunTypeRace);
+            run.SetFlags(flags);
+        });
     }
     DWORD AddCompetitor(DWORD owner, const std::string& registration, const std::string& lastName,
                         DWORD transponder) {

@@ -44,6 +44,7 @@
 #include "console/shell/TarvexChildWnd.h"
 #include "console/shell/TarvexDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/Profile.h"
 #include "controls/QRVMenu.h"
 #include "controls/QRVTasksControl.h"
@@ -178,36 +179,14 @@ protected:
     CCompetitorDatabaseDialog& Database() const { return *Page()->GetDatabaseDialog(); }
     CRMComm& Console() const { return *Window()->GetClient(); }
 
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* event = Console().EventGetHead(); event != nullptr; event = Console().EventGetNext())
-            if (event->GetName() == name)
-                return event;
-        return nullptr;
-    }
-    CRun* FindRun(const std::string& name) {
-        for (CRun* run = Console().RunGetHead(); run != nullptr; run = Console().RunGetNext())
-            if (run->GetName() == name)
-                return run;
-        return nullptr;
-    }
+    // The console window's own client builds the data.
+    consoletest::ServerDataBuilder Data() { return {Console(), m_console}; }
+    Cevent* FindEvent(const std::string& name) { return Data().FindEvent(name); }
+    CRun* FindRun(const std::string& name) { return Data().FindRun(name); }
     DWORD AddEvent(const std::string& name, DWORD parent, BYTE flags = 0) {
-        CModifyEvent* event = Console().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Console().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        event->SetFlags(flags);
-        Console().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, name + " did not come back");
-        return FindEvent(name) != nullptr ? FindEvent(name)->GetID() : kNoItem;
+        return Data().AddEvent(name, parent, [flags](CModifyEvent& event) { event.SetFlags(flags); });
     }
-    DWORD AddRun(const std::string& name, DWORD group) {
-        CModifyRun* run = Console().RunGetNew();
-        run->SetName(name);
-        run->SetEventID(group);
-        Console().Synchronize();
-        PumpUntil([&] { return FindRun(name) != nullptr; }, name + " did not come back");
-        return FindRun(name) != nullptr ? FindRun(name)->GetID() : kNoItem;
-    }
+    DWORD AddRun(const std::string& name, DWORD group) { return Data().AddRun(name, group); }
     struct Entrant {
         std::string registration;
         std::string number;

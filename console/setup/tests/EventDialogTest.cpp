@@ -21,6 +21,7 @@
 #include "console/setup/EventFormModel.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -80,27 +81,18 @@ protected:
         m_look.Initialize();
     }
 
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* event = Client().EventGetHead(); event != nullptr; event = Client().EventGetNext())
-            if (event->GetName() == name)
-                return event;
-        return nullptr;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    Cevent* FindEvent(const std::string& name) { return Data().FindEvent(name); }
 
     // Sends a new event (or group, with a parent) and waits until the mirror has it.
     DWORD AddEvent(const std::string& name, const std::vector<std::string>& additional,
                    DWORD parent = QRV_NO_ID, DWORD begin = 1'700'000'000, DWORD end = 1'700'086'400) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        event->SetStartDate(begin);
-        event->SetEndDate(end);
-        for (size_t i = 0; i < additional.size(); ++i)
-            event->SetAddData(static_cast<int>(i), additional[i]);
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, name + " did not come back");
-        return FindEvent(name) != nullptr ? FindEvent(name)->GetID() : QRV_NO_ID;
+        return Data().AddEvent(name, parent, [&](CModifyEvent& event) {
+            event.SetStartDate(begin);
+            event.SetEndDate(end);
+            for (size_t i = 0; i < additional.size(); ++i)
+                event.SetAddData(static_cast<int>(i), additional[i]);
+        });
     }
 
     void Show(CEventDialog& dialog, int eventID, int parentEventID) {

@@ -32,6 +32,7 @@
 #include "console/setup/SetupDialogs.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVComboBox.h"
 #include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
@@ -71,27 +72,10 @@ protected:
         clienttest::RMServerTest::TearDown();
     }
 
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* event = Client().EventGetHead(); event != nullptr; event = Client().EventGetNext())
-            if (event->GetName() == name)
-                return event;
-        return nullptr;
-    }
-    CRun* FindRun(const std::string& name) {
-        for (CRun* run = Client().RunGetHead(); run != nullptr; run = Client().RunGetNext())
-            if (run->GetName() == name)
-                return run;
-        return nullptr;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    CRun* FindRun(const std::string& name) { return Data().FindRun(name); }
     DWORD AddEvent(const std::string& name, DWORD parent = QRV_NO_ID) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        event->SetStartDate(1'750'000'000);
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, name + " did not come back");
-        return FindEvent(name) != nullptr ? FindEvent(name)->GetID() : QRV_NO_ID;
+        return Data().AddEvent(name, parent, [](CModifyEvent& event) { event.SetStartDate(1'750'000'000); });
     }
     // Competitors of `owner`: (class, last name) pairs; waits until the owner holds them all.
     void AddCompetitors(DWORD owner, const std::vector<std::pair<std::string, std::string>>& competitors) {

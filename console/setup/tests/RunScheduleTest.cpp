@@ -24,6 +24,7 @@
 #include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupDialogs.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "controls/ListExport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -92,26 +93,10 @@ protected:
         m_look.Initialize();
     }
 
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* event = Client().EventGetHead(); event != nullptr; event = Client().EventGetNext())
-            if (event->GetName() == name)
-                return event;
-        return nullptr;
-    }
-    CRun* FindRun(const std::string& name) {
-        for (CRun* run = Client().RunGetHead(); run != nullptr; run = Client().RunGetNext())
-            if (run->GetName() == name)
-                return run;
-        return nullptr;
-    }
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
+    CRun* FindRun(const std::string& name) { return Data().FindRun(name); }
     DWORD AddEvent(const std::string& name, DWORD parent = QRV_NO_ID) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, name + " did not come back");
-        return FindEvent(name) != nullptr ? FindEvent(name)->GetID() : QRV_NO_ID;
+        return Data().AddEvent(name, parent);
     }
 
     struct NewRun {

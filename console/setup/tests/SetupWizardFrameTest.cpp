@@ -16,69 +16,21 @@
 #include "common/ProgramContext.h"
 #include "console/setup/SetupWidgets.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/WizardTestSupport.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
 
 namespace setup_wizard_frame_test {
 
-struct Answers {
-    bool skip = false;
-    bool next = true;
-    bool nextEnabled = true;
-    bool previousEnabled = true;
-    bool finished = false;
-    bool autoNext = false;
-};
-
-// Counts every question, so that the table can say which the frame must not ask.
-class FakePage : public CWizardPageAnswers {
-public:
-    explicit FakePage(Answers answers = {}) : answers(answers) {}
-    int SkipPage() override { return answers.skip; }
-    void ShowPage(bool) override {}
-    int OnNext() override {
-        ++onNext;
-        return answers.next;
-    }
-    int IsPreviousEnabled() override {
-        ++previousAsked;
-        return answers.previousEnabled;
-    }
-    int IsNextEnabled() override {
-        ++nextEnabledAsked;
-        return answers.nextEnabled;
-    }
-    int IsCancelEnabled() override { return 1; }
-    int IsFinished() override {
-        ++finishedAsked;
-        return answers.finished;
-    }
-    int CancelPage() override {
-        ++cancelAsked;
-        return 1;
-    }
-    int AutoNavigateToNextPage() override { return answers.autoNext; }
-
-    Answers answers;
-    int onNext = 0;
-    int previousAsked = 0;
-    int nextEnabledAsked = 0;
-    int finishedAsked = 0;
-    int cancelAsked = 0;
-};
-
-using End = CWizardNavigation::End;
+using wizardtest::Answers;
+using wizardtest::End;
+using wizardtest::FakePage;
+using wizardtest::Step;
 
 CWizardNavigation SetupNavigation() {
     return CWizardNavigation(CWizardNavigation::StartPolicy::FirstPage,
                              CWizardNavigation::CancelPolicy::LastPageActsAsNext);
 }
-
-struct Step {
-    enum Kind { Start, Next, Back, Cancel, Auto } kind;
-    int current;
-    End end = End::None;
-};
 
 struct NavigationCase {
     const char* name;
@@ -97,19 +49,19 @@ TEST(SetupWizardNavigation, StepsFollowTheFramesPolicy) {
         {"the first page shows first though it asks to be skipped", {skip, {}}, {{Step::Start, 0}}, {0, 0}},
         {"a refusing page stays and nothing finishes",
          {refuse, {}},
-         {{Step::Start, 0}, {Step::Next, 0, End::Refused}},
+         {{Step::Start, 0}, {Step::NextForced, 0, End::Refused}},
          {1, 0}},
         {"next on an unfinished last page shows it again",
          {{}, {}},
-         {{Step::Start, 0}, {Step::Next, 1}, {Step::Next, 1}},
+         {{Step::Start, 0}, {Step::NextForced, 1}, {Step::NextForced, 1}},
          {1, 1}},
         {"next over skipping pages ends on the last",
          {{}, skip, skip},
-         {{Step::Start, 0}, {Step::Next, 2}},
+         {{Step::Start, 0}, {Step::NextForced, 2}},
          {1, 0, 0}},
         {"back over skipping pages ends on the first",
          {skip, skip, {}},
-         {{Step::Start, 0}, {Step::Next, 2}, {Step::Back, 0}},
+         {{Step::Start, 0}, {Step::NextForced, 2}, {Step::Back, 0}},
          {1, 0, 0}},
         {"cancel before the last page ends at once",
          {{}, {}},
@@ -117,15 +69,15 @@ TEST(SetupWizardNavigation, StepsFollowTheFramesPolicy) {
          {0, 0}},
         {"cancel on a finishing last page finishes",
          {{}, finished},
-         {{Step::Start, 0}, {Step::Next, 1}, {Step::Cancel, 1, End::Finished}},
+         {{Step::Start, 0}, {Step::NextForced, 1}, {Step::Cancel, 1, End::Finished}},
          {1, 1}},
         {"cancel on an unfinished last page acts as next",
          {{}, {}},
-         {{Step::Start, 0}, {Step::Next, 1}, {Step::Cancel, 1, End::None}},
+         {{Step::Start, 0}, {Step::NextForced, 1}, {Step::Cancel, 1, End::None}},
          {1, 1}},
         {"cancel on a refusing last page is refused",
          {{}, refuse},
-         {{Step::Start, 0}, {Step::Next, 1}, {Step::Cancel, 1, End::Refused}},
+         {{Step::Start, 0}, {Step::NextForced, 1}, {Step::Cancel, 1, End::Refused}},
          {1, 1}},
         {"automatic advance leaves a page without its OnNext",
          {autoNext, {}},
@@ -133,7 +85,7 @@ TEST(SetupWizardNavigation, StepsFollowTheFramesPolicy) {
          {0, 0}},
         {"automatic advance on the last page checks it at every tick",
          {{}, {.autoNext = true}},
-         {{Step::Start, 0}, {Step::Next, 1}, {Step::Auto, 1}, {Step::Auto, 1}},
+         {{Step::Start, 0}, {Step::NextForced, 1}, {Step::Auto, 1}, {Step::Auto, 1}},
          {1, 2}},
     };
     for (const NavigationCase& row : cases) {
@@ -142,30 +94,7 @@ TEST(SetupWizardNavigation, StepsFollowTheFramesPolicy) {
         CWizardNavigation navigation = SetupNavigation();
         for (FakePage& page : pages)
             navigation.AddPage(&page);
-        for (size_t i = 0; i < row.steps.size(); ++i) {
-            SCOPED_TRACE("step " + std::to_string(i));
-            const Step& step = row.steps[i];
-            End end = End::None;
-            switch (step.kind) {
-                case Step::Start:
-                    end = navigation.Start();
-                    break;
-                case Step::Next:
-                    end = navigation.ShowNextPage(true);
-                    break;
-                case Step::Back:
-                    navigation.ShowPreviousPage();
-                    break;
-                case Step::Cancel:
-                    end = navigation.Cancel();
-                    break;
-                case Step::Auto:
-                    end = navigation.CheckAutoNext();
-                    break;
-            }
-            EXPECT_EQ(navigation.GetCurrent(), step.current);
-            EXPECT_EQ(end, step.end);
-        }
+        wizardtest::RunSteps(navigation, row.steps);
         for (size_t i = 0; i < pages.size(); ++i) {
             EXPECT_EQ(pages[i].onNext, row.onNext[i]) << "page " << i;
             // This frame never asks a page whether it may be cancelled.

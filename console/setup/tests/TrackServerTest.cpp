@@ -47,13 +47,7 @@ class TrackServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {First::Information("First"), Second::Information("Second")},
-            [] {
-                return First::Slot() != nullptr && First::Slot()->GetAllDataCount() > 0 &&
-                       Second::Slot() != nullptr && Second::Slot()->GetAllDataCount() > 0;
-            },
-            "the two consoles did not get the complete data set", servertest::kQuietDecoders));
+        ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(servertest::kQuietDecoders));
         m_look.Initialize();
     }
 

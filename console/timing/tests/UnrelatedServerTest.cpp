@@ -12,6 +12,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/tests/ServerDataBuilder.h"
 #include "console/timing/ResultMenuModel.h"
 #include "console/timing/TimingCommands.h"
 #include "console/timing/UnrelatedRules.h"
@@ -33,49 +34,21 @@ class UnrelatedServerTest : public clienttest::RMServerTest {
 protected:
     void SetUp() override {
         consoletest::TestApplication();
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {ClientModule::Information()},
-            [] {
-                return ClientModule::Slot() != nullptr && ClientModule::Slot()->Client().IsConnected() &&
-                       ClientModule::Slot()->Client().GetDefaultTrack() != nullptr;
-            },
-            "the client did not get the complete data set", servertest::kQuietDecoders));
+        ASSERT_NO_FATAL_FAILURE(StartWithTrack(servertest::kQuietDecoders));
         meeting = AddEvent("Meeting", QRV_NO_ID);
         group = AddEvent("Seniors", meeting);
         run = AddRun("Heat 1", group);
     }
 
+    consoletest::ServerDataBuilder Data() { return {Client(), m_console}; }
     DWORD AddEvent(const std::string& name, DWORD parent, BYTE flags = 0) {
-        CModifyEvent* event = Client().EventGetNew();
-        event->SetName(name);
-        event->SetTrackID(Client().GetDefaultTrack()->GetID());
-        event->SetParentEventID(parent);
-        event->SetFlags(flags);
-        Client().Synchronize();
-        PumpUntil([&] { return FindEvent(name) != nullptr; }, name + " did not come back");
-        return FindEvent(name) != nullptr ? FindEvent(name)->GetID() : QRV_NO_ID;
-    }
-    Cevent* FindEvent(const std::string& name) {
-        for (Cevent* found = Client().EventGetHead(); found != nullptr; found = Client().EventGetNext())
-            if (found->GetName() == name)
-                return found;
-        return nullptr;
+        return Data().AddEvent(name, parent, [flags](CModifyEvent& event) { event.SetFlags(flags); });
     }
     DWORD AddRun(const std::string& name, DWORD owner) {
-        CModifyRun* added = Client().RunGetNew();
-        added->SetName(name);
-        added->SetEventID(owner);
-        added->SetRunType(kRunTypeRace);
-        added->SetFlags(kRunFlagsNew);
-        Client().Synchronize();
-        auto find = [&]() -> CRun* {
-            for (CRun* found = Client().RunGetHead(); found != nullptr; found = Client().RunGetNext())
-                if (found->GetName() == name)
-                    return found;
-            return nullptr;
-        };
-        PumpUntil([&] { return find() != nullptr; }, name + " did not come back");
-        return find() != nullptr ? find()->GetID() : QRV_NO_ID;
+        return Data().AddRun(name, owner, [](CModifyRun& run) {
+            run.SetRunType(kRunTypeRace);
+            run.SetFlags(kRunFlagsNew);
+        });
     }
     // A competitor of `owner`; an empty registration makes a hidden placeholder.
     DWORD Add(DWORD owner, const std::string& registration, const std::string& number,

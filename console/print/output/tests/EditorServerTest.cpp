@@ -29,13 +29,7 @@ protected:
     void SetUp() override {
         controlstest::TestApplication();
         templatetest::PutServerTemplates(Home());
-        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole(
-            {First::Information("First"), Second::Information("Second")},
-            [] {
-                return First::Slot() != nullptr && First::Slot()->GetAllDataCount() > 0 &&
-                       Second::Slot() != nullptr && Second::Slot()->GetAllDataCount() > 0;
-            },
-            "the two consoles did not get the complete data set"));
+        ASSERT_NO_FATAL_FAILURE(StartWithTwoClients());
     }
     templatetest::Bytes Stored(const std::string& name) { return templatetest::StoredOnServer(Home(), name); }
     // Reads "Documents\A4\Main.pmt" with its header and footer into the document.

@@ -288,7 +288,7 @@ TEST_F(TableEditRaceTest, AWidenedColumnOfAShippedReportIsAllASaveChanges) {
     EXPECT_EQ(footerTime, fs::last_write_time(folder / "Footer.pmt")) << "the shared footer was written";
 }
 
-TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
+TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughThePrintLaunchHeader) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
     ASSERT_NO_FATAL_FAILURE(PlayWholeRace());
@@ -301,8 +301,8 @@ TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
 
     CDialogFactory factory;
     RegisterPrintDialogs(factory, {});
-    CLauncher library(nullptr, &factory);
-    library.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
+    CLauncher launcher(nullptr, &factory);
+    launcher.Initialize(SConsoleServices{.client = &Results(), .look = &m_look});
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CColumnsSelectionDlg*>(QApplication::activeModalWidget());
@@ -313,7 +313,7 @@ TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughTheDialogLibrary) {
         seen = true;
         dialog->OnOK();
     });
-    printlaunch::EditColumns(library, &list, list.GetView());
+    printlaunch::EditColumns(launcher, &list, list.GetView());
     EXPECT_TRUE(seen);
     std::vector<std::string> shown;
     list.GetSelectedColumnNames(shown, true);
