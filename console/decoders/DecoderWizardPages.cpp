@@ -1,4 +1,5 @@
 #include "console/decoders/DecoderWizardPages.h"
+#include "console/decoders/DecodersArea.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -25,6 +26,7 @@
 #include "common/SerialDevices.h"
 #include "console/decoders/DecoderDialogNames.h"
 #include "console/launch/LauncherServices.h"
+#include "console/shell/ConsoleCommands.h"
 #include "console/shell/WizardLib.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
@@ -964,10 +966,11 @@ public:
 
 }  // namespace
 
-void RegisterDecoderDialogs(CDialogFactory& factory) {
+void RegisterDecodersArea(const SConsoleAreaRegistry& registry) {
+    CDialogFactory& factory = registry.dialogs;
     QRV_TRY {
         factory.Register(DecoderDialogName::kConnectDecoder,
                          [] { return std::make_unique<CLaunchedConnectDecoderWizard>(); });
     }
-    QRV_CATCH("RegisterDecoderDialogs()")
+    QRV_CATCH("RegisterDecodersArea()")
 }

@@ -27,6 +27,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/importexport/ImportDialogs.h"
+#include "console/importexport/ImportExportArea.h"
 #include "console/importexport/ImportWizardChoices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
@@ -471,7 +472,7 @@ TEST_F(ImportWizardServerTest, AGroupOrRunRemovedMeanwhileIsToldAndGetsNothing) 
 TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) {
     ASSERT_NO_FATAL_FAILURE(MakeMeeting());
     CDialogFactory factory;
-    RegisterImportExportDialogs(factory);
+    consoletest::RegisterAreaDialogs(&RegisterImportExportArea, factory);
     CWizardLib wizards(nullptr, &factory, &prompter);
     wizards.Initialize(SConsoleServices{.client = &Client(), .look = &look});
     DWORD target = 0;

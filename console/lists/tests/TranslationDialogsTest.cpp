@@ -12,7 +12,7 @@
 
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListDialogNames.h"
-#include "console/lists/ListDialogs.h"
+#include "console/lists/ListsArea.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
 #include "console/lists/tests/ListsTestSupport.h"

@@ -40,7 +40,7 @@
 #include "console/setup/AcknowledgeWait.h"
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/GroupWizardDialog.h"
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 #include "console/shell/DialogLib.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -119,7 +119,7 @@ protected:
             },
             "the two consoles did not get the complete data set", servertest::kQuietDecoders));
         m_look.Initialize();
-        RegisterSetupDialogs(m_factory);
+        consoletest::RegisterAreaDialogs(&RegisterSetupArea, m_factory);
         m_launcher = std::make_unique<CDialogLib>(nullptr, &m_factory, &m_prompter);
         m_launcher->Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
         m_launcher->SetPictureStrip(10086);

@@ -18,8 +18,8 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "console/setup/SetupArea.h"
 #include "console/setup/SetupDialogNames.h"
-#include "console/setup/SetupDialogs.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
 #include "console/shell/DialogLib.h"
@@ -131,7 +131,7 @@ protected:
 };
 
 TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimelines) {
-    RegisterSetupDialogs(CDialogFactory::GetProgramFactory());
+    consoletest::RegisterAreaDialogs(&RegisterSetupArea, CDialogFactory::GetProgramFactory());
     CDialogLib launcher(nullptr, nullptr, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
     const int tracksBefore = TrackCount(FirstClient());
@@ -194,7 +194,7 @@ TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimel
 
 TEST_F(TrackServerTest, TheDefaultTrackOpensWithNameAndLengthLockedAndKeepsThem) {
     CDialogFactory factory;
-    RegisterSetupDialogs(factory);
+    consoletest::RegisterAreaDialogs(&RegisterSetupArea, factory);
     CDialogLib launcher(nullptr, &factory, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
     CTrack* defaults = FirstClient().GetDefaultTrack();
