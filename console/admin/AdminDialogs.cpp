@@ -1,4 +1,5 @@
 #include "console/admin/AdminDialogs.h"
+#include "console/admin/AdminArea.h"
 
 #include <memory>
 

@@ -3,11 +3,7 @@
 // itself is made by the console's page factory.
 #pragma once
 
-struct SConsoleAreaRegistry;
-
 class CDialogFactory;
 
+// Called once at start by RegisterAdminArea (AdminArea.h) on the user-interface thread.
 void RegisterAdminDialogs(CDialogFactory& factory);
-// The area's dialogs (above) and its page, result post-processing (page 2); called once at start
-// on the user-interface thread.
-void RegisterAdminArea(const SConsoleAreaRegistry& registry);

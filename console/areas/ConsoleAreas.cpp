@@ -1,36 +1,37 @@
 #include "console/areas/ConsoleAreas.h"
 
-#include "console/admin/AdminDialogs.h"
+#include "console/admin/AdminArea.h"
 #include "console/backup/BackupArea.h"
-#include "console/championship/ChampionshipDialogs.h"
-#include "console/decoders/DecoderWizardPages.h"
-#include "console/importexport/ImportDialogs.h"
+#include "console/championship/ChampionshipArea.h"
+#include "console/decoders/DecodersArea.h"
+#include "console/importexport/ImportExportArea.h"
 #include "console/launch/LauncherServices.h"
-#include "console/lists/ListDialogs.h"
-#include "console/merges/MergeDialog.h"
+#include "console/lists/ListsArea.h"
+#include "console/merges/MergesArea.h"
 #include "console/passings/PassingsArea.h"
-#include "console/print/output/PrintDialogs.h"
-#include "console/registration/CarDriverDialog.h"
+#include "console/print/output/PrintArea.h"
+#include "console/registration/RegistrationArea.h"
 #include "console/settings/SettingsArea.h"
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 #include "console/shell/ConsoleCommands.h"
-#include "console/simulator/TrackSimulatorDialog.h"
+#include "console/simulator/TrackSimulatorArea.h"
 #include "console/timing/TimingArea.h"
-#include "console/timing/sides/TimingSideDialogs.h"
+#include "console/timing/sides/TimingSidesArea.h"
 #include "console/upload/UploadArea.h"
 
 void RegisterConsoleAreas(const SConsoleAreaRegistry& registry) {
     // One line per area, each area's own function. The timing page's set-ups run in this order.
-    RegisterSetupDialogs(registry.dialogs);
+    RegisterSetupArea(registry);
     RegisterListsArea(registry);
     RegisterChampionshipArea(registry);
     RegisterAdminArea(registry);
     RegisterUploadArea(registry);
     RegisterRegistrationArea(registry);
     RegisterMergesArea(registry);
-    RegisterImportExportDialogs(registry.dialogs);
-    RegisterDecoderDialogs(registry.dialogs);
-    RegisterPrintDialogs(registry.dialogs);
+    RegisterImportExportArea(registry);
+    RegisterDecodersArea(registry);
+    // Print sits below the shell and registers dialogs only.
+    RegisterPrintArea(registry.dialogs);
     RegisterSettingsArea(registry);
     RegisterBackupArea(registry);
     RegisterTimingArea(registry);

@@ -1,11 +1,13 @@
 // The console's areas above the shell (setup, lists, timing, ...), registered at start.
 //
-// Each area is a library of its own under console/ with one function that registers it through
-// SConsoleAreaRegistry (console/shell/ConsoleCommands.h): its dialogs and wizard frames with the
-// dialog factory under the name constants of its own header, its commands with the command table,
-// its page or the set-ups it adds to another area's page with the page table. The shell library
-// never links an area: the program hands RegisterConsoleAreas to CConsoleApp::SetAreaRegistration
-// before start-up, and a test that needs an area calls that area's own function.
+// Each area is a library of its own under console/ whose entry file, <Area>Area.h, declares the
+// one function that registers it, Register<Area>Area, through SConsoleAreaRegistry
+// (console/shell/ConsoleCommands.h): its dialogs and wizard frames with the dialog factory under
+// the name constants of its own header, its commands with the command table, its page or the
+// set-ups it adds to another area's page with the page table. Print, below the shell, hands its
+// dialogs to the registry's factory alone. The shell library never links an area: the program
+// hands RegisterConsoleAreas to CConsoleApp::SetAreaRegistration before start-up, and a test that
+// needs an area calls that area's own function.
 #pragma once
 
 #include "console/launch/LauncherServices.h"

@@ -11,8 +11,6 @@
 
 #include "console/championship/ChampionshipLaunch.h"
 
-struct SConsoleAreaRegistry;
-
 #include <memory>
 
 #include "console/launch/LauncherServices.h"
@@ -47,6 +45,3 @@ public:
 // Puts the area's own dialogs (kDetails, kDisplay, kNewRound, kRound, kPrint, kUpload, and the points
 // scheme dialog and the points wizard, PointsDialogs.h) into the factory.
 void RegisterChampionshipDialogs(CDialogFactory& factory);
-// The area's dialogs (above) and its page, the championship manager (page 3); called once at
-// start on the user-interface thread.
-void RegisterChampionshipArea(const SConsoleAreaRegistry& registry);

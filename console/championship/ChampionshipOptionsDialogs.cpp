@@ -1,4 +1,5 @@
 #include "console/championship/ChampionshipOptionsDialogs.h"
+#include "console/championship/ChampionshipArea.h"
 #include "console/championship/DialogPlacing.h"
 #include "console/championship/PointsDialogs.h"
 

@@ -1,4 +1,5 @@
 #include "console/decoders/DecoderWizardPages.h"
+#include "console/decoders/DecodersArea.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -26,6 +27,7 @@
 #include "console/decoders/DecoderLaunch.h"
 #include "console/decoders/DecoderSettingsDlg.h"
 #include "console/launch/LauncherServices.h"
+#include "console/shell/ConsoleCommands.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVComboBox.h"
@@ -964,11 +966,12 @@ public:
 
 }  // namespace
 
-void RegisterDecoderDialogs(CDialogFactory& factory) {
+void RegisterDecodersArea(const SConsoleAreaRegistry& registry) {
+    CDialogFactory& factory = registry.dialogs;
     QRV_TRY {
         factory.Register(decoderlaunch::kConnectDecoder,
                          [] { return std::make_unique<CLaunchedConnectDecoderWizard>(); });
         RegisterDecoderSettingsDialog(factory);
     }
-    QRV_CATCH("RegisterDecoderDialogs()")
+    QRV_CATCH("RegisterDecodersArea()")
 }

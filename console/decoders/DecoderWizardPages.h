@@ -1,8 +1,8 @@
 // The decoder connection wizard's windows: the connection page (the found-decoder list, rescan,
 // firmware check and the opening of the chosen decoder's port), the decoder information page
 // (facts, warnings, time zone, power off, IP settings, another decoder), the decoder address
-// dialog, the frame "CConnectDecoderDialog" around the wizard context, and the area's
-// registration with the dialog factory. What they decide is DecoderWizardRules.h.
+// dialog and the frame "CConnectDecoderDialog" around the wizard context (registered by
+// RegisterDecodersArea, DecodersArea.h). What they decide is DecoderWizardRules.h.
 //
 // Ownership: the frame owns the context and its pages; the clients, the launcher, the prompter
 // and the look are lent and outlive the frame. Threads: the user-interface thread.
@@ -260,7 +260,3 @@ public:
 
 // The wizard's settings from the console's profile.
 DecoderWizard::CWizardSettings ProgramDecoderWizardSettings();
-
-// Puts "CConnectDecoderDialog" and the decoder network settings (DecoderSettingsDlg.h) into the
-// factory.
-void RegisterDecoderDialogs(CDialogFactory& factory);

@@ -1,11 +1,13 @@
 // The import wizard's frame, its page maker and its entry in the dialog factory.
 #include "console/importexport/ImportDialogs.h"
+#include "console/importexport/ImportExportArea.h"
 
 #include "console/importexport/ExportWizardPages.h"
 
 #include "client/FileServices.h"
 #include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/LauncherServices.h"
+#include "console/shell/ConsoleCommands.h"
 #include "kernel/QRVException.h"
 #include "platform/Memory.h"
 
@@ -96,11 +98,12 @@ public:
 
 }  // namespace
 
-void RegisterImportExportDialogs(CDialogFactory& factory) {
+void RegisterImportExportArea(const SConsoleAreaRegistry& registry) {
+    CDialogFactory& factory = registry.dialogs;
     QRV_TRY {
         factory.Register(importexportlaunch::kImportCompetitor,
                          [] { return std::make_unique<CLaunchedImportCompetitorWizard>(); });
         RegisterExportDialogs(factory);
     }
-    QRV_CATCH("RegisterImportExportDialogs()")
+    QRV_CATCH("RegisterImportExportArea()")
 }

@@ -1,12 +1,10 @@
 // The import and export area's windows as the console opens them: the competitor import wizard's
-// frame around its job, and the area's registration with the dialog factory.
+// frame around its job (registered by RegisterImportExportArea, ImportExportArea.h).
 #pragma once
 
 #include "console/importexport/ImportCompetitor.h"
 #include "console/importexport/ImportWizardPages.h"
 #include "console/shell/WizardFrames.h"
-
-class CDialogFactory;
 
 // Held before the frame, so that the frame's pages, which use them, go first.
 struct CImportWizardParts {
@@ -27,6 +25,3 @@ public:
 CWizardPageCallback* MakeImportCompetitorPage(const std::string& pageClass, CWizardDialog* frame,
                                               CRMComm* client, CQRVInterface* look, CImportCompetitor* job,
                                               const CImportWizardServices& services);
-
-// Puts "CImportCompetitorDialog" and the export wizards (ExportWizardPages.h) into the factory.
-void RegisterImportExportDialogs(CDialogFactory& factory);

@@ -1,4 +1,5 @@
 #include "console/lists/ListDialogs.h"
+#include "console/lists/ListsArea.h"
 
 #include <memory>
 

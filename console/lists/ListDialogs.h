@@ -5,10 +5,6 @@
 #pragma once
 
 class CDialogFactory;
-struct SConsoleAreaRegistry;
 
-// Called once at start (console/areas/ConsoleAreas.cpp) on the user-interface thread.
+// Called once at start by RegisterListsArea (ListsArea.h) on the user-interface thread.
 void RegisterListDialogs(CDialogFactory& factory);
-// The area's dialogs (above) and the Tools menu's translation table (31012); called once at
-// start on the user-interface thread.
-void RegisterListsArea(const SConsoleAreaRegistry& registry);

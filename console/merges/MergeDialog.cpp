@@ -1,4 +1,5 @@
 #include "console/merges/MergeDialog.h"
+#include "console/merges/MergesArea.h"
 
 #include <string>
 

@@ -8,8 +8,6 @@
 // Threads: the user-interface thread.
 #pragma once
 
-struct SConsoleAreaRegistry;
-
 #include "console/merges/MergeInfo.h"
 #include "console/shell/WizardFrames.h"
 
@@ -43,6 +41,3 @@ private:
 void RegisterMergeDialogs(CDialogFactory& factory);
 // The merge wizard's frame: its full form, or the quick one of a single page.
 const CWizardFrameInfo& MergeWizardFrame(bool easyMerge);
-// The merge wizard (above) and the starting grid windows (StartingGridWizardDialog.h); called
-// once at start on the user-interface thread.
-void RegisterMergesArea(const SConsoleAreaRegistry& registry);

@@ -11,8 +11,6 @@
 // Threads: the user-interface thread only.
 #pragma once
 
-struct SConsoleAreaRegistry;
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -168,6 +166,3 @@ private:
 // Puts the competitor editor into the dialog factory as the launcher's kept "CCarDriverDialog".
 class CDialogFactory;
 void RegisterRegistrationDialogs(CDialogFactory& factory);
-// The area's dialogs (above) and its page, registration (page 0, CSchedulePage); called once at
-// start on the user-interface thread.
-void RegisterRegistrationArea(const SConsoleAreaRegistry& registry);

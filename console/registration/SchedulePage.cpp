@@ -1,4 +1,5 @@
 #include "console/registration/SchedulePage.h"
+#include "console/registration/RegistrationArea.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>

@@ -1,4 +1,4 @@
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 
 #include <memory>
 
@@ -13,6 +13,7 @@
 #include "console/setup/SetupLaunch.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
+#include "console/shell/ConsoleCommands.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -55,7 +56,8 @@ public:
 
 }  // namespace
 
-void RegisterSetupDialogs(CDialogFactory& factory) {
+void RegisterSetupArea(const SConsoleAreaRegistry& registry) {
+    CDialogFactory& factory = registry.dialogs;
     QRV_TRY {
         RegisterTrackDialog(factory);
         RegisterTrackRecordsDialog(factory);
@@ -67,5 +69,5 @@ void RegisterSetupDialogs(CDialogFactory& factory) {
         RegisterGroupWizardDialog(factory);
         RegisterCopyGroupWizardDialog(factory);
     }
-    QRV_CATCH("RegisterSetupDialogs()")
+    QRV_CATCH("RegisterSetupArea()")
 }

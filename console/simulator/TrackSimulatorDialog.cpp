@@ -1,4 +1,5 @@
 #include "console/simulator/TrackSimulatorDialog.h"
+#include "console/simulator/TrackSimulatorArea.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>

@@ -206,9 +206,3 @@ private:
     std::unique_ptr<CRMCommPassingSink> m_sink;
     std::unique_ptr<CTrackSimulatorDialog> m_window;
 };
-
-struct SConsoleAreaRegistry;
-
-// The Tools menu's track simulator command (31017) opening and closing CRaceTrackSimulator;
-// called once at start on the user-interface thread.
-void RegisterTrackSimulatorArea(const SConsoleAreaRegistry& registry);

@@ -30,6 +30,8 @@
 #include "common/TarvexPackage.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleApp.h"
+#include "console/shell/ConsoleCommands.h"
+#include "console/shell/ConsolePages.h"
 #include "controls/Profile.h"
 #include "controls/QRVDialog.h"
 #include "controls/TextCodec.h"
@@ -302,6 +304,14 @@ inline void ExpectNothingClipped(const QWidget& dialog) {
             was.widget->setGeometry(was.geometry);
         }
     }
+}
+
+// One area's registration (its Register<Area>Area) with its dialogs going to `dialogs` and its
+// commands and pages to tables of no one, for tests that open the area's dialogs alone.
+inline void RegisterAreaDialogs(void (*area)(const SConsoleAreaRegistry&), CDialogFactory& dialogs) {
+    CConsoleCommandTable commands;
+    CConsolePageTable pages;
+    area({dialogs, commands, pages});
 }
 
 }  // namespace consoletest

@@ -33,6 +33,7 @@
 #include "common/ProgramContext.h"
 #include "console/decoders/DecoderLaunch.h"
 #include "console/decoders/DecoderWizardPages.h"
+#include "console/decoders/DecodersArea.h"
 #include "console/decoders/tests/DecoderFeed.h"
 #include "console/launch/LauncherServices.h"
 #include "console/passings/FlagDialog.h"
@@ -78,7 +79,7 @@ protected:
     void SetUp() override {
         // This area's dialogs only: with no event on the server the console would otherwise offer
         // the new-event dialog.
-        RegisterDecoderDialogs(CDialogFactory::GetProgramFactory());
+        consoletest::RegisterAreaDialogs(&RegisterDecodersArea, CDialogFactory::GetProgramFactory());
         std::string error;
         decodersim::DecoderSettings decoder;
         decoder.decoderId = kDecoderId;
@@ -365,7 +366,7 @@ protected:
     static constexpr int kSpeed = 4;
 
     void SetUp() override {
-        RegisterDecoderDialogs(CDialogFactory::GetProgramFactory());
+        consoletest::RegisterAreaDialogs(&RegisterDecodersArea, CDialogFactory::GetProgramFactory());
         m_zone = std::make_unique<decoderfeed::ZoneOfTheTest>(kZone);
         m_settings.competitors = 4;
         m_settings.laps = 3;

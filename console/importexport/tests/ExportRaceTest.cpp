@@ -33,6 +33,7 @@
 #include "console/importexport/ImportDialogs.h"
 #include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/Launcher.h"
+#include "console/importexport/ImportExportArea.h"
 #include "console/launch/LauncherServices.h"
 #include "console/merges/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -97,7 +98,7 @@ protected:
         m_services.prompter = &m_prompter;
         m_services.chooser = &m_chooser;
         m_services.openFile = [this](const std::string& path) { m_opened.push_back(path); };
-        RegisterImportExportDialogs(m_factory);
+        consoletest::RegisterAreaDialogs(&RegisterImportExportArea, m_factory);
     }
     void CloseWindows() override {
         m_timer.reset();

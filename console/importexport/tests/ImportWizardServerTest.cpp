@@ -28,6 +28,7 @@
 #include "client/tests/RMServerTestSupport.h"
 #include "console/importexport/ImportDialogs.h"
 #include "console/importexport/ImportExportLaunch.h"
+#include "console/importexport/ImportExportArea.h"
 #include "console/importexport/ImportWizardChoices.h"
 #include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
@@ -461,7 +462,7 @@ TEST_F(ImportWizardServerTest, AGroupOrRunRemovedMeanwhileIsToldAndGetsNothing) 
 TEST_F(ImportWizardServerTest, TheLauncherOpensTheRegisteredWizardForItsTarget) {
     ASSERT_NO_FATAL_FAILURE(MakeMeeting());
     CDialogFactory factory;
-    RegisterImportExportDialogs(factory);
+    consoletest::RegisterAreaDialogs(&RegisterImportExportArea, factory);
     CLauncher launcher(nullptr, &factory, &prompter);
     launcher.Initialize(SConsoleServices{.client = &Client(), .look = &look});
     DWORD target = 0;

@@ -12,6 +12,7 @@
 
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListDialogs.h"
+#include "console/lists/ListsArea.h"
 #include "console/lists/ListsLaunch.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"

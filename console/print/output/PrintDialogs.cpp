@@ -1,4 +1,5 @@
 #include "console/print/output/PrintDialogs.h"
+#include "console/print/output/PrintArea.h"
 
 #include <memory>
 
@@ -77,4 +78,8 @@ void RegisterPrintDialogs(CDialogFactory& factory, std::function<void(CPrintTemp
                          [] { return std::make_unique<CLaunchedColumnsSelection>(); });
     }
     QRV_CATCH("RegisterPrintDialogs()")
+}
+
+void RegisterPrintArea(CDialogFactory& dialogs) {
+    RegisterPrintDialogs(dialogs);
 }

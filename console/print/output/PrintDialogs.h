@@ -9,7 +9,8 @@
 class CDialogFactory;
 class CPrintTemplateDialog;
 
-// Registers every dialog of the area with `factory`; called once on the user-interface thread.
-// `prepare`, when given, sees each print dialog before it opens (tests give it their printers).
+// Registers every dialog of the area with `factory` (RegisterPrintArea, PrintArea.h, at start);
+// called on the user-interface thread. `prepare`, when given, sees each print dialog before it
+// opens (tests give it their printers).
 void RegisterPrintDialogs(CDialogFactory& factory,
                           std::function<void(CPrintTemplateDialog&)> prepare = nullptr);

@@ -38,7 +38,7 @@
 #include "console/registration/SchedulePage.h"
 #include "console/setup/EventDialog.h"
 #include "console/setup/RunDialog.h"
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/shell/Tarvex.h"
 #include "console/shell/TarvexChildWnd.h"
@@ -146,7 +146,7 @@ protected:
         // The new-event dialog that an empty server asks for finds nothing registered yet.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog()->IsNewEventTimerActive(); }, 10000))
             << "the new-event timer did not run";
-        RegisterSetupDialogs(CDialogFactory::GetProgramFactory());
+        consoletest::RegisterAreaDialogs(&RegisterSetupArea, CDialogFactory::GetProgramFactory());
         Page()->SetPrompter(&m_prompter);
     }
     void TearDown() override {

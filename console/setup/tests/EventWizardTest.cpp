@@ -26,7 +26,7 @@
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/EventItem.h"
 #include "console/setup/GroupWizardDialog.h"
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVComboBox.h"
@@ -151,7 +151,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartWithClient(servertest::kQuietDecoders));
         m_look.Initialize();
         RecordingTrackDialog::Requests().clear();
-        RegisterSetupDialogs(m_factory);
+        consoletest::RegisterAreaDialogs(&RegisterSetupArea, m_factory);
         m_factory.Register(setuplaunch::kTrack, [] { return std::make_unique<RecordingTrackDialog>(); });
     }
 

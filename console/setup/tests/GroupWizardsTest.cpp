@@ -40,7 +40,7 @@
 #include "console/setup/AcknowledgeWait.h"
 #include "console/setup/CopyGroupWizardDialog.h"
 #include "console/setup/GroupWizardDialog.h"
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
@@ -113,7 +113,7 @@ protected:
         consoletest::TestApplication();
         ASSERT_NO_FATAL_FAILURE(StartWithTwoClients(servertest::kQuietDecoders));
         m_look.Initialize();
-        RegisterSetupDialogs(m_factory);
+        consoletest::RegisterAreaDialogs(&RegisterSetupArea, m_factory);
         m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
         m_launcher->Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
         m_launcher->SetPictureStrip(10086);

@@ -29,7 +29,7 @@
 #include "console/settings/GeneralSettingsPages.h"
 #include "console/setup/ClassDialog.h"
 #include "console/setup/RunDialog.h"
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerDataBuilder.h"
@@ -63,7 +63,7 @@ protected:
         consoletest::TestApplication();
         ASSERT_NO_FATAL_FAILURE(StartWithClient(servertest::kQuietDecoders));
         m_look.Initialize();
-        RegisterSetupDialogs(m_factory);
+        consoletest::RegisterAreaDialogs(&RegisterSetupArea, m_factory);
         m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
         m_launcher->Initialize(SConsoleServices{.client = &Client(), .look = &m_look});
     }

@@ -22,7 +22,7 @@
 #include "console/print/output/PrintLaunch.h"
 #include "console/setup/RunSchedule.h"
 #include "console/setup/RunScheduleDialog.h"
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerDataBuilder.h"
 #include "controls/ListExport.h"
@@ -275,7 +275,7 @@ TEST_F(RunScheduleServerTest, TheEventsRunsInStartOrderWithSectionsAndMovedStart
 TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
     ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
     CDialogFactory factory;
-    RegisterSetupDialogs(factory);
+    consoletest::RegisterAreaDialogs(&RegisterSetupArea, factory);
     // The print dialog, recorded.
     struct Printed {
         std::string templateName;

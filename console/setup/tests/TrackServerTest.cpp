@@ -19,7 +19,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/launch/Launcher.h"
-#include "console/setup/SetupDialogs.h"
+#include "console/setup/SetupArea.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/setup/TrackDialog.h"
 #include "console/setup/TrackRecordsDialog.h"
@@ -125,7 +125,7 @@ protected:
 };
 
 TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimelines) {
-    RegisterSetupDialogs(CDialogFactory::GetProgramFactory());
+    consoletest::RegisterAreaDialogs(&RegisterSetupArea, CDialogFactory::GetProgramFactory());
     CLauncher launcher(nullptr, nullptr, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
     const int tracksBefore = TrackCount(FirstClient());
@@ -188,7 +188,7 @@ TEST_F(TrackServerTest, TrackAddThroughTheProgramFactoryMakesATrackWithBothTimel
 
 TEST_F(TrackServerTest, TheDefaultTrackOpensWithNameAndLengthLockedAndKeepsThem) {
     CDialogFactory factory;
-    RegisterSetupDialogs(factory);
+    consoletest::RegisterAreaDialogs(&RegisterSetupArea, factory);
     CLauncher launcher(nullptr, &factory, &m_prompter);
     launcher.Initialize(SConsoleServices{.client = &FirstClient(), .look = &m_look});
     CTrack* defaults = FirstClient().GetDefaultTrack();

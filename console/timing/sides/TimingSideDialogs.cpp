@@ -1,4 +1,5 @@
 #include "console/timing/sides/TimingSideDialogs.h"
+#include "console/timing/sides/TimingSidesArea.h"
 
 #include <QtWidgets/QVBoxLayout>
 

@@ -12,10 +12,5 @@
 
 class COperatorPage;
 class CPrintOutPrinter;
-struct SConsoleAreaRegistry;
 
 void InstallTimingSideDialogs(COperatorPage& page, CPrintOutPrinter* printer = nullptr);
-
-// The timing page's set-up above (the page's print preview for the print-outs); called once at
-// start on the user-interface thread.
-void RegisterTimingSidesArea(const SConsoleAreaRegistry& registry);

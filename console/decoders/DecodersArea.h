@@ -1,0 +1,9 @@
+// The decoders area of the console: the decoder connection wizard ("CConnectDecoderDialog",
+// DecoderWizardPages.h), registered under the name of DecoderDialogNames.h. The area has no
+// commands and no page of its own.
+#pragma once
+
+struct SConsoleAreaRegistry;
+
+// The area's dialog; called once at start on the user-interface thread.
+void RegisterDecodersArea(const SConsoleAreaRegistry& registry);
