@@ -17,7 +17,7 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "client/tests/ViewFeed.h"
-#include "console/importexport/ImportCompetitor.h"
+#include "console/importexport/model/ImportCompetitor.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/tests/DataTestSupport.h"
 #include "datamodel/tests/FakeModule.h"

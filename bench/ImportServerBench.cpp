@@ -18,7 +18,7 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
-#include "console/importexport/ImportCompetitor.h"
+#include "console/importexport/model/ImportCompetitor.h"
 #include "datamodel/Event.h"
 #include "datamodel/Track.h"
 

@@ -3,7 +3,7 @@
 #include "client/RMComm.h"
 #include "common/XmlDocument.h"
 #include "console/championship/model/Championship.h"
-#include "console/upload/VexolaWebClient.h"
+#include "console/upload/model/VexolaWebClient.h"
 #include "kernel/QRVException.h"
 
 CChampionshipUpload::CChampionshipUpload(CVexolaWebClient& web, CChampionshipUploadView& view,

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "console/upload/HttpTransfer.h"
-#include "console/upload/VexolaAccount.h"
+#include "console/upload/model/HttpTransfer.h"
+#include "console/upload/model/VexolaAccount.h"
 
 class CChampionship;
 class CRMComm;

@@ -18,7 +18,7 @@
 #include "console/championship/model/Championship.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/upload/UploadDialogs.h"
-#include "console/upload/VexolaWebClient.h"
+#include "console/upload/model/VexolaWebClient.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"

@@ -16,7 +16,7 @@
 #include "client/DMComm.h"
 #include "console/decoders/model/DecoderWizardRules.h"
 #include "console/shell/WizardFrames.h"
-#include "console/upload/HttpTransfer.h"
+#include "console/upload/model/HttpTransfer.h"
 
 class CDatafeedComm;
 class CDialogFactory;

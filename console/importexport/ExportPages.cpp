@@ -14,10 +14,10 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
-#include "console/importexport/ExportColumns.h"
 #include "console/importexport/ExportWizardPages.h"
 #include "console/importexport/ImportExportLaunch.h"
 #include "console/importexport/ImportWizardWidgets.h"
+#include "console/importexport/model/ExportColumns.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "controls/Profile.h"

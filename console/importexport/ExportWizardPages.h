@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "console/importexport/ExportCompetitor.h"
-#include "console/importexport/ExportPoints.h"
+#include "console/importexport/model/ExportCompetitor.h"
+#include "console/importexport/model/ExportPoints.h"
 #include "console/shell/WizardDialog.h"
 #include "console/shell/WizardFrames.h"
 

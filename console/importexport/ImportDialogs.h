@@ -2,8 +2,8 @@
 // frame around its job (registered by RegisterImportExportArea, ImportExportArea.h).
 #pragma once
 
-#include "console/importexport/ImportCompetitor.h"
 #include "console/importexport/ImportWizardPages.h"
+#include "console/importexport/model/ImportCompetitor.h"
 #include "console/shell/WizardFrames.h"
 
 // Held before the frame, so that the frame's pages, which use them, go first.

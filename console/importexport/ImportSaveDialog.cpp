@@ -3,9 +3,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include "console/importexport/ImportTemplate.h"
 #include "console/importexport/ImportWizardPages.h"
 #include "console/importexport/ImportWizardWidgets.h"
+#include "console/importexport/model/ImportTemplate.h"
 #include "kernel/QRVException.h"
 
 using importwizard::Place;

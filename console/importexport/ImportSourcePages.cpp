@@ -6,10 +6,10 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
-#include "console/importexport/ImportCompetitor.h"
-#include "console/importexport/ImportWizardChoices.h"
 #include "console/importexport/ImportWizardPages.h"
 #include "console/importexport/ImportWizardWidgets.h"
+#include "console/importexport/model/ImportCompetitor.h"
+#include "console/importexport/model/ImportWizardChoices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "controls/QRVComboBox.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "console/importexport/ImportTemplateList.h"
+#include "console/importexport/model/ImportTemplateList.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVDialog.h"

@@ -8,7 +8,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "console/merges/MergeInfo.h"
+#include "console/merges/model/MergeInfo.h"
 #include "console/shell/WizardFrames.h"
 
 class CDialogFactory;

@@ -5,7 +5,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "console/merges/MergePageTools.h"
-#include "console/merges/MergeSourceChoices.h"
+#include "console/merges/model/MergeSourceChoices.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "controls/QRVComboBox.h"
 #include "kernel/QRVException.h"

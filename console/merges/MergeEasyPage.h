@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "console/merges/MergeWizardChoices.h"
+#include "console/merges/model/MergeWizardChoices.h"
 #include "console/shell/WizardDialog.h"
 
 class CQRVComboBox;

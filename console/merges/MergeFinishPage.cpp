@@ -4,9 +4,9 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QRadioButton>
 
-#include "console/merges/MergeInfo.h"
 #include "console/merges/MergePageTools.h"
-#include "console/merges/MergeRequirementChoices.h"
+#include "console/merges/model/MergeInfo.h"
+#include "console/merges/model/MergeRequirementChoices.h"
 #include "controls/QRVInterface.h"
 #include "kernel/QRVException.h"
 

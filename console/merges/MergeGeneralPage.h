@@ -6,7 +6,7 @@
 // page. Threads: the user-interface thread.
 #pragma once
 
-#include "console/merges/MergeWizardChoices.h"
+#include "console/merges/model/MergeWizardChoices.h"
 #include "console/shell/WizardDialog.h"
 
 class CQRVComboBox;

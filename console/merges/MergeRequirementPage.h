@@ -8,7 +8,7 @@
 // page. Threads: the user-interface thread.
 #pragma once
 
-#include "console/merges/MergeRequirementChoices.h"
+#include "console/merges/model/MergeRequirementChoices.h"
 #include "console/shell/WizardDialog.h"
 
 class CQRVComboBox;

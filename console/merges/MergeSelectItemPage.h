@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/merges/MergeSourceChoices.h"
+#include "console/merges/model/MergeSourceChoices.h"
 #include "console/shell/WizardDialog.h"
 #include "controls/QRVImageList.h"
 

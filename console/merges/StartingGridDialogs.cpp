@@ -20,7 +20,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/merges/MergePageTools.h"
 #include "console/print/output/PrintLaunch.h"
-#include "console/settings/DefaultRunSettings.h"
+#include "console/settings/model/DefaultRunSettings.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"

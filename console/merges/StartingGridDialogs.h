@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "console/merges/StartingGridModel.h"
+#include "console/merges/model/StartingGridModel.h"
 #include "controls/QRVDialog.h"
 #include "controls/QRVImageList.h"
 #include "controls/QRVListCtrl.h"

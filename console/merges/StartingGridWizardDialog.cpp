@@ -14,7 +14,7 @@
 #include "console/merges/MergeLaunch.h"
 #include "console/merges/MergePageTools.h"
 #include "console/merges/StartingGridDialogs.h"
-#include "console/merges/StartingGridWizardChoices.h"
+#include "console/merges/model/StartingGridWizardChoices.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/setup/SetupWidgets.h"

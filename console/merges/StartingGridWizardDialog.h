@@ -14,7 +14,7 @@
 
 #include <QtCore/QElapsedTimer>
 
-#include "console/merges/StartingGridCreator.h"
+#include "console/merges/model/StartingGridCreator.h"
 #include "console/shell/WizardDialog.h"
 
 class CQRVComboBox;

@@ -10,7 +10,7 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/passings/LineupListCtrl.h"
-#include "console/settings/DefaultRunSettings.h"
+#include "console/settings/model/DefaultRunSettings.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"

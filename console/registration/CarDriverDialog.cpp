@@ -22,7 +22,7 @@
 #include "console/lists/ListPictures.h"
 #include "console/registration/DriverIDDialog.h"
 #include "console/registration/RegistrationLaunch.h"
-#include "console/settings/DefaultRunSettings.h"
+#include "console/settings/model/DefaultRunSettings.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"

@@ -21,7 +21,7 @@
 #include <array>
 #include <vector>
 
-#include "console/settings/DefaultRunSettings.h"
+#include "console/settings/model/DefaultRunSettings.h"
 #include "controls/QRVDialog.h"
 #include "datamodel/Subjects.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "client/RMComm.h"
-#include "console/merges/MergeInfo.h"
+#include "console/merges/model/MergeInfo.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseMerge.h"

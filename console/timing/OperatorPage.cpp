@@ -3,7 +3,7 @@
 #include "client/RMComm.h"
 #include "console/decoders/DecoderLaunch.h"
 #include "console/launch/LauncherServices.h"
-#include "console/settings/DefaultRunSettings.h"
+#include "console/settings/model/DefaultRunSettings.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/TimingDialog.h"
 #include "console/timing/UnrelatedDialog.h"

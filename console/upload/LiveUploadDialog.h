@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "console/upload/LiveUploadControl.h"
+#include "console/upload/model/LiveUploadControl.h"
 #include "controls/QRVDialog.h"
 
 class CQRVStatic;

@@ -3,10 +3,10 @@
 // gives them.
 #pragma once
 
-#include "console/upload/LiveUploadControl.h"
-#include "console/upload/UploadCipher.h"
-#include "console/upload/VexolaAccount.h"
-#include "console/upload/VexolaWebClient.h"
+#include "console/upload/model/LiveUploadControl.h"
+#include "console/upload/model/UploadCipher.h"
+#include "console/upload/model/VexolaAccount.h"
+#include "console/upload/model/VexolaWebClient.h"
 
 class CDialogFactory;
 class CLaunchedDialog;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "console/upload/VexolaAccount.h"
+#include "console/upload/model/VexolaAccount.h"
 #include "controls/QRVDialog.h"
 
 class CQRVStatic;

@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/upload/HttpTransfer.h"
-#include "console/upload/VexolaAccount.h"
+#include "console/upload/model/HttpTransfer.h"
+#include "console/upload/model/VexolaAccount.h"
 #include "controls/QRVColor.h"
 #include "platform/Types.h"
 

@@ -18,9 +18,9 @@
 #include <string>
 
 #include "console/shell/WizardFrames.h"
-#include "console/upload/Upload.h"
 #include "console/upload/UploadWizard.h"
-#include "console/upload/VexolaWebClient.h"
+#include "console/upload/model/Upload.h"
+#include "console/upload/model/VexolaWebClient.h"
 
 class CDialogFactory;
 class CDMComm;

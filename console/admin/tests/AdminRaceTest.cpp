@@ -35,7 +35,7 @@
 #include "console/lists/MergeResultListCtrl.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
-#include "console/merges/MergeInfo.h"
+#include "console/merges/model/MergeInfo.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"

@@ -33,7 +33,7 @@
 #include "console/championship/model/Championship.h"
 #include "console/championship/model/tests/ChampionshipFixtures.h"
 #include "console/tests/ConsoleTestSupport.h"
-#include "console/upload/VexolaWebClient.h"
+#include "console/upload/model/VexolaWebClient.h"
 #include "console/upload/tests/FakeServiceSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"

@@ -10,7 +10,7 @@
 
 #include "console/championship/PointsAssigner.h"
 #include "console/championship/PointsScheme.h"
-#include "console/merges/MergeInfo.h"
+#include "console/merges/model/MergeInfo.h"
 #include "datamodel/Merge.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 

@@ -13,7 +13,7 @@
 #include "client/DMLists.h"
 #include "client/DMRecords.h"
 #include "common/ProgramContext.h"
-#include "console/upload/VexolaDataParser.h"
+#include "console/upload/model/VexolaDataParser.h"
 #include "datamodel/DMDecoder.h"
 #include "datamodel/DMPort.h"
 #include "kernel/QRVException.h"

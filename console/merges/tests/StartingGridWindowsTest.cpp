@@ -9,7 +9,7 @@
 
 #include "common/TarvexPackage.h"
 #include "console/merges/StartingGridDialogs.h"
-#include "console/merges/tests/MergesTestSupport.h"
+#include "console/merges/model/tests/MergesTestSupport.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"

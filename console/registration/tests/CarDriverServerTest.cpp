@@ -30,7 +30,7 @@
 #include "console/registration/CarDriverRules.h"
 #include "console/registration/DriverIDDialog.h"
 #include "console/registration/RegistrationLaunch.h"
-#include "console/settings/DefaultRunSettings.h"
+#include "console/settings/model/DefaultRunSettings.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/tests/ServerDataBuilder.h"
 #include "controls/QRVInterface.h"

@@ -9,9 +9,9 @@
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
-#include "console/settings/DefaultRunSettings.h"
 #include "console/settings/GeneralSettingsDlg.h"
 #include "console/settings/GeneralSettingsPages.h"
+#include "console/settings/model/DefaultRunSettings.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVComboBox.h"

@@ -35,7 +35,7 @@
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
 #include "console/launch/LauncherServices.h"
-#include "console/merges/MergeInfo.h"
+#include "console/merges/model/MergeInfo.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/setup/AcknowledgeWait.h"
 #include "console/setup/CopyGroupWizardDialog.h"

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "console/upload/HttpTransfer.h"
-#include "console/upload/UploadCipher.h"
+#include "console/upload/model/HttpTransfer.h"
+#include "console/upload/model/UploadCipher.h"
 #include "platform/tests/TempFolder.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
 // The HTTP transfer against the fake service on loopback: the form's encoding, GET or POST by the
 // address's length, what the service receives, chunked replies, redirects, certificates, the
 // limits, and a downloader that goes away while its transfer runs.
-#include "console/upload/HttpTransfer.h"
+#include "console/upload/model/HttpTransfer.h"
 
 #include <cstring>
 #include <memory>

@@ -24,7 +24,7 @@
 #include "console/upload/LiveUploadDialog.h"
 #include "console/upload/UploadDialogs.h"
 #include "console/upload/UploadLaunch.h"
-#include "console/upload/VexolaAccount.h"
+#include "console/upload/model/VexolaAccount.h"
 #include "console/upload/tests/FakeServiceSupport.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"

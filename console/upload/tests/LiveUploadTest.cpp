@@ -3,7 +3,7 @@
 // run's login, refused logins, an HTTP error); the window's decisions on a feed of our own TCP
 // output (the "Vexola" site only, a restarted feed server, a lost service), its reading of the
 // service's address and of the transfer rate.
-#include "console/upload/LiveUpload.h"
+#include "console/upload/model/LiveUpload.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "common/Parameters.h"
 #include "common/XmlDocument.h"
-#include "console/upload/LiveUploadControl.h"
+#include "console/upload/model/LiveUploadControl.h"
 #include "console/upload/tests/FakeServiceSupport.h"
 #include "feed/FeedPacket.h"
 #include "feed/OutputPage.h"

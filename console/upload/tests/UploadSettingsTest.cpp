@@ -14,7 +14,7 @@
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/upload/UploadDialogs.h"
 #include "console/upload/UploadLaunch.h"
-#include "console/upload/VexolaAccount.h"
+#include "console/upload/model/VexolaAccount.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "datamodel/Run.h"

@@ -14,9 +14,9 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
-#include "console/upload/Upload.h"
 #include "console/upload/UploadWizard.h"
-#include "console/upload/VexolaWebClient.h"
+#include "console/upload/model/Upload.h"
+#include "console/upload/model/VexolaWebClient.h"
 #include "platform/tests/TempFolder.h"
 
 namespace uploadwizard_test {

@@ -1,12 +1,12 @@
 // The service's reply parser on its own, and the web client against the fake service: login
 // accepted, refused or answered by a web page, the forms of the requests, the notices the owner
 // hears, and a results package that the service decodes with its own decoder.
-#include "console/upload/VexolaWebClient.h"
+#include "console/upload/model/VexolaWebClient.h"
 
 #include <string>
 
 #include "console/tests/ConsoleTestSupport.h"
-#include "console/upload/Uploadblock.h"
+#include "console/upload/model/Uploadblock.h"
 #include "console/upload/tests/FakeServiceSupport.h"
 
 namespace webclient_test {

@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "common/ProgramContext.h"
-#include "console/merges/MergeInfo.h"
-#include "console/merges/StartingGridCreator.h"
+#include "console/merges/model/MergeInfo.h"
+#include "console/merges/model/StartingGridCreator.h"
 #include "console/print/editor/MainWnd.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/output/PrintFlow.h"

@@ -1,0 +1,505 @@
+#include "console/importexport/model/ImportCompetitor.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <set>
+
+#include "client/RMComm.h"
+#include "common/Crc16.h"
+#include "datamodel/BaseCompetitor.h"
+#include "datamodel/BaseTxTranslation.h"
+#include "datamodel/Event.h"
+#include "datamodel/Run.h"
+#include "kernel/Format.h"
+#include "kernel/QRVException.h"
+#include "platform/Files.h"
+
+namespace {
+
+const char* const kKeys[kImportKeyCount] = {
+    "No",           "Class",        "FirstName",    "LastName",     "CarRegistration", "DriverRegistration",
+    "Transponder1", "Transponder2", "Transponder3", "Transponder4", "Transponder5",    "Transponder6",
+    "Additional1",  "Additional2",  "Additional3",  "Additional4",  "Additional5",     "Additional6",
+    "Additional7",  "Additional8",  "Driver1",      "Driver2",      "Driver3",         "Driver4",
+    "Driver5",      "Driver6"};
+
+constexpr char kNoChar = ' ';
+
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+int CompareNoCase(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The decimal digits of a cell without leading zeros; compared by length first, so numbers of any
+// length order correctly without overflowing.
+std::string DigitsOf(const std::string& cell) {
+    std::string digits;
+    for (char c : cell)
+        if (c >= '0' && c <= '9' && !(digits.empty() && c == '0'))
+            digits += c;
+    return digits;
+}
+
+int CompareNumbers(const std::string& a, const std::string& b) {
+    std::string da = DigitsOf(a), db = DigitsOf(b);
+    if (da.size() != db.size())
+        return da.size() < db.size() ? -1 : 1;
+    return da.compare(db) < 0 ? -1 : (da == db ? 0 : 1);
+}
+
+std::string FirstLine(const std::string& text) {
+    size_t end = text.find('\n');
+    return end == std::string::npos ? text : text.substr(0, end);
+}
+
+std::string TrimSpaces(const std::string& text) {
+    size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos)
+        return {};
+    size_t end = text.find_last_not_of(' ');
+    return text.substr(begin, end - begin + 1);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+const char* ImportColumnKey(int index) {
+    return index >= 0 && index < kImportKeyCount ? kKeys[index] : "";
+}
+
+std::string CImportRow::GetCell(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_cells.size()))
+        return {};
+    return m_cells[static_cast<size_t>(index)];
+}
+
+CImportCompetitor::CImportCompetitor() : m_random(std::random_device{}()) {}
+
+CImportCompetitor::~CImportCompetitor() = default;
+
+void CImportCompetitor::ClearAll() {
+    // Given back, not only emptied: a large file's rows are most of the console's memory.
+    std::vector<std::unique_ptr<CImportRow>>().swap(m_rows);
+    std::set<std::string>().swap(m_used);
+}
+
+int CImportCompetitor::ImportFromFile(const std::string& path) {
+    ClearAll();
+    m_lastError.clear();
+    std::string text;
+    m_tooManyColumns = false;
+    try {
+        // Only a regular file, opened without waiting: a device or pipe would never end (or never
+        // answer) and has no size to bound.
+        switch (platform::ReadRegularFile(path, kMaxFileSize, text)) {
+            case platform::ReadFileResult::kRead:
+                break;
+            case platform::ReadFileResult::kCannotOpen:
+            case platform::ReadFileResult::kNotRegularFile:
+                m_lastError = "lgMsgGenaral_Unable_to_Open_File";
+                return 0;
+            case platform::ReadFileResult::kTooLarge:
+                m_lastError = "lgMsgGeneral_Import_File_Too_Large";
+                return 0;
+            case platform::ReadFileResult::kCannotRead:
+                m_lastError = "lgMsgGeneral_Error_Importing_File";
+                return 0;
+        }
+        if (text.empty())
+            return 0;
+        // What follows a NUL byte is not text.
+        size_t nul = text.find('\0');
+        if (nul != std::string::npos)
+            text.resize(nul);
+        text += '\r';
+
+        char separator = GetSeparator(text);
+        char quote = GetQuote(text, separator);
+        if (separator == kNoChar) {
+            m_lastError = "lgMsgGenaral_Invalid_File_Format";
+            return 0;
+        }
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            std::string line;
+            if (end == std::string::npos) {
+                // The final part loses its first CR, the one appended above when the file ends
+                // with a line end.
+                end = text.size();
+                line = text.substr(start);
+                size_t cr = line.find('\r');
+                if (cr != std::string::npos)
+                    line.erase(cr, 1);
+            } else {
+                line = text.substr(start, end - start);
+            }
+            CreateOneImportRow(std::move(line), quote, separator);
+            if (m_tooManyColumns) {
+                ClearAll();
+                m_lastError = "lgMsgGeneral_Error_Importing_File";
+                return 0;
+            }
+            start = end + 1;
+        }
+    } catch (...) {
+        // A half-read file is never offered for import.
+        ClearAll();
+        m_lastError = "lgMsgGeneral_Error_Importing_File";
+        return 0;
+    }
+    AnalyzeColumns();
+    return 1;
+}
+
+char CImportCompetitor::GetSeparator(const std::string& text) {
+    std::string line = FirstLine(text);
+    char answer = kNoChar;
+    long best = 0;
+    for (char candidate : {'\t', ',', '/', ';', '\\'}) {
+        long count = std::count(line.begin(), line.end(), candidate);
+        if (count > best) {
+            best = count;
+            answer = candidate;
+        }
+    }
+    return answer;
+}
+
+char CImportCompetitor::GetQuote(const std::string& text, char separator) {
+    std::string line = FirstLine(text);
+    long single = std::count(line.begin(), line.end(), '\'');
+    long dbl = std::count(line.begin(), line.end(), '"');
+    long separators = std::count(line.begin(), line.end(), separator);
+    if (single > dbl && single > separators)
+        return '\'';
+    if (dbl > single && dbl > separators)
+        return '"';
+    return kNoChar;
+}
+
+std::string CImportCompetitor::RemoveQuotes(const std::string& cell, char quote) {
+    std::string text = cell;
+    if (quote != kNoChar)
+        text.erase(std::remove(text.begin(), text.end(), quote), text.end());
+    return TrimSpaces(text);
+}
+
+void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char separator) {
+    while (line.size() >= 2 && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+    if (line.empty())
+        return;
+    auto row = std::make_unique<CImportRow>();
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || (line[i] == separator && !quoted)) {
+            if (i == line.size() && start == i && i > 0 && line[i - 1] == separator)
+                break;
+            if (row->GetCellCount() >= kMaxColumns) {
+                m_tooManyColumns = true;
+                return;
+            }
+            row->AddCell(RemoveQuotes(line.substr(start, i - start), quote));
+            start = i + 1;
+            quoted = false;
+        } else if (quote != kNoChar && line[i] == quote) {
+            quoted = !quoted;
+        }
+    }
+    bool allEmpty = std::all_of(row->m_cells.begin(), row->m_cells.end(),
+                                [](const std::string& cell) { return cell.empty(); });
+    if (!allEmpty)
+        AddImportRow(std::move(row));
+}
+
+void CImportCompetitor::AddImportRow(std::unique_ptr<CImportRow> row) {
+    // A row's cells grew one by one; hundreds of thousands of rows should not keep the spare room.
+    row->m_cells.shrink_to_fit();
+    row->m_serial = m_nextSerial++;
+    m_rows.push_back(std::move(row));
+}
+
+void CImportCompetitor::AnalyzeColumns() {
+    QRV_TRY {
+        if (m_rows.empty())
+            return;
+        m_bindings.clear();
+        const CImportRow& first = *m_rows.front();
+        bool allKeys = true;
+        for (int i = 0; i < first.GetCellCount(); ++i) {
+            const std::string cell = first.GetCell(i);
+            int key = 0;
+            while (key < kImportKeyCount && !EqualsNoCase(cell, kKeys[key]))
+                ++key;
+            if (key < kImportKeyCount)
+                BindColumnToImportColumn(kKeys[key], i);
+            else
+                allKeys = false;
+        }
+        if (allKeys) {
+            m_headerLine = 1;
+            m_columnsKnown = 1;
+        }
+    }
+    QRV_CATCH("CImportCompetitor::AnalyzeColumns()")
+}
+
+int CImportCompetitor::ImportFromGroupRunMerge(DWORD id) {
+    QRV_TRY {
+        ClearAll();
+        for (CBaseCompetitor* competitor = m_client->CompetitorGetHead(id); competitor != nullptr;
+             competitor = m_client->CompetitorGetNext(id)) {
+            if ((competitor->GetFlags() & 0x01) != 0 || competitor->GetLastName() == "ClassCompetitor")
+                continue;
+            AddCompetitor(*competitor);
+        }
+        for (int key = 0; key < kImportKeyCount; ++key)
+            BindColumnToImportColumn(kKeys[key], key);
+        m_columnsKnown = 1;
+        return 1;
+    }
+    QRV_CATCH("CImportCompetitor::ImportFromGroupRunMerge()")
+}
+
+void CImportCompetitor::AddCompetitor(const CBaseCompetitor& competitor) {
+    QRV_TRY {
+        auto row = std::make_unique<CImportRow>();
+        row->AddCell(competitor.GetNumber());
+        row->AddCell(competitor.GetClass());
+        row->AddCell(competitor.GetFirstName());
+        row->AddCell(competitor.GetLastName());
+        row->AddCell(competitor.GetCarRegistration());
+        row->AddCell(competitor.GetDriverRegistration());
+        const int transponders = competitor.GetTransponderCount();
+        for (int i = 0; i < 6; ++i)
+            row->AddCell(i < transponders
+                             ? TransponderToString(competitor.GetTransponder(i, true) & kTransponderMask)
+                             : std::string());
+        for (int i = 0; i < 8; ++i)
+            row->AddCell(competitor.GetAdditionalField(i));
+        for (int i = 0; i < 6; ++i)
+            row->AddCell(i < transponders ? competitor.GetDriverName(competitor.GetTransponder(i, true))
+                                          : std::string());
+        AddImportRow(std::move(row));
+    }
+    QRV_CATCH("CImportCompetitor::AddCompetitor()")
+}
+
+int CImportCompetitor::GetImportColumn(const std::string& key) const {
+    auto found = m_bindings.find(key);
+    return found == m_bindings.end() ? -1 : found->second;
+}
+
+void CImportCompetitor::SortRowsOn(const std::string& key, int ascending) {
+    QRV_TRY {
+        auto found = m_bindings.find(key);
+        if (found == m_bindings.end())
+            return;
+        const int column = found->second;
+        const bool numeric = key == "No";
+        auto first = m_rows.begin();
+        if (m_headerLine != 0 && m_rows.size() >= 2)
+            ++first;
+        std::stable_sort(first, m_rows.end(),
+                         [&](const std::unique_ptr<CImportRow>& a, const std::unique_ptr<CImportRow>& b) {
+                             std::string ca = a->GetCell(column), cb = b->GetCell(column);
+                             int order = numeric ? CompareNumbers(ca, cb) : CompareNoCase(ca, cb);
+                             if (order == 0)
+                                 return ascending != 0 && a->m_serial < b->m_serial;
+                             return ascending != 0 ? order < 0 : order > 0;
+                         });
+    }
+    QRV_CATCH("CImportCompetitor::SortRowsOn()")
+}
+
+CImportRow* CImportCompetitor::FindRegistration(const std::string& text) const {
+    for (const auto& row : m_rows)
+        if (row->GetRegistration() == text)
+            return row.get();
+    return nullptr;
+}
+
+std::string CImportCompetitor::Cell(const CImportRow& row, const char* key) const {
+    return row.GetCell(GetImportColumn(key));
+}
+
+bool CImportCompetitor::IsTargetThere() const {
+    QRV_TRY {
+        if (m_client == nullptr)
+            return false;
+        // A deleted group or run stays in the mirror with its deleted flag until the server forgets
+        // it; competitors sent to it would never show.
+        if ((m_target & kDatabase) != 0) {
+            const Cevent* event = m_client->EventFind(m_target);
+            return event != nullptr && !event->IsDeleted();
+        }
+        const CRun* run = m_client->RunFind(m_target);
+        if (run == nullptr || run->IsDeleted())
+            return false;
+        const Cevent* group = m_client->EventFind(run->GetEventID());
+        return group == nullptr || !group->IsDeleted();
+    }
+    QRV_CATCH("CImportCompetitor::IsTargetThere()")
+}
+
+int CImportCompetitor::ImportNow() {
+    QRV_TRY {
+        m_lastError.clear();
+        if (m_bindings.empty())
+            return 0;
+        if (!IsTargetThere()) {
+            m_lastError = kTargetRemoved;
+            return 0;
+        }
+        // Every car registration this import gives or reads, so that a generated one is unique
+        // among them as well as in the target.
+        m_used.clear();
+        size_t begin = m_headerLine != 0 && !m_rows.empty() ? 1 : 0;
+        for (size_t i = begin; i < m_rows.size(); ++i)
+            if (m_rows[i]->GetImport() != 0) {
+                std::string car = TrimSpaces(Cell(*m_rows[i], "CarRegistration"));
+                if (!car.empty())
+                    m_used.insert(car);
+            }
+        bool targetReported = false;
+        for (size_t i = begin; i < m_rows.size(); ++i)
+            if (m_rows[i]->GetImport() != 0)
+                ImportRow(*m_rows[i], targetReported);
+        m_client->Synchronize();
+        return 1;
+    }
+    QRV_CATCH("CImportCompetitor::ImportNow()")
+}
+
+std::string CImportCompetitor::NewRegistration(const std::string& number, const std::string& className) {
+    static const CCrc16 crc16;
+    const WORD crc = crc16.CalculateString((number + className).c_str());
+    const DWORD m = crc != 0 ? crc : 1;
+    DWORD r = static_cast<DWORD>((static_cast<unsigned long long>(m_random() & 0x7FFF) * m) % 65536);
+    for (int attempt = 0;; ++attempt) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%x%x", static_cast<unsigned>(crc), static_cast<unsigned>(r));
+        std::string registration = text;
+        if (m_used.count(registration) == 0 && m_client->CompetitorFind(m_target, registration) == nullptr)
+            return registration;
+        // A multiplier with many factors of two leaves few values; later tries draw freely, and
+        // very crowded prefixes widen the random part.
+        r = attempt < 256 ? static_cast<DWORD>(m_random() & 0xFFFF) : static_cast<DWORD>(m_random());
+    }
+}
+
+void CImportCompetitor::ImportRow(CImportRow& row, bool& targetReported) {
+    std::string car = TrimSpaces(Cell(row, "CarRegistration"));
+    std::string driver = TrimSpaces(Cell(row, "DriverRegistration"));
+    const std::string number = Cell(row, "No");
+    const std::string className = Cell(row, "Class");
+
+    const std::string first = Cell(row, "Transponder1");
+    bool shared = true;
+    for (int i = 1; i <= 6; ++i) {
+        std::string cell = Cell(row, ("Transponder" + std::to_string(i)).c_str());
+        if (cell.empty() || cell != first)
+            shared = false;
+    }
+    DWORD slots[6] = {};
+    DWORD sharedNumber = 0;
+    std::map<DWORD, std::string> drivers;
+    for (int i = 1; i <= 6; ++i) {
+        std::string t = Upper(Cell(row, ("Transponder" + std::to_string(i)).c_str()));
+        if (t.empty())
+            continue;
+        DWORD value = 0;
+        if (CBaseTxTranslation* translation = m_client->TxTranslationFind(t))
+            value = translation->GetTransponder();
+        else
+            value = StringToTransponder(t);
+        // The converter keeps 29 bits, so an explicit -1 is caught by its text.
+        if (t == "-1" || value == static_cast<DWORD>(-1) || value == 0)
+            continue;
+        if (shared) {
+            sharedNumber = value;
+            value |= static_cast<DWORD>(i) << 29;
+        }
+        slots[i - 1] = value;
+        std::string name = Cell(row, ("Driver" + std::to_string(i)).c_str());
+        if (!name.empty())
+            drivers[value] = name;
+    }
+
+    CBaseCompetitor* existing = nullptr;
+    if (!car.empty()) {
+        existing = m_client->CompetitorFind(m_target, car);
+    } else {
+        car = NewRegistration(number, className);
+        m_used.insert(car);
+        if (!className.empty() && !number.empty())
+            for (CBaseCompetitor* c = m_client->CompetitorGetHead(m_target); c != nullptr;
+                 c = m_client->CompetitorGetNext(m_target))
+                if (c->GetClass() == className && c->GetNumber() == number) {
+                    existing = c;
+                    break;
+                }
+    }
+    CModifyCompetitor* edit = nullptr;
+    if (existing != nullptr)
+        edit = m_client->CompetitorGetModify(m_target, existing->GetID());
+    if (edit != nullptr) {
+        ++m_modified;
+    } else {
+        edit = m_client->CompetitorGetNew(m_target);
+        if (edit == nullptr) {
+            // The target left the mirror under the import: nothing to add to.
+            ++m_skipped;
+            if (!targetReported) {
+                targetReported = true;
+                m_lastError = kTargetRemoved;
+            }
+            return;
+        }
+        ++m_added;
+    }
+    if (driver.empty())
+        driver = "D" + car;
+    edit->SetNumber(number);
+    edit->SetFirstName(Cell(row, "FirstName"));
+    edit->SetLastName(Cell(row, "LastName"));
+    edit->SetClass(className);
+    for (int slot = 0; slot < 6; ++slot) {
+        if (slots[slot] == 0)
+            continue;
+        edit->SetTransponder(slot, slots[slot]);
+        auto name = drivers.find(slots[slot]);
+        if (name != drivers.end())
+            edit->SetDriverName(slots[slot], name->second);
+    }
+    if (shared && sharedNumber != 0)
+        edit->SetTransponder(7, sharedNumber);
+    for (int k = 0; k < 8; ++k)
+        edit->SetAddData(k, Cell(row, ("Additional" + std::to_string(k + 1)).c_str()));
+    edit->SetCarRegistration(car);
+    edit->SetDriverRegistration(driver);
+    row.SetRegistration(car);
+}
