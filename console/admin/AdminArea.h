@@ -1,6 +1,6 @@
 // The administration area of the console: result post-processing, page 2 of the page selector
-// (CAdministratorPage), and its dialogs for the launchers, registered under the names of
-// AdminDialogNames.h: the kept correction dialog and the penalties overview (AdminDialogs.h).
+// (CAdministratorPage), and its dialogs that open by class name: the kept correction dialog and
+// the penalties overview (AdminDialogs.h).
 #pragma once
 
 struct SConsoleAreaRegistry;

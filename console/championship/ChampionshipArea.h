@@ -1,7 +1,6 @@
 // The championship area of the console: the championship manager, page 3 of the page selector
-// (CChampionshipPage), and its dialogs, registered under the names of ChampionshipDialogNames.h
-// (details, display, new round, round, print, upload, and the points schemes and the points
-// wizard, ChampionshipDialogs.h).
+// (CChampionshipPage), and its dialogs that open by class name: details, display, new round,
+// round, print, upload, and the points schemes and the points wizard (ChampionshipDialogs.h).
 #pragma once
 
 struct SConsoleAreaRegistry;

@@ -1,6 +1,6 @@
 // The decoders area of the console: the decoder connection wizard ("CConnectDecoderDialog",
-// DecoderWizardPages.h), registered under the name of DecoderDialogNames.h. The area has no
-// commands and no page of its own.
+// DecoderWizardPages.h), which opens by class name. The area has no commands and no page of its
+// own.
 #pragma once
 
 struct SConsoleAreaRegistry;

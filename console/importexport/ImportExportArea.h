@@ -1,6 +1,6 @@
 // The import and export area of the console: the competitor import wizard (ImportDialogs.h) and
-// the competitor, result and points export wizards (ExportWizardPages.h), registered under the
-// names of ImportExportDialogNames.h. The area has no commands and no page of its own.
+// the competitor, result and points export wizards (ExportWizardPages.h), which open by class
+// name. The area has no commands and no page of its own.
 #pragma once
 
 struct SConsoleAreaRegistry;

@@ -1,6 +1,6 @@
 // The merges area of the console: the merge wizard (MergeDialog.h) and the starting grid windows,
-// the grid wizard and the grid editor (StartingGridWizardDialog.h), registered under the names of
-// MergeDialogNames.h. The area has no commands and no page of its own.
+// the grid wizard and the grid editor (StartingGridWizardDialog.h), which open by class name. The
+// area has no commands and no page of its own.
 #pragma once
 
 struct SConsoleAreaRegistry;

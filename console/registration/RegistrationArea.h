@@ -1,6 +1,6 @@
 // The registration area of the console: the registration page, page 0 of the page selector
-// (CSchedulePage), and the competitor editor that the launcher keeps, registered under the name
-// of RegistrationDialogNames.h (CarDriverDialog.h).
+// (CSchedulePage), and the competitor editor that the launcher keeps and opens by class name
+// (CarDriverDialog.h).
 #pragma once
 
 struct SConsoleAreaRegistry;

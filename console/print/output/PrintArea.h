@@ -1,7 +1,7 @@
 // The print area of the console: the print dialog and the column selection (PrintDialogs.h),
-// registered under the names of PrintingDialogNames.h. Print sits below the shell (the shell prints
-// through it) and the area registry is the shell's, so the entry takes the registry's dialog
-// factory alone: the area has no commands and no page of its own.
+// which open by class name. Print sits below the shell (the shell prints through it) and the area
+// registry is the shell's, so the entry takes the registry's dialog factory alone: the area has
+// no commands and no page of its own.
 #pragma once
 
 class CDialogFactory;
