@@ -19,7 +19,7 @@
 #include "console/lists/MergePositionModel.h"
 #include "console/lists/MergeResultListCtrl.h"
 #include "console/lists/RunResultListCtrl.h"
-#include "console/merges/MergeLaunch.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/merges/model/MergeInfo.h"
 #include "console/print/output/PrintLaunch.h"
 #include "console/resultcontrols/RMTreeModel.h"
@@ -494,7 +494,7 @@ void CResultDialog::OnCommand(DWORD command) {
                 break;
             case kModifyMerge:
                 if (m_event != nullptr && launcher != nullptr && m_tree->GetSelectedMerge() != QRV_NO_ID)
-                    mergelaunch::EditMerge(*launcher, m_tree->GetSelectedMerge());
+                    mergeslaunch::EditMerge(*launcher, m_tree->GetSelectedMerge());
                 break;
             case kChangeColumns:
                 if (m_selection != kNoSelection && launcher != nullptr) {
@@ -612,9 +612,9 @@ void CResultDialog::OnStartingGrid() {
         if (launcher == nullptr)
             return;
         if (action.kind == GridAction::kWizard)
-            mergelaunch::OpenStartingGrid(*launcher, m_selection);
+            mergeslaunch::OpenStartingGrid(*launcher, m_selection);
         else if (action.kind == GridAction::kEasy)
-            mergelaunch::OpenEasyStartingGrid(*launcher, action.destination, action.source);
+            mergeslaunch::OpenEasyStartingGrid(*launcher, action.destination, action.source);
     }
     QRV_CATCH("CResultDialog::OnStartingGrid()")
 }
@@ -670,8 +670,9 @@ void CResultDialog::NewMerge(int easy) {
         CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
         if (launcher == nullptr)
             return;
-        mergelaunch::NewMerge(*launcher, groups[command - kFirstGroup].id,
-                              easy != 0 ? mergelaunch::EMergeMode::kSimple : mergelaunch::EMergeMode::kFull);
+        mergeslaunch::NewMerge(
+            *launcher, groups[command - kFirstGroup].id,
+            easy != 0 ? mergeslaunch::EMergeMode::kSimple : mergeslaunch::EMergeMode::kFull);
         m_selectNewMerge = 1;
     }
     QRV_CATCH("CResultDialog::NewMerge()")

@@ -10,7 +10,7 @@
 #include "client/DMComm.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
-#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/decoders/model/DecoderSettings.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/WizardDialog.h"
@@ -160,7 +160,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         QRV_TRY {
             CDMComm* decoders = request.services.decoderClient;
-            const char* key = decoderlaunch::detail::kDecoderID;
+            const char* key = decoderslaunch::detail::kDecoderID;
             const CDMDecoder* decoder =
                 decoders != nullptr && request.values.IsEnabled(key)
                     ? decoders->DecoderFind(static_cast<DWORD>(request.values.GetValue(key)))
@@ -182,7 +182,7 @@ public:
 
 void RegisterDecoderSettingsDialog(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(decoderlaunch::kDecoderSettings,
+        factory.Register(decoderslaunch::kDecoderSettings,
                          [] { return std::make_unique<CLaunchedDecoderSettings>(); });
     }
     QRV_CATCH("RegisterDecoderSettingsDialog()")

@@ -1,5 +1,5 @@
 // CDecoderSettingsDialog: changes the IP address and subnet mask of one networked decoder that
-// the decoder-manager client mirrors. Opened through DecoderLaunch.h, it is made with the clients
+// the decoder-manager client mirrors. Opened through DecodersLaunch.h, it is made with the clients
 // and the look, handed the decoder and run modally.
 //
 // The address controls open disabled and are enabled only when the address may be changed: not
@@ -83,6 +83,6 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// Puts the dialog into the factory under "CDecoderSettingsDialog" (decoderlaunch::kDecoderSettings,
+// Puts the dialog into the factory under "CDecoderSettingsDialog" (decoderslaunch::kDecoderSettings,
 // with the decoder's id), owned by the launcher's window.
 void RegisterDecoderSettingsDialog(CDialogFactory& factory);

@@ -24,8 +24,8 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "common/SerialDevices.h"
-#include "console/decoders/DecoderLaunch.h"
 #include "console/decoders/DecoderSettingsDlg.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleCommands.h"
 #include "controls/DialogForm.h"
@@ -44,7 +44,7 @@ namespace {
 
 const CWizardFrameInfo& ConnectDecoderFrame() {
     static const CWizardFrameInfo frame = {
-        decoderlaunch::kConnectDecoder,
+        decoderslaunch::kConnectDecoder,
         22053,
         "lgTitle_Connect_Decoder_Wizard",
         {{"CConnectDecoderConnectionPage", 22056, true}, {"CConnectDecoderCreatePage", 22053, true}}};
@@ -592,7 +592,7 @@ void CConnectDecoderConnectionPage::OnDblclkFoundDecoderList() {
             return;
         const CDMDecoder* decoder = m_context->decoders->DecoderFind(static_cast<DWORD>(*data));
         if (decoder != nullptr && ComPortOf(*decoder) == 0)
-            decoderlaunch::EditDecoderSettings(*m_context->launcher, static_cast<DWORD>(*data));
+            decoderslaunch::EditDecoderSettings(*m_context->launcher, static_cast<DWORD>(*data));
     }
     QRV_CATCH("CConnectDecoderConnectionPage::OnDblclkFoundDecoderList()")
 }
@@ -903,7 +903,7 @@ void CConnectDecoderCreatePage::OnSettingsButton() {
             return;
         DWORD id = 0;
         if (ShownDecoder(*m_context->decoders, &id) != nullptr)
-            decoderlaunch::EditDecoderSettings(*m_context->launcher, id);
+            decoderslaunch::EditDecoderSettings(*m_context->launcher, id);
     }
     QRV_CATCH("CConnectDecoderCreatePage::OnSettingsButton()")
 }
@@ -969,7 +969,7 @@ public:
 void RegisterDecodersArea(const SConsoleAreaRegistry& registry) {
     CDialogFactory& factory = registry.dialogs;
     QRV_TRY {
-        factory.Register(decoderlaunch::kConnectDecoder,
+        factory.Register(decoderslaunch::kConnectDecoder,
                          [] { return std::make_unique<CLaunchedConnectDecoderWizard>(); });
         RegisterDecoderSettingsDialog(factory);
     }

@@ -13,7 +13,7 @@
 #include "console/lists/CompetitorCopyLoop.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/QuestionDialog.h"
-#include "console/merges/MergeLaunch.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/resultcontrols/RMListCtrl.h"
 #include "console/setup/SetupLaunch.h"
 #include "controls/QRVMenu.h"
@@ -244,7 +244,7 @@ void CEventTreeCtrl::OnAddQuickMerge() {
     QRV_TRY {
         const DWORD event = GetSelectedEvent();
         if (event != QRV_NO_ID && m_launcher != nullptr)
-            mergelaunch::NewMerge(*m_launcher, event, mergelaunch::EMergeMode::kSimple);
+            mergeslaunch::NewMerge(*m_launcher, event, mergeslaunch::EMergeMode::kSimple);
     }
     QRV_CATCH("CEventTreeCtrl::OnAddQuickMerge()")
 }
@@ -253,7 +253,7 @@ void CEventTreeCtrl::OnAddMerge() {
     QRV_TRY {
         const DWORD event = GetSelectedEvent();
         if (event != QRV_NO_ID && m_launcher != nullptr)
-            mergelaunch::NewMerge(*m_launcher, event, mergelaunch::EMergeMode::kFull);
+            mergeslaunch::NewMerge(*m_launcher, event, mergeslaunch::EMergeMode::kFull);
     }
     QRV_CATCH("CEventTreeCtrl::OnAddMerge()")
 }
@@ -262,7 +262,7 @@ void CEventTreeCtrl::OnEditMerge() {
     QRV_TRY {
         const DWORD merge = GetSelectedMerge();
         if (merge != QRV_NO_ID && m_launcher != nullptr)
-            mergelaunch::EditMerge(*m_launcher, merge);
+            mergeslaunch::EditMerge(*m_launcher, merge);
     }
     QRV_CATCH("CEventTreeCtrl::OnEditMerge()")
 }
@@ -271,7 +271,7 @@ void CEventTreeCtrl::OnDeleteMerge() {
     QRV_TRY {
         const DWORD merge = GetSelectedMerge();
         if (merge != QRV_NO_ID && m_launcher != nullptr)
-            mergelaunch::DeleteMerge(*m_launcher, merge);
+            mergeslaunch::DeleteMerge(*m_launcher, merge);
     }
     QRV_CATCH("CEventTreeCtrl::OnDeleteMerge()")
 }

@@ -12,7 +12,7 @@
 //   of the source only when it was added or updated, and is offered only while the source is not
 //   a run with results. A drop onto the object the list shows does nothing: moving competitors
 //   onto themselves would only delete them.
-// The dialogs open through the areas' launch functions (SetupLaunch.h, MergeLaunch.h, ...). Every
+// The dialogs open through the areas' launch functions (SetupLaunch.h, MergesLaunch.h, ...). Every
 // change is one synchronisation; the tree changes when the server's broadcast comes back. The run
 // being timed is never deleted from here.
 //

@@ -7,15 +7,15 @@
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
 #include "console/merges/MergeGeneralPage.h"
-#include "console/merges/MergeLaunch.h"
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/merges/StartingGridWizardDialog.h"
 #include "console/shell/ConsoleCommands.h"
 #include "kernel/QRVException.h"
 
 const CWizardFrameInfo& MergeWizardFrame(bool easyMerge) {
-    static const CWizardFrameInfo full = {mergelaunch::kMerge,
+    static const CWizardFrameInfo full = {mergeslaunch::kMerge,
                                           22020,
                                           "lgTitle_Merge_Wizard",
                                           {{"CMergeGeneralPage", 22002, false},
@@ -23,7 +23,7 @@ const CWizardFrameInfo& MergeWizardFrame(bool easyMerge) {
                                            {"CMergeRequirementPage", 22009, true},
                                            {"CMergeFinishPage", 22020, true}}};
     static const CWizardFrameInfo easy = {
-        mergelaunch::kMerge, 22020, "lgTitle_Merge_Wizard", {{"CMergeEasyPage", 22069, true}}};
+        mergeslaunch::kMerge, 22020, "lgTitle_Merge_Wizard", {{"CMergeEasyPage", 22069, true}}};
     return easyMerge ? easy : full;
 }
 
@@ -43,14 +43,14 @@ public:
             return request.values.IsEnabled(name) ? static_cast<DWORD>(request.values.GetValue(name))
                                                   : QRV_NO_ID;
         };
-        const DWORD easy = value(mergelaunch::detail::kEasyMerge);
+        const DWORD easy = value(mergeslaunch::detail::kEasyMerge);
         CMergeDialog wizard(easy != QRV_NO_ID && easy != 0);
         wizard.Initialize(request.services.client, request.services.look);
         wizard.SetPictureStrip(request.pictureStrip);
-        wizard.SetEventID(value(mergelaunch::detail::kEventID));
-        wizard.SetMergeID(value(mergelaunch::detail::kMergeID));
+        wizard.SetEventID(value(mergeslaunch::detail::kEventID));
+        wizard.SetMergeID(value(mergeslaunch::detail::kMergeID));
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
-        reply.Add(mergelaunch::detail::kStartNewMergeWizard, wizard.GetInfo().m_startNewWizard);
+        reply.Add(mergeslaunch::detail::kStartNewMergeWizard, wizard.GetInfo().m_startNewWizard);
         return result;
     }
 };
@@ -93,7 +93,7 @@ CWizardPageCallback* CMergeDialog::MakePage(const CWizardPageInfo& page, CWizard
 
 void RegisterMergeDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(mergelaunch::kMerge, [] { return std::make_unique<CLaunchedMergeWizard>(); });
+        factory.Register(mergeslaunch::kMerge, [] { return std::make_unique<CLaunchedMergeWizard>(); });
     }
     QRV_CATCH("RegisterMergeDialogs()")
 }

@@ -11,8 +11,8 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
-#include "console/merges/MergeLaunch.h"
 #include "console/merges/MergePageTools.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/model/StartingGridWizardChoices.h"
 #include "console/resultcontrols/RMListCtrl.h"
@@ -607,12 +607,12 @@ public:
         CStartingGridWizardDialog wizard;
         wizard.Initialize(request.services.client, request.services.look, request.services.launcher);
         wizard.SetPictureStrip(request.pictureStrip > 0 ? request.pictureStrip : 0);
-        wizard.SetRunID(RequestID(request, mergelaunch::detail::kRunID));
-        if (const DWORD source = RequestID(request, mergelaunch::detail::kSourceID); source != QRV_NO_ID)
+        wizard.SetRunID(RequestID(request, mergeslaunch::detail::kRunID));
+        if (const DWORD source = RequestID(request, mergeslaunch::detail::kSourceID); source != QRV_NO_ID)
             wizard.SetSourceID(source);
         const int result = wizard.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         if (result == kIDOK)
-            reply.Add(mergelaunch::detail::kRunID, static_cast<INT64>(static_cast<int>(wizard.GetRunID())));
+            reply.Add(mergeslaunch::detail::kRunID, static_cast<INT64>(static_cast<int>(wizard.GetRunID())));
         return result;
     }
 };
@@ -623,10 +623,10 @@ public:
         CStartingGridDialog editor;
         editor.Initialize(request.services.client, request.services.look, request.services.launcher);
         editor.SetPrompter(request.services.prompter);
-        editor.SetRunID(RequestID(request, mergelaunch::detail::kRunID));
+        editor.SetRunID(RequestID(request, mergeslaunch::detail::kRunID));
         const int result = editor.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
         if (editor.GetUseWizard())
-            reply.Add(mergelaunch::detail::kStartWizard, 1);
+            reply.Add(mergeslaunch::detail::kStartWizard, 1);
         return result;
     }
 };
@@ -635,9 +635,9 @@ public:
 
 void RegisterStartingGridDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        factory.Register(mergelaunch::kStartingGridWizard,
+        factory.Register(mergeslaunch::kStartingGridWizard,
                          [] { return std::make_unique<CLaunchedStartingGridWizard>(); });
-        factory.Register(mergelaunch::kStartingGrid,
+        factory.Register(mergeslaunch::kStartingGrid,
                          [] { return std::make_unique<CLaunchedStartingGridEditor>(); });
     }
     QRV_CATCH("RegisterStartingGridDialogs()")

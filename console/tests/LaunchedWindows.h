@@ -8,10 +8,10 @@
 #include "console/admin/AdminLaunch.h"
 #include "console/backup/BackupLaunch.h"
 #include "console/championship/ChampionshipLaunch.h"
-#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/importexport/ImportExportLaunch.h"
 #include "console/lists/ListsLaunch.h"
-#include "console/merges/MergeLaunch.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/print/output/PrintLaunch.h"
 #include "console/registration/RegistrationLaunch.h"
 #include "console/settings/SettingsLaunch.h"
@@ -26,10 +26,10 @@ inline std::vector<std::string> EveryLaunchedWindow() {
     add(adminlaunch::kWindows);
     add(backuplaunch::kWindows);
     add(championshiplaunch::kWindows);
-    add(decoderlaunch::kWindows);
+    add(decoderslaunch::kWindows);
     add(importexportlaunch::kWindows);
     add(listslaunch::kWindows);
-    add(mergelaunch::kWindows);
+    add(mergeslaunch::kWindows);
     add(printlaunch::kWindows);
     add(registrationlaunch::kWindows);
     add(settingslaunch::kWindows);

@@ -18,12 +18,12 @@
 #include "common/ProgramContext.h"
 #include "console/admin/AdminLaunch.h"
 #include "console/championship/ChampionshipLaunch.h"
-#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/ListsLaunch.h"
-#include "console/merges/MergeLaunch.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/print/output/PrintLaunch.h"
 #include "console/registration/RegistrationLaunch.h"
 #include "console/setup/SetupLaunch.h"
@@ -233,16 +233,16 @@ public:
                                  listslaunch::kTranslation,
                                  printlaunch::kColumnsSelection,
                                  printlaunch::kPrintTemplate,
-                                 mergelaunch::kStartingGridWizard,
-                                 mergelaunch::kStartingGrid,
-                                 mergelaunch::kMerge,
+                                 mergeslaunch::kStartingGridWizard,
+                                 mergeslaunch::kStartingGrid,
+                                 mergeslaunch::kMerge,
                                  championshiplaunch::kPointSchemes,
                                  championshiplaunch::kPoints,
                                  importexportlaunch::kImportCompetitor,
                                  importexportlaunch::kExportCompetitor,
                                  importexportlaunch::kExport,
                                  importexportlaunch::kExportPoints,
-                                 decoderlaunch::kConnectDecoder,
+                                 decoderslaunch::kConnectDecoder,
                                  uploadlaunch::kUpload,
                                  uploadlaunch::kUploadSettings})
             factory.Register(name, [script, name] { return std::make_unique<ScriptedDialog>(script, name); });
@@ -332,13 +332,13 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
          0},
         {"a merge is deleted",
          {},
-         [](CLauncher& l) { mergelaunch::DeleteMerge(l, kPlainMerge); },
+         [](CLauncher& l) { mergeslaunch::DeleteMerge(l, kPlainMerge); },
          true,
          {DataMessage::kMergeModify},
          0},
         {"no on a merge changes nothing",
          {},
-         [](CLauncher& l) { mergelaunch::DeleteMerge(l, kPlainMerge); },
+         [](CLauncher& l) { mergeslaunch::DeleteMerge(l, kPlainMerge); },
          false,
          {},
          0},
@@ -371,46 +371,46 @@ TEST(Launchers, DeletionsSendOneSynchronisationOrNothing) {
 
 TEST(Launchers, MergeNewRunsAgainForEveryNewMergeAsked) {
     Bench bench;
-    const Answer again{CLaunchedDialog::kIDOK, {{mergelaunch::detail::kStartNewMergeWizard, "1"}}};
+    const Answer again{CLaunchedDialog::kIDOK, {{mergeslaunch::detail::kStartNewMergeWizard, "1"}}};
     for (int i = 0; i < 3; ++i)
-        bench.Reply(mergelaunch::kMerge, again);
-    bench.Reply(mergelaunch::kMerge, {CLaunchedDialog::kIDOK, {}});
-    mergelaunch::NewMerge(bench.launcher, kEventA, mergelaunch::EMergeMode::kSimple);
+        bench.Reply(mergeslaunch::kMerge, again);
+    bench.Reply(mergeslaunch::kMerge, {CLaunchedDialog::kIDOK, {}});
+    mergeslaunch::NewMerge(bench.launcher, kEventA, mergeslaunch::EMergeMode::kSimple);
     ASSERT_EQ(bench.script.opened.size(), 4u);
     for (const Opened& one : bench.script.opened) {
-        EXPECT_EQ(one.values.GetValue(mergelaunch::detail::kEventID), static_cast<int>(kEventA));
-        EXPECT_EQ(one.values.GetValue(mergelaunch::detail::kEasyMerge), 1);
-        EXPECT_EQ(one.values.GetValue(mergelaunch::detail::kMergeID), -1);
+        EXPECT_EQ(one.values.GetValue(mergeslaunch::detail::kEventID), static_cast<int>(kEventA));
+        EXPECT_EQ(one.values.GetValue(mergeslaunch::detail::kEasyMerge), 1);
+        EXPECT_EQ(one.values.GetValue(mergeslaunch::detail::kMergeID), -1);
         EXPECT_EQ(one.pictureStrip, 10086);
     }
 }
 
 TEST(Launchers, MergeEditGoesOnWithASimpleNewMergeOfItsEvent) {
     Bench bench;
-    bench.Reply(mergelaunch::kMerge,
-                {CLaunchedDialog::kIDOK, {{mergelaunch::detail::kStartNewMergeWizard, "1"}}});
-    mergelaunch::EditMerge(bench.launcher, kPlainMerge);
+    bench.Reply(mergeslaunch::kMerge,
+                {CLaunchedDialog::kIDOK, {{mergeslaunch::detail::kStartNewMergeWizard, "1"}}});
+    mergeslaunch::EditMerge(bench.launcher, kPlainMerge);
     ASSERT_EQ(bench.script.opened.size(), 2u);
-    EXPECT_EQ(bench.script.opened[0].values.GetValue(mergelaunch::detail::kMergeID),
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(mergeslaunch::detail::kMergeID),
               static_cast<int>(kPlainMerge));
-    EXPECT_EQ(bench.script.opened[0].values.GetValue(mergelaunch::detail::kEasyMerge), 0);
-    EXPECT_EQ(bench.script.opened[1].values.GetValue(mergelaunch::detail::kEventID),
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(mergeslaunch::detail::kEasyMerge), 0);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(mergeslaunch::detail::kEventID),
               static_cast<int>(kEventA));
-    EXPECT_EQ(bench.script.opened[1].values.GetValue(mergelaunch::detail::kEasyMerge), 1);
+    EXPECT_EQ(bench.script.opened[1].values.GetValue(mergeslaunch::detail::kEasyMerge), 1);
 
     // A merge that went away while edited ends the operation.
     Bench gone;
-    gone.Reply(mergelaunch::kMerge,
-               {CLaunchedDialog::kIDOK, {{mergelaunch::detail::kStartNewMergeWizard, "1"}}});
-    mergelaunch::EditMerge(gone.launcher, 0x20000055);
+    gone.Reply(mergeslaunch::kMerge,
+               {CLaunchedDialog::kIDOK, {{mergeslaunch::detail::kStartNewMergeWizard, "1"}}});
+    mergeslaunch::EditMerge(gone.launcher, 0x20000055);
     EXPECT_EQ(gone.script.opened.size(), 1u);
 }
 
 TEST(Launchers, MergeDeletionWarnsOfCalculatedResults) {
     Bench bench;
-    mergelaunch::DeleteMerge(bench.launcher, kPlainMerge);
-    mergelaunch::DeleteMerge(bench.launcher, kCalculatedMerge);
-    mergelaunch::DeleteMerge(bench.launcher, 0x20000055);
+    mergeslaunch::DeleteMerge(bench.launcher, kPlainMerge);
+    mergeslaunch::DeleteMerge(bench.launcher, kCalculatedMerge);
+    mergeslaunch::DeleteMerge(bench.launcher, 0x20000055);
     const std::string title = CProgramContext::Translate("lgTitle_Confirm_Merge_Delete");
     EXPECT_EQ(bench.prompter.asked,
               (std::vector<std::string>{
@@ -454,13 +454,13 @@ TEST(Launchers, AnUnregisteredDialogOpensNothingAndIsTold) {
     };
     Bench bench;
     bench.factory.Unregister(setuplaunch::kRun);
-    bench.factory.Unregister(mergelaunch::kMerge);
+    bench.factory.Unregister(mergeslaunch::kMerge);
     setuplaunch::EditRun(bench.launcher, kRunInGroup);
     setuplaunch::EditDefaultRun(bench.launcher);
-    mergelaunch::NewMerge(bench.launcher, kEventA, mergelaunch::EMergeMode::kFull);
+    mergeslaunch::NewMerge(bench.launcher, kEventA, mergeslaunch::EMergeMode::kFull);
     EXPECT_TRUE(bench.script.opened.empty());
     EXPECT_EQ(bench.prompter.told, (std::vector<std::string>{told(setuplaunch::kRun), told(setuplaunch::kRun),
-                                                             told(mergelaunch::kMerge)}));
+                                                             told(mergeslaunch::kMerge)}));
 
     // Without the kept dialogs nothing is queued or shown; the operator hears of it when the
     // window would show, not for every queued competitor.
@@ -593,7 +593,7 @@ TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
     const World ready{.runParameters = {{"StartingGridCreated", "1"}}, .runCompetitors = {{.id = 1}}};
     const World noCompetitors{.runParameters = {{"StartingGridCreated", "1"}}};
     const World zeroFlag{.runParameters = {{"StartingGridCreated", "0"}}, .runCompetitors = {{.id = 1}}};
-    const Answer wizardOK{CLaunchedDialog::kIDOK, {{mergelaunch::detail::kRunID, run}}};
+    const Answer wizardOK{CLaunchedDialog::kIDOK, {{mergeslaunch::detail::kRunID, run}}};
     struct Case {
         const char* name;
         World world;
@@ -606,58 +606,59 @@ TEST(Launchers, StartingGridsOpenTheWizardWhereTheRunNeedsIt) {
          ready,
          static_cast<int>(kRunInGroup),
          {},
-         {mergelaunch::kStartingGrid}},
+         {mergeslaunch::kStartingGrid}},
         {"no competitors: the wizard first",
          noCompetitors,
          static_cast<int>(kRunInGroup),
-         {{mergelaunch::kStartingGridWizard, wizardOK}},
-         {mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}},
+         {{mergeslaunch::kStartingGridWizard, wizardOK}},
+         {mergeslaunch::kStartingGridWizard, mergeslaunch::kStartingGrid}},
         {"grid flag zero: the wizard first",
          zeroFlag,
          static_cast<int>(kRunInGroup),
-         {{mergelaunch::kStartingGridWizard, wizardOK}},
-         {mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}},
+         {{mergeslaunch::kStartingGridWizard, wizardOK}},
+         {mergeslaunch::kStartingGridWizard, mergeslaunch::kStartingGrid}},
         {"wizard cancelled: no editor",
          {},
          static_cast<int>(kRunInGroup),
          {},
-         {mergelaunch::kStartingGridWizard}},
+         {mergeslaunch::kStartingGridWizard}},
         {"a merge: the wizard, then the editor of its run",
          {},
          static_cast<int>(kPlainMerge),
-         {{mergelaunch::kStartingGridWizard, wizardOK}},
-         {mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}},
+         {{mergeslaunch::kStartingGridWizard, wizardOK}},
+         {mergeslaunch::kStartingGridWizard, mergeslaunch::kStartingGrid}},
         {"a merge cancelled: no editor",
          {},
          static_cast<int>(kPlainMerge),
          {},
-         {mergelaunch::kStartingGridWizard}},
-        {"an unknown run: the editor at once", {}, 0x40000077, {}, {mergelaunch::kStartingGrid}},
+         {mergeslaunch::kStartingGridWizard}},
+        {"an unknown run: the editor at once", {}, 0x40000077, {}, {mergeslaunch::kStartingGrid}},
         {"the editor's wizard button reopens it",
          ready,
          static_cast<int>(kRunInGroup),
-         {{mergelaunch::kStartingGrid, {CLaunchedDialog::kIDOK, {{mergelaunch::detail::kStartWizard, "1"}}}}},
-         {mergelaunch::kStartingGrid, mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}},
+         {{mergeslaunch::kStartingGrid,
+           {CLaunchedDialog::kIDOK, {{mergeslaunch::detail::kStartWizard, "1"}}}}},
+         {mergeslaunch::kStartingGrid, mergeslaunch::kStartingGridWizard, mergeslaunch::kStartingGrid}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         Bench bench(row.world);
         for (const auto& [dialog, answer] : row.answers)
             bench.Reply(dialog, answer);
-        mergelaunch::OpenStartingGrid(bench.launcher, static_cast<DWORD>(row.id));
+        mergeslaunch::OpenStartingGrid(bench.launcher, static_cast<DWORD>(row.id));
         EXPECT_EQ(bench.script.Names(), row.opened);
         const Opened& last = bench.script.opened.back();
-        if (last.name == mergelaunch::kStartingGrid) {
-            EXPECT_EQ(last.values.GetValue(mergelaunch::detail::kRunID),
+        if (last.name == mergeslaunch::kStartingGrid) {
+            EXPECT_EQ(last.values.GetValue(mergeslaunch::detail::kRunID),
                       row.id == static_cast<int>(kPlainMerge) ? static_cast<int>(kRunInGroup) : row.id);
         }
     }
 
     Bench easy;
-    mergelaunch::OpenEasyStartingGrid(easy.launcher, kRunInGroup, kPlainMerge);
+    mergeslaunch::OpenEasyStartingGrid(easy.launcher, kRunInGroup, kPlainMerge);
     ASSERT_EQ(easy.script.Names(),
-              (std::vector<std::string>{mergelaunch::kStartingGridWizard, mergelaunch::kStartingGrid}));
-    EXPECT_EQ(easy.script.opened[0].values.GetValue(mergelaunch::detail::kSourceID),
+              (std::vector<std::string>{mergeslaunch::kStartingGridWizard, mergeslaunch::kStartingGrid}));
+    EXPECT_EQ(easy.script.opened[0].values.GetValue(mergeslaunch::detail::kSourceID),
               static_cast<int>(kPlainMerge));
 }
 

@@ -1,7 +1,7 @@
 #include "console/timing/OperatorPage.h"
 
 #include "client/RMComm.h"
-#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/settings/model/DefaultRunSettings.h"
 #include "console/timing/RunControlDialog.h"
@@ -201,7 +201,7 @@ void COperatorPage::ProcessKeyboardMessage(DWORD key, QRVTIME /*time*/) {
 void COperatorPage::ShowDecoderDialog() {
     QRV_TRY {
         if (isEnabled() && GetServices().launcher != nullptr)
-            decoderlaunch::ConnectDecoder(*GetServices().launcher);
+            decoderslaunch::ConnectDecoder(*GetServices().launcher);
     }
     QRV_CATCH("COperatorPage::ShowDecoderDialog()")
 }

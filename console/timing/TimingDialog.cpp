@@ -15,7 +15,7 @@
 #include "client/RMLapViewRow.h"
 #include "common/ProgramContext.h"
 #include "console/admin/AdminLaunch.h"
-#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeMenu.h"
@@ -719,7 +719,7 @@ bool CTimingDialog::OnCommand(DWORD command) {
                 return true;
             case kDecoderSettingsCommand:
                 if (m_host != nullptr && m_host->GetServices().launcher != nullptr)
-                    decoderlaunch::ConnectDecoder(*m_host->GetServices().launcher);
+                    decoderslaunch::ConnectDecoder(*m_host->GetServices().launcher);
                 return true;
             default:
                 return false;

@@ -18,8 +18,8 @@
 #include "client/RMComm.h"
 #include "client/tests/ClientTestSupport.h"
 #include "common/ProgramContext.h"
-#include "console/decoders/DecoderLaunch.h"
 #include "console/decoders/DecoderSettingsDlg.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -345,9 +345,9 @@ TEST_F(DecoderSettingsTest, TheLauncherOpensTheDialogOnlyForAHeldDecoder) {
         dialog->GetCancelButton()->click();
     });
     watcher.start();
-    decoderlaunch::EditDecoderSettings(launcher, kDecoderId + 1);
+    decoderslaunch::EditDecoderSettings(launcher, kDecoderId + 1);
     EXPECT_EQ(opened, 0);
-    decoderlaunch::EditDecoderSettings(launcher, kDecoderId);
+    decoderslaunch::EditDecoderSettings(launcher, kDecoderId);
     watcher.stop();
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(shown, "192.168.1.10");

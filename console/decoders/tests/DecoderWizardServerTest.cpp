@@ -31,9 +31,9 @@
 #include "client/RMLapView.h"
 #include "client/RMLapViewRow.h"
 #include "common/ProgramContext.h"
-#include "console/decoders/DecoderLaunch.h"
 #include "console/decoders/DecoderWizardPages.h"
 #include "console/decoders/DecodersArea.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/decoders/tests/DecoderFeed.h"
 #include "console/launch/LauncherServices.h"
 #include "console/passings/FlagDialog.h"
@@ -114,7 +114,7 @@ protected:
     }
     void TearDown() override {
         ServerConsoleTest::TearDown();
-        CDialogFactory::GetProgramFactory().Unregister(decoderlaunch::kConnectDecoder);
+        CDialogFactory::GetProgramFactory().Unregister(decoderslaunch::kConnectDecoder);
     }
 
     CDMComm* Decoders() const { return Window() != nullptr ? Window()->GetDecoderClient() : nullptr; }
@@ -419,7 +419,7 @@ protected:
         if (m_sim.GetPid() > 0)
             ::kill(m_sim.GetPid(), SIGTERM);
         m_sim.Stop(std::chrono::seconds(10));
-        CDialogFactory::GetProgramFactory().Unregister(decoderlaunch::kConnectDecoder);
+        CDialogFactory::GetProgramFactory().Unregister(decoderslaunch::kConnectDecoder);
         m_zone.reset();
     }
 

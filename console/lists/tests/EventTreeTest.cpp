@@ -10,7 +10,7 @@
 #include "console/launch/LauncherServices.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/tests/ListsTestSupport.h"
-#include "console/merges/MergeLaunch.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/setup/SetupLaunch.h"
 #include "controls/QRVInterface.h"
 #include "datamodel/RunFlags.h"
@@ -30,7 +30,7 @@ public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
         std::string text = m_name;
         for (const char* value :
-             {setuplaunch::detail::kRunID, setuplaunch::detail::kEventID, mergelaunch::detail::kMergeID})
+             {setuplaunch::detail::kRunID, setuplaunch::detail::kEventID, mergeslaunch::detail::kMergeID})
             if (!request.values.GetString(value).empty())
                 text += std::string(" ") + value + "=" + request.values.GetString(value);
         m_opened->push_back(text);
@@ -48,7 +48,7 @@ protected:
         FedClientTest::SetUp();
         look.Initialize();
         for (const char* name :
-             {setuplaunch::kRun, setuplaunch::kEvent, mergelaunch::kMerge, setuplaunch::kGroupWizard})
+             {setuplaunch::kRun, setuplaunch::kEvent, mergeslaunch::kMerge, setuplaunch::kGroupWizard})
             factory.Register(name, [this, name] { return std::make_unique<RecordedDialog>(&opened, name); });
         Connect({.runName = "Heat 1 & 2"});
         launcher.Initialize(SConsoleServices{.client = &client, .look = &look});

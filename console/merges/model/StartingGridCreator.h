@@ -1,7 +1,7 @@
 // CStartingGridCreator: computes the starting grid of one destination run and writes it into the
 // data model: the order of the competitors, each placed competitor's start position (1, 2, 3 ...)
 // and grid comment (additional data item 8), and at the end the run's marks "StartingGridCreated"
-// (1) and "StartingGridByClass" (the by-class setting), which mergelaunch::OpenStartingGrid reads.
+// (1) and "StartingGridByClass" (the by-class setting), which mergeslaunch::OpenStartingGrid reads.
 //
 // Methods (m_method, the wizard's method list stores these codes):
 //   0 result    the order of a run's or merge's result (first source), sorted by position or, by

@@ -31,9 +31,9 @@
 #include "console/merges/MergeEasyPage.h"
 #include "console/merges/MergeFinishPage.h"
 #include "console/merges/MergeGeneralPage.h"
-#include "console/merges/MergeLaunch.h"
 #include "console/merges/MergeRequirementPage.h"
 #include "console/merges/MergeSelectItemPage.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/merges/model/MergeInfo.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "console/tests/ConsoleTestSupport.h"
@@ -277,7 +277,7 @@ TEST_F(MergeWizardRaceTest, TheFullWizardMakesAMergeTheServerComputesAndOffersAn
             wizard.OnCancel();
         },
     });
-    mergelaunch::NewMerge(*m_launcher, m_eventId, mergelaunch::EMergeMode::kFull);
+    mergeslaunch::NewMerge(*m_launcher, m_eventId, mergeslaunch::EMergeMode::kFull);
     EXPECT_TRUE(reopened);
     EXPECT_EQ(CProfile::GetProgramProfile()->GetProfileString("Merge", "Position", ""), "30");
     PumpUntil([&] { return Computed("Top Four", 4); }, "the merge was not computed");
@@ -367,7 +367,7 @@ TEST_F(MergeWizardRaceTest, APercentageTypedWithACommaIsThePercentageTheServerAp
         ASSERT_NE(Current<CMergeFinishPage>(wizard), nullptr);
         wizard.OnNextButton();
     }});
-    mergelaunch::NewMerge(*m_launcher, m_eventId, mergelaunch::EMergeMode::kFull);
+    mergeslaunch::NewMerge(*m_launcher, m_eventId, mergeslaunch::EMergeMode::kFull);
     PumpUntil([&] { return Computed("Komma", static_cast<int>(expected.size())); },
               "the merge was not computed");
     std::set<std::string> merged;
@@ -413,7 +413,7 @@ TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {
         Shot(wizard, "merge-quick-page.png");
         wizard.OnNextButton();
     }});
-    mergelaunch::NewMerge(*m_launcher, m_groupId, mergelaunch::EMergeMode::kSimple);
+    mergeslaunch::NewMerge(*m_launcher, m_groupId, mergeslaunch::EMergeMode::kSimple);
     PumpUntil([&] { return Computed("Quick Best", 8); }, "the quick merge was not computed");
     ExpectRowsAsSession("Quick Best");
     const DWORD mergeId = FindMerge("Quick Best")->GetID();
@@ -444,7 +444,7 @@ TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {
                   "Modify the merge and finish the wizard");
         wizard.OnNextButton();
     }});
-    mergelaunch::EditMerge(*m_launcher, mergeId);
+    mergeslaunch::EditMerge(*m_launcher, mergeId);
     PumpUntil([&] { return Computed("Quick Podium", 3); }, "the edited merge was not computed");
     EXPECT_EQ(FindMerge("Quick Podium")->GetID(), mergeId);
     EXPECT_EQ(Results().MergeGetCount(), 1);
@@ -473,7 +473,7 @@ TEST_F(MergeWizardRaceTest, TheQuickPageMakesAMergeAndAnEditChangesIt) {
         EXPECT_FALSE(quick->IsNextEnabled());
         wizard.OnCancel();
     }});
-    mergelaunch::NewMerge(*m_launcher, m_eventId, mergelaunch::EMergeMode::kSimple);
+    mergeslaunch::NewMerge(*m_launcher, m_eventId, mergeslaunch::EMergeMode::kSimple);
     EXPECT_EQ(Results().MergeGetCount(), 1) << "the cancelled quick wizard made nothing";
 }
 

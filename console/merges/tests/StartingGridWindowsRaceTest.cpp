@@ -25,7 +25,7 @@
 #include "common/TarvexPackage.h"
 #include "console/launch/Launcher.h"
 #include "console/launch/LauncherServices.h"
-#include "console/merges/MergeLaunch.h"
+#include "console/merges/MergesLaunch.h"
 #include "console/merges/StartingGridDialogs.h"
 #include "console/merges/StartingGridWizardDialog.h"
 #include "console/print/output/PrintDialogs.h"
@@ -292,7 +292,7 @@ TEST_F(StartingGridWindowsRaceTest, TheWizardMakesAGridTheEditorRearrangesPrints
             return true;
         },
     });
-    mergelaunch::OpenStartingGrid(*m_launcher, m_raceId);
+    mergeslaunch::OpenStartingGrid(*m_launcher, m_raceId);
     m_driver->stop();
     EXPECT_EQ((std::vector<std::string>{"general", "options", "finish", "invert", "layout", "print"}),
               visited);

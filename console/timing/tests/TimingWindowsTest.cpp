@@ -13,7 +13,7 @@
 #include "console/admin/AdministratorPage.h"
 #include "console/areas/ConsoleAreas.h"
 #include "console/championship/ChampionshipDialog.h"
-#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/registration/SchedulePage.h"
 #include "console/shell/ConsoleMenus.h"
@@ -146,7 +146,7 @@ protected:
     void SetUp() override {
         ProgramTest::SetUp();
         CDialogFactory::GetProgramFactory().Register(
-            decoderlaunch::kConnectDecoder, [this] { return std::make_unique<OpenedDialog>(m_wizards); });
+            decoderslaunch::kConnectDecoder, [this] { return std::make_unique<OpenedDialog>(m_wizards); });
         m_area = std::make_unique<QMdiArea>();
         m_area->resize(1280, 800);
         m_area->show();
@@ -165,7 +165,7 @@ protected:
         m_area.reset();
         CTarvex::SetHostArea(nullptr);
         CTarvex::SetPageFactory(nullptr);
-        CDialogFactory::GetProgramFactory().Unregister(decoderlaunch::kConnectDecoder);
+        CDialogFactory::GetProgramFactory().Unregister(decoderslaunch::kConnectDecoder);
         ProgramTest::TearDown();
     }
 

@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "common/TarvexPackage.h"
-#include "console/decoders/DecoderLaunch.h"
+#include "console/decoders/DecodersLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
 #include "console/print/layout/PrintJob.h"
@@ -192,7 +192,7 @@ private:
 
 TEST_F(SideDialogsRaceTest, TheBarNamesItsWizardAndADoubleClickAnywhereOnItOpensIt) {
     int wizardRuns = 0;
-    m_factory.Register(decoderlaunch::kConnectDecoder,
+    m_factory.Register(decoderslaunch::kConnectDecoder,
                        [&] { return std::make_unique<CountedWizard>(wizardRuns); });
     m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
     m_launcher->Initialize(SConsoleServices{

@@ -14,7 +14,7 @@
 #include "datamodel/DMDecoder.h"
 #include "kernel/QRVException.h"
 
-namespace decoderlaunch {
+namespace decoderslaunch {
 
 inline constexpr const char* kConnectDecoder = "CConnectDecoderDialog";
 inline constexpr const char* kDecoderSettings = "CDecoderSettingsDialog";
@@ -44,4 +44,4 @@ inline void EditDecoderSettings(CLauncher& launcher, DWORD decoderID) {
     QRV_CATCH("EditDecoderSettings()")
 }
 
-}  // namespace decoderlaunch
+}  // namespace decoderslaunch

@@ -20,7 +20,7 @@
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
 
-namespace mergelaunch {
+namespace mergeslaunch {
 
 inline constexpr const char* kMerge = "CMergeDialog";
 inline constexpr const char* kStartingGridWizard = "CStartingGridWizardDialog";
@@ -183,4 +183,4 @@ inline void OpenEasyStartingGrid(CLauncher& launcher, DWORD runID, DWORD sourceI
     QRV_CATCH("OpenEasyStartingGrid()")
 }
 
-}  // namespace mergelaunch
+}  // namespace mergeslaunch
