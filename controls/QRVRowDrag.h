@@ -51,6 +51,19 @@ public:
     bool IsDragging() const { return m_dragging; }
 
 protected:
+    // For a list that takes its own rows only: the drop row is the row under the pointer whatever
+    // column it is over; true when it changed (the view is repainted to show it).
+    BOOL TrackDropRow(QPoint screenPoint) {
+        const QModelIndex index = this->indexAt(QPoint(10, this->viewport()->mapFromGlobal(screenPoint).y()));
+        const int item = index.isValid() ? index.row() : -1;
+        if (item == m_dropItem)
+            return false;
+        m_dropItem = item;
+        this->viewport()->update();
+        this->viewport()->setCursor(Qt::ArrowCursor);
+        return true;
+    }
+
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) {
             const QModelIndex index = this->indexAt(event->position().toPoint());

@@ -357,17 +357,7 @@ BOOL CMergeResultListCtrl::OnStartDrag(int item) {
 
 BOOL CMergeResultListCtrl::OnDragOver(QWidget* source, QPoint screenPoint) {
     QRV_TRY {
-        if (source != this)
-            return false;
-        // The row counts whatever column the pointer is over.
-        const QModelIndex index = indexAt(QPoint(10, viewport()->mapFromGlobal(screenPoint).y()));
-        const int item = index.isValid() ? index.row() : -1;
-        if (item == m_dropItem)
-            return false;
-        m_dropItem = item;
-        viewport()->update();
-        viewport()->setCursor(Qt::ArrowCursor);
-        return true;
+        return source == this && TrackDropRow(screenPoint);
     }
     QRV_CATCH("CMergeResultListCtrl::OnDragOver()")
 }

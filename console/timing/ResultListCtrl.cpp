@@ -207,18 +207,7 @@ BOOL CResultListCtrl::OnStartDrag(int item) {
 
 BOOL CResultListCtrl::OnDragOver(QWidget* source, QPoint screenPoint) {
     QRV_TRY {
-        if (source != this)
-            return false;
-        // The row counts whatever column the pointer is over.
-        const QPoint point(10, viewport()->mapFromGlobal(screenPoint).y());
-        const QModelIndex index = indexAt(point);
-        const int item = index.isValid() ? index.row() : -1;
-        if (item == m_dropItem)
-            return false;
-        m_dropItem = item;
-        viewport()->update();
-        viewport()->setCursor(Qt::ArrowCursor);
-        return true;
+        return source == this && TrackDropRow(screenPoint);
     }
     QRV_CATCH("CResultListCtrl::OnDragOver()")
 }
