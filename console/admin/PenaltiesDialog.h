@@ -5,7 +5,7 @@
 // dialog, or deletes their corrections (comment kept) with one synchronisation. The list follows
 // the run's competitor notifications.
 //
-// The dialog launcher makes one for each showing ("CPenaltiesDialog", "RunID" naming the run).
+// The console's launcher makes one for each showing ("CPenaltiesDialog", "RunID" naming the run).
 //
 // Ownership: the look, the client and the launcher are lent. Threads: the user-interface thread.
 #pragma once

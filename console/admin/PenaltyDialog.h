@@ -5,7 +5,7 @@
 // with one synchronisation each. The values come from the run's result view, which the server
 // computes with the stored corrections; PenaltyModel derives the uncorrected values.
 //
-// The dialog launcher keeps one for the console's life ("CPenaltyDialog"): callers queue ids and
+// The console's launcher keeps one for the console's life ("CPenaltyDialog"): callers queue ids and
 // show it for a run. The queue survives between showings until OK or Cancel empties it.
 //
 // Only the competitor shown can be stored: while none is shown (it left the run, or has no row

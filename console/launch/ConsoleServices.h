@@ -1,7 +1,7 @@
 // SConsoleServices: the console's shared services in one bundle: the clients of the result
-// manager, the decoder manager and the datafeed, the look, the two launchers, the print preview,
+// manager, the decoder manager and the datafeed, the look, the launcher, the print preview,
 // the operator's prompter and the file chooser. The console child window fills one and lends it
-// to the pages of the page selector and to the launchers; the launchers copy it into every
+// to the pages of the page selector and to the launcher, which copies it into every
 // request they hand a dialog (CLaunchRequest::services), and a page hands it on to the windows it
 // makes, so that a window asks the bundle for a launcher instead of asking its page.
 //

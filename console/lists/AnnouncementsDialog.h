@@ -8,7 +8,7 @@
 //     announcement is stored as normal (1), an existing one keeps the priority it has.
 // ResultListRules decides the menu, the title and the priority.
 //
-// The dialog launcher opens the list dialog by name ("CAnnouncementsDialog", with "RunID" naming
+// The console's launcher opens the list dialog by name ("CAnnouncementsDialog", with "RunID" naming
 // the run or merge); the list dialog opens the edit dialog itself.
 //
 // Ownership: the look and the client are lent and must outlive the dialogs. Threads: the

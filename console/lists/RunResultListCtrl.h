@@ -10,7 +10,7 @@
 // practice and qualifying, each saved when the list lets its run go.
 //
 // The owner (the results dialog) calls SetRMComm, Initialize, then ConnectRun and DisconnectRun
-// as the operator chooses runs. The list reaches the dialog and wizard launchers through the
+// as the operator chooses runs. The list reaches the console's launcher through the
 // services bundle given to Initialize, or through SetLaunchers for an owner without one.
 //
 // Ownership: the client, the look, the services bundle, the launchers, the prompter and a picture list set by

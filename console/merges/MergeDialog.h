@@ -1,7 +1,7 @@
 // CMergeDialog: the merge wizard's frame around one merge definition that its pages share: the
 // full wizard (general, item, requirement and finish pages) for a new or a stored merge, or the
 // quick wizard (one page that creates the merge) for a new merge. RegisterMergeDialogs puts it
-// into the dialog factory as "CMergeDialog", which the wizard launcher opens with the values
+// into the dialog factory as "CMergeDialog", which the console's launcher opens with the values
 // "EasyMerge", "MergeID" and "EventID" and whose reply carries "StartNewMergeWizard".
 //
 // Ownership: the frame owns its pages and the definition; the client and the look are lent.

@@ -34,7 +34,7 @@ constexpr TaskEntry kTaskEntries[CGeneralSettingsDialog::kPageCount] = {
     {"lgLabel_DriverID_Defaults", CGeneralSettingsDialog::kCommandDriverID},
 };
 
-// The launchers' way in: runs the dialog modally over the request's clients and launchers.
+// The launcher's way in: runs the dialog modally over the request's clients and launcher.
 class CLaunchedGeneralSettings : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {

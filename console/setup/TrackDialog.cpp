@@ -40,7 +40,7 @@ QLineEdit* MakeEdit(QWidget* parent, int id, const QRect& units, int limit) {
     return edit;
 }
 
-// The launchers' way in.
+// The launcher's way in.
 class CLaunchedTrackDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {

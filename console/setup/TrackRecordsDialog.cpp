@@ -73,7 +73,7 @@ QDateTime DateOf(QRVTIME date) {
     return QDateTime::fromSecsSinceEpoch(date / kMicroseconds, Qt::UTC);
 }
 
-// The launchers' way in.
+// The launcher's way in.
 class CLaunchedTrackRecordsDialog : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {

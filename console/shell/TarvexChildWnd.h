@@ -1,6 +1,6 @@
 // CTarvexChildWnd: the window of the console module, a maximised child of the main frame's MDI
 // area that the page selector covers completely. It owns what the pages and dialogs share: the
-// shared look, the dialog and wizard launchers and the print preview holder.
+// shared look, the console's launcher and the print preview holder.
 //
 // It follows the result-manager client: the page selector is created (hidden) when the client
 // connects, connected, shown and given the last event once the complete data set has arrived,

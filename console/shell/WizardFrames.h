@@ -1,4 +1,4 @@
-// The wizard frames the wizard launcher opens: for each, its header picture, its caption and its
+// The wizard frames the console's launcher opens: for each, its header picture, its caption and its
 // pages in order (class name, dialog template, whether the page gets the frame's picture strip),
 // and CTableWizardDialog, the frame that builds itself from such an entry.
 //

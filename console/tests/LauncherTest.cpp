@@ -1,4 +1,4 @@
-// The dialog and wizard launchers driven against a real result-manager client (its mirror filled
+// The areas' launch functions driven against a real result-manager client (its mirror filled
 // from a complete data set, its sends recorded), with scripted dialogs made by a factory and a
 // scripted prompter: which dialogs open with which values, how many times, and what reaches the
 // server (one synchronisation or nothing).

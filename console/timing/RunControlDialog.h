@@ -1,7 +1,7 @@
 // CRunControlDialog: the operator page's run control, a window that is never shown. It connects
 // the flag and manual-passing rules (CRunControl) to the result-manager client (the run's lap view
 // and edits), the decoder-manager client (the reference decoder's synchronised clock), the
-// operator (questions through the launchers' prompter) and a window timer for the stop.
+// operator (questions through the launcher's prompter) and a window timer for the stop.
 //
 // Ownership: the clients and the prompter are lent and outlive the dialog. Threads: the
 // user-interface thread only.

@@ -1,6 +1,6 @@
 // End to end on a real timing server: the simulated decoder plays a race, the run is stopped, and
 // the result post-processing page shows it with its heading, best lap and enabled tasks. A
-// penalty of +5 s given in the correction dialog through the dialog launcher comes back in the
+// penalty of +5 s given in the correction dialog through the console's launcher comes back in the
 // server's results view; the penalties overview lists it and deletes it again. Points and a whole
 // time typed into the correction dialog are stored as typed, and points left untouched keep their
 // correction. The test thread is the console's user-interface thread while it pumps.

@@ -1,5 +1,5 @@
 // End to end on a real timing server: the simulated decoder plays a race of six competitors in
-// two classes, then the points wizard, opened through the wizard launcher as the event tree
+// two classes, then the points wizard, opened through the console's launcher as the event tree
 // opens it, gives each class its points from a scheme of its own: the run's competitors hold the
 // points of their place in their class, the run records the choice in "PointsScheme", and a
 // second wizard offers that choice again. The test thread is the console's user-interface thread

@@ -4,7 +4,7 @@
 // result export's pages with the standard columns (csv and html.parser) while the operator's own
 // columns come back afterwards, also after a failed write, and the run and merges of it as a
 // championship round (xml.etree), in a file and as the text the championship's new-round dialog
-// asks for through the wizard launcher. The test thread is the console's user-interface thread
+// asks for through the console's launcher. The test thread is the console's user-interface thread
 // while it pumps.
 //
 // TARVEX_SHOTS=DIR saves the pages of the three wizards.

@@ -362,7 +362,7 @@ TEST_F(ResultListsRaceTest, AnnouncementsOfARunAreAddedChangedAndDeleted) {
               "the announcement was not deleted");
     dialog.reject();
 
-    // The dialog launcher opens it by name for the run it is given.
+    // The console's launcher opens it by name for the run it is given.
     CDialogFactory factory;
     RegisterListDialogs(factory);
     CLauncher launcher(nullptr, &factory, &m_prompter);

@@ -1,5 +1,5 @@
 // End to end on a real timing server: the simulated decoder plays a qualifying session of twelve
-// cars; the dialog library opens the starting grid wizard on a new race as the console does, and
+// cars; the merges' launch function opens the starting grid wizard on a new race as the console does, and
 // the test drives it page by page offscreen (the result method from the session); the editor
 // that follows lists the grid, moves the last car to the pole, inverts the top three through
 // the invert dialog, sets descending places in the grid layout dialog, exports the list to CSV

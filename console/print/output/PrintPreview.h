@@ -1,5 +1,5 @@
 // CPrintPreview: the console window's print preview holder. The console child window owns one and
-// lends it to its pages and to the dialog launcher, which hands it to the print dialog. Print
+// lends it to its pages and to the console's launcher, which hands it to the print dialog. Print
 // hands a print request to the print preview window (CPrintPreviewDialog), made hidden on the
 // first request: the template is read from the server, bound to its data and printed, or shown
 // in the preview. A request while the preview is on screen is dropped.

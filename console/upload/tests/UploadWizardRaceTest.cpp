@@ -140,7 +140,7 @@ protected:
                   "the account did not come back");
     }
 
-    // The Upload entry's way: the wizard launcher opens "CUploadDialog" for the event.
+    // The Upload entry's way: the console's launcher opens "CUploadDialog" for the event.
     void OpenWizard(std::function<void(CUploadDialog&)> act) {
         m_launcher = std::make_unique<CLauncher>(nullptr, &m_factory, &m_prompter);
         m_launcher->Initialize(

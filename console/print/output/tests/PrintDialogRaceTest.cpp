@@ -1,7 +1,7 @@
 // The print dialog end to end on a real timing server: the simulated decoder plays a race of 45
 // cars; a report template of the test's own (a results table of twenty rows a page) lies in the
 // server's "Documents\A4" and, with every row on one page, in "Documents\Letter". The dialog,
-// opened offscreen through the dialog launcher as the result list opens it, prints the race
+// opened offscreen through the console's launcher as the result list opens it, prints the race
 // report twice into a PDF (pages 1, 2, 3, 1, 2, 3, each with the script's competitors of its
 // twenty places), a Legal printer reads the Letter template, a template the server does not have
 // shows the server's text, and the preview is paged, zoomed and printed.
