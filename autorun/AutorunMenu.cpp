@@ -45,30 +45,47 @@ std::vector<SAutorunItem> CAutorunMenu::Items() const {
     };
 }
 
-std::string CAutorunMenu::PageAddress(int code) const {
+CAutorunMenu::EPlace CAutorunMenu::Locate(int code, std::string& url) const {
+    url.clear();
     if (code < 2 || code > 4)
-        return std::string();
+        return EPlace::kNone;
     const std::string& address = m_settings.web[static_cast<std::size_t>(code - 2)].address;
-    if (IsWebAddress(address))
-        return address;
-    // A page of the program folder: a relative path that stays inside it and is there.
-    if (address.empty() || m_settings.pagesFolder.empty() || address.find(':') != std::string::npos)
-        return std::string();
+    if (address.empty())
+        return EPlace::kNone;
+    if (IsWebAddress(address)) {
+        url = address;
+        return EPlace::kOpens;
+    }
+    // A page of the program folder is a relative path: anything with a scheme, and an absolute
+    // path, is not one.
+    if (m_settings.pagesFolder.empty() || address.find(':') != std::string::npos || address.front() == '/' ||
+        address.front() == '\\')
+        return EPlace::kNotAPage;
+    // Below the folder as written and as the links lead; ".." and a link out both leave it.
     const std::optional<std::filesystem::path> page = platform::ResolveBelow(m_settings.pagesFolder, address);
+    if (!page)
+        return EPlace::kOutside;
     std::error_code error;
-    if (!page || !std::filesystem::exists(*page, error))
-        return std::string();
+    if (!std::filesystem::exists(*page, error))
+        return EPlace::kMissing;
     const std::filesystem::path checked = std::filesystem::absolute(*page, error).lexically_normal();
     if (error)
-        return std::string();
+        return EPlace::kMissing;
     const QString encoded =
         QUrl::fromLocalFile(QFile::decodeName(checked.c_str())).toString(QUrl::FullyEncoded);
     // What the opener opens is the URL decoded again: it must be the path checked, byte for byte.
     const QUrl opened(encoded, QUrl::StrictMode);
     if (!opened.isValid() || !opened.isLocalFile() || opened.hasFragment() || opened.hasQuery() ||
         QFile::encodeName(opened.toLocalFile()).toStdString() != checked.string())
-        return std::string();
-    return encoded.toStdString();
+        return EPlace::kNotAPage;
+    url = encoded.toStdString();
+    return EPlace::kOpens;
+}
+
+std::string CAutorunMenu::PageAddress(int code) const {
+    std::string url;
+    Locate(code, url);
+    return url;
 }
 
 std::string CAutorunMenu::NotOpened(int code) const {
@@ -86,16 +103,26 @@ std::string CAutorunMenu::WhyUnavailable(int code) const {
                    "(installer in [sync] of Autorun.ini names it).";
         return std::string();
     }
-    if (code < 2 || code > 4 || !PageAddress(code).empty())
+    if (code < 2 || code > 4)
         return std::string();
     const char* key = keys[code - 2];
     const std::string& address = m_settings.web[static_cast<std::size_t>(code - 2)].address;
-    if (address.empty())
-        return std::string("No page is set for this task (") + key + " in [web] of Autorun.ini names it).";
-    if (address.find(':') == std::string::npos && !m_settings.pagesFolder.empty() &&
-        platform::ResolveBelow(m_settings.pagesFolder, address))
-        return "The page \"" + address + "\" is not in the program folder " +
-               m_settings.pagesFolder.string() + ".";
+    std::string url;
+    switch (Locate(code, url)) {
+        case EPlace::kOpens:
+            return std::string();
+        case EPlace::kNone:
+            return std::string("No page is set for this task (") + key +
+                   " in [web] of Autorun.ini names it).";
+        case EPlace::kMissing:
+            return "The page \"" + address + "\" does not exist in the program folder " +
+                   m_settings.pagesFolder.string() + ".";
+        case EPlace::kOutside:
+            return "The page \"" + address + "\" is not in the program folder " +
+                   m_settings.pagesFolder.string() + ".";
+        case EPlace::kNotAPage:
+            break;
+    }
     return "The page \"" + address + "\" is not opened: only web pages (http, https) and pages of the " +
            "program folder open (" + key + " in [web] of Autorun.ini).";
 }

@@ -89,6 +89,12 @@ public:
     static bool IsWebAddress(const std::string& address);
 
 private:
+    // Where a web task's page is: opened (with `url` what the opener gets), none set, not a page
+    // the menu opens (another scheme, an absolute path, a name no URL carries as it is), leading
+    // out of the program folder (by ".." or through a link), or inside it and not there.
+    enum class EPlace { kOpens, kNone, kNotAPage, kOutside, kMissing };
+    EPlace Locate(int code, std::string& url) const;
+
     SAutorunSettings m_settings;
     IAutorunLauncher& m_launcher;
 };

@@ -106,37 +106,60 @@ TEST(AutorunTest, WebTasksOpenOnlyWebPagesAndTheSettingsNameThem) {
 
 TEST(AutorunTest, PagesAreWebPagesOrPagesOfTheProgramFolderAndATaskWithoutOneSaysWhy) {
     TempFolder temp;
-    std::filesystem::create_directories(temp.Path() / "Help");
-    std::ofstream(temp.Path() / "Help" / "index.html") << "<html></html>";
-    std::filesystem::create_directories(temp.Path() / "Documents");
-    const std::string help = "file://" + (temp.Path() / "Help" / "index.html").string();
+    const std::filesystem::path home = temp.Path() / "home";
+    const std::filesystem::path outside = temp.Path() / "outside";
+    std::filesystem::create_directories(home / "Help");
+    std::ofstream(home / "Help" / "index.html") << "<html></html>";
+    std::filesystem::create_directories(home / "Documents");
+    // Links of the folder: one to a page inside it, one to a folder and one to a file outside.
+    std::filesystem::create_directories(outside / "pages");
+    std::ofstream(outside / "pages" / "secret.html") << "<html></html>";
+    std::filesystem::create_directory_symlink(outside / "pages", home / "Help" / "Out");
+    std::filesystem::create_symlink(outside / "pages" / "secret.html", home / "Help" / "secret.html");
+    std::filesystem::create_symlink(home / "Help" / "index.html", home / "Help" / "start.html");
+    const std::string folder = home.string();
+    const std::string help = "file://" + (home / "Help" / "index.html").string();
     struct Case {
         const char* address;
         std::string opened;  // "" for nothing
-        const char* why;     // a piece of the reason, "" when the task is available
+        std::string why;     // a piece of the reason, "" when the task is available
     };
     const Case cases[] = {
         {"https://example.org/", "https://example.org/", ""},
         {"Help/index.html", help, ""},
         {"Help\\index.html", help, ""},
-        {"Documents", "file://" + (temp.Path() / "Documents").string(), ""},
+        {"Documents", "file://" + (home / "Documents").string(), ""},
         {"", "", "No page is set"},
-        {"Help/missing.html", "", "is not in the program folder"},
-        {"../outside.html", "", "only web pages"},
-        {"/etc/passwd", "", "only web pages"},
-        {"file:///etc/passwd", "", "only web pages"},
-        {"javascript:alert(1)", "", "only web pages"},
+        {"Help/start.html", "file://" + (home / "Help" / "start.html").string(), ""},
+        // Inside the folder and not there.
+        {"Help/missing.html", "", "does not exist in the program folder " + folder + "."},
+        {"Nothere/passwd", "", "does not exist in the program folder " + folder + "."},
+        // Out of the folder, as written or through a link.
+        {"Help/../../nothere/passwd", "", "is not in the program folder " + folder + "."},
+        {"../outside.html", "", "is not in the program folder " + folder + "."},
+        {"Help/Out/secret.html", "", "is not in the program folder " + folder + "."},
+        {"Help/Out/missing.html", "", "is not in the program folder " + folder + "."},
+        {"Help/secret.html", "", "is not in the program folder " + folder + "."},
+        // Not a page of the folder at all.
+        {"/etc/passwd", "", "only web pages (http, https) and pages of the program folder open"},
+        {"file:///etc/passwd", "", "only web pages (http, https) and pages of the program folder open"},
+        {"javascript:alert(1)", "", "only web pages (http, https) and pages of the program folder open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
         SAutorunSettings settings;
         settings.web[0].address = c.address;
-        settings.pagesFolder = temp.Path();
+        settings.pagesFolder = home;
         FakeLauncher launcher;
         CAutorunMenu menu(settings, launcher);
         EXPECT_EQ(menu.PageAddress(2), c.opened);
         EXPECT_NE(menu.WhyUnavailable(2).find(c.why), std::string::npos) << menu.WhyUnavailable(2);
-        EXPECT_EQ(menu.WhyUnavailable(2).empty(), std::string(c.why).empty());
+        EXPECT_EQ(menu.WhyUnavailable(2).empty(), c.why.empty());
+        EXPECT_EQ(menu.Items()[4].unavailable, menu.WhyUnavailable(2));
+        // The reason names the page as the settings wrote it.
+        if (!c.why.empty() && *c.address != '\0') {
+            EXPECT_EQ(menu.WhyUnavailable(2).rfind("The page \"" + std::string(c.address) + "\" ", 0), 0u);
+        }
         EXPECT_EQ(menu.RunTask(2, temp.Path()), "");
         EXPECT_EQ(launcher.addresses,
                   c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
@@ -336,6 +359,50 @@ TEST(AutorunTest, TheProgramWritesNothingThroughLinksOfItsHome) {
     EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Ascending.xml"));
     EXPECT_FALSE(std::filesystem::exists(temp.Path() / "Descending.xml"));
     EXPECT_TRUE(std::filesystem::exists(home / "Languages"));
+}
+
+// The program under a German locale, on a home whose name is not plain ASCII: a page missing
+// from the folder and a page behind a link out of it each show their own reason, with the
+// folder's name as it is written.
+TEST(AutorunTest, TheProgramSaysWhyEachPageIsOffUnderAGermanLocale) {
+    TempFolder temp;
+    const std::filesystem::path home = temp.Path() /
+                                       "Zeitmessung \xc3\x9c"
+                                       "bung";
+    std::filesystem::create_directories(temp.Path() / "outside");
+    std::ofstream(temp.Path() / "outside" / "index.html") << "<html></html>";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directory_symlink(temp.Path() / "outside", home / "Extern");
+    std::ofstream(home / "Autorun.ini") << "[web]\nhome=Hilfe/fehlt.html\nhometext=Hilfe\n"
+                                           "support=Extern/index.html\nsupporttext=Extern\n";
+    TestHostProcess program;
+    ::setenv("TARVEX_WINDOW_SCRIPT", "1", 1);
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ASSERT_TRUE(program.Start(AUTORUN, {"--home", home.string()}));
+    ::unsetenv("TARVEX_WINDOW_SCRIPT");
+    ::unsetenv("LC_ALL");
+    ASSERT_TRUE(program.WaitForLine("window: Vexola Handheld", std::chrono::seconds(60)).has_value());
+    const std::string missing =
+        "Hilfe: The page \"Hilfe/fehlt.html\" does not exist in the program folder " + home.string() + ".";
+    const std::string outside =
+        "Extern: The page \"Extern/index.html\" is not in the program folder " + home.string() + ".";
+    program.Send("expect QTextEdit " + missing);
+    const std::optional<std::string> shown =
+        program.WaitForLine("text: QTextEdit ", std::chrono::seconds(30));
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_NE(shown->find(missing), std::string::npos) << *shown;
+    EXPECT_NE(shown->find(outside), std::string::npos) << *shown;
+    if (const char* folder = std::getenv("TARVEX_SHOTS")) {
+        std::filesystem::create_directories(folder);
+        const std::string file = (std::filesystem::path(folder) / "autorun_reasons.png").string();
+        program.Send("grab " + file);
+        EXPECT_TRUE(program.WaitForLine("grabbed: " + file, std::chrono::seconds(30)).has_value());
+    }
+    program.Send("click Close");
+    EXPECT_EQ(program.Stop(std::chrono::seconds(30)), 0);
+    EXPECT_EQ(program.Count("missing: "), 0u);
 }
 
 }  // namespace autorun_test
