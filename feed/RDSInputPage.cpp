@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "common/XmlDocument.h"
 #include "kernel/QRVException.h"
@@ -69,13 +70,22 @@ std::optional<std::string> FeedMirrorPath(const std::string& folder, const std::
 }
 
 CRDSInputPage::CRDSInputPage(int pageNumber, int level) : m_pageNumber(pageNumber), m_level(level) {
-    m_infoCursor = m_infos.end();
+    m_infoCursor = m_content.infos.end();
 }
 
 CRDSInputPage::~CRDSInputPage() = default;
 
-bool CRDSInputPage::Admit(std::uint64_t wanted, const char* what) {
-    return m_room == nullptr || m_room->AdmitPageBytes(*this, wanted, what);
+bool CRDSInputPage::Admit(std::uint64_t wanted, const char* what, bool complete) {
+    return m_room == nullptr || m_room->AdmitPageBytes(*this, wanted, what, complete);
+}
+
+bool CRDSInputPage::HoldsUnfinishedBuild() const {
+    return m_packets.GetPacketsHeld() != 0 && (!m_packets.IsComplete() || m_lastRebuild != EFeedRebuild::kOk);
+}
+
+void CRDSInputPage::DropUnfinishedBuild() {
+    if (HoldsUnfinishedBuild())
+        ClearPackets();
 }
 
 int CRDSInputPage::AddPacket(int packetNumber, int pageSequence, bool last, const BYTE* payload, int length,
@@ -84,9 +94,12 @@ int CRDSInputPage::AddPacket(int packetNumber, int pageSequence, bool last, cons
         bool dropsHeld = false;
         if (length >= 0 && m_packets.WouldKeep(packetNumber, pageSequence, dropsHeld) &&
             !Admit((dropsHeld ? 0 : m_packets.GetHeldBytes()) + CFeedPageCollector::HeldBytesOf(length) +
-                       m_contentBytes,
-                   "packet"))
+                       m_content.contentBytes,
+                   "packet", false)) {
+            // Without this packet the build cannot finish: what it collected goes back at once.
+            DropUnfinishedBuild();
             return kIncomplete;
+        }
         if (!m_packets.AddPacket(packetNumber, pageSequence, last, payload, length))
             return kIncomplete;
         SFeedPageRecord record;
@@ -95,11 +108,14 @@ int CRDSInputPage::AddPacket(int packetNumber, int pageSequence, bool last, cons
         // The record replaces the content and its data is what the page keeps; a document's split
         // is asked for on its own before it is made.
         const auto admit = [this](DWORD inflated) {
-            return Admit(m_packets.GetHeldBytes() + std::uint64_t{inflated}, "page");
+            return Admit(m_packets.GetHeldBytes() + std::uint64_t{inflated}, "page", true);
         };
         m_lastRebuild =
             RebuildPageRecord(m_packets.GetJoinedPayload(), record, recordLength, compressedLength, admit);
-        // A build that does not rebuild leaves the last good content standing.
+        // A build that does not rebuild leaves the last good content standing; one refused for
+        // room gives its payloads back, and a repeat may find the room later.
+        if (m_lastRebuild == EFeedRebuild::kNoRoom)
+            ClearPackets();
         if (m_lastRebuild != EFeedRebuild::kOk)
             return kIncomplete;
         if ((record.feedDocument & 1) != 0 && record.fileName != "RDSFeed.rds") {
@@ -107,20 +123,36 @@ int CRDSInputPage::AddPacket(int packetNumber, int pageSequence, bool last, cons
                 static_cast<std::uint64_t>(std::count(record.data.begin(), record.data.end(), BYTE{'<'}));
             if (!Admit(m_packets.GetHeldBytes() + 2 * std::uint64_t{record.data.size()} +
                            elements * kSplitElementBytes,
-                       "page")) {
+                       "page", true)) {
                 m_lastRebuild = EFeedRebuild::kNoRoom;
+                ClearPackets();
                 return kIncomplete;
             }
         }
-        m_recordLength = recordLength;
-        m_compressedLength = compressedLength;
-        ClearContent();
-        ParseData(record);
-        m_contentBytes = CountContentBytes();
-        if (!Admit(GetHeldBytes(), "page")) {
-            // Too large once split: the page holds nothing rather than more than its room.
-            ClearContent();
+        // The last content stands aside while the new one is made, and comes back when that one
+        // fails or is too large: a page shown stays shown.
+        const SRecordNames names = m_names;
+        SContent previous = std::exchange(m_content, SContent());
+        m_infoCursor = m_content.infos.end();
+        const auto restore = [&] {
+            m_names = names;
+            m_content = std::move(previous);
+            m_infoCursor = m_content.infos.end();
+        };
+        m_names.recordLength = recordLength;
+        m_names.compressedLength = compressedLength;
+        try {
+            ParseData(record);
+        } catch (...) {
+            restore();
+            ClearPackets();
+            throw;
+        }
+        m_content.contentBytes = CountContentBytes();
+        if (!Admit(GetHeldBytes(), "page", true)) {
+            restore();
             m_lastRebuild = EFeedRebuild::kNoRoom;
+            ClearPackets();
             return kIncomplete;
         }
         if (m_firstCompletion) {
@@ -139,54 +171,47 @@ void CRDSInputPage::ClearPackets() {
 std::uint64_t CRDSInputPage::CountContentBytes() const {
     // Every container's block and every item, as the heap holds them; the small fixed fields are
     // part of the page object and not counted.
-    std::uint64_t bytes = m_data.capacity() + HeldBytesOf(m_folder) + HeldBytesOf(m_fileName) +
-                          HeldBytesOf(m_outputName) + HeldBytesOf(m_extension) +
-                          m_segments.capacity() * sizeof(std::string);
-    for (const std::string& segment : m_segments)
+    std::uint64_t bytes = m_content.data.capacity() + HeldBytesOf(m_names.folder) +
+                          HeldBytesOf(m_names.fileName) + HeldBytesOf(m_names.outputName) +
+                          HeldBytesOf(m_names.extension) +
+                          m_content.segments.capacity() * sizeof(std::string);
+    for (const std::string& segment : m_content.segments)
         bytes += HeldBytesOf(segment) - sizeof(std::string);
     constexpr std::uint64_t kMapNode = 48;
-    for (const auto& [number, table] : m_tables)
+    for (const auto& [number, table] : m_content.tables)
         bytes += kMapNode + table->GetHeldBytes();
-    for (const auto& [number, label] : m_labels)
+    for (const auto& [number, label] : m_content.labels)
         bytes += kMapNode + label->GetHeldBytes();
-    for (const auto& [number, type] : m_infos)
+    for (const auto& [number, type] : m_content.infos)
         bytes += kMapNode + HeldBytesOf(type);
-    bytes += m_includes.size() * (kMapNode + sizeof(CRDSInclude) + 16);
+    bytes += m_content.includes.size() * (kMapNode + sizeof(CRDSInclude) + 16);
     return bytes;
 }
 
 void CRDSInputPage::ClearContent() {
-    m_contentBytes = 0;
-    std::vector<BYTE>().swap(m_data);
-    std::vector<std::string>().swap(m_segments);
-    m_tables.clear();
-    m_labels.clear();
-    m_infos.clear();
-    m_infoCursor = m_infos.end();
-    m_includes.clear();
-    m_tableCounter = m_labelCounter = m_infoCounter = m_includeCounter = 0;
-    m_paging = kDefaultPaging;
+    m_content = SContent();
+    m_infoCursor = m_content.infos.end();
 }
 
 void CRDSInputPage::ParseData(SFeedPageRecord& record) {
     QRV_TRY {
-        m_recordVersion = record.version;
-        m_folder = std::move(record.folder);
-        m_fileName = std::move(record.fileName);
-        m_feedDocument = record.feedDocument;
-        m_data = std::move(record.data);
-        m_extension.clear();
-        const std::size_t dot = m_fileName.rfind('.');
+        m_names.recordVersion = record.version;
+        m_names.folder = std::move(record.folder);
+        m_names.fileName = std::move(record.fileName);
+        m_names.feedDocument = record.feedDocument;
+        m_content.data = std::move(record.data);
+        m_names.extension.clear();
+        const std::size_t dot = m_names.fileName.rfind('.');
         if (dot == std::string::npos)
             return;
-        m_extension = m_fileName.substr(dot + 1);
-        if (m_fileName == "RDSFeed.rds") {
-            m_outputName = m_fileName.substr(0, dot) + ".xml";
-        } else if ((m_feedDocument & 1) != 0) {
+        m_names.extension = m_names.fileName.substr(dot + 1);
+        if (m_names.fileName == "RDSFeed.rds") {
+            m_names.outputName = m_names.fileName.substr(0, dot) + ".xml";
+        } else if ((m_names.feedDocument & 1) != 0) {
             RDSImport();
-            m_outputName = m_fileName.substr(0, dot) + ".html";
+            m_names.outputName = m_names.fileName.substr(0, dot) + ".html";
         } else {
-            m_outputName = m_fileName;
+            m_names.outputName = m_names.fileName;
         }
     }
     QRV_CATCH("CRDSInputPage::ParseData()")
@@ -197,14 +222,14 @@ void CRDSInputPage::RDSImport() {
         // One pass over the text, whatever its size and number of tags: positions instead of
         // erasing, every search resumed where the last one of its kind stopped, and the
         // envelopes' end tags (removed from the text in effect) noted in increasing order.
-        const std::string text(m_data.begin(), m_data.end());
+        const std::string text(m_content.data.begin(), m_content.data.end());
         const std::size_t size = text.size();
         const std::size_t paging = text.find("<div id=\"rds_paging\">");
         if (paging != std::string::npos) {
             const std::size_t from = paging + 21;
             const std::size_t end = text.find("</div>", from);
             if (end != std::string::npos)
-                m_paging = static_cast<int>(LeadingDecimal(text.substr(from, end - from)));
+                m_content.paging = static_cast<int>(LeadingDecimal(text.substr(from, end - from)));
         }
         std::vector<std::size_t> removed;  // starts of envelope end tags, ascending
         auto take = [&](std::size_t from, std::size_t to) {
@@ -228,10 +253,10 @@ void CRDSInputPage::RDSImport() {
         for (;;) {
             const std::size_t at = text.find("<rds", pos);
             if (at == kNone) {
-                m_segments.push_back(take(pos, size));
+                m_content.segments.push_back(take(pos, size));
                 return;
             }
-            m_segments.push_back(take(pos, at));
+            m_content.segments.push_back(take(pos, at));
             pos = at;
             std::string name;
             if (size - pos >= 2) {
@@ -272,14 +297,14 @@ void CRDSInputPage::RDSImport() {
             else if (nextEmptyEnd != kNone)
                 length = nextEmptyEnd + 2 - pos;
             if (length == kNone) {
-                m_segments.push_back(take(pos, size));
+                m_content.segments.push_back(take(pos, size));
                 return;
             }
             const std::string element = take(pos, pos + length);
             pos += length;
             std::string segment = RDSParseTag(name, element);
             if (!segment.empty())
-                m_segments.push_back(std::move(segment));
+                m_content.segments.push_back(std::move(segment));
         }
     }
     QRV_CATCH("CRDSInputPage::RDSImport()")
@@ -288,11 +313,11 @@ void CRDSInputPage::RDSImport() {
 std::string CRDSInputPage::RDSParseTag(const std::string& name, const std::string& element) {
     QRV_TRY {
         if (name == "label") {
-            const long number = m_labelCounter++;
+            const long number = m_content.labelCounter++;
             auto label = std::make_unique<CRDSLabel>(number);
             if (label->RDSImport(element) == 0)
                 return "<!-- Error: Failed to import rds_label -->";
-            m_labels[number] = std::move(label);
+            m_content.labels[number] = std::move(label);
             return Placeholder("LABEL", number);
         }
         if (name == "info") {
@@ -302,26 +327,26 @@ std::string CRDSInputPage::RDSParseTag(const std::string& name, const std::strin
                 type = document.AttributeGet("type");
             if (type.empty())
                 return "<!-- Error: Failed to import rds_info -->";
-            const long number = m_infoCounter++;
-            m_infos[number] = type;
+            const long number = m_content.infoCounter++;
+            m_content.infos[number] = type;
             return Placeholder("SERVERINFO", number);
         }
         if (name == "table") {
-            const long number = m_tableCounter++;
+            const long number = m_content.tableCounter++;
             auto table = std::make_unique<CRDSTable>(number);
             if (table->RDSImport(element) == 0)
                 return "<!-- Error: Failed to import rds_table -->";
-            m_tables[number] = std::move(table);
+            m_content.tables[number] = std::move(table);
             return Placeholder("TABLE", number);
         }
         if (name == "event" || name == "parameter")
             return std::string();
         if (name == "include") {
-            const long number = m_includeCounter++;
+            const long number = m_content.includeCounter++;
             auto include = std::make_unique<CRDSInclude>(number);
             if (!include->RDSImport(element))
                 return "<!-- Error: Failed to include rds file -->";
-            m_includes[number] = std::move(include);
+            m_content.includes[number] = std::move(include);
             return Placeholder("INCLUDE", number);
         }
         return "<!-- Error: Invalid rds tag (" + name + ") found -->";
@@ -330,13 +355,13 @@ std::string CRDSInputPage::RDSParseTag(const std::string& name, const std::strin
 }
 
 std::string CRDSInputPage::InfoGetHead() {
-    m_infoCursor = m_infos.begin();
-    return m_infoCursor == m_infos.end() ? std::string() : m_infoCursor->second;
+    m_infoCursor = m_content.infos.begin();
+    return m_infoCursor == m_content.infos.end() ? std::string() : m_infoCursor->second;
 }
 
 std::string CRDSInputPage::InfoGetNext() {
-    if (m_infoCursor == m_infos.end())
+    if (m_infoCursor == m_content.infos.end())
         return std::string();
     ++m_infoCursor;
-    return m_infoCursor == m_infos.end() ? std::string() : m_infoCursor->second;
+    return m_infoCursor == m_content.infos.end() ? std::string() : m_infoCursor->second;
 }

@@ -15,7 +15,11 @@
 // with what it holds after the split. What it asks for is what it will hold, each byte once; the
 // scratch of the build itself (the joined packets, the text copied while it is split) is not. A packet
 // refused is dropped; a build refused is dropped before it is inflated or split and the page keeps its last
-// content; a split found too large afterwards leaves the page empty. Either way the build reports no change.
+// content; a split found too large afterwards is dropped and the page keeps its last content too.
+// Either way the build reports no change. A build that can no longer finish gives its room back at
+// once: a build refused for room, and one whose packet was refused, drop their payloads (a later
+// repeat of the build may then finish). A build refused by its check keeps its payloads, so that
+// its repeats cost nothing, until its site makes it give way (DropUnfinishedBuild).
 //
 // Ownership: the site mirror owns its pages; a page owns its items. Threads: the site's thread.
 #pragma once
@@ -34,12 +38,29 @@
 
 class CRDSInputPage;
 
+// Which of two builds being collected gives way when room runs out: the lower rank first, and
+// within a rank the older build (the smaller stamp). Ranks: a page never shown, an update of a
+// page shown, the server information page.
+struct SFeedBuildAge {
+    enum ERank { kNeverShown = 0, kShownUpdate = 1, kServerInfo = 2 };
+    int rank = kNeverShown;
+    std::uint64_t stamp = 0;
+
+    // Whether a build of this age gives way to `other`: a lower rank always, the same rank when
+    // older.
+    bool GivesWayTo(const SFeedBuildAge& other) const {
+        return rank < other.rank || (rank == other.rank && stamp < other.stamp);
+    }
+};
+
 // Where a page asks for memory: may `page` hold `wanted` bytes in all (instead of what it held
-// when it was handed the packet)? False refuses; the room tells why (a log line).
+// when it was handed the packet)? `complete`: asked for a build whose packets are all there. False
+// refuses; the room tells why (a log line).
 class CFeedRoom {
 public:
     virtual ~CFeedRoom() = default;
-    virtual bool AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what) = 0;
+    virtual bool AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what,
+                                bool complete) = 0;
 };
 
 // One rds_include element of a received page: the page number it includes and, once the site has
@@ -97,69 +118,95 @@ public:
 
     int GetPageNumber() const { return m_pageNumber; }
     int GetLevel() const { return m_level; }
-    DWORD GetRecordLength() const { return m_recordLength; }
-    DWORD GetCompressedLength() const { return m_compressedLength; }
-    int GetRecordVersion() const { return m_recordVersion; }
-    const std::string& GetFolder() const { return m_folder; }
-    const std::string& GetFileName() const { return m_fileName; }
-    const std::string& GetOutputName() const { return m_outputName; }
-    const std::string& GetExtension() const { return m_extension; }
-    DWORD GetFeedDocument() const { return m_feedDocument; }
-    int GetPaging() const { return m_paging; }
+    DWORD GetRecordLength() const { return m_names.recordLength; }
+    DWORD GetCompressedLength() const { return m_names.compressedLength; }
+    int GetRecordVersion() const { return m_names.recordVersion; }
+    const std::string& GetFolder() const { return m_names.folder; }
+    const std::string& GetFileName() const { return m_names.fileName; }
+    const std::string& GetOutputName() const { return m_names.outputName; }
+    const std::string& GetExtension() const { return m_names.extension; }
+    DWORD GetFeedDocument() const { return m_names.feedDocument; }
+    int GetPaging() const { return m_content.paging; }
     // The page of its tables a viewer shows, counted from 1; kept across rebuilds.
     int GetCurrentPage() const { return m_currentPage; }
     void SetCurrentPage(int page) { m_currentPage = page < 1 ? 1 : page; }
     // The record's data; a feed page document ends with its zero byte.
-    const std::vector<BYTE>& GetData() const { return m_data; }
-    const std::vector<std::string>& GetSegments() const { return m_segments; }
-    const std::map<long, std::unique_ptr<CRDSTable>>& GetTables() const { return m_tables; }
-    const std::map<long, std::unique_ptr<CRDSLabel>>& GetLabels() const { return m_labels; }
-    const std::map<long, std::string>& GetInfos() const { return m_infos; }
-    const std::map<long, std::unique_ptr<CRDSInclude>>& GetIncludes() const { return m_includes; }
+    const std::vector<BYTE>& GetData() const { return m_content.data; }
+    const std::vector<std::string>& GetSegments() const { return m_content.segments; }
+    const std::map<long, std::unique_ptr<CRDSTable>>& GetTables() const { return m_content.tables; }
+    const std::map<long, std::unique_ptr<CRDSLabel>>& GetLabels() const { return m_content.labels; }
+    const std::map<long, std::string>& GetInfos() const { return m_content.infos; }
+    const std::map<long, std::unique_ptr<CRDSInclude>>& GetIncludes() const { return m_content.includes; }
     // Why the last complete build was refused (kOk when it was not).
     EFeedRebuild GetLastRebuild() const { return m_lastRebuild; }
+
+    // Whether a build of the page ever gave it its content: the page a reader shows.
+    bool IsShown() const { return !m_firstCompletion; }
+    // Whether the page holds the payloads of a build that gave no content: one still collected,
+    // or one complete and refused by its check.
+    bool HoldsUnfinishedBuild() const;
+    // Drops the payloads of such a build; the content of the last good build stays.
+    void DropUnfinishedBuild();
+    // The age its site gave the build of a page sequence; kept for as long as packets of that
+    // sequence come, also when the build's payloads were dropped meanwhile (-1: none yet).
+    void SetBuildStamp(int pageSequence, std::uint64_t stamp) {
+        m_stampedSequence = pageSequence;
+        m_buildStamp = stamp;
+    }
+    int GetStampedSequence() const { return m_stampedSequence; }
+    std::uint64_t GetBuildStamp() const { return m_buildStamp; }
 
     // Asked before the page holds more (none: no limit); set by the site before the first packet.
     void SetRoom(CFeedRoom* room) { m_room = room; }
     // What the page holds: the payloads collected and the content of its last build.
-    std::uint64_t GetHeldBytes() const { return m_packets.GetHeldBytes() + m_contentBytes; }
-    std::uint64_t GetContentBytes() const { return m_contentBytes; }
+    std::uint64_t GetHeldBytes() const { return m_packets.GetHeldBytes() + m_content.contentBytes; }
+    std::uint64_t GetContentBytes() const { return m_content.contentBytes; }
 
 protected:
     void ParseData(SFeedPageRecord& record);
     void RDSImport();
 
 private:
-    bool Admit(std::uint64_t wanted, const char* what);
+    bool Admit(std::uint64_t wanted, const char* what, bool complete);
     // What the rebuilt content holds, counted item by item.
     std::uint64_t CountContentBytes() const;
 
     int m_pageNumber;
     int m_level;
     bool m_firstCompletion = true;
-    DWORD m_recordLength = 0;
-    DWORD m_compressedLength = 0;
-    long m_tableCounter = 0;
-    long m_labelCounter = 0;
-    long m_infoCounter = 0;
-    long m_includeCounter = 0;
-    std::vector<std::string> m_segments;
-    std::map<long, std::unique_ptr<CRDSTable>> m_tables;
-    std::map<long, std::unique_ptr<CRDSLabel>> m_labels;
-    std::map<long, std::string> m_infos;
-    std::map<long, std::string>::const_iterator m_infoCursor;
-    std::map<long, std::unique_ptr<CRDSInclude>> m_includes;
-    int m_recordVersion = 0;
-    std::string m_folder;
-    std::string m_fileName;
-    std::string m_outputName;
-    std::string m_extension;
-    DWORD m_feedDocument = 0;
-    int m_paging = kDefaultPaging;
     int m_currentPage = 1;
-    std::vector<BYTE> m_data;
+    // What a build gives the page: the record's names, kept until the next build gives others,
+    // and the content, which every build replaces.
+    struct SRecordNames {
+        DWORD recordLength = 0;
+        DWORD compressedLength = 0;
+        int recordVersion = 0;
+        std::string folder;
+        std::string fileName;
+        std::string outputName;
+        std::string extension;
+        DWORD feedDocument = 0;
+    };
+    struct SContent {
+        long tableCounter = 0;
+        long labelCounter = 0;
+        long infoCounter = 0;
+        long includeCounter = 0;
+        std::vector<std::string> segments;
+        std::map<long, std::unique_ptr<CRDSTable>> tables;
+        std::map<long, std::unique_ptr<CRDSLabel>> labels;
+        std::map<long, std::string> infos;
+        std::map<long, std::unique_ptr<CRDSInclude>> includes;
+        int paging = kDefaultPaging;
+        std::vector<BYTE> data;
+        std::uint64_t contentBytes = 0;
+    };
+    SRecordNames m_names;
+    SContent m_content;
+    std::map<long, std::string>::const_iterator m_infoCursor;
     CFeedPageCollector m_packets;
     EFeedRebuild m_lastRebuild = EFeedRebuild::kOk;
     CFeedRoom* m_room = nullptr;  // not owned
-    std::uint64_t m_contentBytes = 0;
+    int m_stampedSequence = -1;
+    std::uint64_t m_buildStamp = 0;
 };

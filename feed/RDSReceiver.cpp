@@ -177,23 +177,54 @@ void CRDSPortObserver::ChangeHeldBytes(std::int64_t change) {
     m_heldBytes = static_cast<std::uint64_t>(static_cast<std::int64_t>(m_heldBytes) + change);
 }
 
-bool CRDSPortObserver::AdmitSiteBytes(const CRDSSite& site, int pageNumber, std::uint64_t siteWanted,
-                                      const char* what) {
-    const std::uint64_t others = m_heldBytes - site.GetHeldBytes();
-    const bool siteOver = siteWanted > m_maxSiteBytes;
-    if (!siteOver && others + siteWanted <= m_maxHeldBytes)
-        return true;
-    ++m_overLimit;
-    const std::string refused = std::string("Feed site ") + std::to_string(site.GetSiteKey()) + ": " + what +
-                                " of page " + std::to_string(pageNumber) + " refused: ";
-    if (siteOver)
-        WriteLog("site memory", refused + "the site would hold " + std::to_string(siteWanted) +
-                                    " bytes, more than its limit of " + std::to_string(m_maxSiteBytes) + ".");
-    else
-        WriteLog("reader memory", refused + "the sites would hold " + std::to_string(others + siteWanted) +
-                                      " bytes, more than their limit of " + std::to_string(m_maxHeldBytes) +
-                                      ".");
-    return false;
+bool CRDSPortObserver::AdmitSiteBytes(CRDSSite& site, int pageNumber, std::uint64_t increase,
+                                      const char* what, const SFeedBuildAge& requester) {
+    for (;;) {
+        const std::uint64_t siteWanted = site.GetHeldBytes() + increase;
+        const std::uint64_t others = m_heldBytes - site.GetHeldBytes();
+        const bool siteOver = siteWanted > m_maxSiteBytes;
+        if (!siteOver && others + siteWanted <= m_maxHeldBytes)
+            return true;
+        // Past the site's own limit only its own builds make room; past the limit of all, the
+        // first to give way of any site.
+        CRDSSite* from = nullptr;
+        std::optional<CRDSSite::SUnfinished> first;
+        if (siteOver) {
+            first = site.FirstToGiveWay(requester);
+            from = &site;
+        } else {
+            for (const auto& [key, candidate] : m_sites) {
+                const std::optional<CRDSSite::SUnfinished> found = candidate->FirstToGiveWay(requester);
+                if (found && (!first || found->age.GivesWayTo(first->age))) {
+                    first = found;
+                    from = candidate.get();
+                }
+            }
+        }
+        if (!first) {
+            ++m_overLimit;
+            const std::string refused = std::string("Feed site ") + std::to_string(site.GetSiteKey()) + ": " +
+                                        what + " of page " + std::to_string(pageNumber) + " refused: ";
+            if (siteOver)
+                WriteLog("site memory", refused + "the site would hold " + std::to_string(siteWanted) +
+                                            " bytes, more than its limit of " +
+                                            std::to_string(m_maxSiteBytes) + ".");
+            else
+                WriteLog("reader memory",
+                         refused + "the sites would hold " + std::to_string(others + siteWanted) +
+                             " bytes, more than their limit of " + std::to_string(m_maxHeldBytes) + ".");
+            return false;
+        }
+        const std::uint64_t freed = from->DropUnfinishedBuild(first->pageNumber);
+        if (freed == 0)
+            continue;
+        ++m_gaveWay;
+        WriteLog("unfinished page",
+                 "Feed site " + std::to_string(from->GetSiteKey()) + ": the unfinished build of page " +
+                     std::to_string(first->pageNumber) + " gave back " + std::to_string(freed) +
+                     " bytes to page " + std::to_string(pageNumber) + " of site " +
+                     std::to_string(site.GetSiteKey()) + ".");
+    }
 }
 
 void CRDSPortObserver::WriteLog(const std::string& kind, const std::string& line) {

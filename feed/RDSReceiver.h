@@ -22,9 +22,15 @@
 // What the sites keep in memory is capped in bytes, for each site and for all of them together
 // (SetMemoryLimits): the observer keeps the sum (GetHeldBytes) and each site asks it before one of
 // its pages holds more (AdmitSiteBytes). A page is admitted when what it will hold fits, counted
-// once: a site takes pages up to its limit. Past a limit the packet or the build is refused and
-// counted, with a log line (one per kind a minute, CLogThrottle); pages already rebuilt keep
-// their last content, so the page a reader shows stays. Beyond what the sites hold, the one build
+// once: a site takes pages up to its limit. When it does not fit, builds that gave no content yet
+// give their payloads back first, the oldest first (of the site past its own limit, else of any
+// site): to a build that completes, to a newer build, and always to an update of a page shown,
+// which builds of pages never shown cannot push out. So pages that never finish do not hold the
+// room for good, and an update of a page shown is never starved by pages that are not. Each
+// build that gives way is counted and logged. What still does not fit is refused and counted, with
+// a log line (one per kind a minute, CLogThrottle); pages already rebuilt keep their last content,
+// so the page a reader shows stays, and only their content can fill the room. Beyond what the
+// sites hold, the one build
 // under way on the observer's thread needs scratch for that moment, each piece at most about
 // kFeedMaxRecordLength: the page's old content until the new one replaces it, the joined packets,
 // and a copy of a document's text while it is split.
@@ -45,6 +51,7 @@
 #include <vector>
 
 #include "feed/FeedPacket.h"
+#include "feed/RDSInputPage.h"
 #include "kernel/LogThrottle.h"
 #include "platform/Mutex.h"
 #include "platform/Socket.h"
@@ -53,7 +60,6 @@
 
 class CRDSPortObserver;
 class CRDSSite;
-class CRDSInputPage;
 class CXmlDocument;
 
 inline constexpr int kFeedPortKindTcp = 2;
@@ -213,9 +219,15 @@ public:
     std::uint64_t GetHeldBytes() const { return m_heldBytes; }
     // Packets and builds refused for a limit.
     std::size_t GetOverLimitCount() const { return m_overLimit; }
-    // May `site` hold `siteWanted` bytes in all for a page of it? False past a limit, counted and
-    // logged (`what` the packet or page refused).
-    bool AdmitSiteBytes(const CRDSSite& site, int pageNumber, std::uint64_t siteWanted, const char* what);
+    // Unfinished builds that gave their payloads back to make room.
+    std::size_t GetGaveWayCount() const { return m_gaveWay; }
+    // May `site` hold `increase` bytes more for a page of it, for a build of age `requester`?
+    // Unfinished builds that give way to it are dropped, oldest first, until it fits; false when
+    // it still does not, counted and logged (`what` the packet or page refused).
+    bool AdmitSiteBytes(CRDSSite& site, int pageNumber, std::uint64_t increase, const char* what,
+                        const SFeedBuildAge& requester);
+    // The age of a build that starts now: later builds have larger stamps.
+    std::uint64_t NextBuildStamp() { return ++m_buildStamps; }
     // A site's pages came to hold `change` bytes more (or less).
     void ChangeHeldBytes(std::int64_t change);
     // Where the reader's log lines go; the program's error output by default.
@@ -251,6 +263,8 @@ private:
     std::uint64_t m_maxHeldBytes = kDefaultMaxHeldBytes;
     std::uint64_t m_heldBytes = 0;
     std::size_t m_overLimit = 0;
+    std::size_t m_gaveWay = 0;
+    std::uint64_t m_buildStamps = 0;
     std::function<void(const std::string&)> m_logWriter;
     CLogThrottle m_log;  // its own lock; writes through m_logWriter
 };

@@ -37,6 +37,8 @@ void CRDSSite::Clear() {
     m_completePages = 0;
     m_valueUsers.clear();
     m_includers.clear();
+    m_unfinished.clear();
+    m_unfinishedOf.clear();
     std::uint64_t released = 0;
     for (const auto& [number, page] : m_pages)
         released += kPageObjectBytes + page->GetHeldBytes();
@@ -50,24 +52,89 @@ void CRDSSite::ChangeHeldBytes(std::int64_t change) {
         m_owner->ChangeHeldBytes(change);
 }
 
-bool CRDSSite::AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what) {
+bool CRDSSite::AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what,
+                              bool complete) {
     const std::uint64_t before = &page == m_handed ? m_handedHeld : page.GetHeldBytes();
     if (wanted <= before || m_owner == nullptr)
         return true;
-    return m_owner->AdmitSiteBytes(*this, page.GetPageNumber(), m_heldBytes - before + wanted, what);
+    SFeedBuildAge age = &page == m_handed ? m_handedAge : SFeedBuildAge{};
+    // A build whose packets are all there is newer than every build still collected: those of
+    // its rank give way to it whatever their age.
+    if (complete)
+        age.stamp = UINT64_MAX;
+    return m_owner->AdmitSiteBytes(*this, page.GetPageNumber(), wanted - before, what, age);
 }
 
 int CRDSSite::HandToPage(CRDSInputPage& page, int packetNumber, int pageSequence, bool last,
                          const BYTE* payload, int length, int pageVersion) {
+    // A build is as old as its first packet; its repeats, also after it gave way, keep that age,
+    // so two builds that cannot both fit do not push each other out in turn.
+    if (page.GetStampedSequence() != pageSequence)
+        page.SetBuildStamp(pageSequence, m_owner != nullptr ? m_owner->NextBuildStamp() : 0);
     m_handed = &page;
     m_handedHeld = page.GetHeldBytes();
+    m_handedAge.rank = &page == m_infoPage.get() ? SFeedBuildAge::kServerInfo
+                       : page.IsShown()          ? SFeedBuildAge::kShownUpdate
+                                                 : SFeedBuildAge::kNeverShown;
+    m_handedAge.stamp = page.GetBuildStamp();
     // Whatever the page did, also when it threw, its bytes are counted as it holds them now.
     platform::ScopeGuard count([&] {
         ChangeHeldBytes(static_cast<std::int64_t>(page.GetHeldBytes()) -
                         static_cast<std::int64_t>(m_handedHeld));
         m_handed = nullptr;
+        TrackBuild(page);
     });
     return page.AddPacket(packetNumber, pageSequence, last, payload, length, pageVersion);
+}
+
+void CRDSSite::TrackBuild(const CRDSInputPage& page) {
+    if (&page == m_infoPage.get())
+        return;
+    const int number = page.GetPageNumber();
+    const auto filed = m_unfinishedOf.find(number);
+    if (filed != m_unfinishedOf.end()) {
+        m_unfinished.erase(filed->second);
+        m_unfinishedOf.erase(filed);
+    }
+    if (!page.HoldsUnfinishedBuild())
+        return;
+    const std::tuple<int, std::uint64_t, int> key{
+        page.IsShown() ? SFeedBuildAge::kShownUpdate : SFeedBuildAge::kNeverShown, page.GetBuildStamp(),
+        number};
+    m_unfinished.insert(key);
+    m_unfinishedOf.emplace(number, key);
+}
+
+std::optional<CRDSSite::SUnfinished> CRDSSite::FirstToGiveWay(const SFeedBuildAge& requester) const {
+    for (const auto& [rank, stamp, number] : m_unfinished) {
+        if (m_handed != nullptr && m_handed->GetPageNumber() == number)
+            continue;
+        const SFeedBuildAge age{rank, stamp};
+        if (!age.GivesWayTo(requester))
+            return std::nullopt;
+        return SUnfinished{age, number};
+    }
+    return std::nullopt;
+}
+
+std::uint64_t CRDSSite::DropUnfinishedBuild(int pageNumber) {
+    CRDSInputPage* page = GetPage(pageNumber);
+    if (page == nullptr || page == m_handed) {
+        // Not one to drop now: taken off the list all the same, so that every call shortens it
+        // (the page being handed a packet is filed again once it is done).
+        const auto filed = m_unfinishedOf.find(pageNumber);
+        if (filed != m_unfinishedOf.end()) {
+            m_unfinished.erase(filed->second);
+            m_unfinishedOf.erase(filed);
+        }
+        return 0;
+    }
+    const std::uint64_t before = page->GetHeldBytes();
+    page->DropUnfinishedBuild();
+    const std::uint64_t freed = before - page->GetHeldBytes();
+    ChangeHeldBytes(-static_cast<std::int64_t>(freed));
+    TrackBuild(*page);
+    return freed;
 }
 
 CRDSInputPage* CRDSSite::GetPage(int pageNumber) const {
@@ -88,10 +155,12 @@ void CRDSSite::AddPacket(int pageNumber, int level, int packetNumber, int pageSe
         }
         CRDSInputPage* page = GetPage(pageNumber);
         if (page == nullptr) {
-            if (!m_owner->AdmitSiteBytes(*this, pageNumber, m_heldBytes + kPageObjectBytes, "new page"))
+            const SFeedBuildAge age{SFeedBuildAge::kNeverShown, m_owner->NextBuildStamp()};
+            if (!m_owner->AdmitSiteBytes(*this, pageNumber, kPageObjectBytes, "new page", age))
                 return;
             auto made = std::make_unique<CRDSInputPage>(pageNumber, level);
             made->SetRoom(this);
+            made->SetBuildStamp(pageSequence, age.stamp);
             page = made.get();
             m_pages[pageNumber] = std::move(made);
             ChangeHeldBytes(static_cast<std::int64_t>(kPageObjectBytes));

@@ -10,7 +10,11 @@
 //
 // Memory: the site is its pages' room (CFeedRoom): it keeps the sum of what they hold
 // (GetHeldBytes) and lets a page hold more only while the observer's limits for one site and for
-// all sites allow it (CRDSPortObserver::AdmitSiteBytes).
+// all sites allow it (CRDSPortObserver::AdmitSiteBytes). It also keeps the builds its pages are
+// collecting that gave no content yet, by age (SFeedBuildAge): when room runs out, the observer
+// makes the oldest of them give way (DropUnfinishedBuild) to a build that completes, to a newer
+// one, and always to an update of a page shown, before it refuses anything. Content a page shows
+// never gives way.
 //
 // Ownership: the observer owns its sites; a site owns its pages. Threads: the observer's
 // processing thread only.
@@ -19,7 +23,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/Parameters.h"
@@ -60,7 +67,19 @@ public:
     // What the site's pages hold, page 0 included.
     std::uint64_t GetHeldBytes() const { return m_heldBytes; }
 
-    bool AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what) override;
+    bool AdmitPageBytes(const CRDSInputPage& page, std::uint64_t wanted, const char* what,
+                        bool complete) override;
+
+    // A build of one of the site's pages that holds payloads and gave no content.
+    struct SUnfinished {
+        SFeedBuildAge age;
+        int pageNumber = 0;
+    };
+    // The unfinished build that gives way first to `requester`, when one does; never the one of
+    // the page being handed a packet, nor the server information page's.
+    std::optional<SUnfinished> FirstToGiveWay(const SFeedBuildAge& requester) const;
+    // Drops the payloads of that page's unfinished build; the bytes it gave back.
+    std::uint64_t DropUnfinishedBuild(int pageNumber);
 
 protected:
     void ProcessInfoPage();
@@ -73,6 +92,8 @@ private:
     int HandToPage(CRDSInputPage& page, int packetNumber, int pageSequence, bool last, const BYTE* payload,
                    int length, int pageVersion);
     void ChangeHeldBytes(std::int64_t change);
+    // Files the page's build among the unfinished ones, or takes it out, as the page is now.
+    void TrackBuild(const CRDSInputPage& page);
 
     CRDSPortObserver* m_owner;
     unsigned long long m_siteKey;
@@ -88,4 +109,9 @@ private:
     std::uint64_t m_heldBytes = 0;
     const CRDSInputPage* m_handed = nullptr;  // the page being handed a packet
     std::uint64_t m_handedHeld = 0;           // what it held then
+    SFeedBuildAge m_handedAge;                // the age of its build
+    // The unfinished builds in the order they give way (rank, stamp, page number), and the key
+    // under which each page's build is filed.
+    std::set<std::tuple<int, std::uint64_t, int>> m_unfinished;
+    std::map<int, std::tuple<int, std::uint64_t, int>> m_unfinishedOf;
 };

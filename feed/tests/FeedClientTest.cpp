@@ -9,7 +9,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -717,6 +719,17 @@ std::vector<int> PageNumbers(int first, int last) {
     return pages;
 }
 
+// The packets without every page's last one: builds that never complete.
+Packets WithoutLastPackets(const Packets& packets) {
+    Packets open;
+    for (const Bytes& packet : packets) {
+        SFeedPacket checked;
+        if (CheckFeedPacket(packet.data(), kFeedReaderPacketSize, checked) && !checked.last)
+            open.push_back(packet);
+    }
+    return open;
+}
+
 // What every site of the observer holds, and the largest of them.
 std::uint64_t LargestSite(const CRDSPortObserver& observer) {
     std::uint64_t largest = 0;
@@ -725,10 +738,12 @@ std::uint64_t LargestSite(const CRDSPortObserver& observer) {
     return largest;
 }
 
-// The flood of the field, over a real TCP connection: 4 sites of 120 complete, valid pages, each
-// page a record of 30 MB (within the record bound) that a gzip stream of some 30 KB carries.
-// The reader keeps what its limits allow, refuses the rest with a log line, and a page it had
-// keeps its content; the sum it reports is what its sites hold.
+// The flood of the field, over a real TCP connection: 4 sites, each with its server information
+// and a small index page, then 120 complete, valid pages each, every page a record of 30 MB
+// (within the record bound) that a gzip stream of some 30 KB carries, then a new index page for
+// every site. The reader keeps what its limits allow, refuses the rest with a log line, and the
+// new index reaches every site: the pages it could not keep hold no room. The sum it reports is
+// what its sites hold.
 TEST(FeedReaderMemoryTest, AFloodOfLargePagesStaysWithinTheLimitsAndThePagesThereStay) {
     platform::TcpListener listener;
     ASSERT_FALSE(listener.Open(platform::kIpv4Loopback, 0));
@@ -751,13 +766,15 @@ TEST(FeedReaderMemoryTest, AFloodOfLargePagesStaysWithinTheLimitsAndThePagesTher
     };
     for (int site = 0; site < 4; ++site)
         append(MakePackets(site, 0, 1, InfoRecord(1, "0:00", Settings())));
-    const SFeedPageRecord shown = Document("current.rds", "<p>standings</p>");
-    append(MakePackets(0, 2, 1, shown));
+    const SFeedPageRecord index = Document("index.rds", "<p>standings after lap 1</p>");
+    for (int site = 0; site < 4; ++site)
+        append(MakePackets(site, 2, 1, index));
     const SFeedPageRecord flood = Filler(30u << 20, false);
     for (int site = 0; site < 4; ++site)
         append(ManyPages(site, PageNumbers(10, 129), 1, flood));
-    // The shown page once more, a new build of the same text: the site has room for it.
-    append(MakePackets(0, 2, 2, shown));
+    const SFeedPageRecord newIndex = Document("index.rds", "<p>standings after lap 2</p>");
+    for (int site = 0; site < 4; ++site)
+        append(MakePackets(site, 2, 2, newIndex));
     EXPECT_LT(stream.size(), 16u << 20) << "the flood is small on the wire";
     // Sent as fast as the reader handles it, so that the queue's own cap drops nothing here.
     std::atomic<std::uint64_t> handled{0};
@@ -798,11 +815,15 @@ TEST(FeedReaderMemoryTest, AFloodOfLargePagesStaysWithinTheLimitsAndThePagesTher
     EXPECT_GT(observer.GetOverLimitCount(), 0u);
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.front().find("refused"), std::string::npos) << log.front();
-    const CRDSSite* first =
-        observer.GetSite(CRDSPortObserver::MakeSiteKey(platform::kIpv4Loopback, kFeedPortKindTcp, 0));
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(first->GetPage(2), nullptr);
-    EXPECT_EQ(first->GetPage(2)->GetData(), shown.data);
+    int reached = 0;
+    for (int number = 0; number < 4; ++number) {
+        const CRDSSite* site = observer.GetSite(
+            CRDSPortObserver::MakeSiteKey(platform::kIpv4Loopback, kFeedPortKindTcp, number));
+        ASSERT_NE(site, nullptr);
+        ASSERT_NE(site->GetPage(2), nullptr);
+        reached += site->GetPage(2)->GetData() == newIndex.data ? 1 : 0;
+    }
+    EXPECT_EQ(reached, 4) << "sites the new index reached";
     client.Stop();
     observer.Detach(&client);
 }
@@ -834,15 +855,8 @@ TEST(FeedReaderMemoryTest, EachLimitRefusesWhatWouldPassItAndCountsIt) {
          kSite, 1, 7},
         {"builds that never complete",
          [](CHookRecorder& observer) {
-             Packets packets = ManyPages(3, PageNumbers(1, 400), 1, Document("noise.rds", "", 40000));
-             // Every page's last packet is held back: nothing ever completes.
-             Packets open;
-             for (const Bytes& packet : packets) {
-                 SFeedPacket checked;
-                 if (CheckFeedPacket(packet.data(), kFeedReaderPacketSize, checked) && !checked.last)
-                     open.push_back(packet);
-             }
-             observer.Feed(open);
+             observer.Feed(
+                 WithoutLastPackets(ManyPages(3, PageNumbers(1, 400), 1, Document("noise.rds", "", 40000))));
          },
          kSite, 0, 0},
         {"a document of tiny cells, dearer split than its text",
@@ -866,7 +880,8 @@ TEST(FeedReaderMemoryTest, EachLimitRefusesWhatWouldPassItAndCountsIt) {
         observer.ProcessData();
         EXPECT_LE(observer.GetHeldBytes(), kAll);
         EXPECT_LE(LargestSite(observer), c.mostOfASite);
-        EXPECT_GT(observer.GetOverLimitCount(), 0u);
+        // At a limit something was refused, or builds that never complete gave way to newer ones.
+        EXPECT_GT(observer.GetOverLimitCount() + observer.GetGaveWayCount(), 0u);
         EXPECT_FALSE(log.empty());
         int sitesWithPages = 0;
         for (const auto& [key, site] : observer.GetSites()) {
@@ -915,6 +930,216 @@ TEST(FeedReaderMemoryTest, ASiteTakesPagesUpToItsLimit) {
         EXPECT_EQ(kept, c.kept);
         EXPECT_LE(LargestSite(observer), kSite);
         EXPECT_EQ(observer.GetOverLimitCount() > 0, c.kept < c.pages);
+    }
+}
+
+// Remembers what each page last showed, as the hooks told it.
+class CShownRecorder : public CHookRecorder {
+public:
+    std::map<std::pair<unsigned long long, int>, Bytes> shown;
+
+    void OnPageCreated(CRDSSite* site, CRDSInputPage* page) override {
+        shown[{site->GetSiteKey(), page->GetPageNumber()}] = page->GetData();
+    }
+    void OnPageUpdated(CRDSSite* site, CRDSInputPage* page) override {
+        shown[{site->GetSiteKey(), page->GetPageNumber()}] = page->GetData();
+    }
+    const CRDSInputPage* Page(int site, int page) const {
+        const CRDSSite* mirror = GetSite(MakeSiteKey(0x0100007F, kFeedPortKindTcp, site));
+        return mirror == nullptr ? nullptr : mirror->GetPage(page);
+    }
+    bool Shows(int site, int page, const SFeedPageRecord& record) const {
+        const CRDSInputPage* found = Page(site, page);
+        return found != nullptr && found->GetData() == record.data;
+    }
+};
+
+// A record of `size` bytes that do not compress: as many packets as bytes, about.
+SFeedPageRecord Noise(std::size_t size) {
+    SFeedPageRecord record;
+    record.folder = "results/";
+    record.fileName = "noise.bin";
+    unsigned seed = 777;
+    for (std::size_t i = 0; i < size; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        record.data.push_back(static_cast<BYTE>(seed >> 16));
+    }
+    return record;
+}
+
+// Sequences of packets against the caps, the limits scaled down by 16 from the reader's own
+// (4 MB a site, 8 MB in all). Whatever a sequence does, the caps hold, every page keeps what
+// it last showed, and a build that can no longer finish gives its room back: the page that
+// completes afterwards, and the update of a page shown, arrive.
+TEST(FeedReaderMemoryTest, PagesThatNeverFinishGiveWayAndShownPagesStay) {
+    constexpr std::uint64_t kSite = 4u << 20;
+    constexpr std::uint64_t kAll = 8u << 20;
+    // The field's 30 MB page, scaled as the limits are.
+    const SFeedPageRecord large = Filler(kSite * 15 / 32, false);
+    const SFeedPageRecord index = Document("index.rds", "<p>standings after lap 1</p>");
+    const SFeedPageRecord newIndex = Document("index.rds", "<p>standings after lap 2</p>");
+    const SFeedPageRecord completes = Filler(1u << 20, false);
+    auto start = [&](CShownRecorder& observer) {
+        for (int site = 0; site < 4; ++site) {
+            observer.Feed(MakePackets(site, 0, 1, InfoRecord(1, "0:00", Settings())));
+            observer.Feed(MakePackets(site, 2, 1, index));
+        }
+    };
+    // Every site's pages 10 to 69 begin and never finish (their last packets do not come).
+    auto neverFinish = [&](CShownRecorder& observer, int firstSite) {
+        for (int site = firstSite; site < 4; ++site)
+            observer.Feed(WithoutLastPackets(ManyPages(site, PageNumbers(10, 69), 1, Noise(40000))));
+    };
+    auto updateIndex = [&](CShownRecorder& observer) {
+        for (int site = 0; site < 4; ++site)
+            observer.Feed(MakePackets(site, 2, 2, newIndex));
+    };
+    auto newIndexEverywhere = [&](const CShownRecorder& observer) {
+        for (int site = 0; site < 4; ++site)
+            EXPECT_TRUE(observer.Shows(site, 2, newIndex)) << "site " << site;
+    };
+    struct Case {
+        const char* name;
+        std::uint64_t siteLimit;
+        std::uint64_t allLimit;
+        std::function<void(CShownRecorder&)> fill;
+        bool fillsTheCap;  // what the sites hold after `fill` is within a page of the limit of all
+        std::function<void(CShownRecorder&)> then;
+        std::function<void(const CShownRecorder&)> check;
+        // Something is refused; some unfinished build gives way (none: either may).
+        std::optional<bool> refuses;
+        std::optional<bool> givesWay;
+    };
+    const Case cases[] = {
+        {"the field's flood: 120 large pages a site, then a new index reaches every site", kSite, kAll,
+         [&](CShownRecorder& observer) {
+             start(observer);
+             for (int site = 0; site < 4; ++site)
+                 observer.Feed(ManyPages(site, PageNumbers(10, 129), 1, large));
+         },
+         true, updateIndex,
+         [&](const CShownRecorder& observer) {
+             newIndexEverywhere(observer);
+             // Two large pages fit a site, and four the reader.
+             int kept = 0;
+             for (int site = 0; site < 4; ++site)
+                 for (int page = 10; page <= 129; ++page)
+                     kept += observer.Shows(site, page, large) ? 1 : 0;
+             EXPECT_EQ(kept, 4);
+         },
+         true, false},
+        {"pages that never finish fill the caps, then the update of a shown page arrives", kSite, kAll,
+         [&](CShownRecorder& observer) {
+             start(observer);
+             neverFinish(observer, 0);
+         },
+         true, updateIndex, newIndexEverywhere, false, true},
+        {"pages of other sites that never finish give way to a page that completes", kSite, kAll,
+         [&](CShownRecorder& observer) {
+             start(observer);
+             neverFinish(observer, 1);
+         },
+         true,
+         [&](CShownRecorder& observer) {
+             observer.Feed(MakePackets(0, 200, 1, completes));
+             updateIndex(observer);
+         },
+         [&](const CShownRecorder& observer) {
+             EXPECT_TRUE(observer.Shows(0, 200, completes));
+             newIndexEverywhere(observer);
+         },
+         false, true},
+        {"shown pages fill the caps: a page past them is refused, the shown pages stay and still update",
+         kSite, kAll,
+         [&](CShownRecorder& observer) {
+             start(observer);
+             for (int site = 0; site < 2; ++site)
+                 observer.Feed(ManyPages(site, PageNumbers(10, 11), 1, large));
+         },
+         false,
+         [&](CShownRecorder& observer) {
+             observer.Feed(ManyPages(0, {12}, 1, large));
+             observer.Feed(ManyPages(2, {10}, 1, large));
+             updateIndex(observer);
+         },
+         [&](const CShownRecorder& observer) {
+             for (int site = 0; site < 2; ++site)
+                 for (int page : {10, 11})
+                     EXPECT_TRUE(observer.Shows(site, page, large)) << site << " " << page;
+             EXPECT_FALSE(observer.Shows(0, 12, large));
+             EXPECT_FALSE(observer.Shows(2, 10, large));
+             newIndexEverywhere(observer);
+         },
+         true, false},
+        {"two builds that cannot both fit, packet for packet: the newer finishes, no build pushes out "
+         "the other in turn",
+         120u << 10, 8u << 20,
+         [&](CShownRecorder& observer) {
+             observer.Feed(MakePackets(0, 0, 1, InfoRecord(1, "0:00", Settings())));
+         },
+         false,
+         [&](CShownRecorder& observer) {
+             const Packets first = MakePackets(0, 5, 1, Noise(40000));
+             const Packets second = MakePackets(0, 6, 1, Noise(40000));
+             Packets both;
+             for (std::size_t at = 0; at < std::max(first.size(), second.size()); ++at)
+                 for (const Packets* packets : {&first, &second})
+                     if (at < packets->size())
+                         both.push_back((*packets)[at]);
+             observer.Feed(both);
+         },
+         [&](const CShownRecorder& observer) {
+             EXPECT_TRUE(observer.Shows(0, 6, Noise(40000)));
+             EXPECT_FALSE(observer.Shows(0, 5, Noise(40000)));
+         },
+         // Which of the two reaches the limit first decides whether the older one gives way or is
+         // refused.
+         std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;  // outlives the observer, which may still write to it
+        CShownRecorder observer;
+        observer.SetLog([&log](const std::string& line) { log.push_back(line); });
+        observer.SetMemoryLimits(c.siteLimit, c.allLimit);
+        c.fill(observer);
+        if (c.fillsTheCap) {
+            EXPECT_GT(observer.GetHeldBytes() + (1u << 20), c.allLimit) << "the caps are full";
+        }
+        c.then(observer);
+        c.check(observer);
+        EXPECT_LE(observer.GetHeldBytes(), c.allLimit);
+        EXPECT_LE(LargestSite(observer), c.siteLimit);
+        if (c.refuses) {
+            EXPECT_EQ(observer.GetOverLimitCount() > 0, *c.refuses);
+        }
+        if (c.givesWay) {
+            EXPECT_EQ(observer.GetGaveWayCount() > 0, *c.givesWay);
+        }
+        // Refusals and builds that gave way are logged.
+        const auto logged = [&log](const char* piece) {
+            return std::any_of(log.begin(), log.end(), [piece](const std::string& line) {
+                return line.find(piece) != std::string::npos;
+            });
+        };
+        EXPECT_EQ(logged("refused"), observer.GetOverLimitCount() > 0);
+        EXPECT_EQ(logged("gave back"), observer.GetGaveWayCount() > 0);
+        // Every page keeps what it last showed, and the sites' sums are what their pages hold.
+        for (const auto& [where, data] : observer.shown) {
+            const CRDSSite* site = observer.GetSite(where.first);
+            ASSERT_NE(site, nullptr);
+            ASSERT_NE(site->GetPage(where.second), nullptr);
+            EXPECT_EQ(site->GetPage(where.second)->GetData(), data) << "page " << where.second;
+        }
+        std::uint64_t all = 0;
+        for (const auto& [key, site] : observer.GetSites()) {
+            std::uint64_t pages = site->GetInfoPage()->GetHeldBytes();
+            for (const auto& [number, page] : site->GetPages())
+                pages += CRDSSite::kPageObjectBytes + page->GetHeldBytes();
+            EXPECT_EQ(pages, site->GetHeldBytes());
+            all += pages;
+        }
+        EXPECT_EQ(all, observer.GetHeldBytes());
     }
 }
 
