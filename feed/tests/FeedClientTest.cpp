@@ -241,6 +241,84 @@ TEST(FeedInputPageTest, RefusesHostileRecordsAndKeepsTheLastGoodBuild) {
     EXPECT_EQ(Feed(page, MakePackets(0, 3, sequence, Document("c.rds", "")), {0}), (std::vector<int>{2}));
 }
 
+// A room that refuses one of a page's requests: the `refuse`-th request for a build whose packets
+// are all there (0: before it is inflated, 1: before it is split, 2: once it is split), or with
+// `refusePacket` the first request for a packet.
+struct CRefusingRoom : CFeedRoom {
+    int refuse = -1;
+    bool refusePacket = false;
+    int completeAsked = 0;
+    bool AdmitPageBytes(const CRDSInputPage&, std::uint64_t, const char*, bool complete) override {
+        if (!complete) {
+            const bool refused = refusePacket;
+            refusePacket = false;
+            return !refused;
+        }
+        return completeAsked++ != refuse;
+    }
+};
+
+// A new build of a page shown, refused for room at any step: the page keeps what it showed, the
+// refused build gives its payloads back, and a repeat of the build, with room, completes it.
+TEST(FeedInputPageTest, AShownPageKeepsItsContentWhereverANewBuildIsRefused) {
+    const SFeedPageRecord shown = Document("index.rds", "<rds_label type=\"laps\">12</rds_label>", 600);
+    const SFeedPageRecord next = Document("index.rds", "<rds_label type=\"laps\">13</rds_label>", 600);
+    const struct {
+        const char* name;
+        int refuse;
+        bool refusePacket;
+    } cases[] = {
+        {"a packet", -1, true},
+        {"the record before it is inflated", 0, false},
+        {"the document before it is split", 1, false},
+        {"the document once it is split", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRefusingRoom room;
+        CRDSInputPage page(4, 1);
+        page.SetRoom(&room);
+        const auto inOrder = [](const Packets& packets) {
+            std::vector<int> order(packets.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = static_cast<int>(i);
+            return order;
+        };
+        const Packets first = MakePackets(0, 4, 1, shown);
+        ASSERT_EQ(Feed(page, first, inOrder(first)).back(), CRDSInputPage::kFirstBuild);
+        const std::uint64_t held = page.GetContentBytes();
+        const std::vector<std::string> segments = page.GetSegments();
+
+        const Packets second = MakePackets(0, 4, 2, next);
+        ASSERT_GE(second.size(), 3u);
+        room.refuse = c.refuse;
+        room.completeAsked = 0;
+        // A packet refused is the second one, once the build has begun.
+        std::vector<int> answers = Feed(page, second, {0});
+        room.refusePacket = c.refusePacket;
+        std::vector<int> rest = inOrder(second);
+        rest.erase(rest.begin());
+        for (int answer : Feed(page, second, rest))
+            answers.push_back(answer);
+        EXPECT_EQ(answers, std::vector<int>(second.size(), CRDSInputPage::kIncomplete));
+        EXPECT_EQ(page.GetData(), shown.data);
+        EXPECT_EQ(page.GetSegments(), segments);
+        EXPECT_EQ(page.GetContentBytes(), held);
+        // Refused when complete, the build keeps no payloads; past a refused packet, the packets
+        // after it wait for a repeat.
+        EXPECT_EQ(page.HoldsUnfinishedBuild(), c.refusePacket);
+        if (!c.refusePacket) {
+            EXPECT_EQ(page.GetHeldBytes(), held);
+        }
+
+        // The build repeated, with room: it arrives.
+        room.refuse = -1;
+        const std::vector<int> repeated = Feed(page, second, inOrder(second));
+        EXPECT_EQ(std::count(repeated.begin(), repeated.end(), CRDSInputPage::kRebuilt), 1);
+        EXPECT_EQ(page.GetData(), next.data);
+    }
+}
+
 // Documents made of nothing but tags, a few MB of them, split as the small ones are (one pass: a
 // split that went back over the text for every tag would not end within the test's time).
 TEST(FeedInputPageTest, SplitsLargeDocumentsOfTags) {
