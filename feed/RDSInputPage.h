@@ -13,13 +13,14 @@
 // each packet it keeps, before it inflates a record (the record's data, which the page keeps),
 // before it splits a document (the data, its split and kSplitElementBytes for every element), and
 // with what it holds after the split. What it asks for is what it will hold, each byte once; the
-// scratch of the build itself (the joined packets, the text copied while it is split) is not. A packet
-// refused is dropped; a build refused is dropped before it is inflated or split and the page keeps its last
-// content; a split found too large afterwards is dropped and the page keeps its last content too.
-// Either way the build reports no change. A build that can no longer finish gives its room back at
-// once: a build refused for room, and one whose packet was refused, drop their payloads (a later
-// repeat of the build may then finish). A build refused by its check keeps its payloads, so that
-// its repeats cost nothing, until its site makes it give way (DropUnfinishedBuild).
+// scratch of the build itself (the joined packets, the text copied while it is split, the last
+// content while the new one is made) is not. A packet refused is dropped; a build refused is
+// dropped before it is inflated or split, and a split found too large afterwards is dropped: the
+// page keeps its last content and the build reports no change. A build that can no longer finish
+// gives its room back at once: a build refused for room, and one whose packet was refused, drop
+// their payloads (a later repeat of the build may then finish). A build refused by its check keeps
+// its payloads, so that its repeats cost nothing, until its site makes it give way
+// (DropUnfinishedBuild).
 //
 // Ownership: the site mirror owns its pages; a page owns its items. Threads: the site's thread.
 #pragma once

@@ -30,10 +30,9 @@
 // build that gives way is counted and logged. What still does not fit is refused and counted, with
 // a log line (one per kind a minute, CLogThrottle); pages already rebuilt keep their last content,
 // so the page a reader shows stays, and only their content can fill the room. Beyond what the
-// sites hold, the one build
-// under way on the observer's thread needs scratch for that moment, each piece at most about
-// kFeedMaxRecordLength: the page's old content until the new one replaces it, the joined packets,
-// and a copy of a document's text while it is split.
+// sites hold, the one build under way on the observer's thread needs scratch for that moment,
+// each piece at most about kFeedMaxRecordLength: the page's old content until the new one
+// replaces it, the joined packets, and a copy of a document's text while it is split.
 //
 // Threads: the receive thread runs the port and OnPushData; Start, Stop, Attach and Detach belong
 // to the owner's thread (attach before Start, detach after Stop); ProcessData and the sites run on
