@@ -38,6 +38,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
@@ -163,7 +164,8 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
         dialog.OnSelChangeFinishCombo();
         EXPECT_TRUE(dialog.GetAndLabel()->isVisible());
         EXPECT_TRUE(dialog.GetFinishTime()->isEnabled());
-        dialog.GetFinishTime()->SetTime(20 * kMinute);
+        controlstest::TypeIntoField(*dialog.GetFinishTime(), 1, "20");
+        EXPECT_EQ(dialog.GetFinishTime()->GetTime(), 20 * kMinute);
         dialog.GetFinishLaps()->setValue(10);
         PickRule(dialog, CRunSettingsModel::RulePosition);
         EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("30"));
@@ -360,7 +362,9 @@ TEST_F(RunDialogServerTest, TheGeneralSettingsEditButtonOpensTheDefaultRunWithIt
             EXPECT_FALSE(locked->isEnabled());
         EXPECT_FALSE(dialog.GetNextButton()->isVisible());
         PickType(dialog, CRunSettingsModel::RowRace);
-        dialog.GetMinimumLapTime()->SetTime(kMinute / 2);
+        dialog.GetMinimumLapTime()->SetTime(kMinute + 37 * kMinute / 60);
+        controlstest::TypeIntoField(*dialog.GetMinimumLapTime(), 0, "00");
+        controlstest::TypeIntoField(*dialog.GetMinimumLapTime(), 1, "30");
         dialog.GetStartDate()->setDate(QDate(2030, 1, 1));
         dialog.GetOKButton()->click();
     });
