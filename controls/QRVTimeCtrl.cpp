@@ -546,3 +546,17 @@ QSize CQRVTimeCtrl::sizeHint() const {
     const QSize content(width + 8, metrics.height() + 4);
     return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
 }
+
+CQRVTimePicker::CQRVTimePicker(QWidget* parent) : QTimeEdit(parent) {
+    lineEdit()->installEventFilter(this);
+}
+
+CQRVTimePicker::~CQRVTimePicker() = default;
+
+bool CQRVTimePicker::eventFilter(QObject* watched, QEvent* event) {
+    // The press has put the text cursor, and with it the current field, under the pointer.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+    return QTimeEdit::eventFilter(watched, event);
+}

@@ -37,10 +37,16 @@
 // is read the same way, from the field its ':' reach back to, and a pasted text that is not a
 // time changes nothing.
 //
+// CQRVTimePicker: the plain time picker (hours and minutes of a start) of the run, run schedule
+// and group windows. As on the time entry, a click selects the field under it, so that digits
+// typed then replace that field (two digits are its value, and the next field is selected);
+// without it the digits went in at the text cursor and were mostly refused.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
 #include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QTimeEdit>
 
 #include <string>
 #include <vector>
@@ -151,4 +157,15 @@ private:
 
     CQRVTimeEntry m_entry;
     int m_selected = 0;
+};
+
+class CQRVTimePicker : public QTimeEdit {
+    Q_OBJECT
+
+public:
+    explicit CQRVTimePicker(QWidget* parent = nullptr);
+    ~CQRVTimePicker() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -581,4 +581,43 @@ TEST_F(TimeCtrlTest, TypingOutOfRangeAndOnTheKeypad) {
     EXPECT_EQ(Text(), QStringLiteral("01:27:47.123"));
 }
 
+// The plain picker of a start: a click selects the field under it, two digits typed are that
+// field's value and select the next one, a digit that makes no time is refused ("75" on the
+// minutes keeps 07), and Up and Down step the field clicked; Tab selects the first field.
+TEST(TimePickerTest, DigitsTypedOnAClickedFieldAreItsValue) {
+    controlstest::TestApplication();
+    CQRVTimePicker picker;
+    picker.setDisplayFormat(QStringLiteral("HH:mm"));
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    struct Row {
+        int position;  // the character clicked: 1 the hours, 4 the minutes
+        const char* typed;
+        QTime time;
+    };
+    for (const Row& row :
+         {Row{4, "27", QTime(14, 27)}, Row{4, "09", QTime(14, 9)}, Row{1, "09", QTime(9, 38)},
+          Row{1, "23", QTime(23, 38)}, Row{4, "75", QTime(14, 7)}, Row{3, "05", QTime(14, 5)}}) {
+        SCOPED_TRACE(row.typed);
+        picker.setTime(QTime(14, 38));
+        picker.clearFocus();
+        controlstest::TypeIntoPicker(picker, row.position, row.typed);
+        EXPECT_EQ(picker.time(), row.time);
+    }
+    picker.setTime(QTime(14, 38));
+    controlstest::TypeIntoPicker(picker, 4, "");
+    EXPECT_EQ(picker.currentSection(), QDateTimeEdit::MinuteSection);
+    QTest::keyClick(&picker, Qt::Key_Up);
+    EXPECT_EQ(picker.time(), QTime(14, 39));
+    QTest::keyClick(&picker, Qt::Key_Down);
+    QTest::keyClick(&picker, Qt::Key_Down);
+    EXPECT_EQ(picker.time(), QTime(14, 37));
+    picker.clearFocus();
+    QFocusEvent tabbedIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&picker, &tabbedIn);
+    controlstest::TypeIntoWindow(picker, "0815");
+    EXPECT_EQ(picker.time(), QTime(8, 15));
+}
+
 }  // namespace qrvtime_ctrl_test

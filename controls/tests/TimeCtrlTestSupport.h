@@ -1,6 +1,6 @@
-// Typing into a time entry the way an operator does: a click on one of its fields, then keys.
-// The point clicked is found through the entry's own line edit, so the alignment, margins and
-// font of the window the entry sits in count.
+// Typing into a time entry or time picker the way an operator does: a click on one of its
+// fields, then keys. The point clicked is found through the control's own line edit, so the
+// alignment, margins and font of the window the control sits in count.
 #pragma once
 
 #include <QtCore/QPoint>
@@ -11,22 +11,26 @@
 
 namespace controlstest {
 
-// A point on the first digit of the field at `index` (an index into the entry's fields), in the
-// line edit's coordinates; (-1, -1) when no point of the line edit lies there.
+// A point on the character before the text cursor place `position` of `edit`; (-1, -1) when no
+// point of the line edit lies there.
+inline QPoint TextPoint(QLineEdit& edit, int position) {
+    // The first x nearest to the place is on the character before it.
+    for (int x = 0; x < edit.width(); ++x) {
+        const QPoint point(x, edit.height() / 2);
+        if (edit.cursorPositionAt(point) == position)
+            return point;
+    }
+    return {-1, -1};
+}
+
+// A point on the first digit of the field at `index` (an index into the entry's fields).
 inline QPoint FieldPoint(CQRVTimeCtrl& ctrl, int index) {
-    auto* edit = ctrl.findChild<QLineEdit*>();
     const auto& fields = ctrl.GetEntry().GetFields();
     int start = 0;
     for (int i = 0; i < index; ++i)
         start +=
             static_cast<int>(ctrl.GetEntry().GetFieldText(fields[static_cast<std::size_t>(i)]).size()) + 1;
-    // The first x nearest to the place after the field's first digit lies on that digit.
-    for (int x = 0; x < edit->width(); ++x) {
-        const QPoint point(x, edit->height() / 2);
-        if (edit->cursorPositionAt(point) == start + 1)
-            return point;
-    }
-    return {-1, -1};
+    return TextPoint(*ctrl.findChild<QLineEdit*>(), start + 1);
 }
 
 inline void ClickField(CQRVTimeCtrl& ctrl, int index) {
@@ -44,6 +48,14 @@ inline void TypeIntoWindow(QWidget& widget, const char* keys) {
 inline void TypeIntoField(CQRVTimeCtrl& ctrl, int index, const char* keys) {
     ClickField(ctrl, index);
     TypeIntoWindow(ctrl, keys);
+}
+
+// Clicks a picker on the character at text position `position` (1 for the hours of "HH:mm", 4
+// for its minutes) and types `keys`.
+inline void TypeIntoPicker(QDateTimeEdit& picker, int position, const char* keys) {
+    auto* edit = picker.findChild<QLineEdit*>();
+    QTest::mouseClick(edit, Qt::LeftButton, {}, TextPoint(*edit, position));
+    TypeIntoWindow(picker, keys);
 }
 
 }  // namespace controlstest

@@ -171,7 +171,8 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
         EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("30"));
         EXPECT_EQ(dialog.GetValueLabel()->text(), QStringLiteral("Not Qualified from Position:"));
         dialog.GetRuleValueEdit()->setText(QStringLiteral("2"));
-        dialog.GetStartTime()->setTime(QTime(14, 30));
+        controlstest::TypeIntoPicker(*dialog.GetStartTime(), 1, "1430");
+        EXPECT_EQ(dialog.GetStartTime()->time(), QTime(14, 30));
         consoletest::ExpectNothingClipped(dialog);
         consoletest::SaveShot(dialog, "run_race.png");
 
