@@ -38,14 +38,16 @@ const char* FieldCode(CQRVTimeEntry::Field field) {
     return "";
 }
 
-// The digit rule of a whole field: `digit` enters as the new last digit of `value`.
+// The digit rule of a whole field: `digit` enters as the new last digit of `value`. Minutes and
+// seconds beyond 59 start again from the digit, so that two digits typed are the field's value
+// whatever it showed before: were they to become 0, a first digit typed on a field ending in 6 to 9 would be
+// lost ("27" typed on 38 minutes would give 07).
 INT64 EnterDigit(CQRVTimeEntry::Field field, INT64 value, int digit) {
     value = (value % 10) * 10 + digit;
     switch (field) {
         case CQRVTimeEntry::Hours:
             return value > 99 ? 0 : value;
         case CQRVTimeEntry::Minutes:
-            return value > 59 ? 0 : value;
         case CQRVTimeEntry::Seconds:
             return value > 59 ? digit : value;
         case CQRVTimeEntry::Fraction:
@@ -194,11 +196,13 @@ bool CQRVTimeEntry::OnKey(Field field, Key key, int digit) {
                 case Seconds:
                     s = EnterDigit(field, s, digit);
                     break;
-                case Fraction:
-                    u = (u * 10) % kSecond + digit * step;
-                    if (u > 999'999)
-                        u = 0;
+                case Fraction: {
+                    // The digits below those shown go: kept, they would shift into the shown
+                    // ones, and the digits typed would not be the fraction shown.
+                    const INT64 range = kSecond / step;
+                    u = ((u / step) * 10 % range + digit) * step;
                     break;
+                }
             }
             v = rebuild();
             break;
@@ -541,4 +545,18 @@ QSize CQRVTimeCtrl::sizeHint() const {
     initStyleOption(&option);
     const QSize content(width + 8, metrics.height() + 4);
     return style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
+}
+
+CQRVTimePicker::CQRVTimePicker(QWidget* parent) : QTimeEdit(parent) {
+    lineEdit()->installEventFilter(this);
+}
+
+CQRVTimePicker::~CQRVTimePicker() = default;
+
+bool CQRVTimePicker::eventFilter(QObject* watched, QEvent* event) {
+    // The press has put the text cursor, and with it the current field, under the pointer.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+    return QTimeEdit::eventFilter(watched, event);
 }

@@ -14,12 +14,14 @@
 // Keys on the selected field: Up or keypad plus adds the field's step, Down or keypad minus takes
 // it away (ignored while the field and every field above it are 0, except on the fraction);
 // Backspace or Delete drops the field's last digit; a digit enters as the field's new last digit
-// (hours above 99 and minutes above 59 become 0, seconds above 59 become the digit, a fraction
-// above its range becomes 0). Any other key with a text changes nothing. After every key that is
-// not ignored the value wraps (below 0 to 359,999,999,999, the largest 99:59:59.999999, and above
-// that to 0) and valueChanged tells the parent. Left and Right select the field before or after;
-// a click selects the field under it, and so does Tab the first field; the spin arrows and the
-// wheel act as Up and Down.
+// (minutes or seconds above 59 become the digit alone; a fraction drops the digits below those
+// shown), so two digits typed on a whole field, or as many as the fraction shows, become its
+// value when they are in range ("75" on the minutes gives 05); the field stays selected. Any
+// other key with a text changes nothing. After every key that is not ignored the value wraps
+// (below 0 to 359,999,999,999, the largest 99:59:59.999999, and above that to 0) and
+// valueChanged tells the parent. Left and Right select the field before or after; a click
+// selects the field under it, and so does Tab the first field; the spin arrows and the wheel act
+// as Up and Down.
 //
 // A whole time can be typed: a separator (':' for the next field, '.' or ',' for the fraction)
 // makes what was typed since the field was selected read as a time from that field on. Each whole
@@ -35,10 +37,16 @@
 // is read the same way, from the field its ':' reach back to, and a pasted text that is not a
 // time changes nothing.
 //
+// CQRVTimePicker: the plain time picker (hours and minutes of a start) of the run, run schedule
+// and group windows. As on the time entry, a click selects the field under it, so that digits
+// typed then replace that field (two digits are its value, and the next field is selected);
+// without it the digits went in at the text cursor and were mostly refused.
+//
 // Threads: the user-interface thread only.
 #pragma once
 
 #include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QTimeEdit>
 
 #include <string>
 #include <vector>
@@ -149,4 +157,15 @@ private:
 
     CQRVTimeEntry m_entry;
     int m_selected = 0;
+};
+
+class CQRVTimePicker : public QTimeEdit {
+    Q_OBJECT
+
+public:
+    explicit CQRVTimePicker(QWidget* parent = nullptr);
+    ~CQRVTimePicker() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

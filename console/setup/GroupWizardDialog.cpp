@@ -29,6 +29,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
+#include "controls/QRVTimeCtrl.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
@@ -405,7 +406,7 @@ CGroupRunPage::CGroupRunPage(CWizardDialog* wizard) : CWizardPageCallback(kTempl
         MakeLabel(this, 0, "lgLabel_Date:", Units(6, 154, 53, 8));
         m_date = MakeDatePicker(this, 12237, Units(60, 152, 150, 13));
         MakeLabel(this, 0, "lgLabel_Time:", Units(218, 154, 40, 8));
-        m_time = Place(new QTimeEdit(this), 12217, Units(260, 152, 60, 13));
+        m_time = Place(new CQRVTimePicker(this), 12217, Units(260, 152, 60, 13));
         m_advanced = MakeButton(this, 12267, "lgButton_Advanced", Units(294, 184, 70, 14));
 
         connect(m_add, &QPushButton::clicked, this, [this] { OnAddRunButton(); });

@@ -95,7 +95,7 @@ CRunDialog::CRunDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
         MakeLabel(this, 0, "lgLabel_Date:", Units(14, 98, 80, 8));
         m_startDate = MakeDatePicker(this, kIdStartDate, Units(98, 96, 188, 13));
         MakeLabel(this, 0, "lgLabel_Time:", Units(14, 114, 80, 8));
-        m_startTime = Place(new QTimeEdit(this), kIdStartTime, Units(98, 112, 60, 13));
+        m_startTime = Place(new CQRVTimePicker(this), kIdStartTime, Units(98, 112, 60, 13));
 
         // Timing: start method, minimum lap time and the counting options.
         Group(this, "lgLabel_Timing", Units(7, 136, 286, 78));

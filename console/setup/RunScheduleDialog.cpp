@@ -35,6 +35,7 @@
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
+#include "controls/QRVTimeCtrl.h"
 #include "controls/TextCodec.h"
 #include "datamodel/Event.h"
 #include "kernel/QRVException.h"
@@ -447,7 +448,7 @@ CRunScheduleSettingsDialog::CRunScheduleSettingsDialog(QWidget* parent) : CQRVDi
             label->SetFGColor(RGB(0, 0, 0));
             label->SetBGColor(RGB(255, 255, 255));
         }
-        m_time = Place(new QTimeEdit(this), kIdTime, Units(64, 24, 70, 13));
+        m_time = Place(new CQRVTimePicker(this), kIdTime, Units(64, 24, 70, 13));
         m_thisRun = Place(new QRadioButton(QStringLiteral("lgLabel_Apply_For_This_Run_Only"), this),
                           kIdThisRun, Units(10, 54, 200, 10));
         m_followingButton = Place(new QRadioButton(QStringLiteral("lgLabel_Apply_For_All_Runs"), this),

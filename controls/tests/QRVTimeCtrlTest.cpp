@@ -16,6 +16,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "controls/tests/QtTestSupport.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 
 namespace qrvtime_ctrl_test {
 
@@ -113,7 +114,7 @@ TEST(TimeEntryTest, Keys) {
         {"Up on a 2-digit fraction", 2, 0, Field::Fraction, {{Key::Up, 0}}, "00:00:00.01", true},
         {"seconds 7 then 8", 3, 0, Field::Seconds, {{Key::Digit, 7}, {Key::Digit, 8}}, "00:00:08.000", true},
         {"seconds 7 then 5", 3, 0, Field::Seconds, {{Key::Digit, 7}, {Key::Digit, 5}}, "00:00:05.000", true},
-        {"minutes 7 then 8", 3, 0, Field::Minutes, {{Key::Digit, 7}, {Key::Digit, 8}}, "00:00:00.000", true},
+        {"minutes 7 then 8", 3, 0, Field::Minutes, {{Key::Digit, 7}, {Key::Digit, 8}}, "00:08:00.000", true},
         {"minutes 5 then 9", 3, 0, Field::Minutes, {{Key::Digit, 5}, {Key::Digit, 9}}, "00:59:00.000", true},
         {"hours 9, 9, 5",
          3,
@@ -181,6 +182,121 @@ TEST(TimeEntryTest, Keys) {
     EXPECT_EQ(entry.GetTime(), CQRVTimeEntry::kLargest);
 }
 
+// The formats the windows use, and fractions of every length.
+struct Format {
+    bool hours, minutes, seconds;
+    int digits;
+};
+constexpr Format kFormats[] = {
+    {true, true, true, 3}, {false, true, true, 3}, {true, true, false, 0}, {false, true, true, 0},
+    {true, true, true, 1}, {true, true, true, 2},  {true, true, true, 4},
+};
+
+// `start` with the field's value replaced (a fraction of `digits` digits as its shown number):
+// the whole fields keep the microseconds below the fraction, a typed fraction has none.
+INT64 WithField(INT64 start, Field field, INT64 value, int digits) {
+    INT64 h = start / kHour, m = (start / kMinute) % 60, s = (start / kSecond) % 60, u = start % kSecond;
+    switch (field) {
+        case Field::Hours:
+            h = value;
+            break;
+        case Field::Minutes:
+            m = value;
+            break;
+        case Field::Seconds:
+            s = value;
+            break;
+        case Field::Fraction: {
+            INT64 step = kSecond;
+            for (int i = 0; i < digits; ++i)
+                step /= 10;
+            u = value * step;
+            break;
+        }
+    }
+    return Time(h, m, s, u);
+}
+
+// What is typed on each field: two digits on a whole field, as many as the fraction shows on it.
+std::vector<std::string> TypedOn(Field field, int digits) {
+    if (field == Field::Fraction) {
+        std::vector<std::string> typed;
+        for (const char* all : {"0000", "0907", "4567", "9999"})
+            typed.emplace_back(all, static_cast<std::size_t>(digits));
+        return typed;
+    }
+    std::vector<std::string> typed = {"00", "09", "27", "59"};
+    if (field == Field::Hours)
+        typed.emplace_back("99");
+    return typed;
+}
+
+// Digits typed on a field become its value whatever it showed before (fields ending in 0, in 6 to
+// 9 and in between, microseconds below those shown), and the other fields keep theirs.
+TEST(TimeEntryTest, DigitsTypedOnAFieldAreItsValue) {
+    const INT64 starts[] = {0, Time(14, 38, 47, 123'456), Time(9, 59, 59, 999'999), Time(3, 6, 25, 500'000)};
+    for (const Format& format : kFormats) {
+        CQRVTimeEntry entry;
+        entry.SetFormat(format.hours, format.minutes, format.seconds, format.digits);
+        for (int index = 0; index < static_cast<int>(entry.GetFields().size()); ++index) {
+            const Field field = entry.GetFields()[static_cast<std::size_t>(index)];
+            for (INT64 start : starts) {
+                for (const std::string& typed : TypedOn(field, format.digits)) {
+                    SCOPED_TRACE(entry.GetFormat() + " field " + std::to_string(index) + " from " +
+                                 std::to_string(start) + " typed " + typed);
+                    entry.SetTime(start);
+                    int at = index;
+                    entry.StartTyping(at);
+                    for (char c : typed)
+                        EXPECT_TRUE(entry.Type(at, c));
+                    EXPECT_EQ(at, index) << "the field stays selected";
+                    EXPECT_EQ(entry.GetFieldText(field), typed);
+                    EXPECT_EQ(entry.GetTime(), WithField(start, field, std::stoll(typed), format.digits));
+                }
+            }
+        }
+    }
+}
+
+// Out of range, a whole field starts again from the last digit; more digits than a field shows
+// leave the last ones, fewer on the fraction shift in after those it showed.
+TEST(TimeEntryTest, DigitsOutOfRangeOrOfAnotherCount) {
+    struct Row {
+        const char* name;
+        int field;
+        const char* typed;
+        const char* text;  // from 01:38:47.123
+    };
+    const Row rows[] = {
+        {"minutes 75 give 05", 1, "75", "01:05:47.123"},
+        {"minutes 60 give 00", 1, "60", "01:00:47.123"},
+        {"seconds 78 give 08", 2, "78", "01:38:08.123"},
+        {"seconds 99 give 09", 2, "99", "01:38:09.123"},
+        {"minutes 127 give 27", 1, "127", "01:27:47.123"},
+        {"hours 1234 give 34", 0, "1234", "34:38:47.123"},
+        {"fraction 45 after 123 gives 345", 3, "45", "01:38:47.345"},
+        {"fraction 9876 gives 876", 3, "9876", "01:38:47.876"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CQRVTimeEntry entry;
+        entry.SetTime(Time(1, 38, 47, 123'000));
+        int at = row.field;
+        entry.StartTyping(at);
+        for (const char* c = row.typed; *c != '\0'; ++c)
+            entry.Type(at, *c);
+        EXPECT_EQ(entry.GetText(), row.text);
+    }
+    // The hours of a long duration take two digits as well.
+    CQRVTimeEntry entry;
+    entry.SetTime(Time(1200, 30, 0));
+    int at = 0;
+    entry.StartTyping(at);
+    entry.Type(at, '2');
+    entry.Type(at, '7');
+    EXPECT_EQ(entry.GetText(), "27:30:00.000");
+}
+
 TEST(TimeEntryTest, TypingAWholeTime) {
     struct Row {
         const char* name;
@@ -205,7 +321,7 @@ TEST(TimeEntryTest, TypingAWholeTime) {
         {"a separator with no whole field after it is ignored", false, 3, Time(0, 1, 2), 0, "1:2:3",
          "01:23.000", 1},
         {"a second point is ignored", true, 3, 0, 2, "5.2.5", "00:00:05.250", 3},
-        {"minutes above 59 follow the digit rule", true, 3, 0, 0, "0:75:1", "00:00:01.000", 2},
+        {"minutes above 59 follow the digit rule", true, 3, 0, 0, "0:75:1", "00:05:01.000", 2},
         {"a comma for the fraction", false, 3, 0, 0, "2:03,5", "02:03.500", 2},
         {"fraction digits beyond those shown are dropped", false, 1, 0, 0, "0:01.2567", "00:01.2", 2},
         {"a whole time on the fraction field, comma", true, 3, Time(0, 0, 39, 548'000), 3, "00:00:42,048",
@@ -390,6 +506,118 @@ TEST_F(TimeCtrlTest, AClickSelectsTheFieldUnderIt) {
     QString pasted = QStringLiteral("12:00:00.000");
     int position = 0;
     EXPECT_EQ(m_ctrl->validate(pasted, position), QValidator::Invalid);
+}
+
+// The widget fed real clicks and key presses: every field of every format the windows use takes
+// what is typed on it, clicked first, reached with the arrow keys, or (the first field) straight
+// after the entry takes the focus; the field stays selected, and Up, Down and Backspace act on it
+// afterwards.
+TEST_F(TimeCtrlTest, TypingOnEveryField) {
+    enum class How { Click, Arrows, Focus };
+    const INT64 start = Time(14, 38, 49, 987'654);
+    for (const Format& format : kFormats) {
+        m_ctrl->SetFormat(format.hours, format.minutes, format.seconds, format.digits);
+        const auto fields = m_ctrl->GetEntry().GetFields();
+        m_ctrl->resize(m_ctrl->sizeHint());
+        for (int index = 0; index < static_cast<int>(fields.size()); ++index) {
+            const Field field = fields[static_cast<std::size_t>(index)];
+            const std::string typed = field == Field::Fraction ? std::string("4567", format.digits) : "27";
+            for (How how : {How::Click, How::Arrows, How::Focus}) {
+                if (how == How::Focus && index != 0)
+                    continue;
+                SCOPED_TRACE(m_ctrl->GetEntry().GetFormat() + " field " + std::to_string(index) + " how " +
+                             std::to_string(static_cast<int>(how)));
+                m_ctrl->SetTime(start);
+                m_ctrl->SelectField(0);
+                m_ctrl->clearFocus();
+                m_ctrl->setFocus(Qt::OtherFocusReason);
+                if (how == How::Click)
+                    controlstest::ClickField(*m_ctrl, index);
+                for (int i = 0; how == How::Arrows && i < index; ++i)
+                    QTest::keyClick(m_ctrl.get(), Qt::Key_Right);
+                ASSERT_EQ(m_ctrl->GetSelectedField(), index);
+                QSignalSpy changes(m_ctrl.get(), &CQRVTimeCtrl::valueChanged);
+                QTest::keyClicks(m_ctrl.get(), QString::fromStdString(typed));
+                const INT64 wanted = WithField(start, field, std::stoll(typed), format.digits);
+                EXPECT_EQ(m_ctrl->GetTime(), wanted);
+                EXPECT_EQ(m_ctrl->GetSelectedField(), index);
+                EXPECT_EQ(m_ctrl->findChild<QLineEdit*>()->selectedText().toStdString(), typed);
+                ASSERT_EQ(changes.count(), static_cast<int>(typed.size()));
+                EXPECT_EQ(changes.last().at(0).toLongLong(), wanted);
+                // The arrows and Backspace still work on the field typed.
+                const INT64 step = m_ctrl->GetEntry().GetStep(field);
+                QTest::keyClick(m_ctrl.get(), Qt::Key_Up);
+                EXPECT_EQ(m_ctrl->GetTime(), wanted + step);
+                QTest::keyClick(m_ctrl.get(), Qt::Key_Down);
+                QTest::keyClick(m_ctrl.get(), Qt::Key_Down);
+                EXPECT_EQ(m_ctrl->GetTime(), wanted - step);
+                QTest::keyClick(m_ctrl.get(), Qt::Key_Up);
+                QTest::keyClick(m_ctrl.get(), Qt::Key_Backspace);
+                EXPECT_EQ(m_ctrl->GetEntry().GetFieldText(field), "0" + typed.substr(0, typed.size() - 1));
+            }
+        }
+    }
+}
+
+// Typed out of range on the widget: minutes and seconds start again from the last digit; the
+// keypad's digits type as well.
+TEST_F(TimeCtrlTest, TypingOutOfRangeAndOnTheKeypad) {
+    struct Row {
+        int field;
+        const char* typed;
+        const char* text;  // from 01:38:47.123
+    };
+    for (const Row& row : {Row{1, "75", "01:05:47.123"}, Row{2, "78", "01:38:08.123"},
+                           Row{1, "60", "01:00:47.123"}, Row{0, "275", "75:38:47.123"}}) {
+        SCOPED_TRACE(row.typed);
+        m_ctrl->SetTime(Time(1, 38, 47, 123'000));
+        controlstest::TypeIntoField(*m_ctrl, row.field, row.typed);
+        EXPECT_EQ(Text().toStdString(), row.text);
+    }
+    m_ctrl->SetTime(Time(1, 38, 47, 123'000));
+    controlstest::ClickField(*m_ctrl, 1);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_2, Qt::KeypadModifier);
+    QTest::keyClick(m_ctrl.get(), Qt::Key_7, Qt::KeypadModifier);
+    EXPECT_EQ(Text(), QStringLiteral("01:27:47.123"));
+}
+
+// The plain picker of a start: a click selects the field under it, two digits typed are that
+// field's value and select the next one, a digit that makes no time is refused ("75" on the
+// minutes keeps 07), and Up and Down step the field clicked; Tab selects the first field.
+TEST(TimePickerTest, DigitsTypedOnAClickedFieldAreItsValue) {
+    controlstest::TestApplication();
+    CQRVTimePicker picker;
+    picker.setDisplayFormat(QStringLiteral("HH:mm"));
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    struct Row {
+        int position;  // the character clicked: 1 the hours, 4 the minutes
+        const char* typed;
+        QTime time;
+    };
+    for (const Row& row :
+         {Row{4, "27", QTime(14, 27)}, Row{4, "09", QTime(14, 9)}, Row{1, "09", QTime(9, 38)},
+          Row{1, "23", QTime(23, 38)}, Row{4, "75", QTime(14, 7)}, Row{3, "05", QTime(14, 5)}}) {
+        SCOPED_TRACE(row.typed);
+        picker.setTime(QTime(14, 38));
+        picker.clearFocus();
+        controlstest::TypeIntoPicker(picker, row.position, row.typed);
+        EXPECT_EQ(picker.time(), row.time);
+    }
+    picker.setTime(QTime(14, 38));
+    controlstest::TypeIntoPicker(picker, 4, "");
+    EXPECT_EQ(picker.currentSection(), QDateTimeEdit::MinuteSection);
+    QTest::keyClick(&picker, Qt::Key_Up);
+    EXPECT_EQ(picker.time(), QTime(14, 39));
+    QTest::keyClick(&picker, Qt::Key_Down);
+    QTest::keyClick(&picker, Qt::Key_Down);
+    EXPECT_EQ(picker.time(), QTime(14, 37));
+    picker.clearFocus();
+    QFocusEvent tabbedIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&picker, &tabbedIn);
+    controlstest::TypeIntoWindow(picker, "0815");
+    EXPECT_EQ(picker.time(), QTime(8, 15));
 }
 
 }  // namespace qrvtime_ctrl_test

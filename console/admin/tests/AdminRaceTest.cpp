@@ -41,6 +41,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/Merge.h"
 #include "kernel/Format.h"
 #include "platform/tests/CommaLocale.h"
@@ -352,8 +353,11 @@ TEST_F(AdminRaceTest, TypedPointsAndAWholeTypedTimeAreStoredAsTyped) {
     EXPECT_EQ(penalty.GetPointsCorrected()->text().toStdString(), "100.333");
     EXPECT_EQ(penalty.GetPointsText()->text().toStdString(), "(+100.333)");
     penalty.GetTotalCorrected()->SelectField(0);
-    QTest::keyClicks(penalty.GetTotalCorrected(), "1:02:03.450");
-    const INT64 typed = INT64{3723450} * 1000;
+    QTest::keyClicks(penalty.GetTotalCorrected(), "1:08:03.450");
+    EXPECT_EQ(penalty.GetTotalCorrected()->GetTime(), INT64{4083450} * 1000);
+    // Then the minutes clicked and typed anew: both digits are their value.
+    controlstest::TypeIntoField(*penalty.GetTotalCorrected(), 1, "27");
+    const INT64 typed = INT64{5223450} * 1000;
     EXPECT_EQ(penalty.GetTotalCorrected()->GetTime(), typed);
     EXPECT_EQ(penalty.GetTotalText()->text().toStdString(),
               (typed > total ? "(+" : "(-") +

@@ -23,6 +23,8 @@
 #include "console/passings/PromptRules.h"
 #include "console/passings/tests/PassingsTestSupport.h"
 #include "controls/QRVStatic.h"
+#include "controls/QRVTimeCtrl.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseTrack.h"
 #include "datamodel/CompetitorContainer.h"
@@ -414,10 +416,12 @@ TEST_F(PassingCommandsTest, TheAssignmentDialogShowsEachWaitingPassingInTurn) {
     TakeSent();
     EXPECT_EQ(dialog.GetAssignButton()->text().toStdString(), "&OK");
     dialog.GetInPit()->setChecked(true);
+    controlstest::TypeIntoField(*dialog.GetTimeCtrl(), 2, "37");
     dialog.OnAssignButton();
     modified = SentRows(LapRowMessage::kLapRowsModify);
     ASSERT_EQ(modified.size(), 1u);
     EXPECT_EQ(modified[0].passingId, 5);
+    EXPECT_EQ(modified[0].passingTime, kTen + 37 * kSecond);
     EXPECT_NE(modified[0].flags & SLapRowWire::kInPit, 0u);
     EXPECT_FALSE(dialog.isVisible()) << "the last one went";
     EXPECT_EQ(dialog.GetResultsView(), nullptr) << "and the results with it";

@@ -17,6 +17,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/RunFlags.h"
 
 namespace passingtools_test {
@@ -218,15 +219,18 @@ protected:
         TakeSent();
     }
     // Opens the dialog on the finish flag, lets `edit` work on its time entry, then presses OK.
-    bool OpenAndConfirm(const std::function<void(CQRVTimeCtrl&)>& edit, const std::string& shot = {}) {
+    bool OpenAndConfirm(const std::function<void(CQRVTimeCtrl&)>& edit, const std::string& shot = {},
+                        const std::string& shown = "10:00:05.000") {
         CFlagDialog dialog;
         dialog.Initialize(&client, &m_look);
         dialog.SetPassing(kRunID, m_lapView->RowFind(1));
         dialog.show();
+        dialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
         EXPECT_EQ(dialog.GetHeaderPictureId(), CPassingPictures::kHeaderFinish)
             << "the kind wins over the colour";
         EXPECT_EQ(dialog.windowTitle().toStdString(), "Adjust Flag Time");
-        EXPECT_EQ(dialog.GetTimeCtrl()->GetEntry().GetText(), "10:00:05.000");
+        EXPECT_EQ(dialog.GetTimeCtrl()->GetEntry().GetText(), shown);
         edit(*dialog.GetTimeCtrl());
         if (!shot.empty()) {
             consoletest::ExpectNothingClipped(dialog);
@@ -253,6 +257,41 @@ TEST_F(FlagDialogTest, OkSendsOnlyAChangedTimeWithItsDateKept) {
     }));
     EXPECT_EQ(SentModifications(),
               (std::vector<std::pair<DWORD, QRVTIME>>{{1, kTen + 5 * kSecond + 250 * kMs}}));
+}
+
+// Two digits typed on a field of the flag's time are that field's value, the field clicked first
+// or, on the hours, typed straight after the dialog opens into whatever has the focus; three on
+// the milliseconds. The flag's minutes end in 8 and its time has microseconds below the
+// milliseconds shown, so that neither a first digit nor a hidden one can get lost.
+TEST_F(FlagDialogTest, DigitsTypedOnEachFieldAreTheTimeSent) {
+    constexpr QRVTIME kMinute = 60 * kSecond;
+    constexpr QRVTIME kHour = 60 * kMinute;
+    const QRVTIME flag = kTen + 38 * kMinute + 47 * kSecond + 123'456;
+    ModifyRows({{.id = 1, .time = flag, .flags = Flag(1, 2)}});
+    TakeSent();
+    struct Row {
+        int field;  // -1: nothing clicked
+        const char* typed;
+        QRVTIME sent;
+    };
+    const Row rows[] = {
+        {-1, "11", flag + kHour},
+        {0, "09", flag - kHour},
+        {1, "27", flag - 11 * kMinute},
+        {2, "09", flag - 38 * kSecond},
+        {3, "456", flag - 123'456 + 456 * kMs},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        EXPECT_TRUE(OpenAndConfirm(
+            [&](CQRVTimeCtrl& time) {
+                if (row.field >= 0)
+                    controlstest::ClickField(time, row.field);
+                controlstest::TypeIntoWindow(time, row.typed);
+            },
+            row.field == 1 ? "flag-time-dialog-typed.png" : "", "10:38:47.123"));
+        EXPECT_EQ(SentModifications(), (std::vector<std::pair<DWORD, QRVTIME>>{{1, row.sent}}));
+    }
 }
 
 TEST(FlagTimeTest, HeaderPictureOfEachFlag) {

@@ -35,6 +35,7 @@
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/DataCodes.h"
 #include "datamodel/RunFlags.h"
 #include "datamodel/ViewWire.h"
@@ -636,8 +637,13 @@ TEST_F(GeneralSettingsTest, OvalOnWithSandbaggingOffStoresTheTimeAndTheFirstMeth
     EXPECT_TRUE(oval->GetMethod(2)->isEnabled());
     EXPECT_TRUE(oval->GetSandbagging()->isEnabled());
     EXPECT_TRUE(oval->GetTime()->isEnabled());
-    // 1:30.250 entered, the sandbagging box left clear.
-    oval->GetTime()->SetTime(90'250'000);
+    // 1:30.250 typed field by field on the page shown, the sandbagging box left clear.
+    ClickTask(*dialog, 3);
+    oval->GetTime()->SetTime(7 * 60'000'000 + 48'976'000);
+    controlstest::TypeIntoField(*oval->GetTime(), 0, "01");
+    controlstest::TypeIntoField(*oval->GetTime(), 1, "30");
+    controlstest::TypeIntoField(*oval->GetTime(), 2, "250");
+    EXPECT_EQ(oval->GetTime()->GetTime(), 90'250'000);
     oval->GetSandbagging()->click();
     EXPECT_TRUE(oval->GetTime()->isEnabled());
     oval->GetSandbagging()->click();

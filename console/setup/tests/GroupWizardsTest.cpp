@@ -48,6 +48,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Event.h"
 #include "datamodel/Merge.h"
@@ -368,7 +369,9 @@ TEST_F(GroupWizardsTest, NewGroupArrivesWithItsChosenCompetitorsAndPreparedRuns)
         EXPECT_EQ(wizard.GetSubtitleControl()->text(), "Select the runs for \"Heat A\"");
         runs->GetNameEdit()->setText("Practice 1");
         runs->GetShortNameEdit()->setText("P1");
-        runs->GetTimePicker()->setTime(QTime(9, 30));
+        // The start typed: the hours clicked, then hours and minutes.
+        controlstest::TypeIntoPicker(*runs->GetTimePicker(), 1, "0930");
+        EXPECT_EQ(runs->GetTimePicker()->time(), QTime(9, 30));
         // A second run from the first: its settings, its own name; shown with the type and start
         // that were shown, which the next change writes into it.
         runs->OnAddRunButton();

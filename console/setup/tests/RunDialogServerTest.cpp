@@ -38,6 +38,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
@@ -163,13 +164,15 @@ TEST_F(RunDialogServerTest, NextCreatesRacesWhoseRuleTheServerApplies) {
         dialog.OnSelChangeFinishCombo();
         EXPECT_TRUE(dialog.GetAndLabel()->isVisible());
         EXPECT_TRUE(dialog.GetFinishTime()->isEnabled());
-        dialog.GetFinishTime()->SetTime(20 * kMinute);
+        controlstest::TypeIntoField(*dialog.GetFinishTime(), 1, "20");
+        EXPECT_EQ(dialog.GetFinishTime()->GetTime(), 20 * kMinute);
         dialog.GetFinishLaps()->setValue(10);
         PickRule(dialog, CRunSettingsModel::RulePosition);
         EXPECT_EQ(dialog.GetRuleValueEdit()->text(), QStringLiteral("30"));
         EXPECT_EQ(dialog.GetValueLabel()->text(), QStringLiteral("Not Qualified from Position:"));
         dialog.GetRuleValueEdit()->setText(QStringLiteral("2"));
-        dialog.GetStartTime()->setTime(QTime(14, 30));
+        controlstest::TypeIntoPicker(*dialog.GetStartTime(), 1, "1430");
+        EXPECT_EQ(dialog.GetStartTime()->time(), QTime(14, 30));
         consoletest::ExpectNothingClipped(dialog);
         consoletest::SaveShot(dialog, "run_race.png");
 
@@ -360,7 +363,9 @@ TEST_F(RunDialogServerTest, TheGeneralSettingsEditButtonOpensTheDefaultRunWithIt
             EXPECT_FALSE(locked->isEnabled());
         EXPECT_FALSE(dialog.GetNextButton()->isVisible());
         PickType(dialog, CRunSettingsModel::RowRace);
-        dialog.GetMinimumLapTime()->SetTime(kMinute / 2);
+        dialog.GetMinimumLapTime()->SetTime(kMinute + 37 * kMinute / 60);
+        controlstest::TypeIntoField(*dialog.GetMinimumLapTime(), 0, "00");
+        controlstest::TypeIntoField(*dialog.GetMinimumLapTime(), 1, "30");
         dialog.GetStartDate()->setDate(QDate(2030, 1, 1));
         dialog.GetOKButton()->click();
     });

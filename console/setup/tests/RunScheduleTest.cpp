@@ -28,6 +28,7 @@
 #include "controls/ListExport.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/Event.h"
 #include "datamodel/Run.h"
 #include "datamodel/RunFlags.h"
@@ -334,8 +335,13 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
         settings.Initialize(&Client(), &m_look);
         settings.SetInfo(kDay1 + 21 * kHour + 17, "Karts - Heat 1");
         settings.show();
+        settings.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
         EXPECT_TRUE(settings.GetThisRunButton()->isChecked());
-        settings.GetTimePicker()->setTime(QTime(20, 15));
+        controlstest::TypeIntoPicker(*settings.GetTimePicker(), 4, "15");
+        controlstest::TypeIntoPicker(*settings.GetTimePicker(), 1, "20");
+        EXPECT_EQ(settings.GetTimePicker()->time().toString(QStringLiteral("HH:mm")),
+                  QStringLiteral("20:15"));
         settings.GetFollowingButton()->setChecked(true);
         consoletest::ExpectNothingClipped(settings);
         consoletest::SaveShot(settings, "schedule_start_time.png");

@@ -17,6 +17,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVTimeCtrl.h"
 #include "controls/TextCodec.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "platform/tests/TempFolder.h"
 
 namespace track_dialogs_test {
@@ -136,6 +137,11 @@ TEST_F(TrackRecordsDialogTest, ANewRowIsSelectedByTheTimerAndItsClassFollowsEach
     QTest::keyClick(m_dialog->GetTimeCtrl(), Qt::Key_Up);
     EXPECT_NE(m_dialog->GetRecords().TrackRecordGetAt(1)->lapTime, 0);
     EXPECT_EQ(m_dialog->GetRecords().TrackRecordGetAt(0)->lapTime, 0);
+    // Typed on each field, the record takes every digit.
+    controlstest::TypeIntoField(*m_dialog->GetTimeCtrl(), 0, "27");
+    controlstest::TypeIntoField(*m_dialog->GetTimeCtrl(), 1, "47");
+    controlstest::TypeIntoField(*m_dialog->GetTimeCtrl(), 2, "907");
+    EXPECT_EQ(m_dialog->GetRecords().TrackRecordGetAt(1)->lapTime, (27 * 60 + 47) * kSecond + 907'000);
 }
 
 TEST_F(TrackRecordsDialogTest, DeleteShowsTheEntryThatMovesUpIntoTheSelectedPlace) {
