@@ -319,12 +319,12 @@ TEST_F(TimeServiceTest, StopClosesThePortAndABusyPortStartsNothing) {
     SetServerWarningSink(&kept);
     RemoveServerWarningSink(&kept);
     ReportServerWarning("after the keeper went");
-    const std::string told = "The time service cannot listen on TCP port " + std::to_string(settings.port);
-    const auto found = std::find_if(kept.texts.begin(), kept.texts.end(),
-                                    [&](const std::string& text) { return text.rfind(told, 0) == 0; });
-    ASSERT_NE(found, kept.texts.end()) << ::testing::PrintToString(kept.texts);
-    EXPECT_NE(found->find("with TimePort in section [System] of its Config/Server.ini"), std::string::npos)
-        << *found;
+    // In the program's language (this test's package has none of its texts).
+    const std::string told = ListenFailureWarning("lgLabel_Service_Time_Service", settings.port,
+                                                  std::make_error_code(std::errc::address_in_use).message(),
+                                                  {CTimeServiceSettings::kPortKey, "System", "Server.ini"});
+    EXPECT_EQ(std::count(kept.texts.begin(), kept.texts.end(), told), 1)
+        << ::testing::PrintToString(kept.texts);
     EXPECT_EQ(std::count(kept.texts.begin(), kept.texts.end(), "after the keeper went"), 0);
 }
 

@@ -16,6 +16,7 @@
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
 #include <signal.h>
@@ -386,7 +387,10 @@ TEST_F(DecoderWizardHeldPortsTest, EveryPortAnotherProgramHoldsReachesTheWarning
                              auto* info = CurrentPage<CConnectDecoderCreatePage>();
                              for (int row = 0; row < info->GetWarnings()->count(); ++row)
                                  listed.push_back(info->GetWarnings()->item(row)->text().toStdString());
-                             info->GetWarnings()->scrollToTop();
+                             // The scoreboard output's warning in sight, for the picture.
+                             for (QListWidgetItem* item : info->GetWarnings()->findItems(
+                                      QStringLiteral("scoreboard"), Qt::MatchContains))
+                                 info->GetWarnings()->scrollToItem(item, QAbstractItemView::PositionAtTop);
                              Shot(*Shown<CConnectDecoderDialog>(), "decoder-wizard-server-held-ports.png");
                              static_cast<QDialog*>(Shown<CConnectDecoderDialog>())->reject();
                          }},
