@@ -10,6 +10,7 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
+#include "kernel/ServerWarnings.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -70,8 +71,13 @@ void CTimeServer::Start() {
     QRV_TRY {
         if (m_running.load())
             return;
-        if (m_listener.Open(platform::kIpv4Any, m_settings.port, 10))
+        if (std::error_code ec = m_listener.Open(platform::kIpv4Any, m_settings.port, 10)) {
+            // Consoles of other computers then keep their own clocks: their operator is told.
+            ReportServerWarning(
+                ListenFailureWarning("lgLabel_Service_Time_Service", m_settings.port, ec.message(),
+                                     {CTimeServiceSettings::kPortKey, "System", "Server.ini"}));
             return;
+        }
         TraceMessage("   - Time-synchronization service started on port %d (RFC 868).\r\n",
                      static_cast<int>(m_listener.GetLocalPort()));
         m_running.store(true);

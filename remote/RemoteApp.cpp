@@ -11,6 +11,7 @@
 #include "console/shell/FrameMenus.h"
 #include "console/shell/MainFrame.h"
 #include "console/shell/Tarvex.h"
+#include "kernel/ErrorReporter.h"
 #include "kernel/KernelInterface.h"
 #include "kernel/QRVException.h"
 #include "platform/Socket.h"
@@ -62,10 +63,13 @@ bool CRemoteOptions::Parse(int argc, char** argv, CRemoteOptions& options, std::
     return true;
 }
 
-CRemoteApp::CRemoteApp(CRemoteOptions options) : CConsoleApp(options), m_remoteOptions(std::move(options)) {}
+CRemoteApp::CRemoteApp(CRemoteOptions options) : CConsoleApp(options), m_remoteOptions(std::move(options)) {
+    CTarvex::SetLogName(kProgramName);
+}
 
 CRemoteApp::~CRemoteApp() {
     CTarvex::SetMenuPlan(nullptr);
+    CTarvex::SetLogName(nullptr);
 }
 
 std::unique_ptr<CTarvexPackage> CRemoteApp::MakePackage() {
@@ -138,13 +142,29 @@ void CRemoteApp::StartModules(CKernelInterface& kernel) {
             dialog.Initialize(GetInterface());
             if (m_passwordHook)
                 m_passwordHook(dialog);
+            CMainFrame* frame = GetMainFrame();
+            if (frame != nullptr)
+                frame->HoldConnectionEnd([&dialog] { dialog.OnConnectionEnded(); });
             m_asking = true;
             const int result = dialog.exec();
             m_asking = false;
             if (result != QDialog::Accepted) {
-                kernel.RequestShutdown();
+                if (dialog.GetAttemptsLeft() <= 0)
+                    ReportProblem(std::string(kProgramName) + ": the server password was refused " +
+                                  std::to_string(CPasswordDialog::kAttempts) + " times");
+                // A connection that ended by itself ends the program as in the console, with its line.
+                if (!dialog.HasConnectionEnded() || dialog.GetAttemptsLeft() <= 0) {
+                    if (frame != nullptr)
+                        frame->RequestShutdown();
+                    else
+                        kernel.RequestShutdown();
+                }
+                if (frame != nullptr)
+                    frame->ReleaseConnectionEnd();
                 return;
             }
+            if (frame != nullptr)
+                frame->ReleaseConnectionEnd();
         }
         m_passwordPassed = true;
         StartConsoleModule(kernel);

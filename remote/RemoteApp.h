@@ -8,8 +8,12 @@
 // connection ends the start. Once the server's module configuration has arrived, the frame
 // rebuilds its menus (File and Help only) and, when the server says it has a password, the
 // password step runs (CPasswordDialog over CRemotePasswordModule) before the console module
-// starts: a refused or cancelled step shuts the kernel down. The console module's window inserts
-// the smaller menu plan (the online service only).
+// starts: a refused or cancelled step shuts the kernel down, the third refusal told first. While
+// the step runs the frame holds the end of the connection, so that the end after the third
+// refusal waits for its box, and a server that stops meanwhile ends the dialog and then the
+// program as it ends the console. The console module's window inserts the smaller menu plan (the
+// online service only). The program's lines (standard error output) and its module log
+// ("Log/TarvexRemote<MMDDYYYY>.log") carry its own name.
 //
 // "--loopback-address 127.0.0.N" (N other than 1) makes the program's own address that loopback
 // address, from which it also connects: on one computer it then counts as another computer, as a
@@ -37,6 +41,7 @@ struct CRemoteOptions : CConsoleOptions {
 class CRemoteApp : public CConsoleApp {
 public:
     static constexpr const char* kReleaseFormat = "%s Remote";
+    static constexpr const char* kProgramName = "TarvexRemote";
 
     explicit CRemoteApp(CRemoteOptions options);
     ~CRemoteApp() override;
@@ -54,6 +59,8 @@ public:
     using PasswordHook = std::function<void(class CPasswordDialog& dialog)>;
     void SetConnectHook(ConnectHook hook) { m_connectHook = std::move(hook); }
     void SetPasswordHook(PasswordHook hook) { m_passwordHook = std::move(hook); }
+
+    const char* GetProgramName() const override { return kProgramName; }
 
 protected:
     std::unique_ptr<CTarvexPackage> MakePackage() override;

@@ -262,16 +262,28 @@ void CPasswordDialog::OnAnswer(CPasswordChecker::Answer answer) {
             done(Accepted);
             return;
         }
+        m_telling = true;
         m_notice(this, NoticeIcon::Error, CProgramContext::Translate("lgTitle_Password_Incorrect"),
                  CProgramContext::Translate("lgMsgGeneral_Password_Incorrect"));
+        m_telling = false;
         --m_attemptsLeft;
-        if (m_attemptsLeft <= 0) {
+        if (m_attemptsLeft <= 0 || m_connectionEnded) {
             done(Rejected);
             return;
         }
         m_password->setFocus();
     }
     QRV_CATCH("CPasswordDialog::OnAnswer()")
+}
+
+void CPasswordDialog::OnConnectionEnded() {
+    QRV_TRY {
+        m_connectionEnded = true;
+        // A refusal on screen is read first; OnAnswer ends the dialog after it.
+        if (!m_telling)
+            done(Rejected);
+    }
+    QRV_CATCH("CPasswordDialog::OnConnectionEnded()")
 }
 
 void CPasswordDialog::SetWaiting(bool waiting) {

@@ -11,7 +11,10 @@
 //
 // CPasswordDialog: asks for the password. OK sends the typed text to the check and waits for the
 // answer with its buttons disabled; accepted ends the dialog with OK; refused tells the operator
-// and takes one of its three attempts, the third ending the dialog as cancelled. The typed text is
+// and takes one of its three attempts, the third ending the dialog as cancelled (the refusal told
+// first: the server ends the connection right after its third answer, and the frame holds that end
+// until the dialog is done). A connection that ends otherwise ends the dialog as cancelled, once a
+// refusal on screen has been read. The typed text is
 // cleared from the box and from every copy once its proof is made; it is never logged or kept.
 //
 // Ownership: the kernel owns the module's container; the dialog borrows the kernel, the look and
@@ -113,6 +116,10 @@ public:
     BOOL OnInitDialog() override;
     void OnOK();
 
+    // The connection to the server has ended: no answer comes any more.
+    void OnConnectionEnded();
+    bool HasConnectionEnded() const { return m_connectionEnded; }
+
     int GetAttemptsLeft() const { return m_attemptsLeft; }
     bool IsWaiting() const { return m_waiting; }
     QLineEdit* GetPasswordBox() const { return m_password; }
@@ -130,6 +137,8 @@ private:
     CPasswordChecker* m_checker = nullptr;
     int m_attemptsLeft = kAttempts;
     bool m_waiting = false;
+    bool m_telling = false;
+    bool m_connectionEnded = false;
     std::string m_pending;
     CQRVStatic* m_picture = nullptr;
     QLabel* m_label = nullptr;

@@ -112,10 +112,11 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // keys that windows translate but the key list leaves out (a tooltip, a page title, a label and
     // three headers), the three lines that say where a damaged print template stopped, the four of
     // a typed number that is no number and a points scheme the server did not store, the
-    // decoder wizard's notice that the server cannot hear the network, and the passing view's
-    // count of passings that came while no run was timed.
+    // decoder wizard's notice that the server cannot hear the network, the passing view's
+    // count of passings that came while no run was timed, and the server's warning of a port
+    // another program holds with the names of its three services.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u + 1u + 1u);
+                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u + 1u + 1u + 4u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -129,13 +130,13 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3},
         {"lgButton_", 329},
         {"lgHeader_", 329 + 4 + 10 + 3},
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1 + 3 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1},
         {"lgHint_", 57 + 1},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -683,6 +683,11 @@ CConnectDecoderCreatePage::CConnectDecoderCreatePage(CWizardDialog* wizard)
         warningsLabel->setGeometry(Units(8, 132, 120, 9));
         m_warnings = Place(new QListWidget(this), kIdWarnings, Units(8, 142, 352, 38));
         m_warnings->setSelectionMode(QAbstractItemView::NoSelection);
+        // A warning ends with what to do about it (the setting that moves a port): each one is
+        // read whole, over as many lines as it takes.
+        m_warnings->setWordWrap(true);
+        m_warnings->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_warnings->setResizeMode(QListView::Adjust);
         m_timezoneLabel = Place(new CQRVStatic(QStringLiteral("lgLabel_Timezone"), this), kIdTimezoneLabel,
                                 Units(8, 188, 60, 10));
         m_timezoneLabel->setAutoFillBackground(false);

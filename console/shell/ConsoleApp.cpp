@@ -251,7 +251,7 @@ void CConsoleApp::OnStopSignal() {
 
 bool CConsoleApp::StartStopped() {
     if (m_stopRequested)
-        ReportProblem("Tarvex: stopped during start-up");
+        ReportProblem(std::string(GetProgramName()) + ": stopped during start-up");
     return m_stopRequested;
 }
 
@@ -411,7 +411,7 @@ void CConsoleApp::OnRunException(CQRVExceptionPtr exception) {
 
 void CConsoleApp::ReportError(const std::string& text) {
     QRV_TRY {
-        ReportProblem("Tarvex: " + text);
+        ReportProblem(std::string(GetProgramName()) + ": " + text);
         ShowStartError(text);
     }
     QRV_CATCH("CConsoleApp::ReportError()")

@@ -67,6 +67,8 @@ private:
 
 class CConsoleApp : public CQtKernelCallback {
 public:
+    // The program's name in its lines on the standard error output and in its log.
+    static constexpr const char* kProgramName = "Tarvex";
     // The profile's file name, in the "Config" folder.
     static constexpr const char* kIniName = "Tarvex.ini";
     // The help pages, in the program folder.
@@ -134,6 +136,8 @@ public:
     bool IsFrameClosed() const { return m_frameClosed; }
     bool HaveAllModulesStopped() const { return m_allModulesStopped; }
     const CConsoleOptions& GetOptions() const { return m_options; }
+    // kProgramName, or the edition's own.
+    virtual const char* GetProgramName() const { return kProgramName; }
 
 protected:
     // The steps of the start-up where an edition of the console differs (the remote console,

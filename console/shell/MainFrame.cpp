@@ -20,6 +20,7 @@
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/FramePlacement.h"
+#include "console/shell/Tarvex.h"
 #include "controls/Profile.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
@@ -227,10 +228,40 @@ void CMainFrame::OnConnectionClosed() {
         // (to a remote server) may end without ending it.
         if (m_kernel == nullptr || m_kernel->GetLocalConnectionCount() > 0 || m_shutdownRequested)
             return;
-        ReportProblem("Tarvex: the connection to the timing server has ended");
+        if (m_connectionEndHeld) {
+            m_connectionEndedMeanwhile = true;
+            if (m_connectionEndNotice)
+                m_connectionEndNotice();
+            return;
+        }
+        const std::string line = GetConnectionEndedText();
+        ReportProblem(line);
+        CTarvex::WriteProgramLog(line);
         RequestShutdown();
     }
     QRV_CATCH("CMainFrame::OnConnectionClosed()")
+}
+
+std::string CMainFrame::GetConnectionEndedText() const {
+    return std::string(m_application != nullptr ? m_application->GetProgramName()
+                                                : CConsoleApp::kProgramName) +
+           ": the connection to the timing server has ended";
+}
+
+void CMainFrame::HoldConnectionEnd(std::function<void()> notice) {
+    m_connectionEndHeld = true;
+    m_connectionEndedMeanwhile = false;
+    m_connectionEndNotice = std::move(notice);
+}
+
+void CMainFrame::ReleaseConnectionEnd() {
+    QRV_TRY {
+        m_connectionEndHeld = false;
+        m_connectionEndNotice = nullptr;
+        if (std::exchange(m_connectionEndedMeanwhile, false))
+            OnConnectionClosed();
+    }
+    QRV_CATCH("CMainFrame::ReleaseConnectionEnd()")
 }
 
 void CMainFrame::OnShutdown() {

@@ -101,6 +101,18 @@ public:
     void SetModuleStarter(ModuleStarter starter) { m_moduleStarter = std::move(starter); }
     void SetPopupPlan(PopupPlan plan) { m_popupPlan = std::move(plan); }
 
+    // While a question of the start-up is open (the remote console's password), the end of the
+    // connection waits for it: `notice` tells the question, which ends itself, and the end is
+    // handled once ReleaseConnectionEnd runs (nothing more when the shutdown was asked for
+    // meanwhile). Without the hold the program would end under the question, which then never
+    // shows what it has to say.
+    void HoldConnectionEnd(std::function<void()> notice);
+    void ReleaseConnectionEnd();
+    // Asks the kernel to shut down; the window closes once every module has stopped.
+    void RequestShutdown();
+    // The line of the program (log and standard error output) when its server went away.
+    std::string GetConnectionEndedText() const;
+
     // "%s %d %s": product name, major product version, release label.
     static std::string GetFrameTitle();
 
@@ -119,7 +131,6 @@ private:
     void OnShutdown();
     void OnRegistrationReceived();
     void OnConnectionDeadline();
-    void RequestShutdown();
     bool AskExit(const std::string& text, const std::string& caption);
     QRect GetWorkArea() const;
 
@@ -137,6 +148,9 @@ private:
     bool m_shutdownRequested = false;
     bool m_closing = false;
     bool m_asking = false;
+    bool m_connectionEndHeld = false;
+    bool m_connectionEndedMeanwhile = false;
+    std::function<void()> m_connectionEndNotice;
     Prompter m_prompter;
     HelpOpener m_helpOpener;
     Teller m_teller;

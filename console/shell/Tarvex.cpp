@@ -32,6 +32,17 @@ ConsoleMenuPlanner& MenuPlan() {
     return planner;
 }
 
+const char*& LogName() {
+    static const char* name = CTarvex::kName;
+    return name;
+}
+
+// The module that runs (user-interface thread): its log takes the program's own lines.
+CTarvex*& Running() {
+    static CTarvex* module = nullptr;
+    return module;
+}
+
 CBaseModule* CreateTarvex() {
     return new CTarvex();
 }
@@ -61,6 +72,18 @@ CTarvexPageFactory* CTarvex::GetPageFactory() {
 
 void CTarvex::SetMenuPlan(ConsoleMenuPlanner planner) {
     MenuPlan() = planner != nullptr ? planner : &GetConsoleMenus;
+}
+
+void CTarvex::SetLogName(const char* name) {
+    LogName() = name != nullptr ? name : kName;
+}
+
+void CTarvex::WriteProgramLog(const std::string& text) {
+    QRV_TRY {
+        if (CTarvex* module = Running(); module != nullptr && module->m_logOpen)
+            module->WriteLog(text, 1);
+    }
+    QRV_CATCH("CTarvex::WriteProgramLog()")
 }
 
 ConsoleMenuPlanner CTarvex::GetMenuPlan() {
@@ -94,13 +117,15 @@ CTarvex::~CTarvex() {
     QRVRunOutermost(
         "CTarvex::~CTarvex()",
         [this] {
+            if (Running() == this)
+                Running() = nullptr;
             if (CTarvexChildWnd* window = m_childWnd.data()) {
                 if (window->IsCreated())
                     window->SaveSettings();
                 delete window;
             }
             if (m_logOpen)
-                CloseLog(kName);
+                CloseLog(m_logName.c_str());
             m_rmComm.reset();
             m_dmComm.reset();
             m_datafeedComm.reset();
@@ -116,7 +141,9 @@ void CTarvex::OnInitialize() {
     QRV_TRY {
         m_rmComm->OnInitialize(kFullConnect);
         m_dmComm->OnInitialize();
-        m_logOpen = OpenLog(kName, 0) != 0;
+        m_logName = LogName();
+        m_logOpen = OpenLog(m_logName.c_str(), 0) != 0;
+        Running() = this;
         CTarvexChildWnd* window = m_childWnd.data();
         if (window != nullptr) {
             window->SetTarvex(this);

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "console/shell/ConsoleMenus.h"
 #include "kernel/BaseModule.h"
@@ -60,6 +61,13 @@ public:
     // What the child window puts into the main menu (default GetConsoleMenus; the remote console
     // gives its smaller plan). Set before the module starts.
     static void SetMenuPlan(ConsoleMenuPlanner planner);
+    // The name of the module's log, "Log/<name><MMDDYYYY>.log" (kName unless an edition of the
+    // console names its own, so that two programs of one folder keep a log each). Set before
+    // the module starts.
+    static void SetLogName(const char* name);
+    // Appends a line to the log of the running module; nothing while none runs or its log is
+    // closed. User-interface thread.
+    static void WriteProgramLog(const std::string& text);
     static ConsoleMenuPlanner GetMenuPlan();
     // The client that takes messages of that sender type.
     static Route GetRoute(WORD senderType);
@@ -83,4 +91,5 @@ private:
     std::unique_ptr<CDatafeedComm> m_datafeedComm;
     QPointer<CTarvexChildWnd> m_childWnd;
     bool m_logOpen = false;
+    std::string m_logName;
 };

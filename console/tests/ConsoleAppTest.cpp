@@ -184,6 +184,13 @@ TEST_F(ConsoleAppTest, StartsTheServerConnectsAndEndsWithTheServer) {
     console.ExitInstance();
     EXPECT_EQ(CPackage::GetProgramPackage(), nullptr);
     EXPECT_EQ(CProfile::GetProgramProfile(), nullptr);
+    // Its log says why it ended, under its name.
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(Home() / "Log"))
+        if (entry.path().filename().string().rfind("Tarvex", 0) == 0 &&
+            entry.path().filename().string().rfind("TarvexServer", 0) != 0)
+            log += servertest::ReadText(entry.path());
+    EXPECT_NE(log.find("Tarvex: the connection to the timing server has ended"), std::string::npos) << log;
 }
 
 TEST_F(ConsoleAppTest, UsesTheRunningServerAndLeavesItRunningWhenTheOperatorExits) {

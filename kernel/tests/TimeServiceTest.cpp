@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <future>
@@ -11,6 +12,7 @@
 #include "common/IniFile.h"
 #include "common/Package.h"
 #include "kernel/Format.h"
+#include "kernel/ServerWarnings.h"
 #include "kernel/TimeServer.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
@@ -307,6 +309,23 @@ TEST_F(TimeServiceTest, StopClosesThePortAndABusyPortStartsNothing) {
     busy.Start();
     EXPECT_FALSE(busy.IsListening());
     busy.Stop();
+
+    // The operator is told, naming the setting: the warning waits for the server's keeper of
+    // warnings, which takes it once it is there.
+    struct Kept : CServerWarningSink {
+        void AddServerWarning(const std::string& text) override { texts.push_back(text); }
+        std::vector<std::string> texts;
+    } kept;
+    SetServerWarningSink(&kept);
+    RemoveServerWarningSink(&kept);
+    ReportServerWarning("after the keeper went");
+    // In the program's language (this test's package has none of its texts).
+    const std::string told = ListenFailureWarning("lgLabel_Service_Time_Service", settings.port,
+                                                  std::make_error_code(std::errc::address_in_use).message(),
+                                                  {CTimeServiceSettings::kPortKey, "System", "Server.ini"});
+    EXPECT_EQ(std::count(kept.texts.begin(), kept.texts.end(), told), 1)
+        << ::testing::PrintToString(kept.texts);
+    EXPECT_EQ(std::count(kept.texts.begin(), kept.texts.end(), "after the keeper went"), 0);
 }
 
 TEST(TimeServiceSettingsTest, ReadFromTheKernelSettings) {

@@ -237,4 +237,74 @@ TEST_F(RemoteProgramTest, AStopWhileTheNewEventWizardIsOpenEndsTheProgramInOrder
     EXPECT_EQ(m_remote->Stop(kWait), 0) << Said();
 }
 
+// A server that stops ends the remote console without a question, on the main window and under
+// the password question alike; the program says so under its own name, on its error output and
+// (once its console module runs) in its own log.
+TEST_F(RemoteProgramTest, AServerThatStopsEndsTheProgramUnderItsOwnName) {
+    const std::string ended = "TarvexRemote: the connection to the timing server has ended";
+    const Case cases[] = {
+        {"stop-on-pages", "", "", "127.0.0.1", {}},
+        {"stop-under-password", "secret", "", "127.0.0.1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewCase(c);
+        ASSERT_NO_FATAL_FAILURE(StartServer(c.password));
+        ASSERT_NO_FATAL_FAILURE(MakeEvent());
+        m_remote->SetMergeErrorOutput(true);
+        ASSERT_NO_FATAL_FAILURE(StartRemote(c));
+        ASSERT_TRUE(m_remote->WaitForLine("window: Tarvex", kWait).has_value()) << Said();
+        m_remote->Send("fill 226 " + std::string(c.typed));
+        m_remote->Send("click Connect");
+        const bool asked = *c.password != '\0';
+        if (asked) {
+            ASSERT_TRUE(m_remote->WaitForLine("window: Enter the Password", kWait).has_value()) << Said();
+        } else {
+            m_remote->Send("wait CSchedulePage");
+            ASSERT_TRUE(m_remote->WaitForLine("shown: CSchedulePage", kWait).has_value()) << Said();
+        }
+        servertest::StopServer(m_server.get());
+        ASSERT_TRUE(m_remote->WaitForLine(ended, kWait).has_value()) << Said();
+        EXPECT_EQ(m_remote->Stop(kWait), 0) << Said();
+        EXPECT_EQ(m_remote->Count("Tarvex: "), 0u) << Said();
+        if (asked)
+            continue;
+        std::string log;
+        for (const auto& entry : std::filesystem::directory_iterator(m_case / "remote" / "Log"))
+            if (entry.path().filename().string().rfind("TarvexRemote", 0) == 0)
+                log += servertest::ReadText(entry.path());
+        EXPECT_NE(log.find(ended), std::string::npos) << log;
+    }
+}
+
+// The operator reads each refusal in its box; after the third the program ends by itself.
+TEST_F(RemoteProgramTest, ThreeWrongPasswordsShowThreeBoxesThenTheProgramEnds) {
+    const Case c{"three-refusals", "secret", "", "127.0.0.1", {"one", "two", "three"}};
+    NewCase(c);
+    ASSERT_NO_FATAL_FAILURE(StartServer(c.password));
+    m_remote->SetMergeErrorOutput(true);
+    ASSERT_NO_FATAL_FAILURE(StartRemote(c));
+    ASSERT_TRUE(m_remote->WaitForLine("window: Tarvex", kWait).has_value()) << Said();
+    m_remote->Send("fill 226 " + std::string(c.typed));
+    m_remote->Send("click Connect");
+    const std::string refusal =
+        "message: The password is not correct. Type the timing server's password again.";
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+        ASSERT_TRUE(m_remote->WaitForLine("window: Enter the Password", kWait).has_value()) << Said();
+        if (i > 0)
+            m_remote->Send("click OK");
+        m_remote->Send("fill 236 " + c.entries[i]);
+        m_remote->Send("click OK");
+        ASSERT_TRUE(WaitForCount(refusal, i + 1)) << Said();
+    }
+    Shot(c, "third-refusal");
+    m_remote->Send("click OK");
+    ASSERT_TRUE(
+        m_remote->WaitForLine("TarvexRemote: the server password was refused 3 times", kWait).has_value())
+        << Said();
+    EXPECT_EQ(m_remote->Stop(kWait), 0) << Said();
+    EXPECT_EQ(m_remote->Count("message: "), 3u) << Said();
+    EXPECT_EQ(m_remote->Count("TarvexRemote: the connection to the timing server has ended"), 0u) << Said();
+}
+
 }  // namespace remote_program_test

@@ -5,6 +5,7 @@
 //
 // TARVEX_SHOTS=DIR (under xvfb-run, QT_QPA_PLATFORM=xcb) saves the server choice, the password
 // dialog and the main window with each of its three pages there (rc1-*.png).
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -13,6 +14,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
 #include <deque>
@@ -85,11 +87,12 @@ protected:
         });
         app->SetPasswordHook([this](CPasswordDialog& dialog) {
             ++m_passwordDialogs;
-            dialog.SetNotice(
-                [this, &dialog](QWidget*, NoticeIcon, const std::string&, const std::string& text) {
-                    m_refusals.push_back(text);
-                    QTimer::singleShot(0, &dialog, [this, &dialog] { Enter(dialog); });
-                });
+            if (!m_realBoxes)
+                dialog.SetNotice(
+                    [this, &dialog](QWidget*, NoticeIcon, const std::string&, const std::string& text) {
+                        m_refusals.push_back(text);
+                        QTimer::singleShot(0, &dialog, [this, &dialog] { Enter(dialog); });
+                    });
             QTimer::singleShot(0, &dialog, [this, &dialog] {
                 Shot(dialog, "rc1-password.png");
                 Enter(dialog);
@@ -224,7 +227,10 @@ protected:
     std::deque<std::string> m_entries;
     std::vector<std::string> m_refusals;
     int m_passwordDialogs = 0;
+    // The refusals shown as the program shows them, in message boxes of their own.
+    bool m_realBoxes = false;
     QTimer m_closer;
+    QPointer<QMessageBox> m_lastBox;
 };
 
 TEST_F(RemoteServerTest, WithoutAPasswordNoDialogShows) {
@@ -276,6 +282,54 @@ TEST_F(RemoteServerTest, ThreeWrongPasswordsEndTheProgram) {
     EXPECT_EQ(m_refusals.size(), 3u);
     EXPECT_FALSE(app->IsPasswordPassed());
     // The console module never started.
+    EXPECT_EQ(Module(*app), nullptr);
+    app->ExitInstance();
+}
+
+// As the operator sees it: each refusal in its box, and the program ends only after the third box
+// has been read, although the server ends the connection right after its third answer.
+TEST_F(RemoteServerTest, ThreeWrongPasswordsShowThreeBoxesThenTheProgramEnds) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("secret"));
+    m_entries = {"one", "two", "three"};
+    m_realBoxes = true;
+    std::unique_ptr<CRemoteApp> app = MakeRemote();
+    std::vector<std::string> boxes;
+    bool endedUnderTheBox = false;
+    bool endSeenUnderTheBox = false;
+    QTimer reader;
+    reader.setInterval(5);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        auto* dialog = qobject_cast<CPasswordDialog*>(box->parentWidget());
+        if (boxes.size() < 3 && (boxes.empty() || box != m_lastBox)) {
+            boxes.push_back(box->windowTitle().toStdString() + ": " + box->text().toStdString());
+            m_lastBox = box;
+            if (boxes.size() == 3)
+                Shot(*box, "rc1-third-refusal.png");
+        }
+        if (boxes.size() == 3) {
+            // The server has ended the connection meanwhile; the box stays until it is read.
+            if (app->GetKernel()->IsConnected() != 0)
+                return;
+            endSeenUnderTheBox = true;
+            endedUnderTheBox = app->IsFrameClosed() || app->GetMainFrame()->IsShutdownRequested();
+        }
+        box->button(QMessageBox::Ok)->click();
+        if (dialog != nullptr && boxes.size() < 3)
+            QTimer::singleShot(0, dialog, [this, dialog] { Enter(*dialog); });
+    });
+    reader.start();
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsFrameClosed(); }, kWaitMs)) << boxes.size() << " boxes";
+    reader.stop();
+    const std::string refusal =
+        "Wrong Password: The password is not correct. Type the timing server's password again.";
+    EXPECT_EQ(boxes, (std::vector<std::string>{refusal, refusal, refusal}));
+    EXPECT_TRUE(endSeenUnderTheBox);
+    EXPECT_FALSE(endedUnderTheBox);
+    EXPECT_FALSE(app->IsPasswordPassed());
     EXPECT_EQ(Module(*app), nullptr);
     app->ExitInstance();
 }

@@ -9,6 +9,7 @@
 #include "kernel/ErrorReporter.h"
 #include "kernel/KXBuffer.h"
 #include "kernel/QRVException.h"
+#include "kernel/ServerWarnings.h"
 #include "platform/Clock.h"
 #include "server/datafeed/DatafeedLog.h"
 
@@ -169,6 +170,8 @@ int CTCPIPServer::Start(int port) {
         if (std::error_code ec = m_listener.Open(platform::kIpv4Any, static_cast<WORD>(port), 10)) {
             m_log.Post(
                 fmt::format("Scoreboard TCP server: cannot listen on port {} ({}).", port, ec.message()));
+            ReportServerWarning(ListenFailureWarning("lgLabel_Service_Scoreboard_Output", port, ec.message(),
+                                                     {"KSTCPIPPort", "Modules\\Datafeed", "Scoreboard.ini"}));
             return 0;
         }
         m_boundPort = m_listener.GetLocalPort();

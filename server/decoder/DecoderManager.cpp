@@ -158,6 +158,7 @@ CDecoderManager::~CDecoderManager() {
 
 void CDecoderManager::Shutdown() {
     QRV_TRY {
+        RemoveServerWarningSink(this);
         m_decoderList->SaveRestoredPassings();
         if (const size_t held = m_decoderList->GetRestoredPassingCount(); held != 0)
             WriteLog(
@@ -261,6 +262,7 @@ void CDecoderManager::OnInitialize() {
         m_decoderList->ReadSettings(*m_settings);
         m_decoderList->SetRestoredFile(CProgramContext::GetProgramFolder() / "Data" / kRestoredFileName);
         OnScanNetwork(0);
+        SetServerWarningSink(this);
     }
     QRV_CATCH("CDecoderManager::OnInitialize()")
 }
@@ -674,6 +676,15 @@ void CDecoderManager::AddWarning(BYTE kind, DWORD decoderId, const std::string& 
         m_logLines.Write(LogKind(text), warning.GetText(), GetLogClock());
     }
     QRV_CATCH("CDecoderManager::AddWarning()")
+}
+
+void CDecoderManager::AddServerWarning(const std::string& text) {
+    QRV_TRY {
+        auto message = std::make_unique<CMessage>(DM_THREAD_ADD_WARNING, 0, 0, 0);
+        *message << text;
+        PostDecoderMessage(std::move(message));
+    }
+    QRV_CATCH("CDecoderManager::AddServerWarning()")
 }
 
 void CDecoderManager::WriteLogLine(const std::string& line) {

@@ -23,7 +23,9 @@
 // to it (DM_DATA_ADD_PASSINGS) right after their broadcast, and the data manager sends the
 // passings that other modules add back through this module, which relays them.
 //
-// Warnings: each is a line that begins with the local time ("%H:%M:%S - "); it is kept, broadcast
+// Warnings: the module's own, and while it runs those of the server's other services
+// (kernel/ServerWarnings.h: a listening port another program holds). Each is a line that begins
+// with the local time ("%H:%M:%S - "); it is kept, broadcast
 // (DM_WARNING_ADD) and written to the module log, which moves to a new day's file at the first
 // warning of a day. At most kMaxWarnings are kept (the oldest go first). The log takes repeats
 // the way the kernel's refusal log does (CLogThrottle): warnings that differ only in their
@@ -65,6 +67,7 @@
 #include "kernel/BaseModule.h"
 #include "kernel/LogThrottle.h"
 #include "kernel/ModuleInformation.h"
+#include "kernel/ServerWarnings.h"
 #include "platform/Mutex.h"
 #include "platform/ThreadAnnotations.h"
 #include "platform/Types.h"
@@ -79,7 +82,10 @@ class CThreadList;
 class CTSUList;
 class CWarning;
 
-class CDecoderManager : public CBaseModule, public CDecoderPortServices, public CDecoderListServices {
+class CDecoderManager : public CBaseModule,
+                        public CDecoderPortServices,
+                        public CDecoderListServices,
+                        public CServerWarningSink {
 public:
     static constexpr WORD kModuleType = 3;
     static constexpr WORD kDataManagerType = 4;
@@ -120,6 +126,8 @@ public:
     // CDecoderManagerServices.
     void BroadcastMessage(const CMessage& message) override;
     void AddWarning(BYTE kind, DWORD decoderId, const std::string& text) override;
+    // CServerWarningSink: another service of this server (any thread); queued as a warning.
+    void AddServerWarning(const std::string& text) override;
 
     // CDecoderPortServices, from any thread: the queue, the COM table, the access code.
     void PostDecoderMessage(std::unique_ptr<CMessage> message) override;

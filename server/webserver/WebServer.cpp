@@ -15,6 +15,7 @@
 #include "kernel/KernelMessageId.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "kernel/ServerWarnings.h"
 #include "kernel/WebServerPage.h"
 
 namespace {
@@ -112,6 +113,8 @@ void CWebServer::StartListening(int port, const CHttpServerSettings& settings) {
         if (std::error_code ec = http->Start(static_cast<WORD>(port))) {
             ReportProblem("Web server: cannot listen on port " + std::to_string(port) + " (" + ec.message() +
                           ").");
+            ReportServerWarning(ListenFailureWarning("lgLabel_Service_Web_Server", port, ec.message(),
+                                                     {kPortKey, kSettingsSection, "Server.ini"}));
             return;
         }
         m_port.store(http->GetPort());

@@ -16,6 +16,7 @@
 #include <QtGui/QStandardItemModel>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 
 #include <signal.h>
@@ -68,6 +69,7 @@
 #include "datamodel/RunFlags.h"
 #include "datamodel/Track.h"
 #include "platform/Clock.h"
+#include "platform/Socket.h"
 #include "platform/UdpSocket.h"
 #include "tools/decodersim/SimRace.h"
 #include "tools/decodersim/SimStation.h"
@@ -337,6 +339,87 @@ TEST_F(DecoderWizardUnreachableNetworkTest, TheConnectionPageSaysWhyNoDecoderOfT
     EXPECT_FALSE(operatorAtWork.TimedOut()) << "the page did not say why";
     EXPECT_EQ(shown.rfind("This server cannot hear decoders on the network", 0), 0u) << shown;
     EXPECT_NE(shown.find("Pulsor2Port and Pulsor3Port"), std::string::npos) << shown;
+}
+
+// A server whose listening ports other programs hold (the scoreboard output's, the web server's
+// and the time service's) tells every console: the information page's warnings list names each
+// port and the setting that moves it.
+class DecoderWizardHeldPortsTest : public DecoderWizardServerTest {
+protected:
+    void SetUp() override {
+        for (platform::TcpListener& held : m_held)
+            ASSERT_FALSE(held.Open(platform::kIpv4Any, 0));
+        std::filesystem::create_directories(Home() / "Config");
+        std::ofstream(Home() / "Config" / "Scoreboard.ini", std::ios::binary)
+            << "[Modules\\Datafeed]\r\nKSEnable=1\r\nKSTCPIPPort=" << m_held[0].GetLocalPort() << "\r\n";
+        DecoderWizardServerTest::SetUp();
+    }
+    std::string ServerIni() const override {
+        return std::string(servertest::kQuietDecoders) +
+               "[WebServer]\r\nPort=" + std::to_string(m_held[1].GetLocalPort()) +
+               "\r\n[System]\r\nTimePort=" + std::to_string(m_held[2].GetLocalPort()) + "\r\n";
+    }
+
+    platform::TcpListener m_held[3];
+};
+
+TEST_F(DecoderWizardHeldPortsTest, EveryPortAnotherProgramHoldsReachesTheWarningsList) {
+    std::vector<std::string> listed;
+    Operator operatorAtWork(
+        *m_console, {
+                        {[] { return CurrentPage<CConnectDecoderConnectionPage>() != nullptr; },
+                         [&] {
+                             auto* page = CurrentPage<CConnectDecoderConnectionPage>();
+                             page->SelectRow(DecoderWizard::kRowManual);
+                             page->OnClkFoundDecoderList();
+                         }},
+                        {[] { return Shown<CDecoderNameDialog>() != nullptr; },
+                         [&] {
+                             auto* dialog = Shown<CDecoderNameDialog>();
+                             dialog->GetEdit()->setText(QString::fromStdString(m_address));
+                             dialog->GetOKButton()->click();
+                         }},
+                        {[] {
+                             auto* info = CurrentPage<CConnectDecoderCreatePage>();
+                             return info != nullptr && info->GetWarnings()->count() >= 3;
+                         },
+                         [&] {
+                             auto* info = CurrentPage<CConnectDecoderCreatePage>();
+                             for (int row = 0; row < info->GetWarnings()->count(); ++row)
+                                 listed.push_back(info->GetWarnings()->item(row)->text().toStdString());
+                             // The scoreboard output's warning in sight, for the picture.
+                             for (QListWidgetItem* item : info->GetWarnings()->findItems(
+                                      QStringLiteral("scoreboard"), Qt::MatchContains))
+                                 info->GetWarnings()->scrollToItem(item, QAbstractItemView::PositionAtTop);
+                             Shot(*Shown<CConnectDecoderDialog>(), "decoder-wizard-server-held-ports.png");
+                             static_cast<QDialog*>(Shown<CConnectDecoderDialog>())->reject();
+                         }},
+                    });
+    Window()->OnCommand(ConsoleCommand::kDecoderSettings);
+    EXPECT_FALSE(operatorAtWork.TimedOut()) << "stopped before step " << operatorAtWork.StepsTaken();
+    struct Expected {
+        const char* service;
+        WORD port;
+        const char* setting;
+    };
+    const Expected expected[] = {
+        {"The scoreboard output", m_held[0].GetLocalPort(),
+         "with KSTCPIPPort in section [Modules\\Datafeed] of its Config/Scoreboard.ini"},
+        {"The web server", m_held[1].GetLocalPort(),
+         "with Port in section [WebServer] of its Config/Server.ini"},
+        {"The time service", m_held[2].GetLocalPort(),
+         "with TimePort in section [System] of its Config/Server.ini"},
+    };
+    for (const Expected& row : expected) {
+        SCOPED_TRACE(row.service);
+        const std::string begins =
+            std::string(row.service) + " cannot listen on TCP port " + std::to_string(row.port);
+        const auto found = std::find_if(listed.begin(), listed.end(), [&](const std::string& line) {
+            return line.find(begins) != std::string::npos;
+        });
+        ASSERT_NE(found, listed.end()) << ::testing::PrintToString(listed);
+        EXPECT_NE(found->find(row.setting), std::string::npos) << *found;
+    }
 }
 
 // ---- a race timed through the wizard -----------------------------------------------------------

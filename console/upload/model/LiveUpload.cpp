@@ -72,7 +72,7 @@ std::map<std::string, std::string> RunLabels(const std::string& text) {
 }
 
 // Whether a run id label names a run: a number other than -1. The feed shows "-" in the label
-// while no run is on (or its values are not known yet); a login for that would open a live
+// while no run is active (or its values are not known yet); a login for that would open a live
 // session for no run and send the placeholders as its names.
 bool IsRunId(const std::string& text) {
     long long value = 0;

@@ -8,8 +8,9 @@
 //
 // A page named "current.rds" with a run id not seen before logs in for that run (the live login,
 // through the worker's own web client on this thread's event loop); the reply's "uploadid" marks
-// every page posted afterwards. A run id is a number: the feed's "-" while no run is on names
-// none, so nothing logs in and nothing goes out before a run is timed. Only the pages of the priority table
+// every page posted afterwards. A run id is a number: the feed's "-" while no run is active names
+// none, so nothing logs in and nothing goes out before a run is active; an active run logs in with
+// its first current page, before its green flag too. Only the pages of the priority table
 // are queued, each with its newest text; the thread takes the most urgent one (a queued page's priority grows
 // by one every time the queue is walked, so the low ones come in the end), sets "uploadid" on its root
 // element, compresses it with gzip and posts it, at most one post per second.

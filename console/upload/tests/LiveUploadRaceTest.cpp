@@ -109,10 +109,34 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     ASSERT_NE(control.GetWorker(), nullptr);
     // A driver and an event named beyond ASCII, in the server's code page 1252.
     m_race.competitors[1].lastName = "J\xFCrgen M\xFC\xDFig";
-    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
     Results().EventGetModify(FindEvent("Simulated Meeting"))->SetName("Winterpokal D\xFCsseldorf");
     Results().Synchronize();
     PumpUntil([&] { return FindEvent("Winterpokal D\xFCsseldorf") != nullptr; }, "the event kept its name");
+    // The run made the active one, as the operator starts it; no flag and no passing yet.
+    CRun* run = FindRun("Final");
+    Results().RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
+    Results().Synchronize();
+    PumpUntil([&] { return Results().GetActiveRun() != nullptr; }, "the run did not start");
+    const std::string runId = std::to_string(FindRun("Final")->GetID());
+    const QString runLabel = QString::fromStdString("<rds_label type=\"runid\">" + runId + "</rds_label>");
+    // The active run logs in at once and its pages go out before its green flag.
+    auto loggedIn = [&] {
+        for (const QJsonObject& login : m_service.Requests("/liveresult/livelogin.jsp"))
+            if (login.value("fields").toObject().value("runid").toString().toStdString() == runId)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpAll([&] {
+        if (!loggedIn())
+            return false;
+        for (const QJsonObject& post : Posts())
+            if (post.value("page").toString().contains("pagetype=\"current\"") &&
+                post.value("page").toString().contains(runLabel))
+                return true;
+        return false;
+    })) << "no login or page of the active run before its start; status "
+        << window->GetStatus()->text().toStdString();
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
     ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
@@ -121,11 +145,9 @@ TEST_F(LiveUploadRaceTest, TheVexolaSiteIsPostedWhileTheRaceIsTimed) {
     const size_t last = m_race.crossings.size() - 1;
     ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, last));
 
-    // Until the run has logged in and a current page of the run has been posted. The box was
-    // ticked while no run was timed: nothing logged in for the feed's "-" and nothing went out
-    // before the run's login, so every page goes under the run's upload id.
-    const std::string runId = std::to_string(FindRun("Final")->GetID());
-    const QString runLabel = QString::fromStdString("<rds_label type=\"runid\">" + runId + "</rds_label>");
+    // Until a current page of the timed run has been posted. The box was ticked while no run was
+    // active: nothing logged in for the feed's "-" and nothing went out before the run's login, so
+    // every page goes under the run's upload id.
     auto postedFinish = [&] {
         for (const QJsonObject& post : Posts()) {
             const QString page = post.value("page").toString();

@@ -261,32 +261,58 @@ TEST_F(LiveUploadServiceTest, PagesGoUnderTheRunsUploadIdOncePerSecond) {
     EXPECT_EQ(reports.lost, 0);
 }
 
-// Switched on while no run is timed: the feed's pages show "-" for the run; nothing logs in and
-// nothing goes out until a run is on, and then the pages go under that run's id alone.
-TEST_F(LiveUploadServiceTest, NothingLogsInOrGoesOutBeforeARunIsTimed) {
-    Reports reports;
-    std::unique_ptr<CLiveUpload> worker = MakeWorker(reports, "club", "s3cret pass/~");
-    worker->SetPostInterval(100);
-    std::string noRun = "<rds version=\"1\"><html>";
-    for (const char* label : {"trackname", "eventname", "runname", "runtype", "runid"})
-        noRun += std::string("<rds_label type=\"") + label + "\">-</rds_label>";
-    noRun += "<p>no run</p></html></rds>";
-    int sequence = 1;
-    for (const char* name : {"current.rds", "runinformation.rds", "announcements.rds", "schedule.rds"}) {
-        worker->OnPageUpdated(FeedPage(name, noRun, sequence++).get(), "");
-        EXPECT_FALSE(worker->IsLoginPending()) << name;
-    }
-    EXPECT_TRUE(worker->GetLastRunId().empty());
+// Switched on while no run is active: the feed's pages show "-" for the run; nothing logs in and
+// nothing goes out until a run is active. Its first current page logs in at once, whether the run
+// is timed yet or still waits for its green flag, and then the pages go under that run's id
+// alone, those queued before the login included.
+TEST_F(LiveUploadServiceTest, TheFirstLoginComesWithTheFirstCurrentPageOfAnActiveRun) {
+    struct Case {
+        const char* name;
+        // The run's state as the current page shows it.
+        const char* flag;
+        const char* raceTime;
+        const char* laps;
+    };
+    const Case cases[] = {
+        {"active, before the green flag", "-", "0:00", "0"},
+        {"timed", "Green", "0:59.840", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_service.ClearRequests();
+        Reports reports;
+        std::unique_ptr<CLiveUpload> worker = MakeWorker(reports, "club", "s3cret pass/~");
+        worker->SetPostInterval(100);
+        std::string noRun = "<rds version=\"1\"><html>";
+        for (const char* label : {"trackname", "eventname", "runname", "runtype", "runid"})
+            noRun += std::string("<rds_label type=\"") + label + "\">-</rds_label>";
+        noRun += "<p>no run</p></html></rds>";
+        int sequence = 1;
+        for (const char* name : {"current.rds", "runinformation.rds", "announcements.rds", "schedule.rds"}) {
+            worker->OnPageUpdated(FeedPage(name, noRun, sequence++).get(), "");
+            EXPECT_FALSE(worker->IsLoginPending()) << name;
+        }
+        EXPECT_TRUE(worker->GetLastRunId().empty());
 
-    worker->OnPageUpdated(FeedPage("current.rds", CurrentPage("7"), sequence++).get(), "");
-    EXPECT_TRUE(worker->IsLoginPending());
-    ASSERT_TRUE(PumpUntil([&] { return Posts().size() >= 4; })) << Posts().size() << " posts";
-    const std::vector<QJsonObject> logins = m_service.Requests("/liveresult/livelogin.jsp");
-    ASSERT_EQ(logins.size(), 1u);
-    EXPECT_EQ(logins[0].value("fields").toObject().value("runid").toString(), "7");
-    for (const QJsonObject& post : Posts())
-        EXPECT_EQ(post.value("uploadid").toString(), "U1-7");
-    EXPECT_TRUE(Posts()[0].value("page").toString().contains("run 7")) << "the newest current page";
+        std::string current = CurrentPage("7");
+        current.insert(current.rfind("</html>"), std::string("<rds_label type=\"flag\">") + c.flag +
+                                                     "</rds_label><rds_label type=\"racetime\">" +
+                                                     c.raceTime + "</rds_label><rds_label type=\"laps\">" +
+                                                     c.laps + "</rds_label>");
+        worker->OnPageUpdated(FeedPage("current.rds", current, sequence++).get(), "");
+        EXPECT_TRUE(worker->IsLoginPending());
+        ASSERT_TRUE(PumpUntil([&] { return Posts().size() >= 4; })) << Posts().size() << " posts";
+        const std::vector<QJsonObject> logins = m_service.Requests("/liveresult/livelogin.jsp");
+        ASSERT_EQ(logins.size(), 1u);
+        EXPECT_EQ(logins[0].value("fields").toObject().value("runid").toString(), "7");
+        // The service numbers its logins: this case's is one more than the cases before.
+        const QString uploadId = QStringLiteral("U%1-7").arg(&c - cases + 1);
+        EXPECT_EQ(QString::fromStdString(worker->GetUploadId()), uploadId);
+        for (const QJsonObject& post : Posts())
+            EXPECT_EQ(post.value("uploadid").toString(), uploadId);
+        EXPECT_TRUE(Posts()[0].value("page").toString().contains(QString::fromUtf8(c.raceTime)))
+            << "the newest current page";
+    }
 }
 
 TEST_F(LiveUploadServiceTest, RefusedLoginsSayWhyAndEndTheWorker) {
