@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DMRunSetup.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseRun.h"
 #include "kernel/Message.h"
@@ -81,47 +82,9 @@ class Road {
 public:
     Road() : m_mirror(Field()) {
         m_services.mirror = &m_mirror;
-        m_services.track = std::make_unique<CDMTrack>(nullptr);
-        std::unique_ptr<CDMTimeline> finish = m_services.track->GetNewTimeline();
-        finish->SetID(kFinishLine);
-        finish->SetDecoderID(kDecoder);
-        finish->SetLoopID(1);
-        finish->SetFlags(kTimelineLapCounter);
-        m_services.track->AddNewTimeline(std::move(finish));
-
-        CModifyEvent eventRecord;
-        eventRecord.SetID(kGroupID);
-        eventRecord.SetTrackID(kTrackID);
-        CKXBuffer eventBuffer(256);
-        eventRecord.EventToMessage(eventBuffer);
-        eventBuffer.Reset();
-        DWORD ignored = 0;
-        eventBuffer >> ignored;
-        m_services.event = std::make_unique<CDMEvent>(&m_services, m_fields, true);
-        m_services.event->MessageToEvent(eventBuffer);
-        m_services.event->SetID(kGroupID);
-
-        m_run = std::make_unique<CDMRun>(m_services, m_fields);
-        CModifyRun runRecord;
-        runRecord.SetID(kRunID);
-        runRecord.SetEventID(kGroupID);
-        CKXBuffer runBuffer(256);
-        runRecord.RunToMessage(runBuffer);
-        runBuffer.Reset();
-        runBuffer >> ignored;
-        m_run->MessageToRun(runBuffer);
-        m_run->SetID(kRunID);
-        m_run->UpdateTrackEvent();
-        for (int car = 1; car <= kCars; ++car) {
-            auto competitor = std::make_unique<CDMCompetitor>(static_cast<DWORD>(car));
-            competitor->SetFlags(0);
-            competitor->SetCarRegNumber(std::to_string(car));
-            competitor->AddTransponder(1000 + static_cast<DWORD>(car));
-            competitor->CheckFields(m_fields);
-            m_run->GetCompetitors().AddCompetitorToMap(std::move(competitor));
-        }
-        m_run->GetCompetitors().UpdateTransponderMap();
-
+        m_services.track = dmrunsetup::FinishLineTrack(kDecoder);
+        m_services.event = dmrunsetup::Group(m_services, m_fields, kGroupID);
+        m_run = dmrunsetup::RunWithCars(m_services, m_fields, kGroupID, kCars);
         m_mirror.DeliverPassings({Flag(0, kT0 - kSecond, CLapRow::kGreen)});
         m_mirror.Table().OnTimer();
         m_mirror.watcher.kinds.clear();
