@@ -24,6 +24,10 @@
 //               view opening on the run to it showing every lap of the 100,000 stored crossings
 //               (the server loads and replays the run for its first listener)
 //
+// A second test runs the same race beside 100,000 passings of 25,000 transponders of no
+// competitor (UnknownTranspondersBench, below): the latency alone and beside them, the rate of
+// the unknown passings end to end, a late client's connect, the memory.
+//
 // The figures go to standard output. Run with `make bench-race`.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -37,6 +41,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -232,6 +237,10 @@ public:
     bool HasEnded() const { return m_ended.load(); }
     long LapsShown() const { return m_lapsShown.load(); }
     void SetMeasuring(bool measuring) { m_measuring.store(measuring); }
+    // The laps whose showing ReachedAt notes (the steady clock in ns of the row that made this
+    // client show that many laps; 0 until then).
+    void SetTarget(long laps) { m_target.store(laps); }
+    int64_t ReachedAt() const { return m_reachedAt.load(); }
     std::vector<double> Latencies() {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_latencies;
@@ -267,8 +276,10 @@ private:
     }
     void OnRow(const std::string& number, long laps, long long at) {
         long& shown = m_laps[number];
-        m_lapsShown.fetch_add(laps - shown);
+        const long total = m_lapsShown.fetch_add(laps - shown) + (laps - shown);
         shown = laps;
+        if (m_reachedAt.load() == 0 && total >= m_target.load())
+            m_reachedAt.store(at);
         if (!m_measuring.load())
             return;
         auto found = m_crossingsOf.find(number);
@@ -293,11 +304,61 @@ private:
     std::atomic<bool> m_ended{false};
     std::atomic<bool> m_measuring{true};
     std::atomic<long> m_lapsShown{0};
+    std::atomic<long> m_target{std::numeric_limits<long>::max()};
+    std::atomic<int64_t> m_reachedAt{0};
     std::map<std::string, long> m_laps;               // the reader thread only
     std::set<std::pair<std::string, size_t>> m_seen;  // the reader thread only
     std::mutex m_mutex;
     std::vector<double> m_latencies;                  // guarded by m_mutex; milliseconds
     std::vector<std::pair<size_t, int64_t>> m_shown;  // guarded by m_mutex
+};
+
+// The results clients of a run and what their rows are measured against: crossing k of a
+// competitor (its start first) is the row showing k laps, sent by the decoder at sent[crossing].
+class ResultsClients {
+public:
+    explicit ResultsClients(const SimRaceScript& race) : sent(race.crossings.size()) {
+        std::map<DWORD, std::string> numberOf;
+        for (const SimCompetitor& competitor : race.competitors)
+            numberOf[competitor.transponder] = competitor.number;
+        for (size_t i = 0; i < race.crossings.size(); ++i)
+            m_crossingsOf[numberOf[race.crossings[i].transponder]].push_back(i);
+    }
+    // One more client process following run `runId` of the server on `port`.
+    bool Add(DWORD port, DWORD runId) {
+        list.push_back(std::make_unique<ResultsClient>(progress, m_crossingsOf, sent));
+        return list.back()->Start(port, runId);
+    }
+    // The fewest laps any client shows.
+    long Least() const {
+        long shown = std::numeric_limits<long>::max();
+        for (const auto& client : list)
+            shown = std::min(shown, client->LapsShown());
+        return shown;
+    }
+    bool AnyEnded() const {
+        return std::any_of(list.begin(), list.end(), [](const auto& client) { return client->HasEnded(); });
+    }
+    // Waits until every client shows its view; false when one ended first or the wait ran out.
+    bool WaitReady(std::chrono::seconds deadline) {
+        std::unique_lock<std::mutex> lock(progress.mutex);
+        auto ready = [&] {
+            return std::all_of(list.begin(), list.end(),
+                               [](const auto& client) { return client->IsReady(); });
+        };
+        return progress.changed.wait_for(lock, deadline, [&] { return AnyEnded() || ready(); }) &&
+               !AnyEnded();
+    }
+
+    Progress progress;
+
+private:
+    std::map<std::string, std::vector<size_t>> m_crossingsOf;
+
+public:
+    std::vector<std::atomic<int64_t>> sent;
+    // Last: the clients go first, with the reader threads that use the rest.
+    std::vector<std::unique_ptr<ResultsClient>> list;
 };
 
 // The stamps file: "<stage> <decoder passing number> <ns>" lines; per stage, the time by number.
@@ -312,25 +373,70 @@ std::map<int, std::map<uint32_t, int64_t>> ReadStamps(const std::filesystem::pat
     return stamps;
 }
 
-class RaceBench : public ShortLapRaceBench {
+// The benchmarks' race: 50 competitors on short laps, with the operator's console showing the
+// flags as the race reaches them.
+class RaceField : public ShortLapRaceBench {
+protected:
+    RaceSettings RaceToRun() const override {
+        return ShortLapRace(kCompetitors, kLaps, 5, 3600 * kSecond, 20 * kSecond);
+    }
+
+    // The laps of every competitor together after the first `crossings` of the race.
+    long LapsAfter(size_t crossings) const {
+        long total = 0;
+        for (const Standing& standing : Standings(m_race, crossings))
+            total += standing.laps;
+        return total;
+    }
+
+    // Pumps the operator's console (showing the flags the race reached, up to the time of the
+    // last crossing sent) while the clients move towards `laps` shown on every one of them;
+    // fails when they stall or a client ends.
+    void WaitForLaps(const ResultsClients& clients, long laps, const std::atomic<QRVTIME>& lastSentTime) {
+        auto flagDue = [&] {
+            return std::any_of(m_race.flags.begin(), m_race.flags.end(), [&](const RaceFlag& flag) {
+                return flag.time >= m_flagsShownUntil && flag.time <= lastSentTime.load();
+            });
+        };
+        while (clients.Least() < laps) {
+            const long before = clients.Least();
+            if (flagDue()) {
+                const QRVTIME until = lastSentTime.load() + 1;
+                ASSERT_NO_FATAL_FAILURE(ShowFlags(m_flagsShownUntil, until));
+                m_flagsShownUntil = until;
+            }
+            m_console.Callback().PumpUntil(
+                [&] { return clients.Least() != before || flagDue() || clients.AnyEnded(); });
+            ASSERT_FALSE(clients.AnyEnded()) << "a results client ended" << Diagnosis();
+            ASSERT_TRUE(clients.Least() != before || flagDue())
+                << "the results stalled at " << before << " of " << laps << " laps" << Diagnosis();
+        }
+    }
+
+    // The flags before the first crossing, then the flags are shown from here on.
+    void ShowFirstFlags() {
+        m_flagsShownUntil = m_race.crossings.front().time;
+        ASSERT_NO_FATAL_FAILURE(ShowFlagsBeforeFirstCrossing());
+    }
+
+    QRVTIME m_flagsShownUntil = 0;
+};
+
+class RaceBench : public RaceField {
 protected:
     void SetUp() override {
         // The server started by the fixture inherits it.
         m_stampFile = std::filesystem::temp_directory_path() / ("tarvex-road-" + std::to_string(::getpid()));
         std::filesystem::remove(m_stampFile);
         ::setenv("TARVEX_ROAD_STAMPS", m_stampFile.c_str(), 1);
-        ShortLapRaceBench::SetUp();
+        RaceField::SetUp();
     }
     void TearDown() override {
-        ShortLapRaceBench::TearDown();
+        RaceField::TearDown();
         std::error_code error;
         std::filesystem::remove(m_stampFile, error);
     }
     std::filesystem::path m_stampFile;
-
-    RaceSettings RaceToRun() const override {
-        return ShortLapRace(kCompetitors, kLaps, 5, 3600 * kSecond, 20 * kSecond);
-    }
 };
 
 TEST_F(RaceBench, PassingsEndToEnd) {
@@ -339,48 +445,18 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
     // The operator shows each flag as the race reaches it (a flag shown ahead of the crossings
     // before it would make each of them late, and each a replay of the run).
-    QRVTIME flagsShownUntil = m_race.crossings.front().time;
-    ASSERT_NO_FATAL_FAILURE(ShowFlagsBeforeFirstCrossing());
+    ASSERT_NO_FATAL_FAILURE(ShowFirstFlags());
 
-    // Crossing k of a competitor (its start first) is the row showing k laps.
-    std::map<DWORD, std::string> numberOf;
-    for (const SimCompetitor& competitor : m_race.competitors)
-        numberOf[competitor.transponder] = competitor.number;
-    std::map<std::string, std::vector<size_t>> crossingsOf;
-    for (size_t i = 0; i < m_race.crossings.size(); ++i)
-        crossingsOf[numberOf[m_race.crossings[i].transponder]].push_back(i);
-    std::vector<std::atomic<int64_t>> sent(m_race.crossings.size());
+    ResultsClients field(m_race);
+    auto& sent = field.sent;
+    auto& clients = field.list;
+    auto& progress = field.progress;
     std::atomic<QRVTIME> lastSentTime{0};
-
-    Progress progress;
-    std::vector<std::unique_ptr<ResultsClient>> clients;
-    for (int i = 0; i < kClients; ++i) {
-        clients.push_back(std::make_unique<ResultsClient>(progress, crossingsOf, sent));
-        ASSERT_TRUE(clients.back()->Start(m_console.Package().GetPort(), m_runId));
-    }
-    auto least = [&] {
-        long shown = std::numeric_limits<long>::max();
-        for (const auto& client : clients)
-            shown = std::min(shown, client->LapsShown());
-        return shown;
-    };
-    auto anyEnded = [&] {
-        return std::any_of(clients.begin(), clients.end(),
-                           [](const auto& client) { return client->HasEnded(); });
-    };
-    {
-        std::unique_lock<std::mutex> lock(progress.mutex);
-        ASSERT_TRUE(progress.changed.wait_for(lock, std::chrono::seconds(60),
-                                              [&] {
-                                                  return anyEnded() ||
-                                                         std::all_of(clients.begin(), clients.end(),
-                                                                     [](const auto& client) {
-                                                                         return client->IsReady();
-                                                                     });
-                                              }) &&
-                    !anyEnded())
-            << "the results clients did not start" << Diagnosis();
-    }
+    for (int i = 0; i < kClients; ++i)
+        ASSERT_TRUE(field.Add(m_console.Package().GetPort(), m_runId));
+    auto least = [&] { return field.Least(); };
+    ASSERT_TRUE(field.WaitReady(std::chrono::seconds(60)))
+        << "the results clients did not start" << Diagnosis();
 
     auto play = [&](size_t from, size_t to, int rate) {
         const Clock::time_point start = Clock::now();
@@ -392,47 +468,21 @@ TEST_F(RaceBench, PassingsEndToEnd) {
             lastSentTime = m_race.crossings[i].time;
         }
     };
-    auto lapsAfter = [&](size_t crossings) {
-        long total = 0;
-        for (const Standing& standing : Standings(m_race, crossings))
-            total += standing.laps;
-        return total;
-    };
-    auto flagDue = [&] {
-        return std::any_of(m_race.flags.begin(), m_race.flags.end(), [&](const RaceFlag& flag) {
-            return flag.time >= flagsShownUntil && flag.time <= lastSentTime.load();
-        });
-    };
-    // Pumps the operator's console (showing the flags the race reached) while the clients move
-    // towards `laps` shown on every one of them; fails when they stall or a client ends.
-    auto waitForLaps = [&](long laps) {
-        while (least() < laps) {
-            const long before = least();
-            if (flagDue()) {
-                const QRVTIME until = lastSentTime.load() + 1;
-                ASSERT_NO_FATAL_FAILURE(ShowFlags(flagsShownUntil, until));
-                flagsShownUntil = until;
-            }
-            m_console.Callback().PumpUntil([&] { return least() != before || flagDue() || anyEnded(); });
-            ASSERT_FALSE(anyEnded()) << "a results client ended" << Diagnosis();
-            ASSERT_TRUE(least() != before || flagDue())
-                << "the results stalled at " << before << " of " << laps << " laps" << Diagnosis();
-        }
-    };
+    auto lapsAfter = [&](size_t crossings) { return LapsAfter(crossings); };
+    auto waitForLaps = [&](long laps) { WaitForLaps(field, laps, lastSentTime); };
 
-    // The server's memory each time the clients show another kMemoryStep crossings, and the
-    // moment they all show the last one.
+    // The server's memory each time the clients show another kMemoryStep crossings.
     std::vector<std::pair<size_t, long>> memory;
-    Clock::time_point allShown;
     std::atomic<bool> stopSampling{false};
     std::thread sampler([&] {
         for (size_t crossings = kMemoryStep; crossings <= kCrossings; crossings += kMemoryStep) {
             const long laps = lapsAfter(crossings);
             std::unique_lock<std::mutex> lock(progress.mutex);
             progress.changed.wait(lock, [&] { return stopSampling.load() || least() >= laps; });
-            if (stopSampling.load())
+            // A step the clients reached is sampled, however late this thread got to it: on a
+            // busy computer the end of the race can come before the sample of its last step.
+            if (least() < laps)
                 return;
-            allShown = Clock::now();
             memory.emplace_back(crossings, ResidentKb(m_server->GetPid()));
         }
     });
@@ -506,6 +556,8 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     // Throughput: the rest as fast as the decoder sends.
     ASSERT_GE(m_race.crossings.size(), kCrossings);
     const double cpuBefore = CpuSeconds(m_server->GetPid());
+    for (auto& client : clients)
+        client->SetTarget(lapsAfter(kCrossings));
     const Clock::time_point start = Clock::now();
     std::thread flat(play, kPacedCrossings, kCrossings, 0);
     waitForLaps(lapsAfter(kCrossings));
@@ -513,6 +565,12 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     stopSampler();
     if (HasFatalFailure())
         return;
+    // The moment the last client showed the last lap, by the clients' own clock readings: the
+    // threads that see it here may be late on a busy computer.
+    int64_t allShownAt = 0;
+    for (const auto& client : clients)
+        allShownAt = std::max(allShownAt, client->ReachedAt());
+    const Clock::time_point allShown{Clock::duration(allShownAt)};
     const double seconds = std::chrono::duration<double>(allShown - start).count();
     const double serverCpu = CpuSeconds(m_server->GetPid()) - cpuBefore;
     const size_t unpaced = kCrossings - kPacedCrossings;
@@ -576,8 +634,154 @@ TEST_F(RaceBench, PassingsEndToEnd) {
     for (const auto& [crossings, kb] : memory)
         std::printf(" %zuk %.1f MB;", crossings / 1000, static_cast<double>(kb) / 1024.0);
     std::printf("\n");
+    if (memory.size() < kCrossings / kMemoryStep)
+        std::printf("(%zu of %zu memory samples: the clients stopped short)\n", memory.size(),
+                    kCrossings / kMemoryStep);
     EXPECT_EQ(state.sent, kCrossings);
-    EXPECT_EQ(memory.size(), kCrossings / kMemoryStep);
+}
+
+// ---- the same race beside transponders of no competitor ------------------------------------------
+
+// The decoder also reads 100,000 passings of 25,000 transponders that belong to no competitor of
+// the run (each passes four times): the server makes a hidden competitor of each at its first
+// passing. Measured beside the race of the 50 competitors, with the same five results clients:
+//   latency   5,000 crossings at 500 a second alone, then 5,000 more with two unknown passings
+//             after each (10,000 hidden competitors made meanwhile): median and 99th percentile of
+//             each, the goal being the same latency beside them
+//   rate      the other 90,000 unknown passings with 9,000 crossings among them, as fast as the
+//             decoder sends: passings per second until every client shows the last crossing
+//             (the goal: the order of the race's own end-to-end rate)
+//   connect   a sixth results client connecting afterwards, until its view shows the run
+//   memory    the server's resident set size before and after
+class UnknownTranspondersBench : public RaceField {};
+
+TEST_F(UnknownTranspondersBench, UnknownTranspondersBesideTheRace) {
+    constexpr size_t kAlone = 5000;
+    constexpr size_t kBeside = 5000;
+    constexpr size_t kFlatCrossings = 9000;
+    constexpr DWORD kUnknownTransponders = 25000;
+    constexpr size_t kUnknownPassings = 100000;
+    constexpr DWORD kFirstUnknown = 5000000;
+    const std::string loadBefore = LoadAverage();
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(ShowFirstFlags());
+    ASSERT_GE(m_race.crossings.size(), kAlone + kBeside + kFlatCrossings + 1);
+
+    ResultsClients field(m_race);
+    std::atomic<QRVTIME> lastSentTime{0};
+    for (int i = 0; i < kClients; ++i)
+        ASSERT_TRUE(field.Add(m_console.Package().GetPort(), m_runId));
+    ASSERT_TRUE(field.WaitReady(std::chrono::seconds(60)))
+        << "the results clients did not start" << Diagnosis();
+
+    // Crossing i, then `unknowns` unknown passings between it and the next crossing, in time
+    // order; the rate 0 sends as fast as the decoder takes them.
+    size_t nextUnknown = 0;
+    auto play = [&](size_t from, size_t to, int rate, size_t unknowns) {
+        const Clock::time_point start = Clock::now();
+        for (size_t i = from; i < to; ++i) {
+            if (rate > 0)
+                std::this_thread::sleep_until(start + std::chrono::microseconds(1000000 * (i - from) / rate));
+            field.sent[i] = Clock::now().time_since_epoch().count();
+            const QRVTIME at = m_race.crossings[i].time;
+            m_decoder->Pass(m_race.crossings[i].transponder, at);
+            const QRVTIME gap = m_race.crossings[i + 1].time - at;
+            for (size_t n = 0; n < unknowns && nextUnknown < kUnknownPassings; ++n, ++nextUnknown)
+                m_decoder->Pass(kFirstUnknown + static_cast<DWORD>(nextUnknown % kUnknownTransponders),
+                                at + gap * static_cast<QRVTIME>(n + 1) / static_cast<QRVTIME>(unknowns + 1));
+            lastSentTime = at;
+        }
+    };
+    // Each client's latencies from its `from`-th on.
+    auto takeLatencies = [&](const std::vector<size_t>& from) {
+        std::vector<double> latencies;
+        for (size_t c = 0; c < field.list.size(); ++c) {
+            const std::vector<double> own = field.list[c]->Latencies();
+            const size_t skip = c < from.size() ? std::min(from[c], own.size()) : 0;
+            latencies.insert(latencies.end(), own.begin() + static_cast<ptrdiff_t>(skip), own.end());
+        }
+        return latencies;
+    };
+    const long memoryBefore = ResidentKb(m_server->GetPid());
+
+    std::thread alone(play, 0, kAlone, kPacedRate, 0);
+    WaitForLaps(field, LapsAfter(kAlone), lastSentTime);
+    alone.join();
+    if (HasFatalFailure())
+        return;
+    const std::vector<double> latencyAlone = takeLatencies({});
+    std::vector<size_t> aloneCounts;
+    for (auto& client : field.list)
+        aloneCounts.push_back(client->Latencies().size());
+
+    std::thread beside(play, kAlone, kAlone + kBeside, kPacedRate, 2);
+    WaitForLaps(field, LapsAfter(kAlone + kBeside), lastSentTime);
+    beside.join();
+    if (HasFatalFailure())
+        return;
+    const std::vector<double> latencyBeside = takeLatencies(aloneCounts);
+    for (auto& client : field.list)
+        client->SetMeasuring(false);
+    const size_t unknownPaced = nextUnknown;
+
+    // The rest as fast as the decoder sends, timed by the clients' own clock readings.
+    const size_t flatEnd = kAlone + kBeside + kFlatCrossings;
+    const size_t unknownsPerCrossing =
+        (kUnknownPassings - unknownPaced + kFlatCrossings - 1) / kFlatCrossings;
+    for (auto& client : field.list)
+        client->SetTarget(LapsAfter(flatEnd));
+    const double cpuBefore = CpuSeconds(m_server->GetPid());
+    const Clock::time_point start = Clock::now();
+    std::thread flat(play, kAlone + kBeside, flatEnd, 0, unknownsPerCrossing);
+    WaitForLaps(field, LapsAfter(flatEnd), lastSentTime);
+    flat.join();
+    if (HasFatalFailure())
+        return;
+    int64_t allShownAt = 0;
+    for (const auto& client : field.list)
+        allShownAt = std::max(allShownAt, client->ReachedAt());
+    const double seconds =
+        std::chrono::duration<double>(Clock::time_point{Clock::duration(allShownAt)} - start).count();
+    const double serverCpu = CpuSeconds(m_server->GetPid()) - cpuBefore;
+    const size_t flatPassings = (nextUnknown - unknownPaced) + kFlatCrossings;
+    const long memoryAfter = ResidentKb(m_server->GetPid());
+
+    // A console that connects now loads the run with its 25,000 hidden competitors.
+    const Clock::time_point asked = Clock::now();
+    ASSERT_TRUE(field.Add(m_console.Package().GetPort(), m_runId));
+    ASSERT_TRUE(field.WaitReady(std::chrono::seconds(120)))
+        << "the late results client did not start" << Diagnosis();
+    const double connectMs = std::chrono::duration<double, std::milli>(Clock::now() - asked).count();
+    const StationState state = m_decoder->State();
+    for (auto& client : field.list)
+        client->Stop();
+
+    std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
+                loadBefore.c_str(), LoadAverage().c_str());
+    std::printf(
+        "race: %d competitors, %zu crossings and %zu passings of %u unknown transponders sent by the decoder "
+        "(%zu in all), %d results clients (processes)\n",
+        kCompetitors, flatEnd, nextUnknown, kUnknownTransponders, state.sent, kClients);
+    std::printf("latency at %d crossings/s alone: median %.2f ms, 99th percentile %.2f ms (%zu rows seen)\n",
+                kPacedRate, Percentile(latencyAlone, 0.5), Percentile(latencyAlone, 0.99),
+                latencyAlone.size());
+    std::printf(
+        "latency at %d crossings/s beside %d unknown passings/s (%zu hidden competitors made): median %.2f "
+        "ms, "
+        "99th percentile %.2f ms (%zu rows seen)\n",
+        kPacedRate, 2 * kPacedRate, unknownPaced, Percentile(latencyBeside, 0.5),
+        Percentile(latencyBeside, 0.99), latencyBeside.size());
+    std::printf(
+        "rate: %zu unknown passings and %zu crossings in %.2f s = %.0f passings/s end to end (server CPU "
+        "%.1f s)\n",
+        nextUnknown - unknownPaced, kFlatCrossings, seconds, static_cast<double>(flatPassings) / seconds,
+        serverCpu);
+    std::printf("a results client connecting afterwards shows the run after %.0f ms\n", connectMs);
+    std::printf("server memory (resident): %.1f MB before the race, %.1f MB after\n",
+                static_cast<double>(memoryBefore) / 1024.0, static_cast<double>(memoryAfter) / 1024.0);
+    EXPECT_EQ(nextUnknown, kUnknownPassings);
+    EXPECT_EQ(state.sent, flatEnd + kUnknownPassings);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DMRunSetup.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseRun.h"
 #include "kernel/Message.h"
@@ -87,46 +88,10 @@ public:
     explicit StoredRun(DWORD count) : m_list(m_services, m_folder.Path()) {
         m_list.Open();
         m_services.passings = &m_list;
-        m_services.track = std::make_unique<CDMTrack>(nullptr);
-        std::unique_ptr<CDMTimeline> finish = m_services.track->GetNewTimeline();
-        finish->SetID(kFinishLine);
-        finish->SetDecoderID(kDecoder);
-        finish->SetLoopID(1);
-        finish->SetFlags(kTimelineLapCounter);
-        m_services.track->AddNewTimeline(std::move(finish));
-
-        CModifyEvent eventRecord;
-        eventRecord.SetID(kGroupID);
-        eventRecord.SetTrackID(kTrackID);
-        CKXBuffer eventBuffer(256);
-        eventRecord.EventToMessage(eventBuffer);
-        eventBuffer.Reset();
+        m_services.track = dmrunsetup::FinishLineTrack(kDecoder);
+        m_services.event = dmrunsetup::Group(m_services, m_fields, kGroupID);
+        run = dmrunsetup::RunWithCars(m_services, m_fields, kGroupID, kCars);
         DWORD ignored = 0;
-        eventBuffer >> ignored;
-        m_services.event = std::make_unique<CDMEvent>(&m_services, m_fields, true);
-        m_services.event->MessageToEvent(eventBuffer);
-        m_services.event->SetID(kGroupID);
-
-        run = std::make_unique<CDMRun>(m_services, m_fields);
-        CModifyRun runRecord;
-        runRecord.SetID(kRunID);
-        runRecord.SetEventID(kGroupID);
-        CKXBuffer runBuffer(256);
-        runRecord.RunToMessage(runBuffer);
-        runBuffer.Reset();
-        runBuffer >> ignored;
-        run->MessageToRun(runBuffer);
-        run->SetID(kRunID);
-        run->UpdateTrackEvent();
-        for (int car = 1; car <= kCars; ++car) {
-            auto competitor = std::make_unique<CDMCompetitor>(static_cast<DWORD>(car));
-            competitor->SetFlags(0);
-            competitor->SetCarRegNumber(std::to_string(car));
-            competitor->AddTransponder(1000 + static_cast<DWORD>(car));
-            competitor->CheckFields(m_fields);
-            run->GetCompetitors().AddCompetitorToMap(std::move(competitor));
-        }
-        run->GetCompetitors().UpdateTransponderMap();
 
         // The passings as the decoder gave them, written in batches as the store writes them.
         std::vector<CDMPassing> batch;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "datamodel/BasePassing.h"
 #include "datamodel/RecordIO.h"
@@ -13,6 +14,18 @@ namespace {
 void AddOnce(std::vector<CBaseCompetitor*>& list, CBaseCompetitor* competitor) {
     if (std::find(list.begin(), list.end(), competitor) == list.end())
         list.push_back(competitor);
+}
+
+// The number the map keeps for a stored transponder; 0 for none (0 and 0xFFFFFFFF map nothing).
+DWORD MapNumber(DWORD stored) {
+    return stored == QRV_NO_ID ? 0 : stored & kTransponderMask;
+}
+
+bool Carries(const CBaseCompetitor& competitor, DWORD number) {
+    for (DWORD stored : competitor.GetTransponders())
+        if (MapNumber(stored) == number)
+            return true;
+    return false;
 }
 }  // namespace
 
@@ -89,11 +102,8 @@ DWORD CBaseCompetitorContainer::FindOnTx(DWORD transponder) const {
 bool CBaseCompetitorContainer::CompetitorToTransponderMap(const CBaseCompetitor& competitor) {
     QRV_TRY {
         bool entered = false;
-        for (int i = 0; i < competitor.GetTransponderCount(); ++i) {
-            DWORD transponder = competitor.GetTransponder(i, true);
-            if (transponder == QRV_NO_ID)
-                continue;
-            transponder &= kTransponderMask;
+        for (DWORD stored : competitor.GetTransponders()) {
+            const DWORD transponder = MapNumber(stored);
             if (transponder == 0)
                 continue;
             entered = m_transponders.emplace(transponder, competitor.GetID()).second || entered;
@@ -101,6 +111,54 @@ bool CBaseCompetitorContainer::CompetitorToTransponderMap(const CBaseCompetitor&
         return entered;
     }
     QRV_CATCH("CBaseCompetitorContainer::CompetitorToTransponderMap()")
+}
+
+void CBaseCompetitorContainer::EnterTransponders(const CBaseCompetitor& competitor) {
+    QRV_TRY {
+        // The map holds the lowest id among the holders of a number, which is what a walk in
+        // ascending id order that enters a number only once leaves.
+        const DWORD id = competitor.GetID();
+        for (DWORD stored : competitor.GetTransponders()) {
+            const DWORD transponder = MapNumber(stored);
+            if (transponder == 0)
+                continue;
+            auto [it, entered] = m_transponders.emplace(transponder, id);
+            if (!entered && id < it->second)
+                it->second = id;
+        }
+    }
+    QRV_CATCH("CBaseCompetitorContainer::EnterTransponders()")
+}
+
+bool CBaseCompetitorContainer::HoldsMappedTransponder(const CBaseCompetitor& competitor) const {
+    for (DWORD stored : competitor.GetTransponders()) {
+        const DWORD transponder = MapNumber(stored);
+        if (transponder == 0)
+            continue;
+        auto it = m_transponders.find(transponder);
+        if (it != m_transponders.end() && it->second == competitor.GetID())
+            return true;
+    }
+    return false;
+}
+
+void CBaseCompetitorContainer::OnTranspondersChanged(const CBaseCompetitor& competitor,
+                                                     const std::vector<DWORD>& before) {
+    QRV_TRY {
+        for (DWORD stored : before) {
+            const DWORD transponder = MapNumber(stored);
+            if (transponder == 0 || Carries(competitor, transponder))
+                continue;
+            auto it = m_transponders.find(transponder);
+            // The number passes to the next holder, if any: only a walk over all finds it.
+            if (it != m_transponders.end() && it->second == competitor.GetID()) {
+                UpdateTransponderMap();
+                return;
+            }
+        }
+        EnterTransponders(competitor);
+    }
+    QRV_CATCH("CBaseCompetitorContainer::OnTranspondersChanged()")
 }
 
 void CBaseCompetitorContainer::UpdateTransponderMap() {
@@ -121,11 +179,15 @@ void CBaseCompetitorContainer::ContainerToMessage(CKXBuffer& message) const {
     QRV_CATCH("CCompetitorContainer::ContainerToMessage()")
 }
 
-CBaseCompetitor* CBaseCompetitorContainer::Store(std::unique_ptr<CBaseCompetitor> competitor) {
+CBaseCompetitor* CBaseCompetitorContainer::Store(std::unique_ptr<CBaseCompetitor> competitor,
+                                                 std::vector<DWORD>& before, bool& replaced) {
     auto [it, inserted] = m_competitors.try_emplace(competitor->GetID(), nullptr);
+    replaced = !inserted;
+    before.clear();
     if (inserted) {
         it->second = std::move(competitor);
     } else {
+        before = it->second->GetTransponders();
         *it->second = *competitor;
     }
     return it->second.get();
@@ -170,21 +232,31 @@ void CCompetitorContainer::OnAddCompetitors(CMessage& message) {
         std::exception_ptr failure;
         try {
             int count = RecordReadCount(message, CBaseCompetitor::kMessageMinimumSize);
+            std::vector<DWORD> before;
             for (int i = 0; i < count; ++i) {
                 DWORD id = 0;
                 message >> id;
                 auto competitor = std::make_unique<CBaseCompetitor>();
                 competitor->SetID(id);
                 competitor->MessageToCompetitor(message);
-                CBaseCompetitor* stored = Store(std::move(competitor));
-                if (announce)
+                bool replaced = false;
+                CBaseCompetitor* stored = Store(std::move(competitor), before, replaced);
+                // Record by record, so that records stored before a damaged one are mapped too.
+                if (replaced)
+                    OnTranspondersChanged(*stored, before);
+                else
+                    EnterTransponders(*stored);
+                if (!announce)
+                    continue;
+                // Only a record that replaced a held one can be listed already.
+                if (replaced)
                     AddOnce(m_changed, stored);
+                else
+                    m_changed.push_back(stored);
             }
         } catch (...) {
             failure = std::current_exception();
         }
-        // Records stored before a damaged one stay; the map must name them either way.
-        UpdateTransponderMap();
         if (failure) {
             m_changed.clear();
             std::rethrow_exception(failure);
@@ -207,6 +279,7 @@ void CCompetitorContainer::OnModifyCompetitors(CMessage& message) {
         m_changed.clear();
         std::exception_ptr failure;
         bool unknown = false;
+        std::unordered_set<const CBaseCompetitor*> listed;
         try {
             int count = RecordReadCount(message, CBaseCompetitor::kMessageMinimumSize);
             for (int i = 0; i < count; ++i) {
@@ -223,15 +296,18 @@ void CCompetitorContainer::OnModifyCompetitors(CMessage& message) {
                 CBaseCompetitor incoming;
                 incoming.MessageToCompetitor(message);
                 incoming.SetID(id);
+                const std::vector<DWORD> before = held->GetTransponders();
                 *held = incoming;
-                AddOnce(m_changed, held);
+                // The map follows record by record, also when the message ends early, so that
+                // no passing is assigned by a transponder a competitor no longer carries.
+                if (held->GetTransponders() != before)
+                    OnTranspondersChanged(*held, before);
+                if (listed.insert(held).second)
+                    m_changed.push_back(held);
             }
         } catch (...) {
             failure = std::current_exception();
         }
-        // The map follows the records even when the message ends early, so that no passing is
-        // assigned by a transponder a competitor no longer carries.
-        UpdateTransponderMap();
         if (failure || unknown) {
             m_changed.clear();
             if (failure)
@@ -256,12 +332,14 @@ void CCompetitorContainer::OnRemoveCompetitors(CMessage& message) {
         m_removed.clear();
         int count = RecordReadCount(message, 4);
         std::vector<DWORD> ids;
+        bool rebuild = false;
         for (int i = 0; i < count; ++i) {
             DWORD id = 0;
             message >> id;
             if (CBaseCompetitor* held = CompetitorFind(id)) {
                 m_removed.push_back(held);
                 ids.push_back(id);
+                rebuild = rebuild || HoldsMappedTransponder(*held);
             }
         }
         std::exception_ptr failure;
@@ -277,7 +355,9 @@ void CCompetitorContainer::OnRemoveCompetitors(CMessage& message) {
         for (DWORD id : ids)
             m_competitors.erase(id);
         m_removed.clear();
-        UpdateTransponderMap();
+        // A competitor that held no number in the map leaves it as it is.
+        if (rebuild)
+            UpdateTransponderMap();
         if (failure)
             std::rethrow_exception(failure);
     }

@@ -2,9 +2,12 @@
 //
 // CBaseCompetitorContainer owns its competitors by id (walked in ascending id order) and keeps a
 // map from masked transponder number to competitor id; when two competitors share a transponder
-// the lower id keeps it. While an applied message is announced to the owner, the lists of
-// changed and of removed competitors hold the competitors concerned; observers read them during
-// that call only.
+// the lower id keeps it. Applied messages keep the map up to date competitor by competitor, so
+// that adding one costs the same in a run of ten as in a run of 100,000 (the hidden competitors
+// a decoder's unknown transponders make); only a competitor that gives up a transponder it held
+// makes the map be built again, since the next holder has to be found. While an applied message is announced
+// to the owner, the lists of changed and of removed competitors hold the competitors concerned; observers
+// read them during that call only.
 //
 // CCompetitorContainer applies the server's messages (ProcessMessage, positioned after the owner
 // id that the data root read), tells its owner through CCompetitorsCallback, and queues the
@@ -73,6 +76,16 @@ public:
     bool CompetitorToTransponderMap(const CBaseCompetitor& competitor);
     // Rebuilds the map from all competitors in ascending id order.
     void UpdateTransponderMap();
+    // Enters the competitor's transponders as a rebuild would with the competitor among the
+    // others: a number already mapped to a higher id is taken over. Costs the competitor's
+    // transponders only, whatever the container holds.
+    void EnterTransponders(const CBaseCompetitor& competitor);
+    // The map after the competitor's transponders changed from `before` to its own: entered
+    // where it now ranks first; rebuilt when it gave up a number the map gave to it.
+    void OnTranspondersChanged(const CBaseCompetitor& competitor, const std::vector<DWORD>& before);
+    // True when the map gives one of the competitor's transponders to it: taking it out or
+    // taking the number from it leaves the map to be built again.
+    bool HoldsMappedTransponder(const CBaseCompetitor& competitor) const;
 
     // Valid during the owner's call only.
     const std::vector<CBaseCompetitor*>& GetChangedCompetitors() const { return m_changed; }
@@ -83,8 +96,10 @@ public:
 
 protected:
     // Stores a competitor read from a message: a held id is updated in place. Returns the
-    // stored record.
-    CBaseCompetitor* Store(std::unique_ptr<CBaseCompetitor> competitor);
+    // stored record; `before` gets the transponders a held record had, `replaced` whether there
+    // was one.
+    CBaseCompetitor* Store(std::unique_ptr<CBaseCompetitor> competitor, std::vector<DWORD>& before,
+                           bool& replaced);
     void ClearCompetitors();
 
     std::map<DWORD, std::unique_ptr<CBaseCompetitor>> m_competitors;

@@ -179,18 +179,18 @@ void CRDSOutputPort::DetermineDataRateAt(std::int64_t now) {
 }
 
 void CRDSOutputPort::SetStatus(const std::string& status, const std::string& details) {
-    std::lock_guard<std::mutex> lock(m_textMutex);
+    platform::MutexLock lock(m_textMutex);
     m_status = status;
     m_details = details;
 }
 
 std::string CRDSOutputPort::GetStatusText() const {
-    std::lock_guard<std::mutex> lock(m_textMutex);
+    platform::MutexLock lock(m_textMutex);
     return m_status;
 }
 
 std::string CRDSOutputPort::GetDetailsText() const {
-    std::lock_guard<std::mutex> lock(m_textMutex);
+    platform::MutexLock lock(m_textMutex);
     return m_details;
 }
 

@@ -132,9 +132,11 @@ protected:
 private:
     void Run();
 
-    mutable std::mutex m_textMutex;
-    std::string m_status;
-    std::string m_details;
+    // The status texts: set where the port opens (the module's thread, a TCP server's listening
+    // thread), read by the module's thread.
+    mutable platform::Mutex m_textMutex;
+    std::string m_status GUARDED_BY(m_textMutex);
+    std::string m_details GUARDED_BY(m_textMutex);
 
     std::atomic<int> m_bytesSinceSample{0};
     std::atomic<int> m_queuedBytes{0};

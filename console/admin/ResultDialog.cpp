@@ -13,7 +13,6 @@
 #include "console/importexport/ImportExportLaunch.h"
 #include "console/launch/ConsoleServices.h"
 #include "console/launch/LauncherServices.h"
-#include "console/lists/CopyCompetitorsDlg.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/lists/ListsLaunch.h"
 #include "console/lists/MergePositionModel.h"
@@ -621,12 +620,11 @@ void CResultDialog::OnStartingGrid() {
 
 void CResultDialog::OnCopyCompetitors() {
     QRV_TRY {
-        if (!SelectFirst(false))
+        CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr;
+        if (launcher == nullptr || !SelectFirst(false))
             return;
         const bool run = IsRun(m_selection);
         const std::vector<DWORD> ids = run ? m_runList->GetSelectedIDs() : m_mergeList->GetSelectedIDs();
-        CCopyCompetitorsDialog dialog;
-        dialog.Initialize(GetInterface(), m_client, m_services != nullptr ? m_services->launcher : nullptr);
         // Without a current event the run's or merge's own group offers its runs.
         DWORD eventId = m_event != nullptr ? m_event->GetID() : QRV_NO_ID;
         if (eventId == QRV_NO_ID && m_client != nullptr) {
@@ -635,9 +633,8 @@ void CResultDialog::OnCopyCompetitors() {
             else if (CMerge* merge = run ? nullptr : m_client->MergeFind(m_selection))
                 eventId = merge->GetEventID();
         }
-        dialog.SetSource(eventId, m_selection, run ? "lgView_Results" : "lgView_MergeResults", "");
-        dialog.SetSelectedCompetitors(ids);
-        dialog.exec();
+        listslaunch::CopyCompetitors(*launcher, eventId, m_selection,
+                                     run ? "lgView_Results" : "lgView_MergeResults", ids);
     }
     QRV_CATCH("CResultDialog::OnCopyCompetitors()")
 }

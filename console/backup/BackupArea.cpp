@@ -28,13 +28,11 @@ void OpenBackupDialog(const SConsoleCommandContext& context, DWORD command) {
         const std::optional<CBackupMode> mode = GetBackupMode(command);
         if (!mode)
             return;
-        if (context.services.launcher == nullptr)
-            return;
         using backuplaunch::EBackupTask;
         const EBackupTask task = mode->restore == 0           ? EBackupTask::kCreate
                                  : mode->firstGeneration != 0 ? EBackupTask::kRestoreFirstGeneration
                                                               : EBackupTask::kRestore;
-        backuplaunch::OpenBackup(*context.services.launcher, task);
+        backuplaunch::OpenBackup(context.launcher, task);
     }
     QRV_CATCH("OpenBackupDialog()")
 }

@@ -12,7 +12,6 @@
 
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
-#include "console/backup/BackupArea.h"
 #include "console/backup/BackupLaunch.h"
 #include "console/launch/LauncherServices.h"
 #include "console/shell/WizardDialog.h"

@@ -6,8 +6,10 @@
 // makes, so that a window asks the bundle for a launcher instead of asking its page.
 //
 // A null member means the service is not there (a test without a decoder manager, a window made
-// before the clients exist); every user checks. For the prompter and the chooser, GetPrompter and
-// GetChooser fall back on the program's message boxes and file dialog.
+// before the clients exist); every user checks. A console command's handler takes the launcher
+// from its command context instead, where it is a reference (SConsoleCommandContext). For the
+// prompter and the chooser, GetPrompter and GetChooser fall back on the program's message boxes
+// and file dialog.
 //
 // Ownership: every member is lent and must outlive whoever holds the bundle; the bundle is a plain
 // value and cheap to copy. Threads: the user-interface thread.

@@ -81,3 +81,17 @@ inline bool LaunchReplied(const CParameters& reply, const char* name) {
 inline int LaunchReplyID(const CParameters& reply, const char* name) {
     return reply.IsEnabled(name) ? static_cast<int>(reply.GetValue(name)) : -1;
 }
+
+// Runs the named wizard again, each time on a fresh request from `makeRequest`, for as long as it
+// closes with the flag `again` in its reply (a finish page's "another one"); a name nobody
+// registered ends it.
+template <class MakeRequest>
+inline void RunWhileReplied(CLauncher& launcher, const char* name, const char* again,
+                            MakeRequest makeRequest) {
+    for (;;) {
+        const CLaunchRequest request = makeRequest();
+        CParameters reply;
+        if (launcher.Run(name, request, reply) < 0 || !LaunchReplied(reply, again))
+            return;
+    }
+}

@@ -40,7 +40,7 @@ struct CLaunchRequest {
     const CParameters* printParameters = nullptr;
     CRMListCtrl* list = nullptr;
     CRMView* view = nullptr;
-    CQRVImageList* pictures = nullptr;
+    const CQRVImageList* pictures = nullptr;
 };
 
 // A dialog or wizard frame of another area, as a launcher drives it.

@@ -5,6 +5,7 @@
 
 #include "console/launch/LauncherServices.h"
 #include "console/lists/AnnouncementsDialog.h"
+#include "console/lists/CopyCompetitorsDlg.h"
 #include "console/lists/ListsLaunch.h"
 #include "console/lists/TranslationDialog.h"
 #include "console/lists/TranslationsDialog.h"
@@ -49,18 +50,34 @@ public:
     }
 };
 
+class CLaunchedCopyCompetitorsDialog : public CLaunchedDialog {
+public:
+    int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
+        CCopyCompetitorsDialog dialog;
+        dialog.Initialize(request.services.look, request.services.client, request.services.launcher);
+        dialog.SetSource(static_cast<DWORD>(request.values.GetValue(listslaunch::detail::kEventID)),
+                         static_cast<DWORD>(request.values.GetValue(listslaunch::detail::kSourceID)),
+                         request.values.GetString(listslaunch::detail::kViewName), "");
+        dialog.SetSelectedCompetitors(
+            listslaunch::detail::IDsFromText(request.values.GetString(listslaunch::detail::kSelectedIDs)));
+        return dialog.exec() == QDialog::Accepted ? kIDOK : kIDCANCEL;
+    }
+};
+
 }  // namespace
 
 void RegisterListDialogs(CDialogFactory& factory) {
     QRV_TRY {
-        // The question dialog, the event tree, the lists and the copy-competitors dialog are made
-        // by their owners; only the translation table's and the announcements' dialogs open by name.
+        // The question dialog, the event tree and the lists are made by their owners; the
+        // translation table's, the announcements' and the copy-competitors dialogs open by name.
         factory.Register(listslaunch::kTranslations,
                          [] { return std::make_unique<CLaunchedTranslationsDialog>(); });
         factory.Register(listslaunch::kTranslation,
                          [] { return std::make_unique<CLaunchedTranslationDialog>(); });
         factory.Register(listslaunch::kAnnouncements,
                          [] { return std::make_unique<CLaunchedAnnouncementsDialog>(); });
+        factory.Register(listslaunch::kCopyCompetitors,
+                         [] { return std::make_unique<CLaunchedCopyCompetitorsDialog>(); });
     }
     QRV_CATCH("RegisterListDialogs()")
 }
@@ -69,7 +86,7 @@ namespace {
 
 void OnTranslationWindow(const SConsoleCommandContext& context) {
     QRV_TRY {
-        listslaunch::ShowTxTranslations(*context.services.launcher);
+        listslaunch::ShowTxTranslations(context.launcher);
     }
     QRV_CATCH("OnTranslationWindow()")
 }

@@ -42,23 +42,6 @@ void AddCompetitorEntries(std::vector<CResultMenuEntry>& menu, int selected, con
     menu.front().isDefault = true;
 }
 
-// "Move to Bottom" (greyed, the sub-menu's title), a separator, Yes and No.
-CResultMenuEntry StateSubMenu(const char* key, DWORD title, DWORD yes, DWORD no, int state, int yesState,
-                              int noState) {
-    CResultMenuEntry sub = Entry(Tr(key), 0);
-    CResultMenuEntry heading = Entry(Tr("lgMenu_Move_to_Bottom"), title, -1, true);
-    heading.isDefault = true;
-    sub.sub.push_back(heading);
-    sub.sub.push_back(CResultMenuEntry{});
-    CResultMenuEntry yesEntry = Entry(Tr("lgCombo_Yes"), yes);
-    yesEntry.checked = state == yesState;
-    CResultMenuEntry noEntry = Entry(Tr("lgCombo_No"), no);
-    noEntry.checked = state == noState;
-    sub.sub.push_back(yesEntry);
-    sub.sub.push_back(noEntry);
-    return sub;
-}
-
 }  // namespace
 
 std::vector<CResultMenuEntry> ResultListRules::RunMenu(int selected, const CBaseCompetitor* first) {
@@ -135,6 +118,22 @@ const CResultMenuEntry* ResultListRules::FindEntry(const std::vector<CResultMenu
             return inside;
     }
     return nullptr;
+}
+
+CResultMenuEntry ResultListRules::StateSubMenu(const char* key, DWORD title, DWORD yes, DWORD no, int state,
+                                               int yesState, int noState) {
+    CResultMenuEntry sub = Entry(Tr(key), 0);
+    CResultMenuEntry heading = Entry(Tr("lgMenu_Move_to_Bottom"), title, -1, true);
+    heading.isDefault = true;
+    sub.sub.push_back(heading);
+    sub.sub.push_back(CResultMenuEntry{});
+    CResultMenuEntry yesEntry = Entry(Tr("lgCombo_Yes"), yes);
+    yesEntry.checked = state == yesState;
+    CResultMenuEntry noEntry = Entry(Tr("lgCombo_No"), no);
+    noEntry.checked = state == noState;
+    sub.sub.push_back(yesEntry);
+    sub.sub.push_back(noEntry);
+    return sub;
 }
 
 int ResultListRules::StateOfCommand(DWORD command) {

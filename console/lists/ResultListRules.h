@@ -81,8 +81,13 @@ std::vector<CResultMenuEntry> AnnouncementsMenu(bool hasContainer, bool rowSelec
 // The entry of that command anywhere in `menu` (sub-menus included); null for none.
 const CResultMenuEntry* FindEntry(const std::vector<CResultMenuEntry>& menu, DWORD command);
 
-// The result state a run command sets; -1 for the other commands.
+// The result state a run command sets (the timing page's result list uses the same numbers);
+// -1 for the other commands.
 int StateOfCommand(DWORD command);
+// The DNF or DQ sub-menu: "Move to Bottom" (greyed, its title), a separator, Yes and No, the one
+// whose state is `state` ticked.
+CResultMenuEntry StateSubMenu(const char* key, DWORD title, DWORD yes, DWORD no, int state, int yesState,
+                              int noState);
 // Sets the result state of each competitor the run lets edit, then one synchronisation; the
 // number of competitors changed.
 int SetResultState(CRMComm& client, DWORD runId, const std::vector<DWORD>& competitors, BYTE state);

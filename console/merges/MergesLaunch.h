@@ -54,16 +54,13 @@ enum class EMergeMode { kFull, kSimple };
 inline void NewMerge(CLauncher& launcher, DWORD eventID, EMergeMode mode) {
     QRV_TRY {
         // A fresh wizard every time: each run starts from a new merge definition.
-        for (;;) {
+        RunWhileReplied(launcher, kMerge, detail::kStartNewMergeWizard, [&] {
             CLaunchRequest request = launcher.MakeRequest();
             request.values.Add(detail::kEasyMerge, mode == EMergeMode::kSimple ? 1 : 0);
             request.values.Add(detail::kMergeID, -1);
             request.values.Add(detail::kEventID, static_cast<int>(eventID));
-            CParameters reply;
-            if (launcher.Run(kMerge, request, reply) < 0 ||
-                !LaunchReplied(reply, detail::kStartNewMergeWizard))
-                break;
-        }
+            return request;
+        });
     }
     QRV_CATCH("NewMerge()")
 }

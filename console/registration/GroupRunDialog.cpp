@@ -18,7 +18,6 @@
 #include "console/lists/CompetitorListRules.h"
 #include "console/lists/EventTreeCtrl.h"
 #include "console/registration/ScheduleHost.h"
-#include "console/setup/RunScheduleDialog.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/shell/SelectionCallback.h"
 #include "controls/DialogForm.h"
@@ -596,11 +595,9 @@ void CGroupRunDialog::OnChangeSchedule() {
             showSchedule(m_selection.GetEvent());
             return;
         }
-        CRunScheduleDialog dialog;
-        dialog.Initialize(m_client, GetInterface(), m_services != nullptr ? m_services->launcher : nullptr,
-                          m_host != nullptr ? &m_host->GetTaskPictures() : nullptr);
-        dialog.SetEventID(m_selection.GetEvent());
-        dialog.exec();
+        if (CLauncher* launcher = m_services != nullptr ? m_services->launcher : nullptr)
+            setuplaunch::ShowRunSchedule(*launcher, m_selection.GetEvent(),
+                                         m_host != nullptr ? &m_host->GetTaskPictures() : nullptr);
     }
     QRV_CATCH("CGroupRunDialog::OnChangeSchedule()")
 }

@@ -7,7 +7,6 @@
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/settings/GeneralSettingsPages.h"
-#include "console/settings/SettingsArea.h"
 #include "console/settings/SettingsLaunch.h"
 #include "console/shell/ConsolePictures.h"
 #include "console/shell/WizardDialog.h"

@@ -10,8 +10,7 @@ namespace {
 
 void OnGeneralSettings(const SConsoleCommandContext& context) {
     QRV_TRY {
-        if (context.services.launcher != nullptr)
-            settingslaunch::EditGeneralSettings(*context.services.launcher);
+        settingslaunch::EditGeneralSettings(context.launcher);
     }
     QRV_CATCH("OnGeneralSettings()")
 }

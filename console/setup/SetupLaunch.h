@@ -1,7 +1,8 @@
 // How any part of the console opens the setup area's windows: the names the area registers them
 // under (the class names the dialog factory knows them by) and typed functions over the console's
 // launcher for tracks and their records, events and groups (with the new-event wizard's chain into
-// the new-group and copy-group wizards), runs, the default run and classes.
+// the new-group and copy-group wizards), runs, the default run, an event's run schedule and
+// classes.
 //
 // Most functions first check that the object still exists in the client's mirror and open
 // nothing when it does not; a window nobody registered counts as missing too (the launcher tells
@@ -77,7 +78,7 @@ inline bool IsActiveRunBelow(CRMComm& client, const Cevent& event) {
 }
 
 inline bool OpenClass(CLauncher& launcher, const std::string& name, bool isNew, DWORD ownerID,
-                      CQRVImageList* pictures) {
+                      const CQRVImageList* pictures) {
     CLaunchRequest request = launcher.MakeRequest();
     request.values.Add(kClassName, name);
     request.values.Add(kNewClass, isNew ? 1 : 0);
@@ -153,15 +154,12 @@ inline void EditTrackRecords(CLauncher& launcher, DWORD trackID) {
 // The new-group wizard for the event, again for as long as its finish page asks.
 inline void AddGroup(CLauncher& launcher, DWORD eventID) {
     QRV_TRY {
-        for (;;) {
+        RunWhileReplied(launcher, kGroupWizard, detail::kStartNewGroupWizard, [&] {
             // This wizard gets no picture strip.
             CLaunchRequest request = launcher.MakeRequest(CLauncher::EPictures::kNone);
             request.values.Add(detail::kEventID, static_cast<int>(eventID));
-            CParameters reply;
-            if (launcher.Run(kGroupWizard, request, reply) < 0 ||
-                !LaunchReplied(reply, detail::kStartNewGroupWizard))
-                break;
-        }
+            return request;
+        });
     }
     QRV_CATCH("AddGroup()")
 }
@@ -289,8 +287,24 @@ inline void EditDefaultRun(CLauncher& launcher) {
     QRV_CATCH("EditDefaultRun()")
 }
 
+// The run schedule of the event; `pictures` gives its print and export buttons (null: the track
+// records' pictures).
+inline void ShowRunSchedule(CLauncher& launcher, DWORD eventID, const CQRVImageList* pictures) {
+    QRV_TRY {
+        CRMComm* client = launcher.GetClient();
+        if (client == nullptr || client->EventFind(eventID) == nullptr)
+            return;
+        CLaunchRequest request = launcher.MakeRequest();
+        request.values.Add(detail::kEventID, static_cast<int>(eventID));
+        request.pictures = pictures;
+        CParameters reply;
+        launcher.Run(kRunSchedule, request, reply);
+    }
+    QRV_CATCH("ShowRunSchedule()")
+}
+
 // A new class of the owner (an event or the database); true when the dialog closed with OK.
-inline bool AddClass(CLauncher& launcher, DWORD ownerID, CQRVImageList* pictures) {
+inline bool AddClass(CLauncher& launcher, DWORD ownerID, const CQRVImageList* pictures) {
     QRV_TRY {
         return detail::OpenClass(launcher, std::string(), true, ownerID, pictures);
     }
@@ -298,7 +312,8 @@ inline bool AddClass(CLauncher& launcher, DWORD ownerID, CQRVImageList* pictures
 }
 
 // The owner's class of that name; true when the dialog closed with OK.
-inline bool EditClass(CLauncher& launcher, const std::string& name, DWORD ownerID, CQRVImageList* pictures) {
+inline bool EditClass(CLauncher& launcher, const std::string& name, DWORD ownerID,
+                      const CQRVImageList* pictures) {
     QRV_TRY {
         return detail::OpenClass(launcher, name, false, ownerID, pictures);
     }

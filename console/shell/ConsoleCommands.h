@@ -4,7 +4,7 @@
 // areas': each area registers its own at start-up through SConsoleAreaRegistry, as it registers
 // its dialogs and pages. Which entries are enabled or ticked stays ConsoleMenus' decision.
 //
-// A handler sees only SConsoleCommandContext: the console's services (the launcher with them), the
+// A handler sees only SConsoleCommandContext: the console's services and its launcher, the
 // selected event and run, the operator's questions and the opener of what the handler shows. The
 // child window that received the command builds the context and runs the handler; no handler
 // knows the window.
@@ -24,6 +24,7 @@ class CBaseEvent;
 class CBaseRun;
 class CConsolePageTable;
 class CDialogFactory;
+class CLauncher;
 class CTarvexPage;
 class QWidget;
 
@@ -64,6 +65,9 @@ public:
 struct SConsoleCommandContext {
     SConsoleServices services;
     SConsoleSelection selection;
+    // The child window's launcher, always there while a command runs (services.launcher is the
+    // same one).
+    CLauncher& launcher;
     // The operator's questions and refusals over the window.
     CLauncherPrompter& prompter;
     CConsoleOpener& opener;

@@ -300,7 +300,7 @@ void CTarvexChildWnd::OnCommand(DWORD command) {
         SConsoleSelection selection;
         selection.event = GetSelectedEvent();
         selection.run = GetSelectedRun();
-        const SConsoleCommandContext context{GetServices(), selection, *m_commandPrompter, *this};
+        const SConsoleCommandContext context{GetServices(), selection, m_launcher, *m_commandPrompter, *this};
         if (!m_commands->Run(command, context))
             ReportProblem("CTarvexChildWnd::OnCommand(): no area registered command " +
                           std::to_string(command));

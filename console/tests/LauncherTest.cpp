@@ -225,12 +225,14 @@ public:
                                  setuplaunch::kCopyGroupWizard,
                                  setuplaunch::kRun,
                                  setuplaunch::kClass,
+                                 setuplaunch::kRunSchedule,
                                  registrationlaunch::kCarDriver,
                                  adminlaunch::kPenalty,
                                  adminlaunch::kPenalties,
                                  listslaunch::kAnnouncements,
                                  listslaunch::kTranslations,
                                  listslaunch::kTranslation,
+                                 listslaunch::kCopyCompetitors,
                                  printlaunch::kColumnsSelection,
                                  printlaunch::kPrintTemplate,
                                  mergeslaunch::kStartingGridWizard,
@@ -501,6 +503,31 @@ TEST(Launchers, ExistenceChecksOpenNothingForMissingObjects) {
     EXPECT_EQ(bench.script.opened[1].values.GetValue(setuplaunch::detail::kRunID), -1);
     EXPECT_EQ(bench.script.opened[1].values.GetValue(setuplaunch::detail::kOwnerID),
               static_cast<int>(kGroupA1));
+}
+
+TEST(Launchers, TheRunScheduleAndTheCopyOfCompetitorsOpenByName) {
+    Bench bench;
+    setuplaunch::ShowRunSchedule(bench.launcher, 0x80000077, nullptr);
+    EXPECT_TRUE(bench.script.opened.empty()) << "no schedule of a missing event";
+
+    setuplaunch::ShowRunSchedule(bench.launcher, kEventA, nullptr);
+    listslaunch::CopyCompetitors(bench.launcher, kGroupA1, kRunInGroup, "lgView_Results",
+                                 {7, 4000000000u, 12});
+    listslaunch::CopyCompetitors(bench.launcher, kGroupA1, kRunInGroup, "lgView_Results", {});
+    ASSERT_EQ(bench.script.Names(),
+              (std::vector<std::string>{setuplaunch::kRunSchedule, listslaunch::kCopyCompetitors,
+                                        listslaunch::kCopyCompetitors}));
+    EXPECT_EQ(bench.script.opened[0].values.GetValue(setuplaunch::detail::kEventID),
+              static_cast<int>(kEventA));
+    const CParameters& copy = bench.script.opened[1].values;
+    EXPECT_EQ(static_cast<DWORD>(copy.GetValue(listslaunch::detail::kEventID)), kGroupA1);
+    EXPECT_EQ(static_cast<DWORD>(copy.GetValue(listslaunch::detail::kSourceID)), kRunInGroup);
+    EXPECT_EQ(copy.GetString(listslaunch::detail::kViewName), "lgView_Results");
+    EXPECT_EQ(listslaunch::detail::IDsFromText(copy.GetString(listslaunch::detail::kSelectedIDs)),
+              (std::vector<DWORD>{7, 4000000000u, 12}));
+    EXPECT_TRUE(listslaunch::detail::IDsFromText(
+                    bench.script.opened[2].values.GetString(listslaunch::detail::kSelectedIDs))
+                    .empty());
 }
 
 TEST(Launchers, EventAddChainsIntoTheGroupAndCopyWizards) {

@@ -28,24 +28,6 @@ std::string Tr(const char* key) {
     return CProgramContext::Translate(key);
 }
 
-// "Move to Bottom" (greyed, the sub-menu's caption), a separator, Yes and No.
-CResultMenuEntry StatusSubMenu(const char* key, DWORD title, DWORD yes, DWORD no, int status, BYTE yesStatus,
-                               BYTE noStatus) {
-    CResultMenuEntry sub = Entry(Tr(key), 0);
-    CResultMenuEntry caption = Entry(Tr("lgMenu_Move_to_Bottom"), title);
-    caption.grayed = true;
-    caption.isDefault = true;
-    sub.sub.push_back(caption);
-    sub.sub.push_back(CResultMenuEntry{});
-    CResultMenuEntry yesEntry = Entry(Tr("lgCombo_Yes"), yes);
-    yesEntry.checked = status == yesStatus;
-    CResultMenuEntry noEntry = Entry(Tr("lgCombo_No"), no);
-    noEntry.checked = status == noStatus;
-    sub.sub.push_back(yesEntry);
-    sub.sub.push_back(noEntry);
-    return sub;
-}
-
 // Places 1 to 10 and the past champion (11): each names its holder; with one row selected the
 // selected competitor's place is ticked and places held by others are greyed.
 CResultMenuEntry ProvisionalSubMenu(const CResultMenuModel::SState& state) {
@@ -115,10 +97,10 @@ std::vector<CResultMenuEntry> CResultMenuModel::Menu(const SState& state) {
             CResultMenuEntry dns = Entry(Tr("lgMenu_DNS"), kDNS);
             dns.checked = status == kCompetitorDns;
             menu.push_back(dns);
-            menu.push_back(timingmenu_detail::StatusSubMenu("lgMenu_DNF", kDNFTitle, kDNFYes, kDNFNo, status,
-                                                            kCompetitorDnfYes, kCompetitorDnfNo));
-            menu.push_back(timingmenu_detail::StatusSubMenu("lgMenu_DQ", kDQTitle, kDQYes, kDQNo, status,
-                                                            kCompetitorDqYes, kCompetitorDqNo));
+            menu.push_back(ResultListRules::StateSubMenu("lgMenu_DNF", kDNFTitle, kDNFYes, kDNFNo, status,
+                                                         kCompetitorDnfYes, kCompetitorDnfNo));
+            menu.push_back(ResultListRules::StateSubMenu("lgMenu_DQ", kDQTitle, kDQYes, kDQNo, status,
+                                                         kCompetitorDqYes, kCompetitorDqNo));
             if (state.singleCar)
                 menu.push_back(timingmenu_detail::ProvisionalSubMenu(state));
             menu.push_back(CResultMenuEntry{});
@@ -154,24 +136,13 @@ std::vector<CResultMenuEntry> CResultMenuModel::Menu(const SState& state) {
 
 int CResultMenuModel::StatusOfCommand(DWORD command) {
     using namespace TimingResultCommand;
-    switch (command) {
-        case kActive:
-            return kCompetitorActive;
-        case kDNS:
-            return kCompetitorDns;
-        case kDNFYes:
-            return kCompetitorDnfYes;
-        case kDNFNo:
-            return kCompetitorDnfNo;
-        case kDQYes:
-            return kCompetitorDqYes;
-        case kDQNo:
-            return kCompetitorDqNo;
-        default:
-            if (command >= kProvisionalFirst && command <= kPastChampion)
-                return static_cast<int>(command - kShowPassings);
-            return -1;
-    }
+    // The state commands are the run result list's, number for number.
+    static_assert(kActive == RunResultCommand::kActive && kDNS == RunResultCommand::kDNS &&
+                  kDNFYes == RunResultCommand::kDNFYes && kDNFNo == RunResultCommand::kDNFNo &&
+                  kDQYes == RunResultCommand::kDQYes && kDQNo == RunResultCommand::kDQNo);
+    if (command >= kProvisionalFirst && command <= kPastChampion)
+        return static_cast<int>(command - kShowPassings);
+    return ResultListRules::StateOfCommand(command);
 }
 
 DWORD CResultMenuModel::KeyCommand(int key, unsigned modifiers) {

@@ -29,21 +29,21 @@ void OnVexolaHomepage(const SConsoleCommandContext& context) {
 void OnVexolaUpload(const SConsoleCommandContext& context) {
     QRV_TRY {
         if (const CBaseEvent* event = context.selection.event)
-            uploadlaunch::Upload(*context.services.launcher, event->GetID());
+            uploadlaunch::Upload(context.launcher, event->GetID());
     }
     QRV_CATCH("OnVexolaUpload()")
 }
 
 void OnVexolaRegister(const SConsoleCommandContext& context) {
     QRV_TRY {
-        uploadlaunch::EditUploadSettings(*context.services.launcher);
+        uploadlaunch::EditUploadSettings(context.launcher);
     }
     QRV_CATCH("OnVexolaRegister()")
 }
 
 void OnVexolaLiveUpload(const SConsoleCommandContext& context) {
     QRV_TRY {
-        uploadlaunch::ShowLiveUpload(*context.services.launcher);
+        uploadlaunch::ShowLiveUpload(context.launcher);
     }
     QRV_CATCH("OnVexolaLiveUpload()")
 }

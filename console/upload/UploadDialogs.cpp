@@ -5,7 +5,6 @@
 #include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleMenus.h"
 #include "console/upload/LiveUploadDialog.h"
-#include "console/upload/UploadArea.h"
 #include "console/upload/UploadLaunch.h"
 #include "console/upload/UploadSettingsDialog.h"
 #include "console/upload/UploadWizardPages.h"

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
+#include "datamodel/BasePassing.h"
 #include "datamodel/tests/FakeModule.h"
 #include "datamodel/tests/RecordTestUtil.h"
 
@@ -164,6 +168,63 @@ TEST_F(CompetitorContainerTest, DamagedMessagesThrowAndKeepWhatWasApplied) {
         "CCompetitorContainer::OnAddCompetitors()");
     EXPECT_EQ(container.FindOnTx(1100), 11u);
     EXPECT_EQ(container.CompetitorFind(12), nullptr);
+}
+
+// The map is kept message by message, not built again: after every message of a long mixed
+// sequence (adds in any id order, adds that replace a held record, modifies that take, give up
+// and share transponders, removals of holders and of others) every number names the lowest id
+// among the competitors that carry it, as a rebuild walking in id order would.
+TEST_F(CompetitorContainerTest, TheKeptMapEqualsARebuildAfterEveryMessage) {
+    // Without an owner: the fixture's owner expects each removed competitor to hold its first
+    // transponder, which a shared one need not.
+    CCompetitorContainer kept(&module, nullptr);
+    std::mt19937 random(20);
+    auto pick = [&](int below) {
+        return static_cast<DWORD>(std::uniform_int_distribution<int>(0, below - 1)(random));
+    };
+    // Few numbers among many competitors, so that they are shared often; the top bits, 0 and
+    // "none" are mapped as the reader masks them.
+    auto transponders = [&] {
+        std::vector<DWORD> list;
+        const DWORD count = pick(4);
+        for (DWORD i = 0; i < count; ++i) {
+            const DWORD roll = pick(20);
+            list.push_back(roll == 0   ? 0
+                           : roll == 1 ? QRV_NO_ID
+                           : roll == 2 ? 0x20000000 | (1 + pick(12))
+                                       : 1 + pick(12));
+        }
+        return list;
+    };
+    auto expectLowestHolders = [&](const std::string& step) {
+        std::map<DWORD, DWORD> lowest;
+        for (auto* c = kept.CompetitorGetHead(); c != nullptr; c = kept.CompetitorGetNext())
+            for (DWORD stored : c->GetTransponders())
+                if (stored != QRV_NO_ID && (stored & kTransponderMask) != 0)
+                    lowest.emplace(stored & kTransponderMask, c->GetID());
+        for (DWORD number = 0; number <= 14; ++number) {
+            const auto found = lowest.find(number);
+            ASSERT_EQ(kept.FindOnTx(number), found == lowest.end() ? QRV_NO_ID : found->second)
+                << "number " << number << " after " << step;
+        }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const DWORD kind = pick(3);
+        const DWORD count = 1 + pick(3);
+        Bytes body = Le32(count);
+        std::string text = std::to_string(step) + (kind == 0 ? " add" : kind == 1 ? " modify" : " remove");
+        for (DWORD i = 0; i < count; ++i) {
+            const DWORD id = 1 + pick(30);
+            text += " " + std::to_string(id);
+            body = Concat({body, kind == 2 ? Le32(id) : Competitor(id, "", transponders())});
+        }
+        // A modify that names an id not held ends there; it changes nothing after it.
+        auto message = MessageOf(body, kind == 0   ? DataMessage::kCompetitorsAdd
+                                       : kind == 1 ? DataMessage::kCompetitorsModify
+                                                   : DataMessage::kCompetitorsRemove);
+        kept.ProcessMessage(*message);
+        ASSERT_NO_FATAL_FAILURE(expectLowestHolders(text));
+    }
 }
 
 TEST_F(CompetitorContainerTest, SynchronizeSendsTheQueuesInOrder) {
