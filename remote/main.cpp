@@ -4,14 +4,7 @@
 // asks for the server's password when it has one, and shows the console's main window without
 // the live timing until the operator exits or the connection ends. Exit status: 0 after an
 // orderly end, 1 when the start failed, 2 for a bad command line.
-#include <cstdio>
-#include <string>
-
-#include "controls/WindowScript.h"
-#include "kernel/ErrorReporter.h"
-#include "kernel/QRVException.h"
-#include "platform/Path.h"
-#include "platform/Socket.h"
+#include "console/shell/ConsoleMain.h"
 #include "remote/RemoteApp.h"
 #include "remote/RemoteAreas.h"
 
@@ -24,27 +17,8 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 int main(int argc, char** argv) {
-    platform::IgnoreSigPipe();
-    int status = 1;
-    try {
-        platform::ProgramFolder::Initialise(argc, argv);
-        CConsoleApplication application(argc, argv);
-        CWindowScript::Install();
-        CRemoteOptions options;
-        std::string error;
-        if (!CRemoteOptions::Parse(argc, argv, options, error)) {
-            std::fprintf(stderr,
-                         "TarvexRemote: %s\nusage: TarvexRemote [--home DIR] [--port N] [--lock-folder DIR] "
-                         "[--loopback] [--loopback-address A]\n",
-                         error.c_str());
-            return 2;
-        }
-        CRemoteApp console(options);
-        console.SetAreaRegistration(&RegisterRemoteAreas);
-        status = console.RunToEnd();
-    } catch (CQRVException* e) {
-        ReportException("TarvexRemote: error", CQRVExceptionPtr(e));
-        status = 1;
-    }
-    return status;
+    return RunConsoleProgram<CRemoteApp, CRemoteOptions>(
+        argc, argv, "TarvexRemote",
+        "TarvexRemote [--home DIR] [--port N] [--lock-folder DIR] [--loopback] [--loopback-address A]",
+        &RegisterRemoteAreas);
 }
