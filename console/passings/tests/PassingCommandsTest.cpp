@@ -58,7 +58,11 @@ std::string Render(const std::vector<CResultMenuEntry>& menu) {
 // A container filled by hand.
 class Competitors : public CBaseCompetitorContainer {
 public:
-    using CBaseCompetitorContainer::Store;
+    void Store(std::unique_ptr<CBaseCompetitor> competitor) {
+        std::vector<DWORD> before;
+        bool replaced = false;
+        CBaseCompetitorContainer::Store(std::move(competitor), before, replaced);
+    }
 };
 
 class PassingCommandsTest : public ClientFixture {
