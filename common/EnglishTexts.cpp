@@ -1692,7 +1692,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgLabel_Passing_Information", "Passing Information"},
     {"lgLabel_Passing_Time", "Passing Time"},
     {"lgLabel_Passings", "Passings"},
-    {"lgLabel_Passings_Outside_Run", "%d passings came while no run was timed"},
+    {"lgLabel_Passings_Before_Run", "%d passings before \"%s\" belong to no run"},
     {"lgLabel_Passings_of", "Passings of"},
     {"lgLabel_Passings_will_be_restored_in", "Passings will be resored in: %s"},
     {"lgLabel_Password", "Password"},

@@ -210,13 +210,13 @@ PROSE_TEXTS.update(PRINT_TEXTS)
 
 # The timing page's refusals that the design names without a text: a transponder switch with a
 # competitor of several transponders, and clearing the results of a run being timed; and its
-# notice of passings that came while no run was timed.
+# notice of the passings of no run that came before a run was timed, which names the run.
 TIMING_TEXTS = {
     "lgMsgError_Cannot_do_Transponder_Switch":
         "The competitor has more than one transponder: its transponder cannot be switched.",
     "lgMsgGeneral_Clear_While_Timing": "\"%s\" is being timed. Stop the run before you clear its results.",
     "lgLabel_Unrelated_Transponder_Details": "A transponder nobody holds has passed the line",
-    "lgLabel_Passings_Outside_Run": "%d passings came while no run was timed",
+    "lgLabel_Passings_Before_Run": "%d passings before \"%s\" belong to no run",
 }
 EXTRA_KEYS += list(TIMING_TEXTS)
 PROSE_TEXTS.update(TIMING_TEXTS)

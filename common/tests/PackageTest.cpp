@@ -113,8 +113,8 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // three headers), the three lines that say where a damaged print template stopped, the four of
     // a typed number that is no number and a points scheme the server did not store, the
     // decoder wizard's notice that the server cannot hear the network, the passing view's
-    // count of passings that came while no run was timed, and the server's warning of a port
-    // another program holds with the names of its three services.
+    // count of the passings of no run that came before the run's timing, and the server's warning
+    // of a port another program holds with the names of its three services.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
                                2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u + 1u + 1u + 4u);
     std::map<std::string, int> families;

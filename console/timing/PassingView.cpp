@@ -12,6 +12,8 @@
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseRun.h"
 #include "datamodel/CompetitorContainer.h"
+#include "datamodel/Data.h"
+#include "datamodel/Run.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
 
@@ -32,6 +34,32 @@ void CUntimedPassings::Add(int count, bool timed) {
         m_afterTimed = false;
     }
     m_count += count;
+}
+
+DWORD CUntimedPassings::CountBefore(const std::vector<Range>& own, const std::vector<Range>& all) {
+    DWORD count = 0;
+    for (const Range& range : own) {
+        if (range.begin == QRV_NO_ID || (range.end != QRV_NO_ID && range.end < range.begin))
+            continue;
+        // The nearest id below the range that some run holds; none: from the first passing on.
+        INT64 held = -1;
+        for (const Range& other : all) {
+            if (other.begin == QRV_NO_ID || other.begin >= range.begin)
+                continue;
+            const INT64 last = other.end == QRV_NO_ID || other.end >= range.begin ? INT64{range.begin} - 1
+                                                                                  : INT64{other.end};
+            held = std::max(held, last);
+        }
+        count += static_cast<DWORD>(INT64{range.begin} - 1 - held);
+    }
+    return count;
+}
+
+int CUntimedPassings::GetCountFor(const std::vector<Range>& own, const std::vector<Range>& all,
+                                  bool anyTimed) const {
+    if (!own.empty())
+        return static_cast<int>(std::min<DWORD>(CountBefore(own, all), 0x7FFFFFFF));
+    return anyTimed ? 0 : m_count;
 }
 
 CPassingView::CPassingView(QWidget* parent)
@@ -113,8 +141,16 @@ void CPassingView::Connect(CBaseRun* run) {
             if (m_tools[tool])
                 m_tools[tool]->Connect(run);
         m_list->Connect(run);
+        UpdateNotice();
     }
     QRV_CATCH("CPassingView::Connect()")
+}
+
+void CPassingView::UpdateRun() {
+    QRV_TRY {
+        UpdateNotice();
+    }
+    QRV_CATCH("CPassingView::UpdateRun()")
 }
 
 void CPassingView::Disconnect() {
@@ -125,6 +161,7 @@ void CPassingView::Disconnect() {
                 m_tools[tool]->Disconnect();
         m_list->Disconnect();
         OnShowAllButton();
+        UpdateNotice();
     }
     QRV_CATCH("CPassingView::Disconnect()")
 }
@@ -164,17 +201,40 @@ void CPassingView::OnAddPassings(const std::vector<std::unique_ptr<CBasePassing>
             return;
         m_untimed.Add(static_cast<int>(passings.size()),
                       m_client != nullptr && m_client->GetActiveRun() != nullptr);
-        const int count = m_untimed.GetCount();
+        UpdateNotice();
+    }
+    QRV_CATCH("CPassingView::OnAddPassings()")
+}
+
+void CPassingView::UpdateNotice() {
+    QRV_TRY {
+        int count = 0;
+        if (m_run != nullptr && m_client != nullptr && m_client->GetBaseDataComm() != nullptr) {
+            std::vector<CUntimedPassings::Range> own;
+            std::vector<CUntimedPassings::Range> all;
+            for (const auto& [id, run] : m_client->GetBaseDataComm()->GetRuns().GetMap()) {
+                for (int i = 0; i < run->GetRangeCount(); ++i) {
+                    const CBaseRange* range = run->GetRange(i);
+                    all.push_back({range->GetBegin(), range->GetEnd()});
+                    if (run->GetID() == m_run->GetID())
+                        own.push_back(all.back());
+                }
+            }
+            count = m_untimed.GetCountFor(own, all, m_client->GetActiveRun() != nullptr);
+        }
         const std::string text =
-            count > 0 ? CProgramContext::Translate("lgLabel_Passings_Outside_Run", count) : std::string();
+            count > 0 ? CProgramContext::Translate("lgLabel_Passings_Before_Run", count, m_run->GetName())
+                      : std::string();
         if (text == m_noticeText)
             return;
         m_noticeText = text;
         m_notice->SetWindowText(text);
+        // A narrow pane cuts the text; the whole of it shows under the pointer.
+        m_notice->setToolTip(ToQString(text));
         m_notice->setVisible(!text.empty());
         LayOut(width(), height());
     }
-    QRV_CATCH("CPassingView::OnAddPassings()")
+    QRV_CATCH("CPassingView::UpdateNotice()")
 }
 
 std::string CPassingView::MakeFilterTitle(const std::string& label, const std::vector<std::string>& numbers) {

@@ -13,9 +13,11 @@
 // Filter title: " Passings of 12, 7, 31", the start numbers in the order given (an id the run
 // does not hold leaves an empty entry); a growing text, whatever the numbers' length.
 //
-// Beside the title a notice counts the passings the decoders reported while no run was timed:
-// they are stored but belong to no run, so without it a car a lap short would have no
-// explanation on the page (CUntimedPassings).
+// Beside the title a notice counts the stored passings that belong to no run and came right
+// before the timing of the run shown: without it a car a lap short would have no explanation on
+// the page (CUntimedPassings). The notice names the run, stands only on the run those passings
+// came before, and is there again after a restart: the runs' passing-id ranges, which the server
+// stores and every console mirrors, say which passings no run holds.
 //
 // Ownership: the frame's splitter owns the view (a Qt child); the view owns its list widget and
 // tools; the client, the look and the page are lent. Threads: the user-interface thread only.
@@ -36,14 +38,31 @@
 class CQRVStatic;
 class QPushButton;
 
-// The passings of the latest stretch without a timed run. The count stays after the next run
-// starts being timed (that is when a missing lap shows) and starts again with the first passing
-// outside a run after a timed one.
+// Which passings of no run a run's page tells of. Passing ids are given in order, so the ids
+// between the end of one run's range and the begin of the next range of any run are the stored
+// passings that no run holds: a run is told of those right before each of its ranges (the field
+// crossing before the green flag, or before a restart of the run's timing). A run that has not
+// been timed yet is told of the passings that came since the last timing while no run is timed:
+// they are the ones it lacks once it is timed (counted as the decoders report them, since until
+// then no range bounds them).
 class CUntimedPassings {
 public:
+    struct Range {
+        DWORD begin;
+        DWORD end;  // 0xFFFFFFFF while open
+    };
+
     // `count` passings arrived; `timed`: a run was being timed then.
     void Add(int count, bool timed);
+    // The live count of the latest stretch without a timed run.
     int GetCount() const { return m_count; }
+
+    // The passings of no run right before the ranges `own` of a run, given every range of every
+    // run (the run's own included).
+    static DWORD CountBefore(const std::vector<Range>& own, const std::vector<Range>& all);
+    // What the run's page tells: its ranges and everybody's, and whether a run is timed now. 0:
+    // nothing.
+    int GetCountFor(const std::vector<Range>& own, const std::vector<Range>& all, bool anyTimed) const;
 
 private:
     int m_count = 0;
@@ -105,6 +124,7 @@ public:
     void Connect(CBaseRun* run) override;
     void Disconnect() override;
     void OvalChanged() override;
+    void UpdateRun() override;
     void ShowPassingCounter() override;
     void ResetPassingCounter() override;
     void ShowLineupWindow() override;
@@ -134,6 +154,8 @@ private:
     void OnShowAllClicked();
     void SetTitle(const std::string& text);
     void LayOut(int cx, int cy);
+    // The notice for the run shown, from the mirrored ranges and the live count.
+    void UpdateNotice();
 
     CQRVInterface* m_look = nullptr;
     CRMComm* m_client = nullptr;

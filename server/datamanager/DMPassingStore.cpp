@@ -195,6 +195,8 @@ void CDMPassingStore::OnAddPassing(CMessage& message) {
         for (CDMPassing& passing : passings) {
             CheckPassing(passing, run);
             passing.SetPassingID(next++);
+            if (run != nullptr && !run->InRange(passing.GetPassingID()))
+                m_runs->HoldPassing(*run, passing.GetPassingID());
             // The run places the passing; what it made of it is stored and broadcast.
             if (run == nullptr) {
                 passing.SetCalculatedBits();

@@ -52,12 +52,13 @@
 // Runs: with the runs given (SetRuns), a message of new passings goes to the run it names (0xFFFFFFFF:
 // the current run); each passing is prepared for it (photocell and manual passings get the
 // competitor that holds their transponder), handed to the run before it is written, and the
-// broadcast names the run's own id. A decoder's passing that the run being timed does not take
-// (no timeline of its track names the decoder's key) is stored all the same, and the runs are
-// told once for each run and key (CDMPassingRuns::OnPassingNotInRun), so that the operator
-// learns why a decoder's passings count for nothing. Modified passings go to the run named, or else to the
-// first run whose ranges hold one of them. Without runs, or when none is found, passings are stored as
-// received.
+// broadcast names the run's own id. A run named that is not being timed (a stop row that arrives
+// after the next run started) gets the passing's id into its ranges (CDMPassingRuns::HoldPassing),
+// so that a restart finds the passing where it was live. A decoder's passing that the run being timed does
+// not take (no timeline of its track names the decoder's key) is stored all the same, and the runs are told
+// once for each run and key (CDMPassingRuns::OnPassingNotInRun), so that the operator learns why a decoder's
+// passings count for nothing. Modified passings go to the run named, or else to the first run whose ranges
+// hold one of them. Without runs, or when none is found, passings are stored as received.
 //
 // Ownership: owned by the data manager; borrows the passing file, the services and the runs, which
 // outlive it. Threads: the data manager's module thread only.
@@ -93,6 +94,9 @@ public:
     // The run being timed did not take a passing of the decoder with that key: the operator is
     // told. Once for each run and key.
     virtual void OnPassingNotInRun(const CDMRun& /*run*/, DWORD /*decoderKey*/) {}
+    // A new passing of that id was given to the run its message names, whose ranges do not hold
+    // it: from now on they do, so that the run has it again after a restart.
+    virtual void HoldPassing(CDMRun& /*run*/, DWORD /*passingId*/) {}
 
 protected:
     ~CDMPassingRuns() = default;

@@ -536,6 +536,49 @@ void CDMRun::SetEndID(DWORD id) {
     QRV_CATCH("CDMRun::SetEndID()")
 }
 
+bool CDMRun::AddPassingID(DWORD id) {
+    QRV_TRY {
+        if (InRange(id))
+            return false;
+        if (!m_ranges.empty()) {
+            auto& last = static_cast<CDMRange&>(*m_ranges.back());
+            if (last.GetEnd() == QRV_NO_ID)
+                return false;
+            if (last.GetBegin() <= last.GetEnd() && last.GetEnd() + 1 == id) {
+                last.SetEnd(id);
+                BroadcastRange(DataMessage::kRangeModify, last);
+                return true;
+            }
+        }
+        auto range = std::make_unique<CDMRange>(id, id);
+        range->SetStartTime(GetTimeOfDay());
+        m_ranges.push_back(std::move(range));
+        BroadcastRange(DataMessage::kRangeAdd, static_cast<const CDMRange&>(*m_ranges.back()));
+        return true;
+    }
+    QRV_CATCH("CDMRun::AddPassingID()")
+}
+
+bool CDMRun::ReleasePassingID(DWORD id) {
+    QRV_TRY {
+        if (m_ranges.empty() || id == QRV_NO_ID)
+            return false;
+        auto& last = static_cast<CDMRange&>(*m_ranges.back());
+        if (last.GetEnd() != QRV_NO_ID || last.GetBegin() == QRV_NO_ID || last.GetBegin() > id)
+            return false;
+        if (last.GetBegin() == id) {
+            last.SetBegin(id + 1);
+            BroadcastRange(DataMessage::kRangeModify, last);
+            return true;
+        }
+        last.SetEnd(id - 1);
+        BroadcastRange(DataMessage::kRangeModify, last);
+        SetBeginID(id + 1);
+        return true;
+    }
+    QRV_CATCH("CDMRun::ReleasePassingID()")
+}
+
 void CDMRun::ClearRanges(bool broadcast) {
     QRV_TRY {
         if (broadcast)

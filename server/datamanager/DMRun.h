@@ -177,6 +177,15 @@ public:
     void SetBeginID(DWORD id);
     // Closes the last range at `id` when it is open; nothing otherwise.
     void SetEndID(DWORD id);
+    // A passing stored for this run while it was not the run being timed (its stop row may
+    // reach the passing file after the next run's range opened): the last range grows by it when
+    // it ends right before the id, otherwise a range of that id alone is added. Nothing while the
+    // last range is open. False when nothing changed.
+    bool AddPassingID(DWORD id);
+    // Gives up an id that the open last range holds but another run's passing took: the range
+    // then begins after it, or ends before it and a new open range begins after it. False when
+    // the last range is closed or does not hold the id.
+    bool ReleasePassingID(DWORD id);
     // With `broadcast`, 69 for every range from the last to the first; then every range goes.
     void ClearRanges(bool broadcast);
     void OnAddRange(CMessage& message);

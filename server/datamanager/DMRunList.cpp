@@ -414,6 +414,22 @@ void CDMRunList::StopRun(CDMRun& run) {
     QRV_CATCH("CDMRunList::StopRun()")
 }
 
+void CDMRunList::HoldPassing(CDMRun& run, DWORD passingId) {
+    QRV_TRY {
+        if (run.InRange(passingId))
+            return;
+        if (m_activeRun != nullptr && m_activeRun != &run && m_activeRun->ReleasePassingID(passingId)) {
+            m_activeRun->SetChanged(1);
+            ResetUploadTimestamp(*m_activeRun);
+        }
+        if (run.AddPassingID(passingId)) {
+            run.SetChanged(1);
+            ResetUploadTimestamp(run);
+        }
+    }
+    QRV_CATCH("CDMRunList::HoldPassing()")
+}
+
 void CDMRunList::ResetUploadTimestamp(CDMRun& run) {
     QRV_TRY {
         if (run.GetUploadTimestamp() == kNoTimestamp)

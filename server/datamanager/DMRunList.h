@@ -97,6 +97,12 @@ public:
     std::unique_ptr<CMessage> OnModifyRun(CMessage& message);
     // Clears a set upload time stamp and announces the run (66); nothing when none is set.
     void ResetUploadTimestamp(CDMRun& run);
+    // A new passing stored for `run` (the run its message names) is that run's, also after a
+    // restart: its ranges take the id, and the active run, whose open range took it when it
+    // began before the passing came, gives it up. The console stops a run and starts the next in
+    // one go, and the stop row travels through the decoder manager's queue, so it may get its id
+    // after the next run's range opened.
+    void HoldPassing(CDMRun& run, DWORD passingId);
 
     // Field messages 16, 17, 18 of the run kind, the body positioned after the kind. Returns 1
     // when the runs' values were realigned, so that the caller sends the whole list (code 64).

@@ -406,6 +406,13 @@ void CDataManager::OnPassingNotInRun(const CDMRun& run, DWORD decoderKey) {
     QRV_CATCH("CDataManager::OnPassingNotInRun()")
 }
 
+void CDataManager::HoldPassing(CDMRun& run, DWORD passingId) {
+    QRV_TRY {
+        m_runList->HoldPassing(run, passingId);
+    }
+    QRV_CATCH("CDataManager::HoldPassing()")
+}
+
 CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
     QRV_TRY {
         return m_runList->FindRunWithPassing(passingId);

@@ -113,6 +113,7 @@ public:
     CDMRun* FindRunWithPassing(DWORD passingId) override;
     // A log line, and the decoder manager of this server warns with the decoder.
     void OnPassingNotInRun(const CDMRun& run, DWORD decoderKey) override;
+    void HoldPassing(CDMRun& run, DWORD passingId) override;
 
     // A data file could not be written (`write` 1: its data went to the backup folder) or opened
     // (`write` 0). Never blocks the module's thread: a log line, and a line on the server's error

@@ -907,7 +907,7 @@ TEST_P(OutsideTheRunServerTest,
     auto rows = [&](int kind) { return LapRows(m_runId, kind, kAnyFlag); };
     const auto start = static_cast<long>(m_settings.competitors);
     const std::string notice =
-        CProgramContext::Translate("lgLabel_Passings_Outside_Run", static_cast<int>(start));
+        CProgramContext::Translate("lgLabel_Passings_Before_Run", static_cast<int>(start), "Final");
 
     // The start line's crossings, before any flag.
     ASSERT_TRUE(m_sim.Send(""));

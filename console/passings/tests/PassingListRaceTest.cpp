@@ -4,14 +4,20 @@
 // a flag row dragged onto a passing moves on the server to that passing's time plus 1 ms.
 //
 // TARVEX_SHOTS=DIR saves the frame during the race, filtered and not.
+#include <QtWidgets/QComboBox>
+
 #include <memory>
 
 #include "client/tests/LapWatcher.h"
 #include "common/TarvexPackage.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
+#include "console/passings/PassingsArea.h"
 #include "console/tests/ConsoleTestSupport.h"
+#include "console/timing/OperatorPage.h"
 #include "console/timing/PassingView.h"
+#include "console/timing/RunControlDialog.h"
+#include "console/timing/TimingDialog.h"
 #include "console/timing/TimingFrameWnd.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -106,6 +112,130 @@ TEST_F(PassingListRaceTest, ListAndCounterFollowTheRaceAndAFlagDraggedMovesOnThe
               "the flag did not move on the server");
     const int movedTo = m_list->GetModel()->FindPassing(flagId);
     EXPECT_EQ(m_list->PassingGetAt(movedTo - 1)->GetPassingTime(), targetTime) << "right behind its target";
+}
+
+// The page selector's part: a selected event or run goes back to the page at once.
+class PageSelection : public CSelectionCallback {
+public:
+    void SelectEvent(CBaseEvent* event) override { page->SetTrackandEvent(event); }
+    void SelectRun(CBaseRun* run) override { page->SetRun(run); }
+    COperatorPage* page = nullptr;
+};
+
+// The timing page with the passings area, as the console builds it: a run timed, the next run of
+// the group takes the timing over with its green flag, and everything restarts. Each run's
+// passing list shows its own flags before and after the restart (TARVEX_SHOTS saves them).
+class TakeOverPageTest : public consoletest::ConsoleRaceTest<SimulatedRaceTest> {
+protected:
+    std::string RaceGroup() const override { return "Karts"; }
+    void CloseWindows() override { m_page.reset(); }
+
+    void OpenPage() {
+        m_look.Initialize();
+        m_page = std::make_unique<COperatorPage>();
+        m_selection.page = m_page.get();
+        m_page->SetPrompter(&m_prompter);
+        InstallPassingsArea(*m_page);
+        m_page->resize(1280, 800);
+        m_page->Initialize(&m_selection, SConsoleServices{.client = &Results(),
+                                                          .decoderClient = &Decoders(),
+                                                          .datafeed = &Datafeed(),
+                                                          .look = &m_look});
+        m_page->show();
+        m_page->OnConnectResultManager();
+        m_page->OnAllData();
+        m_selection.SelectEvent(FindEvent("Simulated Meeting"));
+    }
+    // The run chosen in the run selector, its passing list showing `rows` rows.
+    void Choose(DWORD runId, size_t rows) {
+        QComboBox* runs = m_page->GetTimingDialog()->GetRunList();
+        PumpUntil([&] { return runs->findData(static_cast<uint>(runId)) >= 0; }, "the run is not listed");
+        emit runs->activated(runs->findData(static_cast<uint>(runId)));
+        PumpUntil(
+            [&] {
+                return m_page->GetCurrentRunID() == runId &&
+                       m_page->GetRunControl()->GetControl().AreRowsComplete() && List() != nullptr &&
+                       List()->GetItemCount() == static_cast<int>(rows);
+            },
+            "the run's passing list did not fill: " +
+                std::to_string(List() != nullptr ? List()->GetItemCount() : -1));
+    }
+    CPassingListCtrl* List() const {
+        auto* view = dynamic_cast<CPassingView*>(
+            m_page->GetTimingDialog()->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
+        return view != nullptr ? dynamic_cast<CPassingListCtrl*>(view->GetListPlace()) : nullptr;
+    }
+    // The flag rows of the list, from top to bottom: colour and kind.
+    std::vector<std::pair<int, int>> ListedFlags() const {
+        std::vector<std::pair<int, int>> flags;
+        for (int row = 0; row < List()->GetItemCount(); ++row)
+            if (const CRMLapViewRow* shown = List()->PassingGetAt(row);
+                shown->GetRowKind() == SLapRowWire::kRowFlag)
+                flags.emplace_back(shown->GetFlagColour(), shown->GetFlagKind());
+        return flags;
+    }
+    void Restart() {
+        m_page.reset();
+        m_console.Stop();
+        servertest::StopServer(m_server.get());
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        ASSERT_NO_FATAL_FAILURE(OpenPage());
+    }
+
+    CQRVInterface m_look;
+    PageSelection m_selection;
+    consoletest::ScriptedPrompter m_prompter;
+    std::unique_ptr<COperatorPage> m_page;
+};
+
+TEST_F(TakeOverPageTest, EachRunsPassingListKeepsItsOwnFlagsAcrossATakeOverAndARestart) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    ASSERT_NO_FATAL_FAILURE(Choose(m_runId, 0));
+    m_page->GetRunControl()->SetClock([this] { return OnServerClock(m_race.settings.green); });
+    m_page->GetTimingDialog()->GetFlagButton(CFlagButtonState::kGreen)->click();
+    PumpUntil([&] { return Results().GetActiveRun() != nullptr; }, "the run did not start");
+    Play(0, m_race.crossings.size());
+    PumpUntil(
+        [&] { return PassingRows(Results().GetLapViews().at(m_runId).get()) == m_race.crossings.size(); },
+        "the race's passings did not arrive");
+
+    CModifyRun* added = Results().RunGetNew();
+    added->SetName("Final 2");
+    added->SetEventID(FindRun("Final")->GetEventID());
+    added->SetRunType(kRunTypeRace);
+    Results().Synchronize();
+    PumpUntil([&] { return FindRun("Final 2") != nullptr && FindRun("Final 2")->GetEvent() != nullptr; },
+              "the next run did not come back");
+    const DWORD next = FindRun("Final 2")->GetID();
+    ASSERT_NO_FATAL_FAILURE(Choose(next, 0));
+    const QRVTIME takeOver = m_race.crossings.back().time + 2 * kSecond;
+    m_page->GetRunControl()->SetClock([this, takeOver] { return OnServerClock(takeOver); });
+    m_prompter.yes = {true};
+    m_page->GetTimingDialog()->GetFlagButton(CFlagButtonState::kGreen)->click();
+    PumpUntil(
+        [&] { return Results().GetActiveRun() != nullptr && Results().GetActiveRun()->GetID() == next; },
+        "the next run did not take the timing over");
+    m_prompter.yes = {true};
+    m_page->GetRunControl()->SetClock([this, takeOver] { return OnServerClock(takeOver + 60 * kSecond); });
+    m_page->GetTimingDialog()->GetFlagButton(CFlagButtonState::kStop)->click();
+    PumpUntil([&] { return Results().GetActiveRun() == nullptr; }, "the stop did not end the timing");
+
+    const std::vector<std::pair<int, int>> ownFinal = {{1, 0}, {0, 3}};  // green, stop
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "after the restart" : "live");
+        if (restarted) {
+            ASSERT_NO_FATAL_FAILURE(Restart());
+        }
+        const std::string when = restarted ? "restarted" : "live";
+        ASSERT_NO_FATAL_FAILURE(Choose(m_runId, m_race.crossings.size() + 2));
+        EXPECT_EQ(ListedFlags(), ownFinal);
+        consoletest::SaveShot(*m_page, "take-over-final-" + when + ".png");
+        ASSERT_NO_FATAL_FAILURE(Choose(next, 2));
+        EXPECT_EQ(ListedFlags(), ownFinal) << "its own green flag first, its own stop last";
+        consoletest::SaveShot(*m_page, "take-over-final-2-" + when + ".png");
+    }
 }
 
 }  // namespace passinglistrace_test

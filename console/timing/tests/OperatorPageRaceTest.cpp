@@ -13,13 +13,16 @@
 
 #include <memory>
 
+#include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/shell/TarvexPage.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
+#include "console/timing/PassingView.h"
 #include "console/timing/RunControlDialog.h"
 #include "console/timing/RunListBuilder.h"
 #include "console/timing/TimingDialog.h"
+#include "console/timing/TimingFrameWnd.h"
 #include "controls/PngImage.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -73,6 +76,30 @@ protected:
     }
 
     CTimingDialog* Panel() const { return m_page->GetTimingDialog(); }
+    CPassingView* Passings() const {
+        return dynamic_cast<CPassingView*>(Panel()->GetFrame()->GetView(CTimingFrameWnd::kPassingPane));
+    }
+    // The run chosen in the run selector, its lap rows loaded.
+    void Choose(DWORD runId) {
+        QComboBox* runs = Panel()->GetRunList();
+        PumpUntil([&] { return runs->findData(static_cast<uint>(runId)) >= 0; }, "the run is not listed");
+        emit runs->activated(runs->findData(static_cast<uint>(runId)));
+        PumpUntil(
+            [&] {
+                return m_page->GetCurrentRunID() == runId &&
+                       m_page->GetRunControl()->GetControl().AreRowsComplete();
+            },
+            "the run's lap rows did not load");
+    }
+    // Everything stops as Ctrl+C stops it (the page with the console, then the server, which
+    // saves its data) and starts again on the same folders; the page opens again.
+    void Restart() {
+        m_page.reset();
+        m_console.Stop();
+        servertest::StopServer(m_server.get());
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        ASSERT_NO_FATAL_FAILURE(OpenPage());
+    }
     bool Enabled(CFlagButtonState::Button button) const {
         return Panel()->GetFlagButton(button)->isEnabled();
     }
@@ -177,6 +204,68 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
     EXPECT_TRUE(Enabled(CFlagButtonState::kGreen)) << "every colour is free once stopped";
     EXPECT_FALSE(Enabled(CFlagButtonState::kStop));
     consoletest::SaveShot(*m_page, "timing-page-stopped.png");
+}
+
+// The field crosses the line before the green flag: those passings belong to no run, and the
+// passing view of the run timed next says so by name, live, once the run is timed and after a
+// restart; the run that takes over the timing from it lost nothing and shows nothing.
+TEST_F(OperatorPageRaceTest, TheNoticeOfPassingsBeforeTheTimingNamesItsRunAndStaysAfterARestart) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareMeeting());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    ASSERT_NO_FATAL_FAILURE(Choose(m_runId));
+    ASSERT_NE(Passings(), nullptr);
+    EXPECT_EQ(Passings()->GetNoticeText(), "");
+
+    // The start line's crossings before any flag.
+    const size_t early = m_race.competitors.size();
+    const std::string notice =
+        CProgramContext::Translate("lgLabel_Passings_Before_Run", static_cast<int>(early), "Final");
+    Play(0, early);
+    PumpUntil([&] { return Passings()->GetNoticeText() == notice; },
+              "no notice of the crossings before the flag: " + Passings()->GetNoticeText());
+
+    // The green flag after them, and the race: the notice stays, now from the run's range.
+    m_page->GetRunControl()->SetClock(
+        [this, early] { return OnServerClock(m_race.crossings[early - 1].time + 1000); });
+    m_page->ProcessKeyboardMessage(kF5, 0);
+    PumpUntil(
+        [&] { return Results().GetActiveRun() != nullptr && Results().GetActiveRun()->GetID() == m_runId; },
+        "F5 did not start the run");
+    Play(early, m_race.crossings.size());
+    PumpUntil([&] { return PassingRows(LapView()) == m_race.crossings.size() - early; },
+              "the race's passings did not arrive: " + RowsText(LapView()));
+    EXPECT_EQ(Passings()->GetNoticeText(), notice) << "still shown while the run is timed";
+
+    // The next run of the group takes the timing over at once: it lost nothing.
+    CModifyRun* added = Results().RunGetNew();
+    added->SetName("Final 2");
+    added->SetEventID(FindRun("Final")->GetEventID());
+    added->SetRunType(kRunTypeRace);
+    Results().Synchronize();
+    PumpUntil([&] { return FindRun("Final 2") != nullptr && FindRun("Final 2")->GetEvent() != nullptr; },
+              "the next run did not come back");
+    const DWORD next = FindRun("Final 2")->GetID();
+    ASSERT_NO_FATAL_FAILURE(Choose(next));
+    const QRVTIME takeOver = m_race.crossings.back().time + 2 * kSecond;
+    m_page->GetRunControl()->SetClock([this, takeOver] { return OnServerClock(takeOver); });
+    m_prompter.yes = {true};
+    Panel()->GetFlagButton(CFlagButtonState::kGreen)->click();
+    PumpUntil(
+        [&] { return Results().GetActiveRun() != nullptr && Results().GetActiveRun()->GetID() == next; },
+        "the next run did not take the timing over");
+    EXPECT_EQ(Passings()->GetNoticeText(), "");
+    m_prompter.yes = {true};
+    m_page->GetRunControl()->SetClock([this, takeOver] { return OnServerClock(takeOver + 60 * kSecond); });
+    Panel()->GetFlagButton(CFlagButtonState::kStop)->click();
+    PumpUntil([&] { return Results().GetActiveRun() == nullptr; }, "the stop did not end the timing");
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    ASSERT_NO_FATAL_FAILURE(Choose(m_runId));
+    EXPECT_EQ(Passings()->GetNoticeText(), notice) << "the passings of no run are still there";
+    consoletest::SaveShot(*m_page, "timing-page-notice-after-restart.png");
+    ASSERT_NO_FATAL_FAILURE(Choose(next));
+    EXPECT_EQ(Passings()->GetNoticeText(), "");
 }
 
 }  // namespace operator_page_race_test

@@ -360,4 +360,39 @@ TEST(UntimedPassingsTest, TheNoticeCountsTheLatestStretchWithoutATimedRun) {
     }
 }
 
+// What a run's page tells of the passings of no run, from the runs' ranges: those right before
+// each of the run's ranges, bounded by the nearest id any run holds; a run not timed yet takes the
+// live count while no run is timed.
+TEST(UntimedPassingsTest, ARunIsToldOfThePassingsOfNoRunRightBeforeItsRanges) {
+    using Range = CUntimedPassings::Range;
+    constexpr DWORD kOpen = 0xFFFFFFFF;
+    struct Case {
+        const char* name;
+        std::vector<Range> own;
+        std::vector<Range> others;
+        bool anyTimed;
+        int shown;
+    };
+    const std::vector<Case> cases = {
+        {"the field crossed before the first run's green flag", {{10, kOpen}}, {}, true, 10},
+        {"a take-over leaves no gap", {{19, kOpen}}, {{0, 18}}, true, 0},
+        {"the stretch after the run stopped is the next run's", {{0, 18}}, {{25, kOpen}}, false, 0},
+        {"the next run is told of it", {{25, kOpen}}, {{0, 18}}, true, 6},
+        {"the nearest range below bounds it", {{40, 50}}, {{0, 18}, {25, 30}}, false, 9},
+        {"a restart of the run's timing after a stretch", {{0, 9}, {15, kOpen}}, {}, true, 5},
+        {"ranges that overlap leave nothing", {{10, 20}}, {{5, 12}}, false, 0},
+        {"a range that holds nothing is no timing", {{10, 9}}, {{0, 4}}, false, 0},
+        {"not timed yet, no run timed: the live count", {}, {{0, 18}}, false, 3},
+        {"not timed yet while another run is timed: nothing", {}, {{0, kOpen}}, true, 0},
+    };
+    CUntimedPassings untimed;
+    untimed.Add(3, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Range> all = c.others;
+        all.insert(all.end(), c.own.begin(), c.own.end());
+        EXPECT_EQ(untimed.GetCountFor(c.own, all, c.anyTimed), c.shown);
+    }
+}
+
 }  // namespace timing_view_rules_test

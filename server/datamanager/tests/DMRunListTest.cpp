@@ -390,6 +390,63 @@ TEST_F(RunListTest, OverlappingRangesBelongToTheLowerRun) {
     EXPECT_EQ(list->FindRunWithPassing(9), nullptr);
 }
 
+// A run's own passing that gets its id after the run stopped (the console stops a run and starts
+// the next one in one go; the stop row takes the decoder manager's queue) stays the run's: its
+// ranges take the id, the run timed since gives it up, and the saved file says so.
+TEST_F(RunListTest, APassingOfAStoppedRunStaysItsOwnAlsoAfterTheNextRunStartedAndAReload) {
+    struct Case {
+        const char* name;
+        bool nextStarted;  // the next run is timed when the stop row gets its id
+        DWORD between;     // passings of the next run stored before the stop row
+        Ranges stopped;    // the stopped run's ranges afterwards
+        Ranges next;       // the next run's ranges afterwards
+    } cases[] = {
+        {"the next run timed at the same moment", true, 0, {{10, 18}}, {{19, kOpen}}},
+        {"a passing of the next run came first", true, 2, {{10, 17}, {20, 20}}, {{18, 19}, {21, kOpen}}},
+        {"no run timed yet", false, 0, {{10, 18}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.broadcasts.clear();
+        list = std::make_unique<CDMRunList>(services, competitorFields);
+        std::filesystem::remove(services.data / "Runs.data");
+        list->Load();
+        CDMRun* stopped = Add("Final 2");
+        CDMRun* next = Add("Final 3");
+        services.passingCount = 10;
+        SetFlags(stopped->GetID(), kRunFlagRunning, 0);
+        services.passingCount = 18;
+        SetFlags(stopped->GetID(), 0, kRunFlagRunning);
+        if (c.nextStarted)
+            SetFlags(next->GetID(), kRunFlagRunning, 0);
+        const DWORD stopRow = 18 + c.between;
+        const size_t mark = services.broadcasts.size();
+        list->HoldPassing(*stopped, stopRow);
+        services.passingCount = stopRow + 1;
+        EXPECT_EQ(RangesOf(*stopped), c.stopped);
+        EXPECT_EQ(RangesOf(*next), c.next);
+        EXPECT_EQ(list->FindRunWithPassing(stopRow), stopped);
+        EXPECT_FALSE(CodesSince(mark).empty()) << "the clients learn the ranges";
+        // A passing the run holds already changes nothing.
+        const size_t again = services.broadcasts.size();
+        list->HoldPassing(*stopped, stopRow);
+        EXPECT_EQ(CodesSince(again), std::vector<WORD>{});
+
+        list->Save(1);
+        CDMRunList reloaded(services, competitorFields);
+        reloaded.Load();
+        EXPECT_EQ(RangesOf(*reloaded.FindRun(stopped->GetID())), c.stopped);
+        EXPECT_EQ(RangesOf(*reloaded.FindRun(next->GetID())), c.next);
+        for (DWORD id = 10; id < stopRow + 2; ++id) {
+            SCOPED_TRACE(id);
+            const CDMRun* holder = reloaded.FindRunWithPassing(id);
+            EXPECT_EQ(
+                holder != nullptr ? holder->GetID() : QRV_NO_ID,
+                list->FindRunWithPassing(id) != nullptr ? list->FindRunWithPassing(id)->GetID() : QRV_NO_ID);
+        }
+    }
+}
+
 TEST_F(RunListTest, UnknownRunsAreIgnoredWithoutReply) {
     list->Load();
     CModifyRun run;

@@ -54,8 +54,9 @@ using servicetest::ServiceInformation;
 constexpr WORD kWire = 0x30;
 constexpr WORD kConsole = 0x31;
 constexpr WORD kRM = kResultManagerModuleType;
-// The colour of a green flag in a flag row.
+// The colour of a green flag in a flag row, and the kind of the stop of the timing.
 constexpr DWORD kGreenColour = 1;
+constexpr DWORD kStopKind = 3;
 
 std::vector<BYTE> BodyBytes(const CMessage& message) {
     return std::vector<BYTE>(message.GetData(), message.GetData() + message.GetDataLength());
@@ -112,23 +113,39 @@ protected:
         std::ofstream(Home() / "Config" / "DecoderManager.ini", std::ios::binary)
             << "[DecoderManager]\r\nPortCount=1\r\n[DecoderManager:Port0]\r\nType=1\r\nHostname=127.0.0.1\r\n"
             << "TCPIPPort=" << m_decoder.Port() << "\r\nOpened=1\r\nAutoReconnect=0\r\nP98Mode=1\r\n";
-        DWORD port = 0;
-        m_server = std::make_unique<TestHostProcess>();
-        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
-        ASSERT_NO_FATAL_FAILURE(
-            m_console.Start(port, m_consoleFolder.Path(),
-                            {ServiceInformation<kWire>(),
-                             MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion,
-                                                   kModuleVersion, 1, &ConsoleRoot::Create)}));
-        PumpUntil([] { return ConsoleRoot::Slot() != nullptr && ConsoleRoot::Slot()->allData == 1; },
-                  "the console did not get the complete data set");
-        ASSERT_EQ(Ask(DataMessage::kConnect, {1, 0, 0, 0}).size(), 4u);
+        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole());
         ASSERT_NO_FATAL_FAILURE(PrepareRace());
     }
     void TearDown() override {
-        m_console.Stop();
+        if (m_console)
+            m_console->Stop();
         StopServer(m_server.get());
         servicetest::ServiceRegistry::Get().Reset();
+    }
+
+    // The server on its folder, the console connected to it with its data, and the wire module a
+    // full client of the result manager.
+    void StartServerAndConsole() {
+        DWORD port = 0;
+        m_server = std::make_unique<TestHostProcess>();
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
+        m_console = std::make_unique<TestConsole>();
+        ASSERT_NO_FATAL_FAILURE(
+            m_console->Start(port, m_consoleFolder.Path(),
+                             {ServiceInformation<kWire>(),
+                              MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion,
+                                                    kModuleVersion, 1, &ConsoleRoot::Create)}));
+        PumpUntil([] { return ConsoleRoot::Slot() != nullptr && ConsoleRoot::Slot()->allData == 1; },
+                  "the console did not get the complete data set");
+        ASSERT_EQ(Ask(DataMessage::kConnect, {1, 0, 0, 0}).size(), 4u);
+    }
+    // Everything stops as Ctrl+C stops it (the console first, the server saving its data) and
+    // starts again on the same folders.
+    void Restart() {
+        m_console->Stop();
+        m_console.reset();
+        StopServer(m_server.get());
+        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole());
     }
 
     std::filesystem::path Home() const { return m_folder.Path() / "home"; }
@@ -141,13 +158,15 @@ protected:
     }
     CData& Data() { return ConsoleRoot::Slot()->Data(); }
     void PumpUntil(const std::function<bool()>& done, const std::string& what) {
-        ASSERT_TRUE(m_console.Callback().PumpUntil(done)) << what;
+        ASSERT_TRUE(m_console->Callback().PumpUntil(done)) << what;
     }
     std::vector<BYTE> Ask(WORD code, const std::vector<BYTE>& body, WORD to = kRM) {
-        return m_console.Ask(kWire, to, static_cast<DWORD>(m_server->GetPid()), code, body);
+        return m_console->Ask(kWire, to, static_cast<DWORD>(m_server->GetPid()), code, body);
     }
-    void Send(WORD code, const CMessage& body) {
-        m_console.Send(kWire, kRM, static_cast<DWORD>(m_server->GetPid()), {{code, BodyBytes(body)}});
+    void Send(WORD code, const CMessage& body) { SendAll({{code, BodyBytes(body)}}); }
+    // The messages back to back, in order, from the wire module to the result manager.
+    void SendAll(const std::vector<std::pair<WORD, std::vector<BYTE>>>& messages) {
+        m_console->Send(kWire, kRM, static_cast<DWORD>(m_server->GetPid()), messages);
     }
     using Incomings = std::vector<servicetest::Incoming>;
     static Incomings Now() { return servicetest::ServiceRegistry::Get().Record(kWire)->Incomings(); }
@@ -214,16 +233,7 @@ protected:
         CMessage subscribe(DataMessage::kPassingsAll, 0, 0, 0);
         subscribe << m_runId;
         Ask(DataMessage::kPassingsAll, BodyBytes(subscribe), kDataManagerModuleType);
-        for (const racescript::Competitor& fields : racescript::Competitors()) {
-            CModifyCompetitor* competitor = run->CompetitorGetNew();
-            competitor->SetNumber(fields.number);
-            competitor->SetLastName(fields.lastName);
-            competitor->SetClass("A");
-            competitor->SetTransponder(0, fields.transponder);
-        }
-        run->Synchronize();
-        PumpUntil([&] { return run->GetCompetitorContainer()->GetCount() == 3; },
-                  "the competitors did not come back");
+        ASSERT_NO_FATAL_FAILURE(AddCompetitors(*run));
         for (const racescript::Competitor& fields : racescript::Competitors())
             m_competitorOf[fields.transponder] = run->GetCompetitorContainer()->FindOnTx(fields.transponder);
 
@@ -259,12 +269,27 @@ protected:
         ASSERT_TRUE(m_decoder.Send(racescript::StatusLine()));
     }
 
+    // The script's three competitors in the run.
+    void AddCompetitors(CRun& run) {
+        for (const racescript::Competitor& fields : racescript::Competitors()) {
+            CModifyCompetitor* competitor = run.CompetitorGetNew();
+            competitor->SetNumber(fields.number);
+            competitor->SetLastName(fields.lastName);
+            competitor->SetClass("A");
+            competitor->SetTransponder(0, fields.transponder);
+        }
+        run.Synchronize();
+        PumpUntil([&] { return run.GetCompetitorContainer()->GetCount() == 3; },
+                  "the competitors did not come back");
+    }
+
     // A row that the lap-row subscriber adds: a flag or a manual passing.
-    void AddRow(const SLapRowWire& row) {
+    void AddRow(const SLapRowWire& row) { SendAll({{LapRowMessage::kLapRowAdd, RowBody(m_runId, row)}}); }
+    static std::vector<BYTE> RowBody(DWORD runId, const SLapRowWire& row) {
         CMessage add(LapRowMessage::kLapRowAdd, 0, 0, 0);
-        add << m_runId;
+        add << runId;
         row.ToMessage(add);
-        Send(LapRowMessage::kLapRowAdd, add);
+        return BodyBytes(add);
     }
     static SLapRowWire GreenFlag(QRVTIME at) {
         SLapRowWire flag;
@@ -273,11 +298,22 @@ protected:
         flag.passingTime = at;
         return flag;
     }
+    // The stop of the timing: colour 0, kind 3.
+    static SLapRowWire StopFlag(QRVTIME at) {
+        SLapRowWire flag;
+        flag.flags = (DWORD{SLapRowWire::kRowFlag} << SLapRowWire::kKindShift) |
+                     (DWORD{kStopKind} << SLapRowWire::kFlagKindShift);
+        flag.passingTime = at;
+        return flag;
+    }
     // The rows of a lap-row message after the run id (all rows and modify carry a count).
     std::vector<SLapRowWire> Rows(CMessage& message, bool counted) const {
+        return RowsOf(m_runId, message, counted);
+    }
+    static std::vector<SLapRowWire> RowsOf(DWORD runId, CMessage& message, bool counted) {
         DWORD run = 0;
         message >> run;
-        EXPECT_EQ(run, m_runId);
+        EXPECT_EQ(run, runId);
         const DWORD count = counted ? SLapRowWire::ReadCount(message) : 1;
         std::vector<SLapRowWire> rows(count);
         for (SLapRowWire& row : rows)
@@ -296,6 +332,9 @@ protected:
     }
     // The run's passings as the data manager stored them, in order.
     std::vector<CBasePassing> StoredPassings(const Incomings& incomings = Now()) const {
+        return StoredPassingsOf(m_runId, incomings);
+    }
+    static std::vector<CBasePassing> StoredPassingsOf(DWORD runId, const Incomings& incomings) {
         std::vector<CBasePassing> all;
         for (const servicetest::Incoming& in : incomings) {
             if (in.sourceType != kDataManagerModuleType ||
@@ -305,7 +344,7 @@ protected:
             DWORD run = 0;
             DWORD count = 0;
             *message >> run >> count;
-            if (run != m_runId)
+            if (run != runId)
                 continue;
             for (DWORD i = 0; i < count; ++i) {
                 DWORD id = 0;
@@ -317,7 +356,8 @@ protected:
         return all;
     }
     void SendCrossings(const std::vector<racescript::Crossing>& crossings) {
-        std::string lines;
+        // A status line first: the decoder has been silent while the runs changed.
+        std::string lines = racescript::StatusLine();
         for (const racescript::Crossing& crossing : crossings)
             lines += racescript::PassingLine(crossing);
         ASSERT_TRUE(m_decoder.Send(lines));
@@ -327,7 +367,7 @@ protected:
     TempFolder m_consoleFolder;
     FakeTcpDecoder m_decoder;
     std::unique_ptr<TestHostProcess> m_server;
-    TestConsole m_console;
+    std::unique_ptr<TestConsole> m_console;
     DWORD m_runId = 0;
     std::map<DWORD, DWORD> m_competitorOf;  // by transponder
 };
@@ -485,11 +525,20 @@ std::vector<Replayed> Replay(const std::vector<racescript::Crossing>& crossings)
     return order;
 }
 
-// A client's copy of a view, kept by applying the result manager's messages for it in order.
+// A client's copy of a view, kept by applying the result manager's messages for it in order
+// (with a view id, only those of that client view).
 struct FollowedView {
+    std::optional<DWORD> viewId;
     std::vector<CVGColumn> columns;
     std::map<DWORD, std::string> groups;
     std::map<DWORD, CViewRowRecord> rows;
+    bool complete = false;  // an all-rows message came
+
+    static FollowedView Of(DWORD id) {
+        FollowedView view;
+        view.viewId = id;
+        return view;
+    }
 
     void Apply(const std::vector<servicetest::Incoming>& incomings) {
         for (const servicetest::Incoming& in : incomings) {
@@ -497,14 +546,21 @@ struct FollowedView {
                 continue;
             std::unique_ptr<CMessage> message = ToMessage(in.code, in.body);
             if (in.code == ViewMessage::kViewAttach) {
-                columns = MessageToViewStructure(*message).columns;
+                CViewStructure structure = MessageToViewStructure(*message);
+                if (viewId && structure.clientViewId != *viewId)
+                    continue;
+                columns = structure.columns;
                 rows.clear();
                 continue;
             }
             const std::optional<ENotifyKind> kind = ViewMessage::RowsKind(in.code);
             if (!kind || columns.empty())
                 continue;
+            // Rows of another client view do not follow these columns.
+            if (viewId && (in.body.size() < 4 || platform::LoadDword(in.body.data()) != *viewId))
+                continue;
             CViewRows read = MessageToViewRows(*message, columns);
+            complete = complete || kind == ENotifyKind::All;
             groups = read.groups;
             if (kind == ENotifyKind::All)
                 rows.clear();
@@ -575,6 +631,219 @@ TEST_F(RaceServerTest, AClientFollowsTheResultsLiveAndTheyMatchAReplayWithTheNot
     EXPECT_EQ(view.groups.at(0), CProgramContext::Translate("lgLabel_NotClassified") +
                                      " (100% = " + std::to_string(replay.front().laps) + " " +
                                      CProgramContext::Translate("lgHeader_Laps") + ")");
+}
+
+// What a client reads of a run: its lap rows as the result manager sends them to a new
+// subscriber, its results and its clock.
+struct RunReading {
+    std::vector<SLapRowWire> rows;
+    std::map<DWORD, CViewRowRecord> results;
+    QRVTIME clock = QRVTIME_NONE;
+};
+
+std::vector<BYTE> RowBytes(const SLapRowWire& row) {
+    CMessage message(0, 0, 0, 0);
+    row.ToMessage(message);
+    return BodyBytes(message);
+}
+
+// The console's take-over of the timing by the next run, in the four messages that the run control
+// sends back to back (the running run stops, gets its stop row, the next run starts, gets its
+// green flag), at several moments and after stops by hand, and then a restart of everything: each
+// run keeps its own flag rows, and every lap row, result and clock reads the same after the
+// restart as live.
+TEST_F(RaceServerTest, EachRunKeepsItsFlagRowsAndResultsThroughTakeOversAndARestart) {
+    struct Moment {
+        const char* name;
+        bool stopByHand;         // a stop row while the run is still timed comes first
+        bool stopCameBack;       // ... and is stored before the run stops and the next one starts
+        QRVTIME greenAfterStop;  // the next run's green flag after the stop row's time
+    };
+    const Moment moments[] = {
+        {"take-over, the green flag at the stop's millisecond", false, false, 0},
+        {"take-over, the green flag the next millisecond", false, false, 1000},
+        {"a stop by hand, then the take-over before the stop row came back", true, false, 0},
+        {"a stop by hand, the next run started at once when its row came back", true, true, 1000},
+    };
+    constexpr QRVTIME kRunLength = 200 * kSecond;
+    const std::vector<racescript::Crossing>& crossings = racescript::Crossings();
+    auto runMessage = [&](DWORD runId, bool running) {
+        CModifyRun copy;
+        copy = *Data().GetRuns().Find(runId);
+        const WORD flags = copy.GetFlags();
+        copy.SetFlags(static_cast<WORD>(running ? flags | kRunFlagRunning : flags & ~kRunFlagRunning));
+        CMessage message(DataMessage::kRunModify, 0, 0, 0);
+        copy.RunToMessage(message);
+        return std::pair{DataMessage::kRunModify, BodyBytes(message)};
+    };
+    auto rowMessage = [&](DWORD runId, const SLapRowWire& row) {
+        return std::pair{LapRowMessage::kLapRowAdd, RowBody(runId, row)};
+    };
+    // Read under the record's lock inside a wait, so given the messages.
+    auto storedFlags = [&](DWORD runId, const Incomings& incomings) {
+        size_t count = 0;
+        for (const CBasePassing& passing : StoredPassingsOf(runId, incomings))
+            count += passing.GetKind() == kPassingKindFlag ? 1 : 0;
+        return count;
+    };
+    auto running = [&](DWORD runId) { return Data().GetRuns().Find(runId)->IsRunning(); };
+
+    std::vector<DWORD> runs = {m_runId};
+    std::vector<QRVTIME> greens = {kGreen};
+    std::vector<QRVTIME> stops;
+    SendAll({rowMessage(m_runId, GreenFlag(kGreen))});
+    ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return storedFlags(m_runId, in) == 1; }))
+        << "the first run's green flag was not stored";
+    for (size_t i = 0;; ++i) {
+        const DWORD run = runs[i];
+        const QRVTIME green = greens[i];
+        const QRVTIME stop = green + kRunLength;
+        stops.push_back(stop);
+        // The run's race, stored before it stops.
+        const size_t flagsBefore = storedFlags(run, Now());
+        // A status line first: the decoder has been silent while the runs changed.
+        std::string lines = racescript::StatusLine();
+        for (const racescript::Crossing& crossing : crossings)
+            lines += racescript::PassingLine(crossing.transponder, green + crossing.second * kSecond);
+        ASSERT_TRUE(m_decoder.Send(lines));
+        ASSERT_TRUE(WaitUntil([&](const Incomings& in) {
+            return StoredPassingsOf(run, in).size() == crossings.size() + flagsBefore;
+        })) << "run "
+            << i << ": " << StoredPassingsOf(run, Now()).size() << ServerLog();
+        if (i == std::size(moments)) {
+            // The last run is stopped by hand and stops when its row is back.
+            SendAll({rowMessage(run, StopFlag(stop))});
+            ASSERT_TRUE(
+                WaitUntil([&](const Incomings& in) { return storedFlags(run, in) == flagsBefore + 1; }));
+            SendAll({runMessage(run, false)});
+            PumpUntil([&] { return !running(run); }, "the last run did not stop");
+            break;
+        }
+        const Moment& moment = moments[i];
+        SCOPED_TRACE(moment.name);
+        CModifyRun* added = Data().RunGetNew();
+        const std::string name = "Final " + std::to_string(i + 2);
+        added->SetName(name);
+        added->SetEventID(Data().GetRuns().Find(run)->GetEventID());
+        added->SetRunType(kRunTypeRace);
+        Data().Synchronize();
+        PumpUntil([&] { return ConsoleRoot::FindByName(Data().GetRuns().GetMap(), name) != nullptr; },
+                  "the next run did not come back");
+        CRun* next = ConsoleRoot::FindByName(Data().GetRuns().GetMap(), name);
+        ASSERT_NO_FATAL_FAILURE(AddCompetitors(*next));
+        runs.push_back(next->GetID());
+        greens.push_back(stop + moment.greenAfterStop);
+
+        std::vector<std::pair<WORD, std::vector<BYTE>>> messages;
+        if (moment.stopByHand)
+            SendAll({rowMessage(run, StopFlag(moment.stopCameBack ? stop : stop - kSecond))});
+        if (moment.stopCameBack) {
+            ASSERT_TRUE(
+                WaitUntil([&](const Incomings& in) { return storedFlags(run, in) == flagsBefore + 1; }));
+            messages = {runMessage(run, false), runMessage(next->GetID(), true),
+                        rowMessage(next->GetID(), GreenFlag(greens.back()))};
+        } else {
+            messages = {runMessage(run, false), rowMessage(run, StopFlag(stop)),
+                        runMessage(next->GetID(), true), rowMessage(next->GetID(), GreenFlag(greens.back()))};
+        }
+        SendAll(messages);
+        PumpUntil([&] { return !running(run) && running(runs.back()); }, "the next run was not timed");
+        ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return storedFlags(runs.back(), in) == 1; }))
+            << "the next run's green flag was not stored";
+    }
+
+    // Each run as a client reads it: all lap rows, the results and the run's clock.
+    DWORD viewId = 100;
+    auto read = [&](DWORD runId) {
+        RunReading reading;
+        const size_t mark = Now().size();
+        CMessage attach(LapRowMessage::kLapViewAttach, 0, 0, 0);
+        attach << runId;
+        const DWORD resultsView = ++viewId;
+        CMessage results(ViewMessage::kViewAttach, 0, 0, 0);
+        results << std::string("lgView_Results") << resultsView;
+        CParameters("UniqueID", runId).ParametersToBuffer(results);
+        const DWORD infoView = ++viewId;
+        CMessage info(ViewMessage::kViewAttach, 0, 0, 0);
+        info << std::string("lgView_RunInfo") << infoView;
+        CParameters("UniqueID", runId).ParametersToBuffer(info);
+        SendAll({{LapRowMessage::kLapViewAttach, BodyBytes(attach)},
+                 {ViewMessage::kViewAttach, BodyBytes(results)},
+                 {ViewMessage::kViewAttach, BodyBytes(info)}});
+        FollowedView resultRows = FollowedView::Of(resultsView);
+        FollowedView infoRow = FollowedView::Of(infoView);
+        bool rowsCame = false;
+        EXPECT_TRUE(WaitUntil([&](const Incomings& in) {
+            const Incomings since(in.begin() + static_cast<std::ptrdiff_t>(mark), in.end());
+            for (auto& message : Received(LapRowMessage::kLapViewAttach, since)) {
+                DWORD id = 0;
+                *message >> id;
+                if (id != runId)
+                    continue;
+                message->SetPosition(0);
+                reading.rows = RowsOf(runId, *message, true);
+                rowsCame = true;
+            }
+            resultRows = FollowedView::Of(resultsView);
+            resultRows.Apply(since);
+            infoRow = FollowedView::Of(infoView);
+            infoRow.Apply(since);
+            return rowsCame && resultRows.complete && infoRow.complete && infoRow.rows.count(0) == 1;
+        })) << "run "
+            << runId << " was not read";
+        reading.results = resultRows.rows;
+        if (infoRow.rows.count(0) == 1)
+            reading.clock = infoRow.Cell(0, "lgHeader_ElapsedTime").time;
+        return reading;
+    };
+    auto readAll = [&] {
+        std::vector<RunReading> all;
+        for (DWORD runId : runs)
+            all.push_back(read(runId));
+        return all;
+    };
+
+    const std::vector<RunReading> live = readAll();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        const std::vector<SLapRowWire>& rows = live[i].rows;
+        std::vector<const SLapRowWire*> flags;
+        for (const SLapRowWire& row : rows)
+            if (row.GetRowKind() == SLapRowWire::kRowFlag)
+                flags.push_back(&row);
+        ASSERT_GE(flags.size(), 2u);
+        EXPECT_EQ(rows.size() - flags.size(), crossings.size()) << "the run's own crossings";
+        // Its own green flag first, by passing id, and its own stop rows after it.
+        const auto first = std::min_element(flags.begin(), flags.end(),
+                                            [](auto* a, auto* b) { return a->passingId < b->passingId; });
+        EXPECT_EQ((*first)->GetFlagColour(), static_cast<int>(kGreenColour));
+        EXPECT_EQ((*first)->passingTime, greens[i]);
+        QRVTIME stopped = QRVTIME_NONE;
+        for (const SLapRowWire* flag : flags) {
+            if (flag == *first)
+                continue;
+            EXPECT_EQ(flag->GetFlagKind(), static_cast<int>(kStopKind));
+            EXPECT_GT(flag->passingTime, greens[i]) << "a stop row of another run";
+            EXPECT_LE(flag->passingTime, stops[i]);
+            stopped = std::min(stopped, flag->passingTime);
+        }
+        EXPECT_EQ(live[i].clock, stopped - greens[i]) << "the clock stands at the stop";
+        EXPECT_FALSE(live[i].results.empty());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    const std::vector<RunReading> restarted = readAll();
+    ASSERT_EQ(restarted.size(), live.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1) + " after the restart");
+        ASSERT_EQ(restarted[i].rows.size(), live[i].rows.size());
+        for (size_t r = 0; r < live[i].rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(RowBytes(restarted[i].rows[r]), RowBytes(live[i].rows[r]));
+        }
+        EXPECT_EQ(restarted[i].results, live[i].results);
+        EXPECT_EQ(restarted[i].clock, live[i].clock);
+    }
 }
 
 }  // namespace race_server_test
