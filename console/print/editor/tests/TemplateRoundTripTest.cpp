@@ -2,8 +2,9 @@
 // fed as the result manager sends them: one column widened in the column editor and saved
 // changes only that column, the table's width and the width sum, field by field against the
 // shipped file; bound and saved without an edit it comes back byte for byte; opening the column
-// editor and closing the document with no change asks nothing; the picture tool makes a picture
-// with a click or a drag in a band, and the context menu then offers its commands.
+// editor and closing the document with no change asks nothing; a column added in the editor is
+// stored by its view column's key; the picture tool makes a picture with a click or a drag in a
+// band, also as the preview's first press, and the context menu then offers its commands.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "console/print/editor/EditListCtrl.h"
 #include "console/print/editor/MainWnd.h"
@@ -157,6 +159,27 @@ TEST_F(ShippedReport, OneWidenedColumnIsAllTheSaveChanges) {
         }
     }
     EXPECT_TRUE(prompter.told.empty()) << prompter.told.front();
+}
+
+TEST_F(ShippedReport, AColumnAddedInTheEditorIsStoredByItsKey) {
+    CEditListCtrl& editor = StartEditing();
+    std::vector<CVGColumn> columns = ViewColumnsOf(*report);
+    columns.push_back(Column("lgHeader_Nationality", "Nation", 60));
+    feed.Structure(editor.GetView(), columns);
+    editor.SetColumnDialog(
+        [&](CEditListCtrl& list) { tableedittest::TickInColumnDialog(list, client, look, "Nation"); });
+    editor.OnChangeColumnSettings();
+    ASSERT_EQ(7, editor.header()->count());
+    const Bytes saved = Save();
+    ASSERT_EQ(7U, report->Columns().size());
+    EXPECT_EQ("Nation", report->Columns()[6]->headerText);
+    std::map<std::string, std::string> fields;
+    for (const auto& [name, value] : templatefields::Read(saved))
+        fields[name] = value;
+    EXPECT_EQ("lgHeader_Nationality", fields["object 2 column 7 key"]);
+    EXPECT_EQ("lgHeader_Nationality", fields["object 2 column 7 view title"]);
+    EXPECT_EQ("lgHeader_Nationality", fields["object 2 column 7 header text"]);
+    EXPECT_EQ("lgHeader_Name", fields["object 2 column 2 header text"]);
 }
 
 TEST_F(ShippedReport, BoundAndSavedWithoutAnEditItComesBackByteForByte) {
