@@ -4,7 +4,8 @@
 // shipped file; bound and saved without an edit it comes back byte for byte; opening the column
 // editor and closing the document with no change asks nothing; a column added in the editor is
 // stored by its view column's key; the picture tool makes a picture with a click or a drag in a
-// band, also as the preview's first press, and the context menu then offers its commands.
+// band, also as the preview's first press, and the context menu then offers its commands. Every
+// shipped report shown and saved without an edit comes back as shipped.
 #include <gtest/gtest.h>
 
 #include <QtTest/QTest>
@@ -275,6 +276,25 @@ TEST_F(ShippedReport, ThePictureToolMakesAPictureByClickOrDrag) {
         {"Delete", true},   {"Bring to Front", true}, {"Send to Back", true},
         {"Deselect", true}, {"Properties", true}};
     EXPECT_EQ(expected, offered);
+}
+
+// Every shipped report, read, shown and saved without an edit, comes back field for field.
+TEST(ShippedReports, ShownAndSavedWithoutAnEditTheyComeBackAsShipped) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(SHIPPED_DOCUMENTS) / "A4")) {
+        const std::string file = entry.path().filename().string();
+        SCOPED_TRACE(file);
+        templatetest::STemplateWindow t;
+        const Bytes stored = Shipped(file);
+        const std::string name = "Documents\\A4\\" + file;
+        ASSERT_TRUE(t.Load(name, stored));
+        t.Document().AssignParameters();
+        t.window.grab();
+        t.window.SetDocumentModified(true);
+        t.window.SaveSequence();
+        t.files.AnswerWrites();
+        EXPECT_EQ(std::vector<std::string>{}, templatefields::Changes(stored, t.files.written[name]));
+    }
 }
 
 }  // namespace template_round_trip_test
