@@ -541,6 +541,10 @@ TEMPLATE_TEXTS = {
     "lgMsgError_Template_Damaged_Start": "Its first record cannot be read: %s",
     "lgMsgError_Template_Damaged_Object": "Object %d of those on every page cannot be read: %s",
     "lgMsgError_Template_Damaged_Page": "Page %d cannot be read: %s",
+    "lgMsgError_Template_Damaged_Page_Count":
+        "The page count after the %d objects on every page cannot be read: %s",
+    "lgMsgError_Template_Unknown_Type": "its type code %d names no kind of object",
+    "lgMsgError_Template_Unknown_Type_On_Page": "object %d has the type code %d, which names no kind of object",
 }
 EXTRA_KEYS += list(TEMPLATE_TEXTS)
 PROSE_TEXTS.update(TEMPLATE_TEXTS)

@@ -110,13 +110,14 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // import or a competitor whose group or run was removed, of a window no area provides and of a
     // round without points, the live upload window's seven lines of why nothing is sent, six
     // keys that windows translate but the key list leaves out (a tooltip, a page title, a label and
-    // three headers), the three lines that say where a damaged print template stopped, the four of
+    // three headers), the six lines that say where a damaged print template stopped (a page, an
+    // object, its start, the page count, a type code of a shared object and of a page's), the four of
     // a typed number that is no number and a points scheme the server did not store, the
     // decoder wizard's notice that the server cannot hear the network, the passing view's
     // count of the passings of no run that came before the run's timing, and the server's warning
     // of a port another program holds with the names of its three services.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u + 1u + 1u + 4u);
+                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -140,7 +141,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgHint_", 57 + 1},
         {"lgTooltip_", 39},
         {"lgView_", 26},
-        {"lgMsgError_", 33 + 1 + 1 + 1 + 3},
+        {"lgMsgError_", 33 + 1 + 1 + 1 + 6},
         {"lgMsgWarning_", 20},
         {"lglabel_", 4},
         {"lgMessage_", 4},

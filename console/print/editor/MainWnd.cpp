@@ -291,6 +291,10 @@ void CMainWnd::BindWithoutEdit(const std::function<void()>& bind) {
 }
 
 void CMainWnd::SetTool(int tool) {
+    // A press closes an open column editor and does nothing else: with a creation tool chosen the
+    // editor is applied now, so that the first press on the page makes the object.
+    if (tool != CEditorController::kToolSelect)
+        FinishTableEdit();
     m_editor->SetTool(tool);
 }
 

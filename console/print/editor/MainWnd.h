@@ -96,6 +96,7 @@ public:
     void FinishTableEdit();
     bool IsEditMode() const { return m_editor->IsEditMode(); }
     int GetTool() const { return m_editor->GetTool(); }
+    // A creation tool applies and closes an open column editor first.
     void SetTool(int tool);
     CEditorController& GetEditor() { return *m_editor; }
     // A window point (viewport pixels) as a layout point.

@@ -305,8 +305,10 @@ BOOL CResultScreen::Serialize(CPrintDatablock& block, DWORD version, BOOL save) 
             block >> type;
             std::unique_ptr<CDrawObject> object =
                 MakeObject(CDrawObject::StoredType(type), CDrawObject::kSectionDocument);
-            if (object == nullptr)
+            if (object == nullptr) {
+                m_unknownType = type;
                 return 0;
+            }
             CDrawObject* read = object.get();
             m_objects.push_front(std::move(object));
             read->Serialize(block, version, 0);

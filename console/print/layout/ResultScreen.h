@@ -86,8 +86,10 @@ public:
     void SendToBack(CDrawObject* object);
     CDrawObject* GetHead();
     CDrawObject* GetNext();
-    // Writes (save) or reads the page record; FALSE when reading stopped at an unknown type code.
+    // Writes (save) or reads the page record; FALSE when reading stopped at an unknown type code,
+    // which GetUnknownType then gives (the objects before it are the page's).
     BOOL Serialize(CPrintDatablock& block, DWORD version, BOOL save);
+    int GetUnknownType() const { return m_unknownType; }
     void CorrectPositions(float horizontal, float vertical);
     // The font to every own object; the page number takes its face and character set.
     void SetFont(const SLogFont& font);
@@ -141,6 +143,7 @@ private:
     int m_valueB = 1;
     int m_valueC = 1;
     int m_valueD = 0;
+    int m_unknownType = 0;
     DWORD m_defaults[3] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     int m_fourthDefault = 0;
     BOOL m_leftButton = 0;

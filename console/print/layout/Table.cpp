@@ -114,6 +114,10 @@ void CTableColumn::CopyAll(const CTableColumn& other) {
     viewColumnIndex = other.viewColumnIndex;
     viewTitle = other.viewTitle;
     headerText = other.headerText;
+    storedViewTitle = other.storedViewTitle;
+    storedHeaderText = other.storedHeaderText;
+    storedHeaderAlignment = other.storedHeaderAlignment;
+    storedCellAlignment = other.storedCellAlignment;
     headerAlignment = other.headerAlignment;
     cellAlignment = other.cellAlignment;
     cellFormat = other.cellFormat;
@@ -122,15 +126,19 @@ void CTableColumn::CopyAll(const CTableColumn& other) {
 void CTableColumn::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
     QRV_TRY {
         if (save) {
-            block << viewTitle << headerText << headerAlignment << headerFormat << key << width
-                  << headerTextColour << cellTextColour << headerBackColour << cellBackColour << cellAlignment
-                  << cellFormat << 0 << headerFont << cellFont;
+            block << storedViewTitle.Written(viewTitle) << storedHeaderText.Written(headerText)
+                  << storedHeaderAlignment.Written(headerAlignment) << headerFormat << key << width
+                  << headerTextColour << cellTextColour << headerBackColour << cellBackColour
+                  << storedCellAlignment.Written(cellAlignment) << cellFormat << 0 << headerFont << cellFont;
             return;
         }
         block >> viewTitle;
+        storedViewTitle.Take(viewTitle, viewTitle);
         if (version >= kHeaderTextFrom) {
             block >> headerText;
-            headerText = CProgramContext::Translate(headerText.c_str());
+            const std::string stored = headerText;
+            headerText = CProgramContext::Translate(stored.c_str());
+            storedHeaderText.Take(stored, headerText);
         }
         block >> headerAlignment >> headerFormat;
         if (version >= kColumnKeyFrom)
@@ -142,8 +150,35 @@ void CTableColumn::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
         CPrintDatablock::CheckMeasure({width}, "column width");
         block >> headerTextColour >> cellTextColour >> headerBackColour >> cellBackColour >> cellAlignment >>
             cellFormat >> reserved >> headerFont >> cellFont;
+        storedHeaderAlignment.Take(headerAlignment, headerAlignment);
+        storedCellAlignment.Take(cellAlignment, cellAlignment);
     }
     QRV_CATCH("CTableColumn::Serialize()")
+}
+
+void CTableColumn::ShowView(const std::string& caption, int alignment) {
+    storedViewTitle.Show(viewTitle, caption, key);
+    storedHeaderText.Show(headerText, caption, key);
+    storedHeaderAlignment.Show(headerAlignment, alignment, alignment);
+    storedCellAlignment.Show(cellAlignment, alignment, alignment);
+}
+
+void CTableColumn::ShowHeaderCaption(const std::string& caption) {
+    storedHeaderText.Show(headerText, caption, key);
+}
+
+void CTableColumn::ChooseView(const std::string& viewKey, const std::string& caption, int alignment) {
+    viewTitle = headerText = caption;
+    headerAlignment = cellAlignment = alignment;
+    storedViewTitle.Take(viewKey, caption);
+    storedHeaderText.Take(viewKey, caption);
+    storedHeaderAlignment.Take(alignment, alignment);
+    storedCellAlignment.Take(alignment, alignment);
+}
+
+void CTableColumn::ForgetRecord() {
+    storedViewTitle = storedHeaderText = {};
+    storedHeaderAlignment = storedCellAlignment = {};
 }
 
 // ---- the row rules ----
@@ -211,10 +246,10 @@ void CTable::Initialize(int selector, int id) {
     QRV_TRY {
         auto column = std::make_unique<CTableColumn>();
         column->width = CTableColumn::kDefaultWidth;
-        m_currentColumn = 1;
+        m_currentColumn = m_storedCurrentColumn = 1;
         if (selector != -1) {
             m_followActiveRun = 0;
-            m_uniqueId = id;
+            m_uniqueId = m_storedUniqueId = id;
         }
         FillColumnCombo();
         AutoAssignColumnType(column.get());
@@ -332,9 +367,7 @@ void CTable::TakeColumnsOf(CRMView& view) {
         if (index < 0)
             continue;
         const CColumn* viewColumn = view.ColumnGetAt(static_cast<DWORD>(index));
-        column->viewTitle = viewColumn->GetCaption();
-        column->headerText = viewColumn->GetCaption();
-        column->headerAlignment = column->cellAlignment = MapAlignment(viewColumn->GetAlignment());
+        column->ShowView(viewColumn->GetCaption(), MapAlignment(viewColumn->GetAlignment()));
     }
 }
 
@@ -401,9 +434,7 @@ void CTable::AutoAssignColumnType(CTableColumn* column) {
         if (index < 0)
             return;
         const CColumn* viewColumn = view->ColumnGetAt(static_cast<DWORD>(index));
-        column->viewTitle = viewColumn->GetCaption();
-        column->headerText = viewColumn->GetCaption();
-        column->headerAlignment = column->cellAlignment = MapAlignment(viewColumn->GetAlignment());
+        column->ChooseView(key, viewColumn->GetCaption(), MapAlignment(viewColumn->GetAlignment()));
         InvalidateObject();
     }
     QRV_CATCH("CTable::AutoAssignColumnType()")
@@ -417,7 +448,7 @@ void CTable::ReloadColumnNames() {
         for (auto& column : m_columns) {
             for (const CColumn& viewColumn : view->GetColumns()) {
                 if (column->key == viewColumn.GetName())
-                    column->headerText = viewColumn.GetCaption();
+                    column->ShowHeaderCaption(viewColumn.GetCaption());
             }
         }
     }
@@ -539,6 +570,7 @@ CTable& CTable::operator=(const CTable& source) {
     m_headerHeight = source.m_headerHeight;
     m_columnCount = source.m_columnCount;
     m_currentColumn = source.m_currentColumn;
+    m_storedCurrentColumn = source.m_storedCurrentColumn;
     m_drawWhileDragging = source.m_drawWhileDragging;
     m_rowsPerPage = source.m_rowsPerPage;
     m_headerSeparators = source.m_headerSeparators;
@@ -555,6 +587,7 @@ CTable& CTable::operator=(const CTable& source) {
     m_textBorder = source.m_textBorder;
     m_verticalHeaders = source.m_verticalHeaders;
     m_titleText = source.m_titleText;
+    m_storedTitleText = source.m_storedTitleText;
     m_titleColour = source.m_titleColour;
     m_textBorderColour = source.m_textBorderColour;
     m_gridColour = source.m_gridColour;
@@ -564,6 +597,7 @@ CTable& CTable::operator=(const CTable& source) {
     m_lap = source.m_lap;
     m_competitor = source.m_competitor;
     m_uniqueId = source.m_uniqueId;
+    m_storedUniqueId = source.m_storedUniqueId;
     m_runName = source.m_runName;
     m_resultsSorting = source.m_resultsSorting;
     m_titleFont = source.m_titleFont;
@@ -688,7 +722,9 @@ BOOL CTable::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
             block >> reserved;
         if (version >= kResultsSortingFrom)
             block >> m_resultsSorting;
-        // The stored id belongs to the session that wrote the template.
+        // The stored id belongs to the session that wrote the template: the table binds
+        // without it, and a save gives it back as it was.
+        m_storedUniqueId = m_uniqueId;
         m_uniqueId = -1;
         if (m_followActiveRun && GetContext() != nullptr) {
             if (CRun* run = GetContext()->GetActiveRun())
@@ -706,12 +742,12 @@ BOOL CTable::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
 
 void CTable::SerializeSave(CPrintDatablock& block, DWORD /*version*/) {
     QRV_TRY {
-        block << m_headerHeight << m_columnCount << m_currentColumn << m_drawWhileDragging << m_rowsPerPage
-              << m_headerSeparators << 0 << 0 << m_rowHeight << m_totalColumnWidth << m_headerLineWidth
-              << m_borderWidth << m_horizontalLineWidth << m_verticalLineWidth << m_titleHeight
-              << m_pictureName << m_textBorder << m_verticalHeaders << m_titleText << m_titleColour
-              << m_textBorderColour << m_gridColour << 0 << 0 << m_uniqueId << 0 << m_trackSection
-              << m_competitor << m_lap << m_viewName << m_sortColumn << m_underlineWidth;
+        block << m_headerHeight << m_columnCount << m_storedCurrentColumn << m_drawWhileDragging
+              << m_rowsPerPage << m_headerSeparators << 0 << 0 << m_rowHeight << m_totalColumnWidth
+              << m_headerLineWidth << m_borderWidth << m_horizontalLineWidth << m_verticalLineWidth
+              << m_titleHeight << m_pictureName << m_textBorder << m_verticalHeaders << m_storedTitleText
+              << m_titleColour << m_textBorderColour << m_gridColour << 0 << 0 << m_storedUniqueId << 0
+              << m_trackSection << m_competitor << m_lap << m_viewName << m_sortColumn << m_underlineWidth;
         if (!m_pictureName.empty())
             block << 0;
         block << m_titleFont << static_cast<int>(m_columns.size());
@@ -735,6 +771,11 @@ void CTable::SerializeLoad(CPrintDatablock& block, DWORD version) {
             m_titleHeight >> m_pictureName >> m_textBorder >> m_verticalHeaders >> m_titleText >>
             m_titleColour >> m_textBorderColour >> m_gridColour >> reserved >> reserved >> m_uniqueId >>
             reserved >> m_trackSection >> m_competitor >> m_lap;
+        // The column under the pointer is the controls' and changes with every move: the record's
+        // stays as read.
+        m_storedCurrentColumn = m_currentColumn;
+        // The rows' arrival empties the title shown; the stored one stays.
+        m_storedTitleText = m_titleText;
         CPrintDatablock::CheckMeasure(
             {m_headerHeight, m_rowHeight, m_totalColumnWidth, m_headerLineWidth, m_borderWidth,
              m_horizontalLineWidth, m_verticalLineWidth, m_titleHeight},

@@ -28,8 +28,10 @@
 // with a picture name), title font, number of columns, the column records from the last column to
 // the first, number of copies and their left/top pairs (15 on), 0, follow active run, start row,
 // reversed, mark special fields, 65535 (read from 5 on), 0 (read from 8 on), results sorting
-// (19 on). The writer always writes the newest form. Counts are checked against the bytes left
-// before anything is made, so a damaged record is refused without allocating for it.
+// (19 on). The writer always writes the newest form. What binding, showing and the controls
+// change is no edit: the captions and title shown, the bound id and the column under the pointer
+// go back as they were read unless the operator changed them. Counts are checked against the
+// bytes left before anything is made, so a damaged record is refused without allocating for it.
 //
 // Background picture: a bare file name inside the "Pictures" folder of the console's local folder,
 // decoded by QImage (at most kPictureBytesMax bytes and kPictureSideMax pixels a side); anything
@@ -71,9 +73,46 @@ public:
     // Everything, the key, texts, index and alignments too.
     void CopyAll(const CTableColumn& other);
 
-    // The column record of the given version; reading replaces a stored header text by its
-    // translation.
+    // The column record of the given version; reading shows a stored header text as its
+    // translation, writing gives back each caption as it was read unless it was edited.
     void Serialize(CPrintDatablock& block, DWORD version, BOOL save);
+
+    // A field as the record holds it (a caption mostly as a language key) and as the column last
+    // showed it without an edit. A field still showing so is written back as it was read:
+    // binding a table to a view changes nothing stored, and a key stays a key, printed in the
+    // language of whoever prints the report.
+    template <class T>
+    struct SKept {
+        T stored{};
+        T shown{};
+        // Read from a record or chosen by the operator.
+        bool known = false;
+        // What the record gets for a field that now shows `current`.
+        const T& Written(const T& current) const { return current == shown ? stored : current; }
+        void Take(const T& record, const T& showing) {
+            stored = record;
+            shown = showing;
+            known = true;
+        }
+        // Binding shows `value` in `field`; what is stored stays, unless nothing was or the
+        // operator had changed the field: then `standsFor` is stored for what is now shown.
+        void Show(T& field, const T& value, const T& standsFor) {
+            if (!known || field != shown)
+                Take(standsFor, value);
+            else
+                shown = value;
+            field = value;
+        }
+    };
+    // The bound view column's caption and alignment are shown (binding: no edit).
+    void ShowView(const std::string& caption, int alignment);
+    // The header text alone (the captions reloaded in another language).
+    void ShowHeaderCaption(const std::string& caption);
+    // The operator chose the view column `viewKey`: its key is stored for both captions, its
+    // caption shown, its alignment taken for the header and the cells.
+    void ChooseView(const std::string& viewKey, const std::string& caption, int alignment);
+    // Forgets what a record held: every field is stored as it is.
+    void ForgetRecord();
 
     std::string key;
     int viewColumnIndex = -1;
@@ -90,6 +129,10 @@ public:
     COLORREF cellTextColour = RGB(0, 0, 0);
     COLORREF headerBackColour = RGB(175, 175, 175);
     COLORREF cellBackColour = RGB(255, 255, 255);
+    SKept<std::string> storedViewTitle;
+    SKept<std::string> storedHeaderText;
+    SKept<int> storedHeaderAlignment;
+    SKept<int> storedCellAlignment;
 };
 
 class CTable : public CDrawObject {
@@ -279,7 +322,7 @@ public:
     BOOL GetFollowActiveRun() const { return m_followActiveRun; }
     void SetFollowActiveRun(BOOL on) { m_followActiveRun = on; }
     const std::string& GetTitleText() const { return m_titleText; }
-    void SetTitleText(const std::string& text) { m_titleText = text; }
+    void SetTitleText(const std::string& text) { m_titleText = m_storedTitleText = text; }
     COLORREF GetGridColour() const { return m_gridColour; }
     void SetGridColour(COLORREF colour) { m_gridColour = colour; }
     const SLogFont& GetTitleFont() const { return m_titleFont; }
@@ -296,7 +339,10 @@ public:
     bool HasPicture() const { return !m_picture.isNull(); }
     // The binding and line fields the table's property pages read and write.
     const std::vector<std::unique_ptr<CTableColumn>>& Columns() const { return m_columns; }
-    void SetUniqueId(int id) { m_uniqueId = id; }
+    // The property pages' choice: it binds and is stored.
+    void SetUniqueId(int id) { m_uniqueId = m_storedUniqueId = id; }
+    // What the record holds; binding (Connect, the active run) leaves it.
+    int GetStoredUniqueId() const { return m_storedUniqueId; }
     const std::string& GetRunName() const { return m_runName; }
     void SetRunName(const std::string& name) { m_runName = name; }
     int GetCompetitor() const { return m_competitor; }
@@ -354,6 +400,7 @@ private:
     std::vector<std::unique_ptr<CTableColumn>> m_columns;
     int m_columnCount = 0;
     int m_currentColumn = -1;
+    int m_storedCurrentColumn = -1;
     int m_totalColumnWidth = 14;
     int m_rowHeight = 20;
     int m_titleHeight = 50;
@@ -372,6 +419,7 @@ private:
     COLORREF m_textBorderColour = RGB(0, 0, 0);
     COLORREF m_gridColour = RGB(0, 0, 0);
     std::string m_titleText;
+    std::string m_storedTitleText;
     std::string m_pictureFolder;
     QImage m_picture;
     int m_lap = -1;
@@ -380,6 +428,7 @@ private:
     SLogFont m_titleFont;
     std::string m_viewName;
     int m_uniqueId = 0;
+    int m_storedUniqueId = 0;
     std::string m_runName;
     int m_trackSection = -1;
     int m_competitor = -1;

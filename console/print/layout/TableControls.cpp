@@ -262,16 +262,14 @@ void CTable::ChooseViewColumn(int index) {
     if (viewColumn == nullptr || m_currentColumn < 0 || m_currentColumn >= static_cast<int>(m_columns.size()))
         return;
     CTableColumn& column = *m_columns[static_cast<size_t>(m_currentColumn)];
-    column.viewTitle = viewColumn->GetCaption();
-    column.headerText = viewColumn->GetCaption();
     column.key = viewColumn->GetName();
+    column.ChooseView(column.key, viewColumn->GetCaption(), MapAlignment(viewColumn->GetAlignment()));
     InvalidateObject();
     const int width = std::max(10, static_cast<int>(viewColumn->GetWidth()));
     if (!m_rotated) {
         m_width += width - column.width;
         column.width = width;
     }
-    column.headerAlignment = column.cellAlignment = MapAlignment(viewColumn->GetAlignment());
     m_totalColumnWidth = m_width;
     UpdateRect();
     InvalidateObject();

@@ -345,13 +345,12 @@ SAppliedColumns ColumnApply(std::vector<std::unique_ptr<CTableColumn>> tableColu
         added->key = keys[i];
         added->viewColumnIndex = -1;
         if (const auto info = viewColumn ? viewColumn(keys[i]) : std::nullopt) {
-            added->viewTitle = info->caption;
-            added->headerText = info->caption;
-            added->headerAlignment = TableAlignment(info->alignment);
-            added->cellAlignment = added->headerAlignment;
+            added->ChooseView(keys[i], info->caption, TableAlignment(info->alignment));
         } else {
+            // Only the list's text is known of it: that is what is stored.
             added->viewTitle = texts[i];
             added->headerText = texts[i];
+            added->ForgetRecord();
         }
         kept.push_back(std::move(added));
     }

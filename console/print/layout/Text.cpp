@@ -207,7 +207,7 @@ void CText::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                                              : Qt::AlignLeft;
         {
             QFontMetrics metrics(font, dc->device());
-            m_textHeight =
+            m_drawnTextHeight =
                 metrics.boundingRect(measure, Qt::TextWordWrap | align, ToQString(written)).height();
         }
         dc->save();
@@ -481,6 +481,8 @@ void CText::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
             }
         } else {
             const int centre = (m_top + m_top + m_height) / 2;
+            if (m_drawnTextHeight > 0)
+                m_textHeight = m_drawnTextHeight;
             int longest = GetLongestWordWidth(dc);
             if (m_width < longest) {
                 m_width = longest;

@@ -111,7 +111,10 @@ public:
     std::string m_previousText;
     std::string m_runName;
     int m_naturalWidth = 10;
+    // The text's height as the record holds it: a font change or a resize sets it. What the
+    // text needs as drawn is kept apart, so that showing a template changes nothing a save writes.
     int m_textHeight = 10;
+    int m_drawnTextHeight = 0;
     int m_textBorderSize = 0;
     int m_boxBorderSize = 0;
     int m_charWidth = 40;

@@ -72,17 +72,21 @@ struct CWorkspace::SReading {
     // The record being read (1-based): a shared object, else a page; 0 before the first.
     int sharedObject = 0;
     int page = 0;
+    // The page count after the shared objects is being read.
+    bool pageCount = false;
+    // Why the reading stopped at a type code that names no object; empty when it did not.
+    std::string unknownType;
 };
 
 namespace {
 
 // What a refusal says of the record it stopped at and why, in the operator's language.
-std::string DamagedRecordText(int sharedObject, int page, const CQRVException& refused) {
-    std::string why = refused.GetReason();
-    if (why.empty() && !refused.GetTrace().empty())
-        why = refused.GetTrace().front();
+std::string DamagedRecordText(int sharedObject, int page, bool pageCount, const std::string& why) {
     if (page > 0)
         return CProgramContext::Translate("lgMsgError_Template_Damaged_Page", page, why.c_str());
+    if (pageCount)
+        return CProgramContext::Translate("lgMsgError_Template_Damaged_Page_Count", sharedObject,
+                                          why.c_str());
     if (sharedObject > 0)
         return CProgramContext::Translate("lgMsgError_Template_Damaged_Object", sharedObject, why.c_str());
     return CProgramContext::Translate("lgMsgError_Template_Damaged_Start", why.c_str());
@@ -147,7 +151,7 @@ void CWorkspace::Repaint() {
 }
 
 void CWorkspace::AskBeforeReplacing() {
-    if (m_window == nullptr || !m_window->IsDocumentModified() || m_shared.empty())
+    if (m_window == nullptr || !m_window->IsDocumentModified() || m_shared.empty() || !HasChanges())
         return;
     if (Prompter().Ask(CProgramContext::Translate("lgMsgGeneral_Save_Template_Modification")))
         SaveSequence();
@@ -175,6 +179,7 @@ void CWorkspace::NewDocument() {
         AskBeforeReplacing();
         RemoveEverything();
         m_current = AddScreen();
+        m_arrivedDocument = DocumentRecord();
         Repaint();
         if (m_window != nullptr)
             m_window->SetDocumentModified(false);
@@ -229,8 +234,10 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
             block >> type;
             std::unique_ptr<CDrawObject> object =
                 CreateLayoutObject(CDrawObject::StoredType(type), m_client, m_window, section, m_localFolder);
-            if (object == nullptr)
+            if (object == nullptr) {
+                reading.unknownType = CProgramContext::Translate("lgMsgError_Template_Unknown_Type", type);
                 return false;
+            }
             object->SetBorder(m_border.get());
             object->MakeControls();
             object->Serialize(block, version, 0);
@@ -241,7 +248,9 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
         }
     }
     int pages = 0;
+    reading.pageCount = true;
     block >> pages;
+    reading.pageCount = false;
     if (pages < 0)
         ThrowQRVException("Negative page count");
     block.CheckCount(static_cast<DWORD>(pages), kPageRecordMinimum);
@@ -256,6 +265,10 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
             page->SetConnectionDefaults(m_defaults[0], m_defaults[1], m_defaults[2], m_fourthDefault);
         page->SetPageNumber(i);
         bool complete = page->Serialize(block, version, 0) != 0;
+        if (!complete)
+            reading.unknownType =
+                CProgramContext::Translate("lgMsgError_Template_Unknown_Type_On_Page",
+                                           page->GetObjectCount() + 1, page->GetUnknownType());
         reading.pages.push_front(std::move(page));
         if (!complete)
             return false;
@@ -286,8 +299,11 @@ bool CWorkspace::LoadDocument(CPrintDocument* document, int main) {
             std::unique_ptr<CQRVException> owned(refused);
             if (!main)
                 m_documentName = keptName;
+            std::string why = refused->GetReason();
+            if (why.empty() && !refused->GetTrace().empty())
+                why = refused->GetTrace().front();
             Prompter().Tell(CProgramContext::Translate("lgMsgError_Unable_Open_File") + "\n" + name + "\n" +
-                            DamagedRecordText(reading.sharedObject, reading.page, *refused));
+                            DamagedRecordText(reading.sharedObject, reading.page, reading.pageCount, why));
             return false;
         }
         if (!main) {
@@ -342,14 +358,18 @@ bool CWorkspace::LoadDocument(CPrintDocument* document, int main) {
                         FetchTemplate(*wanted);
                 }
             }
+            m_arrivedDocument = DocumentRecord();
             Repaint();
             if (m_window != nullptr) {
                 m_window->SetDocumentModified(false);
                 m_window->SetDocumentTitle(ToQString(m_documentName));
             }
         }
+        // What was read before the unknown type code stays; the refusal names where it stopped.
         if (!complete)
-            Prompter().Tell(CProgramContext::Translate("lgMsgError_Unable_Open_File") + "\n" + name);
+            Prompter().Tell(
+                CProgramContext::Translate("lgMsgError_Unable_Open_File") + "\n" + name + "\n" +
+                DamagedRecordText(reading.sharedObject, reading.page, false, reading.unknownType));
         return complete;
     }
     QRV_CATCH("CWorkspace::LoadDocument()")
@@ -491,6 +511,7 @@ void CWorkspace::SaveSequence() {
             SaveSectionTemplate(CDrawObject::kSectionFooter, m_footerName);
         m_headerEdited = m_footerEdited = false;
         KeepArrivedSections();
+        m_arrivedDocument = DocumentRecord();
         m_window->SetDocumentModified(false);
     }
     QRV_CATCH("CWorkspace::SaveSequence()")
@@ -505,6 +526,24 @@ std::string CWorkspace::SectionRecord(int section) const {
         return std::string(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength());
     }
     QRV_CATCH("CWorkspace::SectionRecord()")
+}
+
+std::string CWorkspace::DocumentRecord() const {
+    QRV_TRY {
+        CPrintDatablock block;
+        WriteTemplate(block, CDrawObject::kSectionDocument);
+        return std::string(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength());
+    }
+    QRV_CATCH("CWorkspace::DocumentRecord()")
+}
+
+bool CWorkspace::HasChanges() const {
+    QRV_TRY {
+        return m_headerEdited || m_footerEdited || DocumentRecord() != m_arrivedDocument ||
+               SectionRecord(CDrawObject::kSectionHeader) != m_arrivedHeader ||
+               SectionRecord(CDrawObject::kSectionFooter) != m_arrivedFooter;
+    }
+    QRV_CATCH("CWorkspace::HasChanges()")
 }
 
 void CWorkspace::KeepArrivedSections() {

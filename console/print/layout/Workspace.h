@@ -171,6 +171,10 @@ public:
     // objects differ from that state as edited until the next save.
     void KeepArrivedSections();
     void NoteSectionEdits();
+    // Whether the document or its header or footer objects differ from what was read or last
+    // saved: closing asks to save only then, so opening the editor, binding and an unchanged
+    // column editor ask nothing.
+    bool HasChanges() const;
     void SetDocumentFont(const SLogFont& font) {
         m_font = font;
         m_fontChosen = 1;
@@ -202,8 +206,8 @@ private:
     void RemoveEverything();
     void RemoveSection(int section);
     std::unique_ptr<CResultScreen> MakeScreen();
-    // Reads the template into `reading`; false when it stopped at an unknown type code. A short
-    // or malformed template throws.
+    // Reads the template into `reading`; false when it stopped at a type code that names no
+    // object (`reading` says which). A short or malformed template throws.
     bool ReadTemplate(CPrintDatablock& block, int main, SReading& reading);
     void FetchTemplate(const std::string& name);
     void Repaint();
@@ -211,6 +215,8 @@ private:
     // The header's or footer's objects as they would be stored; what arrived (or was last saved)
     // is kept to tell whether the operator changed them.
     std::string SectionRecord(int section) const;
+    // The document's own template as a save would write it.
+    std::string DocumentRecord() const;
 
     CRMComm* m_client;
     CWorkspaceWindow* m_window;
@@ -240,6 +246,7 @@ private:
     std::vector<std::unique_ptr<CPrintDocument>> m_fetches;
     // SectionRecord of the header and of the footer as last kept, and whether either was
     // edited since the last save.
+    std::string m_arrivedDocument;
     std::string m_arrivedHeader;
     std::string m_arrivedFooter;
     bool m_headerEdited = false;

@@ -90,13 +90,7 @@ TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
     printtest::SaveShot(editor.ShowTheMenu(false)->grab().toImage(), "column_editor_menu.png");
 
     editor.SetColumnDialog([&](CEditListCtrl& list) {
-        CColumnSelectionDlg dialog;
-        dialog.Initialize(&client, &look);
-        dialog.SetListCtrl(&list, list.GetView());
-        dialog.show();
-        tableedittest::ClickRow(*dialog.List(), "Laps");
-        printtest::SaveShot(dialog.grab().toImage(), "column_editor_selection.png");
-        dialog.OnOK();
+        tableedittest::TickInColumnDialog(list, client, look, "Laps", "column_editor_selection.png");
     });
     editor.OnChangeColumnSettings();
     ASSERT_EQ(4, editor.header()->count());

@@ -15,6 +15,8 @@
 
 #include "client/RMComm.h"
 #include "client/tests/ViewFeed.h"
+#include "console/print/editor/ColumnSelectionDlg.h"
+#include "console/print/editor/EditListCtrl.h"
 #include "console/print/editor/MainWnd.h"
 #include "console/print/editor/tests/TemplateTestSupport.h"
 #include "console/print/layout/HeaderAdjustDialog.h"
@@ -64,6 +66,21 @@ inline void ClickRow(QListWidget& rows, const std::string& text) {
     const auto found = rows.findItems(QString::fromStdString(text), Qt::MatchExactly);
     ASSERT_EQ(1, found.size()) << text;
     QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rows.visualItemRect(found.front()).center());
+}
+
+// The column selection dialog over the column editor `list`, as the editor's menu opens it, with
+// the row of that text ticked with a click and OK pressed; a picture of it is kept under `shot`
+// (with TARVEX_SHOTS set) before OK.
+inline void TickInColumnDialog(CEditListCtrl& list, CRMComm& client, CQRVInterface& look,
+                               const std::string& row, const char* shot = nullptr) {
+    CColumnSelectionDlg dialog;
+    dialog.Initialize(&client, &look);
+    dialog.SetListCtrl(&list, list.GetView());
+    dialog.show();
+    ClickRow(*dialog.List(), row);
+    if (shot != nullptr)
+        printtest::SaveShot(dialog.grab().toImage(), shot);
+    dialog.OnOK();
 }
 
 // The editor window in edit mode over an empty document, its client fed by the test, the program

@@ -289,6 +289,14 @@ TEST(WorkspaceTest, AnImpossiblePositionOrSizeRefusesTheTemplateAndNothingIsLost
     }
 }
 
+// What the operator is told when `bytes` are refused as the template `name`; empty when they
+// are read or more than one message is told.
+std::string Refusal(STemplateWindow& t, const std::string& name, const Bytes& bytes) {
+    t.prompter.told.clear();
+    EXPECT_FALSE(t.Load(name, bytes));
+    return t.prompter.told.size() == 1 ? t.prompter.told.front() : std::string();
+}
+
 TEST(WorkspaceTest, AnUnknownTypeStopsTheReadingAndKeepsAPage) {
     STemplateWindow t;
     CPrintDatablock block;
@@ -306,8 +314,10 @@ TEST(WorkspaceTest, AnUnknownTypeStopsTheReadingAndKeepsAPage) {
     Bytes unknown(bytes.end() - 7 * 4, bytes.end());
     head.insert(head.end(), lineBytes.begin(), lineBytes.end());
     head.insert(head.end(), unknown.begin(), unknown.end());
-    EXPECT_FALSE(t.Load("Documents\\A4\\Odd.pmt", head));
-    ASSERT_EQ(1U, t.prompter.told.size());
+    EXPECT_EQ(
+        "The template could not be opened:\nDocuments\\A4\\Odd.pmt\nObject 2 of those on every page cannot "
+        "be read: its type code 7 names no kind of object",
+        Refusal(t, "Documents\\A4\\Odd.pmt", head));
     EXPECT_EQ(1U, t.Document().GetSharedObjects().size());
     ASSERT_EQ(1, t.Document().GetNoOfPages());
     EXPECT_EQ(0, t.Document().GetPages().front()->GetObjectCount());
@@ -427,10 +437,51 @@ TEST(WorkspaceTest, SavesTheDocumentAndItsHeaderAndFooter) {
     EXPECT_EQ(1U, plain.prompter.told.size());
 }
 
+// Where a refusal stopped: the page count after whole objects, and a type code that names no
+// object on a page (the page's objects before it stay).
+TEST(WorkspaceTest, ARefusalNamesTheRecordItStoppedIn) {
+    STemplateWindow t;
+    CLine line(nullptr, nullptr, CDrawObject::kTypeLine, CDrawObject::kSectionDocument);
+    line.SetBox(QRect(120, 40, 400, 4));
+    CPrintDatablock shared;
+    shared << DWORD(20) << std::string() << std::string() << 210 << 297 << 0 << std::int16_t(9) << DWORD(1)
+           << DWORD(2) << DWORD(3) << 4 << 2;
+    line.Serialize(shared, 20, 1);
+    line.Serialize(shared, 20, 1);
+    shared << 0;
+    Bytes cut = templatetest::BlockBytes(shared);
+    cut.resize(cut.size() - 2);
+    EXPECT_EQ(
+        "The template could not be opened:\nDocuments\\A4\\Cut.pmt\nThe page count after the 2 objects on "
+        "every page cannot be read: the template ends inside a value",
+        Refusal(t, "Documents\\A4\\Cut.pmt", cut));
+
+    CPrintDatablock paged;
+    paged << DWORD(20) << std::string() << std::string() << 210 << 297 << 0 << std::int16_t(9) << DWORD(1)
+          << DWORD(2) << DWORD(3) << 4 << 0 << 1;
+    paged << 1 << std::string("Page") << DWORD(0) << 0 << 2 << 0 << 1 << 1 << 1 << DWORD(0);
+    line.Serialize(paged, 20, 1);
+    paged << 5 << 1 << 2 << 3 << 4 << 1 << 0;
+    EXPECT_EQ(
+        "The template could not be opened:\nDocuments\\A4\\Odd.pmt\nPage 1 cannot be read: object 2 has the "
+        "type code 5, which names no kind of object",
+        Refusal(t, "Documents\\A4\\Odd.pmt", templatetest::BlockBytes(paged)));
+    ASSERT_EQ(1, t.Document().GetNoOfPages());
+    EXPECT_EQ(1, t.Document().GetPages().front()->GetObjectCount());
+}
+
 TEST(WorkspaceTest, AModifiedDocumentIsSavedOnlyWhenTheOperatorSaysSo) {
     for (bool yes : {false, true}) {
         STemplateWindow t;
         ASSERT_TRUE(t.Load("Documents\\A4\\Main.pmt", Fixture("v12.pmt")));
+        t.prompter.answer = yes;
+        // Marked changed with nothing changed: closing asks nothing.
+        t.window.SetDocumentModified(true);
+        t.Document().NewDocument();
+        EXPECT_TRUE(t.prompter.asked.empty());
+        ASSERT_TRUE(t.Load("Documents\\A4\\Main.pmt", Fixture("v12.pmt")));
+        ASSERT_FALSE(t.Document().GetSharedObjects().empty());
+        t.Document().GetSharedObjects().front()->PlaceAt(QPoint(150, 30));
         t.window.SetDocumentModified(true);
         t.prompter.answer = yes;
         t.Document().NewDocument();

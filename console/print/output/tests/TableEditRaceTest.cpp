@@ -10,8 +10,6 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QListWidget>
 
-#include <fmt/format.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,10 +19,10 @@
 #include "console/print/editor/EditListCtrl.h"
 #include "console/print/editor/MainWnd.h"
 #include "console/print/editor/tests/TableEditSupport.h"
+#include "console/print/editor/tests/TemplateFields.h"
 #include "console/print/layout/HeaderAdjustDialog.h"
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/Table.h"
-#include "console/print/layout/Text.h"
 #include "console/print/layout/Workspace.h"
 #include "console/print/output/PrintDialogs.h"
 #include "console/print/output/PrintLaunch.h"
@@ -157,7 +155,7 @@ TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrint
     EXPECT_EQ(90, table->Columns()[0]->width);
     EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
     preview.EditButton()->click();
-    preview.close();  // leaving the column editor counts as a change: asked, saved again
+    preview.close();  // nothing changed since the save: closing asks nothing
     QCoreApplication::processEvents();
     ASSERT_NO_FATAL_FAILURE(AwaitFileAnswers());
 
@@ -179,53 +177,10 @@ TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrint
         fs::copy_file(pdf, fs::path(shots) / "table_edit_race.pdf", fs::copy_options::overwrite_existing);
 }
 
-// Every field of a template read back, named, in the order of its objects: boxes, fonts,
-// columns and their fonts.
-std::vector<std::pair<std::string, std::string>> Fields(const std::string& bytes) {
-    templatetest::STemplateWindow t;
-    EXPECT_TRUE(
-        t.Load("Documents\\A4\\CompetitorsInEvent.pmt", templatetest::Bytes(bytes.begin(), bytes.end())));
-    std::vector<std::pair<std::string, std::string>> fields;
-    auto font = [&](const std::string& name, const SLogFont& f) {
-        fields.emplace_back(name + " face", f.faceName);
-        fields.emplace_back(name + " height", std::to_string(f.height));
-        fields.emplace_back(name + " weight", std::to_string(f.weight));
-    };
-    int index = 0;
-    auto object = [&](CDrawObject& drawn) {
-        const std::string name = "object " + std::to_string(++index);
-        const QRect box = drawn.GetBox();
-        fields.emplace_back(name + " box",
-                            fmt::format("{} {} {} {}", box.left(), box.top(), box.width(), box.height()));
-        if (auto* text = dynamic_cast<CText*>(&drawn)) {
-            fields.emplace_back(name + " text", text->m_text);
-            font(name + " font", text->m_font);
-        }
-        if (auto* table = dynamic_cast<CTable*>(&drawn)) {
-            fields.emplace_back(name + " title", table->GetTitleText());
-            fields.emplace_back(name + " rows per page", std::to_string(table->GetRowsPerPage()));
-            for (std::size_t c = 0; c < table->Columns().size(); ++c) {
-                const CTableColumn& column = *table->Columns()[c];
-                const std::string at = name + " column " + std::to_string(c + 1);
-                fields.emplace_back(at + " key", column.key);
-                fields.emplace_back(at + " header", column.headerText);
-                fields.emplace_back(at + " width", std::to_string(column.width));
-                font(at + " header font", column.headerFont);
-                font(at + " cell font", column.cellFont);
-            }
-        }
-    };
-    for (auto& shared : t.Document().GetSharedObjects())
-        object(*shared);
-    for (const auto& page : t.Document().GetPages())
-        for (const auto& drawn : page->GetObjects())
-            object(*drawn);
-    return fields;
-}
-
 // The operator widens one column of a shipped report and saves: the saved template differs from
-// the shipped one in that column's width only, every font keeps its face, and the header and
-// footer templates that nineteen reports share are left as they were.
+// the shipped one, field by field, in that column's width and the table's width and width sum
+// only (the captions stay language keys, the table's stored id stays), and the header and footer
+// templates that nineteen reports share are left as they were.
 TEST_F(TableEditRaceTest, AWidenedColumnOfAShippedReportIsAllASaveChanges) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
@@ -264,24 +219,19 @@ TEST_F(TableEditRaceTest, AWidenedColumnOfAShippedReportIsAllASaveChanges) {
     PumpUntil([&] { return read(folder / "CompetitorsInEvent.pmt") != shipped; },
               "the template was not saved");
     EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
+    const std::size_t asked = m_prompter.asked.size();
     preview.EditButton()->click();
-    preview.close();  // leaving the column editor counts as a change: asked, saved again
+    preview.close();  // the editor opened and left again with nothing changed since the save
     QCoreApplication::processEvents();
     ASSERT_NO_FATAL_FAILURE(AwaitFileAnswers());
+    EXPECT_EQ(asked, m_prompter.asked.size()) << m_prompter.asked.back();
 
-    const auto before = Fields(shipped);
-    const auto after = Fields(read(folder / "CompetitorsInEvent.pmt"));
-    ASSERT_EQ(before.size(), after.size());
-    std::vector<std::string> changed;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        ASSERT_EQ(before[i].first, after[i].first);
-        if (before[i].second != after[i].second)
-            changed.push_back(before[i].first + ": " + before[i].second + " -> " + after[i].second);
-    }
-    // The column and the table's box, which grows with it.
-    EXPECT_EQ((std::vector<std::string>{"object 1 box: 134 160 609 714 -> 134 160 649 714",
-                                        "object 1 column 2 width: 193 -> 233"}),
-              changed);
+    auto bytes = [](const std::string& text) { return templatetest::Bytes(text.begin(), text.end()); };
+    // The column, the table's box, which grows with it, and the widths' sum stored with it.
+    EXPECT_EQ(
+        (std::vector<std::string>{"object 2 width: 609 -> 649", "object 2 total column width: 609 -> 649",
+                                  "object 2 column 2 width: 193 -> 233"}),
+        templatefields::Changes(bytes(shipped), bytes(read(folder / "CompetitorsInEvent.pmt"))));
     EXPECT_EQ(header, read(folder / "Header.pmt"));
     EXPECT_EQ(footer, read(folder / "Footer.pmt"));
     EXPECT_EQ(headerTime, fs::last_write_time(folder / "Header.pmt")) << "the shared header was written";

@@ -1,0 +1,300 @@
+// A shipped report template through the real editor window offscreen, its tables bound to views
+// fed as the result manager sends them: one column widened in the column editor and saved
+// changes only that column, the table's width and the width sum, field by field against the
+// shipped file; bound and saved without an edit it comes back byte for byte; opening the column
+// editor and closing the document with no change asks nothing; a column added in the editor is
+// stored by its view column's key; the picture tool makes a picture with a click or a drag in a
+// band, also as the preview's first press, and the context menu then offers its commands. Every
+// shipped report shown and saved without an edit comes back as shipped.
+#include <gtest/gtest.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QMenu>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "console/print/editor/EditListCtrl.h"
+#include "console/print/editor/MainWnd.h"
+#include "console/print/editor/tests/TableEditSupport.h"
+#include "console/print/editor/tests/TemplateFields.h"
+#include "console/print/editor/tests/TemplateTestSupport.h"
+#include "console/print/layout/Line.h"
+#include "console/print/layout/Picture.h"
+#include "console/print/layout/ResultScreen.h"
+#include "console/print/layout/Table.h"
+#include "console/print/layout/Workspace.h"
+#include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/output/PrintPreviewDialog.h"
+#include "controls/QRVButton.h"
+
+namespace template_round_trip_test {
+
+using tableedittest::Column;
+using templatetest::Bytes;
+
+const char* const kReport = "Documents\\A4\\CompetitorsInEvent.pmt";
+const char* const kHeader = "Documents\\A4\\Header.pmt";
+const char* const kFooter = "Documents\\A4\\Footer.pmt";
+
+Bytes Shipped(const std::string& name) {
+    std::ifstream in(std::filesystem::path(SHIPPED_DOCUMENTS) / "A4" / name, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The view columns a table names, each captioned as the server's English captions read.
+std::vector<CVGColumn> ViewColumnsOf(const CTable& table) {
+    std::vector<CVGColumn> columns;
+    for (const auto& column : table.Columns()) {
+        std::string caption = column->key.substr(column->key.find('_') + 1);
+        columns.push_back(Column(column->key, caption, 60));
+    }
+    return columns;
+}
+
+// The shipped report read as the preview reads it, with its header and footer, every table bound
+// to its view and the view's rows there.
+class ShippedReport : public tableedittest::FedEditorWindow {
+protected:
+    void SetUp() override {
+        FedEditorWindow::SetUp();
+        window.resize(1000, 800);
+        window.show();
+        window.SetEditMode(false);
+        Document().SetFileServices(&files);
+        Document().SetPrompter(&prompter);
+        shipped = Shipped("CompetitorsInEvent.pmt");
+        Document().NewDocument();
+        ASSERT_TRUE(Document().LoadDocument(templatetest::Arrived(kReport, shipped).get(), 1));
+        for (const auto& [name, file] : {std::pair{kHeader, "Header.pmt"}, {kFooter, "Footer.pmt"}}) {
+            const DWORD id = files.Find(name);
+            ASSERT_NE(0U, id) << name;
+            files.AnswerRead(id, Shipped(file));
+        }
+        Document().GetPrintParameters() = CParameters("UniqueID", static_cast<DWORD>(7));
+        Document().AssignParameters();
+        for (const auto& object : Document().GetSharedObjects()) {
+            auto* table = dynamic_cast<CTable*>(object.get());
+            if (table == nullptr)
+                continue;
+            ASSERT_NE(nullptr, table->GetView()) << table->GetViewName();
+            Feed(*table, table->GetView());
+            if (table->GetViewName() == "lgView_Competitors")
+                report = table;
+        }
+        ASSERT_NE(nullptr, report);
+        QCoreApplication::processEvents();
+        window.grab();
+    }
+    CWorkspace& Document() { return *window.GetWorkspace(); }
+    void Feed(const CTable& table, CRMView* view) {
+        feed.Structure(view, ViewColumnsOf(table));
+        std::vector<viewfeed::Row> rows;
+        for (DWORD id = 1; id <= 3; ++id) {
+            viewfeed::Row row{id, {}};
+            for (std::size_t c = 0; c < table.Columns().size(); ++c)
+                row.cells.push_back(viewfeed::Text("Cell " + std::to_string(id) + "." + std::to_string(c)));
+            rows.push_back(row);
+        }
+        feed.All(view, rows);
+    }
+    // The edit mode as the preview's Edit button starts it: the report's table in its column
+    // editor, which gets its view's rows.
+    CEditListCtrl& StartEditing() {
+        Document().KeepArrivedSections();
+        window.SetEditMode(true);
+        window.EditTheTable(report);
+        CEditListCtrl* editor = window.GetColumnEditor();
+        EXPECT_NE(nullptr, editor);
+        Feed(*report, editor->GetView());
+        QCoreApplication::processEvents();
+        return *editor;
+    }
+    // The edit mode left as the preview leaves it, and the document saved.
+    Bytes Save() {
+        window.SetEditMode(false);
+        Document().NoteSectionEdits();
+        window.SaveSequence();
+        EXPECT_NE(0U, files.Find(kReport, true)) << "the report was not written";
+        EXPECT_EQ(0U, files.Find(kHeader, true)) << "the shared header was written";
+        EXPECT_EQ(0U, files.Find(kFooter, true)) << "the shared footer was written";
+        files.AnswerWrites();
+        return files.written[kReport];
+    }
+    QPoint Pixel(const QPoint& layout) { return window.LayoutToDevice(layout) - window.GetScrollPosition(); }
+    // The right end of the header's and footer's rules.
+    int RulesRight() {
+        int right = 0;
+        for (const auto& object : Document().GetSharedObjects())
+            if (object->GetType() == CDrawObject::kTypeLine)
+                right = std::max(right, object->GetLeft() + object->GetWidth());
+        return right;
+    }
+
+    templatetest::CFakeFileServices files;
+    templatetest::CRecordingPrompter prompter;
+    Bytes shipped;
+    CTable* report = nullptr;
+};
+
+TEST_F(ShippedReport, OneWidenedColumnIsAllTheSaveChanges) {
+    CEditListCtrl& editor = StartEditing();
+    ASSERT_EQ(6, editor.header()->count());
+    printtest::SaveShot(window.grab().toImage(), "round_trip_column_editor.png");
+    editor.header()->resizeSection(1, editor.header()->sectionSize(1) + 20);  // the name column
+    QCoreApplication::processEvents();
+    const Bytes saved = Save();
+    EXPECT_EQ(
+        (std::vector<std::string>{"object 2 width: 609 -> 629", "object 2 total column width: 609 -> 629",
+                                  "object 2 column 2 width: 193 -> 213"}),
+        templatefields::Changes(shipped, saved));
+    // The captions stay language keys, though the table shows the views' captions.
+    EXPECT_EQ("Name", report->Columns()[1]->headerText);
+    for (const auto& [name, value] : templatefields::Read(saved)) {
+        if (name.ends_with("view title") || name.ends_with("header text")) {
+            EXPECT_TRUE(value.starts_with("lgHeader_")) << name << ": " << value;
+        }
+    }
+    EXPECT_TRUE(prompter.told.empty()) << prompter.told.front();
+}
+
+TEST_F(ShippedReport, AColumnAddedInTheEditorIsStoredByItsKey) {
+    CEditListCtrl& editor = StartEditing();
+    std::vector<CVGColumn> columns = ViewColumnsOf(*report);
+    columns.push_back(Column("lgHeader_Nationality", "Nation", 60));
+    feed.Structure(editor.GetView(), columns);
+    editor.SetColumnDialog(
+        [&](CEditListCtrl& list) { tableedittest::TickInColumnDialog(list, client, look, "Nation"); });
+    editor.OnChangeColumnSettings();
+    ASSERT_EQ(7, editor.header()->count());
+    const Bytes saved = Save();
+    ASSERT_EQ(7U, report->Columns().size());
+    EXPECT_EQ("Nation", report->Columns()[6]->headerText);
+    std::map<std::string, std::string> fields;
+    for (const auto& [name, value] : templatefields::Read(saved))
+        fields[name] = value;
+    EXPECT_EQ("lgHeader_Nationality", fields["object 2 column 7 key"]);
+    EXPECT_EQ("lgHeader_Nationality", fields["object 2 column 7 view title"]);
+    EXPECT_EQ("lgHeader_Nationality", fields["object 2 column 7 header text"]);
+    EXPECT_EQ("lgHeader_Name", fields["object 2 column 2 header text"]);
+}
+
+TEST_F(ShippedReport, BoundAndSavedWithoutAnEditItComesBackByteForByte) {
+    window.SetDocumentModified(true);
+    const Bytes saved = Save();
+    EXPECT_EQ(std::vector<std::string>{}, templatefields::Changes(shipped, saved));
+    EXPECT_EQ(shipped, saved);
+    EXPECT_LE(report->GetLeft() + report->GetWidth(), RulesRight()) << "the table passes the rules";
+}
+
+TEST_F(ShippedReport, ClosingWithNoChangeAsksNothing) {
+    CEditListCtrl& editor = StartEditing();
+    ASSERT_TRUE(editor.isVisible());
+    // A press beside the table closes the column editor, as the operator does it.
+    QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, Pixel(QPoint(400, 1000)));
+    EXPECT_FALSE(editor.isVisible());
+    window.SetEditMode(false);
+    Document().NoteSectionEdits();
+    prompter.answer = true;
+    Document().NewDocument();  // what closing the preview does
+    EXPECT_TRUE(prompter.asked.empty()) << prompter.asked.front();
+    EXPECT_TRUE(files.written.empty());
+}
+
+TEST_F(ShippedReport, ThePreviewsPictureToolMakesAPicture) {
+    CPrintPreviewDialog preview{&client, &look, nullptr, &printers};
+    preview.Document().SetFileServices(&files);
+    preview.Document().SetPrompter(&prompter);
+    preview.Document().NewDocument();
+    ASSERT_TRUE(preview.Document().LoadDocument(templatetest::Arrived(kReport, shipped).get(), 1));
+    preview.resize(1100, 700);
+    preview.show();
+    preview.EditButton()->click();
+    CMainWnd& shown = preview.Window();
+    const QRect header = preview.Document().GetCurrentScreen()->GetHeaderBand();
+    ASSERT_NE(nullptr, shown.GetColumnEditor());
+    ASSERT_TRUE(shown.GetColumnEditor()->isVisible()) << "the edit mode opens the table's column editor";
+    preview.ToolButton(5)->click();
+    EXPECT_EQ(5, shown.GetTool());
+    EXPECT_FALSE(shown.GetColumnEditor()->isVisible()) << "the tool applies the column editor";
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {},
+                      shown.LayoutToDevice(header.topLeft() + QPoint(20, 10)) - shown.GetScrollPosition());
+    int pictures = 0;
+    for (const auto& object : preview.Document().GetSharedObjects())
+        pictures += dynamic_cast<CPicture*>(object.get()) != nullptr ? 1 : 0;
+    EXPECT_EQ(1, pictures) << "the first press makes the picture";
+    printtest::SaveShot(preview.grab().toImage(), "round_trip_preview_picture.png");
+}
+
+TEST_F(ShippedReport, ThePictureToolMakesAPictureByClickOrDrag) {
+    window.SetEditMode(true);
+    const QRect header = Document().GetCurrentScreen()->GetHeaderBand();
+    auto pictures = [&] {
+        std::vector<CPicture*> found;
+        for (const auto& object : Document().GetSharedObjects())
+            if (auto* picture = dynamic_cast<CPicture*>(object.get()))
+                found.push_back(picture);
+        return found;
+    };
+    // A click.
+    window.SetTool(5);
+    const QPoint click(header.left() + 20, header.top() + 10);
+    QTest::mouseClick(window.viewport(), Qt::LeftButton, {}, Pixel(click));
+    ASSERT_EQ(1U, pictures().size());
+    EXPECT_EQ(click, pictures().front()->GetBox().topLeft());
+    EXPECT_EQ(CEditorController::kToolSelect, window.GetTool());
+    // A drag sizes the new picture.
+    window.SetTool(5);
+    const QPoint from(header.left() + 300, header.top() + 5);
+    const QPoint to(from + QPoint(120, 50));
+    QTest::mousePress(window.viewport(), Qt::LeftButton, {}, Pixel(from));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(window.viewport(), Pixel(from + (to - from) * step / 4));
+    QTest::mouseRelease(window.viewport(), Qt::LeftButton, {}, Pixel(to));
+    ASSERT_EQ(2U, pictures().size());
+    CPicture* dragged = pictures().front();
+    EXPECT_EQ(QRect(from, QSize(120, 50)), dragged->GetBox());
+    EXPECT_EQ((std::vector<CDrawObject*>{dragged}), window.GetEditor().GetSelection());
+    printtest::SaveShot(window.grab().toImage(), "round_trip_picture_made.png");
+
+    // The context menu over the new picture offers its commands.
+    std::vector<std::pair<std::string, bool>> offered;
+    window.SetMenuWatcher([&](QMenu& menu) -> DWORD {
+        for (QAction* action : menu.actions())
+            if (!action->isSeparator())
+                offered.emplace_back(action->text().toStdString(), action->isEnabled());
+        printtest::SaveShot(menu.grab().toImage(), "round_trip_picture_menu.png");
+        return 0;
+    });
+    QTest::mouseClick(window.viewport(), Qt::RightButton, {}, Pixel(dragged->GetBox().center()));
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"Cut", true},      {"Copy", true},           {"Paste", false},
+        {"Delete", true},   {"Bring to Front", true}, {"Send to Back", true},
+        {"Deselect", true}, {"Properties", true}};
+    EXPECT_EQ(expected, offered);
+}
+
+// Every shipped report, read, shown and saved without an edit, comes back field for field.
+TEST(ShippedReports, ShownAndSavedWithoutAnEditTheyComeBackAsShipped) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(SHIPPED_DOCUMENTS) / "A4")) {
+        const std::string file = entry.path().filename().string();
+        SCOPED_TRACE(file);
+        templatetest::STemplateWindow t;
+        const Bytes stored = Shipped(file);
+        const std::string name = "Documents\\A4\\" + file;
+        ASSERT_TRUE(t.Load(name, stored));
+        t.Document().AssignParameters();
+        t.window.grab();
+        t.window.SetDocumentModified(true);
+        t.window.SaveSequence();
+        t.files.AnswerWrites();
+        EXPECT_EQ(std::vector<std::string>{}, templatefields::Changes(stored, t.files.written[name]));
+    }
+}
+
+}  // namespace template_round_trip_test
