@@ -32,10 +32,20 @@ std::string JoinLine(const std::vector<std::string>& fields, bool quoted) {
     return line + "\r\n";
 }
 
+// The snapshot's texts are what the list shows (UTF-8); the file gets them in the program's code
+// page, as every other file a spreadsheet opens (the competitor export) has them.
+std::vector<std::string> InCodePage(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (const std::string& text : texts)
+        out.push_back(FromQString(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    return out;
+}
+
 std::string Join(const CListSnapshot& list, bool quoted) {
-    std::string out = JoinLine(list.captions, quoted);
+    std::string out = JoinLine(InCodePage(list.captions), quoted);
     for (const auto& row : list.rows)
-        out += JoinLine(row, quoted);
+        out += JoinLine(InCodePage(row), quoted);
     return out;
 }
 

@@ -68,7 +68,8 @@ TEST(FeedhostAdminServerTest, PagesAreServedAndPostedThroughTheServersWebServer)
                            Fetch{"'" + base + "missing.css'", 404, "content-type: text/plain"},
                            Fetch{"--path-as-is '" + base + "../../Config/Server.ini'", 400, ""},
                            Fetch{"--path-as-is '" + base + "img/%2e%2e/%2e%2e/Config/Server.ini'", 400, ""},
-                           Fetch{"'" + base + "Demo/results/current.html'", 200, "content-type: text/plain"},
+                           Fetch{"'" + base + "Demo/results/current.html'", 200, "content-type: text/html"},
+                           Fetch{"'" + base + "Demo/results/current.html?raw=yes'", 200, "content-type: text/plain"},
                            Fetch{"'" + base + "Demo/content.html'", 200, "content-type: text/html"},
                            Fetch{"'" + base + "_server/deleteport.html?ID=0'", 405, ""}}) {
         HttpAnswer answer = Curl(session + f.arguments);
