@@ -89,7 +89,9 @@ public:
     // `notice` is the footer of every page, beside the page number ("Page 2/3"). The columns
     // share the width between the margins: each as wide as its caption and widest text
     // (`measure`, in page units; none: the list's proportions only) where the sheet allows it,
-    // the rest in the list's proportions. Every page starts with the captions.
+    // the rest in the list's proportions. On a sheet too narrow, captions wider than their
+    // column's texts give way first (down to a letter and "…"), then the widest texts. Every
+    // page starts with the captions.
     static std::vector<CPage> Layout(
         const CListSnapshot& list, const std::string& title, const std::string& notice, int pageWidth,
         int pageHeight, const std::function<int(FontKind, const std::string&)>& measure = nullptr);

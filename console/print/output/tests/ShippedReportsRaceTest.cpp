@@ -505,8 +505,9 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
                 // A merge's legend names each of its sources once, on the first page.
                 if (report.subject == ESubject::kPointsMerge) {
                     EXPECT_EQ(1, pdfpages::Pages(pdf));
-                    for (const char* source : {"Final", "Grid Final"})
-                        EXPECT_EQ(1u, LinesWith(all, source).size()) << source << "\n" << all;
+                    // "Final" is also the end of "Grid Final".
+                    EXPECT_EQ(1u, LinesWith(all, "Grid Final").size()) << all;
+                    EXPECT_EQ(2u, LinesWith(all, "Final").size()) << all;
                 }
             }
         }
