@@ -440,8 +440,8 @@ TEST_F(CompetitorListsServerTest, TheNumberColumnShowsThreeDigitNumbersWhole) {
     const DWORD group = AddEvent("Big Field", meeting);
     std::vector<Entrant> field;
     for (int n = 1; n <= 500; ++n)
-        field.push_back({"", std::to_string(n), "Driver " + std::to_string(n), n % 2 != 0 ? "Senior" : "Junior",
-                         static_cast<DWORD>(60000 + n)});
+        field.push_back({"R-" + std::to_string(n), std::to_string(n), "Driver " + std::to_string(n),
+                         n % 2 != 0 ? "Senior" : "Junior", static_cast<DWORD>(60000 + n)});
     AddCompetitors(group, field);
     ASSERT_NO_FATAL_FAILURE(ShowLists());
     ShowGroup(group, 500);
