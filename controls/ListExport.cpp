@@ -245,9 +245,11 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                 const double whole = measure(FontBold, caption);
                 // The caption's first letter (a UTF-8 sequence) and "…".
                 std::size_t letter = caption.empty() ? 0 : 1;
-                while (letter < caption.size() && (static_cast<unsigned char>(caption[letter]) & 0xC0) == 0x80)
+                while (letter < caption.size() &&
+                       (static_cast<unsigned char>(caption[letter]) & 0xC0) == 0x80)
                     ++letter;
-                const double least = caption.empty() ? 0.0 : measure(FontBold, caption.substr(0, letter) + "\u2026");
+                const double least =
+                    caption.empty() ? 0.0 : measure(FontBold, caption.substr(0, letter) + "\u2026");
                 const double kept = std::min(whole, std::max(texts, least));
                 wants[c] = std::max(whole, texts) + kCellGap + 1.0;
                 captionRoom[c] = whole - kept > 0 ? whole - kept : 0.0;

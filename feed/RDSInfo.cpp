@@ -283,7 +283,8 @@ std::string CRDSInfo::HTMLExport(const CParameters& clockParameters) const {
             // value, as the feed document does, or a browser would see the run, track and event
             // blank.
             const std::string type = document.AttributeGet("type");
-            const bool clock = type == "timeofday" || type == "racetime" || type == "timetogo" || type == "flag";
+            const bool clock =
+                type == "timeofday" || type == "racetime" || type == "timetogo" || type == "flag";
             text = HtmlEscape(clock ? clockParameters.GetString(type) : CurrentValue());
         }
         return text;

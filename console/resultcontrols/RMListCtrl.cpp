@@ -346,8 +346,8 @@ void CRMListCtrl::FitPictureColumn() {
     const QFontMetrics metrics(font());
     int widest = 0;
     for (int row = 0; row < m_model->rowCount(); ++row)
-        widest = std::max(widest,
-                          metrics.horizontalAdvance(m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString()));
+        widest = std::max(widest, metrics.horizontalAdvance(
+                                      m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString()));
     if (widest == 0)
         return;
     // The item's own margins around picture and text, as the style lays them out.

@@ -14,8 +14,10 @@ CListSnapshot Competitors() {
     CListSnapshot list;
     list.captions = {"No", "Name, first", "Team \"A\""};
     list.widths = {40, 160, 120};
-    list.rows = {
-        {"12", "O'Brien, \"Fast\" Pat", "<b>Red</b> & Co"}, {"7", "Zoë Ångström", "a\tb"}, {"8", "Jürgen Müßig", "€uro Š"}, {"", "", ""}};
+    list.rows = {{"12", "O'Brien, \"Fast\" Pat", "<b>Red</b> & Co"},
+                 {"7", "Zoë Ångström", "a\tb"},
+                 {"8", "Jürgen Müßig", "€uro Š"},
+                 {"", "", ""}};
     return list;
 }
 

@@ -147,7 +147,8 @@ protected:
 
     // The server's web server, where a browser looks at the site's pages.
     std::string DecoderUDPLines() const override {
-        return SimulatedRaceTest::DecoderUDPLines() + "[WebServer]\r\nPort=" + std::to_string(m_webPort) + "\r\n";
+        return SimulatedRaceTest::DecoderUDPLines() + "[WebServer]\r\nPort=" + std::to_string(m_webPort) +
+               "\r\n";
     }
 
     DWORD m_feedPort = 0;

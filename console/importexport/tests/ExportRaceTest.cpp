@@ -359,9 +359,10 @@ TEST_F(ExportRaceTest, ResultsAreWrittenWithTheStandardColumnsAndTheListGetsItsO
     EXPECT_EQ(rows.substr(0, 3), "17 ") << rows;
     EXPECT_NE(FileText(csv).find(accented), std::string::npos) << "one byte a letter, no conversion";
     EXPECT_EQ(FileText(csv).rfind("\xEF\xBB\xBF", 0), std::string::npos) << "no byte-order mark";
-    EXPECT_NE(Python(csv, "import csv, sys\n"
-                          "print(ascii([f for r in csv.reader(open(sys.argv[1], newline='', encoding='cp1252')) "
-                          "for f in r]))\n")
+    EXPECT_NE(Python(csv,
+                     "import csv, sys\n"
+                     "print(ascii([f for r in csv.reader(open(sys.argv[1], newline='', encoding='cp1252')) "
+                     "for f in r]))\n")
                   .find("Zo\\xeb \\xc5ngstr\\xf6m'"),
               std::string::npos);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), static_cast<long>(m_race.competitors.size()) + 1)

@@ -422,8 +422,8 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
         for (const char* word : {" # ", " No ", " Name ", " Lap Time ", " Time of Day ", " Hits "})
             EXPECT_NE(std::string::npos, head.find(word)) << head;
         std::size_t from = 0;
-        for (const std::string caption : {"Laps", "Lead", "Speed", "Elapsed Time", "Strength", "Noise",
-                                          "Photo Time", "Car/Bike Tx"}) {
+        for (const std::string caption :
+             {"Laps", "Lead", "Speed", "Elapsed Time", "Strength", "Noise", "Photo Time", "Car/Bike Tx"}) {
             std::size_t at = head.find(" " + caption + " ", from);
             for (std::size_t letters = caption.size() - 1; at == std::string::npos && letters >= 1; --letters)
                 at = head.find(" " + caption.substr(0, letters) + "\u2026 ", from);
@@ -433,7 +433,8 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
         // The names of an ordinary field are printed whole.
         for (const char* name : {"Green Flag", "Smith", "Jones"})
             if (index == 0 || std::string(name) != "Green Flag") {
-                EXPECT_NE(std::string::npos, text.find(std::string(" ") + name + " ")) << name << "\n" << text;
+                EXPECT_NE(std::string::npos, text.find(std::string(" ") + name + " ")) << name << "\n"
+                                                                                       << text;
             }
     }
     // The long name, whole or cut at a letter with an ellipsis, never cut through a letter.

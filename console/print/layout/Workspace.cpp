@@ -785,7 +785,8 @@ std::string CWorkspace::GetReportTitle() const {
         // A title written over several lines is one line in a title bar.
         std::string report;
         if (title != nullptr) {
-            report = FromQString(ToQString(CProgramContext::Translate(title->GetText().c_str())).simplified());
+            report =
+                FromQString(ToQString(CProgramContext::Translate(title->GetText().c_str())).simplified());
         } else {
             report = m_documentName.substr(m_documentName.find_last_of("\\/") + 1);
             const std::size_t dot = report.rfind('.');

@@ -545,12 +545,12 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
             const std::string title = PrintRequestBuilder::DocumentTitle(
                 key.empty() ? std::string() : CProgramContext::Translate(key.c_str()), subject);
             const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            m_proposedOutput =
-                QDir(documents)
-                    .filePath(ToQString(PrintRequestBuilder::ProposedFileName(
-                        title.empty() ? request->job.templateName.substr(0, request->job.templateName.rfind('.'))
-                                      : title)))
-                    .toStdString();
+            m_proposedOutput = QDir(documents)
+                                   .filePath(ToQString(PrintRequestBuilder::ProposedFileName(
+                                       title.empty() ? request->job.templateName.substr(
+                                                           0, request->job.templateName.rfind('.'))
+                                                     : title)))
+                                   .toStdString();
             const std::string output = m_chooseOutput ? m_chooseOutput() : std::string();
             if (output.empty())
                 return false;

@@ -87,7 +87,8 @@ QRect KeepOffTheEdge(const QPagedPaintDevice& device, const QPageLayout& layout)
     const int top = extra(margins.top(), perMillimetreY);
     const int right = extra(margins.right(), perMillimetre);
     const int bottom = extra(margins.bottom(), perMillimetreY);
-    return QRect(left, top, std::max(1, device.width() - left - right), std::max(1, device.height() - top - bottom));
+    return QRect(left, top, std::max(1, device.width() - left - right),
+                 std::max(1, device.height() - top - bottom));
 }
 
 class CSystemDestination : public CPrintOutDestination {

@@ -8,8 +8,8 @@
 //
 // Lengths are units of 1/83 inch. A page is the paper less 50 units of its height (room for the
 // page label), and it is stretched over the printer's printable area, kept kEdgeMillimetres off
-// the sheet's edge. A cell's text too wide for it is narrowed a little, then ends in "…". A row higher than a page
-// starts a page of its own and is cut to the page's height, so pagination always ends.
+// the sheet's edge. A cell's text too wide for it is narrowed a little, then ends in "…". A row higher than a
+// page starts a page of its own and is cut to the page's height, so pagination always ends.
 //
 // Layout (PaginateTables, CalculatePaperSize, the page counts) needs no display; drawing takes
 // any QPainter. Where the pages go is a CPrintOutDestination: the system's asks the operator for a

@@ -350,10 +350,10 @@ private:
 TEST_F(ChampionshipChart, NothingNearTheSheetsEdgeAndALongNameEndsInAnEllipsis) {
     const std::string first = "Maximilian-Alexander";
     const std::string last = "von Hohenstein-Wartenberg-Schwarzenfels";
-    auto championship = fx::Load(fx::Document("", {{"Spring",
-                                                   1,
-                                                   {{"7", "A", 1, {{1, 25, 1}}, first, last},
-                                                    {"8", "A", 2, {{1, 20, 2}}, "Sofia", "Rossi"}}}}));
+    auto championship = fx::Load(fx::Document(
+        "", {{"Spring",
+              1,
+              {{"7", "A", 1, {{1, 25, 1}}, first, last}, {"8", "A", 2, {{1, 20, 2}}, "Sofia", "Rossi"}}}}));
     ASSERT_NE(championship, nullptr);
     QTemporaryDir folder;
     for (int landscape : {0, 1}) {
@@ -393,7 +393,8 @@ TEST_F(ChampionshipChart, NothingNearTheSheetsEdgeAndALongNameEndsInAnEllipsis) 
             EXPECT_GT(ellipsis, first.size()) << name;
             EXPECT_EQ(whole.substr(0, ellipsis), name.substr(0, ellipsis)) << name;
         }
-        SaveFirstPage(file.toStdString(), landscape != 0 ? "standings_edge_landscape" : "standings_edge_portrait");
+        SaveFirstPage(file.toStdString(),
+                      landscape != 0 ? "standings_edge_landscape" : "standings_edge_portrait");
     }
 }
 
