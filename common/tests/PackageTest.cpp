@@ -113,9 +113,10 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // three headers), the three lines that say where a damaged print template stopped, the four of
     // a typed number that is no number and a points scheme the server did not store, the
     // decoder wizard's notice that the server cannot hear the network, and the passing view's
-    // count of passings that came while no run was timed.
+    // count of passings that came while no run was timed, and a printed report's title by what it
+    // was printed for.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u + 1u + 1u);
+                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 3u + 4u + 1u + 1u + 1u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -133,7 +134,7 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         {"lgButton_", 329},
         {"lgHeader_", 329 + 4 + 10 + 3},
         {"lgMenu_", 313},
-        {"lgTitle_", 260 + 1 + 3 + 1},
+        {"lgTitle_", 260 + 1 + 3 + 1 + 1},
         {"lgCombo_", 175 + 1 + 5},
         {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3},
         {"lgHint_", 57 + 1},
