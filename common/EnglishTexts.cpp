@@ -2939,6 +2939,7 @@ constexpr CEnglishText kEnglishTexts[] = {
     {"lgTitle_Publish_Dialog", "Publish Championships"},
     {"lgTitle_RecalculateMerge", "Recalculate Merge"},
     {"lgTitle_Remote_Connection", "%sRemote Connection"},
+    {"lgTitle_Report_of", "%s of %s"},
     {"lgTitle_Reset_Transponders", "Reset Transponders"},
     {"lgTitle_Restart", "Restart Needed"},
     {"lgTitle_Restore_Backup", "Restore Backup"},

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cerrno>
 
 #include "common/ProgramContext.h"
@@ -32,10 +33,20 @@ std::string JoinLine(const std::vector<std::string>& fields, bool quoted) {
     return line + "\r\n";
 }
 
+// The snapshot's texts are what the list shows (UTF-8); the file gets them in the program's code
+// page, as every other file a spreadsheet opens (the competitor export) has them.
+std::vector<std::string> InCodePage(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    out.reserve(texts.size());
+    for (const std::string& text : texts)
+        out.push_back(FromQString(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))));
+    return out;
+}
+
 std::string Join(const CListSnapshot& list, bool quoted) {
-    std::string out = JoinLine(list.captions, quoted);
+    std::string out = JoinLine(InCodePage(list.captions), quoted);
     for (const auto& row : list.rows)
-        out += JoinLine(row, quoted);
+        out += JoinLine(InCodePage(row), quoted);
     return out;
 }
 
@@ -220,24 +231,66 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
         const double room = pageWidth - 2 * kMargin;
         std::vector<double> shares(columns, 0.0);
         std::vector<double> wants(columns, 0.0);
+        // What of each caption is wider than the column's texts (an empty column's caption, less
+        // its first letter and an ellipsis).
+        std::vector<double> captionRoom(columns, 0.0);
         for (std::size_t c = 0; c < columns; ++c) {
             shares[c] = total > 0 ? room * width(c) / static_cast<double>(total) : 0.0;
             if (measure) {
-                wants[c] = measure(FontBold, list.captions[c]);
+                double texts = 0;
                 for (const auto& row : list.rows)
                     if (c < row.size())
-                        wants[c] = std::max(wants[c], static_cast<double>(measure(FontNormal, row[c])));
-                wants[c] += kCellGap + 1.0;
+                        texts = std::max(texts, static_cast<double>(measure(FontNormal, row[c])));
+                const std::string& caption = list.captions[c];
+                const double whole = measure(FontBold, caption);
+                // The caption's first letter (a UTF-8 sequence) and "…".
+                std::size_t letter = caption.empty() ? 0 : 1;
+                while (letter < caption.size() &&
+                       (static_cast<unsigned char>(caption[letter]) & 0xC0) == 0x80)
+                    ++letter;
+                const double least =
+                    caption.empty() ? 0.0 : measure(FontBold, caption.substr(0, letter) + "\u2026");
+                const double kept = std::min(whole, std::max(texts, least));
+                wants[c] = std::max(whole, texts) + kCellGap + 1.0;
+                captionRoom[c] = whole - kept > 0 ? whole - kept : 0.0;
             }
         }
         if (measure) {
             double wanted = 0;
             double proportion = 0;
+            double captionsGive = 0;
             for (std::size_t c = 0; c < columns; ++c) {
                 wanted += wants[c];
                 proportion += shares[c];
+                captionsGive += captionRoom[c];
             }
-            if (wanted <= room) {
+            // Columns share the sheet by what they hold: on a sheet too narrow for every caption
+            // and text, the captions wider than their columns' texts give way first (ending in
+            // "…"), so that a name is printed whole where the texts fit.
+            // The captions with the most to spare give first, each down to a common level, so
+            // that few are cut; together they give at most half of what they could, and the
+            // widest texts give way after them.
+            if (wanted > room && captionsGive > 0) {
+                const double need = std::min(wanted - room, captionsGive / 2);
+                auto given = [&](double level) {
+                    double sum = 0;
+                    for (std::size_t c = 0; c < columns; ++c)
+                        sum += std::max(0.0, captionRoom[c] - level);
+                    return sum;
+                };
+                double low = 0;
+                double high = *std::max_element(captionRoom.begin(), captionRoom.end());
+                for (int step = 0; step < 50; ++step) {
+                    const double level = (low + high) / 2;
+                    (given(level) > need ? low : high) = level;
+                }
+                for (std::size_t c = 0; c < columns; ++c) {
+                    const double cut = std::max(0.0, captionRoom[c] - high);
+                    wants[c] -= cut;
+                    wanted -= cut;
+                }
+            }
+            if (wanted <= room + 1e-6) {
                 // Room to spare goes to the columns in the list's proportions.
                 for (std::size_t c = 0; c < columns; ++c)
                     shares[c] = wants[c] + (proportion > 0 ? (room - wanted) * shares[c] / proportion : 0.0);

@@ -2,10 +2,11 @@
 // in display order, the file names and formats of the export dialog, the texts of the CSV, text
 // and HTML files, and where each text of a printed list goes on which page.
 //
-// Files are UTF-8. An HTML page says so in its head; CSV and text files have no place to say it
-// and carry no byte-order mark, which a reader that does not expect one takes as part of the first
-// caption. CSV fields are quoted and an embedded double quote is doubled (RFC 4180); text files
-// separate fields by one tab; HTML pages escape every text.
+// CSV and text files are in the program's code page (1252), with no byte-order mark, as every
+// export a spreadsheet opens; a character the code page lacks becomes '?'. An HTML page is UTF-8
+// and says so in its head. The snapshot holds the texts as the list shows them (UTF-8). CSV
+// fields are quoted and an embedded double quote is doubled (RFC 4180); text files separate
+// fields by one tab; HTML pages escape every text.
 //
 // Threads: any one thread at a time; no state.
 #pragma once
@@ -88,7 +89,9 @@ public:
     // `notice` is the footer of every page, beside the page number ("Page 2/3"). The columns
     // share the width between the margins: each as wide as its caption and widest text
     // (`measure`, in page units; none: the list's proportions only) where the sheet allows it,
-    // the rest in the list's proportions. Every page starts with the captions.
+    // the rest in the list's proportions. On a sheet too narrow, captions wider than their
+    // column's texts give way first (down to a letter and "…"), then the widest texts. Every
+    // page starts with the captions.
     static std::vector<CPage> Layout(
         const CListSnapshot& list, const std::string& title, const std::string& notice, int pageWidth,
         int pageHeight, const std::function<int(FontKind, const std::string&)>& measure = nullptr);

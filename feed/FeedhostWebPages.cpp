@@ -770,9 +770,12 @@ int CSiteFilePage::HandleRequest(CQRVHttpRequest* request, CQRVHttpResponse* res
     const auto* feedPage = dynamic_cast<const CFeedhostPage*>(m_page);
     if (m_page->GetFeedDocument() != 0 && feedPage != nullptr) {
         // Both forms of a feed page are UTF-8 (the document declares it too); a browser told
-        // nothing would guess.
+        // nothing would guess. The rendered form is HTML for people to look at: under an ".html"
+        // name it says so, or a browser shows its markup.
         if (request->AttributeGetValue("raw") != "yes") {
-            response->HeaderSetValue("content-type", FeedContentType(m_title) + "; charset=utf-8");
+            const std::string type =
+                FeedContentType(m_path) == "text/html" ? std::string("text/html") : FeedContentType(m_title);
+            response->HeaderSetValue("content-type", type + "; charset=utf-8");
             response->SetBody(feedPage->HTMLExport(m_site->GetClockParameters()));
         } else {
             response->HeaderSetValue("content-type", "text/plain; charset=utf-8");

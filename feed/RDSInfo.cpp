@@ -278,8 +278,15 @@ std::string CRDSInfo::HTMLExport(const CParameters& clockParameters) const {
             return text;
         CXmlDocument document;
         document.DocumentParse(text);
-        if (document.ElementFind("rds_label"))
-            text = HtmlEscape(clockParameters.GetString(document.AttributeGet("type")));
+        if (document.ElementFind("rds_label")) {
+            // The clocks run on the site's information page; every other label shows its own
+            // value, as the feed document does, or a browser would see the run, track and event
+            // blank.
+            const std::string type = document.AttributeGet("type");
+            const bool clock =
+                type == "timeofday" || type == "racetime" || type == "timetogo" || type == "flag";
+            text = HtmlEscape(clock ? clockParameters.GetString(type) : CurrentValue());
+        }
         return text;
     }
     QRV_CATCH("CRDSInfo::HTMLExport()")

@@ -70,7 +70,7 @@ public:
     // The label's element with its current value; empty for a tag without rds_label.
     std::string RDSExport() const;
     // The text for the label in a page's HTML form: the site's clock text of the label's type
-    // (timeofday, racetime, timetogo, flag), empty for any other.
+    // (timeofday, racetime, timetogo, flag), the label's current value for any other.
     std::string HTMLExport(const CParameters& clockParameters) const;
 
     void OnNotifyStructure(CRMView* view) override;

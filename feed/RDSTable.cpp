@@ -166,7 +166,6 @@ std::string CRDSTable::HTMLExport() const {
             m_maxRows.empty() ? static_cast<long long>(m_rows.size()) : std::atoi(m_maxRows.c_str());
         const bool showHeader = m_showHeader != "false";
         int header = 0;
-        std::size_t row = 0;
         std::string out;
         for (const std::string& piece : m_layoutList) {
             if (piece.find("#RH#") != std::string::npos) {
@@ -176,12 +175,13 @@ std::string CRDSTable::HTMLExport() const {
                         ++header;
                     }
             } else if (piece.find("#RR#") != std::string::npos) {
-                // Each "#RR#" piece stands for one row; rows outside the window are used up unseen.
-                if (row < m_rows.size()) {
+                // As in the feed document, the piece stands for every row of the window: a
+                // template writes one row pattern, and a page showing its first row only would
+                // hide the field from whoever looks at it in a browser.
+                for (std::size_t row = 0; row < m_rows.size(); ++row) {
                     const long long n = static_cast<long long>(row) + 1;
                     if (n >= start && n - start < count)
                         out += m_rows[row]->HTMLExport();
-                    ++row;
                 }
             } else {
                 out += piece;

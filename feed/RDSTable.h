@@ -127,8 +127,8 @@ public:
     // The rows from startrow (counted from 1; default 1), at most maxrows of them (default all).
     std::string RDSExportRows() const;
     // The table as HTML for a browser: the layout list's markup, each "#RH#" piece replaced by the
-    // next header title (none when showheader is "false") and each "#RR#" piece by the next row
-    // (HTMLExport), written only when its number lies in the window of startrow and maxrows.
+    // next header title (none when showheader is "false") and each "#RR#" piece by the rows of
+    // the window of startrow and maxrows (each row's HTMLExport), as in the feed document.
     // Titles and cell values are escaped; the template's markup stays as it is.
     std::string HTMLExport() const;
 

@@ -3,6 +3,8 @@
 #include <QtGui/QFontInfo>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -300,6 +302,10 @@ void CRMListCtrl::OnListSortColumn(const std::string& caption, int direction) {
 }
 
 void CRMListCtrl::OnListCount(int before, int after) {
+    // New rows may hold a longer number than the column was made for; a changed row keeps its
+    // length far more often than not, so only a growing list is measured.
+    if (after > before)
+        FitPictureColumn();
     // The empty-list text comes or goes only with a whole repaint.
     if ((before == 0) != (after == 0)) {
         ++m_erasedRepaints;
@@ -329,4 +335,30 @@ void CRMListCtrl::ApplyColumnWidths(int first, int last) {
         }
         GetHeaderCtrl()->resizeSection(column, std::max(width, GetMinColumnWidth()));
     }
+    if (first <= 0)
+        FitPictureColumn();
+}
+
+void CRMListCtrl::FitPictureColumn() {
+    if (m_model->GetImageList() == nullptr || m_model->IsRowNumberColumn(0) || m_model->columnCount() == 0 ||
+        m_model->GetListColumn(0) == nullptr || m_model->GetListColumn(0)->GetWidth() <= 0)
+        return;
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        widest = std::max(widest, metrics.horizontalAdvance(
+                                      m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString()));
+    if (widest == 0)
+        return;
+    // The item's own margins around picture and text, as the style lays them out.
+    QStyleOptionViewItem item;
+    item.initFrom(this);
+    item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    item.text = QString(QChar('0'));
+    item.font = font();
+    item.decorationSize = m_model->GetImageList()->GetImageSize();
+    const int oneDigit = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width();
+    const int needed = oneDigit - metrics.horizontalAdvance(item.text) + widest + 4;
+    if (GetHeaderCtrl()->sectionSize(0) < needed)
+        GetHeaderCtrl()->resizeSection(0, needed);
 }

@@ -109,6 +109,7 @@ class FeedSiteRaceTest : public SimulatedRaceTest {
 protected:
     void SetUp() override {
         m_feedPort = FreePort();
+        m_webPort = FreePort();
         std::filesystem::create_directories(Home() / "Config");
         std::ofstream(Home() / "Config" / "Feedhost.ini")
             << "[ports]\ncount=1\nport0=2\n[port0]\nport=" << m_feedPort
@@ -144,8 +145,40 @@ protected:
         return false;
     }
 
+    // The server's web server, where a browser looks at the site's pages.
+    std::string DecoderUDPLines() const override {
+        return SimulatedRaceTest::DecoderUDPLines() + "[WebServer]\r\nPort=" + std::to_string(m_webPort) +
+               "\r\n";
+    }
+
     DWORD m_feedPort = 0;
+    DWORD m_webPort = 0;
 };
+
+// A page of the server's web server as a browser takes it: its content type, then every text
+// between its tags and the number of its table rows as Python's HTML parser reads the page,
+// decoded strictly in the charset the content type names.
+std::string BrowserRead(DWORD port, const std::string& path) {
+    const std::string script =
+        "import sys, urllib.request, html.parser\n"
+        "answer = urllib.request.urlopen('http://127.0.0.1:%s/%s' % (sys.argv[1], sys.argv[2]), timeout=60)\n"
+        "kind = answer.headers.get('content-type')\n"
+        "print('type', kind)\n"
+        "text = answer.read().rstrip(b'\\0').decode(answer.headers.get_content_charset() or 'ascii')\n"
+        "class Page(html.parser.HTMLParser):\n"
+        "    rows = 0\n"
+        "    def handle_starttag(self, tag, attributes):\n"
+        "        if tag == 'tr': self.rows += 1\n"
+        "    def handle_data(self, data):\n"
+        "        if data.strip(): print('text', data.strip())\n"
+        "page = Page()\n"
+        "page.feed(text)\n"
+        "page.close()\n"
+        "print('rows', page.rows)\n";
+    const std::optional<feedcodec_test::CommandRun> run =
+        RunPython(script, std::to_string(port) + " '" + path + "'", "PYTHONIOENCODING=utf-8 ");
+    return run ? run->output : "no python";
+}
 
 TEST_F(FeedSiteRaceTest, TheDefaultSiteSendsTheRaceToATcpClient) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
@@ -333,11 +366,27 @@ TEST_F(FeedSiteRaceTest, NamesBeyondAsciiReachAStrictReaderAsStored) {
     std::ofstream(files.back(), std::ios::binary) << page->HTMLExport(site.GetClockParameters());
     const std::string strict = StrictRead(files);
     EXPECT_EQ(strict.find(" error "), std::string::npos) << strict;
-    // That form shows the first row of a table: the winner.
+    // That form shows every row of a table.
     const std::string html = strict.substr(strict.find("html "));
-    EXPECT_TRUE(std::any_of(drivers.begin(), drivers.end(), [&](const std::string& driver) {
-        return html.find(utf8(driver)) != std::string::npos;
-    })) << html;
+    for (const std::string& driver : drivers)
+        EXPECT_NE(html.find(utf8(driver)), std::string::npos) << html;
+
+    // The server's own page, as a browser fetches it: HTML, with the run's labels and a row for
+    // every competitor under the table's header.
+    std::string browser;
+    const auto every = [&] {
+        browser = BrowserRead(m_webPort, "rds/Default/results/current.html");
+        std::vector<std::string> shown = {"type text/html; charset=utf-8\n", "text " + utf8(runName) + "\n",
+                                          "Track: " + utf8(track) + " (" + utf8(event) + ")",
+                                          "rows " + std::to_string(m_race.competitors.size() + 1) + "\n"};
+        for (const std::string& driver : drivers)
+            shown.push_back(utf8(driver));
+        return Holds(browser, shown);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!every() && std::chrono::steady_clock::now() < deadline)
+        m_console.Callback().PumpUntil([] { return true; });
+    EXPECT_TRUE(every()) << browser;
 }
 
 TEST_F(FeedSiteRaceTest, EveryPageAClientReadsIsRenderedAndTheStartPageNamesTheEvent) {

@@ -64,13 +64,15 @@ TEST(FeedhostAdminServerTest, PagesAreServedAndPostedThroughTheServersWebServer)
         int status;
         const char* header;
     };
-    for (const Fetch& f : {Fetch{"'" + base + "style.css'", 200, "content-type: text/css"},
-                           Fetch{"'" + base + "missing.css'", 404, "content-type: text/plain"},
-                           Fetch{"--path-as-is '" + base + "../../Config/Server.ini'", 400, ""},
-                           Fetch{"--path-as-is '" + base + "img/%2e%2e/%2e%2e/Config/Server.ini'", 400, ""},
-                           Fetch{"'" + base + "Demo/results/current.html'", 200, "content-type: text/plain"},
-                           Fetch{"'" + base + "Demo/content.html'", 200, "content-type: text/html"},
-                           Fetch{"'" + base + "_server/deleteport.html?ID=0'", 405, ""}}) {
+    for (const Fetch& f :
+         {Fetch{"'" + base + "style.css'", 200, "content-type: text/css"},
+          Fetch{"'" + base + "missing.css'", 404, "content-type: text/plain"},
+          Fetch{"--path-as-is '" + base + "../../Config/Server.ini'", 400, ""},
+          Fetch{"--path-as-is '" + base + "img/%2e%2e/%2e%2e/Config/Server.ini'", 400, ""},
+          Fetch{"'" + base + "Demo/results/current.html'", 200, "content-type: text/html"},
+          Fetch{"'" + base + "Demo/results/current.html?raw=yes'", 200, "content-type: text/plain"},
+          Fetch{"'" + base + "Demo/content.html'", 200, "content-type: text/html"},
+          Fetch{"'" + base + "_server/deleteport.html?ID=0'", 405, ""}}) {
         HttpAnswer answer = Curl(session + f.arguments);
         EXPECT_EQ(answer.status, f.status) << f.arguments;
         EXPECT_NE(answer.headers.find(f.header), std::string::npos) << f.arguments << answer.headers;

@@ -265,9 +265,11 @@ TEST_F(AdminFixture, SitePagesServeTheSiteAsItIsSent) {
     Answer rendered = Get("Demo/results/current.html");
     EXPECT_EQ(rendered.status, 200);
     EXPECT_EQ(rendered.body, "<p>Current</p>");
-    EXPECT_EQ(rendered.headers["content-type"], "text/plain; charset=utf-8");
+    // An ".html" page for people is HTML; its feed markup stays text.
+    EXPECT_EQ(rendered.headers["content-type"], "text/html; charset=utf-8");
     Answer raw = Get("Demo/results/current.html", {{"raw", "yes"}});
     EXPECT_NE(raw.body.find("<rds"), std::string::npos);
+    EXPECT_EQ(raw.headers["content-type"], "text/plain; charset=utf-8");
     EXPECT_EQ(Get("Demo/logo.jpg").headers["content-type"], "image/jpg");
     EXPECT_EQ(Get("Demo/style.css").body, "p { color: red; }");
 }
@@ -479,7 +481,8 @@ TEST(FeedTimeTextTest, TwelveOrTwentyFourHours) {
     EXPECT_EQ(CFeedhostSite::GetTimeString(time, true, true, false), "03-02-2005   14:05");
 }
 
-// A table of the markup's own shape: each "#RR#" piece one row, rows outside the window used up.
+// A table of the markup's own shape: each "#RR#" piece the rows of the window, as in the feed
+// document.
 TEST(RDSTableHtmlTest, LayoutPiecesHeaderTitlesAndRowWindow) {
     auto table = [](const std::string& attributes, int rrPieces) {
         std::string markup = "<rds_table type=\"results\"" + attributes +
@@ -496,12 +499,13 @@ TEST(RDSTableHtmlTest, LayoutPiecesHeaderTitlesAndRowWindow) {
         std::string expected;
     };
     const Case cases[] = {
-        {"two pieces over three rows", "", 2,
+        {"one piece over three rows", "", 1,
          "<table><tr><th>P</th></tr><tr><td>r1</td><td>a&lt;1</td></tr>"
+         "<tr><td>r2</td><td>a&lt;2</td></tr><tr><td>r3</td><td>a&lt;3</td></tr></table>end"},
+        {"no header", " showheader=\"false\" maxrows=\"2\"", 1,
+         "<table><tr><th></th></tr><tr><td>r1</td><td>a&lt;1</td></tr>"
          "<tr><td>r2</td><td>a&lt;2</td></tr></table>end"},
-        {"no header", " showheader=\"false\"", 1,
-         "<table><tr><th></th></tr><tr><td>r1</td><td>a&lt;1</td></tr></table>end"},
-        {"window of the second row", " startrow=\"2\" maxrows=\"1\"", 3,
+        {"window of the second row", " startrow=\"2\" maxrows=\"1\"", 1,
          "<table><tr><th>P</th></tr><tr><td>r2</td><td>a&lt;2</td></tr></table>end"},
     };
     for (const Case& c : cases) {

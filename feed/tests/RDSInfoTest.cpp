@@ -132,13 +132,15 @@ TEST_F(LabelFixture, EachTypeFormatsItsValue) {
     EXPECT_EQ(Content(*byType["timetogo"]), "-");
     EXPECT_EQ(Content(*byType["racetime"]), "--:--:--");
 
-    // The HTML form takes the site's clock texts.
+    // The HTML form takes the site's clock texts, and every other label's own value.
     CParameters clocks;
     clocks.Add("timeofday", "14:05:33");
     CRDSInfo timeOfDay(9, 0x80000001, &client);
     ASSERT_EQ(timeOfDay.RDSImport("<rds_label type=\"timeofday\"/>"), 1);
     EXPECT_EQ(timeOfDay.HTMLExport(clocks), "14:05:33");
-    EXPECT_EQ(byType["leader"]->HTMLExport(clocks), "");
+    EXPECT_EQ(byType["leader"]->HTMLExport(clocks), "A&amp;B &lt;c&gt;");
+    EXPECT_EQ(byType["eventname"]->HTMLExport(clocks), "Summer Cup");
+    EXPECT_EQ(byType["racetime"]->HTMLExport(clocks), "");
 }
 
 TEST_F(LabelFixture, RefusesTypesWithoutAValue) {

@@ -189,15 +189,18 @@ void AddBody(CMainWnd& window, const SReport& report, const QRect& body) {
             for (std::size_t i = 0; i < report.tables.size(); ++i) {
                 const STableBody& table = report.tables[i];
                 const bool last = i + 1 == report.tables.size();
-                const int height = last ? body.bottom() - top : body.height() * table.share / 100 - 10;
+                const int rowHeight = report.landscape ? kLandscapeRowHeight : kRowHeight;
+                // The header band, its rule and the rows asked for.
+                const int height = last             ? body.bottom() - top
+                                   : table.rows > 0 ? kColumnHeaderHeight + 1 + table.rows * rowHeight
+                                                    : body.height() * table.share / 100 - 10;
                 // Blocks side by side with a gap between them; the copies come from the window,
                 // as the editor makes them, so that the table's record keeps where they are.
                 constexpr int kGap = 14;
                 const int blockWidth = (body.width() - (table.blocks - 1) * kGap) / table.blocks;
                 std::unique_ptr<CTable> made =
                     MakeTable(window, CDrawObject::kSectionDocument, table.view, table.columns,
-                              QRect(body.left(), top, blockWidth, height),
-                              report.landscape ? kLandscapeRowHeight : kRowHeight, kColumnHeaderHeight, 9);
+                              QRect(body.left(), top, blockWidth, height), rowHeight, kColumnHeaderHeight, 9);
                 made->SetSortColumn(table.sortColumn);
                 CTable* parent = made.get();
                 document.AddDrawObject(std::move(made));

@@ -118,10 +118,13 @@ SReport Tables(const std::string& file, const std::string& title, bool landscape
     return SReport{file, title, landscape, EBody::kTables, std::move(tables)};
 }
 
+// How many merged runs and merges the legend above a merge's results lists on one page.
+constexpr int kMergeLegendRows = 4;
+
 // A merge report: the merged runs above the merged results.
 std::vector<SReport> Merge(const std::string& name, const std::string& title,
                            const std::vector<SColumn>& columns) {
-    std::vector<STableBody> body = {{"lgView_MergeInfo", kMergeInfo, 12},
+    std::vector<STableBody> body = {{"lgView_MergeInfo", kMergeInfo, 12, 1, -1, kMergeLegendRows},
                                     {"lgView_MergeResults", columns, 88}};
     return {Tables(name + ".PMT", title, false, body), Tables("L" + name + ".PMT", title, true, body)};
 }

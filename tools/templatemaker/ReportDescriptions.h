@@ -27,6 +27,10 @@ struct STableBody {
     int share = 100;      // per cent of the body's height
     int blocks = 1;       // side by side: the table and its continuation copies, read left to right
     int sortColumn = -1;  // the view's column index the rows are sorted on; -1 the view's order
+    // When set, the table is as high as this many rows need, whatever its share: a short
+    // landscape page would leave a small table a single row, and the report would print a page
+    // for each of its rows.
+    int rows = 0;
 };
 
 enum class EBody { kTables, kLapchart, kGrid, kGridNumbers };

@@ -67,7 +67,7 @@ std::string Python(const std::filesystem::path& file, const std::string& script)
 constexpr const char* kCsvRows =
     "import csv, sys\n"
     "delimiter = sys.argv[1].endswith('.txt') and '\\t' or ','\n"
-    "for row in csv.reader(open(sys.argv[1], newline='', encoding='utf-8'), delimiter=delimiter):\n"
+    "for row in csv.reader(open(sys.argv[1], newline='', encoding='cp1252'), delimiter=delimiter):\n"
     "    print(len(row), '|'.join(row))\n";
 
 std::string FileText(const std::filesystem::path& path) {
@@ -286,6 +286,14 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
 }
 
 TEST_F(ExportRaceTest, ResultsAreWrittenWithTheStandardColumnsAndTheListGetsItsOwnBack) {
+    // A name beyond ASCII reaches the file as the competitor export writes it: in the code page.
+    const std::string accented = "Zo\xEB \xC5ngstr\xF6m";
+    const DWORD renamed = Results().CompetitorFindOnTx(m_runId, m_race.competitors[0].transponder);
+    ASSERT_NE(renamed, QRV_NO_ID);
+    Results().CompetitorGetModify(m_runId, renamed)->SetLastName(accented);
+    Results().Synchronize();
+    Wait([&] { return Results().CompetitorFind(m_runId, renamed)->GetLastName() == accented; },
+         "the competitor was not renamed");
     CRMListCtrl list;
     list.AddColumnIndex("lgHeader_Pos", false);
     list.AddColumnIndex("lgHeader_Name", true);
@@ -349,6 +357,14 @@ TEST_F(ExportRaceTest, ResultsAreWrittenWithTheStandardColumnsAndTheListGetsItsO
 
     const std::string rows = Python(csv, kCsvRows);
     EXPECT_EQ(rows.substr(0, 3), "17 ") << rows;
+    EXPECT_NE(FileText(csv).find(accented), std::string::npos) << "one byte a letter, no conversion";
+    EXPECT_EQ(FileText(csv).rfind("\xEF\xBB\xBF", 0), std::string::npos) << "no byte-order mark";
+    EXPECT_NE(Python(csv,
+                     "import csv, sys\n"
+                     "print(ascii([f for r in csv.reader(open(sys.argv[1], newline='', encoding='cp1252')) "
+                     "for f in r]))\n")
+                  .find("Zo\\xeb \\xc5ngstr\\xf6m'"),
+              std::string::npos);
     EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), static_cast<long>(m_race.competitors.size()) + 1)
         << rows;
 

@@ -10,6 +10,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QListView>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionViewItem>
 
 #include <gtest/gtest.h>
 
@@ -428,6 +430,37 @@ TEST_F(CompetitorListsServerTest, ListsShowHighlightPrintAndDropOnAClass) {
         },
         "the class counts did not follow the drop");
     EXPECT_EQ(Texts(classes), (std::vector<std::string>{"Junior", "Rookie"}));
+    ExpectNoErrors();
+}
+
+// A group of 500: its numbers, 1 to 500, show whole in the number column beside the class
+// pictures, however many digits they have, as the delegate lays the cell out.
+TEST_F(CompetitorListsServerTest, TheNumberColumnShowsThreeDigitNumbersWhole) {
+    const DWORD meeting = AddEvent("Meeting", QRV_NO_ID);
+    const DWORD group = AddEvent("Big Field", meeting);
+    std::vector<Entrant> field;
+    for (int n = 1; n <= 500; ++n)
+        field.push_back({"R-" + std::to_string(n), std::to_string(n), "Driver " + std::to_string(n),
+                         n % 2 != 0 ? "Senior" : "Junior", static_cast<DWORD>(60000 + n)});
+    AddCompetitors(group, field);
+    ASSERT_NO_FATAL_FAILURE(ShowLists());
+    ShowGroup(group, 500);
+    CEventRunCompetitorListCtrl& list = *host.group;
+    ASSERT_EQ(list.GetModel()->GetChosenNames().front(), "lgHeader_No");
+    QStyleOptionViewItem item;
+    item.initFrom(&list);
+    item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    item.font = list.font();
+    item.decorationSize = host.pictures.GetImageSize();
+    for (const char* number : {"101", "444", "500"}) {
+        item.text = QString::fromLatin1(number);
+        EXPECT_GE(list.columnWidth(0),
+                  list.style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), &list).width())
+            << number << " would end in an ellipsis";
+    }
+    // What the screen shows of the first rows: the numbers, no ellipsis.
+    list.scrollTo(list.model()->index(100, 0), QAbstractItemView::PositionAtTop);
+    consoletest::SaveShot(*window, "competitor-list-500.png");
     ExpectNoErrors();
 }
 

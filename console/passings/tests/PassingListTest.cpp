@@ -406,21 +406,36 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
             lowest = std::max(lowest, word.yMax);
             if (word.text == number)
                 page = &word;
-            if (word.text == "Tx" && caption == nullptr)
+            if (word.text == "#" && caption == nullptr)
                 caption = &word;
         }
         ASSERT_NE(nullptr, page);
         EXPECT_GE(page->yMax, lowest - 1) << "the page number is the lowest line";
         ASSERT_NE(nullptr, caption) << "the captions head every sheet";
         EXPECT_LT(caption->yMax, sheet.height / 8);
-        // Captions stand apart: the captions' line holds every caption as words of its own.
+        // Captions stand apart: the captions' line holds every caption, whole where the texts
+        // below it take the room, or its first letters and "…" where the sheet is too narrow
+        // for all of them and the names.
         const std::string& text = texts[index];
-        const std::size_t start = text.rfind('\n', text.find("Lap Time")) + 1;
+        const std::size_t start = text.rfind('\n', text.find("Time of Day")) + 1;
         const std::string head = " " + text.substr(start, text.find('\n', start) - start) + " ";
-        for (const char* word :
-             {" # ", " No ", " Name ", " Laps ", " Lead ", " Lap Time ", " Speed ", " Elapsed Time ",
-              " Time of Day ", " Hits ", " Strength ", " Noise ", " Photo Time ", " Car/Bike Tx "})
+        for (const char* word : {" # ", " No ", " Name ", " Lap Time ", " Time of Day ", " Hits "})
             EXPECT_NE(std::string::npos, head.find(word)) << head;
+        std::size_t from = 0;
+        for (const std::string caption :
+             {"Laps", "Lead", "Speed", "Elapsed Time", "Strength", "Noise", "Photo Time", "Car/Bike Tx"}) {
+            std::size_t at = head.find(" " + caption + " ", from);
+            for (std::size_t letters = caption.size() - 1; at == std::string::npos && letters >= 1; --letters)
+                at = head.find(" " + caption.substr(0, letters) + "\u2026 ", from);
+            EXPECT_NE(std::string::npos, at) << caption << " in " << head;
+            from = at == std::string::npos ? from : at + 1;
+        }
+        // The names of an ordinary field are printed whole.
+        for (const char* name : {"Green Flag", "Smith", "Jones"})
+            if (index == 0 || std::string(name) != "Green Flag") {
+                EXPECT_NE(std::string::npos, text.find(std::string(" ") + name + " ")) << name << "\n"
+                                                                                       << text;
+            }
     }
     // The long name, whole or cut at a letter with an ellipsis, never cut through a letter.
     const std::string last = texts.back();

@@ -34,7 +34,10 @@ class Table(HTMLParser):
 
 def main():
     kind, path = sys.argv[1], sys.argv[2]
-    with open(path, encoding="utf-8", newline="") as file:
+    # The CSV and text exports are in code page 1252, as the README says; an HTML page is UTF-8
+    # and declares it. Either is read strictly: a byte of another encoding fails the reader.
+    encoding = "utf-8" if kind == "html" else "cp1252"
+    with open(path, encoding=encoding, newline="") as file:
         if kind == "csv":
             rows = list(csv.reader(file))
         elif kind == "txt":

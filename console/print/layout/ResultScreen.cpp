@@ -132,9 +132,11 @@ QRect CResultScreen::PageNumberBox(const QRect& page) const {
     int bottom = pageBottom;
     if (!content.isEmpty()) {
         right = content.x() + content.width();
+        // Right under the content, in the template's margin: centred in it, the number would lie
+        // within the sheet's edge, where most printers cannot print.
         const int margin = pageBottom - (content.y() + content.height());
         if (margin >= kPageNumberHeight)
-            bottom = pageBottom - (margin - kPageNumberHeight) / 2;
+            bottom = pageBottom - margin + kPageNumberHeight;
     }
     return EdgeRect(right - kPageNumberWidth, bottom - kPageNumberHeight, right, bottom);
 }

@@ -27,6 +27,8 @@ int Low32(INT64 value) {
 // Space left of the first box of a row (pole left) or right of it (pole right): the row numbers.
 constexpr int kRowStart = 50;
 constexpr int kBandSquare = 8;
+// Between a slot's line and the name under it.
+constexpr int kSlotGap = 3;
 
 }  // namespace
 
@@ -271,12 +273,14 @@ void CStartingGrid::Fill(QPainter& dc, const QRect& rect, COLORREF colour) const
 }
 
 void CStartingGrid::WriteText(QPainter& dc, const QRect& rect, const std::string& text, const SLogFont& font,
-                              COLORREF colour, int horizontal) {
+                              COLORREF colour, int horizontal, bool singleLine) {
     if (text.empty() || rect.width() <= 0 || rect.height() <= 0 || GetWindow() == nullptr ||
         GetWindow()->GetTextServices() == nullptr)
         return;
     CTLTextServices& services = *GetWindow()->GetTextServices();
     CTLPainterSurface surface(dc);
+    services.SetStyle(singleLine ? CTLTextServices::kSingleLine
+                                 : CTLTextServices::kMultiLine | CTLTextServices::kWordWrap);
     services.SetHorizontalAlignMode(horizontal);
     services.SetLogFont(font, -font.height);
     services.SetText(text.c_str());
@@ -378,15 +382,20 @@ void CStartingGrid::DrawCompetitor(QPainter& dc, QRect box, const CBaseCompetito
             top += topPole ? 12 : -32;
         else
             top += topPole ? 18 : -18;
+        // Below the slot line the texts keep a gap from it, which the ring of an "Å" needs; the
+        // name stays within the line's length, as a single line.
+        const int line = top;
+        if (topPole)
+            top += kSlotGap;
+        const QRect slot = EdgeRect(std::max(left, cx - 60), top, std::min(right, cx + 60), bottom);
         if (m_numberOnly)
             WriteText(dc, EdgeRect(left, top, right, bottom), competitor->GetNumber(), m_largeBoldFont,
                       RGB(0, 0, 0));
         else
-            WriteText(dc, EdgeRect(left, top, right, bottom),
-                      "[" + competitor->GetNumber() + "] " + competitor->GetCombinedName(0), m_smallBoldFont,
-                      RGB(0, 0, 0));
+            WriteText(dc, slot, "[" + competitor->GetNumber() + "] " + competitor->GetCombinedName(0),
+                      m_smallBoldFont, RGB(0, 0, 0), CTLTextServices::kAlignCentre, true);
         if (topPole)
-            Fill(dc, EdgeRect(cx - 60, top, cx + 60, top + 1), kSilver);
+            Fill(dc, EdgeRect(cx - 60, line, cx + 60, line + 1), kSilver);
         if (m_numberOnly)
             return;
         CRun* run = GetContext() != nullptr && m_runId != -1
@@ -398,9 +407,9 @@ void CStartingGrid::DrawCompetitor(QPainter& dc, QRect box, const CBaseCompetito
         const std::string data =
             choice == kDataClass ? competitor->GetClass() : competitor->GetAdditionalField(choice);
         const std::string note = competitor->GetAdditionalField(kGridComment);
-        const std::string line = note.empty() ? data : "[" + note + "] " + data;
+        const std::string shown = note.empty() ? data : "[" + note + "] " + data;
         top += topPole ? 13 : -13;
-        WriteText(dc, EdgeRect(left, top, right, bottom), line, m_textFont, RGB(0, 0, 0));
+        WriteText(dc, EdgeRect(left, top, right, bottom), shown, m_textFont, RGB(0, 0, 0));
     }
     QRV_CATCH("CStartingGrid::DrawCompetitor()")
 }

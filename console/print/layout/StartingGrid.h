@@ -134,7 +134,8 @@ public:
 private:
     void DrawFinishLine(QPainter& dc, int pageNumber, const SGeometry& geometry);
     void DrawCompetitor(QPainter& dc, QRect box, const CBaseCompetitor* competitor, int position, int place);
+    // `singleLine`: one line, ending in an ellipsis at a whole letter where it is too wide.
     void WriteText(QPainter& dc, const QRect& rect, const std::string& text, const SLogFont& font,
-                   COLORREF colour, int horizontal = 1);
+                   COLORREF colour, int horizontal = 1, bool singleLine = false);
     void Fill(QPainter& dc, const QRect& rect, COLORREF colour) const;
 };

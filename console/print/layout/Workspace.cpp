@@ -822,11 +822,21 @@ std::string CWorkspace::GetReportTitle() const {
                 title = text;
         }
         // A title written over several lines is one line in a title bar.
-        if (title != nullptr)
-            return FromQString(ToQString(CProgramContext::Translate(title->GetText().c_str())).simplified());
-        std::string name = m_documentName.substr(m_documentName.find_last_of("\\/") + 1);
-        const std::size_t dot = name.rfind('.');
-        return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+        std::string report;
+        if (title != nullptr) {
+            report =
+                FromQString(ToQString(CProgramContext::Translate(title->GetText().c_str())).simplified());
+        } else {
+            report = m_documentName.substr(m_documentName.find_last_of("\\/") + 1);
+            const std::size_t dot = report.rfind('.');
+            if (dot != std::string::npos && dot != 0)
+                report.resize(dot);
+        }
+        // Many reports share a title; the event and run it was printed for tell them apart.
+        const std::string subject = m_parameters.GetString("ReportSubject");
+        if (subject.empty() || report.empty())
+            return report.empty() ? subject : report;
+        return CProgramContext::Translate("lgTitle_Report_of", report, subject);
     }
     QRV_CATCH("CWorkspace::GetReportTitle()")
 }

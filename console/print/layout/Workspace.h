@@ -151,7 +151,9 @@ public:
     bool PrintOn(QPagedPaintDevice& device);
     // The name a print-out goes by (the PDF's title, the printer queue's job): the report's title
     // as printed, that is the text of the topmost text object of the document's own objects, or,
-    // without one, the template's file name without its folder and extension.
+    // without one, the template's file name without its folder and extension; followed by what it
+    // is printed for when the request names it ("ReportSubject": "Race Results of Winter Cup
+    // 2026 - Final").
     std::string GetReportTitle() const;
     using PrintProgress = std::function<void(int page, int pages)>;
     void SetPrintProgress(PrintProgress progress) { m_progress = std::move(progress); }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/ProgramContext.h"
 #include "console/print/layout/Paper.h"
+#include "controls/ListExport.h"
 
 namespace PrintRequestBuilder {
 
@@ -124,6 +126,69 @@ std::optional<SRequest> Build(const SDialogState& state) {
     request.withCallerList =
         state.useCurrentColumnsChecked || (!state.sortByClassChecked && !Contains(templateName, "Merge"));
     return request;
+}
+
+std::string ReportSubject(const std::string& holder, const std::string& name) {
+    if (holder.empty() || name.empty())
+        return holder.empty() ? name : holder;
+    return holder + " - " + name;
+}
+
+std::string ReportTitleKey(const std::string& templateName) {
+    // The titles the shipped templates carry (tools/templatemaker writes them); a landscape merge
+    // is its upright one with an "L" before it.
+    struct STitle {
+        const char* stem;
+        const char* key;
+    };
+    static constexpr STitle kTitles[] = {
+        {"Race", "lgCombo_Race_Results"},
+        {"RaceReduced", "lgCombo_Race_Results"},
+        {"RaceLandscape", "lgCombo_Race_Results"},
+        {"ResultsOfLap", "lgCombo_Race_Results"},
+        {"RaceFull", "lgButton_Official_Race_Report_With_Announcements"},
+        {"QualifyFull", "lgCombo_Qualify_Results"},
+        {"QualifyReduced", "lgCombo_Qualify_Results"},
+        {"QualifyLandscape", "lgCombo_Qualify_Results"},
+        {"Laptimes", "lgButton_Laps_of_Competitors"},
+        {"LaptimesReduced", "lgButton_Laps_of_Competitors"},
+        {"LaptimesEx", "lgButton_Laps_of_Competitors"},
+        {"QualifyReducedEx", "lgButton_Driver_Result"},
+        {"Lapchart", "lgButton_Lapchart"},
+        {"LapChartLandscape", "lgButton_Lapchart"},
+        {"EventSchedule", "lgButton_Event_Schedule"},
+        {"CompetitorsInEvent", "lgLabel_Competitors"},
+        {"CompetitorsInDatabase", "lgTitle_Competitor_Database"},
+        {"StartingGrid", "lgButton_Starting_Grid"},
+        {"StartingGridReduced", "lgButton_Starting_Grid"},
+        {"StartingGridList", "lgButton_Starting_Grid"},
+        {"MergeRace", "lgLabel_Merged_Results"},
+        {"MergeQualify", "lgLabel_Merged_Results"},
+        {"MergePoints", "lgLabel_Merged_Results"},
+        {"LMergeRace", "lgLabel_Merged_Results"},
+        {"LMergeQualify", "lgLabel_Merged_Results"},
+        {"LMergePoints", "lgLabel_Merged_Results"},
+    };
+    const std::string name = templateName.substr(templateName.find_last_of("\\/") + 1);
+    const std::string stem = name.substr(0, name.rfind('.'));
+    for (const STitle& title : kTitles)
+        if (stem == title.stem)
+            return title.key;
+    return {};
+}
+
+std::string DocumentTitle(const std::string& report, const std::string& subject) {
+    if (subject.empty())
+        return report;
+    if (report.empty())
+        return subject;
+    return CProgramContext::Translate("lgTitle_Report_of", report, subject);
+}
+
+std::string ProposedFileName(const std::string& title) {
+    std::string name = title;
+    CListExport::CheckFilename(name);
+    return name + ".pdf";
 }
 
 }  // namespace PrintRequestBuilder

@@ -1,5 +1,7 @@
 #include "console/print/output/PrintTemplateDialog.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QPageSize>
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrinter>
@@ -31,6 +33,8 @@
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
 #include "controls/TextCodec.h"
+#include "datamodel/Event.h"
+#include "datamodel/Merge.h"
 #include "datamodel/Run.h"
 #include "kernel/QRVException.h"
 
@@ -257,9 +261,11 @@ CPrintTemplateDialog::CPrintTemplateDialog(QWidget* parent)
         m_pending = 0;
         EnableButtons(true);
     });
+    // In the user's documents folder, named as the document is titled: not the folder the program
+    // happened to start from, with no name.
     m_chooseOutput = [this] {
         return QFileDialog::getSaveFileName(this, ToQString(CProgramContext::Translate("lgTitle_Print")),
-                                            QString(), "PDF (*.pdf)")
+                                            QString::fromStdString(m_proposedOutput), "PDF (*.pdf)")
             .toStdString();
     };
 }
@@ -530,8 +536,21 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
         std::optional<PrintRequestBuilder::SRequest> request = PrintRequestBuilder::Build(state);
         if (!request)
             return false;
+        const std::string subject = GetReportSubject();
+        if (!subject.empty())
+            request->job.parameters.Add("ReportSubject", subject);
         // A preview needs no file yet: its Print button prints where the request says.
         if (printer.toFile) {
+            const std::string key = PrintRequestBuilder::ReportTitleKey(request->job.templateName);
+            const std::string title = PrintRequestBuilder::DocumentTitle(
+                key.empty() ? std::string() : CProgramContext::Translate(key.c_str()), subject);
+            const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            m_proposedOutput = QDir(documents)
+                                   .filePath(ToQString(PrintRequestBuilder::ProposedFileName(
+                                       title.empty() ? request->job.templateName.substr(
+                                                           0, request->job.templateName.rfind('.'))
+                                                     : title)))
+                                   .toStdString();
             const std::string output = m_chooseOutput ? m_chooseOutput() : std::string();
             if (output.empty())
                 return false;
@@ -544,6 +563,25 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
         return true;
     }
     QRV_CATCH("CPrintTemplateDialog::PrintTemplate()")
+}
+
+std::string CPrintTemplateDialog::GetReportSubject() const {
+    if (m_client == nullptr)
+        return {};
+    const DWORD id = static_cast<DWORD>(m_parameters.GetValue("UniqueID"));
+    std::string name;
+    DWORD holder = QRV_NO_ID;
+    if (const CRun* run = m_client->RunFind(id)) {
+        name = run->GetName();
+        holder = run->GetEventID();
+    } else if (const CMerge* merge = m_client->MergeFind(id)) {
+        name = merge->GetName();
+        holder = merge->GetEventID();
+    } else {
+        return {};
+    }
+    const Cevent* event = m_client->EventFind(holder);
+    return PrintRequestBuilder::ReportSubject(event != nullptr ? event->GetName() : std::string(), name);
 }
 
 void CPrintTemplateDialog::OnPreviewButton() {

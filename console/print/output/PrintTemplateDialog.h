@@ -76,9 +76,15 @@ public:
     static std::vector<SPrinterEntry> FillPrinterVector();
     // Replaces the printer list (before the dialog opens).
     void SetPrinters(std::vector<SPrinterEntry> printers) { m_printers = std::move(printers); }
-    // Asks for the PDF file of "Print to File"; empty for Cancel. The default is a save dialog.
+    // Asks for the PDF file of "Print to File"; empty for Cancel. The default is a save dialog
+    // that proposes GetProposedOutput().
     using OutputChooser = std::function<std::string()>;
     void SetOutputChooser(OutputChooser chooser) { m_chooseOutput = std::move(chooser); }
+    // The file "Print to File" proposed last (UTF-8): the user's documents folder and the
+    // document's title.
+    const std::string& GetProposedOutput() const { return m_proposedOutput; }
+    // The event record and the name of the run or merge printed ("Winter Cup 2026 - Final").
+    std::string GetReportSubject() const;
     // How long the buttons wait for the listings (kListingWait unless set before it opens).
     void SetListingWait(int milliseconds) { m_listingWait.setInterval(milliseconds); }
 
@@ -136,6 +142,7 @@ private:
     bool m_isMerge = false;
     std::vector<SPrinterEntry> m_printers;
     OutputChooser m_chooseOutput;
+    std::string m_proposedOutput;
     QTimer m_listingWait;
 
     QLabel* m_title;

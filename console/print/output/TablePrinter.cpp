@@ -57,16 +57,38 @@ void DrawLine(QPainter* dc, const QRect& rect, Qt::Alignment alignment, const st
     dc->save();
     dc->setWorldMatrixEnabled(false);
     dc->setViewTransformEnabled(false);
-    // A text a little too wide for its cell is narrowed to fit; beyond that it is cut off.
+    // A text a little too wide for its cell is narrowed to fit; beyond that it ends in "…" after
+    // the last whole letter that fits, so that a reader sees it is cut.
+    QString shown = line;
     const double advance = QFontMetricsF(deviceFont, dc->device()).horizontalAdvance(line);
     if (advance > device.width()) {
         deviceFont.setStretch(std::max(kNarrowest, static_cast<int>(100.0 * device.width() / advance)));
-        if (QFontMetricsF(deviceFont, dc->device()).horizontalAdvance(line) > device.width())
+        const QFontMetricsF narrowed(deviceFont, dc->device());
+        if (narrowed.horizontalAdvance(line) > device.width()) {
+            shown = narrowed.elidedText(line, Qt::ElideRight, device.width());
             dc->setClipRect(device, dc->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        }
     }
     dc->setFont(deviceFont);
-    dc->drawText(device, static_cast<int>(alignment | Qt::TextSingleLine), line);
+    dc->drawText(device, static_cast<int>(alignment | Qt::TextSingleLine), shown);
     dc->restore();
+}
+
+// The device's paint area less what of it lies within kEdgeMillimetres of the sheet's edge (a
+// PDF's or a printer's own margins may be narrower).
+QRect KeepOffTheEdge(const QPagedPaintDevice& device, const QPageLayout& layout) {
+    const double perMillimetre = device.logicalDpiX() / 25.4;
+    const double perMillimetreY = device.logicalDpiY() / 25.4;
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    const auto extra = [](double margin, double scale) {
+        return static_cast<int>(std::ceil(std::max(0.0, CQRVPrintOut::kEdgeMillimetres - margin) * scale));
+    };
+    const int left = extra(margins.left(), perMillimetre);
+    const int top = extra(margins.top(), perMillimetreY);
+    const int right = extra(margins.right(), perMillimetre);
+    const int bottom = extra(margins.bottom(), perMillimetreY);
+    return QRect(left, top, std::max(1, device.width() - left - right),
+                 std::max(1, device.height() - top - bottom));
 }
 
 class CSystemDestination : public CPrintOutDestination {
@@ -413,6 +435,7 @@ bool CQRVPrintOut::PrintOn(QPagedPaintDevice& device) {
         }
         if (m_defaultFont != nullptr)
             painter.setFont(*m_defaultFont);
+        const QRect printable = KeepOffTheEdge(device, layout);
         const int across = GetPagesAcross();
         const int down = GetPagesDown();
         const int count = across * down;
@@ -423,8 +446,9 @@ bool CQRVPrintOut::PrintOn(QPagedPaintDevice& device) {
                     painter.end();
                     return false;
                 }
-                // One page of units fills the printable area.
-                painter.setViewport(0, 0, device.width(), device.height());
+                // One page of units fills the printable area, but never the sheet's edge, where
+                // most printers cannot print.
+                painter.setViewport(printable);
                 painter.setWindow(i * width, j * height, width, height);
                 PrintPage(i, j, number, count, &painter);
                 ++number;

@@ -7,8 +7,9 @@
 // bottom right, the pages of the first column of pages first.
 //
 // Lengths are units of 1/83 inch. A page is the paper less 50 units of its height (room for the
-// page label), and it is stretched over the printer's printable area. A row higher than a page
-// starts a page of its own and is cut to the page's height, so pagination always ends.
+// page label), and it is stretched over the printer's printable area, kept kEdgeMillimetres off
+// the sheet's edge. A cell's text too wide for it is narrowed a little, then ends in "…". A row higher than a
+// page starts a page of its own and is cut to the page's height, so pagination always ends.
 //
 // Layout (PaginateTables, CalculatePaperSize, the page counts) needs no display; drawing takes
 // any QPainter. Where the pages go is a CPrintOutDestination: the system's asks the operator for a
@@ -172,6 +173,8 @@ class CQRVPrintOut {
 public:
     static constexpr double kUnitsPerInch = 83.0;
     static constexpr int kLabelRoom = 50;
+    // Nothing is drawn nearer the sheet's edge than this, whatever margins the device reports.
+    static constexpr double kEdgeMillimetres = 6.35;
 
     explicit CQRVPrintOut(const QFont* defaultFont) : m_defaultFont(defaultFont) {}
 

@@ -413,7 +413,7 @@ TEST_F(RunScheduleServerTest, TheDialogWritesOnCloseAndPrintNeverOnEscape) {
 
         const std::string csv = Python(
             "import csv, sys\n"
-            "for row in csv.reader(open(sys.argv[1], encoding='utf-8', newline='')):\n"
+            "for row in csv.reader(open(sys.argv[1], encoding='cp1252', newline='')):\n"
             "    print('|'.join(row))\n",
             folder.Path() / "schedule.csv", folder.Path());
         const std::string day1 = CRunSchedule::DateText(kDay1);

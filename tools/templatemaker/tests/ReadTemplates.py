@@ -268,6 +268,10 @@ def check(folder, name, t, faults):
                 headed = c["header"] == c["key"] or (c["key"], c["header"]) == GRID_COMMENT
                 if not c["key"].startswith(("lgHeader_", "lgFooter_")) or not headed:
                     fault("column %r headed %r" % (c["key"], c["header"]))
+            # A merge's legend lists its sources on one page, upright and landscape alike: a
+            # legend of one row a page would print the results again beside each source.
+            if o["view"] == "lgView_MergeInfo" and o["rowsPerPage"] < 4:
+                fault("merge legend of %d rows a page" % o["rowsPerPage"])
             if name.startswith("StartingGridList") and o["sortColumn"] != 7:
                 fault("grid list sorted on view column %d, not the start position" % o["sortColumn"])
         if o["kind"] == TEXT and not o["text"].startswith("lg"):

@@ -21,6 +21,7 @@
 #include "console/print/layout/PrintDatablock.h"
 #include "console/print/layout/StartingGrid.h"
 #include "console/print/layout/tests/PrintTestSupport.h"
+#include "console/print/output/tests/PdfPages.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace gridprint_test {
@@ -192,8 +193,20 @@ TEST_F(GridPrintRaceTest, TheRaceLapChartAndAGridFromItsResultPrintOverTwoPagesE
     }
     EXPECT_EQ(8, grid.m_perPage);
     ASSERT_EQ(2, grid.NeedsNoOfPages());
+    // The pole sitter's name is longer than its slot and starts with a ring above its capital.
+    const std::string longName = "\xC5sa-Maximiliane von Hohenstein-Wartenberg-Schwarzenfels";
+    {
+        CBaseCompetitor* pole = grid.GetCompetitorAt(1);
+        ASSERT_NE(nullptr, pole);
+        const DWORD id = pole->GetID();
+        Results().CompetitorGetModify(gridRun, id)->SetLastName(longName);
+        Results().Synchronize();
+        PumpUntil([&] { return Results().CompetitorFind(gridRun, id)->GetLastName() == longName; },
+                  "the pole sitter was not renamed");
+    }
+    const std::string poleNumber = grid.GetCompetitorAt(1)->GetNumber();
     std::map<int, std::string> shown;
-    for (int position = 1; position <= 12; ++position) {
+    for (int position = 2; position <= 12; ++position) {
         CBaseCompetitor* competitor = grid.GetCompetitorAt(position);
         ASSERT_NE(nullptr, competitor) << position;
         shown[position] = "[" + competitor->GetNumber() + "] " + competitor->GetCombinedName(0);
@@ -201,7 +214,26 @@ TEST_F(GridPrintRaceTest, TheRaceLapChartAndAGridFromItsResultPrintOverTwoPagesE
     const std::vector<std::string> gridPages =
         Print("grid.pdf", 2, [&](QPainter& painter, int page) { grid.Draw(&painter, 0, page); });
     EXPECT_TRUE(Has(gridPages[0] + gridPages[1], "[12]"));
-    for (int position = 1; position <= 12; ++position) {
+    // The long name stays within its slot's line (120 units), a single line ending in "…".
+    const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(m_pdfs.filePath("grid.pdf"));
+    ASSERT_EQ(2u, sheets.size());
+    double left = 0;
+    double right = 0;
+    std::string poleLine;
+    for (const pdfpages::SWord& word : sheets[0].words) {
+        if (word.text == "[" + poleNumber + "]") {
+            left = word.xMin;
+            right = word.xMax;
+            poleLine = word.text;
+        } else if (!poleLine.empty() && poleLine.find("\u2026") == std::string::npos && word.xMin > left) {
+            right = word.xMax;
+            poleLine += " " + word.text;
+        }
+    }
+    EXPECT_EQ(poleLine.rfind("[" + poleNumber + "] \u00C5sa-Maximiliane", 0), 0u) << poleLine;
+    EXPECT_EQ(poleLine.size() - std::string("\u2026").size(), poleLine.rfind("\u2026")) << poleLine;
+    EXPECT_LE(right - left, 120 * 72.0 / 82 + 1) << poleLine;
+    for (int position = 2; position <= 12; ++position) {
         SCOPED_TRACE(position);
         const int page = position <= 8 ? 0 : 1;
         EXPECT_TRUE(Has(gridPages[page], shown[position]));

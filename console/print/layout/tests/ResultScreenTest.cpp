@@ -172,15 +172,15 @@ TEST(ResultScreenTest, ThePageNumberStaysInsideTheMarginsTheTemplateKeeps) {
         QRect box;
     } cases[] = {
         {"an empty page: the paper's corner", {}, {}, QRect(677, 958, 100, 20)},
-        {"a header and footer 34 units inside the paper: right on the footer's edge, in the middle "
-         "of the margin below it",
+        {"a header and footer 34 units inside the paper: right on the footer's edge, right under it "
+         "(kept off the sheet's edge)",
          {QRect(134, 54, 609, 56), QRect(134, 889, 609, 55)},
          {},
-         QRect(643, 951, 100, 20)},
+         QRect(643, 944, 100, 20)},
         {"an own object lower than the footer counts",
          {QRect(134, 889, 609, 55)},
          {QRect(300, 900, 100, 54)},
-         QRect(643, 956, 100, 20)},
+         QRect(643, 954, 100, 20)},
         {"a margin too small for it: at the paper's bottom",
          {QRect(134, 54, 609, 914)},
          {},
@@ -192,7 +192,7 @@ TEST(ResultScreenTest, ThePageNumberStaysInsideTheMarginsTheTemplateKeeps) {
         {"a box drawn from its lower right corner",
          {QRect(700, 900, -100, -50)},
          {},
-         QRect(600, 929, 100, 20)},
+         QRect(600, 900, 100, 20)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,7 +7,9 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QPdfWriter>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "console/championship/model/Round.h"
 #include "console/championship/model/tests/ChampionshipFixtures.h"
 #include "console/print/output/ChampionshipChart.h"
+#include "console/print/output/tests/PdfPages.h"
 #include "console/print/output/tests/PdfReadBack.h"
 #include "controls/tests/QtTestSupport.h"
 #include "kernel/Format.h"
@@ -322,6 +325,77 @@ TEST_F(ChampionshipChart, AccentedNamesPrintAsThemselves) {
     EXPECT_NE(text.find("J\u00FCrgen M\u00FC\u00DFig"), std::string::npos) << text;
     EXPECT_EQ(text.find("?"), std::string::npos) << text;
     SaveFirstPage(file, "standings_accents");
+}
+
+// A PDF with the narrow margins the system's print dialog gives a PDF file (10 points), as the
+// operator prints the standings to a file.
+class CNarrowPdf : public CPrintOutDestination {
+public:
+    explicit CNarrowPdf(std::string file) : m_file(std::move(file)) {}
+    std::unique_ptr<QPagedPaintDevice> Open(bool landscape, const std::string&) override {
+        auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(m_file));
+        pdf->setResolution(600);
+        pdf->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                       QMarginsF(10, 10, 10, 10), QPageLayout::Point));
+        return pdf;
+    }
+
+private:
+    std::string m_file;
+};
+
+// Nothing lies within 5 mm of the sheet's edge, whatever the device's margins, and a name too
+// long for its column ends in "…" after a whole letter.
+TEST_F(ChampionshipChart, NothingNearTheSheetsEdgeAndALongNameEndsInAnEllipsis) {
+    const std::string first = "Maximilian-Alexander";
+    const std::string last = "von Hohenstein-Wartenberg-Schwarzenfels";
+    auto championship = fx::Load(fx::Document(
+        "", {{"Spring",
+              1,
+              {{"7", "A", 1, {{1, 25, 1}}, first, last}, {"8", "A", 2, {{1, 20, 2}}, "Sofia", "Rossi"}}}}));
+    ASSERT_NE(championship, nullptr);
+    QTemporaryDir folder;
+    for (int landscape : {0, 1}) {
+        SCOPED_TRACE(landscape != 0 ? "landscape" : "portrait");
+        const QString file = folder.filePath(landscape != 0 ? "edge_landscape.pdf" : "edge_portrait.pdf");
+        CChampionshipChart chart;
+        chart.AddChampionship(championship.get());
+        chart.SetLandscape(landscape);
+        CNarrowPdf destination(file.toStdString());
+        ASSERT_TRUE(chart.Print(&destination));
+        constexpr double kEdge = 5 / 25.4 * 72;
+        const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(file);
+        ASSERT_FALSE(sheets.empty());
+        std::string shown;
+        for (const pdfpages::SPageWords& sheet : sheets) {
+            for (const pdfpages::SWord& word : sheet.words) {
+                EXPECT_TRUE(word.xMin >= kEdge && word.yMin >= kEdge && word.xMax <= sheet.width - kEdge &&
+                            word.yMax <= sheet.height - kEdge)
+                    << "\"" << word.text << "\" at " << word.xMin << ", " << word.yMin << " to " << word.xMax
+                    << ", " << word.yMax;
+            }
+        }
+        // The name's words as printed: whole, or cut after a whole letter with "…".
+        const std::string text = pdfreadback::PageTexts(file.toStdString()).at(0);
+        const std::vector<std::string> words = pdfreadback::WordsOfLineWith(text, first);
+        ASSERT_GE(words.size(), 2u) << text;
+        std::string name;
+        const auto from = std::find(words.begin(), words.end(), first);
+        for (auto word = from; word != words.end() && name.find("\u2026") == std::string::npos; ++word)
+            name += (name.empty() ? "" : " ") + *word;
+        const std::string whole = first + " " + last;
+        const std::size_t ellipsis = name.find("\u2026");
+        if (ellipsis == std::string::npos) {
+            EXPECT_EQ(name.substr(0, whole.size()), whole) << text;
+        } else {
+            EXPECT_EQ(ellipsis + std::string("\u2026").size(), name.size()) << name;
+            EXPECT_GT(ellipsis, first.size()) << name;
+            EXPECT_EQ(whole.substr(0, ellipsis), name.substr(0, ellipsis)) << name;
+        }
+        SaveFirstPage(file.toStdString(),
+                      landscape != 0 ? "standings_edge_landscape" : "standings_edge_portrait");
+    }
 }
 
 }  // namespace championshipchart_test

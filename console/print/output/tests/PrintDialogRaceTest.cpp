@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
@@ -224,13 +226,23 @@ TEST_F(PrintDialogRaceTest, TheRaceReportPrintsTwiceALegalPrinterReadsLetterAndA
         EXPECT_TRUE(dialog.OkButton()->isEnabled());
         Shot(dialog, "print_dialog_run.png");
         dialog.CopiesBox()->setValue(2);
+        const std::string subject = "Simulated Meeting - " + Results().RunFind(m_runId)->GetName();
+        EXPECT_EQ(subject, dialog.GetReportSubject());
         dialog.OkButton()->click();
+        // The file is proposed in the user's documents folder, named after what is printed.
+        EXPECT_EQ(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                      .filePath(QString::fromStdString("Race Results of " + subject + ".pdf"))
+                      .toStdString(),
+                  dialog.GetProposedOutput());
     });
     ASSERT_NO_FATAL_FAILURE(Settle());
     ASSERT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState())
         << (m_prompter.told.empty() ? "" : m_prompter.told.back());
     EXPECT_TRUE(m_preview.GetFlow().WasComplete());
     CheckPages(QString::fromStdString(twice), 3, 2, kRowsPerPage);
+    // This template has no title of its own: its name, and what it was printed for.
+    EXPECT_EQ("RaceReduced of Simulated Meeting - " + Results().RunFind(m_runId)->GetName(),
+              pdfpages::Title(QString::fromStdString(twice)));
     CopyPdf(twice, "print_dialog_twice.pdf");
     EXPECT_FALSE(m_preview.GetDialog().isVisible());
 

@@ -33,6 +33,8 @@ using namespace simrace;
 namespace fs = std::filesystem;
 
 constexpr int kCompetitors = 24;
+// 5 mm in points: the edge of the sheet that most printers cannot print on.
+constexpr double kEdge = 5 / 25.4 * 72;
 constexpr int kLaps = 6;
 
 std::vector<std::string> Words(const std::string& line) {
@@ -193,13 +195,15 @@ protected:
         board.Detach(view, 1);
     }
 
-    DWORD MakeMerge(const std::string& name, int sort) {
+    DWORD MakeMerge(const std::string& name, int sort, const std::vector<DWORD>& more = {}) {
         CMergeInfo info;
         info.Initialize(&Results());
         info.SetEventID(QRV_NO_ID, m_eventId);
         info.SetName(name);
         info.SetSortType(sort);
         EXPECT_NE(info.AddMergeItem(m_runId), nullptr);
+        for (DWORD run : more)
+            EXPECT_NE(info.AddMergeItem(run), nullptr);
         info.CreateMerge(true);
         CMerge* merge = nullptr;
         PumpUntil(
@@ -316,8 +320,9 @@ protected:
             const pdfpages::SWord* number = nullptr;
             double top = sheet.height, bottom = 0, right = 0;
             for (const pdfpages::SWord& word : sheet.words) {
-                EXPECT_TRUE(word.xMin >= 0 && word.yMin >= 0 && word.xMax <= sheet.width &&
-                            word.yMax <= sheet.height)
+                // Nothing within 5 mm of the sheet's edge, where most printers cannot print.
+                EXPECT_TRUE(word.xMin >= kEdge && word.yMin >= kEdge && word.xMax <= sheet.width - kEdge &&
+                            word.yMax <= sheet.height - kEdge)
                     << "\"" << word.text << "\" at " << word.xMin << ", " << word.yMin << " to " << word.xMax
                     << ", " << word.yMax;
                 if (word.text == pageNumber && number == nullptr) {
@@ -332,7 +337,7 @@ protected:
             EXPECT_LT(top, 60.0);
             EXPECT_GT(bottom, sheet.height - 60);
             EXPECT_GE(number->yMin, bottom);
-            EXPECT_LE(number->yMax, sheet.height - 5);
+            EXPECT_LE(number->yMax, sheet.height - kEdge);
             // Table cells keep a few points between their text and the column's edge.
             EXPECT_NEAR(right, number->xMax, 8.0);
             EXPECT_LE(number->xMax, sheet.width - 28);
@@ -461,14 +466,16 @@ protected:
 TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
     ASSERT_NO_FATAL_FAILURE(Race());
     ASSERT_NO_FATAL_FAILURE(ReadResults());
+    const DWORD gridRun = MakeGrid();
+    // The points merge has two sources: one legend above one result list, also on a landscape page.
     const std::map<ESubject, DWORD> subjects = {
         {ESubject::kRun, m_runId},
-        {ESubject::kGridRun, MakeGrid()},
+        {ESubject::kGridRun, gridRun},
         {ESubject::kEvent, m_eventId},
         {ESubject::kDatabase, 0x80000000},
         {ESubject::kRaceMerge, MakeMerge("Overall Race", CMergeInfo::kSortRace)},
         {ESubject::kPracticeMerge, MakeMerge("Overall Practice", CMergeInfo::kSortPractice)},
-        {ESubject::kPointsMerge, MakeMerge("Overall Points", CMergeInfo::kSortPoints)},
+        {ESubject::kPointsMerge, MakeMerge("Overall Points", CMergeInfo::kSortPoints, {gridRun})},
     };
     const std::string pageLabel = CProgramContext::Translate("lgLabel_Page");
     for (const bool printer : {false, true}) {
@@ -495,6 +502,13 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
                     all += text;
                 }
                 CheckBody(report.body, all);
+                // A merge's legend names each of its sources once, on the first page.
+                if (report.subject == ESubject::kPointsMerge) {
+                    EXPECT_EQ(1, pdfpages::Pages(pdf));
+                    // "Final" is also the end of "Grid Final".
+                    EXPECT_EQ(1u, LinesWith(all, "Grid Final").size()) << all;
+                    EXPECT_EQ(2u, LinesWith(all, "Final").size()) << all;
+                }
             }
         }
     }
