@@ -21,10 +21,13 @@
 //
 // The settings come from the environment: TARVEX_LOAD_PASSINGS (300000), TARVEX_LOAD_RATE (500
 // crossings a second), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200), TARVEX_LOAD_SETTLE
-// (10). TARVEX_LOAD_WRAP names a program that starts the console (its first argument the console
-// program), e.g. a heap profiler; the memory figures are then that program's. The flags before
-// the first crossing are shown, the later ones are not (the figures are the console's, not the
-// race's). Run it with bench/console_load.sh, which builds it and prints the machine's load.
+// (10), TARVEX_LOAD_CHART (0; 1 docks the competitor chart on the timing page, as the
+// operator's profile keeps it). With TARVEX_SHOTS=DIR the console's window is saved there at the
+// start, at every step and at the end. TARVEX_LOAD_WRAP names a program that starts the console
+// (its first argument the console program), e.g. a heap profiler; the memory figures are then
+// that program's. The flags before the first crossing are shown, the later ones are not (the
+// figures are the console's, not the race's). Run it with bench/console_load.sh, which builds it and prints
+// the machine's load.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -37,6 +40,7 @@
 #include <thread>
 
 #include "bench/RaceBenchSupport.h"
+#include "common/IniFile.h"
 
 namespace {
 
@@ -88,6 +92,12 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     // The operator's console, on the server's lock folder: it finds that server and starts none.
     const std::filesystem::path home = m_consoleFolder.Path() / "operator";
     servertest::ApplyQuietSettings(home);
+    if (Setting("TARVEX_LOAD_CHART", 0) != 0) {
+        CIniFile profile((home / "Config" / "Tarvex.ini").string());
+        profile.Load();
+        profile.Write("Timing", "CompetitorChart", "1");
+        profile.Save();
+    }
     TestHostProcess console;
     ::setenv("TARVEX_WINDOW_SCRIPT", "1", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -169,6 +179,12 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
             console.Send("click PageLabel0");
             console.Send("click PageLabel1");
             pageClicks.push_back(timed("wait PassingView", "shown: PassingView"));
+            if (const char* shots = std::getenv("TARVEX_SHOTS")) {
+                const std::string file = (std::filesystem::path(shots) /
+                                          ("console_load_" + std::to_string(nextStep / 1000) + "k.png"))
+                                             .string();
+                console.Send("grab " + file);
+            }
             nextStep += step;
         }
         std::this_thread::sleep_until(next);
