@@ -13,13 +13,21 @@
 //               console answers from its event loop): the time to its answer, the median, the
 //               99th percentile and the longest, and how many took over 50 ms; every page step
 //               also a click on the page labels (Registration, back to Timing), timed the same way
+//   leaving     after the feed, as the operator leaves the long run: another event chosen in the
+//               event list (typed into it, as a keyboard chooses), until the console answers; the
+//               race's event again and the current-run button, the run loaded again (the longest
+//               answer while it loads); then the console closed (SIGTERM, the close without the
+//               question) until its process has ended
 //
 // The settings come from the environment: TARVEX_LOAD_PASSINGS (300000), TARVEX_LOAD_RATE (500
 // crossings a second), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200), TARVEX_LOAD_SETTLE
-// (10). TARVEX_LOAD_WRAP names a program that starts the console (its first argument the console
-// program), e.g. a heap profiler; the memory figures are then that program's. The flags before
-// the first crossing are shown, the later ones are not (the figures are the console's, not the
-// race's). Run it with bench/console_load.sh, which builds it and prints the machine's load.
+// (10), TARVEX_LOAD_CHART (0; 1 docks the competitor chart on the timing page, as the
+// operator's profile keeps it). With TARVEX_SHOTS=DIR the console's window is saved there at the
+// start, at every step and at the end. TARVEX_LOAD_WRAP names a program that starts the console
+// (its first argument the console program), e.g. a heap profiler; the memory figures are then
+// that program's. The flags before the first crossing are shown, the later ones are not (the
+// figures are the console's, not the race's). Run it with bench/console_load.sh, which builds it and prints
+// the machine's load.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -32,6 +40,7 @@
 #include <thread>
 
 #include "bench/RaceBenchSupport.h"
+#include "common/IniFile.h"
 
 namespace {
 
@@ -43,6 +52,7 @@ using namespace std::chrono_literals;
 constexpr int kCompetitors = 60;
 constexpr int kLaps = 15500;  // slower competitors complete fewer: 308,232 crossings
 constexpr auto kWait = 120s;
+constexpr const char* kOtherEvent = "Other Meeting";
 
 long Setting(const char* name, long otherwise) {
     const char* text = std::getenv(name);
@@ -72,10 +82,22 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
     ASSERT_NO_FATAL_FAILURE(ShowFlagsBeforeFirstCrossing());
+    // A second event to leave the race's for (its first letter is the race event's no other's).
+    CModifyEvent* other = Results().EventGetNew();
+    other->SetName(kOtherEvent);
+    other->SetTrackID(Results().GetDefaultTrack()->GetID());
+    Results().Synchronize();
+    PumpUntil([&] { return FindEvent(kOtherEvent) != nullptr; }, "the second event did not come back");
 
     // The operator's console, on the server's lock folder: it finds that server and starts none.
     const std::filesystem::path home = m_consoleFolder.Path() / "operator";
     servertest::ApplyQuietSettings(home);
+    if (Setting("TARVEX_LOAD_CHART", 0) != 0) {
+        CIniFile profile((home / "Config" / "Tarvex.ini").string());
+        profile.Load();
+        profile.Write("Timing", "CompetitorChart", "1");
+        profile.Save();
+    }
     TestHostProcess console;
     ::setenv("TARVEX_WINDOW_SCRIPT", "1", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -126,10 +148,13 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         }
     });
 
-    // One window-script command answered: the time to its answer (ms), or -1 after kWait.
-    auto timed = [&](const std::string& command, const std::string& answer) {
+    // One window-script command answered: the time to its answer (ms), or -1 after kWait; `act`,
+    // when given, is sent just before it (its time is in the answer's).
+    auto timed = [&](const std::string& command, const std::string& answer, const std::string& act = {}) {
         const size_t before = console.Count(answer);
         const Clock::time_point asked = Clock::now();
+        if (!act.empty())
+            console.Send(act);
         console.Send(command);
         if (!console.WaitFor([&](const std::vector<std::string>&) { return console.Count(answer) > before; },
                              kWait))
@@ -154,6 +179,12 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
             console.Send("click PageLabel0");
             console.Send("click PageLabel1");
             pageClicks.push_back(timed("wait PassingView", "shown: PassingView"));
+            if (const char* shots = std::getenv("TARVEX_SHOTS")) {
+                const std::string file = (std::filesystem::path(shots) /
+                                          ("console_load_" + std::to_string(nextStep / 1000) + "k.png"))
+                                             .string();
+                console.Send("grab " + file);
+            }
             nextStep += step;
         }
         std::this_thread::sleep_until(next);
@@ -174,6 +205,34 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         console.Send("grab " + file);
         EXPECT_TRUE(console.WaitForLine("grabbed: " + file, kWait).has_value()) << said();
     }
+
+    // Leaving the run: another event, typed into the event list as a keyboard chooses one.
+    const std::string loadSwitch = LoadAverage();
+    const double switchMs =
+        lost ? -1
+             : timed(std::string("expect EventList ") + kOtherEvent, "text: EventList", "fill EventList O");
+    lost = lost || switchMs < 0;
+    const long switchedKb = ResidentKb(console.GetPid());
+    // Back to the race's event and its running run, loaded again; its longest answer meanwhile.
+    double reloadMs = -1;
+    std::vector<double> reload;
+    if (!lost) {
+        reloadMs = timed("wait CurrentRunButton", "shown: CurrentRunButton", "fill EventList S");
+        reload.push_back(timed("wait PassingView", "shown: PassingView", "click CurrentRunButton"));
+        const Clock::time_point clicked = Clock::now();
+        while (!lost && Clock::now() - clicked < settle) {
+            reload.push_back(timed("wait PassingView", "shown: PassingView"));
+            lost = reload.back() < 0;
+            std::this_thread::sleep_for(probeEvery);
+        }
+    }
+    const long reloadedKb = ResidentKb(console.GetPid());
+    // Closing the console with the run loaded: until its process has ended.
+    const std::string loadClose = LoadAverage();
+    const Clock::time_point closing = Clock::now();
+    ::kill(console.GetPid(), SIGTERM);
+    const int closeStatus = console.Stop(kWait);
+    const double closeMs = std::chrono::duration<double, std::milli>(Clock::now() - closing).count();
 
     std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
                 loadBefore.c_str(), LoadAverage().c_str());
@@ -200,11 +259,17 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
                 static_cast<long>(over(pageClicks, 50)));
     std::printf("answers after the feed (%zu): median %.1f ms, longest %.1f ms\n", after.size(),
                 Percentile(after, 0.5), maxOf(after));
+    std::printf("another event chosen at %zu crossings (load %s): answered after %.1f ms; console %.1f MB\n",
+                sent.load(), loadSwitch.c_str(), switchMs, Mb(switchedKb));
+    std::printf(
+        "the race's event again %.1f ms, its run loaded again: longest answer %.1f ms over %zu; console %.1f "
+        "MB\n",
+        reloadMs, maxOf(reload), reload.size(), Mb(reloadedKb));
+    std::printf("console closed (load %s): its process ended after %.1f ms (exit status %d)\n",
+                loadClose.c_str(), closeMs, closeStatus);
     EXPECT_FALSE(lost) << "the console gave no answer within " << kWait.count() << " s" << said();
     EXPECT_EQ(console.Count("missing: "), 0u) << said();
-
-    ::kill(console.GetPid(), SIGTERM);
-    console.Stop(kWait);
+    EXPECT_EQ(closeStatus, 0) << "the console did not end within " << kWait.count() << " s";
 }
 
 }  // namespace

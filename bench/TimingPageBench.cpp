@@ -20,7 +20,12 @@
 //                                 click_ms (median and max) from the click queued to the list
 //                                 handling it, shown_ms to the list's next paint (the row selected)
 //   BM_TimingPageMemory/N         rss_mb, the program's resident memory with the page loaded with
-//                                 N passings and 2,000 more fed live
+//                                 N passings and 2,000 more fed live (the heap's free pages given
+//                                 back before the page is made)
+//   BM_TimingPageDisconnect/N     the page loaded with N passings let go of its run, as another
+//                                 event, another run or closing the console does: disconnect_ms
+//                                 from the disconnect to the page painted empty, ns_per_passing
+//                                 the same per stored passing, load_ms the load before it
 //   BM_TimingPageRestartLapchart/N  a console started on a running race: the page gets its load
 //                                 of N passings at one size and its final size after it, as a
 //                                 main window does while it opens; newest_lap_ms from the load
@@ -64,6 +69,7 @@
 #include "datamodel/LapRowWire.h"
 #include "datamodel/tests/FakeModule.h"
 #include "datamodel/tests/RecordTestUtil.h"
+#include "platform/Memory.h"
 
 namespace timingpage_bench {
 
@@ -158,7 +164,17 @@ public:
     }
     ~TimingPage() {
         m_pacer.Uninstall();
+        if (m_connected)
+            m_panel.Disconnect();
+    }
+    // The run let go of, as the operator page does on another event or run.
+    void Disconnect() {
         m_panel.Disconnect();
+        m_connected = false;
+    }
+    bool IsEmpty() const {
+        return m_passings->GetItemCount() == 0 && m_lapchart->GetModel().GetLapCount() == 0 &&
+               m_pacer.GetWaiting() == 0;
     }
 
     bool IsReady() const {
@@ -295,6 +311,7 @@ private:
     DWORD m_nextId = 1;
     long m_passed = 0;
     QElapsedTimer m_loaded;
+    bool m_connected = true;
 };
 
 // Feeds the page `perSecond` passings a second while the event loop runs, counting them in
@@ -499,6 +516,10 @@ void BM_TimingPageMemory(benchmark::State& state) {
     BenchApplication();
     double rss = 0;
     for (auto _ : state) {
+        // What an earlier page or benchmark of this process freed stays resident in the heap's
+        // free lists (a repetition read 160 MB where the first read 127): given back first, so
+        // that the figure is this page's, whatever ran before it.
+        platform::ReleaseFreedMemory();
         TimingPage page(static_cast<int>(state.range(0)));
         if (!page.IsReady()) {
             state.SkipWithError("the page did not load");
@@ -517,6 +538,47 @@ void BM_TimingPageMemory(benchmark::State& state) {
     state.counters["rss_mb"] = rss;
 }
 BENCHMARK(BM_TimingPageMemory)->Arg(300000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TimingPageDisconnect(benchmark::State& state) {
+    BenchApplication();
+    const int stored = static_cast<int>(state.range(0));
+    double disconnectMs = 0;
+    double loadMs = 0;
+    for (auto _ : state) {
+        QElapsedTimer load;
+        load.start();
+        TimingPage page(stored);
+        loadMs = static_cast<double>(load.nsecsElapsed()) / 1e6;
+        if (!page.IsReady()) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
+        QElapsedTimer clear;
+        clear.start();
+        InEventLoop([&] { page.Disconnect(); });
+        QElapsedTimer deadline;
+        deadline.start();
+        while (!page.IsEmpty() && deadline.elapsed() < 120000)
+            QApplication::processEvents();
+        const double ms = static_cast<double>(clear.nsecsElapsed()) / 1e6;
+        if (!page.IsEmpty()) {
+            state.SkipWithError("the page kept its rows");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        disconnectMs = std::max(disconnectMs, ms);
+    }
+    state.counters["disconnect_ms"] = disconnectMs;
+    state.counters["ns_per_passing"] = disconnectMs * 1e6 / stored;
+    state.counters["load_ms"] = loadMs;
+}
+BENCHMARK(BM_TimingPageDisconnect)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_TimingPageRestartLapchart(benchmark::State& state) {
     TimedApplication& application = BenchApplication();

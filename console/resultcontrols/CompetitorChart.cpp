@@ -202,7 +202,10 @@ void CRMCompetitorChart::OnNotifyData(ENotifyKind kind, CRMView* view) {
             return;
         }
         m_model.SetViewRows(*view);
-        m_refreshTimer.start();
+        // Started once: a start restarts a running timer, and a race notifies more often than it
+        // runs out, so the boxes would keep their order until the passings stop.
+        if (!m_refreshTimer.isActive())
+            m_refreshTimer.start();
     }
     QRV_CATCH("CRMCompetitorChart::OnNotifyData()")
 }

@@ -125,9 +125,10 @@ void CRMLapchart::Connect(DWORD runId) {
 
 void CRMLapchart::Disconnect() {
     QRV_TRY {
+        // The boxes borrow the lap view's rows, which its last observer's detach frees.
+        m_model.ClearAll();
         if (m_lapView != nullptr)
             CRMLapViewObserver::Detach(m_lapView, 1);
-        m_model.ClearAll();
         m_model.HideScrollBars();
         SyncScrollBars();
         update();

@@ -167,10 +167,13 @@ void CRMLapchartModel::Touch(int index) {
 }
 
 void CRMLapchartModel::ClearLapVector() {
-    m_laps.clear();
-    m_touched.clear();
+    // The index first, at once: a column that frees its boxes then finds nothing to forget, where
+    // forgetting each box from a full index moved the rest of it (minutes at 300,000 boxes).
     m_boxes.clear();
+    m_boxes.shrink_to_fit();
     m_focused = nullptr;
+    m_touched.clear();
+    m_laps.clear();
 }
 
 void CRMLapchartModel::ClearAll() {

@@ -6,6 +6,7 @@
 //
 // TARVEX_SHOTS=DIR saves the frame during the race and with the hidden results (run under Xvfb
 // with QT_QPA_PLATFORM=xcb to see it as a screen shows it).
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QPushButton>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "client/tests/LapWatcher.h"
 #include "common/TarvexPackage.h"
 #include "console/lists/ResultBands.h"
+#include "console/resultcontrols/CompetitorChart.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/LapchartFormView.h"
 #include "console/timing/PassingView.h"
@@ -166,6 +168,87 @@ TEST_F(TimingViewsRaceTest, ResultsLapChartAndBarFollowTheRaceAndTheHiddenSwitch
     m_frame->Disconnect();
     EXPECT_EQ(bar->GetBestText(), "");
     EXPECT_EQ(bar->GetDisplay()->GetText(), "-.---");
+}
+
+// A long race: its crossings, each sent once the one before is a lap row, keep the views busy for
+// many of the competitor chart's refresh periods.
+class CompetitorChartRaceTest : public TimingViewsRaceTest {
+protected:
+    RaceSettings RaceToRun() const override {
+        RaceSettings settings = TimingViewsRaceTest::RaceToRun();
+        settings.laps = 200;
+        return settings;
+    }
+};
+
+// The docked competitor chart, opened with the timing frame before the first passing (as the
+// timing panel connects both, the frame first), the crossings coming one after the other as at a
+// track: the order the operator picks shows while they come, not only once they stop.
+TEST_F(CompetitorChartRaceTest, OpenedBeforeTheFirstPassingItShowsTheRaceOrderWhileThePassingsCome) {
+    // Numbers against the pace (the fastest car carries the highest number): the number order is
+    // not the race's.
+    const size_t field = m_race.competitors.size();
+    for (size_t i = 0; i < field / 2; ++i)
+        std::swap(m_race.competitors[i].number, m_race.competitors[field - 1 - i].number);
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    CRMCompetitorChart chart;
+    chart.Initialize(&m_look, &Results());
+    chart.GetModel().SetSortMode(CRMCompetitorChartModel::kSortNumber);
+    chart.resize(240, 400);
+    chart.show();
+    chart.Connect(m_runId);
+    ASSERT_EQ(chart.GetModel().GetCount(), static_cast<int>(field));
+    auto boxesHaveRows = [&] {
+        for (int i = 0; i < chart.GetModel().GetCount(); ++i)
+            if (chart.GetModel().GetAt(i)->GetViewRow() == nullptr)
+                return false;
+        return true;
+    };
+    PumpUntil(boxesHaveRows, "the chart's boxes got no result rows");
+    auto chartOrder = [&] {
+        std::vector<DWORD> ids;
+        for (int i = 0; i < chart.GetModel().GetCount(); ++i)
+            ids.push_back(chart.GetModel().GetAt(i)->GetCompetitorID());
+        return ids;
+    };
+    auto listOrder = [&] {
+        std::vector<DWORD> ids;
+        for (int row = 0; row < List()->GetItemCount(); ++row)
+            ids.push_back(List()->RowGetID(row));
+        return ids;
+    };
+    const std::vector<DWORD> byNumber = chartOrder();
+
+    // Each crossing once the one before it is a lap row, so that the views hear of the race all
+    // the time (the window's event loop runs meanwhile: the chart sorts from its timer); the
+    // result order chosen once the race is under way.
+    auto pass = [&](size_t crossing) {
+        m_decoder->Pass(m_race.crossings[crossing].transponder, m_race.crossings[crossing].time);
+        PumpUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return PassingRows(lapView) == crossing + 1;
+            },
+            "a crossing did not come back");
+    };
+    ASSERT_NO_FATAL_FAILURE(ShowFlags(0, m_race.crossings.front().time));
+    ASSERT_NO_FATAL_FAILURE(pass(0));
+    chart.OnSortCommand(CRMCompetitorChart::kSortCommandBase + CRMCompetitorChartModel::kSortResult);
+    bool followed = false;
+    for (size_t next = 1; next < m_race.crossings.size() && !followed; ++next) {
+        ASSERT_NO_FATAL_FAILURE(pass(next));
+        const std::vector<DWORD> race = listOrder();
+        followed = race.size() == field && race != byNumber && chartOrder() == race;
+    }
+    EXPECT_TRUE(followed) << "the chart kept its order while the passings came";
+    EXPECT_TRUE(boxesHaveRows());
+    consoletest::SaveShot(chart, "competitor-chart-race.png");
+    chart.Disconnect();
 }
 
 TEST_F(TimingViewsRaceTest, SingleCarQualifyingStartOrderByDragging) {
