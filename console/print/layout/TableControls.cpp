@@ -263,7 +263,8 @@ void CTable::ChooseViewColumn(int index) {
         return;
     CTableColumn& column = *m_columns[static_cast<size_t>(m_currentColumn)];
     column.key = viewColumn->GetName();
-    column.ChooseView(column.key, viewColumn->GetCaption(), MapAlignment(viewColumn->GetAlignment()));
+    column.ChooseView(column.key, viewColumn->GetCaption(),
+                      CTableColumn::AlignmentOf(viewColumn->GetAlignment()));
     InvalidateObject();
     const int width = std::max(10, static_cast<int>(viewColumn->GetWidth()));
     if (!m_rotated) {
