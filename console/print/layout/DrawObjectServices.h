@@ -14,7 +14,6 @@
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
 
-
 class CDrawObject;
 class CFileServices;
 class CQRVInterface;

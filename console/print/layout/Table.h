@@ -4,6 +4,14 @@
 // their order, header texts, widths, colours, fonts and lines; the rows come live from a private
 // view of the result-manager client while the document is edited, previewed or printed.
 //
+// Parts: the table is its stored record (CTableRecord, TableRecord.h: what a save writes, written
+// by the reader and by editing only), bound to a view through CTableBinding (TableBinding.h: the
+// bound run, sorting, the special columns; it sees the record as const and hands back captions the
+// columns show), edited in place by the controls and drags of TableControls.cpp (through the
+// record's setters and its columns), and laid out and painted here. What binding, showing and the
+// controls change is no edit: the captions and title shown, the bound id and the column under the
+// pointer live beside the record.
+//
 // Binding: Connect asks the client for a new private view with the "UniqueID" of the print
 // parameters (none: no view, the table draws frame, title and headers only). A table that follows
 // the run being timed binds to that run's view on every NewCurrentRun and after reading.
@@ -19,19 +27,7 @@
 // A copy position the window cannot make a copy for is kept and written back, so nothing stored
 // is lost.
 //
-// Table record (after the common object record; ints 4 bytes, strings one length byte): header
-// height, column count, current column, draw while dragging, rows per page, header separators,
-// 0, 0, row height, total column width, header line width, border width, horizontal line width,
-// vertical line width, title height, picture name, text border, vertical headers, title text,
-// title colour, text border colour, grid colour, 0, 0, unique id, 0, track section, competitor,
-// lap, view name (13 on), sort column (16 on), underline width (20 on), picture marker 0 (only
-// with a picture name), title font, number of columns, the column records from the last column to
-// the first, number of copies and their left/top pairs (15 on), 0, follow active run, start row,
-// reversed, mark special fields, 65535 (read from 5 on), 0 (read from 8 on), results sorting
-// (19 on). The writer always writes the newest form. What binding, showing and the controls
-// change is no edit: the captions and title shown, the bound id and the column under the pointer
-// go back as they were read unless the operator changed them. Counts are checked against the
-// bytes left before anything is made, so a damaged record is refused without allocating for it.
+// Table record: after the common object record, as TableRecord.h describes it.
 //
 // Background picture: a bare file name inside the "Pictures" folder of the console's local folder,
 // decoded by QImage (at most kPictureBytesMax bytes and kPictureSideMax pixels a side); anything
@@ -46,7 +42,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
