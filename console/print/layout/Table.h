@@ -7,8 +7,8 @@
 // Parts: the table is its stored record (CTableRecord, TableRecord.h: what a save writes, written
 // by the reader and by editing only), bound to a view through CTableBinding (TableBinding.h: the
 // bound run, sorting, the special columns; it sees the record as const and hands back captions the
-// columns show), edited in place by the controls and drags of TableControls.cpp (through the
-// record's setters and its columns), and laid out and painted here. What binding, showing and the
+// columns show), edited in place by CTableEditing (TableEditing.h: the controls, drags and
+// choices, the record's other writer), and laid out and painted here. What binding, showing and the
 // controls change is no edit: the captions and title shown, the bound id and the column under the
 // pointer live beside the record.
 //
@@ -33,7 +33,8 @@
 // decoded by QImage (at most kPictureBytesMax bytes and kPictureSideMax pixels a side); anything
 // else leaves the table without a picture.
 //
-// Failure: every operation adds "CTable::" and its name to the trace of a passing exception.
+// Failure: every operation adds "CTable::" and its name to the trace of a passing exception (the
+// in-place editing's, mostly "CTableEditing::" and theirs).
 // Ownership: the page or document owns the table and its copies; the table owns its columns and
 // its picture. Threads: the user-interface thread, like its views.
 #pragma once
@@ -47,6 +48,7 @@
 
 #include "console/print/layout/DrawObject.h"
 #include "console/print/layout/TableBinding.h"
+#include "console/print/layout/TableEditing.h"
 #include "console/print/layout/TableRecord.h"
 
 class CRMCell;
@@ -131,39 +133,41 @@ public:
     enum EFontKind { kHeaderFonts, kCellFonts, kTitleFont };
 
     // Asks the operator for a colour or a font starting at the given one; false when cancelled.
-    using ColourChooser = std::function<bool(COLORREF&)>;
-    using FontChooser = std::function<bool(SLogFont&)>;
-    void SetColourChooser(ColourChooser chooser) { m_colourChooser = std::move(chooser); }
-    void SetFontChooser(FontChooser chooser) { m_fontChooser = std::move(chooser); }
+    using ColourChooser = CTableEditing::ColourChooser;
+    using FontChooser = CTableEditing::FontChooser;
+    void SetColourChooser(ColourChooser chooser) { m_editing.SetColourChooser(std::move(chooser)); }
+    void SetFontChooser(FontChooser chooser) { m_editing.SetFontChooser(std::move(chooser)); }
 
     // The delete, insert, delete-column, move and properties buttons and the colour and font
     // combos (the view column chooser comes with the view's structure).
-    void MakeControls() override;
+    void MakeControls() override { m_editing.MakeControls(); }
     // Delete the table; insert a column after the current one (like the first, 100 wide);
     // delete the current column (the last one deletes the table); move it left or right (the
     // first place keeps its width); its properties dialog.
-    void OnControlAction(int id) override;
+    void OnControlAction(int id) override { m_editing.OnControlAction(id); }
     // The chooser gives the current column a view column; the colour and font combos ask for a
     // colour or font of the entry's kind. Only with a context.
-    void OnComboAction(int id, int comboIndex) override;
+    void OnComboAction(int id, int comboIndex) override { m_editing.OnComboAction(id, comboIndex); }
     // TRUE when the column under the last mouse point is not the current one (or none is).
-    BOOL NeedsUpdate(const QPoint& point) override;
+    BOOL NeedsUpdate(const QPoint& /*point*/) override { return m_editing.NeedsUpdate(); }
     // Over the column under the last mouse point, which becomes the current one.
-    QPoint CalcControlPos(int id) override;
-    QRect CalcComboPos(int id) override;
+    QPoint CalcControlPos(int id) override { return m_editing.CalcControlPos(id); }
+    QRect CalcComboPos(int id) override { return m_editing.CalcComboPos(id); }
     // A colour of the colour combo's kinds; a table without columns keeps its colours.
-    void SetDataColor(int kind, COLORREF colour);
+    void SetDataColor(int kind, COLORREF colour) { m_editing.SetDataColor(kind, colour); }
     // The chooser gets the captions of the view's columns in view order; only with a view.
-    void FillColumnCombo();
+    void FillColumnCombo() { m_editing.FillColumnCombo(); }
     // The column properties dialog for that column (nothing for an index naming none).
-    void ChangeHeader(int column);
+    void ChangeHeader(int column) { m_editing.ChangeHeader(column); }
     // One mouse move over the table, the button down or not: column widths and the title,
     // header and row heights follow drags of their lines; the cursor to show (tableedit ids).
-    int ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dragging);
+    int ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dragging) {
+        return m_editing.ResizeBaseTableAttributes(point, dc, dragging);
+    }
     // Whether the column editor list may be laid over the table.
-    BOOL IsAllowedToBeEdited() const;
-    const QPoint& GetMousePoint() const { return m_mousePoint; }
-    int GetDraggedColumn() const { return m_draggedColumn; }
+    BOOL IsAllowedToBeEdited() const { return m_editing.IsAllowedToBeEdited(); }
+    const QPoint& GetMousePoint() const { return m_editing.GetMousePoint(); }
+    int GetDraggedColumn() const { return m_editing.GetDraggedColumn(); }
 
     virtual void DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber);
     // One cell of `column` in data row `row` of the page, in `cell` (layout units, edges).
@@ -234,16 +238,9 @@ public:
     const std::vector<CTable*>& GetLinkedCopies() const { return m_linkedCopies; }
 
 private:
-    // The chooser takes the look of a column's header.
-    void ChooserTakesHeaderLook(const CTableColumn& column);
-    // The column under the last mouse point becomes the current one.
-    void TakeColumnUnderMouse(int index);
-    void MoveCurrentColumn(bool left);
-    void DeleteCurrentColumn();
-    void InsertColumn();
-    void ChooseViewColumn(int index);
-    void ChooseColour(int kind);
-    void ChooseFonts(int kind);
+    // The in-place editing writes the record and the box.
+    friend class CTableEditing;
+
     // Shows what the binding found of the view's columns.
     void ShowColumnsOf(const CRMView& view);
     void LoadPicture();
@@ -268,13 +265,6 @@ private:
     CTable* m_parent = nullptr;
     int m_copyNumber = -1;
     BOOL m_listEditing = 0;
-    // Editing in place.
-    QPoint m_mousePoint;
-    QPoint m_resizeOrigin;
-    int m_draggedColumn = -1;
-    bool m_titleDrag = false;
-    bool m_headerDrag = false;
-    bool m_rowDrag = false;
-    ColourChooser m_colourChooser;
-    FontChooser m_fontChooser;
+    // Last: it refers to the table, which it edits as the record's writer.
+    CTableEditing m_editing{*this};
 };
