@@ -278,18 +278,6 @@ CFileServices* CMainWnd::GetFileServices() {
     return m_workspace != nullptr ? m_workspace->GetFileServices() : nullptr;
 }
 
-void CMainWnd::BindWithoutEdit(const std::function<void()>& bind) {
-    if (m_workspace == nullptr) {
-        bind();
-        return;
-    }
-    // A view can arrive after its header template: what the operator changed before it still
-    // counts, what the view fills in does not.
-    m_workspace->NoteSectionEdits();
-    bind();
-    m_workspace->KeepArrivedSections();
-}
-
 void CMainWnd::SetTool(int tool) {
     // A press closes an open column editor and does nothing else: with a creation tool chosen the
     // editor is applied now, so that the first press on the page makes the object.

@@ -75,7 +75,6 @@ public:
     CFileServices* GetFileServices() override;
     CQRVInterface* GetLook() const override { return m_look; }
     int RunModal(QDialog& dialog) override { return RunDialog(dialog); }
-    void BindWithoutEdit(const std::function<void()>& bind) override;
 
     double GetScale() const { return m_scale; }
     void SetScale(double scale);

@@ -14,8 +14,6 @@
 #include <QtCore/QPoint>
 #include <QtCore/QRect>
 
-#include <functional>
-
 class CDrawObject;
 class CFileServices;
 class CQRVInterface;
@@ -59,9 +57,6 @@ public:
     virtual CFileServices* GetFileServices() { return nullptr; }
     // The shared look the objects' dialogs take; none without one.
     virtual CQRVInterface* GetLook() const { return nullptr; }
-    // Runs `bind`, which gives an object what its data says (a view's column captions): no edit,
-    // so the shared header or footer template the object may be in does not count as changed.
-    virtual void BindWithoutEdit(const std::function<void()>& bind) { bind(); }
     // Runs an object's modal dialog (a window may hand it to a watcher instead); its result.
     virtual int RunModal(QDialog& dialog);
 };

@@ -25,23 +25,6 @@
 
 namespace {
 
-// The template versions from which the records carry a field.
-constexpr DWORD kHeaderTextFrom = 7;
-constexpr DWORD kReservedColourFrom = 5;
-constexpr DWORD kReservedFrom = 8;
-constexpr DWORD kViewNameFrom = 13;
-constexpr DWORD kColumnKeyFrom = 14;
-constexpr DWORD kCopiesFrom = 15;
-constexpr DWORD kSortColumnFrom = 16;
-constexpr DWORD kResultsSortingFrom = 19;
-constexpr DWORD kUnderlineFrom = 20;
-constexpr DWORD kReservedColour = 65535;
-
-// The smallest column record: three empty strings or an index, eleven ints, two fonts of an empty
-// face. A count of records is checked against it before the records are made.
-constexpr DWORD kFontRecordMinimum = 6 * 1 + 4 * 5 + 1;
-constexpr DWORD kColumnRecordMinimum = 3 + 10 * 4 + 2 * kFontRecordMinimum;
-
 constexpr int kFormatSingleLine = 0x20;
 constexpr int kFormatWholeRow = 0x24;
 constexpr int kFormatTitle = 37;
@@ -53,11 +36,6 @@ bool IsWhite(COLORREF colour) {
 
 int Count(const std::string& text, char c) {
     return static_cast<int>(std::count(text.begin(), text.end(), c));
-}
-
-// The names of the run columns of a merge result: "lgHeader_RunName" and the number.
-std::string RunNameKey(int i) {
-    return "lgHeader_RunName" + std::to_string(i);
 }
 
 std::string KeyForPlace(const std::string& view, int place) {
@@ -81,105 +59,6 @@ bool IsResultsView(const std::string& name) {
 }
 
 }  // namespace
-
-// ---- CTableColumn ----
-
-CTableColumn::CTableColumn()
-    : headerFont(SLogFont::Arial(-7, SLogFont::kWeightBold)),
-      cellFont(SLogFont::Arial(-7, SLogFont::kWeightNormal)) {}
-
-CTableColumn::CTableColumn(const CTableColumn& other) {
-    CopyAll(other);
-}
-
-CTableColumn& CTableColumn::operator=(const CTableColumn& other) {
-    if (&other == this)
-        return *this;
-    headerTextColour = other.headerTextColour;
-    cellTextColour = other.cellTextColour;
-    headerBackColour = other.headerBackColour;
-    cellBackColour = other.cellBackColour;
-    headerFormat = other.headerFormat;
-    headerFont = other.headerFont;
-    cellFont = other.cellFont;
-    width = other.width;
-    return *this;
-}
-
-void CTableColumn::CopyAll(const CTableColumn& other) {
-    if (&other == this)
-        return;
-    *this = other;
-    key = other.key;
-    viewColumnIndex = other.viewColumnIndex;
-    viewTitle = other.viewTitle;
-    headerText = other.headerText;
-    storedViewTitle = other.storedViewTitle;
-    storedHeaderText = other.storedHeaderText;
-    storedHeaderAlignment = other.storedHeaderAlignment;
-    storedCellAlignment = other.storedCellAlignment;
-    headerAlignment = other.headerAlignment;
-    cellAlignment = other.cellAlignment;
-    cellFormat = other.cellFormat;
-}
-
-void CTableColumn::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
-    QRV_TRY {
-        if (save) {
-            block << storedViewTitle.Written(viewTitle) << storedHeaderText.Written(headerText)
-                  << storedHeaderAlignment.Written(headerAlignment) << headerFormat << key << width
-                  << headerTextColour << cellTextColour << headerBackColour << cellBackColour
-                  << storedCellAlignment.Written(cellAlignment) << cellFormat << 0 << headerFont << cellFont;
-            return;
-        }
-        block >> viewTitle;
-        storedViewTitle.Take(viewTitle, viewTitle);
-        if (version >= kHeaderTextFrom) {
-            block >> headerText;
-            const std::string stored = headerText;
-            headerText = CProgramContext::Translate(stored.c_str());
-            storedHeaderText.Take(stored, headerText);
-        }
-        block >> headerAlignment >> headerFormat;
-        if (version >= kColumnKeyFrom)
-            block >> key;
-        else
-            block >> viewColumnIndex;
-        int reserved = 0;
-        block >> width;
-        CPrintDatablock::CheckMeasure({width}, "column width");
-        block >> headerTextColour >> cellTextColour >> headerBackColour >> cellBackColour >> cellAlignment >>
-            cellFormat >> reserved >> headerFont >> cellFont;
-        storedHeaderAlignment.Take(headerAlignment, headerAlignment);
-        storedCellAlignment.Take(cellAlignment, cellAlignment);
-    }
-    QRV_CATCH("CTableColumn::Serialize()")
-}
-
-void CTableColumn::ShowView(const std::string& caption, int alignment) {
-    storedViewTitle.Show(viewTitle, caption, key);
-    storedHeaderText.Show(headerText, caption, key);
-    storedHeaderAlignment.Show(headerAlignment, alignment, alignment);
-    storedCellAlignment.Show(cellAlignment, alignment, alignment);
-}
-
-void CTableColumn::ShowHeaderCaption(const std::string& caption) {
-    storedHeaderText.Show(headerText, caption, key);
-}
-
-void CTableColumn::ChooseView(const std::string& viewKey, const std::string& caption, int alignment) {
-    viewTitle = headerText = caption;
-    headerAlignment = cellAlignment = alignment;
-    storedViewTitle.Take(viewKey, caption);
-    storedHeaderText.Take(viewKey, caption);
-    storedHeaderAlignment.Take(alignment, alignment);
-    storedCellAlignment.Take(alignment, alignment);
-}
-
-void CTableColumn::ForgetRecord() {
-    storedViewTitle = storedHeaderText = {};
-    storedHeaderAlignment = storedCellAlignment = {};
-}
 
 // ---- the row rules ----
 
@@ -209,22 +88,10 @@ int CTable::PagesNeeded(int viewRows, int rowsPerPage, int startRow, int copies)
     return static_cast<int>(std::ceil(viewRows / perPage));
 }
 
-int CTable::MapAlignment(BYTE viewAlignment) {
-    switch (viewAlignment) {
-        case 1:
-            return 2;
-        case 2:
-            return 1;
-        default:
-            return 0;
-    }
-}
-
 // ---- construction and binding ----
 
 CTable::CTable(CRMComm* context, CDrawObjectServices* window, int type, int section)
-    : CDrawObject(context, window, type, section),
-      m_titleFont(SLogFont::Arial(-14, SLogFont::kWeightBold, true)) {
+    : CDrawObject(context, window, type, section) {
     m_width = kDefaultWidth;
     m_height = kDefaultHeight;
 }
@@ -249,7 +116,7 @@ void CTable::Initialize(int selector, int id) {
         m_currentColumn = m_storedCurrentColumn = 1;
         if (selector != -1) {
             m_followActiveRun = 0;
-            m_uniqueId = m_storedUniqueId = id;
+            SetUniqueId(id);
         }
         FillColumnCombo();
         AutoAssignColumnType(column.get());
@@ -261,16 +128,15 @@ void CTable::Initialize(int selector, int id) {
 
 void CTable::Connect(const std::string& viewName, const CParameters* parameters) {
     QRV_TRY {
-        INT64 id = parameters != nullptr ? parameters->GetValue("UniqueID") : -1;
-        m_uniqueId = static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(id)));
+        // Copying the parameters first: they may be the binding's own.
+        const CParameters given = parameters != nullptr ? *parameters : CParameters();
+        m_binding.TakeParameters(parameters != nullptr ? &given : nullptr);
         OnDisconnect();
+        // A view named is the property pages' choice of view: it is stored.
         if (!viewName.empty())
             m_viewName = viewName;
-        m_viewParameters.Clear();
-        if (parameters != nullptr)
-            m_viewParameters = *parameters;
-        if (m_uniqueId != -1 && GetContext() != nullptr && !m_viewName.empty()) {
-            CRMView* view = GetContext()->CreateView(m_viewName, 1, m_viewParameters, 1);
+        if (m_binding.BoundId() != -1 && GetContext() != nullptr && !m_viewName.empty()) {
+            CRMView* view = GetContext()->CreateView(m_viewName, 1, m_binding.GetViewParameters(), 1);
             SetView(view);
             Attach(view);
         }
@@ -292,13 +158,9 @@ void CTable::OnDisconnect() {
 
 void CTable::NewCurrentRun() {
     QRV_TRY {
-        if (!m_followActiveRun || GetContext() == nullptr)
+        if (!m_binding.FollowActiveRun(*this, GetContext()))
             return;
-        CRun* run = GetContext()->GetActiveRun();
-        m_uniqueId = run != nullptr ? static_cast<int>(run->GetID()) : -1;
-        if (run != nullptr)
-            m_runName = run->GetName();
-        CParameters parameters("UniqueID", static_cast<DWORD>(m_uniqueId));
+        CParameters parameters("UniqueID", static_cast<DWORD>(m_binding.BoundId()));
         Connect(m_viewName, &parameters);
     }
     QRV_CATCH("CTable::NewCurrentRun()")
@@ -308,40 +170,8 @@ void CTable::OnNotifyStructure(CRMView* view) {
     QRV_TRY {
         if (view == nullptr)
             return;
-        m_statusColumn = view->ColumnFind("lgHeader_Status");
-        m_positionColumn = view->ColumnFind("lgHeader_Pos");
-        m_classPositionColumn = view->ColumnFind("lgHeader_PosInClass");
-        int sort = m_sortColumn;
-        std::string sortType = m_viewParameters.GetString("SortType");
-        if (sortType == "2" || sortType == "3" || m_viewParameters.GetString("SortByClass") == "1")
-            sort = view->ColumnFind("lgHeader_Class");
-        if (sort < 0 && m_positionColumn >= 0)
-            sort = m_positionColumn;
-        if (m_listSortKey) {
-            // Rows that sort equal go by row id: a subset of the list's rows sorted so keeps the
-            // list's order, and with no sorting both keep the order the server sends.
-            m_sortKey = *m_listSortKey;
-            if (!m_sortKey.empty())
-                view->SetSortColumn(m_sortKey, m_listAscending);
-        } else if (const CColumn* column =
-                       sort >= 0 ? view->ColumnGetAt(static_cast<DWORD>(sort)) : nullptr) {
-            m_sortKey = column->GetName();
-            view->SetSortColumn(m_sortKey, 1);
-        }
-        if (view->GetName() == "lgView_MergeResults") {
-            for (int i = 1; i < m_columnCount; ++i) {
-                std::string name = RunNameKey(i);
-                if (view->ColumnFind(name) >= 0)
-                    continue;
-                for (auto& column : m_columns) {
-                    if (column->key == name) {
-                        column->key.clear();
-                        column->headerText.clear();
-                    }
-                }
-            }
-        }
-        BindColumnsTo(*view);
+        m_binding.TakeStructure(*this, *view);
+        ShowColumnsOf(*view);
         InvalidateObject();
         AddCombo(kChooserPicture, kChooserPushedPicture, tableedit::kViewColumnCombo,
                  CProgramContext::Translate("lgCombo_Select_Column"));
@@ -350,32 +180,14 @@ void CTable::OnNotifyStructure(CRMView* view) {
     QRV_CATCH("CTable::OnNotifyStructure()")
 }
 
-std::string CTable::BoundName() const {
-    if (GetContext() == nullptr || m_uniqueId == -1)
-        return {};
-    const DWORD id = static_cast<DWORD>(m_uniqueId);
-    if (const CRun* run = GetContext()->RunFind(id))
-        return run->GetName();
-    if (const CMerge* merge = GetContext()->MergeFind(id))
-        return merge->GetName();
-    return {};
-}
-
-void CTable::TakeColumnsOf(CRMView& view) {
-    for (auto& column : m_columns) {
-        int index = column->key.empty() ? -1 : view.ColumnFind(column->key);
-        if (index < 0)
-            continue;
-        const CColumn* viewColumn = view.ColumnGetAt(static_cast<DWORD>(index));
-        column->ShowView(viewColumn->GetCaption(), MapAlignment(viewColumn->GetAlignment()));
+void CTable::ShowColumnsOf(const CRMView& view) {
+    for (const CTableBinding::SShown& shown : m_binding.CaptionsFor(*this, view)) {
+        CTableColumn& column = *m_columns[shown.column];
+        if (shown.headerOnly)
+            column.ShowHeaderCaption(shown.caption);
+        else
+            column.ShowView(shown.caption, shown.alignment);
     }
-}
-
-void CTable::BindColumnsTo(CRMView& view) {
-    if (GetWindow() != nullptr)
-        GetWindow()->BindWithoutEdit([&] { TakeColumnsOf(view); });
-    else
-        TakeColumnsOf(view);
 }
 
 void CTable::UseView(CRMView* view) {
@@ -386,10 +198,8 @@ void CTable::UseView(CRMView* view) {
         SetView(view);
         Attach(view);
         // The list keeps its own sorting: only the captions and alignments are taken.
-        m_statusColumn = view->ColumnFind("lgHeader_Status");
-        m_positionColumn = view->ColumnFind("lgHeader_Pos");
-        m_classPositionColumn = view->ColumnFind("lgHeader_PosInClass");
-        BindColumnsTo(*view);
+        m_binding.FindSpecialColumns(*view, false);
+        ShowColumnsOf(*view);
         InvalidateObject();
     }
     QRV_CATCH("CTable::UseView()")
@@ -434,7 +244,8 @@ void CTable::AutoAssignColumnType(CTableColumn* column) {
         if (index < 0)
             return;
         const CColumn* viewColumn = view->ColumnGetAt(static_cast<DWORD>(index));
-        column->ChooseView(key, viewColumn->GetCaption(), MapAlignment(viewColumn->GetAlignment()));
+        column->ChooseView(key, viewColumn->GetCaption(),
+                           CTableColumn::AlignmentOf(viewColumn->GetAlignment()));
         InvalidateObject();
     }
     QRV_CATCH("CTable::AutoAssignColumnType()")
@@ -519,21 +330,6 @@ void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> column
     QRV_CATCH("CTable::TakeEditedColumns()")
 }
 
-int CTable::GetTotalColumnWidth() const {
-    int total = 0;
-    for (const auto& column : m_columns)
-        total += column->width;
-    return total;
-}
-
-void CTable::SetLineWidths(int vertical, int horizontal, int border, int header, int underline) {
-    m_verticalLineWidth = vertical;
-    m_horizontalLineWidth = horizontal;
-    m_borderWidth = border;
-    m_headerLineWidth = header;
-    m_underlineWidth = underline;
-}
-
 void CTable::SetFont(const SLogFont& font) {
     QRV_TRY {
         auto take = [&](SLogFont& target) {
@@ -567,51 +363,13 @@ CTable& CTable::operator=(const CTable& source) {
     if (&source == this)
         return *this;
     AssignBase(source);
-    m_headerHeight = source.m_headerHeight;
-    m_columnCount = source.m_columnCount;
+    AssignRecord(source);
     m_currentColumn = source.m_currentColumn;
-    m_storedCurrentColumn = source.m_storedCurrentColumn;
-    m_drawWhileDragging = source.m_drawWhileDragging;
-    m_rowsPerPage = source.m_rowsPerPage;
-    m_headerSeparators = source.m_headerSeparators;
-    m_rowHeight = source.m_rowHeight;
-    m_totalColumnWidth = source.m_totalColumnWidth;
-    m_verticalLineWidth = source.m_verticalLineWidth;
-    m_horizontalLineWidth = source.m_horizontalLineWidth;
-    m_borderWidth = source.m_borderWidth;
-    m_headerLineWidth = source.m_headerLineWidth;
-    m_underlineWidth = source.m_underlineWidth;
     m_pictureFolder = source.m_pictureFolder;
-    m_pictureName = source.m_pictureName;
     m_picture = source.m_picture;
-    m_textBorder = source.m_textBorder;
-    m_verticalHeaders = source.m_verticalHeaders;
     m_titleText = source.m_titleText;
-    m_storedTitleText = source.m_storedTitleText;
-    m_titleColour = source.m_titleColour;
-    m_textBorderColour = source.m_textBorderColour;
-    m_gridColour = source.m_gridColour;
-    m_titleHeight = source.m_titleHeight;
-    m_viewName = source.m_viewName;
-    m_trackSection = source.m_trackSection;
-    m_lap = source.m_lap;
-    m_competitor = source.m_competitor;
-    m_uniqueId = source.m_uniqueId;
-    m_storedUniqueId = source.m_storedUniqueId;
-    m_runName = source.m_runName;
-    m_resultsSorting = source.m_resultsSorting;
-    m_titleFont = source.m_titleFont;
-    m_columns.clear();
-    for (const auto& column : source.m_columns)
-        m_columns.push_back(std::make_unique<CTableColumn>(*column));
-    m_startRow = source.m_startRow;
-    m_followActiveRun = source.m_followActiveRun;
-    m_reversed = source.m_reversed;
-    m_markSpecialFields = source.m_markSpecialFields;
     m_rotated = source.m_rotated;
-    m_statusColumn = source.m_statusColumn;
-    m_positionColumn = source.m_positionColumn;
-    m_classPositionColumn = source.m_classPositionColumn;
+    m_binding.TakeLayoutOf(source.m_binding);
     UpdateRect();
     return *this;
 }
@@ -667,7 +425,7 @@ std::unique_ptr<CDrawObject> CTable::Copy() {
         *copy = *this;
         copy->MakeControls();
         if (CRMView* view = GetView())
-            copy->Connect(view->GetName(), &m_viewParameters);
+            copy->Connect(view->GetName(), &m_binding.GetViewParameters());
         return copy;
     }
     QRV_CATCH("CTable::Copy()")
@@ -706,128 +464,29 @@ BOOL CTable::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
     QRV_TRY {
         CDrawObject::Serialize(block, version, save);
         if (save) {
-            SerializeSave(block, version);
-            block << 0 << m_followActiveRun << m_startRow << m_reversed << m_markSpecialFields
-                  << static_cast<int>(kReservedColour) << 0 << m_resultsSorting;
+            std::vector<QPoint> copies;
+            for (const CTable* copy : m_linkedCopies)
+                copies.emplace_back(copy->GetLeft(), copy->GetTop());
+            Write(block, copies);
             UpdateLinkedCopies();
             return 1;
         }
-        SerializeLoad(block, version);
-        int reserved = 0;
-        block >> reserved >> m_followActiveRun >> m_startRow >> m_reversed >> m_markSpecialFields;
-        CPrintDatablock::CheckPerPage({m_startRow}, "start row");
-        if (version >= kReservedColourFrom)
-            block >> reserved;
-        if (version >= kReservedFrom)
-            block >> reserved;
-        if (version >= kResultsSortingFrom)
-            block >> m_resultsSorting;
-        // The stored id belongs to the session that wrote the template: the table binds
-        // without it, and a save gives it back as it was.
-        m_storedUniqueId = m_uniqueId;
-        m_uniqueId = -1;
-        if (m_followActiveRun && GetContext() != nullptr) {
-            if (CRun* run = GetContext()->GetActiveRun())
-                m_uniqueId = static_cast<int>(run->GetID());
-        }
-        if (m_uniqueId != -1) {
-            CParameters parameters("UniqueID", static_cast<DWORD>(m_uniqueId));
+        Read(block, version);
+        // The column under the pointer and the title are shown from what was read; the
+        // controls and the rows' arrival change what is shown, the record stays.
+        m_currentColumn = m_storedCurrentColumn;
+        m_titleText = m_storedTitleText;
+        if (!m_pictureName.empty())
+            LoadPicture();
+        m_binding.AfterRead(*this, GetContext());
+        if (m_binding.BoundId() != -1) {
+            CParameters parameters("UniqueID", static_cast<DWORD>(m_binding.BoundId()));
             Connect(m_viewName, &parameters);
         }
         UpdateLinkedCopies();
         return 1;
     }
     QRV_CATCH("CTable::Serialize()")
-}
-
-void CTable::SerializeSave(CPrintDatablock& block, DWORD /*version*/) {
-    QRV_TRY {
-        block << m_headerHeight << m_columnCount << m_storedCurrentColumn << m_drawWhileDragging
-              << m_rowsPerPage << m_headerSeparators << 0 << 0 << m_rowHeight << m_totalColumnWidth
-              << m_headerLineWidth << m_borderWidth << m_horizontalLineWidth << m_verticalLineWidth
-              << m_titleHeight << m_pictureName << m_textBorder << m_verticalHeaders << m_storedTitleText
-              << m_titleColour << m_textBorderColour << m_gridColour << 0 << 0 << m_storedUniqueId << 0
-              << m_trackSection << m_competitor << m_lap << m_viewName << m_sortColumn << m_underlineWidth;
-        if (!m_pictureName.empty())
-            block << 0;
-        block << m_titleFont << static_cast<int>(m_columns.size());
-        for (auto it = m_columns.rbegin(); it != m_columns.rend(); ++it)
-            (*it)->Serialize(block, 0, 1);
-        block << static_cast<int>(m_linkedCopies.size() + m_unplacedCopies.size());
-        for (CTable* copy : m_linkedCopies)
-            block << copy->GetLeft() << copy->GetTop();
-        for (const QPoint& at : m_unplacedCopies)
-            block << at.x() << at.y();
-    }
-    QRV_CATCH("CTable::SerializeSave()")
-}
-
-void CTable::SerializeLoad(CPrintDatablock& block, DWORD version) {
-    QRV_TRY {
-        int reserved = 0;
-        block >> m_headerHeight >> m_columnCount >> m_currentColumn >> m_drawWhileDragging >> m_rowsPerPage >>
-            m_headerSeparators >> reserved >> reserved >> m_rowHeight >> m_totalColumnWidth >>
-            m_headerLineWidth >> m_borderWidth >> m_horizontalLineWidth >> m_verticalLineWidth >>
-            m_titleHeight >> m_pictureName >> m_textBorder >> m_verticalHeaders >> m_titleText >>
-            m_titleColour >> m_textBorderColour >> m_gridColour >> reserved >> reserved >> m_uniqueId >>
-            reserved >> m_trackSection >> m_competitor >> m_lap;
-        // The column under the pointer is the controls' and changes with every move: the record's
-        // stays as read.
-        m_storedCurrentColumn = m_currentColumn;
-        // The rows' arrival empties the title shown; the stored one stays.
-        m_storedTitleText = m_titleText;
-        CPrintDatablock::CheckMeasure(
-            {m_headerHeight, m_rowHeight, m_totalColumnWidth, m_headerLineWidth, m_borderWidth,
-             m_horizontalLineWidth, m_verticalLineWidth, m_titleHeight},
-            "table measure");
-        CPrintDatablock::CheckPerPage({m_rowsPerPage}, "rows per page");
-        if (version >= kViewNameFrom)
-            block >> m_viewName;
-        if (version >= kSortColumnFrom)
-            block >> m_sortColumn;
-        if (version >= kUnderlineFrom) {
-            block >> m_underlineWidth;
-            CPrintDatablock::CheckMeasure({m_underlineWidth}, "underline width");
-        }
-        if (!m_pictureName.empty())
-            block >> reserved;
-        block >> m_titleFont;
-        int columns = 0;
-        block >> columns;
-        if (columns < 0)
-            ThrowQRVException("Negative column count");
-        block.CheckCount(static_cast<DWORD>(columns), kColumnRecordMinimum);
-        std::vector<std::unique_ptr<CTableColumn>> read;
-        for (int i = 0; i < columns; ++i) {
-            auto column = std::make_unique<CTableColumn>();
-            column->Serialize(block, version, 0);
-            read.push_back(std::move(column));
-        }
-        std::reverse(read.begin(), read.end());
-        m_columns = std::move(read);
-        // The count follows the list, whatever the record claimed.
-        m_columnCount = static_cast<int>(m_columns.size());
-        if (!m_pictureName.empty())
-            LoadPicture();
-        if (version >= kCopiesFrom) {
-            int copies = 0;
-            block >> copies;
-            if (copies < 0)
-                ThrowQRVException("Negative copy count");
-            block.CheckCount(static_cast<DWORD>(copies), 8);
-            std::vector<QPoint> positions;
-            for (int i = 0; i < copies; ++i) {
-                int left = 0;
-                int top = 0;
-                block >> left >> top;
-                CPrintDatablock::CheckMeasure({left, top}, "copy position");
-                positions.emplace_back(left, top);
-            }
-            // The copies are made once the document holds this table (PlaceStoredCopies).
-            m_unplacedCopies = std::move(positions);
-        }
-    }
-    QRV_CATCH("CTable::SerializeLoad()")
 }
 
 void CTable::LoadPicture() {
@@ -955,7 +614,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
         // after printing does not take one run's name for all.
         std::string shownTitle = m_titleText;
         if (shownTitle.empty())
-            shownTitle = BoundName();
+            shownTitle = m_binding.BoundName(GetContext());
         if (shownTitle.empty())
             shownTitle = CProgramContext::Translate("lgHeader_No_Current_Run");
         if (T > 10) {
@@ -1156,21 +815,19 @@ std::string CTable::CellText(CRMView& view, const CRMViewRow& viewRow, int viewC
     mark = data->GetFlags();
     if (!IsResultsView(view.GetName()))
         return text;
-    if (m_positionColumn < 0)
-        m_positionColumn = view.ColumnFind("lgHeader_Pos");
-    if (m_classPositionColumn < 0)
-        m_classPositionColumn = view.ColumnFind("lgHeader_PosInClass");
-    if (m_statusColumn < 0)
-        m_statusColumn = view.ColumnFind("lgHeader_Status");
-    if (viewColumn != m_positionColumn && viewColumn != m_classPositionColumn)
+    m_binding.FindSpecialColumns(view, true);
+    const int positionColumn = m_binding.PositionColumn();
+    const int classPositionColumn = m_binding.ClassPositionColumn();
+    const int statusColumn = m_binding.StatusColumn();
+    if (viewColumn != positionColumn && viewColumn != classPositionColumn)
         return text;
-    if (m_statusColumn < 0) {
+    if (statusColumn < 0) {
         // Sorted by class, the position is the one within the class.
         const CRMCell* classPosition =
-            m_classPositionColumn >= 0 ? viewRow.GetCell(m_classPositionColumn) : nullptr;
-        if (owner.m_sortKey == "lgHeader_Class" && classPosition != nullptr)
+            classPositionColumn >= 0 ? viewRow.GetCell(classPositionColumn) : nullptr;
+        if (owner.m_binding.SortKey() == "lgHeader_Class" && classPosition != nullptr)
             text = classPosition->GetText();
-    } else if (const CRMCell* status = viewRow.GetCell(m_statusColumn)) {
+    } else if (const CRMCell* status = viewRow.GetCell(statusColumn)) {
         // A competitor who is not running shows why instead of a place.
         if (status->GetText() != CProgramContext::Translate("lgLabel_Active")) {
             text = CProgramContext::Translate(status->GetText().c_str());

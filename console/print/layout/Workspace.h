@@ -167,10 +167,9 @@ public:
     CPrintJob GetPrintJob() const { return m_printJob; }
     CParameters& GetPrintParameters() { return m_parameters; }
     // Header and footer templates are shared by many reports: a save writes one only when the
-    // operator changed its objects. Their state is kept when they arrive, after a save and when
-    // editing starts (binding the tables to their views changes their records meanwhile, but is
-    // no edit); NoteSectionEdits, called when editing ends and by a save, marks each whose
-    // objects differ from that state as edited until the next save.
+    // operator changed its objects. Their state is kept when they arrive and after a save (binding
+    // the tables to their views leaves their records); NoteSectionEdits, called when editing ends
+    // and by a save, marks each whose objects differ from that state as edited until the next save.
     void KeepArrivedSections();
     void NoteSectionEdits();
     // Whether the document or its header or footer objects differ from what was read or last

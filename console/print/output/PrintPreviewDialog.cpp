@@ -372,8 +372,6 @@ void CPrintPreviewDialog::OnButtonEdit() {
         if (!editing) {
             Window().FinishTableEdit();
             Document().NoteSectionEdits();
-        } else {
-            Document().KeepArrivedSections();
         }
         m_save->setEnabled(true);
         m_edit->SetCheck(editing);

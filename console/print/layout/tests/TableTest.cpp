@@ -384,6 +384,61 @@ TEST_F(LiveTable, BindsToAPrivateViewAndTakesItsColumnsAndSortOrder) {
     EXPECT_EQ(3, table->GetColumnCount()) << "a refused choice changes nothing";
 }
 
+TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
+    struct Case {
+        const char* viewName;
+        BOOL followsActiveRun;
+    };
+    // The merge's view has the first run's column only: the table's third run column shows no
+    // header, and still keeps its key.
+    const std::vector<CVGColumn> viewColumns = {CVGColumn(kColumnDWord, "Pos", "lgHeader_Pos", 40, 1),
+                                                Column("lgHeader_Name", "Name", 0),
+                                                Column("lgHeader_RunName1", "Run 1", 2)};
+    for (const Case& c :
+         {Case{"lgView_Results", 0}, Case{"lgView_MergeResults", 0}, Case{"lgView_Results", 1}}) {
+        SCOPED_TRACE(std::string(c.viewName) + (c.followsActiveRun ? " following the active run" : ""));
+        // A record as a template stores it: captions as keys, a title, another session's run id.
+        auto made =
+            std::make_unique<CTable>(nullptr, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
+        made->SetBox(QRect(20, 20, 420, 300));
+        const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Name", "lgHeader_RunName1",
+                                               "lgHeader_RunName3"};
+        made->SelectedColumns({60, 180, 80, 80}, keys, keys);
+        made->SetViewName(c.viewName);
+        made->SetUniqueId(41);
+        made->SetFollowActiveRun(c.followsActiveRun);
+        made->SetTitleText("");
+        const Bytes record = Written(*made);
+
+        auto table = Read(record, 20, &window, &client);
+        CParameters parameters("UniqueID", DWORD{7});
+        table->Connect("", &parameters);
+        ASSERT_NE(nullptr, table->GetView());
+        feed.Structure(table->GetView(), viewColumns);
+        feed.All(table->GetView(),
+                 {{1, {viewfeed::Number(1), viewfeed::Text("Driver 1"), viewfeed::Text("1:02")}}});
+        table->NewCurrentRun();
+        table->ReloadColumnNames();
+        Drawn(*table, 1);
+        EXPECT_EQ("Pos", table->Columns()[0]->headerText) << "the view's caption is shown";
+        EXPECT_EQ(2, table->Columns()[0]->cellAlignment) << "and its alignment";
+        // Following the active run rebinds it to none: the client has no active run.
+        EXPECT_EQ(c.followsActiveRun ? -1 : 7, table->GetUniqueId());
+        EXPECT_EQ(record, Written(*table)) << "bound, fed, drawn: the record as it was read";
+
+        // A list's view in place of its own, as a printed selection uses it.
+        auto listed = Read(record, 20, &window, &client);
+        auto list = Read(record, 20, &window, &client);
+        list->Connect("", &parameters);
+        ASSERT_NE(nullptr, list->GetView());
+        feed.Structure(list->GetView(), viewColumns);
+        listed->SortLike("lgHeader_Name", 0);
+        listed->UseView(list->GetView());
+        EXPECT_EQ(record, Written(*listed));
+        listed->OnDisconnect();
+    }
+}
+
 TEST_F(LiveTable, RowsArrivingLiveRepaintAndDecideThePages) {
     auto table = Bound();
     CRMView* view = table->GetView();

@@ -1,0 +1,73 @@
+// CTableEditing: a print table edited in place. It owns what editing needs beside the table: the
+// last mouse point, the drag under way (a column border, the title, header or row line) and the
+// colour and font choosers, and it carries out the in-place controls: the buttons and combos over
+// the current column (insert, delete, move, view column, colours, fonts, column properties) and
+// the drags. Where the controls sit and what a drag changes is decided in TableEditRules.h.
+//
+// It is one of the two writers of the table's record (the reader is the other): every change it
+// makes is an edit of the template. Ownership: the table owns its editing part, which refers back
+// to it. Threads: the user-interface thread.
+#pragma once
+
+#include <QtCore/QPoint>
+#include <QtCore/QRect>
+
+#include <functional>
+
+#include "console/print/text/LogFont.h"
+#include "controls/QRVColor.h"
+#include "platform/Types.h"
+
+class CTable;
+class CTableColumn;
+class QPainter;
+
+class CTableEditing {
+public:
+    // Asks the operator for a colour or a font starting at the given one; false when cancelled.
+    using ColourChooser = std::function<bool(COLORREF&)>;
+    using FontChooser = std::function<bool(SLogFont&)>;
+
+    explicit CTableEditing(CTable& table) : m_table(table) {}
+    CTableEditing(const CTableEditing&) = delete;
+    CTableEditing& operator=(const CTableEditing&) = delete;
+
+    void SetColourChooser(ColourChooser chooser) { m_colourChooser = std::move(chooser); }
+    void SetFontChooser(FontChooser chooser) { m_fontChooser = std::move(chooser); }
+    // The table's controls and what they do (see CTable's editing section).
+    void MakeControls();
+    void OnControlAction(int id);
+    void OnComboAction(int id, int comboIndex);
+    BOOL NeedsUpdate() const;
+    QPoint CalcControlPos(int id);
+    QRect CalcComboPos(int id);
+    void SetDataColor(int kind, COLORREF colour);
+    void FillColumnCombo();
+    void ChangeHeader(int column);
+    int ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dragging);
+    BOOL IsAllowedToBeEdited() const;
+    const QPoint& GetMousePoint() const { return m_mousePoint; }
+    int GetDraggedColumn() const { return m_draggedColumn; }
+
+private:
+    // The chooser takes the look of a column's header.
+    void ChooserTakesHeaderLook(const CTableColumn& column);
+    // The column under the last mouse point becomes the current one.
+    void TakeColumnUnderMouse(int index);
+    void MoveCurrentColumn(bool left);
+    void DeleteCurrentColumn();
+    void InsertColumn();
+    void ChooseViewColumn(int index);
+    void ChooseColour(int kind);
+    void ChooseFonts(int kind);
+
+    CTable& m_table;
+    QPoint m_mousePoint;
+    QPoint m_resizeOrigin;
+    int m_draggedColumn = -1;
+    bool m_titleDrag = false;
+    bool m_headerDrag = false;
+    bool m_rowDrag = false;
+    ColourChooser m_colourChooser;
+    FontChooser m_fontChooser;
+};

@@ -1,0 +1,175 @@
+#include "console/print/layout/TableRecord.h"
+
+#include <algorithm>
+
+#include "console/print/layout/PrintDatablock.h"
+#include "kernel/QRVException.h"
+
+namespace {
+
+// The template versions from which the records carry a field.
+constexpr DWORD kReservedColourFrom = 5;
+constexpr DWORD kReservedFrom = 8;
+constexpr DWORD kViewNameFrom = 13;
+constexpr DWORD kCopiesFrom = 15;
+constexpr DWORD kSortColumnFrom = 16;
+constexpr DWORD kResultsSortingFrom = 19;
+constexpr DWORD kUnderlineFrom = 20;
+constexpr DWORD kReservedColour = 65535;
+
+// The smallest column record: three empty strings or an index, eleven ints, two fonts of an empty
+// face. A count of records is checked against it before the records are made.
+constexpr DWORD kFontRecordMinimum = 6 * 1 + 4 * 5 + 1;
+constexpr DWORD kColumnRecordMinimum = 3 + 10 * 4 + 2 * kFontRecordMinimum;
+
+}  // namespace
+
+CTableRecord::CTableRecord() : m_titleFont(SLogFont::Arial(-14, SLogFont::kWeightBold, true)) {}
+
+void CTableRecord::Write(CPrintDatablock& block, const std::vector<QPoint>& copies) const {
+    QRV_TRY {
+        block << m_headerHeight << m_columnCount << m_storedCurrentColumn << m_drawWhileDragging
+              << m_rowsPerPage << m_headerSeparators << 0 << 0 << m_rowHeight << m_totalColumnWidth
+              << m_headerLineWidth << m_borderWidth << m_horizontalLineWidth << m_verticalLineWidth
+              << m_titleHeight << m_pictureName << m_textBorder << m_verticalHeaders << m_storedTitleText
+              << m_titleColour << m_textBorderColour << m_gridColour << 0 << 0 << m_storedUniqueId << 0
+              << m_trackSection << m_competitor << m_lap << m_viewName << m_sortColumn << m_underlineWidth;
+        if (!m_pictureName.empty())
+            block << 0;
+        block << m_titleFont << static_cast<int>(m_columns.size());
+        for (auto it = m_columns.rbegin(); it != m_columns.rend(); ++it)
+            (*it)->Write(block);
+        block << static_cast<int>(copies.size() + m_unplacedCopies.size());
+        for (const QPoint& at : copies)
+            block << at.x() << at.y();
+        for (const QPoint& at : m_unplacedCopies)
+            block << at.x() << at.y();
+        block << 0 << m_followActiveRun << m_startRow << m_reversed << m_markSpecialFields
+              << static_cast<int>(kReservedColour) << 0 << m_resultsSorting;
+    }
+    QRV_CATCH("CTableRecord::Write()")
+}
+
+void CTableRecord::Read(CPrintDatablock& block, DWORD version) {
+    QRV_TRY {
+        int reserved = 0;
+        block >> m_headerHeight >> m_columnCount >> m_storedCurrentColumn >> m_drawWhileDragging >>
+            m_rowsPerPage >> m_headerSeparators >> reserved >> reserved >> m_rowHeight >>
+            m_totalColumnWidth >> m_headerLineWidth >> m_borderWidth >> m_horizontalLineWidth >>
+            m_verticalLineWidth >> m_titleHeight >> m_pictureName >> m_textBorder >> m_verticalHeaders >>
+            m_storedTitleText >> m_titleColour >> m_textBorderColour >> m_gridColour >> reserved >>
+            reserved >> m_storedUniqueId >> reserved >> m_trackSection >> m_competitor >> m_lap;
+        CPrintDatablock::CheckMeasure(
+            {m_headerHeight, m_rowHeight, m_totalColumnWidth, m_headerLineWidth, m_borderWidth,
+             m_horizontalLineWidth, m_verticalLineWidth, m_titleHeight},
+            "table measure");
+        CPrintDatablock::CheckPerPage({m_rowsPerPage}, "rows per page");
+        if (version >= kViewNameFrom)
+            block >> m_viewName;
+        if (version >= kSortColumnFrom)
+            block >> m_sortColumn;
+        if (version >= kUnderlineFrom) {
+            block >> m_underlineWidth;
+            CPrintDatablock::CheckMeasure({m_underlineWidth}, "underline width");
+        }
+        if (!m_pictureName.empty())
+            block >> reserved;
+        block >> m_titleFont;
+        int columns = 0;
+        block >> columns;
+        if (columns < 0)
+            ThrowQRVException("Negative column count");
+        block.CheckCount(static_cast<DWORD>(columns), kColumnRecordMinimum);
+        std::vector<std::unique_ptr<CTableColumn>> read;
+        for (int i = 0; i < columns; ++i) {
+            auto column = std::make_unique<CTableColumn>();
+            column->Read(block, version);
+            read.push_back(std::move(column));
+        }
+        std::reverse(read.begin(), read.end());
+        m_columns = std::move(read);
+        // The count follows the list, whatever the record claimed.
+        m_columnCount = static_cast<int>(m_columns.size());
+        if (version >= kCopiesFrom) {
+            int copies = 0;
+            block >> copies;
+            if (copies < 0)
+                ThrowQRVException("Negative copy count");
+            block.CheckCount(static_cast<DWORD>(copies), 8);
+            std::vector<QPoint> positions;
+            for (int i = 0; i < copies; ++i) {
+                int left = 0;
+                int top = 0;
+                block >> left >> top;
+                CPrintDatablock::CheckMeasure({left, top}, "copy position");
+                positions.emplace_back(left, top);
+            }
+            // The copies are made once the document holds the table.
+            m_unplacedCopies = std::move(positions);
+        }
+        block >> reserved >> m_followActiveRun >> m_startRow >> m_reversed >> m_markSpecialFields;
+        CPrintDatablock::CheckPerPage({m_startRow}, "start row");
+        if (version >= kReservedColourFrom)
+            block >> reserved;
+        if (version >= kReservedFrom)
+            block >> reserved;
+        if (version >= kResultsSortingFrom)
+            block >> m_resultsSorting;
+    }
+    QRV_CATCH("CTableRecord::Read()")
+}
+
+void CTableRecord::AssignRecord(const CTableRecord& source) {
+    if (&source == this)
+        return;
+    m_headerHeight = source.m_headerHeight;
+    m_columnCount = source.m_columnCount;
+    m_storedCurrentColumn = source.m_storedCurrentColumn;
+    m_drawWhileDragging = source.m_drawWhileDragging;
+    m_rowsPerPage = source.m_rowsPerPage;
+    m_headerSeparators = source.m_headerSeparators;
+    m_rowHeight = source.m_rowHeight;
+    m_totalColumnWidth = source.m_totalColumnWidth;
+    m_verticalLineWidth = source.m_verticalLineWidth;
+    m_horizontalLineWidth = source.m_horizontalLineWidth;
+    m_borderWidth = source.m_borderWidth;
+    m_headerLineWidth = source.m_headerLineWidth;
+    m_underlineWidth = source.m_underlineWidth;
+    m_pictureName = source.m_pictureName;
+    m_textBorder = source.m_textBorder;
+    m_verticalHeaders = source.m_verticalHeaders;
+    m_storedTitleText = source.m_storedTitleText;
+    m_titleColour = source.m_titleColour;
+    m_textBorderColour = source.m_textBorderColour;
+    m_gridColour = source.m_gridColour;
+    m_titleHeight = source.m_titleHeight;
+    m_viewName = source.m_viewName;
+    m_trackSection = source.m_trackSection;
+    m_lap = source.m_lap;
+    m_competitor = source.m_competitor;
+    m_storedUniqueId = source.m_storedUniqueId;
+    m_resultsSorting = source.m_resultsSorting;
+    m_titleFont = source.m_titleFont;
+    m_columns.clear();
+    for (const auto& column : source.m_columns)
+        m_columns.push_back(std::make_unique<CTableColumn>(*column));
+    m_startRow = source.m_startRow;
+    m_followActiveRun = source.m_followActiveRun;
+    m_reversed = source.m_reversed;
+    m_markSpecialFields = source.m_markSpecialFields;
+}
+
+int CTableRecord::GetTotalColumnWidth() const {
+    int total = 0;
+    for (const auto& column : m_columns)
+        total += column->width;
+    return total;
+}
+
+void CTableRecord::SetLineWidths(int vertical, int horizontal, int border, int header, int underline) {
+    m_verticalLineWidth = vertical;
+    m_horizontalLineWidth = horizontal;
+    m_borderWidth = border;
+    m_headerLineWidth = header;
+    m_underlineWidth = underline;
+}
