@@ -30,6 +30,13 @@ CRMListCtrl::CRMListCtrl(QWidget* parent) : CQRVListCtrl(parent), m_model(new CR
             [this] { ApplyColumnWidths(0, m_model->columnCount() - 1); });
     connect(m_model, &QAbstractItemModel::columnsInserted, this,
             [this](const QModelIndex&, int first, int last) { ApplyColumnWidths(first, last); });
+    // A new row, and a changed one too (a competitor set to DNF shows its state there), may hold a
+    // longer text than the first column was made for; only the rows redrawn are measured.
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.column() == 0)
+                    FitPictureColumn(topLeft.row(), bottomRight.row());
+            });
 }
 
 CRMListCtrl::~CRMListCtrl() {
@@ -302,10 +309,6 @@ void CRMListCtrl::OnListSortColumn(const std::string& caption, int direction) {
 }
 
 void CRMListCtrl::OnListCount(int before, int after) {
-    // New rows may hold a longer number than the column was made for; a changed row keeps its
-    // length far more often than not, so only a growing list is measured.
-    if (after > before)
-        FitPictureColumn();
     // The empty-list text comes or goes only with a whole repaint.
     if ((before == 0) != (after == 0)) {
         ++m_erasedRepaints;
@@ -336,16 +339,16 @@ void CRMListCtrl::ApplyColumnWidths(int first, int last) {
         GetHeaderCtrl()->resizeSection(column, std::max(width, GetMinColumnWidth()));
     }
     if (first <= 0)
-        FitPictureColumn();
+        FitPictureColumn(0, m_model->rowCount() - 1);
 }
 
-void CRMListCtrl::FitPictureColumn() {
+void CRMListCtrl::FitPictureColumn(int firstRow, int lastRow) {
     if (m_model->GetImageList() == nullptr || m_model->IsRowNumberColumn(0) || m_model->columnCount() == 0 ||
         m_model->GetListColumn(0) == nullptr || m_model->GetListColumn(0)->GetWidth() <= 0)
         return;
     const QFontMetrics metrics(font());
     int widest = 0;
-    for (int row = 0; row < m_model->rowCount(); ++row)
+    for (int row = std::max(firstRow, 0); row <= std::min(lastRow, m_model->rowCount() - 1); ++row)
         widest = std::max(widest, metrics.horizontalAdvance(
                                       m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString()));
     if (widest == 0)

@@ -110,9 +110,9 @@ protected:
 private:
     // Each list column as wide as its view column says, and at least as its caption.
     void ApplyColumnWidths(int first, int last);
-    // The first column, beside its pictures, at least as wide as the widest text its rows hold
-    // (a number column shows its numbers whole); it only grows.
-    void FitPictureColumn();
+    // The first column, beside its pictures, at least as wide as the widest text of the rows
+    // `firstRow` to `lastRow` (a number column shows its numbers whole); it only grows.
+    void FitPictureColumn(int firstRow, int lastRow);
     // The screen order of the view's columns (the row numbers left out), by view-column position.
     std::vector<int> ViewColumnOrder() const;
     std::vector<int> GetListColumnWidths() const;

@@ -458,6 +458,25 @@ TEST_F(CompetitorListsServerTest, TheNumberColumnShowsThreeDigitNumbersWhole) {
                   list.style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), &list).width())
             << number << " would end in an ellipsis";
     }
+    // A row that changes, not only a row that comes, can need more room: the first competitor
+    // takes a number of four digits.
+    const DWORD firstID = list.GetModel()->RowGetID(0);
+    CModifyCompetitor* renumbered = Client().CompetitorGetModify(group, firstID);
+    ASSERT_NE(renumbered, nullptr);
+    renumbered->SetNumber("1000");
+    Client().Synchronize();
+    PumpUntil(
+        [&] {
+            for (int row = 0; row < list.model()->rowCount(); ++row)
+                if (list.model()->index(row, 0).data().toString() == "1000")
+                    return true;
+            return false;
+        },
+        "the new number did not come back");
+    item.text = QStringLiteral("1000");
+    EXPECT_GE(list.columnWidth(0),
+              list.style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), &list).width())
+        << "a changed row's number would end in an ellipsis";
     // What the screen shows of the first rows: the numbers, no ellipsis.
     list.scrollTo(list.model()->index(100, 0), QAbstractItemView::PositionAtTop);
     consoletest::SaveShot(*window, "competitor-list-500.png");
