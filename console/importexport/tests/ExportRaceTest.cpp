@@ -116,6 +116,13 @@ protected:
             },
             what);
     }
+    // Gives the run's competitor `id` the last name `name` and waits until it comes back.
+    void RenameCompetitor(DWORD id, const std::string& name) {
+        Results().CompetitorGetModify(m_runId, id)->SetLastName(name);
+        Results().Synchronize();
+        Wait([&] { return Results().CompetitorFind(m_runId, id)->GetLastName() == name; },
+             "the competitor was not renamed to " + name);
+    }
     // `list` shows the view of the run, with its rows.
     void ConnectList(CRMListCtrl& list, const std::string& view) {
         list.SetRMComm(&Results());
@@ -191,10 +198,7 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     const CBaseCompetitor* first = Results().CompetitorGetHead(m_runId);
     ASSERT_NE(first, nullptr);
     const DWORD quotedId = first->GetID();
-    Results().CompetitorGetModify(m_runId, quotedId)->SetLastName("O\"Neil, Jr");
-    Results().Synchronize();
-    Wait([&] { return Results().CompetitorFind(m_runId, quotedId)->GetLastName() == "O\"Neil, Jr"; },
-         "the renamed competitor did not come back");
+    RenameCompetitor(quotedId, "O\"Neil, Jr");
 
     CRMListCtrl list;
     ASSERT_NO_FATAL_FAILURE(ConnectList(list, "lgView_Competitors"));
@@ -290,10 +294,7 @@ TEST_F(ExportRaceTest, ResultsAreWrittenWithTheStandardColumnsAndTheListGetsItsO
     const std::string accented = "Zo\xEB \xC5ngstr\xF6m";
     const DWORD renamed = Results().CompetitorFindOnTx(m_runId, m_race.competitors[0].transponder);
     ASSERT_NE(renamed, QRV_NO_ID);
-    Results().CompetitorGetModify(m_runId, renamed)->SetLastName(accented);
-    Results().Synchronize();
-    Wait([&] { return Results().CompetitorFind(m_runId, renamed)->GetLastName() == accented; },
-         "the competitor was not renamed");
+    RenameCompetitor(renamed, accented);
     CRMListCtrl list;
     list.AddColumnIndex("lgHeader_Pos", false);
     list.AddColumnIndex("lgHeader_Name", true);
@@ -416,10 +417,7 @@ TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
     const std::string accented = "J\xFCrgen M\xFC\xDFig";
     const DWORD renamed = Results().CompetitorFindOnTx(m_runId, m_race.competitors[0].transponder);
     ASSERT_NE(renamed, QRV_NO_ID);
-    Results().CompetitorGetModify(m_runId, renamed)->SetLastName(accented);
-    Results().Synchronize();
-    Wait([&] { return Results().CompetitorFind(m_runId, renamed)->GetLastName() == accented; },
-         "the competitor was not renamed");
+    RenameCompetitor(renamed, accented);
     {
         CExportPointsDialog wizard(&Results(), &m_look, m_services, m_runId, false);
         ASSERT_NO_FATAL_FAILURE(Open(wizard));
@@ -450,14 +448,7 @@ TEST_F(ExportRaceTest, RunsAndMergesBecomeRoundsInAFileAndAsText) {
                                      "    print(ascii(c.get('lastname')))\n");
     EXPECT_NE(names.find("'J\\xfcrgen M\\xfc\\xdfig'\n"), std::string::npos) << names;
     // The text handed to the championship below carries no declaration; its reader is checked there.
-    Results().CompetitorGetModify(m_runId, renamed)->SetLastName(m_race.competitors[0].lastName);
-    Results().Synchronize();
-    Wait(
-        [&] {
-            return Results().CompetitorFind(m_runId, renamed)->GetLastName() ==
-                   m_race.competitors[0].lastName;
-        },
-        "the competitor's name was not put back");
+    RenameCompetitor(renamed, m_race.competitors[0].lastName);
 
     // A target that cannot be written fails (the page then offers Cancel) and nothing is done;
     // a run that is gone writes nothing either.
