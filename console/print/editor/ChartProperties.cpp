@@ -16,6 +16,7 @@
 #include "common/Parameters.h"
 #include "common/ProgramContext.h"
 #include "console/print/editor/PropertyForms.h"
+#include "console/print/layout/Lapchart.h"
 #include "console/print/layout/StartingGrid.h"
 #include "console/resultcontrols/RMTreeCtrl.h"
 #include "controls/QRVButton.h"
@@ -36,12 +37,6 @@ void PrepareTree(CRMTreeCtrl& tree, CRMComm* client, bool merges) {
     tree.Initialize(true, false, true, true);
     tree.Show(merges, true);
     tree.Connect(true);
-}
-
-// Binds a chart or grid to the chosen run; the view name is the object's own.
-void BindToRun(CDrawObject& object, DWORD run) {
-    CParameters parameters("UniqueID", run);
-    object.Connect(std::string(), &parameters);
 }
 
 void StyleButtons(CQRVInterface* look, CQRVButton& ok, CQRVButton& cancel) {
@@ -97,8 +92,8 @@ BOOL CLapchartProperties::OnInitDialog() {
 
 void CLapchartProperties::OnOK() {
     QRV_TRY {
-        if (m_chart != nullptr)
-            BindToRun(*m_chart, m_tree->GetSelectedRun());
+        if (auto* chart = dynamic_cast<CLapchart*>(m_chart))
+            chart->ChooseRun(m_tree->GetSelectedRun());
         m_tree->Disconnect();
         accept();
     }
@@ -245,7 +240,7 @@ void CStartingGridPropertiesDialog::OnOK() {
             form.rowDistance = FromQString(m_rowDistance->text());
             form.infoText = FromQString(m_info->text());
             propertyforms::ApplyGridForm(*m_grid, form);
-            BindToRun(*m_grid, m_tree->GetSelectedRun());
+            m_grid->ChooseRun(m_tree->GetSelectedRun());
         }
         m_tree->Disconnect();
         accept();

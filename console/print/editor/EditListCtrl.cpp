@@ -42,8 +42,10 @@ void CEditListCtrl::Open(const QRect& place, const CParameters& printParameters)
             Connect(m_table->GetViewName(), 1, printParameters, 1);
             m_listFont = columns.front()->cellFont;
             setFont(ToQFont(m_listFont));
+            // A view column captioned with nothing (the lap history's spacer) has an empty view
+            // title but a key: it is listed too, or applying the list would drop it.
             for (const auto& column : columns) {
-                if (!column->viewTitle.empty())
+                if (!column->viewTitle.empty() || !column->key.empty())
                     AddColumnIndex(column->key, true);
             }
             ApplyTableColumns();

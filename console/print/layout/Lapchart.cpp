@@ -113,7 +113,7 @@ CLapchart::~CLapchart() {
 void CLapchart::Initialize(int /*ignored*/, int runId) {
     QRV_TRY {
         if (runId != -1)
-            m_runId = runId;
+            m_runId = m_storedRunId = runId;
         if (m_runId != -1) {
             CParameters parameters("UniqueID", static_cast<DWORD>(m_runId));
             Connect("", &parameters);
@@ -133,6 +133,15 @@ void CLapchart::Connect(const std::string& /*viewName*/, const CParameters* para
         Attach(view);
     }
     QRV_CATCH("CLapchart::Connect()")
+}
+
+void CLapchart::ChooseRun(DWORD run) {
+    QRV_TRY {
+        CParameters parameters("UniqueID", run);
+        Connect(std::string(), &parameters);
+        m_storedRunId = m_runId;
+    }
+    QRV_CATCH("CLapchart::ChooseRun()")
 }
 
 void CLapchart::OnDisconnect() {
@@ -167,9 +176,11 @@ BOOL CLapchart::Serialize(CPrintDatablock& block, DWORD version, BOOL save) {
     QRV_TRY {
         CDrawObject::Serialize(block, version, save);
         if (save)
-            block << m_reservedA << m_reservedB << m_runId;
-        else
-            block >> m_reservedA >> m_reservedB >> m_runId;
+            block << m_reservedA << m_reservedB << m_storedRunId;
+        else {
+            block >> m_reservedA >> m_reservedB >> m_storedRunId;
+            m_runId = m_storedRunId;
+        }
         return 1;
     }
     QRV_CATCH("CLapchart::Serialize(CArchive &ar, DWORD FileVersion)")
@@ -420,6 +431,7 @@ void CLapchart::Assign(const CLapchart& other) {
         m_reservedA = other.m_reservedA;
         m_reservedB = other.m_reservedB;
         m_runId = other.m_runId;
+        m_storedRunId = other.m_storedRunId;
     }
     QRV_CATCH("CLapchart::Assign()")
 }

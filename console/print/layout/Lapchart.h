@@ -84,6 +84,8 @@ public:
     int NeedsNoOfPages() override;
     // Binds to the run that "UniqueID" names (the view name is not used); without one unbound.
     void Connect(const std::string& viewName, const CParameters* parameters) override;
+    // Binds to the run the operator chose in the properties; the template keeps that run.
+    void ChooseRun(DWORD run);
     void OnDisconnect() override;
     QPoint CalcControlPos(int id) override;
 
@@ -123,7 +125,10 @@ private:
     SLogFont m_lapFont;
     int m_lapWidth = kLapColumnWidth;
     int m_rowHeight = kRowHeight;
+    // The run shown; the template keeps the run it was read or made with (binding to a print
+    // request's run is no edit of the template).
     int m_runId = -1;
+    int m_storedRunId = -1;
     int m_reservedA = -1;
     int m_reservedB = -1;
 };

@@ -270,6 +270,16 @@ void CPrintDatablock::CheckCount(DWORD count, DWORD bytesEach) const {
     QRV_CATCH("CPrintDatablock::CheckCount()")
 }
 
+void CPrintDatablock::CheckCount(int count, DWORD bytesEach, const char* what) const {
+    QRV_TRY {
+        if (count < 0)
+            throw std::out_of_range(std::string("the template holds an impossible ") + what + " (" +
+                                    std::to_string(count) + ")");
+        CheckCount(static_cast<DWORD>(count), bytesEach);
+    }
+    QRV_CATCH("CPrintDatablock::CheckCount()")
+}
+
 namespace {
 
 void CheckRange(std::initializer_list<int> values, int low, int high, const char* what) {

@@ -79,6 +79,9 @@ public:
     // Refuses (throws, as a short read does) a count of records of at least `bytesEach` bytes
     // each that the bytes left cannot hold. A loader calls it before it makes room for them.
     void CheckCount(DWORD count, DWORD bytesEach) const;
+    // As above for a count read as a signed number; a negative one is refused too. `what` names
+    // the count in the refusal ("column count").
+    void CheckCount(int count, DWORD bytesEach, const char* what) const;
 
     // The largest position or size a template may hold, in layout units (82 per inch: about 20 m,
     // far beyond any paper). Within it the layout's sums (left + width + 8, a box grown for its

@@ -301,9 +301,7 @@ BOOL CResultScreen::Serialize(CPrintDatablock& block, DWORD version, BOOL save) 
             block >> m_enabled;
         if (version >= kValuesFrom)
             block >> m_valueB >> m_valueC >> m_valueA;
-        if (count < 0)
-            ThrowQRVException("Negative object count");
-        block.CheckCount(static_cast<DWORD>(count), kObjectRecordMinimum);
+        block.CheckCount(count, kObjectRecordMinimum, "object count");
         for (int i = 0; i < count; ++i) {
             int type = 0;
             block >> type;

@@ -173,7 +173,7 @@ BOOL CStartingGrid::Serialize(CPrintDatablock& block, DWORD version, BOOL save) 
         if (save) {
             block << 0 << m_spareText << m_infoText << m_poleLeft << 0 << 0 << m_reservedA << m_reservedB << 0
                   << 0 << m_ascending << m_stagger << m_rowDistance << m_perPage << m_rowNumbers
-                  << m_numberOnly << static_cast<DWORD>(m_runId) << 0;
+                  << m_numberOnly << static_cast<DWORD>(m_storedRunId) << 0;
             return 1;
         }
         int reserved = 0;
@@ -181,7 +181,7 @@ BOOL CStartingGrid::Serialize(CPrintDatablock& block, DWORD version, BOOL save) 
         block >> reserved >> m_spareText >> m_infoText >> m_poleLeft >> reserved >> reserved >> m_reservedA >>
             m_reservedB >> reserved >> reserved >> m_ascending >> m_stagger >> m_rowDistance >> m_perPage >>
             m_rowNumbers >> m_numberOnly >> runId;
-        m_runId = static_cast<int>(runId);
+        m_runId = m_storedRunId = static_cast<int>(runId);
         CPrintDatablock::CheckMeasure({m_stagger, m_rowDistance}, "grid distance");
         CPrintDatablock::CheckPerPage({m_perPage}, "places per page");
         // A stored or typed distance of 0 would divide the page into nothing.
@@ -190,9 +190,7 @@ BOOL CStartingGrid::Serialize(CPrintDatablock& block, DWORD version, BOOL save) 
             return 1;
         int pairs = 0;
         block >> pairs;
-        if (pairs < 0)
-            ThrowQRVException("Negative pair count");
-        block.CheckCount(static_cast<DWORD>(pairs), 8);
+        block.CheckCount(pairs, 8, "pair count");
         for (int i = 0; i < pairs; ++i)
             block >> reserved >> reserved;
         CParameters parameters("UniqueID", static_cast<DWORD>(m_runId));
@@ -212,6 +210,15 @@ void CStartingGrid::Connect(const std::string& /*viewName*/, const CParameters* 
         m_runId = parameters != nullptr ? Low32(parameters->GetValue("UniqueID")) : -1;
     }
     QRV_CATCH("CStartingGrid::Connect()")
+}
+
+void CStartingGrid::ChooseRun(DWORD run) {
+    QRV_TRY {
+        CParameters parameters("UniqueID", run);
+        Connect(std::string(), &parameters);
+        m_storedRunId = m_runId;
+    }
+    QRV_CATCH("CStartingGrid::ChooseRun()")
 }
 
 void CStartingGrid::OnDisconnect() {
@@ -484,6 +491,7 @@ void CStartingGrid::Assign(const CStartingGrid& other) {
     m_rowNumbers = other.m_rowNumbers;
     m_numberOnly = other.m_numberOnly;
     m_runId = other.m_runId;
+    m_storedRunId = other.m_storedRunId;
     m_oddRows = other.m_oddRows;
     m_evenRows = other.m_evenRows;
     m_alphaNumeric = other.m_alphaNumeric;

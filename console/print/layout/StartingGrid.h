@@ -95,6 +95,8 @@ public:
     int NeedsNoOfPages() override;
     // Takes the run that "UniqueID" names; the view name is not used and no view is made.
     void Connect(const std::string& viewName, const CParameters* parameters) override;
+    // Takes the run the operator chose in the properties; the template keeps that run.
+    void ChooseRun(DWORD run);
     void OnDisconnect() override;
     QPoint CalcControlPos(int id) override;
 
@@ -111,6 +113,9 @@ public:
 
     // Public like the fields of a plain record: the properties dialog and the tests set them.
     int m_runId = -1;
+    // The run the template holds: binding to a print request's run or the active run changes only
+    // m_runId.
+    int m_storedRunId = -1;
     std::string m_spareText;
     std::string m_infoText;
     SLogFont m_titleFont;

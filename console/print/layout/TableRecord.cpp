@@ -77,9 +77,7 @@ void CTableRecord::Read(CPrintDatablock& block, DWORD version) {
         block >> m_titleFont;
         int columns = 0;
         block >> columns;
-        if (columns < 0)
-            ThrowQRVException("Negative column count");
-        block.CheckCount(static_cast<DWORD>(columns), kColumnRecordMinimum);
+        block.CheckCount(columns, kColumnRecordMinimum, "column count");
         std::vector<std::unique_ptr<CTableColumn>> read;
         for (int i = 0; i < columns; ++i) {
             auto column = std::make_unique<CTableColumn>();
@@ -93,9 +91,7 @@ void CTableRecord::Read(CPrintDatablock& block, DWORD version) {
         if (version >= kCopiesFrom) {
             int copies = 0;
             block >> copies;
-            if (copies < 0)
-                ThrowQRVException("Negative copy count");
-            block.CheckCount(static_cast<DWORD>(copies), 8);
+            block.CheckCount(copies, 8, "copy count");
             std::vector<QPoint> positions;
             for (int i = 0; i < copies; ++i) {
                 int left = 0;

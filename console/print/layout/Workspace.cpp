@@ -225,9 +225,7 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
         }
         int count = 0;
         block >> count;
-        if (count < 0)
-            ThrowQRVException("Negative object count");
-        block.CheckCount(static_cast<DWORD>(count), kObjectRecordMinimum);
+        block.CheckCount(count, kObjectRecordMinimum, "object count");
         for (int i = 0; i < count; ++i) {
             reading.sharedObject = i + 1;
             int type = 0;
@@ -248,12 +246,11 @@ bool CWorkspace::ReadTemplate(CPrintDatablock& block, int main, SReading& readin
         }
     }
     int pages = 0;
+    // A count that the bytes after it cannot hold is the count's fault, not the last object's.
     reading.pageCount = true;
     block >> pages;
+    block.CheckCount(pages, kPageRecordMinimum, "page count");
     reading.pageCount = false;
-    if (pages < 0)
-        ThrowQRVException("Negative page count");
-    block.CheckCount(static_cast<DWORD>(pages), kPageRecordMinimum);
     for (int i = 0; i < pages; ++i) {
         reading.page = i + 1;
         std::unique_ptr<CResultScreen> page = MakeScreen();

@@ -405,12 +405,23 @@ CTable* CPrintPreviewDialog::FirstEditableTable() {
 
 void CPrintPreviewDialog::OnButtonSave() {
     QRV_TRY {
-        CPrintPrompter& prompter = m_prompter != nullptr ? *m_prompter : CPrintPrompter::MessageBoxes();
-        if (!prompter.Ask(CProgramContext::Translate("lgMsgGeneral_Save_Template_Modification")))
-            return;
+        // The question says that the template was changed: an open column editor is applied
+        // first, and with nothing changed there is nothing to ask and nothing to write.
+        Window().FinishTableEdit();
+        Document().NoteSectionEdits();
+        const bool changed = Document().HasChanges();
+        if (changed) {
+            CPrintPrompter& prompter = m_prompter != nullptr ? *m_prompter : CPrintPrompter::MessageBoxes();
+            if (!prompter.Ask(CProgramContext::Translate("lgMsgGeneral_Save_Template_Modification")))
+                return;
+        }
         if (IsEditing())
             OnButtonEdit();
         m_save->setEnabled(false);
+        if (!changed)
+            return;
+        // Changes the window did not mark (a property dialog's) are saved as well.
+        Window().SetDocumentModified(true);
         Window().SaveSequence();
     }
     QRV_CATCH("CPrintPreviewDialog::OnButtonSave()")

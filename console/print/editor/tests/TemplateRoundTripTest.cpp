@@ -12,6 +12,8 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -278,15 +280,141 @@ TEST_F(ShippedReport, ThePictureToolMakesAPictureByClickOrDrag) {
     EXPECT_EQ(expected, offered);
 }
 
-// Every shipped report, read, shown and saved without an edit, comes back field for field.
+// The shipped templates of both papers; without the headers and footers, which are read with the
+// reports, when `reportsOnly`.
+std::vector<std::string> ShippedTemplateNames(bool reportsOnly) {
+    std::vector<std::string> names;
+    for (const char* paper : {"A4", "Letter"}) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(SHIPPED_DOCUMENTS) / paper)) {
+            const std::string file = entry.path().filename().string();
+            if (!reportsOnly || (!file.starts_with("Header") && !file.starts_with("Footer")))
+                names.push_back(std::string("Documents\\") + paper + "\\" + file);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Bytes ShippedFile(const std::string& name) {
+    std::string path = name.substr(std::string("Documents\\").size());
+    std::replace(path.begin(), path.end(), '\\', '/');
+    std::ifstream in(std::filesystem::path(SHIPPED_DOCUMENTS) / path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << name;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The view columns a table names, captioned as the server captions them: the lap history's
+// spacer column has no caption at all.
+std::vector<CVGColumn> ServerColumnsOf(const CTable& table) {
+    std::vector<CVGColumn> columns;
+    for (const auto& column : table.Columns()) {
+        const std::string caption =
+            column->key == "lgHeader_Space" ? std::string() : column->key.substr(column->key.find('_') + 1);
+        columns.push_back(Column(column->key, caption, 60));
+    }
+    return columns;
+}
+
+// A shipped report in the console's print preview as a print request shows it: its header and
+// footer arrive, every table is bound to its view and the view's rows are there.
+class ShippedReportInThePreview : public tableedittest::FedEditorWindow,
+                                  public ::testing::WithParamInterface<std::string> {
+protected:
+    void SetUp() override {
+        FedEditorWindow::SetUp();
+        preview.SetPrompter(&prompter);
+        Document().SetFileServices(&files);
+        Document().SetPrompter(&prompter);
+        shipped = ShippedFile(GetParam());
+        Document().NewDocument();
+        ASSERT_TRUE(Document().LoadDocument(templatetest::Arrived(GetParam(), shipped).get(), 1));
+        for (const std::string& name : {Document().GetHeaderName(), Document().GetFooterName()}) {
+            if (name.empty())
+                continue;
+            const DWORD id = files.Find(name);
+            ASSERT_NE(0U, id) << name;
+            files.AnswerRead(id, ShippedFile(name));
+        }
+        Document().GetPrintParameters() = CParameters("UniqueID", static_cast<DWORD>(7));
+        Document().AssignParameters();
+        std::vector<CDrawObject*> objects;
+        for (const auto& object : Document().GetSharedObjects())
+            objects.push_back(object.get());
+        for (const auto& page : Document().GetPages())
+            for (const auto& object : page->GetObjects())
+                objects.push_back(object.get());
+        for (CDrawObject* object : objects) {
+            auto* table = dynamic_cast<CTable*>(object);
+            if (table != nullptr && table->GetView() != nullptr)
+                Feed(*table, table->GetView());
+        }
+        preview.resize(1100, 700);
+        preview.show();
+        QCoreApplication::processEvents();
+    }
+    CWorkspace& Document() { return preview.Document(); }
+    void Feed(const CTable& table, CRMView* view) {
+        feed.Structure(view, ServerColumnsOf(table));
+        std::vector<viewfeed::Row> rows;
+        for (DWORD id = 1; id <= 3; ++id) {
+            viewfeed::Row row{id, {}};
+            for (std::size_t c = 0; c < table.Columns().size(); ++c)
+                row.cells.push_back(viewfeed::Text("Cell " + std::to_string(id) + "." + std::to_string(c)));
+            rows.push_back(row);
+        }
+        feed.All(view, rows);
+    }
+    // The Edit button pressed, the column editor it opens given its view's rows, and pressed again.
+    void EditWithoutAChange() {
+        preview.EditButton()->click();
+        if (CEditListCtrl* editor = preview.Window().GetColumnEditor();
+            editor != nullptr && editor->isVisible()) {
+            const CTable* table = editor->GetTable();
+            ASSERT_NE(nullptr, table);
+            Feed(*table, editor->GetView());
+            EXPECT_EQ(static_cast<int>(table->Columns().size()), editor->header()->count())
+                << "the column editor lists every column of the table";
+        }
+        QCoreApplication::processEvents();
+        preview.EditButton()->click();
+    }
+
+    templatetest::CFakeFileServices files;
+    templatetest::CRecordingPrompter prompter;
+    CPrintPreviewDialog preview{&client, &look, nullptr, &printers};
+    Bytes shipped;
+};
+
+// Shown, edited without a change and saved, every shipped report comes back byte for byte, and
+// neither the Save button nor closing the preview asks anything when nothing was changed.
+TEST_P(ShippedReportInThePreview, EditedWithoutAChangeItComesBackByteForByte) {
+    EditWithoutAChange();
+    preview.SaveButton()->click();
+    EXPECT_TRUE(prompter.asked.empty()) << prompter.asked.front();
+    EXPECT_TRUE(files.requests.empty()) << "nothing was changed, nothing is written";
+
+    // Saved all the same, it is what was shipped.
+    preview.Window().SetDocumentModified(true);
+    preview.Window().SaveSequence();
+    files.AnswerWrites();
+    EXPECT_EQ(std::vector<std::string>{}, templatefields::Changes(shipped, files.written[GetParam()]));
+    EXPECT_EQ(shipped, files.written[GetParam()]);
+    EXPECT_EQ(1U, files.written.size()) << "a shared header or footer was written";
+
+    // A press on the page marks the document as touched; closing still asks nothing.
+    EditWithoutAChange();
+    preview.CancelButton()->click();
+    EXPECT_TRUE(prompter.asked.empty()) << prompter.asked.front();
+}
+
+// Every shipped template, read, shown and saved without an edit in a window of no server, comes
+// back field for field.
 TEST(ShippedReports, ShownAndSavedWithoutAnEditTheyComeBackAsShipped) {
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(SHIPPED_DOCUMENTS) / "A4")) {
-        const std::string file = entry.path().filename().string();
-        SCOPED_TRACE(file);
+    for (const std::string& name : ShippedTemplateNames(false)) {
+        SCOPED_TRACE(name);
         templatetest::STemplateWindow t;
-        const Bytes stored = Shipped(file);
-        const std::string name = "Documents\\A4\\" + file;
+        const Bytes stored = ShippedFile(name);
         ASSERT_TRUE(t.Load(name, stored));
         t.Document().AssignParameters();
         t.window.grab();
@@ -296,5 +424,13 @@ TEST(ShippedReports, ShownAndSavedWithoutAnEditTheyComeBackAsShipped) {
         EXPECT_EQ(std::vector<std::string>{}, templatefields::Changes(stored, t.files.written[name]));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shipped, ShippedReportInThePreview, ::testing::ValuesIn(ShippedTemplateNames(true)),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.substr(std::string("Documents\\").size());
+                             std::erase_if(
+                                 name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                             return name;
+                         });
 
 }  // namespace template_round_trip_test
