@@ -8,10 +8,14 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPdfWriter>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtPrintSupport/QPrinterInfo>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -505,13 +509,22 @@ TEST_F(ChampionshipChart, ThePrintDialogProposesTheDocumentsFolderElseHome) {
         std::string proposed;
         auto* timer = new QTimer;
         timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, &proposed] {
+        QObject::connect(timer, &QTimer::timeout, [timer, &proposed, documents] {
             auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr || !dialog->isVisible())
                 return;
             timer->stop();
             timer->deleteLater();
             proposed = dialog->printer()->outputFileName().toStdString();
+            // What the operator sees of the proposal (under a display, as the screen shows it).
+            if (const char* shots = std::getenv("TARVEX_SHOTS"); shots != nullptr && documents) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+                const QPixmap shown = QGuiApplication::platformName() == "xcb" && dialog->screen() != nullptr
+                                          ? dialog->screen()->grabWindow(dialog->winId())
+                                          : dialog->grab();
+                shown.save(QString::fromStdString(
+                    (std::filesystem::path(shots) / "print_to_file_dialog.png").string()));
+            }
             dialog->reject();
         });
         timer->start();
