@@ -22,7 +22,9 @@
 // The settings come from the environment: TARVEX_LOAD_PASSINGS (300000), TARVEX_LOAD_RATE (500
 // crossings a second), TARVEX_LOAD_STEP (25000), TARVEX_LOAD_PROBE_MS (200), TARVEX_LOAD_SETTLE
 // (10), TARVEX_LOAD_CHART (0; 1 docks the competitor chart on the timing page, as the
-// operator's profile keeps it). With TARVEX_SHOTS=DIR the console's window is saved there at the
+// operator's profile keeps it, and checks in the window's picture at every step that the chart
+// shows boxes on track: the race is timed on the console's clock, from the moment the benchmark
+// starts). With TARVEX_SHOTS=DIR the console's window is saved there at the
 // start, at every step and at the end. TARVEX_LOAD_WRAP names a program that starts the console
 // (its first argument the console program), e.g. a heap profiler; the memory figures are then
 // that program's. The flags before the first crossing are shown, the later ones are not (the
@@ -31,16 +33,20 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <QtGui/QImage>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "bench/RaceBenchSupport.h"
 #include "common/IniFile.h"
+#include "platform/Clock.h"
+#include "platform/tests/TempFolder.h"
 
 namespace {
 
@@ -63,10 +69,62 @@ double Mb(long kb) {
     return static_cast<double>(kb) / 1024.0;
 }
 
+// The competitor chart's boxes in a picture of the window, by the look of a box: its first row
+// inside the frame, a run of the box's colour (40 to 90 pixels) with the frame's white to its left
+// and above it and no box colour above the frame (the lap bar inside a box has), and a box of
+// the same width at the same place one box pitch (27 pixels and 2 between) above or below. A box
+// on track is black (dark blue in the pit), the others grey: the boxes on track are counted.
+int CountBoxesOnTrack(const QImage& picture) {
+    constexpr int kPitch = 29;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb white = qRgb(255, 255, 255);
+    const QRgb colours[] = {qRgb(0, 0, 0), qRgb(29, 38, 129), qRgb(128, 128, 128)};
+    auto kindOf = [&](QRgb colour) {
+        return static_cast<int>(std::find(std::begin(colours), std::end(colours), colour) -
+                                std::begin(colours));
+    };
+    struct Run {
+        int y;
+        int kind;
+    };
+    std::map<std::pair<int, int>, std::vector<Run>> runs;  // by left edge and width
+    for (int y = 2; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const QRgb* above = reinterpret_cast<const QRgb*>(image.constScanLine(y - 1));
+        const QRgb* outside = reinterpret_cast<const QRgb*>(image.constScanLine(y - 2));
+        for (int x = 1; x < image.width(); ++x) {
+            const int kind = kindOf(row[x]);
+            if (kind == static_cast<int>(std::size(colours)) || row[x - 1] != white || above[x] != white ||
+                kindOf(outside[x]) != static_cast<int>(std::size(colours)))
+                continue;
+            int end = x;
+            while (end < image.width() && row[end] == row[x])
+                ++end;
+            if (end - x >= 40 && end - x <= 90)
+                runs[{x, end - x}].push_back({y, kind});
+            x = end - 1;
+        }
+    }
+    int onTrack = 0;
+    for (const auto& [place, column] : runs)
+        for (const Run& run : column) {
+            const bool stacked = std::any_of(column.begin(), column.end(), [&](const Run& other) {
+                return other.y == run.y - kPitch || other.y == run.y + kPitch;
+            });
+            if (stacked && run.kind < 2)
+                ++onTrack;
+        }
+    return onTrack;
+}
+
 class ConsoleLoadBench : public ShortLapRaceBench {
 protected:
+    // The green flag now, on the clock of the console, which tells a competitor on track from one
+    // whose passing is long past (the competitor chart's boxes): a race of the script's own times
+    // would be dated 1 January 1970, every competitor long overdue.
     RaceSettings RaceToRun() const override {
-        return ShortLapRace(kCompetitors, kLaps, 7, 600 * kSecond, 5 * kSecond);
+        const QRVTIME now = platform::GetUtcMicroseconds() / kSecond * kSecond;
+        return ShortLapRace(kCompetitors, kLaps, 7, now, 5 * kSecond);
     }
 };
 
@@ -92,7 +150,8 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     // The operator's console, on the server's lock folder: it finds that server and starts none.
     const std::filesystem::path home = m_consoleFolder.Path() / "operator";
     servertest::ApplyQuietSettings(home);
-    if (Setting("TARVEX_LOAD_CHART", 0) != 0) {
+    const bool chart = Setting("TARVEX_LOAD_CHART", 0) != 0;
+    if (chart) {
         CIniFile profile((home / "Config" / "Tarvex.ini").string());
         profile.Load();
         profile.Write("Timing", "CompetitorChart", "1");
@@ -164,6 +223,10 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
     std::vector<double> answers;
     std::vector<double> pageClicks;
     std::vector<std::pair<size_t, std::pair<long, long>>> memory;
+    // The docked chart's boxes on track at each step, read from the pictures, which go to
+    // TARVEX_SHOTS or else to a folder of their own.
+    TempFolder pictures;
+    std::vector<std::pair<size_t, int>> chartSteps;
     size_t nextStep = step;
     bool lost = false;
     while (!lost && sent.load() < crossings) {
@@ -179,11 +242,19 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
             console.Send("click PageLabel0");
             console.Send("click PageLabel1");
             pageClicks.push_back(timed("wait PassingView", "shown: PassingView"));
-            if (const char* shots = std::getenv("TARVEX_SHOTS")) {
-                const std::string file = (std::filesystem::path(shots) /
-                                          ("console_load_" + std::to_string(nextStep / 1000) + "k.png"))
-                                             .string();
+            if (const char* shots = std::getenv("TARVEX_SHOTS"); shots != nullptr || chart) {
+                const std::string file =
+                    (std::filesystem::path(shots != nullptr ? shots : pictures.Path().string()) /
+                     ("console_load_" + std::to_string(nextStep / 1000) + "k.png"))
+                        .string();
                 console.Send("grab " + file);
+                // The docked chart is checked in every picture of the race: it follows the run
+                // when boxes show on track.
+                if (chart) {
+                    const bool grabbed = console.WaitForLine("grabbed: " + file, kWait).has_value();
+                    const int onTrack = grabbed ? CountBoxesOnTrack(QImage(QString::fromStdString(file))) : 0;
+                    chartSteps.push_back({nextStep, onTrack});
+                }
             }
             nextStep += step;
         }
@@ -267,6 +338,15 @@ TEST_F(ConsoleLoadBench, TimingPageUnderALongRace) {
         reloadMs, maxOf(reload), reload.size(), Mb(reloadedKb));
     std::printf("console closed (load %s): its process ended after %.1f ms (exit status %d)\n",
                 loadClose.c_str(), closeMs, closeStatus);
+    if (chart) {
+        std::printf("competitor chart, boxes on track:");
+        for (const auto& [count, onTrack] : chartSteps)
+            std::printf(" %zuk %d;", count / 1000, onTrack);
+        std::printf("\n");
+        EXPECT_FALSE(chartSteps.empty()) << "no picture of the chart";
+        for (const auto& [count, onTrack] : chartSteps)
+            EXPECT_GT(onTrack, 0) << "the chart does not follow the race at " << count << " crossings";
+    }
     EXPECT_FALSE(lost) << "the console gave no answer within " << kWait.count() << " s" << said();
     EXPECT_EQ(console.Count("missing: "), 0u) << said();
     EXPECT_EQ(closeStatus, 0) << "the console did not end within " << kWait.count() << " s";

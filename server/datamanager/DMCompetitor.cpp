@@ -313,8 +313,7 @@ int CDMCompetitorContainer::ProcessMessage(DWORD ownerId, CMessage& message) {
             case DataMessage::kCompetitorsModify:
                 return OnModifyCompetitors(ownerId, message);
             case DataMessage::kCompetitorsRemove:
-                OnRemoveCompetitors(ownerId, message);
-                return 0;
+                return OnRemoveCompetitors(ownerId, message);
             default:
                 return 0;
         }
@@ -474,7 +473,7 @@ int CDMCompetitorContainer::OnModifyCompetitors(DWORD ownerId, CMessage& message
     QRV_CATCH("CDMCompetitorContainer::OnModifyCompetitors()")
 }
 
-void CDMCompetitorContainer::OnRemoveCompetitors(DWORD ownerId, CMessage& message) {
+int CDMCompetitorContainer::OnRemoveCompetitors(DWORD ownerId, CMessage& message) {
     QRV_TRY {
         const int count = RecordReadCount(message, 4);
         std::vector<DWORD> ids;
@@ -485,7 +484,7 @@ void CDMCompetitorContainer::OnRemoveCompetitors(DWORD ownerId, CMessage& messag
             if (FindCompetitor(id) == nullptr) {
                 Log("Competitors of " + IDText(ownerId) + " not removed: the request names competitor " +
                     IDText(id) + ", which is not held.");
-                return;
+                return 0;
             }
             ids.push_back(id);
         }
@@ -508,12 +507,33 @@ void CDMCompetitorContainer::OnRemoveCompetitors(DWORD ownerId, CMessage& messag
         if (!modified.empty())
             BroadcastCompetitor(ownerId, DataMessage::kCompetitorsModify, modified);
         std::vector<DWORD> removedIds;
-        for (CDMCompetitor* competitor : removed)
+        std::vector<DWORD> leftBehind;
+        for (CDMCompetitor* competitor : removed) {
             removedIds.push_back(competitor->GetID());
+            for (DWORD number : NonZeroTransponders(*competitor))
+                if (HasPassings(number) != 0 &&
+                    std::find(leftBehind.begin(), leftBehind.end(), number) == leftBehind.end())
+                    leftBehind.push_back(number);
+        }
         for (DWORD id : removedIds)
             m_competitors.erase(id);
-        if (m_keepsTransponderMap)
-            UpdateTransponderMap();
+        if (!m_keepsTransponderMap)
+            return removedIds.empty() ? 0 : 1;
+        UpdateTransponderMap();
+        // One whose first transponder is 0 cannot stay as their holder: read back from the run's
+        // file it would hold none of its transponders. Its passings go where a modify that gave
+        // the transponders up would send them, to an unrelated competitor each, unless another
+        // competitor carries the transponder too.
+        std::vector<CDMCompetitor*> added;
+        for (DWORD number : leftBehind) {
+            if (FindOnTx(number) != QRV_NO_ID)
+                continue;
+            if (CDMCompetitor* unrelated = AddUnrelated(number))
+                added.push_back(unrelated);
+        }
+        if (!added.empty())
+            BroadcastCompetitor(ownerId, DataMessage::kCompetitorsAdd, added);
+        return removedIds.empty() ? 0 : 1;
     }
     QRV_CATCH("CDMCompetitorContainer::OnRemoveCompetitors()")
 }

@@ -146,12 +146,15 @@ public:
     void Write(CKXBuffer& buffer) const;
 
     // Dispatches 96, 97 and 98 (read position after the owner id); other codes are ignored.
-    // Returns OnModifyCompetitors' result for 97, else 0.
+    // Returns the result of OnModifyCompetitors or OnRemoveCompetitors, else 0.
     int ProcessMessage(DWORD ownerId, CMessage& message);
     void OnAddCompetitors(DWORD ownerId, CMessage& message);
     // 1 when a competitor's transponders changed (the run then reassigns its passings), else 0.
     int OnModifyCompetitors(DWORD ownerId, CMessage& message);
-    void OnRemoveCompetitors(DWORD ownerId, CMessage& message);
+    // 1 when a competitor was deleted (the run then gives its passings again), else 0. A deleted
+    // competitor's transponders with passings that no one else carries get an unrelated holder
+    // each (broadcast 96).
+    int OnRemoveCompetitors(DWORD ownerId, CMessage& message);
 
     // int count and every competitor's message record in ascending id order.
     void CompetitorsToMessage(CKXBuffer& message) const;

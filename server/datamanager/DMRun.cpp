@@ -915,11 +915,28 @@ void CDMRun::UpdatePassings() {
     QRV_TRY {
         std::vector<const CDMPassing*> changed;
         for (CDMPassing* passing : m_passings.InIdOrder()) {
-            const DWORD holderId = m_storedCompetitors->FindOnTx(passing->GetTransponderNr());
-            if (holderId != QRV_NO_ID && holderId != static_cast<DWORD>(passing->GetCompetitorID())) {
-                passing->SetCompetitorID(holderId);
-                changed.push_back(passing);
+            if (passing->GetKind() == kPassingKindFlag)
+                continue;
+            const DWORD before = static_cast<DWORD>(passing->GetCompetitorID());
+            const DWORD transponder = passing->GetTransponderNr();
+            DWORD after = m_storedCompetitors->FindOnTx(transponder);
+            if (after == QRV_NO_ID) {
+                if (before == QRV_NO_ID || m_storedCompetitors->FindCompetitor(before) != nullptr)
+                    continue;
+                // Its competitor is gone and no one holds the transponder: it goes where loading
+                // the run's passings again would send it, so that it reads the same live.
+                const CDMCompetitor* made = RequestCompetitor(transponder);
+                after = made != nullptr ? made->GetID() : QRV_NO_ID;
             }
+            if (after == before)
+                continue;
+            if (CDMCompetitor* previous = m_storedCompetitors->FindCompetitor(before);
+                previous != nullptr && previous->GetPassingCount() > 0)
+                previous->SetPassingCount(previous->GetPassingCount() - 1);
+            if (CDMCompetitor* now = m_storedCompetitors->FindCompetitor(after))
+                now->SetPassingCount(now->GetPassingCount() + 1);
+            passing->SetCompetitorID(after);
+            changed.push_back(passing);
         }
         if (changed.empty())
             return;

@@ -208,8 +208,9 @@ public:
     // The run's competitor that holds the transponder (low 29 bits), made when needed; null for
     // none.
     CDMCompetitor* RequestCompetitor(DWORD transponder);
-    // Gives every held passing to the holder of its transponder again; broadcasts 114 for those
-    // that changed.
+    // Gives every held passing to the holder of its transponder again, and one whose competitor
+    // is gone and whose transponder no one holds to RequestCompetitor, as a load would; the
+    // passing counts follow. Broadcasts 114 for those that changed.
     void UpdatePassings();
     std::unique_ptr<CMessage> OnGetPassings(CMessage& request);
     void OnDisconnectPassings(CMessage& request);

@@ -7,6 +7,7 @@
 //
 // TARVEX_SHOTS=DIR saves the page while the race is on (run under Xvfb with QT_QPA_PLATFORM=xcb to
 // see it as a screen shows it).
+#include <QtCore/QCoreApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QComboBox>
@@ -15,6 +16,7 @@
 
 #include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
+#include "console/resultcontrols/CompetitorChart.h"
 #include "console/shell/TarvexPage.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
@@ -204,6 +206,62 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
     EXPECT_TRUE(Enabled(CFlagButtonState::kGreen)) << "every colour is free once stopped";
     EXPECT_FALSE(Enabled(CFlagButtonState::kStop));
     consoletest::SaveShot(*m_page, "timing-page-stopped.png");
+}
+
+// The run is the meeting's own, which the run selector does not list (it lists the runs of the
+// meeting's groups).
+class OperatorPageOwnRunTest : public OperatorPageRaceTest {
+protected:
+    std::string RaceGroup() const override { return {}; }
+};
+
+// The run is being timed when the timing page opens and the page follows it, "Select a Run" empty:
+// the docked competitor chart follows the race beside the passing list, each box with its result
+// row, in the race's order and on track as the competitors cross.
+TEST_F(OperatorPageOwnRunTest, TheDockedChartFollowsTheRunBeingTimedThatThePageFollows) {
+    // Numbers against the pace: the number order is not the race's.
+    const size_t field = m_race.competitors.size();
+    for (size_t i = 0; i < field / 2; ++i)
+        std::swap(m_race.competitors[i].number, m_race.competitors[field - 1 - i].number);
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenPage());
+    m_page->OnActiveRunStarted();
+    ASSERT_EQ(m_page->GetCurrentRunID(), m_runId) << "the page did not follow the run being timed";
+    EXPECT_EQ(Panel()->GetRunList()->findData(static_cast<uint>(m_runId)), -1);
+    CRMCompetitorChart* chart = Panel()->GetChart();
+    ASSERT_NE(chart, nullptr);
+    chart->OnSortCommand(CRMCompetitorChart::kSortCommandBase + CRMCompetitorChartModel::kSortResult);
+
+    ASSERT_NO_FATAL_FAILURE(ShowFlags(0, m_race.crossings.front().time));
+    Play(0, m_race.crossings.size());
+    PumpUntil([&] { return PassingRows(LapView()) == m_race.crossings.size(); },
+              "the race's passings did not arrive: " + RowsText(LapView()));
+    std::vector<DWORD> race;
+    for (const Standing& standing : Standings(m_race, m_race.crossings.size()))
+        race.push_back(Results().CompetitorFindOnTx(m_runId, standing.transponder));
+    ASSERT_EQ(race.size(), field);
+    const CRMCompetitorChartModel& boxes = chart->GetModel();
+    auto shown = [&] {
+        std::vector<DWORD> ids;
+        for (int i = 0; i < boxes.GetCount(); ++i)
+            if (boxes.GetAt(i)->GetViewRow() != nullptr && boxes.GetAt(i)->GetPosition() == i + 1)
+                ids.push_back(boxes.GetAt(i)->GetCompetitorID());
+        return ids;
+    };
+    // The chart sorts from its timer: the window's event loop runs while it is waited for.
+    PumpUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return shown() == race;
+        },
+        "the chart does not show the race");
+    // The competitor who crossed last is on track at that moment, by the chart's rule.
+    const Crossing& last = m_race.crossings.back();
+    const CRMCompetitorInfo* lastBox = boxes.Find(Results().CompetitorFindOnTx(m_runId, last.transponder));
+    ASSERT_NE(lastBox, nullptr);
+    EXPECT_TRUE(lastBox->IsOnTrack(OnServerClock(last.time)));
+    consoletest::SaveShot(*m_page, "timing-page-chart-follows.png");
 }
 
 // The field crosses the line before the green flag: those passings belong to no run, and the

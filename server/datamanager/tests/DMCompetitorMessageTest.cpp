@@ -306,6 +306,44 @@ TEST_F(CompetitorMessages, RemoveKeepsACompetitorWithPassingsAsUnrelated) {
     ExpectMirrorEqualsServer();
 }
 
+// A record whose first transponder is 0 holds none of its transponders once read back from the
+// run's file, so it cannot stay as their holder: its transponders with passings go to an
+// unrelated competitor each, unless another competitor carries them too.
+TEST_F(CompetitorMessages, RemoveLeavesTheTranspondersOfOneStartingWith0ToAHolder) {
+    // Y alone carries 20 and 21; Z carries 40, and so does X after it.
+    Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("Y", {0, 20, 21}),
+                                                Competitor("Z", {0, 40}), Competitor("X", {30, 40})}));
+    ASSERT_EQ(Holder(20), 1u);
+    ASSERT_EQ(Holder(40), 2u);
+    server.FindCompetitor(1)->SetPassingCount(4);
+    server.FindCompetitor(2)->SetPassingCount(2);
+    server.AddPassing(20);  // 21 has none
+    server.AddPassing(40);
+
+    EXPECT_EQ(Send(DataMessage::kCompetitorsRemove, Ids({1, 2})), 1);
+    const std::vector<Decoded> sent = Sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].code, DataMessage::kCompetitorsRemove);
+    EXPECT_EQ(sent[0].ids, (std::vector<DWORD>{1, 2}));
+    EXPECT_EQ(sent[1].code, DataMessage::kCompetitorsAdd);
+    ASSERT_EQ(sent[1].ids, (std::vector<DWORD>{4}));
+    EXPECT_EQ(server.FindCompetitor(1), nullptr);
+    EXPECT_EQ(server.FindCompetitor(2), nullptr);
+    const CDMCompetitor* unrelated = server.FindCompetitor(4);
+    EXPECT_EQ(unrelated->GetTransponders(), (std::vector<DWORD>{20}));
+    EXPECT_EQ(unrelated->GetFlags(), kCompetitorHidden);
+    EXPECT_TRUE(unrelated->GetCarRegistration().empty());
+    EXPECT_EQ(Holder(20), 4u);
+    EXPECT_EQ(Holder(21), QRV_NO_ID);
+    EXPECT_EQ(Holder(40), 3u);
+    ExpectMirrorEqualsServer();
+
+    // One without passings is deleted and leaves nothing behind; the run is still told.
+    EXPECT_EQ(Send(DataMessage::kCompetitorsRemove, Ids({0})), 1);
+    ASSERT_EQ(Sent().size(), 1u);
+    EXPECT_EQ(server.GetCount(), 2);
+}
+
 TEST_F(CompetitorMessages, RequestsNamingAnUnknownCompetitorAreRefusedWhole) {
     Send(DataMessage::kCompetitorsAdd, Records({Competitor("A", {10}), Competitor("B", {20})}));
     server.FindCompetitor(0)->SetPassingCount(1);

@@ -126,12 +126,14 @@ protected:
     // The server on its folder, the console connected to it with its data, and the wire module a
     // full client of the result manager.
     void StartServerAndConsole() {
-        DWORD port = 0;
         m_server = std::make_unique<TestHostProcess>();
-        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &port));
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m_server, Home(), m_folder.Path(), &m_port));
+        ASSERT_NO_FATAL_FAILURE(StartConsole());
+    }
+    void StartConsole() {
         m_console = std::make_unique<TestConsole>();
         ASSERT_NO_FATAL_FAILURE(
-            m_console->Start(port, m_consoleFolder.Path(),
+            m_console->Start(m_port, m_consoleFolder.Path(),
                              {ServiceInformation<kWire>(),
                               MakeModuleInformation(0, kConsole, "Console", kerneltest::kKernelVersion,
                                                     kModuleVersion, 1, &ConsoleRoot::Create)}));
@@ -146,6 +148,13 @@ protected:
         m_console.reset();
         StopServer(m_server.get());
         ASSERT_NO_FATAL_FAILURE(StartServerAndConsole());
+    }
+    // The console leaves, the last client of the result manager, and a new one attaches to the
+    // server that went on running.
+    void Reattach() {
+        m_console->Stop();
+        m_console.reset();
+        ASSERT_NO_FATAL_FAILURE(StartConsole());
     }
 
     std::filesystem::path Home() const { return m_folder.Path() / "home"; }
@@ -368,6 +377,7 @@ protected:
     FakeTcpDecoder m_decoder;
     std::unique_ptr<TestHostProcess> m_server;
     std::unique_ptr<TestConsole> m_console;
+    DWORD m_port = 0;
     DWORD m_runId = 0;
     std::map<DWORD, DWORD> m_competitorOf;  // by transponder
 };
@@ -844,6 +854,162 @@ TEST_F(RaceServerTest, EachRunKeepsItsFlagRowsAndResultsThroughTakeOversAndARest
         EXPECT_EQ(restarted[i].results, live[i].results);
         EXPECT_EQ(restarted[i].clock, live[i].clock);
     }
+}
+
+// A competitor who carried a transponder with passings leaves the run while the race goes on, in
+// each way the transponder can leave him: every passing of the transponder, his and the later
+// ones, belongs to the same competitor live, after the console left and a new one attached (the
+// result manager loads the run again), and after a restart.
+TEST_F(RaceServerTest, ARemovedCompetitorsPassingsGoToOneHolderLiveOnAReloadAndAfterARestart) {
+    enum class Way { Removed, TakenByModify };
+    struct Shape {
+        const char* name;
+        DWORD transponder;
+        Way way;
+        DWORD sharedBy;  // a third competitor's first transponder; 0: none carries it too
+        DWORD taker;     // the script transponder of the competitor a modify gives it to
+    };
+    const Shape shapes[] = {
+        {"removed, its transponders starting with 0", 1010, Way::Removed, 0, 0},
+        {"removed, another competitor carrying it too", 2020, Way::Removed, 2021, 0},
+        {"taken by another competitor's modify", 3030, Way::TakenByModify, 0, 101},
+        {"taken by a modify, a third competitor carrying it too", 4040, Way::TakenByModify, 4041, 102},
+    };
+    CRun* run = Data().GetRuns().Find(m_runId);
+    auto add = [&](const std::string& name, std::vector<DWORD> transponders) {
+        CModifyCompetitor* competitor = run->CompetitorGetNew();
+        competitor->SetNumber(name);
+        competitor->SetLastName(name);
+        for (size_t i = 0; i < transponders.size(); ++i)
+            competitor->SetTransponder(static_cast<int>(i), transponders[i]);
+        const int before = run->GetCompetitorContainer()->GetCount();
+        run->Synchronize();
+        PumpUntil([&] { return run->GetCompetitorContainer()->GetCount() == before + 1; },
+                  name + " did not come back");
+    };
+    for (const Shape& shape : shapes) {
+        ASSERT_NO_FATAL_FAILURE(add("Y" + std::to_string(shape.transponder), {0, shape.transponder}));
+        if (shape.sharedBy != 0) {
+            ASSERT_NO_FATAL_FAILURE(
+                add("X" + std::to_string(shape.transponder), {shape.sharedBy, shape.transponder}));
+        }
+    }
+    std::map<DWORD, DWORD> leaving;  // by transponder
+    for (const Shape& shape : shapes)
+        leaving[shape.transponder] = run->GetCompetitorContainer()->FindOnTx(shape.transponder);
+
+    constexpr int kBefore = 4;
+    constexpr int kAfter = 8;
+    int second = 0;
+    auto cross = [&](int times) {
+        const size_t stored = StoredPassings().size();
+        std::vector<racescript::Crossing> crossings;
+        for (int i = 0; i < times; ++i)
+            for (const Shape& shape : shapes)
+                crossings.push_back({shape.transponder, second += 3});
+        ASSERT_NO_FATAL_FAILURE(SendCrossings(crossings));
+        ASSERT_TRUE(WaitUntil([&](const Incomings& in) {
+            return StoredPassings(in).size() == stored + crossings.size();
+        })) << "the crossings were not stored"
+            << ServerLog();
+    };
+    ASSERT_NO_FATAL_FAILURE(cross(kBefore));
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        if (shape.way == Way::Removed) {
+            run->CompetitorForwardRemove(leaving[shape.transponder]);
+        } else {
+            const DWORD takerId = m_competitorOf[shape.taker];
+            CModifyCompetitor* taker = run->CompetitorGetModify(takerId);
+            taker->SetTransponder(1, shape.transponder);
+        }
+        run->Synchronize();
+        PumpUntil(
+            [&] {
+                return run->GetCompetitorContainer()->CompetitorFind(leaving[shape.transponder]) == nullptr;
+            },
+            "the competitor did not leave");
+    }
+    ASSERT_NO_FATAL_FAILURE(cross(kAfter));
+
+    // Whom the run gives the transponder to now, as the console's data show it.
+    // Whom each transponder's passings belong to: an unrelated competitor made for it where no
+    // one else carries it, else the one who does (the one with the lower id of two).
+    auto holders = [&] {
+        CCompetitorContainer& competitors = *Data().GetRuns().Find(m_runId)->GetCompetitorContainer();
+        std::map<DWORD, DWORD> holder = {{1010, QRV_NO_ID},
+                                         {2020, competitors.FindOnTx(2021)},
+                                         {3030, m_competitorOf[101]},
+                                         {4040, m_competitorOf[102]}};
+        for (CBaseCompetitor* c = competitors.CompetitorGetHead(); c != nullptr;
+             c = competitors.CompetitorGetNext())
+            if (c->GetTransponders() == std::vector<DWORD>{1010})
+                holder[1010] = c->GetID();
+        return holder;
+    };
+    // The lap rows of every shape's transponder, by passing id, as a new lap-row subscriber gets
+    // them: read again until each names its transponder's holder (a replay may be due), or the
+    // deadline passes.
+    using Reading = std::map<DWORD, std::map<int, int>>;  // transponder: passing id -> competitor id
+    auto read = [&](const std::map<DWORD, DWORD>& holder) {
+        CMessage attach(LapRowMessage::kLapViewAttach, 0, 0, 0);
+        attach << m_runId;
+        Reading reading;
+        auto settled = [&] {
+            for (const Shape& shape : shapes) {
+                const std::map<int, int>& rows = reading[shape.transponder];
+                if (rows.size() != static_cast<size_t>(kBefore + kAfter))
+                    return false;
+                for (const auto& [passing, competitor] : rows)
+                    if (static_cast<DWORD>(competitor) != holder.at(shape.transponder))
+                        return false;
+            }
+            return true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            std::unique_ptr<CMessage> message = ToMessage(
+                LapRowMessage::kLapViewAttach, Ask(LapRowMessage::kLapViewAttach, BodyBytes(attach)));
+            reading.clear();
+            for (const SLapRowWire& row : Rows(*message, true))
+                if (row.GetRowKind() != SLapRowWire::kRowFlag)
+                    reading[row.transponder][row.passingId] = row.competitorId;
+        } while (!settled() && std::chrono::steady_clock::now() < deadline);
+        return reading;
+    };
+    auto expectOneHolder = [&](const char* when, const std::map<DWORD, DWORD>& holder,
+                               const Reading& reading) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(when) + ", " + shape.name);
+            const DWORD id = holder.at(shape.transponder);
+            ASSERT_NE(id, QRV_NO_ID) << "no competitor holds the transponder";
+            EXPECT_NE(id, leaving[shape.transponder]);
+            std::map<int, int> expected;
+            for (const auto& [passing, competitor] : reading.at(shape.transponder))
+                expected[passing] = static_cast<int>(id);
+            EXPECT_EQ(reading.at(shape.transponder).size(), static_cast<size_t>(kBefore + kAfter));
+            EXPECT_EQ(reading.at(shape.transponder), expected);
+        }
+    };
+
+    const std::map<DWORD, DWORD> live = holders();
+    const Reading liveRows = read(live);
+    ASSERT_NO_FATAL_FAILURE(expectOneHolder("live", live, liveRows));
+    const CBaseCompetitor* unrelated =
+        Data().GetRuns().Find(m_runId)->GetCompetitorContainer()->CompetitorFind(live.at(1010));
+    ASSERT_NE(unrelated, nullptr);
+    EXPECT_TRUE(unrelated->GetCarRegistration().empty());
+    EXPECT_NE(unrelated->GetFlags() & kCompetitorHidden, 0);
+
+    ASSERT_NO_FATAL_FAILURE(Reattach());
+    EXPECT_EQ(holders(), live);
+    const Reading reloaded = read(live);
+    EXPECT_EQ(reloaded, liveRows) << "on a reload";
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    EXPECT_EQ(holders(), live);
+    const Reading restarted = read(live);
+    EXPECT_EQ(restarted, liveRows) << "after the restart";
 }
 
 }  // namespace race_server_test
