@@ -55,9 +55,10 @@ bool CLauncherPrompter::AskStoreAsShown(const QString& title, const QString& tex
     return AskYesNo(FromQString(title), FromQString(text), true);
 }
 
-bool ConfirmStorableTexts(QWidget& form, CLauncherPrompter& prompter) {
-    return ConfirmStorableTexts(form, [&prompter](const QString& title, const QString& text) {
-        return prompter.AskStoreAsShown(title, text);
+bool ConfirmStorableTexts(QWidget& form, CLauncherPrompter* prompter) {
+    CLauncherPrompter& asked = prompter != nullptr ? *prompter : CMessageBoxPrompter::GetProgramPrompter();
+    return ConfirmStorableTexts(form, [&asked](const QString& title, const QString& text) {
+        return asked.AskStoreAsShown(title, text);
     });
 }
 

@@ -97,8 +97,9 @@ public:
 };
 
 // The operator's word before a form's texts are stored (ConfirmStorableTexts of
-// controls/StorableTexts.h, asked through `prompter`): true to store them.
-bool ConfirmStorableTexts(QWidget& form, CLauncherPrompter& prompter);
+// controls/StorableTexts.h, asked through `prompter`, message boxes when it is null): true to
+// store them.
+bool ConfirmStorableTexts(QWidget& form, CLauncherPrompter* prompter);
 
 // Tells the operator that the window `name` cannot be opened: no area of this program registered
 // it.

@@ -742,7 +742,7 @@ CCarDriverDialog::ECommit CCarDriverDialog::CheckAndCommit(bool keepSingleAdd) {
             return ECommit::kStored;
         // Letters the code page cannot hold are told, with what is stored in their place, before
         // anything is checked or stored; going back leaves the form as typed.
-        if (!ConfirmStorableTexts(*this, Prompter()))
+        if (!ConfirmStorableTexts(*this, &Prompter()))
             return ECommit::kStay;
         CCarDriverRules rules(*m_client, m_clock);
         SCarDriverForm form = ReadForm();

@@ -156,11 +156,7 @@ void CDriverIDDialog::ReadBack() {
 void CDriverIDDialog::done(int result) {
     bool storable = true;
     QRVRunOutermost(
-        "CDriverIDDialog::done()",
-        [this, &storable] {
-            storable = ConfirmStorableTexts(
-                *this, m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter());
-        },
+        "CDriverIDDialog::done()", [this, &storable] { storable = ConfirmStorableTexts(*this, m_prompter); },
         ReportTo("The driver identification dialog did not check its names"));
     if (!storable)
         return;
