@@ -131,7 +131,7 @@ CImportCompetitorCreatePage::CImportCompetitorCreatePage(CWizardDialog* wizard)
         Place(new QLabel(QStringLiteral("lgLabel_Select_Competitors:"), this), 0, QRect(4, 4, 200, 10));
         m_list = Place(new CQRVListCtrl(this), 22145, QRect(4, 16, 362, 166));
         // Shown, with the list shortened, while marked rows hold letters that cannot be stored.
-        m_letters = Place(new QLabel(this), 0, QRect(4, 158, 362, 24));
+        m_letters = Place(new QLabel(this), 0, QRect(4, 152, 362, 30));
         m_letters->setWordWrap(true);
         m_letters->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_letters->hide();

@@ -27,6 +27,7 @@
 #include "client/FileServices.h"
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/Package.h"
 #include "console/importexport/ImportDialogs.h"
 #include "console/importexport/ImportExportArea.h"
 #include "console/importexport/ImportExportLaunch.h"
@@ -649,6 +650,37 @@ TEST_F(ImportWizardServerTest, LettersTheCodePageLacksAreShownInThePreviewAndAsk
     EXPECT_EQ(Client().CompetitorFind(group, std::string("P-8"))->GetLastName(), "Wisniewski");
     EXPECT_EQ(Client().CompetitorFind(group, std::string("P-9"))->GetFirstName(), "Zo\xEB");
     EXPECT_EQ(Client().CompetitorFind(group, std::string("P-9"))->GetLastName(), "Erdos");
+}
+
+// In the shipped German the preview page says the same.
+TEST_F(ImportWizardServerTest, InTheShippedGermanThePreviewNamesTheLetters) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    CPackage* package = CPackage::GetProgramPackage();
+    ASSERT_NE(package, nullptr);
+    const std::filesystem::path languages = std::filesystem::path(package->GetProgramFolder()) / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+                                   "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    package->LoadLanguages();
+    ASSERT_EQ(package->SwitchLanguage(7), 1);
+    {
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        CImportCompetitorCreatePage* create = OpenOnFile(
+            wizard, WriteFile("polnisch.csv",
+                              "\xEF\xBB\xBFNo;FirstName;LastName\n8;\xC5\x81ukasz;Wi\xC5\x9Bniewski\n"
+                              "9;Zo\xC3\xAB;M\xC3\xBCller\n"));
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(
+            create->UnstorableLabel()->text(),
+            u"2 Texte der markierten Zeilen enthalten Buchstaben, die nicht gespeichert werden k\u00F6nnen "
+            u"(Codepage 1252); die hervorgehobenen Zellen zeigen, was stattdessen importiert wird: "
+            u"\u0141 \u2192 L, \u015B \u2192 s"_s);
+        EXPECT_EQ(create->PreviewList()->model()->index(2, 2).data().toString(), u"M\u00FCller"_s);
+        consoletest::ExpectNothingClipped(wizard);
+        Shot(wizard, "import-5-preview-letters-de.png");
+    }
+    package->SwitchLanguage(9);
 }
 
 }  // namespace importwizardserver_test

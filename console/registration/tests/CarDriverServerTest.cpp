@@ -21,10 +21,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/Package.h"
 #include "common/XmlDocument.h"
 #include "console/launch/LauncherServices.h"
 #include "console/registration/CarDriverDialog.h"
@@ -950,6 +952,50 @@ TEST_F(CarDriverServerTest, BackToEditingStoresNothingAndTheFieldIsMarked) {
     PumpUntil([&] { return Name(group, "G-1") == "Wisniewska"; }, "the edit did not come back");
     EXPECT_EQ(Client().CompetitorFind(group, competitor)->GetFirstName(), "Lukasz");
     EXPECT_EQ(prompter.storeAsked.size(), 2u);
+    ExpectNoErrors();
+}
+
+// In the shipped German the question reads German and its buttons say what they do.
+TEST_F(CarDriverServerTest, InTheShippedGermanTheQuestionNamesTheLettersAndItsWaysOn) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    const DWORD competitor = AddCompetitor(group, "G-1", "Gren", 70002);
+    CPackage* package = CPackage::GetProgramPackage();
+    ASSERT_NE(package, nullptr);
+    const std::filesystem::path languages = std::filesystem::path(package->GetProgramFolder()) / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+                                   "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    package->LoadLanguages();
+    ASSERT_EQ(package->SwitchLanguage(7), 1);
+
+    prompter.boxes = true;
+    bool asked = false;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        editor.GetFirstNameEdit()->setText(u"\u0141ukasz"_s);
+        editor.GetLastNameEdit()->setText(u"Wi\u015Bniewski"_s);
+        consoletest::SaveShot(editor, "competitor-editor-letters-de.png");
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            asked = true;
+            EXPECT_EQ(box.windowTitle(), u"Buchstaben, die nicht gespeichert werden k\u00F6nnen"_s);
+            EXPECT_TRUE(box.text().contains(u"Stattdessen gespeichert: \u0141 \u2192 L, \u015B \u2192 s"_s))
+                << box.text().toStdString();
+            QStringList buttons;
+            for (QAbstractButton* button : box.buttons())
+                buttons << button->text();
+            buttons.sort();
+            EXPECT_EQ(buttons, (QStringList{u"So speichern"_s, u"Zur\u00FCck zum Bearbeiten"_s}));
+            consoletest::SaveShot(box, "competitor-editor-letters-question-de.png");
+            box.defaultButton()->click();
+        });
+        editor.GetOKButton()->click();
+        EXPECT_TRUE(editor.isVisible()) << "the default way is back";
+        editor.OnCancel();
+    });
+    registrationlaunch::EditEventCompetitor(*dialogs, group, competitor, registrationlaunch::EShow::kShow);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Name(group, "G-1"), "Gren");
+    package->SwitchLanguage(9);
     ExpectNoErrors();
 }
 
