@@ -40,7 +40,7 @@ std::string FromQString(const QString& text) {
         result.reserve(static_cast<std::size_t>(text.size()));
         for (const QChar c : text) {
             char byte = 0;
-            if (c.isSurrogate() || !CCodePageText::ToByte(c.unicode(), byte) || c.isMark())
+            if (c.isSurrogate() || !CCodePageText::ToByte(c.unicode(), byte))
                 return CCodePageText::Fit(text.toStdU32String()).stored;
             result.push_back(byte);
         }

@@ -110,6 +110,7 @@ void CImportCompetitor::ClearAll() {
     // Given back, not only emptied: a large file's rows are most of the console's memory.
     std::vector<std::unique_ptr<CImportRow>>().swap(m_rows);
     std::set<std::string>().swap(m_used);
+    m_utf8 = false;
 }
 
 int CImportCompetitor::ImportFromFile(const std::string& path) {
@@ -117,7 +118,6 @@ int CImportCompetitor::ImportFromFile(const std::string& path) {
     m_lastError.clear();
     std::string text;
     m_tooManyColumns = false;
-    m_utf8 = false;
     try {
         // Only a regular file, opened without waiting: a device or pipe would never end (or never
         // answer) and has no size to bound.
