@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/CodePageText.h"
 #include "kernel/QRVException.h"
 
 namespace {
@@ -19,17 +20,6 @@ char16_t ByteToUnicode(unsigned char byte) {
     return byte;
 }
 
-// The byte of a character, or '?' when code page 1252 has none.
-char UnicodeToByte(char32_t code) {
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
-        return static_cast<char>(code);
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == code)
-            return static_cast<char>(0x80 + i);
-    }
-    return '?';
-}
-
 }  // namespace
 
 QString ToQString(std::string_view text) {
@@ -45,10 +35,15 @@ QString ToQString(std::string_view text) {
 
 std::string FromQString(const QString& text) {
     QRV_TRY {
+        // Plain code page text, the common case, needs no look at letters and marks.
         std::string result;
         result.reserve(static_cast<std::size_t>(text.size()));
-        for (char32_t code : text.toUcs4())
-            result.push_back(UnicodeToByte(code));
+        for (const QChar c : text) {
+            char byte = 0;
+            if (c.isSurrogate() || !CCodePageText::ToByte(c.unicode(), byte))
+                return CCodePageText::Fit(text.toStdU32String()).stored;
+            result.push_back(byte);
+        }
         return result;
     }
     QRV_CATCH("FromQString()")

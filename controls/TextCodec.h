@@ -16,6 +16,8 @@
 // that FromQString gives them back unchanged.
 QString ToQString(std::string_view text);
 
-// Unicode to code page 1252. A character the code page cannot hold becomes '?'; a surrogate pair
-// counts as one character.
+// Unicode to code page 1252, as CCodePageText::Fit stores it (common/CodePageText.h): a letter
+// the code page cannot hold becomes its nearest letters ("Ł" -> "L"), or '?' when it has none; a
+// surrogate pair counts as one character. Windows where an operator types a text tell what
+// changes before they store it (controls/StorableTexts.h).
 std::string FromQString(const QString& text);

@@ -18,6 +18,7 @@
 #include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "controls/TypedNumber.h"
 #include "datamodel/BaseCompetitor.h"
@@ -141,6 +142,7 @@ CPenaltyDialog::CPenaltyDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
         UpdateButtons();
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CPenaltyDialog::CPenaltyDialog()")
 }
@@ -379,6 +381,8 @@ void CPenaltyDialog::OnNextButton() {
 
 void CPenaltyDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return;
         if (!CommitCurrentObject())
             return;
         m_queue.Clear();

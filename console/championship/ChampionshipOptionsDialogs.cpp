@@ -24,6 +24,7 @@
 #include "console/championship/RoundDialogs.h"
 #include "console/championship/UploadChampionshipDialog.h"
 #include "console/championship/model/Championship.h"
+#include "console/launch/LauncherServices.h"
 #include "console/shell/ConsoleCommands.h"
 #include "console/shell/ConsolePages.h"
 #include "console/shell/WizardDialog.h"
@@ -31,6 +32,7 @@
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
@@ -181,6 +183,7 @@ CChampionshipDetailsDialog::CChampionshipDetailsDialog(QWidget* parent) : CQRVDi
         connect(m_valid, &QComboBox::currentIndexChanged, this, [this] { OnSelchangeValidCombo(); });
         connect(m_countUp, &QToolButton::clicked, this, [this] { StepCount(1); });
         connect(m_countDown, &QToolButton::clicked, this, [this] { StepCount(-1); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CChampionshipDetailsDialog::CChampionshipDetailsDialog()")
 }
@@ -267,6 +270,8 @@ ChampionshipOptions::SDetails CChampionshipDetailsDialog::ReadForm() const {
 
 void CChampionshipDetailsDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return;
         if (m_list == nullptr)
             return;
         if (!ChampionshipOptions::ApplyDetails(ReadForm(), *m_list, m_championship, &m_created))
@@ -312,6 +317,7 @@ CChampionshipDisplayDialog::CChampionshipDisplayDialog(QWidget* parent) : CQRVDi
         QPushButton* cancel = Button(this, 2, "lgButton_Cancel", Units(320, 265, 60, 14));
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CChampionshipDisplayDialog::CChampionshipDisplayDialog()")
 }
@@ -349,6 +355,8 @@ BOOL CChampionshipDisplayDialog::OnInitDialog() {
 
 void CChampionshipDisplayDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return;
         if (m_list == nullptr || m_championship == nullptr)
             return;
         ChampionshipOptions::SDisplay form;

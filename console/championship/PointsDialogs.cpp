@@ -19,6 +19,7 @@
 #include "controls/QRVComboBox.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "controls/TypedNumber.h"
 #include "kernel/Format.h"
@@ -337,6 +338,7 @@ CPointsEditDialog::CPointsEditDialog(QWidget* parent) : CQRVDialog(kTemplateID, 
     auto* cancel = Button(this, kIdCancel, "lgButton_Cancel", Units(160, 349, 60, 14));
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    WatchStorableTexts(*this);
 }
 
 CPointsEditDialog::~CPointsEditDialog() = default;
@@ -488,6 +490,8 @@ bool CPointsEditDialog::RefuseUnreadablePoints() {
 
 void CPointsEditDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, m_prompter))
+            return;
         const std::string name = FromQString(m_name->text());
         if (name.empty()) {
             if (m_prompter != nullptr)

@@ -27,6 +27,7 @@
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "controls/TypedNumber.h"
 #include "kernel/Format.h"
@@ -437,6 +438,7 @@ CEditResultDialog::CEditResultDialog(QWidget* parent) : CQRVDialog(kTemplateID, 
         connect(m_next, &QPushButton::clicked, this, [this] { OnNextButton(); });
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CEditResultDialog::CEditResultDialog()")
 }
@@ -575,6 +577,8 @@ void CEditResultDialog::OnNextButton() {
 
 void CEditResultDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return;
         if (!ApplyCompetitor())
             return;
         accept();

@@ -59,6 +59,14 @@ class CImportCompetitorFormatPage::CPreviewModel : public QAbstractTableModel {
 public:
     explicit CPreviewModel(CImportCompetitorFormatPage& page) : QAbstractTableModel(&page), m_page(page) {}
 
+    // The change of the file row's cell the column shows (the skipped header row has none).
+    const SImportCellChange* ChangeOf(const CImportCompetitor& job, const QModelIndex& index) const {
+        const int binding = m_page.Binding(index.column());
+        if (index.row() >= job.GetRowCount() || binding < 0 || (index.row() == 0 && job.GetHeaderLine() != 0))
+            return nullptr;
+        return job.GetRow(index.row())->GetChange(binding);
+    }
+
     void Reload() {
         beginResetModel();
         endResetModel();
@@ -79,7 +87,13 @@ public:
             case Qt::ForegroundRole:
                 return Colour(ImportWizardChoices::FormatColours(job, index.row()).text);
             case Qt::BackgroundRole:
+                if (ChangeOf(job, index) != nullptr)
+                    return UnstorableTextBackground();
                 return Colour(ImportWizardChoices::FormatColours(job, index.row()).background);
+            case Qt::ToolTipRole:
+                if (const SImportCellChange* change = ChangeOf(job, index))
+                    return importwizard::ChangeHint(*change);
+                return {};
             default:
                 return {};
         }

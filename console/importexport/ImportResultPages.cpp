@@ -15,10 +15,12 @@
 #include "console/importexport/model/ImportCompetitor.h"
 #include "console/importexport/model/ImportFormat.h"
 #include "console/importexport/model/ImportWizardChoices.h"
+#include "console/launch/LauncherServices.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVMenu.h"
+#include "controls/StorableTexts.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseField.h"
 #include "kernel/QRVException.h"
@@ -91,7 +93,15 @@ public:
             case Qt::ForegroundRole:
                 return Colour(ImportWizardChoices::PreviewColours(*job, index.row()).text);
             case Qt::BackgroundRole:
+                if (index.row() != 0 || job->GetHeaderLine() == 0)
+                    if (ImportWizardChoices::PreviewChange(*job, index.row(), index.column()) != nullptr)
+                        return UnstorableTextBackground();
                 return Colour(ImportWizardChoices::PreviewColours(*job, index.row()).background);
+            case Qt::ToolTipRole:
+                if (const SImportCellChange* change =
+                        ImportWizardChoices::PreviewChange(*job, index.row(), index.column()))
+                    return importwizard::ChangeHint(*change);
+                return {};
             default:
                 return {};
         }
@@ -120,6 +130,11 @@ CImportCompetitorCreatePage::CImportCompetitorCreatePage(CWizardDialog* wizard)
     QRV_TRY {
         Place(new QLabel(QStringLiteral("lgLabel_Select_Competitors:"), this), 0, QRect(4, 4, 200, 10));
         m_list = Place(new CQRVListCtrl(this), 22145, QRect(4, 16, 362, 166));
+        // Shown, with the list shortened, while marked rows hold letters that cannot be stored.
+        m_letters = Place(new QLabel(this), 0, QRect(4, 152, 362, 30));
+        m_letters->setWordWrap(true);
+        m_letters->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_letters->hide();
         m_model = new CRowsModel(*this);
         m_list->setModel(m_model);
         m_list->setRootIsDecorated(false);
@@ -159,6 +174,9 @@ void CImportCompetitorCreatePage::ShowPage(bool shown) {
         if (!shown)
             return;
         m_model->Reload();
+        if (m_listBottom < 0)
+            m_listBottom = m_list->geometry().bottom();
+        ShowUnstorable();
         // 80 wide, or as wide as a caption needs in the program's font.
         for (int column = 0; column < ImportFormat::kFieldCount; ++column)
             m_list->setColumnWidth(column, std::max(80, m_list->header()->sectionSizeHint(column)));
@@ -176,7 +194,30 @@ std::vector<int> CImportCompetitorCreatePage::SelectedRows() const {
 
 void CImportCompetitorCreatePage::Refresh() {
     m_model->RowsChanged();
+    ShowUnstorable();
     m_list->viewport()->repaint();
+}
+
+QString CImportCompetitorCreatePage::UnstorableText(const ImportUnstorable& found) {
+    return ToQString(CProgramContext::Translate("lgLabel_Import_Letters_Cannot_Be_Stored", found.cells)) +
+           QStringLiteral(" ") + UnstorableLettersText(found.letters);
+}
+
+void CImportCompetitorCreatePage::ShowUnstorable() {
+    QRV_TRY {
+        const ImportUnstorable found =
+            m_job != nullptr ? ImportWizardChoices::MarkedUnstorable(*m_job) : ImportUnstorable{};
+        const bool shown = found.cells > 0;
+        if (shown)
+            m_letters->setText(UnstorableText(found));
+        if (shown == m_letters->isVisible())
+            return;
+        m_letters->setVisible(shown);
+        QRect list = m_list->geometry();
+        list.setBottom(shown ? m_letters->geometry().top() - 4 : m_listBottom);
+        m_list->setGeometry(list);
+    }
+    QRV_CATCH("CImportCompetitorCreatePage::ShowUnstorable()")
 }
 
 void CImportCompetitorCreatePage::OnColumnClickPreviewList(int column) {
@@ -229,6 +270,17 @@ void CImportCompetitorCreatePage::OnDeselectButton() {
 
 int CImportCompetitorCreatePage::OnNext() {
     QRV_TRY {
+        // Texts with letters the code page cannot hold go in with the nearest letters only when
+        // the operator, told which and what instead, chose so; otherwise the page stays.
+        if (const ImportUnstorable found = ImportWizardChoices::MarkedUnstorable(*m_job); found.cells > 0) {
+            CLauncherPrompter& prompter = m_services.prompter != nullptr
+                                              ? *m_services.prompter
+                                              : CMessageBoxPrompter::GetProgramPrompter();
+            if (!prompter.AskStoreAsShown(UnstorableTextsTitle(),
+                                          UnstorableText(found) + QStringLiteral("\n\n") +
+                                              Tr("lgMsgWarning_Import_Nearest_Letters")))
+                return 0;
+        }
         const int imported = m_job->ImportNow();
         // Rows the target could not take are told about also when others went in.
         TellJobError();

@@ -27,6 +27,7 @@ class CFileChooser;
 class CFileServices;
 class CImportCompetitor;
 class CImportTemplate;
+struct ImportUnstorable;
 class CLauncherPrompter;
 class CQRVComboBox;
 class CQRVListCtrl;
@@ -225,13 +226,20 @@ public:
     CQRVListCtrl* PreviewList() const { return m_list; }
     QPushButton* SelectAllButton() const { return m_selectAll; }
     QPushButton* DeselectAllButton() const { return m_deselectAll; }
+    // Which letters of the marked rows cannot be stored and what is imported instead; hidden
+    // while there are none.
+    QLabel* UnstorableLabel() const { return m_letters; }
 
 private:
     class CRowsModel;
     std::vector<int> SelectedRows() const;
     void Refresh();
+    void ShowUnstorable();
+    static QString UnstorableText(const ImportUnstorable& found);
 
     CQRVListCtrl* m_list = nullptr;
+    QLabel* m_letters = nullptr;
+    int m_listBottom = -1;  // the list's bottom edge without the label
     CRowsModel* m_model = nullptr;
     QPushButton* m_selectAll = nullptr;
     QPushButton* m_deselectAll = nullptr;

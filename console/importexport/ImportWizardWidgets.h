@@ -1,5 +1,5 @@
 // Small helpers the import wizard's windows share: placing a control by its template rectangle,
-// translated texts, the bold font.
+// translated texts, the bold font, what a preview cell whose file text cannot be stored says.
 #pragma once
 
 #include <QtCore/QRect>
@@ -8,9 +8,11 @@
 #include <QtWidgets/QWidget>
 
 #include "common/ProgramContext.h"
+#include "console/importexport/model/ImportCompetitor.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 
 namespace importwizard {
@@ -26,6 +28,13 @@ inline void MakeBold(QWidget* widget, CQRVInterface* look) {
     if (look != nullptr)
         bold = look->GetBoldFont().GetFont();
     widget->setFont(bold);
+}
+
+// The tooltip of a preview cell whose text in the file held letters the code page cannot store:
+// that text, and the letters with what is imported for each.
+inline QString ChangeHint(const SImportCellChange& change) {
+    return Tr("lgHint_Import_Text_In_File") + QStringLiteral(" ") + QString::fromStdU32String(change.text) +
+           QStringLiteral("\n") + UnstorableLettersHint(change.letters);
 }
 
 }  // namespace importwizard

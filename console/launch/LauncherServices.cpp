@@ -3,10 +3,13 @@
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <iterator>
 
 #include "common/ProgramContext.h"
+#include "controls/DialogForm.h"
 #include "controls/QRVFileDialogEx.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 
@@ -48,6 +51,17 @@ bool CMessageBoxPrompter::AskYesNo(const std::string& title, const std::string& 
     return box.exec() == QMessageBox::Yes;
 }
 
+bool CLauncherPrompter::AskStoreAsShown(const QString& title, const QString& text) {
+    return AskYesNo(FromQString(title), FromQString(text), true);
+}
+
+bool ConfirmStorableTexts(QWidget& form, CLauncherPrompter* prompter) {
+    CLauncherPrompter& asked = prompter != nullptr ? *prompter : CMessageBoxPrompter::GetProgramPrompter();
+    return ConfirmStorableTexts(form, [&asked](const QString& title, const QString& text) {
+        return asked.AskStoreAsShown(title, text);
+    });
+}
+
 void CMessageBoxPrompter::Tell(const std::string& title, const std::string& text) {
     QMessageBox box(QMessageBox::Warning, ToQString(title), ToQString(text), QMessageBox::Ok,
                     QApplication::activeWindow());
@@ -61,6 +75,16 @@ void CMessageBoxPrompter::Notify(const std::string& title, const std::string& te
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
     box->show();
+}
+
+bool CMessageBoxPrompter::AskStoreAsShown(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, QApplication::activeWindow());
+    QPushButton* store = box.addButton(dialogform::Tr("lgButton_Store_As_Shown"), QMessageBox::AcceptRole);
+    QPushButton* back = box.addButton(dialogform::Tr("lgButton_Back_To_Editing"), QMessageBox::RejectRole);
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    box.exec();
+    return box.clickedButton() == store;
 }
 
 CMessageBoxPrompter& CMessageBoxPrompter::GetProgramPrompter() {

@@ -26,6 +26,8 @@
 #include "platform/Types.h"
 
 class CQRVImageList;
+class QString;
+class QWidget;
 class CRMListCtrl;
 class CRMView;
 
@@ -87,7 +89,17 @@ public:
     // A warning that comes unasked (no action of the operator's led to it): it must not take the
     // operator's next click or key. Tell unless the prompter can show it without a modal loop.
     virtual void Notify(const std::string& title, const std::string& text) { Tell(title, text); }
+    // Whether texts that hold letters the code page cannot store are stored as the question shows
+    // them (true) or the operator goes back to edit them (false, the default answer). The texts
+    // are Unicode: they show letters no code page text can. By default AskYesNo with the code
+    // page's nearest letters, a warning.
+    virtual bool AskStoreAsShown(const QString& title, const QString& text);
 };
+
+// The operator's word before a form's texts are stored (ConfirmStorableTexts of
+// controls/StorableTexts.h, asked through `prompter`, message boxes when it is null): true to
+// store them.
+bool ConfirmStorableTexts(QWidget& form, CLauncherPrompter* prompter);
 
 // Tells the operator that the window `name` cannot be opened: no area of this program registered
 // it.
@@ -100,6 +112,8 @@ public:
     void Tell(const std::string& title, const std::string& text) override;
     // The same box, modeless and without the focus; it deletes itself when closed.
     void Notify(const std::string& title, const std::string& text) override;
+    // "lgButton_Store_As_Shown" and "lgButton_Back_To_Editing", the second the default.
+    bool AskStoreAsShown(const QString& title, const QString& text) override;
 
     static CMessageBoxPrompter& GetProgramPrompter();
 };

@@ -10,12 +10,14 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/lists/ListPictures.h"
 #include "console/lists/ResultListRules.h"
 #include "console/lists/RunResultListCtrl.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseAnnouncement.h"
 #include "kernel/ErrorReporter.h"
@@ -72,6 +74,7 @@ CAnnouncementDialog::CAnnouncementDialog(QWidget* parent) : CQRVDialog(kTemplate
         });
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CAnnouncementDialog::CAnnouncementDialog()")
 }
@@ -119,6 +122,8 @@ void CAnnouncementDialog::UpdateInformation() {
 
 void CAnnouncementDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return;
         // An announcement removed meanwhile is not made again.
         const bool isNew = m_announcementId == QRV_NO_ID;
         if (m_client == nullptr || (!isNew && m_found == nullptr)) {

@@ -17,6 +17,7 @@
 #include "controls/Profile.h"
 #include "controls/QRVColor.h"
 #include "controls/QRVInterface.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "kernel/ErrorReporter.h"
@@ -148,6 +149,7 @@ CTranslationDialog::CTranslationDialog(QWidget* parent) : CQRVDialog(kTemplateId
         connect(m_next, &QPushButton::clicked, this, [this] { OnNext(); });
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { reject(); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CTranslationDialog::CTranslationDialog()")
 }
@@ -230,6 +232,8 @@ int CTranslationDialog::ApplySettings() {
 
 void CTranslationDialog::OnNext() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, m_prompter))
+            return;
         if (m_transponder == -1 && ApplySettings() == 1)
             UpdateInformation();
     }
@@ -238,6 +242,8 @@ void CTranslationDialog::OnNext() {
 
 void CTranslationDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, m_prompter))
+            return;
         if (m_transponder != -1 && !m_entryFound) {
             reject();
             return;

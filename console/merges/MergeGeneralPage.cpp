@@ -6,8 +6,10 @@
 #include <QtWidgets/QLineEdit>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/merges/MergePageTools.h"
 #include "controls/QRVComboBox.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
@@ -35,6 +37,7 @@ CMergeGeneralPage::CMergeGeneralPage(CWizardDialog* wizard) : CWizardPageCallbac
 
     // Only a confirmed choice moves the method, as picking with the keys in a closed list does too.
     connect(m_type, &QComboBox::activated, this, [this](int) { OnSelendokTypeCombo(); });
+    WatchStorableTexts(*this);
 }
 
 CMergeGeneralPage::~CMergeGeneralPage() = default;
@@ -96,6 +99,8 @@ int CMergeGeneralPage::IsNextEnabled() {
 
 int CMergeGeneralPage::OnNext() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return 0;
         ReadControls();
         return m_info != nullptr && m_choices.Next(*m_info) ? 1 : 0;
     }

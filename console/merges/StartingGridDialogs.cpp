@@ -31,6 +31,7 @@
 #include "controls/QRVMenu.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/BaseField.h"
@@ -335,6 +336,7 @@ CStartingGridDialog::CStartingGridDialog(QWidget* parent) : CQRVDialog(kTemplate
         connect(m_list, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint& at) { ShowContextMenu(m_list->viewport()->mapToGlobal(at)); });
         m_taskImages.Add(QImage(QStringLiteral(":/PNG/%1.png").arg(kTaskPictures)), RGB(255, 0, 255));
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CStartingGridDialog::CStartingGridDialog()")
 }
@@ -581,6 +583,8 @@ void CStartingGridDialog::ShowContextMenu(QPoint screenPoint) {
 
 void CStartingGridDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, m_prompter))
+            return;
         ApplyStartingGrid();
         QDialog::accept();
     }

@@ -28,6 +28,7 @@
 #include "controls/QRVColor.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseField.h"
@@ -90,11 +91,17 @@ CCarDriverDialog::CCarDriverDialog(QWidget* parent)
     QRV_TRY {
         ListPicture::MakeClassPictures(m_classPictures);
         BuildForm();
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CCarDriverDialog::CCarDriverDialog()")
 }
 
 CCarDriverDialog::~CCarDriverDialog() = default;
+
+void CCarDriverDialog::SetPrompter(CLauncherPrompter* prompter) {
+    m_prompter = prompter;
+    m_driverID->SetPrompter(prompter);
+}
 
 void CCarDriverDialog::BuildForm() {
     setWindowTitle(QStringLiteral("lgTitle_Competitor_Settings"));
@@ -733,6 +740,10 @@ CCarDriverDialog::ECommit CCarDriverDialog::CheckAndCommit(bool keepSingleAdd) {
         CCarDriverObject* object = m_queue.Current();
         if (object == nullptr || m_client == nullptr)
             return ECommit::kStored;
+        // Letters the code page cannot hold are told, with what is stored in their place, before
+        // anything is checked or stored; going back leaves the form as typed.
+        if (!ConfirmStorableTexts(*this, &Prompter()))
+            return ECommit::kStay;
         CCarDriverRules rules(*m_client, m_clock);
         SCarDriverForm form = ReadForm();
         const CCarDriverRules::ECheck check = rules.Check(*object, form, [this](const std::string& text) {

@@ -57,7 +57,7 @@ public:
 
     void Initialize(CRMComm* client, CQRVInterface* look);
     // Null: message boxes.
-    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
+    void SetPrompter(CLauncherPrompter* prompter);
     // The tick count that registrations are generated from (the system's by default).
     void SetClock(CCarDriverRules::Clock clock) { m_clock = std::move(clock); }
 

@@ -11,7 +11,9 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "controls/QRVInterface.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "kernel/ErrorReporter.h"
@@ -77,6 +79,7 @@ CDriverIDDialog::CDriverIDDialog(QWidget* parent) : CQRVDialog(kTemplateId, pare
         all->addLayout(buttons);
         connect(close, &QPushButton::clicked, this, [this] { accept(); });
         connect(m_check, &QCheckBox::clicked, this, [this](bool checked) { ShowDriverID(checked); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CDriverIDDialog::CDriverIDDialog()")
 }
@@ -151,6 +154,12 @@ void CDriverIDDialog::ReadBack() {
 }
 
 void CDriverIDDialog::done(int result) {
+    bool storable = true;
+    QRVRunOutermost(
+        "CDriverIDDialog::done()", [this, &storable] { storable = ConfirmStorableTexts(*this, m_prompter); },
+        ReportTo("The driver identification dialog did not check its names"));
+    if (!storable)
+        return;
     QRVRunOutermost(
         "CDriverIDDialog::done()", [this] { ReadBack(); },
         ReportTo("The driver identification dialog did not close cleanly"));

@@ -2,9 +2,11 @@
 // either one transponder each or one shared transponder that the competitor stores once per
 // driver with the driver number in its top bits. The values live in CDriverIDSlots between runs;
 // the rows are read back when the window closes, whichever way it closes, and the competitor
-// editor takes them when its form is stored. The dialog sends nothing itself.
+// editor takes them when its form is stored; a driver name with letters the code page cannot
+// hold keeps the window open until the operator chose to store the nearest letters. The dialog
+// sends nothing itself.
 //
-// Ownership: the client and look are lent and must outlive the dialog.
+// Ownership: the client, look and prompter are lent and must outlive the dialog.
 // Threads: the user-interface thread only.
 #pragma once
 
@@ -13,6 +15,7 @@
 #include "console/registration/CarDriverRules.h"
 #include "controls/QRVDialog.h"
 
+class CLauncherPrompter;
 class CRMComm;
 class QCheckBox;
 class QLabel;
@@ -28,6 +31,8 @@ public:
     explicit CDriverIDDialog(QWidget* parent = nullptr);
 
     void Initialize(CRMComm* client, CQRVInterface* look);
+    // Null: message boxes.
+    void SetPrompter(CLauncherPrompter* prompter) { m_prompter = prompter; }
     void SetTransponder(int slot, DWORD number, const std::string& name) {
         m_slots.SetTransponder(slot, number, name);
     }
@@ -51,6 +56,7 @@ private:
     void ReadBack();
 
     CRMComm* m_client = nullptr;
+    CLauncherPrompter* m_prompter = nullptr;
     CDriverIDSlots m_slots;
     std::array<QLineEdit*, CarDriver::kDriverRows> m_transponders{};
     std::array<QLineEdit*, CarDriver::kDriverRows> m_names{};

@@ -21,6 +21,7 @@
 #include "controls/QRVImageList.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "kernel/QRVException.h"
@@ -81,6 +82,7 @@ CClassDialog::CClassDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
         connect(m_name, &QLineEdit::textChanged, this, [this] { OnChangeNewClassEdit(); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CClassDialog::CClassDialog()")
 }
@@ -180,6 +182,8 @@ void CClassDialog::ModifyClass(const std::string& oldName, const std::string& ne
 
 void CClassDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return;
         if (m_name->text().isEmpty())
             return;
         const std::string name = FromQString(m_name->text());

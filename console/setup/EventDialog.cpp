@@ -11,11 +11,13 @@
 #include <QtWidgets/QStyle>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/SetupWidgets.h"
 #include "controls/DialogForm.h"
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "kernel/Format.h"
 #include "kernel/QRVException.h"
@@ -91,6 +93,7 @@ CEventDialog::CEventDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
         connect(m_next, &QPushButton::clicked, this, [this] { OnNextButton(); });
         connect(m_begin, &QDateEdit::dateChanged, this, [this] { OnDatetimechangeStartDatePicker(); });
         connect(m_end, &QDateEdit::dateChanged, this, [this] { OnDatetimechangeEndDatePicker(); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CEventDialog::CEventDialog()")
 }
@@ -204,6 +207,8 @@ CEventFormModel::ApplyResult CEventDialog::ApplyChanges() {
 
 void CEventDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return;
         switch (ApplyChanges()) {
             case CEventFormModel::ApplyResult::Applied:
                 done(Accepted);

@@ -16,6 +16,7 @@
 
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/setup/EventFormModel.h"
 #include "console/setup/SetupLaunch.h"
 #include "console/setup/SetupWidgets.h"
@@ -24,6 +25,7 @@
 #include "controls/QRVFont.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseTrack.h"
 #include "datamodel/Data.h"
@@ -107,6 +109,7 @@ CEventGeneralPage::CEventGeneralPage(CWizardDialog* wizard) : CWizardPageCallbac
         }
         connect(m_begin, &QDateEdit::dateChanged, this, [this] { OnDatetimechangeBeginDate(); });
         connect(m_end, &QDateEdit::dateChanged, this, [this] { OnDatetimechangeEndDate(); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CEventGeneralPage::CEventGeneralPage()")
 }
@@ -179,6 +182,8 @@ int CEventGeneralPage::IsNextEnabled() {
 
 int CEventGeneralPage::OnNext() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return 0;
         m_item->name = FromQString(m_name->text());
         for (size_t i = 0; i < m_footers.size(); ++i)
             m_item->footers[i] = FromQString(m_footers[i]->text());

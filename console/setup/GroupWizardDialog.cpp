@@ -30,6 +30,7 @@
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
@@ -163,6 +164,7 @@ CGroupGeneralPage::CGroupGeneralPage(CWizardDialog* wizard) : CWizardPageCallbac
         QLabel* note = MakeLabel(this, 0, "lgLabel_Group_Note", Units(0, 158, 370, 40));
         note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         note->setWordWrap(true);
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CGroupGeneralPage::CGroupGeneralPage()")
 }
@@ -204,6 +206,8 @@ int CGroupGeneralPage::IsNextEnabled() {
 
 int CGroupGeneralPage::OnNext() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return 0;
         m_item->SetName(FromQString(m_name->text()));
         m_item->SetDescription(FromQString(m_description->toPlainText()));
         return 1;

@@ -29,6 +29,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTimeCtrl.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "controls/TypedNumber.h"
 #include "kernel/Format.h"
@@ -144,6 +145,7 @@ CRunDialog::CRunDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
                 [this] { OnSelchangeNotQualifiedTypeCombo(); });
         connect(m_finishMode, qOverload<int>(&QComboBox::activated), this,
                 [this] { OnSelChangeFinishCombo(); });
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CRunDialog::CRunDialog()")
 }
@@ -397,6 +399,8 @@ bool CRunDialog::ApplyChanges() {
 
 void CRunDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, m_prompter))
+            return;
         ReadControls();
         if (RefuseUnreadableNumber())
             return;

@@ -20,6 +20,7 @@
 #include "controls/DialogForm.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "controls/TypedNumber.h"
 #include "datamodel/Track.h"
@@ -110,6 +111,7 @@ CTrackDialog::CTrackDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         connect(m_usePhotocells, &QCheckBox::clicked, this, [this] { OnEnablePhotocellCheck(); });
         connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
         connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+        WatchStorableTexts(*this);
     }
     QRV_CATCH("CTrackDialog::CTrackDialog()")
 }
@@ -200,6 +202,8 @@ void CTrackDialog::OnEnablePhotocellCheck() {
 
 void CTrackDialog::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, m_prompter))
+            return;
         const CTrackSettings::Form form = GetForm();
         double length = 0;
         if (form.nameAndLengthEnabled && !CTrackSettings::ReadLength(form.length, length)) {

@@ -131,9 +131,14 @@ public:
 
 // The operator's answers, given in advance: each AskYesNo takes the next of `yes`, `otherwise`
 // once they run out; every question and refusal is kept as "title|text", and for each question
-// whether it showed the warning icon.
+// whether it showed the warning icon. The question whether to store letters the code page cannot
+// hold is answered the same way and kept also as its Unicode "title|text" in `storeAsked`.
 class ScriptedPrompter : public CLauncherPrompter {
 public:
+    bool AskStoreAsShown(const QString& title, const QString& text) override {
+        storeAsked.push_back(title + QStringLiteral("|") + text);
+        return CLauncherPrompter::AskStoreAsShown(title, text);
+    }
     bool AskYesNo(const std::string& title, const std::string& text, bool warning) override {
         asked.push_back(title + "|" + text);
         warnings.push_back(warning);
@@ -152,6 +157,7 @@ public:
     std::vector<std::string> asked;
     std::vector<bool> warnings;
     std::vector<std::string> told;
+    std::vector<QString> storeAsked;
 };
 
 // The operator's file choices, given in advance: each Choose takes the next of `paths` (an empty

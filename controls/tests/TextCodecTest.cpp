@@ -32,9 +32,12 @@ TEST(TextCodecTest, EveryByteRoundTrips) {
     EXPECT_EQ(FromQString(ToQString(all)), all);
 }
 
-TEST(TextCodecTest, CharactersOutsideTheCodePageBecomeOneQuestionMark) {
+TEST(TextCodecTest, CharactersOutsideTheCodePageBecomeTheirNearestLettersOrOneQuestionMark) {
     // Omega, a CJK character and an emoji (a surrogate pair in UTF-16).
     EXPECT_EQ(FromQString(QString::fromUtf8("a\u03A9b\u4E2Dc\U0001F3C1d")), "a?b?c?d");
+    EXPECT_EQ(FromQString(QString::fromUtf8("\u0141ukasz Wi\u015Bniewski")), "Lukasz Wisniewski");
+    // A letter typed as a base letter and a combining mark is the code page's letter.
+    EXPECT_EQ(FromQString(QString::fromUtf8("Zoe\u0308")), "Zo\xEB");
 }
 
 }  // namespace text_codec_test

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <set>
+#include <string_view>
 
 #include "client/RMComm.h"
 #include "common/Crc16.h"
@@ -88,6 +89,13 @@ const char* ImportColumnKey(int index) {
     return index >= 0 && index < kImportKeyCount ? kKeys[index] : "";
 }
 
+const SImportCellChange* CImportRow::GetChange(int index) const {
+    for (const SImportCellChange& change : m_changes)
+        if (change.cell == index)
+            return &change;
+    return nullptr;
+}
+
 std::string CImportRow::GetCell(int index) const {
     if (index < 0 || index >= static_cast<int>(m_cells.size()))
         return {};
@@ -102,6 +110,7 @@ void CImportCompetitor::ClearAll() {
     // Given back, not only emptied: a large file's rows are most of the console's memory.
     std::vector<std::unique_ptr<CImportRow>>().swap(m_rows);
     std::set<std::string>().swap(m_used);
+    m_utf8 = false;
 }
 
 int CImportCompetitor::ImportFromFile(const std::string& path) {
@@ -132,6 +141,16 @@ int CImportCompetitor::ImportFromFile(const std::string& path) {
         size_t nul = text.find('\0');
         if (nul != std::string::npos)
             text.resize(nul);
+        // The cells of a UTF-8 file are read as bytes first (separators and quotes are ASCII in
+        // both) and turned into code page text one by one.
+        constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+        const bool marked = text.starts_with(kByteOrderMark);
+        if (marked)
+            text.erase(0, kByteOrderMark.size());
+        m_utf8 = CCodePageText::IsUTF8(text) &&
+                 (marked || std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; }));
+        if (marked && text.empty())
+            return 0;
         text += '\r';
 
         char separator = GetSeparator(text);
@@ -222,7 +241,16 @@ void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char se
                 m_tooManyColumns = true;
                 return;
             }
-            row->AddCell(RemoveQuotes(line.substr(start, i - start), quote));
+            std::string cell = RemoveQuotes(line.substr(start, i - start), quote);
+            if (m_utf8) {
+                std::u32string read = CCodePageText::DecodeUTF8(cell);
+                SCodePageText fitted = CCodePageText::Fit(read);
+                cell = std::move(fitted.stored);
+                if (!fitted.IsExact())
+                    row->m_changes.push_back(
+                        {row->GetCellCount(), std::move(read), std::move(fitted.letters)});
+            }
+            row->AddCell(cell);
             start = i + 1;
             quoted = false;
         } else if (quote != kNoChar && line[i] == quote) {
@@ -238,6 +266,7 @@ void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char se
 void CImportCompetitor::AddImportRow(std::unique_ptr<CImportRow> row) {
     // A row's cells grew one by one; hundreds of thousands of rows should not keep the spare room.
     row->m_cells.shrink_to_fit();
+    row->m_changes.shrink_to_fit();
     row->m_serial = m_nextSerial++;
     m_rows.push_back(std::move(row));
 }

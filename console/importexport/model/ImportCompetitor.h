@@ -1,8 +1,13 @@
 // The competitor import job: reads competitors from a delimited text file, the competitor
-// database or an event, group or run of the mirror into rows of texts, binds the 26 column keys to
+// database or an event, group or run of the mirror into rows of code page texts, binds the 26 column keys to
 // source columns, and turns the marked rows into new or modified competitors of the target, sent
 // with one synchronisation. Display-free: a failure leaves the language key of its message in
 // GetLastError for the wizard to show.
+//
+// A file that is well-formed UTF-8 (with or without a byte order mark) is read as UTF-8, what
+// most programs write; every other file as code page 1252. A cell of a UTF-8 file with letters
+// the code page cannot hold keeps the nearest letters (CCodePageText) and, as its row's change,
+// the file's text and the letters that changed, so that the wizard can show them before import.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CodePageText.h"
 #include "platform/Types.h"
 
 class CRMComm;
@@ -22,9 +28,19 @@ class CBaseCompetitor;
 inline constexpr int kImportKeyCount = 26;
 const char* ImportColumnKey(int index);
 
+// A cell whose text in the file held letters the code page cannot store.
+struct SImportCellChange {
+    int cell = 0;
+    std::u32string text;
+    std::vector<SUnstorableLetter> letters;
+};
+
 class CImportRow {
 public:
     std::string GetCell(int index) const;
+    // The change of cell `index`, null when the cell holds the file's text as it was.
+    const SImportCellChange* GetChange(int index) const;
+    bool HasChanges() const { return !m_changes.empty(); }
     void AddCell(const std::string& text) { m_cells.push_back(text); }
     int GetCellCount() const { return static_cast<int>(m_cells.size()); }
     void SetRegistration(const std::string& text) { m_registration = text; }
@@ -37,6 +53,7 @@ public:
 private:
     friend class CImportCompetitor;
     std::vector<std::string> m_cells;
+    std::vector<SImportCellChange> m_changes;
     int m_import = 1;
     std::string m_registration;
     unsigned long m_serial = 0;
@@ -68,6 +85,8 @@ public:
     int GetHeaderLine() const { return m_headerLine; }
     void SetColumnsKnown(int flag) { m_columnsKnown = flag; }
     int GetColumnsKnown() const { return m_columnsKnown; }
+    // The last file read was UTF-8 (not code page 1252).
+    bool IsUTF8File() const { return m_utf8; }
     int GetAddedCount() const { return m_added; }
     int GetModifiedCount() const { return m_modified; }
     // Rows passed over because the target left the mirror during the import.
@@ -119,6 +138,7 @@ private:
     std::map<std::string, int> m_bindings;
     std::string m_lastError;
     bool m_tooManyColumns = false;  // a line of the file being read passed kMaxColumns
+    bool m_utf8 = false;            // the file being read is UTF-8
     std::set<std::string> m_used;
     std::mt19937 m_random;
     unsigned long m_nextSerial = 0;

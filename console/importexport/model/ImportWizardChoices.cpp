@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <set>
 
 #include "client/RMComm.h"
 #include "console/importexport/model/ImportCompetitor.h"
@@ -77,6 +78,40 @@ std::string ImportWizardChoices::PreviewText(const CImportCompetitor& job, int r
         return {};
     const int source = job.GetImportColumn(ImportFormat::Fields()[static_cast<size_t>(column)].key);
     return source < 0 ? std::string() : job.GetRow(row)->GetCell(source);
+}
+
+const SImportCellChange* ImportWizardChoices::PreviewChange(const CImportCompetitor& job, int row,
+                                                            int column) {
+    if (column < 0 || column >= ImportFormat::kFieldCount || row < 0 || row >= job.GetRowCount())
+        return nullptr;
+    const int source = job.GetImportColumn(ImportFormat::Fields()[static_cast<size_t>(column)].key);
+    return source < 0 ? nullptr : job.GetRow(row)->GetChange(source);
+}
+
+ImportUnstorable ImportWizardChoices::MarkedUnstorable(const CImportCompetitor& job) {
+    QRV_TRY {
+        ImportUnstorable found;
+        std::set<int> columns;
+        for (int key = 0; key < kImportKeyCount; ++key)
+            if (const int column = job.GetImportColumn(ImportColumnKey(key)); column >= 0)
+                columns.insert(column);
+        for (int index = job.GetHeaderLine() != 0 ? 1 : 0; index < job.GetRowCount(); ++index) {
+            const CImportRow& row = *job.GetRow(index);
+            if (row.GetImport() == 0 || !row.HasChanges())
+                continue;
+            for (int column : columns) {
+                const SImportCellChange* change = row.GetChange(column);
+                if (change == nullptr)
+                    continue;
+                ++found.cells;
+                for (const SUnstorableLetter& letter : change->letters)
+                    if (std::find(found.letters.begin(), found.letters.end(), letter) == found.letters.end())
+                        found.letters.push_back(letter);
+            }
+        }
+        return found;
+    }
+    QRV_CATCH("ImportWizardChoices::MarkedUnstorable()")
 }
 
 int ImportWizardChoices::NextSortDirection(int sortColumn, int sortDirection, int clicked) {

@@ -13,6 +13,8 @@
 class CImportCompetitor;
 class CImportTemplateList;
 class CRMComm;
+struct SImportCellChange;
+struct SUnstorableLetter;
 
 // Colours as 0x00BBGGRR; kDefaultColour leaves the list's own colour.
 namespace ImportColours {
@@ -22,6 +24,13 @@ inline constexpr DWORD kGrey = 0xC0C0C0;
 inline constexpr DWORD kBlue = 0xFF0000;
 inline constexpr DWORD kHeaderRowBackground = 0xF2F0F0;
 }  // namespace ImportColours
+
+// The cells the marked rows would import whose file texts held letters the code page cannot
+// store, and those letters with what is stored for each (each once, in row order).
+struct ImportUnstorable {
+    int cells = 0;
+    std::vector<SUnstorableLetter> letters;
+};
 
 struct ImportCellColours {
     DWORD text = ImportColours::kDefaultColour;
@@ -60,6 +69,12 @@ public:
     static ImportCellColours FormatColours(const CImportCompetitor& job, int row);
     // The text of preview cell (row, column), the columns in the format page's field order.
     static std::string PreviewText(const CImportCompetitor& job, int row, int column);
+    // The change of preview cell (row, column): the file's text that held letters the code page
+    // cannot store; null for a cell shown as the file has it.
+    static const SImportCellChange* PreviewChange(const CImportCompetitor& job, int row, int column);
+    // What of the marked rows (the skipped header row aside) cannot be imported as the file has
+    // it, over every column bound to a key.
+    static ImportUnstorable MarkedUnstorable(const CImportCompetitor& job);
     // The direction a click on `clicked` sorts in: ascending (1) on a new column, else the other.
     static int NextSortDirection(int sortColumn, int sortDirection, int clicked);
     // Flips the mark of each row given (a row given twice flips twice); rows out of range are

@@ -6,7 +6,8 @@
 // its reason; and the template name dialog refusing a name that could not become a file. The test thread is
 // the console's user-interface thread while it pumps; every wait has a deadline.
 //
-// TARVEX_SHOTS=DIR saves every page filled from a real file, and the name dialog.
+// TARVEX_SHOTS=DIR saves every page filled from a real file, the preview of a UTF-8 file with
+// letters the code page cannot hold, and the name dialog.
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -26,6 +27,7 @@
 #include "client/FileServices.h"
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/Package.h"
 #include "console/importexport/ImportDialogs.h"
 #include "console/importexport/ImportExportArea.h"
 #include "console/importexport/ImportExportLaunch.h"
@@ -40,6 +42,7 @@
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/QRVStatic.h"
+#include "controls/StorableTexts.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseEvent.h"
 #include "datamodel/Event.h"
@@ -116,6 +119,16 @@ protected:
         consoletest::SaveShot(window, file);
     }
     std::string Title(CWizardDialog& wizard) { return wizard.GetTitleControl()->text().toStdString(); }
+    // Opens the wizard on a file whose header line names every column: the preview page.
+    CImportCompetitorCreatePage* OpenOnFile(CImportCompetitorDialog& wizard, const std::string& path) {
+        Open(wizard, group);
+        Current<CImportCompetitorGeneralPage>(wizard)->FileButton()->setChecked(true);
+        Next(wizard);
+        chooser.paths = {path};
+        Current<CImportCompetitorFilePage>(wizard)->OnBrowseButton();
+        Next(wizard);
+        return Current<CImportCompetitorCreatePage>(wizard);
+    }
     std::string ServerFile(const std::string& relative) {
         std::ifstream in(Home() / relative, std::ios::binary);
         std::stringstream bytes;
@@ -501,6 +514,173 @@ TEST_F(ImportWizardServerTest, TheNameDialogRefusesANameThatCouldNotBecomeAFile)
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.GetName(), "Club 2026");
+}
+
+}  // namespace importwizardserver_test
+
+namespace importwizardserver_test {
+
+using namespace Qt::StringLiterals;
+
+// One list of names saved by a spreadsheet program in UTF-8 (with and without a byte order mark)
+// and in code page 1252: the preview shows each right, with nothing to tell, and the import
+// stores the code page's letters.
+TEST_F(ImportWizardServerTest, UTF8AndCodePageFilesShowAndImportTheSameNames) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    const std::string header = "No;FirstName;LastName;CarRegistration\n";
+    const std::string utf8 = header +
+                             "4;Zo\xC3\xAB;M\xC3\xBCller;U-4\n5;\xC3\x96mer;Stra\xC3\x9F"
+                             "e \xE2\x82\xAC;U-5\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"utf-8", utf8},
+        {"utf-8 with a byte order mark", "\xEF\xBB\xBF" + utf8},
+        {"code page 1252", header + "4;Zo\xEB;M\xFCller;U-4\n5;\xD6mer;Stra\xDF"
+                                    "e \x80;U-5\n"},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        CImportCompetitorCreatePage* create =
+            OpenOnFile(wizard, WriteFile("names" + std::to_string(++file) + ".csv", c.bytes));
+        ASSERT_NE(create, nullptr);
+        const QAbstractItemModel* list = create->PreviewList()->model();
+        ASSERT_EQ(list->rowCount(), 3);
+        EXPECT_EQ(list->index(1, 1).data().toString(), u"Zo\u00EB"_s);
+        EXPECT_EQ(list->index(1, 2).data().toString(), u"M\u00FCller"_s);
+        EXPECT_EQ(list->index(2, 1).data().toString(), u"\u00D6mer"_s);
+        EXPECT_EQ(list->index(2, 2).data().toString(), u"Stra\u00DFe \u20AC"_s);
+        EXPECT_FALSE(list->index(1, 1).data(Qt::ToolTipRole).isValid());
+        EXPECT_FALSE(create->UnstorableLabel()->isVisible());
+        Next(wizard);
+        ASSERT_NE(Current<CImportCompetitorFinishPage>(wizard), nullptr);
+        EXPECT_TRUE(prompter.asked.empty());
+        PumpUntil(
+            [&] {
+                const CBaseCompetitor* omer = Client().CompetitorFind(group, std::string("U-5"));
+                return omer != nullptr && omer->GetFirstName() == "\xD6mer" &&
+                       omer->GetLastName() ==
+                           "Stra\xDF"
+                           "e \x80" &&
+                       Client().CompetitorFind(group, std::string("U-4"))->GetFirstName() == "Zo\xEB";
+            },
+            "the names did not come back");
+        // The next file changes them back and forth: each import is seen.
+        CModifyCompetitor* reset =
+            Client().CompetitorGetModify(group, Client().CompetitorFind(group, std::string("U-5"))->GetID());
+        reset->SetFirstName("x");
+        Client().Synchronize();
+        PumpUntil([&] { return Client().CompetitorFind(group, std::string("U-5"))->GetFirstName() == "x"; },
+                  "the reset did not come back");
+    }
+}
+
+// A UTF-8 file with letters the code page lacks: the preview marks each such cell with what is
+// imported, lists the letters, and asks before the import; going back imports nothing.
+TEST_F(ImportWizardServerTest, LettersTheCodePageLacksAreShownInThePreviewAndAskedAbout) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    CImportCompetitorDialog wizard(&Client(), &look, services);
+    CImportCompetitorCreatePage* create =
+        OpenOnFile(wizard, WriteFile("polish.csv",
+                                     "No;FirstName;LastName;CarRegistration\n"
+                                     "8;\xC5\x81ukasz;Wi\xC5\x9Bniewski;P-8\n"
+                                     "9;Zo\xC3\xAB;Erd\xC5\x91s;P-9\n"
+                                     "10;Ann;Berg;P-10\n"));
+    ASSERT_NE(create, nullptr);
+    const QAbstractItemModel* list = create->PreviewList()->model();
+    EXPECT_EQ(list->index(1, 1).data().toString(), u"Lukasz"_s) << "what is imported";
+    EXPECT_EQ(
+        list->index(1, 1).data(Qt::ToolTipRole).toString(),
+        u"In the file: \u0141ukasz\nLetters that cannot be stored, and what is stored instead: \u0141 \u2192 L"_s);
+    EXPECT_EQ(list->index(1, 1).data(Qt::BackgroundRole).value<QColor>(), UnstorableTextBackground());
+    EXPECT_EQ(list->index(2, 1).data().toString(), u"Zo\u00EB"_s);
+    EXPECT_FALSE(list->index(2, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(list->index(2, 2).data().toString(), u"Erdos"_s);
+    EXPECT_TRUE(create->UnstorableLabel()->isVisible());
+    const QString listed = u"\u0141 \u2192 L, \u015B \u2192 s, \u0151 \u2192 o"_s;
+    EXPECT_TRUE(create->UnstorableLabel()->text().startsWith(u"3 texts of the marked rows"_s))
+        << create->UnstorableLabel()->text().toStdString();
+    EXPECT_TRUE(create->UnstorableLabel()->text().endsWith(listed))
+        << create->UnstorableLabel()->text().toStdString();
+    EXPECT_LT(create->PreviewList()->geometry().bottom(), create->UnstorableLabel()->geometry().top());
+    consoletest::ExpectNothingClipped(wizard);
+    Shot(wizard, "import-5-preview-letters.png");
+
+    // Back to editing: the page stays and nothing is imported.
+    prompter.yes = {false};
+    Next(wizard);
+    EXPECT_EQ(wizard.GetCurrentPage(), create);
+    ASSERT_EQ(prompter.storeAsked.size(), 1u);
+    EXPECT_TRUE(prompter.storeAsked[0].contains(listed)) << prompter.storeAsked[0].toStdString();
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("P-10")), nullptr);
+
+    // Rows without such letters alone go in without a question.
+    // Unmarking rows updates the list of letters; it goes once no marked row holds any.
+    auto unmark = [&](int row) {
+        create->PreviewList()->selectionModel()->select(
+            list->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        create->OnMenuCommand(10001);
+    };
+    unmark(1);
+    EXPECT_TRUE(create->UnstorableLabel()->text().startsWith(u"1 texts"_s)) << "Erd\u0151s is still marked";
+    unmark(2);
+    EXPECT_FALSE(create->UnstorableLabel()->isVisible());
+    EXPECT_GT(create->PreviewList()->geometry().bottom(), create->UnstorableLabel()->geometry().top())
+        << "the list takes its room back";
+    create->OnSelectButton();
+
+    // Going on imports the nearest letters.
+    prompter.yes = {true};
+    Next(wizard);
+    ASSERT_NE(Current<CImportCompetitorFinishPage>(wizard), nullptr);
+    EXPECT_EQ(prompter.storeAsked.size(), 2u);
+    PumpUntil(
+        [&] {
+            const CBaseCompetitor* lukasz = Client().CompetitorFind(group, std::string("P-8"));
+            const CBaseCompetitor* zoe = Client().CompetitorFind(group, std::string("P-9"));
+            return lukasz != nullptr && zoe != nullptr &&
+                   Client().CompetitorFind(group, std::string("P-10")) != nullptr;
+        },
+        "the import did not come back");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("P-8"))->GetFirstName(), "Lukasz");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("P-8"))->GetLastName(), "Wisniewski");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("P-9"))->GetFirstName(), "Zo\xEB");
+    EXPECT_EQ(Client().CompetitorFind(group, std::string("P-9"))->GetLastName(), "Erdos");
+}
+
+// In the shipped German the preview page says the same.
+TEST_F(ImportWizardServerTest, InTheShippedGermanThePreviewNamesTheLetters) {
+    ASSERT_NO_FATAL_FAILURE(MakeMeeting());
+    CPackage* package = CPackage::GetProgramPackage();
+    ASSERT_NE(package, nullptr);
+    const std::filesystem::path languages = std::filesystem::path(package->GetProgramFolder()) / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+                                   "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    package->LoadLanguages();
+    ASSERT_EQ(package->SwitchLanguage(7), 1);
+    {
+        CImportCompetitorDialog wizard(&Client(), &look, services);
+        CImportCompetitorCreatePage* create = OpenOnFile(
+            wizard, WriteFile("polnisch.csv",
+                              "\xEF\xBB\xBFNo;FirstName;LastName\n8;\xC5\x81ukasz;Wi\xC5\x9Bniewski\n"
+                              "9;Zo\xC3\xAB;M\xC3\xBCller\n"));
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(
+            create->UnstorableLabel()->text(),
+            u"2 Texte der markierten Zeilen enthalten Buchstaben, die nicht gespeichert werden k\u00F6nnen "
+            u"(Codepage 1252); die hervorgehobenen Zellen zeigen, was stattdessen importiert wird: "
+            u"\u0141 \u2192 L, \u015B \u2192 s"_s);
+        EXPECT_EQ(create->PreviewList()->model()->index(2, 2).data().toString(), u"M\u00FCller"_s);
+        consoletest::ExpectNothingClipped(wizard);
+        Shot(wizard, "import-5-preview-letters-de.png");
+    }
+    package->SwitchLanguage(9);
 }
 
 }  // namespace importwizardserver_test

@@ -17,12 +17,14 @@
 #include <cctype>
 
 #include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/print/editor/GradientProps.h"
 #include "console/print/editor/MainWnd.h"
 #include "console/print/layout/Text.h"
 #include "console/print/text/LogFont.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
+#include "controls/StorableTexts.h"
 #include "controls/TextCodec.h"
 #include "kernel/ErrorReporter.h"
 #include "kernel/QRVException.h"
@@ -108,6 +110,7 @@ CTextPage::CTextPage(QWidget* parent)
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     m_gradientRunner = [](CGradientProps& dialog) { dialog.exec(); };
+    WatchStorableTexts(*this);
 }
 
 CTextPage::~CTextPage() = default;
@@ -312,6 +315,8 @@ void CTextPage::OnSelchangeHorzAlignCombo() {
 
 void CTextPage::OnOK() {
     QRV_TRY {
+        if (!ConfirmStorableTexts(*this, nullptr))
+            return;
         if (m_text == nullptr) {
             accept();
             return;

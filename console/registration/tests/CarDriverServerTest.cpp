@@ -5,8 +5,8 @@
 // the editor runs modally, driven from a timer; every wait has a deadline.
 //
 // TARVEX_SHOTS=DIR saves the editor (an add, an edit with a translated transponder, one with
-// short numbers in lower case, the driver-identification form) and the driver identification
-// dialog.
+// short numbers in lower case, the driver-identification form, a name with letters the code page
+// cannot hold and the question it asks) and the driver identification dialog.
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -14,16 +14,19 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "client/RMComm.h"
 #include "client/tests/RMServerTestSupport.h"
+#include "common/Package.h"
 #include "common/XmlDocument.h"
 #include "console/launch/LauncherServices.h"
 #include "console/registration/CarDriverDialog.h"
@@ -71,6 +74,19 @@ void WhenShown(std::function<void(T&)> act) {
     });
     timer->start(5);
 }
+
+// The scripted answers, or with `boxes` the program's own message box for the question whether to
+// store letters the code page cannot hold.
+class LetterPrompter : public consoletest::ScriptedPrompter {
+public:
+    bool AskStoreAsShown(const QString& title, const QString& text) override {
+        if (!boxes)
+            return ScriptedPrompter::AskStoreAsShown(title, text);
+        storeAsked.push_back(title + QStringLiteral("|") + text);
+        return CMessageBoxPrompter::GetProgramPrompter().AskStoreAsShown(title, text);
+    }
+    bool boxes = false;
+};
 
 class CarDriverServerTest : public clienttest::RMServerTest {
 protected:
@@ -194,7 +210,7 @@ protected:
 
     CQRVInterface look;
     CDialogFactory factory;
-    consoletest::ScriptedPrompter prompter;
+    LetterPrompter prompter;
     std::unique_ptr<CLauncher> dialogs;
     DWORD meeting = QRV_NO_ID;
     DWORD group = QRV_NO_ID;
@@ -818,6 +834,168 @@ TEST_F(CarDriverServerTest, AMergeRowEditCorrectsTheRowAlone) {
     EXPECT_EQ(cell.GetTransponders(), (std::vector<DWORD>{70011, 70019}));
     EXPECT_EQ(rowOf("M-2")->GetTotalsCell().GetLastName(), "Nash") << "the other row untouched";
     EXPECT_EQ(Where("M-1"), "- Moss Moss -") << "a merged result copies nowhere";
+    ExpectNoErrors();
+}
+
+}  // namespace cardriverserver_test
+
+namespace cardriverserver_test {
+
+using namespace Qt::StringLiterals;
+
+// Names typed with letters code page 1252 has and lacks: what the operator is asked, what is
+// stored (the editor run through the launcher, the competitor back from the server).
+TEST_F(CarDriverServerTest, LettersTheCodePageLacksAreToldAndTheNearestStored) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    const DWORD competitor = AddCompetitor(group, "G-1", "Gren", 70002);
+    struct Row {
+        const char* name;
+        QString first;
+        QString last;
+        std::string storedFirst;
+        std::string storedLast;
+        // What the question lists ("" when none is asked).
+        QString told;
+    };
+    const Row rows[] = {
+        {"letters the code page has",
+         u"Zo\u00EB"_s,
+         u"\u00D6mer Stra\u00DFe \u20AC"_s,
+         "Zo\xEB",
+         "\xD6mer Stra\xDF"
+         "e \x80",
+         {}},
+        {"a decomposed letter it has", u"Zoe\u0308"_s, u"Kuhn"_s, "Zo\xEB", "Kuhn", {}},
+        {"polish", u"\u0141ukasz"_s, u"Wi\u015Bniewski"_s, "Lukasz", "Wisniewski",
+         u"    \u0141ukasz  \u2192  Lukasz\n    Wi\u015Bniewski  \u2192  Wisniewski\n\n"
+         u"Stored instead: \u0141 \u2192 L, \u015B \u2192 s"_s},
+        {"hungarian and turkish", u"\u0150d\u00F6n"_s, u"\u015Eahin"_s, "Od\xF6n", "Sahin",
+         u"\u0150 \u2192 O, \u015E \u2192 S"_s},
+        {"an emoji", u"Max \U0001F3C1"_s, u"K\u00FChn"_s, "Max ?", "K\xFChn", u"\U0001F3C1 \u2192 ?"_s},
+    };
+    prompter.otherwise = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        prompter.storeAsked.clear();
+        WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+            editor.GetFirstNameEdit()->setText(row.first);
+            editor.GetLastNameEdit()->setText(row.last);
+            editor.GetOKButton()->click();
+            EXPECT_FALSE(editor.isVisible());
+        });
+        EXPECT_EQ(registrationlaunch::EditEventCompetitor(*dialogs, group, competitor,
+                                                          registrationlaunch::EShow::kShow),
+                  1);
+        PumpUntil(
+            [&] {
+                const CBaseCompetitor* stored = Client().CompetitorFind(group, competitor);
+                return stored->GetFirstName() == row.storedFirst && stored->GetLastName() == row.storedLast;
+            },
+            "the names did not come back");
+        ASSERT_EQ(prompter.storeAsked.size(), row.told.isEmpty() ? 0u : 1u);
+        if (!row.told.isEmpty()) {
+            EXPECT_TRUE(prompter.storeAsked[0].startsWith(u"Letters That Cannot Be Stored|"_s))
+                << prompter.storeAsked[0].toStdString();
+            EXPECT_TRUE(prompter.storeAsked[0].contains(row.told)) << prompter.storeAsked[0].toStdString();
+        }
+    }
+    ExpectNoErrors();
+}
+
+// Going back leaves the form as typed and stores nothing; the field that cannot be stored is
+// marked while it holds such letters; the program's own question box stores the nearest letters.
+TEST_F(CarDriverServerTest, BackToEditingStoresNothingAndTheFieldIsMarked) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    const DWORD competitor = AddCompetitor(group, "G-1", "Gren", 70002);
+    bool shown = false;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        shown = true;
+        QLineEdit* last = editor.GetLastNameEdit();
+        const QColor plain = last->palette().color(QPalette::Base);
+        editor.GetFirstNameEdit()->setText(u"\u0141ukasz"_s);
+        last->setText(u"Wi\u015Bniewski"_s);
+        EXPECT_TRUE(last->toolTip().contains(u"\u015B \u2192 s"_s)) << last->toolTip().toStdString();
+        EXPECT_NE(last->palette().color(QPalette::Base), plain);
+        consoletest::SaveShot(editor, "competitor-editor-letters.png");
+
+        prompter.yes = {false};
+        editor.GetOKButton()->click();
+        EXPECT_TRUE(editor.isVisible()) << "back to editing";
+        EXPECT_EQ(editor.GetFirstNameEdit()->text(), u"\u0141ukasz"_s);
+        EXPECT_EQ(editor.focusWidget(), editor.GetFirstNameEdit());
+        EXPECT_EQ(editor.GetFirstNameEdit()->selectedText(), u"\u0141ukasz"_s);
+        EXPECT_EQ(Name(group, "G-1"), "Gren") << "nothing stored";
+
+        last->setText(u"Wisniewska"_s);
+        EXPECT_TRUE(last->toolTip().isEmpty());
+        EXPECT_EQ(last->palette().color(QPalette::Base), plain);
+
+        // The program's own box: it lists the letter and stores the nearest one.
+        prompter.boxes = true;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            EXPECT_TRUE(box.text().contains(u"\u0141ukasz  \u2192  Lukasz"_s)) << box.text().toStdString();
+            QAbstractButton* store = nullptr;
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == u"Store as Shown"_s)
+                    store = button;
+            ASSERT_NE(store, nullptr);
+            EXPECT_EQ(box.defaultButton()->text(), u"Back to Editing"_s);
+            consoletest::SaveShot(box, "competitor-editor-letters-question.png");
+            store->click();
+        });
+        editor.GetOKButton()->click();
+    });
+    EXPECT_EQ(registrationlaunch::EditEventCompetitor(*dialogs, group, competitor,
+                                                      registrationlaunch::EShow::kShow),
+              1);
+    EXPECT_TRUE(shown);
+    PumpUntil([&] { return Name(group, "G-1") == "Wisniewska"; }, "the edit did not come back");
+    EXPECT_EQ(Client().CompetitorFind(group, competitor)->GetFirstName(), "Lukasz");
+    EXPECT_EQ(prompter.storeAsked.size(), 2u);
+    ExpectNoErrors();
+}
+
+// In the shipped German the question reads German and its buttons say what they do.
+TEST_F(CarDriverServerTest, InTheShippedGermanTheQuestionNamesTheLettersAndItsWaysOn) {
+    ASSERT_NO_FATAL_FAILURE(MakeEvents());
+    const DWORD competitor = AddCompetitor(group, "G-1", "Gren", 70002);
+    CPackage* package = CPackage::GetProgramPackage();
+    ASSERT_NE(package, nullptr);
+    const std::filesystem::path languages = std::filesystem::path(package->GetProgramFolder()) / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+                                   "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    package->LoadLanguages();
+    ASSERT_EQ(package->SwitchLanguage(7), 1);
+
+    prompter.boxes = true;
+    bool asked = false;
+    WhenShown<CCarDriverDialog>([&](CCarDriverDialog& editor) {
+        editor.GetFirstNameEdit()->setText(u"\u0141ukasz"_s);
+        editor.GetLastNameEdit()->setText(u"Wi\u015Bniewski"_s);
+        consoletest::SaveShot(editor, "competitor-editor-letters-de.png");
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            asked = true;
+            EXPECT_EQ(box.windowTitle(), u"Buchstaben, die nicht gespeichert werden k\u00F6nnen"_s);
+            EXPECT_TRUE(box.text().contains(u"Stattdessen gespeichert: \u0141 \u2192 L, \u015B \u2192 s"_s))
+                << box.text().toStdString();
+            QStringList buttons;
+            for (QAbstractButton* button : box.buttons())
+                buttons << button->text();
+            buttons.sort();
+            EXPECT_EQ(buttons, (QStringList{u"So speichern"_s, u"Zur\u00FCck zum Bearbeiten"_s}));
+            consoletest::SaveShot(box, "competitor-editor-letters-question-de.png");
+            box.defaultButton()->click();
+        });
+        editor.GetOKButton()->click();
+        EXPECT_TRUE(editor.isVisible()) << "the default way is back";
+        editor.OnCancel();
+    });
+    registrationlaunch::EditEventCompetitor(*dialogs, group, competitor, registrationlaunch::EShow::kShow);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Name(group, "G-1"), "Gren");
+    package->SwitchLanguage(9);
     ExpectNoErrors();
 }
 

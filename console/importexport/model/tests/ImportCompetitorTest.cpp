@@ -164,6 +164,69 @@ TEST(ImportCompetitorTest, AHeaderLineOfKeysInAnyCaseBindsTheColumnsAndStaysFirs
     EXPECT_EQ(job.GetImportColumn("LastName"), -1);
 }
 
+// The same names written by a spreadsheet program in UTF-8, with and without a byte order mark,
+// and in code page 1252 read to the same rows; letters only UTF-8 can carry keep their nearest
+// code page letters, with the file's text kept as the cell's change.
+TEST(ImportCompetitorTest, UTF8FilesAreReadAsUTF8AndOthersAsTheCodePage) {
+    const std::string utf8 =
+        "No;FirstName;LastName\n1;Zo\xC3\xAB;M\xC3\xBCller\n2;\xC3\x96mer;Stra\xC3\x9F"
+        "e \xE2\x82\xAC\n";
+    const std::string codePage =
+        "No;FirstName;LastName\n1;Zo\xEB;M\xFCller\n2;\xD6mer;Stra\xDF"
+        "e \x80\n";
+    const Rows names = {{"No", "FirstName", "LastName"},
+                        {"1", "Zo\xEB", "M\xFCller"},
+                        {"2", "\xD6mer",
+                         "Stra\xDF"
+                         "e \x80"}};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool utf8;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"UTF-8", utf8, true, names},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + utf8, true, names},
+        {"code page 1252", codePage, false, names},
+        // Bytes that are no UTF-8 anywhere in the file make it a code page file throughout.
+        {"code page bytes after UTF-8 ones",
+         "No;LastName\n1;M\xC3\xBCller\n2;Zo\xEB\n",
+         false,
+         {{"No", "LastName"}, {"1", "M\xC3\xBCller"}, {"2", "Zo\xEB"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        CImportCompetitor job;
+        ASSERT_EQ(job.ImportFromFile(WriteFile(folder, c.bytes)), 1);
+        EXPECT_EQ(job.IsUTF8File(), c.utf8);
+        EXPECT_EQ(RowsOf(job), c.rows);
+        EXPECT_EQ(job.GetHeaderLine(), 1) << "the first cell is a key, not a byte order mark";
+        for (int row = 0; row < job.GetRowCount(); ++row)
+            EXPECT_FALSE(job.GetRow(row)->HasChanges());
+    }
+
+    TempFolder folder;
+    CImportCompetitor job;
+    ASSERT_EQ(job.ImportFromFile(WriteFile(folder,
+                                           "\xEF\xBB\xBF\"No\";\"FirstName\";\"LastName\"\n\"3\";\" "
+                                           "\xC5\x81ukasz \";\"Wi\xC5\x9Bniewski\"\n")),
+              1);
+    EXPECT_EQ(RowsOf(job), (Rows{{"No", "FirstName", "LastName"}, {"3", "Lukasz", "Wisniewski"}}));
+    const CImportRow& row = *job.GetRow(1);
+    EXPECT_EQ(row.GetChange(0), nullptr);
+    ASSERT_NE(row.GetChange(1), nullptr);
+    EXPECT_EQ(row.GetChange(1)->text, U"\u0141ukasz");
+    EXPECT_EQ(row.GetChange(1)->letters, (std::vector<SUnstorableLetter>{{U"\u0141", "L"}}));
+    ASSERT_NE(row.GetChange(2), nullptr);
+    EXPECT_EQ(row.GetChange(2)->letters, (std::vector<SUnstorableLetter>{{U"\u015B", "s"}}));
+
+    // A file of nothing but a byte order mark is empty.
+    EXPECT_EQ(job.ImportFromFile(WriteFile(folder, "\xEF\xBB\xBF")), 0);
+    EXPECT_EQ(job.GetLastError(), "");
+}
+
 class ImportNowTest : public ::testing::Test {
 protected:
     void SetUp() override {
