@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "controls/QRVFlatListCtrl.h"
+#include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/tests/QtTestSupport.h"
 #include "platform/tests/TempFolder.h"
