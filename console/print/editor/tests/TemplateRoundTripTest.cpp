@@ -375,6 +375,10 @@ protected:
             Feed(*table, editor->GetView());
             EXPECT_EQ(static_cast<int>(table->Columns().size()), editor->header()->count())
                 << "the column editor lists every column of the table";
+            if (GetParam() == "Documents\\A4\\LaptimesEx.pmt") {
+                QCoreApplication::processEvents();
+                printtest::SaveShot(preview.grab().toImage(), "round_trip_preview_edit_mode.png");
+            }
         }
         QCoreApplication::processEvents();
         preview.EditButton()->click();
