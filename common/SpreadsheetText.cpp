@@ -1,19 +1,30 @@
 #include "common/SpreadsheetText.h"
 
+#include <cctype>
+
 namespace {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A sign alone, or a sign followed by a number or a time ("+1.350", "-3,5", "+1:02.345"):
-// a spreadsheet reads these as values or as text, never as a formula.
-bool IsSignedValue(std::string_view text) {
-    for (char c : text.substr(1)) {
-        if (!IsDigit(c) && c != '.' && c != ',' && c != ':')
-            return false;
+// After a leading sign: whether the text could be a formula that does more than show itself.
+// Names, references and calls need a letter (any byte of 0x80 and above counts as one) or one of
+// the operators and brackets; a sum or difference needs a sign right after a digit ("-2+3"). The
+// signed numbers and times the lists show ("+1.350", "-3.5", "+1:02.345") and their placeholders
+// ("-", "-.---", "--- 12 ---") have none of these.
+bool IsFormulaAfterSign(std::string_view text) {
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || std::isalpha(c) != 0)
+            return true;
+        if (std::string_view("()[]{}|!\"'&*/^%<>=@$#;~\\").find(static_cast<char>(c)) !=
+            std::string_view::npos)
+            return true;
+        if ((c == '+' || c == '-') && IsDigit(text[i - 1]))
+            return true;
     }
-    return true;
+    return false;
 }
 
 // Blanks in front are skipped: a reader that trims them would see the formula.
@@ -28,7 +39,7 @@ bool LooksLikeFormula(std::string_view text) {
             return true;
         case '+':
         case '-':
-            return !IsSignedValue(text);
+            return IsFormulaAfterSign(text);
         default:
             return false;
     }

@@ -6,8 +6,10 @@
 // - A tab, carriage return or line feed becomes one blank (a CR LF pair one blank too): no field
 //   starts a new row or shifts the columns, whatever the separator and the reader.
 // - A text that a spreadsheet could take for a formula gets an apostrophe in front, the usual
-//   mark of a text cell: one starting with '=' or '@', or with '+' or '-' unless it is a signed
-//   number or time ("-", "+1.350", "-3.5", "+1:02.345" stay as they are).
+//   mark of a text cell: one starting with '=' or '@' (after any blanks), or with '+' or '-' and
+//   holding a letter, a bracket or operator, or a sign right after a digit ("+SUM(A1)", "-2+3").
+//   Signed numbers and times and the placeholders the lists show stay as they are ("-", "+1.350",
+//   "-3.5", "+1:02.345", "-.---", "--- 12 ---").
 // Every other text, numbers and the texts the lists show ("DNF", "2 Laps"), is returned unchanged.
 //
 // Bytes are not decoded: 8-bit text in any code page, and UTF-8, pass unchanged but for the

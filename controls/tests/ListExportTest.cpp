@@ -99,6 +99,7 @@ const SHostile kHostile[] = {
     {"a plus formula", "+SUM(A1)", "'+SUM(A1)"},
     {"an at sign", "@x", "'@x"},
     {"a minus formula", "-2+3", "'-2+3"},
+    {"a command", "-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
     {"a blank before", " =1+1", "' =1+1"},
     {"a tab inside", "Tab\tName", "Tab Name"},
     {"a line break inside", "Two\r\nLines", "Two Lines"},
@@ -109,6 +110,8 @@ const SHostile kHostile[] = {
     {"a status", "DNF", "DNF"},
     {"laps behind", "2 Laps", "2 Laps"},
     {"a time", "38.669", "38.669"},
+    {"no lap time", "-.---", "-.---"},
+    {"an unknown car", "--- 12 ---", "--- 12 ---"},
 };
 
 CListSnapshot HostileList() {
