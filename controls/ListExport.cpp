@@ -14,6 +14,48 @@
 
 namespace {
 
+// A caption broken between two words (after a blank, which goes, or after "/" or "-", which
+// stay), where its wider line is narrowest; `second` is empty for a caption of one word.
+struct CaptionLines {
+    std::string first;
+    std::string second;
+    double firstWidth = 0;
+    double secondWidth = 0;
+};
+
+CaptionLines SplitCaption(const std::string& caption,
+                          const std::function<double(const std::string&)>& measure) {
+    CaptionLines best;
+    double bestWidth = 0;
+    for (std::size_t at = 1; at + 1 < caption.size(); ++at) {
+        const char c = caption[at];
+        std::string first;
+        std::string second;
+        if (c == ' ') {
+            first = caption.substr(0, at);
+            second = caption.substr(at + 1);
+        } else if (c == '/' || c == '-') {
+            first = caption.substr(0, at + 1);
+            second = caption.substr(at + 1);
+        } else {
+            continue;
+        }
+        while (!first.empty() && first.back() == ' ')
+            first.pop_back();
+        while (!second.empty() && second.front() == ' ')
+            second.erase(0, 1);
+        if (first.empty() || second.empty())
+            continue;
+        const double firstWidth = measure(first);
+        const double secondWidth = measure(second);
+        if (best.second.empty() || std::max(firstWidth, secondWidth) < bestWidth) {
+            best = {first, second, firstWidth, secondWidth};
+            bestWidth = std::max(firstWidth, secondWidth);
+        }
+    }
+    return best;
+}
+
 std::string JoinLine(const std::vector<std::string>& fields, bool quoted) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -233,9 +275,9 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
         const double room = pageWidth - 2 * kMargin;
         std::vector<double> shares(columns, 0.0);
         std::vector<double> wants(columns, 0.0);
-        // What of each caption is wider than the column's texts (an empty column's caption, less
-        // its first letter and an ellipsis).
-        std::vector<double> captionRoom(columns, 0.0);
+        // Per column: its caption on one line, and on two where it breaks between words.
+        std::vector<double> wholeCaption(columns, 0.0);
+        std::vector<CaptionLines> split(columns);
         for (std::size_t c = 0; c < columns; ++c) {
             shares[c] = total > 0 ? room * width(c) / static_cast<double>(total) : 0.0;
             if (measure) {
@@ -243,54 +285,31 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                 for (const auto& row : list.rows)
                     if (c < row.size())
                         texts = std::max(texts, static_cast<double>(measure(FontNormal, row[c])));
-                const std::string& caption = list.captions[c];
-                const double whole = measure(FontBold, caption);
-                // The caption's first letter (a UTF-8 sequence) and "…".
-                std::size_t letter = caption.empty() ? 0 : 1;
-                while (letter < caption.size() &&
-                       (static_cast<unsigned char>(caption[letter]) & 0xC0) == 0x80)
-                    ++letter;
-                const double least =
-                    caption.empty() ? 0.0 : measure(FontBold, caption.substr(0, letter) + "\u2026");
-                const double kept = std::min(whole, std::max(texts, least));
-                wants[c] = std::max(whole, texts) + kCellGap + 1.0;
-                captionRoom[c] = whole - kept > 0 ? whole - kept : 0.0;
+                wholeCaption[c] = measure(FontBold, list.captions[c]);
+                split[c] = SplitCaption(list.captions[c], [&](const std::string& text) {
+                    return static_cast<double>(measure(FontBold, text));
+                });
+                wants[c] = std::max(wholeCaption[c], texts) + kCellGap + 1.0;
+                // A caption wider than its column's texts may take a second line first.
+                if (wholeCaption[c] > texts && !split[c].second.empty())
+                    wants[c] =
+                        std::max(texts, std::max(split[c].firstWidth, split[c].secondWidth)) + kCellGap + 1.0;
             }
         }
         if (measure) {
             double wanted = 0;
             double proportion = 0;
-            double captionsGive = 0;
+            double oneLine = 0;
             for (std::size_t c = 0; c < columns; ++c) {
                 wanted += wants[c];
                 proportion += shares[c];
-                captionsGive += captionRoom[c];
+                oneLine += std::max(wants[c], wholeCaption[c] + kCellGap + 1.0);
             }
-            // Columns share the sheet by what they hold: on a sheet too narrow for every caption
-            // and text, the captions wider than their columns' texts give way first (ending in
-            // "…"), so that a name is printed whole where the texts fit.
-            // The captions with the most to spare give first, each down to a common level, so
-            // that few are cut; together they give at most half of what they could, and the
-            // widest texts give way after them.
-            if (wanted > room && captionsGive > 0) {
-                const double need = std::min(wanted - room, captionsGive / 2);
-                auto given = [&](double level) {
-                    double sum = 0;
-                    for (std::size_t c = 0; c < columns; ++c)
-                        sum += std::max(0.0, captionRoom[c] - level);
-                    return sum;
-                };
-                double low = 0;
-                double high = *std::max_element(captionRoom.begin(), captionRoom.end());
-                for (int step = 0; step < 50; ++step) {
-                    const double level = (low + high) / 2;
-                    (given(level) > need ? low : high) = level;
-                }
-                for (std::size_t c = 0; c < columns; ++c) {
-                    const double cut = std::max(0.0, captionRoom[c] - high);
-                    wants[c] -= cut;
-                    wanted -= cut;
-                }
+            // Where the sheet holds every caption on one line, none takes a second.
+            if (oneLine <= room + 1e-6) {
+                for (std::size_t c = 0; c < columns; ++c)
+                    wants[c] = std::max(wants[c], wholeCaption[c] + kCellGap + 1.0);
+                wanted = oneLine;
             }
             if (wanted <= room + 1e-6) {
                 // Room to spare goes to the columns in the list's proportions.
@@ -298,7 +317,9 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                     shares[c] = wants[c] + (proportion > 0 ? (room - wanted) * shares[c] / proportion : 0.0);
             } else {
                 // The columns with the widest texts give way, the widest first, until the others
-                // fit whole; those that give way share what is left in the list's proportions.
+                // (their captions on two lines where need be) fit whole; those that give way share
+                // what is left in the list's proportions. A caption loses letters only when even
+                // that is not enough.
                 std::vector<bool> squeezed(columns, false);
                 for (;;) {
                     double rest = room;
@@ -336,6 +357,15 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
             lefts.push_back(x);
             cells.push_back(std::max(kMargin + static_cast<int>(left) - x - kCellGap, 0));
         }
+        // A caption too wide for its cell on one line takes two where both lines fit.
+        std::vector<bool> twoLines(columns, false);
+        bool anyTwoLines = false;
+        if (measure)
+            for (std::size_t c = 0; c < columns; ++c) {
+                twoLines[c] = wholeCaption[c] > cells[c] && !split[c].second.empty() &&
+                              std::max(split[c].firstWidth, split[c].secondWidth) <= cells[c];
+                anyTwoLines = anyTwoLines || twoLines[c];
+            }
 
         std::vector<CPage> pages;
         int y = 0;
@@ -347,9 +377,18 @@ std::vector<CListPrintLayout::CPage> CListPrintLayout::Layout(
                 pages.back().texts.push_back({FontTitle, kMargin, y, 0, 0, title});
                 y = 55;
             }
-            for (std::size_t c = 0; c < columns; ++c)
-                pages.back().texts.push_back({FontBold, lefts[c], y, cells[c], kRowHeight, list.captions[c]});
-            y += 15;
+            for (std::size_t c = 0; c < columns; ++c) {
+                if (twoLines[c]) {
+                    pages.back().texts.push_back(
+                        {FontBold, lefts[c], y, cells[c], kRowHeight, split[c].first});
+                    pages.back().texts.push_back(
+                        {FontBold, lefts[c], y + kRowHeight, cells[c], kRowHeight, split[c].second});
+                } else {
+                    pages.back().texts.push_back(
+                        {FontBold, lefts[c], y, cells[c], kRowHeight, list.captions[c]});
+                }
+            }
+            y += anyTwoLines ? 15 + kRowHeight : 15;
         };
         auto footer = [&](CPage& page) {
             page.texts.push_back({FontNormal, kMargin, pageHeight - 70, 0, 0, notice});

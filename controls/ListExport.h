@@ -91,8 +91,9 @@ public:
     // share the width between the margins: each as wide as its caption and widest text
     // (`measure`, in page units; none: the list's proportions only) where the sheet allows it,
     // the rest in the list's proportions. On a sheet too narrow, captions wider than their
-    // column's texts give way first (down to a letter and "…"), then the widest texts. Every
-    // page starts with the captions.
+    // column's texts take a second line (broken between words) first, then the columns with the
+    // widest texts give way; a caption loses letters (ending in "…") only when that is not
+    // enough. Every page starts with the captions, on two lines when any caption needs them.
     static std::vector<CPage> Layout(
         const CListSnapshot& list, const std::string& title, const std::string& notice, int pageWidth,
         int pageHeight, const std::function<int(FontKind, const std::string&)>& measure = nullptr);

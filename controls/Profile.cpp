@@ -6,6 +6,7 @@
 #include <QtCore/QSettings>
 
 #include <cctype>
+#include <utility>
 
 #include "common/ProgramContext.h"
 #include "controls/TextCodec.h"
@@ -41,6 +42,13 @@ void CProfile::SetProgramProfile(CProfile* profile) {
 
 CProfile* CProfile::GetProgramProfile() {
     return g_programProfile;
+}
+
+std::function<std::string(const std::string& key)> CProfile::ProgramSectionReader(std::string section) {
+    return [section = std::move(section)](const std::string& key) {
+        const CProfile* profile = GetProgramProfile();
+        return profile != nullptr ? profile->GetProfileString(section, key) : std::string();
+    };
 }
 
 std::optional<QString> CProfile::Read(const std::string& section, const std::string& key) const {

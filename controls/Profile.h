@@ -21,6 +21,7 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ public:
     static void SetProgramProfile(CProfile* profile);
     // Null until the program has set one.
     static CProfile* GetProgramProfile();
+    // A reader of one section of the program's profile, for the settings classes that read
+    // themselves through a function (empty texts while the program has no profile).
+    static std::function<std::string(const std::string& key)> ProgramSectionReader(std::string section);
 
     const std::string& GetFileName() const { return m_fileName; }
 

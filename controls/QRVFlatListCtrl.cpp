@@ -593,8 +593,9 @@ BOOL CQRVFlatListCtrl::ExportChosen(const std::string& title, const std::string&
 
 BOOL CQRVFlatListCtrl::Print(const std::string& title, const CQRVInterface& look) {
     QRV_TRY {
-        return CQRVListCtrl::PrintFor(
-            this, [&](QPrinter& printer, bool selectedOnly) { PrintTo(printer, title, look, selectedOnly); });
+        return CQRVListCtrl::PrintFor(this, title, [&](QPrinter& printer, bool selectedOnly) {
+            PrintTo(printer, title, look, selectedOnly);
+        });
     }
     QRV_CATCH("CQRVFlatListCtrl::Print()")
 }

@@ -11,6 +11,7 @@
 
 #include "common/ProgramContext.h"
 #include "controls/ListLayout.h"
+#include "controls/PrintFileProposal.h"
 #include "controls/Profile.h"
 #include "controls/QRVFileDialogEx.h"
 #include "controls/QRVFont.h"
@@ -365,19 +366,23 @@ std::string CQRVListCtrl::GetPrintNotice() {
 
 BOOL CQRVListCtrl::Print(const std::string& title, const CQRVInterface& look) {
     QRV_TRY {
-        return PrintFor(
-            this, [&](QPrinter& printer, bool selectedOnly) { PrintTo(printer, title, look, selectedOnly); });
+        return PrintFor(this, title, [&](QPrinter& printer, bool selectedOnly) {
+            PrintTo(printer, title, look, selectedOnly);
+        });
     }
     QRV_CATCH("CQRVListCtrl::Print()")
 }
 
-BOOL CQRVListCtrl::PrintFor(QWidget* parent, const std::function<void(QPrinter&, bool)>& print) {
+BOOL CQRVListCtrl::PrintFor(QWidget* parent, const std::string& title,
+                            const std::function<void(QPrinter&, bool)>& print) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setCollateCopies(true);
     if (QPrinterInfo::availablePrinters().isEmpty()) {
         // Without a printer the dialog offers its PDF file.
         printer.setOutputFormat(QPrinter::PdfFormat);
     }
+    // Named before the dialog shows, so that a file it proposes is named after the list.
+    CPrintFileProposal::PreparePrinter(printer, ToQString(title));
     QPrintDialog dialog(&printer, parent);
     dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
     if (dialog.exec() != QDialog::Accepted)

@@ -106,8 +106,10 @@ public:
                                 const std::function<CListSnapshot()>& snapshot);
     static BOOL ExportToHTMLFor(const CListSnapshot& list, const std::string& path, const std::string& title,
                                 const std::string& heading1, const std::string& heading2);
-    // The print dialog of Print over `parent`; `print` prints onto the printer as set up.
-    static BOOL PrintFor(QWidget* parent, const std::function<void(QPrinter&, bool)>& print);
+    // The print dialog of Print over `parent` for the list titled `title` (a file it proposes is
+    // CPrintFileProposal's); `print` prints onto the printer as set up.
+    static BOOL PrintFor(QWidget* parent, const std::string& title,
+                         const std::function<void(QPrinter&, bool)>& print);
     static void PrintSnapshot(QPrinter& printer, const CListSnapshot& list, const std::string& title,
                               const CQRVInterface& look);
     // The empty text, below the top of `viewport`.

@@ -17,7 +17,7 @@
 #include "console/championship/PrintChampionshipDialog.h"
 #include "console/championship/model/Championship.h"
 #include "console/shell/ConsoleMenus.h"
-#include "console/upload/UploadDialogs.h"
+#include "console/upload/model/VexolaAccount.h"
 #include "console/upload/model/VexolaWebClient.h"
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
@@ -31,6 +31,12 @@ namespace {
 
 using DialogPlacing::Place;
 using DialogPlacing::Units;
+
+// The online service's account key, read by the account's own rule from the section every upload
+// of this console shares.
+CVexolaAccount::Key AccountKey() {
+    return CVexolaAccount::KeyFromSettings(CProfile::ProgramSectionReader(CVexolaService::kSection));
+}
 
 constexpr int kWidthUnits = 390;
 constexpr int kHeightUnits = 284;
@@ -87,7 +93,8 @@ void RegisterUploadChampionshipDialog(CDialogFactory& factory) {
 
 CUploadChampionshipDialog::CUploadChampionshipDialog(QWidget* parent) : CQRVDialog(kTemplateID, parent) {
     QRV_TRY {
-        m_webClient = std::make_unique<CVexolaWebClient>(this, ProgramVexolaService());
+        m_webClient = std::make_unique<CVexolaWebClient>(
+            this, CVexolaService::FromSettings(CProfile::ProgramSectionReader(CVexolaService::kSection)));
         setWindowTitle(QStringLiteral("lgTitle_Publish_Dialog"));
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
@@ -159,7 +166,7 @@ void CUploadChampionshipDialog::Initialize(CQRVInterface* look, CRMComm* client,
         m_client = client;
         m_championships = list;
         m_championship = championship;
-        m_upload = std::make_unique<CChampionshipUpload>(*m_webClient, *this, client, ProgramAccountKey());
+        m_upload = std::make_unique<CChampionshipUpload>(*m_webClient, *this, client, AccountKey());
     }
     QRV_CATCH("CUploadChampionshipDialog::Initialize()")
 }
@@ -175,8 +182,7 @@ BOOL CUploadChampionshipDialog::OnInitDialog() {
         m_list->setColumnWidth(1, 150);
         m_list->setColumnWidth(2, 100);
         if (m_client != nullptr) {
-            if (const std::optional<CVexolaAccount> account =
-                    CVexolaAccount::Read(*m_client, ProgramAccountKey())) {
+            if (const std::optional<CVexolaAccount> account = CVexolaAccount::Read(*m_client, AccountKey())) {
                 m_user->setText(ToQString(account->user));
                 m_password->setText(ToQString(account->password));
             }

@@ -219,7 +219,8 @@ void CExportWizardPage::Tell(const char* captionKey, const char* textKey) {
 }
 
 bool CExportWizardPage::ChooseTarget(const char* titleKey, const std::string& filter,
-                                     const std::string& fileName, DWORD flags, std::string& chosen) {
+                                     const std::string& fileName, DWORD flags, std::string& chosen,
+                                     int* filterIndex) {
     if (m_services.chooser == nullptr)
         return false;
     CFileChoice choice;
@@ -228,10 +229,14 @@ bool CExportWizardPage::ChooseTarget(const char* titleKey, const std::string& fi
     choice.filter = filter;
     choice.fileName = fileName;
     choice.flags = flags;
+    choice.filterIndex = filterIndex != nullptr ? *filterIndex : 0;
     std::filesystem::path path;
-    if (!m_services.chooser->Choose(choice, path))
+    int closedWith = 0;
+    if (!m_services.chooser->ChooseWithFilter(choice, path, closedWith))
         return false;
     chosen = path.string();
+    if (filterIndex != nullptr)
+        *filterIndex = closedWith;
     return true;
 }
 
@@ -280,13 +285,11 @@ void CExportCompetitorGeneralPage::OnBrowseButton() {
         const std::string filter = CProgramContext::Translate("lgLabel_TXT_Files") + " (*.txt)|*.txt|" +
                                    CProgramContext::Translate("lgLabel_CSV_Files") + " (*.csv)|*.csv||";
         std::string path;
+        int chosenFilter = 0;
         if (!ChooseTarget("lgTitle_Export_Competitors", filter, FromQString(m_path->text()), 0x0002 | 0x0800,
-                          path))
+                          path, &chosenFilter))
             return;
-        // The chosen name keeps the type it names; a bare name becomes a text file.
-        if (path.find("txt") == std::string::npos && path.find("csv") == std::string::npos)
-            path += ".txt";
-        m_path->setText(ToQString(path));
+        m_path->setText(ToQString(ExportColumns::ChosenCompetitorPath(path, chosenFilter)));
     }
     QRV_CATCH("CExportCompetitorGeneralPage::OnBrowseButton()")
 }
@@ -493,16 +496,13 @@ void CExportGeneralPage::OnBrowseButton() {
         const std::string filter = CProgramContext::Translate("lgLabel_CSV_Files") + " (*.csv)|*.csv|" +
                                    CProgramContext::Translate("lgLabel_TXT_Files") + " (*.txt)|*.txt|" +
                                    CProgramContext::Translate("lgLabel_HTML_Files") + " (*.html)|*.html||";
+        const std::string shown = FromQString(m_path->text());
         std::string path;
-        if (!ChooseTarget("lgTitle_Export", filter, WithoutExtension(FromQString(m_path->text())), kSaveFlags,
-                          path))
+        int chosenFilter = ExportColumns::FilterOfName(shown);
+        if (!ChooseTarget("lgTitle_Export", filter, WithoutExtension(shown), kSaveFlags, path, &chosenFilter))
             return;
-        // The chooser tells no filter: the type is the one the chosen name ends in, else the last.
-        const std::string extension = std::filesystem::path(path).extension().string();
-        if (extension == ".csv" || extension == ".txt" || extension == ".html")
-            m_type = extension;
-        else
-            path += m_type;
+        // The type is the filter's the operator left selected, not the previous export's.
+        path = ExportColumns::ChosenPath(path, chosenFilter, m_type);
         m_path->setText(ToQString(path));
         m_folder = FolderOf(path);
     }

@@ -113,8 +113,10 @@ protected:
     }
     void Tell(const char* captionKey, const char* textKey);
     // The save dialog for `title` and `filter`, starting at `fileName`; false when cancelled.
+    // `filterIndex` (none: the dialog's own) opens the dialog with that filter and gets the one
+    // selected when it closed.
     bool ChooseTarget(const char* titleKey, const std::string& filter, const std::string& fileName,
-                      DWORD flags, std::string& chosen);
+                      DWORD flags, std::string& chosen, int* filterIndex = nullptr);
     // The path in `edit`; false, and the operator told to choose a file, when it is empty.
     bool ReadTarget(const QLineEdit* edit, std::string& path);
     // The Finish of a finish page: the written file opened when the box is ticked.

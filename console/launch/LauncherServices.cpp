@@ -69,13 +69,23 @@ CMessageBoxPrompter& CMessageBoxPrompter::GetProgramPrompter() {
 }
 
 bool CFileDialogChooser::Choose(const CFileChoice& choice, std::filesystem::path& path) {
+    int filter = 0;
+    return ChooseWithFilter(choice, path, filter);
+}
+
+bool CFileDialogChooser::ChooseWithFilter(const CFileChoice& choice, std::filesystem::path& path,
+                                          int& filter) {
     CQRVFileDialogEx dialog(choice.open, ToQString(choice.defaultExtension), ToQString(choice.fileName),
                             choice.flags, ToQString(choice.filter), QApplication::activeWindow());
     dialog.setWindowTitle(ToQString(choice.title));
+    const QStringList filters = CQRVFileDialogEx::ConvertFilter(ToQString(choice.filter));
+    if (choice.filterIndex > 0 && choice.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[choice.filterIndex - 1]);
     if (dialog.DoModal() != CQRVFileDialogEx::kOk)
         return false;
     // The file system's own bytes, not the program's code page, so that every name opens.
     path = std::filesystem::path(QFile::encodeName(dialog.GetPathName()).toStdString());
+    filter = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
     return true;
 }
 

@@ -114,6 +114,8 @@ struct CFileChoice {
     std::string fileName;
     // CQRVFileDialogEx's option flags.
     DWORD flags = 0;
+    // The filter selected when the dialog opens, from 1; 0 the dialog's own (the first).
+    int filterIndex = 0;
 };
 
 // The operator's choice of a file: a seam, so that tests answer from a script.
@@ -122,12 +124,19 @@ public:
     virtual ~CFileChooser() = default;
     // True, with the chosen path, when the operator chose a file; false when cancelled.
     virtual bool Choose(const CFileChoice& choice, std::filesystem::path& path) = 0;
+    // The same, with the filter selected when the dialog closed (from 1) in `filter`. A chooser
+    // that cannot tell answers the filter the dialog opened with.
+    virtual bool ChooseWithFilter(const CFileChoice& choice, std::filesystem::path& path, int& filter) {
+        filter = choice.filterIndex > 0 ? choice.filterIndex : 1;
+        return Choose(choice, path);
+    }
 };
 
 // The file dialog of the control library, owned by the application's active window.
 class CFileDialogChooser : public CFileChooser {
 public:
     bool Choose(const CFileChoice& choice, std::filesystem::path& path) override;
+    bool ChooseWithFilter(const CFileChoice& choice, std::filesystem::path& path, int& filter) override;
 
     static CFileDialogChooser& GetProgramChooser();
 };

@@ -5,7 +5,8 @@
 // earlier). A target without time of day gives no new time: the drop is refused. While a drag
 // holds the pointer above or below the rows, the list scrolls a line every 75 ms.
 //
-// Also the title of the list's export and print-out: "group - run - Passings".
+// Also the title of the list's export and print-out: "event - group - run - Passings" (the event path of
+// client/EventPath.h as the group).
 //
 // Threads: any one thread at a time; no state.
 #pragma once

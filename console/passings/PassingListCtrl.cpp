@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "client/EventPath.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
 #include "console/launch/ConsoleServices.h"
@@ -344,10 +345,10 @@ void CPassingListCtrl::UpdateSeparatorsMoved(int moved) {
 std::string CPassingListCtrl::GetTitle() const {
     QRV_TRY {
         const CBaseRun* run = m_model->GetRun();
-        std::string group;
-        if (m_client != nullptr && run != nullptr)
-            if (const Cevent* event = m_client->EventFind(run->GetEventID()))
-                group = event->GetName();
+        // The event and the group, so that a print-out or file names the meeting it is of.
+        const std::string group = m_client != nullptr && run != nullptr
+                                      ? EventPathName(*m_client, run->GetEventID())
+                                      : std::string();
         return CPassingDrag::Title(group, run != nullptr ? run->GetName() : std::string(),
                                    CProgramContext::Translate("lgLabel_Passings"));
     }

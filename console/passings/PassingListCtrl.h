@@ -13,10 +13,10 @@
 // once a frame and not more often than the list can lay its rows out in 2% of the time (yet at
 // least four times a second), so that a passing costs the same however many rows the list holds; in a race a
 // black line separates the leader's laps; the column layout is kept under "OperatorPassingListCtrl";
-// SelectPassing selects and shows a passing (the lap chart's click); export and print under the title "group
-// - run - Passings"; a flag row or a manual passing dragged onto another row takes that row's time plus or
-// minus 1 ms (CPassingDrag), the list scrolling while the pointer is held above or below the rows; editing a
-// selected flag row opens the flag time dialog (CFlagDialog).
+// SelectPassing selects and shows a passing (the lap chart's click); export and print under the title "event
+// - group - run - Passings"; a flag row or a manual passing dragged onto another row takes that row's time
+// plus or minus 1 ms (CPassingDrag), the list scrolling while the pointer is held above or below the rows;
+// editing a selected flag row opens the flag time dialog (CFlagDialog).
 //
 // Its context menu and keys (CPassingMenuModel decides): delete, undelete, invalidate, validate,
 // assign (to the assignment dialog), unassign, modify (the competitor editor, or the assignment

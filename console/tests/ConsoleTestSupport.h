@@ -155,7 +155,8 @@ public:
 };
 
 // The operator's file choices, given in advance: each Choose takes the next of `paths` (an empty
-// path stands for Cancel, as do choices once they run out); every request is kept.
+// path stands for Cancel, as do choices once they run out); every request is kept. A choice that
+// tells its filter takes the next of `filters`, or leaves the one the dialog opened with.
 class ScriptedFileChooser : public CFileChooser {
 public:
     bool Choose(const CFileChoice& choice, std::filesystem::path& path) override {
@@ -166,8 +167,17 @@ public:
         paths.pop_front();
         return !path.empty();
     }
+    bool ChooseWithFilter(const CFileChoice& choice, std::filesystem::path& path, int& filter) override {
+        filter = choice.filterIndex > 0 ? choice.filterIndex : 1;
+        if (!filters.empty()) {
+            filter = filters.front();
+            filters.pop_front();
+        }
+        return Choose(choice, path);
+    }
 
     std::deque<std::filesystem::path> paths;
+    std::deque<int> filters;
     std::vector<CFileChoice> asked;
 };
 

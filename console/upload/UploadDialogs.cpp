@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string ReadProgramSetting(const std::string& key) {
-    const CProfile* profile = CProfile::GetProgramProfile();
-    return profile != nullptr ? profile->GetProfileString(CVexolaService::kSection, key) : std::string();
-}
-
 class CLaunchedUploadSettings : public CLaunchedDialog {
 public:
     int DoModal(const CLaunchRequest& request, CParameters& /*reply*/) override {
@@ -75,7 +70,7 @@ public:
 }  // namespace
 
 LiveUploadControlSettings ProgramLiveUploadSettings() {
-    return LiveUploadControlSettings::FromSettings(ReadProgramSetting);
+    return LiveUploadControlSettings::FromSettings(CProfile::ProgramSectionReader(CVexolaService::kSection));
 }
 
 CLiveUploadDialog* FindLiveUploadDialog(CLaunchedDialog* launched) {
@@ -84,15 +79,15 @@ CLiveUploadDialog* FindLiveUploadDialog(CLaunchedDialog* launched) {
 }
 
 CVexolaService ProgramVexolaService() {
-    return CVexolaService::FromSettings(ReadProgramSetting);
+    return CVexolaService::FromSettings(CProfile::ProgramSectionReader(CVexolaService::kSection));
 }
 
 CVexolaAccount::Key ProgramAccountKey() {
-    return CVexolaAccount::KeyFromSettings(ReadProgramSetting);
+    return CVexolaAccount::KeyFromSettings(CProfile::ProgramSectionReader(CVexolaService::kSection));
 }
 
 CUploadCipher ProgramUploadCipher() {
-    return CUploadCipher::FromSettings(ReadProgramSetting);
+    return CUploadCipher::FromSettings(CProfile::ProgramSectionReader(CVexolaService::kSection));
 }
 
 void RegisterUploadDialogs(CDialogFactory& factory) {

@@ -372,6 +372,48 @@ TEST(ListPrintLayoutTest, ColumnsGetTheRoomTheirTextsNeedWhereTheSheetHoldsIt) {
     EXPECT_GT(crowded[1].width, 400);
 }
 
+// On a sheet too narrow for everything on one line, a caption wider than its texts takes a
+// second line and the widest column (the names) gives way; no caption loses a letter.
+TEST(ListPrintLayoutTest, CaptionsTakeASecondLineAndTheWidestColumnGivesWayBeforeTheyAreCut) {
+    const auto measure = [](CListPrintLayout::FontKind, const std::string& text) {
+        return static_cast<int>(text.size()) * 10;
+    };
+    CListSnapshot list;
+    list.captions = {"Name", "Lap Time", "Elapsed Time", "Speed", "Car/Bike Tx"};
+    list.widths = {300, 50, 50, 50, 50};
+    list.rows = {{std::string(60, 'n'), "1:00.000", "1:00.000", "", "12"},
+                 {"Smith", "1:01.000", "2:01.000", "", ""}};
+    const auto pages = CListPrintLayout::Layout(list, "T", "N", 686, 970, measure);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<CListPrintLayout::CText> captions;
+    for (const auto& text : pages[0].texts)
+        if (text.font == CListPrintLayout::FontBold)
+            captions.push_back(text);
+    std::vector<std::string> shown;
+    for (const auto& caption : captions) {
+        shown.push_back(caption.text);
+        EXPECT_GE(caption.width, measure(caption.font, caption.text))
+            << caption.text << " would lose letters";
+    }
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Name", "Lap Time", "Elapsed", "Time", "Speed", "Car/", "Bike Tx"}));
+    EXPECT_EQ(captions[3].y, captions[2].y + 12) << "the second line under the first";
+    EXPECT_EQ(captions[3].x, captions[2].x);
+    const auto& firstCell = pages[0].texts[captions.size() + 1];
+    EXPECT_EQ(firstCell.y, 55 + 27) << "the rows start under the second line";
+    EXPECT_LT(firstCell.width, 600) << "the long name gives way";
+    EXPECT_GE(firstCell.width, 50) << "Smith stays whole";
+
+    // Where the sheet holds them, every caption stays on one line.
+    const auto wide = CListPrintLayout::Layout(list, "T", "N", 1500, 970, measure);
+    std::vector<std::string> oneLine;
+    for (const auto& text : wide[0].texts)
+        if (text.font == CListPrintLayout::FontBold)
+            oneLine.push_back(text.text);
+    EXPECT_EQ(oneLine, list.captions);
+    EXPECT_EQ(wide[0].texts[list.captions.size() + 1].y, 55 + 15);
+}
+
 TEST(ListPrintLayoutTest, NarrowOrEmptyListsStayInsideTheMargins) {
     for (const std::vector<int>& widths : {std::vector<int>{10}, std::vector<int>{0}, std::vector<int>{}}) {
         CListSnapshot list;

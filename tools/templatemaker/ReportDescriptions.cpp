@@ -71,10 +71,14 @@ const std::vector<SColumn> kMergeInfo = {
     {"lgHeader_ShortName", 8, L},
     {"lgHeader_Name", 40, L},
 };
+// A race merge also shows each source's laps and time ("5 [38.669]"), headed as the merge names
+// its sources; on paper the columns of sources a merge lacks take no room.
 const std::vector<SColumn> kMergeRace = {
-    {"lgHeader_Pos", 5, R},    {"lgHeader_No", 6, R},   {"lgHeader_Name", 24, L},
-    {"lgHeader_Class", 11, L}, {"lgHeader_Laps", 6, R}, {"lgHeader_TotalTm", 11, R},
-    {"lgHeader_Diff", 9, R},   {"lgHeader_Gap", 9, R},  {"lgHeader_InSession", 12, C},
+    {"lgHeader_Pos", 4, R},       {"lgHeader_No", 5, R},        {"lgHeader_Name", 18, L},
+    {"lgHeader_Class", 9, L},     {"lgHeader_Laps", 5, R},      {"lgHeader_TotalTm", 10, R},
+    {"lgHeader_Diff", 8, R},      {"lgHeader_Gap", 8, R},       {"lgHeader_InSession", 10, C},
+    {"lgHeader_RunName1", 12, R}, {"lgHeader_RunName2", 12, R}, {"lgHeader_RunName3", 12, R},
+    {"lgHeader_RunName4", 12, R},
 };
 const std::vector<SColumn> kMergeQualify = {
     {"lgHeader_Pos", 5, R},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "client/RMComm.h"
 #include "datamodel/Event.h"
@@ -109,11 +110,40 @@ ExportFileFormat ExportColumns::FormatOf(const std::string& fileName) {
     std::string lower = fileName;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const auto endsIn = [&](std::string_view type) {
+        return lower.size() >= type.size() &&
+               lower.compare(lower.size() - type.size(), type.size(), type) == 0;
+    };
+    if (endsIn(".html"))
+        return ExportFileFormat::HTML;
+    if (endsIn(".txt"))
+        return ExportFileFormat::TXT;
     if (lower.find(".csv") != std::string::npos)
         return ExportFileFormat::CSV;
     if (lower.find(".txt") != std::string::npos)
         return ExportFileFormat::TXT;
     return ExportFileFormat::HTML;
+}
+
+int ExportColumns::FilterOfName(const std::string& fileName) {
+    if (fileName.find(".csv") != std::string::npos)
+        return 1;
+    if (fileName.find(".txt") != std::string::npos)
+        return 2;
+    if (fileName.find(".html") != std::string::npos)
+        return 3;
+    return 0;
+}
+
+std::string ExportColumns::ChosenPath(const std::string& path, int filter, std::string& type) {
+    type = filter == 1 ? ".csv" : filter == 2 ? ".txt" : ".html";
+    return path.find(type) == std::string::npos ? path + type : path;
+}
+
+std::string ExportColumns::ChosenCompetitorPath(const std::string& path, int filter) {
+    if (filter == 2)
+        return path.find("csv") == std::string::npos ? path + ".csv" : path;
+    return path.find("txt") == std::string::npos ? path + ".txt" : path;
 }
 
 bool ExportColumns::Names(CRMComm& client, DWORD id, std::string& holder, std::string& name, int& kind) {

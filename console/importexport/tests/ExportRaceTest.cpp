@@ -304,6 +304,53 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     EXPECT_FALSE(job.DoExport(true, false)) << "a file that cannot be written is a failure";
 }
 
+// The file step's type is the filter the operator leaves selected in the save dialog, whatever
+// the previous export wrote; the dialog opens with the filter of the name the step shows.
+TEST_F(ExportRaceTest, TheFileTypeFollowsTheChosenFilterNotThePreviousExport) {
+    CRMListCtrl list;
+    list.AddColumnIndex("lgHeader_Pos", false);
+    list.AddColumnIndex("lgHeader_Name", true);
+    ASSERT_NO_FATAL_FAILURE(ConnectList(list, "lgView_Results"));
+    m_profile->WriteProfileString("Export", "LastType", ".txt");
+    const std::filesystem::path typed = m_files.Path() / "mine";
+    CExportDialog wizard(&Results(), &m_look, m_services);
+    wizard.GetJob().SetList(&list);
+    wizard.GetJob().SetID(m_runId);
+    ASSERT_NO_FATAL_FAILURE(Open(wizard));
+    auto* general = dynamic_cast<CExportGeneralPage*>(wizard.GetCurrentPage());
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->PathEdit()->text().toStdString(),
+              (m_files.Path() / "Simulated Meeting - Final.txt").string());
+    const struct {
+        const char* name;
+        int filter;
+        const char* shown;
+        int opened;  // the filter the dialog opened with
+    } steps[] = {
+        {"CSV chosen after a text export", 1, "mine.csv", 2},
+        {"HTML chosen after the CSV name", 3, "mine.html", 1},
+        {"text chosen after the HTML name", 2, "mine.txt", 3},
+        {"HTML chosen again", 3, "mine.html", 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        m_chooser.paths = {typed};
+        m_chooser.filters = {step.filter};
+        general->OnBrowseButton();
+        ASSERT_FALSE(m_chooser.asked.empty());
+        EXPECT_EQ(m_chooser.asked.back().filterIndex, step.opened);
+        EXPECT_EQ(std::filesystem::path(m_chooser.asked.back().fileName).extension(), "")
+            << "the dialog starts without the type";
+        EXPECT_EQ(general->PathEdit()->text().toStdString(), (m_files.Path() / step.shown).string());
+    }
+    Shot(wizard, "export-results-file-type.png");
+    Next(wizard);
+    EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
+    EXPECT_EQ(FileText(m_files.Path() / "mine.html").rfind("<", 0), 0u) << "an HTML page";
+    EXPECT_FALSE(std::filesystem::exists(m_files.Path() / "mine.txt"));
+    EXPECT_EQ(m_profile->GetProfileString("Export", "LastType", ""), ".html");
+}
+
 TEST_F(ExportRaceTest, ResultsAreWrittenWithTheStandardColumnsAndTheListGetsItsOwnBack) {
     // A name beyond ASCII reaches the file as the competitor export writes it: in the code page.
     const std::string accented = "Zo\xEB \xC5ngstr\xF6m";

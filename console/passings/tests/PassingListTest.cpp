@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 
 #include "console/areas/ConsoleAreas.h"
 #include "console/passings/PassingCells.h"
@@ -334,7 +335,8 @@ TEST_F(PassingListTest, DraggingMovesAFlagRowOrAManualPassingByOneMillisecond) {
 
 TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     LoadRows(Laps(2));
-    EXPECT_EQ(list.GetTitle(), "Group - Race - Passings");
+    // The event, the group and the run: the print-out and the file name the meeting.
+    EXPECT_EQ(list.GetTitle(), "Cup - Group - Race - Passings");
     const std::string csv = (m_files.Path() / "passings").string();
     ASSERT_TRUE(list.ExportChosen("Save Passings File", csv, 1));
     const std::string rows = ReadBack("csv", csv + ".csv");
@@ -355,13 +357,13 @@ TEST_F(PassingListTest, ExportAndPrintCarryTheTitleAndTheCells) {
     EXPECT_NE(html.find("Smith | 1 | 1:00.000 | 10:01:00.000 | 1"), std::string::npos) << html;
 
     const std::string printed = PrintedText("passings");
-    EXPECT_NE(printed.find("Group - Race - Passings"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Cup - Group - Race - Passings"), std::string::npos) << printed;
     EXPECT_NE(printed.find("10:01:02.000"), std::string::npos) << printed;
 }
 
-// A print-out of three sheets: every sheet starts with the captions and ends with its page
-// number, every word stays on the sheet, a name too long for its column ends in an ellipsis,
-// and the PDF's title is the list's.
+// A print-out of three sheets: every sheet starts with the captions, whole, and ends with its
+// page number, every word stays on the sheet, a name too long for its column ends in an
+// ellipsis, and the PDF's title is the list's.
 TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInsideTheSheet) {
     constexpr DWORD kLong = 11;
     const std::string name = "Maximilian-Alexander von Hohenzollern-Sigmaringen";
@@ -387,7 +389,7 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
         std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "passing_list_print.pdf",
                                    std::filesystem::copy_options::overwrite_existing);
 
-    EXPECT_EQ(pdfpages::Title(QString::fromStdString(pdf)), "Group - Race - Passings");
+    EXPECT_EQ(pdfpages::Title(QString::fromStdString(pdf)), "Cup - Group - Race - Passings");
     const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(QString::fromStdString(pdf));
     ASSERT_EQ(3U, sheets.size());
     const std::vector<std::string> texts = pdfpages::PageTexts(QString::fromStdString(pdf));
@@ -413,24 +415,36 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
         EXPECT_GE(page->yMax, lowest - 1) << "the page number is the lowest line";
         ASSERT_NE(nullptr, caption) << "the captions head every sheet";
         EXPECT_LT(caption->yMax, sheet.height / 8);
-        // Captions stand apart: the captions' line holds every caption, whole where the texts
-        // below it take the room, or its first letters and "…" where the sheet is too narrow
-        // for all of them and the names.
-        const std::string& text = texts[index];
-        const std::size_t start = text.rfind('\n', text.find("Time of Day")) + 1;
-        const std::string head = " " + text.substr(start, text.find('\n', start) - start) + " ";
-        for (const char* word : {" # ", " No ", " Name ", " Lap Time ", " Time of Day ", " Hits "})
-            EXPECT_NE(std::string::npos, head.find(word)) << head;
-        std::size_t from = 0;
-        for (const std::string caption :
-             {"Laps", "Lead", "Speed", "Elapsed Time", "Strength", "Noise", "Photo Time", "Car/Bike Tx"}) {
-            std::size_t at = head.find(" " + caption + " ", from);
-            for (std::size_t letters = caption.size() - 1; at == std::string::npos && letters >= 1; --letters)
-                at = head.find(" " + caption.substr(0, letters) + "\u2026 ", from);
-            EXPECT_NE(std::string::npos, at) << caption << " in " << head;
-            from = at == std::string::npos ? from : at + 1;
+        // Every caption is printed whole, on one line or broken onto a second between its words:
+        // the captions' band (from "#" down to the first row) holds every word of every caption
+        // and no "…".
+        double firstRow = sheet.height;
+        for (const pdfpages::SWord& word : sheet.words)
+            if (word.text == "Smith" || word.text == "Jones" || word.text == "Green")
+                firstRow = std::min(firstRow, word.yMin);
+        std::vector<std::string> band;
+        for (const pdfpages::SWord& word : sheet.words)
+            if (word.yMin >= caption->yMin - 1 && word.yMin < firstRow - 1)
+                band.push_back(word.text);
+        const auto inBand = [&](const std::string& word) {
+            return std::find(band.begin(), band.end(), word) != band.end();
+        };
+        for (const std::string& word : band)
+            EXPECT_EQ(std::string::npos, word.find("\u2026")) << word;
+        for (const std::string heading :
+             {"#", "No", "Name", "Laps", "Lap Time", "Time of Day", "Lead", "Speed", "Elapsed Time", "Hits",
+              "Strength", "Noise", "Photo Time", "Car/Bike Tx"}) {
+            std::istringstream words(heading);
+            for (std::string word; words >> word;) {
+                const std::size_t slash = word.find('/');
+                EXPECT_TRUE(inBand(word) ||
+                            (slash != std::string::npos && inBand(word.substr(0, slash + 1)) &&
+                             inBand(word.substr(slash + 1))))
+                    << word << " of " << heading;
+            }
         }
         // The names of an ordinary field are printed whole.
+        const std::string& text = texts[index];
         for (const char* name : {"Green Flag", "Smith", "Jones"})
             if (index == 0 || std::string(name) != "Green Flag") {
                 EXPECT_NE(std::string::npos, text.find(std::string(" ") + name + " ")) << name << "\n"
@@ -479,7 +493,7 @@ TEST_F(PassingListTest, AccentedNamesShowExportAndPrintAsThemselves) {
     const QString zoe = QStringLiteral("Zo\u00EB \u00C5ngstr\u00F6m");
     EXPECT_EQ(list.model()->index(1, CPassingCells::kName).data().toString(), zoe);
     EXPECT_TRUE(list.model()->index(1, CPassingCells::kName).data(Qt::ToolTipRole).toString().contains(zoe));
-    EXPECT_EQ(list.GetTitle(), "Group - R\xE9union - Passings");
+    EXPECT_EQ(list.GetTitle(), "Cup - Group - R\xE9union - Passings");
     consoletest::SaveShot(list, "passing_list_accents.png");
 
     const std::string csv = (m_files.Path() / "accents").string();
@@ -488,10 +502,11 @@ TEST_F(PassingListTest, AccentedNamesShowExportAndPrintAsThemselves) {
     ASSERT_TRUE(list.ExportToHTML(csv + ".html", list.GetTitle(), "", ""));
     std::ifstream html(csv + ".html", std::ios::binary);
     const std::string page((std::istreambuf_iterator<char>(html)), std::istreambuf_iterator<char>());
-    EXPECT_NE(page.find("<TITLE>Group - R\u00E9union - Passings"), std::string::npos) << page.substr(0, 400);
+    EXPECT_NE(page.find("<TITLE>Cup - Group - R\u00E9union - Passings"), std::string::npos)
+        << page.substr(0, 400);
 
     const std::string printed = PrintedText("accents");
-    EXPECT_NE(printed.find("Group - R\u00E9union - Passings"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Cup - Group - R\u00E9union - Passings"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Zo\u00EB \u00C5ngstr\u00F6m"), std::string::npos) << printed;
 }
 

@@ -393,6 +393,13 @@ bool CMainWnd::GetPageBands(QRect& header, QRect& footer) const {
     return true;
 }
 
+bool CMainWnd::GetPrintableArea(QRect& area) const {
+    if (m_workspace == nullptr)
+        return false;
+    area = m_workspace->GetPaper().GetPrintableArea();
+    return true;
+}
+
 QPoint CMainWnd::ToLayout(const QPoint& pixel) const {
     return QPoint(static_cast<int>(pixel.x() * m_scale), static_cast<int>(pixel.y() * m_scale)) + GetScroll();
 }

@@ -137,6 +137,7 @@ public:
     CTLTextServices* GetTextServices() override { return m_textServices.get(); }
     bool GetPageBands(QRect& header, QRect& footer) const override;
     bool IsOutliningBands() const override { return m_editor->IsEditMode(); }
+    bool GetPrintableArea(QRect& area) const override;
     // A continuation copy of a table (never of a copy) on the table's page, among the shared
     // objects, at the point; none for anything else.
     CDrawObject* CreateChild(CDrawObject* parent, const QPoint& at) override;

@@ -48,6 +48,9 @@ public:
     virtual bool GetPageBands(QRect& /*header*/, QRect& /*footer*/) const { return false; }
     // Pages outline their header and footer bands on screen (the editor's edit mode).
     virtual bool IsOutliningBands() const { return false; }
+    // The part of the paper that prints (layout units, CPaper::GetPrintableArea); false when the
+    // window has no paper.
+    virtual bool GetPrintableArea(QRect& /*area*/) const { return false; }
     // A continuation copy of the table `parent` placed at `at` and owned by the document; none
     // when the window makes no copies (the parent then keeps the position to store it again).
     virtual CDrawObject* CreateChild(CDrawObject* /*parent*/, const QPoint& /*at*/) { return nullptr; }

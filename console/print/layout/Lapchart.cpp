@@ -66,6 +66,34 @@ int CLapchart::OffsetFor(int page, int lapsPerPage) {
     return std::max(0, page - 1) * std::max(1, lapsPerPage);
 }
 
+int CLapchart::PositionsPerPage(int height) {
+    // Row i is drawn while it ends above y + h + 3; rows 0 and 1 hold the headings and laps.
+    return std::max(0, (height + 1) / kRowHeight - 2);
+}
+
+CLapchart::SPagePlace CLapchart::PlaceOf(int page, int lapPages, int positionsPerPage) {
+    const int index = std::max(0, page - 1);
+    const int laps = std::max(1, lapPages);
+    return SPagePlace{index % laps + 1, index / laps * std::max(1, positionsPerPage)};
+}
+
+int CLapchart::PagesFor(int lapRows, int lapsPerPage, int positions, int positionsPerPage) {
+    const int lapPages = std::max(1, PagesFor(lapRows, lapsPerPage));
+    // A box without room for a position shows none on any page: it needs no more of them.
+    if (positionsPerPage <= 0)
+        return lapPages;
+    const int blocks =
+        std::max(1, positions / positionsPerPage + (positions % positionsPerPage != 0 ? 1 : 0));
+    return lapPages * blocks;
+}
+
+int CLapchart::Positions() const {
+    CRMView* view = GetView();
+    if (view == nullptr || view->GetRows().empty())
+        return 0;
+    return std::max(0, view->GetRows().front()->GetCellCount() - 2);
+}
+
 CLapchart::CLapchart(CRMComm* context, CDrawObjectServices* window, int type, int section)
     : CDrawObject(context, window, type, section),
       m_normalFont(ChartFont(kFontHeight, SLogFont::kWeightNormal)),
@@ -163,7 +191,8 @@ int CLapchart::NeedsNoOfPages() {
         CRMView* view = GetView();
         if (view == nullptr || view->GetRows().empty())
             return 0;
-        return PagesFor(static_cast<int>(view->GetRows().size()) - 1, GetLapsPerPage());
+        return PagesFor(static_cast<int>(view->GetRows().size()) - 1, GetLapsPerPage(), Positions(),
+                        PositionsPerPage(m_height));
     }
     QRV_CATCH("CLapchart::NeedsNoOfPages()")
 }
@@ -252,11 +281,15 @@ void CLapchart::DrawLapchart(QPainter& dc, int pageNumber) {
         CRMView* view = GetView();
         if (view == nullptr || view->GetRows().empty())
             return;
-        const int skip = GetOffSet(pageNumber);
+        const auto& rows = view->GetRows();
+        const SPagePlace place =
+            PlaceOf(pageNumber, std::max(1, PagesFor(static_cast<int>(rows.size()) - 1, GetLapsPerPage())),
+                    PositionsPerPage(m_height));
+        const int skip = GetOffSet(place.lapPage);
+        const int first = place.firstPosition;
         const int D = m_driverWidth;
         const int L = m_lapWidth;
-        const auto& rows = view->GetRows();
-        DrawDrivers(dc, *rows.front(), EdgeRect(m_left, m_top + 1, m_left + D, m_top + m_height + 3));
+        DrawDrivers(dc, *rows.front(), EdgeRect(m_left, m_top + 1, m_left + D, m_top + m_height + 3), first);
         // The positions strip (x + D .. x + D + L) stays empty; the laps begin 4 units after it.
         int left = m_left + D + L + 4;
         const int objectRight = m_left + m_width + 4;
@@ -266,14 +299,14 @@ void CLapchart::DrawLapchart(QPainter& dc, int pageNumber) {
                 break;
             if (count < skip)
                 continue;
-            DrawLapRow(dc, *rows[i], EdgeRect(left, m_top + 1, left + L, m_top + m_height + 3));
+            DrawLapRow(dc, *rows[i], EdgeRect(left, m_top + 1, left + L, m_top + m_height + 3), first);
             left += L;
         }
     }
     QRV_CATCH("CLapchart::DrawLapchart()")
 }
 
-void CLapchart::DrawDrivers(QPainter& dc, const CRMViewRow& row, QRect r) {
+void CLapchart::DrawDrivers(QPainter& dc, const CRMViewRow& row, QRect r, int first) {
     QRV_TRY {
         const int D = m_driverWidth;
         const int L = m_lapWidth;
@@ -291,6 +324,9 @@ void CLapchart::DrawDrivers(QPainter& dc, const CRMViewRow& row, QRect r) {
         left -= 2 * L + 10 + D;
         right -= 2 * L + 10 + D;
         for (int i = 0; i < row.GetCellCount() && top + R < limit; ++i) {
+            // Positions ahead of the page's block stand on the pages before.
+            if (i >= 2 && i - 2 < first)
+                continue;
             if (i >= 2) {
                 WriteText(dc, EdgeRect(right, top, right + 2 * L, top + R), std::to_string(i - 1),
                           m_headerFont, CTLTextServices::kAlignRight, RGB(0, 0, 0));
@@ -305,7 +341,7 @@ void CLapchart::DrawDrivers(QPainter& dc, const CRMViewRow& row, QRect r) {
     QRV_CATCH("CLapchart::DrawDrivers()")
 }
 
-void CLapchart::DrawLapRow(QPainter& dc, const CRMViewRow& row, QRect r) {
+void CLapchart::DrawLapRow(QPainter& dc, const CRMViewRow& row, QRect r, int first) {
     QRV_TRY {
         CRMView* view = GetView();
         if (view == nullptr)
@@ -318,6 +354,8 @@ void CLapchart::DrawLapRow(QPainter& dc, const CRMViewRow& row, QRect r) {
         const int lapColumn = view->ColumnFind("lgHeader_Lap");
         const int flagsColumn = view->ColumnFind("lgHeader_RMFlags");
         for (int i = 0; i < row.GetCellCount() && top + R < limit; ++i) {
+            if (i >= 2 && i - 2 < first)
+                continue;
             // Cells 0 and 1 share the row under the headings.
             if (i == 0)
                 top += R;

@@ -14,8 +14,12 @@
 // non-empty competitor cell separates the positions.
 //
 // Pages: laps per page = (w + 8 - D + L) / L - 3 (0 when the dividend is 0), so 1 for a width of
-// 200 and 21 for 600; page k starts with lap row (k - 1) × laps per page. A chart too narrow for a
-// lap counts one lap a page from the first lap rather than dividing by zero.
+// 200 and 21 for 600. A chart too narrow for a lap counts one lap a page from the first lap rather
+// than dividing by zero. The box also holds (h + 1) / R - 2 positions below the headings and the
+// lap numbers; a field with more competitors goes on over further pages, so that every
+// competitor is printed: the pages of the first positions for all laps, then those of the next
+// positions, and so on. Within a block of positions, its k-th page starts with lap row
+// (k - 1) × laps per page.
 //
 // Record, after the common object record: reserved A, reserved B, run id (ints). Reading keeps
 // the values and does not connect: a chart read from a template waits for the print request or
@@ -50,6 +54,19 @@ public:
     static int PagesFor(int lapRows, int lapsPerPage);
     // Lap rows passed over before page `page` (1 for the first).
     static int OffsetFor(int page, int lapsPerPage);
+    // The positions a chart `height` high shows on a page (0 when none fit).
+    static int PositionsPerPage(int height);
+    // Where a page of the chart stands: the page among those of its laps (1 for the first) and
+    // the first position it shows (0-based), for `lapPages` pages of laps.
+    struct SPagePlace {
+        int lapPage = 1;
+        int firstPosition = 0;
+    };
+    static SPagePlace PlaceOf(int page, int lapPages, int positionsPerPage);
+    // Pages for `lapRows` lap rows of `positions` competitors: the lap pages once for every block
+    // of positions the box holds (once for a box without room for one); a chart without laps still
+    // prints its competitors.
+    static int PagesFor(int lapRows, int lapsPerPage, int positions, int positionsPerPage);
 
     CLapchart(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CLapchart() override;
@@ -93,8 +110,11 @@ public:
 private:
     void DrawEmptyLapchart(QPainter& dc, const std::string& text);
     void DrawLapchart(QPainter& dc, int pageNumber);
-    void DrawDrivers(QPainter& dc, const CRMViewRow& row, QRect r);
-    void DrawLapRow(QPainter& dc, const CRMViewRow& row, QRect r);
+    // Both draw the positions from `first` (0-based) on, as many as the box holds.
+    void DrawDrivers(QPainter& dc, const CRMViewRow& row, QRect r, int first);
+    void DrawLapRow(QPainter& dc, const CRMViewRow& row, QRect r, int first);
+    // Competitors of the grid row: its cells from the third on.
+    int Positions() const;
     void WriteText(QPainter& dc, const QRect& rect, const std::string& text, const SLogFont& font,
                    int horizontal, COLORREF colour);
     void Fill(QPainter& dc, const QRect& rect, COLORREF colour) const;

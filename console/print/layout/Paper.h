@@ -22,6 +22,7 @@
 #pragma once
 
 #include <QtCore/QPoint>
+#include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtGui/QPageSize>
 
@@ -113,6 +114,14 @@ public:
     QPoint GetOffSet() const { return QPoint(100, 20); }
     // The blank paper: the margins' grey band around the white sheet; nothing without a painter.
     void Draw(QPainter* dc) const;
+    // The part of the paper (layout units, on the canvas) that prints: the sheet without its
+    // edge of kUnprintableEdge units (5 mm and a little more), where most printers cannot
+    // print and a PDF is cut.
+    static constexpr int kUnprintableEdge = 17;
+    static QRect PrintableArea(const QRect& paper) {
+        return paper.adjusted(kUnprintableEdge, kUnprintableEdge, -kUnprintableEdge, -kUnprintableEdge);
+    }
+    QRect GetPrintableArea() const { return PrintableArea(QRect(GetOffSet(), GetScreenSize())); }
 
     const std::optional<SPrinterSettings>& GetPrinterSettings() const { return m_settings; }
     std::int16_t GetOrientation() const { return m_orientation; }

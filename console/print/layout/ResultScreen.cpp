@@ -118,25 +118,27 @@ void CResultScreen::DrawPageNumber(QPainter* dc, const QRect& page) {
 
 QRect CResultScreen::PageNumberBox(const QRect& page) const {
     QRect content;
+    // Only what prints places the number: a table reaching past the printable area is drawn
+    // fitted into it, and the number must not follow it to the sheet's edge.
+    const QRect printable = CPaper::PrintableArea(page);
     auto take = [&](const CDrawObjectList* objects) {
         if (objects == nullptr)
             return;
         for (const auto& object : *objects)
-            content |= object->GetBox().normalized() & page;
+            content |= object->GetBox().normalized() & printable;
     };
     take(m_shared);
     take(&m_objects);
-    const int pageRight = page.x() + page.width();
     const int pageBottom = page.y() + page.height();
-    int right = pageRight;
-    int bottom = pageBottom;
+    int right = printable.x() + printable.width();
+    int bottom = printable.y() + printable.height();
     if (!content.isEmpty()) {
         right = content.x() + content.width();
         // Right under the content, in the template's margin: centred in it, the number would lie
         // within the sheet's edge, where most printers cannot print.
         const int margin = pageBottom - (content.y() + content.height());
         if (margin >= kPageNumberHeight)
-            bottom = pageBottom - margin + kPageNumberHeight;
+            bottom = std::min(bottom, pageBottom - margin + kPageNumberHeight);
     }
     return EdgeRect(right - kPageNumberWidth, bottom - kPageNumberHeight, right, bottom);
 }

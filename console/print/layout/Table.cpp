@@ -65,7 +65,11 @@ bool IsResultsView(const std::string& name) {
 int CTable::ViewRowIndex(const SRowRule& rule) {
     int n = rule.rowsPerPage;
     int k = rule.pageNumber;
-    if (rule.viewRows <= n)
+    // A table of its own page shows its rows there when they all fit, one of the header or
+    // footer on every page. A shared table of the document shows each row once, on the page its
+    // block falls on: one that fits is not printed again on the pages another table continues
+    // over (a legend above a long list, a short list below a long legend).
+    if (rule.viewRows <= n && (rule.ownPage > 0 || rule.repeats))
         k = rule.ownPage + 1;
     long long index = static_cast<long long>(rule.row) + static_cast<long long>(k - rule.ownPage - 1) * n +
                       static_cast<long long>(rule.copies) * n * (k - 1) + rule.startRow;
@@ -86,6 +90,69 @@ int CTable::PagesNeeded(int viewRows, int rowsPerPage, int startRow, int copies)
         return 1;
     double perPage = static_cast<double>(rowsPerPage - startRow) * (copies + 1);
     return static_cast<int>(std::ceil(viewRows / perPage));
+}
+
+std::vector<int> CTable::FitWidths(const std::vector<int>& widths, int border, int room) {
+    long long shared = 0;
+    for (int w : widths)
+        shared += w > 0 ? w - 1 : 0;
+    if (border + shared <= room || room <= border || shared <= 0)
+        return widths;
+    const long long available = static_cast<long long>(room) - border;
+    std::vector<int> fitted;
+    fitted.reserve(widths.size());
+    for (int w : widths)
+        fitted.push_back(w > 0 ? static_cast<int>((w - 1) * available / shared) + 1 : 0);
+    return fitted;
+}
+
+bool CTable::HasRowsOnPage(int pageNumber) const {
+    const CTable& owner = m_parent != nullptr ? *m_parent : *this;
+    CRMView* view = DataView();
+    if (owner.GetPageNumber() != 0 || owner.GetSection() != kSectionDocument || pageNumber <= 1 ||
+        view == nullptr || view->GetRows().empty())
+        return true;
+    SRowRule rule;
+    rule.pageNumber = pageNumber;
+    rule.rowsPerPage = owner.m_rowsPerPage;
+    rule.startRow = owner.m_startRow;
+    rule.copies = static_cast<int>(owner.m_linkedCopies.size());
+    rule.viewRows = static_cast<int>(view->GetRows().size());
+    rule.reversed = owner.m_reversed != 0;
+    return ViewRowIndex(rule) >= 0;
+}
+
+std::vector<int> CTable::ShownWidths(bool onPaper) const {
+    std::vector<int> widths;
+    widths.reserve(m_columns.size());
+    for (const auto& column : m_columns)
+        widths.push_back(column->width);
+    if (!onPaper)
+        return widths;
+    // A merge of fewer runs than the template has run columns for: the runs it has share the
+    // room of those it lacks, each up to twice its own width.
+    CRMView* view = DataView();
+    if (view != nullptr && view->GetName() == "lgView_MergeResults" && view->ColumnGetCount() > 0) {
+        std::vector<std::size_t> shown;
+        int freed = 0;
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            const std::string& key = m_columns[i]->key;
+            if (key.rfind("lgHeader_RunName", 0) != 0)
+                continue;
+            if (view->ColumnFind(key) < 0) {
+                freed += std::max(0, widths[i]);
+                widths[i] = 0;
+            } else {
+                shown.push_back(i);
+            }
+        }
+        for (std::size_t i : shown)
+            widths[i] += std::min(widths[i], freed / static_cast<int>(shown.size()));
+    }
+    QRect printable;
+    if (GetWindow() != nullptr && GetWindow()->GetPrintableArea(printable))
+        widths = FitWidths(widths, m_borderWidth, printable.x() + printable.width() - m_left);
+    return widths;
 }
 
 // ---- construction and binding ----
@@ -588,11 +655,29 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
             DrawRotated(dc, leftButton, pageNumber);
             return;
         }
+        const bool onPaper =
+            CQRVBufferDC::IsPrinting(*dc) || GetWindow() == nullptr || !GetWindow()->IsOutliningBands();
+        if (onPaper && !HasRowsOnPage(pageNumber))
+            return;
+        const std::vector<int> widths = ShownWidths(onPaper);
+        int shownWidth = 0;
+        std::size_t lastShown = 0;
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            shownWidth += widths[i];
+            if (widths[i] > 0)
+                lastShown = i;
+        }
+        m_shownColumnWidth = shownWidth;
         dc->save();
         ShowBackgroundPicture(*dc);
         const int x = m_left;
         const int y = m_top;
-        const int W = m_width;
+        int W = m_width;
+        QRect printable;
+        const bool withArea = GetWindow() != nullptr && GetWindow()->GetPrintableArea(printable);
+        const int printableRight = printable.x() + printable.width();
+        if (onPaper && withArea)
+            W = std::min(W, std::max(0, printableRight - x));
         const int H = m_height;
         const int T = m_titleHeight;
         const int Hh = m_headerHeight;
@@ -630,7 +715,9 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
         int m = B;
         for (std::size_t i = 0; i < m_columns.size(); ++i) {
             CTableColumn& column = *m_columns[i];
-            const int w = column.width;
+            const int w = widths[i];
+            if (w <= 0)
+                continue;
             if (drawContent) {
                 // Vertical headers turn the header font upwards.
                 if (m_verticalHeaders && column.headerFont.escapement == 0) {
@@ -696,7 +783,7 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                 }
             }
             m += w - 1;
-            if (i + 1 < m_columns.size()) {
+            if (i < lastShown) {
                 if (m_headerSeparators && Lh > 0)
                     Fill(*dc, x + m - Lh / 2 - 1, y + T + 1, x + m + Lh / 2, y + T + Hh + 1, m_gridColour);
                 if (Lv > 0)
@@ -709,6 +796,15 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
             DrawBorder(*dc, x, y + T + Hh + 1, x + m, y + H, B, m_gridColour, 3);
             DrawBorder(*dc, x, y + T + 1, x + m, y + T + Hh + Lh + 1, Lh, m_gridColour, 0);
         }
+        if (!onPaper && withArea && x + m > printableRight) {
+            // What would not print: hatched behind a rule at the printable area's edge.
+            const QRect beyond = EdgeRect(std::max(x, printableRight), y, x + m, y + H);
+            dc->fillRect(beyond, QBrush(QColor(220, 0, 0, 90), Qt::BDiagPattern));
+            dc->fillRect(beyond, QColor(220, 0, 0, 60));
+            dc->fillRect(EdgeRect(printableRight - 1, y - 4, printableRight + 1, y + H + 4),
+                         QColor(220, 0, 0));
+        }
+        m_shownColumnWidth = -1;
         dc->restore();
         if (IsSelected())
             CDrawObject::Draw(dc, leftButton, pageNumber);
@@ -741,6 +837,7 @@ void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, i
         rule.reversed = m_reversed != 0;
         rule.copyNumber = m_parent != nullptr ? m_copyNumber : -1;
         rule.parentRowsPerPage = owner.m_rowsPerPage;
+        rule.repeats = owner.GetSection() != kSectionDocument;
         int index = ViewRowIndex(rule);
         if (index < 0)
             return;
@@ -750,7 +847,8 @@ void CTable::DrawCell(QPainter* dc, QRect cell, CTableColumn* column, int row, i
             return;
         int mark = 0;
         std::string text = CellText(*view, *viewRow, viewColumn, mark);
-        const int wholeRowRight = m_left + m_totalColumnWidth - 4;
+        const int wholeRowRight =
+            m_left + (m_shownColumnWidth >= 0 ? m_shownColumnWidth : m_totalColumnWidth) - 4;
         COLORREF drawColour = textColour;
         if (m_markSpecialFields && mark != 0) {
             QRect area = EdgeRect(cell.left() - 3, cell.top(), cell.left() + cell.width() + 3,

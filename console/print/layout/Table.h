@@ -20,7 +20,17 @@
 // p0 the table's own page (0 for a shared object) and k the page drawn, view row
 //   row + (k - p0 - 1)·n + c·n·(k - 1) + s            (k taken as p0 + 1 when all rows fit in n)
 // is shown, mirrored when reversed, and moved by n · copy number in a continuation copy. So page k
-// of a shared table shows consecutive blocks of n rows in the table and then in its copies.
+// of a shared table shows consecutive blocks of n rows in the table and then in its copies. A
+// shared table of the document prints each row once, and is left off the paper on later pages
+// that hold none of its rows (the pages another table goes on over); one of the header or footer
+// whose rows all fit shows them on every page.
+//
+// On paper (printing, or the preview outside its edit mode) the columns are laid out to print:
+// a merge's run columns the merge lacks take no room, and columns reaching past the printable
+// area (CDrawObjectServices::GetPrintableArea) are narrowed in proportion to end inside it, their
+// texts shortened with an ellipsis; the record keeps the widths. In the edit mode the columns keep
+// their widths, so that their lines can be dragged, and a table reaching past the printable area
+// shows the part beyond hatched in red behind a red rule at the area's edge.
 //
 // Continuation copies are tables with a parent: they draw from the parent's view with the
 // parent's layout, are never stored as objects, and the parent's record keeps their positions.
@@ -82,10 +92,16 @@ public:
         bool reversed = false;
         int copyNumber = -1;  // -1 for an ordinary table
         int parentRowsPerPage = 0;
+        // The header's and footer's tables (the event, the run) show their rows on every page.
+        bool repeats = false;
     };
     static int ViewRowIndex(const SRowRule& rule);
     // Pages a shared table needs for N rows (0 when it needs none of its own).
     static int PagesNeeded(int viewRows, int rowsPerPage, int startRow, int copies);
+    // Column widths (0 for a column left out) narrowed in proportion so that the columns, from
+    // `border` on and sharing one unit with each neighbour, end within `room` units; unchanged
+    // when they do already or when the room holds nothing but the border.
+    static std::vector<int> FitWidths(const std::vector<int>& widths, int border, int room);
 
     CTable(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CTable() override;
@@ -254,6 +270,12 @@ private:
     // The font the text layout service lays out in until the next one (a text border takes it).
     void SelectLayoutFont(const SLogFont& font);
     CRMView* DataView() const;
+    // Whether the page shows a row of the table or its copies: false for a shared table on a
+    // page past its rows.
+    bool HasRowsOnPage(int pageNumber) const;
+    // The widths the columns are drawn with (see the class notes): on paper or as the record has
+    // them.
+    std::vector<int> ShownWidths(bool onPaper) const;
 
     CTableBinding m_binding;
     int m_currentColumn = -1;
@@ -265,6 +287,9 @@ private:
     CTable* m_parent = nullptr;
     int m_copyNumber = -1;
     BOOL m_listEditing = 0;
+    // The width of the columns as the drawing in progress lays them out (whole-row cells reach
+    // across it); -1 outside a drawing.
+    int m_shownColumnWidth = -1;
     // Last: it refers to the table, which it edits as the record's writer.
     CTableEditing m_editing{*this};
 };

@@ -1,9 +1,13 @@
 #include "console/print/output/ChampionshipChart.h"
 
 #include <QtGui/QFontDatabase>
+#include <QtGui/QPagedPaintDevice>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "common/ProgramContext.h"
 #include "console/championship/model/Championship.h"
@@ -81,10 +85,14 @@ int CChampionshipChart::RoundWidth(int results) const {
     return (ShowsResults() ? 16 * results : 0) + (ShowsTotals() ? 24 : 0);
 }
 
-void CChampionshipChart::BuildTables(CQRVPrintOut& printOut) {
+void CChampionshipChart::BuildTables(CQRVPrintOut& printOut, int pageWidth) {
     QRV_TRY {
+        if (pageWidth <= 0) {
+            int height = 0;
+            CQRVPrintOut::CalculatePaperSize(9, m_landscape != 0, pageWidth, height);
+        }
         for (CChampionship* championship : m_championships)
-            AddChampionshipTables(printOut, *championship);
+            AddChampionshipTables(printOut, *championship, pageWidth);
     }
     QRV_CATCH("CChampionshipChart::BuildTables()")
 }
@@ -97,13 +105,21 @@ bool CChampionshipChart::Print(CPrintOutDestination* destination, CPrintPrompter
         for (const CChampionship* championship : m_championships)
             names += (names.empty() ? "" : ", ") + championship->GetName();
         printOut.SetDocumentName(CProgramContext::Translate("lgTitle_Championship_Standings_of", names));
-        BuildTables(printOut);
-        return printOut.MakePrintOut(m_landscape, destination);
+        // The columns are fitted to the sheet the operator chose, so the device comes first.
+        std::unique_ptr<QPagedPaintDevice> device = printOut.OpenDevice(m_landscape, destination);
+        if (device == nullptr)
+            return false;
+        int width = 0;
+        int height = 0;
+        CQRVPrintOut::CalculatePaperSize(device->pageLayout(), width, height);
+        BuildTables(printOut, width);
+        return printOut.PrintOn(*device);
     }
     QRV_CATCH("CChampionshipChart::Print()")
 }
 
-void CChampionshipChart::AddChampionshipTables(CQRVPrintOut& printOut, CChampionship& championship) {
+void CChampionshipChart::AddChampionshipTables(CQRVPrintOut& printOut, CChampionship& championship,
+                                               int pageWidth) {
     QRV_TRY {
         const bool drops = championship.GetValidMethod() != 0;
 
@@ -131,7 +147,8 @@ void CChampionshipChart::AddChampionshipTables(CQRVPrintOut& printOut, CChampion
                                 &m_underline);
         }
 
-        AddStandings(printOut, championship, drops);
+        CQRVPrintTable* standings = AddStandings(printOut, championship, drops);
+        FitStandings(*standings, *headings, championship, drops, pageWidth);
 
         printOut.AddTable()->AddHeaderRow(20, nullptr);
         AddLegend(printOut, championship);
@@ -144,7 +161,8 @@ void CChampionshipChart::AddChampionshipTables(CQRVPrintOut& printOut, CChampion
     QRV_CATCH("CChampionshipChart::AddChampionshipTables()")
 }
 
-void CChampionshipChart::AddStandings(CQRVPrintOut& printOut, CChampionship& championship, bool drops) {
+CQRVPrintTable* CChampionshipChart::AddStandings(CQRVPrintOut& printOut, CChampionship& championship,
+                                                 bool drops) {
     QRV_TRY {
         CQRVPrintTable* table = printOut.AddTable();
         table->AddHeaderRow(11, &m_bold);
@@ -209,8 +227,157 @@ void CChampionshipChart::AddStandings(CQRVPrintOut& printOut, CChampionship& cha
                 }
             }
         }
+        return table;
     }
     QRV_CATCH("CChampionshipChart::AddStandings()")
+}
+
+void CChampionshipChart::FitStandings(CQRVPrintTable& standings, CQRVPrintTable& headings,
+                                      const CChampionship& championship, bool drops, int pageWidth) const {
+    QRV_TRY {
+        // Position, number, spacer, name, total, [drop], difference, gap, separator; then the rounds.
+        const int fixed = drops ? 9 : 8;
+        constexpr int kName = 3;
+        const int columns = standings.ColumnGetCount();
+        const CQRVPrintRow* header = standings.RowGetAt(0);
+        const auto need = [&](int column, int firstRow, int lastRow) {
+            const CQRVPrintColumn& format = *standings.ColumnGetAt(column);
+            int widest = 0;
+            for (int r = firstRow; r <= lastRow; ++r) {
+                const CQRVPrintRow& row = *standings.RowGetAt(r);
+                const CQRVPrintCell* cell = row.CellGetAt(column);
+                if (cell == nullptr)
+                    continue;
+                const QFont* font = cell->ChooseFont(format, row);
+                widest =
+                    std::max(widest, CQRVPrintOut::CellWidthFor(
+                                         cell->text, font != nullptr ? *font : m_normal, format.alignment));
+            }
+            return widest;
+        };
+        const int rows = standings.RowGetCount();
+        // Numbers are never cut: their columns take what they need, whatever the sheet.
+        for (int k = 0; k < columns; ++k) {
+            if (k == kName || k == 2 || k == fixed - 1)
+                continue;
+            CQRVPrintColumn& column = *standings.ColumnGetAt(k);
+            column.width = std::max(column.width, need(k, 1, rows - 1));
+        }
+        const int nameNeed = need(kName, 1, rows - 1);
+        const auto tableWidth = [&] {
+            int width = 0;
+            for (int k = 0; k < columns; ++k)
+                width += standings.ColumnGetAt(k)->width;
+            return width;
+        };
+        // The sheet's room goes to the headings that would lose letters first, on one line where
+        // all of them fit, else broken onto a second line between words ("Heat" over "1"), each
+        // its share when not even that fits; then to the longest name: a heading cut to "He…"
+        // tells nothing, a name cut late still tells who. Side by side headings keep a gap. The
+        // table stays a unit narrower than the sheet, which it would otherwise fill to a second
+        // sheet across.
+        const int limit = pageWidth - 1;
+        std::vector<std::pair<std::string, std::string>> parts(static_cast<std::size_t>(columns));
+        std::vector<int> oneLine(static_cast<std::size_t>(columns), 0);
+        std::vector<int> twoLines(static_cast<std::size_t>(columns), 0);
+        const auto headingNeed = [&](int k, const std::string& text) {
+            const CQRVPrintColumn& format = *standings.ColumnGetAt(k);
+            const CQRVPrintCell* cell = header != nullptr ? header->CellGetAt(k) : nullptr;
+            const QFont* font = cell != nullptr ? cell->ChooseFont(format, *header) : nullptr;
+            const int width =
+                CQRVPrintOut::CellWidthFor(text, font != nullptr ? *font : m_bold, format.alignment);
+            return width > 0 ? width + CQRVPrintCell::kTextInset : 0;
+        };
+        for (int k = 0; header != nullptr && k < columns; ++k) {
+            const std::size_t at = static_cast<std::size_t>(k);
+            const CQRVPrintCell* cell = header->CellGetAt(k);
+            const std::string text = cell != nullptr ? cell->text : std::string();
+            oneLine[at] = headingNeed(k, text);
+            twoLines[at] = oneLine[at];
+            const std::size_t blank = text.find(' ');
+            if (blank != std::string::npos && blank > 0 && blank + 1 < text.size()) {
+                // The blank nearest the middle.
+                std::size_t best = blank;
+                for (std::size_t b = blank; b != std::string::npos; b = text.find(' ', b + 1))
+                    if (std::abs(static_cast<int>(2 * b) - static_cast<int>(text.size())) <
+                        std::abs(static_cast<int>(2 * best) - static_cast<int>(text.size())))
+                        best = b;
+                parts[at] = {text.substr(0, best), text.substr(best + 1)};
+                twoLines[at] = std::max(headingNeed(k, parts[at].first), headingNeed(k, parts[at].second));
+            }
+        }
+        const auto grant = [&](const std::vector<int>& needs) {
+            std::vector<int> wants(static_cast<std::size_t>(columns), 0);
+            int wanted = 0;
+            for (int k = 0; k < columns; ++k) {
+                const std::size_t at = static_cast<std::size_t>(k);
+                wants[at] = std::max(0, needs[at] - standings.ColumnGetAt(k)->width);
+                wanted += wants[at];
+            }
+            const int left = std::max(0, limit - tableWidth());
+            for (int k = 0; k < columns && wanted > 0; ++k)
+                standings.ColumnGetAt(k)->width +=
+                    static_cast<int>(static_cast<long long>(wants[static_cast<std::size_t>(k)]) *
+                                     std::min(left, wanted) / wanted);
+            return wanted <= left;
+        };
+        if (header != nullptr) {
+            int extra = 0;
+            for (int k = 0; k < columns; ++k)
+                extra += std::max(0, oneLine[static_cast<std::size_t>(k)] - standings.ColumnGetAt(k)->width);
+            if (extra > limit - tableWidth()) {
+                grant(twoLines);
+                // The headings that do not fit on one line take a second row of the header.
+                bool split = false;
+                for (int k = 0; k < columns; ++k) {
+                    const std::size_t at = static_cast<std::size_t>(k);
+                    split =
+                        split || (oneLine[at] > standings.ColumnGetAt(k)->width && !parts[at].second.empty());
+                }
+                if (split) {
+                    standings.AddDummyRow(1, header->GetHeight());
+                    CQRVPrintRow* second = standings.RowGetAt(1);
+                    for (int k = 0; k < columns; ++k) {
+                        const std::size_t at = static_cast<std::size_t>(k);
+                        CQRVPrintCell* first = header->CellGetAt(k);
+                        CQRVPrintCell* below = second->AddCell(first != nullptr ? first->border : nullptr);
+                        below->font = first != nullptr ? first->ChooseFont(*standings.ColumnGetAt(k), *header)
+                                                       : nullptr;
+                        if (first == nullptr)
+                            continue;
+                        first->border = nullptr;
+                        if (oneLine[at] > standings.ColumnGetAt(k)->width && !parts[at].second.empty()) {
+                            first->text = parts[at].first;
+                            below->text = parts[at].second;
+                        }
+                    }
+                }
+            } else {
+                grant(oneLine);
+            }
+        }
+        CQRVPrintColumn& name = *standings.ColumnGetAt(kName);
+        const int room = limit - tableWidth();
+        name.width += std::clamp(nameNeed - name.width, 0, std::max(0, room));
+
+        // Each round heading spans its round's columns, the first one every column before them.
+        int first = 0;
+        for (int k = 0; k < fixed && k < columns; ++k)
+            first += standings.ColumnGetAt(k)->width;
+        if (CQRVPrintColumn* column = headings.ColumnGetAt(0))
+            column->width = first;
+        int k = fixed;
+        for (int n = 0; n < championship.RoundGetCount(); ++n) {
+            const CRound* round = championship.RoundGetAt(n);
+            const int count = (ShowsResults() ? round->ResultGetCount() : 0) + (ShowsTotals() ? 1 : 0);
+            int width = 0;
+            for (int c = 0; c < count && k < columns; ++c, ++k)
+                width += standings.ColumnGetAt(k)->width;
+            if (CQRVPrintColumn* column = headings.ColumnGetAt(n + 1))
+                column->width = width;
+        }
+    }
+    QRV_CATCH("CChampionshipChart::FitStandings()")
 }
 
 void CChampionshipChart::AddLegend(CQRVPrintOut& printOut, const CChampionship& championship) {

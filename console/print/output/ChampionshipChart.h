@@ -10,6 +10,11 @@
 // Totals mode: 1 one total column per round, 2 one column per result, 3 both (the championship's
 // view mode plus one). Landscape 1 turns the paper, 0 keeps the printer's orientation.
 //
+// Widths: every number (position, total, points of a result or round) is printed whole, its
+// column widened as far as it needs, also past the sheet; then the sheet's room that is left goes
+// to the name column, as far as its longest name, then to headings that would otherwise lose
+// letters. The round headings above stay over their rounds' columns.
+//
 // BuildTables lays everything out without a display; Print hands it to a destination.
 //
 // Ownership: the championships, the look and the client are the caller's and outlive the chart;
@@ -49,8 +54,9 @@ public:
     void SetLandscape(int landscape) { m_landscape = landscape; }
     int GetLandscape() const { return m_landscape; }
 
-    // Appends the tables of every championship to `printOut`, whose default font is the normal one.
-    void BuildTables(CQRVPrintOut& printOut);
+    // Appends the tables of every championship to `printOut`, whose default font is the normal one,
+    // for a page `pageWidth` units wide (0: A4 in the chart's orientation).
+    void BuildTables(CQRVPrintOut& printOut, int pageWidth = 0);
     // Lays out and prints on `destination` (none: the system's); false when nothing was printed.
     // A device that does not start is told through `prompter` (none: message boxes).
     bool Print(CPrintOutDestination* destination = nullptr, CPrintPrompter* prompter = nullptr);
@@ -64,8 +70,11 @@ public:
 
 private:
     void InitializeFonts();
-    void AddChampionshipTables(CQRVPrintOut& printOut, CChampionship& championship);
-    void AddStandings(CQRVPrintOut& printOut, CChampionship& championship, bool drops);
+    void AddChampionshipTables(CQRVPrintOut& printOut, CChampionship& championship, int pageWidth);
+    CQRVPrintTable* AddStandings(CQRVPrintOut& printOut, CChampionship& championship, bool drops);
+    // Widens the standings' columns as the header says, then lays the round headings over them.
+    void FitStandings(CQRVPrintTable& standings, CQRVPrintTable& headings, const CChampionship& championship,
+                      bool drops, int pageWidth) const;
     void AddLegend(CQRVPrintOut& printOut, const CChampionship& championship);
     void AddFooters(CQRVPrintOut& printOut, const CChampionship& championship);
     // A round's width in the standings: 16 a result (modes 2 and 3) plus 24 for its total (1 and 3).

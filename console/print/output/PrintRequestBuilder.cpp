@@ -5,7 +5,6 @@
 
 #include "common/ProgramContext.h"
 #include "console/print/layout/Paper.h"
-#include "controls/ListExport.h"
 
 namespace PrintRequestBuilder {
 
@@ -128,12 +127,6 @@ std::optional<SRequest> Build(const SDialogState& state) {
     return request;
 }
 
-std::string ReportSubject(const std::string& holder, const std::string& name) {
-    if (holder.empty() || name.empty())
-        return holder.empty() ? name : holder;
-    return holder + " - " + name;
-}
-
 std::string ReportTitleKey(const std::string& templateName) {
     // The titles the shipped templates carry (tools/templatemaker writes them); a landscape merge
     // is its upright one with an "L" before it.
@@ -183,12 +176,6 @@ std::string DocumentTitle(const std::string& report, const std::string& subject)
     if (report.empty())
         return subject;
     return CProgramContext::Translate("lgTitle_Report_of", report, subject);
-}
-
-std::string ProposedFileName(const std::string& title) {
-    std::string name = title;
-    CListExport::CheckFilename(name);
-    return name + ".pdf";
 }
 
 }  // namespace PrintRequestBuilder

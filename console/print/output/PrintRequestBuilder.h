@@ -87,18 +87,12 @@ struct SRequest {
 // The request; none when no template is chosen or the copies are out of 0 to 99.
 std::optional<SRequest> Build(const SDialogState& state);
 
-// What a report prints, for the title of its document and the name of its file: the event record
-// that holds the run or merge, and its name ("Winter Cup 2026 - Final"); empty when the client
-// knows neither. The request carries it as the parameter "ReportSubject".
-std::string ReportSubject(const std::string& holder, const std::string& name);
 // The title a shipped template gives its report (its language key), by the template's file name
 // ("RaceReduced.pmt" gives "lgCombo_Race_Results"); empty for a template the program does not ship.
 std::string ReportTitleKey(const std::string& templateName);
-// The document's title: "Race Results of Winter Cup 2026 - Final"; the report alone without a
-// subject.
+// The document's title: "Race Results of Winter Cup 2026 - Open Karts - Final" for the subject
+// the print dialog names (the event path and the run or merge, carried by the request as the
+// parameter "ReportSubject"); the report alone without a subject.
 std::string DocumentTitle(const std::string& report, const std::string& subject);
-// The file "Print to File" proposes (in the user's documents folder): the title, every character
-// a file name cannot hold a blank, with ".pdf".
-std::string ProposedFileName(const std::string& title);
 
 }  // namespace PrintRequestBuilder

@@ -1,7 +1,5 @@
 #include "console/print/output/PrintTemplateDialog.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QStandardPaths>
 #include <QtGui/QPageSize>
 #include <QtPrintSupport/QPageSetupDialog>
 #include <QtPrintSupport/QPrinter>
@@ -22,6 +20,7 @@
 
 #include <algorithm>
 
+#include "client/EventPath.h"
 #include "client/FileServices.h"
 #include "client/RMComm.h"
 #include "common/ProgramContext.h"
@@ -29,6 +28,7 @@
 #include "console/print/output/PrintPreview.h"
 #include "console/print/output/PrintRequestBuilder.h"
 #include "controls/DialogForm.h"
+#include "controls/PrintFileProposal.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
@@ -544,17 +544,16 @@ bool CPrintTemplateDialog::PrintTemplate(bool preview) {
             const std::string key = PrintRequestBuilder::ReportTitleKey(request->job.templateName);
             const std::string title = PrintRequestBuilder::DocumentTitle(
                 key.empty() ? std::string() : CProgramContext::Translate(key.c_str()), subject);
-            const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            m_proposedOutput = QDir(documents)
-                                   .filePath(ToQString(PrintRequestBuilder::ProposedFileName(
-                                       title.empty() ? request->job.templateName.substr(
-                                                           0, request->job.templateName.rfind('.'))
-                                                     : title)))
+            m_proposedOutput = CPrintFileProposal::Propose(
+                                   ToQString(title.empty() ? request->job.templateName.substr(
+                                                                 0, request->job.templateName.rfind('.'))
+                                                           : title))
                                    .toStdString();
             const std::string output = m_chooseOutput ? m_chooseOutput() : std::string();
             if (output.empty())
                 return false;
-            request->job.printerSettings.output = output;
+            // The chooser answers in UTF-8; the printer settings hold texts in the code page.
+            request->job.printerSettings.output = FromQString(QString::fromStdString(output));
         }
         if (request->withCallerList)
             request->job.list = m_callerList;
@@ -569,19 +568,16 @@ std::string CPrintTemplateDialog::GetReportSubject() const {
     if (m_client == nullptr)
         return {};
     const DWORD id = static_cast<DWORD>(m_parameters.GetValue("UniqueID"));
-    std::string name;
-    DWORD holder = QRV_NO_ID;
-    if (const CRun* run = m_client->RunFind(id)) {
-        name = run->GetName();
-        holder = run->GetEventID();
-    } else if (const CMerge* merge = m_client->MergeFind(id)) {
-        name = merge->GetName();
-        holder = merge->GetEventID();
-    } else {
-        return {};
-    }
-    const Cevent* event = m_client->EventFind(holder);
-    return PrintRequestBuilder::ReportSubject(event != nullptr ? event->GetName() : std::string(), name);
+    // The event first, then its group and the run or merge: a print-out of the day's heats is told
+    // from last year's by the event's name.
+    if (const CRun* run = m_client->RunFind(id))
+        return EventPathName(*m_client, run->GetEventID(), run->GetName());
+    if (const CMerge* merge = m_client->MergeFind(id))
+        return EventPathName(*m_client, merge->GetEventID(), merge->GetName());
+    // An event's own reports (its schedule, its competitors); the database has its own title.
+    if (id != kCompetitorDatabaseID)
+        return EventPathName(*m_client, id);
+    return {};
 }
 
 void CPrintTemplateDialog::OnPreviewButton() {

@@ -14,6 +14,7 @@
 #include "common/Package.h"
 #include "common/ProgramContext.h"
 #include "console/print/layout/PrintPrompter.h"
+#include "controls/PrintFileProposal.h"
 #include "controls/QRVFont.h"
 #include "controls/TextCodec.h"
 #include "kernel/Format.h"
@@ -98,7 +99,7 @@ public:
         // Without a printer the same dialog offers its PDF file, with the choice of paper.
         if (QPrinterInfo::availablePrinterNames().isEmpty())
             printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setDocName(ToQString(documentName));
+        CPrintFileProposal::PreparePrinter(*printer, ToQString(documentName));
         if (landscape)
             printer->setPageOrientation(QPageLayout::Landscape);
         QPrintDialog dialog(printer.get());
@@ -402,7 +403,8 @@ int CQRVPrintOut::GetPagesDown() const {
     return m_pageHeight > 0 ? GetContentHeight() / m_pageHeight + 1 : 1;
 }
 
-bool CQRVPrintOut::MakePrintOut(int landscape, CPrintOutDestination* destination) {
+std::unique_ptr<QPagedPaintDevice> CQRVPrintOut::OpenDevice(int landscape,
+                                                            CPrintOutDestination* destination) const {
     QRV_TRY {
         CPrintOutDestination& target =
             destination != nullptr ? *destination : CPrintOutDestination::GetSystem();
@@ -410,7 +412,14 @@ bool CQRVPrintOut::MakePrintOut(int landscape, CPrintOutDestination* destination
         const std::string name = !m_documentName.empty() ? m_documentName
                                  : package != nullptr    ? package->GetProductName()
                                                          : std::string();
-        std::unique_ptr<QPagedPaintDevice> device = target.Open(landscape != 0, name);
+        return target.Open(landscape != 0, name);
+    }
+    QRV_CATCH("CQRVPrintOut::OpenDevice()")
+}
+
+bool CQRVPrintOut::MakePrintOut(int landscape, CPrintOutDestination* destination) {
+    QRV_TRY {
+        std::unique_ptr<QPagedPaintDevice> device = OpenDevice(landscape, destination);
         if (device == nullptr)
             return false;
         return PrintOn(*device);
@@ -418,13 +427,32 @@ bool CQRVPrintOut::MakePrintOut(int landscape, CPrintOutDestination* destination
     QRV_CATCH("CQRVPrintOut::MakePrintOut()")
 }
 
+void CQRVPrintOut::CalculatePaperSize(const QPageLayout& layout, int& width, int& height) {
+    CalculatePaperSize(layout.pageSize().windowsId(), layout.orientation() == QPageLayout::Landscape, width,
+                       height);
+}
+
+double CQRVPrintOut::MeasureText(const std::string& text, const QFont& font) {
+    // Measured at the size a printer draws it (DeviceFont at 600 dots to the inch), where a
+    // letter's width is not rounded to a whole unit.
+    constexpr double kScale = 600.0 / kUnitsPerInch;
+    return QFontMetricsF(DeviceFont(font, kScale)).horizontalAdvance(ToQString(text)) / kScale;
+}
+
+int CQRVPrintOut::CellWidthFor(const std::string& text, const QFont& font, std::uint8_t alignment) {
+    if (text.empty())
+        return 0;
+    // One unit to spare for what the device's own rounding adds.
+    const int inset = alignment == 2 ? 0 : CQRVPrintCell::kTextInset;
+    return static_cast<int>(std::ceil(MeasureText(text, font))) + inset + 1;
+}
+
 bool CQRVPrintOut::PrintOn(QPagedPaintDevice& device) {
     QRV_TRY {
         const QPageLayout layout = device.pageLayout();
         int width = 0;
         int height = 0;
-        CalculatePaperSize(layout.pageSize().windowsId(), layout.orientation() == QPageLayout::Landscape,
-                           width, height);
+        CalculatePaperSize(layout, width, height);
         SetPageSize(width, height);
         PaginateTables();
         QPainter painter;

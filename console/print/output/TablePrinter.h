@@ -24,6 +24,8 @@
 #include <QtGui/QFont>
 #include <QtGui/QPageSize>
 
+class QPageLayout;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -186,6 +188,9 @@ public:
     // Asks `destination` (none: the system's) for the device and prints every page on it; false
     // when the operator cancelled or the device could not be started (which the operator is told).
     bool MakePrintOut(int landscape, CPrintOutDestination* destination = nullptr);
+    // The device MakePrintOut prints on (none when the operator cancelled), for a caller that
+    // lays its tables out for the page first.
+    std::unique_ptr<QPagedPaintDevice> OpenDevice(int landscape, CPrintOutDestination* destination) const;
     // Paginates and prints every page on an open device; false when it cannot be started.
     bool PrintOn(QPagedPaintDevice& device);
     // Who tells the operator of a device that does not start (none: message boxes).
@@ -196,6 +201,12 @@ public:
     // The page of a paper code (5 Legal, 7 Executive, 8 A3, 9 A4, 11 A5, any other Letter) in
     // units: each side trunc(mm / 25.4 × 83), exchanged for landscape, less kLabelRoom in height.
     static void CalculatePaperSize(int paperCode, bool landscape, int& width, int& height);
+    // The page a device's layout gives (its paper and orientation), as CalculatePaperSize.
+    static void CalculatePaperSize(const QPageLayout& layout, int& width, int& height);
+    // How wide `text` prints in `font` (sized in units) at its full width, in units.
+    static double MeasureText(const std::string& text, const QFont& font);
+    // The narrowest cell that holds `text` whole in `font` with `alignment`'s inset.
+    static int CellWidthFor(const std::string& text, const QFont& font, std::uint8_t alignment);
     void SetPageSize(int width, int height) {
         m_pageWidth = width;
         m_pageHeight = height;

@@ -269,7 +269,7 @@ def check(folder, name, t, faults):
                 if not c["key"].startswith(("lgHeader_", "lgFooter_")) or not headed:
                     fault("column %r headed %r" % (c["key"], c["header"]))
             # A merge's legend lists its sources on one page, upright and landscape alike: a
-            # legend of one row a page would print the results again beside each source.
+            # legend of one row a page would spread them over a page each.
             if o["view"] == "lgView_MergeInfo" and o["rowsPerPage"] < 4:
                 fault("merge legend of %d rows a page" % o["rowsPerPage"])
             if name.startswith("StartingGridList") and o["sortColumn"] != 7:

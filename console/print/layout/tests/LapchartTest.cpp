@@ -1,16 +1,19 @@
 // The lap chart object: its page split, its record read from a fixture written by a writer of its
 // own and written back byte for byte, and a chart bound to a lap chart view that this test feeds
-// as the result manager: the pages it asks for, which laps each printed page shows (read back from
-// a PDF), its empty states, its delete button and its copy.
+// as the result manager: the pages it asks for, which laps and positions each printed page shows
+// (read back from a PDF), its empty states, its delete button and its copy.
 #include "console/print/layout/Lapchart.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -51,6 +54,31 @@ TEST(LapchartSplit, LapsPerPageAndPagesFollowTheWidth) {
     EXPECT_EQ(2, CLapchart::OffsetFor(3, 0));
 }
 
+TEST(LapchartSplit, AFieldLongerThanTheBoxGoesOnOverFurtherPages) {
+    // Rows of 13 units: the headings, the lap numbers, then the positions.
+    for (auto [height, positions] : {std::pair{51, 2}, {63, 2}, {64, 3}, {700, 51}, {20, 0}})
+        EXPECT_EQ(positions, CLapchart::PositionsPerPage(height)) << height;
+    struct Pages {
+        const char* what;
+        int laps, lapsPerPage, positions, perPage, pages;
+    };
+    for (Pages c : {Pages{"every lap and competitor on one page", 10, 21, 24, 51, 1},
+                    Pages{"500 competitors", 10, 21, 500, 51, 10},
+                    Pages{"laps and competitors both go on", 10, 5, 3, 2, 4},
+                    Pages{"no lap yet: the grid alone", 0, 5, 120, 51, 3},
+                    Pages{"a box without room for a position", 4, 5, 3, 0, 1}})
+        EXPECT_EQ(c.pages, CLapchart::PagesFor(c.laps, c.lapsPerPage, c.positions, c.perPage)) << c.what;
+    // Two pages of laps for every block of positions: the leaders over all laps first.
+    struct Place {
+        int page, lapPage, first;
+    };
+    for (Place c : {Place{1, 1, 0}, Place{2, 2, 0}, Place{3, 1, 51}, Place{4, 2, 51}, Place{5, 1, 102}}) {
+        const CLapchart::SPagePlace place = CLapchart::PlaceOf(c.page, 2, 51);
+        EXPECT_EQ(c.lapPage, place.lapPage) << "page " << c.page;
+        EXPECT_EQ(c.first, place.firstPosition) << "page " << c.page;
+    }
+}
+
 TEST(LapchartRecord, IsReadWithoutConnectingAndWrittenBackByteForByte) {
     const Bytes stored = templatetest::Fixture("lapchart_v20.rec");
     CPrintDatablock block;
@@ -79,9 +107,10 @@ TEST(LapchartRecord, IsReadWithoutConnectingAndWrittenBackByteForByte) {
     EXPECT_EQ(stored, templatetest::BlockBytes(written));
 }
 
-// The text of each page of a PDF as pdftotext reads it.
+// The text of each page of a PDF as pdftotext reads it; with TARVEX_SHOTS set the PDF is kept
+// there under `keep` when one is given.
 std::vector<std::string> PdfPages(const std::function<void(QPainter&, int)>& draw, int pages,
-                                  printtest::CRecordingWindow& window) {
+                                  printtest::CRecordingWindow& window, const char* keep = nullptr) {
     QTemporaryDir folder;
     const QString file = folder.filePath("chart.pdf");
     {
@@ -96,6 +125,10 @@ std::vector<std::string> PdfPages(const std::function<void(QPainter&, int)>& dra
                 pdf.newPage();
             draw(painter, page);
         }
+    }
+    if (const char* shots = std::getenv("TARVEX_SHOTS"); shots != nullptr && keep != nullptr) {
+        QFile::remove(QDir(shots).filePath(keep));
+        QFile::copy(file, QDir(shots).filePath(keep));
     }
     std::vector<std::string> texts;
     for (int page = 1; page <= pages; ++page) {
@@ -217,6 +250,67 @@ TEST_F(LiveChart, PagesFollowTheLapsAndEachPrintedPageShowsItsLaps) {
     const int lapLeft = 120 + CLapchart::kDriverColumnWidth + CLapchart::kLapColumnWidth + 4;
     const QPoint filled(lapLeft + 2 * CLapchart::kLapColumnWidth + 2 - 100, 40 + 1 + 2 * 13 + 6 - 20);
     EXPECT_EQ(QColor(200, 200, 255), screen.pixelColor(filled));
+}
+
+TEST_F(LiveChart, APageShowsTheBlockOfPositionsItsBoxHoldsAndEveryCompetitorIsPrinted) {
+    // Two positions a page and five laps a page: four pages.
+    auto chart = Bound(270);
+    chart->SetBox(QRect(120, 40, 270, 51));
+    feed.Structure(chart->GetView(), Columns());
+    feed.All(chart->GetView(), Rows());
+    ASSERT_EQ(4, chart->NeedsNoOfPages());
+    const std::vector<std::string> pages =
+        PdfPages([&](QPainter& painter, int page) { chart->Draw(&painter, 0, page); }, 4, window);
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page + 1);
+        const bool leaders = page < 2;
+        EXPECT_EQ(leaders, pages[page].find("Alpha (A)") != std::string::npos) << pages[page];
+        EXPECT_EQ(leaders, pages[page].find("Bravo (B)") != std::string::npos) << pages[page];
+        EXPECT_EQ(!leaders, pages[page].find("Charlie (C)") != std::string::npos) << pages[page];
+        for (int lap = 21; lap <= 30; ++lap)
+            EXPECT_EQ(page % 2 == (lap - 21) / 5, pages[page].find(std::to_string(lap)) != std::string::npos)
+                << "lap " << lap;
+    }
+}
+
+TEST_F(LiveChart, FiveHundredCompetitorsArePrintedEachOnceOverTheirPages) {
+    constexpr int kField = 500;
+    std::vector<CVGColumn> columns = {CVGColumn(kColumnText, "", "", 100, 0),
+                                      CVGColumn(kColumnText, "Lap", "lgHeader_Lap", 30, 0)};
+    for (int i = 0; i < kField; ++i)
+        columns.emplace_back(kColumnText, std::to_string(i), std::to_string(i), 20, 0);
+    std::vector<viewfeed::Row> rows(4);
+    rows[0].id = 1;
+    rows[0].cells = {viewfeed::Text("grid"), viewfeed::Text("")};
+    for (int i = 1; i <= kField; ++i)
+        rows[0].cells.push_back(
+            viewfeed::Text("Driver" + std::to_string(i) + " (" + std::to_string(i) + ")"));
+    for (DWORD lap = 1; lap <= 3; ++lap) {
+        rows[lap].id = lap + 1;
+        rows[lap].cells = {viewfeed::Text(""), viewfeed::Text(std::to_string(lap))};
+        for (int i = 1; i <= kField; ++i)
+            rows[lap].cells.push_back(viewfeed::Text(std::to_string(i)));
+    }
+    // The body of an upright A4 page.
+    auto chart = Bound(600);
+    chart->SetBox(QRect(134, 130, 609, 700));
+    feed.Structure(chart->GetView(), columns);
+    feed.All(chart->GetView(), rows);
+    const int perPage = CLapchart::PositionsPerPage(700);
+    const int pages = (kField + perPage - 1) / perPage;
+    ASSERT_EQ(pages, chart->NeedsNoOfPages());
+    const std::vector<std::string> texts =
+        PdfPages([&](QPainter& painter, int page) { chart->Draw(&painter, 0, page); }, pages, window,
+                 "lapchart_500.pdf");
+    std::string all;
+    for (const std::string& text : texts)
+        all += text;
+    for (int i = 1; i <= kField; ++i) {
+        const std::string name = "Driver" + std::to_string(i) + " (";
+        const std::size_t at = all.find(name);
+        ASSERT_NE(std::string::npos, at) << name << " is not printed";
+        EXPECT_EQ(std::string::npos, all.find(name, at + 1)) << name << " is printed twice";
+    }
 }
 
 TEST_F(LiveChart, EmptyStatesDeleteButtonAndCopy) {

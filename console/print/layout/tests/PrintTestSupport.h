@@ -69,6 +69,13 @@ public:
         footer = m_footer;
         return m_withBands;
     }
+    bool IsOutliningBands() const override { return m_outlining; }
+    void SetOutlining(bool on) { m_outlining = on; }
+    bool GetPrintableArea(QRect& area) const override {
+        area = m_printable;
+        return !m_printable.isEmpty();
+    }
+    void SetPrintableArea(const QRect& area) { m_printable = area; }
     void SetPageBands(const QRect& header, const QRect& footer) {
         m_header = header;
         m_footer = footer;
@@ -100,6 +107,8 @@ private:
     QRect m_header;
     QRect m_footer;
     bool m_withBands = false;
+    bool m_outlining = false;
+    QRect m_printable;
     double m_zoom = 1.0;
     QPoint m_scroll;
     double m_printScale = 1.0;

@@ -236,7 +236,7 @@ TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
         int expected;
     };
     auto rule = [](int row, int page, int n, int N, int copies = 0, int copyNumber = -1, int s = 0,
-                   bool reversed = false, int ownPage = 0) {
+                   bool reversed = false, int ownPage = 0, bool repeats = false) {
         CTable::SRowRule r;
         r.row = row;
         r.pageNumber = page;
@@ -248,6 +248,7 @@ TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
         r.startRow = s;
         r.reversed = reversed;
         r.ownPage = ownPage;
+        r.repeats = repeats;
         return r;
     };
     const Case cases[] = {
@@ -257,8 +258,11 @@ TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
         {"page 3 without copies", rule(4, 3, 20, 45), 44},
         {"past the rows", rule(5, 3, 20, 45), -1},
         {"reversed", rule(0, 1, 10, 5, 0, -1, 0, true), 4},
-        {"all rows fit: the same rows on every page", rule(7, 3, 10, 8), 7},
-        {"all rows fit, beyond them", rule(8, 3, 10, 8), -1},
+        {"all rows fit: shown on the first page", rule(7, 1, 10, 8), 7},
+        {"all rows fit: not again on a later page", rule(0, 3, 10, 8), -1},
+        {"all rows fit, beyond them", rule(8, 1, 10, 8), -1},
+        {"all rows fit a table of page 2", rule(3, 2, 10, 8, 0, -1, 0, false, 2), 3},
+        {"all rows fit the header's table: on every page", rule(3, 3, 10, 8, 0, -1, 0, false, 0, true), 3},
         {"start row", rule(0, 1, 10, 45, 0, -1, 2), 2},
         {"a table of page 2 on its own page", rule(0, 2, 10, 45, 0, -1, 0, false, 2), -1},
     };
@@ -276,6 +280,35 @@ TEST(TableRows, EachPageAndCopyShowsItsBlockOfRows) {
         EXPECT_EQ(p.expected, CTable::PagesNeeded(p.rows, p.perPage, p.start, p.copies))
             << p.rows << " rows, " << p.perPage << " a page, start " << p.start << ", " << p.copies
             << " copies";
+}
+
+TEST(TableColumns, ColumnsPastTheRoomAreNarrowedInProportion) {
+    struct Case {
+        const char* what;
+        std::vector<int> widths;
+        int room;
+        std::vector<int> fitted;
+    };
+    // Columns share a unit with each neighbour and start after a border of 2: 100 + 100 + 200
+    // reach 2 + 99 + 99 + 199 = 399.
+    const Case cases[] = {
+        {"within the room", {100, 100, 200}, 399, {100, 100, 200}},
+        {"one unit too wide", {100, 100, 200}, 398, {99, 99, 199}},
+        {"half the room", {100, 100, 200}, 2 + 199, {50, 50, 100}},
+        {"a column left out takes no room", {100, 0, 200}, 2 + 149, {50, 0, 100}},
+        {"no room past the border", {100, 100}, 2, {100, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> fitted = CTable::FitWidths(c.widths, 2, c.room);
+        EXPECT_EQ(c.fitted, fitted);
+        int reach = 2;
+        for (int w : fitted)
+            reach += w > 0 ? w - 1 : 0;
+        if (c.room > 2) {
+            EXPECT_LE(reach, c.room);
+        }
+    }
 }
 
 // A table bound to a results view that this test feeds as the result manager.
@@ -470,6 +503,42 @@ TEST_F(LiveTable, RowsArrivingLiveRepaintAndDecideThePages) {
     printtest::SaveShot(page, "table_page2_with_copy.png");
     // Row 21 opens page 2 in the table; the copy has nothing left to show.
     EXPECT_NE(Drawn(*table, 1), Drawn(*table, 2));
+}
+
+TEST_F(LiveTable, OnPaperATableEndsInsideThePrintableAreaAndTheEditModeShowsWhatWouldNot) {
+    // The columns reach 20 + 2 + 59 + 79 + 179 = 339; the paper prints up to 300.
+    auto table = Bound();
+    feed.Structure(table->GetView(), Columns());
+    feed.All(table->GetView(), Rows(8));
+    window.SetPrintableArea(QRect(0, 0, 300, 400));
+    auto rightmostInk = [](const QImage& page) {
+        int right = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixelColor(x, y) != QColor(Qt::white))
+                    right = std::max(right, x);
+        return right;
+    };
+    const QImage paper = Drawn(*table, 1);
+    printtest::SaveShot(paper, "table_fitted_on_paper.png");
+    EXPECT_LT(rightmostInk(paper), 300);
+    EXPECT_EQ(180, table->Columns()[2]->width) << "the record keeps the operator's widths";
+    EXPECT_EQ(420, table->GetWidth());
+
+    window.SetOutlining(true);
+    const QImage editing = Drawn(*table, 1);
+    printtest::SaveShot(editing, "table_past_the_printable_area_editing.png");
+    EXPECT_EQ(338, rightmostInk(editing)) << "the edit mode draws the columns as they are";
+    const QColor beyond = editing.pixelColor(320, 20 + 40 + 24 + 5);
+    EXPECT_GT(beyond.red(), beyond.blue() + 40) << "the part past the printable area is marked";
+    EXPECT_EQ(QColor(220, 0, 0), editing.pixelColor(299, 200)) << "a rule at the area's edge";
+
+    // The eight rows fit on page 1; on page 2 the table is left off the paper, as a legend above
+    // a longer list is, while the edit mode shows it on every page.
+    EXPECT_EQ(rightmostInk(editing), rightmostInk(Drawn(*table, 2)));
+    window.SetOutlining(false);
+    EXPECT_EQ(-1, rightmostInk(Drawn(*table, 2)));
+    EXPECT_LT(rightmostInk(Drawn(*table, 1)), 300);
 }
 
 TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {

@@ -7,12 +7,22 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPdfWriter>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
+#include <QtPrintSupport/QPrinterInfo>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +33,11 @@
 #include "console/print/output/ChampionshipChart.h"
 #include "console/print/output/tests/PdfPages.h"
 #include "console/print/output/tests/PdfReadBack.h"
+#include "controls/tests/PrintFileProposalTest.h"
 #include "controls/tests/QtTestSupport.h"
 #include "kernel/Format.h"
+#include "platform/tests/CommaLocale.h"
+#include "platform/tests/TempFolder.h"
 
 namespace championshipchart_test {
 
@@ -126,12 +139,22 @@ TEST_F(ChampionshipChart, EachTotalsModeLaysOutItsRoundColumns) {
         std::vector<int> widths = ColumnWidths(headings);
         EXPECT_EQ(widths.front(), 350) << "the drop column makes room";
         widths.erase(widths.begin());
-        EXPECT_EQ(widths, c.roundHeadings);
+        // Each round as wide as designed, wider where its headings need it ("Total" in bold).
+        ASSERT_EQ(widths.size(), c.roundHeadings.size());
+        for (std::size_t k = 0; k < widths.size(); ++k)
+            EXPECT_GE(widths[k], c.roundHeadings[k]) << "round " << k + 1;
         EXPECT_EQ(Texts(*headings.RowGetAt(0)), (std::vector<std::string>{"", "#1", "#2", "#3"}));
 
         const CQRVPrintTable& standings = *printOut.TableGetAt(3);
         const std::vector<int> columns = ColumnWidths(standings);
         EXPECT_EQ(Sum(columns), Sum(ColumnWidths(headings))) << "each heading spans its round's columns";
+        for (int k = 0; k < standings.ColumnGetCount(); ++k) {
+            const std::string& heading = standings.RowGetAt(0)->CellGetAt(k)->text;
+            EXPECT_GE(
+                columns[static_cast<std::size_t>(k)],
+                CQRVPrintOut::CellWidthFor(heading, chart.GetBoldFont(), standings.ColumnGetAt(k)->alignment))
+                << heading << " loses letters";
+        }
         EXPECT_EQ(Texts(*standings.RowGetAt(0))[5], "Drop");
         ASSERT_EQ(standings.RowGetCount(), 1 + championship->PointsRowGetCount());
 
@@ -395,6 +418,121 @@ TEST_F(ChampionshipChart, NothingNearTheSheetsEdgeAndALongNameEndsInAnEllipsis) 
         }
         SaveFirstPage(file.toStdString(),
                       landscape != 0 ? "standings_edge_landscape" : "standings_edge_portrait");
+    }
+}
+
+// A winner of 100 points a result (800 in all) with a long name, four rounds of two heats: every
+// number prints whole on either sheet, in either number locale; the headings stay whole (on two
+// lines on the upright sheet); the landscape sheet's width goes to the name before it is cut.
+TEST_F(ChampionshipChart, NumbersPrintWholeAndALandscapeSheetKeepsTheNameAndHeadingsWhole) {
+    const std::string first = "Maximilian-Alexander";
+    const std::string last = "von Hohenstein-Wartenberg";
+    std::vector<fx::Round> rounds;
+    for (int n = 1; n <= 4; ++n)
+        rounds.push_back({"Round " + std::to_string(n),
+                          2,
+                          {{"101", "A", 1, {{1, 100, 1}, {2, 100, 1}}, first, last},
+                           {"7", "A", 2, {{1, 12.5, 2}, {2, 80, 2}}, "Bo", "Dahl"}}});
+    std::string document = fx::Document("", rounds);
+    for (const char* heat : {"1", "2"})
+        document =
+            QString::fromStdString(document)
+                .replace(QString("shortname=\"R%1\"").arg(heat), QString("shortname=\"Heat %1\"").arg(heat))
+                .toStdString();
+    auto championship = fx::Load(document);
+    ASSERT_NE(championship, nullptr);
+    ASSERT_EQ(championship->RoundGetAt(0)->ResultGetAt(0)->GetShortName(), "Heat 1");
+    QTemporaryDir folder;
+    for (bool comma : {false, true}) {
+        std::optional<CommaLocale> locale;
+        if (comma) {
+            locale.emplace();
+            ASSERT_TRUE(locale->IsActive());
+        }
+        for (int landscape : {0, 1}) {
+            const std::string name = std::string("standings_hundred_") + (comma ? "comma_" : "point_") +
+                                     (landscape != 0 ? "landscape" : "portrait");
+            SCOPED_TRACE(name);
+            const QString file = folder.filePath(QString::fromStdString(name + ".pdf"));
+            CChampionshipChart chart;
+            chart.AddChampionship(championship.get());
+            chart.SetTotalsMode(3);
+            chart.SetLandscape(landscape);
+            CPdfDestination destination(file.toStdString());
+            ASSERT_TRUE(chart.Print(&destination));
+            const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(file);
+            ASSERT_FALSE(sheets.empty());
+            std::vector<std::string> words;
+            for (const pdfpages::SPageWords& sheet : sheets)
+                for (const pdfpages::SWord& word : sheet.words)
+                    words.push_back(word.text);
+            for (const std::string& word : words) {
+                if (!word.empty() && std::isdigit(static_cast<unsigned char>(word.front())) != 0) {
+                    EXPECT_EQ(word.find("\u2026"), std::string::npos) << "a number cut: " << word;
+                }
+            }
+            for (const char* number : {"100", "200", "800", "12.5", "92.5", "370", "430"})
+                EXPECT_NE(std::find(words.begin(), words.end(), number), words.end()) << number;
+            // The headings whole, on two lines where the sheet is narrow; only the name may end in
+            // "…".
+            EXPECT_EQ(std::count(words.begin(), words.end(), "Heat"), 8);
+            EXPECT_EQ(std::count(words.begin(), words.end(), "Total"), 5);
+            for (const std::string& word : words) {
+                const std::size_t cut = word.find("\u2026");
+                if (cut != std::string::npos) {
+                    EXPECT_NE((first + " " + last).find(word.substr(0, cut)), std::string::npos) << word;
+                }
+            }
+            const std::string text = pdfreadback::PageTexts(file.toStdString()).at(0);
+            if (landscape != 0) {
+                EXPECT_EQ(pdfreadback::PageTexts(file.toStdString()).size(), 1u) << "one sheet across";
+                EXPECT_NE(text.find(first + " " + last), std::string::npos) << text;
+                const std::vector<std::string> headings = pdfreadback::WordsOfLineWith(text, "Heat");
+                EXPECT_EQ(std::count(headings.begin(), headings.end(), "Heat"), 8) << text;
+                EXPECT_EQ(std::count(headings.begin(), headings.end(), "Total"), 5) << text;
+                EXPECT_EQ(text.find("\u2026"), std::string::npos) << text;
+            }
+            SaveFirstPage(file.toStdString(), name);
+        }
+    }
+}
+
+// The standings' print dialog proposes the file every print proposes: in the documents folder,
+// else the home folder, named after the standings.
+TEST_F(ChampionshipChart, ThePrintDialogProposesTheDocumentsFolderElseHome) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed: the dialog prints on it, no file is proposed";
+    for (bool documents : {true, false}) {
+        SCOPED_TRACE(documents ? "with a documents folder" : "without one");
+        TempFolder home;
+        printfiletest::ScopedDocuments scope(home.Path(), documents);
+        std::string proposed;
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, &proposed, documents] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            proposed = dialog->printer()->outputFileName().toStdString();
+            // What the operator sees of the proposal (under a display, as the screen shows it).
+            if (const char* shots = std::getenv("TARVEX_SHOTS"); shots != nullptr && documents) {
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+                const QPixmap shown = QGuiApplication::platformName() == "xcb" && dialog->screen() != nullptr
+                                          ? dialog->screen()->grabWindow(dialog->winId())
+                                          : dialog->grab();
+                shown.save(QString::fromStdString(
+                    (std::filesystem::path(shots) / "print_to_file_dialog.png").string()));
+            }
+            dialog->reject();
+        });
+        timer->start();
+        EXPECT_EQ(CPrintOutDestination::GetSystem().Open(true, "Championship Standings of Winter Cup 2026"),
+                  nullptr);
+        EXPECT_EQ(proposed, ((documents ? home.Path() / "Papers" : home.Path()) /
+                             "Championship Standings of Winter Cup 2026.pdf")
+                                .string());
     }
 }
 

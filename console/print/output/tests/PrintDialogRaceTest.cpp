@@ -10,7 +10,6 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
@@ -24,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
@@ -45,6 +45,8 @@
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVInterface.h"
+#include "controls/tests/PrintFileProposalTest.h"
+#include "platform/tests/TempFolder.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace printdialog_test {
@@ -141,7 +143,9 @@ protected:
 
     // Opens the print dialog as the run's result list does and, once its listings are in, lets
     // `act` work it; the console module's messages are pumped while the dialog runs.
-    void RunDialog(const std::string& templateName, const std::function<void(CPrintTemplateDialog&)>& act) {
+    // The dialog for `id` (none: the race run).
+    void RunDialog(const std::string& templateName, const std::function<void(CPrintTemplateDialog&)>& act,
+                   DWORD id = QRV_NO_ID) {
         m_dialog = nullptr;
         bool acted = false;
         QTimer driver;
@@ -157,7 +161,7 @@ protected:
                 m_dialog->CancelButton()->click();
         });
         driver.start();
-        printlaunch::Print(*m_dialogs, CParameters("UniqueID", m_runId), templateName);
+        printlaunch::Print(*m_dialogs, CParameters("UniqueID", id != QRV_NO_ID ? id : m_runId), templateName);
         driver.stop();
         EXPECT_TRUE(acted) << "the dialog never became ready";
         m_dialog = nullptr;
@@ -218,6 +222,8 @@ TEST_F(PrintDialogRaceTest, TheRaceReportPrintsTwiceALegalPrinterReadsLetterAndA
 
     // Twice on the A4 printer: the race's default choice, "Sorted on Laps (Reduced)".
     const std::string twice = Pdf("twice.pdf");
+    TempFolder home;
+    std::optional<printfiletest::ScopedDocuments> documents(std::in_place, home.Path(), false);
     RunDialog("", [&](CPrintTemplateDialog& dialog) {
         EXPECT_TRUE(dialog.ChoicesShown());
         EXPECT_TRUE(dialog.ChoiceButton(12125)->isChecked());
@@ -229,12 +235,16 @@ TEST_F(PrintDialogRaceTest, TheRaceReportPrintsTwiceALegalPrinterReadsLetterAndA
         const std::string subject = "Simulated Meeting - " + Results().RunFind(m_runId)->GetName();
         EXPECT_EQ(subject, dialog.GetReportSubject());
         dialog.OkButton()->click();
-        // The file is proposed in the user's documents folder, named after what is printed.
-        EXPECT_EQ(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                      .filePath(QString::fromStdString("Race Results of " + subject + ".pdf"))
-                      .toStdString(),
+        // The file is proposed in the user's documents folder, here missing, so in the home
+        // folder, named after what is printed.
+        EXPECT_EQ((home.Path() / ("Race Results of " + subject + ".pdf")).string(),
                   dialog.GetProposedOutput());
     });
+    // An event's own reports (its schedule, its competitors) name the event.
+    RunDialog(
+        "", [&](CPrintTemplateDialog& dialog) { EXPECT_EQ("Simulated Meeting", dialog.GetReportSubject()); },
+        Results().RunFind(m_runId)->GetEventID());
+    documents.reset();
     ASSERT_NO_FATAL_FAILURE(Settle());
     ASSERT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState())
         << (m_prompter.told.empty() ? "" : m_prompter.told.back());

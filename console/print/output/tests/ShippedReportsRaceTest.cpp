@@ -10,6 +10,7 @@
 // the report's title as the PDF's title. A landscape report is also shown in the preview.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -218,6 +219,35 @@ protected:
         return merge != nullptr ? merge->GetID() : QRV_NO_ID;
     }
 
+    // A run of the meeting without passings, another source of a merge.
+    DWORD MakeRun(const std::string& name) {
+        CModifyRun* newRun = Results().RunGetNew();
+        newRun->SetName(name);
+        newRun->SetEventID(m_eventId);
+        newRun->SetRunType(kRunTypeRace);
+        Results().Synchronize();
+        PumpUntil([&] { return FindRun(name) != nullptr; }, "the run " + name + " did not come back");
+        return FindRun(name)->GetID();
+    }
+
+    // The race merge's first source column as the merge's own list shows it: each competitor's
+    // laps and time in the run ("5 [38.669]"), and the column's caption.
+    void ReadMergeRuns(DWORD merge) {
+        CRMView* view = Results().CreateView("lgView_MergeResults", 0, CParameters("UniqueID", merge), 0);
+        ASSERT_NE(nullptr, view);
+        ViewWatcher board;
+        board.Attach(view);
+        PumpUntil([&] { return view->IsWaitingForData() == 0 && view->GetRows().size() == kCompetitors; },
+                  "the merged results did not arrive");
+        const int column = view->ColumnFind("lgHeader_RunName1");
+        ASSERT_GE(column, 0);
+        m_mergeRunCaption = view->ColumnGetAt(static_cast<DWORD>(column))->GetCaption();
+        for (const CRMViewRow* row : view->GetRows())
+            m_mergeRuns[view->CellFind(row, "lgHeader_Name")->GetText()] =
+                view->CellFind(row, "lgHeader_RunName1")->GetText();
+        board.Detach(view, 1);
+    }
+
     // A run whose grid the creator makes from the race's result.
     DWORD MakeGrid() {
         CModifyRun* newRun = Results().RunGetNew();
@@ -301,9 +331,11 @@ protected:
     // the header at the top and the footer at the foot (a landscape page drawn on an upright
     // sheet put both elsewhere), the page number below everything else, right-aligned with the
     // report and inside the margins the shipped templates keep (34 layout units, 30 points), and
-    // the report's title, as printed on the first page, as the PDF's title.
+    // the report's title, as printed on the first page, as the PDF's title. A page that holds only
+    // a narrow table (a legend's last source) is `narrowLast`: its number stays right-aligned with
+    // the report, further right than its words.
     void CheckSheets(const QString& pdf, const SReport& report, std::int16_t paper,
-                     const std::string& firstPage) {
+                     const std::string& firstPage, bool narrowLast = false) {
         // A4 is 210 × 297 mm, Letter 8.5 × 11 inches.
         double width = paper == CPaper::kA4 ? 595.3 : 612;
         double height = paper == CPaper::kA4 ? 841.9 : 792;
@@ -339,7 +371,9 @@ protected:
             EXPECT_GE(number->yMin, bottom);
             EXPECT_LE(number->yMax, sheet.height - kEdge);
             // Table cells keep a few points between their text and the column's edge.
-            EXPECT_NEAR(right, number->xMax, 8.0);
+            if (!narrowLast || index + 1 < sheets.size()) {
+                EXPECT_NEAR(right, number->xMax, 8.0);
+            }
             EXPECT_LE(number->xMax, sheet.width - 28);
         }
         const std::string title = pdfpages::Title(pdf);
@@ -395,9 +429,18 @@ protected:
                     if (!result.diff.empty()) {
                         EXPECT_NE(std::string::npos, lines[0].find(" " + result.diff + " ")) << lines[0];
                     }
+                    // The run's own laps and time, as the merge's list shows them.
+                    const std::vector<std::string> run = Words(m_mergeRuns[result.name]);
+                    const std::vector<std::string> words = Words(lines[0]);
+                    EXPECT_FALSE(run.empty());
+                    EXPECT_NE(words.end(), std::search(words.begin(), words.end(), run.begin(), run.end()))
+                        << m_mergeRuns[result.name] << "\n"
+                        << lines[0];
                     lapped += result.diff.find("Lap") != std::string::npos ? 1 : 0;
                 }
                 EXPECT_GT(lapped, 0) << "the race has no lapped car to show";
+                EXPECT_FALSE(m_mergeRunCaption.empty());
+                EXPECT_NE(std::string::npos, all.find(m_mergeRunCaption)) << m_mergeRunCaption << "\n" << all;
                 break;
             }
             case EBody::kLapGroups:
@@ -459,6 +502,9 @@ protected:
     }
 
     std::vector<SResult> m_results;
+    // The race merge's first source column: by competitor, and its caption.
+    std::map<std::string, std::string> m_mergeRuns;
+    std::string m_mergeRunCaption;
     // The grid run's competitors by their grid place.
     std::map<int, SResult> m_grid;
 };
@@ -468,12 +514,14 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
     ASSERT_NO_FATAL_FAILURE(ReadResults());
     const DWORD gridRun = MakeGrid();
     // The points merge has two sources: one legend above one result list, also on a landscape page.
+    const DWORD raceMerge = MakeMerge("Overall Race", CMergeInfo::kSortRace);
+    ASSERT_NO_FATAL_FAILURE(ReadMergeRuns(raceMerge));
     const std::map<ESubject, DWORD> subjects = {
         {ESubject::kRun, m_runId},
         {ESubject::kGridRun, gridRun},
         {ESubject::kEvent, m_eventId},
         {ESubject::kDatabase, 0x80000000},
-        {ESubject::kRaceMerge, MakeMerge("Overall Race", CMergeInfo::kSortRace)},
+        {ESubject::kRaceMerge, raceMerge},
         {ESubject::kPracticeMerge, MakeMerge("Overall Practice", CMergeInfo::kSortPractice)},
         {ESubject::kPointsMerge, MakeMerge("Overall Points", CMergeInfo::kSortPoints, {gridRun})},
     };
@@ -528,6 +576,43 @@ TEST_F(ShippedReportsRaceTest, EveryShippedReportPrintsTheRaceOnA4AndLetter) {
     printtest::SaveShot(preview.grab().toImage(), "print_preview_letter_landscape.png");
     preview.CancelButton()->click();
     EXPECT_FALSE(preview.isVisible());
+}
+
+// Merges of five sources: the legend's box holds four of them, so it goes on to a second page;
+// there it names the fifth source alone and the result list is not printed again. Each source is
+// named once and each competitor listed once, for the race, practice and points merges, upright
+// and landscape, on both papers.
+TEST_F(ShippedReportsRaceTest, AMergeOfFiveSourcesPrintsOneLegendAndOneList) {
+    ASSERT_NO_FATAL_FAILURE(Race());
+    ASSERT_NO_FATAL_FAILURE(ReadResults());
+    std::vector<DWORD> more;
+    for (const char* heat : {"Heat Two", "Heat Three", "Heat Four", "Heat Five"})
+        more.push_back(MakeRun(heat));
+    const std::map<ESubject, DWORD> merges = {
+        {ESubject::kRaceMerge, MakeMerge("Five Race", CMergeInfo::kSortRace, more)},
+        {ESubject::kPracticeMerge, MakeMerge("Five Practice", CMergeInfo::kSortPractice, more)},
+        {ESubject::kPointsMerge, MakeMerge("Five Points", CMergeInfo::kSortPoints, more)},
+    };
+    m_printers.present = false;
+    for (std::int16_t paper : {CPaper::kA4, CPaper::kLetter}) {
+        for (const SReport& report : kReports) {
+            if (merges.count(report.subject) == 0)
+                continue;
+            SCOPED_TRACE(std::string(report.file) + (paper == CPaper::kA4 ? " on A4" : " on Letter"));
+            const QString pdf = Print(report.file, merges.at(report.subject), paper, false);
+            const std::vector<std::string> pages = pdfpages::PageTexts(pdf);
+            ASSERT_EQ(2u, pages.size());
+            CheckSheets(pdf, report, paper, pages.front(), true);
+            const std::string all = pages[0] + pages[1];
+            for (const char* source : {"Heat Two", "Heat Three", "Heat Four", "Heat Five"})
+                EXPECT_EQ(1u, LinesWith(all, source).size()) << source << "\n" << all;
+            EXPECT_NE(std::string::npos, pages[1].find("Heat Five")) << pages[1];
+            for (const SResult& result : m_results) {
+                EXPECT_EQ(1u, LinesWith(all, " " + result.name + " ").size()) << result.name << "\n" << all;
+                EXPECT_EQ(std::string::npos, pages[1].find(result.name)) << result.name << "\n" << pages[1];
+            }
+        }
+    }
 }
 
 }  // namespace shippedreports_test

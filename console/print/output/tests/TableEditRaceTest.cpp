@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/ProgramContext.h"
 #include "console/launch/LauncherServices.h"
 #include "console/print/editor/ColumnSelectionDlg.h"
 #include "console/print/editor/EditListCtrl.h"
@@ -236,6 +237,88 @@ TEST_F(TableEditRaceTest, AWidenedColumnOfAShippedReportIsAllASaveChanges) {
     EXPECT_EQ(footer, read(folder / "Footer.pmt"));
     EXPECT_EQ(headerTime, fs::last_write_time(folder / "Header.pmt")) << "the shared header was written";
     EXPECT_EQ(footerTime, fs::last_write_time(folder / "Footer.pmt")) << "the shared footer was written";
+}
+
+// The operator adds a column to the shipped competitor list: the table then reaches past the
+// sheet. The edit mode marks the part that would not print; the saved template keeps the column
+// and prints it, with every word, the page number included, inside the printable area.
+TEST_F(TableEditRaceTest, AnAddedColumnPastTheSheetIsKeptAndPrintsInsideThePrintableArea) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    fs::copy(fs::path(SHIPPED_DOCUMENTS), Home() / "Documents",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    m_prompter.answer = true;
+    CPrintJob job = Job("");
+    job.templateName = "CompetitorsInEvent.pmt";
+    job.parameters = CParameters("UniqueID", m_runId);
+    m_preview.Print(job, 1);
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    CPrintPreviewDialog& preview = m_preview.GetDialog();
+    ASSERT_TRUE(preview.isVisible());
+    preview.resize(1100, 900);
+    preview.EditButton()->click();
+    CEditListCtrl* editor = preview.Window().GetColumnEditor();
+    ASSERT_NE(nullptr, editor);
+    CTable* table = editor->GetTable();
+    ASSERT_NE(nullptr, table);
+    PumpUntil([&] { return editor->header()->count() == 6; }, "the column editor did not show the columns");
+    const std::string caption = CProgramContext::Translate("lgHeader_NatState");
+    editor->SetColumnDialog(
+        [&](CEditListCtrl& list) { tableedittest::TickInColumnDialog(list, Results(), m_look, caption); });
+    editor->OnChangeColumnSettings();
+    ASSERT_EQ(7, editor->header()->count());
+    // The column editor closed, still editing: the part past the printable area is marked in red.
+    preview.Window().FinishTableEdit();
+    ASSERT_FALSE(table->GetListEditing());
+    ASSERT_TRUE(preview.IsEditing());
+    QRect printable;
+    ASSERT_TRUE(preview.Window().GetPrintableArea(printable));
+    ASSERT_GT(table->GetLeft() + table->GetTotalColumnWidth(), printable.x() + printable.width())
+        << "the added column reaches past the printable area";
+    QCoreApplication::processEvents();
+    const QImage shown = preview.grab().toImage();
+    printtest::SaveShot(shown, "table_edit_past_the_sheet.png");
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            red += pixel.red() > 180 && pixel.green() < 80 && pixel.blue() < 80 ? 1 : 0;
+        }
+    EXPECT_GT(red, 50) << "the edit mode does not show what would not print";
+    ASSERT_TRUE(preview.SaveButton()->isEnabled());
+    preview.SaveButton()->click();
+    ASSERT_NO_FATAL_FAILURE(AwaitFileAnswers());
+    if (preview.IsEditing())
+        preview.EditButton()->click();
+    preview.close();
+    QCoreApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(AwaitFileAnswers());
+
+    const std::string pdf = m_pdfs.filePath("past_the_sheet.pdf").toStdString();
+    job.printerSettings.output = pdf;
+    m_preview.Print(job, 0);
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    ASSERT_EQ(CPrintFlow::EState::kDone, m_preview.GetFlow().GetState());
+    if (const char* shots = std::getenv("TARVEX_SHOTS"))
+        fs::copy_file(pdf, fs::path(shots) / "table_edit_past_the_sheet.pdf",
+                      fs::copy_options::overwrite_existing);
+    // 5 mm in points, the sheet's edge that most printers cannot print on.
+    constexpr double kEdge = 5 / 25.4 * 72;
+    const std::vector<pdfpages::SPageWords> sheets = pdfpages::PageWords(QString::fromStdString(pdf));
+    ASSERT_FALSE(sheets.empty());
+    for (const pdfpages::SPageWords& sheet : sheets) {
+        for (const pdfpages::SWord& word : sheet.words)
+            EXPECT_TRUE(word.xMin >= kEdge && word.yMin >= kEdge && word.xMax <= sheet.width - kEdge &&
+                        word.yMax <= sheet.height - kEdge)
+                << "\"" << word.text << "\" at " << word.xMin << ", " << word.yMin << " to " << word.xMax
+                << ", " << word.yMax;
+    }
+    const std::vector<std::string> pages = pdfpages::PageTexts(QString::fromStdString(pdf));
+    ASSERT_FALSE(pages.empty());
+    // The added column's caption is printed, whole or shortened with an ellipsis.
+    EXPECT_NE(std::string::npos, pages.front().find(caption.substr(0, 3))) << pages.front();
+    for (const simrace::SimCompetitor& competitor : m_race.competitors)
+        EXPECT_NE(std::string::npos, pages.front().find(competitor.lastName)) << competitor.lastName;
 }
 
 TEST_F(TableEditRaceTest, AConsoleListsColumnsChangeThroughThePrintLaunchHeader) {

@@ -448,25 +448,7 @@ TEST_F(UploadRaceTest, ARunRowOfARaceHoldsWhatTheViewsShow) {
     EXPECT_NE(owner.expected.find("Text = \"Oil at turn 3\""), std::string::npos);
 
     CUploadblock package;
-    const DWORD number = package.OpenTable(CRunRow::kCellCount, 1);
-    const std::pair<BYTE, const char*> columns[] = {
-        {0, "RunID"},
-        {3, "RunName"},
-        {0, "RunDate"},
-        {0, "RunType"},
-        {0, "CountFirstPassing"},
-        {0, "CountDuringYellow"},
-        {0, "RaceDistance"},
-        {4, "RaceTime"},
-        {3, "NotQualifiedText"},
-        {3, "StartingGridHeader"},
-        {3, "StartingGridFooter"},
-        {CUploadblock::kTypeTable, "TableCompetitorResult"},
-        {CUploadblock::kTypeTable, "TableLapchart"},
-        {CUploadblock::kTypeTable, "TableAnnouncement"},
-    };
-    for (const auto& [type, name] : columns)
-        package.AddColumn(type, name);
+    const DWORD number = uploadtest::OpenRunTable(package);
     row.WriteData(package);
     package.CloseTable(number);
     row.DisconnectRow();

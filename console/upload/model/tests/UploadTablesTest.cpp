@@ -207,25 +207,7 @@ protected:
 // The row's 14 cells under the run table's declarations, as the decoder reads them.
 std::string RowTree(const CUploadblock& cells) {
     CUploadblock table;
-    const DWORD number = table.OpenTable(CRunRow::kCellCount, 1);
-    const std::pair<BYTE, const char*> columns[] = {
-        {0, "RunID"},
-        {3, "RunName"},
-        {0, "RunDate"},
-        {0, "RunType"},
-        {0, "CountFirstPassing"},
-        {0, "CountDuringYellow"},
-        {0, "RaceDistance"},
-        {4, "RaceTime"},
-        {3, "NotQualifiedText"},
-        {3, "StartingGridHeader"},
-        {3, "StartingGridFooter"},
-        {CUploadblock::kTypeTable, "TableCompetitorResult"},
-        {CUploadblock::kTypeTable, "TableLapchart"},
-        {CUploadblock::kTypeTable, "TableAnnouncement"},
-    };
-    for (const auto& [type, name] : columns)
-        table.AddColumn(type, name);
+    const DWORD number = uploadtest::OpenRunTable(table);
     table << cells;
     table.CloseTable(number);
     return uploadtest::RawTree(table);

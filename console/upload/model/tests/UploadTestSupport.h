@@ -12,8 +12,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "console/upload/model/RunRow.h"
 #include "console/upload/model/UploadCipher.h"
 #include "console/upload/model/Uploadblock.h"
 #include "platform/tests/TempFolder.h"
@@ -99,6 +101,31 @@ inline std::string RawTree(const CUploadblock& block) {
 // The prepared text of a block as bytes, NUL included.
 inline std::vector<BYTE> Prepared(const CUploadblock& block) {
     return std::vector<BYTE>(block.GetData(), block.GetData() + block.GetSize());
+}
+
+// Opens a one-row run table in `block` under the declarations the tests read a run row's 14
+// cells with (the times as plain numbers); returns the table's number for CloseTable.
+inline DWORD OpenRunTable(CUploadblock& block) {
+    const DWORD number = block.OpenTable(CRunRow::kCellCount, 1);
+    const std::pair<BYTE, const char*> columns[] = {
+        {0, "RunID"},
+        {3, "RunName"},
+        {0, "RunDate"},
+        {0, "RunType"},
+        {0, "CountFirstPassing"},
+        {0, "CountDuringYellow"},
+        {0, "RaceDistance"},
+        {4, "RaceTime"},
+        {3, "NotQualifiedText"},
+        {3, "StartingGridHeader"},
+        {3, "StartingGridFooter"},
+        {CUploadblock::kTypeTable, "TableCompetitorResult"},
+        {CUploadblock::kTypeTable, "TableLapchart"},
+        {CUploadblock::kTypeTable, "TableAnnouncement"},
+    };
+    for (const auto& [type, name] : columns)
+        block.AddColumn(type, name);
+    return number;
 }
 
 }  // namespace uploadtest
