@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "common/ProgramContext.h"
+#include "common/SpreadsheetText.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
 
@@ -60,12 +61,13 @@ std::string JoinLine(const std::vector<std::string>& fields, bool quoted) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += quoted ? "," : "\t";
+        const std::string field = SpreadsheetField(fields[i]);
         if (!quoted) {
-            line += fields[i];
+            line += field;
             continue;
         }
         line += '"';
-        for (char c : fields[i]) {
+        for (char c : field) {
             if (c == '"')
                 line += '"';
             line += c;

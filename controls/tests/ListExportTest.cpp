@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/Files.h"
@@ -72,7 +74,7 @@ TEST(ListExportTest, CsvIsReadBackWhole) {
     EXPECT_NE(bytes.find("\"Zo\xEB \xC5ngstr\xF6m\""), std::string::npos);
     EXPECT_NE(bytes.find("\"\x80uro \x8A\""), std::string::npos);
     EXPECT_EQ(ReadBack(file, "csv.reader(io.StringIO(t))"),
-              "No|Name, first|Team \"A\"\n12|O'Brien, \"Fast\" Pat|<b>Red</b> & Co\n7|Zoë Ångström|a\tb\n"
+              "No|Name, first|Team \"A\"\n12|O'Brien, \"Fast\" Pat|<b>Red</b> & Co\n7|Zoë Ångström|a b\n"
               "8|Jürgen Müßig|€uro Š\n||\n");
     // A text file alike, and a letter the code page lacks is a question mark.
     const auto text = folder.Path() / "list.txt";
@@ -80,8 +82,130 @@ TEST(ListExportTest, CsvIsReadBackWhole) {
     list.rows.push_back({"9", "\xE5\xBC\xA0 Wei", ""});
     ASSERT_TRUE(CListExport::WriteFile(text.string(), CListExport::ToTXT(list)));
     EXPECT_EQ(ReadBack(text, "csv.reader(io.StringIO(t), delimiter='\\t')"),
-              "No|Name, first|Team \"A\"\n12|O'Brien, \"Fast\" Pat|<b>Red</b> & Co\n7|Zoë Ångström|a|b\n"
+              "No|Name, first|Team \"A\"\n12|O'Brien, \"Fast\" Pat|<b>Red</b> & Co\n7|Zoë Ångström|a b\n"
               "8|Jürgen Müßig|€uro Š\n||\n9|? Wei|\n");
+}
+
+// Names come from imports: none of them is run as a formula by a spreadsheet or breaks a row,
+// while numbers and the texts the lists show stay exactly as they are.
+struct SHostile {
+    const char* name;
+    const char* text;
+    const char* read;  // what a spreadsheet shows in the cell
+};
+const SHostile kHostile[] = {
+    {"a sum", "=1+1", "'=1+1"},
+    {"a link", "=HYPERLINK(\"http://x\")", "'=HYPERLINK(\"http://x\")"},
+    {"a plus formula", "+SUM(A1)", "'+SUM(A1)"},
+    {"an at sign", "@x", "'@x"},
+    {"a minus formula", "-2+3", "'-2+3"},
+    {"a command", "-2+3+cmd|' /C calc'!A0", "'-2+3+cmd|' /C calc'!A0"},
+    {"a blank before", " =1+1", "' =1+1"},
+    {"a tab inside", "Tab\tName", "Tab Name"},
+    {"a line break inside", "Two\r\nLines", "Two Lines"},
+    {"a tab in front", "\t=1+1", "' =1+1"},
+    {"a dash", "-", "-"},
+    {"a difference", "+1.350", "+1.350"},
+    {"negative points", "-3.5", "-3.5"},
+    {"a status", "DNF", "DNF"},
+    {"laps behind", "2 Laps", "2 Laps"},
+    {"a time", "38.669", "38.669"},
+    {"no lap time", "-.---", "-.---"},
+    {"an unknown car", "--- 12 ---", "--- 12 ---"},
+};
+
+CListSnapshot HostileList() {
+    CListSnapshot list;
+    list.captions = {"Case", "Name"};
+    for (const SHostile& c : kHostile)
+        list.rows.push_back({c.name, c.text});
+    return list;
+}
+
+std::string ExpectedRows() {
+    std::string rows = "Case|Name\n";
+    for (const SHostile& c : kHostile)
+        rows += std::string(c.name) + "|" + c.read + "\n";
+    return rows;
+}
+
+TEST(ListExportTest, NoFieldIsAFormulaOrBreaksARow) {
+    TempFolder folder;
+    const auto csv = folder.Path() / "hostile.csv";
+    const auto text = folder.Path() / "hostile.txt";
+    ASSERT_TRUE(CListExport::WriteFile(csv.string(), CListExport::ToCSV(HostileList())));
+    ASSERT_TRUE(CListExport::WriteFile(text.string(), CListExport::ToTXT(HostileList())));
+    EXPECT_EQ(ReadBack(csv, "csv.reader(io.StringIO(t))"), ExpectedRows());
+    EXPECT_EQ(ReadBack(text, "csv.reader(io.StringIO(t), delimiter='\\t', quoting=csv.QUOTE_NONE)"),
+              ExpectedRows());
+    const std::string bytes = platform::ReadWholeFile(csv).value_or("");
+    for (const char* kept : {"\"+1.350\"", "\"-\"", "\"DNF\"", "\"2 Laps\"", "\"38.669\"", "\"-3.5\""})
+        EXPECT_NE(bytes.find(kept), std::string::npos) << kept;
+}
+
+// The cells of a workbook's first sheet, one row a line, joined by '|': "FORMULA" for a cell
+// that holds a formula, else the text it shows.
+std::string SheetCells(const std::filesystem::path& book) {
+    const std::string script =
+        "import sys, zipfile, xml.etree.ElementTree as E\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "n = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'\n"
+        "ss = [''.join(x.itertext()) for x in E.fromstring(z.read('xl/sharedStrings.xml')).iter(n + 'si')]\n"
+        "def cell(c):\n"
+        "    if c.find(n + 'f') is not None: return 'FORMULA'\n"
+        "    v = c.find(n + 'v')\n"
+        "    if v is None: return ''\n"
+        "    return ss[int(v.text)] if c.get('t') == 's' else v.text\n"
+        "for r in E.fromstring(z.read('xl/worksheets/sheet1.xml')).iter(n + 'row'):\n"
+        "    print('|'.join(cell(c) for c in r.iter(n + 'c')))\n";
+    const std::filesystem::path scriptFile = book.parent_path() / "cells.py";
+    std::ofstream(scriptFile) << script;
+    const std::string command = "python3 '" + scriptFile.string() + "' '" + book.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (pipe) {
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    return out;
+}
+
+// LibreOffice, where it is installed, opens both files as a spreadsheet and saves them as a
+// workbook: no cell holds a formula, and each shows the text written.
+TEST(ListExportTest, LibreOfficeRunsNoFormulaOfAnExport) {
+    if (std::system("command -v soffice > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "LibreOffice is not installed";
+    TempFolder folder;
+    const auto csv = folder.Path() / "hostile.csv";
+    const auto text = folder.Path() / "hostile.txt";
+    ASSERT_TRUE(CListExport::WriteFile(csv.string(), CListExport::ToCSV(HostileList())));
+    ASSERT_TRUE(CListExport::WriteFile(text.string(), CListExport::ToTXT(HostileList())));
+    // Comma or tab separated, double quotes, code page 1252 (1), from line 1; US English.
+    for (const auto& [file, separator] : {std::pair{csv, "44"}, {text, "9"}}) {
+        SCOPED_TRACE(file.filename().string());
+        const auto out = folder.Path() / file.stem();
+        std::filesystem::create_directories(out);
+        const std::string command = "soffice -env:UserInstallation=file://" +
+                                    (folder.Path() / "profile").string() +
+                                    " --headless --infilter='Text - txt - csv (StarCalc):" + separator +
+                                    ",34,1,1,,1033' --convert-to xlsx --outdir '" + out.string() + "' '" +
+                                    file.string() + "' > /dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const auto book = out / (file.stem().string() + ".xlsx");
+        ASSERT_TRUE(std::filesystem::exists(book));
+        // Each row's cells as the sheet holds them: "FORMULA" for a formula, else the cell's text.
+        const std::string cells = SheetCells(book);
+        std::string expected = "Case|Name\n";
+        for (const SHostile& c : kHostile) {
+            // The sheet takes a signed number for its value.
+            const std::string shown = std::string(c.read) == "+1.350" ? "1.35" : c.read;
+            expected += std::string(c.name) + "|" + shown + "\n";
+        }
+        EXPECT_EQ(cells, expected);
+        EXPECT_EQ(cells.find("FORMULA"), std::string::npos);
+    }
 }
 
 TEST(ListExportTest, TextSeparatesByTabs) {

@@ -1,6 +1,7 @@
 #include "console/importexport/model/ExportCompetitor.h"
 
 #include "client/RMComm.h"
+#include "common/SpreadsheetText.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/Run.h"
 #include "kernel/Format.h"
@@ -18,7 +19,7 @@ constexpr const char* kClassPlaceholder = "ClassCompetitor";
 
 void Quoted(std::string& out, const std::string& text) {
     out += '"';
-    for (char c : text) {
+    for (char c : SpreadsheetField(text)) {
         if (c == '"')
             out += '"';
         out += c;

@@ -6,8 +6,11 @@
 // File: a TAB separates fields when the path contains ".txt", else a comma; lines end in CR LF;
 // the header's names are quoted and joined by the separator; every data field is followed by the
 // separator, the last one too. Texts are quoted with their double quotes doubled (as the list
-// export's CSV does), so that a name holding a quote does not end its field early; transponders
-// are unquoted. 16 columns, or 26 with driver identification (the default run's "DriverID" 1).
+// export's CSV does), so that a name holding a quote does not end its field early, and made safe
+// for a spreadsheet as the list export's are (SpreadsheetField: a formula-like text gets an
+// apostrophe in front, which the competitor import takes off again; a tab or line break becomes a
+// blank); transponders are unquoted. 16 columns, or 26 with driver identification (the default run's
+// "DriverID" 1).
 //
 // Threads: the user-interface thread. Ownership: the client and the source are lent.
 #pragma once

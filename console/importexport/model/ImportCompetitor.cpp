@@ -8,6 +8,7 @@
 
 #include "client/RMComm.h"
 #include "common/Crc16.h"
+#include "common/SpreadsheetText.h"
 #include "datamodel/BaseCompetitor.h"
 #include "datamodel/BaseTxTranslation.h"
 #include "datamodel/Event.h"
@@ -222,7 +223,9 @@ std::string CImportCompetitor::RemoveQuotes(const std::string& cell, char quote)
     std::string text = cell;
     if (quote != kNoChar)
         text.erase(std::remove(text.begin(), text.end(), quote), text.end());
-    return TrimSpaces(text);
+    // The apostrophe an export puts before a formula-like text is a spreadsheet's text mark, not
+    // part of the name.
+    return FromSpreadsheetField(TrimSpaces(text));
 }
 
 void CImportCompetitor::CreateOneImportRow(std::string line, char quote, char separator) {

@@ -106,6 +106,8 @@ public:
     void CreateOneImportRow(std::string line, char quote, char separator);
     static char GetSeparator(const std::string& text);
     static char GetQuote(const std::string& text, char separator);
+    // The cell without its quote characters and outer blanks, and without the apostrophe that
+    // marks a formula-like text as text (SpreadsheetField).
     static std::string RemoveQuotes(const std::string& cell, char quote);
 
     void BindColumnToImportColumn(const std::string& key, int column) { m_bindings[key] = column; }

@@ -198,7 +198,16 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     const CBaseCompetitor* first = Results().CompetitorGetHead(m_runId);
     ASSERT_NE(first, nullptr);
     const DWORD quotedId = first->GetID();
+    // And names that a spreadsheet would run as a formula, or that would break a row.
+    const CBaseCompetitor* second = Results().CompetitorGetNext(m_runId);
+    ASSERT_NE(second, nullptr);
+    const DWORD formulaId = second->GetID();
+    const CBaseCompetitor* third = Results().CompetitorGetNext(m_runId);
+    ASSERT_NE(third, nullptr);
+    const DWORD brokenId = third->GetID();
     RenameCompetitor(quotedId, "O\"Neil, Jr");
+    RenameCompetitor(formulaId, "=1+1");
+    RenameCompetitor(brokenId, "Two\r\nLines\tTab");
 
     CRMListCtrl list;
     ASSERT_NO_FATAL_FAILURE(ConnectList(list, "lgView_Competitors"));
@@ -254,6 +263,8 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     }
     EXPECT_EQ(dataLines, static_cast<int>(m_race.competitors.size()));
     EXPECT_NE(rows.find("|O\"Neil, Jr|"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("|'=1+1|"), std::string::npos) << "a formula is written as text: " << rows;
+    EXPECT_NE(rows.find("|Two Lines Tab|"), std::string::npos) << rows;
     EXPECT_NE(FileText(file).find("\r\n"), std::string::npos);
 
     // The import reads the file back: the header binds the columns, the comma stays in its name.
@@ -266,6 +277,10 @@ TEST_F(ExportRaceTest, TheRunsCompetitorsAreWrittenAsTheImportReadsThem) {
     for (int row = 1; row < import.GetRowCount(); ++row)
         found = found || import.GetRow(row)->GetCell(lastName) == "ONeil, Jr";
     EXPECT_TRUE(found) << "the import drops quote characters, the comma stays inside the field";
+    bool formula = false;
+    for (int row = 1; row < import.GetRowCount(); ++row)
+        formula = formula || import.GetRow(row)->GetCell(lastName) == "=1+1";
+    EXPECT_TRUE(formula) << "the import takes the text mark off again";
 
     // Driver identification: 26 columns, tab-separated for a ".txt" name; the selected row only.
     CModifyRun* defaults = Results().RunGetModify(Results().GetDefaultRun());

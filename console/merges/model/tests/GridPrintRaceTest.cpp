@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "console/merges/model/StartingGridCreator.h"
 #include "console/print/layout/Lapchart.h"
@@ -180,17 +181,22 @@ TEST_F(GridPrintRaceTest, TheRaceLapChartAndAGridFromItsResultPrintOverTwoPagesE
     grid.UpdatePerPage();
     CParameters gridPrint("UniqueID", gridRun);
     grid.Connect("", &gridPrint);
-    {
+    // Bound to the printed run, the grid's record keeps the run it was made with; a run chosen in
+    // its properties is kept.
+    auto reread = [&] {
         CPrintDatablock block;
         grid.Serialize(block, 20, 1);
         block.SetSize(block.GetDataLength());
         block.SetPosition(4);
-        CStartingGrid read(&Results(), &m_window, CDrawObject::kTypeStartingGrid,
-                           CDrawObject::kSectionDocument);
-        read.Serialize(block, 20, 0);
-        EXPECT_EQ(0, read.m_poleLeft) << "the default run's layout";
-        EXPECT_EQ(static_cast<int>(gridRun), read.m_runId);
-    }
+        auto read = std::make_unique<CStartingGrid>(&Results(), &m_window, CDrawObject::kTypeStartingGrid,
+                                                    CDrawObject::kSectionDocument);
+        read->Serialize(block, 20, 0);
+        return read;
+    };
+    EXPECT_EQ(0, reread()->m_poleLeft) << "the default run's layout";
+    EXPECT_EQ(-1, reread()->m_runId);
+    grid.ChooseRun(gridRun);
+    EXPECT_EQ(static_cast<int>(gridRun), reread()->m_runId);
     EXPECT_EQ(8, grid.m_perPage);
     ASSERT_EQ(2, grid.NeedsNoOfPages());
     // The pole sitter's name is longer than its slot and starts with a ring above its capital.

@@ -232,6 +232,78 @@ TEST_F(ShippedReport, ThePreviewsPictureToolMakesAPicture) {
     printtest::SaveShot(preview.grab().toImage(), "round_trip_preview_picture.png");
 }
 
+// What the preview's edit mode gives a shipped report: objects of the header are selected and
+// dragged inside their band (the shipped header's own lie mostly below it, so one is made there);
+// a press on the report's table opens its column editor (its columns, widths, order and font are
+// what the operator edits there); the report's own title text is not selected.
+TEST_F(ShippedReport, InThePreviewsEditModeHeaderObjectsMoveAndTheTableOpensItsColumnEditor) {
+    CPrintPreviewDialog preview{&client, &look, nullptr, &printers};
+    preview.SetPrompter(&prompter);
+    CWorkspace& document = preview.Document();
+    document.SetFileServices(&files);
+    document.SetPrompter(&prompter);
+    document.NewDocument();
+    ASSERT_TRUE(document.LoadDocument(templatetest::Arrived(kReport, shipped).get(), 1));
+    for (const auto& [name, file] : {std::pair{kHeader, "Header.pmt"}, {kFooter, "Footer.pmt"}})
+        files.AnswerRead(files.Find(name), Shipped(file));
+    document.GetPrintParameters() = CParameters("UniqueID", static_cast<DWORD>(7));
+    document.AssignParameters();
+    CTable* table = nullptr;
+    CDrawObject* title = nullptr;
+    const QRect band = [&] {
+        preview.resize(1100, 700);
+        preview.show();
+        QCoreApplication::processEvents();
+        return document.GetCurrentScreen()->GetHeaderBand();
+    }();
+    for (const auto& object : document.GetSharedObjects()) {
+        if (object->GetSection() != CDrawObject::kSectionDocument)
+            continue;
+        if (object->GetType() == CDrawObject::kTypeTable)
+            table = static_cast<CTable*>(object.get());
+        if (object->GetType() == CDrawObject::kTypeText)
+            title = object.get();
+    }
+    ASSERT_NE(nullptr, table);
+    ASSERT_NE(nullptr, title);
+    CMainWnd& shown = preview.Window();
+    auto at = [&](const QPoint& layout) { return shown.LayoutToDevice(layout) - shown.GetScrollPosition(); };
+    preview.EditButton()->click();
+    ASSERT_TRUE(shown.GetColumnEditor()->isVisible());
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, at(title->GetBox().center()));
+    EXPECT_FALSE(shown.GetColumnEditor()->isVisible()) << "the first press applies the column editor";
+
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, at(title->GetBox().center()));
+    EXPECT_TRUE(shown.GetEditor().GetSelection().empty()) << "the report's title is not selected";
+
+    preview.ToolButton(5)->click();
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, at(band.topLeft() + QPoint(40, 10)));
+    ASSERT_EQ(1U, shown.GetEditor().GetSelection().size());
+    CDrawObject* logo = shown.GetEditor().GetSelection().front();
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, at(title->GetBox().center()));
+    const QPoint from = logo->GetBox().center();
+    const QPoint left = logo->GetBox().topLeft();
+    QTest::mousePress(shown.viewport(), Qt::LeftButton, {}, at(from));
+    EXPECT_EQ((std::vector<CDrawObject*>{logo}), shown.GetEditor().GetSelection());
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(shown.viewport(), at(from + QPoint(5 * step, 0)));
+    QTest::mouseRelease(shown.viewport(), Qt::LeftButton, {}, at(from + QPoint(20, 0)));
+    EXPECT_GT(logo->GetLeft(), left.x()) << "the header object is dragged";
+    EXPECT_EQ(left.y(), logo->GetTop());
+    EXPECT_TRUE(band.contains(logo->GetBox().topLeft()));
+
+    QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, at(table->GetBox().topLeft() + QPoint(20, 30)));
+    EXPECT_TRUE(shown.GetColumnEditor()->isVisible()) << "a press on the table opens its column editor";
+    EXPECT_EQ(table, shown.GetColumnEditor()->GetTable());
+    for (const auto& object : document.GetSharedObjects())
+        if (auto* shared = dynamic_cast<CTable*>(object.get());
+            shared != nullptr && shared->GetView() != nullptr)
+            Feed(*shared, shared->GetView());
+    Feed(*table, shown.GetColumnEditor()->GetView());
+    QCoreApplication::processEvents();
+    printtest::SaveShot(preview.grab().toImage(), "preview_edit_mode_table_pressed.png");
+}
+
 TEST_F(ShippedReport, ThePictureToolMakesAPictureByClickOrDrag) {
     window.SetEditMode(true);
     const QRect header = Document().GetCurrentScreen()->GetHeaderBand();
@@ -375,6 +447,10 @@ protected:
             Feed(*table, editor->GetView());
             EXPECT_EQ(static_cast<int>(table->Columns().size()), editor->header()->count())
                 << "the column editor lists every column of the table";
+            if (GetParam() == "Documents\\A4\\LaptimesEx.pmt") {
+                QCoreApplication::processEvents();
+                printtest::SaveShot(preview.grab().toImage(), "round_trip_preview_edit_mode.png");
+            }
         }
         QCoreApplication::processEvents();
         preview.EditButton()->click();

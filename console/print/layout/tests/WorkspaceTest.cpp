@@ -456,6 +456,51 @@ TEST(WorkspaceTest, ARefusalNamesTheRecordItStoppedIn) {
         "every page cannot be read: the template ends inside a value",
         Refusal(t, "Documents\\A4\\Cut.pmt", cut));
 
+    // A page count the bytes after it cannot hold is the page count's fault, not the last
+    // object's: as literal bytes, version 20 with no names, A4, two whole lines, then the count.
+    const Bytes twoLines(shared.GetData(), shared.GetData() + shared.GetDataLength() - 4);
+    auto withCount = [&](std::initializer_list<BYTE> count) {
+        Bytes bytes = twoLines;
+        bytes.insert(bytes.end(), count);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* told;
+    } counts[] = {
+        {"0x7FFFFFFF pages and no page", withCount({0xFF, 0xFF, 0xFF, 0x7F}),
+         "The page count after the 2 objects on every page cannot be read: the template counts more "
+         "records than it holds"},
+        {"one page where the file ends", withCount({0x01, 0x00, 0x00, 0x00}),
+         "The page count after the 2 objects on every page cannot be read: the template counts more "
+         "records than it holds"},
+        {"a negative page count", withCount({0xFF, 0xFF, 0xFF, 0xFF}),
+         "The page count after the 2 objects on every page cannot be read: the template holds an "
+         "impossible page count (-1)"},
+    };
+    ASSERT_EQ((Bytes{0x14, 0, 0, 0, 0, 0}), Bytes(twoLines.begin(), twoLines.begin() + 6));
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::string("The template could not be opened:\nDocuments\\A4\\Count.pmt\n") + c.told,
+                  Refusal(t, "Documents\\A4\\Count.pmt", c.bytes));
+    }
+    // A table's negative column count is told in the operator's words, with the value.
+    // Its place is where a table of no column and one of one column first differ.
+    CTable table(nullptr, nullptr, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
+    table.Columns().clear();
+    Bytes columns = WithShared(&table);
+    table.Columns().push_back(std::make_unique<CTableColumn>());
+    const Bytes oneColumn = WithShared(&table);
+    const auto countAt = std::mismatch(columns.begin(), columns.end(), oneColumn.begin()).first;
+    ASSERT_EQ((Bytes{0, 0, 0, 0}), Bytes(countAt, countAt + 4));
+    std::fill(countAt, countAt + 4, 0xFF);
+    EXPECT_EQ(
+        "The template could not be opened:\nDocuments\\A4\\Columns.pmt\nObject 1 of those on every page "
+        "cannot "
+        "be read: the template holds an impossible column count (-1)",
+        Refusal(t, "Documents\\A4\\Columns.pmt", columns));
+
     CPrintDatablock paged;
     paged << DWORD(20) << std::string() << std::string() << 210 << 297 << 0 << std::int16_t(9) << DWORD(1)
           << DWORD(2) << DWORD(3) << 4 << 0 << 1;
