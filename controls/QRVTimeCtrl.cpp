@@ -40,13 +40,17 @@ const char* FieldCode(CQRVTimeEntry::Field field) {
 
 // The digit rule of a whole field: `digit` enters as the new last digit of `value`. Minutes and
 // seconds beyond 59 start again from the digit, so that two digits typed are the field's value
-// whatever it showed before: were they to become 0, a first digit typed on a field ending in 6 to 9 would be
-// lost ("27" typed on 38 minutes would give 07).
-INT64 EnterDigit(CQRVTimeEntry::Field field, INT64 value, int digit) {
+// whatever it showed before: were they to become 0, a first digit typed on a field ending in 6 to
+// 9 would be lost ("27" typed on 38 minutes would give 07). Hours go up to `lastHour`: 99 on a
+// duration, where beyond it they become 0, and 23 on a time of day, where beyond it they start
+// again from the digit as minutes do, so that no hour typed leaves the day ("27" gives 07).
+INT64 EnterDigit(CQRVTimeEntry::Field field, INT64 value, int digit, INT64 lastHour) {
     value = (value % 10) * 10 + digit;
     switch (field) {
         case CQRVTimeEntry::Hours:
-            return value > 99 ? 0 : value;
+            if (value <= lastHour)
+                return value;
+            return lastHour < 99 ? digit : 0;
         case CQRVTimeEntry::Minutes:
         case CQRVTimeEntry::Seconds:
             return value > 59 ? digit : value;
@@ -154,7 +158,8 @@ bool CQRVTimeEntry::OnKey(Field field, Key key, int digit) {
     INT64 u = v % kSecond;
     const INT64 step = GetStep(field);
 
-    if (key == Key::Down) {
+    // A time of day turns as a clock does; a duration stops at 0.
+    if (key == Key::Down && !IsTimeOfDay()) {
         const bool zeroAbove = (field == Hours && h == 0) || (field == Minutes && h == 0 && m == 0) ||
                                (field == Seconds && h == 0 && m == 0 && s == 0);
         if (zeroAbove)
@@ -188,13 +193,13 @@ bool CQRVTimeEntry::OnKey(Field field, Key key, int digit) {
         case Key::Digit:
             switch (field) {
                 case Hours:
-                    h = EnterDigit(field, h, digit);
+                    h = EnterDigit(field, h, digit, GetLastHour());
                     break;
                 case Minutes:
-                    m = EnterDigit(field, m, digit);
+                    m = EnterDigit(field, m, digit, GetLastHour());
                     break;
                 case Seconds:
-                    s = EnterDigit(field, s, digit);
+                    s = EnterDigit(field, s, digit, GetLastHour());
                     break;
                 case Fraction: {
                     // The digits below those shown go: kept, they would shift into the shown
@@ -209,10 +214,17 @@ bool CQRVTimeEntry::OnKey(Field field, Key key, int digit) {
         case Key::Other:
             break;
     }
-    if (v < 0)
+    if (IsTimeOfDay()) {
+        // Within its day: the date part is never changed by a key.
+        if (v < 0)
+            v += kDay;
+        else if (v >= kDay)
+            v -= kDay;
+    } else if (v < 0) {
         v = kLargest;
-    else if (v > kLargest)
+    } else if (v > kLargest) {
         v = 0;
+    }
     m_timePart = v;
     return true;
 }
@@ -250,7 +262,7 @@ bool CQRVTimeEntry::Type(int& index, char typed) {
         }
     }
     m_typed = text;
-    m_timePart = value < 0 || value > kLargest ? 0 : value;
+    m_timePart = value < 0 || value > GetLargest() ? 0 : value;
     m_typingField = index = reached;
     return true;
 }
@@ -274,10 +286,19 @@ bool CQRVTimeEntry::Paste(const std::string& text, int& index) {
     const int first = FirstFieldFor(time);
     if (first < 0)
         return false;
+    // Pasted hours beyond the day are no time of day (typed, they would start again from the
+    // last digit).
+    if (IsTimeOfDay() && m_fields[static_cast<std::size_t>(first)] == Hours) {
+        INT64 hours = 0;
+        for (std::size_t i = 0; i < time.size() && !IsSeparator(time[i]) && hours <= GetLastHour(); ++i)
+            hours = hours * 10 + (time[i] - '0');
+        if (hours > GetLastHour())
+            return false;
+    }
     StartTyping(first);
     INT64 value = 0;
     int reached = first;
-    if (!ReadTyped(time, value, reached) || value < 0 || value > kLargest) {
+    if (!ReadTyped(time, value, reached) || value < 0 || value > GetLargest()) {
         StartTyping(index);
         return false;
     }
@@ -309,7 +330,7 @@ bool CQRVTimeEntry::ReadTyped(const std::string& typed, INT64& value, int& index
         }
         INT64 whole = 0;
         for (char c : digits)
-            whole = EnterDigit(field, whole, c - '0');
+            whole = EnterDigit(field, whole, c - '0', GetLastHour());
         (field == Hours ? h : field == Minutes ? m : s) = whole;
     };
     for (char c : typed) {

@@ -23,6 +23,11 @@
 // selects the field under it, and so does Tab the first field; the spin arrows and the wheel act
 // as Up and Down.
 //
+// A time of day (a value with a date part) stays within its day, since a key never moves the
+// date and an hour beyond the day would put the value on the next one: hours above 23 typed
+// become the digit alone, as minutes above 59 do ("27" gives 07), and Up and Down turn as a clock
+// does (Up on 23 hours gives 00, Down on 00 gives 23; no field ignores Down at 0).
+//
 // A whole time can be typed: a separator (':' for the next field, '.' or ',' for the fraction)
 // makes what was typed since the field was selected read as a time from that field on. Each whole
 // field reached takes its own digits afresh (by the digit rule above), the fraction its digits as
@@ -75,6 +80,13 @@ public:
 
     void SetTime(INT64 value);
     INT64 GetTime() const { return m_datePart + m_timePart; }
+    // The fields show a time of day: the value holds a date (SetTime with kDateDays or more), or
+    // the owner says so (a time of day whose date it keeps itself, on any day).
+    bool IsTimeOfDay() const { return m_timeOfDay || m_datePart != 0; }
+    void SetTimeOfDay(bool timeOfDay) { m_timeOfDay = timeOfDay; }
+    // The largest time part the fields take: 99:59:59.999999, or 23:59:59.999999 of a day.
+    INT64 GetLargest() const { return IsTimeOfDay() ? kDay - 1 : kLargest; }
+    INT64 GetLastHour() const { return IsTimeOfDay() ? 23 : 99; }
     INT64 GetTimePart() const { return m_timePart; }
     INT64 GetDatePart() const { return m_datePart; }
 
@@ -107,6 +119,7 @@ private:
 
     INT64 m_timePart = 0;
     INT64 m_datePart = 0;
+    bool m_timeOfDay = false;
     int m_digits = 3;
     std::vector<Field> m_fields;
     std::string m_format;
@@ -127,6 +140,8 @@ public:
     void SetFormat(bool hours, bool minutes, bool seconds, int digits);
     // Repaints; tells nothing.
     void SetTime(INT64 value);
+    // See CQRVTimeEntry::SetTimeOfDay.
+    void SetTimeOfDay(bool timeOfDay) { m_entry.SetTimeOfDay(timeOfDay); }
     INT64 GetTime() const { return m_entry.GetTime(); }
     const CQRVTimeEntry& GetEntry() const { return m_entry; }
 

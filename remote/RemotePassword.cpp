@@ -186,6 +186,10 @@ CPasswordDialog::CPasswordDialog(QWidget* parent, CKernelInterface* kernel, Shel
         m_password->setObjectName(QString::number(kIdPassword));
         m_password->setEchoMode(QLineEdit::Password);
         m_password->setGeometry(dialogform::Units(55, 55, 115, 14));
+        m_checking = new QLabel(QStringLiteral("lgLabel_Checking_Password"), this);
+        m_checking->setObjectName(QStringLiteral("Checking"));
+        m_checking->setGeometry(dialogform::Units(5, 45, 259, 9));
+        m_checking->hide();
         m_ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
         m_ok->setDefault(true);
         m_ok->setGeometry(dialogform::Units(55, 75, 55, 14));
@@ -290,6 +294,8 @@ void CPasswordDialog::SetWaiting(bool waiting) {
     m_waiting = waiting;
     m_ok->setEnabled(!waiting);
     m_password->setEnabled(!waiting);
+    // Greyed without a word would look like a hang: the check can take seconds after a refusal.
+    m_checking->setVisible(waiting);
     if (waiting)
         setCursor(Qt::WaitCursor);
     else

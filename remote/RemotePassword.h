@@ -10,12 +10,12 @@
 // yet. It learns the server's process from the result manager's module notice.
 //
 // CPasswordDialog: asks for the password. OK sends the typed text to the check and waits for the
-// answer with its buttons disabled; accepted ends the dialog with OK; refused tells the operator
-// and takes one of its three attempts, the third ending the dialog as cancelled (the refusal told
-// first: the server ends the connection right after its third answer, and the frame holds that end
-// until the dialog is done). A connection that ends otherwise ends the dialog as cancelled, once a
-// refusal on screen has been read. The typed text is
-// cleared from the box and from every copy once its proof is made; it is never logged or kept.
+// answer with its buttons disabled and a line saying that the password is being checked; accepted ends the
+// dialog with OK; refused tells the operator and takes one of its three attempts, the third ending the dialog
+// as cancelled (the refusal told first: the server ends the connection right after its third answer, and the
+// frame holds that end until the dialog is done). A connection that ends otherwise ends the dialog as
+// cancelled, once a refusal on screen has been read. The typed text is cleared from the box and from every
+// copy once its proof is made; it is never logged or kept.
 //
 // Ownership: the kernel owns the module's container; the dialog borrows the kernel, the look and
 // a checker. Threads: the user-interface thread only.
@@ -123,6 +123,7 @@ public:
     int GetAttemptsLeft() const { return m_attemptsLeft; }
     bool IsWaiting() const { return m_waiting; }
     QLineEdit* GetPasswordBox() const { return m_password; }
+    QLabel* GetCheckingLabel() const { return m_checking; }
     QPushButton* GetOKButton() const { return m_ok; }
     QPushButton* GetCancelButton() const { return m_cancel; }
 
@@ -142,6 +143,8 @@ private:
     std::string m_pending;
     CQRVStatic* m_picture = nullptr;
     QLabel* m_label = nullptr;
+    // "Checking the password ...", shown while the answer is awaited.
+    QLabel* m_checking = nullptr;
     QLineEdit* m_password = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -198,7 +198,8 @@ TEST(LanguageTables, EveryKeyTheProgramsNameHasAText) {
         "lgHeader_CarAdditional9", "lgHeader_CarAdditional10", "lgHeader_CombinedResultID",
         "lgHeader_Count_During_Yellow", "lgHeader_EventID", "lgHeader_IsRunning", "lgHeader_Marker",
         "lgHeader_PIC", "lgHeader_ParentEvent", "lgHeader_ParentEventID", "lgHeader_Preamble",
-        "lgHeader_RMFlags", "lgHeader_ResultID", "lgHeader_RunID", "lgHeader_RunName", "lgHeader_RunName2nd",
+        "lgHeader_RMFlags", "lgHeader_ResultID", "lgHeader_RunID", "lgHeader_RunName", "lgHeader_RunName1",
+        "lgHeader_RunName2", "lgHeader_RunName3", "lgHeader_RunName4", "lgHeader_RunName2nd",
         "lgHeader_RunNameBest", "lgHeader_RunType", "lgHeader_Space", "lgHeader_Staggered_Start",
         "lgHeader_Start_On_Green", "lgHeader_Timestamp",
         // the product's field lists

@@ -115,11 +115,13 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // a typed number that is no number and a points scheme the server did not store, the
     // decoder wizard's notice that the server cannot hear the network, the passing view's
     // count of the passings of no run that came before the run's timing, the server's warning of
-    // a port another program holds with the names of its three services, and a printed report's
-    // title by what it was printed for, and the ten texts that tell letters the code page cannot
-    // hold (the question, its buttons, the field and import preview hints).
+    // a port another program holds with the names of its three services, a printed report's
+    // title by what it was printed for, the ten texts that tell letters the code page cannot
+    // hold (the question, its buttons, the field and import preview hints), and the flag time
+    // dialog's question before a Green Flag moves behind every passing with the remote password
+    // dialog's line while it checks.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u);
+                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u + 2u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
@@ -133,13 +135,13 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
         families[key.substr(0, key.find('_') + 1)]++;
     }
     std::map<std::string, int> expected = {
-        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2},
+        {"lgLabel_", 1225 + 5 + 8 + 11 + 2 + 1 + 1 + 1 + 1 + 3 + 2 + 1},
         {"lgButton_", 329 + 2},
         {"lgHeader_", 329 + 4 + 10 + 3},
         {"lgMenu_", 313},
         {"lgTitle_", 260 + 1 + 3 + 1 + 1 + 1},
         {"lgCombo_", 175 + 1 + 5},
-        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1},
+        {"lgMsgGeneral_", 155 + 22 + 1 + 2 + 1 + 2 + 1 + 5 + 7 + 3 + 1 + 1},
         {"lgHint_", 57 + 1 + 2},
         {"lgTooltip_", 39},
         {"lgView_", 26},

@@ -1,12 +1,16 @@
 #include "console/passings/FlagDialog.h"
 
+#include <QtWidgets/QDateEdit>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include "client/RMComm.h"
+#include "client/RMLapView.h"
 #include "client/RMLapViewRow.h"
+#include "common/ProgramContext.h"
+#include "console/launch/LauncherServices.h"
 #include "console/passings/PassingCells.h"
 #include "console/passings/PassingPictures.h"
 #include "controls/DialogForm.h"
@@ -21,8 +25,16 @@ namespace {
 using dialogform::Units;
 
 constexpr int kWidth = 200;
-constexpr int kHeight = 104;
+constexpr int kHeight = 122;
 constexpr int kBandHeight = 30;
+
+// Day 0 of the record times.
+const QDate kFirstDay(1970, 1, 1);
+
+bool IsGreenFlag(const CRMLapViewRow& row) {
+    return row.GetRowKind() == SLapRowWire::kRowFlag && row.GetFlagKind() == CPassingCells::kColourFlag &&
+           row.GetFlagColour() == CPassingCells::kGreen;
+}
 
 }  // namespace
 
@@ -59,6 +71,40 @@ bool CFlagTime::Commit(CRMComm& client, DWORD runId, const CRMLapViewRow& row, Q
     QRV_CATCH("CFlagTime::Commit()")
 }
 
+INT64 CFlagTime::GetDay(QRVTIME time) {
+    const INT64 day = time / CQRVTimeEntry::kDay;
+    return time % CQRVTimeEntry::kDay < 0 ? day - 1 : day;
+}
+
+INT64 CFlagTime::GetTimeOfDay(QRVTIME time) {
+    return time - GetDay(time) * CQRVTimeEntry::kDay;
+}
+
+QRVTIME CFlagTime::MakeTime(INT64 day, INT64 timeOfDay) {
+    return day * CQRVTimeEntry::kDay + timeOfDay;
+}
+
+bool CFlagTime::MustAsk(const std::vector<const CRMLapViewRow*>& rows, const CRMLapViewRow& flag,
+                        QRVTIME time) {
+    if (!IsGreenFlag(flag) || flag.IsDeleted())
+        return false;
+    // The run's first Green Flag after the move: this one at its new time, or an earlier one.
+    QRVTIME start = time;
+    QRVTIME latestPassing = QRVTIME_NONE;
+    for (const CRMLapViewRow* row : rows) {
+        if (row == nullptr || row->IsDeleted() || row->GetPassingTime() == QRVTIME_NONE)
+            continue;
+        if (row->GetRowKind() == SLapRowWire::kRowFlag) {
+            if (row->GetID() != flag.GetID() && IsGreenFlag(*row))
+                start = std::min(start, row->GetPassingTime());
+            continue;
+        }
+        if (latestPassing == QRVTIME_NONE || row->GetPassingTime() > latestPassing)
+            latestPassing = row->GetPassingTime();
+    }
+    return latestPassing != QRVTIME_NONE && latestPassing < start;
+}
+
 CFlagDialog::CFlagDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
     QRV_TRY {
         setObjectName(QStringLiteral("FlagDialog"));
@@ -83,13 +129,22 @@ CFlagDialog::CFlagDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         m_header->setAttribute(Qt::WA_TranslucentBackground);
 
         auto* group = new QGroupBox(QStringLiteral("lgLabel_General"), this);
-        group->setGeometry(Units(7, 36, kWidth - 14, 40));
+        group->setGeometry(Units(7, 36, kWidth - 14, 58));
+        auto* dateLabel = new QLabel(QStringLiteral("lgLabel_Date:"), this);
+        dateLabel->setGeometry(Units(16, 53, 40, 8));
+        m_date = new QDateEdit(this);
+        m_date->setObjectName(QStringLiteral("FlagDate"));
+        m_date->setGeometry(Units(60, 50, 80, 14));
+        m_date->setCalendarPopup(true);
+        m_date->setMinimumDate(kFirstDay);
         auto* label = new QLabel(QStringLiteral("lgLabel_Time:"), this);
-        label->setGeometry(Units(16, 53, 40, 8));
+        label->setGeometry(Units(16, 71, 40, 8));
         m_time = new CQRVTimeCtrl(this);
         m_time->setObjectName(QString::number(kTimeControlId));
-        m_time->setGeometry(Units(60, 50, 80, 14));
+        m_time->setGeometry(Units(60, 68, 80, 14));
         m_time->SetFormat(true, true, true, 3);
+        // The date field holds the day, on every day.
+        m_time->SetTimeOfDay(true);
 
         auto* ok = new QPushButton(QStringLiteral("lgButton_OK"), this);
         ok->setObjectName(QStringLiteral("IDOK"));
@@ -99,6 +154,8 @@ CFlagDialog::CFlagDialog(QWidget* parent) : CQRVDialog(kTemplateId, parent) {
         cancel->setObjectName(QStringLiteral("IDCANCEL"));
         cancel->setGeometry(Units(kWidth - 57, kHeight - 21, 50, 14));
         cancel->setAutoDefault(false);
+        setTabOrder(m_date, m_time);
+        setTabOrder(m_time, ok);
         connect(ok, &QPushButton::clicked, this, &CFlagDialog::accept);
         connect(cancel, &QPushButton::clicked, this, &CFlagDialog::reject);
     }
@@ -126,8 +183,10 @@ BOOL CFlagDialog::OnInitDialog() {
     QRV_TRY {
         CQRVDialog::OnInitDialog();
         if (m_row != nullptr) {
-            // The date part stays; only the time of day is shown and edited.
-            m_time->SetTime(m_row->GetPassingTime());
+            // The day in the date field, the time of that day in the time entry.
+            const QRVTIME time = m_row->GetPassingTime();
+            m_date->setDate(kFirstDay.addDays(CFlagTime::GetDay(time)));
+            m_time->SetTime(CFlagTime::GetTimeOfDay(time));
             m_pictureId = CFlagTime::HeaderPicture(m_row->GetFlagColour(), m_row->GetFlagKind());
             m_picture->setPixmap(CPassingPictures::HeaderPicture(m_pictureId));
         }
@@ -137,13 +196,37 @@ BOOL CFlagDialog::OnInitDialog() {
     QRV_CATCH("CFlagDialog::OnInitDialog()")
 }
 
+QRVTIME CFlagDialog::GetTime() const {
+    return CFlagTime::MakeTime(kFirstDay.daysTo(m_date->date()), m_time->GetEntry().GetTimePart());
+}
+
 void CFlagDialog::accept() {
+    bool close = true;
     QRVRunOutermost(
         "CFlagDialog::accept()",
-        [this] {
-            if (m_client != nullptr && m_row != nullptr)
-                m_sent = CFlagTime::Commit(*m_client, m_runId, *m_row, m_time->GetTime());
+        [this, &close] {
+            if (m_client == nullptr || m_row == nullptr)
+                return;
+            const QRVTIME time = GetTime();
+            if (time == m_row->GetPassingTime())
+                return;
+            std::vector<const CRMLapViewRow*> rows;
+            const auto& views = m_client->GetLapViews();
+            if (auto found = views.find(m_runId); found != views.end() && found->second != nullptr)
+                rows.assign(found->second->GetRows().begin(), found->second->GetRows().end());
+            if (CFlagTime::MustAsk(rows, *m_row, time)) {
+                CLauncherPrompter& prompter =
+                    m_prompter != nullptr ? *m_prompter : CMessageBoxPrompter::GetProgramPrompter();
+                if (!prompter.AskYesNo(
+                        CProgramContext::Translate("lgTitle_Adjust_Flag_Time"),
+                        CProgramContext::Translate("lgMsgGeneral_Green_Flag_After_Every_Passing"), true)) {
+                    close = false;
+                    return;
+                }
+            }
+            m_sent = CFlagTime::Commit(*m_client, m_runId, *m_row, time);
         },
         ReportTo("Tarvex: error"));
-    CQRVDialog::accept();
+    if (close)
+        CQRVDialog::accept();
 }

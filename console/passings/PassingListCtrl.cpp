@@ -378,14 +378,9 @@ void CPassingListCtrl::OnEditSelection() {
         const CRMLapViewRow* row = rows.front();
         const CBaseCompetitor* competitor = CompetitorOf(*row);
         switch (CPassingMenuModel::RouteEdit(*row, competitor, m_assign != nullptr)) {
-            case CPassingMenuModel::ERoute::kFlagDialog: {
-                CFlagDialog dialog(this);
-                dialog.Initialize(m_client, m_look);
-                dialog.SetPassing(RunID(), row);
-                dialog.exec();
-                setFocus();
+            case CPassingMenuModel::ERoute::kFlagDialog:
+                OpenFlagDialog(*row);
                 break;
-            }
             case CPassingMenuModel::ERoute::kAssignDialog:
                 m_assign->AddPassingRow(row);
                 break;
@@ -427,6 +422,15 @@ CLauncherPrompter& CPassingListCtrl::Prompter() const {
 bool CPassingListCtrl::Ask(const char* textKey, const char* titleKey) {
     return Prompter().AskYesNo(CProgramContext::Translate(titleKey), CProgramContext::Translate(textKey),
                                false);
+}
+
+void CPassingListCtrl::OpenFlagDialog(const CRMLapViewRow& row) {
+    CFlagDialog dialog(this);
+    dialog.Initialize(m_client, m_look);
+    dialog.SetPassing(RunID(), &row);
+    dialog.SetPrompter(&Prompter());
+    dialog.exec();
+    setFocus();
 }
 
 void CPassingListCtrl::OpenEditor(DWORD competitorId) {
@@ -563,6 +567,9 @@ void CPassingListCtrl::OnCommand(DWORD command, DWORD data) {
             case kModify: {
                 const CBaseCompetitor* competitor = CompetitorOf(row);
                 switch (CPassingMenuModel::RouteModify(row, competitor, m_assign != nullptr)) {
+                    case CPassingMenuModel::ERoute::kFlagDialog:
+                        OpenFlagDialog(row);
+                        break;
                     case CPassingMenuModel::ERoute::kAssignDialog:
                         m_assign->AddPassingRow(&row);
                         break;

@@ -156,6 +156,8 @@ private:
     const CBaseCompetitor* CompetitorOf(const CRMLapViewRow& row) const;
     DWORD RunID() const;
     void OpenEditor(DWORD competitorId);
+    // The flag time dialog on a flag row, modal.
+    void OpenFlagDialog(const CRMLapViewRow& row);
 
     CPassingTableModel* m_model;
     CQRVInterface* m_look = nullptr;

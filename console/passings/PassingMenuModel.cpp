@@ -84,8 +84,9 @@ std::vector<CResultMenuEntry> CPassingMenuModel::Menu(const SState& state) {
             const bool placeholder =
                 state.competitor != nullptr && state.competitor->GetCarRegistration().empty();
             menu.push_back(separator);
+            // A flag row's Modify opens the flag time dialog, as Enter does.
             menu.push_back(Entry(CProgramContext::Translate("lgMenu_Modify", MenuName(row.GetName())),
-                                 kModify, placeholder || !hasCompetitor, kModifyPicture));
+                                 kModify, !flag && (placeholder || !hasCompetitor), kModifyPicture));
             menu.push_back(Entry(Tr("lgMenu_Make_Unrelated"), kMakeUnrelated, placeholder || !hasCompetitor));
             if (hasCompetitor && state.hasRun && state.runCompetitors > 1) {
                 menu.push_back(separator);
@@ -265,7 +266,7 @@ CPassingMenuModel::ERoute CPassingMenuModel::RouteModify(const CRMLapViewRow& ro
                                                          bool hasAssignDialog) {
     using passingmenu_detail::GoesToAssignDialog;
     if (passingmenu_detail::IsFlag(row))
-        return ERoute::kNothing;
+        return ERoute::kFlagDialog;
     if (GoesToAssignDialog(row) && row.GetCompetitorID() == QRV_NO_ID && hasAssignDialog)
         return ERoute::kAssignDialog;
     if (competitor != nullptr && competitor->GetCarRegistration().empty())

@@ -297,6 +297,71 @@ TEST(TimeEntryTest, DigitsOutOfRangeOrOfAnotherCount) {
     EXPECT_EQ(entry.GetText(), "27:30:00.000");
 }
 
+// The same keys on a duration and on a time of day (a value with a date part): the hours of a
+// time of day stay within 0 to 23 whatever is typed or stepped, and the date is never moved; a
+// duration keeps its 0 to 99 hours and its stop at 0.
+TEST(TimeEntryTest, ATimeOfDayStaysWithinItsDay) {
+    struct Row {
+        const char* name;
+        INT64 start;  // the time part
+        Field field;
+        const char* typed;  // digits typed, or "+" for Up and "-" for Down
+        const char* duration;
+        const char* timeOfDay;
+    };
+    const Row rows[] = {
+        {"hours 27", Time(3, 47, 9, 456'000), Field::Hours, "27", "27:47:09.456", "07:47:09.456"},
+        {"hours 24", Time(15, 0, 0), Field::Hours, "24", "24:00:00.000", "04:00:00.000"},
+        {"hours 99", Time(15, 0, 0), Field::Hours, "99", "99:00:00.000", "09:00:00.000"},
+        {"hours 23", Time(15, 0, 0), Field::Hours, "23", "23:00:00.000", "23:00:00.000"},
+        {"hours 00", Time(15, 0, 0), Field::Hours, "00", "00:00:00.000", "00:00:00.000"},
+        {"hours 2, 7, 3 on 19", Time(19, 0, 0), Field::Hours, "273", "73:00:00.000", "03:00:00.000"},
+        {"a whole time typed", Time(15, 0, 0), Field::Hours, "27:47:09.456", "27:47:09.456", "07:47:09.456"},
+        {"Up on 23 hours", Time(23, 30, 0), Field::Hours, "+", "24:30:00.000", "00:30:00.000"},
+        {"Down on 00 hours", Time(0, 30, 0), Field::Hours, "-", "00:30:00.000", "23:30:00.000"},
+        {"Up on the last second", Time(23, 59, 59, 999'000), Field::Fraction, "+", "24:00:00.000",
+         "00:00:00.000"},
+        {"Down at midnight", 0, Field::Seconds, "-", "00:00:00.000", "23:59:59.000"},
+        {"Down on the fraction at midnight", 0, Field::Fraction, "-", "99:59:59.999", "23:59:59.999"},
+        {"minutes 75", Time(15, 38, 0), Field::Minutes, "75", "15:05:00.000", "15:05:00.000"},
+    };
+    const INT64 date = 20'440 * CQRVTimeEntry::kDay;
+    for (const Row& row : rows) {
+        for (const bool timeOfDay : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (timeOfDay ? " on a time of day" : " on a duration"));
+            CQRVTimeEntry entry;
+            entry.SetTime((timeOfDay ? date : 0) + row.start);
+            ASSERT_EQ(entry.IsTimeOfDay(), timeOfDay);
+            int at = static_cast<int>(row.field);
+            entry.StartTyping(at);
+            for (const char* c = row.typed; *c != '\0'; ++c) {
+                if (*c == '+' || *c == '-')
+                    entry.OnKey(row.field, *c == '+' ? Key::Up : Key::Down);
+                else
+                    entry.Type(at, *c);
+            }
+            EXPECT_EQ(entry.GetText(), timeOfDay ? row.timeOfDay : row.duration);
+            EXPECT_EQ(entry.GetDatePart(), timeOfDay ? date : 0) << "the date stays";
+            EXPECT_LE(entry.GetTimePart(), entry.GetLargest());
+        }
+    }
+    // A time of day whose date its owner keeps (any day, 1970's first too) follows the same rules.
+    CQRVTimeEntry told;
+    told.SetTimeOfDay(true);
+    told.SetTime(Time(3, 47, 9, 456'000));
+    int hours = 0;
+    told.StartTyping(hours);
+    told.Type(hours, '2');
+    told.Type(hours, '7');
+    EXPECT_EQ(told.GetText(), "07:47:09.456");
+    // A pasted time beyond the day is no time of day.
+    CQRVTimeEntry entry;
+    entry.SetTime(date + Time(15, 0, 0));
+    int field = 3;
+    EXPECT_FALSE(entry.Paste("27:47:09.456", field));
+    EXPECT_EQ(entry.GetText(), "15:00:00.000");
+}
+
 TEST(TimeEntryTest, TypingAWholeTime) {
     struct Row {
         const char* name;

@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -18,9 +19,11 @@
 #include <QtWidgets/QPushButton>
 
 #include <deque>
+#include <functional>
 
 #include "client/RMComm.h"
 #include "common/Package.h"
+#include "common/ProgramContext.h"
 #include "console/shell/ConnectServerDlg.h"
 #include "console/shell/FrameMenus.h"
 #include "console/shell/MainFrame.h"
@@ -29,6 +32,7 @@
 #include "console/shell/TarvexDialog.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "controls/QRVStatic.h"
+#include "controls/TextCodec.h"
 #include "datamodel/Event.h"
 #include "datamodel/Track.h"
 #include "kernel/KernelInterface.h"
@@ -93,6 +97,8 @@ protected:
                         m_refusals.push_back(text);
                         QTimer::singleShot(0, &dialog, [this, &dialog] { Enter(dialog); });
                     });
+            if (m_onPasswordDialog)
+                m_onPasswordDialog(dialog);
             QTimer::singleShot(0, &dialog, [this, &dialog] {
                 Shot(dialog, "rc1-password.png");
                 Enter(dialog);
@@ -106,6 +112,8 @@ protected:
         dialog.GetPasswordBox()->setText(QString::fromStdString(m_entries.front()));
         m_entries.pop_front();
         dialog.OnOK();
+        if (m_onSent)
+            m_onSent(dialog);
     }
 
     // An empty server's page selector opens the new-event wizard 100 ms after it connects; these
@@ -231,6 +239,34 @@ protected:
     bool m_realBoxes = false;
     QTimer m_closer;
     QPointer<QMessageBox> m_lastBox;
+    // Called on each password dialog as it opens, and after each password it sent.
+    std::function<void(CPasswordDialog&)> m_onPasswordDialog;
+    std::function<void(CPasswordDialog&)> m_onSent;
+};
+
+// The check module, watched: whether the dialog is inside the server's answer.
+class AnswerWatch : public CPasswordChecker {
+public:
+    explicit AnswerWatch(CRemoteApp& app) : m_app(app) {}
+    void Check(std::string typed, Callback callback) override {
+        CRemotePasswordModule* module = CRemotePasswordModule::Find(*m_app.GetKernel());
+        if (module == nullptr) {
+            // Not started yet: looked for again shortly, as the dialog itself does.
+            QTimer::singleShot(CPasswordDialog::kLookMs, [this, typed, callback]() mutable {
+                Check(std::move(typed), std::move(callback));
+            });
+            return;
+        }
+        module->Check(std::move(typed), [this, callback](Answer answer) {
+            inAnswer = true;
+            callback(answer);
+            inAnswer = false;
+        });
+    }
+    bool inAnswer = false;
+
+private:
+    CRemoteApp& m_app;
 };
 
 TEST_F(RemoteServerTest, WithoutAPasswordNoDialogShows) {
@@ -269,6 +305,50 @@ TEST_F(RemoteServerTest, CancelInTheServerChoiceEndsTheProgramWithoutThePassword
     EXPECT_EQ(app->GetKernel()->IsConnected(), 0);
     EXPECT_EQ(m_passwordDialogs, 0);
     EXPECT_EQ(Module(*app), nullptr);
+    app->ExitInstance();
+}
+
+// While the server takes its time over a wrong password (a delay that doubles with each), the
+// dialog says that it is checking; each refusal is told as the server's answer arrives, from the
+// answer itself, and the field and OK come back with it. The right password then opens the console.
+TEST_F(RemoteServerTest, EachRefusalIsToldOnTheServersAnswerWhileTheDialogSaysItIsChecking) {
+    ASSERT_NO_FATAL_FAILURE(StartServer("secret"));
+    m_entries = {"one", "two", "secret"};
+    std::unique_ptr<CRemoteApp> app = MakeRemote();
+    KeepTheNewEventWizardShut(*app);
+    AnswerWatch watch(*app);
+    struct Told {
+        bool inAnswer, waiting, checkingShown, boxEnabled;
+    };
+    std::vector<Told> told;
+    std::vector<std::string> whileWaiting;
+    m_onPasswordDialog = [&](CPasswordDialog& dialog) {
+        dialog.SetChecker(&watch);
+        dialog.SetNotice([&](QWidget*, NoticeIcon, const std::string&, const std::string&) {
+            told.push_back({watch.inAnswer, dialog.IsWaiting(), dialog.GetCheckingLabel()->isVisible(),
+                            dialog.GetPasswordBox()->isEnabled()});
+            QTimer::singleShot(0, &dialog, [this, &dialog] { Enter(dialog); });
+        });
+    };
+    m_onSent = [&](CPasswordDialog& dialog) {
+        whileWaiting.push_back(FromQString(dialog.GetCheckingLabel()->text()) + " " +
+                               (dialog.GetCheckingLabel()->isVisible() ? "shown" : "hidden") + " " +
+                               (dialog.GetOKButton()->isEnabled() ? "OK" : "no OK"));
+        if (whileWaiting.size() == 2)
+            Shot(dialog, "rc1-password-checking.png");
+    };
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_NO_FATAL_FAILURE(ExpectTheConsoleWorks(*app));
+    const std::string waiting = CProgramContext::Translate("lgLabel_Checking_Password") + " shown no OK";
+    EXPECT_EQ(waiting.find("lgLabel_"), std::string::npos) << "a text of its own, not the key";
+    EXPECT_EQ(whileWaiting, (std::vector<std::string>{waiting, waiting, waiting}));
+    ASSERT_EQ(told.size(), 2u);
+    for (const Told& refusal : told) {
+        EXPECT_TRUE(refusal.inAnswer) << "told from the server's answer, not later";
+        EXPECT_FALSE(refusal.waiting);
+        EXPECT_FALSE(refusal.checkingShown);
+        EXPECT_TRUE(refusal.boxEnabled);
+    }
     app->ExitInstance();
 }
 

@@ -155,8 +155,9 @@ TEST_F(PassingCommandsTest, TheMenuFollowsTheSelection) {
              // Deleted and invalid; the run not timed: no manual passing after it.
              {3, false, false,
               "34000g 34001 - 34002g 34003 - 34012g 34004g 34005g - 34006 34011 - [34015 34015] - 34010g"},
-             // A flag: neither invalidate nor validate, nothing of a competitor.
-             {1, true, true, "34000 34001g - 34002g 34003g - 34012 34004g 34005g - 34006g 34011g - 34010"},
+             // A flag: neither invalidate nor validate, nothing of a competitor; Modify opens its
+             // time.
+             {1, true, true, "34000 34001g - 34002g 34003g - 34012 34004g 34005g - 34006 34011g - 34010"},
              // A manual passing without a competitor: assign.
              {4, true, false, "34000 34001g - 34002 34003g - 34012 34004 34005g - 34006g 34011g - 34010g"},
              // A photocell passing with a competitor: unassign.
@@ -309,7 +310,7 @@ TEST_F(PassingCommandsTest, RowChangesAreSentInOneSynchronisation) {
         << "its time and pit mark";
     EXPECT_EQ(CPassingMenuModel::RouteEdit(*Row(2), Competitor(kSmith), true), R::kEditor);
     EXPECT_EQ(CPassingMenuModel::RouteEdit(*Row(2), Competitor(kPlaceholder), true), R::kUnrelated);
-    EXPECT_EQ(CPassingMenuModel::RouteModify(*Row(1), nullptr, true), R::kNothing);
+    EXPECT_EQ(CPassingMenuModel::RouteModify(*Row(1), nullptr, true), R::kFlagDialog) << "as Enter does";
     EXPECT_EQ(CPassingMenuModel::RouteModify(*Row(3), nullptr, true), R::kAssignDialog);
     EXPECT_EQ(CPassingMenuModel::RouteModify(*Row(4), Competitor(kJones), true), R::kEditor);
 }

@@ -1,17 +1,29 @@
 // End to end: the passing list and the passing counter in the timing frame during a race timed by
 // the real server from a simulated P3 decoder. The list fills live with every lap row of the run
 // (also filtered on one competitor), the counter counts the crossings of the run being timed, and
-// a flag row dragged onto a passing moves on the server to that passing's time plus 1 ms.
+// a flag row dragged onto a passing moves on the server to that passing's time plus 1 ms. The
+// Green Flag, moved through its Modify entry and the flag time dialog to the next day and back
+// again, leaves the run's results as they were; a move that would leave every passing before the
+// run's first Green Flag asks first.
 //
 // TARVEX_SHOTS=DIR saves the frame during the race, filtered and not.
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "client/tests/LapWatcher.h"
 #include "common/TarvexPackage.h"
+#include "console/passings/FlagDialog.h"
 #include "console/passings/PassingCounterDialog.h"
 #include "console/passings/PassingListCtrl.h"
+#include "console/passings/PassingMenuModel.h"
 #include "console/passings/PassingsArea.h"
 #include "console/tests/ConsoleTestSupport.h"
 #include "console/timing/OperatorPage.h"
@@ -22,6 +34,8 @@
 #include "controls/Profile.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVSegmentCtrl.h"
+#include "controls/QRVTimeCtrl.h"
+#include "controls/tests/TimeCtrlTestSupport.h"
 #include "tools/decodersim/tests/SimulatedRace.h"
 
 namespace passinglistrace_test {
@@ -112,6 +126,127 @@ TEST_F(PassingListRaceTest, ListAndCounterFollowTheRaceAndAFlagDraggedMovesOnThe
               "the flag did not move on the server");
     const int movedTo = m_list->GetModel()->FindPassing(flagId);
     EXPECT_EQ(m_list->PassingGetAt(movedTo - 1)->GetPassingTime(), targetTime) << "right behind its target";
+}
+
+// What the server computed for each passing of the run: laps, leader lap, lap and elapsed time.
+std::map<DWORD, std::tuple<int, int, QRVTIME, QRVTIME>> Computed(const CRMLapView& lapView) {
+    std::map<DWORD, std::tuple<int, int, QRVTIME, QRVTIME>> results;
+    for (const CRMLapViewRow* row : lapView.GetRows())
+        if (row->GetRowKind() != SLapRowWire::kRowFlag)
+            results[row->GetID()] = {row->GetLap(), row->GetLeaderLap(), row->GetLapTime(),
+                                     row->GetElapsedTime()};
+    return results;
+}
+
+// Runs `step` on the flag time dialog once `open` has opened it modally; a dialog the step leaves
+// open is cancelled.
+void WithFlagDialog(const std::function<void(CFlagDialog&)>& step, const std::function<void()>& open) {
+    bool done = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CFlagDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || done)
+            return;
+        done = true;
+        step(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll.start();
+    open();
+    EXPECT_TRUE(done) << "the flag time dialog did not open";
+}
+
+TEST_F(PassingListRaceTest, TheGreenFlagMovedToTheNextDayAndBackLeavesTheResultsAsTheyWere) {
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_NO_FATAL_FAILURE(OpenFrame());
+    consoletest::ScriptedPrompter prompter;
+    m_list->SetPrompter(&prompter);
+    LapWatcher laps;
+    CRMLapView* lapView = nullptr;
+    ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
+    ASSERT_NO_FATAL_FAILURE(PlayInOrder(lapView, 0, m_race.crossings.size()));
+    PumpUntil([&] { return PassingRows(lapView) == m_race.crossings.size(); }, "the race was not counted");
+    const auto before = Computed(*lapView);
+    ASSERT_TRUE(
+        std::any_of(before.begin(), before.end(), [](const auto& r) { return std::get<0>(r.second) > 0; }));
+
+    const CRMLapViewRow* green = nullptr;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (green == nullptr && row->GetRowKind() == SLapRowWire::kRowFlag && row->GetFlagColour() == 1 &&
+            row->GetFlagKind() == 0)
+            green = row;
+    ASSERT_NE(green, nullptr);
+    const DWORD greenId = green->GetID();
+    const QRVTIME start = green->GetPassingTime();
+    auto select = [&] {
+        m_list->SelectPassing(greenId);
+        ASSERT_EQ(m_list->GetSelectedRows().size(), 1u);
+    };
+
+    // Modify is offered on the flag row and opens its time; "27" on the hours stays in the day,
+    // the next day is chosen in the date field. The restart after the yellow is a Green Flag
+    // before the last passings, so that nothing is asked.
+    ASSERT_NO_FATAL_FAILURE(select());
+    bool modifyOffered = false;
+    for (const CResultMenuEntry& entry : m_list->GetContextMenu())
+        modifyOffered |= entry.command == PassingCommand::kModify && !entry.grayed;
+    EXPECT_TRUE(modifyOffered) << "Modify Green Flag";
+    WithFlagDialog(
+        [&](CFlagDialog& dialog) {
+            controlstest::ClickField(*dialog.GetTimeCtrl(), 0);
+            controlstest::TypeIntoWindow(*dialog.GetTimeCtrl(), "27");
+            EXPECT_EQ(CFlagTime::GetDay(dialog.GetTime()), CFlagTime::GetDay(start)) << "the same day";
+            EXPECT_EQ(CFlagTime::GetTimeOfDay(dialog.GetTime()) / (3'600 * kSecond), 7);
+            dialog.GetTimeCtrl()->SetTime(CFlagTime::GetTimeOfDay(start));
+            dialog.GetDateEdit()->setDate(dialog.GetDateEdit()->date().addDays(1));
+            dialog.accept();
+        },
+        [&] { m_list->OnCommand(PassingCommand::kModify); });
+    EXPECT_TRUE(prompter.asked.empty());
+    const QRVTIME nextDay = start + CQRVTimeEntry::kDay;
+    PumpUntil(
+        [&] {
+            return lapView->RowFind(greenId)->GetPassingTime() == nextDay && Computed(*lapView) != before;
+        },
+        "the flag did not move to the next day on the server");
+
+    // The restart moved behind every passing as well: now it asks, and No keeps it where it is.
+    const CRMLapViewRow* restart = nullptr;
+    for (const CRMLapViewRow* row : lapView->GetRows())
+        if (restart == nullptr && row->GetID() != greenId && row->GetRowKind() == SLapRowWire::kRowFlag &&
+            row->GetFlagColour() == 1 && row->GetFlagKind() == 0)
+            restart = row;
+    ASSERT_NE(restart, nullptr);
+    const DWORD restartId = restart->GetID();
+    const QRVTIME restartTime = restart->GetPassingTime();
+    m_list->SelectPassing(restartId);
+    prompter.yes = {false};
+    WithFlagDialog(
+        [&](CFlagDialog& dialog) {
+            dialog.GetDateEdit()->setDate(dialog.GetDateEdit()->date().addDays(1));
+            dialog.accept();
+            EXPECT_TRUE(dialog.isVisible()) << "No keeps the dialog open";
+        },
+        [&] { m_list->OnEditSelection(); });
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(lapView->RowFind(restartId)->GetPassingTime(), restartTime);
+
+    // The first one back with Enter and the date field: nothing asked, every result as before.
+    ASSERT_NO_FATAL_FAILURE(select());
+    WithFlagDialog(
+        [&](CFlagDialog& dialog) {
+            EXPECT_EQ(dialog.GetTime(), nextDay);
+            dialog.GetDateEdit()->setDate(dialog.GetDateEdit()->date().addDays(-1));
+            dialog.accept();
+        },
+        [&] { m_list->OnEditSelection(); });
+    EXPECT_EQ(prompter.asked.size(), 1u);
+    PumpUntil(
+        [&] { return lapView->RowFind(greenId)->GetPassingTime() == start && Computed(*lapView) == before; },
+        "the results did not come back");
 }
 
 // The page selector's part: a selected event or run goes back to the page at once.

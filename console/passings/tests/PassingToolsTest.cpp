@@ -2,9 +2,14 @@
 // client fed as the result manager sends them (a run that starts, changes, gives way to another
 // and stops; a lost link), the passing counter (what counts, the wrap at 100, reset, clear, the
 // beep), and the flag time dialog (nothing sent without a change, one modified row with its date
-// kept, the header picture of the flag).
+// kept, the time of day kept within its day and the date moved only by the date field, the
+// question before every passing would fall before the Green Flag, the header picture of the flag).
+#include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDateEdit>
+
+#include <filesystem>
 
 #include "client/RMLapViewRow.h"
 #include "client/tests/LapWatcher.h"
@@ -19,6 +24,7 @@
 #include "controls/QRVTimeCtrl.h"
 #include "controls/tests/TimeCtrlTestSupport.h"
 #include "datamodel/RunFlags.h"
+#include "platform/Path.h"
 
 namespace passingtools_test {
 
@@ -292,6 +298,146 @@ TEST_F(FlagDialogTest, DigitsTypedOnEachFieldAreTheTimeSent) {
             row.field == 1 ? "flag-time-dialog-typed.png" : "", "10:38:47.123"));
         EXPECT_EQ(SentModifications(), (std::vector<std::pair<DWORD, QRVTIME>>{{1, row.sent}}));
     }
+}
+
+// A green flag at 10:00, passings at 10:00:10 and 10:00:20 (and a deleted one at 10:00:40), a
+// yellow at 10:00:15, a finish at 10:00:30.
+class GreenFlagDialogTest : public ClientFixture {
+protected:
+    static constexpr DWORD kGreen = 1;
+    static constexpr DWORD kYellow = 4;
+    static constexpr DWORD kFinish = 5;
+    void SetUp() override {
+        ClientFixture::SetUp();
+        m_look.Initialize();
+        m_lapView = client.CreateLapView(kRunID, 0);
+        m_watcher.Attach(m_lapView);
+        LoadRows({{.id = kGreen, .time = kTen, .flags = Flag(1, 0)},
+                  {.id = 2, .time = kTen + 10 * kSecond, .competitor = kSmith, .transponder = 1007, .lap = 1},
+                  {.id = 3, .time = kTen + 20 * kSecond, .competitor = kJones, .transponder = 1012, .lap = 1},
+                  {.id = kYellow, .time = kTen + 15 * kSecond, .flags = Flag(2, 0)},
+                  {.id = kFinish, .time = kTen + 30 * kSecond, .flags = Flag(1, 2)},
+                  {.id = 6,
+                   .time = kTen + 40 * kSecond,
+                   .flags = Under(1) | SLapRowWire::kDeleted,
+                   .competitor = kSmith,
+                   .transponder = 1007}});
+        TakeSent();
+    }
+    std::vector<const CRMLapViewRow*> Rows() const {
+        return {m_lapView->GetRows().begin(), m_lapView->GetRows().end()};
+    }
+    std::unique_ptr<CFlagDialog> Open(DWORD id) {
+        auto dialog = std::make_unique<CFlagDialog>();
+        dialog->Initialize(&client, &m_look);
+        dialog->SetPassing(kRunID, m_lapView->RowFind(id));
+        dialog->SetPrompter(&m_prompter);
+        dialog->show();
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        return dialog;
+    }
+
+    CQRVInterface m_look;
+    CRMLapView* m_lapView = nullptr;
+    LapWatcher m_watcher;
+    consoletest::ScriptedPrompter m_prompter;
+};
+
+TEST_F(GreenFlagDialogTest, AsksOnlyWhenEveryPassingWouldFallBeforeTheGreenFlag) {
+    struct Row {
+        const char* name;
+        DWORD flag;
+        QRVTIME to;
+        bool asks;
+    };
+    const Row rows[] = {
+        {"green a little later", kGreen, kTen + 5 * kSecond, false},
+        {"green at the last passing", kGreen, kTen + 20 * kSecond, false},
+        {"green after every passing (the deleted one does not count)", kGreen, kTen + 21 * kSecond, true},
+        {"green a day later", kGreen, kTen + CQRVTimeEntry::kDay, true},
+        {"green a day earlier", kGreen, kTen - CQRVTimeEntry::kDay, false},
+        {"a yellow after every passing", kYellow, kTen + 25 * kSecond, false},
+        {"a finish after every passing", kFinish, kTen + 35 * kSecond, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CFlagTime::MustAsk(Rows(), *m_lapView->RowFind(row.flag), row.to), row.asks);
+    }
+    // A second Green Flag before the passings (a restart) keeps them counted.
+    ModifyRows({{.id = kYellow, .time = kTen + 15 * kSecond, .flags = Flag(1, 0)}});
+    EXPECT_FALSE(CFlagTime::MustAsk(Rows(), *m_lapView->RowFind(kGreen), kTen + 25 * kSecond));
+    EXPECT_FALSE(CFlagTime::MustAsk(Rows(), *m_lapView->RowFind(kYellow), kTen + 25 * kSecond))
+        << "the second moved behind them: the first still starts the run";
+    // No passings: nothing to lose.
+    EXPECT_FALSE(CFlagTime::MustAsk({m_lapView->RowFind(kGreen)}, *m_lapView->RowFind(kGreen),
+                                    kTen + CQRVTimeEntry::kDay));
+}
+
+// "27" typed on the hours gives 07 of the same day; the date field moves the flag to the next day
+// only after the question, and back again without one.
+TEST_F(GreenFlagDialogTest, TheHoursStayInTheDayAndTheDateFieldMovesTheFlagBothWays) {
+    auto dialog = Open(kGreen);
+    const QDate day = dialog->GetDateEdit()->date();
+    EXPECT_EQ(day, QDate(1970, 1, 1).addDays(kTen / CQRVTimeEntry::kDay));
+    controlstest::ClickField(*dialog->GetTimeCtrl(), 0);
+    controlstest::TypeIntoWindow(*dialog->GetTimeCtrl(), "27");
+    EXPECT_EQ(dialog->GetTimeCtrl()->GetEntry().GetText(), "07:00:00.000");
+    EXPECT_EQ(dialog->GetTime(), kTen - 3 * 3'600 * kSecond) << "the same day";
+    consoletest::ExpectNothingClipped(*dialog);
+    consoletest::SaveShot(*dialog, "flag-time-dialog-27-typed.png");
+
+    // Back to 10:00, on the next day: every passing would fall before the flag.
+    controlstest::TypeIntoWindow(*dialog->GetTimeCtrl(), "10");
+    dialog->GetDateEdit()->setDate(day.addDays(1));
+    m_prompter.yes = {false};
+    dialog->accept();
+    ASSERT_EQ(m_prompter.asked.size(), 1u);
+    EXPECT_EQ(m_prompter.asked[0],
+              "Adjust Flag Time|At this time the Green Flag would come after every passing of the run, so "
+              "that none of them counts and the run shows no laps.\n\nMove the flag all the same?");
+    EXPECT_TRUE(m_prompter.warnings[0]);
+    EXPECT_TRUE(dialog->isVisible()) << "No keeps the dialog open";
+    EXPECT_TRUE(SentModifications().empty());
+    m_prompter.yes = {true};
+    dialog->accept();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(SentModifications(),
+              (std::vector<std::pair<DWORD, QRVTIME>>{{kGreen, kTen + CQRVTimeEntry::kDay}}));
+    ModifyRows({{.id = kGreen, .time = kTen + CQRVTimeEntry::kDay, .flags = Flag(1, 0)}});
+
+    // And back: the date field shows the flag's day, the previous one is chosen, nothing asked.
+    dialog = Open(kGreen);
+    EXPECT_EQ(dialog->GetDateEdit()->date(), day.addDays(1));
+    EXPECT_EQ(dialog->GetTimeCtrl()->GetEntry().GetText(), "10:00:00.000");
+    dialog->GetDateEdit()->setDate(day);
+    dialog->accept();
+    EXPECT_EQ(m_prompter.asked.size(), 2u);
+    EXPECT_EQ(SentModifications(), (std::vector<std::pair<DWORD, QRVTIME>>{{kGreen, kTen}}));
+}
+
+// As a German results officer sees it: the dialog in the shipped German, "27" typed on its hours.
+TEST_F(GreenFlagDialogTest, InGermanAfterTwentySevenTypedOnTheHours) {
+    const std::filesystem::path shipped =
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "Languages";
+    const std::filesystem::path home = m_profileFolder.Path() / "home";
+    std::filesystem::create_directories(home / "Languages");
+    ASSERT_TRUE(std::filesystem::copy_file(shipped / "Deutsch.lang", home / "Languages" / "Deutsch.lang"));
+    platform::ProgramFolder::Set(home);
+    m_package.LoadLanguages();
+    m_package.SwitchLanguage(7);
+    auto dialog = Open(kGreen);
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Flaggenzeit anpassen");
+    controlstest::ClickField(*dialog->GetTimeCtrl(), 0);
+    controlstest::TypeIntoWindow(*dialog->GetTimeCtrl(), "27");
+    EXPECT_EQ(dialog->GetTimeCtrl()->GetEntry().GetText(), "07:00:00.000");
+    consoletest::ExpectNothingClipped(*dialog);
+    consoletest::SaveShot(*dialog, "flag-time-dialog-27-typed-de.png");
+    dialog->GetDateEdit()->setDate(dialog->GetDateEdit()->date().addDays(1));
+    dialog->accept();
+    ASSERT_EQ(m_prompter.asked.size(), 1u);
+    EXPECT_EQ(m_prompter.asked[0].rfind("Flaggenzeit anpassen|Zu dieser Zeit k", 0), 0u)
+        << m_prompter.asked[0];
 }
 
 TEST(FlagTimeTest, HeaderPictureOfEachFlag) {
