@@ -121,7 +121,8 @@ TEST(EnglishTexts, EveryKeyOnceSortedWithNonEmptyValidText) {
     // dialog's question before a Green Flag moves behind every passing with the remote password
     // dialog's line while it checks.
     ASSERT_EQ(rows.size(), 2970u + 4u + 8u + 4u + 7u + 1u + 6u + 6u + 1u + 1u + 4u + 1u + 1u + 10u + 23u +
-                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u + 2u);
+                               2u + 3u + 2u + 1u + 6u + 9u + 7u + 6u + 6u + 4u + 1u + 1u + 4u + 1u + 10u +
+                               2u);
     std::map<std::string, int> families;
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].key);
