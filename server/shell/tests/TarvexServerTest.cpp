@@ -724,7 +724,7 @@ TEST_F(DataFolderTest, ADamagedPassingIdFileIsKeptAsideAndTheNumbersGoOn) {
     EXPECT_NE(log.find("rebuilt from the passing file"), std::string::npos) << log;
 }
 
-// The start that used to end half way with such a file left the server without its 30-second
+// The start that used to end half way with such a file left the server without its periodic
 // save: an acknowledged change now reaches its file without a stop.
 TEST_F(DataFolderTest, AStartWithADamagedPassingIdFileSavesOnTime) {
     ASSERT_NO_FATAL_FAILURE(Connect(true));
