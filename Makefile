@@ -61,6 +61,7 @@ run: build-release
 bench: build-release
 	$(RELEASE_DIR)/bench/tarvex_bench
 	$(RELEASE_DIR)/bench/tarvex_upload_bench
+	$(RELEASE_DIR)/bench/tarvex_runchange_bench
 
 # The race timed end to end: the real timing server, a simulated decoder and five results views;
 # prints throughput, latency and the server's memory after 100,000 passings.

@@ -59,6 +59,8 @@ void CDMRunList::RemoveAllRuns() {
         m_defaultRun = nullptr;
         m_runs.clear();
         m_nextId = kFirstRunID;
+        // What is loaded next is what the file holds.
+        m_timingChanged = false;
     }
     QRV_CATCH("CDMRunList::RemoveAllRuns()")
 }
@@ -210,6 +212,7 @@ void CDMRunList::DeleteRuns(DWORD eventId) {
                 continue;
             run->SetFlags(WithFlag(run->GetFlags(), kRunFlagDeleted, true));
             run->SetChanged(1);
+            m_timingChanged = true;
             BroadcastRun(DataMessage::kRunModify, *run);
         }
     }
@@ -232,6 +235,12 @@ CDMRun* CDMRunList::FindRun(DWORD id) const {
         return found == m_runs.end() ? nullptr : found->second.get();
     }
     QRV_CATCH("CDMRunList::FindRun()")
+}
+
+bool CDMRunList::TakeTimingChanged() {
+    const bool changed = m_timingChanged;
+    m_timingChanged = false;
+    return changed;
 }
 
 bool CDMRunList::IsChanged() const {
@@ -281,6 +290,9 @@ std::unique_ptr<CMessage> CDMRunList::ProcessMessage(CMessage& message) {
                     return nullptr;
                 run->ProcessMessage(message);
                 run->SetChanged(1);
+                if (code == DataMessage::kRangeAdd || code == DataMessage::kRangeModify ||
+                    code == DataMessage::kRangeRemove)
+                    m_timingChanged = true;
                 ResetUploadTimestamp(*run);
                 return nullptr;
             }
@@ -327,6 +339,7 @@ std::unique_ptr<CMessage> CDMRunList::OnAddRun(CMessage& message) {
             }
         }
         stored->SetChanged(1);
+        m_timingChanged = true;
         return ReplyAndBroadcast(DataMessage::kRunAdd, *stored, message);
     }
     QRV_CATCH("CDMRunList::OnAddRun()")
@@ -356,6 +369,9 @@ std::unique_ptr<CMessage> CDMRunList::OnModifyRun(CMessage& message) {
         run->MessageToRun(message);
         run->CheckFields(*m_fields);
         run->SetChanged(1);
+        // A modify may start or stop the run, or clear its timing: the file holds it before the
+        // answer leaves (see TakeTimingChanged).
+        m_timingChanged = true;
         run->UpdateTrackEvent();
 
         if (IsDefaultName(*run))
@@ -420,10 +436,12 @@ void CDMRunList::HoldPassing(CDMRun& run, DWORD passingId) {
             return;
         if (m_activeRun != nullptr && m_activeRun != &run && m_activeRun->ReleasePassingID(passingId)) {
             m_activeRun->SetChanged(1);
+            m_timingChanged = true;
             ResetUploadTimestamp(*m_activeRun);
         }
         if (run.AddPassingID(passingId)) {
             run.SetChanged(1);
+            m_timingChanged = true;
             ResetUploadTimestamp(run);
         }
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <system_error>
+#include <type_traits>
 
 #include <fmt/format.h>
 
@@ -67,6 +68,49 @@ DWORD PeekOwnerID(CMessage& message) {
 }
 
 }  // namespace
+
+template <class Work>
+auto CDataManager::Durably(Work&& work) -> decltype(work()) {
+    ++m_holdDepth;
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            if (--m_holdDepth == 0)
+                ReleaseHeld();
+        } else {
+            auto result = work();
+            if (--m_holdDepth == 0)
+                ReleaseHeld();
+            return result;
+        }
+    } catch (...) {
+        // What was accepted before the fault stays accepted: it is saved and told as well.
+        if (--m_holdDepth == 0)
+            ReleaseHeld();
+        throw;
+    }
+}
+
+void CDataManager::ReleaseHeld() {
+    QRV_TRY {
+        // Saved before anything of the change is told; a save that failed was logged and warned
+        // about, keeps its marks for the next try, and cannot hold back the race.
+        // Every list that changed goes with the runs, in SaveLists' order: a run on disk never
+        // names an event, a track or a field that is not.
+        if (m_loaded && m_runList && m_runList->TakeTimingChanged())
+            SaveLists(1);
+        std::vector<HeldBroadcast> held;
+        held.swap(m_held);
+        for (const HeldBroadcast& broadcast : held) {
+            if (broadcast.except)
+                m_clients->BroadcastMessageExcept(*broadcast.message, broadcast.sourceType,
+                                                  broadcast.sourceProcess, broadcast.sourceComputer, 0, 0, 0);
+            else
+                m_clients->BroadcastMessage(*broadcast.message, 0, 0, 0);
+        }
+    }
+    QRV_CATCH("CDataManager::ReleaseHeld()")
+}
 
 ModuleInformation DataManagerModuleInformation() {
     return MakeModuleInformation(0, kDataManagerModuleType, "Data Manager", kDataManagerVersion,
@@ -422,18 +466,22 @@ CDMRun* CDataManager::FindRunWithPassing(DWORD passingId) {
 
 void CDataManager::OnTimer() {
     QRV_TRY {
-        StoreGatheredPassings();
-        if (m_passingStore)
-            m_passingStore->RecordPassingIDs();
-        m_refusals.Flush();
-        SaveData();
+        Durably([&] {
+            StoreGatheredPassings();
+            if (m_passingStore && ++m_savesSincePassingIDs >= kPassingIDSaves) {
+                m_savesSincePassingIDs = 0;
+                m_passingStore->RecordPassingIDs();
+            }
+            m_refusals.Flush();
+            SaveData();
+        });
     }
     QRV_CATCH("CDataManager::OnTimer()")
 }
 
 void CDataManager::OnQueueDrained() {
     QRV_TRY {
-        StoreGatheredPassings();
+        Durably([&] { StoreGatheredPassings(); });
     }
     QRV_CATCH("CDataManager::OnQueueDrained()")
 }
@@ -461,6 +509,13 @@ bool CDataManager::IsAdmitted(const CMessage& message) const {
 }
 
 std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
+    QRV_TRY {
+        return Durably([&] { return ProcessAdmitted(message); });
+    }
+    QRV_CATCH("CDataManager::ProcessMessage()")
+}
+
+std::unique_ptr<CMessage> CDataManager::ProcessAdmitted(CMessage& message) {
     QRV_TRY {
         // Whatever follows new passings sees them stored and broadcast (see CDMPassingStore).
         if (message.GetCode() != DataMessage::kPassingsAdd)
@@ -503,7 +558,7 @@ std::unique_ptr<CMessage> CDataManager::ProcessMessage(CMessage& message) {
         }
         return ProcessDataMessage(message);
     }
-    QRV_CATCH("CDataManager::ProcessMessage()")
+    QRV_CATCH("CDataManager::ProcessAdmitted()")
 }
 
 std::unique_ptr<CMessage> CDataManager::ProcessDataMessage(CMessage& message) {
@@ -693,7 +748,10 @@ void CDataManager::DisconnectFromDataManager(CMessage& message) {
 
 void CDataManager::DisconnectAllClients() {
     QRV_TRY {
-        StoreGatheredPassings();
+        Durably([&] { StoreGatheredPassings(); });
+        // What was held for the subscribers reaches them before they are let go.
+        if (m_holdDepth > 0)
+            ReleaseHeld();
         CMessage disconnect(DataMessage::kDisconnect, 0, 0, 0);
         m_clients->BroadcastMessage(disconnect, 0, 0, 0);
         m_clients->DeleteAllClients();
@@ -726,7 +784,7 @@ void CDataManager::ForwardToDecoderManager(const CMessage& message) {
 
 void CDataManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD computerAddress, int running) {
     QRV_TRY {
-        StoreGatheredPassings();
+        Durably([&] { StoreGatheredPassings(); });
         if (IsOwnDecoderManager(moduleType, processId, computerAddress))
             m_decoderManagerUp = running != 0;
         if (running == 0 && moduleType != kDecoderManagerModuleType)
@@ -737,6 +795,12 @@ void CDataManager::OnModifyModule(WORD moduleType, DWORD processId, DWORD comput
 
 void CDataManager::BroadcastMessage(const CMessage& message) {
     QRV_TRY {
+        if (m_holdDepth > 0) {
+            auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
+            *copy = message;
+            m_held.push_back(HeldBroadcast{std::move(copy)});
+            return;
+        }
         m_clients->BroadcastMessage(message, 0, 0, 0);
     }
     QRV_CATCH("CDataManager::BroadcastMessage()")
@@ -744,6 +808,13 @@ void CDataManager::BroadcastMessage(const CMessage& message) {
 
 void CDataManager::BroadcastMessageExcept(const CMessage& message, const CMessage& request) {
     QRV_TRY {
+        if (m_holdDepth > 0) {
+            auto copy = std::make_unique<CMessage>(message.GetCode(), 0, 0, 0);
+            *copy = message;
+            m_held.push_back(HeldBroadcast{std::move(copy), true, request.GetSourceType(),
+                                           request.GetSourceProcess(), request.GetSourceComputer()});
+            return;
+        }
         m_clients->BroadcastMessageExcept(message, request.GetSourceType(), request.GetSourceProcess(),
                                           request.GetSourceComputer(), 0, 0, 0);
     }

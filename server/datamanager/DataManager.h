@@ -3,8 +3,20 @@
 // transponder translations, championships, the custom field lists and the passing store. It keeps
 // its files in "Data" below the program folder (with "Backup" inside for previous copies and for
 // what could not be written there), its log "DataManager" in "Log", answers the data messages of
-// its subscribers, sends every accepted change to them, and saves what changed every 30 seconds
-// and everything once more when it is destroyed.
+// its subscribers, sends every accepted change to them, and saves everything once more when it is
+// destroyed.
+//
+// When changes reach the disk: passings as they are stored (CDMPassingStore). A change that
+// decides which passings a run holds or how they count (a run added or modified, so started or
+// stopped, its ranges, a passing a run takes over from the active run, the runs of a deleted
+// event) is in "Runs.data" before anyone hears of it: while a message, a timer call or a module
+// change is handled, every broadcast is held; afterwards, when such a change happened, every list
+// that changed is saved (the runs after the tracks and events they name), and only then do the
+// held broadcasts go out and the reply return. A crash after a
+// client saw a run start or stop thus never leaves the passings stored since then in the range of
+// the run that was timed before. Every other change waits for the save timer, which writes the
+// lists that changed once a second; each list file is replaced whole, so a change is on disk
+// entirely or not at all.
 //
 // Who may speak to it: data messages are admitted only from modules of the server's own process
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other
@@ -41,6 +53,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datamodel/DataCodes.h"
 #include "kernel/BaseModule.h"
@@ -70,7 +83,11 @@ inline constexpr WORD kDecoderManagerModuleType = 3;
 
 class CDataManager : public CBaseModule, public CDMListServices, public CDMPassingRuns {
 public:
-    static constexpr int kSaveIntervalMs = 30000;
+    // The lists that changed are saved once a second.
+    static constexpr int kSaveIntervalMs = 1000;
+    // The decoders' last passing numbers ("PassingIDs.data") are recorded every 30 saves: losing
+    // them costs only resent passings that the store recognises.
+    static constexpr int kPassingIDSaves = 30;
     // The most passings one range answer carries: the newest of a longer range.
     static constexpr DWORD kMaxRangePassings = 50000;
     static constexpr const char* kSettingsSection = "DataManager";
@@ -146,12 +163,29 @@ public:
     CDMFieldList& GetCompetitorFields() const { return *m_competitorFields; }
 
 private:
+    // A copy of a broadcast held until the run list is on disk; `request` set: the sender of that
+    // request (type, process, computer) is skipped.
+    struct HeldBroadcast {
+        std::unique_ptr<CMessage> message;
+        bool except = false;
+        WORD sourceType = 0;
+        DWORD sourceProcess = 0;
+        DWORD sourceComputer = 0;
+    };
+    // Runs `work` with the broadcasts held (see the top of the file), then saves the runs when
+    // their timing changed and sends what was held. Nested calls hold until the outermost ends.
+    template <class Work>
+    auto Durably(Work&& work) -> decltype(work());
+    // The end of the outermost Durably: the save, then the held broadcasts in their order.
+    void ReleaseHeld();
     void StoreGatheredPassings();
     // True when the sender is a module of this process (or remote modules are accepted).
     bool IsAdmitted(const CMessage& message) const;
     bool IsOwnDecoderManager(WORD moduleType, DWORD processId, DWORD computerAddress) const;
     static bool IsDecoderManagerCode(WORD code);
     void ForwardToDecoderManager(const CMessage& message);
+    // ProcessMessage's work, inside Durably.
+    std::unique_ptr<CMessage> ProcessAdmitted(CMessage& message);
     std::unique_ptr<CMessage> ProcessDataMessage(CMessage& message);
     std::unique_ptr<CMessage> ConnectToDataManager(CMessage& message);
     void DisconnectFromDataManager(CMessage& message);
@@ -211,6 +245,11 @@ private:
     std::unique_ptr<CDMBackups> m_backups;
     // Made last: it borrows the event, run and merge lists.
     std::unique_ptr<CXMLParser> m_xmlParser;
+    // Broadcasts held while the work of Durably runs, and how deep it is.
+    std::vector<HeldBroadcast> m_held;
+    int m_holdDepth = 0;
+    // Timer calls since the decoders' passing numbers were last recorded.
+    int m_savesSincePassingIDs = 0;
     // Set once the lists were loaded: before that there is nothing of theirs to save.
     bool m_loaded = false;
     bool m_logOpen = false;

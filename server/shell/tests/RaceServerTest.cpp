@@ -7,6 +7,8 @@
 //
 // Order without sleeping: every wait is for a message or a mirrored change, with a deadline.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
 #include <fstream>
@@ -249,7 +251,11 @@ protected:
         Data().RunGetModify(run)->SetFlags(static_cast<WORD>(run->GetFlags() | kRunFlagRunning));
         Data().Synchronize();
         PumpUntil([&] { return Data().GetRuns().Find(m_runId)->IsRunning(); }, "the run did not start");
+        ASSERT_NO_FATAL_FAILURE(ConnectDecoder());
+    }
 
+    // The server's connection to the decoder: the decoder says who it is and is made the timebase.
+    void ConnectDecoder() {
         // The decoder says who it is; made the timebase, it is asked for its clock after every
         // question of its connection (its passings info among them), and its GPS then
         // synchronises it.
@@ -1010,6 +1016,403 @@ TEST_F(RaceServerTest, ARemovedCompetitorsPassingsGoToOneHolderLiveOnAReloadAndA
     EXPECT_EQ(holders(), live);
     const Reading restarted = read(live);
     EXPECT_EQ(restarted, liveRows) << "after the restart";
+}
+
+// Kills of the server (SIGKILL) at chosen moments of the run changes an operator makes, and a
+// start on the same folders: what a client reads of every run afterwards is what it read live.
+class RunKillTest : public RaceServerTest {
+protected:
+    void KillAndRestart() {
+        ::kill(m_server->GetPid(), SIGKILL);
+        m_server->Stop(std::chrono::seconds(20));
+        m_console->Stop();
+        m_console.reset();
+        ASSERT_NO_FATAL_FAILURE(StartServerAndConsole());
+        ASSERT_NO_FATAL_FAILURE(ConnectDecoder());
+        Ask(DataMessage::kConnect, {}, kDataManagerModuleType);
+        for (DWORD run : m_followed)
+            Follow(run, false);
+    }
+    // The wire module follows the run's stored passings at the data manager.
+    void Follow(DWORD runId, bool remember = true) {
+        CMessage subscribe(DataMessage::kPassingsAll, 0, 0, 0);
+        subscribe << runId;
+        Ask(DataMessage::kPassingsAll, BodyBytes(subscribe), kDataManagerModuleType);
+        if (remember)
+            m_followed.push_back(runId);
+    }
+    bool Running(DWORD runId) { return Data().GetRuns().Find(runId)->IsRunning(); }
+    std::pair<WORD, std::vector<BYTE>> RunMessage(DWORD runId, bool running) {
+        CModifyRun copy;
+        copy = *Data().GetRuns().Find(runId);
+        const WORD flags = copy.GetFlags();
+        copy.SetFlags(static_cast<WORD>(running ? flags | kRunFlagRunning : flags & ~kRunFlagRunning));
+        CMessage message(DataMessage::kRunModify, 0, 0, 0);
+        copy.RunToMessage(message);
+        return {DataMessage::kRunModify, BodyBytes(message)};
+    }
+    static std::pair<WORD, std::vector<BYTE>> RowMessage(DWORD runId, const SLapRowWire& row) {
+        return {LapRowMessage::kLapRowAdd, RowBody(runId, row)};
+    }
+    static size_t StoredFlags(DWORD runId, const Incomings& incomings) {
+        size_t count = 0;
+        for (const CBasePassing& passing : StoredPassingsOf(runId, incomings))
+            count += passing.GetKind() == kPassingKindFlag ? 1 : 0;
+        return count;
+    }
+    // The script's crossings for the run whose green flag is at `green`, stored in that run.
+    void Race(DWORD runId, QRVTIME green) {
+        const size_t before = StoredPassingsOf(runId, Now()).size();
+        std::string lines = racescript::StatusLine();
+        for (const racescript::Crossing& crossing : racescript::Crossings())
+            lines += racescript::PassingLine(crossing.transponder, green + crossing.second * kSecond);
+        ASSERT_TRUE(m_decoder.Send(lines));
+        ASSERT_TRUE(WaitUntil([&](const Incomings& in) {
+            return StoredPassingsOf(runId, in).size() == before + racescript::Crossings().size();
+        })) << "run "
+            << runId << ": " << StoredPassingsOf(runId, Now()).size() << ServerLog();
+    }
+    // A new run of the event with the script's competitors, not timed.
+    DWORD NewRun(const std::string& name) {
+        CModifyRun* added = Data().RunGetNew();
+        added->SetName(name);
+        added->SetEventID(Data().GetRuns().Find(m_runId)->GetEventID());
+        added->SetRunType(kRunTypeRace);
+        Data().Synchronize();
+        PumpUntil([&] { return ConsoleRoot::FindByName(Data().GetRuns().GetMap(), name) != nullptr; },
+                  "the next run did not come back");
+        CRun* next = ConsoleRoot::FindByName(Data().GetRuns().GetMap(), name);
+        AddCompetitors(*next);
+        return next->GetID();
+    }
+    // What a client reads of the run: all its lap rows, its results and its clock.
+    RunReading Read(DWORD runId) {
+        RunReading reading;
+        const size_t mark = Now().size();
+        CMessage attach(LapRowMessage::kLapViewAttach, 0, 0, 0);
+        attach << runId;
+        const DWORD resultsView = ++m_viewId;
+        CMessage results(ViewMessage::kViewAttach, 0, 0, 0);
+        results << std::string("lgView_Results") << resultsView;
+        CParameters("UniqueID", runId).ParametersToBuffer(results);
+        const DWORD infoView = ++m_viewId;
+        CMessage info(ViewMessage::kViewAttach, 0, 0, 0);
+        info << std::string("lgView_RunInfo") << infoView;
+        CParameters("UniqueID", runId).ParametersToBuffer(info);
+        SendAll({{LapRowMessage::kLapViewAttach, BodyBytes(attach)},
+                 {ViewMessage::kViewAttach, BodyBytes(results)},
+                 {ViewMessage::kViewAttach, BodyBytes(info)}});
+        FollowedView resultRows = FollowedView::Of(resultsView);
+        FollowedView infoRow = FollowedView::Of(infoView);
+        bool rowsCame = false;
+        EXPECT_TRUE(WaitUntil([&](const Incomings& in) {
+            const Incomings since(in.begin() + static_cast<std::ptrdiff_t>(mark), in.end());
+            for (auto& message : Received(LapRowMessage::kLapViewAttach, since)) {
+                DWORD id = 0;
+                *message >> id;
+                if (id != runId)
+                    continue;
+                message->SetPosition(0);
+                reading.rows = RowsOf(runId, *message, true);
+                rowsCame = true;
+            }
+            resultRows = FollowedView::Of(resultsView);
+            resultRows.Apply(since);
+            infoRow = FollowedView::Of(infoView);
+            infoRow.Apply(since);
+            return rowsCame && resultRows.complete && infoRow.complete && infoRow.rows.count(0) == 1;
+        })) << "run "
+            << runId << " was not read" << ServerLog();
+        reading.results = resultRows.rows;
+        if (infoRow.rows.count(0) == 1)
+            reading.clock = infoRow.Cell(0, "lgHeader_ElapsedTime").time;
+        return reading;
+    }
+    // The clock of a run still timed runs on with the time of day: it is compared only for a run
+    // that stopped.
+    static void ExpectSame(const RunReading& restarted, const RunReading& live, bool timed = false) {
+        ASSERT_EQ(restarted.rows.size(), live.rows.size());
+        for (size_t r = 0; r < live.rows.size(); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(RowBytes(restarted.rows[r]), RowBytes(live.rows[r]));
+        }
+        EXPECT_EQ(restarted.results, live.results);
+        if (!timed) {
+            EXPECT_EQ(restarted.clock, live.clock);
+        }
+    }
+    static std::vector<const SLapRowWire*> FlagRows(const RunReading& reading) {
+        std::vector<const SLapRowWire*> flags;
+        for (const SLapRowWire& row : reading.rows)
+            if (row.GetRowKind() == SLapRowWire::kRowFlag)
+                flags.push_back(&row);
+        return flags;
+    }
+    std::string RunsFile() const { return ReadText(Home() / "Data" / "Runs.data"); }
+    // Waits until the file of the runs holds `text`. A save tells no one, so the data folder is
+    // watched for files written or moved into place, with a deadline.
+    bool WaitUntilSaved(const std::string& text) const {
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch < 0 ||
+            ::inotify_add_watch(watch, (Home() / "Data").c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool found = false;
+        while (!(found = RunsFile().find(text) != std::string::npos)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) > 0) {
+                char events[4096];
+                while (::read(watch, events, sizeof events) > 0) {
+                }
+            }
+        }
+        ::close(watch);
+        return found;
+    }
+
+    std::vector<DWORD> m_followed;
+    DWORD m_viewId = 100;
+};
+
+// A take-over (the running run stops, gets its stop row, the next run starts and gets its green
+// flag, back to back) and a run started on its own after a stop, each killed before the answer
+// reached the console, after it (with the new run's passings stored), and after the next save of
+// the lists: after the restart every run reads as the console read it live; a change that the
+// console never saw is either wholly there or wholly gone, and no run holds another's rows.
+TEST_F(RunKillTest, RunChangesSurviveAKillAtEveryMoment) {
+    enum class Change { TakeOver, Start };
+    enum class Kill { BeforeAnswer, AfterAnswer, AfterSave };
+    struct Moment {
+        const char* name;
+        Change change;
+        Kill kill;
+    };
+    const Moment moments[] = {
+        {"take-over, killed once the console saw it", Change::TakeOver, Kill::AfterAnswer},
+        {"take-over, killed after the next save", Change::TakeOver, Kill::AfterSave},
+        {"take-over, killed before the answer", Change::TakeOver, Kill::BeforeAnswer},
+        {"start, killed once the console saw it", Change::Start, Kill::AfterAnswer},
+        {"start, killed after the next save", Change::Start, Kill::AfterSave},
+        {"start, killed before the answer", Change::Start, Kill::BeforeAnswer},
+    };
+    constexpr QRVTIME kRunLength = 200 * kSecond;
+    const size_t crossings = racescript::Crossings().size();
+
+    Follow(m_runId, false);
+    m_followed.push_back(m_runId);
+    DWORD current = m_runId;
+    QRVTIME green = kGreen;
+    SendAll({RowMessage(current, GreenFlag(green))});
+    ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredFlags(current, in) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(Race(current, green));
+    int runNumber = 1;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        const QRVTIME stop = green + kRunLength;
+        const QRVTIME nextGreen = stop + 1000;
+        const DWORD next = NewRun("Final " + std::to_string(++runNumber));
+        Follow(next);
+        std::vector<std::pair<WORD, std::vector<BYTE>>> change;
+        if (moment.change == Change::TakeOver) {
+            change = {RunMessage(current, false), RowMessage(current, StopFlag(stop)), RunMessage(next, true),
+                      RowMessage(next, GreenFlag(nextGreen))};
+        } else {
+            SendAll({RowMessage(current, StopFlag(stop))});
+            ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredFlags(current, in) == 2; }));
+            SendAll({RunMessage(current, false)});
+            PumpUntil([&] { return !Running(current); }, "the run did not stop");
+            change = {RunMessage(next, true), RowMessage(next, GreenFlag(nextGreen))};
+        }
+        SendAll(change);
+
+        if (moment.kill == Kill::BeforeAnswer) {
+            ASSERT_NO_FATAL_FAILURE(KillAndRestart());
+            const RunReading before = Read(current);
+            const RunReading after = Read(next);
+            // Each run holds its own rows only, whatever part of the change was stored.
+            EXPECT_EQ(before.rows.size() - FlagRows(before).size(), crossings);
+            for (const SLapRowWire* flag : FlagRows(before))
+                EXPECT_TRUE(flag->passingTime == green || flag->passingTime == stop) << flag->passingTime;
+            for (const SLapRowWire* flag : FlagRows(after))
+                EXPECT_EQ(flag->passingTime, nextGreen);
+            EXPECT_EQ(after.rows.size(), FlagRows(after).size());
+            EXPECT_FALSE(Running(current) && Running(next));
+            if (!Running(next)) {
+                EXPECT_TRUE(after.rows.empty()) << "rows of a run that was never started";
+            }
+            // The rest of the change, so that the next run is timed as asked.
+            if (!Running(next)) {
+                if (Running(current))
+                    SendAll({RunMessage(current, false)});
+                SendAll({RunMessage(next, true)});
+                if (after.rows.empty())
+                    SendAll({RowMessage(next, GreenFlag(nextGreen))});
+                PumpUntil([&] { return !Running(current) && Running(next); }, "the next run was not timed");
+            }
+            ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredFlags(next, in) == 1; }));
+            ASSERT_NO_FATAL_FAILURE(Race(next, nextGreen));
+        } else {
+            PumpUntil([&] { return !Running(current) && Running(next); }, "the next run was not timed");
+            ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredFlags(next, in) == 1; }));
+            // The passings after the change are the next run's.
+            ASSERT_NO_FATAL_FAILURE(Race(next, nextGreen));
+            if (moment.kill == Kill::AfterSave) {
+                // A change that waits for the save timer, and the save that wrote it.
+                CRun* run = Data().GetRuns().Find(next);
+                CModifyCompetitor* renamed =
+                    run->CompetitorGetModify(run->GetCompetitorContainer()->FindOnTx(101));
+                ASSERT_NE(renamed, nullptr);
+                renamed->SetLastName("Saved " + std::to_string(runNumber));
+                Data().Synchronize();
+                ASSERT_TRUE(WaitUntilSaved("Saved " + std::to_string(runNumber)))
+                    << "the lists were not saved";
+            }
+            const RunReading liveBefore = Read(current);
+            const RunReading liveAfter = Read(next);
+            ASSERT_EQ(FlagRows(liveBefore).size(), 2u);
+            EXPECT_EQ(liveBefore.clock, stop - green) << "the clock stands at the stop";
+            ASSERT_EQ(FlagRows(liveAfter).size(), 1u);
+            EXPECT_EQ(liveAfter.rows.size(), crossings + 1);
+            ASSERT_NO_FATAL_FAILURE(KillAndRestart());
+            {
+                SCOPED_TRACE("the run that was timed before");
+                ExpectSame(Read(current), liveBefore);
+            }
+            {
+                SCOPED_TRACE("the run timed now");
+                ExpectSame(Read(next), liveAfter, true);
+            }
+            EXPECT_FALSE(Running(current));
+            EXPECT_TRUE(Running(next));
+        }
+        current = next;
+        green = nextGreen;
+    }
+}
+
+// An edit of a competitor (number, name and class in one go), a penalty (a time, a laps and a
+// position correction) and a moved flag, each killed before the answer reached the console and
+// after the console saw it and the lists were saved: after the restart the edit is there whole or
+// not at all, and once saved it is there.
+TEST_F(RunKillTest, AKilledEditIsWhollyThereOrWhollyGone) {
+    enum class Edit { Competitor, Penalty, Flag };
+    struct Moment {
+        const char* name;
+        Edit edit;
+        bool saved;  // killed once the console saw it and the file held it
+    };
+    const Moment moments[] = {
+        {"competitor, killed before the answer", Edit::Competitor, false},
+        {"competitor, killed after the save", Edit::Competitor, true},
+        {"penalty, killed before the answer", Edit::Penalty, false},
+        {"penalty, killed after the save", Edit::Penalty, true},
+        {"flag move, killed before the answer", Edit::Flag, false},
+        {"flag move, killed once the console saw it", Edit::Flag, true},
+    };
+    constexpr INT64 kCorrection = 4321987;
+    Follow(m_runId);
+    SendAll({RowMessage(m_runId, GreenFlag(kGreen))});
+    ASSERT_TRUE(WaitUntil([&](const Incomings& in) { return StoredFlags(m_runId, in) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(Race(m_runId, kGreen));
+    auto competitor = [&](DWORD transponder) {
+        CRun* run = Data().GetRuns().Find(m_runId);
+        return run->GetCompetitorContainer()->CompetitorFind(
+            run->GetCompetitorContainer()->FindOnTx(transponder));
+    };
+    auto greenRow = [&](const RunReading& reading) -> const SLapRowWire* {
+        for (const SLapRowWire* flag : FlagRows(reading))
+            if (flag->GetFlagColour() == static_cast<int>(kGreenColour))
+                return flag;
+        return nullptr;
+    };
+    QRVTIME green = kGreen;
+    int edition = 0;
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        ++edition;
+        const RunReading before = Read(m_runId);
+        const std::string number = "9" + std::to_string(edition);
+        const std::string name = "Edited " + std::to_string(edition);
+        CRun* run = Data().GetRuns().Find(m_runId);
+        if (moment.edit == Edit::Flag) {
+            const SLapRowWire* flag = greenRow(before);
+            ASSERT_NE(flag, nullptr);
+            SLapRowWire moved = *flag;
+            moved.passingTime = green + kSecond;
+            CMessage modify(LapRowMessage::kLapRowsModify, 0, 0, 0);
+            modify << m_runId << DWORD{1};
+            moved.ToMessage(modify);
+            SendAll({{LapRowMessage::kLapRowsModify, BodyBytes(modify)}});
+        } else {
+            CBaseCompetitor* held = competitor(moment.edit == Edit::Competitor ? 102 : 103);
+            ASSERT_NE(held, nullptr);
+            CModifyCompetitor* edited = run->CompetitorGetModify(held->GetID());
+            if (moment.edit == Edit::Competitor) {
+                edited->SetNumber(number);
+                edited->SetLastName(name);
+                edited->SetClass("B" + std::to_string(edition));
+            } else {
+                edited->SetTotalTimeCorrection(kCorrection * edition);
+                edited->SetLapsCorrection(-edition);
+                edited->SetPositionCorrection(edition);
+            }
+            Data().Synchronize();
+        }
+        if (moment.saved) {
+            if (moment.edit == Edit::Flag) {
+                ASSERT_TRUE(WaitUntil([&](const Incomings& in) {
+                    for (auto& message : Received(LapRowMessage::kLapRowsModify, in))
+                        for (const SLapRowWire& row : Rows(*message, true))
+                            if (row.GetRowKind() == SLapRowWire::kRowFlag &&
+                                row.passingTime == green + kSecond)
+                                return true;
+                    return false;
+                })) << "the moved flag did not come back";
+            } else {
+                // The name, or the time correction as the file stores it (8 bytes, little-endian).
+                std::string saved = name;
+                if (moment.edit == Edit::Penalty) {
+                    saved.clear();
+                    for (int byte = 0; byte < 8; ++byte)
+                        saved += static_cast<char>(((kCorrection * edition) >> (8 * byte)) & 0xFF);
+                }
+                ASSERT_TRUE(WaitUntilSaved(saved)) << "the edit was not saved";
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(KillAndRestart());
+        const RunReading after = Read(m_runId);
+        EXPECT_EQ(after.rows.size(), before.rows.size());
+        bool there = false;
+        if (moment.edit == Edit::Flag) {
+            const SLapRowWire* flag = greenRow(after);
+            ASSERT_NE(flag, nullptr);
+            there = flag->passingTime == green + kSecond;
+            EXPECT_TRUE(there || flag->passingTime == green) << flag->passingTime;
+            if (there)
+                green += kSecond;
+        } else if (moment.edit == Edit::Competitor) {
+            const CBaseCompetitor* held = competitor(102);
+            ASSERT_NE(held, nullptr);
+            there = held->GetLastName() == name;
+            EXPECT_EQ(held->GetNumber() == number, there);
+            EXPECT_EQ(held->GetClass() == "B" + std::to_string(edition), there);
+        } else {
+            const CBaseCompetitor* held = competitor(103);
+            ASSERT_NE(held, nullptr);
+            there = held->GetTotalTimeCorrection() == kCorrection * edition;
+            EXPECT_EQ(held->GetLapsCorrection() == -edition, there);
+            EXPECT_EQ(held->GetPositionCorrection() == edition, there);
+        }
+        if (moment.saved) {
+            EXPECT_TRUE(there) << "an edit the console saw and the file held was lost";
+        }
+        if (!there && moment.edit != Edit::Flag)
+            ExpectSame(after, before, true);
+    }
 }
 
 }  // namespace race_server_test

@@ -724,7 +724,7 @@ TEST_F(DataFolderTest, ADamagedPassingIdFileIsKeptAsideAndTheNumbersGoOn) {
     EXPECT_NE(log.find("rebuilt from the passing file"), std::string::npos) << log;
 }
 
-// The start that used to end half way with such a file left the server without its 30-second
+// The start that used to end half way with such a file left the server without its periodic
 // save: an acknowledged change now reaches its file without a stop.
 TEST_F(DataFolderTest, AStartWithADamagedPassingIdFileSavesOnTime) {
     ASSERT_NO_FATAL_FAILURE(Connect(true));
@@ -757,26 +757,29 @@ TEST_F(DataFolderTest, SavesAfterARecoveredListKeepAReadableBackup) {
     damaged.resize(damaged.size() - 3);
     WriteFile(current, damaged);
 
-    // First save after the recovery: the good old copy stays.
+    // The saves after the recovery (a new run is saved at once, everything again at the stop):
+    // the damaged bytes never take the old copy's place, which is the good copy or a later save.
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     Exchange({DataMessage::kRunAdd}, {RunAdd("Second", 0xFFFFFFFF)});
     StopServer();
     EXPECT_EQ(ReadFile(Data() / "Runs.data.refused"), damaged);
-    EXPECT_EQ(ReadFile(old), good);
     const std::vector<BYTE> afterFirst = ReadFile(current);
     EXPECT_NE(afterFirst, good);
+    EXPECT_TRUE(ReadFile(old) == good || ReadFile(old) == afterFirst);
 
-    // Second save: the file of the first one becomes the old copy.
+    // The next saves rotate files written after the recovery into the old copy.
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     Exchange({DataMessage::kRunAdd}, {RunAdd("Third", 0xFFFFFFFF)});
     StopServer();
-    EXPECT_EQ(ReadFile(old), afterFirst);
+    const std::vector<BYTE> rotated = ReadFile(old);
+    EXPECT_NE(rotated, damaged);
+    EXPECT_NE(rotated, good);
 
     // And it reads: without a current file the runs come from it, and are written back unchanged.
     std::filesystem::remove(current);
     ASSERT_NO_FATAL_FAILURE(Connect(true));
     StopServer();
-    EXPECT_EQ(ReadFile(current), afterFirst);
+    EXPECT_EQ(ReadFile(current), rotated);
     const std::string log = DataManagerLog(m_home->Home());
     EXPECT_EQ(log.find("RunsOld.data refused"), std::string::npos) << log;
 }

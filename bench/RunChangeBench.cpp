@@ -1,0 +1,204 @@
+// What it costs to make a run change durable before it is told: the run list of a meeting (40
+// runs of 50 cars each) in a temporary data folder, changed as the data manager changes it and
+// then saved as the data manager saves it before it sends the change on.
+//   BM_RunStart         one run started: the modify, then "Runs.data" written (its previous copy
+//                       kept in the backup folder)
+//   BM_TakeOver         the console's take-over: the running run stopped and the next started, each
+//                       message saved before it is told (two saves)
+//   BM_RunStartInMemory, BM_TakeOverInMemory   the same changes without the saves: the difference
+//                       is what durability adds
+//   BM_Fdatasync        one 47-byte record appended beside the files and made durable: the
+//                       yardstick of the figures above
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datamodel/BaseRun.h"
+#include "datamodel/RunFlags.h"
+#include "kernel/Message.h"
+#include "server/datamanager/DMCompetitor.h"
+#include "server/datamanager/DMField.h"
+#include "server/datamanager/DMRecordList.h"
+#include "server/datamanager/DMRun.h"
+#include "server/datamanager/DMRunList.h"
+
+namespace {
+
+constexpr int kRuns = 40;
+constexpr int kCars = 50;
+constexpr DWORD kEventID = 0x80000001;
+
+class Folder {
+public:
+    Folder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvex-runs-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+        std::filesystem::create_directories(path_ / "Backup");
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class Services : public CDMListServices {
+public:
+    explicit Services(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+    void BroadcastMessage(const CMessage&) override {}
+    void WriteLog(const std::string&) override {}
+    CDMEvent* FindEvent(DWORD) override { return nullptr; }
+    CDMTrack* FindTrack(DWORD) override { return nullptr; }
+    DWORD ReadPassings(DWORD, DWORD, CKXBuffer&) override { return 0; }
+    DWORD GetOldEventIDOffset() const override { return 0; }
+    std::filesystem::path GetDataFolder() const override { return m_folder; }
+    std::filesystem::path GetBackupFolder() const override { return m_folder / "Backup"; }
+    void BroadcastMessageExcept(const CMessage&, const CMessage&) override {}
+    void ShowWarning(const std::filesystem::path&, const std::string&, int) override { failed = true; }
+    void CheckFilePermissions(const std::filesystem::path&) override {}
+    void DeleteEvents(DWORD) override {}
+    void DeleteRuns(DWORD) override {}
+    void DeleteMerges(DWORD) override {}
+    DWORD GetPassingCount() const override { return passings; }
+
+    DWORD passings = 0;
+    bool failed = false;
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// The meeting: its runs with their cars, saved once, none timed.
+struct Meeting {
+    explicit Meeting(bool durable)
+        : services(folder.Path()),
+          competitorFields(3, &services),
+          runs(services, competitorFields),
+          durable(durable) {
+        runs.Load();
+        for (int i = 0; i < kRuns; ++i) {
+            CModifyRun record;
+            record.SetName("Heat " + std::to_string(i + 1));
+            record.SetEventID(kEventID);
+            record.SetRunType(kRunTypeRace);
+            CMessage add(DataMessage::kRunAdd, 0, 0, 0);
+            record.RunToMessage(add);
+            add.Reset();
+            runs.OnAddRun(add);
+            CDMRun* run = runs.FindRun(runs.GetNextID() - 1);
+            for (int car = 1; car <= kCars; ++car) {
+                auto competitor = std::make_unique<CDMCompetitor>(static_cast<DWORD>(car));
+                competitor->SetFlags(0);
+                competitor->SetCarRegNumber(std::to_string(car));
+                competitor->AddTransponder(1000 + static_cast<DWORD>(car));
+                competitor->CheckFields(competitorFields);
+                run->GetCompetitors().AddCompetitorToMap(std::move(competitor));
+            }
+            run->GetCompetitors().UpdateTransponderMap();
+            ids.push_back(run->GetID());
+        }
+        runs.Save(0);
+        runs.TakeTimingChanged();
+    }
+    // The run's modify as the console sends it, timed or not, then the save before it is told.
+    void Set(size_t index, bool running) {
+        CModifyRun record;
+        record.SetName("Heat " + std::to_string(index + 1));
+        record.SetEventID(kEventID);
+        record.SetRunType(kRunTypeRace);
+        record.SetID(ids[index]);
+        const WORD flags = static_cast<WORD>(runs.FindRun(ids[index])->GetFlags() & ~kRunFlagRunning);
+        record.SetFlags(static_cast<WORD>(running ? flags | kRunFlagRunning : flags));
+        CMessage modify(DataMessage::kRunModify, 0, 0, 0);
+        record.RunToMessage(modify);
+        modify.Reset();
+        runs.OnModifyRun(modify);
+        if (runs.TakeTimingChanged() && durable)
+            runs.Save(1);
+    }
+
+    Folder folder;
+    Services services;
+    CDMFieldList competitorFields;
+    CDMRunList runs;
+    bool durable;
+    std::vector<DWORD> ids;
+};
+
+void RunStart(benchmark::State& state, bool durable) {
+    Meeting meeting(durable);
+    size_t index = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        meeting.Set(index, false);
+        index = (index + 1) % kRuns;
+        meeting.services.passings += 20;
+        state.ResumeTiming();
+        meeting.Set(index, true);
+    }
+    if (meeting.services.failed)
+        state.SkipWithError("the runs were not saved");
+}
+
+void TakeOver(benchmark::State& state, bool durable) {
+    Meeting meeting(durable);
+    size_t index = 0;
+    meeting.Set(index, true);
+    for (auto _ : state) {
+        meeting.services.passings += 20;
+        const size_t next = (index + 1) % kRuns;
+        meeting.Set(index, false);
+        meeting.Set(next, true);
+        index = next;
+    }
+    if (meeting.services.failed)
+        state.SkipWithError("the runs were not saved");
+}
+
+void BM_RunStart(benchmark::State& state) {
+    RunStart(state, true);
+}
+void BM_RunStartInMemory(benchmark::State& state) {
+    RunStart(state, false);
+}
+void BM_TakeOver(benchmark::State& state) {
+    TakeOver(state, true);
+}
+void BM_TakeOverInMemory(benchmark::State& state) {
+    TakeOver(state, false);
+}
+BENCHMARK(BM_RunStart)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunStartInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeOver)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeOverInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Fdatasync(benchmark::State& state) {
+    Folder folder;
+    const std::string path = (folder.Path() / "sync-probe.data").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        state.SkipWithError("cannot open the probe file");
+        return;
+    }
+    const char record[47] = {};
+    for (auto _ : state) {
+        if (::write(fd, record, sizeof record) != static_cast<ssize_t>(sizeof record) ||
+            ::fdatasync(fd) != 0) {
+            state.SkipWithError("cannot sync the probe file");
+            break;
+        }
+    }
+    ::close(fd);
+}
+BENCHMARK(BM_Fdatasync)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
