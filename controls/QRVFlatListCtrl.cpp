@@ -10,6 +10,7 @@
 #include <array>
 
 #include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVListCellDelegate.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
@@ -187,7 +188,10 @@ void CQRVFlatListCtrl::UpdateRowHeight() {
     initViewItemOption(&option);
     option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
     option.text = QStringLiteral("Xg");
-    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    // ...and room for the accents over capitals, as the other lists give them.
+    const int height =
+        std::max(style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height(),
+                 CQRVListCellDelegate::GetRowHeight(option.font));
     if (height <= 0 || height == m_rowHeight)
         return;
     m_rowHeight = height;

@@ -1,14 +1,15 @@
 // CQRVFlatListCtrl: the flat form of the library's report list (CQRVListCtrl), for lists of very
-// many rows that grow at their end (the passing list of a 24-hour race). Rows of one height over
-// an item model, the vertical scroll bar counting rows: a row's place follows from its number
-// alone, so rows appended and the last one shown cost only the new rows. (A tree view lays every
-// row out again for each change of the count; a table keeps every row's place in its row header
-// and walks them all again after each.) It looks and behaves as CQRVListCtrl: whole rows selected
-// by click, Shift, Ctrl and the arrow, page, Home and End keys, movable columns (CQRVHeaderCtrl),
-// the text shown while there are no rows, the column layout in the profile, the keyboard
-// context-menu point, dragging its rows, export to CSV, text or HTML and printing (the code of
-// both forms is CQRVListCtrl's). It shows no sort triangles (it serves unsorted lists). Scrolled to its
-// end it shows the last row whole, what is left of the page below it.
+// many rows that grow at their end (the passing list of a 24-hour race). Rows of one height (at
+// least CQRVListCellDelegate::GetRowHeight) over an item model, the vertical scroll bar counting
+// rows: a row's place follows from its number alone, so rows appended and the last one shown
+// cost only the new rows. (A tree view lays every row out again for each change of the count; a
+// table keeps every row's place in its row header and walks them all again after each.) It looks
+// and behaves as CQRVListCtrl: whole rows selected by click, Shift, Ctrl and the arrow, page, Home
+// and End keys, movable columns (CQRVHeaderCtrl), the text shown while there are no rows, the
+// column layout in the profile, the keyboard context-menu point, dragging its rows, export to
+// CSV, text or HTML and printing (the code of both forms is CQRVListCtrl's). It shows no sort
+// triangles (it serves unsorted lists). Scrolled to its end it shows the last row whole, what is
+// left of the page below it.
 //
 // Painting: rows appended while the rest stays as it is are painted alone (a layout of any other
 // change paints the whole page, as a tree does); cells are drawn by CQRVFlatCellDrawer, and the
