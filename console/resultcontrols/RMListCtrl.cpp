@@ -14,6 +14,7 @@
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVImageList.h"
 #include "controls/TextCodec.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 CRMListCtrl::CRMListCtrl(QWidget* parent) : CQRVListCtrl(parent), m_model(new CRMListModel(this)) {
@@ -328,10 +329,14 @@ void CRMListCtrl::ApplyColumnWidths(int first, int last) {
             continue;
         }
         // The views' widths were made for a smaller font than the program's: a column is at least
-        // as wide as its caption (with the sort mark) and, in the first column, its picture and
-        // two digits beside it.
+        // as wide as its caption (with the sort mark), a gap column as a gap of some laps in the
+        // program's language ("12 Runden") and, in the first column, its picture and two digits
+        // beside it.
         if (width > 0) {
             width = std::max(width, GetHeaderCtrl()->sectionSizeHint(column));
+            const CColumn* shown = m_model->GetListColumn(column);
+            if (shown != nullptr && shown->GetCellType() == kColumnDifference)
+                width = std::max(width, GetTextCellWidth(GapToString(INT64{99} << 48, true, true, 3)));
             if (column == 0 && m_model->GetImageList() != nullptr)
                 width = std::max(width, m_model->GetImageList()->GetImageSize().width() +
                                             metrics.horizontalAdvance(QStringLiteral("00")) + 16);
@@ -340,6 +345,15 @@ void CRMListCtrl::ApplyColumnWidths(int first, int last) {
     }
     if (first <= 0)
         FitPictureColumn(0, m_model->rowCount() - 1);
+}
+
+int CRMListCtrl::GetTextCellWidth(const std::string& text) const {
+    QStyleOptionViewItem item;
+    item.initFrom(this);
+    item.features = QStyleOptionViewItem::HasDisplay;
+    item.text = ToQString(text);
+    item.font = font();
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width() + 4;
 }
 
 void CRMListCtrl::FitPictureColumn(int firstRow, int lastRow) {

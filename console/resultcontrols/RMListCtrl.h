@@ -113,6 +113,8 @@ private:
     // The first column, beside its pictures, at least as wide as the widest text of the rows
     // `firstRow` to `lastRow` (a number column shows its numbers whole); it only grows.
     void FitPictureColumn(int firstRow, int lastRow);
+    // The width of a cell that shows `text` (8-bit) whole in the list's font.
+    int GetTextCellWidth(const std::string& text) const;
     // The screen order of the view's columns (the row numbers left out), by view-column position.
     std::vector<int> ViewColumnOrder() const;
     std::vector<int> GetListColumnWidths() const;

@@ -111,6 +111,11 @@ TEST_F(ListCtrlTest, RowsHoldTheAccentsOverCapitals) {
             for (int row = 0; row < 3; ++row)
                 model.setItem(row, 0, new QStandardItem(row == 1 ? text : QString()));
             list->setModel(&model);
+            // Room for the whole text: no ellipsis.
+            if (auto* tree = dynamic_cast<CQRVListCtrl*>(list.get()))
+                tree->GetHeaderCtrl()->resizeSection(0, 280);
+            if (auto* flat = dynamic_cast<CQRVFlatListCtrl*>(list.get()))
+                flat->GetHeaderCtrl()->resizeSection(0, 280);
             list->resize(300, 150);
             list->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
