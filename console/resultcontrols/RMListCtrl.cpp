@@ -1,5 +1,6 @@
 #include "console/resultcontrols/RMListCtrl.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QFontInfo>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
@@ -360,22 +361,46 @@ void CRMListCtrl::FitPictureColumn(int firstRow, int lastRow) {
     if (m_model->GetImageList() == nullptr || m_model->IsRowNumberColumn(0) || m_model->columnCount() == 0 ||
         m_model->GetListColumn(0) == nullptr || m_model->GetListColumn(0)->GetWidth() <= 0)
         return;
-    const QFontMetrics metrics(font());
     int widest = 0;
     for (int row = std::max(firstRow, 0); row <= std::min(lastRow, m_model->rowCount() - 1); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(
+        widest = std::max(widest, GetFirstColumnTextWidth(
                                       m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString()));
     if (widest == 0)
         return;
-    // The item's own margins around picture and text, as the style lays them out.
-    QStyleOptionViewItem item;
-    item.initFrom(this);
-    item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
-    item.text = QString(QChar('0'));
-    item.font = font();
-    item.decorationSize = m_model->GetImageList()->GetImageSize();
-    const int oneDigit = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width();
-    const int needed = oneDigit - metrics.horizontalAdvance(item.text) + widest + 4;
+    if (m_fitMargin < 0) {
+        // The item's own margins around picture and text, as the style lays them out.
+        QStyleOptionViewItem item;
+        item.initFrom(this);
+        item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        item.text = QString(QChar('0'));
+        item.font = font();
+        item.decorationSize = m_model->GetImageList()->GetImageSize();
+        const int oneDigit = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width();
+        m_fitMargin = oneDigit - QFontMetrics(font()).horizontalAdvance(item.text) + 4;
+    }
+    const int needed = m_fitMargin + widest;
     if (GetHeaderCtrl()->sectionSize(0) < needed)
         GetHeaderCtrl()->resizeSection(0, needed);
+}
+
+int CRMListCtrl::GetFirstColumnTextWidth(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    if (const auto known = m_fitWidths.constFind(text); known != m_fitWidths.cend())
+        return known.value();
+    // Positions, numbers and states repeat; a column of names could grow the table without end.
+    constexpr qsizetype kMostTexts = 4096;
+    if (m_fitWidths.size() >= kMostTexts)
+        m_fitWidths.clear();
+    const int width = QFontMetrics(font()).horizontalAdvance(text);
+    m_fitWidths.insert(text, width);
+    return width;
+}
+
+void CRMListCtrl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_fitMargin = -1;
+        m_fitWidths.clear();
+    }
+    CQRVListCtrl::changeEvent(event);
 }
