@@ -12,8 +12,7 @@
 // laid out before the window has its final size); new passings enter the list together, at most
 // once a frame and not more often than the list can lay its rows out in 2% of the time (yet at
 // least four times a second), so that a passing costs the same however many rows the list holds; in a race a
-// black line separates the leader's laps; the column layout is kept under "OperatorPassingListCtrl"
-// (a run connected widens every column to its caption in the language of then);
+// black line separates the leader's laps; the column layout is kept under "OperatorPassingListCtrl";
 // SelectPassing selects and shows a passing (the lap chart's click); export and print under the title "group
 // - run - Passings"; a flag row or a manual passing dragged onto another row takes that row's time plus or
 // minus 1 ms (CPassingDrag), the list scrolling while the pointer is held above or below the rows; editing a
@@ -143,7 +142,9 @@ private:
     std::pair<int, int> ShownRows() const override;
 
     void FitColumns();
-    // Every column at least as wide as its caption in the language of now.
+    // Every column at least as wide as its caption in the language of now: Connect calls it, as
+    // the language may have changed since the columns were laid out (a console takes its
+    // server's when it connects) and a saved layout may be from another language.
     void WidenToCaptions();
     int GetCaptionWidth(int column) const;
     void ShowLastRow();
