@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "controls/QRVHeaderCtrl.h"
+#include "controls/QRVListCellDelegate.h"
 #include "controls/QRVListCtrl.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
@@ -18,89 +21,122 @@
 
 CQRVFlatCellDrawer::CQRVFlatCellDrawer(CQRVFlatListCtrl* list) : QStyledItemDelegate(list), m_list(list) {}
 
-void CQRVFlatCellDrawer::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const {
-    ++m_drawn;
+CQRVFlatCellDrawer::SCell CQRVFlatCellDrawer::Read(const QStyleOptionViewItem& option,
+                                                   const QModelIndex& index) const {
     // One call for every role the cell needs: the model reads its row once.
     std::array<QModelRoleData, 6> roles{
         {QModelRoleData(Qt::DisplayRole), QModelRoleData(Qt::DecorationRole),
          QModelRoleData(Qt::BackgroundRole), QModelRoleData(Qt::ForegroundRole),
          QModelRoleData(Qt::TextAlignmentRole), QModelRoleData(Qt::FontRole)}};
     index.multiData(roles);
-    const QVariant& display = roles[0].data();
+    SCell cell;
+    cell.text = roles[0].data().toString();
     const QVariant& decoration = roles[1].data();
-    const QVariant& background = roles[2].data();
-    const QVariant& foreground = roles[3].data();
-    const QVariant& alignmentData = roles[4].data();
-    const QVariant& fontData = roles[5].data();
+    if (decoration.userType() == QMetaType::QPixmap)
+        cell.picture = qvariant_cast<QPixmap>(decoration);
+    else if (decoration.userType() == QMetaType::QIcon)
+        cell.picture = qvariant_cast<QIcon>(decoration).pixmap(option.decorationSize);
+    else if (decoration.userType() == QMetaType::QImage)
+        cell.picture = QPixmap::fromImage(qvariant_cast<QImage>(decoration));
+    cell.background = roles[2].data();
+    cell.foreground = roles[3].data();
+    const QVariant& alignment = roles[4].data();
+    if (alignment.isValid())
+        cell.alignment = alignment.metaType() == QMetaType::fromType<Qt::Alignment>()
+                             ? alignment.value<Qt::Alignment>()
+                             : Qt::Alignment::fromInt(alignment.toInt());
+    cell.font = roles[5].data();
+    return cell;
+}
 
+namespace {
+
+int CellMargin(const QStyleOptionViewItem& option) {
+    const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+}
+
+QSize PictureSize(const QStyleOptionViewItem& option, const QPixmap& picture) {
+    return picture.deviceIndependentSize().toSize().boundedTo(option.decorationSize);
+}
+
+}  // namespace
+
+int CQRVFlatCellDrawer::GetWholeWidth(const QStyleOptionViewItem& option, const SCell& cell) const {
+    const int margin = CellMargin(option);
+    int width = 2 * margin;
+    if (!cell.picture.isNull())
+        width += PictureSize(option, cell.picture).width() + margin;
+    if (!cell.text.isEmpty())
+        width += cell.font.canConvert<QFont>()
+                     ? QFontMetrics(qvariant_cast<QFont>(cell.font).resolve(option.font))
+                           .horizontalAdvance(cell.text)
+                     : option.fontMetrics.horizontalAdvance(cell.text);
+    return width;
+}
+
+void CQRVFlatCellDrawer::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    Paint(painter, option, Read(option, index), index.row());
+}
+
+void CQRVFlatCellDrawer::Paint(QPainter* painter, const QStyleOptionViewItem& option, const SCell& cell,
+                               int row) const {
+    ++m_drawn;
     const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (option.state & QStyle::State_Active) ? QPalette::Active
                                                                                : QPalette::Inactive;
-    const bool selected =
-        (option.state & QStyle::State_Selected) ||
-        (m_list != nullptr && m_list->GetDropItem() >= 0 && index.row() == m_list->GetDropItem());
+    const bool selected = (option.state & QStyle::State_Selected) ||
+                          (m_list != nullptr && m_list->GetDropItem() >= 0 && row == m_list->GetDropItem());
     const QRect box = option.rect;
     if (selected)
         painter->fillRect(box, option.palette.brush(group, QPalette::Highlight));
-    else if (background.canConvert<QBrush>())
-        painter->fillRect(box, qvariant_cast<QBrush>(background));
+    else if (cell.background.canConvert<QBrush>())
+        painter->fillRect(box, qvariant_cast<QBrush>(cell.background));
 
-    const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    const int margin = CellMargin(option);
     int left = box.left() + margin;
 
-    QPixmap picture;
-    if (decoration.userType() == QMetaType::QPixmap)
-        picture = qvariant_cast<QPixmap>(decoration);
-    else if (decoration.userType() == QMetaType::QIcon)
-        picture = qvariant_cast<QIcon>(decoration).pixmap(option.decorationSize);
-    else if (decoration.userType() == QMetaType::QImage)
-        picture = QPixmap::fromImage(qvariant_cast<QImage>(decoration));
-    if (!picture.isNull()) {
-        const QSize size = picture.deviceIndependentSize().toSize().boundedTo(option.decorationSize);
+    if (!cell.picture.isNull()) {
+        const QSize size = PictureSize(option, cell.picture);
         const QRect place(QPoint(left, box.top() + (box.height() - size.height()) / 2), size);
         const bool clip = place.right() > box.right();
         if (clip) {
             painter->save();
             painter->setClipRect(box);
         }
-        painter->drawPixmap(place, picture);
+        painter->drawPixmap(place, cell.picture);
         if (clip)
             painter->restore();
         left = place.right() + 1 + margin;
     }
 
-    QString text = display.toString();
+    QString text = cell.text;
     if (text.isEmpty())
         return;
-    const bool ownFont = fontData.canConvert<QFont>();
+    const bool ownFont = cell.font.canConvert<QFont>();
     if (ownFont) {
         painter->save();
-        painter->setFont(qvariant_cast<QFont>(fontData).resolve(option.font));
+        painter->setFont(qvariant_cast<QFont>(cell.font).resolve(option.font));
     }
     const QFontMetrics metrics = ownFont ? painter->fontMetrics() : option.fontMetrics;
     const int room = box.right() - margin - left + 1;
     int width = metrics.horizontalAdvance(text);
     if (width > room) {
+        ++m_cut;
         text = metrics.elidedText(text, option.textElideMode, std::max(0, room));
         width = metrics.horizontalAdvance(text);
     }
-    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    if (alignmentData.isValid())
-        alignment = alignmentData.metaType() == QMetaType::fromType<Qt::Alignment>()
-                        ? alignmentData.value<Qt::Alignment>()
-                        : Qt::Alignment::fromInt(alignmentData.toInt());
     int x = left;
-    if (alignment & Qt::AlignRight)
+    if (cell.alignment & Qt::AlignRight)
         x = left + room - width;
-    else if (alignment & Qt::AlignHCenter)
+    else if (cell.alignment & Qt::AlignHCenter)
         x = left + (room - width) / 2;
     x = std::max(x, left);
     const int baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
     QColor colour = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-    if (!selected && foreground.canConvert<QBrush>())
-        colour = qvariant_cast<QBrush>(foreground).color();
+    if (!selected && cell.foreground.canConvert<QBrush>())
+        colour = qvariant_cast<QBrush>(cell.foreground).color();
     painter->setPen(colour);
     // A plain run of glyphs: no text layout, and no clipping needed (the text fits its room).
     painter->drawText(QPoint(x, baseline), text);
@@ -187,7 +223,10 @@ void CQRVFlatListCtrl::UpdateRowHeight() {
     initViewItemOption(&option);
     option.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
     option.text = QStringLiteral("Xg");
-    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    // ...and room for the accents over capitals, as the other lists give them.
+    const int height =
+        std::max(style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height(),
+                 CQRVListCellDelegate::GetRowHeight(option.font));
     if (height <= 0 || height == m_rowHeight)
         return;
     m_rowHeight = height;
@@ -490,6 +529,18 @@ void CQRVFlatListCtrl::doItemsLayout() {
         viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
 }
 
+namespace {
+
+// Whether cell `next` may take the run-on of a text from the cell left of it with `background`.
+bool TakesRunOn(const CQRVFlatCellDrawer::SCell& next, const QVariant& background) {
+    if (!next.IsBlank() || next.background.canConvert<QBrush>() != background.canConvert<QBrush>())
+        return false;
+    return !background.canConvert<QBrush>() ||
+           qvariant_cast<QBrush>(next.background) == qvariant_cast<QBrush>(background);
+}
+
+}  // namespace
+
 void CQRVFlatListCtrl::paintEvent(QPaintEvent* event) {
     QRV_TRY {
         const int count = GetItemCount();
@@ -502,25 +553,85 @@ void CQRVFlatListCtrl::paintEvent(QPaintEvent* event) {
         initViewItemOption(&base);
         const QItemSelectionModel* selection = selectionModel();
         const QModelIndex root = rootIndex();
-        const int columns = m_header->count();
+        // The shown columns from left to right.
+        struct SPlace {
+            int column;
+            int left;
+            int width;
+        };
+        std::vector<SPlace> places;
+        for (int visual = 0; visual < m_header->count(); ++visual) {
+            const int column = m_header->logicalIndex(visual);
+            if (column >= 0 && !m_header->isSectionHidden(column))
+                places.push_back(
+                    {column, m_header->sectionViewportPosition(column), m_header->sectionSize(column)});
+        }
+        const int placeCount = static_cast<int>(places.size());
         for (const QRect& area : event->region()) {
             const int first = std::max(0, (area.top() + verticalOffset()) / m_rowHeight);
             const int last = std::min(count - 1, (area.bottom() + verticalOffset()) / m_rowHeight);
-            for (int visual = 0; visual < columns; ++visual) {
-                const int column = m_header->logicalIndex(visual);
-                if (column < 0 || m_header->isSectionHidden(column))
+            int from = -1;
+            int to = -1;
+            for (int place = 0; place < placeCount; ++place) {
+                if (places[place].left > area.right() ||
+                    places[place].left + places[place].width <= area.left())
                     continue;
-                const int left = m_header->sectionViewportPosition(column);
-                const int width = m_header->sectionSize(column);
-                if (left > area.right() || left + width <= area.left())
-                    continue;
-                for (int row = first; row <= last; ++row) {
-                    const QModelIndex index = model()->index(row, column, root);
+                if (from < 0)
+                    from = place;
+                to = place;
+            }
+            if (from < 0)
+                continue;
+            for (int row = first; row <= last; ++row) {
+                auto optionOf = [&](int place) {
                     QStyleOptionViewItem option = base;
-                    option.rect = QRect(left, RowTop(row), width, m_rowHeight);
-                    if (selection != nullptr && selection->isSelected(index))
+                    option.rect = QRect(places[place].left, RowTop(row), places[place].width, m_rowHeight);
+                    if (selection != nullptr &&
+                        selection->isSelected(model()->index(row, places[place].column, root)))
                         option.state |= QStyle::State_Selected;
-                    m_drawer->paint(&dc, option, index);
+                    return option;
+                };
+                auto read = [&](int place) {
+                    return m_drawer->Read(base, model()->index(row, places[place].column, root));
+                };
+                // An empty cell at the area's left may hold the run-on of a text left of it.
+                int place = from;
+                CQRVFlatCellDrawer::SCell cell = read(place);
+                while (place > 0 && cell.IsBlank()) {
+                    CQRVFlatCellDrawer::SCell before = read(place - 1);
+                    if (!TakesRunOn(cell, before.background))
+                        break;
+                    --place;
+                    cell = std::move(before);
+                }
+                while (place <= to) {
+                    QStyleOptionViewItem option = optionOf(place);
+                    int next = place + 1;
+                    std::optional<CQRVFlatCellDrawer::SCell> following;
+                    // Only a text that starts at its left runs on, and it is measured only when
+                    // the cell right of it could take it.
+                    const bool runsOn =
+                        !cell.text.isEmpty() && (cell.alignment & (Qt::AlignRight | Qt::AlignHCenter)) == 0;
+                    int whole = -1;
+                    while (runsOn && next < placeCount) {
+                        CQRVFlatCellDrawer::SCell taken = read(next);
+                        if (!TakesRunOn(taken, cell.background)) {
+                            following = std::move(taken);
+                            break;
+                        }
+                        if (whole < 0)
+                            whole = m_drawer->GetWholeWidth(option, cell);
+                        if (option.rect.width() >= whole) {
+                            following = std::move(taken);
+                            break;
+                        }
+                        option.rect.setRight(places[next].left + places[next].width - 1);
+                        ++next;
+                    }
+                    m_drawer->Paint(&dc, option, cell, row);
+                    place = next;
+                    if (place <= to)
+                        cell = following ? std::move(*following) : read(place);
                 }
             }
         }

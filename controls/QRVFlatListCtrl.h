@@ -1,17 +1,20 @@
 // CQRVFlatListCtrl: the flat form of the library's report list (CQRVListCtrl), for lists of very
-// many rows that grow at their end (the passing list of a 24-hour race). Rows of one height over
-// an item model, the vertical scroll bar counting rows: a row's place follows from its number
-// alone, so rows appended and the last one shown cost only the new rows. (A tree view lays every
-// row out again for each change of the count; a table keeps every row's place in its row header
-// and walks them all again after each.) It looks and behaves as CQRVListCtrl: whole rows selected
-// by click, Shift, Ctrl and the arrow, page, Home and End keys, movable columns (CQRVHeaderCtrl),
-// the text shown while there are no rows, the column layout in the profile, the keyboard
-// context-menu point, dragging its rows, export to CSV, text or HTML and printing (the code of
-// both forms is CQRVListCtrl's). It shows no sort triangles (it serves unsorted lists). Scrolled to its
-// end it shows the last row whole, what is left of the page below it.
+// many rows that grow at their end (the passing list of a 24-hour race). Rows of one height (at
+// least CQRVListCellDelegate::GetRowHeight) over an item model, the vertical scroll bar counting
+// rows: a row's place follows from its number alone, so rows appended and the last one shown
+// cost only the new rows. (A tree view lays every row out again for each change of the count; a
+// table keeps every row's place in its row header and walks them all again after each.) It looks
+// and behaves as CQRVListCtrl: whole rows selected by click, Shift, Ctrl and the arrow, page, Home
+// and End keys, movable columns (CQRVHeaderCtrl), the text shown while there are no rows, the
+// column layout in the profile, the keyboard context-menu point, dragging its rows, export to
+// CSV, text or HTML and printing (the code of both forms is CQRVListCtrl's). It shows no sort
+// triangles (it serves unsorted lists). Scrolled to its end it shows the last row whole, what is
+// left of the page below it.
 //
 // Painting: rows appended while the rest stays as it is are painted alone (a layout of any other
-// change paints the whole page, as a tree does); cells are drawn by CQRVFlatCellDrawer, and the
+// change paints the whole page, as a tree does); cells are drawn by CQRVFlatCellDrawer (a
+// left-aligned text too long for its cell runs on over the empty cells right of it that have its
+// background, as far as it needs: a flag row's name over the passing columns it leaves empty), and the
 // scroll bars (CQRVFlatScrollBar) are drawn anew only when their picture changes.
 //
 // CQRVFlatCellDrawer: the list's cell drawer: the model's background, picture (decoration), text
@@ -45,15 +48,34 @@ class CQRVFlatCellDrawer : public QStyledItemDelegate {
 public:
     explicit CQRVFlatCellDrawer(CQRVFlatListCtrl* list);
 
+    // What a cell shows, read from the model in one call.
+    struct SCell {
+        QString text;
+        QPixmap picture;
+        QVariant background;
+        QVariant foreground;
+        QVariant font;
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+        bool IsBlank() const { return text.isEmpty() && picture.isNull(); }
+    };
+    SCell Read(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The width that shows the cell's picture and text whole.
+    int GetWholeWidth(const QStyleOptionViewItem& option, const SCell& cell) const;
+    // Draws `cell` of list row `row` into option.rect.
+    void Paint(QPainter* painter, const QStyleOptionViewItem& option, const SCell& cell, int row) const;
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
-    // How many cells were drawn since the drawer was made.
+    // How many cells were drawn since the drawer was made, and how many of their texts ended in an
+    // ellipsis.
     long long GetDrawnCells() const { return m_drawn; }
+    long long GetCutTexts() const { return m_cut; }
 
 private:
     CQRVFlatListCtrl* m_list;
     mutable long long m_drawn = 0;
+    mutable long long m_cut = 0;
 };
 
 // CQRVFlatScrollBar: the list's scroll bars, which keep their picture while they look the same:

@@ -17,6 +17,7 @@
 #include "controls/QRVFont.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
+#include "controls/QRVListCellDelegate.h"
 #include "controls/QRVMenu.h"
 #include "controls/TextCodec.h"
 #include "kernel/QRVException.h"
@@ -73,6 +74,7 @@ CQRVListCtrl::CQRVListCtrl(QWidget* parent)
       m_font(QApplication::font()),
       m_header(new CQRVHeaderCtrl(this)) {
     setHeader(m_header);
+    setItemDelegate(new CQRVListCellDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

@@ -1,7 +1,8 @@
 // CQRVListCtrl: the base of every list of the consoles, a report view over an item model (rows
 // are items, columns the model's columns; the list keeps no copy of them). Every list selects
 // whole rows and lets the user move its columns (CQRVHeaderCtrl); it shows a text while it has no
-// items, a sort triangle on the sort column's caption, keeps columns at least 10 pixels wide,
+// items, a sort triangle on the sort column's caption, keeps columns at least 10 pixels wide and
+// rows tall enough for the accents over capitals (CQRVListCellDelegate, its cell drawer),
 // saves and restores its column layout in the profile (CListLayout), turns a keyboard
 // context-menu point into a screen point, drags its items to the library's lists and trees, and
 // exports what it shows to CSV, text or HTML files or prints it (CListExport, CListPrintLayout).

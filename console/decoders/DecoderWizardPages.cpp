@@ -464,6 +464,10 @@ void CConnectDecoderConnectionPage::FillAvailableDecoderList() {
             if (row.data >= 0)
                 cells[0]->setIcon(row.warning ? WarningIcon() : EmptyIcon());
             m_rows->appendRow(cells);
+            // A heading and the manual entry have one text: it takes the whole row, and the first
+            // column need not be as wide as it, which would push the MAC addresses out of sight.
+            if (row.data == kRowHeading || row.data == kRowManual)
+                m_list->setFirstColumnSpanned(m_rows->rowCount() - 1, QModelIndex(), true);
         }
         ApplyRowLooks();
         FitColumns();

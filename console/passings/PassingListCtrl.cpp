@@ -87,6 +87,9 @@ void CPassingListCtrl::Initialize(CQRVInterface* look, CRMComm* client, CTimingH
 void CPassingListCtrl::Connect(CBaseRun* run) {
     QRV_TRY {
         m_model->Connect(run);
+        // The language may have changed since the columns were laid out (a console takes its
+        // server's at connection), and a saved layout may be from another language.
+        WidenToCaptions();
     }
     QRV_CATCH("CPassingListCtrl::Connect()")
 }
@@ -140,13 +143,23 @@ void CPassingListCtrl::SelectAllRows(bool select) {
     QRV_CATCH("CPassingListCtrl::SelectAllRows()")
 }
 
+int CPassingListCtrl::GetCaptionWidth(int column) const {
+    return QFontMetrics(font()).horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()) +
+           14;
+}
+
+void CPassingListCtrl::WidenToCaptions() {
+    for (int column = 0; column < CPassingCells::kColumnCount; ++column)
+        if (GetHeaderCtrl()->sectionSize(column) < GetCaptionWidth(column))
+            GetHeaderCtrl()->resizeSection(column, GetCaptionWidth(column));
+}
+
 void CPassingListCtrl::FitColumns() {
     // The default widths, widened where this font needs more for the caption or for the
     // longest text the column shows (the times).
     const QFontMetrics metrics(font());
     for (int column = 0; column < CPassingCells::kColumnCount; ++column) {
-        const QString caption = m_model->headerData(column, Qt::Horizontal).toString();
-        int width = std::max(CPassingCells::GetColumn(column).width, metrics.horizontalAdvance(caption) + 14);
+        int width = std::max(CPassingCells::GetColumn(column).width, GetCaptionWidth(column));
         if (const char* sample = CPassingCells::GetColumn(column).sample)
             width = std::max(width, metrics.horizontalAdvance(QString::fromLatin1(sample)) + 14);
         GetHeaderCtrl()->resizeSection(column, width);

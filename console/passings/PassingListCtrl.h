@@ -142,6 +142,11 @@ private:
     std::pair<int, int> ShownRows() const override;
 
     void FitColumns();
+    // Every column at least as wide as its caption in the language of now: Connect calls it, as
+    // the language may have changed since the columns were laid out (a console takes its
+    // server's when it connects) and a saved layout may be from another language.
+    void WidenToCaptions();
+    int GetCaptionWidth(int column) const;
     void ShowLastRow();
     void FollowLater();
     void PaintSeparators();

@@ -1,5 +1,6 @@
 #include "console/resultcontrols/RMListCtrl.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QFontInfo>
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QHeaderView>
@@ -14,6 +15,7 @@
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVImageList.h"
 #include "controls/TextCodec.h"
+#include "kernel/Format.h"
 #include "kernel/QRVException.h"
 
 CRMListCtrl::CRMListCtrl(QWidget* parent) : CQRVListCtrl(parent), m_model(new CRMListModel(this)) {
@@ -328,10 +330,14 @@ void CRMListCtrl::ApplyColumnWidths(int first, int last) {
             continue;
         }
         // The views' widths were made for a smaller font than the program's: a column is at least
-        // as wide as its caption (with the sort mark) and, in the first column, its picture and
-        // two digits beside it.
+        // as wide as its caption (with the sort mark), a gap column as a gap of some laps in the
+        // program's language ("12 Runden") and, in the first column, its picture and two digits
+        // beside it.
         if (width > 0) {
             width = std::max(width, GetHeaderCtrl()->sectionSizeHint(column));
+            const CColumn* shown = m_model->GetListColumn(column);
+            if (shown != nullptr && shown->GetCellType() == kColumnDifference)
+                width = std::max(width, GetTextCellWidth(GapToString(INT64{99} << 48, true, true, 3)));
             if (column == 0 && m_model->GetImageList() != nullptr)
                 width = std::max(width, m_model->GetImageList()->GetImageSize().width() +
                                             metrics.horizontalAdvance(QStringLiteral("00")) + 16);
@@ -342,26 +348,59 @@ void CRMListCtrl::ApplyColumnWidths(int first, int last) {
         FitPictureColumn(0, m_model->rowCount() - 1);
 }
 
+int CRMListCtrl::GetTextCellWidth(const std::string& text) const {
+    QStyleOptionViewItem item;
+    item.initFrom(this);
+    item.features = QStyleOptionViewItem::HasDisplay;
+    item.text = ToQString(text);
+    item.font = font();
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width() + 4;
+}
+
 void CRMListCtrl::FitPictureColumn(int firstRow, int lastRow) {
     if (m_model->GetImageList() == nullptr || m_model->IsRowNumberColumn(0) || m_model->columnCount() == 0 ||
         m_model->GetListColumn(0) == nullptr || m_model->GetListColumn(0)->GetWidth() <= 0)
         return;
-    const QFontMetrics metrics(font());
     int widest = 0;
     for (int row = std::max(firstRow, 0); row <= std::min(lastRow, m_model->rowCount() - 1); ++row)
-        widest = std::max(widest, metrics.horizontalAdvance(
+        widest = std::max(widest, GetFirstColumnTextWidth(
                                       m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString()));
     if (widest == 0)
         return;
-    // The item's own margins around picture and text, as the style lays them out.
-    QStyleOptionViewItem item;
-    item.initFrom(this);
-    item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
-    item.text = QString(QChar('0'));
-    item.font = font();
-    item.decorationSize = m_model->GetImageList()->GetImageSize();
-    const int oneDigit = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width();
-    const int needed = oneDigit - metrics.horizontalAdvance(item.text) + widest + 4;
+    if (m_fitMargin < 0) {
+        // The item's own margins around picture and text, as the style lays them out.
+        QStyleOptionViewItem item;
+        item.initFrom(this);
+        item.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+        item.text = QString(QChar('0'));
+        item.font = font();
+        item.decorationSize = m_model->GetImageList()->GetImageSize();
+        const int oneDigit = style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), this).width();
+        m_fitMargin = oneDigit - QFontMetrics(font()).horizontalAdvance(item.text) + 4;
+    }
+    const int needed = m_fitMargin + widest;
     if (GetHeaderCtrl()->sectionSize(0) < needed)
         GetHeaderCtrl()->resizeSection(0, needed);
+}
+
+int CRMListCtrl::GetFirstColumnTextWidth(const QString& text) {
+    if (text.isEmpty())
+        return 0;
+    if (const auto known = m_fitWidths.constFind(text); known != m_fitWidths.cend())
+        return known.value();
+    // Positions, numbers and states repeat; a column of names could grow the table without end.
+    constexpr qsizetype kMostTexts = 4096;
+    if (m_fitWidths.size() >= kMostTexts)
+        m_fitWidths.clear();
+    const int width = QFontMetrics(font()).horizontalAdvance(text);
+    m_fitWidths.insert(text, width);
+    return width;
+}
+
+void CRMListCtrl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_fitMargin = -1;
+        m_fitWidths.clear();
+    }
+    CQRVListCtrl::changeEvent(event);
 }

@@ -16,6 +16,9 @@
 // thread only.
 #pragma once
 
+#include <QtCore/QHash>
+#include <QtCore/QString>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -82,7 +85,10 @@ public:
     void GetSelectedColumnWidths(std::vector<int>& widths, bool scaled);
 
     // The pictures GetImageData indexes; the owner's, it must outlive the list.
-    void SetImageList(const CQRVImageList* images) { m_model->SetImageList(images); }
+    void SetImageList(const CQRVImageList* images) {
+        m_model->SetImageList(images);
+        m_fitMargin = -1;
+    }
     void SetColors(COLORREF text, COLORREF background);
     // A leading "#" column with the row numbers (RMListModel.h).
     void SetRowNumbers(bool on) { m_model->SetRowNumbers(on); }
@@ -97,6 +103,7 @@ public:
     int GetErasedRepaints() const { return m_erasedRepaints; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     // CRMListModelHost
     void OnListStructure(const std::string& pendingLayout) override;
     void OnListSortColumn(const std::string& caption, int direction) override;
@@ -111,12 +118,22 @@ private:
     // Each list column as wide as its view column says, and at least as its caption.
     void ApplyColumnWidths(int first, int last);
     // The first column, beside its pictures, at least as wide as the widest text of the rows
-    // `firstRow` to `lastRow` (a number column shows its numbers whole); it only grows.
+    // `firstRow` to `lastRow` (a number column shows its numbers whole); it only grows. Each text
+    // is measured once (its width is kept), and the cell's room around its text once per font,
+    // style and picture list: a passing changes rows many thousand times a second, their first
+    // column's texts seldom.
     void FitPictureColumn(int firstRow, int lastRow);
+    int GetFirstColumnTextWidth(const QString& text);
+    // The width of a cell that shows `text` (8-bit) whole in the list's font.
+    int GetTextCellWidth(const std::string& text) const;
     // The screen order of the view's columns (the row numbers left out), by view-column position.
     std::vector<int> ViewColumnOrder() const;
     std::vector<int> GetListColumnWidths() const;
 
     CRMListModel* m_model;
     int m_erasedRepaints = 0;
+    // The first column's room beside its text (-1: not measured yet) and the widths of the texts
+    // measured there, for the list's font.
+    int m_fitMargin = -1;
+    QHash<QString, int> m_fitWidths;
 };

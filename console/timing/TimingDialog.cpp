@@ -5,9 +5,11 @@
 #include <QtGui/QCursor>
 #include <QtGui/QFont>
 #include <QtGui/QIcon>
+#include <QtGui/QPainter>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QStyledItemDelegate>
 
 #include <vector>
 
@@ -62,6 +64,27 @@ bool TwelveHourClock() {
     return format.contains(QLatin1String("AP"), Qt::CaseInsensitive);
 }
 
+// The run list's indent (in steps) of each item, shown in the drop-down only: the closed box
+// shows the chosen run's text from its first letter, where a run's time and name fill the room.
+constexpr int kIndentRole = Qt::UserRole + 1;
+constexpr int kIndentStep = 8;
+
+class CRunIndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem indented = option;
+        indented.rect.adjust(index.data(kIndentRole).toInt() * kIndentStep, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += index.data(kIndentRole).toInt() * kIndentStep;
+        return size;
+    }
+};
+
 }  // namespace
 
 const std::array<CTimingDialog::FlagButton, CFlagButtonState::kButtonCount> CTimingDialog::kFlagButtons = {{
@@ -110,6 +133,7 @@ CTimingDialog::CTimingDialog(QWidget* parent)
         m_runList->setObjectName(QStringLiteral("RunList"));
         m_runList->setGeometry(Units(2, 15, 142, 12));
         m_runList->view()->setMinimumWidth(500);
+        m_runList->view()->setItemDelegate(new CRunIndentDelegate(m_runList->view()));
         m_runList->setIconSize(QSize(16, 16));
         m_runPictures = std::make_unique<CQRVImageList>(16, 16);
         CPngImage runStrip;
@@ -462,10 +486,10 @@ void CTimingDialog::UpdateRuns() {
                                                                           : QStringLiteral("HH:mm")));
             });
         for (const CRunListBuilder::Item& item : list.items) {
-            const QString indent(item.indent * 2, QLatin1Char(' '));
             const QImage picture = m_runPictures->GetImage(item.picture);
             m_runList->addItem(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)),
-                               indent + ToQString(item.text), QVariant::fromValue<uint>(item.runId));
+                               ToQString(item.text), QVariant::fromValue<uint>(item.runId));
+            m_runList->setItemData(m_runList->count() - 1, item.indent, kIndentRole);
             if (item.header) {
                 QFont bold = m_runList->font();
                 bold.setBold(true);

@@ -1,8 +1,9 @@
-// The list, its header and the tree as widgets: the empty text, sort marks, the minimum column
-// width, the keyboard context-menu point, saved layouts, the header's own column drag, export
-// and printing to PDF, and drags between lists, trees and other windows.
+// The list, its header and the tree as widgets: the empty text, rows that hold the accents over
+// capitals, sort marks, the minimum column width, the keyboard context-menu point, saved layouts, the
+// header's own column drag, export and printing to PDF, and drags between lists, trees and other windows.
 #include <gtest/gtest.h>
 
+#include <QtGui/QPainter>
 #include <QtGui/QStandardItemModel>
 #include <QtPrintSupport/QPrinter>
 #include <QtTest/QTest>
@@ -10,9 +11,12 @@
 #include <QtWidgets/QPushButton>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "controls/ListLayout.h"
 #include "controls/Profile.h"
+#include "controls/QRVFlatListCtrl.h"
 #include "controls/QRVHeaderCtrl.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVListCtrl.h"
@@ -74,6 +78,60 @@ TEST_F(ListCtrlTest, EmptyTextShowsUntilTheFirstItem) {
     model->appendRow(new QStandardItem(QStringLiteral("x")));
     const QImage filled = list.grab().toImage();
     EXPECT_EQ(darkIn(filled, top + 25, top + 40), 0);
+}
+
+// The dots over capitals are inside their row: the row shows as many dark pixels of a text as
+// the text drawn on its own has, in both forms of the list and in small and large fonts.
+TEST_F(ListCtrlTest, RowsHoldTheAccentsOverCapitals) {
+    const QString text = QStringLiteral(u"ÖÜÄ Ömer Ü40");
+    auto darkIn = [](const QImage& image, const QRect& box) {
+        int dark = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                dark += qGray(image.pixel(x, y)) < 160;
+        return dark;
+    };
+    struct Form {
+        const char* name;
+        std::function<std::unique_ptr<QAbstractItemView>()> make;
+    };
+    const Form forms[] = {
+        {"list", [] { return std::make_unique<CQRVListCtrl>(); }},
+        {"flat list", [] { return std::make_unique<CQRVFlatListCtrl>(); }},
+    };
+    for (const Form& form : forms) {
+        for (const int points : {0, 7, 11}) {
+            SCOPED_TRACE(std::string(form.name) + " at " + std::to_string(points) + " points");
+            QFont font = QApplication::font();
+            if (points > 0)
+                font.setPointSize(points);
+            std::unique_ptr<QAbstractItemView> list = form.make();
+            list->setFont(font);
+            QStandardItemModel model(3, 1);
+            for (int row = 0; row < 3; ++row)
+                model.setItem(row, 0, new QStandardItem(row == 1 ? text : QString()));
+            list->setModel(&model);
+            // Room for the whole text: no ellipsis.
+            if (auto* tree = dynamic_cast<CQRVListCtrl*>(list.get()))
+                tree->GetHeaderCtrl()->resizeSection(0, 280);
+            if (auto* flat = dynamic_cast<CQRVFlatListCtrl*>(list.get()))
+                flat->GetHeaderCtrl()->resizeSection(0, 280);
+            list->resize(300, 150);
+            list->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+            const QRect row = list->visualRect(model.index(1, 0));
+            const QImage shown = list->viewport()->grab().toImage();
+            QImage alone(300, 100, QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            {
+                QPainter painter(&alone);
+                painter.setFont(font);
+                painter.setPen(Qt::black);
+                painter.drawText(QPoint(10, 50), text);
+            }
+            EXPECT_GE(darkIn(shown, row), darkIn(alone, alone.rect()) - 2) << "row height " << row.height();
+        }
+    }
 }
 
 TEST_F(ListCtrlTest, SortMarkMovesAndColumnsKeepTheirMinimum) {

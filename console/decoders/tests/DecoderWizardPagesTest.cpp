@@ -140,6 +140,14 @@ TEST_F(DecoderWizardPagesTest, AChosenDecoderIsOpenedRecognisedAndShownWithItsTi
     EXPECT_EQ(wizard.GetCurrentPage(), page);
     EXPECT_TRUE(feed.TakeSent().empty());
     page->SelectRow(static_cast<long>(kNetworkDecoder));
+    // Every column within the list at its first size: the MAC address shows whole.
+    {
+        CQRVListCtrl* list = page->GetList();
+        QCoreApplication::processEvents();
+        const QRect mac = list->visualRect(page->GetRows()->index(5, 4));
+        EXPECT_LE(mac.right(), list->viewport()->width()) << "the MAC address is cut";
+        EXPECT_GE(mac.width(), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(4));
+    }
     Shot(wizard, "decoder-wizard-1-connection.png");
     wizard.OnNextButton();
     std::vector<Sent> sent = feed.TakeSent();

@@ -151,7 +151,8 @@ TEST_F(ImportWizardServerTest, AFileWithAHeaderLineReachesTheGroupAndTheFinishPa
     const std::string path =
         WriteFile("entries.csv",
                   "No;Class;FirstName;LastName;CarRegistration;Transponder1;Additional1\r\n"
-                  "21;Senior;Ada;Lovel;IMP-21;4321;Team Red\r\n"
+                  "21;\xDC"
+                  "40;\xD6mer;Lovel;IMP-21;4321;Team Red\r\n"
                   "7;Senior;Eve;Early;IMP-7;;Team Blue\r\n"
                   "3;Junior;Cy;Cole;IMP-3;;\r\n"
                   "12;Senior;Bo;Brand;IMP-12;5555;Team Red\r\n");

@@ -14,10 +14,12 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 
 #include "client/tests/LapWatcher.h"
+#include "common/ProgramContext.h"
 #include "common/TarvexPackage.h"
 #include "console/launch/LauncherServices.h"
 #include "console/lists/AnnouncementsDialog.h"
@@ -173,6 +175,16 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
     };
     PumpUntil([&] { return statusShown(chosen[0]) && statusShown(chosen[1]); },
               "the list does not show the states");
+    // The rows that changed may show a longer text in the first column: the column made room.
+    bool stateShown = false;
+    for (int row = 0; row < list->GetItemCount(); ++row) {
+        marked.text = list->model()->index(row, 0).data().toString();
+        stateShown = stateShown || marked.text.contains(QStringLiteral("DNS"));
+        EXPECT_GE(list->columnWidth(0),
+                  list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &marked, QSize(), list).width())
+            << marked.text.toStdString() << " would be cut";
+    }
+    EXPECT_TRUE(stateShown) << "the first column shows no state";
 
     // One row chosen: its state is ticked in the menu.
     list->clearSelection();
@@ -233,6 +245,45 @@ TEST_F(ResultListsRaceTest, ARacedRunIsListedInLapBandsAndItsCommandsReachTheSer
               (std::vector<std::string>{"lgHeader_Pos", "lgHeader_Name"}));
     EXPECT_EQ(list->GetBandColours().size(), m_race.competitors.size());
     list->DisconnectRun();
+}
+
+// In the shipped German a lapped car's gap reads "1 Runde" or "2 Runden": the gap columns show
+// it whole, as they show the first column's places and states.
+TEST_F(ResultListsRaceTest, InGermanTheGapsOfLappedCarsShowWhole) {
+    ASSERT_NO_FATAL_FAILURE(PlayRace());
+    CPackage* package = CPackage::GetProgramPackage();
+    ASSERT_NE(package, nullptr);
+    const DWORD english = package->GetCurrentLanguageId();
+    // The console's folder gets the language file the program ships, as the operator's has it.
+    const std::filesystem::path languages = CProgramContext::GetProgramFolder() / "Languages";
+    std::filesystem::create_directories(languages);
+    std::filesystem::copy_file(std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) /
+                                   "Languages" / "Deutsch.lang",
+                               languages / "Deutsch.lang", std::filesystem::copy_options::overwrite_existing);
+    package->LoadLanguages();
+    ASSERT_EQ(package->SwitchLanguage(7), 1) << "the shipped German is beside the program";
+    auto* list = OpenList<CRunResultListCtrl>();
+    list->ConnectRun(m_runId);
+    PumpUntil([&] { return ListLaps(*list) == ScriptLaps(); }, "the list does not show the race");
+    QStyleOptionViewItem cell;
+    cell.initFrom(list);
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.font = list->font();
+    int lapped = 0;
+    for (const char* caption : {"Diff", "Gap"}) {
+        const int column = list->GetModel()->FindListColumnByCaption(caption);
+        ASSERT_GE(column, 0) << caption;
+        for (int row = 0; row < list->GetItemCount(); ++row) {
+            cell.text = list->model()->index(row, column).data().toString();
+            lapped += cell.text.contains(QStringLiteral("Runde"));
+            EXPECT_GE(list->columnWidth(column),
+                      list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), list).width())
+                << cell.text.toStdString() << " would end in an ellipsis";
+        }
+    }
+    EXPECT_GT(lapped, 0) << "the race lapped nobody";
+    consoletest::SaveShot(*m_window, "run-result-list-race-de.png");
+    package->SwitchLanguage(english);
 }
 
 TEST_F(ResultListsRaceTest, AMergeOfTwoRunsIsListedOnceCalculatedAndItsRowsMove) {

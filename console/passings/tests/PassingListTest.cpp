@@ -1,8 +1,8 @@
 // The passing list as a window (offscreen) over a client fed as the result manager sends it:
 // following new passings only while the end is in sight, selecting a passing, the separator
-// lines of a race, dragging a flag row or a manual passing (what is sent, what is refused, the
-// scrolling), and the export and print-out read back as files (python's csv and html.parser,
-// pdftotext).
+// lines of a race, a flag row's name shown whole over the cells it leaves empty, dragging a flag
+// row or a manual passing (what is sent, what is refused, the scrolling), and the export and
+// print-out read back as files (python's csv and html.parser, pdftotext).
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
@@ -18,6 +18,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "common/ProgramContext.h"
 #include "console/areas/ConsoleAreas.h"
 #include "console/passings/PassingCells.h"
 #include "console/passings/PassingCounterDialog.h"
@@ -462,6 +463,61 @@ TEST_F(PassingListTest, EverySheetOfThePrintOutHasItsCaptionsAndPageNumberInside
 // Names are code page 1252, as the server keeps them: an accented name and run name show in the
 // list, the export and the print-out as themselves.
 // The operator's own column order outlives the console; the default order is only a start.
+// A flag row leaves its number, laps and lap time empty: the flag's name runs on over them and
+// shows whole at the columns' first widths, in English and in the shipped German; the captions,
+// laid out in English, show whole in German once a run is connected.
+TEST_F(PassingListTest, AFlagRowsNameRunsOnOverTheCellsItLeavesEmpty) {
+    const DWORD english = m_package.GetCurrentLanguageId();
+    m_package.LoadLanguages();
+    for (const DWORD language : {english, DWORD{7}}) {
+        SCOPED_TRACE(language == english ? "English" : "German");
+        if (language != english) {
+            ASSERT_EQ(m_package.SwitchLanguage(language), 1) << "the shipped German is beside the program";
+        }
+        list.Disconnect();
+        list.Connect(Run());
+        for (int column = 0; column < CPassingCells::kColumnCount; ++column) {
+            const QString caption = list.model()->headerData(column, Qt::Horizontal).toString();
+            EXPECT_GE(list.GetHeaderCtrl()->sectionSize(column),
+                      list.fontMetrics().horizontalAdvance(caption) +
+                          2 * list.style()->pixelMetric(QStyle::PM_HeaderMargin))
+                << caption.toStdString() << " is cut";
+        }
+        LoadRows({{.id = 1, .time = kTen, .flags = Flag(0, 0)},
+                  {.id = 2, .time = kTen + 60 * kSecond, .flags = Flag(1, 0)},
+                  {.id = 3, .time = kTen + 61 * kSecond, .flags = Flag(3, 0)},
+                  {.id = 4, .time = kTen + 62 * kSecond, .flags = Flag(4, 3)},
+                  {.id = 5,
+                   .time = kTen + 63 * kSecond,
+                   .competitor = kSmith,
+                   .lap = 1,
+                   .leadLap = 1,
+                   .lapTime = 60 * kSecond}});
+        Settle();
+        ASSERT_EQ(list.GetItemCount(), 5);
+        EXPECT_EQ(list.model()->index(3, CPassingCells::kName).data().toString().toStdString(),
+                  CProgramContext::Translate("lgLabel_Extra_Flag"));
+        const long long cut = list.GetCellDrawer()->GetCutTexts();
+        const long long drawn = list.GetCellDrawer()->GetDrawnCells();
+        list.viewport()->repaint();
+        EXPECT_GT(list.GetCellDrawer()->GetDrawnCells(), drawn);
+        EXPECT_EQ(list.GetCellDrawer()->GetCutTexts(), cut) << "a name ended in an ellipsis";
+        // A paint of the laps cell alone keeps the name that runs over it.
+        const auto painted = [&] {
+            QCoreApplication::sendPostedEvents(&list, QEvent::UpdateRequest);
+            const auto* store = dynamic_cast<QImage*>(list.backingStore()->paintDevice());
+            const QRect place(list.viewport()->mapTo(&list, QPoint(0, 0)), list.viewport()->size());
+            return store != nullptr ? store->copy(place).convertToFormat(QImage::Format_RGB32) : QImage();
+        };
+        const QImage whole = list.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        list.viewport()->update(list.visualRect(list.model()->index(3, CPassingCells::kLaps)));
+        EXPECT_TRUE(painted() == whole);
+        consoletest::SaveShot(list,
+                              language == english ? "passing-list-flags.png" : "passing-list-flags-de.png");
+    }
+    m_package.SwitchLanguage(english);
+}
+
 TEST_F(PassingListTest, ASavedColumnOrderWinsOverTheOrderTheListOpensWith) {
     const std::vector<int> byNumber = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
     std::vector<int> widths;

@@ -11,6 +11,8 @@
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionComboBox>
 
 #include <memory>
 
@@ -154,6 +156,19 @@ TEST_F(OperatorPageRaceTest, PickTheRunGiveGreenWatchThePassingsAndStop) {
     const int idle = runPicture();
     EXPECT_TRUE(shows(finalItem, idle));
     emit runs->activated(finalItem);
+    // The closed box shows the run from its first letter (the indent is the drop-down's), and a
+    // club's longer line still fits beside the picture.
+    EXPECT_FALSE(runs->currentText().startsWith(QLatin1Char(' '))) << runs->currentText().toStdString();
+    {
+        QStyleOptionComboBox box;
+        box.initFrom(runs);
+        const int room = runs->style()
+                             ->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxEditField, runs)
+                             .width() -
+                         runs->iconSize().width() - 4;
+        EXPECT_GE(room, runs->fontMetrics().horizontalAdvance(QStringLiteral("00:49 Senior Kart - Final 2")));
+        EXPECT_GE(room, runs->fontMetrics().horizontalAdvance(runs->currentText()));
+    }
     EXPECT_EQ(m_page->GetCurrentRunID(), m_runId);
     EXPECT_EQ(m_selection.selectedRun, m_runId);
     PumpUntil([&] { return m_page->GetRunControl()->GetControl().AreRowsComplete(); },
