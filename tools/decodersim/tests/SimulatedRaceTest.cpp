@@ -68,15 +68,15 @@ TEST_F(WholeRaceOnASerialLine, EveryCrossingOfAP98DecoderIsStoredAndCountedAndTh
 
 TEST_F(SimulatedRaceTest, AServerKilledMidRaceLosesNoPassingAndTheResultsEqualTheScript) {
     ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    // A run's start is saved with every list that changed before it (the run and its competitors
+    // among them) before anyone hears of it, passings at once. The wait is for the run file
+    // written since the race was prepared, which has no notice of its own, with a deadline.
+    const std::filesystem::path runs = Home() / "Data" / "Runs.data";
+    const auto prepared = std::filesystem::file_time_type::clock::now();
     ASSERT_NO_FATAL_FAILURE(PrepareRace());
     LapWatcher laps;
     CRMLapView* lapView = nullptr;
     ASSERT_NO_FATAL_FAILURE(FollowLapView(laps, &lapView));
-    // The data manager saves its record lists (the run and its competitors among them) at an
-    // interval, passings at once: the race is set up well before it is killed, as at a meeting.
-    // The wait is for the saved run file, which has no notice of its own, with a deadline.
-    const std::filesystem::path runs = Home() / "Data" / "Runs.data";
-    const auto prepared = std::filesystem::file_time_type::clock::now();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     std::error_code error;
     while (
