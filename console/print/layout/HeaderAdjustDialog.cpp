@@ -14,8 +14,8 @@
 
 #include "common/ProgramContext.h"
 #include "console/print/layout/StandardChoosers.h"
-#include "console/print/layout/Table.h"
 #include "console/print/layout/TableEditRules.h"
+#include "console/print/layout/TableRecord.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -111,7 +111,7 @@ CHeaderAdjustDialog::CHeaderAdjustDialog(QWidget* parent)
 
 CHeaderAdjustDialog::~CHeaderAdjustDialog() = default;
 
-void CHeaderAdjustDialog::SetColumn(CTableColumn* column, CTable* table) {
+void CHeaderAdjustDialog::SetColumn(CTableColumn* column, CTableRecord* table) {
     m_column = column;
     m_table = table;
 }

@@ -205,7 +205,10 @@ public:
     // titles of unequal length are refused; a width missing for a key throws "vector".
     void SelectedColumns(const std::vector<int>& widths, const std::vector<std::string>& keys,
                          const std::vector<std::string>& titles);
-    void AddTableColumn();
+    // The one column insert: a column looking like the first, 100 wide, with the view column its
+    // place suggests, at `at` (past the end: last); the stored total follows, a table laid out
+    // flat widens by it when the columns reach past the box.
+    void InsertColumn(std::size_t at);
     // The columns the column editor hands back: they replace the table's, the table widens to
     // `widthSum` when narrower and the remembered column count follows.
     void TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum);

@@ -152,26 +152,13 @@ void CTableEditing::OnControlAction(int id) {
 }
 
 void CTableEditing::InsertColumn() {
-    auto column = std::make_unique<CTableColumn>();
-    if (!m_table.m_columns.empty())
-        *column = *m_table.m_columns.front();
-    column->width = CTableColumn::kDefaultWidth;
     const bool namesColumn =
         m_table.m_currentColumn >= 0 && m_table.m_currentColumn < static_cast<int>(m_table.m_columns.size());
-    const auto at =
-        namesColumn ? m_table.m_columns.begin() + m_table.m_currentColumn + 1 : m_table.m_columns.end();
-    m_table.AutoAssignColumnType(column.get());
-    m_table.m_columns.insert(at, std::move(column));
-    m_table.m_columnCount += 1;
-    if (m_table.m_rotated) {
+    // A rotated table grows by the band the column becomes.
+    if (m_table.m_rotated)
         m_table.m_height += m_table.m_rowHeight + m_table.m_horizontalLineWidth;
-    } else {
-        m_table.m_totalColumnWidth += CTableColumn::kDefaultWidth;
-        if (m_table.m_width < m_table.m_totalColumnWidth)
-            m_table.m_width += CTableColumn::kDefaultWidth;
-    }
-    m_table.UpdateRect();
-    m_table.InvalidateObject();
+    m_table.InsertColumn(namesColumn ? static_cast<std::size_t>(m_table.m_currentColumn) + 1
+                                     : m_table.m_columns.size());
 }
 
 void CTableEditing::DeleteCurrentColumn() {
@@ -183,15 +170,14 @@ void CTableEditing::DeleteCurrentColumn() {
         return;
     m_table.InvalidateObject();
     const auto at = m_table.m_columns.begin() + m_table.m_currentColumn;
-    if (m_table.m_rotated) {
+    if (m_table.m_rotated)
         m_table.m_height -= m_table.m_rowHeight + m_table.m_horizontalLineWidth;
-    } else {
-        m_table.m_totalColumnWidth -= (*at)->width;
+    else
         m_table.m_width -= (*at)->width;
-    }
     m_table.UpdateRect();
     m_table.m_columns.erase(at);
     m_table.m_columnCount -= 1;
+    m_table.SettleTotalColumnWidth(m_table.m_rotated != 0, m_table.m_width);
 }
 
 void CTableEditing::MoveCurrentColumn(bool left) {
@@ -264,8 +250,8 @@ void CTableEditing::ChooseViewColumn(int index) {
     if (view == nullptr) {
         if (m_table.m_rotated || m_table.m_columns.empty())
             return;
-        m_table.m_width = std::max(m_table.m_width, m_table.GetTotalColumnWidth());
-        m_table.m_totalColumnWidth = m_table.m_width;
+        m_table.m_width = std::max(m_table.m_width, m_table.ColumnWidthSum());
+        m_table.SettleTotalColumnWidth(false, m_table.m_width);
         m_table.UpdateRect();
         return;
     }
@@ -283,7 +269,7 @@ void CTableEditing::ChooseViewColumn(int index) {
         m_table.m_width += width - column.width;
         column.width = width;
     }
-    m_table.m_totalColumnWidth = m_table.m_width;
+    m_table.SettleTotalColumnWidth(m_table.m_rotated != 0, m_table.m_width);
     m_table.UpdateRect();
     m_table.InvalidateObject();
 }

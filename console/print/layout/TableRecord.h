@@ -50,7 +50,17 @@ public:
 
     const std::vector<std::unique_ptr<CTableColumn>>& Columns() const { return m_columns; }
     int GetColumnCount() const { return m_columnCount; }
-    int GetTotalColumnWidth() const;
+    // The columns' widths added up, as they are now.
+    int ColumnWidthSum() const;
+    // The total column width the record holds: as read, until an edit of the columns or the box
+    // settles it.
+    int GetTotalColumnWidth() const { return m_totalColumnWidth; }
+    // The one rule of the stored total: the columns' sum; in a table laid out rotated, whose
+    // columns are bands across the box, the box's width. Every edit of the columns or of a
+    // rotated table's box ends here.
+    void SettleTotalColumnWidth(bool rotated, int boxWidth) {
+        m_totalColumnWidth = rotated ? boxWidth : ColumnWidthSum();
+    }
     int GetRowsPerPage() const { return m_rowsPerPage; }
     void SetRowsPerPage(int n) { m_rowsPerPage = n; }
     int GetStartRow() const { return m_startRow; }
@@ -72,7 +82,13 @@ public:
     BOOL GetMarkSpecialFields() const { return m_markSpecialFields; }
     void SetMarkSpecialFields(BOOL on) { m_markSpecialFields = on; }
     BOOL GetVerticalHeaders() const { return m_verticalHeaders; }
-    void SetVerticalHeaders(BOOL on) { m_verticalHeaders = on; }
+    // An edit: turns the header fonts of every column upwards (or back), with the header format
+    // (bottom for a turned font, centred for an upright one), as ShownHeaderFont shows them.
+    void SetVerticalHeaders(BOOL on);
+    // The header font a column is drawn with: an upright font turned upwards in a table of
+    // vertical headers, a turned one upright again in one without. Derived, so that painting
+    // changes nothing a save writes.
+    SLogFont ShownHeaderFont(const CTableColumn& column) const;
     BOOL GetFollowActiveRun() const { return m_followActiveRun; }
     void SetFollowActiveRun(BOOL on) { m_followActiveRun = on; }
     BOOL GetTextBorder() const { return m_textBorder; }

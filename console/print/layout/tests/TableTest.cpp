@@ -567,8 +567,15 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     table->SetHeaderHeight(70);
     table->Resize(corner, nullptr, 0);
     EXPECT_EQ(7, table->GetRowsPerPage());
-    printtest::SaveShot(Drawn(*table, 1), "table_vertical_headers.png");
-    EXPECT_EQ(900, table->Columns()[0]->headerFont.escapement);
+    const QImage turned = Drawn(*table, 1);
+    printtest::SaveShot(turned, "table_vertical_headers.png");
+    EXPECT_EQ(900, table->Columns()[0]->headerFont.escapement) << "the edit turns the stored fonts";
+    // A record may hold an upright font in a table of vertical headers: it is drawn turned, and
+    // drawing leaves what a save writes as it was.
+    table->Columns()[1]->headerFont.escapement = table->Columns()[1]->headerFont.orientation = 0;
+    const Bytes upright = Written(*table);
+    EXPECT_EQ(turned, Drawn(*table, 1));
+    EXPECT_EQ(upright, Written(*table)) << "painting writes nothing stored";
     table->SetVerticalHeaders(0);
     table->SetHeaderHeight(40);
     table->Columns()[2]->headerText = "Driver^Name";
