@@ -913,12 +913,11 @@ std::string CTable::CellText(CRMView& view, const CRMViewRow& viewRow, int viewC
             classPositionColumn >= 0 ? viewRow.GetCell(classPositionColumn) : nullptr;
         if (owner.m_binding.SortKey() == "lgHeader_Class" && classPosition != nullptr)
             text = classPosition->GetText();
-    } else if (const CRMCell* status = viewRow.GetCell(statusColumn)) {
+    } else if (const CRMCell* status = viewRow.StatusInPlaceOfPosition(
+                   statusColumn, CProgramContext::Translate("lgLabel_Active"))) {
         // A competitor who is not running shows why instead of a place.
-        if (status->GetText() != CProgramContext::Translate("lgLabel_Active")) {
-            text = CProgramContext::Translate(status->GetText().c_str());
-            mark = status->GetFlags();
-        }
+        text = CProgramContext::Translate(status->GetText().c_str());
+        mark = status->GetFlags();
     }
     return text;
 }
