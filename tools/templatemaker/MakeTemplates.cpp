@@ -111,7 +111,7 @@ std::unique_ptr<CTable> MakeTable(CMainWnd& window, int section, const std::stri
     }
     table->SelectedColumns(widths, keys, headers);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        CTableColumn& column = *table->Columns()[i];
+        CTableColumn& column = *table->EditColumn(static_cast<int>(i));
         column.cellAlignment = column.headerAlignment = static_cast<int>(columns[i].align);
         column.headerFont = Arial(fontSize, true);
         column.cellFont = Arial(fontSize);

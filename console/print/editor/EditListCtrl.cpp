@@ -36,7 +36,7 @@ void CEditListCtrl::Open(const QRect& place, const CParameters& printParameters)
     QRV_TRY {
         if (m_table == nullptr)
             return;
-        auto& columns = m_table->Columns();
+        const auto& columns = m_table->Columns();
         if (!columns.empty()) {
             Disconnect();
             Connect(m_table->GetViewName(), 1, printParameters, 1);
@@ -148,9 +148,10 @@ void CEditListCtrl::OnChangeFont() {
 
 void CEditListCtrl::OnColumnClick(int column) {
     QRV_TRY {
-        if (m_table == nullptr || column < 0 || column >= static_cast<int>(m_table->Columns().size()))
+        CTableColumn* edited = m_table != nullptr ? m_table->EditColumn(column) : nullptr;
+        if (edited == nullptr)
             return;
-        CTableColumn& target = *m_table->Columns()[static_cast<size_t>(column)];
+        CTableColumn& target = *edited;
         SLogFont font = target.headerFont;
         if (!m_fontChooser || !m_fontChooser(font))
             return;
@@ -202,8 +203,8 @@ void CEditListCtrl::OnApplySettings() {
                 return std::nullopt;
             return tableedit::SViewColumnInfo{column->GetCaption(), column->GetAlignment()};
         };
-        tableedit::SAppliedColumns applied = tableedit::ColumnApply(
-            std::move(m_table->Columns()), edited, lookup, m_fontChanged ? &m_listFont : nullptr);
+        tableedit::SAppliedColumns applied = tableedit::ColumnApply(m_table->CopyOfColumns(), edited, lookup,
+                                                                    m_fontChanged ? &m_listFont : nullptr);
         m_table->TakeEditedColumns(std::move(applied.columns), applied.widthSum);
         if (applied.changed && m_fontChanged)
             CheckRowHeightForFont();

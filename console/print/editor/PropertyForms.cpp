@@ -147,8 +147,8 @@ void ApplyLayoutForm(CTable& table, const STableLayoutForm& form, bool hiddenAtO
         table.SetMarkSpecialFields(form.markSpecialFields ? 1 : 0);
         if (form.hideHeaders != hiddenAtOpen) {
             if (table.GetRotated()) {
-                if (!table.Columns().empty())
-                    table.Columns().front()->width = form.hideHeaders ? 0 : kHeaderColumnShown;
+                if (CTableColumn* labels = table.EditColumn(0))
+                    labels->width = form.hideHeaders ? 0 : kHeaderColumnShown;
             } else {
                 QRect box = table.GetBox();
                 if (form.hideHeaders) {

@@ -173,8 +173,6 @@ public:
     void SetDataColor(int kind, COLORREF colour) { m_editing.SetDataColor(kind, colour); }
     // The chooser gets the captions of the view's columns in view order; only with a view.
     void FillColumnCombo() { m_editing.FillColumnCombo(); }
-    // The column properties dialog for that column (nothing for an index naming none).
-    void ChangeHeader(int column) { m_editing.ChangeHeader(column); }
     // One mouse move over the table, the button down or not: column widths and the title,
     // header and row heights follow drags of their lines; the cursor to show (tableedit ids).
     int ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dragging) {
@@ -182,7 +180,6 @@ public:
     }
     // Whether the column editor list may be laid over the table.
     BOOL IsAllowedToBeEdited() const { return m_editing.IsAllowedToBeEdited(); }
-    const QPoint& GetMousePoint() const { return m_editing.GetMousePoint(); }
     int GetDraggedColumn() const { return m_editing.GetDraggedColumn(); }
 
     virtual void DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber);
@@ -227,9 +224,6 @@ public:
     // Gives every copy this table's layout, keeping its position.
     void UpdateLinkedCopies();
 
-    // The record's columns, for the editing that changes them (the record's const ones too).
-    using CTableRecord::Columns;
-    std::vector<std::unique_ptr<CTableColumn>>& Columns() { return m_columns; }
     int GetCurrentColumn() const { return m_currentColumn; }
     // The rows the box holds below the title, the headers, their rule and the border (at least
     // none); sizing the box sets rows per page to it.

@@ -43,10 +43,8 @@ public:
     QRect CalcComboPos(int id);
     void SetDataColor(int kind, COLORREF colour);
     void FillColumnCombo();
-    void ChangeHeader(int column);
     int ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dragging);
     BOOL IsAllowedToBeEdited() const;
-    const QPoint& GetMousePoint() const { return m_mousePoint; }
     int GetDraggedColumn() const { return m_draggedColumn; }
 
 private:
@@ -58,6 +56,8 @@ private:
     void DeleteCurrentColumn();
     void InsertColumn();
     void ChooseViewColumn(int index);
+    // The column properties dialog for that column (nothing for an index naming none).
+    void ChangeHeader(int column);
     void ChooseColour(int kind);
     void ChooseFonts(int kind);
 

@@ -143,8 +143,7 @@ void CTableRecord::AssignRecord(const CTableRecord& source) {
     m_resultsSorting = source.m_resultsSorting;
     m_titleFont = source.m_titleFont;
     m_columns.clear();
-    for (const auto& column : source.m_columns)
-        m_columns.push_back(std::make_unique<CTableColumn>(*column));
+    m_columns = source.CopyOfColumns();
     m_startRow = source.m_startRow;
     m_followActiveRun = source.m_followActiveRun;
     m_reversed = source.m_reversed;
@@ -183,4 +182,18 @@ void CTableRecord::SetVerticalHeaders(BOOL on) {
             column->headerFormat = on ? CTableColumn::kFormatBottom : CTableColumn::kFormatCentredVertically;
         column->headerFont = shown;
     }
+}
+
+std::vector<std::unique_ptr<CTableColumn>> CTableRecord::CopyOfColumns() const {
+    std::vector<std::unique_ptr<CTableColumn>> copies;
+    copies.reserve(m_columns.size());
+    for (const auto& column : m_columns)
+        copies.push_back(std::make_unique<CTableColumn>(*column));
+    return copies;
+}
+
+CTableColumn* CTableRecord::EditColumn(int index) {
+    if (index < 0 || index >= static_cast<int>(m_columns.size()))
+        return nullptr;
+    return m_columns[static_cast<std::size_t>(index)].get();
 }

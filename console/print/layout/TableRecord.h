@@ -49,6 +49,11 @@ public:
     void AssignRecord(const CTableRecord& source);
 
     const std::vector<std::unique_ptr<CTableColumn>>& Columns() const { return m_columns; }
+    // Copies of the columns, whole, for an editor that hands back the columns it made of them.
+    std::vector<std::unique_ptr<CTableColumn>> CopyOfColumns() const;
+    // One column to edit (its fonts, colours, alignments, texts, width); nullptr for an index
+    // naming none. The columns themselves are inserted, deleted, moved and replaced by the table.
+    CTableColumn* EditColumn(int index);
     int GetColumnCount() const { return m_columnCount; }
     // The columns' widths added up, as they are now.
     int ColumnWidthSum() const;

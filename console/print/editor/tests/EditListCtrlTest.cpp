@@ -44,13 +44,13 @@ protected:
         auto made =
             std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
         made->SetViewName("lgView_Results");
-        made->Columns().clear();
+        std::vector<std::unique_ptr<CTableColumn>> columns;
         const SLogFont font = SLogFont::Arial(-13, SLogFont::kWeightNormal);
         for (const auto& [key, caption, width] :
              {std::tuple{"lgHeader_Pos", "Pos", 40}, std::tuple{"lgHeader_No", "No.", 50},
               std::tuple{"lgHeader_Name", "Name", 120}})
-            made->Columns().push_back(tableedittest::TableColumn(key, caption, width, font, font));
-        made->TakeEditedColumns(std::move(made->Columns()), 0);
+            columns.push_back(tableedittest::TableColumn(key, caption, width, font, font));
+        made->TakeEditedColumns(std::move(columns), 0);
         made->SetBox(QRect(QPoint(130, 200), QSize(300, 200)));
         table = made.get();
         window.GetWorkspace()->AddDrawObject(std::move(made));
@@ -114,8 +114,8 @@ TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
 }
 
 TEST_F(ColumnEditor, TheListsColumnsAreAlignedAsTheTablesHeaders) {
-    table->Columns()[1]->headerAlignment = 2;  // right
-    table->Columns()[2]->headerAlignment = 1;  // centred
+    table->EditColumn(1)->headerAlignment = 2;  // right
+    table->EditColumn(2)->headerAlignment = 1;  // centred
     CEditListCtrl& editor = Open();
     auto alignment = [&](int column) {
         const int header = editor.model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();

@@ -152,7 +152,7 @@ TEST(TableLayoutForm, HideHeadersMovesTheHeaderRowOrColumnOnlyWhenChanged) {
         table->SetRotated(row.rotated);
         if (row.rotated) {
             table->SetHeaderHeight(20);
-            table->Columns().front()->width = row.hiddenAtOpen ? 0 : 60;
+            table->EditColumn(0)->width = row.hiddenAtOpen ? 0 : 60;
         } else {
             table->SetHeaderHeight(row.hiddenAtOpen ? 0 : 20);
             table->SetBox(QRect(100, 100, 400, row.hiddenAtOpen ? 273 : 293));

@@ -46,14 +46,14 @@ protected:
         window.show();
         auto made =
             std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
-        made->Columns().clear();
+        std::vector<std::unique_ptr<CTableColumn>> columns;
         const SLogFont cell = SLogFont::Arial(-9, SLogFont::kWeightNormal);
         const SLogFont header = SLogFont::Arial(-9, SLogFont::kWeightBold);
         for (const auto& [key, caption, width] :
              {std::tuple{"lgHeader_Pos", "Pos", 80}, std::tuple{"lgHeader_No", "No.", 100},
               std::tuple{"lgHeader_Name", "Name", 130}})
-            made->Columns().push_back(tableedittest::TableColumn(key, caption, width, cell, header));
-        made->TakeEditedColumns(std::move(made->Columns()), 0);
+            columns.push_back(tableedittest::TableColumn(key, caption, width, cell, header));
+        made->TakeEditedColumns(std::move(columns), 0);
         made->SetTitleHeight(12);
         made->SetHeaderHeight(14);
         made->SetRowHeight(10);
@@ -152,7 +152,7 @@ TEST_F(TableControls, TheColumnButtonsInsertDeleteAndMoveColumns) {
     EXPECT_EQ(1, table->GetCurrentColumn()) << "the index stays";
 
     Current({150, 70});  // the first column moves right, its successor takes its width
-    table->Columns()[0]->width = 90;
+    table->EditColumn(0)->width = 90;
     table->OnControlAction(kMoveRight);
     EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}), Keys());
     EXPECT_EQ((std::vector<int>{90, 90, 130}), Widths());

@@ -24,18 +24,20 @@ class ColumnProperties : public ::testing::Test {
 protected:
     void SetUp() override {
         look.Initialize();
+        std::vector<std::unique_ptr<CTableColumn>> columns;
         for (const char* key : {"lgHeader_Pos", "lgHeader_Name"}) {
             auto column = std::make_unique<CTableColumn>();
             column->key = key;
             column->viewTitle = key + 9;
             column->headerText = column->viewTitle;
             column->cellFont = SLogFont::Arial(-13, SLogFont::kWeightNormal);
-            table.Columns().push_back(std::move(column));
+            columns.push_back(std::move(column));
         }
+        table.TakeEditedColumns(std::move(columns), 0);
         table.SetRowHeight(20);
         table.SetRowsPerPage(10);
         dialog.Initialize(&look);
-        dialog.SetColumn(table.Columns()[1].get(), &table);
+        dialog.SetColumn(table.EditColumn(1), &table);
         dialog.show();
     }
     CTableColumn& Column() { return *table.Columns()[1]; }
@@ -86,7 +88,7 @@ TEST_F(ColumnProperties, ADataFontIsAlsoTheHeaderFontAndTheRowsKeepTheTableHeigh
         font.height = -5;
         return true;
     });
-    table.Columns()[0]->cellFont.height = -30;  // 36 units: the other column stays the tallest
+    table.EditColumn(0)->cellFont.height = -30;  // 36 units: the other column stays the tallest
     dialog.DataFontButton()->click();
     EXPECT_EQ(36, table.GetRowHeight());
     EXPECT_EQ(5, table.GetRowsPerPage());

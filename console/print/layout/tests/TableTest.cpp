@@ -572,13 +572,13 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     EXPECT_EQ(900, table->Columns()[0]->headerFont.escapement) << "the edit turns the stored fonts";
     // A record may hold an upright font in a table of vertical headers: it is drawn turned, and
     // drawing leaves what a save writes as it was.
-    table->Columns()[1]->headerFont.escapement = table->Columns()[1]->headerFont.orientation = 0;
+    table->EditColumn(1)->headerFont.escapement = table->EditColumn(1)->headerFont.orientation = 0;
     const Bytes upright = Written(*table);
     EXPECT_EQ(turned, Drawn(*table, 1));
     EXPECT_EQ(upright, Written(*table)) << "painting writes nothing stored";
     table->SetVerticalHeaders(0);
     table->SetHeaderHeight(40);
-    table->Columns()[2]->headerText = "Driver^Name";
+    table->EditColumn(2)->headerText = "Driver^Name";
     table->Resize(corner, nullptr, 0);
     printtest::SaveShot(Drawn(*table, 1), "table_two_line_headers.png");
     EXPECT_EQ(0, table->Columns()[0]->headerFont.escapement);
