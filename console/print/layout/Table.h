@@ -4,13 +4,13 @@
 // their order, header texts, widths, colours, fonts and lines; the rows come live from a private
 // view of the result-manager client while the document is edited, previewed or printed.
 //
-// Parts: the table is its stored record (CTableRecord, TableRecord.h: what a save writes, written
-// by the reader and by editing only), bound to a view through CTableBinding (TableBinding.h: the
-// bound run, sorting, the special columns; it sees the record as const and hands back captions the
-// columns show), edited in place by CTableEditing (TableEditing.h: the controls, drags and
-// choices, the record's other writer), and laid out and painted here. What binding, showing and the
-// controls change is no edit: the captions and title shown, the bound id and the column under the
-// pointer live beside the record.
+// Parts: the table is its stored record (CTableRecord, TableRecord.h: what a save writes, and who
+// writes it: the reader and the edits, never binding or painting), bound to a view through
+// CTableBinding (TableBinding.h: the bound run, sorting, the special columns; it sees the record as
+// const and hands back captions the columns show), edited in place by CTableEditing
+// (TableEditing.h: the controls, drags and choices, one of the record's writers), and laid out and
+// painted here. What binding, showing and the controls change is no edit: the captions and title
+// shown, the bound id and the column under the pointer live beside the record.
 //
 // Binding: Connect asks the client for a new private view with the "UniqueID" of the print
 // parameters (none: no view, the table draws frame, title and headers only). A table that follows

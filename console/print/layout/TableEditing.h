@@ -4,7 +4,7 @@
 // the current column (insert, delete, move, view column, colours, fonts, column properties) and
 // the drags. Where the controls sit and what a drag changes is decided in TableEditRules.h.
 //
-// It is one of the two writers of the table's record (the reader is the other): every change it
+// It is one of the writers of the table's record (TableRecord.h lists them all): every change it
 // makes is an edit of the template. Ownership: the table owns its editing part, which refers back
 // to it. Threads: the user-interface thread.
 #pragma once

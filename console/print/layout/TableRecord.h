@@ -3,10 +3,16 @@
 // name, the stored run id, track section, competitor and lap, the sort column, the page rules, the
 // columns with their stored settings, and the positions of continuation copies not made (yet).
 //
-// Writers: the reader (Read) and the editing of the table (the setters, the controls, the drags,
-// the property pages and the column editor). The binding to a view gets this record only as const:
-// what it shows (captions, the bound id, the run's title) lives outside it, so binding a table to a
-// view leaves the bytes a save writes as they were.
+// Writers, each an edit of the template but the first two: the reader (Read); copying a table
+// (AssignRecord, for a copy and the continuation copies); the table's own edits (Table.h: a new
+// table, the view and run chosen, the title, inserting, replacing and sizing columns and the box,
+// the font face, placing stored copies); its in-place editing (TableEditing.h: the controls and
+// drags); the column properties (HeaderAdjustDialog.h); the column editor (editor/EditListCtrl.h);
+// the property pages (editor/PropertyForms.h); and the template maker
+// (tools/templatemaker/MakeTemplates.cpp). They write through the setters, EditColumn and the
+// table's column operations. The binding to a view gets this record only as const: what it shows
+// (captions, the bound id, the run's title) lives outside it, and painting derives what it draws
+// (ShownHeaderFont), so binding and drawing leave the bytes a save writes as they were.
 //
 // The record (ints 4 bytes, strings one length byte): header height, column count, current
 // column, draw while dragging, rows per page, header separators, 0, 0, row height, total column
