@@ -239,8 +239,8 @@ void CTable::OnNotifyStructure(CRMView* view) {
         m_binding.TakeStructure(*this, *view);
         ShowColumnsOf(*view);
         InvalidateObject();
-        AddCombo(kChooserPicture, kChooserPushedPicture, tableedit::kViewColumnCombo,
-                 CProgramContext::Translate("lgCombo_Select_Column"));
+        AddCombo(CTableEditing::kChooserPicture, CTableEditing::kChooserPushedPicture,
+                 tableedit::kViewColumnCombo, CProgramContext::Translate("lgCombo_Select_Column"));
         FillColumnCombo();
     }
     QRV_CATCH("CTable::OnNotifyStructure()")
@@ -377,6 +377,34 @@ void CTable::InsertColumn(std::size_t at) {
         InvalidateObject();
     }
     QRV_CATCH("CTable::InsertColumn()")
+}
+
+void CTable::DeleteColumn(std::size_t at) {
+    if (at >= m_columns.size())
+        return;
+    const auto column = m_columns.begin() + static_cast<std::ptrdiff_t>(at);
+    if (m_rotated)
+        m_height -= m_rowHeight + m_horizontalLineWidth;
+    else
+        m_width -= (*column)->width;
+    UpdateRect();
+    m_columns.erase(column);
+    m_columnCount -= 1;
+    SettleTotalColumnWidth(m_rotated != 0, m_width);
+}
+
+void CTable::MoveColumn(std::size_t at, bool left) {
+    if (at >= m_columns.size() || (left && at == 0) || (!left && at + 1 == m_columns.size()))
+        return;
+    if (left) {
+        if (at == 1)
+            m_columns[1]->width = m_columns[0]->width;
+        std::swap(m_columns[at], m_columns[at - 1]);
+    } else {
+        std::swap(m_columns[at], m_columns[at + 1]);
+        if (at == 0)
+            m_columns[0]->width = m_columns[1]->width;
+    }
 }
 
 void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum) {

@@ -60,12 +60,13 @@
 #include "console/print/layout/TableBinding.h"
 #include "console/print/layout/TableEditing.h"
 #include "console/print/layout/TableRecord.h"
+#include "console/print/layout/TableWriter.h"
 
 class CRMCell;
 class CRMViewRow;
 class QPainter;
 
-class CTable : public CDrawObject, public CTableRecord {
+class CTable : public CDrawObject, public CTableRecord, private CTableWriter {
 public:
     static constexpr int kDefaultWidth = 200;
     static constexpr int kDefaultHeight = 100;
@@ -105,6 +106,8 @@ public:
 
     CTable(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CTable() override;
+    // The stored record, for reading.
+    const CTableRecord& Record() const override { return *this; }
 
     void OnNotifyStructure(CRMView* view) override;
     void OnNotifyData(ENotifyKind kind, CRMView* view) override;
@@ -129,24 +132,9 @@ public:
     void SortLike(const std::string& column, int ascending) { m_binding.SortLike(column, ascending); }
 
     // ---- editing in place (the control ids and places are those of TableEditRules.h) ----
-    // Pictures of the in-place controls, normal and pushed.
-    static constexpr DWORD kInsertPicture = 1077;
-    static constexpr DWORD kInsertPushedPicture = 1076;
-    static constexpr DWORD kMoveLeftPicture = 1079;
-    static constexpr DWORD kMoveLeftPushedPicture = 1078;
-    static constexpr DWORD kMoveRightPicture = 1081;
-    static constexpr DWORD kMoveRightPushedPicture = 1080;
-    static constexpr DWORD kPropertiesPicture = 1083;
-    static constexpr DWORD kPropertiesPushedPicture = 1082;
-    static constexpr DWORD kColoursPicture = 1084;
-    static constexpr DWORD kColoursPushedPicture = 1085;
-    static constexpr DWORD kFontsPicture = 1087;
-    static constexpr DWORD kFontsPushedPicture = 1086;
-    static constexpr DWORD kChooserPicture = 1075;
-    static constexpr DWORD kChooserPushedPicture = 1074;
-    // The kinds of the colour combo's entries, in list order, and of the font combo's.
-    enum EColourKind { kHeaderText, kHeaderBack, kCellText, kCellBack, kGrid, kTextBorder, kTitle };
-    enum EFontKind { kHeaderFonts, kCellFonts, kTitleFont };
+    // The kinds of the colour combo's entries and of the font combo's (TableEditing.h).
+    using enum CTableEditing::EColourKind;
+    using enum CTableEditing::EFontKind;
 
     // Asks the operator for a colour or a font starting at the given one; false when cancelled.
     using ColourChooser = CTableEditing::ColourChooser;
@@ -205,7 +193,7 @@ public:
     // The one column insert: a column looking like the first, 100 wide, with the view column its
     // place suggests, at `at` (past the end: last); the stored total follows, a table laid out
     // flat widens by it when the columns reach past the box.
-    void InsertColumn(std::size_t at);
+    void InsertColumn(std::size_t at) override;
     // The columns the column editor hands back: they replace the table's, the table widens to
     // `widthSum` when narrower and the remembered column count follows.
     void TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum);
@@ -251,8 +239,19 @@ public:
     const std::vector<CTable*>& GetLinkedCopies() const { return m_linkedCopies; }
 
 private:
-    // The in-place editing writes the record and the box.
-    friend class CTableEditing;
+    // What the in-place editing may read and write (TableWriter.h).
+    CTableRecord& EditRecord() override { return *this; }
+    void SetBoxSize(int width, int height) override {
+        m_width = width;
+        m_height = height;
+    }
+    bool IsRotated() const override { return m_rotated != 0; }
+    int CurrentColumn() const override { return m_currentColumn; }
+    void SetCurrentColumn(int index) override { m_currentColumn = index; }
+    // Deletes that column; a table laid out flat narrows by its width, a rotated one by its band.
+    void DeleteColumn(std::size_t at) override;
+    // Moves that column one place; the first place keeps its width whoever moves into it.
+    void MoveColumn(std::size_t at, bool left) override;
 
     // Shows what the binding found of the view's columns.
     void ShowColumnsOf(const CRMView& view);
@@ -287,6 +286,6 @@ private:
     // The width of the columns as the drawing in progress lays them out (whole-row cells reach
     // across it); -1 outside a drawing.
     int m_shownColumnWidth = -1;
-    // Last: it refers to the table, which it edits as the record's writer.
-    CTableEditing m_editing{*this};
+    // Last: it refers to the table, which it edits through the writer.
+    CTableEditing m_editing{*this, *this};
 };

@@ -7,8 +7,8 @@
 // (AssignRecord, for a copy and the continuation copies); the table's own edits (Table.h: a new
 // table, the view and run chosen, the title, inserting, replacing and sizing columns and the box,
 // the font face, placing stored copies); its in-place editing (TableEditing.h: the controls and
-// drags); the column properties (HeaderAdjustDialog.h); the column editor (editor/EditListCtrl.h);
-// the property pages (editor/PropertyForms.h); and the template maker
+// drags, through the table's CTableWriter); the column properties (HeaderAdjustDialog.h); the column editor
+// (editor/EditListCtrl.h); the property pages (editor/PropertyForms.h); and the template maker
 // (tools/templatemaker/MakeTemplates.cpp). They write through the setters, EditColumn and the
 // table's column operations. The binding to a view gets this record only as const: what it shows
 // (captions, the bound id, the run's title) lives outside it, and painting derives what it draws
@@ -106,7 +106,12 @@ public:
     void SetTextBorder(BOOL on) { m_textBorder = on; }
     COLORREF GetGridColour() const { return m_gridColour; }
     void SetGridColour(COLORREF colour) { m_gridColour = colour; }
+    COLORREF GetTitleColour() const { return m_titleColour; }
+    void SetTitleColour(COLORREF colour) { m_titleColour = colour; }
+    COLORREF GetTextBorderColour() const { return m_textBorderColour; }
+    void SetTextBorderColour(COLORREF colour) { m_textBorderColour = colour; }
     const SLogFont& GetTitleFont() const { return m_titleFont; }
+    void SetTitleFont(const SLogFont& font) { m_titleFont = font; }
     const std::string& GetViewName() const { return m_viewName; }
     void SetViewName(const std::string& name) { m_viewName = name; }
     // The run id the record holds; the table binds to another (see CTableBinding).
