@@ -186,7 +186,7 @@ void CHeaderAdjustDialog::OnDatafont() {
         int tallest = 0;
         if (m_table != nullptr) {
             for (const auto& other : m_table->Columns()) {
-                if (other.get() != m_column)
+                if (other != m_column)
                     tallest = std::max(tallest, tableedit::FontRowHeight(other->cellFont));
             }
         }

@@ -33,6 +33,7 @@
 #include <QtCore/QPoint>
 
 #include <memory>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,12 @@ public:
     // copy positions.
     void AssignRecord(const CTableRecord& source);
 
-    const std::vector<std::unique_ptr<CTableColumn>>& Columns() const { return m_columns; }
+    // The columns in order, each as a const CTableColumn*: reading them changes nothing stored.
+    auto Columns() const {
+        return m_columns | std::views::transform([](const std::unique_ptr<CTableColumn>& column) {
+                   return static_cast<const CTableColumn*>(column.get());
+               });
+    }
     // Copies of the columns, whole, for an editor that hands back the columns it made of them.
     std::vector<std::unique_ptr<CTableColumn>> CopyOfColumns() const;
     // One column to edit (its fonts, colours, alignments, texts, width); nullptr for an index

@@ -40,7 +40,7 @@ protected:
         dialog.SetColumn(table.EditColumn(1), &table);
         dialog.show();
     }
-    CTableColumn& Column() { return *table.Columns()[1]; }
+    CTableColumn& Column() { return *table.EditColumn(1); }
 
     QApplication& application = controlstest::TestApplication();
     printtest::SProgramPackage package;
