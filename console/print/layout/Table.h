@@ -4,8 +4,9 @@
 // their order, header texts, widths, colours, fonts and lines; the rows come live from a private
 // view of the result-manager client while the document is edited, previewed or printed.
 //
-// Parts: the table is its stored record (CTableRecord, TableRecord.h: what a save writes, and who
-// writes it: the reader and the edits, never binding or painting), bound to a view through
+// Parts: the table holds its stored record (CTableRecord, TableRecord.h: what a save writes, and
+// who writes it: the reader and the edits, never binding or painting; a private base, read through
+// Record() and written by the edits outside the table through EditRecord()), bound to a view through
 // CTableBinding (TableBinding.h: the bound run, sorting, the special columns; it sees the record as
 // const and hands back captions the columns show), edited in place by CTableEditing
 // (TableEditing.h: the controls, drags and choices, one of the record's writers), and laid out and
@@ -66,7 +67,7 @@ class CRMCell;
 class CRMViewRow;
 class QPainter;
 
-class CTable : public CDrawObject, public CTableRecord, private CTableWriter {
+class CTable : public CDrawObject, private CTableRecord, private CTableWriter {
 public:
     static constexpr int kDefaultWidth = 200;
     static constexpr int kDefaultHeight = 100;
@@ -106,8 +107,10 @@ public:
 
     CTable(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CTable() override;
-    // The stored record, for reading.
+    // The stored record, for reading, and for the edits outside the table (the property pages,
+    // the column editor and properties, the template maker) to write.
     const CTableRecord& Record() const override { return *this; }
+    CTableRecord& EditRecord() override { return *this; }
 
     void OnNotifyStructure(CRMView* view) override;
     void OnNotifyData(ENotifyKind kind, CRMView* view) override;
@@ -184,8 +187,6 @@ public:
 
     // A table made with the editor's tool: one column; with a selector the given run's view.
     void Initialize(int selector, int id);
-    // Gives a new column the view column that its place suggests for the view.
-    void AutoAssignColumnType(CTableColumn* column);
     // Replaces every column by one per key, looking like the former first column. Keys and
     // titles of unequal length are refused; a width missing for a key throws "vector".
     void SelectedColumns(const std::vector<int>& widths, const std::vector<std::string>& keys,
@@ -234,13 +235,11 @@ public:
     const std::string& GetRunName() const { return m_binding.GetRunName(); }
     void SetRunName(const std::string& name) { m_binding.SetRunName(name); }
     const std::string& GetSortKey() const { return m_binding.SortKey(); }
-    CTable* GetParent() const { return m_parent; }
     int GetCopyNumber() const { return m_copyNumber; }
     const std::vector<CTable*>& GetLinkedCopies() const { return m_linkedCopies; }
 
 private:
     // What the in-place editing may read and write (TableWriter.h).
-    CTableRecord& EditRecord() override { return *this; }
     void SetBoxSize(int width, int height) override {
         m_width = width;
         m_height = height;
@@ -253,6 +252,8 @@ private:
     // Moves that column one place; the first place keeps its width whoever moves into it.
     void MoveColumn(std::size_t at, bool left) override;
 
+    // Gives a new column the view column that its place suggests for the view.
+    void AutoAssignColumnType(CTableColumn* column);
     // Shows what the binding found of the view's columns.
     void ShowColumnsOf(const CRMView& view);
     void LoadPicture();

@@ -9,10 +9,11 @@
 // the font face, placing stored copies); its in-place editing (TableEditing.h: the controls and
 // drags, through the table's CTableWriter); the column properties (HeaderAdjustDialog.h); the column editor
 // (editor/EditListCtrl.h); the property pages (editor/PropertyForms.h); and the template maker
-// (tools/templatemaker/MakeTemplates.cpp). They write through the setters, EditColumn and the
-// table's column operations. The binding to a view gets this record only as const: what it shows
-// (captions, the bound id, the run's title) lives outside it, and painting derives what it draws
-// (ShownHeaderFont), so binding and drawing leave the bytes a save writes as they were.
+// (tools/templatemaker/MakeTemplates.cpp). They write through the setters and EditColumn, reached
+// only by CTable::EditRecord or the editing's CTableWriter, and the table's column operations. The binding to
+// a view gets this record only as const: what it shows (captions, the bound id, the run's title) lives
+// outside it, and painting derives what it draws (ShownHeaderFont), so binding and drawing leave the bytes a
+// save writes as they were.
 //
 // The record (ints 4 bytes, strings one length byte): header height, column count, current
 // column, draw while dragging, rows per page, header separators, 0, 0, row height, total column
