@@ -58,3 +58,8 @@ void CRMViewRow::AddCell(std::unique_ptr<CRMCell> cell) {
     }
     QRV_CATCH("CRMViewRow::AddCell()")
 }
+
+const CRMCell* CRMViewRow::StatusInPlaceOfPosition(int statusColumn, const std::string& activeText) const {
+    const CRMCell* status = GetCell(statusColumn);
+    return status != nullptr && status->GetText() != activeText ? status : nullptr;
+}

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/RMCell.h"
@@ -46,6 +47,10 @@ public:
     int GetCellCount() const { return static_cast<int>(m_cells.size()); }
     // The cell at that column index; null outside the row.
     CRMCell* GetCell(int index) const;
+    // What a results list or print shows in place of the position of a competitor not running:
+    // the cell of `statusColumn` when its text is not `activeText` (the translated
+    // "lgLabel_Active"); nullptr for one running, for no status column or a missing cell.
+    const CRMCell* StatusInPlaceOfPosition(int statusColumn, const std::string& activeText) const;
     // Appends a cell the row takes over.
     void AddCell(std::unique_ptr<CRMCell> cell);
 

@@ -482,9 +482,8 @@ std::string CRMListModel::GetCellData(int rowIndex, int column, const CRMViewRow
         if (viewColumn < 0 || viewColumn >= m_view->ColumnGetCount() || viewColumn >= row->GetCellCount())
             return {};
         const CRMCell* cell = row->GetCell(viewColumn);
-        if (viewColumn == m_positionIndex && m_statusIndex >= 0) {
-            const CRMCell* status = row->GetCell(m_statusIndex);
-            if (status != nullptr && status->GetText() != m_activeText)
+        if (viewColumn == m_positionIndex) {
+            if (const CRMCell* status = row->StatusInPlaceOfPosition(m_statusIndex, m_activeText))
                 cell = status;
         }
         return cell != nullptr ? cell->GetText() : std::string();

@@ -111,24 +111,24 @@ std::unique_ptr<CTable> MakeTable(CMainWnd& window, int section, const std::stri
     }
     table->SelectedColumns(widths, keys, headers);
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        CTableColumn& column = *table->Columns()[i];
+        CTableColumn& column = *table->EditRecord().EditColumn(static_cast<int>(i));
         column.cellAlignment = column.headerAlignment = static_cast<int>(columns[i].align);
         column.headerFont = Arial(fontSize, true);
         column.cellFont = Arial(fontSize);
         column.headerBackColour = headerHeight > 0 ? kBandColour : RGB(255, 255, 255);
     }
-    table->SetViewName(view);
+    table->EditRecord().SetViewName(view);
     table->SetTitleText("");
-    table->SetTitleHeight(0);
-    table->SetHeaderHeight(headerHeight);
-    table->SetRowHeight(rowHeight);
-    table->SetGridColour(kGridColour);
+    table->EditRecord().SetTitleHeight(0);
+    table->EditRecord().SetHeaderHeight(headerHeight);
+    table->EditRecord().SetRowHeight(rowHeight);
+    table->EditRecord().SetGridColour(kGridColour);
     // A band of headers over plain rows: ruled rows would run on below the last competitor to the
     // foot of every page.
-    table->SetLineWidths(0, 0, 0, headerHeight > 0 ? 1 : 0, 0);
+    table->EditRecord().SetLineWidths(0, 0, 0, headerHeight > 0 ? 1 : 0, 0);
     // The rows that fit below the title, the headers and their rule, as the editor counts them
     // when the box is sized.
-    table->SetRowsPerPage(table->RowsFitting());
+    table->EditRecord().SetRowsPerPage(table->RowsFitting());
     return table;
 }
 
@@ -201,7 +201,7 @@ void AddBody(CMainWnd& window, const SReport& report, const QRect& body) {
                 std::unique_ptr<CTable> made =
                     MakeTable(window, CDrawObject::kSectionDocument, table.view, table.columns,
                               QRect(body.left(), top, blockWidth, height), rowHeight, kColumnHeaderHeight, 9);
-                made->SetSortColumn(table.sortColumn);
+                made->EditRecord().SetSortColumn(table.sortColumn);
                 CTable* parent = made.get();
                 document.AddDrawObject(std::move(made));
                 for (int block = 1; block < table.blocks; ++block)

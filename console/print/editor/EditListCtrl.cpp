@@ -36,10 +36,10 @@ void CEditListCtrl::Open(const QRect& place, const CParameters& printParameters)
     QRV_TRY {
         if (m_table == nullptr)
             return;
-        auto& columns = m_table->Columns();
+        const auto& columns = m_table->Record().Columns();
         if (!columns.empty()) {
             Disconnect();
-            Connect(m_table->GetViewName(), 1, printParameters, 1);
+            Connect(m_table->Record().GetViewName(), 1, printParameters, 1);
             m_listFont = columns.front()->cellFont;
             setFont(ToQFont(m_listFont));
             // A view column captioned with nothing (the lap history's spacer) has an empty view
@@ -61,7 +61,7 @@ void CEditListCtrl::Open(const QRect& place, const CParameters& printParameters)
 void CEditListCtrl::ApplyTableColumns() {
     if (m_table == nullptr)
         return;
-    const auto& columns = m_table->Columns();
+    const auto& columns = m_table->Record().Columns();
     QHeaderView* head = header();
     for (int i = 0; i < static_cast<int>(columns.size()) && i < head->count(); ++i) {
         const CTableColumn& column = *columns[static_cast<size_t>(i)];
@@ -134,9 +134,9 @@ void CEditListCtrl::OnChangeColumnSettings() {
 
 void CEditListCtrl::OnChangeFont() {
     QRV_TRY {
-        if (m_table == nullptr || m_table->Columns().empty())
+        if (m_table == nullptr || m_table->Record().Columns().empty())
             return;
-        SLogFont font = m_table->Columns().front()->cellFont;
+        SLogFont font = m_table->Record().Columns().front()->cellFont;
         if (!m_fontChooser || !m_fontChooser(font))
             return;
         m_listFont = font;
@@ -148,9 +148,10 @@ void CEditListCtrl::OnChangeFont() {
 
 void CEditListCtrl::OnColumnClick(int column) {
     QRV_TRY {
-        if (m_table == nullptr || column < 0 || column >= static_cast<int>(m_table->Columns().size()))
+        CTableColumn* edited = m_table != nullptr ? m_table->EditRecord().EditColumn(column) : nullptr;
+        if (edited == nullptr)
             return;
-        CTableColumn& target = *m_table->Columns()[static_cast<size_t>(column)];
+        CTableColumn& target = *edited;
         SLogFont font = target.headerFont;
         if (!m_fontChooser || !m_fontChooser(font))
             return;
@@ -167,15 +168,17 @@ void CEditListCtrl::CheckRowHeightForFont() {
             return;
         int data = 0;
         int head = 0;
-        for (const auto& column : m_table->Columns()) {
+        for (const auto& column : m_table->Record().Columns()) {
             data = std::max(data, tableedit::FontRowHeight(column->cellFont));
             head = std::max(head, tableedit::FontRowHeight(column->headerFont));
         }
         const tableedit::SRowHeights heights = tableedit::RowHeightsForFont(
-            {m_table->GetRowHeight(), m_table->GetHeaderHeight(), m_table->GetRowsPerPage()}, data, head);
-        m_table->SetRowHeight(heights.rowHeight);
-        m_table->SetRowsPerPage(heights.rows);
-        m_table->SetHeaderHeight(heights.headerHeight);
+            {m_table->Record().GetRowHeight(), m_table->Record().GetHeaderHeight(),
+             m_table->Record().GetRowsPerPage()},
+            data, head);
+        m_table->EditRecord().SetRowHeight(heights.rowHeight);
+        m_table->EditRecord().SetRowsPerPage(heights.rows);
+        m_table->EditRecord().SetHeaderHeight(heights.headerHeight);
     }
     QRV_CATCH("CEditListCtrl::CheckRowHeightForFont()")
 }
@@ -183,7 +186,8 @@ void CEditListCtrl::CheckRowHeightForFont() {
 void CEditListCtrl::OnApplySettings() {
     QRV_TRY {
         QHeaderView* head = header();
-        if (m_table == nullptr || head == nullptr || head->count() == 0 || m_table->Columns().empty()) {
+        if (m_table == nullptr || head == nullptr || head->count() == 0 ||
+            m_table->Record().Columns().empty()) {
             Hide();
             return;
         }
@@ -203,7 +207,7 @@ void CEditListCtrl::OnApplySettings() {
             return tableedit::SViewColumnInfo{column->GetCaption(), column->GetAlignment()};
         };
         tableedit::SAppliedColumns applied = tableedit::ColumnApply(
-            std::move(m_table->Columns()), edited, lookup, m_fontChanged ? &m_listFont : nullptr);
+            m_table->Record().CopyOfColumns(), edited, lookup, m_fontChanged ? &m_listFont : nullptr);
         m_table->TakeEditedColumns(std::move(applied.columns), applied.widthSum);
         if (applied.changed && m_fontChanged)
             CheckRowHeightForFont();

@@ -438,13 +438,14 @@ void CMainWnd::ToolReset() {
 
 bool CMainWnd::OpenColumnEditor(CTable* table) {
     QRV_TRY {
-        if (table == nullptr || !tableedit::IsAllowedToBeEdited(table->GetViewName(), table->IsCopy() != 0))
+        if (table == nullptr ||
+            !tableedit::IsAllowedToBeEdited(table->Record().GetViewName(), table->IsCopy() != 0))
             return false;
         if (!m_columnEditor)
             m_columnEditor = std::make_unique<CEditListCtrl>(viewport());
         m_columnEditor->Init(m_client, m_look, table, this);
         const QPoint corner =
-            LayoutToDevice(QPoint(table->GetLeft() - 2, table->GetTop() + table->GetTitleHeight())) -
+            LayoutToDevice(QPoint(table->GetLeft() - 2, table->GetTop() + table->Record().GetTitleHeight())) -
             GetScrollPosition();
         const QRect box = LayoutToDevice(table->GetBox());
         m_columnEditor->Open(QRect(corner, QSize(box.width(), box.height())),

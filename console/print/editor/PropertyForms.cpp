@@ -68,16 +68,16 @@ bool SortColumnOffered(const std::string& viewName) {
 
 STableRunForm RunFormOf(const CTable& table, const std::vector<std::string>& viewNames) {
     STableRunForm form;
-    auto it = std::find(viewNames.begin(), viewNames.end(), table.GetViewName());
+    auto it = std::find(viewNames.begin(), viewNames.end(), table.Record().GetViewName());
     form.viewEntry = it == viewNames.end() ? -1 : static_cast<int>(it - viewNames.begin());
-    form.sortColumnEntry = std::max(-1, table.GetSortColumn()) + 1;
-    const int sorting = table.GetResultsSorting();
+    form.sortColumnEntry = std::max(-1, table.Record().GetSortColumn()) + 1;
+    const int sorting = table.Record().GetResultsSorting();
     form.sortingEntry = sorting >= 0 && sorting <= 3 ? sorting : 0;
-    form.startPosition = table.GetStartRow() + 1;
-    form.lap = table.GetLap();
-    form.alwaysConnect = table.GetFollowActiveRun() != 0;
-    form.reversed = table.GetReversed() != 0;
-    form.section = table.GetTrackSection();
+    form.startPosition = table.Record().GetStartRow() + 1;
+    form.lap = table.Record().GetLap();
+    form.alwaysConnect = table.Record().GetFollowActiveRun() != 0;
+    form.reversed = table.Record().GetReversed() != 0;
+    form.section = table.Record().GetTrackSection();
     return form;
 }
 
@@ -85,11 +85,11 @@ void ApplyRunForm(CTable& table, CRMComm* client, const STableRunForm& form,
                   const std::vector<std::string>& viewNames) {
     QRV_TRY {
         const DWORD event = form.selectedEvent;
-        table.SetReversed(form.reversed ? 1 : 0);
-        table.SetStartRow(form.startPosition - 1);
-        table.SetLap(form.lap);
-        table.SetFollowActiveRun(form.alwaysConnect ? 1 : 0);
-        table.SetSortColumn(form.sortColumnEntry < 0 ? -1 : form.sortColumnEntry - 1);
+        table.EditRecord().SetReversed(form.reversed ? 1 : 0);
+        table.EditRecord().SetStartRow(form.startPosition - 1);
+        table.EditRecord().SetLap(form.lap);
+        table.EditRecord().SetFollowActiveRun(form.alwaysConnect ? 1 : 0);
+        table.EditRecord().SetSortColumn(form.sortColumnEntry < 0 ? -1 : form.sortColumnEntry - 1);
         if (form.alwaysConnect) {
             CRun* run = client != nullptr ? client->GetActiveRun() : nullptr;
             table.SetUniqueId(run != nullptr ? static_cast<int>(run->GetID()) : 0);
@@ -100,19 +100,19 @@ void ApplyRunForm(CTable& table, CRMComm* client, const STableRunForm& form,
             CRun* run = client != nullptr && id != kNoId ? client->RunFind(id) : nullptr;
             table.SetRunName(run != nullptr ? run->GetName() : std::string());
         }
-        table.SetTrackSection(form.section);
+        table.EditRecord().SetTrackSection(form.section);
         if (form.viewEntry < 0)
             return;
         table.OnDisconnect();
         const std::string name = ViewNameAt(viewNames, form.viewEntry);
         if (name.empty())
             return;
-        table.SetViewName(name);
+        table.EditRecord().SetViewName(name);
         const DWORD unique = name == kViewCompetitors ? event : static_cast<DWORD>(table.GetUniqueId());
         if (unique == kNoId)
             return;
         CParameters parameters("UniqueID", unique);
-        table.SetResultsSorting(name == kViewResults ? form.sortingEntry : -1);
+        table.EditRecord().SetResultsSorting(name == kViewResults ? form.sortingEntry : -1);
         table.Connect(name, &parameters);
     }
     QRV_CATCH("ApplyRunForm()")
@@ -120,43 +120,43 @@ void ApplyRunForm(CTable& table, CRMComm* client, const STableRunForm& form,
 
 STableLayoutForm LayoutFormOf(const CTable& table) {
     STableLayoutForm form;
-    form.headerBorder = table.GetHeaderLineWidth();
-    form.horizontalLines = table.GetHorizontalLineWidth();
-    form.tableBorder = table.GetBorderWidth();
-    form.verticalLines = table.GetVerticalLineWidth();
-    form.rowHeight = table.GetRowHeight();
-    form.underline = table.GetUnderlineWidth();
-    form.textBorder = table.GetTextBorder() != 0;
-    form.verticalHeaders = table.GetVerticalHeaders() != 0;
-    form.markSpecialFields = table.GetMarkSpecialFields() != 0;
+    form.headerBorder = table.Record().GetHeaderLineWidth();
+    form.horizontalLines = table.Record().GetHorizontalLineWidth();
+    form.tableBorder = table.Record().GetBorderWidth();
+    form.verticalLines = table.Record().GetVerticalLineWidth();
+    form.rowHeight = table.Record().GetRowHeight();
+    form.underline = table.Record().GetUnderlineWidth();
+    form.textBorder = table.Record().GetTextBorder() != 0;
+    form.verticalHeaders = table.Record().GetVerticalHeaders() != 0;
+    form.markSpecialFields = table.Record().GetMarkSpecialFields() != 0;
     if (table.GetRotated()) {
-        form.hideHeaders = table.Columns().empty() || table.Columns().front()->width == 0;
+        form.hideHeaders = table.Record().Columns().empty() || table.Record().Columns().front()->width == 0;
     } else {
-        form.hideHeaders = table.GetHeaderHeight() == 0;
+        form.hideHeaders = table.Record().GetHeaderHeight() == 0;
     }
     return form;
 }
 
 void ApplyLayoutForm(CTable& table, const STableLayoutForm& form, bool hiddenAtOpen) {
     QRV_TRY {
-        table.SetLineWidths(form.verticalLines, form.horizontalLines, form.tableBorder, form.headerBorder,
-                            form.underline);
-        table.SetRowHeight(form.rowHeight);
-        table.SetTextBorder(form.textBorder ? 1 : 0);
-        table.SetVerticalHeaders(form.verticalHeaders ? 1 : 0);
-        table.SetMarkSpecialFields(form.markSpecialFields ? 1 : 0);
+        table.EditRecord().SetLineWidths(form.verticalLines, form.horizontalLines, form.tableBorder,
+                                         form.headerBorder, form.underline);
+        table.EditRecord().SetRowHeight(form.rowHeight);
+        table.EditRecord().SetTextBorder(form.textBorder ? 1 : 0);
+        table.EditRecord().SetVerticalHeaders(form.verticalHeaders ? 1 : 0);
+        table.EditRecord().SetMarkSpecialFields(form.markSpecialFields ? 1 : 0);
         if (form.hideHeaders != hiddenAtOpen) {
             if (table.GetRotated()) {
-                if (!table.Columns().empty())
-                    table.Columns().front()->width = form.hideHeaders ? 0 : kHeaderColumnShown;
+                if (CTableColumn* labels = table.EditRecord().EditColumn(0))
+                    labels->width = form.hideHeaders ? 0 : kHeaderColumnShown;
             } else {
                 QRect box = table.GetBox();
                 if (form.hideHeaders) {
-                    box.setHeight(box.height() - table.GetHeaderHeight());
-                    table.SetHeaderHeight(0);
+                    box.setHeight(box.height() - table.Record().GetHeaderHeight());
+                    table.EditRecord().SetHeaderHeight(0);
                 } else {
                     box.setHeight(box.height() + kHeaderRowShown);
-                    table.SetHeaderHeight(kHeaderRowShown);
+                    table.EditRecord().SetHeaderHeight(kHeaderRowShown);
                 }
                 table.SetBox(box);
             }

@@ -194,7 +194,7 @@ void CTableRunPage::OnSelChanged() {
     QRV_TRY {
         if (m_table != nullptr) {
             m_table->SetUniqueId(static_cast<int>(m_tree->GetSelectedRun()));
-            m_table->SetCompetitor(-1);
+            m_table->EditRecord().SetCompetitor(-1);
         }
         UpdateControls();
     }

@@ -14,8 +14,8 @@
 
 #include "common/ProgramContext.h"
 #include "console/print/layout/StandardChoosers.h"
-#include "console/print/layout/Table.h"
 #include "console/print/layout/TableEditRules.h"
+#include "console/print/layout/TableRecord.h"
 #include "controls/DialogForm.h"
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
@@ -111,7 +111,7 @@ CHeaderAdjustDialog::CHeaderAdjustDialog(QWidget* parent)
 
 CHeaderAdjustDialog::~CHeaderAdjustDialog() = default;
 
-void CHeaderAdjustDialog::SetColumn(CTableColumn* column, CTable* table) {
+void CHeaderAdjustDialog::SetColumn(CTableColumn* column, CTableRecord* table) {
     m_column = column;
     m_table = table;
 }
@@ -186,7 +186,7 @@ void CHeaderAdjustDialog::OnDatafont() {
         int tallest = 0;
         if (m_table != nullptr) {
             for (const auto& other : m_table->Columns()) {
-                if (other.get() != m_column)
+                if (other != m_column)
                     tallest = std::max(tallest, tableedit::FontRowHeight(other->cellFont));
             }
         }

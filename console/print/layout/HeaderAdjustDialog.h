@@ -6,7 +6,7 @@
 // CInfoDialog: the hint shown when a table's column editor opens (a right click opens its menu);
 // its box, kept in the profile under "Modules\PrintPrev\Dialog" / "ShowInfoNextTime", stops it.
 //
-// Ownership: the look, column and table are lent and outlive the modal run. Threads: the
+// Ownership: the look, column and table record are lent and outlive the modal run. Threads: the
 // user-interface thread.
 #pragma once
 
@@ -17,7 +17,7 @@
 
 class CQRVButton;
 class CQRVGroupCtrl;
-class CTable;
+class CTableRecord;
 class CTableColumn;
 class QCheckBox;
 class QComboBox;
@@ -35,7 +35,7 @@ public:
     explicit CHeaderAdjustDialog(QWidget* parent = nullptr);
     ~CHeaderAdjustDialog() override;
 
-    void SetColumn(CTableColumn* column, CTable* table);
+    void SetColumn(CTableColumn* column, CTableRecord* table);
     BOOL OnInitDialog() override;
 
     void OnChangeEditHdrname();
@@ -84,7 +84,7 @@ private:
     CQRVButton* m_ok;
     CQRVButton* m_cancel;
     CTableColumn* m_column = nullptr;
-    CTable* m_table = nullptr;
+    CTableRecord* m_table = nullptr;
     ColourChooser m_colourChooser;
     FontChooser m_fontChooser;
 };

@@ -28,7 +28,6 @@ namespace {
 constexpr int kFormatSingleLine = 0x20;
 constexpr int kFormatWholeRow = 0x24;
 constexpr int kFormatTitle = 37;
-constexpr int kVerticalEscapement = 900;
 
 bool IsWhite(COLORREF colour) {
     return GetRValue(colour) + GetGValue(colour) + GetBValue(colour) == 765;
@@ -240,8 +239,8 @@ void CTable::OnNotifyStructure(CRMView* view) {
         m_binding.TakeStructure(*this, *view);
         ShowColumnsOf(*view);
         InvalidateObject();
-        AddCombo(kChooserPicture, kChooserPushedPicture, tableedit::kViewColumnCombo,
-                 CProgramContext::Translate("lgCombo_Select_Column"));
+        AddCombo(CTableEditing::kChooserPicture, CTableEditing::kChooserPushedPicture,
+                 tableedit::kViewColumnCombo, CProgramContext::Translate("lgCombo_Select_Column"));
         FillColumnCombo();
     }
     QRV_CATCH("CTable::OnNotifyStructure()")
@@ -342,11 +341,11 @@ void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<s
             throw std::out_of_range("vector");
         CTableColumn first;
         if (!m_columns.empty())
-            first = *m_columns.front();
+            first.TakeLook(*m_columns.front());
         std::vector<std::unique_ptr<CTableColumn>> columns;
         for (std::size_t i = 0; i < keys.size(); ++i) {
             auto column = std::make_unique<CTableColumn>();
-            *column = first;
+            column->TakeLook(first);
             column->key = keys[i];
             column->viewTitle = keys[i];
             column->headerText = titles[i];
@@ -356,30 +355,56 @@ void CTable::SelectedColumns(const std::vector<int>& widths, const std::vector<s
         m_columns = std::move(columns);
         m_columnCount = static_cast<int>(m_columns.size());
         // Whole-row cells and the frame reach as far as the columns do.
-        m_totalColumnWidth = GetTotalColumnWidth();
+        SettleTotalColumnWidth(m_rotated != 0, m_width);
     }
     QRV_CATCH("CTable::SelectedColumns()")
 }
 
-void CTable::AddTableColumn() {
+void CTable::InsertColumn(std::size_t at) {
     QRV_TRY {
         auto column = std::make_unique<CTableColumn>();
         if (!m_columns.empty())
-            *column = *m_columns.front();
+            column->TakeLook(*m_columns.front());
         column->width = CTableColumn::kDefaultWidth;
         AutoAssignColumnType(column.get());
-        m_columns.push_back(std::move(column));
+        m_columns.insert(m_columns.begin() + static_cast<std::ptrdiff_t>(std::min(at, m_columns.size())),
+                         std::move(column));
         m_columnCount += 1;
-        if (!m_rotated) {
-            m_totalColumnWidth += CTableColumn::kDefaultWidth;
-            if (m_width < m_totalColumnWidth) {
-                m_width += CTableColumn::kDefaultWidth;
-                UpdateRect();
-            }
-        }
+        SettleTotalColumnWidth(m_rotated != 0, m_width);
+        if (!m_rotated && m_width < m_totalColumnWidth)
+            m_width += CTableColumn::kDefaultWidth;
+        UpdateRect();
         InvalidateObject();
     }
-    QRV_CATCH("CTable::AddTableColumn()")
+    QRV_CATCH("CTable::InsertColumn()")
+}
+
+void CTable::DeleteColumn(std::size_t at) {
+    if (at >= m_columns.size())
+        return;
+    const auto column = m_columns.begin() + static_cast<std::ptrdiff_t>(at);
+    if (m_rotated)
+        m_height -= m_rowHeight + m_horizontalLineWidth;
+    else
+        m_width -= (*column)->width;
+    UpdateRect();
+    m_columns.erase(column);
+    m_columnCount -= 1;
+    SettleTotalColumnWidth(m_rotated != 0, m_width);
+}
+
+void CTable::MoveColumn(std::size_t at, bool left) {
+    if (at >= m_columns.size() || (left && at == 0) || (!left && at + 1 == m_columns.size()))
+        return;
+    if (left) {
+        if (at == 1)
+            m_columns[1]->width = m_columns[0]->width;
+        std::swap(m_columns[at], m_columns[at - 1]);
+    } else {
+        std::swap(m_columns[at], m_columns[at + 1]);
+        if (at == 0)
+            m_columns[0]->width = m_columns[1]->width;
+    }
 }
 
 void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum) {
@@ -387,12 +412,11 @@ void CTable::TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> column
         m_columns = std::move(columns);
         m_columnCount = static_cast<int>(m_columns.size());
         // Whole-row cells, new columns and drags reckon with the columns as they are now.
-        if (!m_rotated)
-            m_totalColumnWidth = GetTotalColumnWidth();
         if (GetWidth() < widthSum) {
             SetBox(QRect(GetLeft(), GetTop(), widthSum, GetHeight()));
             UpdateRect();
         }
+        SettleTotalColumnWidth(m_rotated != 0, m_width);
     }
     QRV_CATCH("CTable::TakeEditedColumns()")
 }
@@ -720,22 +744,14 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                 continue;
             if (drawContent) {
                 // Vertical headers turn the header font upwards.
-                if (m_verticalHeaders && column.headerFont.escapement == 0) {
-                    column.headerFont.escapement = kVerticalEscapement;
-                    column.headerFont.orientation = kVerticalEscapement;
-                    column.headerFormat = CTableColumn::kFormatBottom;
-                } else if (!m_verticalHeaders && column.headerFont.escapement == kVerticalEscapement) {
-                    column.headerFont.escapement = 0;
-                    column.headerFont.orientation = 0;
-                    column.headerFormat = CTableColumn::kFormatCentredVertically;
-                }
+                const SLogFont headerFont = ShownHeaderFont(column);
                 if (!IsWhite(column.headerBackColour) && Hh != 0) {
                     if (i == 0)
                         Fill(*dc, x, y + T + Lh, x + B + Lh + 1, y + T + Hh + 1, column.headerBackColour);
                     Fill(*dc, x + m, y + T + Lh, x + m + w - 1, y + T + Hh + 1, column.headerBackColour);
                 }
                 // Header lines, split at "^".
-                const int h = std::abs(column.headerFont.height);
+                const int h = std::abs(headerFont.height);
                 const int k = Count(column.headerText, '^');
                 const int d = i == 0 ? Lh / 2 - B : 0;
                 if (Hh > 5) {
@@ -747,16 +763,16 @@ void CTable::Draw(QPainter* dc, BOOL leftButton, int pageNumber) {
                         begin = end == std::string::npos ? column.headerText.size() : end + 1;
                         QRect rect = EdgeRect(x + m + Lh / 2 + d + 2, y + T + Lh - 2 + j * h,
                                               x + m + w - Lh / 2 - 2, y + T + Hh + 2 - (k - j) * h);
-                        if (column.headerFont.italic && !line.empty())
+                        if (headerFont.italic && !line.empty())
                             line += ' ';
                         if (m_verticalHeaders) {
-                            QFontMetrics metrics(ToQFont(column.headerFont));
+                            QFontMetrics metrics(ToQFont(headerFont));
                             rect.setRight(rect.right() + metrics.horizontalAdvance(ToQString(line)) - 20);
                         }
                         if (m_textBorder)
-                            DrawLayoutText(*dc, rect.translated(1, 1), line, column.headerFont, h,
+                            DrawLayoutText(*dc, rect.translated(1, 1), line, headerFont, h,
                                            column.headerAlignment, m_textBorderColour);
-                        DrawLayoutText(*dc, rect, line, column.headerFont, h, column.headerAlignment,
+                        DrawLayoutText(*dc, rect, line, headerFont, h, column.headerAlignment,
                                        column.headerTextColour);
                     }
                 }
@@ -925,12 +941,11 @@ std::string CTable::CellText(CRMView& view, const CRMViewRow& viewRow, int viewC
             classPositionColumn >= 0 ? viewRow.GetCell(classPositionColumn) : nullptr;
         if (owner.m_binding.SortKey() == "lgHeader_Class" && classPosition != nullptr)
             text = classPosition->GetText();
-    } else if (const CRMCell* status = viewRow.GetCell(statusColumn)) {
+    } else if (const CRMCell* status = viewRow.StatusInPlaceOfPosition(
+                   statusColumn, CProgramContext::Translate("lgLabel_Active"))) {
         // A competitor who is not running shows why instead of a place.
-        if (status->GetText() != CProgramContext::Translate("lgLabel_Active")) {
-            text = CProgramContext::Translate(status->GetText().c_str());
-            mark = status->GetFlags();
-        }
+        text = CProgramContext::Translate(status->GetText().c_str());
+        mark = status->GetFlags();
     }
     return text;
 }
@@ -1020,15 +1035,15 @@ void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
                 m_width = F + 30;
             }
             while (m_columnCount < (m_height - B) / R)
-                AddTableColumn();
-            m_totalColumnWidth = m_width;
+                InsertColumn(m_columns.size());
+            SettleTotalColumnWidth(true, m_width);
         } else {
-            m_totalColumnWidth = GetTotalColumnWidth();
-            if (m_width < m_totalColumnWidth + B + 1) {
+            const int sum = ColumnWidthSum();
+            if (m_width < sum + B + 1) {
                 bool lastHasKey = !m_columns.empty() && !m_columns.back()->key.empty();
                 if (lastHasKey || m_columns.size() <= 1) {
                     int right = before.left() + before.width();
-                    m_width = m_totalColumnWidth + B + 1;
+                    m_width = sum + B + 1;
                     if (leftHandle)
                         m_left = right - m_width;
                 } else {
@@ -1046,10 +1061,10 @@ void CTable::Resize(const QPoint& point, QPainter* dc, DWORD handle) {
                     m_top = bottom - m_height;
             }
             m_rowsPerPage = RowsFitting();
-            m_totalColumnWidth = GetTotalColumnWidth();
+            SettleTotalColumnWidth(false, m_width);
             int more = (m_width - m_totalColumnWidth) / CTableColumn::kDefaultWidth;
             for (int i = 0; i < more; ++i)
-                AddTableColumn();
+                InsertColumn(m_columns.size());
             int rest = (m_height - fixed) % R;
             m_height -= rest;
             if (topHandle)

@@ -4,13 +4,14 @@
 // their order, header texts, widths, colours, fonts and lines; the rows come live from a private
 // view of the result-manager client while the document is edited, previewed or printed.
 //
-// Parts: the table is its stored record (CTableRecord, TableRecord.h: what a save writes, written
-// by the reader and by editing only), bound to a view through CTableBinding (TableBinding.h: the
-// bound run, sorting, the special columns; it sees the record as const and hands back captions the
-// columns show), edited in place by CTableEditing (TableEditing.h: the controls, drags and
-// choices, the record's other writer), and laid out and painted here. What binding, showing and the
-// controls change is no edit: the captions and title shown, the bound id and the column under the
-// pointer live beside the record.
+// Parts: the table holds its stored record (CTableRecord, TableRecord.h: what a save writes, and
+// who writes it: the reader and the edits, never binding or painting; a private base, read through
+// Record() and written by the edits outside the table through EditRecord()), bound to a view through
+// CTableBinding (TableBinding.h: the bound run, sorting, the special columns; it sees the record as
+// const and hands back captions the columns show), edited in place by CTableEditing
+// (TableEditing.h: the controls, drags and choices, one of the record's writers), and laid out and
+// painted here. What binding, showing and the controls change is no edit: the captions and title
+// shown, the bound id and the column under the pointer live beside the record.
 //
 // Binding: Connect asks the client for a new private view with the "UniqueID" of the print
 // parameters (none: no view, the table draws frame, title and headers only). A table that follows
@@ -60,12 +61,13 @@
 #include "console/print/layout/TableBinding.h"
 #include "console/print/layout/TableEditing.h"
 #include "console/print/layout/TableRecord.h"
+#include "console/print/layout/TableWriter.h"
 
 class CRMCell;
 class CRMViewRow;
 class QPainter;
 
-class CTable : public CDrawObject, public CTableRecord {
+class CTable : public CDrawObject, private CTableRecord, private CTableWriter {
 public:
     static constexpr int kDefaultWidth = 200;
     static constexpr int kDefaultHeight = 100;
@@ -105,6 +107,10 @@ public:
 
     CTable(CRMComm* context, CDrawObjectServices* window, int type, int section);
     ~CTable() override;
+    // The stored record, for reading, and for the edits outside the table (the property pages,
+    // the column editor and properties, the template maker) to write.
+    const CTableRecord& Record() const override { return *this; }
+    CTableRecord& EditRecord() override { return *this; }
 
     void OnNotifyStructure(CRMView* view) override;
     void OnNotifyData(ENotifyKind kind, CRMView* view) override;
@@ -129,24 +135,9 @@ public:
     void SortLike(const std::string& column, int ascending) { m_binding.SortLike(column, ascending); }
 
     // ---- editing in place (the control ids and places are those of TableEditRules.h) ----
-    // Pictures of the in-place controls, normal and pushed.
-    static constexpr DWORD kInsertPicture = 1077;
-    static constexpr DWORD kInsertPushedPicture = 1076;
-    static constexpr DWORD kMoveLeftPicture = 1079;
-    static constexpr DWORD kMoveLeftPushedPicture = 1078;
-    static constexpr DWORD kMoveRightPicture = 1081;
-    static constexpr DWORD kMoveRightPushedPicture = 1080;
-    static constexpr DWORD kPropertiesPicture = 1083;
-    static constexpr DWORD kPropertiesPushedPicture = 1082;
-    static constexpr DWORD kColoursPicture = 1084;
-    static constexpr DWORD kColoursPushedPicture = 1085;
-    static constexpr DWORD kFontsPicture = 1087;
-    static constexpr DWORD kFontsPushedPicture = 1086;
-    static constexpr DWORD kChooserPicture = 1075;
-    static constexpr DWORD kChooserPushedPicture = 1074;
-    // The kinds of the colour combo's entries, in list order, and of the font combo's.
-    enum EColourKind { kHeaderText, kHeaderBack, kCellText, kCellBack, kGrid, kTextBorder, kTitle };
-    enum EFontKind { kHeaderFonts, kCellFonts, kTitleFont };
+    // The kinds of the colour combo's entries and of the font combo's (TableEditing.h).
+    using enum CTableEditing::EColourKind;
+    using enum CTableEditing::EFontKind;
 
     // Asks the operator for a colour or a font starting at the given one; false when cancelled.
     using ColourChooser = CTableEditing::ColourChooser;
@@ -173,8 +164,6 @@ public:
     void SetDataColor(int kind, COLORREF colour) { m_editing.SetDataColor(kind, colour); }
     // The chooser gets the captions of the view's columns in view order; only with a view.
     void FillColumnCombo() { m_editing.FillColumnCombo(); }
-    // The column properties dialog for that column (nothing for an index naming none).
-    void ChangeHeader(int column) { m_editing.ChangeHeader(column); }
     // One mouse move over the table, the button down or not: column widths and the title,
     // header and row heights follow drags of their lines; the cursor to show (tableedit ids).
     int ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dragging) {
@@ -182,7 +171,6 @@ public:
     }
     // Whether the column editor list may be laid over the table.
     BOOL IsAllowedToBeEdited() const { return m_editing.IsAllowedToBeEdited(); }
-    const QPoint& GetMousePoint() const { return m_editing.GetMousePoint(); }
     int GetDraggedColumn() const { return m_editing.GetDraggedColumn(); }
 
     virtual void DrawRotated(QPainter* dc, BOOL leftButton, int pageNumber);
@@ -199,13 +187,14 @@ public:
 
     // A table made with the editor's tool: one column; with a selector the given run's view.
     void Initialize(int selector, int id);
-    // Gives a new column the view column that its place suggests for the view.
-    void AutoAssignColumnType(CTableColumn* column);
     // Replaces every column by one per key, looking like the former first column. Keys and
     // titles of unequal length are refused; a width missing for a key throws "vector".
     void SelectedColumns(const std::vector<int>& widths, const std::vector<std::string>& keys,
                          const std::vector<std::string>& titles);
-    void AddTableColumn();
+    // The one column insert: a column looking like the first, 100 wide, with the view column its
+    // place suggests, at `at` (past the end: last); the stored total follows, a table laid out
+    // flat widens by it when the columns reach past the box.
+    void InsertColumn(std::size_t at) override;
     // The columns the column editor hands back: they replace the table's, the table widens to
     // `widthSum` when narrower and the remembered column count follows.
     void TakeEditedColumns(std::vector<std::unique_ptr<CTableColumn>> columns, int widthSum);
@@ -224,9 +213,6 @@ public:
     // Gives every copy this table's layout, keeping its position.
     void UpdateLinkedCopies();
 
-    // The record's columns, for the editing that changes them (the record's const ones too).
-    using CTableRecord::Columns;
-    std::vector<std::unique_ptr<CTableColumn>>& Columns() { return m_columns; }
     int GetCurrentColumn() const { return m_currentColumn; }
     // The rows the box holds below the title, the headers, their rule and the border (at least
     // none); sizing the box sets rows per page to it.
@@ -249,14 +235,25 @@ public:
     const std::string& GetRunName() const { return m_binding.GetRunName(); }
     void SetRunName(const std::string& name) { m_binding.SetRunName(name); }
     const std::string& GetSortKey() const { return m_binding.SortKey(); }
-    CTable* GetParent() const { return m_parent; }
     int GetCopyNumber() const { return m_copyNumber; }
     const std::vector<CTable*>& GetLinkedCopies() const { return m_linkedCopies; }
 
 private:
-    // The in-place editing writes the record and the box.
-    friend class CTableEditing;
+    // What the in-place editing may read and write (TableWriter.h).
+    void SetBoxSize(int width, int height) override {
+        m_width = width;
+        m_height = height;
+    }
+    bool IsRotated() const override { return m_rotated != 0; }
+    int CurrentColumn() const override { return m_currentColumn; }
+    void SetCurrentColumn(int index) override { m_currentColumn = index; }
+    // Deletes that column; a table laid out flat narrows by its width, a rotated one by its band.
+    void DeleteColumn(std::size_t at) override;
+    // Moves that column one place; the first place keeps its width whoever moves into it.
+    void MoveColumn(std::size_t at, bool left) override;
 
+    // Gives a new column the view column that its place suggests for the view.
+    void AutoAssignColumnType(CTableColumn* column);
     // Shows what the binding found of the view's columns.
     void ShowColumnsOf(const CRMView& view);
     void LoadPicture();
@@ -290,6 +287,6 @@ private:
     // The width of the columns as the drawing in progress lays them out (whole-row cells reach
     // across it); -1 outside a drawing.
     int m_shownColumnWidth = -1;
-    // Last: it refers to the table, which it edits as the record's writer.
-    CTableEditing m_editing{*this};
+    // Last: it refers to the table, which it edits through the writer.
+    CTableEditing m_editing{*this, *this};
 };

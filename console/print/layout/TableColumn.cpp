@@ -16,13 +16,9 @@ CTableColumn::CTableColumn()
     : headerFont(SLogFont::Arial(-7, SLogFont::kWeightBold)),
       cellFont(SLogFont::Arial(-7, SLogFont::kWeightNormal)) {}
 
-CTableColumn::CTableColumn(const CTableColumn& other) {
-    CopyAll(other);
-}
-
-CTableColumn& CTableColumn::operator=(const CTableColumn& other) {
+void CTableColumn::TakeLook(const CTableColumn& other) {
     if (&other == this)
-        return *this;
+        return;
     headerTextColour = other.headerTextColour;
     cellTextColour = other.cellTextColour;
     headerBackColour = other.headerBackColour;
@@ -31,13 +27,12 @@ CTableColumn& CTableColumn::operator=(const CTableColumn& other) {
     headerFont = other.headerFont;
     cellFont = other.cellFont;
     width = other.width;
-    return *this;
 }
 
 void CTableColumn::CopyAll(const CTableColumn& other) {
     if (&other == this)
         return;
-    *this = other;
+    TakeLook(other);
     key = other.key;
     viewColumnIndex = other.viewColumnIndex;
     viewTitle = other.viewTitle;

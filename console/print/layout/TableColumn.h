@@ -20,17 +20,25 @@ public:
     static constexpr int kDefaultWidth = 100;
     static constexpr int kFormatCentredVertically = 4;
     static constexpr int kFormatBottom = 8;
+    // The smallest column record: three empty strings or an index, eleven ints, two fonts of an
+    // empty face. A count of records is checked against it before the records are made.
+    static constexpr DWORD kFontRecordMinimum = 6 * 1 + 4 * 5 + 1;
+    static constexpr DWORD kRecordMinimum = 3 + 10 * 4 + 2 * kFontRecordMinimum;
 
     // A view column's alignment byte (0 left, 1 right, 2 centred) as the table's code.
     static int AlignmentOf(BYTE viewAlignment);
 
     CTableColumn();
-    CTableColumn(const CTableColumn& other);
+    // A copy is the whole column, its key, texts, index, alignments and what the record held.
+    CTableColumn(const CTableColumn& other) = default;
+    // Assigning would say neither of the two below: a column either becomes another whole or
+    // only looks like it.
+    CTableColumn& operator=(const CTableColumn& other) = delete;
+    // Everything, the key, texts, index, alignments and what the record held too.
+    void CopyAll(const CTableColumn& other);
     // Takes the look of `other`: the four colours, the header format, both fonts and the width;
     // keeps its own key, texts, index and alignments.
-    CTableColumn& operator=(const CTableColumn& other);
-    // Everything, the key, texts, index and alignments too.
-    void CopyAll(const CTableColumn& other);
+    void TakeLook(const CTableColumn& other);
 
     // The column record (always the newest form): each caption as it was read unless it was
     // edited.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/print/layout/Table.h"
+#include "console/print/layout/TableColumn.h"
 
 namespace tableedit {
 

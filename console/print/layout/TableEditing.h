@@ -4,9 +4,10 @@
 // the current column (insert, delete, move, view column, colours, fonts, column properties) and
 // the drags. Where the controls sit and what a drag changes is decided in TableEditRules.h.
 //
-// It is one of the two writers of the table's record (the reader is the other): every change it
-// makes is an edit of the template. Ownership: the table owns its editing part, which refers back
-// to it. Threads: the user-interface thread.
+// It is one of the writers of the table's record (TableRecord.h lists them all): every change it
+// makes is an edit of the template, written through the table's CTableWriter (TableWriter.h); the
+// controls and the box it reaches through the table's CDrawObject. Ownership: the table owns its
+// editing part, which refers back to it. Threads: the user-interface thread.
 #pragma once
 
 #include <QtCore/QPoint>
@@ -18,8 +19,9 @@
 #include "controls/QRVColor.h"
 #include "platform/Types.h"
 
-class CTable;
+class CDrawObject;
 class CTableColumn;
+class CTableWriter;
 class QPainter;
 
 class CTableEditing {
@@ -28,7 +30,26 @@ public:
     using ColourChooser = std::function<bool(COLORREF&)>;
     using FontChooser = std::function<bool(SLogFont&)>;
 
-    explicit CTableEditing(CTable& table) : m_table(table) {}
+    // Pictures of the in-place controls, normal and pushed.
+    static constexpr DWORD kInsertPicture = 1077;
+    static constexpr DWORD kInsertPushedPicture = 1076;
+    static constexpr DWORD kMoveLeftPicture = 1079;
+    static constexpr DWORD kMoveLeftPushedPicture = 1078;
+    static constexpr DWORD kMoveRightPicture = 1081;
+    static constexpr DWORD kMoveRightPushedPicture = 1080;
+    static constexpr DWORD kPropertiesPicture = 1083;
+    static constexpr DWORD kPropertiesPushedPicture = 1082;
+    static constexpr DWORD kColoursPicture = 1084;
+    static constexpr DWORD kColoursPushedPicture = 1085;
+    static constexpr DWORD kFontsPicture = 1087;
+    static constexpr DWORD kFontsPushedPicture = 1086;
+    static constexpr DWORD kChooserPicture = 1075;
+    static constexpr DWORD kChooserPushedPicture = 1074;
+    // The kinds of the colour combo's entries, in list order, and of the font combo's.
+    enum EColourKind { kHeaderText, kHeaderBack, kCellText, kCellBack, kGrid, kTextBorder, kTitle };
+    enum EFontKind { kHeaderFonts, kCellFonts, kTitleFont };
+
+    CTableEditing(CDrawObject& object, CTableWriter& table) : m_object(object), m_table(table) {}
     CTableEditing(const CTableEditing&) = delete;
     CTableEditing& operator=(const CTableEditing&) = delete;
 
@@ -43,10 +64,8 @@ public:
     QRect CalcComboPos(int id);
     void SetDataColor(int kind, COLORREF colour);
     void FillColumnCombo();
-    void ChangeHeader(int column);
     int ResizeBaseTableAttributes(const QPoint& point, QPainter* dc, BOOL dragging);
     BOOL IsAllowedToBeEdited() const;
-    const QPoint& GetMousePoint() const { return m_mousePoint; }
     int GetDraggedColumn() const { return m_draggedColumn; }
 
 private:
@@ -58,10 +77,13 @@ private:
     void DeleteCurrentColumn();
     void InsertColumn();
     void ChooseViewColumn(int index);
+    // The column properties dialog for that column (nothing for an index naming none).
+    void ChangeHeader(int column);
     void ChooseColour(int kind);
     void ChooseFonts(int kind);
 
-    CTable& m_table;
+    CDrawObject& m_object;
+    CTableWriter& m_table;
     QPoint m_mousePoint;
     QPoint m_resizeOrigin;
     int m_draggedColumn = -1;

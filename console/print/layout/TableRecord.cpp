@@ -16,11 +16,7 @@ constexpr DWORD kSortColumnFrom = 16;
 constexpr DWORD kResultsSortingFrom = 19;
 constexpr DWORD kUnderlineFrom = 20;
 constexpr DWORD kReservedColour = 65535;
-
-// The smallest column record: three empty strings or an index, eleven ints, two fonts of an empty
-// face. A count of records is checked against it before the records are made.
-constexpr DWORD kFontRecordMinimum = 6 * 1 + 4 * 5 + 1;
-constexpr DWORD kColumnRecordMinimum = 3 + 10 * 4 + 2 * kFontRecordMinimum;
+constexpr int kVerticalEscapement = 900;
 
 }  // namespace
 
@@ -77,7 +73,7 @@ void CTableRecord::Read(CPrintDatablock& block, DWORD version) {
         block >> m_titleFont;
         int columns = 0;
         block >> columns;
-        block.CheckCount(columns, kColumnRecordMinimum, "column count");
+        block.CheckCount(columns, CTableColumn::kRecordMinimum, "column count");
         std::vector<std::unique_ptr<CTableColumn>> read;
         for (int i = 0; i < columns; ++i) {
             auto column = std::make_unique<CTableColumn>();
@@ -147,15 +143,14 @@ void CTableRecord::AssignRecord(const CTableRecord& source) {
     m_resultsSorting = source.m_resultsSorting;
     m_titleFont = source.m_titleFont;
     m_columns.clear();
-    for (const auto& column : source.m_columns)
-        m_columns.push_back(std::make_unique<CTableColumn>(*column));
+    m_columns = source.CopyOfColumns();
     m_startRow = source.m_startRow;
     m_followActiveRun = source.m_followActiveRun;
     m_reversed = source.m_reversed;
     m_markSpecialFields = source.m_markSpecialFields;
 }
 
-int CTableRecord::GetTotalColumnWidth() const {
+int CTableRecord::ColumnWidthSum() const {
     int total = 0;
     for (const auto& column : m_columns)
         total += column->width;
@@ -168,4 +163,37 @@ void CTableRecord::SetLineWidths(int vertical, int horizontal, int border, int h
     m_borderWidth = border;
     m_headerLineWidth = header;
     m_underlineWidth = underline;
+}
+
+SLogFont CTableRecord::ShownHeaderFont(const CTableColumn& column) const {
+    SLogFont font = column.headerFont;
+    if (m_verticalHeaders && font.escapement == 0)
+        font.escapement = font.orientation = kVerticalEscapement;
+    else if (!m_verticalHeaders && font.escapement == kVerticalEscapement)
+        font.escapement = font.orientation = 0;
+    return font;
+}
+
+void CTableRecord::SetVerticalHeaders(BOOL on) {
+    m_verticalHeaders = on;
+    for (auto& column : m_columns) {
+        const SLogFont shown = ShownHeaderFont(*column);
+        if (shown.escapement != column->headerFont.escapement)
+            column->headerFormat = on ? CTableColumn::kFormatBottom : CTableColumn::kFormatCentredVertically;
+        column->headerFont = shown;
+    }
+}
+
+std::vector<std::unique_ptr<CTableColumn>> CTableRecord::CopyOfColumns() const {
+    std::vector<std::unique_ptr<CTableColumn>> copies;
+    copies.reserve(m_columns.size());
+    for (const auto& column : m_columns)
+        copies.push_back(std::make_unique<CTableColumn>(*column));
+    return copies;
+}
+
+CTableColumn* CTableRecord::EditColumn(int index) {
+    if (index < 0 || index >= static_cast<int>(m_columns.size()))
+        return nullptr;
+    return m_columns[static_cast<std::size_t>(index)].get();
 }

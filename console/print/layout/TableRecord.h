@@ -3,10 +3,17 @@
 // name, the stored run id, track section, competitor and lap, the sort column, the page rules, the
 // columns with their stored settings, and the positions of continuation copies not made (yet).
 //
-// Writers: the reader (Read) and the editing of the table (the setters, the controls, the drags,
-// the property pages and the column editor). The binding to a view gets this record only as const:
-// what it shows (captions, the bound id, the run's title) lives outside it, so binding a table to a
-// view leaves the bytes a save writes as they were.
+// Writers, each an edit of the template but the first two: the reader (Read); copying a table
+// (AssignRecord, for a copy and the continuation copies); the table's own edits (Table.h: a new
+// table, the view and run chosen, the title, inserting, replacing and sizing columns and the box,
+// the font face, placing stored copies); its in-place editing (TableEditing.h: the controls and
+// drags, through the table's CTableWriter); the column properties (HeaderAdjustDialog.h); the column editor
+// (editor/EditListCtrl.h); the property pages (editor/PropertyForms.h); and the template maker
+// (tools/templatemaker/MakeTemplates.cpp). They write through the setters and EditColumn, reached
+// only by CTable::EditRecord or the editing's CTableWriter, and the table's column operations. The binding to
+// a view gets this record only as const: what it shows (captions, the bound id, the run's title) lives
+// outside it, and painting derives what it draws (ShownHeaderFont), so binding and drawing leave the bytes a
+// save writes as they were.
 //
 // The record (ints 4 bytes, strings one length byte): header height, column count, current
 // column, draw while dragging, rows per page, header separators, 0, 0, row height, total column
@@ -27,6 +34,7 @@
 #include <QtCore/QPoint>
 
 #include <memory>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -48,9 +56,29 @@ public:
     // copy positions.
     void AssignRecord(const CTableRecord& source);
 
-    const std::vector<std::unique_ptr<CTableColumn>>& Columns() const { return m_columns; }
+    // The columns in order, each as a const CTableColumn*: reading them changes nothing stored.
+    auto Columns() const {
+        return m_columns | std::views::transform([](const std::unique_ptr<CTableColumn>& column) {
+                   return static_cast<const CTableColumn*>(column.get());
+               });
+    }
+    // Copies of the columns, whole, for an editor that hands back the columns it made of them.
+    std::vector<std::unique_ptr<CTableColumn>> CopyOfColumns() const;
+    // One column to edit (its fonts, colours, alignments, texts, width); nullptr for an index
+    // naming none. The columns themselves are inserted, deleted, moved and replaced by the table.
+    CTableColumn* EditColumn(int index);
     int GetColumnCount() const { return m_columnCount; }
-    int GetTotalColumnWidth() const;
+    // The columns' widths added up, as they are now.
+    int ColumnWidthSum() const;
+    // The total column width the record holds: as read, until an edit of the columns or the box
+    // settles it.
+    int GetTotalColumnWidth() const { return m_totalColumnWidth; }
+    // The one rule of the stored total: the columns' sum; in a table laid out rotated, whose
+    // columns are bands across the box, the box's width. Every edit of the columns or of a
+    // rotated table's box ends here.
+    void SettleTotalColumnWidth(bool rotated, int boxWidth) {
+        m_totalColumnWidth = rotated ? boxWidth : ColumnWidthSum();
+    }
     int GetRowsPerPage() const { return m_rowsPerPage; }
     void SetRowsPerPage(int n) { m_rowsPerPage = n; }
     int GetStartRow() const { return m_startRow; }
@@ -72,14 +100,25 @@ public:
     BOOL GetMarkSpecialFields() const { return m_markSpecialFields; }
     void SetMarkSpecialFields(BOOL on) { m_markSpecialFields = on; }
     BOOL GetVerticalHeaders() const { return m_verticalHeaders; }
-    void SetVerticalHeaders(BOOL on) { m_verticalHeaders = on; }
+    // An edit: turns the header fonts of every column upwards (or back), with the header format
+    // (bottom for a turned font, centred for an upright one), as ShownHeaderFont shows them.
+    void SetVerticalHeaders(BOOL on);
+    // The header font a column is drawn with: an upright font turned upwards in a table of
+    // vertical headers, a turned one upright again in one without. Derived, so that painting
+    // changes nothing a save writes.
+    SLogFont ShownHeaderFont(const CTableColumn& column) const;
     BOOL GetFollowActiveRun() const { return m_followActiveRun; }
     void SetFollowActiveRun(BOOL on) { m_followActiveRun = on; }
     BOOL GetTextBorder() const { return m_textBorder; }
     void SetTextBorder(BOOL on) { m_textBorder = on; }
     COLORREF GetGridColour() const { return m_gridColour; }
     void SetGridColour(COLORREF colour) { m_gridColour = colour; }
+    COLORREF GetTitleColour() const { return m_titleColour; }
+    void SetTitleColour(COLORREF colour) { m_titleColour = colour; }
+    COLORREF GetTextBorderColour() const { return m_textBorderColour; }
+    void SetTextBorderColour(COLORREF colour) { m_textBorderColour = colour; }
     const SLogFont& GetTitleFont() const { return m_titleFont; }
+    void SetTitleFont(const SLogFont& font) { m_titleFont = font; }
     const std::string& GetViewName() const { return m_viewName; }
     void SetViewName(const std::string& name) { m_viewName = name; }
     // The run id the record holds; the table binds to another (see CTableBinding).

@@ -880,7 +880,8 @@ void CWorkspace::AssignView(const SPrintList& list, int useCurrentColumns) {
             if (object->GetType() != CDrawObject::kTypeTable || object->IsCopy())
                 continue;
             auto* table = static_cast<CTable*>(object.get());
-            if (table->GetViewName() != "lgView_MergeResults" && table->GetViewName() != "lgView_Competitors")
+            if (table->Record().GetViewName() != "lgView_MergeResults" &&
+                table->Record().GetViewName() != "lgView_Competitors")
                 continue;
             if (useCurrentColumns != 0 && !list.keys.empty())
                 table->SelectedColumns(list.widths, list.keys, list.titles);
@@ -898,7 +899,8 @@ void CWorkspace::SortLikeList(const SPrintList& list) {
             if (object->GetType() != CDrawObject::kTypeTable || object->IsCopy())
                 continue;
             auto* table = static_cast<CTable*>(object.get());
-            if (table->GetViewName() == "lgView_MergeResults" || table->GetViewName() == "lgView_Competitors")
+            if (table->Record().GetViewName() == "lgView_MergeResults" ||
+                table->Record().GetViewName() == "lgView_Competitors")
                 table->SortLike(list.sortColumn, list.ascending);
         }
     }

@@ -43,14 +43,14 @@ protected:
         window.show();
         auto made =
             std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
-        made->SetViewName("lgView_Results");
-        made->Columns().clear();
+        made->EditRecord().SetViewName("lgView_Results");
+        std::vector<std::unique_ptr<CTableColumn>> columns;
         const SLogFont font = SLogFont::Arial(-13, SLogFont::kWeightNormal);
         for (const auto& [key, caption, width] :
              {std::tuple{"lgHeader_Pos", "Pos", 40}, std::tuple{"lgHeader_No", "No.", 50},
               std::tuple{"lgHeader_Name", "Name", 120}})
-            made->Columns().push_back(tableedittest::TableColumn(key, caption, width, font, font));
-        made->TakeEditedColumns(std::move(made->Columns()), 0);
+            columns.push_back(tableedittest::TableColumn(key, caption, width, font, font));
+        made->TakeEditedColumns(std::move(columns), 0);
         made->SetBox(QRect(QPoint(130, 200), QSize(300, 200)));
         table = made.get();
         window.GetWorkspace()->AddDrawObject(std::move(made));
@@ -72,7 +72,7 @@ protected:
     }
     std::vector<std::string> Keys() const {
         std::vector<std::string> keys;
-        for (const auto& column : table->Columns())
+        for (const auto& column : table->Record().Columns())
             keys.push_back(column->key);
         return keys;
     }
@@ -103,19 +103,19 @@ TEST_F(ColumnEditor, AColumnAddedMovedAndWidenedIsWrittenBackIntoTheTable) {
     EXPECT_FALSE(table->GetListEditing());
     EXPECT_EQ((std::vector<std::string>{"lgHeader_Name", "lgHeader_Pos", "lgHeader_No", "lgHeader_Laps"}),
               Keys());
-    EXPECT_EQ(120, table->Columns()[0]->width);
-    EXPECT_EQ(60, table->Columns()[1]->width);
-    const CTableColumn& laps = *table->Columns()[3];
+    EXPECT_EQ(120, table->Record().Columns()[0]->width);
+    EXPECT_EQ(60, table->Record().Columns()[1]->width);
+    const CTableColumn& laps = *table->Record().Columns()[3];
     EXPECT_EQ("Laps", laps.headerText);
     EXPECT_EQ(2, laps.cellAlignment) << "the view's right alignment";
-    EXPECT_EQ(4, table->GetColumnCount());
+    EXPECT_EQ(4, table->Record().GetColumnCount());
     EXPECT_GE(table->GetWidth(), 120 + 60 + 50 + laps.width) << "the table widens to its columns";
     printtest::SaveShot(window.grab().toImage(), "column_editor_applied.png");
 }
 
 TEST_F(ColumnEditor, TheListsColumnsAreAlignedAsTheTablesHeaders) {
-    table->Columns()[1]->headerAlignment = 2;  // right
-    table->Columns()[2]->headerAlignment = 1;  // centred
+    table->EditRecord().EditColumn(1)->headerAlignment = 2;  // right
+    table->EditRecord().EditColumn(2)->headerAlignment = 1;  // centred
     CEditListCtrl& editor = Open();
     auto alignment = [&](int column) {
         const int header = editor.model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
@@ -134,21 +134,21 @@ TEST_F(ColumnEditor, AFontForTheWholeListReachesTheTableOnlyWhenApplied) {
         font.weight = SLogFont::kWeightBold;
         return true;
     });
-    table->SetRowHeight(20);
-    table->SetRowsPerPage(10);
+    table->EditRecord().SetRowHeight(20);
+    table->EditRecord().SetRowsPerPage(10);
     editor.OnChangeFont();
     EXPECT_TRUE(editor.GetFontChanged());
-    EXPECT_EQ(-13, table->Columns()[0]->cellFont.height) << "not before applying";
+    EXPECT_EQ(-13, table->Record().Columns()[0]->cellFont.height) << "not before applying";
     window.SetEditMode(false);  // leaving the edit mode applies it too
-    EXPECT_EQ(-21, table->Columns()[0]->cellFont.height);
-    EXPECT_EQ(SLogFont::kWeightBold, table->Columns()[0]->cellFont.weight) << "position";
-    EXPECT_EQ(SLogFont::kWeightNormal, table->Columns()[2]->cellFont.weight) << "name";
-    EXPECT_EQ(25, table->GetRowHeight());
+    EXPECT_EQ(-21, table->Record().Columns()[0]->cellFont.height);
+    EXPECT_EQ(SLogFont::kWeightBold, table->Record().Columns()[0]->cellFont.weight) << "position";
+    EXPECT_EQ(SLogFont::kWeightNormal, table->Record().Columns()[2]->cellFont.weight) << "name";
+    EXPECT_EQ(25, table->Record().GetRowHeight());
     EXPECT_FALSE(editor.GetFontChanged());
 }
 
 TEST_F(ColumnEditor, TablesOfListlessViewsAndCopiesOpenNoEditor) {
-    table->SetViewName("lgView_LapTimes");
+    table->EditRecord().SetViewName("lgView_LapTimes");
     EXPECT_FALSE(window.OpenColumnEditor(table));
     EXPECT_EQ(nullptr, window.GetColumnEditor());
 }

@@ -58,10 +58,10 @@ TEST_F(PropertyDialogsRaceTest, ATableGetsItsRunAndViewThroughItsPagesAndPrintsT
     CTable table(&Results(), &window, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
     table.SetBox(QRect(120, 40, 540, 40 + 24 + 1 + 10 * 28));
     table.SelectedColumns({70, 260}, {"lgHeader_No", "lgHeader_Name"}, {"No", "Name"});
-    table.SetTitleHeight(40);
-    table.SetHeaderHeight(24);
-    table.SetRowHeight(28);
-    table.SetRowsPerPage(10);
+    table.EditRecord().SetTitleHeight(40);
+    table.EditRecord().SetHeaderHeight(24);
+    table.EditRecord().SetRowHeight(28);
+    table.EditRecord().SetRowsPerPage(10);
     {
         CTableProperties dialog;
         dialog.Initialize(&Results(), &table, &look);
@@ -74,7 +74,7 @@ TEST_F(PropertyDialogsRaceTest, ATableGetsItsRunAndViewThroughItsPagesAndPrintsT
         dialog.LayoutPage()->HideHeaders()->setChecked(true);
         dialog.OnOK();
     }
-    EXPECT_EQ(0, table.GetHeaderHeight());
+    EXPECT_EQ(0, table.Record().GetHeaderHeight());
     ASSERT_EQ(static_cast<int>(m_runId), table.GetUniqueId());
     ASSERT_NE(nullptr, table.GetView());
 
@@ -86,12 +86,12 @@ TEST_F(PropertyDialogsRaceTest, ATableGetsItsRunAndViewThroughItsPagesAndPrintsT
     block >> type;
     CTable read(&Results(), &window, type, CDrawObject::kSectionDocument);
     read.Serialize(block, 20, 0);
-    EXPECT_EQ("lgView_Results", read.GetViewName());
-    EXPECT_EQ(0, read.GetHeaderHeight());
+    EXPECT_EQ("lgView_Results", read.Record().GetViewName());
+    EXPECT_EQ(0, read.Record().GetHeaderHeight());
     // A stored id belongs to the session that wrote it: the print names the run.
     EXPECT_EQ(-1, read.GetUniqueId());
     CParameters print("UniqueID", m_runId);
-    read.Connect(read.GetViewName(), &print);
+    read.Connect(read.Record().GetViewName(), &print);
     CRMView* view = read.GetView();
     ASSERT_NE(nullptr, view);
     PumpUntil([&] { return view->GetRows().size() == m_race.competitors.size(); },

@@ -151,10 +151,10 @@ TEST(TableLayoutForm, HideHeadersMovesTheHeaderRowOrColumnOnlyWhenChanged) {
         std::unique_ptr<CTable> table = c.Table();
         table->SetRotated(row.rotated);
         if (row.rotated) {
-            table->SetHeaderHeight(20);
-            table->Columns().front()->width = row.hiddenAtOpen ? 0 : 60;
+            table->EditRecord().SetHeaderHeight(20);
+            table->EditRecord().EditColumn(0)->width = row.hiddenAtOpen ? 0 : 60;
         } else {
-            table->SetHeaderHeight(row.hiddenAtOpen ? 0 : 20);
+            table->EditRecord().SetHeaderHeight(row.hiddenAtOpen ? 0 : 20);
             table->SetBox(QRect(100, 100, 400, row.hiddenAtOpen ? 273 : 293));
         }
         propertyforms::STableLayoutForm form = propertyforms::LayoutFormOf(*table);
@@ -171,15 +171,15 @@ TEST(TableLayoutForm, HideHeadersMovesTheHeaderRowOrColumnOnlyWhenChanged) {
         if (!row.rotated) {
             EXPECT_EQ(row.height, table->GetHeight());
         }
-        EXPECT_EQ(row.header, table->GetHeaderHeight());
-        EXPECT_EQ(row.firstColumn, table->Columns().front()->width);
-        EXPECT_EQ(2, table->GetBorderWidth());
-        EXPECT_EQ(1, table->GetHeaderLineWidth());
-        EXPECT_EQ(3, table->GetVerticalLineWidth());
-        EXPECT_EQ(4, table->GetHorizontalLineWidth());
-        EXPECT_EQ(5, table->GetUnderlineWidth());
-        EXPECT_EQ(22, table->GetRowHeight());
-        EXPECT_TRUE(table->GetMarkSpecialFields());
+        EXPECT_EQ(row.header, table->Record().GetHeaderHeight());
+        EXPECT_EQ(row.firstColumn, table->Record().Columns().front()->width);
+        EXPECT_EQ(2, table->Record().GetBorderWidth());
+        EXPECT_EQ(1, table->Record().GetHeaderLineWidth());
+        EXPECT_EQ(3, table->Record().GetVerticalLineWidth());
+        EXPECT_EQ(4, table->Record().GetHorizontalLineWidth());
+        EXPECT_EQ(5, table->Record().GetUnderlineWidth());
+        EXPECT_EQ(22, table->Record().GetRowHeight());
+        EXPECT_TRUE(table->Record().GetMarkSpecialFields());
         EXPECT_FALSE(c.window.Invalidated().empty());
     }
 }
@@ -232,13 +232,13 @@ TEST(TableRunForm, TheChosenViewConnectsByRunMergeOrEvent) {
         EXPECT_EQ(row.connected, table->GetView() != nullptr);
         EXPECT_EQ(row.uniqueId, table->GetUniqueId());
         EXPECT_EQ(row.runName, table->GetRunName());
-        EXPECT_EQ(row.sortType, table->GetResultsSorting());
-        EXPECT_EQ(row.always, table->GetFollowActiveRun() != 0);
-        EXPECT_EQ(2, table->GetStartRow());
-        EXPECT_EQ(-1, table->GetSortColumn());
-        EXPECT_TRUE(table->GetReversed());
+        EXPECT_EQ(row.sortType, table->Record().GetResultsSorting());
+        EXPECT_EQ(row.always, table->Record().GetFollowActiveRun() != 0);
+        EXPECT_EQ(2, table->Record().GetStartRow());
+        EXPECT_EQ(-1, table->Record().GetSortColumn());
+        EXPECT_TRUE(table->Record().GetReversed());
         if (row.view >= 0) {
-            EXPECT_EQ(kViews[static_cast<size_t>(row.view)], table->GetViewName());
+            EXPECT_EQ(kViews[static_cast<size_t>(row.view)], table->Record().GetViewName());
         }
         // Shown again the way it was written.
         const propertyforms::STableRunForm again = propertyforms::RunFormOf(*table, c.client.GetViewNames());
@@ -367,9 +367,9 @@ TEST(StartingGridProperties, EachPoleSideIsOneOfAPairAndEitherCanBeChosen) {
 TEST(TableProperties, OkWritesBothPagesAfterAnyTabsAndCancelWritesNothing) {
     SClient c;
     std::unique_ptr<CTable> table = c.Table();
-    table->SetHeaderHeight(20);
+    table->EditRecord().SetHeaderHeight(20);
     table->SetBox(QRect(100, 100, 400, 293));
-    table->SetViewName("lgView_Lapchart");
+    table->EditRecord().SetViewName("lgView_Lapchart");
     {
         CTableProperties dialog;
         dialog.Initialize(&c.client, table.get(), &c.look);
@@ -390,8 +390,8 @@ TEST(TableProperties, OkWritesBothPagesAfterAnyTabsAndCancelWritesNothing) {
         run.Views()->setCurrentIndex(0);
         dialog.OnCancel();
     }
-    EXPECT_EQ(20, table->GetHeaderHeight());
-    EXPECT_EQ(0, table->GetBorderWidth());
+    EXPECT_EQ(20, table->Record().GetHeaderHeight());
+    EXPECT_EQ(0, table->Record().GetBorderWidth());
     EXPECT_EQ(nullptr, table->GetView());
 
     CTableProperties dialog;
@@ -408,20 +408,20 @@ TEST(TableProperties, OkWritesBothPagesAfterAnyTabsAndCancelWritesNothing) {
     dialog.LayoutPage()->TableBorder()->setValue(3);
     dialog.Tabs()->setCurrentIndex(0);
     dialog.OnOK();
-    EXPECT_EQ("lgView_Results", table->GetViewName());
+    EXPECT_EQ("lgView_Results", table->Record().GetViewName());
     EXPECT_NE(nullptr, table->GetView());
     EXPECT_EQ(static_cast<int>(kRunID), table->GetUniqueId());
-    EXPECT_EQ(3, table->GetResultsSorting());
-    EXPECT_EQ(4, table->GetStartRow());
-    EXPECT_EQ(0, table->GetHeaderHeight());
+    EXPECT_EQ(3, table->Record().GetResultsSorting());
+    EXPECT_EQ(4, table->Record().GetStartRow());
+    EXPECT_EQ(0, table->Record().GetHeaderHeight());
     EXPECT_EQ(273, table->GetHeight());
-    EXPECT_EQ(3, table->GetBorderWidth());
+    EXPECT_EQ(3, table->Record().GetBorderWidth());
 }
 
 TEST(TableProperties, AlwaysConnectDisablesTheTree) {
     SClient c;
     std::unique_ptr<CTable> table = c.Table();
-    table->SetFollowActiveRun(1);
+    table->EditRecord().SetFollowActiveRun(1);
     CTableProperties dialog;
     dialog.Initialize(&c.client, table.get(), &c.look);
     dialog.show();

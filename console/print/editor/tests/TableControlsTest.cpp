@@ -46,18 +46,18 @@ protected:
         window.show();
         auto made =
             std::make_unique<CTable>(&client, &window, CDrawObject::kTypeTable, CDrawObject::kSectionHeader);
-        made->Columns().clear();
+        std::vector<std::unique_ptr<CTableColumn>> columns;
         const SLogFont cell = SLogFont::Arial(-9, SLogFont::kWeightNormal);
         const SLogFont header = SLogFont::Arial(-9, SLogFont::kWeightBold);
         for (const auto& [key, caption, width] :
              {std::tuple{"lgHeader_Pos", "Pos", 80}, std::tuple{"lgHeader_No", "No.", 100},
               std::tuple{"lgHeader_Name", "Name", 130}})
-            made->Columns().push_back(tableedittest::TableColumn(key, caption, width, cell, header));
-        made->TakeEditedColumns(std::move(made->Columns()), 0);
-        made->SetTitleHeight(12);
-        made->SetHeaderHeight(14);
-        made->SetRowHeight(10);
-        made->SetRowsPerPage(4);
+            columns.push_back(tableedittest::TableColumn(key, caption, width, cell, header));
+        made->TakeEditedColumns(std::move(columns), 0);
+        made->EditRecord().SetTitleHeight(12);
+        made->EditRecord().SetHeaderHeight(14);
+        made->EditRecord().SetRowHeight(10);
+        made->EditRecord().SetRowsPerPage(4);
         made->SetTitleText("Results");
         made->SetBox(QRect(QPoint(130, 22), QSize(310, 72)));
         made->SetBorder(window.GetWorkspace()->GetCurrentScreen()->GetBorder());
@@ -89,13 +89,13 @@ protected:
     }
     std::vector<std::string> Keys() const {
         std::vector<std::string> keys;
-        for (const auto& column : table->Columns())
+        for (const auto& column : table->Record().Columns())
             keys.push_back(column->key);
         return keys;
     }
     std::vector<int> Widths() const {
         std::vector<int> widths;
-        for (const auto& column : table->Columns())
+        for (const auto& column : table->Record().Columns())
             widths.push_back(column->width);
         return widths;
     }
@@ -139,7 +139,7 @@ TEST_F(TableControls, TheControlsFollowTheColumnUnderThePointer) {
     Hover({150, 70});
     CObjectButton* insert = table->FindButton(kInsertColumn);
     QTest::mouseClick(insert, Qt::LeftButton, {}, QPoint(8, 8));
-    EXPECT_EQ(4, table->GetColumnCount());
+    EXPECT_EQ(4, table->Record().GetColumnCount());
     EXPECT_EQ((std::vector<int>{80, 100, 100, 130}), Widths());
     EXPECT_EQ(410, table->GetWidth()) << "the columns reach past the box: it widens by 100";
 }
@@ -152,7 +152,7 @@ TEST_F(TableControls, TheColumnButtonsInsertDeleteAndMoveColumns) {
     EXPECT_EQ(1, table->GetCurrentColumn()) << "the index stays";
 
     Current({150, 70});  // the first column moves right, its successor takes its width
-    table->Columns()[0]->width = 90;
+    table->EditRecord().EditColumn(0)->width = 90;
     table->OnControlAction(kMoveRight);
     EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"}), Keys());
     EXPECT_EQ((std::vector<int>{90, 90, 130}), Widths());
@@ -164,10 +164,10 @@ TEST_F(TableControls, TheColumnButtonsInsertDeleteAndMoveColumns) {
     table->OnControlAction(kDeleteColumn);
     EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_No"}), Keys());
     EXPECT_EQ(width - 130, table->GetWidth());
-    EXPECT_EQ(2, table->GetColumnCount());
+    EXPECT_EQ(2, table->Record().GetColumnCount());
     Current({150, 70});
     table->OnControlAction(kDeleteColumn);
-    ASSERT_EQ(1u, table->Columns().size());
+    ASSERT_EQ(1u, table->Record().Columns().size());
     const std::size_t objects = window.GetWorkspace()->GetSharedObjects().size();
     table->OnControlAction(kDeleteColumn);  // the only column: the whole table goes
     EXPECT_EQ(objects - 1, window.GetWorkspace()->GetSharedObjects().size());
@@ -176,7 +176,7 @@ TEST_F(TableControls, TheColumnButtonsInsertDeleteAndMoveColumns) {
 TEST_F(TableControls, TheCombosChooseViewColumnsColoursAndFonts) {
     Current({230, 70});                         // No.
     table->OnComboAction(kViewColumnCombo, 3);  // Laps, 5 wide in the view
-    const CTableColumn& laps = *table->Columns()[1];
+    const CTableColumn& laps = *table->Record().Columns()[1];
     EXPECT_EQ("lgHeader_Laps", laps.key);
     EXPECT_EQ("Laps", laps.headerText);
     EXPECT_EQ(10, laps.width) << "at least 10";
@@ -188,26 +188,26 @@ TEST_F(TableControls, TheCombosChooseViewColumnsColoursAndFonts) {
         return true;
     });
     table->OnComboAction(kColoursCombo, CTable::kCellBack);
-    for (const auto& column : table->Columns())
+    for (const auto& column : table->Record().Columns())
         EXPECT_EQ(RGB(200, 10, 10), column->cellBackColour);
-    EXPECT_FALSE(table->GetTextBorder());
+    EXPECT_FALSE(table->Record().GetTextBorder());
     table->SetDataColor(CTable::kTextBorder, RGB(0, 0, 255));
-    EXPECT_TRUE(table->GetTextBorder()) << "a text border colour switches the text border on";
+    EXPECT_TRUE(table->Record().GetTextBorder()) << "a text border colour switches the text border on";
     table->SetColourChooser([](COLORREF&) { return false; });
     table->OnComboAction(kColoursCombo, CTable::kGrid);
-    EXPECT_EQ(RGB(0, 0, 0), table->GetGridColour()) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(RGB(0, 0, 0), table->Record().GetGridColour()) << "a cancelled dialog changes nothing";
 
     table->SetFontChooser([](SLogFont& font) {
         font.faceName = "DejaVu Serif";
         return true;
     });
     table->OnComboAction(kFontsCombo, CTable::kCellFonts);
-    for (const auto& column : table->Columns()) {
+    for (const auto& column : table->Record().Columns()) {
         EXPECT_EQ("DejaVu Serif", column->cellFont.faceName);
         EXPECT_EQ("Arial", column->headerFont.faceName);
     }
     table->OnComboAction(kFontsCombo, CTable::kTitleFont);
-    EXPECT_EQ("DejaVu Serif", table->GetTitleFont().faceName);
+    EXPECT_EQ("DejaVu Serif", table->Record().GetTitleFont().faceName);
 }
 
 TEST_F(TableControls, ThePropertiesButtonOpensTheColumnsDialog) {
@@ -226,7 +226,7 @@ TEST_F(TableControls, ThePropertiesButtonOpensTheColumnsDialog) {
     });
     table->OnControlAction(kColumnProperties);
     EXPECT_TRUE(shown);
-    EXPECT_EQ("Driver", table->Columns()[2]->headerText);
+    EXPECT_EQ("Driver", table->Record().Columns()[2]->headerText);
 }
 
 TEST_F(TableControls, DraggingAColumnBorderWidensTheColumn) {
@@ -235,7 +235,7 @@ TEST_F(TableControls, DraggingAColumnBorderWidensTheColumn) {
     for (int x = 212; x <= 230; x += 6)
         QTest::mouseMove(window.viewport(), Pixel({x, 80}));
     QTest::mouseRelease(window.viewport(), Qt::LeftButton, {}, Pixel({230, 80}));
-    EXPECT_EQ(101, table->Columns()[0]->width);
+    EXPECT_EQ(101, table->Record().Columns()[0]->width);
     EXPECT_GE(table->GetWidth(), 101 + 100 + 130) << "the table widens with its column";
     EXPECT_EQ((std::vector<CDrawObject*>{table}), window.GetEditor().GetSelection()) << "still selected";
     Hover({250, 85});

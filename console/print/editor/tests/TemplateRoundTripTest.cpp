@@ -51,7 +51,7 @@ Bytes Shipped(const std::string& name) {
 // The view columns a table names, each captioned as the server's English captions read.
 std::vector<CVGColumn> ViewColumnsOf(const CTable& table) {
     std::vector<CVGColumn> columns;
-    for (const auto& column : table.Columns()) {
+    for (const auto& column : table.Record().Columns()) {
         std::string caption = column->key.substr(column->key.find('_') + 1);
         columns.push_back(Column(column->key, caption, 60));
     }
@@ -83,9 +83,9 @@ protected:
             auto* table = dynamic_cast<CTable*>(object.get());
             if (table == nullptr)
                 continue;
-            ASSERT_NE(nullptr, table->GetView()) << table->GetViewName();
+            ASSERT_NE(nullptr, table->GetView()) << table->Record().GetViewName();
             Feed(*table, table->GetView());
-            if (table->GetViewName() == "lgView_Competitors")
+            if (table->Record().GetViewName() == "lgView_Competitors")
                 report = table;
         }
         ASSERT_NE(nullptr, report);
@@ -98,7 +98,7 @@ protected:
         std::vector<viewfeed::Row> rows;
         for (DWORD id = 1; id <= 3; ++id) {
             viewfeed::Row row{id, {}};
-            for (std::size_t c = 0; c < table.Columns().size(); ++c)
+            for (std::size_t c = 0; c < table.Record().Columns().size(); ++c)
                 row.cells.push_back(viewfeed::Text("Cell " + std::to_string(id) + "." + std::to_string(c)));
             rows.push_back(row);
         }
@@ -155,7 +155,7 @@ TEST_F(ShippedReport, OneWidenedColumnIsAllTheSaveChanges) {
                                   "object 2 column 2 width: 193 -> 213"}),
         templatefields::Changes(shipped, saved));
     // The captions stay language keys, though the table shows the views' captions.
-    EXPECT_EQ("Name", report->Columns()[1]->headerText);
+    EXPECT_EQ("Name", report->Record().Columns()[1]->headerText);
     for (const auto& [name, value] : templatefields::Read(saved)) {
         if (name.ends_with("view title") || name.ends_with("header text")) {
             EXPECT_TRUE(value.starts_with("lgHeader_")) << name << ": " << value;
@@ -174,8 +174,8 @@ TEST_F(ShippedReport, AColumnAddedInTheEditorIsStoredByItsKey) {
     editor.OnChangeColumnSettings();
     ASSERT_EQ(7, editor.header()->count());
     const Bytes saved = Save();
-    ASSERT_EQ(7U, report->Columns().size());
-    EXPECT_EQ("Nation", report->Columns()[6]->headerText);
+    ASSERT_EQ(7U, report->Record().Columns().size());
+    EXPECT_EQ("Nation", report->Record().Columns()[6]->headerText);
     std::map<std::string, std::string> fields;
     for (const auto& [name, value] : templatefields::Read(saved))
         fields[name] = value;
@@ -380,7 +380,7 @@ Bytes ShippedFile(const std::string& name) {
 // spacer column has no caption at all.
 std::vector<CVGColumn> ServerColumnsOf(const CTable& table) {
     std::vector<CVGColumn> columns;
-    for (const auto& column : table.Columns()) {
+    for (const auto& column : table.Record().Columns()) {
         const std::string caption =
             column->key == "lgHeader_Space" ? std::string() : column->key.substr(column->key.find('_') + 1);
         columns.push_back(Column(column->key, caption, 60));
@@ -431,7 +431,7 @@ protected:
         std::vector<viewfeed::Row> rows;
         for (DWORD id = 1; id <= 3; ++id) {
             viewfeed::Row row{id, {}};
-            for (std::size_t c = 0; c < table.Columns().size(); ++c)
+            for (std::size_t c = 0; c < table.Record().Columns().size(); ++c)
                 row.cells.push_back(viewfeed::Text("Cell " + std::to_string(id) + "." + std::to_string(c)));
             rows.push_back(row);
         }
@@ -445,7 +445,7 @@ protected:
             const CTable* table = editor->GetTable();
             ASSERT_NE(nullptr, table);
             Feed(*table, editor->GetView());
-            EXPECT_EQ(static_cast<int>(table->Columns().size()), editor->header()->count())
+            EXPECT_EQ(static_cast<int>(table->Record().Columns().size()), editor->header()->count())
                 << "the column editor lists every column of the table";
             if (GetParam() == "Documents\\A4\\LaptimesEx.pmt") {
                 QCoreApplication::processEvents();

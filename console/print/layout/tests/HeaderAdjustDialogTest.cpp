@@ -24,21 +24,23 @@ class ColumnProperties : public ::testing::Test {
 protected:
     void SetUp() override {
         look.Initialize();
+        std::vector<std::unique_ptr<CTableColumn>> columns;
         for (const char* key : {"lgHeader_Pos", "lgHeader_Name"}) {
             auto column = std::make_unique<CTableColumn>();
             column->key = key;
             column->viewTitle = key + 9;
             column->headerText = column->viewTitle;
             column->cellFont = SLogFont::Arial(-13, SLogFont::kWeightNormal);
-            table.Columns().push_back(std::move(column));
+            columns.push_back(std::move(column));
         }
-        table.SetRowHeight(20);
-        table.SetRowsPerPage(10);
+        table.TakeEditedColumns(std::move(columns), 0);
+        table.EditRecord().SetRowHeight(20);
+        table.EditRecord().SetRowsPerPage(10);
         dialog.Initialize(&look);
-        dialog.SetColumn(table.Columns()[1].get(), &table);
+        dialog.SetColumn(table.EditRecord().EditColumn(1), &table.EditRecord());
         dialog.show();
     }
-    CTableColumn& Column() { return *table.Columns()[1]; }
+    CTableColumn& Column() { return *table.EditRecord().EditColumn(1); }
 
     QApplication& application = controlstest::TestApplication();
     printtest::SProgramPackage package;
@@ -80,16 +82,16 @@ TEST_F(ColumnProperties, ADataFontIsAlsoTheHeaderFontAndTheRowsKeepTheTableHeigh
     dialog.DataFontButton()->click();
     EXPECT_EQ("Courier New", Column().cellFont.faceName);
     EXPECT_EQ(Column().cellFont, Column().headerFont);
-    EXPECT_EQ(25, table.GetRowHeight());
-    EXPECT_EQ(8, table.GetRowsPerPage()) << "rows of 20 grown to 25 turn 10 rows into 8";
+    EXPECT_EQ(25, table.Record().GetRowHeight());
+    EXPECT_EQ(8, table.Record().GetRowsPerPage()) << "rows of 20 grown to 25 turn 10 rows into 8";
     dialog.SetFontChooser([](SLogFont& font) {
         font.height = -5;
         return true;
     });
-    table.Columns()[0]->cellFont.height = -30;  // 36 units: the other column stays the tallest
+    table.EditRecord().EditColumn(0)->cellFont.height = -30;  // 36 units: the other column stays the tallest
     dialog.DataFontButton()->click();
-    EXPECT_EQ(36, table.GetRowHeight());
-    EXPECT_EQ(5, table.GetRowsPerPage());
+    EXPECT_EQ(36, table.Record().GetRowHeight());
+    EXPECT_EQ(5, table.Record().GetRowsPerPage());
 }
 
 TEST(ColumnPropertiesWhite, AColourCountsAsWhiteWhenNoPartIsZero) {

@@ -58,11 +58,11 @@ TEST_F(TableRaceTest, AResultsTableFollowsTheRaceAndPrintsTwentyRowsAPage) {
     table.SelectedColumns({70, 70, 260, 100},
                           {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps"},
                           {"Pos", "No", "Name", "Laps"});
-    table.SetTitleHeight(40);
-    table.SetHeaderHeight(24);
-    table.SetRowHeight(28);
-    table.SetRowsPerPage(20);
-    table.SetLineWidths(1, 1, 2, 1, 2);
+    table.EditRecord().SetTitleHeight(40);
+    table.EditRecord().SetHeaderHeight(24);
+    table.EditRecord().SetRowHeight(28);
+    table.EditRecord().SetRowsPerPage(20);
+    table.EditRecord().SetLineWidths(1, 1, 2, 1, 2);
     CParameters print("UniqueID", m_runId);
     table.Connect("lgView_Results", &print);
     CRMView* view = table.GetView();

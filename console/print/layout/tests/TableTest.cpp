@@ -92,28 +92,28 @@ TEST(TableRecord, RecordsOfEachVersionReadWithTheirFieldsAndColumnsInOrder) {
         auto table =
             Read(templatetest::Fixture("table_v" + std::to_string(c.version) + ".rec"), c.version, &window);
         EXPECT_EQ(QRect(150, 200, 400, 300), table->GetBox());
-        EXPECT_EQ(c.viewName, table->GetViewName());
-        EXPECT_EQ(c.sortColumn, table->GetSortColumn());
-        EXPECT_EQ(c.resultsSorting, table->GetResultsSorting());
-        EXPECT_EQ(c.picture, table->GetPictureName());
+        EXPECT_EQ(c.viewName, table->Record().GetViewName());
+        EXPECT_EQ(c.sortColumn, table->Record().GetSortColumn());
+        EXPECT_EQ(c.resultsSorting, table->Record().GetResultsSorting());
+        EXPECT_EQ(c.picture, table->Record().GetPictureName());
         EXPECT_FALSE(table->HasPicture()) << "no picture file: none drawn, the name kept";
         // The stored id belongs to the session that wrote it; nothing is bound after reading.
         EXPECT_EQ(-1, table->GetUniqueId());
         EXPECT_EQ(nullptr, table->GetView());
-        EXPECT_EQ(10, table->GetRowsPerPage());
-        EXPECT_EQ(1, table->GetStartRow());
-        EXPECT_TRUE(table->GetReversed());
-        EXPECT_TRUE(table->GetMarkSpecialFields());
+        EXPECT_EQ(10, table->Record().GetRowsPerPage());
+        EXPECT_EQ(1, table->Record().GetStartRow());
+        EXPECT_TRUE(table->Record().GetReversed());
+        EXPECT_TRUE(table->Record().GetMarkSpecialFields());
         EXPECT_EQ("Results", table->GetTitleText());
-        EXPECT_EQ(SLogFont::Arial(-14, SLogFont::kWeightBold, true), table->GetTitleFont());
+        EXPECT_EQ(SLogFont::Arial(-14, SLogFont::kWeightBold, true), table->Record().GetTitleFont());
         // Stored last to first, read back first to last.
-        ASSERT_EQ(3, table->GetColumnCount());
+        ASSERT_EQ(3, table->Record().GetColumnCount());
         const char* headers[] = {"Pos", "No", "Name^First"};
         const char* keys[] = {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"};
         const int widths[] = {80, 100, 120};
         const int alignments[] = {2, 1, 0};
         for (int i = 0; i < 3; ++i) {
-            const CTableColumn& column = *table->Columns()[static_cast<std::size_t>(i)];
+            const CTableColumn& column = *table->Record().Columns()[static_cast<std::size_t>(i)];
             EXPECT_EQ(headers[i], column.headerText);
             EXPECT_EQ(c.keys ? keys[i] : "", column.key);
             EXPECT_EQ(c.keys ? -1 : i, column.viewColumnIndex);
@@ -131,7 +131,7 @@ TEST(TableRecord, TheNewestRecordIsWrittenBackByteForByteWithItsCopyPositions) {
         // A window that makes no copies: the positions are kept and stored again.
         printtest::CRecordingWindow window;
         auto table = Read(fixture, 20, &window);
-        EXPECT_EQ((std::vector<QPoint>{{600, 200}, {150, 600}}), table->GetUnplacedCopies());
+        EXPECT_EQ((std::vector<QPoint>{{600, 200}, {150, 600}}), table->Record().GetUnplacedCopies());
         EXPECT_EQ(fixture, Written(*table));
     }
     CCopyingWindow window;
@@ -139,11 +139,11 @@ TEST(TableRecord, TheNewestRecordIsWrittenBackByteForByteWithItsCopyPositions) {
     EXPECT_TRUE(table->GetLinkedCopies().empty()) << "copies are made once the document holds the table";
     table->PlaceStoredCopies();
     ASSERT_EQ(2U, table->GetLinkedCopies().size());
-    EXPECT_TRUE(table->GetUnplacedCopies().empty());
+    EXPECT_TRUE(table->Record().GetUnplacedCopies().empty());
     const CTable& second = *table->GetLinkedCopies()[1];
     EXPECT_EQ(2, second.GetCopyNumber());
     EXPECT_EQ(QRect(150, 600, 400, 300), second.GetBox()) << "the parent's layout at its own place";
-    EXPECT_EQ(3, second.GetColumnCount());
+    EXPECT_EQ(3, second.Record().GetColumnCount());
     EXPECT_TRUE(table->GetLinkedCopies()[0]->IsCopy());
     EXPECT_EQ(nullptr, table->GetLinkedCopies()[0]->Copy()) << "a copy is never copied";
     EXPECT_EQ(fixture, Written(*table));
@@ -209,7 +209,7 @@ TEST(TableRecord, TheBackgroundPictureComesOnlyFromThePicturesFolder) {
     std::copy(other.begin(), other.end(), at);
     auto table = read(outside);
     EXPECT_FALSE(table->HasPicture());
-    EXPECT_EQ(other, table->GetPictureName());
+    EXPECT_EQ(other, table->Record().GetPictureName());
 }
 
 TEST(TableRecord, DamagedRecordsAreRefusedWithNothingMade) {
@@ -355,12 +355,12 @@ protected:
         table->SetBox(QRect(20, 20, 420, 40 + 24 + 10 * 22 + 1));
         table->SelectedColumns({60, 80, 180}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
                                {"Pos", "No", "Name"});
-        table->SetTitleHeight(40);
-        table->SetHeaderHeight(24);
-        table->SetRowHeight(22);
-        table->SetRowsPerPage(10);
-        table->SetLineWidths(1, 1, 2, 1, 2);
-        table->SetMarkSpecialFields(1);
+        table->EditRecord().SetTitleHeight(40);
+        table->EditRecord().SetHeaderHeight(24);
+        table->EditRecord().SetRowHeight(22);
+        table->EditRecord().SetRowsPerPage(10);
+        table->EditRecord().SetLineWidths(1, 1, 2, 1, 2);
+        table->EditRecord().SetMarkSpecialFields(1);
         table->SetTitleText("Race results");
         CParameters parameters = extra;
         parameters.Add("UniqueID", DWORD{7});
@@ -387,7 +387,7 @@ TEST_F(LiveTable, BindsToAPrivateViewAndTakesItsColumnsAndSortOrder) {
     ASSERT_NE(nullptr, table->GetView());
     EXPECT_NE(table->GetView(), other->GetView()) << "each table has a view of its own";
     feed.Structure(table->GetView(), Columns());
-    const auto& columns = table->Columns();
+    const auto& columns = table->Record().Columns();
     EXPECT_EQ("Pos", columns[0]->headerText);
     EXPECT_EQ(2, columns[0]->cellAlignment) << "a view's right alignment";
     EXPECT_EQ(1, columns[1]->headerAlignment) << "a view's centred alignment";
@@ -402,7 +402,7 @@ TEST_F(LiveTable, BindsToAPrivateViewAndTakesItsColumnsAndSortOrder) {
     CParameters none;
     table->Connect("", &none);
     EXPECT_EQ(nullptr, table->GetView());
-    EXPECT_EQ("lgView_Results", table->GetViewName());
+    EXPECT_EQ("lgView_Results", table->Record().GetViewName());
 
     printtest::ExpectRefused(
         [&] {
@@ -414,7 +414,7 @@ TEST_F(LiveTable, BindsToAPrivateViewAndTakesItsColumnsAndSortOrder) {
             table->SelectedColumns({60}, {"a", "b"}, {"A", "B"});
         },
         "CTable::SelectedColumns()");
-    EXPECT_EQ(3, table->GetColumnCount()) << "a refused choice changes nothing";
+    EXPECT_EQ(3, table->Record().GetColumnCount()) << "a refused choice changes nothing";
 }
 
 TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
@@ -437,9 +437,9 @@ TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
         const std::vector<std::string> keys = {"lgHeader_Pos", "lgHeader_Name", "lgHeader_RunName1",
                                                "lgHeader_RunName3"};
         made->SelectedColumns({60, 180, 80, 80}, keys, keys);
-        made->SetViewName(c.viewName);
+        made->EditRecord().SetViewName(c.viewName);
         made->SetUniqueId(41);
-        made->SetFollowActiveRun(c.followsActiveRun);
+        made->EditRecord().SetFollowActiveRun(c.followsActiveRun);
         made->SetTitleText("");
         const Bytes record = Written(*made);
 
@@ -453,8 +453,8 @@ TEST_F(LiveTable, BindingATableToAViewLeavesItsRecordByteForByte) {
         table->NewCurrentRun();
         table->ReloadColumnNames();
         Drawn(*table, 1);
-        EXPECT_EQ("Pos", table->Columns()[0]->headerText) << "the view's caption is shown";
-        EXPECT_EQ(2, table->Columns()[0]->cellAlignment) << "and its alignment";
+        EXPECT_EQ("Pos", table->Record().Columns()[0]->headerText) << "the view's caption is shown";
+        EXPECT_EQ(2, table->Record().Columns()[0]->cellAlignment) << "and its alignment";
         // Following the active run rebinds it to none: the client has no active run.
         EXPECT_EQ(c.followsActiveRun ? -1 : 7, table->GetUniqueId());
         EXPECT_EQ(record, Written(*table)) << "bound, fed, drawn: the record as it was read";
@@ -522,7 +522,7 @@ TEST_F(LiveTable, OnPaperATableEndsInsideThePrintableAreaAndTheEditModeShowsWhat
     const QImage paper = Drawn(*table, 1);
     printtest::SaveShot(paper, "table_fitted_on_paper.png");
     EXPECT_LT(rightmostInk(paper), 300);
-    EXPECT_EQ(180, table->Columns()[2]->width) << "the record keeps the operator's widths";
+    EXPECT_EQ(180, table->Record().Columns()[2]->width) << "the record keeps the operator's widths";
     EXPECT_EQ(420, table->GetWidth());
 
     window.SetOutlining(true);
@@ -555,34 +555,42 @@ TEST_F(LiveTable, MarkedCellsAreFilledAndTheRotatedLayoutShowsOneRow) {
     EXPECT_EQ(QColor(90, 90, 255), page.pixelColor(nameLeft + 1, rowTop + 10));
     EXPECT_EQ(QColor(Qt::white), page.pixelColor(nameLeft + 1, rowTop - 12)) << "row 1 is not marked";
     // A row count no box holds draws the rows the box has room for.
-    table->SetRowsPerPage(1 << 30);
+    table->EditRecord().SetRowsPerPage(1 << 30);
     EXPECT_EQ(page, Drawn(*table, 1));
-    table->SetRowsPerPage(10);
-    table->SetMarkSpecialFields(0);
+    table->EditRecord().SetRowsPerPage(10);
+    table->EditRecord().SetMarkSpecialFields(0);
     EXPECT_EQ(QColor(Qt::white), Drawn(*table, 1).pixelColor(nameLeft + 1, rowTop + 10));
 
     // Upright headers, then headers of two lines: the rows per page follow the header height.
     const QPoint corner(table->GetLeft() + table->GetWidth(), table->GetTop() + table->GetHeight());
-    table->SetVerticalHeaders(1);
-    table->SetHeaderHeight(70);
+    table->EditRecord().SetVerticalHeaders(1);
+    table->EditRecord().SetHeaderHeight(70);
     table->Resize(corner, nullptr, 0);
-    EXPECT_EQ(7, table->GetRowsPerPage());
-    printtest::SaveShot(Drawn(*table, 1), "table_vertical_headers.png");
-    EXPECT_EQ(900, table->Columns()[0]->headerFont.escapement);
-    table->SetVerticalHeaders(0);
-    table->SetHeaderHeight(40);
-    table->Columns()[2]->headerText = "Driver^Name";
+    EXPECT_EQ(7, table->Record().GetRowsPerPage());
+    const QImage turned = Drawn(*table, 1);
+    printtest::SaveShot(turned, "table_vertical_headers.png");
+    EXPECT_EQ(900, table->Record().Columns()[0]->headerFont.escapement) << "the edit turns the stored fonts";
+    // A record may hold an upright font in a table of vertical headers: it is drawn turned, and
+    // drawing leaves what a save writes as it was.
+    table->EditRecord().EditColumn(1)->headerFont.escapement =
+        table->EditRecord().EditColumn(1)->headerFont.orientation = 0;
+    const Bytes upright = Written(*table);
+    EXPECT_EQ(turned, Drawn(*table, 1));
+    EXPECT_EQ(upright, Written(*table)) << "painting writes nothing stored";
+    table->EditRecord().SetVerticalHeaders(0);
+    table->EditRecord().SetHeaderHeight(40);
+    table->EditRecord().EditColumn(2)->headerText = "Driver^Name";
     table->Resize(corner, nullptr, 0);
     printtest::SaveShot(Drawn(*table, 1), "table_two_line_headers.png");
-    EXPECT_EQ(0, table->Columns()[0]->headerFont.escapement);
+    EXPECT_EQ(0, table->Record().Columns()[0]->headerFont.escapement);
 
     // Rotated: the columns become bands of label and value; never lower than its bands.
     table->SetRotated(1);
     table->Resize(QPoint(240, 30), nullptr, 0);
-    EXPECT_EQ(table->GetColumnCount() * 22, table->GetHeight());
+    EXPECT_EQ(table->Record().GetColumnCount() * 22, table->GetHeight());
     EXPECT_GE(table->GetWidth(), 60 + 30);
     table->Resize(QPoint(300, 120), nullptr, 0);
-    EXPECT_EQ(2, table->GetRowsPerPage());
+    EXPECT_EQ(2, table->Record().GetRowsPerPage());
     QImage rotated = Drawn(*table, 1, QSize(360, 160));
     printtest::SaveShot(rotated, "table_rotated.png");
     EXPECT_NE(QColor(Qt::white), rotated.pixelColor(21, 30)) << "the label band has its header colour";
@@ -644,22 +652,22 @@ TEST_F(LiveTable, DeletingACopyRenumbersTheRestAndDeletingTheTableTakesItsCopies
 
 TEST_F(LiveTable, ResizingKeepsWholeRowsAndColumnsWithAKey) {
     auto table = Bound();
-    table->SetLineWidths(0, 0, 0, 0, 0);
+    table->EditRecord().SetLineWidths(0, 0, 0, 0, 0);
     // Lower than title, header and one row: that height; then whole rows only.
     table->Resize(QPoint(440, 40), nullptr, 0);
     EXPECT_EQ(40 + 24 + 22, table->GetHeight());
     table->Resize(QPoint(440, 20 + 40 + 24 + 5 * 22 + 7), nullptr, 0);
-    EXPECT_EQ(5, table->GetRowsPerPage());
+    EXPECT_EQ(5, table->Record().GetRowsPerPage());
     EXPECT_EQ(40 + 24 + 5 * 22, table->GetHeight());
     // The box was wider than the columns by one column's room: a plain column was appended.
-    ASSERT_EQ(4, table->GetColumnCount());
-    EXPECT_TRUE(table->Columns()[3]->key.empty());
+    ASSERT_EQ(4, table->Record().GetColumnCount());
+    EXPECT_TRUE(table->Record().Columns()[3]->key.empty());
     // Narrower than the columns: a last column without a key goes, one with a key stops the
     // shrinking.
     table->Resize(QPoint(200, 20 + table->GetHeight()), nullptr, 0);
-    EXPECT_EQ(3, table->GetColumnCount());
+    EXPECT_EQ(3, table->Record().GetColumnCount());
     table->Resize(QPoint(200, 20 + table->GetHeight()), nullptr, 0);
-    EXPECT_EQ(3, table->GetColumnCount());
+    EXPECT_EQ(3, table->Record().GetColumnCount());
     EXPECT_EQ(60 + 80 + 180 + 1, table->GetWidth());
 }
 

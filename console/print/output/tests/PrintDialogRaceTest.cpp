@@ -126,12 +126,12 @@ protected:
         table->SelectedColumns({60, 60, 320, 80},
                                {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps"},
                                {"Pos", "No", "Name", "Laps"});
-        table->SetViewName("lgView_Results");
-        table->SetTitleHeight(30);
-        table->SetHeaderHeight(20);
-        table->SetRowHeight(18);
-        table->SetRowsPerPage(rows);
-        table->SetLineWidths(1, 1, 2, 1, 2);
+        table->EditRecord().SetViewName("lgView_Results");
+        table->EditRecord().SetTitleHeight(30);
+        table->EditRecord().SetHeaderHeight(20);
+        table->EditRecord().SetRowHeight(18);
+        table->EditRecord().SetRowsPerPage(rows);
+        table->EditRecord().SetLineWidths(1, 1, 2, 1, 2);
         window.GetWorkspace()->AddDrawObject(std::move(table));
         CPrintDatablock block;
         window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);
@@ -358,7 +358,7 @@ TEST_F(PrintDialogRaceTest, ThePreviewIsPagedZoomedAndPrinted) {
     ASSERT_NE(nullptr, editor);
     CTable* table = editor->GetTable();
     ASSERT_NE(nullptr, table);
-    EXPECT_EQ("lgView_Results", table->GetViewName());
+    EXPECT_EQ("lgView_Results", table->Record().GetViewName());
     EXPECT_TRUE(editor->isVisible());
     PumpUntil([&] { return editor->model()->rowCount() > 0; }, "the column editor did not show the results");
     QCoreApplication::processEvents();

@@ -129,7 +129,7 @@ protected:
     CTable* AddTable(const std::string& view, const QRect& box) {
         auto made = std::make_unique<CTable>(&client, &preview.Window(), CDrawObject::kTypeTable,
                                              CDrawObject::kSectionDocument);
-        made->SetViewName(view);
+        made->EditRecord().SetViewName(view);
         made->SelectedColumns({60, 60, 300}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
                               {"Pos", "No", "Name"});
         made->SetBox(box);
@@ -207,7 +207,7 @@ TEST(PrintList, CompetitorAndMergeTablesTakeTheListsViewAndColumns) {
         auto table = std::make_unique<CTable>(nullptr, &window.window, CDrawObject::kTypeTable,
                                               CDrawObject::kSectionDocument);
         table->SelectedColumns({100}, {"lgHeader_Pos"}, {"Pos"});
-        table->SetViewName(entry.view);
+        table->EditRecord().SetViewName(entry.view);
         made.push_back(table.get());
         document.AddDrawObject(std::move(table));
     }
@@ -225,12 +225,12 @@ TEST(PrintList, CompetitorAndMergeTablesTakeTheListsViewAndColumns) {
     for (std::size_t i = 0; i < made.size(); ++i) {
         SCOPED_TRACE(tables[i].view);
         EXPECT_EQ(tables[i].takesList ? &list : nullptr, made[i]->GetView());
-        EXPECT_EQ(1, made[i]->GetColumnCount());
+        EXPECT_EQ(1, made[i]->Record().GetColumnCount());
     }
     document.AssignView(printed, 1);
-    EXPECT_EQ(2, made[0]->GetColumnCount());
-    EXPECT_EQ("lgHeader_Name", made[0]->Columns()[1]->key);
-    EXPECT_EQ(1, made[2]->GetColumnCount());
+    EXPECT_EQ(2, made[0]->Record().GetColumnCount());
+    EXPECT_EQ("lgHeader_Name", made[0]->Record().Columns()[1]->key);
+    EXPECT_EQ(1, made[2]->Record().GetColumnCount());
     // The list's view outlives the tables' hold on it.
     document.NewDocument();
     EXPECT_EQ("lgView_Competitors", list.GetName());

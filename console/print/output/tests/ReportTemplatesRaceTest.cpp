@@ -166,7 +166,7 @@ TEST_F(ReportTemplatesRaceTest, TheGridReportGetsAnotherHeaderAndItsPoleOnTheRig
             bound.push_back(static_cast<CTable*>(object.get()));
     ASSERT_FALSE(bound.empty()) << "the header shows no view";
     for (CTable* table : bound)
-        for (auto& column : table->Columns())
+        for (int i = 0; CTableColumn* column = table->EditRecord().EditColumn(i); ++i)
             column->viewTitle = column->key;  // as the template holds it
     document.KeepArrivedSections();           // as it arrived
     for (CTable* table : bound)

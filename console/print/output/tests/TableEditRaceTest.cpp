@@ -59,12 +59,12 @@ protected:
         table->SetBox(QRect(120, 120, 500, 30 + 20 + 10 * 18));
         table->SelectedColumns({60, 60, 300}, {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name"},
                                {"Pos", "No", "Name"});
-        table->SetViewName("lgView_Results");
-        table->SetTitleHeight(30);
-        table->SetHeaderHeight(20);
-        table->SetRowHeight(18);
-        table->SetRowsPerPage(10);
-        table->SetLineWidths(1, 1, 2, 1, 2);
+        table->EditRecord().SetViewName("lgView_Results");
+        table->EditRecord().SetTitleHeight(30);
+        table->EditRecord().SetHeaderHeight(20);
+        table->EditRecord().SetRowHeight(18);
+        table->EditRecord().SetRowsPerPage(10);
+        table->EditRecord().SetLineWidths(1, 1, 2, 1, 2);
         window.GetWorkspace()->AddDrawObject(std::move(table));
         CPrintDatablock block;
         window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);
@@ -149,11 +149,11 @@ TEST_F(TableEditRaceTest, AColumnAddedMovedAndWidenedInThePreviewIsSavedAndPrint
     EXPECT_FALSE(table->GetListEditing());
     PumpUntil([&] { return Bytes() != before; }, "the template was not saved");
     std::vector<std::string> keys;
-    for (const auto& column : table->Columns())
+    for (const auto& column : table->Record().Columns())
         keys.push_back(column->key);
     EXPECT_EQ((std::vector<std::string>{"lgHeader_Pos", "lgHeader_Laps", "lgHeader_No", "lgHeader_Name"}),
               keys);
-    EXPECT_EQ(90, table->Columns()[0]->width);
+    EXPECT_EQ(90, table->Record().Columns()[0]->width);
     EXPECT_TRUE(m_prompter.told.empty()) << m_prompter.told.front();
     preview.EditButton()->click();
     preview.close();  // nothing changed since the save: closing asks nothing
@@ -273,7 +273,7 @@ TEST_F(TableEditRaceTest, AnAddedColumnPastTheSheetIsKeptAndPrintsInsideThePrint
     ASSERT_TRUE(preview.IsEditing());
     QRect printable;
     ASSERT_TRUE(preview.Window().GetPrintableArea(printable));
-    ASSERT_GT(table->GetLeft() + table->GetTotalColumnWidth(), printable.x() + printable.width())
+    ASSERT_GT(table->GetLeft() + table->Record().GetTotalColumnWidth(), printable.x() + printable.width())
         << "the added column reaches past the printable area";
     QCoreApplication::processEvents();
     const QImage shown = preview.grab().toImage();
