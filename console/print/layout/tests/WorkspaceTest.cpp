@@ -487,13 +487,20 @@ TEST(WorkspaceTest, ARefusalNamesTheRecordItStoppedIn) {
                   Refusal(t, "Documents\\A4\\Count.pmt", c.bytes));
     }
     // A table's negative column count is told in the operator's words, with the value.
-    // Its place is where a table of no column and one of one column first differ.
+    // Its place is where a table of no column and one of one column differ.
     CTable table(nullptr, nullptr, CDrawObject::kTypeTable, CDrawObject::kSectionDocument);
-    table.Columns().clear();
+    table.TakeEditedColumns({}, 0);
     Bytes columns = WithShared(&table);
-    table.Columns().push_back(std::make_unique<CTableColumn>());
+    std::vector<std::unique_ptr<CTableColumn>> one;
+    one.push_back(std::make_unique<CTableColumn>());
+    one.back()->width = 0;
+    table.TakeEditedColumns(std::move(one), 0);
     const Bytes oneColumn = WithShared(&table);
-    const auto countAt = std::mismatch(columns.begin(), columns.end(), oneColumn.begin()).first;
+    // The remembered count near the record's start differs first; the list's own count next.
+    auto differ = std::mismatch(columns.begin(), columns.end(), oneColumn.begin());
+    ASSERT_EQ((Bytes{0, 0, 0, 0}), Bytes(differ.first, differ.first + 4));
+    differ = std::mismatch(differ.first + 4, columns.end(), differ.second + 4);
+    const auto countAt = differ.first;
     ASSERT_EQ((Bytes{0, 0, 0, 0}), Bytes(countAt, countAt + 4));
     std::fill(countAt, countAt + 4, 0xFF);
     EXPECT_EQ(
