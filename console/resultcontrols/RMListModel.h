@@ -21,8 +21,9 @@
 //
 // Row changes: the view tells the model before (the selected row ids are taken) and after its rows
 // changed; the model then grows or shrinks its count at the end (rows are positions, as in a
-// virtual list), reports every cell as changed (views repaint what is on screen only) and selects
-// the rows whose ids were selected.
+// virtual list), reports as changed the runs of positions whose row changed or moved (every cell
+// when the whole set came, or when the view has group header rows, which it makes anew) and
+// selects the rows whose ids were selected.
 //
 // The widget side (header marks, saved widths and order, repainting) is reached through
 // CRMListModelHost; a derived list gives its own texts, colours and pictures through CRMListCells.
