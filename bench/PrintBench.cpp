@@ -65,11 +65,11 @@ std::vector<BYTE> ReportTemplate(CRMComm& client) {
                            {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Class", "lgHeader_Laps",
                             "lgHeader_TotalTm", "lgHeader_Gap", "lgHeader_BestTm"},
                            {"Pos", "No", "Name", "Class", "Laps", "Total", "Gap", "Best"});
-    table->SetViewName("lgView_Results");
-    table->SetTitleHeight(30);
-    table->SetHeaderHeight(20);
-    table->SetRowHeight(18);
-    table->SetRowsPerPage(kRowsPerPage);
+    table->EditRecord().SetViewName("lgView_Results");
+    table->EditRecord().SetTitleHeight(30);
+    table->EditRecord().SetHeaderHeight(20);
+    table->EditRecord().SetRowHeight(18);
+    table->EditRecord().SetRowsPerPage(kRowsPerPage);
     window.GetWorkspace()->AddDrawObject(std::move(table));
     CPrintDatablock block;
     window.GetWorkspace()->WriteTemplate(block, CDrawObject::kSectionDocument);

@@ -60,10 +60,10 @@ void BM_TablePageRepaint(benchmark::State& state) {
                            {"lgHeader_Pos", "lgHeader_No", "lgHeader_Name", "lgHeader_Laps",
                             "lgHeader_TotalTm", "lgHeader_BestTm"},
                            {"Pos", "No", "Name", "Laps", "Total", "Best"});
-    table->SetTitleHeight(30);
-    table->SetHeaderHeight(20);
-    table->SetRowHeight(13);
-    table->SetRowsPerPage(kRows);
+    table->EditRecord().SetTitleHeight(30);
+    table->EditRecord().SetHeaderHeight(20);
+    table->EditRecord().SetRowHeight(13);
+    table->EditRecord().SetRowsPerPage(kRows);
     CParameters print("UniqueID", DWORD{0x40000001});
     table->Connect("lgView_Results", &print);
     CRMView* view = table->GetView();
