@@ -28,6 +28,9 @@
 // competitor (UnknownTranspondersBench, below): the latency alone and beside them, the rate of
 // the unknown passings end to end, a late client's connect, the memory.
 //
+// A third runs it while the operator's console edits 100 competitors a second of an event of
+// 10,000 (CompetitorEditsBench, below): the latency alone and beside the edits.
+//
 // The figures go to standard output. Run with `make bench-race`.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -784,6 +787,159 @@ TEST_F(UnknownTranspondersBench, UnknownTranspondersBesideTheRace) {
     EXPECT_EQ(state.sent, flatEnd + kUnknownPassings);
 }
 
+// ---- the same race while the operator edits competitors ----------------------------------------
+
+// The meeting's event also holds 10,000 competitors of no run, and the operator's console edits
+// 100 of them a second (a first name each, sent one by one as a console sends an edit): every
+// edit changes the event, which the data manager writes within a second. Measured beside the race
+// of the 50 competitors, with the same five results clients, at 500 crossings a second:
+//   latency   the crossings of --edit-seconds (10 by default; 60 for the full minute) alone, then
+//             as many with the edits: median and 99th percentile of each, the goal being at most
+//             1.5 times the latency alone
+int g_editSeconds = 10;
+
+class CompetitorEditsBench : public RaceField {};
+
+TEST_F(CompetitorEditsBench, CompetitorEditsBesideTheRace) {
+    constexpr int kEventCompetitors = 10000;
+    constexpr int kEditsPerSecond = 100;
+    const size_t phase = static_cast<size_t>(g_editSeconds) * kPacedRate;
+    const std::string loadBefore = LoadAverage();
+    ASSERT_NO_FATAL_FAILURE(BringUpDecoder());
+    ASSERT_NO_FATAL_FAILURE(PrepareRace());
+    ASSERT_GE(m_race.crossings.size(), 2 * phase + 1);
+
+    CRMComm& client = Results();
+    for (int i = 0; i < kEventCompetitors; ++i) {
+        CModifyCompetitor* competitor = client.CompetitorGetNew(m_eventId);
+        competitor->SetNumber(std::to_string(1000 + i));
+        competitor->SetCarRegistration(std::to_string(1000 + i));
+        competitor->SetLastName("Entrant " + std::to_string(i));
+        competitor->SetClass("B");
+        competitor->SetTransponder(0, 7000000 + static_cast<DWORD>(i));
+    }
+    client.Synchronize();
+    PumpUntil([&] { return client.CompetitorGetCount(m_eventId) >= kEventCompetitors; },
+              "the event's competitors did not come back");
+    std::vector<DWORD> ids;
+    for (CBaseCompetitor* competitor = client.CompetitorGetHead(m_eventId); competitor != nullptr;
+         competitor = client.CompetitorGetNext(m_eventId))
+        ids.push_back(competitor->GetID());
+    ASSERT_GE(ids.size(), static_cast<size_t>(kEventCompetitors));
+    ASSERT_NO_FATAL_FAILURE(ShowFirstFlags());
+
+    ResultsClients field(m_race);
+    std::atomic<QRVTIME> lastSentTime{0};
+    for (int i = 0; i < kClients; ++i)
+        ASSERT_TRUE(field.Add(m_console.Package().GetPort(), m_runId));
+    ASSERT_TRUE(field.WaitReady(std::chrono::seconds(60)))
+        << "the results clients did not start" << Diagnosis();
+
+    auto play = [&](size_t from, size_t to) {
+        const Clock::time_point start = Clock::now();
+        for (size_t i = from; i < to; ++i) {
+            std::this_thread::sleep_until(start +
+                                          std::chrono::microseconds(1000000 * (i - from) / kPacedRate));
+            field.sent[i] = Clock::now().time_since_epoch().count();
+            m_decoder->Pass(m_race.crossings[i].transponder, m_race.crossings[i].time);
+            lastSentTime = m_race.crossings[i].time;
+        }
+    };
+    auto takeLatencies = [&](const std::vector<size_t>& from) {
+        std::vector<double> latencies;
+        for (size_t c = 0; c < field.list.size(); ++c) {
+            const std::vector<double> own = field.list[c]->Latencies();
+            const size_t skip = c < from.size() ? std::min(from[c], own.size()) : 0;
+            latencies.insert(latencies.end(), own.begin() + static_cast<ptrdiff_t>(skip), own.end());
+        }
+        return latencies;
+    };
+
+    std::thread alone(play, 0, phase);
+    WaitForLaps(field, LapsAfter(phase), lastSentTime);
+    alone.join();
+    if (HasFatalFailure())
+        return;
+    const std::vector<double> latencyAlone = takeLatencies({});
+    std::vector<size_t> aloneCounts;
+    for (auto& c : field.list)
+        aloneCounts.push_back(c->Latencies().size());
+
+    // The edits go from this thread, the console's, between its turns of the message pump; the
+    // flags as in WaitForLaps.
+    size_t edits = 0;
+    std::string lastName;
+    const Clock::time_point editStart = Clock::now();
+    auto editsDue = [&] {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - editStart);
+        return static_cast<size_t>(elapsed.count() * kEditsPerSecond / 1000000) >= edits;
+    };
+    auto flagDue = [&] {
+        return std::any_of(m_race.flags.begin(), m_race.flags.end(), [&](const RaceFlag& flag) {
+            return flag.time >= m_flagsShownUntil && flag.time <= lastSentTime.load();
+        });
+    };
+    std::thread beside(play, phase, 2 * phase);
+    const long target = LapsAfter(2 * phase);
+    while (field.Least() < target) {
+        while (editsDue()) {
+            const DWORD id = ids[edits % ids.size()];
+            CModifyCompetitor* competitor = client.CompetitorGetModify(m_eventId, id);
+            ASSERT_NE(competitor, nullptr);
+            lastName = "Edit " + std::to_string(edits);
+            competitor->SetFirstName(lastName);
+            client.Synchronize();
+            ++edits;
+        }
+        if (flagDue()) {
+            const QRVTIME until = lastSentTime.load() + 1;
+            ASSERT_NO_FATAL_FAILURE(ShowFlags(m_flagsShownUntil, until));
+            m_flagsShownUntil = until;
+        }
+        const long before = field.Least();
+        const bool moved = m_console.Callback().PumpUntil(
+            [&] { return field.Least() != before || editsDue() || flagDue() || field.AnyEnded(); });
+        ASSERT_FALSE(field.AnyEnded()) << "a results client ended" << Diagnosis();
+        ASSERT_TRUE(moved) << "the results stalled at " << before << " of " << target << " laps"
+                           << Diagnosis();
+    }
+    beside.join();
+    const double editSeconds = std::chrono::duration<double>(Clock::now() - editStart).count();
+    const std::vector<double> latencyBeside = takeLatencies(aloneCounts);
+    for (auto& c : field.list)
+        c->SetMeasuring(false);
+    // Every edit came back from the server.
+    const DWORD lastEdited = ids[(edits - 1) % ids.size()];
+    PumpUntil(
+        [&] {
+            const CBaseCompetitor* competitor = client.CompetitorFind(m_eventId, lastEdited);
+            return competitor != nullptr && competitor->GetFirstName() == lastName;
+        },
+        "the last edit did not come back");
+    for (auto& c : field.list)
+        c->Stop();
+
+    const double alone50 = Percentile(latencyAlone, 0.5);
+    const double alone99 = Percentile(latencyAlone, 0.99);
+    const double beside50 = Percentile(latencyBeside, 0.5);
+    const double beside99 = Percentile(latencyBeside, 0.99);
+    std::printf("machine: nproc %ld, load average before %s, after %s\n", ::sysconf(_SC_NPROCESSORS_ONLN),
+                loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("race: %d competitors in the run, %d more in the event, %d results clients (processes)\n",
+                kCompetitors, kEventCompetitors, kClients);
+    std::printf(
+        "latency at %d crossings/s for %d s alone: median %.2f ms, 99th percentile %.2f ms (%zu rows seen)\n",
+        kPacedRate, g_editSeconds, alone50, alone99, latencyAlone.size());
+    std::printf(
+        "latency at %d crossings/s for %d s beside %zu competitor edits (%.0f a second): median %.2f ms, "
+        "99th "
+        "percentile %.2f ms (%zu rows seen)\n",
+        kPacedRate, g_editSeconds, edits, static_cast<double>(edits) / editSeconds, beside50, beside99,
+        latencyBeside.size());
+    std::printf("with edits / alone: median %.2f times, 99th percentile %.2f times (goal: at most 1.5)\n",
+                beside50 / alone50, beside99 / alone99);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -791,5 +947,9 @@ int main(int argc, char** argv) {
         return RunResultsClient(static_cast<DWORD>(std::stoul(argv[2])),
                                 static_cast<DWORD>(std::stoul(argv[3])));
     ::testing::InitGoogleTest(&argc, argv);
+    // --edit-seconds=N: how long each phase of the competitor edits' benchmark lasts.
+    for (int i = 1; i < argc; ++i)
+        if (const std::string arg = argv[i]; arg.rfind("--edit-seconds=", 0) == 0)
+            g_editSeconds = std::max(1, std::atoi(arg.c_str() + 15));
     return RUN_ALL_TESTS();
 }

@@ -1,11 +1,17 @@
 // What it costs to make a run change durable before it is told: the run list of a meeting (40
 // runs of 50 cars each) in a temporary data folder, changed as the data manager changes it and
-// then saved as the data manager saves it before it sends the change on.
-//   BM_RunStart         one run started: the modify, then "Runs.data" written (its previous copy
-//                       kept in the backup folder)
+// then made durable as the data manager does before it sends the change on.
+//   BM_RunStart         one run started: the modify, then the changed runs appended to
+//                       "Runs.journal" and synced (the save timer's write of "Runs.data", which
+//                       empties the journal, runs untimed before each change, as it does at least
+//                       once a second)
 //   BM_TakeOver         the console's take-over: the running run stopped and the next started, each
-//                       message saved before it is told (two saves)
-//   BM_RunStartInMemory, BM_TakeOverInMemory   the same changes without the saves: the difference
+//                       message made durable before it is told (two appends)
+//   BM_RunStartWholeSave, BM_TakeOverWholeSave   the same with "Runs.data" written whole instead
+//                       (its previous copy kept in the backup folder): what a change costs when a
+//                       track, an event or a field changed with it, and what every run change cost
+//                       before the journal
+//   BM_RunStartInMemory, BM_TakeOverInMemory   the same changes without the disk: the difference
 //                       is what durability adds
 //   BM_Fdatasync        one 47-byte record appended beside the files and made durable: the
 //                       yardstick of the figures above
@@ -77,13 +83,15 @@ private:
     std::filesystem::path m_folder;
 };
 
+enum class Durability { InMemory, Journal, WholeSave };
+
 // The meeting: its runs with their cars, saved once, none timed.
 struct Meeting {
-    explicit Meeting(bool durable)
+    explicit Meeting(Durability durability)
         : services(folder.Path()),
           competitorFields(3, &services),
           runs(services, competitorFields),
-          durable(durable) {
+          durability(durability) {
         runs.Load();
         for (int i = 0; i < kRuns; ++i) {
             CModifyRun record;
@@ -109,7 +117,8 @@ struct Meeting {
         runs.Save(0);
         runs.TakeTimingChanged();
     }
-    // The run's modify as the console sends it, timed or not, then the save before it is told.
+    // The run's modify as the console sends it, timed or not, then what makes it durable before it
+    // is told.
     void Set(size_t index, bool running) {
         CModifyRun record;
         record.SetName("Heat " + std::to_string(index + 1));
@@ -122,7 +131,14 @@ struct Meeting {
         record.RunToMessage(modify);
         modify.Reset();
         runs.OnModifyRun(modify);
-        if (runs.TakeTimingChanged() && durable)
+        if (!runs.TakeTimingChanged() || durability == Durability::InMemory)
+            return;
+        if (durability == Durability::WholeSave || !runs.JournalChanges())
+            runs.Save(1);
+    }
+    // The save timer's write, which empties the journal.
+    void Tick() {
+        if (durability != Durability::InMemory)
             runs.Save(1);
     }
 
@@ -130,16 +146,17 @@ struct Meeting {
     Services services;
     CDMFieldList competitorFields;
     CDMRunList runs;
-    bool durable;
+    Durability durability;
     std::vector<DWORD> ids;
 };
 
-void RunStart(benchmark::State& state, bool durable) {
-    Meeting meeting(durable);
+void RunStart(benchmark::State& state, Durability durability) {
+    Meeting meeting(durability);
     size_t index = 0;
     for (auto _ : state) {
         state.PauseTiming();
         meeting.Set(index, false);
+        meeting.Tick();
         index = (index + 1) % kRuns;
         meeting.services.passings += 20;
         state.ResumeTiming();
@@ -149,11 +166,14 @@ void RunStart(benchmark::State& state, bool durable) {
         state.SkipWithError("the runs were not saved");
 }
 
-void TakeOver(benchmark::State& state, bool durable) {
-    Meeting meeting(durable);
+void TakeOver(benchmark::State& state, Durability durability) {
+    Meeting meeting(durability);
     size_t index = 0;
     meeting.Set(index, true);
     for (auto _ : state) {
+        state.PauseTiming();
+        meeting.Tick();
+        state.ResumeTiming();
         meeting.services.passings += 20;
         const size_t next = (index + 1) % kRuns;
         meeting.Set(index, false);
@@ -165,20 +185,28 @@ void TakeOver(benchmark::State& state, bool durable) {
 }
 
 void BM_RunStart(benchmark::State& state) {
-    RunStart(state, true);
+    RunStart(state, Durability::Journal);
+}
+void BM_RunStartWholeSave(benchmark::State& state) {
+    RunStart(state, Durability::WholeSave);
 }
 void BM_RunStartInMemory(benchmark::State& state) {
-    RunStart(state, false);
+    RunStart(state, Durability::InMemory);
 }
 void BM_TakeOver(benchmark::State& state) {
-    TakeOver(state, true);
+    TakeOver(state, Durability::Journal);
+}
+void BM_TakeOverWholeSave(benchmark::State& state) {
+    TakeOver(state, Durability::WholeSave);
 }
 void BM_TakeOverInMemory(benchmark::State& state) {
-    TakeOver(state, false);
+    TakeOver(state, Durability::InMemory);
 }
 BENCHMARK(BM_RunStart)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunStartWholeSave)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunStartInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeOver)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TakeOverWholeSave)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TakeOverInMemory)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Fdatasync(benchmark::State& state) {

@@ -205,19 +205,21 @@ void CDMEventList::SaveCompetitorDatabase() {
     QRV_CATCH("CDMEventList::SaveCompetitorDatabase()")
 }
 
+bool CDMEventList::IsChanged() const {
+    QRV_TRY {
+        for (const auto& [id, event] : m_events)
+            if (event->GetChanged() != 0)
+                return true;
+        return false;
+    }
+    QRV_CATCH("CDMEventList::IsChanged()")
+}
+
 void CDMEventList::Save(int changedOnly) {
     QRV_TRY {
         SaveCompetitorDatabase();
-        if (changedOnly != 0) {
-            bool changed = false;
-            for (const auto& [id, event] : m_events)
-                if (event->GetChanged() != 0) {
-                    changed = true;
-                    break;
-                }
-            if (!changed)
-                return;
-        }
+        if (changedOnly != 0 && !IsChanged())
+            return;
         CDatablock block(4096);
         DWORD count = 0;
         for (const auto& [id, event] : m_events)

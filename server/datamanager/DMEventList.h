@@ -73,6 +73,8 @@ public:
     // Writes the competitor database, then the event file; with `changedOnly` the event file only
     // when an event changed since the last save. A failed write keeps the changed marks.
     void Save(int changedOnly);
+    // Whether an event carries its changed mark (the competitor database aside).
+    bool IsChanged() const;
     // Stores the event under its id (replacing one of the same id) and raises the next id.
     void AddEventToMap(std::unique_ptr<CDMEvent> event);
 

@@ -1,5 +1,8 @@
 #include "server/datamanager/DMRunList.h"
 
+#include <cstring>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/ProgramContext.h"
@@ -10,8 +13,10 @@
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "platform/Files.h"
 #include "server/datamanager/DMField.h"
 #include "server/datamanager/DMRun.h"
+#include "server/datamanager/DataFile.h"
 #include "server/datamanager/Datablock.h"
 
 const DMListFileNames CDMRunList::kFileNames{"RunSetup.dat", "Runs.data", "RunsOld.data", kWarningName};
@@ -98,15 +103,142 @@ void CDMRunList::Load() {
         if (outcome.source == DMListSource::Setup)
             for (const auto& [id, run] : m_runs)
                 run->SetChanged(1);
+        ReplayJournal(LoadedBase(outcome.source));
         if (m_defaultRun == nullptr)
             CreateDefaultRun();
     }
     QRV_CATCH("CDMRunList::Load()")
 }
 
+DMJournalBase CDMRunList::LoadedBase(DMListSource source) const {
+    QRV_TRY {
+        std::filesystem::path path;
+        if (source == DMListSource::Setup)
+            path = m_dataManager.GetDataFolder() / kFileNames.setupFile;
+        else if (source == DMListSource::Current)
+            path = m_dataManager.GetDataFolder() / kFileNames.currentFile;
+        else if (source == DMListSource::Old)
+            path = m_dataManager.GetBackupFolder() / kFileNames.oldFile;
+        // Nothing loaded: the journal holds what was written against no file.
+        if (path.empty())
+            return CDMJournal::BaseOf({});
+        std::optional<std::string> bytes = platform::ReadWholeFile(path);
+        // A setup file is deleted once read; what was journalled on top of it is not replayed on
+        // anything else.
+        return bytes ? CDMJournal::BaseOf(*bytes) : DMJournalBase{0xFFFFFFFF, 0xFFFFFFFF};
+    }
+    QRV_CATCH("CDMRunList::LoadedBase()")
+}
+
+void CDMRunList::ReplayJournal(DMJournalBase base) {
+    QRV_TRY {
+        const std::filesystem::path path = m_dataManager.GetDataFolder() / kJournalFile;
+        CheckJournalPermissions(path);
+        std::vector<std::string> payloads;
+        std::string error;
+        if (!m_journal.Open(path, base, payloads, &error)) {
+            m_dataManager.WriteLog(std::string(kJournalFile) + " cannot be opened (" + error +
+                                   "): run changes are saved whole.");
+            return;
+        }
+        DWORD replayed = 0;
+        for (const std::string& payload : payloads) {
+            CDatablock block(static_cast<DWORD>(payload.size()) + 1);
+            block.SetNewSize(static_cast<DWORD>(payload.size()));
+            std::memcpy(block.GetData(), payload.data(), payload.size());
+            block.SetPosition(0);
+            std::vector<std::unique_ptr<CDMRun>> runs;
+            const DMLoadResult result =
+                DMReadListBlock(block, kJournalFile, kDataManagerVersion, CDMRun::kDiskMinimumSize,
+                                m_dataManager, [&](CDatablock& record, DWORD version) {
+                                    std::unique_ptr<CDMRun> run = MakeRun();
+                                    run->Read(record, version, *m_fields);
+                                    runs.push_back(std::move(run));
+                                });
+            // Each record is whole (its CRC held): one that does not read is of a newer program,
+            // and what follows it builds on it.
+            if (result != DMLoadResult::Loaded)
+                break;
+            for (std::unique_ptr<CDMRun>& run : runs) {
+                if (run->IsDeleted()) {
+                    // As the file would have it: a deleted run is left out.
+                    m_runs.erase(run->GetID());
+                    continue;
+                }
+                run->SetChanged(1);
+                AddRunToMap(std::move(run));
+            }
+            ++replayed;
+        }
+        if (replayed == 0)
+            return;
+        // The replaced records may have been the active or the default run; as at a load, the
+        // last running run of the list is the active one.
+        m_activeRun = nullptr;
+        m_defaultRun = nullptr;
+        for (const auto& [id, run] : m_runs) {
+            if (run->IsRunning()) {
+                if (m_activeRun != nullptr) {
+                    m_activeRun->SetFlags(WithFlag(m_activeRun->GetFlags(), kRunFlagRunning, false));
+                    m_activeRun->SetChanged(1);
+                }
+                m_activeRun = run.get();
+            }
+            if (IsDefaultName(*run)) {
+                run->SetEventID(kNoEvent);
+                m_defaultRun = run.get();
+            }
+        }
+        m_dataManager.WriteLog(std::to_string(replayed) + " run change(s) taken from " + kJournalFile + ".");
+    }
+    QRV_CATCH("CDMRunList::ReplayJournal()")
+}
+
+void CDMRunList::CheckJournalPermissions(const std::filesystem::path& path) {
+    QRV_TRY {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec))
+            m_dataManager.CheckFilePermissions(path);
+    }
+    QRV_CATCH("CDMRunList::CheckJournalPermissions()")
+}
+
+bool CDMRunList::JournalChanges() {
+    QRV_TRY {
+        if (!m_journal.IsOpen())
+            return false;
+        CDatablock block(4096);
+        DWORD count = 0;
+        for (const auto& [id, run] : m_runs)
+            if (run->GetChanged() != 0)
+                ++count;
+        // Deleted runs too: the replay leaves them out as the file does.
+        block << kDataManagerVersion << count;
+        for (const auto& [id, run] : m_runs)
+            if (run->GetChanged() != 0)
+                run->Write(block);
+        std::string error;
+        if (m_journal.Append(
+                std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength()),
+                &error))
+            return true;
+        m_dataManager.WriteLog(std::string(kJournalFile) + " could not be written (" + error + ").");
+        return false;
+    }
+    QRV_CATCH("CDMRunList::JournalChanges()")
+}
+
+void CDMRunList::DiscardJournal() {
+    QRV_TRY {
+        m_journal.Discard();
+    }
+    QRV_CATCH("CDMRunList::DiscardJournal()")
+}
+
 void CDMRunList::Save(int changedOnly) {
     QRV_TRY {
-        if (changedOnly != 0 && !IsChanged())
+        // A replayed deletion leaves no mark, only its record in the journal.
+        if (changedOnly != 0 && !IsChanged() && !m_journal.HasRecords())
             return;
         CDatablock block(4096);
         DWORD count = 0;
@@ -128,6 +260,8 @@ void CDMRunList::Save(int changedOnly) {
             // A deleted run is now absent from the file: nothing of it is left to write.
             for (CDMRun* run : marked)
                 run->SetChanged(0);
+            m_journal.Reset(CDMJournal::BaseOf(
+                std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength())));
         } else {
             for (CDMRun* run : marked)
                 run->SetChanged(1);

@@ -2,7 +2,10 @@
 //
 // Runs live in "Runs.data" (or are converted once from "RunSetup.dat", or fall back to
 // "RunsOld.data" in the backup folder, see DMRecordList.h) and are saved when one of them carries
-// its changed mark; deleted runs are left out of the file. Run ids are counted from 0x40000000.
+// its changed mark; deleted runs are left out of the file. Between two saves, "Runs.journal"
+// (CDMJournal) may hold the changed runs, each record the runs as the file writes them; the load
+// replays it on top of the file it was written against, a deleted run leaving the list. Run ids are counted
+// from 0x40000000.
 //
 // The default run, named "Def@ult Run Properties", belongs to no event (event id 0xFFFFFFFF) and
 // holds the settings every new run starts from; the consoles keep console-wide settings in its
@@ -38,6 +41,7 @@
 #include <string>
 
 #include "platform/Types.h"
+#include "server/datamanager/DMJournal.h"
 #include "server/datamanager/DMRecordList.h"
 
 class CDMFieldList;
@@ -55,6 +59,8 @@ public:
     static constexpr const char* kDefaultRunName = "Def@ult Run Properties";
     static constexpr const char* kWarningName = "Runs";
     static const DMListFileNames kFileNames;
+    // In the data folder beside "Runs.data": the run changes since it was last written.
+    static constexpr const char* kJournalFile = "Runs.journal";
 
     CDMRunList(CDMListServices& services, const CDMFieldList& competitorFields);
     ~CDMRunList();
@@ -63,11 +69,20 @@ public:
 
     // Destroys every run; no active or default run, next id 0x40000000.
     void RemoveAllRuns();
-    // Loads the runs from their files, then makes the default run when none was loaded.
+    // Loads the runs from their files, replays the journal written against the file that was
+    // loaded, then makes the default run when none was loaded.
     void Load();
-    // Writes the file; with `changedOnly` only when a run carries its changed mark. A failed write
-    // keeps the marks so that the next save writes again.
+    // Writes the file; with `changedOnly` only when a run carries its changed mark or the journal
+    // holds a record. A failed write keeps the marks so that the next save writes again; one that
+    // succeeded empties the journal.
     void Save(int changedOnly);
+    // Every run that carries its changed mark, appended to the journal as one record and synced:
+    // after a crash the next load has them as they are now. The marks stay for the next save.
+    // False when the journal is not open or the append failed (logged): the caller saves instead.
+    bool JournalChanges();
+    // Empties and closes the journal before the files are replaced by a restore; the next load
+    // opens it again.
+    void DiscardJournal();
     // Stores the run under its id (replacing one of the same id) and raises the next id.
     void AddRunToMap(std::unique_ptr<CDMRun> run);
 
@@ -130,6 +145,10 @@ public:
 
 private:
     std::unique_ptr<CDMRun> MakeRun() const;
+    // The base of the file the load took the runs from (see CDMJournal).
+    DMJournalBase LoadedBase(DMListSource source) const;
+    void ReplayJournal(DMJournalBase base);
+    void CheckJournalPermissions(const std::filesystem::path& path);
     std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMRun& run, const CMessage& request);
     void BroadcastRun(WORD code, const CDMRun& run);
     // Ends the run's timing: the open range ends before the next passing (and goes when no passing
@@ -144,6 +163,7 @@ private:
     bool m_timingChanged = false;
     // The load refused the current file: the next save must not rotate it into the old file.
     bool m_currentRefused = false;
+    CDMJournal m_journal;
     CDMRun* m_activeRun = nullptr;
     CDMRun* m_defaultRun = nullptr;
     std::unique_ptr<CDMFieldList> m_fields;

@@ -97,8 +97,15 @@ void CDataManager::ReleaseHeld() {
         // about, keeps its marks for the next try, and cannot hold back the race.
         // Every list that changed goes with the runs, in SaveLists' order: a run on disk never
         // names an event, a track or a field that is not.
-        if (m_loaded && m_runList && m_runList->TakeTimingChanged())
-            SaveLists(1);
+        // Alone, the changed runs go to the run journal: one append and one sync. When a track,
+        // an event or a field changed as well, a run in the journal could name one the files do
+        // not hold yet, so every changed list is written instead.
+        if (m_loaded && m_runList && m_runList->TakeTimingChanged()) {
+            const bool namedChanged =
+                GetFieldsChanged() || m_trackList->IsChanged() || m_eventList->IsChanged();
+            if (namedChanged || !m_runList->JournalChanges())
+                SaveLists(1);
+        }
         std::vector<HeldBroadcast> held;
         held.swap(m_held);
         for (const HeldBroadcast& broadcast : held) {
@@ -261,6 +268,10 @@ void CDataManager::ClosePassingStore() {
     QRV_TRY {
         // The store writes "PassingIDs.data" as it goes; the file is closed with the list.
         m_passingStore.reset();
+        // The files are about to be replaced (a restore): the run journal belongs to the runs
+        // that were just saved, never to those restored.
+        if (m_runList)
+            m_runList->DiscardJournal();
         if (m_passings)
             m_passings->Close();
     }

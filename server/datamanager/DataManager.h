@@ -9,14 +9,16 @@
 // When changes reach the disk: passings as they are stored (CDMPassingStore). A change that
 // decides which passings a run holds or how they count (a run added or modified, so started or
 // stopped, its ranges, a passing a run takes over from the active run, the runs of a deleted
-// event) is in "Runs.data" before anyone hears of it: while a message, a timer call or a module
-// change is handled, every broadcast is held; afterwards, when such a change happened, every list
-// that changed is saved (the runs after the tracks and events they name), and only then do the
-// held broadcasts go out and the reply return. A crash after a
+// event) is on disk before anyone hears of it: while a message, a timer call or a module change
+// is handled, every broadcast is held; afterwards, when such a change happened, the changed runs
+// are appended to "Runs.journal" with one sync (see CDMRunList), or, when a track, an event or a
+// field changed as well, every list that changed is saved (the runs after the tracks and events
+// they name); only then do the held broadcasts go out and the reply return. A crash after a
 // client saw a run start or stop thus never leaves the passings stored since then in the range of
 // the run that was timed before. Every other change waits for the save timer, which writes the
-// lists that changed once a second; each list file is replaced whole, so a change is on disk
-// entirely or not at all.
+// lists that changed once a second (and so empties the run journal); each list file is replaced
+// whole and each journal record is checked by its CRC, so a change is on disk entirely or not at
+// all.
 //
 // Who may speak to it: data messages are admitted only from modules of the server's own process
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other
