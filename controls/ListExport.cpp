@@ -100,27 +100,31 @@ std::string TranslatedUtf8(const char* key) {
 
 }  // namespace
 
+bool CListExport::IsForbiddenInFilename(char32_t c) {
+    switch (c) {
+        case '"':
+        case '*':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '[':
+        case ']':
+        case '\\':
+        case '{':
+        case '}':
+        case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CListExport::CheckFilename(std::string& name) {
     for (char& c : name) {
-        switch (c) {
-            case '"':
-            case '*':
-            case '/':
-            case ':':
-            case '<':
-            case '>':
-            case '?':
-            case '[':
-            case ']':
-            case '\\':
-            case '{':
-            case '}':
-            case '|':
-                c = ' ';
-                break;
-            default:
-                break;
-        }
+        if (IsForbiddenInFilename(static_cast<unsigned char>(c)))
+            c = ' ';
     }
 }
 

@@ -37,6 +37,8 @@ public:
 
     // Every character that a file name cannot hold becomes a blank; the length stays.
     static void CheckFilename(std::string& name);
+    // A character that a file name cannot hold on the systems the files travel to.
+    static bool IsForbiddenInFilename(char32_t c);
     // The save dialog's filter: "CSV files (*.csv)|*.csv|Text file (*.txt)|*.txt|HTML files
     // (*.html)|*.html||" with the translated labels.
     static std::string GetFilterText();

@@ -5,31 +5,14 @@
 #include <QtCore/QStandardPaths>
 #include <QtPrintSupport/QPrinter>
 
+#include "controls/ListExport.h"
+
 namespace {
 
 constexpr const char* kFallbackName = "Tarvex";
 
 bool IsForbidden(QChar c) {
-    if (c.category() == QChar::Other_Control)
-        return true;
-    switch (c.unicode()) {
-        case '"':
-        case '*':
-        case '/':
-        case ':':
-        case '<':
-        case '>':
-        case '?':
-        case '[':
-        case ']':
-        case '\\':
-        case '{':
-        case '}':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
+    return c.category() == QChar::Other_Control || CListExport::IsForbiddenInFilename(c.unicode());
 }
 
 }  // namespace
