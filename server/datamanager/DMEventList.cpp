@@ -100,7 +100,6 @@ void CDMEventList::Load() {
         m_pending.clear();
         m_fieldsChanged = false;
         ReplayJournal(LoadedBase(outcome.source));
-        m_lastWrite = std::chrono::steady_clock::now();
         LoadCompetitorDatabase();
     }
     QRV_CATCH("CDMEventList::Load()")
@@ -249,7 +248,6 @@ void CDMEventList::Save(int changedOnly) {
             event->SetChanged(0);
         m_pending.clear();
         m_fieldsChanged = false;
-        m_lastWrite = std::chrono::steady_clock::now();
         m_journal.Reset(CDMJournal::BaseOf(
             std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength())));
     }
@@ -269,9 +267,10 @@ void CDMEventList::SaveChanges() {
             }
             m_pending.clear();
         }
-        const bool due =
-            std::chrono::steady_clock::now() - m_lastWrite >= std::chrono::seconds(kWholeSaveSeconds);
-        if (m_journal.HasRecords() && (due || m_journal.GetSize() > kMaxJournalBytes)) {
+        // Written whole on a timer, the 1.7 MB of an event of 10,000 competitors held the passings
+        // arriving meanwhile for 20-30 ms: the file waits until replaying the journal would cost
+        // about as much as that write.
+        if (m_journal.GetSize() > kMaxJournalBytes) {
             Save(1);
             return;
         }

@@ -9,8 +9,8 @@
 // thousands of competitors is not written whole for every edit: each record is one save's worth of
 // them, every entry the owner id, the competitor id, whether it is held, and the competitor as the
 // file writes it. The load replays the records written against the file it read. The file itself
-// is then written every kWholeSaveSeconds, when the journal grows past kMaxJournalBytes, when an
-// event itself changed, and at the end. Event ids are counted from 0x80000001. A record with
+// is written when an event itself changed, when the journal grows past kMaxJournalBytes (some
+// 8 minutes of 100 edits a second), and at the end. Event ids are counted from 0x80000001. A record with
 // the id 0x80000000 in an event file is never stored: the competitor database comes only from
 // "Competitors.data" (or once from "CompetitorSetup.dat"), which is written whole at every save.
 // A competitor file that could not be read is copied aside before the next save writes over it.
@@ -36,7 +36,6 @@
 // outlive the list. Threads: the data manager's module thread only; no locks.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -69,7 +68,6 @@ public:
     static const DMListFileNames kFileNames;
     // In the data folder beside "Events.data": the competitor changes since it was last written.
     static constexpr const char* kJournalFile = "Events.journal";
-    static constexpr int kWholeSaveSeconds = 30;
     static constexpr std::uint64_t kMaxJournalBytes = 8u * 1024u * 1024u;
 
     CDMEventList(CDMListServices& services, const CDMFieldList& competitorFields);
@@ -91,7 +89,7 @@ public:
     void Save(int changedOnly);
     // The save timer's save: the competitor database, then the competitor changes since the last
     // call appended to the journal as one record and synced, the event file written instead when
-    // an event changed, the journal cannot take them, or the file is due (see above).
+    // an event changed, the journal cannot take them, or it grew past its bound.
     void SaveChanges();
     // Empties and closes the journal before the files are replaced by a restore; the next load
     // opens it again.
@@ -166,5 +164,4 @@ private:
     std::map<DWORD, std::set<DWORD>> m_pending;
     // A competitor field was added or removed: every competitor changed, the file is written.
     bool m_fieldsChanged = false;
-    std::chrono::steady_clock::time_point m_lastWrite = std::chrono::steady_clock::now();
 };
