@@ -596,6 +596,25 @@ CDMCompetitor* CDMCompetitorContainer::AddCompetitorToMap(std::unique_ptr<CDMCom
     QRV_CATCH("CDMCompetitorContainer::AddCompetitorToMap()")
 }
 
+void CDMCompetitorContainer::ApplyJournalled(std::vector<std::unique_ptr<CDMCompetitor>> present,
+                                             const std::vector<DWORD>& absent) {
+    QRV_TRY {
+        for (DWORD id : absent)
+            m_competitors.erase(id);
+        // They held their transponders when they were journalled: no refusal as at a load.
+        for (auto& competitor : present) {
+            competitor->CheckFields(m_fields);
+            const DWORD id = competitor->GetID();
+            m_competitors[id] = std::move(competitor);
+            if (id >= m_nextId)
+                m_nextId = static_cast<UINT64>(id) + 1;
+        }
+        if (m_keepsTransponderMap)
+            UpdateTransponderMap();
+    }
+    QRV_CATCH("CDMCompetitorContainer::ApplyJournalled()")
+}
+
 void CDMCompetitorContainer::AddPassing(DWORD transponder) {
     QRV_TRY {
         m_transpondersWithPassings.insert(transponder & kTransponderMask);
@@ -620,6 +639,9 @@ void CDMCompetitorContainer::ClearPassings() {
 void CDMCompetitorContainer::BroadcastCompetitor(DWORD ownerId, WORD code,
                                                  const std::vector<CDMCompetitor*>& list) const {
     QRV_TRY {
+        if (m_changeSink != nullptr)
+            for (const CDMCompetitor* competitor : list)
+                m_changeSink->insert(competitor->GetID());
         if (m_dataManager == nullptr)
             return;
         CMessage message(code, 0, 0, 0);

@@ -173,8 +173,15 @@ public:
     int HasPassings(DWORD transponder) const;
     void ClearPassings();
 
-    // Broadcasts `code` for the listed competitors (not owned) in list order.
+    // Broadcasts `code` for the listed competitors (not owned) in list order. Every change of a
+    // competitor is told this way, so the ids also go to the change sink while one is set.
     void BroadcastCompetitor(DWORD ownerId, WORD code, const std::vector<CDMCompetitor*>& list) const;
+    // Null: no sink. The set is borrowed and must outlive its use.
+    void SetChangeSink(std::set<DWORD>* sink) { m_changeSink = sink; }
+    // Competitors as a journal holds them: each of `present` replaces the one of its id (or is
+    // entered), each of `absent` goes; the transponder map is made again once.
+    void ApplyJournalled(std::vector<std::unique_ptr<CDMCompetitor>> present,
+                         const std::vector<DWORD>& absent);
 
     CDMCompetitor* FindCompetitor(DWORD id) const;
     std::vector<CDMCompetitor*> GetCompetitorsByID() const;
@@ -198,4 +205,5 @@ private:
     std::set<DWORD> m_transpondersWithPassings;
     // Kept wider than the ids so that the last id cannot wrap the next one onto id 0.
     UINT64 m_nextId = 0;
+    std::set<DWORD>* m_changeSink = nullptr;
 };

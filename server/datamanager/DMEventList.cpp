@@ -1,6 +1,9 @@
 #include "server/datamanager/DMEventList.h"
 
+#include <cstring>
+#include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "common/Package.h"
@@ -9,6 +12,7 @@
 #include "kernel/Format.h"
 #include "kernel/Message.h"
 #include "kernel/QRVException.h"
+#include "platform/Files.h"
 #include "server/datamanager/DMCompetitor.h"
 #include "server/datamanager/DMCompetitorOlderFiles.h"
 #include "server/datamanager/DMEvent.h"
@@ -93,6 +97,9 @@ void CDMEventList::Load() {
                                (outcome.source != DMListSource::None && outcome.version < kVersion30);
         for (const auto& [id, event] : m_events)
             event->SetChanged(converted ? 1 : 0);
+        m_pending.clear();
+        m_fieldsChanged = false;
+        ReplayJournal(LoadedBase(outcome.source));
         LoadCompetitorDatabase();
     }
     QRV_CATCH("CDMEventList::Load()")
@@ -218,7 +225,8 @@ bool CDMEventList::IsChanged() const {
 void CDMEventList::Save(int changedOnly) {
     QRV_TRY {
         SaveCompetitorDatabase();
-        if (changedOnly != 0 && !IsChanged())
+        if (changedOnly != 0 && !IsChanged() && !m_fieldsChanged && m_pending.empty() &&
+            !m_journal.HasRecords())
             return;
         CDatablock block(4096);
         DWORD count = 0;
@@ -238,8 +246,161 @@ void CDMEventList::Save(int changedOnly) {
         }
         for (const auto& [id, event] : m_events)
             event->SetChanged(0);
+        m_pending.clear();
+        m_fieldsChanged = false;
+        m_journal.Reset(CDMJournal::BaseOf(
+            std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength())));
     }
     QRV_CATCH("CDMEventList::Save()")
+}
+
+void CDMEventList::SaveChanges() {
+    QRV_TRY {
+        if (IsChanged() || m_fieldsChanged) {
+            Save(1);
+            return;
+        }
+        if (!m_pending.empty()) {
+            if (!JournalChanges()) {
+                Save(1);
+                return;
+            }
+            m_pending.clear();
+        }
+        // Written whole on a timer, the 1.7 MB of an event of 10,000 competitors held the passings
+        // arriving meanwhile for 20-30 ms: the file waits until replaying the journal would cost
+        // about as much as that write.
+        if (m_journal.GetSize() > kMaxJournalBytes) {
+            Save(1);
+            return;
+        }
+        SaveCompetitorDatabase();
+    }
+    QRV_CATCH("CDMEventList::SaveChanges()")
+}
+
+bool CDMEventList::JournalChanges() {
+    QRV_TRY {
+        if (!m_journal.IsOpen())
+            return false;
+        CDatablock block(4096);
+        DWORD count = 0;
+        for (const auto& [owner, ids] : m_pending)
+            count += static_cast<DWORD>(ids.size());
+        block << kDataManagerVersion << count;
+        for (const auto& [owner, ids] : m_pending) {
+            const CDMEvent* event = FindEvent(owner);
+            for (DWORD id : ids) {
+                const CDMCompetitor* competitor =
+                    event != nullptr ? event->GetCompetitors().FindCompetitor(id) : nullptr;
+                block << owner << id << static_cast<DWORD>(competitor != nullptr ? 1 : 0);
+                if (competitor != nullptr)
+                    competitor->Write(block);
+            }
+        }
+        std::string error;
+        if (m_journal.Append(
+                std::string_view(reinterpret_cast<const char*>(block.GetData()), block.GetDataLength()),
+                &error))
+            return true;
+        m_dataManager.WriteLog(std::string(kJournalFile) + " could not be written (" + error + ").");
+        return false;
+    }
+    QRV_CATCH("CDMEventList::JournalChanges()")
+}
+
+void CDMEventList::DiscardJournal() {
+    QRV_TRY {
+        m_journal.Discard();
+    }
+    QRV_CATCH("CDMEventList::DiscardJournal()")
+}
+
+DMJournalBase CDMEventList::LoadedBase(DMListSource source) const {
+    QRV_TRY {
+        std::filesystem::path path;
+        if (source == DMListSource::Setup)
+            path = m_dataManager.GetDataFolder() / kFileNames.setupFile;
+        else if (source == DMListSource::Current)
+            path = m_dataManager.GetDataFolder() / kFileNames.currentFile;
+        else if (source == DMListSource::Old)
+            path = m_dataManager.GetBackupFolder() / kFileNames.oldFile;
+        // Nothing loaded: the journal holds what was written against no file.
+        if (path.empty())
+            return CDMJournal::BaseOf({});
+        std::optional<std::string> bytes = platform::ReadWholeFile(path);
+        // A setup file is deleted once read; what was journalled on top of it is not replayed on
+        // anything else.
+        return bytes ? CDMJournal::BaseOf(*bytes) : DMJournalBase{0xFFFFFFFF, 0xFFFFFFFF};
+    }
+    QRV_CATCH("CDMEventList::LoadedBase()")
+}
+
+void CDMEventList::ReplayJournal(DMJournalBase base) {
+    QRV_TRY {
+        const std::filesystem::path path = m_dataManager.GetDataFolder() / kJournalFile;
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec))
+            m_dataManager.CheckFilePermissions(path);
+        std::vector<std::string> payloads;
+        std::string error;
+        if (!m_journal.Open(path, base, payloads, &error)) {
+            m_dataManager.WriteLog(std::string(kJournalFile) + " cannot be opened (" + error +
+                                   "): competitor changes are saved with their events' file.");
+            return;
+        }
+        struct Entry {
+            DWORD owner = 0;
+            DWORD id = 0;
+            std::unique_ptr<CDMCompetitor> competitor;
+        };
+        DWORD replayed = 0;
+        for (const std::string& payload : payloads) {
+            CDatablock block(static_cast<DWORD>(payload.size()) + 1);
+            block.SetNewSize(static_cast<DWORD>(payload.size()));
+            std::memcpy(block.GetData(), payload.data(), payload.size());
+            block.SetPosition(0);
+            std::vector<Entry> entries;
+            const DMLoadResult result =
+                DMReadListBlock(block, kJournalFile, kDataManagerVersion, 12, m_dataManager,
+                                [&](CDatablock& record, DWORD version) {
+                                    Entry entry;
+                                    DWORD held = 0;
+                                    record >> entry.owner >> entry.id >> held;
+                                    if (held != 0) {
+                                        entry.competitor = std::make_unique<CDMCompetitor>(entry.id);
+                                        entry.competitor->Read(record, version, m_competitorFields);
+                                    }
+                                    entries.push_back(std::move(entry));
+                                });
+            // Each record is whole (its CRC held): one that does not read is of a newer program,
+            // and what follows it builds on it.
+            if (result != DMLoadResult::Loaded)
+                break;
+            std::map<DWORD, std::pair<std::vector<std::unique_ptr<CDMCompetitor>>, std::vector<DWORD>>>
+                byOwner;
+            for (Entry& entry : entries) {
+                auto& [present, absent] = byOwner[entry.owner];
+                if (entry.competitor)
+                    present.push_back(std::move(entry.competitor));
+                else
+                    absent.push_back(entry.id);
+            }
+            for (auto& [owner, changes] : byOwner) {
+                // An event deleted since is left out of the file as well.
+                CDMEvent* event = FindEvent(owner);
+                if (event == nullptr)
+                    continue;
+                event->GetCompetitors().ApplyJournalled(std::move(changes.first), changes.second);
+            }
+            ++replayed;
+        }
+        if (replayed == 0)
+            return;
+        m_dataManager.WriteLog(std::to_string(replayed) + " competitor change(s) taken from " + kJournalFile +
+                               ".");
+    }
+    QRV_CATCH("CDMEventList::ReplayJournal()")
 }
 
 void CDMEventList::AddEventToMap(std::unique_ptr<CDMEvent> event) {
@@ -278,10 +439,27 @@ std::unique_ptr<CMessage> CDMEventList::ProcessMessage(CMessage& message) {
             case DataMessage::kCompetitorsRemove: {
                 DWORD owner = 0;
                 message >> owner;
-                if (owner == kCompetitorDatabaseID)
+                if (owner == kCompetitorDatabaseID) {
                     m_competitorDatabase->ProcessMessage(message);
-                else if (CDMEvent* event = FindEvent(owner))
-                    event->ProcessMessage(message);
+                } else if (CDMEvent* event = FindEvent(owner)) {
+                    // With the journal open, the changed competitors go to it (SaveChanges) and
+                    // the event keeps its mark as it was: it need not be written whole.
+                    const DWORD mark = event->GetChanged();
+                    std::set<DWORD>& pending = m_pending[owner];
+                    CDMCompetitorContainer& competitors = event->GetCompetitors();
+                    competitors.SetChangeSink(&pending);
+                    try {
+                        event->ProcessMessage(message);
+                    } catch (...) {
+                        competitors.SetChangeSink(nullptr);
+                        throw;
+                    }
+                    competitors.SetChangeSink(nullptr);
+                    if (m_journal.IsOpen())
+                        event->SetChanged(mark);
+                    if (pending.empty())
+                        m_pending.erase(owner);
+                }
                 return nullptr;
             }
             default:
@@ -499,6 +677,7 @@ void CDMEventList::AddCompetitorField(const std::string& value) {
         for (const auto& [id, event] : m_events)
             event->AddCompetitorField(value);
         m_competitorDatabase->AddCompetitorField(value);
+        m_fieldsChanged = true;
         // The database's own values follow the competitor fields too (see MakeCompetitorDatabase).
         m_competitorDatabase->CheckFields(m_competitorFields);
     }
@@ -511,6 +690,7 @@ void CDMEventList::RemoveCompetitorField(DWORD index) {
             event->RemoveCompetitorField(index);
         m_competitorDatabase->RemoveCompetitorField(index);
         m_competitorDatabase->RemoveField(index);
+        m_fieldsChanged = true;
     }
     QRV_CATCH("CDMEventList::RemoveCompetitorField()")
 }

@@ -4,7 +4,13 @@
 //
 // Events live in "Events.data" (or are converted once from "EventSetup.dat", or fall back to
 // "EventsOld.data" in the backup folder, see DMRecordList.h) and are saved when one changed;
-// deleted events are left out of the file. Event ids are counted from 0x80000001. A record with
+// deleted events are left out of the file. Between two writes of the file, "Events.journal"
+// (CDMJournal) holds the competitors of events changed by 96, 97 and 98, so that an event of
+// thousands of competitors is not written whole for every edit: each record is one save's worth of
+// them, every entry the owner id, the competitor id, whether it is held, and the competitor as the
+// file writes it. The load replays the records written against the file it read. The file itself
+// is written when an event itself changed, when the journal grows past kMaxJournalBytes (some
+// 8 minutes of 100 edits a second), and at the end. Event ids are counted from 0x80000001. A record with
 // the id 0x80000000 in an event file is never stored: the competitor database comes only from
 // "Competitors.data" (or once from "CompetitorSetup.dat"), which is written whole at every save.
 // A competitor file that could not be read is copied aside before the next save writes over it.
@@ -30,12 +36,15 @@
 // outlive the list. Threads: the data manager's module thread only; no locks.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "platform/Types.h"
+#include "server/datamanager/DMJournal.h"
 #include "server/datamanager/DMRecordList.h"
 
 class CDMEvent;
@@ -57,6 +66,9 @@ public:
     // Deeper than any event structure (event, group, phase, heat) can be.
     static constexpr int kMaxDeleteDepth = 64;
     static const DMListFileNames kFileNames;
+    // In the data folder beside "Events.data": the competitor changes since it was last written.
+    static constexpr const char* kJournalFile = "Events.journal";
+    static constexpr std::uint64_t kMaxJournalBytes = 8u * 1024u * 1024u;
 
     CDMEventList(CDMListServices& services, const CDMFieldList& competitorFields);
     ~CDMEventList();
@@ -65,14 +77,23 @@ public:
 
     // Destroys every event and replaces the competitor database by an empty one.
     void RemoveAllEvents();
-    // Loads the events from their files, then the competitor database.
+    // Loads the events from their files, replays the journal written against the event file that
+    // was loaded, then loads the competitor database.
     void Load();
     void LoadCompetitorDatabase();
     // Writes "Competitors.data" whatever changed.
     void SaveCompetitorDatabase();
     // Writes the competitor database, then the event file; with `changedOnly` the event file only
-    // when an event changed since the last save. A failed write keeps the changed marks.
+    // when an event changed since the last save or the journal holds or awaits competitor changes.
+    // A failed write keeps the changed marks; one that succeeded empties the journal.
     void Save(int changedOnly);
+    // The save timer's save: the competitor database, then the competitor changes since the last
+    // call appended to the journal as one record and synced, the event file written instead when
+    // an event changed, the journal cannot take them, or it grew past its bound.
+    void SaveChanges();
+    // Empties and closes the journal before the files are replaced by a restore; the next load
+    // opens it again.
+    void DiscardJournal();
     // Whether an event carries its changed mark (the competitor database aside).
     bool IsChanged() const;
     // Stores the event under its id (replacing one of the same id) and raises the next id.
@@ -122,6 +143,11 @@ private:
     std::unique_ptr<CDMEvent> MakeCompetitorDatabase() const;
     std::unique_ptr<CMessage> ReplyAndBroadcast(WORD code, const CDMEvent& event, const CMessage& request);
     void DeleteEventBelow(DWORD id, int announce, std::set<DWORD>& visited, int depth);
+    // The base of the event file the load read (see CDMJournal).
+    DMJournalBase LoadedBase(DMListSource source) const;
+    void ReplayJournal(DMJournalBase base);
+    // Appends m_pending; false when the journal is not open or the append failed (logged).
+    bool JournalChanges();
 
     CDMListServices& m_dataManager;
     const CDMFieldList& m_competitorFields;
@@ -133,4 +159,9 @@ private:
     std::map<DWORD, std::unique_ptr<CDMEvent>> m_events;
     // The competitor file could not be read and was not copied aside: it is not written over.
     bool m_keepCompetitorFile = false;
+    CDMJournal m_journal;
+    // Per owner event, the competitors changed since the last journal append or file write.
+    std::map<DWORD, std::set<DWORD>> m_pending;
+    // A competitor field was added or removed: every competitor changed, the file is written.
+    bool m_fieldsChanged = false;
 };

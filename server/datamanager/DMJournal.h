@@ -54,6 +54,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Whether a record was appended or replayed since the last Reset.
     bool HasRecords() const { return m_end > 0; }
+    // The bytes of the whole records.
+    std::uint64_t GetSize() const { return m_end; }
 
 private:
     int m_fd = -1;

@@ -268,10 +268,11 @@ void CDataManager::ClosePassingStore() {
     QRV_TRY {
         // The store writes "PassingIDs.data" as it goes; the file is closed with the list.
         m_passingStore.reset();
-        // The files are about to be replaced (a restore): the run journal belongs to the runs
+        // The files are about to be replaced (a restore): the journals belong to the lists
         // that were just saved, never to those restored.
         if (m_runList)
             m_runList->DiscardJournal();
+        m_eventList->DiscardJournal();
         if (m_passings)
             m_passings->Close();
     }
@@ -356,7 +357,11 @@ void CDataManager::SaveLists(int changedOnly) {
             return;
         SaveFields(changedOnly);
         m_trackList->SaveTracks(changedOnly);
-        m_eventList->Save(changedOnly);
+        // Competitor edits reach the event journal, the event file only now and then.
+        if (changedOnly != 0)
+            m_eventList->SaveChanges();
+        else
+            m_eventList->Save(0);
         m_runList->Save(changedOnly);
         m_mergeList->Save(changedOnly);
         m_txTranslationList->Save(changedOnly);

@@ -16,9 +16,10 @@
 // they name); only then do the held broadcasts go out and the reply return. A crash after a
 // client saw a run start or stop thus never leaves the passings stored since then in the range of
 // the run that was timed before. Every other change waits for the save timer, which writes the
-// lists that changed once a second (and so empties the run journal); each list file is replaced
-// whole and each journal record is checked by its CRC, so a change is on disk entirely or not at
-// all.
+// lists that changed once a second (and so empties the run journal), except competitor edits of
+// events: those it appends to "Events.journal" with one sync, the event file written only now
+// and then (see CDMEventList). Each list file is replaced whole and each journal record is
+// checked by its CRC, so a change is on disk entirely or not at all.
 //
 // Who may speak to it: data messages are admitted only from modules of the server's own process
 // (the result manager's mirror, the decoder manager, modules the server hosts); those of any other

@@ -11,6 +11,8 @@
 #include <sys/inotify.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -1174,6 +1176,36 @@ protected:
         return found;
     }
 
+    // Waits until the file in the data folder is larger than `than` bytes, with a deadline.
+    bool WaitUntilLarger(const std::string& file, std::uintmax_t than) const {
+        const std::filesystem::path path = Home() / "Data" / file;
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (watch < 0 || ::inotify_add_watch(watch, (Home() / "Data").c_str(),
+                                             IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+            return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto size = [&] {
+            std::error_code ec;
+            const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+            return ec ? std::uintmax_t{0} : bytes;
+        };
+        bool larger = false;
+        while (!(larger = size() > than)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) > 0) {
+                char events[4096];
+                while (::read(watch, events, sizeof events) > 0) {
+                }
+            }
+        }
+        ::close(watch);
+        return larger;
+    }
+
     std::vector<DWORD> m_followed;
     DWORD m_viewId = 100;
 };
@@ -1413,6 +1445,48 @@ TEST_F(RunKillTest, AKilledEditIsWhollyThereOrWhollyGone) {
         if (!there && moment.edit != Edit::Flag)
             ExpectSame(after, before, true);
     }
+}
+
+// An event's competitor added, then edited: the server is killed once the edit reached the
+// event journal (about a second later, long before the event file is written again), and after
+// the restart the event holds the competitor as edited.
+TEST_F(RunKillTest, AnEventCompetitorEditSurvivesAKillOnceJournalled) {
+    const DWORD eventId = Data().GetRuns().Find(m_runId)->GetEventID();
+    const std::string journal = "Events.journal";
+    auto journalSize = [&] {
+        std::error_code ec;
+        const std::uintmax_t bytes = std::filesystem::file_size(Home() / "Data" / journal, ec);
+        return ec ? std::uintmax_t{0} : bytes;
+    };
+    auto event = [&]() -> Cevent& { return *Data().GetEvents().Find(eventId); };
+    auto find = [&]() -> CBaseCompetitor* { return event().GetCompetitorContainer()->Find("E77"); };
+
+    const std::uintmax_t empty = journalSize();
+    CModifyCompetitor* added = event().CompetitorGetNew();
+    ASSERT_NE(added, nullptr);
+    added->SetCarRegistration("E77");
+    added->SetNumber("77");
+    added->SetLastName("Entered");
+    added->SetTransponder(0, 7700);
+    event().Synchronize();
+    PumpUntil([&] { return find() != nullptr; }, "the competitor did not come back");
+    ASSERT_TRUE(WaitUntilLarger(journal, empty)) << "the add was not journalled" << ServerLog();
+
+    const std::uintmax_t afterAdd = journalSize();
+    CModifyCompetitor* edited = event().CompetitorGetModify(find()->GetID());
+    ASSERT_NE(edited, nullptr);
+    edited->SetLastName("Edited once");
+    edited->SetClass("C9");
+    event().Synchronize();
+    ASSERT_TRUE(WaitUntilLarger(journal, afterAdd)) << "the edit was not journalled" << ServerLog();
+    ASSERT_NO_FATAL_FAILURE(KillAndRestart());
+
+    PumpUntil([&] { return Data().GetEvents().Find(eventId) != nullptr && find() != nullptr; },
+              "the event's competitor did not come back");
+    const CBaseCompetitor* held = find();
+    EXPECT_EQ(held->GetLastName(), "Edited once");
+    EXPECT_EQ(held->GetClass(), "C9");
+    EXPECT_EQ(held->GetTransponder(0), 7700u);
 }
 
 }  // namespace race_server_test
