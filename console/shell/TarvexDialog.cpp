@@ -10,7 +10,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMessageBox>
-#include <QtWidgets/QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -23,6 +22,7 @@
 #include "console/shell/TarvexSelection.h"
 #include "controls/DialogForm.h"
 #include "controls/PngImage.h"
+#include "controls/QRVIndentDelegate.h"
 #include "controls/QRVMemDC.h"
 #include "controls/QRVStatic.h"
 #include "controls/TextCodec.h"
@@ -42,7 +42,7 @@ constexpr COLORREF kRuleLight = RGB(223, 136, 133);
 constexpr COLORREF kRuleDark = RGB(169, 14, 10);
 // Indentation of the event list's items per indent step, in pixels.
 constexpr int kIndentStep = 10;
-constexpr int kIndentRole = Qt::UserRole + 1;
+constexpr int kIndentRole = CQRVIndentDelegate::kIndentRole;
 
 const char* const kLabelKeys[CTarvexPageFactory::kPageCount] = {"lgButton_Registration", "lgButton_Timing",
                                                                 "lgButton_ResultPostProcessing",
@@ -53,23 +53,6 @@ using dialogform::Units;
 // The page labels' places in the template (dialog units).
 constexpr int kLabelLeft[CTarvexPageFactory::kPageCount] = {120, 230, 337, 444};
 constexpr int kLabelTop = 35;
-
-// The event list's drop-down shows each item indented by its indent.
-class CIndentDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem indented = option;
-        indented.rect.adjust(index.data(kIndentRole).toInt() * kIndentStep, 0, 0, 0);
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.rwidth() += index.data(kIndentRole).toInt() * kIndentStep;
-        return size;
-    }
-};
 
 }  // namespace
 
@@ -109,7 +92,7 @@ CTarvexDialog::CTarvexDialog(QWidget* parent)
         m_eventList = new QComboBox(this);
         m_eventList->setObjectName(QStringLiteral("EventList"));
         m_eventList->setGeometry(Units(200, 16, 138, 14));
-        m_eventList->setItemDelegate(new CIndentDelegate(m_eventList));
+        m_eventList->setItemDelegate(new CQRVIndentDelegate(kIndentStep, m_eventList));
         m_eventList->setIconSize(QSize(16, 16));
         connect(m_eventList, &QComboBox::activated, this,
                 [this](int index) { OnSelchangeEventCombo(index); });

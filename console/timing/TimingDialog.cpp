@@ -9,7 +9,6 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
-#include <QtWidgets/QStyledItemDelegate>
 
 #include <vector>
 
@@ -37,6 +36,7 @@
 #include "controls/Profile.h"
 #include "controls/QRVButton.h"
 #include "controls/QRVImageList.h"
+#include "controls/QRVIndentDelegate.h"
 #include "controls/QRVInterface.h"
 #include "controls/QRVStatic.h"
 #include "controls/QRVTasksControl.h"
@@ -66,24 +66,8 @@ bool TwelveHourClock() {
 
 // The run list's indent (in steps) of each item, shown in the drop-down only: the closed box
 // shows the chosen run's text from its first letter, where a run's time and name fill the room.
-constexpr int kIndentRole = Qt::UserRole + 1;
+constexpr int kIndentRole = CQRVIndentDelegate::kIndentRole;
 constexpr int kIndentStep = 8;
-
-class CRunIndentDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem indented = option;
-        indented.rect.adjust(index.data(kIndentRole).toInt() * kIndentStep, 0, 0, 0);
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.rwidth() += index.data(kIndentRole).toInt() * kIndentStep;
-        return size;
-    }
-};
 
 }  // namespace
 
@@ -133,7 +117,7 @@ CTimingDialog::CTimingDialog(QWidget* parent)
         m_runList->setObjectName(QStringLiteral("RunList"));
         m_runList->setGeometry(Units(2, 15, 142, 12));
         m_runList->view()->setMinimumWidth(500);
-        m_runList->view()->setItemDelegate(new CRunIndentDelegate(m_runList->view()));
+        m_runList->view()->setItemDelegate(new CQRVIndentDelegate(kIndentStep, m_runList->view()));
         m_runList->setIconSize(QSize(16, 16));
         m_runPictures = std::make_unique<CQRVImageList>(16, 16);
         CPngImage runStrip;
